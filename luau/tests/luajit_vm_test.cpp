@@ -1,0 +1,56 @@
+// The VM under the Luau runtime: a state with the program's own allocator and
+// an instruction budget enforced through a count hook.
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct AllocStats {
+    std::size_t live = 0;
+    std::size_t calls = 0;
+};
+
+void* countingAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    auto* stats = static_cast<AllocStats*>(ud);
+    ++stats->calls;
+    if (ptr) stats->live -= osize;
+    if (nsize == 0) {
+        std::free(ptr);
+        return nullptr;
+    }
+    void* p = std::realloc(ptr, nsize);
+    if (p) stats->live += nsize;
+    else if (ptr) stats->live += osize;
+    return p;
+}
+
+void budgetHook(lua_State* L, lua_Debug*) { luaL_error(L, "instruction budget exhausted"); }
+
+TEST(LuaJitVm, CustomAllocatorAndCountHookStopARunawayLoop) {
+    AllocStats stats;
+    lua_State* L = lua_newstate(countingAlloc, &stats);
+    ASSERT_NE(L, nullptr) << "lua_newstate refused a custom allocator";
+    luaL_openlibs(L);
+    // Hooks do not fire inside compiled traces: budgets need the interpreter.
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    EXPECT_GT(stats.calls, 0u);
+    EXPECT_GT(stats.live, 0u);
+
+    ASSERT_EQ(luaL_dostring(L, "x = 0; for i = 1, 10 do x = x + i end"), 0);
+    lua_getglobal(L, "x");
+    EXPECT_EQ(lua_tointeger(L, -1), 55);
+    lua_pop(L, 1);
+
+    lua_sethook(L, budgetHook, LUA_MASKCOUNT, 10000);
+    int rc = luaL_dostring(L, "local n = 0 while true do n = n + 1 end");
+    EXPECT_NE(rc, 0);
+    std::string message = lua_tostring(L, -1);
+    EXPECT_NE(message.find("instruction budget exhausted"), std::string::npos) << message;
+    lua_close(L);
+    EXPECT_EQ(stats.live, 0u);
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qor {
+
+// Bounds-checked little-endian reader over bytes it does not own. Every failure
+// is a FormatError "label: message at offset N"; a failed read moves nothing.
+class ByteReader {
+public:
+    const std::uint8_t* data = nullptr;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    std::string label;
+
+    ByteReader(const std::uint8_t* data, std::uint64_t size, std::string_view label = {});
+    ByteReader(std::span<const std::uint8_t> bytes, std::string_view label = {})
+        : ByteReader(bytes.data(), bytes.size(), label) {}
+
+    [[noreturn]] void fail(std::string_view message) const;
+    void expectEnd() const;
+    // For counts read from the data, before anything is allocated for them.
+    std::uint64_t checkCount(std::uint64_t count, std::uint64_t elementSize) const;
+
+    std::uint64_t remaining() const { return size - position; }
+    bool atEnd() const { return position == size; }
+
+    std::span<const std::uint8_t> take(std::uint64_t n);
+    std::uint8_t u8();
+    std::uint16_t u16();
+    std::uint32_t u32();
+    std::uint64_t u64();
+    float f32();
+    std::string string(std::uint64_t n);
+    void align(std::uint64_t n);
+};
+
+} // namespace qor

@@ -1,0 +1,7 @@
+#include "qor/format_error.h"
+
+namespace qor {
+
+FormatError::~FormatError() = default;
+
+} // namespace qor
