@@ -22,6 +22,10 @@ if(QOR_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
+if(QOR_FUZZ)
+  return()
+endif()
+
 # Dear ImGui with its SDL3 and SDL renderer backends, compiled from the unpacked
 # source package.
 set(QOR_IMGUI_DIR "$ENV{QOR_IMGUI_DIR}" CACHE PATH "Unpacked Dear ImGui sources")

@@ -1,11 +1,11 @@
 # qor_library(NAME DIR [LINK libs...] [EXCLUDE regex...]): a static library of
-# every .cpp under DIR except its tests/ folders (an interface library while the
+# every .cpp under DIR except its tests/ and fuzz/ folders (an interface library while the
 # folder has no sources yet). Includes are rooted at the top of the tree
 # ("qor/byte_reader.h").
 function(qor_library name dir)
   cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/tests/")
+  list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
@@ -33,4 +33,23 @@ function(qor_tests name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_VIDEO_DRIVER=offscreen;SDL_AUDIO_DRIVER=dummy")
+endfunction()
+
+# qor_fuzzers(DIR LIBS...): one libFuzzer executable per DIR/*.cpp, each run by
+# ctest for QOR_FUZZ_SECONDS on a fresh corpus (fuzz builds only).
+function(qor_fuzzers dir)
+  if(NOT QOR_FUZZ)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+              sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${QOR_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${corpus}'")
+  endforeach()
 endfunction()
