@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qor::things {
+class ThingDb;
+}
+
+namespace qor::content {
+
+// Applies the thing patches of the loaded content packs to `db`. Bad patches are
+// reported and skipped, never thrown. The result is informational only.
+std::int32_t applyThingPatches(qor::things::ThingDb& db);
+
+} // namespace qor::content
