@@ -1,0 +1,109 @@
+#include "qor/things/thing_db.h"
+
+#include "qor/byte_reader.h"
+#include "qor/cipher.h"
+#include "qor/content/thing_patches.h"
+#include "qor/files.h"
+#include "qor/things/record_forms.h"
+
+namespace qor::things {
+
+namespace {
+
+// After the end tag only the cipher's zero padding to a whole block may follow.
+constexpr std::uint64_t maxPaddingAfterEndTag = 7;
+
+} // namespace
+
+ThingDb::ThingDb(const std::uint8_t* data, std::uint64_t size) {
+    ByteReader reader(data, size, "thing.bin");
+    while (reader.position != reader.size) {
+        std::string tag = readSectionTag(reader);
+        if (tag == "FLOR") {
+            floors.push_back(readFloorRecord(reader));
+        } else if (tag == "EDGE") {
+            edges.push_back(readEdgeRecord(reader));
+        } else if (tag == "WALL") {
+            walls.push_back(readWallRecord(reader));
+        } else if (tag == "AVNT") {
+            soundOverrides.push_back(readSoundOverride(reader));
+        } else if (tag == "THNG") {
+            types.push_back(readThingType(reader));
+        } else if (tag == "AUD ") {
+            readSoundSection(reader, sounds);
+        } else if (tag == "SPEL") {
+            readSpellSection(reader, spells);
+        } else if (tag == "ABIL") {
+            readAbilitySection(reader, abilities);
+        } else if (tag == "IMAG") {
+            readImageSection(reader, images);
+        } else if (tag == std::string_view("\0\0\0\0", 4)) {
+            auto rest = reader.take(reader.remaining());
+            bool allZero = true;
+            for (std::uint8_t b : rest)
+                allZero = allZero && b == 0;
+            if (rest.size() > maxPaddingAfterEndTag || !allZero)
+                reader.fail("unexpected data after the end tag");
+        } else {
+            reader.fail("unknown section tag");
+        }
+    }
+    buildIndex();
+}
+
+ThingDb::~ThingDb() = default;
+
+const ThingType* ThingDb::find(std::string_view name) const {
+    if (static_cast<std::int64_t>(types.size()) == indexedTypeCount) {
+        auto it = nameIndex.find(name);
+        return it == nameIndex.end() ? nullptr : &types[it->second];
+    }
+    for (const ThingType& type : types)
+        if (type.name == name)
+            return &type;
+    return nullptr;
+}
+
+void ThingDb::buildIndex() {
+    nameIndex.clear();
+    nameIndex.reserve(types.size());
+    for (std::size_t p = 0; p < types.size(); ++p)
+        nameIndex.try_emplace(types[p].name, static_cast<std::uint32_t>(p));
+    indexedTypeCount = static_cast<std::int64_t>(types.size());
+
+    for (ThingType& type : types) {
+        type.classBitsCache = type.parseClassBits();
+        type.subclassBitsCache = type.parseSubclassBits();
+        type.flagBitsCache = type.parseFlagBits();
+        type.bitsCached = true;
+    }
+
+    spellPositions.assign(spellCount, -1);
+    for (std::uint32_t id = 1; id < spellCount; ++id) {
+        std::string_view name = spellName(id);
+        for (std::size_t p = 0; p < spells.size(); ++p)
+            if (spells[p].name == name) {
+                spellPositions[id] = static_cast<std::int32_t>(p);
+                break;
+            }
+    }
+    spellIds.clear();
+    spellIds.reserve(spells.size());
+    for (const SpellRecord& record : spells)
+        spellIds.push_back(spellId(record.name).value_or(0));
+
+    ++generation;
+    indexedSpellCount = static_cast<std::int64_t>(spells.size());
+}
+
+ThingDb loadThingDb(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes = readFile(path);
+    gameFileCipher(kThingKey).decipher(bytes.data(), bytes.size());
+    ThingDb db(bytes.data(), bytes.size());
+    bytes.clear();
+    bytes.shrink_to_fit();
+    content::applyThingPatches(db);
+    return db;
+}
+
+} // namespace qor::things

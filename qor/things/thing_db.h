@@ -1,0 +1,72 @@
+#pragma once
+
+#include "qor/things/images.h"
+#include "qor/things/name_hash.h"
+#include "qor/things/spells.h"
+#include "qor/things/thing_type.h"
+#include "qor/things/tiles.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qor::things {
+
+// Exact bytes of a type name to the position of the first type of that name.
+using TypeNameIndex = std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>>;
+
+// The thing database of "thing.bin". Built whole while loading, patched by the
+// content packs, then only read (by any thread, without locks).
+// A type's number is its position in `types` plus one; 0 means no type.
+class ThingDb {
+public:
+    std::vector<FloorRecord> floors;
+    std::vector<EdgeRecord> edges;
+    std::vector<WallRecord> walls;
+    std::vector<SoundRecord> sounds;
+    std::vector<SoundOverrideRecord> soundOverrides;
+    std::vector<SpellRecord> spells;
+    std::vector<AbilityRecord> abilities;
+    std::vector<ImageRecord> images;
+    std::vector<ThingType> types;
+    TypeNameIndex nameIndex;
+    std::int64_t indexedTypeCount = -1;
+    std::uint32_t generation = 0;
+    std::vector<std::int32_t> spellPositions; // by spell id, 137 once built; -1 = no record
+    std::vector<std::uint32_t> spellIds;      // by position in `spells`; 0 = not a spell name
+    std::int64_t indexedSpellCount = -1;
+
+    // An empty, unindexed database (to be filled in memory, then buildIndex).
+    ThingDb() = default;
+    // Parses deciphered "thing.bin" bytes and builds the indexes; FormatError
+    // on malformed data. The bytes are not kept.
+    ThingDb(const std::uint8_t* data, std::uint64_t size);
+
+    ThingDb(const ThingDb&) = default;
+    ThingDb(ThingDb&&) noexcept = default;
+    ThingDb& operator=(const ThingDb&) = default;
+    ThingDb& operator=(ThingDb&&) noexcept = default;
+    ~ThingDb();
+
+    // The first type whose name equals `name` exactly, or null.
+    const ThingType* find(std::string_view name) const;
+
+    // Rebuilds the name index, every type's cached bits and the spell tables.
+    void buildIndex();
+
+    // The first spell record named like spell `id`, or null (id 0 and above 136 too).
+    const SpellRecord* spell(std::uint32_t id) const;
+    // Spell id of the record at `position` of `spells` (which must be valid); 0 if none.
+    std::uint32_t spellIdAt(std::size_t position) const;
+    // Size class of a field-guide creature: 1 small, 2 medium, 4 otherwise.
+    int guideSize(std::uint32_t entry) const;
+};
+
+// Reads, deciphers (key 7), parses and patches "thing.bin".
+ThingDb loadThingDb(const std::filesystem::path& path);
+
+} // namespace qor::things
