@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace qor {
+
+// The whole content of a file. When the path cannot be opened as spelled it
+// is resolved with resolveIgnoringCase and tried again. Errors are
+// std::system_error (generic category, the failed call's errno) reading
+// "cannot open <path>: <reason>" or "cannot read <path>: <reason>", with the
+// path as the caller gave it.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+
+// Replaces the file with the given bytes. They are written to a temporary
+// file in the same folder, which then takes the file's place, so a failure
+// never leaves a truncated file where a good one stood; the folder must
+// exist. Errors: std::system_error "cannot create <path>: <reason>" or
+// "cannot write <path>: <reason>".
+void writeFile(const std::filesystem::path& path, const void* data, std::size_t size);
+
+// Two names match when they have the same length and equal bytes after 'A' to
+// 'Z' are lowered; no other byte is folded.
+bool namesMatchIgnoringCase(std::string_view a, std::string_view b);
+
+// The existing spelling of path, matching each missing element against the
+// folder listing without regard to letter case; the path as given when some
+// element has no match. Never throws for file system trouble.
+std::filesystem::path resolveIgnoringCase(const std::filesystem::path& path);
+
+// base joined with each element of relative, each spelled as on disk where a
+// match exists and as given otherwise. Never throws for file system trouble.
+std::filesystem::path resolveIgnoringCaseUnder(const std::filesystem::path& base,
+                                               const std::filesystem::path& relative);
+
+// True for one plain file name: not empty, not "." or "..", and no byte below
+// 0x20, '/', ':', '\\' or 0x7F.
+bool isPlainFileName(std::string_view name);
+inline bool isPlainFileName(const char* text, std::size_t length) {
+    return isPlainFileName(std::string_view(text, length));
+}
+
+// The stock key index a game file takes by its name (then by its extension),
+// ignoring ASCII letter case: soundset.bin 5, thing.bin 7, gamedata.bin 8,
+// modifier.bin 13, monster.bin 23, .map 19, .plr 27; none otherwise.
+std::optional<int> gameFileKeyIndex(const std::filesystem::path& path);
+
+} // namespace qor
