@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,6 +76,151 @@ TEST(Blowfish, PublishedVectorsBothWays) {
         cipher.decipherBlock(block.data());
         EXPECT_EQ(block, hex(v.plain));
     }
+}
+
+// The author's set-key vectors: plain FEDCBA9876543210 under the first n
+// bytes of one long key, n = 1 to 24 (keys shorter and longer than the 18-word
+// P-array's 72 bytes wrap differently).
+TEST(Blowfish, KeyLengthsOneToTwentyFour) {
+    const auto longKey = hex("F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677");
+    const char* expected[] = {
+        "F9AD597C49DB005E", "E91D21C1D961A6D6", "E9C2B70A1BC65CF3", "BE1E639408640F05",
+        "B39E44481BDB1E6E", "9457AA83B1928C0D", "8BB77032F960629D", "E87A244E2CC85E82",
+        "15750E7A4F4EC577", "122BA70B3AB64AE0", "3A833C9AFFC537F6", "9409DA87A90F6BF2",
+        "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F", "93142887EE3BE15C",
+        "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
+        "E6F51ED79B9DB21F", "64A6E14AFD36B46F", "80C7D7D45A5479AD", "05044B62FA52D080",
+    };
+    for (std::size_t n = 1; n <= longKey.size(); ++n) {
+        SCOPED_TRACE("key length " + std::to_string(n));
+        const qor::Blowfish cipher(longKey.data(), n);
+        auto block = hex("FEDCBA9876543210");
+        cipher.encipherBlock(block.data());
+        EXPECT_EQ(block, hex(expected[n - 1]));
+        cipher.decipherBlock(block.data());
+        EXPECT_EQ(block, hex("FEDCBA9876543210"));
+    }
+}
+
+TEST(Blowfish, DecipherInvertsEncipherForEveryKeyLength) {
+    std::vector<std::uint8_t> key(56);
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    std::vector<std::uint8_t> plain(64);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (std::size_t n = 1; n <= 56; ++n) {
+        SCOPED_TRACE("key length " + std::to_string(n));
+        const qor::Blowfish cipher(key.data(), n);
+        auto data = plain;
+        cipher.encipher(data.data(), data.size());
+        EXPECT_NE(data, plain);
+        cipher.decipher(data.data(), data.size());
+        EXPECT_EQ(data, plain);
+    }
+}
+
+TEST(Blowfish, RejectsBadKeyLengths) {
+    const std::vector<std::uint8_t> key(57, 0x42);
+    for (std::size_t n : {std::size_t(0), std::size_t(57)}) {
+        try {
+            qor::Blowfish cipher(key.data(), n);
+            ADD_FAILURE() << "key length " << n << " accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "Blowfish: key must be 1 to 56 bytes");
+        }
+    }
+}
+
+TEST(Blowfish, PartialBlockIsRefusedAndUntouched) {
+    const qor::Blowfish cipher("key", 3);
+    const std::vector<std::uint8_t> original = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    auto data = original;
+    for (bool encipher : {true, false}) {
+        try {
+            if (encipher)
+                cipher.encipher(data.data(), data.size());
+            else
+                cipher.decipher(data.data(), data.size());
+            ADD_FAILURE() << "12 bytes accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "Blowfish: data size is not a multiple of the block size");
+        }
+        EXPECT_EQ(data, original);
+    }
+    cipher.encipher(nullptr, 0); // nothing to do
+}
+
+TEST(Blowfish, BlocksAreEncipheredAloneWithoutChaining) {
+    const qor::Blowfish cipher("key", 3);
+    std::vector<std::uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8};
+    cipher.encipher(data.data(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 8, data.begin() + 8));
+    EXPECT_NE(data[0] | data[1] | data[2], 0); // really changed
+}
+
+// Keeps whatever table the process had (other tests may rely on it).
+class GameFileCipher : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = qor::installedKeyTable(); }
+    void TearDown() override {
+        if (saved_)
+            qor::installKeyTable(*saved_);
+        else
+            qor::clearKeyTable();
+    }
+    std::optional<qor::KeyTable> saved_;
+};
+
+TEST_F(GameFileCipher, KeyIsCutFromTheInstalledTable) {
+    qor::testdata::installTestKeyTable();
+    const auto table = qor::testdata::testKeyTable();
+    for (int index : {0, 7, 30}) {
+        SCOPED_TRACE(index);
+        const qor::Blowfish direct(table.data() + 28 * index, 56);
+        std::uint8_t a[8] = {'R', 'O', 'L', 'F', 1, 0, 0, 0};
+        std::uint8_t b[8] = {'R', 'O', 'L', 'F', 1, 0, 0, 0};
+        qor::gameFileCipher(index).encipherBlock(a);
+        direct.encipherBlock(b);
+        EXPECT_TRUE(std::equal(a, a + 8, b));
+    }
+    // The fixture helper enciphers with the same keys.
+    const std::vector<std::uint8_t> plain = {'t', 'e', 'x', 't', ' ', 'o', 'k', '\n'};
+    auto enciphered = qor::testdata::encipherFile(qor::kGameDataKey, plain);
+    qor::gameFileCipher(qor::kGameDataKey).decipher(enciphered.data(), enciphered.size());
+    EXPECT_EQ(enciphered, plain);
+}
+
+TEST_F(GameFileCipher, IndexOutOfRange) {
+    qor::testdata::installTestKeyTable();
+    for (int index : {31, -1}) {
+        try {
+            qor::gameFileCipher(index);
+            ADD_FAILURE() << index << " accepted";
+        } catch (const std::out_of_range& e) {
+            EXPECT_EQ(std::string(e.what()), "Qor key index out of range: " + std::to_string(index));
+        }
+    }
+}
+
+TEST_F(GameFileCipher, WithoutATableSaysWhereItWasLookedFor) {
+    qor::clearKeyTable();
+    qor::setKeyTableSearchNote("looked in /games/x/GAME.EXE: no match");
+    try {
+        qor::gameFileCipher(qor::kThingKey);
+        ADD_FAILURE() << "no error without a table";
+    } catch (const qor::KeyTableMissing& e) {
+        EXPECT_STREQ(e.what(), "stock key table not found: looked in /games/x/GAME.EXE: no match");
+    }
+    // A bad index is still reported as such.
+    EXPECT_THROW(qor::gameFileCipher(31), std::out_of_range);
+}
+
+TEST(TestKeyTable, EncipherFilePadsOnlyWhenAsked) {
+    const std::vector<std::uint8_t> plain = {1, 2, 3};
+    EXPECT_THROW(qor::testdata::encipherFile(qor::kMapKey, plain), std::invalid_argument);
+    const auto padded = qor::testdata::encipherFile(qor::kMapKey, plain, true);
+    ASSERT_EQ(padded.size(), 8u);
+    const std::vector<std::uint8_t> expected = {1, 2, 3, 0, 0, 0, 0, 0};
+    EXPECT_EQ(qor::testdata::decipherFile(qor::kMapKey, padded), expected);
 }
 
 } // namespace
