@@ -2,9 +2,7 @@
 
 #include "qor/byte_reader.h"
 #include "qor/content/table_patches.h"
-#if __has_include("qor/files.h")
 #include "qor/files.h"
-#endif
 
 #include <algorithm>
 
@@ -115,13 +113,11 @@ void StringTable::buildIndex() {
     indexedCount_ = labels.size();
 }
 
-#if __has_include("qor/files.cpp")  // TEMP until the file functions land
 StringTable StringTable::load(const std::filesystem::path& path) {
     std::vector<std::uint8_t> bytes = readFile(path);
     content::applyStringPatches(bytes);
     return StringTable(bytes.data(), bytes.size());
 }
-#endif
 
 const StringTable::Label* StringTable::find(std::string_view label) const noexcept {
     if (indexedCount_ == labels.size()) {

@@ -2,6 +2,7 @@
 #include "qor/strings/text_conversion.h"
 
 #include "qor/byte_writer.h"
+#include "qor/files.h"
 #include "qor/format_error.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -232,6 +235,30 @@ TEST(StringTable, MovedTableKeepsAnswering) {
     StringTable a = csf.parse();
     StringTable b = std::move(a);
     EXPECT_EQ(b.text("SHORT"), std::u16string_view(u"s"));
+}
+
+TEST(StringTable, LoadsFile) {
+    Csf csf(3, 2, 3);
+    csf.label("Menu:Play", 2).text(u"Play").units(kInverted, inverted(u"Spiel"));
+    csf.label("Menu:Quit", 1).units(kPlainExtra, {'Q', 'u', 'i', 't'}).extra("quit.wav");
+    const auto folder = std::filesystem::temp_directory_path() / ("qor-csf-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "qor.csf";
+    qor::writeFile(path, csf.w.bytes.data(), csf.w.bytes.size());
+
+    const StringTable t = StringTable::load(path);
+    EXPECT_EQ(t.stringsRead, 3u);
+    EXPECT_EQ(t.text("menu:play"), std::u16string_view(u"Play"));
+    EXPECT_EQ(t.find("MENU:PLAY")->strings.at(1).text, u"Spiel");
+    EXPECT_EQ(t.find("Menu:Quit")->strings.at(0).extra, "quit.wav");
+
+    try {
+        StringTable::load(folder / "missing.csf");
+        ADD_FAILURE() << "no error for a missing file";
+    } catch (const std::system_error& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("cannot open "));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(TextConversion, Utf8FromUtf16) {
