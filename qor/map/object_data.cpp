@@ -1,0 +1,70 @@
+#include "qor/map/object_data.h"
+
+#include "qor/byte_reader.h"
+#include "qor/byte_writer.h"
+#include "qor/format_error.h"
+#include "qor/map/map_file.h"
+
+namespace qor::map {
+
+namespace {
+
+void appendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+} // namespace
+
+ObjectData readObjectData(std::span<const std::uint8_t> bytes) {
+    ByteReader r(bytes, "ObjectData");
+    ObjectData out;
+    out.version = r.u16();
+    if (out.version > maxObjectDataVersion)
+        r.fail("unsupported version " + std::to_string(out.version));
+    for (;;) {
+        ObjectRecord rec;
+        rec.typeId = r.u16();
+        if (rec.typeId == 0)
+            break;
+        auto pad = r.take((8 - r.position % 8) % 8);
+        rec.padding.assign(pad.begin(), pad.end());
+        rec.size = r.u32();
+        rec.secondWord = r.u32();
+        auto body = r.take(rec.size);
+        rec.data.assign(body.begin(), body.end());
+        out.records.push_back(std::move(rec));
+    }
+    r.expectEnd();
+    return out;
+}
+
+void putObjectData(ByteWriter& w, const ObjectData& data) {
+    w.putU16(data.version);
+    for (const auto& rec : data.records) {
+        if (rec.typeId == 0 || rec.data.size() != rec.size)
+            throw FormatError("ObjectData: record with id 0 or a size that doesn't match its data");
+        w.putU16(rec.typeId);
+        std::size_t n = (8 - w.bytes.size() % 8) % 8;
+        if (rec.padding.size() == n)
+            w.bytes.insert(w.bytes.end(), rec.padding.begin(), rec.padding.end());
+        else
+            w.bytes.resize(w.bytes.size() + n, 0);
+        appendU32(w.bytes, rec.size);
+        appendU32(w.bytes, rec.secondWord);
+        w.putBytes(rec.data.data(), rec.data.size());
+    }
+    w.putU16(0);
+}
+
+std::vector<std::uint8_t> writeObjectData(const ObjectData& data) {
+    ByteWriter w;
+    putObjectData(w, data);
+    return std::move(w.bytes);
+}
+
+ObjectData MapFile::objectData() const {
+    return readObjectData(requiredSection("ObjectData").data);
+}
+
+} // namespace qor::map

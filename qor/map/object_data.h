@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qor {
+class ByteWriter;
+}
+
+namespace qor::map {
+
+// One entry of the "ObjectData" section: a record's bytes tagged with the
+// ObjectTOC id of its type, in the section's 8-byte framing.
+struct ObjectRecord {
+    std::uint16_t typeId = 0;
+    // The alignment bytes that stood before `size`, as read.
+    std::vector<std::uint8_t> padding;
+    std::uint32_t size = 0;
+    // Kept as read and written back unchanged.
+    std::uint32_t secondWord = 0;
+    std::vector<std::uint8_t> data;
+
+    bool operator==(const ObjectRecord&) const = default;
+};
+
+struct ObjectData {
+    std::uint16_t version = 1;
+    std::vector<ObjectRecord> records;
+
+    bool operator==(const ObjectData&) const = default;
+};
+
+inline constexpr std::uint16_t maxObjectDataVersion = 1;
+
+// Frames the records and copies their bytes; parsing them is a separate step.
+ObjectData readObjectData(std::span<const std::uint8_t> bytes);
+// Padding is counted from the start of the writer's output, so the section
+// must start on a multiple of 8 of it. The framing words and padding are
+// appended without folding into the running CRC.
+void putObjectData(ByteWriter& w, const ObjectData& data);
+std::vector<std::uint8_t> writeObjectData(const ObjectData& data);
+
+} // namespace qor::map
