@@ -231,11 +231,12 @@ std::vector<std::string> checkTexts(const qor::ValueTree& text, std::span<const 
     }
     const auto& present = text.fields();
     if (present.size() > lines.size()) {
-        for (const auto& [key, value] : present) {
+        for (const auto& entry : present) {
+            const std::string_view key = entry.first;
             const bool known = std::any_of(lines.begin(), lines.end(),
-                                           [&key](const TextLine& row) { return row.key == key; });
+                                           [key](const TextLine& row) { return row.key == key; });
             if (known) continue;
-            std::string message = value.path();
+            std::string message = entry.second.path();
             message += ": ";
             message += modeName;
             message += " has no such line";
