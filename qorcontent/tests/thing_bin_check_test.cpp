@@ -148,6 +148,17 @@ TEST(ThingBinCheck, ShowsBothVersionsAroundTheFirstDifference) {
     EXPECT_EQ(checkError(two, parse(other)),
               "thing.bin: section THNG at 7 doesn't write back as it was read (from byte 6 of it; file "
               "41 00 47 4e 48 54 02 42 63 00 / written 41 00 47 4e 48 54 02 42 64 00 )");
+
+    // Data that stops inside a section the check does not read itself: the
+    // written section runs past it and the dump stops where the data does.
+    Data floor;
+    floor.raw("ROLF").u32(1).text("A").u8(1).u8(2).u8(3).u32(0).u32(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+    floor.raw(" DNE").end();
+    Data cut = floor;
+    cut.bytes.resize(10);
+    EXPECT_EQ(checkError(cut, parse(floor)),
+              "thing.bin: section FLOR at 0 doesn't write back as it was read (from byte 10 of it; file "
+              "4c 46 01 00 00 00 01 41 / written 4c 46 01 00 00 00 01 41 )");
 }
 
 TEST(ThingBinCheck, RefusesSectionsTheWriterWouldChange) {
