@@ -139,8 +139,18 @@ std::vector<std::reference_wrapper<const Binding>> Config::bindingsFor(std::stri
 
 std::string Config::write() const {
     std::string out;
-    for (const auto& [name, value] : settings)
+    for (const auto& [name, value] : settings) {
+        // A name or value with a line break, or a name with "=", cannot be
+        // one line that reads back under its name: its line would spill into
+        // the next or end the part, and could make the whole file unreadable.
+        if (name.find_first_of("=\n") != std::string::npos || value.find('\n') != std::string::npos)
+            continue;
+        // A name that would start a comment or end the part is written after
+        // a blank, which the reader trims away again.
+        if (name.starts_with('#') || name.starts_with("---"))
+            out += ' ';
         out += name + " = " + value + "\n";
+    }
     out += "---\n";
     out += "MousePickup = " + mousePickup + "\n";
     for (const Binding& b : bindings) {

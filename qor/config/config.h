@@ -40,9 +40,11 @@ public:
     // The bindings that drive the control, in order.
     std::vector<std::reference_wrapper<const Binding>> bindingsFor(std::string_view control) const;
 
-    // The file's text. A binding that could not be read back (no key in the
-    // key table, too many keys or controls, an unknown control) is left out,
-    // so that one bad binding never makes the whole file unreadable.
+    // The file's text. What could not be read back is left out, so that one
+    // bad entry never makes the whole file unreadable: a setting whose name
+    // holds "=" or a line break or whose value holds a line break, and a
+    // binding with no key of the key table, too many keys or controls, or an
+    // unknown control.
     std::string write() const;
 
     // Writes write()'s text to "qor.cfg" in the folder; file errors

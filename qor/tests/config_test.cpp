@@ -175,6 +175,22 @@ TEST(Config, BindingsThatCannotBeReadBackAreLeftOutWhenWriting) {
     EXPECT_EQ(back.bindings[1].controls, (std::vector<std::string>{"QuickMana"}));
 }
 
+TEST(Config, SettingsThatCannotBeReadBackAreKeptOrLeftOutWhenWriting) {
+    // Read from a file, a name may begin with what would end the part or
+    // start a comment once its leading blanks are gone.
+    Config c(" ---x = 1\n #y = 2\nA = 3\n---\nW = Jump\n---\n");
+    c.set("with\nbreak", "v");
+    c.set("value", "two\nlines");
+    c.set("a=b", "c");
+    c.set("Last", "4");
+    const Config back(c.write());
+    const std::vector<std::pair<std::string, std::string>> kept = {
+        {"---x", "1"}, {"#y", "2"}, {"A", "3"}, {"Last", "4"}};
+    EXPECT_EQ(back.settings, kept);
+    EXPECT_EQ(back.bindings.size(), 1u);
+    EXPECT_EQ(back.write(), c.write());
+}
+
 class ConfigFiles : public ::testing::Test {
 protected:
     void SetUp() override {
