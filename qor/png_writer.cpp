@@ -15,7 +15,7 @@ void putU32BE(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
-// The standard Adler-32, fed in pieces.
+// The standard Adler-32, fed a run of bytes at a time.
 struct Adler32 {
     std::uint32_t a = 1, b = 0;
     void update(const std::uint8_t* data, std::size_t n) {
