@@ -99,9 +99,9 @@ TEST(SdlAudio, DummyDriverOpensAPlaybackStream) {
     SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
     ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
     EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
-    SDL_AudioSpec spec{SDL_AUDIO_S16, 2, 22050};
+    SDL_AudioSpec format{SDL_AUDIO_S16, 2, 22050};
     SDL_AudioStream* stream =
-        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
+        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
     ASSERT_NE(stream, nullptr) << SDL_GetError();
     Sint16 silence[256] = {};
     EXPECT_TRUE(SDL_PutAudioStreamData(stream, silence, sizeof silence));
