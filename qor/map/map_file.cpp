@@ -2,6 +2,8 @@
 
 #include "qor/byte_reader.h"
 #include "qor/byte_writer.h"
+#include "qor/cipher.h"
+#include "qor/files.h"
 #include "qor/format_error.h"
 
 #include <algorithm>
@@ -62,6 +64,14 @@ MapFile::MapFile(const std::uint8_t* data, std::uint64_t size) {
         s.data.assign(body.begin(), body.end());
         sections.push_back(std::move(s));
     }
+}
+
+MapFile MapFile::load(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes = readFile(path);
+    if (bytes.size() % 8 != 0)
+        throw FormatError(path.string() + ": size is not a multiple of the cipher block");
+    gameFileCipher(kMapKey).decipher(bytes.data(), bytes.size());
+    return MapFile(bytes.data(), bytes.size());
 }
 
 const MapFile::Section* MapFile::section(std::string_view name) const {

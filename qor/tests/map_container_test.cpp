@@ -1,10 +1,15 @@
 #include "qor/map/map_file.h"
 
+#include "qor/cipher.h"
+#include "qor/files.h"
 #include "qor/format_error.h"
+#include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -166,6 +171,50 @@ TEST(MapContainer, RequiredSectionNamesWhatIsMissing) {
     m.sections.push_back({"WallMap", {1}});
     EXPECT_EQ(&m.requiredSection("WallMap"), &m.sections[0]);
     EXPECT_EQ(errorOf([&] { m.requiredSection("FloorMap"); }), "map has no FloorMap section");
+}
+
+class MapFileLoad : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        testdata::installTestKeyTable();
+        dir = std::filesystem::temp_directory_path() /
+              ("qor-map-load-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path put(const std::string& name, const Bytes& bytes) {
+        auto path = dir / name;
+        writeFile(path, bytes.data(), bytes.size());
+        return path;
+    }
+};
+
+TEST_F(MapFileLoad, DeciphersWithTheMapKeyAndParses) {
+    Builder f;
+    f.headerCurrent(0x01020304, 3, 4);
+    f.section("MapInfo", {1, 2, 3, 4, 5});
+    f.end();
+    auto path = put("Test.map", testdata::encipherFile(kMapKey, f.b));
+    MapFile m = MapFile::load(path);
+    EXPECT_EQ(m.crc, 0x01020304u);
+    EXPECT_EQ(m.bytes(), f.b);
+}
+
+TEST_F(MapFileLoad, RefusesFilesThatAreNotWholeCipherBlocks) {
+    auto path = put("odd.map", Bytes(8 * 4 + 3, 0));
+    EXPECT_EQ(errorOf([&] { MapFile::load(path); }), path.string() + ": size is not a multiple of the cipher block");
+
+    auto garbage = put("garbage.map", Bytes(32, 0x5A));
+    EXPECT_EQ(errorOf([&] { MapFile::load(garbage); }), "map header: unknown map magic at offset 4");
+
+    try {
+        MapFile::load(dir / "missing.map");
+        ADD_FAILURE() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot open " + (dir / "missing.map").string(), 0), 0u) << e.what();
+    }
 }
 
 } // namespace
