@@ -1,5 +1,6 @@
 #include "qor/byte_reader.h"
 #include "qor/cipher.h"
+#include "qor/content/thing_patches.h"
 #include "qor/files.h"
 #include "qor/format_error.h"
 #include "qor/things/thing_db.h"
@@ -270,6 +271,18 @@ TEST(ThingDb, GuideSize) {
     };
     for (const auto& [entry, size] : cases)
         EXPECT_EQ(db.guideSize(entry), size) << entry;
+}
+
+TEST(ThingDb, NoContentPackLeavesTheDatabaseAlone) {
+    Bytes b = everySection();
+    ThingDb db = parse(b);
+    const ThingDb before = db;
+    qor::content::applyThingPatches(db);
+    EXPECT_EQ(db.types, before.types);
+    EXPECT_EQ(db.floors, before.floors);
+    EXPECT_EQ(db.spells, before.spells);
+    EXPECT_EQ(db.generation, before.generation);
+    EXPECT_EQ(db.find("Apple"), &db.types[0]);
 }
 
 class ThingDbFile : public ::testing::Test {
