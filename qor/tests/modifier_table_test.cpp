@@ -31,7 +31,8 @@ ModifierDb enchantment(std::string_view statements) {
 }
 
 TEST(ModifierTable, EmptyTables) {
-    for (const char* text : {"", "MATERIAL\nEND", "\n\n  MATERIAL \r\n\tEND\n\0\0\0"}) {
+    using namespace std::literals;
+    for (std::string_view text : {""sv, "MATERIAL\nEND"sv, "\n\n  MATERIAL \r\n\tEND\n\0\0\0"sv, "\0MATERIAL\0\nEND"sv}) {
         const ModifierDb db(text);
         EXPECT_TRUE(db.modifiers.empty() && db.weapons.empty() && db.armors.empty());
         EXPECT_EQ(db.byId(0), nullptr);
