@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,5 +30,29 @@ std::vector<std::uint8_t> encipherFile(int keyIndex, std::vector<std::uint8_t> p
 
 // The reverse of encipherFile (the size must be whole blocks).
 std::vector<std::uint8_t> decipherFile(int keyIndex, std::vector<std::uint8_t> enciphered);
+
+// A stand-in for the stock executable: size bytes of fixed pseudo-random
+// filler (seeded by seed) with table copied in at tableOffset when given.
+std::vector<std::uint8_t> executableWithKeyTable(std::size_t size, std::optional<std::size_t> tableOffset,
+                                                 std::uint64_t seed = 1);
+std::vector<std::uint8_t> executableWithKeyTable(std::size_t size, std::optional<std::size_t> tableOffset,
+                                                 std::span<const std::uint8_t, qor::kKeyTableSize> table,
+                                                 std::uint64_t seed = 1);
+
+// Writes minimal Windows executable headers over the first 1 KB of exe,
+// declaring a code section over each of code and an initialised-data
+// section over each of data (file offsets, half-open).
+struct SectionSpan {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+};
+void writeExecutableHeaders(std::vector<std::uint8_t>& exe, const std::vector<SectionSpan>& code,
+                            const std::vector<SectionSpan>& data);
+
+// The smallest files the key table search reads, enciphered with table's
+// keys: a thing.bin that starts with a floor section tag and a gamedata.bin
+// of a few lines of text.
+std::vector<std::uint8_t> tinyThingBin(std::span<const std::uint8_t, qor::kKeyTableSize> table = testKeyTable());
+std::vector<std::uint8_t> tinyGameDataBin(std::span<const std::uint8_t, qor::kKeyTableSize> table = testKeyTable());
 
 } // namespace qor::testdata
