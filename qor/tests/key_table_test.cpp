@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "qor/cipher.h"
 #include "qor/exe_sections.h"
+#include "qor/files.h"
+#include "qor/format_error.h"
+#include "qor/key_table_cache.h"
+#include "qor/key_table_locator.h"
 #include "qor/key_table_search.h"
 #include "testdata/test_key_table.h"
 
@@ -137,6 +146,192 @@ TEST(KeyTableSearch, DataSectionsAreSearchedFirstButNotOnly) {
     qor::testdata::writeExecutableHeaders(exe, {{0x400, 28000}}, {{28000, 34000}});
     result = qor::findKeyTable(exe, probe, 4);
     EXPECT_EQ(result.offset, 9003u);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(KeyTableCache, RoundTripAndDamage) {
+    qor::KeyTableCacheEntry entry;
+    entry.executableSize = 0x1'2345'6789ull;
+    entry.executableCrc = 0xCAFEBABE;
+    const auto table = qor::testdata::testKeyTable();
+    std::copy(table.begin(), table.end(), entry.table.begin());
+    const auto bytes = qor::encodeKeyTableCache(entry);
+    ASSERT_EQ(bytes.size(), 920u);
+    const auto back = qor::decodeKeyTableCache(bytes, "cache");
+    EXPECT_EQ(back.executableSize, entry.executableSize);
+    EXPECT_EQ(back.executableCrc, entry.executableCrc);
+    EXPECT_EQ(back.table, entry.table);
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::string message;
+    };
+    std::vector<Case> cases;
+    auto damaged = [&](std::size_t at) {
+        auto b = bytes;
+        b[at] ^= 0x10;
+        return b;
+    };
+    auto longer = bytes;
+    longer.push_back(0);
+    cases.push_back({"magic", damaged(0), "cache: not a key table cache at offset 0"});
+    cases.push_back({"version", damaged(4), "cache: unknown version 17 at offset 8"});
+    cases.push_back({"table byte", damaged(500), "cache: checksum does not match at offset 916"});
+    cases.push_back({"cut short", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1), ""});
+    cases.push_back({"trailing byte", longer, ""});
+    for (const Case& c : cases) {
+        try {
+            qor::decodeKeyTableCache(c.bytes, "cache");
+            ADD_FAILURE() << c.what << " accepted";
+        } catch (const qor::FormatError& e) {
+            if (!c.message.empty()) {
+                EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+            }
+        }
+    }
+}
+
+// A game folder with a stand-in executable (letter case as an install on a
+// case-blind system might have it) and a cache folder; keeps the process's
+// installed table as it was.
+class KeyTableLocator : public ::testing::Test {
+protected:
+    static constexpr std::size_t kSize = 24000;
+    static constexpr std::size_t kOffset = 13001;
+
+    void SetUp() override {
+        saved_ = qor::installedKeyTable();
+        savedNote_ = qor::keyTableSearchNote();
+        root_ = fs::temp_directory_path() /
+                ("qor-keytable-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        game_ = root_ / "game";
+        cache_ = root_ / "cache/qor";
+        fs::create_directories(game_);
+        putExecutable(qor::testdata::executableWithKeyTable(kSize, kOffset));
+        put("THING.BIN", qor::testdata::tinyThingBin());
+        put("GameData.bin", qor::testdata::tinyGameDataBin());
+        qor::clearKeyTable();
+    }
+    void TearDown() override {
+        fs::remove_all(root_);
+        if (saved_)
+            qor::installKeyTable(*saved_);
+        else
+            qor::clearKeyTable();
+        qor::setKeyTableSearchNote(savedNote_);
+    }
+    void put(const char* name, const std::vector<std::uint8_t>& bytes) {
+        qor::writeFile(game_ / name, bytes.data(), bytes.size());
+    }
+    void putExecutable(const std::vector<std::uint8_t>& bytes) { put("Game.exe", bytes); }
+    qor::KeyTableLoad load() {
+        lines_.clear();
+        return qor::loadStockKeyTable(game_, cache_, [this](const std::string& line) { lines_.push_back(line); }, 4);
+    }
+    bool installedIsTestTable() {
+        const auto t = qor::installedKeyTable();
+        const auto want = qor::testdata::testKeyTable();
+        return t && std::equal(t->begin(), t->end(), want.begin());
+    }
+
+    std::optional<qor::KeyTable> saved_;
+    std::string savedNote_;
+    fs::path root_, game_, cache_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(KeyTableLocator, SearchesOnceThenUsesTheCache) {
+    auto result = load();
+    EXPECT_TRUE(result.installed);
+    EXPECT_FALSE(result.fromCache);
+    EXPECT_EQ(result.offset, kOffset);
+    EXPECT_TRUE(installedIsTestTable());
+    EXPECT_EQ(lines_, std::vector<std::string>{"stock key table found in " + (game_ / "Game.exe").string() +
+                                               " at offset 13001"});
+    EXPECT_TRUE(fs::is_regular_file(cache_ / "stock_key_table.bin"));
+
+    // The stock files now decipher.
+    auto thing = qor::readFile(game_ / "thing.bin");
+    qor::gameFileCipher(qor::kThingKey).decipher(thing.data(), thing.size());
+    EXPECT_EQ(std::string(thing.begin(), thing.begin() + 4), "ROLF");
+
+    qor::clearKeyTable();
+    result = load();
+    EXPECT_TRUE(result.installed);
+    EXPECT_TRUE(result.fromCache);
+    EXPECT_FALSE(result.offset);
+    EXPECT_TRUE(installedIsTestTable());
+    EXPECT_EQ(result.note, "taken from the cache " + (cache_ / "stock_key_table.bin").string() + " (made from " +
+                               (game_ / "Game.exe").string() + ")");
+}
+
+TEST_F(KeyTableLocator, ChangedExecutableIsSearchedAgain) {
+    ASSERT_TRUE(load().installed);
+    putExecutable(qor::testdata::executableWithKeyTable(kSize, 2222, 7));
+    const auto result = load();
+    EXPECT_FALSE(result.fromCache);
+    EXPECT_EQ(result.offset, 2222u);
+    ASSERT_EQ(lines_.size(), 2u);
+    EXPECT_EQ(lines_[0], "the key table cache " + (cache_ / "stock_key_table.bin").string() +
+                             " belongs to another executable; searching again");
+    // The cache now names the new executable.
+    EXPECT_TRUE(load().fromCache);
+}
+
+TEST_F(KeyTableLocator, DamagedCacheIsIgnored) {
+    ASSERT_TRUE(load().installed);
+    const fs::path cacheFile = cache_ / "stock_key_table.bin";
+    auto bytes = qor::readFile(cacheFile);
+    bytes[100] ^= 1;
+    qor::writeFile(cacheFile, bytes.data(), bytes.size());
+    const auto result = load();
+    EXPECT_TRUE(result.installed);
+    EXPECT_FALSE(result.fromCache);
+    ASSERT_EQ(lines_.size(), 2u);
+    EXPECT_EQ(lines_[0], "ignoring the key table cache: " + cacheFile.string() +
+                             ": checksum does not match at offset 916");
+    EXPECT_TRUE(installedIsTestTable());
+}
+
+TEST_F(KeyTableLocator, ExecutableWithoutTheTable) {
+    putExecutable(qor::testdata::executableWithKeyTable(kSize, std::nullopt));
+    const auto result = load();
+    EXPECT_FALSE(result.installed);
+    EXPECT_FALSE(qor::keyTableInstalled());
+    const std::string note = "searched " + (game_ / "Game.exe").string() +
+                             " (24000 bytes) and found no key table that deciphers " + (game_ / "THING.BIN").string() +
+                             " and " + (game_ / "GameData.bin").string();
+    EXPECT_EQ(result.note, note);
+    EXPECT_EQ(lines_, std::vector<std::string>{"stock key table not found: " + note});
+    EXPECT_FALSE(fs::exists(cache_ / "stock_key_table.bin"));
+    try {
+        qor::gameFileCipher(qor::kThingKey);
+        ADD_FAILURE() << "a cipher without a table";
+    } catch (const qor::KeyTableMissing& e) {
+        EXPECT_EQ(std::string(e.what()), "stock key table not found: " + note);
+    }
+}
+
+TEST_F(KeyTableLocator, MissingFilesAreReportedNotThrown) {
+    fs::remove(game_ / "Game.exe");
+    auto result = load();
+    EXPECT_FALSE(result.installed);
+    EXPECT_EQ(result.note, "the game's executable could not be read: cannot open " + (game_ / "GAME.EXE").string() +
+                               ": No such file or directory");
+    putExecutable(qor::testdata::executableWithKeyTable(kSize, kOffset));
+    fs::remove(game_ / "GameData.bin");
+    result = load();
+    EXPECT_FALSE(result.installed);
+    EXPECT_EQ(result.note, "the files that confirm it could not be read: cannot open " +
+                               (game_ / "gamedata.bin").string() + ": No such file or directory");
 }
 
 } // namespace

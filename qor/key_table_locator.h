@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qor {
+
+// The stock game's executable in the game folder (any letter case), where
+// the stock key table is found.
+inline constexpr const char* kGameExecutableName = "GAME.EXE";
+
+struct KeyTableLoad {
+    bool installed = false;               // a table is now installed from this call
+    bool fromCache = false;               // it came from the cache file
+    std::optional<std::size_t> offset;    // where the search found it
+    std::string note;                     // what happened, in words for the user
+};
+
+// What start-up calls once the game folder is known: takes the table from
+// cacheFolder's cache file when that was made from this very executable (and
+// the table still deciphers the game's files), else searches the executable
+// and keeps what it finds in the cache (written atomically; the folder is
+// created). Installs the table (key_table.h) and records the note that the
+// missing-table error repeats. Problems are logged and reported in the result,
+// never thrown; an empty cacheFolder means no cache. threads: 0 for one per
+// processor.
+KeyTableLoad loadStockKeyTable(const std::filesystem::path& gameFolder, const std::filesystem::path& cacheFolder,
+                               const std::function<void(const std::string&)>& log = {}, unsigned threads = 0);
+
+} // namespace qor
