@@ -318,10 +318,11 @@ TEST(AiActionTable, NumbersNamesAndArgumentTypes) {
     EXPECT_EQ(aiActionTable[10].argumentTypes, (std::array<std::uint8_t, 2>{aiArgWaypoint, aiArgByte}));
     EXPECT_EQ(aiActionTable[4].argumentTypes, (std::array<std::uint8_t, 2>{aiArgPoint, aiArgNumber}));
     // Every name is unique, so the first match is the only one.
-    for (std::size_t i = 0; i < aiActionTable.size(); ++i)
+    for (std::size_t i = 0; i < aiActionTable.size(); ++i) {
         if (!aiActionTable[i].name.empty()) {
             EXPECT_EQ(findAiAction(aiActionTable[i].name), i);
         }
+    }
 
     const std::uint8_t sizes[] = {8, 4, 4, 4, 4, 4, 4, 1, 0, 0};
     for (std::uint8_t t = 0; t < 10; ++t) EXPECT_EQ(aiArgumentSize(t), sizes[t]) << int(t);
