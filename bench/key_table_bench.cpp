@@ -49,4 +49,23 @@ void BM_FindKeyTableIn3MB(benchmark::State& state) {
 }
 BENCHMARK(BM_FindKeyTableIn3MB)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// A 3 MB stand-in shaped like a real executable: 2.25 MB of code, then
+// 0.75 MB of initialised data with the table at an unaligned offset in it.
+// The data sections are searched first. Argument: threads.
+void BM_FindKeyTableInDataSection(benchmark::State& state) {
+    const std::uint32_t dataBegin = 2304 * 1024;
+    const std::size_t offset = dataBegin + 600 * 1024 + 1;
+    auto exe = qor::testdata::executableWithKeyTable(kExecutableSize, offset);
+    qor::testdata::writeExecutableHeaders(exe, {{0x400, dataBegin}}, {{dataBegin, std::uint32_t(kExecutableSize)}});
+    const auto probe = qor::makeKeyTableProbe(qor::testdata::tinyThingBin(), qor::testdata::tinyGameDataBin());
+    std::uint64_t scheduled = 0;
+    for (auto _ : state) {
+        const auto result = qor::findKeyTable(exe, *probe, unsigned(state.range(0)));
+        if (result.offset != offset) state.SkipWithError("table not found");
+        scheduled = result.keysScheduled;
+    }
+    state.counters["keys"] = double(scheduled);
+}
+BENCHMARK(BM_FindKeyTableInDataSection)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 } // namespace

@@ -62,8 +62,8 @@ Blowfish::Blowfish(const void* key, std::size_t keyLength) {
 void Blowfish::encipherWords(std::uint32_t& left, std::uint32_t& right) const {
     const std::uint32_t* s = s_.data();
     auto f = [s](std::uint32_t x) {
-        return ((s[x >> 24] + s[256 + ((x >> 16) & 0xFF)]) ^ s[512 + ((x >> 8) & 0xFF)]) +
-               s[768 + (x & 0xFF)];
+        return ((s[std::uint8_t(x >> 24)] + (s + 256)[std::uint8_t(x >> 16)]) ^ (s + 512)[std::uint8_t(x >> 8)]) +
+               (s + 768)[std::uint8_t(x)];
     };
     std::uint32_t l = left, r = right;
     for (int i = 0; i < 16; i += 2) {
@@ -82,8 +82,8 @@ void Blowfish::encipherWords(std::uint32_t& left, std::uint32_t& right) const {
 void Blowfish::decipherWords(std::uint32_t& left, std::uint32_t& right) const {
     const std::uint32_t* s = s_.data();
     auto f = [s](std::uint32_t x) {
-        return ((s[x >> 24] + s[256 + ((x >> 16) & 0xFF)]) ^ s[512 + ((x >> 8) & 0xFF)]) +
-               s[768 + (x & 0xFF)];
+        return ((s[std::uint8_t(x >> 24)] + (s + 256)[std::uint8_t(x >> 16)]) ^ (s + 512)[std::uint8_t(x >> 8)]) +
+               (s + 768)[std::uint8_t(x)];
     };
     std::uint32_t l = left, r = right;
     for (int i = 17; i > 1; i -= 2) {

@@ -111,7 +111,10 @@ public:
 private:
     [[gnu::always_inline]] std::uint32_t f(int k, std::uint32_t x) const {
         const std::uint32_t* s = s_[k];
-        return ((s[x >> 24] + s[256 + ((x >> 16) & 0xFF)]) ^ s[512 + ((x >> 8) & 0xFF)]) + s[768 + (x & 0xFF)];
+        // Byte-sized indices into each box, so the box offsets fold into
+        // the address instead of costing an addition.
+        return ((s[std::uint8_t(x >> 24)] + (s + 256)[std::uint8_t(x >> 16)]) ^ (s + 512)[std::uint8_t(x >> 8)]) +
+               (s + 768)[std::uint8_t(x)];
     }
 
     // Inlined so that the halves stay in registers.
@@ -137,7 +140,7 @@ private:
     std::uint32_t p_[N][18];
 };
 
-constexpr int kLanes = 4;
+constexpr int kLanes = 5;
 
 // Offsets are tried in three classes: multiples of 16, the other multiples
 // of 4, then the rest (a compiler is likely to have aligned the table).
