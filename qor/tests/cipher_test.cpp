@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -221,6 +223,40 @@ TEST(TestKeyTable, EncipherFilePadsOnlyWhenAsked) {
     ASSERT_EQ(padded.size(), 8u);
     const std::vector<std::uint8_t> expected = {1, 2, 3, 0, 0, 0, 0, 0};
     EXPECT_EQ(qor::testdata::decipherFile(qor::kMapKey, padded), expected);
+}
+
+} // namespace
+
+namespace {
+
+// Readers on other threads see either the old table or the new one whole,
+// never a mix, while it is being replaced.
+TEST_F(GameFileCipher, InstallingWhileOthersReadIsSafe) {
+    qor::KeyTable a, b;
+    const auto base = qor::testdata::testKeyTable();
+    std::copy(base.begin(), base.end(), a.begin());
+    std::transform(a.begin(), a.end(), b.begin(), [](std::uint8_t v) { return std::uint8_t(v ^ 0xFF); });
+    qor::installKeyTable(a);
+    auto keyOf = [](const qor::KeyTable& t) {
+        qor::StockKey k;
+        std::copy_n(t.begin() + 7 * 28, 56, k.begin());
+        return k;
+    };
+    const qor::StockKey keyA = keyOf(a), keyB = keyOf(b);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop) {
+                const qor::StockKey k = qor::stockKey(7);
+                if (k != keyA && k != keyB) ++torn;
+            }
+        });
+    for (int i = 0; i < 20000; ++i) qor::installKeyTable(i % 2 ? a : b);
+    stop = true;
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(torn, 0);
 }
 
 } // namespace
