@@ -1,10 +1,10 @@
 #pragma once
 
-#include "qor/map/creature_records.h"
-#include "qor/map/fixture_records.h"
-#include "qor/map/item_records.h"
-#include "qor/map/marker_records.h"
-#include "qor/map/monster_generator_record.h"
+#include "qor/map/xfer_creatures.h"
+#include "qor/map/xfer_fixtures.h"
+#include "qor/map/xfer_items.h"
+#include "qor/map/xfer_lights_glyphs_rewards.h"
+#include "qor/map/xfer_monster_generator.h"
 
 #include <cstdint>
 #include <variant>

@@ -119,7 +119,7 @@ void putXfer(ByteWriter& w, const XferRecord& record, std::uint16_t version, Xfe
             [&](const ToxicCloud& x) { putToxicCloud(w, x, version); },
             [&](const RewardMarker& x) { putRewardMarker(w, x, version); },
             [&](const Monster& x) { putMonster(w, x, version, bits); },
-            [&](const Npc& x) { putNpc(w, x, version, bits); },
+            [&](const Npc& x) { putNpc(w, x, version); },
             [&](const MonsterGenerator& x) { putMonsterGenerator(w, x, version, base, templateHook); },
             [&](const RawBytes& x) { w.putBytes(x.bytes.data(), x.bytes.size()); },
         },

@@ -80,20 +80,21 @@ std::vector<KindCase> everyKindAndVersion() {
         {"ToxicCloudXfer", 60, Out().u32(90).b, true},
         {"ToxicCloudXfer", 61, Out().u32(91).b, true},
     };
-    auto keep = [&](const char* kind, std::uint16_t from, std::uint16_t to, std::size_t size) {
+    // The larger kinds, as their writers lay out a fresh record.
+    auto fresh = [&](const char* kind, std::uint16_t from, std::uint16_t to, const XferRecord& rec) {
         for (std::uint16_t v = from; v <= to; ++v)
-            cases.push_back({kind, v, Out().fill(size + v - from).b, false});
+            cases.push_back({kind, v, writeXfer(rec, v, {}, 0), true});
     };
-    keep("TriggerXfer", 60, 61, 58);
-    keep("HoleXfer", 60, 60, 28);
-    keep("InvisibleLightXfer", 60, 60, 137);
-    keep("WeaponXfer", 60, 64, 6);
-    keep("ArmorXfer", 60, 62, 6);
-    keep("AmmoXfer", 60, 60, 6);
-    keep("RewardMarkerXfer", 60, 63, 34);
-    keep("MonsterXfer", 60, 64, 40);
-    keep("NPCXfer", 60, 62, 40);
-    keep("MonsterGeneratorXfer", 60, 63, 48);
+    fresh("TriggerXfer", 60, 61, xfer::Trigger{});
+    fresh("HoleXfer", 60, 60, xfer::Hole{});
+    fresh("InvisibleLightXfer", 60, 60, xfer::InvisibleLight{});
+    fresh("WeaponXfer", 60, 64, xfer::Weapon{});
+    fresh("ArmorXfer", 60, 62, xfer::Armor{});
+    fresh("AmmoXfer", 60, 60, xfer::Ammo{});
+    fresh("RewardMarkerXfer", 60, 63, xfer::RewardMarker{});
+    fresh("MonsterXfer", 60, 64, xfer::Monster{});
+    fresh("NPCXfer", 60, 62, xfer::Npc{});
+    fresh("MonsterGeneratorXfer", 60, 63, xfer::MonsterGenerator{});
     return cases;
 }
 

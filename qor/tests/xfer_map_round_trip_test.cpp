@@ -167,7 +167,7 @@ TEST_F(XferMapRoundTrip, EncipheredMapLoadsDecodesAndRendersBackByteForByte) {
     s.add(7, 60, xfer::Door{8, 1, 8}, -1, 61);
     s.add(3, 60, xfer::Default{}, 2, 63);                    // a chest carrying the next two
     s.add(4, 60, xfer::Gold{75}, 0);                          // carried
-    s.add(6, 64, xfer::Weapon{{{1, 2, 3, 4, 5, 6, 7}}}, 0);   // carried, kept as stored
+    s.add(6, 64, xfer::Weapon{{"", "Material1", "", ""}, std::nullopt, 70, 0, 1}, 0); // carried
     s.add(5, 60, xfer::Exit{"town.map", 10, 20});
     s.add(2, 60, xfer::Glyph{64, 5, 6, {"SPELL_FIREBALL"}}, -1, 62);
     s.add(9, 61, xfer::Sentry{0.5f, 0.0105f, 1.0f});

@@ -167,10 +167,10 @@ TEST(XferRecords, FieldsPresentOnlyFromTheirVersion) {
 }
 
 TEST(XferRecords, StringFormsAndTheirPuts) {
-    // An exit's map name is a string32 of any length; an empty one is a
-    // zero-length put of its own.
-    xfer::Exit exit{std::string(100, 'm'), 1.5f, 2.5f};
-    expectWrittenAs(exit, 60, Out().str32(std::string(100, 'm')).f32(1.5f).f32(2.5f));
+    // An exit's map name is a string32 (up to the 79 bytes the game holds);
+    // an empty one is a zero-length put of its own.
+    xfer::Exit exit{std::string(79, 'm'), 1.5f, 2.5f};
+    expectWrittenAs(exit, 60, Out().str32(std::string(79, 'm')).f32(1.5f).f32(2.5f));
     expectWrittenAs(xfer::Exit{}, 60, Out().str32("").f32(0).f32(0));
     EXPECT_EQ(std::get<xfer::Exit>(decode("ExitXfer", 60, writeXfer(exit, 60, {}, 0))), exit);
 
@@ -219,10 +219,11 @@ TEST(XferRecords, BookNamesLongerThanTheGamesBuffers) {
         EXPECT_EQ(errorOf([&] { decode(c.kind, 60, tooLong); }),
                   std::string(c.kind) + ": " + c.text + " at offset " + std::to_string(c.most + 2));
     }
-    // The writer refuses only what the length byte cannot hold.
-    EXPECT_EQ(writeXfer(xfer::FieldGuide{std::string(200, 'c')}, 60, {}, 0).size(), 201u);
+    // The writer refuses what the reader would refuse.
+    EXPECT_EQ(errorOf([] { writeXfer(xfer::FieldGuide{std::string(64, 'c')}, 60, {}, 0); }),
+              "FieldGuideXfer: creature name too long");
     EXPECT_EQ(errorOf([] { writeXfer(xfer::SpellReward{std::string(256, 'c')}, 60, {}, 0); }),
-              "string too long for a u8 length: " + std::string(32, 'c') + "...");
+              "SpellRewardXfer: spell name too long");
 }
 
 } // namespace
