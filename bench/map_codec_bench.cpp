@@ -1,0 +1,176 @@
+// Throughput of the compressed map codec, and the time to load a large map
+// (read, decipher, split into sections, decode every section).
+#include "qor/cipher.h"
+#include "qor/files.h"
+#include "qor/map/ambient_data.h"
+#include "qor/map/compressed_map_codec.h"
+#include "qor/map/floor_map.h"
+#include "qor/map/group_data.h"
+#include "qor/map/map_file.h"
+#include "qor/map/map_info.h"
+#include "qor/map/polygons.h"
+#include "qor/map/wall_lists.h"
+#include "qor/map/wall_map.h"
+#include "qor/map/waypoints.h"
+#include "testdata/test_key_table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace qor::map;
+
+// A map as large as the stock format allows in the sections that grow with
+// the map: a wall on half the wall grid, a floor tile pair on every position,
+// a few thousand waypoints, polygons and groups.
+MapFile largeMap() {
+    std::mt19937 rng(1);
+    MapFile map;
+    MapInfo info;
+    info.title[0] = 'B';
+    map.sections.push_back({"MapInfo", writeMapInfo(info)});
+
+    WallMap walls;
+    for (unsigned y = 0; y < 255; ++y)
+        for (unsigned x = y % 2; x < 255; x += 2)
+            walls.walls.push_back(Wall{std::uint8_t(x), std::uint8_t(y), std::uint8_t(rng() % 13),
+                                       std::uint8_t(rng() % 8), std::uint8_t(rng() % 4), 100, 0});
+    map.sections.push_back({"WallMap", writeWallMap(walls)});
+
+    FloorMap floor;
+    for (unsigned y = 0; y < 128; ++y)
+        for (unsigned x = 0; x < 128; ++x) {
+            FloorTile t{std::uint8_t(rng() % 40), std::uint16_t(rng() % 16), 0, 0, {}};
+            if (rng() % 4 == 0)
+                t.edges.push_back(TileEdge{std::uint8_t(rng() % 40), 1, std::uint8_t(rng() % 8), 2});
+            // Both halves at (127, 127) would be written as the end word.
+            bool last = x == 127 && y == 127;
+            floor.pairs.push_back(TilePair{std::uint8_t(x), std::uint8_t(y), t,
+                                           last ? std::nullopt : std::optional<FloorTile>(t)});
+        }
+    map.sections.push_back({"FloorMap", writeFloorMap(floor)});
+
+    SecretWalls secret;
+    secret.walls.resize(500);
+    map.sections.push_back({"SecretWalls", writeSecretWalls(secret)});
+    WindowWalls windows;
+    windows.walls.resize(2000);
+    map.sections.push_back({"WindowWalls", writeWindowWalls(windows)});
+
+    WayPoints points;
+    for (std::uint32_t i = 0; i < 4000; ++i) {
+        Waypoint p;
+        p.id = i + 1;
+        p.x = float(rng() % 5000);
+        p.y = float(rng() % 5000);
+        p.name = "Waypoint" + std::to_string(i);
+        p.flags = 1;
+        p.links = {{(i + 1) % 4000 + 1, 0x80}, {(i + 7) % 4000 + 1, 0}};
+        points.waypoints.push_back(std::move(p));
+    }
+    map.sections.push_back({"WayPoints", writeWayPoints(points)});
+
+    Polygons polygons;
+    for (std::uint32_t i = 0; i < 4000; ++i)
+        polygons.points.push_back({i, float(rng() % 5000), float(rng() % 5000)});
+    for (std::uint32_t i = 0; i < 500; ++i) {
+        qor::mapedit::Polygon p;
+        p.name = "Area " + std::to_string(i);
+        p.minimapGroup = 100;
+        for (std::uint32_t k = 0; k < 8; ++k)
+            p.corners.push_back((i * 8 + k) % 4000);
+        p.playerEnter.name = "OnPlayerEnter" + std::to_string(i);
+        polygons.polygons.push_back(std::move(p));
+    }
+    map.sections.push_back({"Polygons", writePolygons(polygons)});
+
+    GroupData groups;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        Group g;
+        g.name = "Group" + std::to_string(i);
+        g.id = i;
+        g.kind = i % 2 ? groupOfWalls : groupOfObjects;
+        for (std::uint32_t k = 0; k < 40; ++k) {
+            g.members.push_back(k);
+            g.wallMembers.push_back({std::int32_t(k), std::int32_t(i % 255)});
+        }
+        groups.groups.push_back(std::move(g));
+    }
+    map.sections.push_back({"GroupData", writeGroupData(groups)});
+    map.sections.push_back({"AmbientData", writeAmbientData({1, 60, 60, 80})});
+    return map;
+}
+
+const Bytes& largeMapBytes() {
+    static const Bytes bytes = largeMap().bytes();
+    return bytes;
+}
+
+void BM_QxzEncodeLargeMap(benchmark::State& state) {
+    const Bytes& plain = largeMapBytes();
+    std::size_t packed = 0;
+    for (auto _ : state) {
+        Bytes out = qor::qxzCompress(plain);
+        packed = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(plain.size()));
+    state.counters["ratio"] = double(packed) / double(plain.size());
+}
+BENCHMARK(BM_QxzEncodeLargeMap)->Unit(benchmark::kMillisecond);
+
+void BM_QxzDecodeLargeMap(benchmark::State& state) {
+    const Bytes& plain = largeMapBytes();
+    const Bytes packed = qor::qxzCompress(plain);
+    for (auto _ : state) {
+        Bytes out = qor::qxzDecompress(packed, plain.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(plain.size()));
+}
+BENCHMARK(BM_QxzDecodeLargeMap)->Unit(benchmark::kMillisecond);
+
+// Random bytes: nothing to match, every symbol a literal.
+void BM_QxzEncodeRandom(benchmark::State& state) {
+    Bytes input(1 << 20);
+    std::mt19937 rng(2);
+    for (auto& b : input)
+        b = std::uint8_t(rng());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qor::qxzCompress(input).data());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+BENCHMARK(BM_QxzEncodeRandom)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLargeMap(benchmark::State& state) {
+    qor::testdata::installTestKeyTable();
+    const Bytes& plain = largeMapBytes();
+    Bytes enciphered = qor::testdata::encipherFile(qor::kMapKey, plain);
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("qor-bench-large-" + std::to_string(::getpid()) + ".map");
+    qor::writeFile(path, enciphered.data(), enciphered.size());
+    for (auto _ : state) {
+        MapFile map = MapFile::load(path);
+        benchmark::DoNotOptimize(map.mapInfo());
+        benchmark::DoNotOptimize(map.wallMap().walls.data());
+        benchmark::DoNotOptimize(floorCells(map.floorMap()).data());
+        benchmark::DoNotOptimize(map.secretWalls().walls.data());
+        benchmark::DoNotOptimize(map.windowWalls().walls.data());
+        benchmark::DoNotOptimize(map.wayPoints().waypoints.data());
+        benchmark::DoNotOptimize(map.polygons().polygons.data());
+        benchmark::DoNotOptimize(map.groupData().groups.data());
+        benchmark::DoNotOptimize(map.ambientData());
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(plain.size()));
+}
+BENCHMARK(BM_LoadLargeMap)->Unit(benchmark::kMillisecond);
+
+} // namespace
