@@ -1,5 +1,7 @@
 #include "qor/files.h"
 
+#include "qor/ascii_case.h"
+
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -147,17 +149,7 @@ void writeFile(const fs::path& path, const void* data, std::size_t size) {
     }
 }
 
-bool namesMatchIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
+bool namesMatchIgnoringCase(std::string_view a, std::string_view b) { return equalsIgnoringCase(a, b); }
 
 fs::path resolveIgnoringCase(const fs::path& path) {
     if (path.empty() || existsQuietly(path)) return path;
@@ -208,8 +200,7 @@ bool isPlainFileName(std::string_view name) {
 
 std::optional<int> gameFileKeyIndex(const fs::path& path) {
     std::string name = path.filename().native();
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (char& c : name) c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
     struct Entry {
         std::string_view name;
         int index;

@@ -1,5 +1,7 @@
 #include "qorcontent/thing_bin_records.h"
 
+#include "qor/ascii_case.h"
+
 #include "qorcontent/thing_bin_primitives.h"
 
 #include <algorithm>
@@ -48,13 +50,7 @@ void putImageRefs(ByteWriter& out, const std::vector<things::ImageRef>& refs, st
         putImageRef(out, ref);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
+using qor::equalsIgnoringCase;
 
 constexpr std::string_view markerNames[3] = {"DRAW", "MENUICON", "PRETTYIMAGE"};
 

@@ -1,5 +1,7 @@
 #include "qor/audio/sound_names.h"
 
+#include "qor/ascii_case.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -1036,16 +1038,13 @@ constexpr std::string_view kSoundNames[] = {
 
 static_assert(std::size(kSoundNames) == kSoundNameCount);
 
-constexpr unsigned char lowerAscii(unsigned char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 // Byte order after lowering ASCII letters; a prefix sorts before the longer name.
 constexpr int compareNoCase(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = lowerAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char y = lowerAscii(static_cast<unsigned char>(b[i]));
+        const unsigned char x = asciiLower(static_cast<unsigned char>(a[i]));
+        const unsigned char y = asciiLower(static_cast<unsigned char>(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;

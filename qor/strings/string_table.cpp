@@ -17,9 +17,6 @@ constexpr std::uint32_t kPlainExtra = 0x53545257;  // "WRTS"
 constexpr std::uint32_t kInverted = 0x53747220;    // " rtS"
 constexpr std::uint32_t kInvertedExtra = 0x53747257;  // "WrtS"
 
-constexpr unsigned char fold(unsigned char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c;
-}
 
 // Leading spaces and spaces after a tab or line feed go, runs of spaces become
 // one, and a space before a tab, a line feed or the end goes. Tabs and line
@@ -51,22 +48,6 @@ std::u16string tidySpaces(const std::uint8_t* units, std::size_t count, bool inv
 
 }  // namespace
 
-std::size_t LabelNameHash::operator()(std::string_view name) const noexcept {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : name) {
-        h ^= fold(static_cast<unsigned char>(c));
-        h *= 0x100000001b3ull;
-    }
-    return static_cast<std::size_t>(h);
-}
-
-bool LabelNameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 StringTable::StringTable(const std::uint8_t* data, std::size_t size) {
     ByteReader r(data, size, "csf");

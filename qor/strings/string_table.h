@@ -1,4 +1,6 @@
 #pragma once
+
+#include "qor/ascii_case.h"
 // The game's string table ("qor.csf"): every text shown to a player, kept
 // under labels such as "GUIBrief.c:Kills". Labels are looked up without regard
 // to ASCII letter case; the first label of a name wins.
@@ -14,16 +16,9 @@
 
 namespace qor::strings {
 
-// Case-free (ASCII) hash and equality of label names, usable with views so a
-// lookup converts and allocates nothing.
-struct LabelNameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept;
-};
-struct LabelNameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
+// Label names are looked up without regard to ASCII letter case.
+using LabelNameHash = CaseFreeHash;
+using LabelNameEqual = CaseFreeEqual;
 
 class StringTable {
 public:

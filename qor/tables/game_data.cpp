@@ -1,5 +1,7 @@
 #include "qor/tables/game_data.h"
 
+#include "qor/ascii_case.h"
+
 #include "qor/content/table_patches.h"
 #include "qor/rounding.h"
 #include "qor/tables/text_numbers.h"
@@ -19,9 +21,6 @@ constexpr std::size_t kMaxValues = 255;
 // never matches another. 0 belongs to no table.
 std::atomic<std::uint32_t> nextGeneration{1};
 
-constexpr unsigned char upper(unsigned char c) noexcept {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c;
-}
 
 unsigned selector(std::uint32_t flags) noexcept {
     return ((flags & kNoSoloFlags) ? 2u : 0u) | ((flags & kNoArenaFlags) ? 1u : 0u);
@@ -37,7 +36,7 @@ bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c =
 
 bool isValueSeparator(char c) noexcept { return c == '\0' || isSpace(c) || c == ','; }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept { return namesEqual(a, b); }
+using qor::equalsIgnoringCase;
 
 // Reads the text as white-space separated tokens; "//" inside a token throws
 // the token away with the rest of its line.
@@ -113,22 +112,9 @@ private:
 
 }  // namespace
 
-std::uint64_t nameHash(std::string_view name) noexcept {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : name) {
-        h ^= upper(static_cast<unsigned char>(c));
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
+std::uint64_t nameHash(std::string_view name) noexcept { return hashIgnoringCase(name); }
 
-bool namesEqual(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool namesEqual(std::string_view a, std::string_view b) noexcept { return qor::equalsIgnoringCase(a, b); }
 
 GameData::GameData(std::string_view text) {
     // Numbers must read the same on every thread, whatever its rounding.

@@ -1,5 +1,7 @@
 #include "qor/tables/modifier_db.h"
 
+#include "qor/ascii_case.h"
+
 #include "qor/cipher.h"
 #include "qor/content/table_patches.h"
 #include "qor/files.h"
@@ -43,14 +45,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
+using qor::equalsIgnoringCase;
 
 // Toward zero, as the processor converts: what has no 32-bit value (NaN,
 // out of range) gives the most negative one.

@@ -24,11 +24,8 @@ const std::array<std::string_view, 22> monsterStatusNames{
 
 namespace {
 
-constexpr unsigned char lower(unsigned char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c;
-}
 
-bool same(std::string_view a, std::string_view b) noexcept { return MonsterNameEqual{}(a, b); }
+bool same(std::string_view a, std::string_view b) noexcept { return equalsIgnoringCase(a, b); }
 
 bool isSeparator(char c) noexcept { return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -123,21 +120,6 @@ const Key kKeys[] = {
 
 }  // namespace
 
-std::size_t MonsterNameHash::operator()(std::string_view name) const noexcept {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : name) {
-        h ^= lower(static_cast<unsigned char>(c));
-        h *= 0x100000001b3ull;
-    }
-    return static_cast<std::size_t>(h);
-}
-
-bool MonsterNameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 MonsterDb::MonsterDb(const void* data, std::size_t size, bool solo) {
     // Numbers must read the same on every thread, whatever its rounding.

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "qor/ascii_case.h"
 // Fighting behaviour of each kind of monster ("monster.bin"): one record per
 // monster kind, named like its object type. Lines may hold for solo games
 // only ("SOLO") or for the other games only ("ARENA"), so a table is read for
@@ -55,15 +57,9 @@ extern const std::array<std::string_view, 18> damageTypeNames;
 // record's status.
 extern const std::array<std::string_view, 22> monsterStatusNames;
 
-// Case-free (ASCII) hash and equality of record names, usable with views.
-struct MonsterNameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept;
-};
-struct MonsterNameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
+// Record names are looked up without regard to ASCII letter case.
+using MonsterNameHash = CaseFreeHash;
+using MonsterNameEqual = CaseFreeEqual;
 
 class MonsterDb {
 public:

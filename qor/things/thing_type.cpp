@@ -1,5 +1,7 @@
 #include "qor/things/thing_type.h"
 
+#include "qor/ascii_case.h"
+
 #include "qor/byte_reader.h"
 #include "qor/things/record_forms.h"
 
@@ -12,16 +14,7 @@ constexpr bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
+using qor::equalsIgnoringCase;
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && isSpace(text.front()))

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace qor {
+
+// Letter case as the stock game's names know it: only 'A' to 'Z' and 'a' to
+// 'z' pair up; every other byte (also each byte of a multi-byte character)
+// must be equal as it is.
+constexpr unsigned char asciiLower(unsigned char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c;
+}
+
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(static_cast<unsigned char>(a[i])) != asciiLower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// FNV-1a over the lowered bytes: equal for names that equalsIgnoringCase.
+constexpr std::size_t hashIgnoringCase(std::string_view name) noexcept {
+    unsigned long long h = 0xcbf29ce484222325ull;
+    for (char c : name) {
+        h ^= asciiLower(static_cast<unsigned char>(c));
+        h *= 0x100000001b3ull;
+    }
+    return static_cast<std::size_t>(h);
+}
+
+// Hash and equality for case-free indexes keyed by views, so that a lookup
+// converts and allocates nothing.
+struct CaseFreeHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return hashIgnoringCase(name); }
+};
+struct CaseFreeEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return equalsIgnoringCase(a, b); }
+};
+
+} // namespace qor
