@@ -16,7 +16,6 @@ constexpr std::uint16_t endOfPairs = 0xFFFF;
 constexpr std::uint16_t firstPresent = 0x8000;
 constexpr std::uint16_t secondPresent = 0x0080;
 constexpr unsigned pairsPerSide = 0x80;
-constexpr std::uint64_t storedEdgeSize = 5;
 
 FloorTile readTile(ByteReader& r) {
     FloorTile t;
@@ -24,9 +23,8 @@ FloorTile readTile(ByteReader& r) {
     t.variation = r.u16();
     t.extra1 = r.u8();
     t.extra2 = r.u8();
-    std::uint64_t count = r.checkCount(r.u8(), storedEdgeSize);
-    t.edges.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint8_t count = r.u8();
+    for (unsigned i = 0; i < count; ++i) {
         TileEdge e;
         e.tile = r.u8();
         e.variation = r.u16();

@@ -36,8 +36,6 @@ GroupData readGroupData(std::span<const std::uint8_t> bytes) {
         if (members < 0)
             r.fail("negative group size");
         if (g.kind == groupOfWalls) {
-            r.checkCount(static_cast<std::uint64_t>(members), 8);
-            g.wallMembers.reserve(static_cast<std::size_t>(members));
             for (std::int32_t k = 0; k < members; ++k) {
                 GroupWall wall;
                 wall.x = static_cast<std::int32_t>(r.u32());
@@ -45,8 +43,6 @@ GroupData readGroupData(std::span<const std::uint8_t> bytes) {
                 g.wallMembers.push_back(wall);
             }
         } else {
-            r.checkCount(static_cast<std::uint64_t>(members), 4);
-            g.members.reserve(static_cast<std::size_t>(members));
             for (std::int32_t k = 0; k < members; ++k)
                 g.members.push_back(r.u32());
         }

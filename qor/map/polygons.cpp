@@ -41,9 +41,8 @@ Polygons readPolygons(std::span<const std::uint8_t> bytes) {
         auto light = r.take(3);
         poly.ambient = {light[0], light[1], light[2]};
         poly.minimapGroup = r.u8();
-        std::uint64_t corners = r.checkCount(r.u16(), 4);
-        poly.corners.reserve(corners);
-        for (std::uint64_t k = 0; k < corners; ++k)
+        std::uint16_t corners = r.u16();
+        for (unsigned k = 0; k < corners; ++k)
             poly.corners.push_back(r.u32());
         poly.playerEnter = readScriptHandler(r);
         poly.monsterEnter = readScriptHandler(r);

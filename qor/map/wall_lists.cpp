@@ -10,14 +10,10 @@ namespace qor::map {
 
 namespace {
 
-constexpr std::uint64_t storedSecretWallSize = 23;
-constexpr std::uint64_t storedWallCellSize = 8;
-
 std::vector<WallCell> readCells(ByteReader& r) {
-    std::uint64_t count = r.checkCount(r.u16(), storedWallCellSize);
+    std::uint16_t count = r.u16();
     std::vector<WallCell> cells;
-    cells.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
         WallCell c;
         c.x = r.u32();
         c.y = r.u32();
@@ -44,9 +40,8 @@ SecretWalls readSecretWalls(std::span<const std::uint8_t> bytes) {
     ByteReader r(bytes, "SecretWalls");
     SecretWalls s;
     s.version = r.u16();
-    std::uint64_t count = r.checkCount(r.u16(), storedSecretWallSize);
-    s.walls.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint16_t count = r.u16();
+    for (unsigned i = 0; i < count; ++i) {
         SecretWall wall;
         wall.x = r.u32();
         wall.y = r.u32();

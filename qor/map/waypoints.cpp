@@ -11,7 +11,6 @@ namespace qor::map {
 namespace {
 constexpr std::uint16_t wayPointsVersion = 4;
 constexpr std::uint64_t smallestStoredWaypoint = 18;
-constexpr std::uint64_t storedLinkSize = 5;
 } // namespace
 
 WayPoints readWayPoints(std::span<const std::uint8_t> bytes) {
@@ -29,9 +28,8 @@ WayPoints readWayPoints(std::span<const std::uint8_t> bytes) {
         p.y = r.f32();
         p.name = r.string(r.u8());
         p.flags = r.u32();
-        std::uint64_t links = r.checkCount(r.u8(), storedLinkSize);
-        p.links.reserve(links);
-        for (std::uint64_t k = 0; k < links; ++k) {
+        std::uint8_t links = r.u8();
+        for (unsigned k = 0; k < links; ++k) {
             WaypointLink link;
             link.target = r.u32();
             link.classes = r.u8();

@@ -132,7 +132,7 @@ TEST(FloorMapSection, MalformedBytesFailWithLabelAndOffset) {
     const Case cases[] = {
         {"no end word", {}, "FloorMap: unexpected end of data (need 2 bytes, have 0) at offset 18"},
         {"edge count past the end", {0x07, 0x85, 1, 0, 0, 0, 0, 3, 1, 2, 3, 4, 5},
-         "FloorMap: count 3 runs past the end of the data at offset 26"},
+         "FloorMap: unexpected end of data (need 1 bytes, have 0) at offset 31"},
         {"bytes after the end", {0xFF, 0xFF, 0}, "FloorMap: 1 unread trailing bytes at offset 20"},
     };
     for (const Case& c : cases) {
@@ -240,10 +240,10 @@ TEST(WallListSections, ReadAndWriteEachListWithItsOwnLabel) {
     EXPECT_EQ(v.crc, d.crc);
 
     EXPECT_EQ(errorOf([&] { readDestructableWalls(countPastEnd.b); }),
-              "DestructableWalls: count 2 runs past the end of the data at offset 4");
+              "DestructableWalls: unexpected end of data (need 4 bytes, have 0) at offset 12");
     EXPECT_EQ(errorOf([&] { readWindowWalls(trailing.b); }), "WindowWalls: 1 unread trailing bytes at offset 4");
     EXPECT_EQ(errorOf([&] { readSecretWalls(countPastEnd.b); }),
-              "SecretWalls: count 2 runs past the end of the data at offset 4");
+              "SecretWalls: unexpected end of data (need 4 bytes, have 0) at offset 12");
 
     EXPECT_EQ(writeDestructableWalls(DestructableWalls{}), (Bytes{1, 0, 0, 0}));
     EXPECT_EQ(writeWindowWalls(WindowWalls{}), (Bytes{2, 0, 0, 0}));

@@ -65,7 +65,7 @@ TEST(WayPointsSection, MalformedBytesFailWithLabelAndOffset) {
         {"version 5", LeBytes().u16(5).u32(0).b, "WayPoints: unsupported version 5 at offset 2"},
         {"count of 10 in 30 bytes", thirty.b, "WayPoints: count 10 runs past the end of the data at offset 6"},
         {"links past the end", LeBytes().u16(4).u32(1).u32(1).f32(0).f32(0).str8("").u32(0).u8(1).u32(2).b,
-         "WayPoints: count 1 runs past the end of the data at offset 24"},
+         "WayPoints: unexpected end of data (need 1 bytes, have 0) at offset 28"},
         {"trailing byte", LeBytes().u16(4).u32(0).u8(0).b, "WayPoints: 1 unread trailing bytes at offset 6"},
     };
     for (const Case& c : cases)
@@ -172,7 +172,7 @@ TEST(PolygonsSection, MalformedBytesFailWithLabelAndOffset) {
         {"polygons past the end", LeBytes().u16(4).u32(0).u32(1).b,
          "Polygons: count 1 runs past the end of the data at offset 10"},
         {"corners past the end", LeBytes().u16(4).u32(0).u32(1).str8("").raw({0, 0, 0}).u8(0).u16(2).u32(1).b,
-         "Polygons: count 2 runs past the end of the data at offset 17"},
+         "Polygons: unexpected end of data (need 4 bytes, have 0) at offset 21"},
         {"version 3 with flags", [] { Bytes b = polygonsBytes(3).b; b.insert(b.end(), 4, 0); return b; }(),
          "Polygons: 4 unread trailing bytes at offset " + std::to_string(polygonsBytes(3).size())},
     };
@@ -282,7 +282,9 @@ TEST(GroupDataSection, MalformedBytesFailWithLabelAndOffset) {
         {"negative size", LeBytes().u16(3).u32(1).str8("g").u8(0).u32(1).u32(0xFFFFFFFF).b,
          "GroupData: negative group size at offset 17"},
         {"wall members past the end", LeBytes().u16(3).u32(1).str8("g").u8(2).u32(1).u32(2).zeros(12).b,
-         "GroupData: count 2 runs past the end of the data at offset 17"},
+         "GroupData: unexpected end of data (need 4 bytes, have 0) at offset 29"},
+        {"huge member count, no members", LeBytes().u16(3).u32(1).str8("g").u8(0).u32(1).u32(0x7FFFFFFF).b,
+         "GroupData: unexpected end of data (need 4 bytes, have 0) at offset 17"},
         {"groups past the end", LeBytes().u16(3).u32(5).zeros(4).b,
          "GroupData: count 5 runs past the end of the data at offset 6"},
         {"trailing byte", LeBytes().u16(3).u32(0).u8(1).b, "GroupData: 1 unread trailing bytes at offset 6"},
