@@ -1,0 +1,339 @@
+#include "qor/map/map_writer.h"
+
+#include "qor/byte_writer.h"
+#include "qor/cipher.h"
+#include "qor/files.h"
+#include "qor/format_error.h"
+#include "qor/map/ambient_data.h"
+#include "qor/map/compressed_map_codec.h"
+#include "qor/map/debug_data.h"
+#include "qor/map/floor_map.h"
+#include "qor/map/group_data.h"
+#include "qor/map/map_info.h"
+#include "qor/map/map_intro.h"
+#include "qor/map/object_data.h"
+#include "qor/map/object_header.h"
+#include "qor/map/object_toc.h"
+#include "qor/map/object_xfer.h"
+#include "qor/map/polygons.h"
+#include "qor/map/script_data.h"
+#include "qor/map/script_object.h"
+#include "qor/map/wall_lists.h"
+#include "qor/map/wall_map.h"
+#include "qor/map/waypoints.h"
+#include "qor/map/xfer_registry.h"
+#include "qor/things/thing_db.h"
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+namespace qor::map {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Span = std::span<const std::uint8_t>;
+
+// The game reads the quest strings of "MapInfo" into 32-byte buffers.
+constexpr std::size_t maxQuestString = 31;
+
+void pad8(ByteWriter& w) { w.bytes.resize((w.bytes.size() + 7) / 8 * 8, 0); }
+
+void appendU32(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void patchLe(Bytes& out, std::size_t at, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i)
+        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void checkQuestString(const std::string& s, const char* what) {
+    if (s.size() > maxQuestString)
+        throw FormatError(std::string("MapInfo: ") + what + " longer than " + std::to_string(maxQuestString) +
+                          " bytes: " + s.substr(0, 32) + "...");
+}
+
+void putCheckedMapInfo(ByteWriter& w, const MapInfo& info) {
+    if (info.version == 3) {
+        checkQuestString(info.questTitle, "quest title");
+        checkQuestString(info.questPicture, "quest picture");
+    }
+    putMapInfo(w, info);
+}
+
+// Re-encodes one section by its reader and its writer.
+template <class Read, class Put>
+void reput(ByteWriter& w, Span bytes, Read read, Put put) {
+    put(w, read(bytes));
+}
+
+class MapWalk {
+public:
+    MapWalk(const MapFile& map, const things::ThingDb& things) : map_(map), things_(things) {
+        w_.crc = 0xFFFFFFFFu;
+        w_.crcOn = true;
+    }
+
+    void run() {
+        w_.putU32(map_.magic);
+        if (map_.magic == MapFile::currentMagic) {
+            pad8(w_);
+            w_.bytes.insert(w_.bytes.end(), 8, 0); // the CRC word and its padding
+        }
+        w_.putU32(map_.minWallX);
+        w_.putU32(map_.minWallY);
+        for (const auto& section : map_.sections) {
+            if (section.name.size() + 1 >= 256)
+                throw FormatError("map section name too long: " + section.name);
+            w_.putU8(static_cast<std::uint8_t>(section.name.size() + 1));
+            Bytes name(section.name.begin(), section.name.end());
+            name.push_back(0);
+            w_.putBytes(name.data(), name.size());
+            pad8(w_);
+            const std::size_t sizeAt = w_.bytes.size();
+            w_.bytes.insert(w_.bytes.end(), 8, 0);
+            const std::size_t dataStart = w_.bytes.size();
+            putSection(section);
+            patchLe(w_.bytes, sizeAt, w_.bytes.size() - dataStart, 8);
+        }
+        w_.putU8(0);
+        pad8(w_);
+        if (map_.magic == MapFile::currentMagic)
+            patchLe(w_.bytes, 8, w_.crc, 4);
+    }
+
+    Bytes takeBytes() { return std::move(w_.bytes); }
+    std::uint32_t crc() const { return w_.crc; }
+
+private:
+    void putSection(const MapFile::Section& s) {
+        const std::string& n = s.name;
+        const Span b(s.data);
+        if (n == "MapInfo")
+            reput(w_, b, readMapInfo, putCheckedMapInfo);
+        else if (n == "MapIntro")
+            reput(w_, b, readMapIntro, [](ByteWriter& w, const MapIntro& x) { putMapIntro(w, x); });
+        else if (n == "AmbientData")
+            reput(w_, b, readAmbientData, [](ByteWriter& w, const AmbientData& x) { putAmbientData(w, x); });
+        else if (n == "DebugData")
+            reput(w_, b, readDebugData, [](ByteWriter& w, const DebugData& x) { putDebugData(w, x); });
+        else if (n == "ScriptObject")
+            reput(w_, b, readScriptObject, [](ByteWriter& w, const ScriptObject& x) { putScriptObject(w, x); });
+        else if (n == "ScriptData")
+            reput(w_, b, readScriptData, [](ByteWriter& w, const ScriptData& x) { putScriptData(w, x); });
+        else if (n == "WayPoints")
+            reput(w_, b, readWayPoints, [](ByteWriter& w, const WayPoints& x) { putWayPoints(w, x); });
+        else if (n == "Polygons")
+            reput(w_, b, readPolygons, [](ByteWriter& w, const Polygons& x) { putPolygons(w, x); });
+        else if (n == "GroupData")
+            reput(w_, b, readGroupData, [](ByteWriter& w, const GroupData& x) { putGroupData(w, x); });
+        else if (n == "WallMap")
+            reput(w_, b, readWallMap, [](ByteWriter& w, const WallMap& x) { putWallMap(w, x); });
+        else if (n == "FloorMap")
+            reput(w_, b, readFloorMap, [](ByteWriter& w, const FloorMap& x) { putFloorMap(w, x); });
+        else if (n == "SecretWalls")
+            reput(w_, b, readSecretWalls, [](ByteWriter& w, const SecretWalls& x) { putSecretWalls(w, x); });
+        else if (n == "DestructableWalls")
+            reput(w_, b, readDestructableWalls,
+                  [](ByteWriter& w, const DestructableWalls& x) { putDestructableWalls(w, x); });
+        else if (n == "WindowWalls")
+            reput(w_, b, readWindowWalls, [](ByteWriter& w, const WindowWalls& x) { putWindowWalls(w, x); });
+        else if (n == "ObjectTOC")
+            reput(w_, b, readObjectToc, [](ByteWriter& w, const ObjectToc& x) { putObjectToc(w, x); });
+        else if (n == "ObjectData")
+            putObjects(b);
+        else
+            throw FormatError("map CRC: unknown section " + n);
+    }
+
+    // The types of the map's ObjectTOC, taken through the accessor so that
+    // the sections' order does not matter. Every entry must be known.
+    void loadTypes() {
+        for (const ObjectTocEntry& e : map_.objectToc().entries) {
+            const things::ThingType* type = things_.find(e.name);
+            if (!type)
+                throw FormatError("map CRC: object type " + e.name + " is not in thing.bin");
+            types_[e.id] = things::xferName(*type);
+        }
+    }
+
+    void putObjects(Span bytes) {
+        loadTypes();
+        const ObjectData data = readObjectData(bytes);
+        w_.putU16(data.version);
+        for (const ObjectRecord& rec : data.records) {
+            w_.putU16(rec.typeId);
+            const std::size_t n = (8 - w_.bytes.size() % 8) % 8;
+            if (rec.padding.size() == n)
+                w_.bytes.insert(w_.bytes.end(), rec.padding.begin(), rec.padding.end());
+            else
+                w_.bytes.insert(w_.bytes.end(), n, 0);
+            const std::size_t lengthAt = w_.bytes.size();
+            appendU32(w_.bytes, 0);
+            appendU32(w_.bytes, rec.secondWord);
+            const std::size_t start = w_.bytes.size();
+            writeRecordData(w_, rec, 0);
+            patchLe(w_.bytes, lengthAt, w_.bytes.size() - start, 4);
+        }
+        w_.putU16(0);
+    }
+
+    // One object record's bytes, decoded and written again by its kind;
+    // `depth` counts the monster generators it is embedded in.
+    void writeRecordData(ByteWriter& w, const ObjectRecord& rec, std::size_t depth) {
+        auto type = types_.find(rec.typeId);
+        if (type == types_.end())
+            throw FormatError("map CRC: object record with unknown type id " + std::to_string(rec.typeId));
+        const XferTypeInfo& info = type->second;
+        const ObjectXfer object(rec.data);
+        const std::uint64_t base = object.headerSize();
+        const XferRecord kind =
+            readXfer(info.kind, object.version, object.data.data(), object.data.size(), info.bits(), base);
+        w.putU16(object.version);
+        writeObjectHeader(w, object.header);
+        TemplateHook embedded = [this, depth](ByteWriter& out, const ObjectRecord& inner) {
+            if (depth + 1 > maxGeneratorNesting)
+                throw FormatError("map CRC: monster generator templates nest too deeply");
+            // The size word before the embedded object gets the length that
+            // re-encoding it gives, which is what the game will read.
+            const std::size_t start = out.bytes.size();
+            writeRecordData(out, inner, depth + 1);
+            patchLe(out.bytes, start - 8, out.bytes.size() - start, 4);
+        };
+        putXfer(w, kind, object.version, info.bits(), base, embedded);
+    }
+
+    const MapFile& map_;
+    const things::ThingDb& things_;
+    std::unordered_map<std::uint16_t, XferTypeInfo> types_;
+    ByteWriter w_;
+};
+
+fs::path withSuffix(const fs::path& path, const char* suffix) {
+    fs::path p = path;
+    p += suffix;
+    return p;
+}
+
+void removeQuietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+// Writes a temporary file completely (itself replaced atomically, so a
+// half-written temporary never stands under its name).
+void writeTemporary(const fs::path& temporary, const Bytes& bytes, std::string_view label) {
+    try {
+        writeFile(temporary, bytes.data(), bytes.size());
+    } catch (const std::system_error& e) {
+        removeQuietly(temporary);
+        throw FormatError(std::string(label) + ": can't write " + temporary.string() + ": " + e.what());
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeMap(const MapFile& map, const things::ThingDb& things) {
+    MapWalk walk(map, things);
+    walk.run();
+    return walk.takeBytes();
+}
+
+std::uint32_t mapCrc(const MapFile& map, const things::ThingDb& things) {
+    MapWalk walk(map, things);
+    walk.run();
+    return walk.crc();
+}
+
+MapImages packMapImages(std::vector<std::uint8_t> bytes) {
+    MapImages images;
+    gameFileCipher(kMapKey).encipher(bytes.data(), bytes.size());
+    images.map = std::move(bytes);
+    appendU32(images.qxz, checkCount32(images.map.size(), "map image"));
+    Bytes packed = qxzCompress(images.map);
+    images.qxz.insert(images.qxz.end(), packed.begin(), packed.end());
+    return images;
+}
+
+void writeFileViaTmp(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string_view label) {
+    const fs::path temporary = withSuffix(path, ".tmp");
+    writeTemporary(temporary, bytes, label);
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        removeQuietly(temporary);
+        throw fs::filesystem_error(std::string(label) + ": can't replace " + path.string(), temporary, path, ec);
+    }
+}
+
+fs::path saveMapFiles(const fs::path& folder, std::string_view name, const MapImages& images, std::string_view label) {
+    // The name becomes a folder and file names: one plain component only.
+    if (!isPlainFileName(name))
+        throw std::invalid_argument(std::string(label) + ": not a plain map name: " + std::string(name));
+    const fs::path dir = folder / std::string(name);
+    fs::create_directories(dir);
+    const fs::path mapPath = dir / (std::string(name) + ".map");
+    const fs::path qxzPath = dir / (std::string(name) + ".qxz");
+    const fs::path mapTemporary = withSuffix(mapPath, ".tmp");
+    const fs::path qxzTemporary = withSuffix(qxzPath, ".tmp");
+    const fs::path previous = withSuffix(mapPath, ".old");
+
+    // Both new files are complete before either replaces an old one.
+    try {
+        writeTemporary(mapTemporary, images.map, label);
+        writeTemporary(qxzTemporary, images.qxz, label);
+    } catch (...) {
+        removeQuietly(mapTemporary);
+        removeQuietly(qxzTemporary);
+        throw;
+    }
+
+    // The old ".map" is kept aside until the new ".qxz" is in place, so that
+    // a failure puts it back rather than leave a new map beside an old twin.
+    std::error_code ec;
+    removeQuietly(previous);
+    const bool hadMap = fs::exists(mapPath, ec);
+    if (hadMap) {
+        fs::create_hard_link(mapPath, previous, ec);
+        if (ec)
+            fs::copy_file(mapPath, previous, fs::copy_options::overwrite_existing, ec);
+    }
+    auto giveUp = [&](const fs::path& from, const fs::path& to, std::error_code error) {
+        removeQuietly(mapTemporary);
+        removeQuietly(qxzTemporary);
+        removeQuietly(previous);
+        throw fs::filesystem_error(std::string(label) + ": can't save map " + std::string(name), from, to, error);
+    };
+    if (ec)
+        giveUp(mapPath, previous, ec);
+
+    fs::rename(mapTemporary, mapPath, ec);
+    if (ec)
+        giveUp(mapTemporary, mapPath, ec);
+    fs::rename(qxzTemporary, qxzPath, ec);
+    if (ec) {
+        std::error_code restore;
+        if (hadMap)
+            fs::rename(previous, mapPath, restore);
+        else
+            fs::remove(mapPath, restore);
+        giveUp(qxzTemporary, qxzPath, ec);
+    }
+    removeQuietly(previous);
+    return mapPath;
+}
+
+void writeMapFile(const fs::path& path, const MapFile& map, const things::ThingDb& things) {
+    Bytes bytes = encodeMap(map, things);
+    gameFileCipher(kMapKey).encipher(bytes.data(), bytes.size());
+    writeFile(path, bytes.data(), bytes.size());
+}
+
+} // namespace qor::map
