@@ -14,22 +14,26 @@ class ByteWriter;
 
 namespace qor::map {
 
+// The optional details of an object record. Defined outside ObjectHeader so
+// that its default member initialisers are complete where optional<> needs them.
+struct ObjectDetails {
+    std::uint32_t flags = 0;
+    std::string scriptName;
+    std::uint8_t team = 0;
+    // How many of the records that follow this one it carries.
+    std::uint8_t inventoryCount = 0;
+    std::vector<std::uint32_t> ownedObjects;
+    std::uint32_t xStatus = 0;
+    std::optional<ScriptHandler> onPickup; // header versions 63 and 64
+    std::optional<std::uint32_t> decay;    // header version 64
+
+    bool operator==(const ObjectDetails&) const = default;
+};
+
 // The common head of every object record: where the object is, how maps and
 // scripts name it and, optionally, its details.
 struct ObjectHeader {
-    struct Details {
-        std::uint32_t flags = 0;
-        std::string scriptName;
-        std::uint8_t team = 0;
-        // How many of the records that follow this one it carries.
-        std::uint8_t inventoryCount = 0;
-        std::vector<std::uint32_t> ownedObjects;
-        std::uint32_t xStatus = 0;
-        std::optional<ScriptHandler> onPickup; // header versions 63 and 64
-        std::optional<std::uint32_t> decay;    // header version 64
-
-        bool operator==(const Details&) const = default;
-    };
+    using Details = ObjectDetails;
 
     std::uint16_t version = 61;
     std::uint32_t extent = 0;
