@@ -255,7 +255,28 @@ ActionData readActionData(ByteReader& r) {
     return d;
 }
 
+void checkActionDataReadable(const ActionData& d) {
+    if (d.version > maxActionDataVersion)
+        throw FormatError("unsupported ActionData version");
+    if (!d.body)
+        return;
+    const ActionData::Body& b = *d.body;
+    auto tooMany = [](std::size_t n, std::size_t most, const char* label) {
+        if (n > most)
+            throw FormatError(std::string(label) + ": more entries than the game's buffer holds");
+    };
+    if (b.points.size() > maxActionDataPoints)
+        throw FormatError("ActionData: list larger than the game's buffer");
+    tooMany(b.waypoints.size(), maxActionDataWaypoints, "ActionData waypoints");
+    if (b.stack.size() > maxActionStack)
+        throw FormatError("ActionData: action stack larger than the game's buffer");
+    tooMany(b.objects.size(), maxActionDataObjects, "ActionData list");
+    if (b.extra)
+        tooMany(b.extra->scriptIds.size(), maxActionDataScriptIds, "ActionData script ids");
+}
+
 void putActionData(ByteWriter& w, const ActionData& d) {
+    checkActionDataReadable(d);
     bool flagged = d.version < 2 || d.present != 0;
     if (!flagged && d.body)
         throw FormatError("ActionData: body present but flagged absent");

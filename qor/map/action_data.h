@@ -107,6 +107,10 @@ inline constexpr std::uint32_t maxActionDataScriptIds = 8;
 inline constexpr std::size_t maxActionStack = 24;
 inline constexpr std::uint16_t maxActionDataVersion = 4;
 
+// Refuses (FormatError) an ActionData that the reader would refuse or that
+// holds more than the game's buffers; writers call it before writing a byte.
+void checkActionDataReadable(const ActionData& data);
+
 ActionData readActionData(ByteReader& r);
 // Throws FormatError for records the game could not read back.
 void putActionData(ByteWriter& w, const ActionData& data);

@@ -2,6 +2,7 @@
 
 #include "qor/byte_reader.h"
 #include "qor/byte_writer.h"
+#include "qor/format_error.h"
 #include "qor/map/map_file.h"
 
 #include <algorithm>
@@ -51,7 +52,25 @@ MapInfo readMapInfo(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
+namespace {
+
+// The game reads the quest strings into 32-byte buffers: longer ones are
+// read, but never written.
+constexpr std::size_t maxQuestString = 31;
+
+void checkQuestString(const std::string& s, const char* what) {
+    if (s.size() > maxQuestString)
+        throw FormatError(std::string("MapInfo: ") + what + " longer than " + std::to_string(maxQuestString) +
+                          " bytes: " + s.substr(0, 32) + "...");
+}
+
+} // namespace
+
 void putMapInfo(ByteWriter& w, const MapInfo& info) {
+    if (info.version == 3) {
+        checkQuestString(info.questTitle, "quest title");
+        checkQuestString(info.questPicture, "quest picture");
+    }
     w.putU16(info.version);
     if (info.version == 0)
         return;

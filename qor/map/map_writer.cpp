@@ -39,9 +39,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Span = std::span<const std::uint8_t>;
 
-// The game reads the quest strings of "MapInfo" into 32-byte buffers.
-constexpr std::size_t maxQuestString = 31;
-
 void pad8(ByteWriter& w) { w.bytes.resize((w.bytes.size() + 7) / 8 * 8, 0); }
 
 void appendU32(Bytes& out, std::uint32_t v) {
@@ -52,20 +49,6 @@ void appendU32(Bytes& out, std::uint32_t v) {
 void patchLe(Bytes& out, std::size_t at, std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i)
         out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void checkQuestString(const std::string& s, const char* what) {
-    if (s.size() > maxQuestString)
-        throw FormatError(std::string("MapInfo: ") + what + " longer than " + std::to_string(maxQuestString) +
-                          " bytes: " + s.substr(0, 32) + "...");
-}
-
-void putCheckedMapInfo(ByteWriter& w, const MapInfo& info) {
-    if (info.version == 3) {
-        checkQuestString(info.questTitle, "quest title");
-        checkQuestString(info.questPicture, "quest picture");
-    }
-    putMapInfo(w, info);
 }
 
 // Re-encodes one section by its reader and its writer.
@@ -117,7 +100,7 @@ private:
         const std::string& n = s.name;
         const Span b(s.data);
         if (n == "MapInfo")
-            reput(w_, b, readMapInfo, putCheckedMapInfo);
+            reput(w_, b, readMapInfo, [](ByteWriter& w, const MapInfo& info) { putMapInfo(w, info); });
         else if (n == "MapIntro")
             reput(w_, b, readMapIntro, [](ByteWriter& w, const MapIntro& x) { putMapIntro(w, x); });
         else if (n == "AmbientData")

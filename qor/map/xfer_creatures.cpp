@@ -133,25 +133,6 @@ void checkCreatureParts(const std::vector<MonsterSpell>& spells, const Buffs* bu
 
 } // namespace
 
-void checkActionDataReadable(const ActionData& d) {
-    if (d.version > maxActionDataVersion)
-        throw FormatError("unsupported ActionData version");
-    if (!d.body)
-        return;
-    const ActionData::Body& b = *d.body;
-    auto tooMany = [](std::size_t n, std::size_t most, const char* label) {
-        if (n > most)
-            throw FormatError(std::string(label) + ": more entries than the game's buffer holds");
-    };
-    if (b.points.size() > maxActionDataPoints)
-        throw FormatError("ActionData: list larger than the game's buffer");
-    tooMany(b.waypoints.size(), maxActionDataWaypoints, "ActionData waypoints");
-    if (b.stack.size() > maxActionStack)
-        throw FormatError("ActionData: action stack larger than the game's buffer");
-    tooMany(b.objects.size(), maxActionDataObjects, "ActionData list");
-    if (b.extra)
-        tooMany(b.extra->scriptIds.size(), maxActionDataScriptIds, "ActionData script ids");
-}
 
 CreatureHandlers readCreatureHandlers(ByteReader& r, std::uint16_t version, std::uint16_t lastWithoutLost) {
     CreatureHandlers h;

@@ -179,7 +179,5 @@ void putMonsterSpells(ByteWriter& w, const std::vector<MonsterSpell>& spells);
 Buffs readBuffs(ByteReader& r);
 void putBuffs(ByteWriter& w, const Buffs& buffs);
 
-// Throws FormatError when the AI state holds more than the reader takes.
-void checkActionDataReadable(const ActionData& data);
 
 } // namespace qor::map::xfer

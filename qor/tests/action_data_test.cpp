@@ -279,7 +279,7 @@ TEST(ActionData, WritingRefusesRecordsTheGameCouldNotRead) {
         {"no extra in version 4", [&] { auto d = withBody(4); d.body->extra.reset(); return d; }(),
          "ActionData: fields don't match the version"},
         {"25 entries", [&] { auto d = withBody(3); d.body->stack.resize(25, {"ACTION_HUNT", {}, 0}); return d; }(),
-         "ActionData: fields don't match the version"},
+         "ActionData: action stack larger than the game's buffer"},
         {"unknown action", withEntry("ACTION_NAP", {}), "ActionData: unknown action or too many arguments"},
         {"nameless row", withEntry("", {}), "ActionData: unknown action or too many arguments"},
         {"three arguments", withEntry("ACTION_ESCORT", {{0, 0}, {1, 0}, {0, 0}}),
@@ -288,21 +288,26 @@ TEST(ActionData, WritingRefusesRecordsTheGameCouldNotRead) {
          "ActionData: argument type doesn't match ACTION_FACE_LOCATION"},
         {"sound too long", [&] { auto d = withBody(3); d.body->sound = std::string(256, 's'); return d; }(),
          "string too long for a u8 length: " + std::string(32, 's') + "..."},
-        {"script ids", [&] { auto d = withBody(4); d.body->extra->scriptIds.resize(256); return d; }(),
-         "ActionData script ids: too many entries (256)"},
-        {"objects", [&] { auto d = withBody(4); d.body->objects.resize(256); return d; }(),
-         "ActionData list: too many entries (256)"},
+        {"version 5", [&] { auto d = withBody(4); d.version = 5; return d; }(), "unsupported ActionData version"},
+        {"33 points", [&] { auto d = withBody(4); d.body->points.resize(33); return d; }(),
+         "ActionData: list larger than the game's buffer"},
+        {"17 waypoints", [&] { auto d = withBody(4); d.body->waypoints.resize(17); return d; }(),
+         "ActionData waypoints: more entries than the game's buffer holds"},
+        {"9 script ids", [&] { auto d = withBody(4); d.body->extra->scriptIds.resize(9); return d; }(),
+         "ActionData script ids: more entries than the game's buffer holds"},
+        {"17 objects", [&] { auto d = withBody(4); d.body->objects.resize(17); return d; }(),
+         "ActionData list: more entries than the game's buffer holds"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf([&] { write(c.data); }), c.text) << c.what;
 
-    // The reading limits are the reader's: the writer takes longer lists.
-    ActionData many = withBody(4);
-    many.body->points.resize(40);
-    many.body->waypoints.resize(20);
-    many.body->objects.resize(20);
-    many.body->extra->scriptIds.resize(10);
-    EXPECT_EQ(write(many).size(), write(withBody(4)).size() + 40 * 8 + (20 + 20 + 10) * 4);
+    // What the reader takes, the writer writes: lists filled to the game's buffers.
+    ActionData full = withBody(4);
+    full.body->points.resize(32);
+    full.body->waypoints.resize(16);
+    full.body->objects.resize(16);
+    full.body->extra->scriptIds.resize(8);
+    EXPECT_EQ(write(full).size(), write(withBody(4)).size() + 32 * 8 + (16 + 16 + 8) * 4);
 }
 
 TEST(AiActionTable, NumbersNamesAndArgumentTypes) {

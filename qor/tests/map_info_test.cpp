@@ -130,11 +130,16 @@ TEST(MapInfoSection, MalformedBytesFailWithLabelAndOffset) {
 TEST(MapInfoSection, QuestStringsOfAByteLengthOnly) {
     MapInfo info;
     info.version = 3;
-    info.questPicture = std::string(255, 'p');
+    info.questPicture = std::string(31, 'p');
     EXPECT_EQ(readMapInfo(writeMapInfo(info)), info);
-    info.questTitle = std::string(256, 't');
+    // The game's buffers hold 31 bytes: longer strings are read but never written.
+    info.questTitle = std::string(32, 't');
     EXPECT_EQ(errorOf([&] { writeMapInfo(info); }),
-              "string too long for a u8 length: " + std::string(32, 't') + "...");
+              "MapInfo: quest title longer than 31 bytes: " + std::string(32, 't') + "...");
+    info.questTitle.clear();
+    info.questPicture = std::string(256, 'p');
+    EXPECT_EQ(errorOf([&] { writeMapInfo(info); }),
+              "MapInfo: quest picture longer than 31 bytes: " + std::string(32, 'p') + "...");
 }
 
 TEST(MapIntroSection, StoredLengthsRoundTrip) {

@@ -549,11 +549,17 @@ std::vector<Refused> refusedMaps() {
     };
     auto questInfo = [](std::string title, std::string picture) {
         return [=](Sample&, MapFile& m) {
+            // Stored as a stock file may hold them: the writer refuses such strings,
+            // so the section ends in two hand-made length-prefixed strings.
             MapInfo info;
             info.version = 3;
-            info.questTitle = title;
-            info.questPicture = picture;
-            m.sections.push_back({"MapInfo", writeMapInfo(info)});
+            Bytes bytes = writeMapInfo(info);
+            bytes.resize(bytes.size() - 2);
+            for (const std::string& text : {title, picture}) {
+                bytes.push_back(static_cast<std::uint8_t>(text.size()));
+                bytes.insert(bytes.end(), text.begin(), text.end());
+            }
+            m.sections.push_back({"MapInfo", bytes});
         };
     };
     return {
