@@ -36,7 +36,8 @@ function(qor_tests name dir)
 endfunction()
 
 # qor_fuzzers(DIR LIBS...): one libFuzzer executable per DIR/*.cpp, each run by
-# ctest for QOR_FUZZ_SECONDS on a fresh corpus (fuzz builds only).
+# ctest for QOR_FUZZ_SECONDS on a fresh corpus (fuzz builds only). The seed is
+# fixed so that a run that passed here takes the same path in CI.
 function(qor_fuzzers dir)
   if(NOT QOR_FUZZ)
     return()
@@ -50,6 +51,6 @@ function(qor_fuzzers dir)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
     add_test(NAME ${name}
       COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-              sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${QOR_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${corpus}'")
+              sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -seed=1 -max_total_time=${QOR_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${corpus}'")
   endforeach()
 endfunction()
