@@ -112,7 +112,17 @@ private:
 
 }  // namespace
 
-std::uint64_t nameHash(std::string_view name) noexcept { return hashIgnoringCase(name); }
+// FNV-1a over the name with 'a' to 'z' folded to capitals; other bytes as
+// they are.
+std::uint64_t nameHash(std::string_view name) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        h ^= (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 0x20) : b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
 
 bool namesEqual(std::string_view a, std::string_view b) noexcept { return qor::equalsIgnoringCase(a, b); }
 

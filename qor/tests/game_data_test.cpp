@@ -73,6 +73,26 @@ TEST(GameData, NamesAndPrefixesIgnoreCase) {
     EXPECT_EQ(valuesOf(t, "health", 0x2000), std::vector<float>{9});
 }
 
+// The index hash folds small letters to capitals before FNV-1a; only ASCII
+// letters pair up.
+TEST(GameData, NameHashAndEquality) {
+    const struct {
+        std::string_view name;
+        std::uint64_t hash;
+    } hashes[] = {
+        {"", 0xcbf29ce484222325ull},
+        {"A", 0xaf63fc4c860222ecull},
+        {"a", 0xaf63fc4c860222ecull},
+        {"XPTABLE", 0xe84cdb2f0e82976full},
+        {"XPTable", 0xe84cdb2f0e82976full},
+    };
+    for (const auto& h : hashes) EXPECT_EQ(qor::things::nameHash(h.name), h.hash) << h.name;
+    EXPECT_TRUE(qor::things::namesEqual("XPTable", "xptABLE"));
+    EXPECT_FALSE(qor::things::namesEqual("XPTable", "XPTabl"));
+    EXPECT_FALSE(qor::things::namesEqual("\xC4", "\xE4"));
+    EXPECT_FALSE(qor::things::namesEqual("[", "{"));
+}
+
 TEST(GameData, ValuesText) {
     std::string many = "Many =";
     for (int i = 1; i <= 300; ++i) many += " " + std::to_string(i);
