@@ -51,7 +51,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-float number(std::string_view v) { return static_cast<float>(leadingDouble(v)); }
+float number(std::string_view v) { return static_cast<float>(leadingDecimal(v)); }
 std::string text(std::string_view v) { return same(v, "NULL") ? std::string() : std::string(v); }
 
 void damageType(std::int32_t& field, std::string_view v) {

@@ -49,6 +49,29 @@ double leadingDouble(std::string_view text, std::size_t* used) {
     return convertLeading<double>(text, used, strtod_l);
 }
 
+double leadingDecimal(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isCSpace(text[i])) ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+    if (digits == 0) return 0.0;
+    // The exponent counts only when digits follow it.
+    std::size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t k = i + 1;
+        if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+        if (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+            while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+            end = k;
+        }
+    }
+    return leadingDouble(text.substr(start, end - start));
+}
+
 std::int64_t leadingInteger(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && isCSpace(text[i])) ++i;

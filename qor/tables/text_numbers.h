@@ -17,6 +17,11 @@ namespace qor::things {
 float leadingFloat(std::string_view text, std::size_t* used = nullptr);
 double leadingDouble(std::string_view text, std::size_t* used = nullptr);
 
+// As leadingDouble, but only the usual decimal notation: an optional sign,
+// digits with an optional '.', an optional exponent. Hexadecimal constants,
+// "inf" and "nan" read as 0 ("0x10" gives 0).
+double leadingDecimal(std::string_view text);
+
 // Leading white space, an optional sign and the longest run of decimal
 // digits; 0 when there are none. Values beyond the 64-bit range are held at
 // the nearest 64-bit limit.

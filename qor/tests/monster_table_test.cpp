@@ -83,6 +83,20 @@ TEST(MonsterTable, KeysAndValues) {
     EXPECT_EQ(record("MISSILE_NAME Arrow").missileName, "Arrow");
 }
 
+// Numbers are read in decimal notation only, as far as they go.
+TEST(MonsterTable, NumbersAreDecimal) {
+    const struct {
+        const char* value;
+        float number;
+    } cases[] = {
+        {"2.5", 2.5f},   {"-.5", -0.5f}, {"+3", 3.0f},     {"1e2", 100.0f}, {"1E-1x", 0.1f},
+        {"7e", 7.0f},    {"7e+", 7.0f},  {"4.", 4.0f},     {".", 0.0f},     {"-", 0.0f},
+        {"0x10", 0.0f},  {"inf", 0.0f},  {"NaN", 0.0f},    {"1,5", 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(record(std::string("RUN_MULTIPLIER ") + c.value).runMultiplier, c.number) << c.value;
+}
+
 TEST(MonsterTable, StatusWordsAndDamageTypes) {
     const struct {
         const char* value;
