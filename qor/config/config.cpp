@@ -152,7 +152,10 @@ std::string Config::write() const {
         out += name + " = " + value + "\n";
     }
     out += "---\n";
-    out += "MousePickup = " + mousePickup + "\n";
+    // Any other button word would make the reader refuse the whole file;
+    // the reader's own default stands in for it.
+    const bool knownButton = mousePickup == "Left" || mousePickup == "Right" || mousePickup == "Middle";
+    out += "MousePickup = " + (knownButton ? mousePickup : std::string("Left")) + "\n";
     for (const Binding& b : bindings) {
         if (!readsBack(b))
             continue;

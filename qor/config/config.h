@@ -44,7 +44,8 @@ public:
     // bad entry never makes the whole file unreadable: a setting whose name
     // holds "=" or a line break or whose value holds a line break, and a
     // binding with no key of the key table, too many keys or controls, or an
-    // unknown control.
+    // unknown control. A mouse button other than "Left", "Right" or "Middle"
+    // is written as "Left".
     std::string write() const;
 
     // Writes write()'s text to "qor.cfg" in the folder; file errors

@@ -2,6 +2,7 @@
 #include "qor/byte_writer.h"
 #include "qor/crc32.h"
 #include "qor/format_error.h"
+#include "testdata/byte_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,8 @@
 namespace qor {
 namespace {
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testdata::ByteBuilder;
+using testdata::errorOf;
 
 TEST(Crc32, CheckValuesAndChaining) {
     EXPECT_EQ(crc32("123456789", 9), 0xCBF43926u);
@@ -111,6 +106,29 @@ TEST(ByteWriter, LittleEndianPutsAndLengthChecks) {
     EXPECT_EQ(errorOf([] { checkCount16(65536, "SecretWalls"); }), "SecretWalls: too many entries (65536)");
     EXPECT_EQ(errorOf([] { checkCount8(256, "FloorMap edges"); }), "FloorMap edges: too many entries (256)");
     EXPECT_EQ(errorOf([] { checkCountInt(2147483648ull, "n"); }), "n: too many entries (2147483648)");
+    EXPECT_EQ(checkCountInt(2147483647ull, "n"), 2147483647);
+    EXPECT_EQ(checkCount32(0xFFFFFFFFull, "n"), 0xFFFFFFFFu);
+    EXPECT_EQ(errorOf([] { checkCount32(0x100000000ull, "ObjectTOC"); }), "ObjectTOC: too many entries (4294967296)");
+}
+
+// The map CRC depends on how the bytes are split into puts: a string is two
+// puts (also when empty), a run of u32 values is one, a float one.
+TEST(ByteWriter, EachOperationFoldsItsOwnPieces) {
+    ByteWriter w;
+    w.crcOn = true;
+    w.putString8("");
+    w.putString8("Wall");
+    const std::uint32_t values[] = {7, 0x01020304};
+    w.putU32s(values, 2);
+    w.putU32s(values, 0);
+    w.putF32(-2.5f);
+
+    ByteBuilder b;
+    b.str8("").str8("Wall").u32s({7, 0x01020304}).put("").f32(-2.5f);
+    EXPECT_EQ(w.bytes, b.b);
+    EXPECT_EQ(w.crc, b.crc());
+    // Not what one fold over the same bytes gives.
+    EXPECT_NE(w.crc, crc32(w.bytes.data(), w.bytes.size()));
 }
 
 TEST(ByteWriter, RunningCrcFoldsOncePerPut) {

@@ -2,6 +2,7 @@
 
 #include "qor/files.h"
 #include "qor/format_error.h"
+#include "testdata/byte_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ namespace qor::config {
 namespace {
 
 std::string parseError(std::string_view text) {
-    try {
-        Config c(text);
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(parsed)";
+    return testdata::errorOf([&] { Config c(text); });
 }
 
 std::int32_t code(std::string_view key) { return keyByName(key)->code; }
@@ -173,6 +169,17 @@ TEST(Config, BindingsThatCannotBeReadBackAreLeftOutWhenWriting) {
     EXPECT_EQ(back.bindings[0].keys, (std::vector<std::int32_t>{code("W")}));
     EXPECT_EQ(back.bindings[1].keys, (std::vector<std::int32_t>{code("LEFT_ALT"), code("Q")}));
     EXPECT_EQ(back.bindings[1].controls, (std::vector<std::string>{"QuickMana"}));
+}
+
+TEST(Config, UnknownMouseButtonIsWrittenAsTheDefault) {
+    Config c("A = 1\n---\nMousePickup = Right\nW = Jump\n---\n");
+    for (const char* button : {"left", "", "Right ", "Middle\n---"}) {
+        c.mousePickup = button;
+        const Config back(c.write());
+        EXPECT_EQ(back.mousePickup, "Left") << button;
+        EXPECT_EQ(back.settings, c.settings);
+        EXPECT_EQ(back.bindings.size(), 1u);
+    }
 }
 
 TEST(Config, SettingsThatCannotBeReadBackAreKeptOrLeftOutWhenWriting) {

@@ -1,5 +1,6 @@
 #include "qor/format_error.h"
 #include "qor/json/map_sidecar.h"
+#include "testdata/byte_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,9 @@
 namespace qor::mapedit {
 namespace {
 
+// The text of the FormatError that reading the text throws.
 std::string errorOf(std::string_view text) {
-    try {
-        readSidecar(text);
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return testdata::errorOf([&] { readSidecar(text); });
 }
 
 TEST(MapSidecar, EmptyObjectGivesDefaults) {
