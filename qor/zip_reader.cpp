@@ -42,9 +42,9 @@ std::optional<std::vector<ZipEntry>> readZip(const std::uint8_t* data, std::size
         return fail("the central directory is outside the file");
 
     std::vector<ZipEntry> result;
-    // Sound archives never hold more entry data than the file itself: entries
-    // that share their bytes would otherwise let a small file ask for
-    // unbounded memory.
+    // A well-formed archive never holds more entry data than the file itself:
+    // entries that share their bytes would otherwise let a small file ask for
+    // far more memory than it holds.
     std::uint64_t dataTotal = 0;
     std::uint64_t at = directoryOffset;
     for (std::size_t i = 0; i < count; ++i) {
