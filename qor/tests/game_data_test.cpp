@@ -99,7 +99,7 @@ TEST(GameData, ValuesText) {
     many += ";\n";
     const GameData t("Commas = 1, 2,,3;\nNone = ;\nWords = 12abc abc -1.5e2 0x10 .25;\n"
                      "Nul = 4" + std::string(1, '\0') + "5;\n" + many +
-                     "// Commented = 1;\nLost = 1 abc//note\nKept = 2;\n");
+                     "// Commented = 1;\nLost = 1 abc//note\nKept = 2;\nGone//note = 5;\nAfter = 6;\n");
     EXPECT_EQ(valuesOf(t, "Commas"), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(valuesOf(t, "None"), std::vector<float>{});
     EXPECT_EQ(gameNumber(&t, "None", 0, 0), 0.0f);
@@ -111,6 +111,10 @@ TEST(GameData, ValuesText) {
     EXPECT_EQ(gameNumber(&t, "Many", 0, 255), 0.0f);
     EXPECT_EQ(t.find("Commented", 0), nullptr);
     EXPECT_EQ(valuesOf(t, "Kept"), std::vector<float>{2});
+    // A name with "//" inside goes with the rest of its line.
+    EXPECT_EQ(t.find("Gone", 0), nullptr);
+    EXPECT_EQ(t.find("Gone//note", 0), nullptr);
+    EXPECT_EQ(valuesOf(t, "After"), std::vector<float>{6});
     // A values text is not cut by "//": its pieces are just not numbers.
     EXPECT_EQ(valuesOf(t, "Lost"), (std::vector<float>{1, 0}));
 }

@@ -5,6 +5,7 @@
 #include "qor/format_error.h"
 #include "qor/rounding.h"
 #include "qor/things/type_bits.h"
+#include "testdata/byte_builder.h"
 #include "testdata/text_table_file.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@ using qor::things::ModifierDb;
 using qor::things::Rgb;
 
 std::string parseError(std::string_view text) {
-    try {
-        ModifierDb db(text);
-    } catch (const qor::FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return qor::testdata::errorOf([&] { ModifierDb db(text); });
 }
 
 // One ENCHANTMENT record holding the given statement lines.
@@ -184,6 +180,16 @@ TEST(ModifierTable, Effects) {
         ASSERT_EQ(m.amounts.size(), 1u);
         EXPECT_EQ(m.amounts.at(c.amountsName), c.amountsValue);
     }
+
+    // A key ending in EFFECT that names no slot fills `amounts` only.
+    const auto own = enchantment("MYEFFECT = FireEffect 2;");
+    const auto& o = own.modifiers.at(0);
+    for (const auto* slot : {&o.attack, &o.attackPreHit, &o.attackPreDamage, &o.defend, &o.defendCollide,
+                             &o.update, &o.engage, &o.disengage}) {
+        EXPECT_EQ(slot->effect, 0);
+        EXPECT_EQ(slot->function, "");
+    }
+    EXPECT_EQ(o.amounts.at("FireEffect"), 2.0f);
 
     const auto db = enchantment(
         "ENGAGEEFFECT = RegenerationEngage;\nDISENGAGEEFFECT = SpeedDisengage 2;\n"

@@ -1,9 +1,9 @@
 #include "qor/strings/string_table.h"
 #include "qor/strings/text_conversion.h"
 
-#include "qor/byte_writer.h"
 #include "qor/files.h"
 #include "qor/format_error.h"
+#include "testdata/byte_builder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,39 +29,37 @@ constexpr std::uint32_t kInvertedExtra = 0x53747257;  // "WrtS"
 // Writes string files record by record; units are written exactly as given
 // (the caller inverts them for the inverted tags).
 struct Csf {
-    qor::ByteWriter w;
+    qor::testdata::ByteBuilder out;
 
     explicit Csf(std::uint32_t version = 3, std::uint32_t labels = 0, std::uint32_t strings = 0,
                  std::uint32_t language = 7) {
-        w.putU32(0x43534620);
-        w.putU32(version);
-        w.putU32(labels);
-        w.putU32(strings);
-        w.putU32(0);
-        if (version > 1) w.putU32(language);
+        out.u32(0x43534620);
+        out.u32(version);
+        out.u32(labels);
+        out.u32(strings);
+        out.u32(0);
+        if (version > 1) out.u32(language);
     }
     Csf& label(std::string_view name, std::uint32_t count) {
-        w.putU32(0x4C424C20);
-        w.putU32(count);
-        w.putU32(static_cast<std::uint32_t>(name.size()));
-        w.putBytes(name.data(), name.size());
+        out.u32(0x4C424C20);
+        out.u32(count);
+        out.str32(name);
         return *this;
     }
     Csf& units(std::uint32_t tag, const std::vector<std::uint16_t>& stored) {
-        w.putU32(tag);
-        w.putU32(static_cast<std::uint32_t>(stored.size()));
-        for (auto u : stored) w.putU16(u);
+        out.u32(tag);
+        out.u32(static_cast<std::uint32_t>(stored.size()));
+        for (auto u : stored) out.u16(u);
         return *this;
     }
     Csf& text(std::u16string_view t) {
         return units(kPlain, std::vector<std::uint16_t>(t.begin(), t.end()));
     }
     Csf& extra(std::string_view e) {
-        w.putU32(static_cast<std::uint32_t>(e.size()));
-        w.putBytes(e.data(), e.size());
+        out.str32(e);
         return *this;
     }
-    StringTable parse() const { return StringTable(w.bytes.data(), w.bytes.size()); }
+    StringTable parse() const { return StringTable(out.b.data(), out.b.size()); }
 };
 
 std::vector<std::uint16_t> inverted(std::u16string_view t) {
@@ -70,13 +68,8 @@ std::vector<std::uint16_t> inverted(std::u16string_view t) {
     return out;
 }
 
-std::string parseError(const std::vector<std::uint8_t>& bytes) {
-    try {
-        StringTable t(bytes.data(), bytes.size());
-    } catch (const qor::FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
+std::string parseError(const qor::testdata::Bytes& bytes) {
+    return qor::testdata::errorOf([&] { StringTable t(bytes.data(), bytes.size()); });
 }
 
 TEST(StringTable, HeaderOnly) {
@@ -88,42 +81,42 @@ TEST(StringTable, HeaderOnly) {
 
     // Version 2 needs the language word the 20 bytes do not have.
     Csf v2(1);
-    v2.w.bytes[4] = 2;
-    EXPECT_EQ(parseError(v2.w.bytes), "csf: unexpected end of data (need 4 bytes, have 0) at offset 20");
+    v2.out.b[4] = 2;
+    EXPECT_EQ(parseError(v2.out.b), "csf: unexpected end of data (need 4 bytes, have 0) at offset 20");
 }
 
 TEST(StringTable, MalformedFilesFailWithOffsets) {
     Csf badMagic(1);
-    badMagic.w.bytes[0] = 'X';
+    badMagic.out.b[0] = 'X';
 
     Csf trailing(3);
     trailing.label("A", 1).text(u"a");
-    const std::size_t afterLabel = trailing.w.bytes.size();
-    trailing.w.putU32(0);
+    const std::size_t afterLabel = trailing.out.b.size();
+    trailing.out.u32(0);
 
     Csf badTag(3);
     badTag.label("A", 1).units(0x53545221, {'a'});
 
     Csf cut(3);
     cut.label("A", 2).text(u"a").units(kPlain, {'b', 'c'});
-    cut.w.bytes.pop_back();
+    cut.out.b.pop_back();
 
     Csf cutExtra(3);
     cutExtra.label("A", 1).units(kPlainExtra, {'a'});
-    cutExtra.w.putU32(5);
-    cutExtra.w.putBytes("ab", 2);
+    cutExtra.out.u32(5);
+    cutExtra.out.put("ab");
 
     const struct {
         const char* what;
-        const std::vector<std::uint8_t>& bytes;
+        const qor::testdata::Bytes& bytes;
         std::string error;
     } cases[] = {
-        {"magic", badMagic.w.bytes, "csf: not a CSF file at offset 4"},
-        {"zeros after last label", trailing.w.bytes,
+        {"magic", badMagic.out.b, "csf: not a CSF file at offset 4"},
+        {"zeros after last label", trailing.out.b,
          "csf: expected LBL at offset " + std::to_string(afterLabel + 4)},
-        {"string tag", badTag.w.bytes, "csf: unknown string tag at offset 41"},
-        {"cut units", cut.w.bytes, "csf: unexpected end of data (need 4 bytes, have 3) at offset 55"},
-        {"cut extra", cutExtra.w.bytes, "csf: unexpected end of data (need 5 bytes, have 2) at offset 51"},
+        {"string tag", badTag.out.b, "csf: unknown string tag at offset 41"},
+        {"cut units", cut.out.b, "csf: unexpected end of data (need 4 bytes, have 3) at offset 55"},
+        {"cut extra", cutExtra.out.b, "csf: unexpected end of data (need 5 bytes, have 2) at offset 51"},
     };
     for (const auto& c : cases) EXPECT_EQ(parseError(c.bytes), c.error) << c.what;
 }
@@ -146,7 +139,7 @@ TEST(StringTable, CountsAreStoredNotTrusted) {
     // A huge stated string count over a short body fails cleanly.
     Csf huge(3);
     huge.label("A", 0xFFFFFFFFu).text(u"a");
-    EXPECT_THAT(parseError(huge.w.bytes), ::testing::StartsWith("csf: unexpected end of data"));
+    EXPECT_THAT(parseError(huge.out.b), ::testing::StartsWith("csf: unexpected end of data"));
 }
 
 TEST(StringTable, FindIgnoresAsciiCaseFirstLabelWins) {
@@ -244,7 +237,7 @@ TEST(StringTable, LoadsFile) {
     const auto folder = std::filesystem::temp_directory_path() / ("qor-csf-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto path = folder / "qor.csf";
-    qor::writeFile(path, csf.w.bytes.data(), csf.w.bytes.size());
+    qor::writeFile(path, csf.out.b.data(), csf.out.b.size());
 
     const StringTable t = StringTable::load(path);
     EXPECT_EQ(t.stringsRead, 3u);
