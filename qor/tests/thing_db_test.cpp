@@ -17,25 +17,25 @@
 namespace qor::things {
 namespace {
 
-using testing::Bytes;
-using testing::formatErrorOf;
+using testing::ThingBytes;
+using testing::errorOf;
 
-ThingDb parse(const Bytes& b) { return ThingDb(b.data.data(), b.size()); }
+ThingDb parse(const ThingBytes& b) { return ThingDb(b.b.data(), b.size()); }
 
-std::string parseError(const Bytes& b) {
-    return formatErrorOf([&] { parse(b); });
+std::string parseError(const ThingBytes& b) {
+    return errorOf([&] { parse(b); });
 }
 
-Bytes thing(std::string_view name, std::vector<std::string> lines = {}) {
-    Bytes b;
+ThingBytes thing(std::string_view name, std::vector<std::string> lines = {}) {
+    ThingBytes b;
     b.tag("THNG").str(name);
     for (const auto& line : lines)
         b.str(line);
     return b.u8(0);
 }
 
-Bytes spells(std::vector<std::string_view> names) {
-    Bytes b;
+ThingBytes spells(std::vector<std::string_view> names) {
+    ThingBytes b;
     b.tag("SPEL").u32(static_cast<std::uint32_t>(names.size()));
     for (auto name : names)
         b.str(name).u8(1).u16(2).u8(0).imageNumber(0).imageNumber(0).u32(0).str("").str16("")
@@ -44,8 +44,8 @@ Bytes spells(std::vector<std::string_view> names) {
 }
 
 // One section of every kind, in an order unlike the stock one.
-Bytes everySection() {
-    Bytes b;
+ThingBytes everySection() {
+    ThingBytes b;
     b.append(thing("Apple", {"CLASS = FOOD", "FLAGS = BELOW"}));
     b.tag("FLOR").u32(1).str("Dirt").u8(1).u8(2).u8(3).u32(0).u32(0).u8(0).u8(1).u8(1).u8(1).u8(0)
         .imageNumber(77).raw(" DNE");
@@ -66,7 +66,7 @@ Bytes everySection() {
 }
 
 TEST(ThingDb, ParsesEverySectionKindInFileOrder) {
-    Bytes b = everySection();
+    ThingBytes b = everySection();
     b.zeros(4); // end tag
     while (b.size() % 8)
         b.u8(0);
@@ -100,7 +100,7 @@ TEST(ThingDb, ParsesEverySectionKindInFileOrder) {
 }
 
 TEST(ThingDb, RepeatedSectionsAppend) {
-    Bytes b;
+    ThingBytes b;
     b.append(spells({"SPELL_BLINK"})).append(thing("A")).append(spells({"SPELL_BURN", "SPELL_BLINK"}));
     ThingDb db = parse(b);
     ASSERT_EQ(db.spells.size(), 3u);
@@ -110,12 +110,12 @@ TEST(ThingDb, RepeatedSectionsAppend) {
 TEST(ThingDb, EmptyAndPaddedBuffers) {
     struct Case {
         const char* what;
-        Bytes bytes;
+        ThingBytes bytes;
     };
     const Case cases[] = {
-        {"empty", Bytes{}},
-        {"end tag alone", Bytes{}.zeros(4)},
-        {"end tag and 7 zeros", Bytes{}.zeros(11)},
+        {"empty", ThingBytes{}},
+        {"end tag alone", ThingBytes{}.zeros(4)},
+        {"end tag and 7 zeros", ThingBytes{}.zeros(11)},
         {"section without end tag", thing("Only")},
     };
     for (const Case& c : cases) {
@@ -134,44 +134,44 @@ TEST(ThingDb, EmptyAndPaddedBuffers) {
 }
 
 TEST(ThingDb, CutAndCorruptedFiles) {
-    Bytes wrongHeader; // the header of the FLOR record ends at offset 20
+    ThingBytes wrongHeader; // the header of the FLOR record ends at offset 20
     wrongHeader.tag("THNG").str("Abcdef").u8(0).tag("FLOR").u32(2);
-    Bytes wallBadCount = Bytes{}.tag("WALL").u32(1).str("W").u32(0).u32(0).u32(0).u8(0).u8(0).count(99);
-    Bytes drawBadCount = Bytes{}.tag("THNG").str("T").str("DRAW").str("K").count(500);
-    Bytes cutInRecord = thing("Apple", {"CLASS = FOOD"});
-    cutInRecord.data.resize(cutInRecord.size() - 3);
+    ThingBytes wallBadCount = ThingBytes{}.tag("WALL").u32(1).str("W").u32(0).u32(0).u32(0).u8(0).u8(0).count(99);
+    ThingBytes drawBadCount = ThingBytes{}.tag("THNG").str("T").str("DRAW").str("K").count(500);
+    ThingBytes cutInRecord = thing("Apple", {"CLASS = FOOD"});
+    cutInRecord.b.resize(cutInRecord.size() - 3);
 
     struct Case {
         const char* what;
-        Bytes bytes;
+        ThingBytes bytes;
         std::string error;
     };
     const Case cases[] = {
-        {"8 zeros after the end tag", Bytes{}.zeros(12),
+        {"8 zeros after the end tag", ThingBytes{}.zeros(12),
          "thing.bin: unexpected data after the end tag at offset 12"},
-        {"non-zero byte after the end tag", Bytes{}.zeros(6).u8(1).zeros(1),
+        {"non-zero byte after the end tag", ThingBytes{}.zeros(6).u8(1).zeros(1),
          "thing.bin: unexpected data after the end tag at offset 8"},
-        {"section after the end tag", Bytes{}.zeros(4).append(thing("A")),
+        {"section after the end tag", ThingBytes{}.zeros(4).append(thing("A")),
          "thing.bin: unexpected data after the end tag at offset 11"},
-        {"cut 2 bytes into a tag", Bytes{}.append(thing("A")).raw("GN"),
+        {"cut 2 bytes into a tag", ThingBytes{}.append(thing("A")).raw("GN"),
          "thing.bin: unexpected end of data (need 4 bytes, have 2) at offset 7"},
-        {"tag not reversed", Bytes{}.raw("FLOR"), "thing.bin: unknown section tag at offset 4"},
-        {"unknown tag after a section", Bytes{}.append(thing("A")).raw("XXXX"),
+        {"tag not reversed", ThingBytes{}.raw("FLOR"), "thing.bin: unknown section tag at offset 4"},
+        {"unknown tag after a section", ThingBytes{}.append(thing("A")).raw("XXXX"),
          "thing.bin: unknown section tag at offset 11"},
-        {"sound tag without its blank", Bytes{}.raw("DUA").u8(0),
+        {"sound tag without its blank", ThingBytes{}.raw("DUA").u8(0),
          "thing.bin: unknown section tag at offset 4"},
         {"record header", wrongHeader, "thing.bin: record header is not 1 at offset 20"},
-        {"missing END marker", Bytes{}.tag("EDGE").u32(1).str("E").u32(0).u32(0).zeros(6).raw("END "),
+        {"missing END marker", ThingBytes{}.tag("EDGE").u32(1).str("E").u32(0).u32(0).zeros(6).raw("END "),
          "thing.bin: expected END tag at offset 28"},
         {"wall count", wallBadCount, "thing.bin: implausible count 99 at offset 32"},
         {"draw size", drawBadCount, "thing.bin: implausible count 500 at offset 24"},
         {"cut inside a type", cutInRecord,
          "thing.bin: unexpected end of data (need 12 bytes, have 10) at offset 11"},
-        {"bad image type", Bytes{}.tag("IMAG").u32(1).str("I").u8(3),
+        {"bad image type", ThingBytes{}.tag("IMAG").u32(1).str("I").u8(3),
          "thing.bin: invalid image type 3 at offset 11"},
-        {"bad phoneme", Bytes{}.tag("SPEL").u32(1).str("S").u8(0).u16(0).u8(1).u8(200),
+        {"bad phoneme", ThingBytes{}.tag("SPEL").u32(1).str("S").u8(0).u16(0).u8(1).u8(200),
          "thing.bin: invalid phoneme 200 at offset 15"},
-        {"bad AVNT item", Bytes{}.tag("AVNT").str("A").u8(42),
+        {"bad AVNT item", ThingBytes{}.tag("AVNT").str("A").u8(42),
          "thing.bin: unknown AVNT record type 42 at offset 7"},
     };
     for (const Case& c : cases) {
@@ -181,7 +181,7 @@ TEST(ThingDb, CutAndCorruptedFiles) {
 }
 
 TEST(ThingDb, FindIsExactAndFirstWins) {
-    Bytes b;
+    ThingBytes b;
     b.append(thing("APPLE", {"WORTH = 1"})).append(thing("Pear")).append(thing("APPLE", {"WORTH = 2"}));
     b.append(thing(""));
     ThingDb db = parse(b);
@@ -208,7 +208,7 @@ TEST(ThingDb, FindIsExactAndFirstWins) {
 }
 
 TEST(ThingDb, CopiesAndMovesCarryIndexes) {
-    Bytes b;
+    ThingBytes b;
     b.append(thing("A", {"CLASS = MONSTER"})).append(spells({"SPELL_HASTE"}));
     ThingDb original = parse(b);
     ThingDb copy = original;
@@ -221,7 +221,7 @@ TEST(ThingDb, CopiesAndMovesCarryIndexes) {
 }
 
 TEST(ThingDb, SpellLookups) {
-    Bytes b;
+    ThingBytes b;
     b.append(spells({"SPELL_INVALID", "SPELL_FIREBALL", "NOT_A_SPELL", "SPELL_FIREBALL",
                      "SPELL_TELEPORT_TO_MARKER"}));
     ThingDb db = parse(b);
@@ -250,7 +250,7 @@ TEST(ThingDb, SpellLookups) {
 }
 
 TEST(ThingDb, GuideSize) {
-    Bytes b;
+    ThingBytes b;
     b.append(thing("Bat", {"SUBCLASS = FLYING + SMALL_MONSTER"}));
     b.append(thing("Bear", {"SUBCLASS = MEDIUM_MONSTERISH"}));
     b.append(thing("Wolf", {"SUBCLASS = LARGE_MONSTER"}));
@@ -274,7 +274,7 @@ TEST(ThingDb, GuideSize) {
 }
 
 TEST(ThingDb, NoContentPackLeavesTheDatabaseAlone) {
-    Bytes b = everySection();
+    ThingBytes b = everySection();
     ThingDb db = parse(b);
     const ThingDb before = db;
     qor::content::applyThingPatches(db);
@@ -303,9 +303,9 @@ protected:
 };
 
 TEST_F(ThingDbFile, LoadsEnciphered) {
-    Bytes b = everySection();
+    ThingBytes b = everySection();
     b.zeros(4);
-    auto path = write(qor::testdata::encipherFile(kThingKey, b.data, true));
+    auto path = write(qor::testdata::encipherFile(kThingKey, b.b, true));
     ThingDb db = loadThingDb(path);
     EXPECT_EQ(db.types.size(), 2u);
     EXPECT_EQ(db.find("Apple"), &db.types[0]);
@@ -327,10 +327,10 @@ TEST_F(ThingDbFile, LoadErrorsPassOut) {
     auto oddPath = write(std::vector<std::uint8_t>(13, 0));
     EXPECT_THROW(loadThingDb(oddPath), std::invalid_argument);
 
-    Bytes bad;
+    ThingBytes bad;
     bad.raw("XXXX").zeros(4);
-    auto badPath = write(qor::testdata::encipherFile(kThingKey, bad.data));
-    EXPECT_EQ(formatErrorOf([&] { loadThingDb(badPath); }), "thing.bin: unknown section tag at offset 4");
+    auto badPath = write(qor::testdata::encipherFile(kThingKey, bad.b));
+    EXPECT_EQ(errorOf([&] { loadThingDb(badPath); }), "thing.bin: unknown section tag at offset 4");
 }
 
 } // namespace

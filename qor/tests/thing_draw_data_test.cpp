@@ -7,18 +7,18 @@
 namespace qor::things {
 namespace {
 
-using testing::Bytes;
-using testing::formatErrorOf;
+using testing::ThingBytes;
+using testing::errorOf;
 
-DrawData decode(std::string_view kind, const Bytes& b) { return DrawData(kind, b.data); }
+DrawData decode(std::string_view kind, const ThingBytes& b) { return DrawData(kind, b.b); }
 
-std::string decodeError(std::string_view kind, const Bytes& b) {
-    return formatErrorOf([&] { decode(kind, b); });
+std::string decodeError(std::string_view kind, const ThingBytes& b) {
+    return errorOf([&] { decode(kind, b); });
 }
 
 // A facing animation with n numbered frames per facing: frame i of facing f is 100*f + i.
-Bytes facing(std::uint8_t n, std::string_view kind = "Loop") {
-    Bytes b;
+ThingBytes facing(std::uint8_t n, std::string_view kind = "Loop") {
+    ThingBytes b;
     b.u8(n).u8(1).str(kind);
     for (int f = 0; f < 8; ++f)
         for (int i = 0; i < n; ++i)
@@ -26,8 +26,8 @@ Bytes facing(std::uint8_t n, std::string_view kind = "Loop") {
     return b;
 }
 
-Bytes playerPart(std::string_view name, std::uint8_t frames, std::int32_t base) {
-    Bytes b;
+ThingBytes playerPart(std::string_view name, std::uint8_t frames, std::int32_t base) {
+    ThingBytes b;
     b.str(name);
     for (int f = 0; f < 8; ++f)
         for (int i = 0; i < frames; ++i)
@@ -50,26 +50,26 @@ TEST(ThingDrawData, KindNames) {
 }
 
 TEST(ThingDrawData, UnknownKindReadsNothing) {
-    DrawData d = decode("FancyDraw", Bytes{}.raw("garbage that would fail"));
+    DrawData d = decode("FancyDraw", ThingBytes{}.raw("garbage that would fail"));
     EXPECT_EQ(d, DrawData{});
 }
 
 TEST(ThingDrawData, SimpleLayouts) {
-    DrawData stat = decode("WeaponDraw", Bytes{}.imageNamed("Sword"));
+    DrawData stat = decode("WeaponDraw", ThingBytes{}.imageNamed("Sword"));
     EXPECT_EQ(stat.kind, DrawKind::StaticImage);
     ASSERT_EQ(stat.images.size(), 1u);
     EXPECT_EQ(stat.images[0].name, "Sword");
 
-    DrawData variants = decode("DoorDraw", Bytes{}.u8(3).imageNumber(1).imageNumber(2).imageNamed("c"));
+    DrawData variants = decode("DoorDraw", ThingBytes{}.u8(3).imageNumber(1).imageNumber(2).imageNamed("c"));
     ASSERT_EQ(variants.images.size(), 3u);
     EXPECT_EQ(variants.images[2].name, "c");
     EXPECT_EQ(variants.firstImage()->index, 1);
 
-    DrawData one = decode("GlyphDraw", Bytes{}.u8(1).u8(2).str("OneShot").imageNumber(4));
+    DrawData one = decode("GlyphDraw", ThingBytes{}.u8(1).u8(2).str("OneShot").imageNumber(4));
     ASSERT_EQ(one.animations.size(), 1u);
     EXPECT_EQ(one.animations[0].kind, AnimationKind::OneShot);
 
-    Bytes list;
+    ThingBytes list;
     list.u8(2).u8(0).u8(0).str("Loop").u8(1).u8(0).str("Loop").imageNumber(8);
     DrawData conditions = decode("ConditionalAnimateDraw", list);
     ASSERT_EQ(conditions.animations.size(), 2u);
@@ -86,16 +86,16 @@ TEST(ThingDrawData, SimpleLayouts) {
 }
 
 TEST(ThingDrawData, TrailingBytesFail) {
-    EXPECT_EQ(decodeError("StaticDraw", Bytes{}.imageNumber(1).imageNumber(2)),
+    EXPECT_EQ(decodeError("StaticDraw", ThingBytes{}.imageNumber(1).imageNumber(2)),
               "StaticDraw: 4 unread trailing bytes at offset 4");
-    EXPECT_EQ(decodeError("StaticDraw", Bytes{}.imageNumber(1).imageNamed("ab")),
+    EXPECT_EQ(decodeError("StaticDraw", ThingBytes{}.imageNumber(1).imageNamed("ab")),
               "StaticDraw: 8 unread trailing bytes at offset 4");
-    EXPECT_EQ(decodeError("SlaveDraw", Bytes{}.u8(2).imageNumber(1)),
+    EXPECT_EQ(decodeError("SlaveDraw", ThingBytes{}.u8(2).imageNumber(1)),
               "SlaveDraw: unexpected end of data (need 4 bytes, have 0) at offset 5");
 }
 
 TEST(ThingDrawData, MonsterStates) {
-    Bytes b;
+    ThingBytes b;
     b.tag("STAT").u8(15).str("NULL").str("Growl").append(facing(1));
     b.tag("XXXX").u8(8).str("IDLE").str("NULL").append(facing(0));
     b.tag("STAT").u8(15).str("Again").str("").append(facing(2, "LoopAndFade")); // replaces 15
@@ -112,15 +112,15 @@ TEST(ThingDrawData, MonsterStates) {
     EXPECT_FALSE(d.monsterStates[0]);
     EXPECT_EQ(d.firstImage()->index, 600); // state 8 has no frames; state 15 does
 
-    EXPECT_EQ(decodeError("MonsterDraw", Bytes{}.tag("STAT").u8(16)),
+    EXPECT_EQ(decodeError("MonsterDraw", ThingBytes{}.tag("STAT").u8(16)),
               "MonsterDraw: monster state out of range at offset 5");
-    EXPECT_EQ(decodeError("MonsterDraw", Bytes{}.tag("STAT").u8(1).str("a").str("b").append(facing(0))),
+    EXPECT_EQ(decodeError("MonsterDraw", ThingBytes{}.tag("STAT").u8(1).str("a").str("b").append(facing(0))),
               "MonsterDraw: unexpected end of data (need 4 bytes, have 0) at offset " +
                   std::to_string(4 + 1 + 2 + 2 + 3 + 4));
 }
 
 TEST(ThingDrawData, AnimationSlots) {
-    Bytes b;
+    ThingBytes b;
     b.tag("SLOT").u32(0x6).str("Idle").str("dropped").u8(0).u8(0).str("Loop");
     b.tag("SLOT").u32(0x8 | 0x1).str("Fire").str("").u8(1).u8(0).str("OneShot").imageNumber(33);
     b.tag("SLOT").u32(0x2).str("Idle2").str("").u8(0).u8(0).str("Loop"); // replaces slot 0
@@ -132,12 +132,12 @@ TEST(ThingDrawData, AnimationSlots) {
     ASSERT_TRUE(d.slotAnimations[2]);
     EXPECT_EQ(d.firstImage()->index, 33);
 
-    EXPECT_EQ(decodeError("AnimateStateDraw", Bytes{}.tag("SLOT").u32(0x1)),
+    EXPECT_EQ(decodeError("AnimateStateDraw", ThingBytes{}.tag("SLOT").u32(0x1)),
               "AnimateStateDraw: animation state without a slot flag at offset 8");
 }
 
 TEST(ThingDrawData, PlayerStates) {
-    Bytes b;
+    ThingBytes b;
     b.tag("STAT");
     b.str("WALK").u8(1).u8(2).str("Loop");
     b.tag("PART").append(playerPart("NAKED", 1, 1000));
@@ -178,12 +178,12 @@ TEST(ThingDrawData, PlayerStates) {
 }
 
 TEST(ThingDrawData, PlayerStatesEndTagOnlyAndNakedBody) {
-    DrawData empty = decode("PlayerDraw", Bytes{}.tag("END "));
+    DrawData empty = decode("PlayerDraw", ThingBytes{}.tag("END "));
     ASSERT_EQ(empty.playerStates.size(), 55u);
     for (const auto& state : empty.playerStates)
         EXPECT_FALSE(state);
 
-    Bytes b;
+    ThingBytes b;
     b.tag("STAT").str("HARPOONTHROW").u8(1).u8(0).str("Loop");
     b.tag("PART").append(playerPart("NAKED", 1, 700)).tag("END ");
     DrawData d = decode("PlayerDraw", b);
@@ -192,14 +192,14 @@ TEST(ThingDrawData, PlayerStatesEndTagOnlyAndNakedBody) {
 }
 
 TEST(ThingDrawData, PlayerErrors) {
-    Bytes head;
+    ThingBytes head;
     head.tag("STAT").str("SIT").u8(1).u8(0).str("");
     const std::size_t headSize = head.size();
-    Bytes badPart = head;
+    ThingBytes badPart = head;
     badPart.tag("PART").append(playerPart("NAKED ", 1, 0));
-    Bytes badState;
+    ThingBytes badState;
     badState.tag("STAT").str("FLY");
-    Bytes missingEnd = head;
+    ThingBytes missingEnd = head;
     missingEnd.tag("PART").append(playerPart("NAKED", 1, 0));
 
     EXPECT_EQ(decodeError("PlayerDraw", badPart),

@@ -7,17 +7,17 @@
 namespace qor::things {
 namespace {
 
-using testing::Bytes;
-using testing::formatErrorOf;
+using testing::ThingBytes;
+using testing::errorOf;
 
 TEST(ThingImages, ImageRefForms) {
-    Bytes b;
+    ThingBytes b;
     b.imageNumber(12)
         .imageNamed("Fireball01", 3)
         .u32(0xFFFFFFFE) // -2: numbered form, nothing more read
         .imageNamed("")  // empty name, next field follows at once
         .u8(0x99);
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
 
     ImageRef numbered = readImageRef(r);
     EXPECT_EQ(numbered.index, 12);
@@ -44,10 +44,10 @@ TEST(ThingImages, ImageRefForms) {
 }
 
 TEST(ThingImages, HugeReferenceCountFailsAtEndOfData) {
-    Bytes b;
+    ThingBytes b;
     b.imageNumber(1).imageNumber(2);
-    ByteReader r(b.data, "thing.bin");
-    EXPECT_EQ(formatErrorOf([&] { readImageRefs(r, 0xFFFFFFFFFFFFull); }),
+    ByteReader r(b.b, "thing.bin");
+    EXPECT_EQ(errorOf([&] { readImageRefs(r, 0xFFFFFFFFFFFFull); }),
               "thing.bin: unexpected end of data (need 4 bytes, have 0) at offset 8");
 }
 
@@ -64,7 +64,7 @@ TEST(ThingImages, AnimationKindNames) {
 }
 
 TEST(ThingImages, AnimationAndFacingAnimationByteForms) {
-    Bytes b;
+    ThingBytes b;
     // Animation: 2 frames, delay 3, "Loop".
     b.u8(2).u8(3).str("Loop").imageNumber(10).imageNamed("b");
     // Facing animation: 1 frame per facing, delay 0, unknown kind kept by name.
@@ -74,7 +74,7 @@ TEST(ThingImages, AnimationAndFacingAnimationByteForms) {
     // Empty animations: no reference read.
     b.u8(0).u8(9).str("OneShot");
     b.u8(0).u8(9).str("OneShot");
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
 
     Animation a(r);
     EXPECT_EQ(a.frameDelay, 3);
@@ -101,13 +101,13 @@ TEST(ThingImages, AnimationAndFacingAnimationByteForms) {
 }
 
 TEST(ThingImages, ImageSectionKeepsOrderAndDuplicates) {
-    Bytes b;
+    ThingBytes b;
     b.u32(3);
     b.str("Sparkle").u8(1).imageNumber(7);
     b.str("Sparkle").u8(2).u8(1).u8(0).str("OneShot").imageNamed("Spark0");
     b.str("").u8(1).imageNamed("X", 1);
     b.u32(0); // a second, empty section reads nothing more
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     std::vector<ImageRecord> records;
     readImageSection(r, records);
     readImageSection(r, records);
@@ -131,27 +131,27 @@ TEST(ThingImages, ImageSectionErrors) {
     struct Case {
         const char* what;
         std::size_t lead; // bytes before the section body
-        Bytes bytes;
+        ThingBytes bytes;
         std::string error;
     };
     Case cases[] = {
         // The type byte 7 sits at offset 51.
-        {"bad record type", 42, Bytes{}.zeros(42).u32(1).str("abcd").u8(7),
+        {"bad record type", 42, ThingBytes{}.zeros(42).u32(1).str("abcd").u8(7),
          "thing.bin: invalid image type 7 at offset 52"},
-        {"type 0", 0, Bytes{}.u32(1).str("a").u8(0), "thing.bin: invalid image type 0 at offset 7"},
-        {"type 255", 0, Bytes{}.u32(1).str("a").u8(255), "thing.bin: invalid image type 255 at offset 7"},
-        {"count beyond the records", 0, Bytes{}.u32(2).str("a").u8(1).imageNumber(0),
+        {"type 0", 0, ThingBytes{}.u32(1).str("a").u8(0), "thing.bin: invalid image type 0 at offset 7"},
+        {"type 255", 0, ThingBytes{}.u32(1).str("a").u8(255), "thing.bin: invalid image type 255 at offset 7"},
+        {"count beyond the records", 0, ThingBytes{}.u32(2).str("a").u8(1).imageNumber(0),
          "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset 11"},
         {"cut inside a named reference", 0,
-         Bytes{}.u32(1).str("a").u8(1).u32(0xFFFFFFFF).u8(0).u8(5).raw("ab"),
+         ThingBytes{}.u32(1).str("a").u8(1).u32(0xFFFFFFFF).u8(0).u8(5).raw("ab"),
          "thing.bin: unexpected end of data (need 5 bytes, have 2) at offset 13"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ByteReader r(c.bytes.data, "thing.bin");
+        ByteReader r(c.bytes.b, "thing.bin");
         r.take(c.lead);
         std::vector<ImageRecord> records;
-        EXPECT_EQ(formatErrorOf([&] { readImageSection(r, records); }), c.error);
+        EXPECT_EQ(errorOf([&] { readImageSection(r, records); }), c.error);
     }
 }
 

@@ -7,13 +7,13 @@
 namespace qor::things {
 namespace {
 
-using testing::Bytes;
-using testing::formatErrorOf;
+using testing::ThingBytes;
+using testing::errorOf;
 
 TEST(ThingRecordForms, TagsAreStoredReversed) {
-    Bytes b;
+    ThingBytes b;
     b.raw(" DNE").raw("END ").raw("ROLF");
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     EXPECT_EQ(readSectionTag(r), "END ");
     EXPECT_EQ(readSectionTag(r), " DNE");
     EXPECT_EQ(readSectionTag(r), "FLOR");
@@ -21,21 +21,21 @@ TEST(ThingRecordForms, TagsAreStoredReversed) {
 }
 
 TEST(ThingRecordForms, EndTagMustReadEndWithBlank) {
-    Bytes good;
+    ThingBytes good;
     good.raw(" DNE");
-    ByteReader r1(good.data, "thing.bin");
+    ByteReader r1(good.b, "thing.bin");
     EXPECT_NO_THROW(expectEndTag(r1));
 
-    Bytes unreversed;
+    ThingBytes unreversed;
     unreversed.u8(0).raw("END ");
-    ByteReader r2(unreversed.data, "thing.bin");
+    ByteReader r2(unreversed.b, "thing.bin");
     r2.u8();
-    EXPECT_EQ(formatErrorOf([&] { expectEndTag(r2); }), "thing.bin: expected END tag at offset 5");
+    EXPECT_EQ(errorOf([&] { expectEndTag(r2); }), "thing.bin: expected END tag at offset 5");
 
-    Bytes cut;
+    ThingBytes cut;
     cut.raw(" DN");
-    ByteReader r3(cut.data, "thing.bin");
-    EXPECT_EQ(formatErrorOf([&] { expectEndTag(r3); }),
+    ByteReader r3(cut.b, "thing.bin");
+    EXPECT_EQ(errorOf([&] { expectEndTag(r3); }),
               "thing.bin: unexpected end of data (need 4 bytes, have 3) at offset 0");
 }
 
@@ -58,34 +58,34 @@ TEST(ThingRecordForms, CheckedCountAlignsFromStartOfData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes b;
+        ThingBytes b;
         b.zeros(c.lead).count(c.count).zeros(c.after);
-        ByteReader r(b.data, "thing.bin");
+        ByteReader r(b.b, "thing.bin");
         r.take(c.lead);
         if (c.error.empty()) {
             EXPECT_EQ(readCount(r), c.count);
             EXPECT_EQ(r.position, c.endPosition);
         } else {
-            EXPECT_EQ(formatErrorOf([&] { readCount(r); }), c.error);
+            EXPECT_EQ(errorOf([&] { readCount(r); }), c.error);
         }
     }
 }
 
 TEST(ThingRecordForms, CountCutShortIsAShortfallNotImplausible) {
     // Skipped bytes missing: at 13 with 1 byte left, 3 are needed.
-    Bytes skip;
+    ThingBytes skip;
     skip.zeros(14);
-    ByteReader r1(skip.data, "thing.bin");
+    ByteReader r1(skip.b, "thing.bin");
     r1.take(13);
-    EXPECT_EQ(formatErrorOf([&] { readCount(r1); }),
+    EXPECT_EQ(errorOf([&] { readCount(r1); }),
               "thing.bin: unexpected end of data (need 3 bytes, have 1) at offset 13");
 
     // Count bytes missing: only 6 of 8 present; the low half was read.
-    Bytes half;
+    ThingBytes half;
     half.zeros(8 + 6);
-    ByteReader r2(half.data, "thing.bin");
+    ByteReader r2(half.b, "thing.bin");
     r2.take(8);
-    EXPECT_EQ(formatErrorOf([&] { readCount(r2); }),
+    EXPECT_EQ(errorOf([&] { readCount(r2); }),
               "thing.bin: unexpected end of data (need 4 bytes, have 2) at offset 12");
 }
 

@@ -10,12 +10,12 @@
 namespace qor::things {
 namespace {
 
-using testing::Bytes;
-using testing::formatErrorOf;
+using testing::ThingBytes;
+using testing::errorOf;
 
-Bytes spellBytes(std::string_view name, std::vector<std::uint8_t> phonemes,
+ThingBytes spellBytes(std::string_view name, std::vector<std::uint8_t> phonemes,
                  std::string_view description = "DESC") {
-    Bytes b;
+    ThingBytes b;
     b.str(name).u8(30).u16(5000).u8(static_cast<std::uint8_t>(phonemes.size()));
     for (auto p : phonemes)
         b.u8(p);
@@ -25,9 +25,9 @@ Bytes spellBytes(std::string_view name, std::vector<std::uint8_t> phonemes,
 }
 
 TEST(ThingSpells, SpellSection) {
-    Bytes b;
+    ThingBytes b;
     b.u32(2).append(spellBytes("SPELL_FIREBALL", {0, 4, 8})).append(spellBytes("SPELL_BLINK", {}));
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     std::vector<SpellRecord> spells;
     readSpellSection(r, spells);
     EXPECT_TRUE(r.atEnd());
@@ -50,9 +50,9 @@ TEST(ThingSpells, SpellSection) {
 
 TEST(ThingSpells, LongDescriptionHasTwoLengthBytes) {
     std::string description(300, 'd');
-    Bytes b;
+    ThingBytes b;
     b.u32(1).append(spellBytes("SPELL_LIGHT", {1}, description));
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     std::vector<SpellRecord> spells;
     readSpellSection(r, spells);
     EXPECT_EQ(spells.at(0).description, description);
@@ -60,11 +60,11 @@ TEST(ThingSpells, LongDescriptionHasTwoLengthBytes) {
 }
 
 TEST(ThingSpells, AbilitySection) {
-    Bytes b;
+    ThingBytes b;
     b.u32(1).str("ABILITY_WARCRY").u8(0x5A).imageNumber(1).imageNamed("Two").imageNumber(3);
     b.str("T").str16("D").str("Start").str("").str("End");
     b.u32(0);
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     std::vector<AbilityRecord> abilities;
     readAbilitySection(r, abilities);
     readAbilitySection(r, abilities);
@@ -81,12 +81,12 @@ TEST(ThingSpells, AbilitySection) {
 }
 
 TEST(ThingSpells, SoundSection) {
-    Bytes b;
+    ThingBytes b;
     b.u32(2);
     b.str("FireballCast").u16(40000).u8(80).u16(0xFFF6).u8(0xFF).u8(0xF6).u8(10).u8(0x80);
     b.str("a.wav").str("b.wav").u8(0);
     b.str("Quiet").u16(1).u8(2).u16(3).u8(4).u8(5).u8(6).u8(7).u8(0); // no samples
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     std::vector<SoundRecord> sounds;
     readSoundSection(r, sounds);
     EXPECT_TRUE(r.atEnd());
@@ -104,9 +104,9 @@ TEST(ThingSpells, SoundSection) {
 }
 
 TEST(ThingSpells, NegativeSoundCountReadsNoRecords) {
-    Bytes b;
+    ThingBytes b;
     b.u32(0x80000000).raw("GNHT");
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     std::vector<SoundRecord> sounds;
     readSoundSection(r, sounds);
     EXPECT_TRUE(sounds.empty());
@@ -114,29 +114,29 @@ TEST(ThingSpells, NegativeSoundCountReadsNoRecords) {
 }
 
 TEST(ThingSpells, SectionErrors) {
-    Bytes badPhoneme;
+    ThingBytes badPhoneme;
     badPhoneme.u32(1).append(spellBytes("SPELL_X", {1, 9, 12}));
-    Bytes hugeSpellCount;
+    ThingBytes hugeSpellCount;
     hugeSpellCount.u32(0xFFFFFFFF).append(spellBytes("SPELL_X", {}));
     const std::size_t oneSpell = hugeSpellCount.size();
-    Bytes hugeAbilityCount;
+    ThingBytes hugeAbilityCount;
     hugeAbilityCount.u32(1000000);
 
-    EXPECT_EQ(formatErrorOf([&] {
-                  ByteReader r(badPhoneme.data, "thing.bin");
+    EXPECT_EQ(errorOf([&] {
+                  ByteReader r(badPhoneme.b, "thing.bin");
                   std::vector<SpellRecord> v;
                   readSpellSection(r, v);
               }),
               "thing.bin: invalid phoneme 9 at offset 19"); // after the last phoneme byte
-    EXPECT_EQ(formatErrorOf([&] {
-                  ByteReader r(hugeSpellCount.data, "thing.bin");
+    EXPECT_EQ(errorOf([&] {
+                  ByteReader r(hugeSpellCount.b, "thing.bin");
                   std::vector<SpellRecord> v;
                   readSpellSection(r, v);
               }),
               "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset " +
                   std::to_string(oneSpell));
-    EXPECT_EQ(formatErrorOf([&] {
-                  ByteReader r(hugeAbilityCount.data, "thing.bin");
+    EXPECT_EQ(errorOf([&] {
+                  ByteReader r(hugeAbilityCount.b, "thing.bin");
                   std::vector<AbilityRecord> v;
                   readAbilitySection(r, v);
               }),

@@ -7,11 +7,11 @@
 namespace qor::things {
 namespace {
 
-using testing::Bytes;
-using testing::formatErrorOf;
+using testing::ThingBytes;
+using testing::errorOf;
 
-Bytes floorBytes(std::uint8_t columns, std::uint8_t rows, std::uint8_t frames) {
-    Bytes b;
+ThingBytes floorBytes(std::uint8_t columns, std::uint8_t rows, std::uint8_t frames) {
+    ThingBytes b;
     b.u32(1).str("Grass").u8(10).u8(20).u8(30).u32(0x40).u32(0x1234).u8(0xE1);
     b.u8(columns).u8(rows).u8(frames).u8(0xE2);
     for (int i = 0; i < columns * rows * frames; ++i)
@@ -19,8 +19,8 @@ Bytes floorBytes(std::uint8_t columns, std::uint8_t rows, std::uint8_t frames) {
     return b.raw(" DNE");
 }
 
-Bytes edgeBytes(std::uint8_t columns, std::uint8_t rows, std::uint8_t frames) {
-    Bytes b;
+ThingBytes edgeBytes(std::uint8_t columns, std::uint8_t rows, std::uint8_t frames) {
+    ThingBytes b;
     b.u32(1).str("Edge").u32(7).u32(8).u8(0xA1).u8(frames).u8(0xA2).u8(0xA3).u8(columns).u8(rows);
     for (int i = 0; i < (columns + rows) * 2 * frames; ++i)
         b.imageNumber(i);
@@ -28,8 +28,8 @@ Bytes edgeBytes(std::uint8_t columns, std::uint8_t rows, std::uint8_t frames) {
 }
 
 // A wall with the given debris and, in direction 3, one variant.
-Bytes wallBytes(const std::vector<std::string>& debris, bool withVariant) {
-    Bytes b;
+ThingBytes wallBytes(const std::vector<std::string>& debris, bool withVariant) {
+    ThingBytes b;
     b.u32(1).str("Stone").u32(5).u32(0x10).u32(0xDEAD).u8(0xB1).u8(42);
     b.count(debris.size());
     for (const auto& d : debris)
@@ -50,8 +50,8 @@ Bytes wallBytes(const std::vector<std::string>& debris, bool withVariant) {
 }
 
 TEST(ThingTiles, FloorRecord) {
-    Bytes b = floorBytes(2, 3, 1);
-    ByteReader r(b.data, "thing.bin");
+    ThingBytes b = floorBytes(2, 3, 1);
+    ByteReader r(b.b, "thing.bin");
     FloorRecord f = readFloorRecord(r);
     EXPECT_TRUE(r.atEnd());
     EXPECT_EQ(f.name, "Grass");
@@ -65,15 +65,15 @@ TEST(ThingTiles, FloorRecord) {
     ASSERT_EQ(f.images.size(), 6u);
     EXPECT_EQ(f.images[1 * 2 + 1].index, 1003); // cell (1, 1)
 
-    Bytes none = floorBytes(2, 3, 0);
-    ByteReader r0(none.data, "thing.bin");
+    ThingBytes none = floorBytes(2, 3, 0);
+    ByteReader r0(none.b, "thing.bin");
     EXPECT_TRUE(readFloorRecord(r0).images.empty());
     EXPECT_TRUE(r0.atEnd());
 }
 
 TEST(ThingTiles, EdgeRecordCountsBothSidesTwicePerFrame) {
-    Bytes b = edgeBytes(1, 1, 2);
-    ByteReader r(b.data, "thing.bin");
+    ThingBytes b = edgeBytes(1, 1, 2);
+    ByteReader r(b.b, "thing.bin");
     EdgeRecord e = readEdgeRecord(r);
     EXPECT_TRUE(r.atEnd());
     EXPECT_EQ(e.images.size(), 8u);
@@ -86,8 +86,8 @@ TEST(ThingTiles, EdgeRecordCountsBothSidesTwicePerFrame) {
 }
 
 TEST(ThingTiles, WallRecord) {
-    Bytes b = wallBytes({"Rubble1", "Rubble2"}, true);
-    ByteReader r(b.data, "thing.bin");
+    ThingBytes b = wallBytes({"Rubble1", "Rubble2"}, true);
+    ByteReader r(b.b, "thing.bin");
     WallRecord w = readWallRecord(r);
     EXPECT_TRUE(r.atEnd());
     EXPECT_EQ(w.name, "Stone");
@@ -109,8 +109,8 @@ TEST(ThingTiles, WallRecord) {
     EXPECT_EQ(v[1].image.index, 51);
     EXPECT_EQ(v[2].image.name, "WallPiece");
 
-    Bytes bare = wallBytes({}, false);
-    ByteReader r0(bare.data, "thing.bin");
+    ThingBytes bare = wallBytes({}, false);
+    ByteReader r0(bare.b, "thing.bin");
     WallRecord empty = readWallRecord(r0);
     EXPECT_TRUE(empty.debris.empty());
     for (const auto& dir : empty.directions)
@@ -118,25 +118,25 @@ TEST(ThingTiles, WallRecord) {
 }
 
 TEST(ThingTiles, RecordErrors) {
-    Bytes floorHeader2 = floorBytes(1, 1, 1);
-    floorHeader2.data[0] = 2;
-    Bytes edgeHeader2 = edgeBytes(1, 1, 1);
-    edgeHeader2.data[0] = 2;
-    Bytes wallHeader2 = wallBytes({}, false);
-    wallHeader2.data[0] = 2;
-    Bytes floorNoEnd = floorBytes(1, 1, 1);
-    floorNoEnd.data.back() = 'X';
-    Bytes wallHugeDebris;
+    ThingBytes floorHeader2 = floorBytes(1, 1, 1);
+    floorHeader2.b[0] = 2;
+    ThingBytes edgeHeader2 = edgeBytes(1, 1, 1);
+    edgeHeader2.b[0] = 2;
+    ThingBytes wallHeader2 = wallBytes({}, false);
+    wallHeader2.b[0] = 2;
+    ThingBytes floorNoEnd = floorBytes(1, 1, 1);
+    floorNoEnd.b.back() = 'X';
+    ThingBytes wallHugeDebris;
     wallHugeDebris.u32(1).str("W").u32(0).u32(0).u32(0).u8(0).u8(0).count(1000).str("a");
-    Bytes wallHugeVariants;
+    ThingBytes wallHugeVariants;
     wallHugeVariants.u32(1).str("W").u32(0).u32(0).u32(0).u8(0).u8(0).count(0);
     wallHugeVariants.str("").str("").str("").u8(0).count(40).zeros(40);
-    Bytes floorCut = floorBytes(4, 4, 1);
-    floorCut.data.resize(floorCut.size() - 10);
+    ThingBytes floorCut = floorBytes(4, 4, 1);
+    floorCut.b.resize(floorCut.size() - 10);
 
     struct Case {
         const char* what;
-        const Bytes& bytes;
+        const ThingBytes& bytes;
         FloorRecord (*floor)(ByteReader&);
         EdgeRecord (*edge)(ByteReader&);
         WallRecord (*wall)(ByteReader&);
@@ -162,8 +162,8 @@ TEST(ThingTiles, RecordErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ByteReader r(c.bytes.data, "thing.bin");
-        EXPECT_EQ(formatErrorOf([&] {
+        ByteReader r(c.bytes.b, "thing.bin");
+        EXPECT_EQ(errorOf([&] {
                       if (c.floor)
                           c.floor(r);
                       else if (c.edge)
@@ -176,7 +176,7 @@ TEST(ThingTiles, RecordErrors) {
 }
 
 TEST(ThingTiles, SoundOverrideItems) {
-    Bytes b;
+    ThingBytes b;
     b.str("SwordHit");
     b.u8(3).u8(5).u8(3).u8(9);                       // volume 5, then 9
     b.u8(7).str("a.wav").str("b.wav").u8(0);         // two samples...
@@ -188,7 +188,7 @@ TEST(ThingTiles, SoundOverrideItems) {
     b.u8(1).u8(4).u8(2).u8(0x81).u8(4).u8(2).u8(5).u8(1);
     b.u8(0);
     b.raw("GNHT"); // the next section's tag follows at once
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     SoundOverrideRecord s = readSoundOverride(r);
     EXPECT_EQ(r.remaining(), 4u);
     EXPECT_EQ(s.name, "SwordHit");
@@ -205,10 +205,10 @@ TEST(ThingTiles, SoundOverrideItems) {
 }
 
 TEST(ThingTiles, SoundOverrideOnlyVolumeAndEmptySampleList) {
-    Bytes b;
+    ThingBytes b;
     b.str("X").u8(3).u8(5).u8(3).u8(9).u8(0);
     b.str("Y").u8(7).u8(0).u8(0);
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     SoundOverrideRecord x = readSoundOverride(r);
     EXPECT_EQ(x.volume, 9);
     EXPECT_FALSE(x.priority || x.flags || x.maxInstances || x.loops || x.pitch || x.samples ||
@@ -219,15 +219,15 @@ TEST(ThingTiles, SoundOverrideOnlyVolumeAndEmptySampleList) {
 }
 
 TEST(ThingTiles, SoundOverrideErrors) {
-    const std::pair<Bytes, std::string> cases[] = {
-        {Bytes{}.str("X").u8(3).u8(1).u8(11), "thing.bin: unknown AVNT record type 11 at offset 5"},
-        {Bytes{}.str("X").u8(255), "thing.bin: unknown AVNT record type 255 at offset 3"},
-        {Bytes{}.str("X").u8(3).u8(1), "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset 4"},
-        {Bytes{}.str("X").u8(8).u32(1), "thing.bin: unexpected end of data (need 4 bytes, have 0) at offset 7"},
+    const std::pair<ThingBytes, std::string> cases[] = {
+        {ThingBytes{}.str("X").u8(3).u8(1).u8(11), "thing.bin: unknown AVNT record type 11 at offset 5"},
+        {ThingBytes{}.str("X").u8(255), "thing.bin: unknown AVNT record type 255 at offset 3"},
+        {ThingBytes{}.str("X").u8(3).u8(1), "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset 4"},
+        {ThingBytes{}.str("X").u8(8).u32(1), "thing.bin: unexpected end of data (need 4 bytes, have 0) at offset 7"},
     };
     for (const auto& [bytes, error] : cases) {
-        ByteReader r(bytes.data, "thing.bin");
-        EXPECT_EQ(formatErrorOf([&] { readSoundOverride(r); }), error);
+        ByteReader r(bytes.b, "thing.bin");
+        EXPECT_EQ(errorOf([&] { readSoundOverride(r); }), error);
     }
 }
 

@@ -7,8 +7,8 @@
 namespace qor::things {
 namespace {
 
-using testing::Bytes;
-using testing::formatErrorOf;
+using testing::ThingBytes;
+using testing::errorOf;
 
 constexpr std::uint32_t bit(int i) { return 1u << i; }
 
@@ -109,7 +109,7 @@ TEST(ThingType, CachedBitsAreUsedOnlyWhenMarkedValid) {
 }
 
 TEST(ThingType, RecordWithDrawAndImages) {
-    Bytes b;
+    ThingBytes b;
     b.str("Goblin");
     b.str("CLASS = MONSTER");
     b.str("Draw = whatever it says"); // mixed case: still a DRAW line
@@ -121,7 +121,7 @@ TEST(ThingType, RecordWithDrawAndImages) {
     b.str("DRAW").str("StaticDraw").count(0);
     b.u8(0);
     b.u8(0x77); // next data, not part of the record
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     ThingType t = readThingType(r);
     EXPECT_EQ(r.u8(), 0x77);
 
@@ -138,10 +138,10 @@ TEST(ThingType, RecordWithDrawAndImages) {
 }
 
 TEST(ThingType, DrawBytesKeptAndAlignedFromStartOfFile) {
-    Bytes b;
+    ThingBytes b;
     b.zeros(3).str("A").str("DRAW").str("K");
     b.count(4).raw("\x01\x02\x03\x04").u8(0);
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     r.take(3);
     ThingType t = readThingType(r);
     ASSERT_TRUE(t.draw);
@@ -150,9 +150,9 @@ TEST(ThingType, DrawBytesKeptAndAlignedFromStartOfFile) {
 }
 
 TEST(ThingType, EmptyRecord) {
-    Bytes b;
+    ThingBytes b;
     b.str("Nothing").u8(0);
-    ByteReader r(b.data, "thing.bin");
+    ByteReader r(b.b, "thing.bin");
     ThingType t = readThingType(r);
     EXPECT_TRUE(t.lines.empty());
     EXPECT_FALSE(t.draw || t.menuIcon || t.prettyImage);
@@ -160,19 +160,19 @@ TEST(ThingType, EmptyRecord) {
 }
 
 TEST(ThingType, RecordErrors) {
-    const std::pair<Bytes, std::string> cases[] = {
-        {Bytes{}.str("A").str("DRAW").str("K").count(9).raw("abc"),
+    const std::pair<ThingBytes, std::string> cases[] = {
+        {ThingBytes{}.str("A").str("DRAW").str("K").count(9).raw("abc"),
          "thing.bin: implausible count 9 at offset 24"},
-        {Bytes{}.str("A").str("CLASS = FOOD"),
+        {ThingBytes{}.str("A").str("CLASS = FOOD"),
          "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset 15"},
-        {Bytes{}.str("A").u8(10).raw("CLASS"),
+        {ThingBytes{}.str("A").u8(10).raw("CLASS"),
          "thing.bin: unexpected end of data (need 10 bytes, have 5) at offset 3"},
-        {Bytes{}.str("A").str("MENUICON").u16(1),
+        {ThingBytes{}.str("A").str("MENUICON").u16(1),
          "thing.bin: unexpected end of data (need 4 bytes, have 2) at offset 11"},
     };
     for (const auto& [bytes, error] : cases) {
-        ByteReader r(bytes.data, "thing.bin");
-        EXPECT_EQ(formatErrorOf([&] { readThingType(r); }), error);
+        ByteReader r(bytes.b, "thing.bin");
+        EXPECT_EQ(errorOf([&] { readThingType(r); }), error);
     }
 }
 
