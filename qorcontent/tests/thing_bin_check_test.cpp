@@ -16,20 +16,15 @@ namespace things = qor::things;
 
 namespace {
 
-things::ThingDb parse(const Data& data) { return things::ThingDb(data.bytes.data(), data.bytes.size()); }
+things::ThingDb parse(const Data& data) { return things::ThingDb(data.b.data(), data.b.size()); }
 
 ThingBinLayout check(const Data& data, const things::ThingDb& db) {
-    return checkThingBin(data.bytes.data(), data.bytes.size(), db);
+    return checkThingBin(data.b.data(), data.b.size(), db);
 }
 
 // The text of the FormatError the check throws for `data` against `db`.
 std::string checkError(const Data& data, const things::ThingDb& db) {
-    try {
-        check(data, db);
-    } catch (const qor::FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return qor::testdata::errorOf([&] { check(data, db); });
 }
 
 Data typeSection(std::string_view name) {
@@ -75,7 +70,7 @@ TEST(ThingBinCheck, RecordsSectionsPartsAndKeyOrder) {
     // The lower-case markers and the replaced icon come back as stored.
     std::vector<std::uint8_t> written = writeThingBin(db, layout);
     written.push_back(0);
-    EXPECT_EQ(written, data.bytes);
+    EXPECT_EQ(written, data.b);
 }
 
 TEST(ThingBinCheck, WhatTheWriterWroteChecksWithATypeEntryPerType) {
@@ -86,7 +81,7 @@ TEST(ThingBinCheck, WhatTheWriterWroteChecksWithATypeEntryPerType) {
     db.types[2].prettyImage = qor::testdata::imageNamed("Pretty");
     ThingBinLayout none;
     Data data;
-    data.bytes = writeThingBin(db, none);
+    data.b = writeThingBin(db, none);
     ThingBinLayout layout = check(data, parse(data));
     EXPECT_EQ(layout.sections,
               (std::vector<ThingBinSection>{{kTypeSection, 0, 1}, {kTypeSection, 1, 1}, {kTypeSection, 2, 1}}));
@@ -103,7 +98,7 @@ TEST(ThingBinCheck, NeedsTheEndTag) {
 
     for (std::size_t size = 0; size < 4; ++size) {
         Data shorter;
-        shorter.bytes.assign(size, 0);
+        shorter.b.assign(size, 0);
         EXPECT_EQ(checkError(shorter, things::ThingDb{}), "thing.bin: no end tag at offset 0") << size;
     }
 }
@@ -125,7 +120,7 @@ TEST(ThingBinCheck, ShowsBothVersionsAroundTheFirstDifference) {
     // Non-zero padding before a DRAW's count: the writer pads with zeros.
     Data padded;
     padded.raw("GNHT").text("T").text("DRAW").text("StaticDraw").u8(0x55).u8(0).count(4).u32(42).u8(0).end();
-    ASSERT_EQ(padded.bytes[22], 0x55);
+    ASSERT_EQ(padded.b[22], 0x55);
     EXPECT_EQ(checkError(padded, parse(padded)),
               "thing.bin: section THNG at 0 doesn't write back as it was read (from byte 22 of it; file "
               "61 74 69 63 44 72 61 77 55 00 04 00 00 00 00 00 00 00 2a 00 00 00 00 / written "
@@ -155,7 +150,7 @@ TEST(ThingBinCheck, ShowsBothVersionsAroundTheFirstDifference) {
     floor.raw("ROLF").u32(1).text("A").u8(1).u8(2).u8(3).u32(0).u32(0).u8(0).u8(0).u8(0).u8(0).u8(0);
     floor.raw(" DNE").end();
     Data cut = floor;
-    cut.bytes.resize(10);
+    cut.b.resize(10);
     EXPECT_EQ(checkError(cut, parse(floor)),
               "thing.bin: section FLOR at 0 doesn't write back as it was read (from byte 10 of it; file "
               "4c 46 01 00 00 00 01 41 / written 4c 46 01 00 00 00 01 41 )");
@@ -200,6 +195,6 @@ TEST(ThingBinCheck, DataCutShortInsideASectionHeader) {
     whole.raw("GNHT").text("T").text("DRAW").text("StaticDraw").count(4).u32(1).u8(0).end();
     things::ThingDb db = parse(whole);
     Data cut = whole;
-    cut.bytes.resize(26); // inside the DRAW count
+    cut.b.resize(26); // inside the DRAW count
     EXPECT_EQ(checkError(cut, db), "thing.bin: unexpected end of data (need 4 bytes, have 2) at offset 24");
 }

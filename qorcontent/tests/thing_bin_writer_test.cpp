@@ -97,7 +97,7 @@ TEST(ThingBinWriter, EmptyLayoutWritesOnlyTypes) {
     std::vector<std::uint8_t> bytes = writeThingBin(builder.db, {});
     Data expected;
     expected.raw("GNHT").text("A").u8(0).raw("GNHT").text("B").text("CLASS = FOOD").u8(0).end();
-    EXPECT_EQ(bytes, expected.bytes);
+    EXPECT_EQ(bytes, expected.b);
 }
 
 TEST(ThingBinWriter, KeepsSectionOrderAndAppendsNewTypesAfterTheStockOnes) {
@@ -118,7 +118,7 @@ TEST(ThingBinWriter, KeepsSectionOrderAndAppendsNewTypesAfterTheStockOnes) {
     expected.u8(0).u8(1).u8(1).u8(1).u8(0).image(9).raw(" DNE");
     expected.raw("GNHT").text("First").u8(0);
     expected.raw("GNHT").text("Added").u8(0).end();
-    EXPECT_EQ(bytes, expected.bytes);
+    EXPECT_EQ(bytes, expected.b);
 
     things::ThingDb read = parse(bytes);
     ASSERT_EQ(read.types.size(), 3u);
@@ -129,15 +129,15 @@ TEST(ThingBinWriter, StockDrawBeforeTheLinesStaysThere) {
     Data stock;
     stock.raw("GNHT").text("Lamp").text("DRAW").text("StaticDraw").count(4).u32(42);
     stock.text("CLASS = LIGHT").text("WORTH = 2").text("DEAD").u8(0).end();
-    things::ThingDb db = parse(stock.bytes);
-    ThingBinLayout layout = checkThingBin(stock.bytes.data(), stock.bytes.size(), db);
-    EXPECT_EQ(writeThingBin(db, layout), stock.bytes);
+    things::ThingDb db = parse(stock.b);
+    ThingBinLayout layout = checkThingBin(stock.b.data(), stock.b.size(), db);
+    EXPECT_EQ(writeThingBin(db, layout), stock.b);
 
     // Without the layout the same type writes its DRAW after the lines.
     Data moved;
     moved.raw("GNHT").text("Lamp").text("CLASS = LIGHT").text("WORTH = 2").text("DEAD");
     moved.text("DRAW").text("StaticDraw").count(4).u32(42).u8(0).end();
-    EXPECT_EQ(writeThingBin(db, {}), moved.bytes);
+    EXPECT_EQ(writeThingBin(db, {}), moved.b);
 }
 
 TEST(ThingBinWriter, SubRecordsKeepTheirPlacesAmongTheLines) {
@@ -193,7 +193,7 @@ TEST(ThingBinWriter, SubRecordsKeepTheirPlacesAmongTheLines) {
         expected.text("T");
         c.expected(expected);
         expected.u8(0);
-        EXPECT_EQ(typeBytes(t, &parts), expected.bytes) << c.what;
+        EXPECT_EQ(typeBytes(t, &parts), expected.b) << c.what;
     }
 }
 
@@ -221,7 +221,7 @@ TEST(ThingBinWriter, SoundOverrideKeepsStoredKeyOrderAndAppendsNewKeys) {
         expected.text("S");
         c.expected(expected);
         expected.u8(0);
-        EXPECT_EQ(out.bytes, expected.bytes);
+        EXPECT_EQ(out.bytes, expected.b);
     }
 }
 
@@ -303,7 +303,7 @@ TEST(ThingBinWriter, SectionPastTheDatabaseIsOutOfRange) {
     empty.sections = {{kSpellSection, 1, 0}}; // no records: an empty section
     Data expected;
     expected.raw("LEPS").u32(0).end();
-    EXPECT_EQ(writeThingBin(builder.db, empty), expected.bytes);
+    EXPECT_EQ(writeThingBin(builder.db, empty), expected.b);
 }
 
 TEST(ThingBinWriter, EncipheredBytesDecipherToThePlainData) {
