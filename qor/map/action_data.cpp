@@ -142,7 +142,7 @@ ActionData::Body readBody(ByteReader& r, std::uint16_t version) {
     return b;
 }
 
-void putEntry(ByteWriter& w, const ActionData::Entry& e) {
+void checkEntry(const ActionData::Entry& e) {
     auto code = findAiAction(e.name);
     if (!code || e.arguments.size() > 2)
         throw FormatError("ActionData: unknown action or too many arguments");
@@ -150,6 +150,10 @@ void putEntry(ByteWriter& w, const ActionData::Entry& e) {
     for (std::size_t i = 0; i < e.arguments.size(); ++i)
         if (e.arguments[i].type != row.argumentTypes[i])
             throw FormatError("ActionData: argument type doesn't match " + e.name);
+}
+
+void putEntry(ByteWriter& w, const ActionData::Entry& e) {
+    checkEntry(e);
     w.putString8(e.name);
     w.putU8(static_cast<std::uint8_t>(e.arguments.size()));
     for (const auto& a : e.arguments) {
@@ -256,6 +260,16 @@ ActionData readActionData(ByteReader& r) {
 }
 
 void checkActionDataReadable(const ActionData& d) {
+    bool flagged = d.version < 2 || d.present != 0;
+    if (!flagged && d.body)
+        throw FormatError("ActionData: body present but flagged absent");
+    if (flagged && !d.body)
+        throw FormatError("ActionData: missing body");
+    if (d.body && ((d.version > 3) != d.body->extra.has_value() || d.body->stack.size() > maxActionStack))
+        throw FormatError("ActionData: fields don't match the version");
+
+    // What the reader would refuse: the writer never leaves a record that
+    // neither the game nor this program could load again.
     if (d.version > maxActionDataVersion)
         throw FormatError("unsupported ActionData version");
     if (!d.body)
@@ -268,22 +282,15 @@ void checkActionDataReadable(const ActionData& d) {
     if (b.points.size() > maxActionDataPoints)
         throw FormatError("ActionData: list larger than the game's buffer");
     tooMany(b.waypoints.size(), maxActionDataWaypoints, "ActionData waypoints");
-    if (b.stack.size() > maxActionStack)
-        throw FormatError("ActionData: action stack larger than the game's buffer");
     tooMany(b.objects.size(), maxActionDataObjects, "ActionData list");
     if (b.extra)
         tooMany(b.extra->scriptIds.size(), maxActionDataScriptIds, "ActionData script ids");
+    for (const auto& e : b.stack)
+        checkEntry(e);
 }
 
 void putActionData(ByteWriter& w, const ActionData& d) {
     checkActionDataReadable(d);
-    bool flagged = d.version < 2 || d.present != 0;
-    if (!flagged && d.body)
-        throw FormatError("ActionData: body present but flagged absent");
-    if (flagged && !d.body)
-        throw FormatError("ActionData: missing body");
-    if (d.body && ((d.version > 3) != d.body->extra.has_value() || d.body->stack.size() > maxActionStack))
-        throw FormatError("ActionData: fields don't match the version");
     w.putU16(d.version);
     if (d.version >= 2)
         w.putU8(d.present);

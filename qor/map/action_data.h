@@ -107,8 +107,10 @@ inline constexpr std::uint32_t maxActionDataScriptIds = 8;
 inline constexpr std::size_t maxActionStack = 24;
 inline constexpr std::uint16_t maxActionDataVersion = 4;
 
-// Refuses (FormatError) an ActionData that the reader would refuse or that
-// holds more than the game's buffers; writers call it before writing a byte.
+// Refuses (FormatError) what putActionData refuses: a record whose body does
+// not match its version and presence byte, an unknown action or argument type
+// on the stack, and anything the reader would refuse (lists longer than the
+// game's buffers). Writers call it before writing a byte.
 void checkActionDataReadable(const ActionData& data);
 
 ActionData readActionData(ByteReader& r);

@@ -5,6 +5,7 @@
 #include "qor/byte_writer.h"
 #include "qor/crc32.h"
 #include "qor/format_error.h"
+#include "testdata/byte_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,57 +17,22 @@
 namespace qor::map::xfer {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testdata::ByteBuilder;
+using testdata::Bytes;
+using testdata::errorOf;
+using Out = ByteBuilder;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.what();
+// Floats as one run of bytes: a point is one 8-byte put.
+Bytes floats(std::initializer_list<float> fs) {
+    Bytes out;
+    for (float f : fs) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
-    return "(no error)";
+    return out;
 }
-
-// Stored bytes built by hand; every call is one put of the writer, so the
-// pieces also give the CRC steps the writer must take.
-struct Out {
-    Bytes b;
-    std::vector<std::size_t> pieces;
-    Out& raw(const Bytes& bytes) {
-        b.insert(b.end(), bytes.begin(), bytes.end());
-        pieces.push_back(bytes.size());
-        return *this;
-    }
-    Out& u8(std::uint8_t v) { return raw({v}); }
-    Out& u16(std::uint16_t v) { return raw({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}); }
-    Out& u32(std::uint32_t v) {
-        return raw({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                    static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)});
-    }
-    static Bytes floats(std::initializer_list<float> fs) {
-        Bytes out;
-        for (float f : fs) {
-            std::uint32_t v;
-            std::memcpy(&v, &f, 4);
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        }
-        return out;
-    }
-    Out& point(float x, float y) { return raw(floats({x, y})); }
-    Out& str8(std::string_view s) {
-        u8(static_cast<std::uint8_t>(s.size()));
-        return raw(Bytes(s.begin(), s.end()));
-    }
-    std::uint32_t crc() const {
-        std::uint32_t c = 0xFFFFFFFFu;
-        std::size_t at = 0;
-        for (std::size_t n : pieces) {
-            c = crc32Update(c, b.data() + at, n);
-            at += n;
-        }
-        return c;
-    }
-};
+Bytes pt(float x, float y) { return floats({x, y}); }
 
 struct BodyShape {
     std::uint32_t points = 1;
@@ -82,16 +48,16 @@ void body(Out& o, std::uint16_t version, const BodyShape& s = {}) {
     o.u32(101).u32(102).u32(s.points);
     Bytes pts;
     for (std::uint32_t i = 0; i < s.points; ++i) {
-        Bytes p = Out::floats({1.0f + i, -1.0f - i});
+        Bytes p = floats({1.0f + i, -1.0f - i});
         pts.insert(pts.end(), p.begin(), p.end());
     }
-    o.raw(pts);
-    o.u32(103).point(2, 3).u32(104).u8(0xB1).u32(s.waypoints);
+    o.put(pts);
+    o.u32(103).put(pt(2, 3)).u32(104).u8(0xB1).u32(s.waypoints);
     for (std::uint32_t i = 0; i < s.waypoints; ++i) o.u32(500 + i);
-    o.u32(105).point(4, 5).u32(106).point(6, 7).str8("Growl").point(8, 9).u32(107);
+    o.u32(105).put(pt(4, 5)).u32(106).put(pt(6, 7)).str8("Growl").put(pt(8, 9)).u32(107);
     o.u8(0xC1).u8(0xC2).u8(0xC3);
     if (version <= 2) o.u32(108);
-    o.u32(109).point(10, 11).u32(110).u32(111).u32(112);
+    o.u32(109).put(pt(10, 11)).u32(110).u32(111).u32(112);
     o.u8(s.stackTop);
     s.entries(o);
     o.u8(s.objects);
@@ -178,7 +144,7 @@ TEST(ActionData, EveryVersionRoundTripsItsOwnLayout) {
 TEST(ActionData, WriterFollowsThePutSplitOfTheMapCrc) {
     Out o;
     o.u16(4).u8(1);
-    body(o, 4, {0, 1, 0, 1, 0, [](Out& x) { x.str8("ACTION_GUARD").u8(2).point(1, 2).u32(3).u32(0); }});
+    body(o, 4, {0, 1, 0, 1, 0, [](Out& x) { x.str8("ACTION_GUARD").u8(2).put(pt(1, 2)).u32(3).u32(0); }});
     ByteWriter w;
     w.crcOn = true;
     putActionData(w, read(o.b));
@@ -188,14 +154,14 @@ TEST(ActionData, WriterFollowsThePutSplitOfTheMapCrc) {
 
 TEST(ActionData, StackEntriesTakeTheirArgumentSizesFromTheTable) {
     // ACTION_GUARD given one argument stores only its 8-byte point.
-    BodyShape guard{0, 0, 0, 0, 0, [](Out& o) { o.str8("ACTION_GUARD").u8(1).point(1.5f, 2.5f).u32(9); }};
+    BodyShape guard{0, 0, 0, 0, 0, [](Out& o) { o.str8("ACTION_GUARD").u8(1).put(pt(1.5f, 2.5f)).u32(9); }};
     ActionData d = read(record(3, guard));
     ASSERT_EQ(d.body->stack.at(0).arguments.size(), 1u);
     EXPECT_EQ(d.body->stack[0].arguments[0].type, aiArgPoint);
     EXPECT_EQ(d.body->stack[0].arguments[0].value, 0x402000003FC00000ull);
 
     // A second argument where the table has none is read as a point.
-    BodyShape extraArg{0, 0, 0, 0, 0, [](Out& o) { o.str8("ACTION_IDLE").u8(2).u32(1).point(0, 0).u32(0); }};
+    BodyShape extraArg{0, 0, 0, 0, 0, [](Out& o) { o.str8("ACTION_IDLE").u8(2).u32(1).put(pt(0, 0)).u32(0); }};
     Bytes b = record(3, extraArg);
     ActionData e = read(b);
     EXPECT_EQ(e.body->stack[0].arguments[1].type, aiArgPoint);
@@ -279,7 +245,7 @@ TEST(ActionData, WritingRefusesRecordsTheGameCouldNotRead) {
         {"no extra in version 4", [&] { auto d = withBody(4); d.body->extra.reset(); return d; }(),
          "ActionData: fields don't match the version"},
         {"25 entries", [&] { auto d = withBody(3); d.body->stack.resize(25, {"ACTION_HUNT", {}, 0}); return d; }(),
-         "ActionData: action stack larger than the game's buffer"},
+         "ActionData: fields don't match the version"},
         {"unknown action", withEntry("ACTION_NAP", {}), "ActionData: unknown action or too many arguments"},
         {"nameless row", withEntry("", {}), "ActionData: unknown action or too many arguments"},
         {"three arguments", withEntry("ACTION_ESCORT", {{0, 0}, {1, 0}, {0, 0}}),
@@ -300,6 +266,13 @@ TEST(ActionData, WritingRefusesRecordsTheGameCouldNotRead) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf([&] { write(c.data); }), c.text) << c.what;
+
+    // The stack is checked before anything is written, so a creature record
+    // that holds this action data is refused whole.
+    ByteWriter refused;
+    EXPECT_EQ(errorOf([&] { putActionData(refused, withEntry("ACTION_FACE_OBJECT", {{aiArgPoint, 0}})); }),
+              "ActionData: argument type doesn't match ACTION_FACE_OBJECT");
+    EXPECT_TRUE(refused.bytes.empty());
 
     // What the reader takes, the writer writes: lists filled to the game's buffers.
     ActionData full = withBody(4);
