@@ -5,11 +5,14 @@
 #include "qorcontent/thing_bin_check.h"
 #include "qorcontent/thing_bin_writer.h"
 
+#include "qor/cipher.h"
 #include "qor/files.h"
 #include "qor/things/draw_data.h"
+#include "testdata/byte_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -104,6 +107,53 @@ TEST(ThingDbBuilder, SampleFileLoadsAndAnswersLookups) {
     videotools::content::ThingBinLayout layout = videotools::content::checkThingBin(plain.data(), plain.size(), db);
     EXPECT_EQ(videotools::content::writeThingBin(db, layout), plain);
     EXPECT_EQ(videotools::content::writeThingBinEnciphered(db, layout), qor::readFile(folder.path() / "thing.bin"));
+}
+
+TEST(ThingDbBuilder, CutOrCorruptedSampleFilesFailWithTheirOffsets) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::ThingDbBuilder builder;
+    builder.addSampleContent();
+    const std::vector<std::uint8_t> plain = builder.plainBytes();
+    auto at = [&](std::string_view bytes) {
+        auto it = std::search(plain.begin(), plain.end(), bytes.begin(), bytes.end());
+        EXPECT_NE(it, plain.end()) << bytes;
+        return std::size_t(it - plain.begin());
+    };
+    TempFolder folder;
+    auto loadError = [&](std::vector<std::uint8_t> data) {
+        std::vector<std::uint8_t> file = qor::testdata::encipherFile(qor::kThingKey, std::move(data));
+        qor::writeFile(folder.path() / "thing.bin", file.data(), file.size());
+        return qor::testdata::errorOf([&] { things::loadThingDb(folder.path() / "thing.bin"); });
+    };
+
+    const std::size_t floor = at("ROLF");
+    std::vector<std::uint8_t> header = plain;
+    header[floor + 4] = 2;
+    EXPECT_EQ(loadError(header), "thing.bin: record header is not 1 at offset " + std::to_string(floor + 8));
+
+    const std::size_t images = at("GAMI");
+    std::vector<std::uint8_t> tag = plain;
+    tag[images] = 'X';
+    EXPECT_EQ(loadError(tag), "thing.bin: unknown section tag at offset " + std::to_string(images + 4));
+
+    // The fireball's first phoneme; the text points after its third.
+    const std::size_t phonemes = at("SPELL_FIREBALL") + 14 + 1 + 2 + 1;
+    std::vector<std::uint8_t> phoneme = plain;
+    phoneme[phonemes] = 9;
+    EXPECT_EQ(loadError(phoneme), "thing.bin: invalid phoneme 9 at offset " + std::to_string(phonemes + 3));
+
+    // Cut at a block boundary inside the animated floor's eight image numbers.
+    const std::size_t firstImage = at(std::string_view("\x14\0\0\0\x15\0\0\0", 8));
+    const std::size_t cut = (firstImage / 8 + 2) * 8;
+    const std::size_t have = (cut - firstImage) % 4;
+    EXPECT_EQ(loadError(std::vector<std::uint8_t>(plain.begin(), plain.begin() + cut)),
+              "thing.bin: unexpected end of data (need 4 bytes, have " + std::to_string(have) +
+                  ") at offset " + std::to_string(cut - have));
+
+    std::vector<std::uint8_t> trailing = plain;
+    trailing.resize(plain.size() + 8, 0);
+    EXPECT_EQ(loadError(trailing),
+              "thing.bin: unexpected data after the end tag at offset " + std::to_string(trailing.size()));
 }
 
 TEST(ThingDbBuilder, DrawRecordsDecodeToTheDataTheyWereMadeFrom) {
