@@ -1,9 +1,11 @@
 #include "qor/map/compressed_map_codec.h"
 
 #include "qor/format_error.h"
+#include "testdata/byte_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -13,7 +15,7 @@
 namespace qor {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testdata::Bytes;
 
 // Builds a bit stream by hand, most significant bit first, zero-padded.
 struct Bits {
@@ -79,13 +81,9 @@ Bits& widthCodes(Bits& b, const Widths& widths) {
     return b;
 }
 
+// The failure text of decoding the stream to the expected size.
 std::string errorOf(const Bytes& stream, std::size_t expected) {
-    try {
-        qxzDecompress(stream, expected);
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return testdata::errorOf([&] { qxzDecompress(stream, expected); });
 }
 
 Bytes asBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -293,6 +291,39 @@ TEST(CompressedMapCodec, RoundTripsEveryKindOfInput) {
     // Repeats are found: these shrink a lot.
     EXPECT_LT(qxzCompress(runs).size(), runs.size() / 50);
     EXPECT_LT(qxzCompress(structuredBytes(300000)).size(), 300000u / 3);
+}
+
+std::string bitsOf(const Bytes& bytes) {
+    std::string out;
+    for (std::uint8_t b : bytes)
+        for (int i = 7; i >= 0; --i)
+            out.push_back((b >> i) & 1 ? '1' : '0');
+    return out;
+}
+
+TEST(CompressedMapCodec, FirstRebuildFollowsExactlyFiveHundredAndTwelveSymbols) {
+    // Bytes without a repeated four-byte run: every symbol is a literal, sent
+    // with the initial tables until the first rebuild.
+    Bytes input = randomBytes(512, 5);
+    for (std::size_t i = 0; i + 4 <= input.size(); ++i)
+        for (std::size_t j = i + 1; j + 4 <= input.size(); ++j)
+            ASSERT_FALSE(std::equal(input.begin() + i, input.begin() + i + 4, input.begin() + j));
+    Bits literals;
+    for (std::size_t i = 0; i < 511; ++i)
+        rank(literals, initialRank(input[i]));
+
+    // 511 literals: no rebuild, the end symbol follows directly.
+    Bits shorter = literals;
+    rank(shorter, initialRank(273));
+    EXPECT_EQ(qxzCompress(input.data(), 511), shorter.align().bytes());
+
+    // The 512th literal is followed by the rebuild symbol, even at the end.
+    Bits longer = literals;
+    rank(longer, initialRank(input[511]));
+    rank(longer, initialRank(272));
+    std::string stream = bitsOf(qxzCompress(input));
+    EXPECT_EQ(stream.substr(0, longer.bits.size()), longer.bits);
+    EXPECT_EQ(qxzDecompress(qxzCompress(input), 512), input);
 }
 
 TEST(CompressedMapCodec, RoundTripsAroundTheRebuildPoints) {
