@@ -3,6 +3,7 @@
 #include "qor/cipher.h"
 #include "qor/files.h"
 #include "qor/format_error.h"
+#include "testdata/byte_builder.h"
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
@@ -16,35 +17,18 @@
 namespace qor::map {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testdata::Bytes;
+using testdata::errorOf;
 
 // Hand-made container bytes, so the tests do not depend on the renderer.
-struct Builder {
-    Bytes b;
-    void u8(std::uint8_t v) { b.push_back(v); }
-    void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void u64(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void pad() { b.resize((b.size() + 7) / 8 * 8, 0); }
-    void str(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
+struct Builder : testdata::ByteBuilder {
+    void pad() { zeros((8 - size() % 8) % 8); }
     void headerCurrent(std::uint32_t crc, std::uint32_t x, std::uint32_t y) {
         u32(0xFADEFACE); pad(); u32(crc); pad(); u32(x); u32(y);
     }
     void section(std::string_view name, const Bytes& data) {
-        u8(static_cast<std::uint8_t>(name.size() + 1)); str(name); u8(0); pad();
-        u64(data.size()); b.insert(b.end(), data.begin(), data.end());
+        u8(static_cast<std::uint8_t>(name.size() + 1)); put(name); u8(0); pad();
+        u64(data.size()); put(data);
     }
     void end() { u8(0); pad(); }
 };
@@ -116,19 +100,19 @@ TEST(MapContainer, ParseFailuresNameTheProblemAndOffset) {
         {"padding after magic", [](Builder& f) { f.u32(0xFADEFACE); f.u32(1); f.u32(0); },
          "map header: non-zero alignment padding at offset 8"},
         {"padding after a name", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(2); f.str("A"); f.u8(0); f.u32(0); f.u8(7);
+             f.headerCurrent(0, 0, 0); f.u8(2); f.put("A"); f.u8(0); f.u32(0); f.u8(7);
          }, "map header: non-zero alignment padding at offset 32"},
         {"name with a NUL inside", [](Builder& f) {
              f.headerCurrent(0, 0, 0); f.u8(3); f.u8('A'); f.u8(0); f.u8(0);
          }, "map header: malformed section name at offset 28"},
         {"name without its NUL", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(2); f.str("AB");
+             f.headerCurrent(0, 0, 0); f.u8(2); f.put("AB");
          }, "map header: malformed section name at offset 27"},
         {"section past the end", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(2); f.str("A"); f.u8(0); f.pad(); f.u64(9); f.u64(0);
+             f.headerCurrent(0, 0, 0); f.u8(2); f.put("A"); f.u8(0); f.pad(); f.u64(9); f.u64(0);
          }, "map header: section 'A' is larger than the file at offset 40"},
         {"huge section size", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(2); f.str("A"); f.u8(0); f.pad(); f.u64(~0ull);
+             f.headerCurrent(0, 0, 0); f.u8(2); f.put("A"); f.u8(0); f.pad(); f.u64(~0ull);
          }, "map header: section 'A' is larger than the file at offset 40"},
         {"data after the end marker", [](Builder& f) { f.headerCurrent(0, 0, 0); f.end(); f.u64(0); },
          "map header: data after the end marker at offset 32"},
