@@ -19,6 +19,12 @@ namespace videotools::content {
 // image count, a byte-sized list too long, an empty name inside a list that an
 // empty name ends, a line that would read as a marker) is refused with an
 // exception whose text begins "thing.bin: ".
+//
+// Every number is written from the record as the reader keeps it, with the
+// reader's width and sign: materials, flags, a sound's hearing and an
+// override's pitch and hearing are unsigned, ranges and a sound's instance,
+// pitch and priority bytes signed, and the counts of the counted sections are
+// written from the section's record count.
 
 // i32 index; for index -1 also the flag byte and the name.
 void putImageRef(qor::ByteWriter& out, const qor::things::ImageRef& ref);
