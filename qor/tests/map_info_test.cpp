@@ -17,7 +17,7 @@ using qor::testing::crcOfPuts;
 using qor::testing::errorOf;
 using qor::testing::foldedPut;
 using qor::testing::joinPuts;
-using qor::testing::LeBytes;
+using qor::testing::ByteBuilder;
 using qor::testing::repeatPuts;
 
 // The ten text fields' sizes, in stored order.
@@ -25,8 +25,8 @@ const std::vector<std::size_t> textPuts = {64, 512, 16, 64, 64, 128, 128, 256, 1
 
 // A "MapInfo" section of the given version with recognisable text: each field
 // holds a letter, a NUL, and (in `description`) leftovers after the NUL.
-LeBytes mapInfoBytes(std::uint16_t version) {
-    LeBytes b;
+ByteBuilder mapInfoBytes(std::uint16_t version) {
+    ByteBuilder b;
     b.u16(version);
     if (version == 0)
         return b;
@@ -36,7 +36,7 @@ LeBytes mapInfoBytes(std::uint16_t version) {
         field[0] = static_cast<std::uint8_t>(letter++);
         if (size == 512)
             field[100] = 0x7E;  // after the terminating NUL: kept
-        b.raw(field);
+        b.put(field);
     }
     b.u32(0x80000005u);
     if (version == 2)
@@ -62,7 +62,7 @@ TEST(MapInfoSection, EveryVersionReadsAndWritesBackTheSameBytesAndPuts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        LeBytes b = mapInfoBytes(c.version);
+        ByteBuilder b = mapInfoBytes(c.version);
         ASSERT_EQ(b.size(), c.size);
 
         MapInfo info = readMapInfo(b.b);
@@ -150,10 +150,10 @@ TEST(MapIntroSection, StoredLengthsRoundTrip) {
         std::int32_t storedLength;
     };
     const Case cases[] = {
-        {"text with NULs", LeBytes().u16(1).u32(5).str(std::string("a\0b\0c", 5)).b, std::string("a\0b\0c", 5), 0},
-        {"length 0", LeBytes().u16(1).u32(0).b, "", 0},
-        {"length -1", LeBytes().u16(9).i32(-1).b, "", -1},
-        {"most negative", LeBytes().u16(0xFFFF).i32(INT32_MIN).b, "", INT32_MIN},
+        {"text with NULs", ByteBuilder().u16(1).u32(5).put(std::string("a\0b\0c", 5)).b, std::string("a\0b\0c", 5), 0},
+        {"length 0", ByteBuilder().u16(1).u32(0).b, "", 0},
+        {"length -1", ByteBuilder().u16(9).i32(-1).b, "", -1},
+        {"most negative", ByteBuilder().u16(0xFFFF).i32(INT32_MIN).b, "", INT32_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,20 +166,20 @@ TEST(MapIntroSection, StoredLengthsRoundTrip) {
         EXPECT_EQ(folded.crc, crcOfPuts(c.bytes, joinPuts({{2, 4}, repeatPuts({1}, c.text.size())})));
     }
     // A positive stored length cannot stand beside an empty text: it writes 0.
-    EXPECT_EQ(writeMapIntro(MapIntro{1, "", 7}), LeBytes().u16(1).u32(0).b);
+    EXPECT_EQ(writeMapIntro(MapIntro{1, "", 7}), ByteBuilder().u16(1).u32(0).b);
 }
 
 TEST(MapIntroSection, MalformedBytesFail) {
-    EXPECT_EQ(errorOf([&] { readMapIntro(LeBytes().u16(1).u32(5).str("abc").b); }),
+    EXPECT_EQ(errorOf([&] { readMapIntro(ByteBuilder().u16(1).u32(5).put("abc").b); }),
               "MapIntro: unexpected end of data (need 5 bytes, have 3) at offset 6");
-    EXPECT_EQ(errorOf([&] { readMapIntro(LeBytes().u16(1).i32(-1).u8(0).b); }),
+    EXPECT_EQ(errorOf([&] { readMapIntro(ByteBuilder().u16(1).i32(-1).u8(0).b); }),
               "MapIntro: 1 unread trailing bytes at offset 6");
-    EXPECT_EQ(errorOf([&] { readMapIntro(LeBytes().u16(1).b); }),
+    EXPECT_EQ(errorOf([&] { readMapIntro(ByteBuilder().u16(1).b); }),
               "MapIntro: unexpected end of data (need 4 bytes, have 0) at offset 2");
 }
 
 TEST(AmbientDataSection, FourteenBytesExactlyAndValuesAsStored) {
-    LeBytes b;
+    ByteBuilder b;
     b.u16(1).u32(300).u32(0).u32(0xFFFFFFFF);
     AmbientData a = readAmbientData(b.b);
     EXPECT_EQ(a, (AmbientData{1, 300, 0, 0xFFFFFFFF}));

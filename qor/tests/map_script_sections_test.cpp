@@ -16,12 +16,12 @@ using qor::testing::crcOfPuts;
 using qor::testing::errorOf;
 using qor::testing::foldedPut;
 using qor::testing::joinPuts;
-using qor::testing::LeBytes;
+using qor::testing::ByteBuilder;
 using qor::testing::repeatPuts;
 
 TEST(ScriptObjectSection, KeepsTheScriptBytesAndPutsThemOneByOne) {
-    LeBytes b;
-    b.u16(7).u32(3).raw({0xDE, 0x00, 0xAD});
+    ByteBuilder b;
+    b.u16(7).u32(3).put(Bytes{0xDE, 0x00, 0xAD});
     ScriptObject s = readScriptObject(b.b);
     EXPECT_EQ(s.version, 7);
     EXPECT_EQ(s.bytes, (Bytes{0xDE, 0x00, 0xAD}));
@@ -29,15 +29,15 @@ TEST(ScriptObjectSection, KeepsTheScriptBytesAndPutsThemOneByOne) {
     EXPECT_EQ(folded.bytes, b.b);
     EXPECT_EQ(folded.crc, crcOfPuts(b.b, {2, 4, 1, 1, 1}));
 
-    Bytes empty = LeBytes().u16(1).u32(0).b;
+    Bytes empty = ByteBuilder().u16(1).u32(0).b;
     EXPECT_TRUE(readScriptObject(empty).bytes.empty());
     EXPECT_EQ(writeScriptObject(readScriptObject(empty)), empty);
 
-    EXPECT_EQ(errorOf([&] { readScriptObject(LeBytes().u16(1).u32(4).raw({1, 2, 3}).b); }),
+    EXPECT_EQ(errorOf([&] { readScriptObject(ByteBuilder().u16(1).u32(4).put(Bytes{1, 2, 3}).b); }),
               "ScriptObject: unexpected end of data (need 4 bytes, have 3) at offset 6");
-    EXPECT_EQ(errorOf([&] { readScriptObject(LeBytes().u16(1).u32(0xFFFFFFFF).b); }),
+    EXPECT_EQ(errorOf([&] { readScriptObject(ByteBuilder().u16(1).u32(0xFFFFFFFF).b); }),
               "ScriptObject: unexpected end of data (need 4294967295 bytes, have 0) at offset 6");
-    EXPECT_EQ(errorOf([&] { readScriptObject(LeBytes().u16(1).u32(0).u8(0).b); }),
+    EXPECT_EQ(errorOf([&] { readScriptObject(ByteBuilder().u16(1).u32(0).u8(0).b); }),
               "ScriptObject: 1 unread trailing bytes at offset 6");
 }
 
@@ -69,17 +69,17 @@ TEST(ScriptDataSection, StateIsTheRestOfTheSectionWhenFlagged) {
 // The puts of a state follow the script host's layout when it fits, which is
 // what the map CRC is computed over.
 TEST(ScriptDataSection, PutsFollowTheScriptHostsLayoutWhenTheSizesAddUp) {
-    auto section = [](const Bytes& state) { return LeBytes().u16(1).u8(1).raw(state).b; };
-    LeBytes twoGlobalsOneTimer;
+    auto section = [](const Bytes& state) { return ByteBuilder().u16(1).u8(1).put(state).b; };
+    ByteBuilder twoGlobalsOneTimer;
     twoGlobalsOneTimer.u32(11).u32(22).u16(1).u32(5000).u32(1).u32(5100).u32(0).u32(0).u32(42).u32(0);
     ASSERT_EQ(twoGlobalsOneTimer.size(), 38u);
-    LeBytes bare;
+    ByteBuilder bare;
     bare.u16(1).u32(77).u32(0);
     // A global word that looks like the marker (1) but whose sizes do not
     // add up: the search goes on to the real marker after it.
-    LeBytes markerLookalike;
+    ByteBuilder markerLookalike;
     markerLookalike.u32(1).u16(1).u32(9).u32(0);
-    LeBytes noFit;
+    ByteBuilder noFit;
     noFit.u16(2).u32(0).u32(0).u32(0);
 
     struct Case {
@@ -112,14 +112,14 @@ TEST(DebugStrings, LengthIncludesTheNulAndInnerNulsAreText) {
         bool ok;
     };
     const Case cases[] = {
-        {"abc", LeBytes().u32(4).str("abc").u8(0).b, "abc", true},
-        {"empty text", LeBytes().u32(1).u8(0).b, "", true},
-        {"inner NUL", LeBytes().u32(5).raw({0x61, 0x62, 0x00, 0x63, 0x00}).b, std::string("ab\0c", 4), true},
-        {"length 0", LeBytes().u32(0).b, "test: bad debug string length at offset 4", false},
-        {"length 0x80000000", LeBytes().u32(0x80000000u).b, "test: bad debug string length at offset 4", false},
-        {"length -1", LeBytes().u32(0xFFFFFFFFu).b, "test: bad debug string length at offset 4", false},
-        {"no NUL", LeBytes().u32(3).str("abc").b, "test: debug string is not NUL-terminated at offset 7", false},
-        {"cut short", LeBytes().u32(3).str("ab").b,
+        {"abc", ByteBuilder().u32(4).put("abc").u8(0).b, "abc", true},
+        {"empty text", ByteBuilder().u32(1).u8(0).b, "", true},
+        {"inner NUL", ByteBuilder().u32(5).put(Bytes{0x61, 0x62, 0x00, 0x63, 0x00}).b, std::string("ab\0c", 4), true},
+        {"length 0", ByteBuilder().u32(0).b, "test: bad debug string length at offset 4", false},
+        {"length 0x80000000", ByteBuilder().u32(0x80000000u).b, "test: bad debug string length at offset 4", false},
+        {"length -1", ByteBuilder().u32(0xFFFFFFFFu).b, "test: bad debug string length at offset 4", false},
+        {"no NUL", ByteBuilder().u32(3).put("abc").b, "test: debug string is not NUL-terminated at offset 7", false},
+        {"cut short", ByteBuilder().u32(3).put("ab").b,
          "test: unexpected end of data (need 3 bytes, have 2) at offset 4", false},
     };
     for (const Case& c : cases) {
@@ -138,9 +138,9 @@ TEST(DebugStrings, LengthIncludesTheNulAndInnerNulsAreText) {
 }
 
 TEST(DebugDataSection, PairsRoundTripAndCountsAreNotTrusted) {
-    LeBytes b;
+    ByteBuilder b;
     b.u16(3).u32(2);
-    b.u32(4).str("key").u8(0).u32(6).str("value").u8(0);
+    b.u32(4).put("key").u8(0).u32(6).put("value").u8(0);
     b.u32(1).u8(0).u32(1).u8(0);
     DebugData d = readDebugData(b.b);
     EXPECT_EQ(d.version, 3);
@@ -153,11 +153,11 @@ TEST(DebugDataSection, PairsRoundTripAndCountsAreNotTrusted) {
 
     EXPECT_EQ(writeDebugData(DebugData{}), (Bytes{1, 0, 0, 0, 0, 0}));
     // A count far beyond the data fails where the data runs out.
-    EXPECT_EQ(errorOf([&] { readDebugData(LeBytes().u16(1).u32(0xFFFFFFFF).u32(1).u8(0).b); }),
+    EXPECT_EQ(errorOf([&] { readDebugData(ByteBuilder().u16(1).u32(0xFFFFFFFF).u32(1).u8(0).b); }),
               "DebugData: unexpected end of data (need 4 bytes, have 0) at offset 11");
-    EXPECT_EQ(errorOf([&] { readDebugData(LeBytes().u16(1).u32(1).u32(1).u8(0).u32(0).b); }),
+    EXPECT_EQ(errorOf([&] { readDebugData(ByteBuilder().u16(1).u32(1).u32(1).u8(0).u32(0).b); }),
               "DebugData: bad debug string length at offset 15");
-    EXPECT_EQ(errorOf([&] { readDebugData(LeBytes().u16(1).u32(0).u8(0).b); }),
+    EXPECT_EQ(errorOf([&] { readDebugData(ByteBuilder().u16(1).u32(0).u8(0).b); }),
               "DebugData: 1 unread trailing bytes at offset 6");
 }
 

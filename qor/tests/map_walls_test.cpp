@@ -15,11 +15,11 @@ using qor::testing::crcOfPuts;
 using qor::testing::errorOf;
 using qor::testing::foldedPut;
 using qor::testing::joinPuts;
-using qor::testing::LeBytes;
+using qor::testing::ByteBuilder;
 using qor::testing::repeatPuts;
 
-LeBytes gridHeader(std::uint16_t version, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
-    LeBytes b;
+ByteBuilder gridHeader(std::uint16_t version, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    ByteBuilder b;
     b.u16(version).u32(x).u32(y).u32(w).u32(h);
     return b;
 }
@@ -28,9 +28,9 @@ const std::vector<std::size_t> gridHeaderPuts = {2, 4, 4, 4, 4};
 
 TEST(WallMapSection, ReadsAnyVersionAndWritesBackTheSameBytesAndPuts) {
     // Version 1 and the "no walls" box a world writer stores: kept as they are.
-    LeBytes b = gridHeader(1, 256, 256, 0xFFFFFF01u, 0xFFFFFF01u);
-    b.raw({10, 20, 0x85, 3, 4, 100, 0});  // facing 5 with bit 7 set
-    b.raw({254, 0, 12, 0, 1, 7, 1});
+    ByteBuilder b = gridHeader(1, 256, 256, 0xFFFFFF01u, 0xFFFFFF01u);
+    b.put(Bytes{10, 20, 0x85, 3, 4, 100, 0});  // facing 5 with bit 7 set
+    b.put(Bytes{254, 0, 12, 0, 1, 7, 1});
     b.u8(0xFF);
 
     WallMap m = readWallMap(b.b);
@@ -78,7 +78,7 @@ TEST(WallMapSection, WallAtXOf255IsKeptInMemoryButNotWritten) {
 // A floor tile: u8 tile, u16 variation, u8 extra1, u8 extra2, u8 edge count,
 // 5 bytes an edge.
 TEST(FloorMapSection, ReadsPairsWithEitherHalfAndWritesBackTheSameBytesAndPuts) {
-    LeBytes b = gridHeader(4, 3, 4, 10, 20);
+    ByteBuilder b = gridHeader(4, 3, 4, 10, 20);
     b.u16(0x8507);                                       // x 5, y 7, first only
     b.u8(9).u16(0x1234).u8(0xAB).u8(0xCD).u8(2);         // tile with two edges
     b.u8(1).u16(2).u8(3).u8(4);
@@ -114,7 +114,7 @@ TEST(FloorMapSection, ReadsPairsWithEitherHalfAndWritesBackTheSameBytesAndPuts) 
 }
 
 TEST(FloorMapSection, OnlyVersion4ReadsButTheWriterKeepsTheStoredVersion) {
-    LeBytes b = gridHeader(3, 0, 0, 0, 0);
+    ByteBuilder b = gridHeader(3, 0, 0, 0, 0);
     b.u16(0xFFFF);
     EXPECT_EQ(errorOf([&] { readFloorMap(b.b); }), "FloorMap: unsupported version 3 at offset 18");
 
@@ -136,8 +136,8 @@ TEST(FloorMapSection, MalformedBytesFailWithLabelAndOffset) {
         {"bytes after the end", {0xFF, 0xFF, 0}, "FloorMap: 1 unread trailing bytes at offset 20"},
     };
     for (const Case& c : cases) {
-        LeBytes b = gridHeader(4, 0, 0, 0, 0);
-        b.raw(c.tail);
+        ByteBuilder b = gridHeader(4, 0, 0, 0, 0);
+        b.put(c.tail);
         EXPECT_EQ(errorOf([&] { readFloorMap(b.b); }), c.error) << c.what;
     }
 }
@@ -199,7 +199,7 @@ TEST(FloorMapSection, FloorCellsMergesEntriesPerPositionLastHalfWins) {
 }
 
 TEST(SecretWallsSection, RoundTripsAndPutsTheCellAsOneEightBytePut) {
-    LeBytes b;
+    ByteBuilder b;
     b.u16(9).u16(2);
     b.u32(3).u32(4).u32(5).u8(0x0E).u8(3).u8(23).u32(600).u32(0xFFFFFFFF);
     b.u32(7).u32(8).u32(0).u8(1).u8(0).u8(0).u32(0).u32(1);
@@ -218,11 +218,11 @@ TEST(SecretWallsSection, RoundTripsAndPutsTheCellAsOneEightBytePut) {
 }
 
 TEST(WallListSections, ReadAndWriteEachListWithItsOwnLabel) {
-    LeBytes two;
+    ByteBuilder two;
     two.u16(5).u16(2).u32(1).u32(2).u32(0xFFFFFFFF).u32(0);
-    LeBytes countPastEnd;
+    ByteBuilder countPastEnd;
     countPastEnd.u16(1).u16(2).u32(1).u32(2);
-    LeBytes trailing;
+    ByteBuilder trailing;
     trailing.u16(1).u16(0).u8(0);
 
     const std::vector<WallCell> cells = {{1, 2}, {0xFFFFFFFF, 0}};

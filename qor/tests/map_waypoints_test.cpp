@@ -18,11 +18,11 @@ using qor::testing::crcOfPuts;
 using qor::testing::errorOf;
 using qor::testing::foldedPut;
 using qor::testing::joinPuts;
-using qor::testing::LeBytes;
+using qor::testing::ByteBuilder;
 using qor::testing::repeatPuts;
 
 TEST(WayPointsSection, RoundTripsWaypointsAndLinksWithTheirPuts) {
-    LeBytes b;
+    ByteBuilder b;
     b.u16(4).u32(3);
     b.u32(1).f32(10.5f).f32(-3.25f).str8("Start").u32(waypoint_flags::enabled).u8(2);
     b.u32(2).u8(0x80).u32(99).u8(0);  // a link to no waypoint is kept
@@ -58,15 +58,15 @@ TEST(WayPointsSection, MalformedBytesFailWithLabelAndOffset) {
         Bytes bytes;
         std::string error;
     };
-    LeBytes thirty;
+    ByteBuilder thirty;
     thirty.u16(4).u32(10).zeros(24);
     const Case cases[] = {
-        {"version 3", LeBytes().u16(3).u32(0).b, "WayPoints: unsupported version 3 at offset 2"},
-        {"version 5", LeBytes().u16(5).u32(0).b, "WayPoints: unsupported version 5 at offset 2"},
+        {"version 3", ByteBuilder().u16(3).u32(0).b, "WayPoints: unsupported version 3 at offset 2"},
+        {"version 5", ByteBuilder().u16(5).u32(0).b, "WayPoints: unsupported version 5 at offset 2"},
         {"count of 10 in 30 bytes", thirty.b, "WayPoints: count 10 runs past the end of the data at offset 6"},
-        {"links past the end", LeBytes().u16(4).u32(1).u32(1).f32(0).f32(0).str8("").u32(0).u8(1).u32(2).b,
+        {"links past the end", ByteBuilder().u16(4).u32(1).u32(1).f32(0).f32(0).str8("").u32(0).u8(1).u32(2).b,
          "WayPoints: unexpected end of data (need 1 bytes, have 0) at offset 28"},
-        {"trailing byte", LeBytes().u16(4).u32(0).u8(0).b, "WayPoints: 1 unread trailing bytes at offset 6"},
+        {"trailing byte", ByteBuilder().u16(4).u32(0).u8(0).b, "WayPoints: 1 unread trailing bytes at offset 6"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf([&] { readWayPoints(c.bytes); }), c.error) << c.what;
@@ -85,21 +85,21 @@ TEST(WayPointsSection, WriterRefusesWhatAByteLengthCannotHold) {
 }
 
 // A handler as stored: i16 version, u32 name length, the name, u32 flags.
-LeBytes& handler(LeBytes& b, std::uint16_t version, const std::string& name, std::uint32_t flags) {
-    return b.u16(version).u32(static_cast<std::uint32_t>(name.size())).str(name).u32(flags);
+ByteBuilder& handler(ByteBuilder& b, std::uint16_t version, const std::string& name, std::uint32_t flags) {
+    return b.u16(version).u32(static_cast<std::uint32_t>(name.size())).put(name).u32(flags);
 }
 
-LeBytes polygonsBytes(std::uint16_t version) {
-    LeBytes b;
+ByteBuilder polygonsBytes(std::uint16_t version) {
+    ByteBuilder b;
     b.u16(version).u32(2);
     b.u32(10).f32(0).f32(0).u32(11).f32(46).f32(23);
     b.u32(2);
-    b.str8("Hall").raw({255, 128, 0}).u8(3).u16(3).u32(10).u32(11).u32(500);  // 500 names no point
+    b.str8("Hall").put(Bytes{255, 128, 0}).u8(3).u16(3).u32(10).u32(11).u32(500);  // 500 names no point
     handler(b, 1, "OnEnter", 0);
     handler(b, 0xFFFF, "", 0xDEADBEEF);
     if (version == 4)
         b.u32(mapedit::polygon_flags::secretArea);
-    b.str8("").raw({0, 0, 0}).u8(100).u16(0);
+    b.str8("").put(Bytes{0, 0, 0}).u8(100).u16(0);
     handler(b, 1, "", 0);
     handler(b, 1, "", 0);
     if (version == 4)
@@ -110,7 +110,7 @@ LeBytes polygonsBytes(std::uint16_t version) {
 TEST(PolygonsSection, BothVersionsRoundTripWithTheirPuts) {
     for (std::uint16_t version : {3, 4}) {
         SCOPED_TRACE(version);
-        LeBytes b = polygonsBytes(version);
+        ByteBuilder b = polygonsBytes(version);
         Polygons p = readPolygons(b.b);
         EXPECT_EQ(p.version, version);
         EXPECT_EQ(p.points, (std::vector<PolygonPoint>{{10, 0, 0}, {11, 46, 23}}));
@@ -149,8 +149,8 @@ TEST(PolygonsSection, VersionThreeBecomesFourWithZeroFlags) {
 
 TEST(PolygonsSection, MalformedBytesFailWithLabelAndOffset) {
     auto oneHandler = [](std::uint16_t version, std::size_t nameLength) {
-        LeBytes b;
-        b.u16(4).u32(0).u32(1).str8("").raw({0, 0, 0}).u8(0).u16(0);
+        ByteBuilder b;
+        b.u16(4).u32(0).u32(1).str8("").put(Bytes{0, 0, 0}).u8(0).u16(0);
         handler(b, version, std::string(nameLength, 'f'), 0);
         handler(b, 1, "", 0);
         b.u32(0);
@@ -163,15 +163,15 @@ TEST(PolygonsSection, MalformedBytesFailWithLabelAndOffset) {
         std::string error;
     };
     const Case cases[] = {
-        {"version 2", LeBytes().u16(2).u32(0).u32(0).b, "Polygons: unsupported version 2 at offset 2"},
-        {"version 5", LeBytes().u16(5).u32(0).u32(0).b, "Polygons: unsupported version 5 at offset 2"},
+        {"version 2", ByteBuilder().u16(2).u32(0).u32(0).b, "Polygons: unsupported version 2 at offset 2"},
+        {"version 5", ByteBuilder().u16(5).u32(0).u32(0).b, "Polygons: unsupported version 5 at offset 2"},
         {"handler version 2", oneHandler(2, 0), "Polygons: unsupported script handler version 2 at offset 19"},
         {"handler name of 1024", oneHandler(1, 1024), "Polygons: script handler name too long at offset 23"},
-        {"points past the end", LeBytes().u16(4).u32(2).zeros(12).u32(0).b,
+        {"points past the end", ByteBuilder().u16(4).u32(2).zeros(12).u32(0).b,
          "Polygons: count 2 runs past the end of the data at offset 6"},
-        {"polygons past the end", LeBytes().u16(4).u32(0).u32(1).b,
+        {"polygons past the end", ByteBuilder().u16(4).u32(0).u32(1).b,
          "Polygons: count 1 runs past the end of the data at offset 10"},
-        {"corners past the end", LeBytes().u16(4).u32(0).u32(1).str8("").raw({0, 0, 0}).u8(0).u16(2).u32(1).b,
+        {"corners past the end", ByteBuilder().u16(4).u32(0).u32(1).str8("").put(Bytes{0, 0, 0}).u8(0).u16(2).u32(1).b,
          "Polygons: unexpected end of data (need 4 bytes, have 0) at offset 21"},
         {"version 3 with flags", [] { Bytes b = polygonsBytes(3).b; b.insert(b.end(), 4, 0); return b; }(),
          "Polygons: 4 unread trailing bytes at offset " + std::to_string(polygonsBytes(3).size())},
@@ -225,7 +225,7 @@ TEST(GroupDataSection, NamesKeepWhetherTheyEndedWithANul) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LeBytes b;
+        ByteBuilder b;
         b.u16(3).u32(1).str8(c.stored).u8(groupOfObjects).u32(5).u32(0);
         GroupData d = readGroupData(b.b);
         ASSERT_EQ(d.groups.size(), 1u);
@@ -243,7 +243,7 @@ TEST(GroupDataSection, NamesKeepWhetherTheyEndedWithANul) {
 }
 
 TEST(GroupDataSection, MembersFollowTheKindAndRoundTripWithTheirPuts) {
-    LeBytes b;
+    ByteBuilder b;
     b.u16(3).u32(3);
     b.str8(std::string("walls\0", 6)).u8(groupOfWalls).u32(7).u32(2).i32(-1).i32(5).i32(200).i32(0);
     b.str8(std::string("spots\0", 6)).u8(groupOfWaypoints).u32(8).u32(1).u32(42);
@@ -276,18 +276,18 @@ TEST(GroupDataSection, MalformedBytesFailWithLabelAndOffset) {
         std::string error;
     };
     const Case cases[] = {
-        {"version 2", LeBytes().u16(2).u32(0).b, "GroupData: unsupported version 2 at offset 2"},
-        {"kind 4", LeBytes().u16(3).u32(1).str8("g").u8(4).u32(1).u32(0).b,
+        {"version 2", ByteBuilder().u16(2).u32(0).b, "GroupData: unsupported version 2 at offset 2"},
+        {"kind 4", ByteBuilder().u16(3).u32(1).str8("g").u8(4).u32(1).u32(0).b,
          "GroupData: unknown group kind 4 at offset 9"},
-        {"negative size", LeBytes().u16(3).u32(1).str8("g").u8(0).u32(1).u32(0xFFFFFFFF).b,
+        {"negative size", ByteBuilder().u16(3).u32(1).str8("g").u8(0).u32(1).u32(0xFFFFFFFF).b,
          "GroupData: negative group size at offset 17"},
-        {"wall members past the end", LeBytes().u16(3).u32(1).str8("g").u8(2).u32(1).u32(2).zeros(12).b,
+        {"wall members past the end", ByteBuilder().u16(3).u32(1).str8("g").u8(2).u32(1).u32(2).zeros(12).b,
          "GroupData: unexpected end of data (need 4 bytes, have 0) at offset 29"},
-        {"huge member count, no members", LeBytes().u16(3).u32(1).str8("g").u8(0).u32(1).u32(0x7FFFFFFF).b,
+        {"huge member count, no members", ByteBuilder().u16(3).u32(1).str8("g").u8(0).u32(1).u32(0x7FFFFFFF).b,
          "GroupData: unexpected end of data (need 4 bytes, have 0) at offset 17"},
-        {"groups past the end", LeBytes().u16(3).u32(5).zeros(4).b,
+        {"groups past the end", ByteBuilder().u16(3).u32(5).zeros(4).b,
          "GroupData: count 5 runs past the end of the data at offset 6"},
-        {"trailing byte", LeBytes().u16(3).u32(0).u8(1).b, "GroupData: 1 unread trailing bytes at offset 6"},
+        {"trailing byte", ByteBuilder().u16(3).u32(0).u8(1).b, "GroupData: 1 unread trailing bytes at offset 6"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf([&] { readGroupData(c.bytes); }), c.error) << c.what;

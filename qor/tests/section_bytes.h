@@ -1,49 +1,26 @@
 #pragma once
 
-// Little helpers for the map section tests: hand-made little-endian bytes (so
-// the tests do not lean on the writers they check), the text of a failure,
-// and the running CRC that a given split into puts must produce.
+// Little helpers for the map section tests: the running CRC that a given
+// split into puts must produce, and a put run on a fresh folding writer. The
+// hand-made bytes (so the tests do not lean on the writers they check) and the
+// text of a failure come from the shared test byte builder.
 
 #include "qor/byte_writer.h"
 #include "qor/crc32.h"
-#include "qor/format_error.h"
+#include "testdata/byte_builder.h"
 
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <numeric>
 #include <stdexcept>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace qor::testing {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct LeBytes {
-    Bytes b;
-    LeBytes& u8(std::uint8_t v) { b.push_back(v); return *this; }
-    LeBytes& u16(std::uint16_t v) { return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)); }
-    LeBytes& u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16)); }
-    LeBytes& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-    LeBytes& f32(float v) { std::uint32_t u; std::memcpy(&u, &v, 4); return u32(u); }
-    LeBytes& str(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-    LeBytes& str8(std::string_view s) { return u8(static_cast<std::uint8_t>(s.size())).str(s); }
-    LeBytes& raw(const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); return *this; }
-    LeBytes& zeros(std::size_t n) { b.insert(b.end(), n, 0); return *this; }
-    std::size_t size() const { return b.size(); }
-};
-
-// The text of the FormatError that f throws, or "(no error)".
-inline std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+// Hand-made bytes come from the shared builder; these helpers add the
+// folding checks that the section tests share.
+using testdata::ByteBuilder;
+using testdata::Bytes;
+using testdata::errorOf;
 
 // The CRC a folding writer ends with when `bytes` were put in pieces of the
 // given sizes (a size of 0 is a put of nothing, which still takes a step).
