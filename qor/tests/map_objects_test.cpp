@@ -9,10 +9,10 @@
 #include "qor/byte_writer.h"
 #include "qor/crc32.h"
 #include "qor/format_error.h"
+#include "qor/tests/record_bytes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,34 +20,17 @@
 namespace qor::map {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testdata::Bytes;
+using testdata::errorOf;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-struct Out {
-    Bytes b;
-    Out& u8(std::uint8_t v) { b.push_back(v); return *this; }
-    Out& u16(std::uint16_t v) { u8(v & 0xFF); return u8(v >> 8); }
-    Out& u32(std::uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
-    Out& f32(float f) { std::uint32_t v; std::memcpy(&v, &f, 4); return u32(v); }
-    Out& str(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-    Out& handler(std::uint16_t version, std::string_view name, std::uint32_t flags) {
-        return u16(version).u32(static_cast<std::uint32_t>(name.size())).str(name).u32(flags);
-    }
+struct Out : qor::testing::ChainedBytes<Out> {
     // The fixed part of a header.
     Out& head(std::uint16_t version, std::uint8_t detailsFlag) {
         return u16(version).u32(77).u32(5).f32(1.5f).f32(-2.0f).u8(detailsFlag);
     }
     // Details up to xStatus: flags, name "Bob", team 2, 1 carried, owned {9, 10}.
     Out& details(std::uint8_t inventory = 1) {
-        return u32(0x11).u8(3).str("Bob").u8(2).u8(inventory).u16(2).u32(9).u32(10).u32(0x22);
+        return u32(0x11).u8(3).put("Bob").u8(2).u8(inventory).u16(2).u32(9).u32(10).u32(0x22);
     }
 };
 
@@ -111,7 +94,7 @@ TEST(ObjectHeader, ReadingRefusesWhatTheGameCannotLoad) {
          "hdr: unsupported script handler version 2 at offset 45"},
         {Out().head(63, 1).details().handler(1, long1024, 0).b,
          "hdr: script handler name too long at offset 49"},
-        {Out().head(61, 1).u32(0).u8(5).str("ab").b,
+        {Out().head(61, 1).u32(0).u8(5).put("ab").b,
          "hdr: unexpected end of data (need 5 bytes, have 2) at offset 24"},
         {Out().head(61, 1).u32(0).u8(0).u8(0).u8(0).u16(1000).u32(1).b,
          "hdr: unexpected end of data (need 4 bytes, have 0) at offset 32"},
@@ -206,7 +189,7 @@ TEST(ObjectXfer, ParsesVersionHeaderAndKindData) {
 }
 
 TEST(ObjectToc, RoundTripsAndChecksItsBytes) {
-    Bytes bytes = Out().u16(7).u16(2).u16(3).u8(4).str("Door").u16(9).u8(0).b;
+    Bytes bytes = Out().u16(7).u16(2).u16(3).u8(4).put("Door").u16(9).u8(0).b;
     ObjectToc toc = readObjectToc(bytes);
     EXPECT_EQ(toc.version, 7);
     ASSERT_EQ(toc.entries.size(), 2u);
@@ -301,7 +284,7 @@ TEST(ObjectData, MapAccessorsDecodeTheirSections) {
     MapFile m;
     EXPECT_EQ(errorOf([&] { m.objectToc(); }), "map has no ObjectTOC section");
     EXPECT_EQ(errorOf([&] { m.objectData(); }), "map has no ObjectData section");
-    m.sections.push_back({"ObjectTOC", Out().u16(1).u16(1).u16(2).u8(1).str("X").b});
+    m.sections.push_back({"ObjectTOC", Out().u16(1).u16(1).u16(2).u8(1).put("X").b});
     m.sections.push_back({"ObjectData", Out().u16(1).u16(0).b});
     EXPECT_EQ(m.objectToc().entries.at(0).name, "X");
     EXPECT_TRUE(m.objectData().records.empty());

@@ -4,39 +4,21 @@
 #include "qor/byte_reader.h"
 #include "qor/byte_writer.h"
 #include "qor/format_error.h"
+#include "qor/tests/record_bytes.h"
 #include "qor/things/thing_type.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace qor::map {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testdata::Bytes;
+using testdata::errorOf;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-struct Out {
-    Bytes b;
-    Out& u8(std::uint8_t v) { b.push_back(v); return *this; }
-    Out& u16(std::uint16_t v) { u8(v & 0xFF); return u8(v >> 8); }
-    Out& u32(std::uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
-    Out& f32(float f) { std::uint32_t v; std::memcpy(&v, &f, 4); return u32(v); }
-    Out& str8(std::string_view s) { u8(static_cast<std::uint8_t>(s.size())); b.insert(b.end(), s.begin(), s.end()); return *this; }
-    Out& str32(std::string_view s) { u32(static_cast<std::uint32_t>(s.size())); b.insert(b.end(), s.begin(), s.end()); return *this; }
-    Out& fill(std::size_t n) { for (std::size_t i = 0; i < n; ++i) u8(static_cast<std::uint8_t>(i * 7 + 1)); return *this; }
-};
+struct Out : qor::testing::ChainedBytes<Out> {};
 
 XferRecord decode(std::string_view kind, std::uint16_t version, const Bytes& b, std::uint64_t base = 0) {
     return readXfer(kind, version, b.data(), b.size(), {}, base);

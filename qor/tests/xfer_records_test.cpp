@@ -6,65 +6,21 @@
 #include "qor/byte_writer.h"
 #include "qor/crc32.h"
 #include "qor/format_error.h"
+#include "qor/tests/record_bytes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace qor::map {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testdata::Bytes;
+using testdata::errorOf;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-// Bytes built by hand, one piece per put the writer must make.
-struct Out {
-    Bytes b;
-    std::vector<std::size_t> pieces;
-    Out& raw(std::string_view s) {
-        b.insert(b.end(), s.begin(), s.end());
-        pieces.push_back(s.size());
-        return *this;
-    }
-    Out& u8(std::uint8_t v) { return raw(std::string(1, static_cast<char>(v))); }
-    Out& u16(std::uint16_t v) {
-        char c[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
-        return raw(std::string_view(c, 2));
-    }
-    Out& u32(std::uint32_t v) {
-        char c[4];
-        for (int i = 0; i < 4; ++i) c[i] = static_cast<char>(v >> (8 * i));
-        return raw(std::string_view(c, 4));
-    }
-    Out& f32(float f) { std::uint32_t v; std::memcpy(&v, &f, 4); return u32(v); }
-    Out& str8(std::string_view s) { u8(static_cast<std::uint8_t>(s.size())); return raw(s); }
-    Out& str32(std::string_view s) { u32(static_cast<std::uint32_t>(s.size())); return raw(s); }
-    Out& handler(std::uint16_t version, std::string_view name, std::uint32_t flags) {
-        u16(version).u32(static_cast<std::uint32_t>(name.size()));
-        if (!name.empty()) raw(name);
-        return u32(flags);
-    }
-    std::uint32_t crc() const {
-        std::uint32_t c = 0xFFFFFFFFu;
-        std::size_t at = 0;
-        for (std::size_t n : pieces) {
-            c = crc32Update(c, b.data() + at, n);
-            at += n;
-        }
-        return c;
-    }
-};
+// Bytes built by hand, one put per call, as the writer must make them.
+struct Out : qor::testing::ChainedBytes<Out> {};
 
 XferRecord decode(std::string_view kind, std::uint16_t version, const Bytes& b) {
     return readXfer(kind, version, b.data(), b.size(), {}, 0);
@@ -100,7 +56,7 @@ TEST(ScriptHandler, SignedVersionAndNameLimitBothWays) {
     EXPECT_EQ(errorOf([&] { readBack(Out().handler(2, "", 0)); }), "h: unsupported script handler version 2 at offset 2");
     EXPECT_EQ(errorOf([&] { readBack(Out().handler(1, std::string(1024, 'f'), 0)); }),
               "h: script handler name too long at offset 6");
-    EXPECT_EQ(errorOf([&] { readBack(Out().u16(1).u32(5).raw("ab")); }),
+    EXPECT_EQ(errorOf([&] { readBack(Out().u16(1).u32(5).put("ab")); }),
               "h: unexpected end of data (need 5 bytes, have 2) at offset 6");
 
     ByteWriter refused;
@@ -185,8 +141,8 @@ TEST(XferRecords, StringFormsAndTheirPuts) {
     expectWrittenAs(xfer::Glyph{192, 1, 2, {"SPELL_X", ""}}, 60,
                     Out().u8(192).f32(1).f32(2).u8(2).str8("SPELL_X").str8(""));
     expectWrittenAs(xfer::Default{}, 60, Out());
-    expectWrittenAs(xfer::RawBytes{{1, 2, 3}}, 59, Out().raw("\x01\x02\x03"));
-    expectWrittenAs(xfer::RawBytes{}, 59, Out().raw(""));
+    expectWrittenAs(xfer::RawBytes{{1, 2, 3}}, 59, Out().put("\x01\x02\x03"));
+    expectWrittenAs(xfer::RawBytes{}, 59, Out().put(""));
 }
 
 TEST(XferRecords, GlyphSpellCount) {
