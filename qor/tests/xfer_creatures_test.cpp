@@ -252,7 +252,7 @@ TEST(CreatureXfer, WritersRefuseWhatCannotBeReadBack) {
         {"17 objects", [&](auto& m) { withBody(m).objects.resize(17); }, 0, tooMany("ActionData list")},
         {"9 script ids", [&](auto& m) { withBody(m).extra->scriptIds.resize(9); }, 0, tooMany("ActionData script ids")},
         {"25 actions", [&](auto& m) { withBody(m).stack.resize(25, {"ACTION_IDLE", {}, 0}); }, 0,
-         "ActionData: action stack larger than the game's buffer"},
+         "ActionData: fields don't match the version"},
         {"ActionData version 5", [](auto& m) { m.actionData.version = 5; }, 0, "unsupported ActionData version"},
     };
     for (const auto& c : cases) {
