@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -562,7 +563,23 @@ std::vector<Refused> refusedMaps() {
             m.sections.push_back({"MapInfo", bytes});
         };
     };
+    // A monster whose starting enchantment is not one of the game's: written
+    // with a known name, one letter of it then changed in the stored bytes.
+    xfer::Monster hasted;
+    hasted.buffs.entries = {{"ENCHANT_HASTED", 1, 30, 0}};
+    const std::string_view known = "ENCHANT_HASTED";
+    const Bytes hastedData = writeXfer(hasted, 64, {}, 0);
+    const auto nameEnd = std::search(hastedData.begin(), hastedData.end(), known.begin(), known.end()) -
+                         hastedData.begin() + known.size();
+    auto unknownBuff = [=](Sample& s, MapFile&) {
+        ObjectRecord r = s.record("Bat", 64, hasted);
+        auto at = std::search(r.data.begin(), r.data.end(), known.begin(), known.end());
+        at[known.size() - 1] = 'X';
+        s.objects.records.push_back(r);
+    };
     return {
+        {"a buff not in the enchantment table", unknownBuff,
+         "MonsterXfer: unknown enchantment ENCHANT_HASTEX at offset " + std::to_string(nameEnd)},
         {"a spell book name over 127 bytes", stored("SpellBook", xfertest::Puts().str8(std::string(128, 's')).b),
          "SpellRewardXfer: spell name too long at offset 129"},
         {"an exit name over 79 bytes", stored("TownExit", xfertest::Puts().str32(std::string(80, 'e')).f32(0).f32(0).b),
