@@ -1,37 +1,42 @@
+#include "qor/map/ambient_data.h"
+#include "qor/map/debug_data.h"
+#include "qor/map/floor_map.h"
+#include "qor/map/group_data.h"
 #include "qor/map/map_file.h"
+#include "qor/map/map_info.h"
+#include "qor/map/map_intro.h"
 #include "qor/map/object_data.h"
 #include "qor/map/object_nesting.h"
 #include "qor/map/object_toc.h"
 #include "qor/map/object_xfer.h"
+#include "qor/map/polygons.h"
+#include "qor/map/script_data.h"
+#include "qor/map/script_object.h"
+#include "qor/map/wall_lists.h"
+#include "qor/map/wall_map.h"
+#include "qor/map/waypoints.h"
 #include "qor/map/xfer_registry.h"
 
 #include "qor/cipher.h"
 #include "qor/files.h"
 #include "qor/format_error.h"
 #include "qor/things/thing_db.h"
+#include "testdata/byte_builder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace qor::map {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testdata::Bytes;
+using testdata::errorOf;
 
 // A map of a few objects, with the thing database that says their kinds.
 struct SampleMap {
@@ -195,6 +200,162 @@ TEST_F(XferMapRoundTrip, EncipheredMapLoadsDecodesAndRendersBackByteForByte) {
     EXPECT_EQ(top[2], (ObjectNode{2, {ObjectNode{3, {}}, ObjectNode{4, {}}}}));
 
     EXPECT_EQ(reencode(loaded, s.db).bytes(), plain);
+}
+
+// One section of every kind that a map holds, each made by its own writer.
+std::vector<MapFile::Section> everySection() {
+    MapInfo info;
+    info.version = 3;
+    std::memcpy(info.title.data(), "Every Section", 13);
+    info.gameTypes = 0x80000003u;
+    info.questTitle = "The Quest";
+    info.questPicture = "QuestIntro";
+
+    WallMap walls;
+    walls.baseX = 10;
+    walls.baseY = 12;
+    walls.width = 3;
+    walls.height = 2;
+    walls.walls = {{10, 12, 0x80 | wallCross, 1, 2, 100, 0}, {12, 13, wallWindowNwSe, 3, 0, 4, 1}};
+
+    FloorMap floor;
+    floor.width = floor.height = 2;
+    FloorTile tile{5, 3, 0, 9, {{6, 1, 2, 3}}};
+    floor.pairs = {{0, 0, tile, std::nullopt}, {1, 1, tile, tile}, {0, 0, std::nullopt, tile}};
+
+    SecretWalls secret;
+    secret.walls = {{12, 13, 3, secret_wall_flags::opensWhenTouched, 1, 0, 90, 0}};
+    DestructableWalls breakable;
+    breakable.walls = {{10, 12}};
+    WindowWalls windows;
+    windows.walls = {{12, 13}};
+
+    WayPoints points;
+    points.waypoints = {{1, 50, 60, "Gate", waypoint_flags::enabled, {{2, 0x80}}},
+                        {2, 70.5f, 80, "", 0, {}}};
+    DebugData debug;
+    debug.pairs = {{"author", "tests"}, {"", ""}};
+
+    GroupData groups;
+    groups.groups.push_back({"Guards", true, groupOfObjects, 7, {1, 2}, {}});
+    groups.groups.push_back({"Walls", false, groupOfWalls, 8, {}, {{10, 12}, {-1, 3}}});
+
+    ScriptObject script{1, {0x53, 0x43, 0x52, 0x00, 0xFF}};
+    AmbientData ambient{1, 300, 40, 0};
+
+    Polygons polygons;
+    polygons.points = {{1, 0, 0}, {2, 100, 0}, {3, 100, 100}};
+    mapedit::Polygon hall;
+    hall.name = "Hall";
+    hall.ambient = {200, 180, 160};
+    hall.minimapGroup = 4;
+    hall.corners = {1, 2, 3};
+    hall.playerEnter = {1, "OnHall", 2};
+    hall.flags = mapedit::polygon_flags::secretArea;
+    polygons.polygons = {hall, mapedit::Polygon{}};
+
+    MapIntro intro{1, std::string("Welcome\0back", 12), 0};
+
+    // Two global words, the 1, the frame, one timer.
+    ScriptData state{1, 1, testdata::ByteBuilder().u32s({11, 22}).u16(1).u32s({5000, 1, 5100, 0, 0, 42, 0}).b};
+
+    return {
+        {"MapInfo", writeMapInfo(info)},
+        {"WallMap", writeWallMap(walls)},
+        {"FloorMap", writeFloorMap(floor)},
+        {"SecretWalls", writeSecretWalls(secret)},
+        {"DestructableWalls", writeDestructableWalls(breakable)},
+        {"WayPoints", writeWayPoints(points)},
+        {"DebugData", writeDebugData(debug)},
+        {"WindowWalls", writeWindowWalls(windows)},
+        {"GroupData", writeGroupData(groups)},
+        {"ScriptObject", writeScriptObject(script)},
+        {"AmbientData", writeAmbientData(ambient)},
+        {"Polygons", writePolygons(polygons)},
+        {"MapIntro", writeMapIntro(intro)},
+        {"ScriptData", writeScriptData(state)},
+    };
+}
+
+// A section decoded by its reader and rendered again by its writer; a name
+// the map format does not know is kept as it is.
+Bytes rerender(const MapFile& m, const MapFile::Section& s) {
+    const std::string& n = s.name;
+    if (n == "MapInfo") return writeMapInfo(m.mapInfo());
+    if (n == "WallMap") return writeWallMap(m.wallMap());
+    if (n == "FloorMap") return writeFloorMap(m.floorMap());
+    if (n == "SecretWalls") return writeSecretWalls(m.secretWalls());
+    if (n == "DestructableWalls") return writeDestructableWalls(m.destructableWalls());
+    if (n == "WayPoints") return writeWayPoints(m.wayPoints());
+    if (n == "DebugData") return writeDebugData(m.debugData());
+    if (n == "WindowWalls") return writeWindowWalls(m.windowWalls());
+    if (n == "GroupData") return writeGroupData(m.groupData());
+    if (n == "ScriptObject") return writeScriptObject(readScriptObject(s.data));
+    if (n == "AmbientData") return writeAmbientData(m.ambientData());
+    if (n == "Polygons") return writePolygons(m.polygons());
+    if (n == "MapIntro") return writeMapIntro(m.mapIntro());
+    if (n == "ScriptData") return writeScriptData(readScriptData(s.data));
+    if (n == "ObjectTOC") return writeObjectToc(m.objectToc());
+    if (n == "ObjectData") return writeObjectData(m.objectData());
+    return s.data;
+}
+
+TEST_F(XferMapRoundTrip, EverySectionAndEveryRecordKindLoadsAndRendersBackByteForByte) {
+    // One thing type per record kind, each placed at the newest version its
+    // kind reads and, where that is newer, also at 60.
+    SampleMap s;
+    testdata::ThingDbBuilder types;
+    s.toc.entries.clear();
+    for (std::size_t k = 0; k < xferReaders.size(); ++k) {
+        std::string name = "Kind" + std::to_string(k);
+        types.addTypeOfClass(name, "IMMOBILE", {"XFER = " + std::string(xferReaders[k].kind)});
+        s.toc.entries.push_back({static_cast<std::uint16_t>(k + 1), name});
+    }
+    s.db = types.parsed();
+    for (std::size_t k = 0; k < xferReaders.size(); ++k) {
+        XferRecord record = [&]<std::size_t... I>(std::index_sequence<I...>) {
+            XferRecord r;
+            ((I == k ? (void)r.emplace<I>() : (void)0), ...);
+            return r;
+        }(std::make_index_sequence<28>{});
+        const auto id = static_cast<std::uint16_t>(k + 1);
+        const auto header = static_cast<std::uint16_t>(61 + k % 4);
+        s.add(id, xferReaders[k].version, record, k % 3 == 0 ? 0 : -1, header);
+        if (xferReaders[k].version > 60)
+            s.add(id, 60, record, -1, header);
+    }
+    s.add(1, 45, xfer::RawBytes{{7, 7, 7}});
+
+    MapFile original;
+    original.crc = 0x600DF00D;
+    original.minWallX = 10;
+    original.minWallY = 12;
+    original.sections = everySection();
+    original.sections.push_back({"ObjectTOC", writeObjectToc(s.toc)});
+    original.sections.push_back({"ObjectData", writeObjectData(s.data())});
+    original.sections.push_back({"NotAMapSection", {1, 2, 3}});
+    const Bytes plain = original.bytes();
+
+    MapFile loaded = MapFile::load(save(original));
+    ASSERT_EQ(loaded.sections.size(), 17u);
+    MapFile rendered = loaded;
+    for (auto& section : rendered.sections)
+        section.data = rerender(loaded, section);
+    EXPECT_EQ(rendered.bytes(), plain);
+
+    std::vector<Decoded> objects = decodeObjects(loaded, s.db);
+    ASSERT_EQ(objects.size(), s.objects.size());
+    std::vector<bool> kindSeen(xferReaders.size() + 1);
+    for (const auto& o : objects)
+        kindSeen[o.record.index()] = true;
+    EXPECT_EQ(std::count(kindSeen.begin(), kindSeen.end(), true), 29);
+    EXPECT_EQ(reencode(loaded, s.db).bytes(), plain);
+
+    EXPECT_EQ(loaded.mapInfo().questTitle, "The Quest");
+    EXPECT_EQ(loaded.floorMap().pairs.size(), 3u);
+    EXPECT_EQ(floorCells(loaded.floorMap()).size(), 2u);
+    EXPECT_EQ(loaded.polygons().polygons[0].playerEnter.name, "OnHall");
+    EXPECT_EQ(loaded.groupData().groups[1].wallMembers[1].x, -1);
 }
 
 TEST_F(XferMapRoundTrip, ObjectsOlderThanTheDecodedLayoutsKeepTheirBytes) {
