@@ -4,7 +4,6 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-find_package(SDL3 3.2 REQUIRED CONFIG)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
@@ -25,6 +24,8 @@ endif()
 if(QOR_FUZZ)
   return()
 endif()
+
+find_package(SDL3 3.2 REQUIRED CONFIG)
 
 # Dear ImGui with its SDL3 and SDL renderer backends, compiled from the unpacked
 # source package.
