@@ -1,5 +1,5 @@
 // Throughput of the compressed map codec, and the time to load a large map
-// (read, decipher, split into sections, decode every section).
+// (read, decipher, split into sections, decode every section and object).
 #include "qor/cipher.h"
 #include "qor/files.h"
 #include "qor/map/ambient_data.h"
@@ -8,10 +8,14 @@
 #include "qor/map/group_data.h"
 #include "qor/map/map_file.h"
 #include "qor/map/map_info.h"
+#include "qor/map/object_data.h"
+#include "qor/map/object_toc.h"
+#include "qor/map/object_xfer.h"
 #include "qor/map/polygons.h"
 #include "qor/map/wall_lists.h"
 #include "qor/map/wall_map.h"
 #include "qor/map/waypoints.h"
+#include "qor/map/xfer_registry.h"
 #include "testdata/test_key_table.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +31,28 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace qor::map;
+
+struct ObjectKind {
+    std::string_view kind;
+    std::uint16_t version;
+    XferRecord record;
+};
+
+std::vector<ObjectKind> objectKinds() {
+    std::vector<ObjectKind> kinds(6);
+    kinds[0] = {"DefaultXfer", 60, {}};
+    kinds[1] = {"DoorXfer", 60, {}};
+    kinds[1].record.emplace<xfer::Door>(xfer::Door{8, 1, 8});
+    kinds[2] = {"GoldXfer", 60, {}};
+    kinds[2].record.emplace<xfer::Gold>().amount = 75;
+    kinds[3] = {"ExitXfer", 60, {}};
+    kinds[3].record.emplace<xfer::Exit>().map = "town.map";
+    kinds[4] = {"WeaponXfer", 64, {}};
+    kinds[4].record.emplace<xfer::Weapon>();
+    kinds[5] = {"MonsterXfer", 64, {}};
+    kinds[5].record.emplace<xfer::Monster>();
+    return kinds;
+}
 
 // A map as large as the stock format allows in the sections that grow with
 // the map: a wall on half the wall grid, a floor tile pair on every position,
@@ -106,6 +132,37 @@ MapFile largeMap() {
     }
     map.sections.push_back({"GroupData", writeGroupData(groups)});
     map.sections.push_back({"AmbientData", writeAmbientData({1, 60, 60, 80})});
+
+    // Objects of a few kinds, every fourth with details.
+    const std::vector<ObjectKind> kinds = objectKinds();
+    ObjectToc toc;
+    for (std::uint16_t k = 0; k < kinds.size(); ++k)
+        toc.entries.push_back({static_cast<std::uint16_t>(k + 1), std::string(kinds[k].kind)});
+    map.sections.push_back({"ObjectTOC", writeObjectToc(toc)});
+    ObjectData objects;
+    for (std::uint32_t i = 0; i < 8000; ++i) {
+        const ObjectKind& kind = kinds[i % kinds.size()];
+        ObjectXfer x;
+        x.version = kind.version;
+        x.header.version = 64;
+        x.header.extent = i + 1;
+        x.header.x = float(rng() % 5000);
+        x.header.y = float(rng() % 5000);
+        if (i % 4 == 0) {
+            x.header.detailsFlag = 1;
+            auto& d = x.header.details.emplace();
+            d.scriptName = "Object" + std::to_string(i);
+            d.onPickup.emplace();
+            d.decay = 0;
+        }
+        x.data = writeXfer(kind.record, kind.version, {}, 0);
+        ObjectRecord record;
+        record.typeId = static_cast<std::uint16_t>(i % kinds.size() + 1);
+        record.data = x.bytes();
+        record.size = static_cast<std::uint32_t>(record.data.size());
+        objects.records.push_back(std::move(record));
+    }
+    map.sections.push_back({"ObjectData", writeObjectData(objects)});
     return map;
 }
 
@@ -167,6 +224,13 @@ void BM_LoadLargeMap(benchmark::State& state) {
         benchmark::DoNotOptimize(map.polygons().polygons.data());
         benchmark::DoNotOptimize(map.groupData().groups.data());
         benchmark::DoNotOptimize(map.ambientData());
+        ObjectToc toc = map.objectToc();
+        for (const ObjectRecord& record : map.objectData().records) {
+            ObjectXfer x(record.data);
+            const std::string& kind = toc.entries[record.typeId - 1].name;
+            XferRecord decoded = readXfer(kind, x.version, x.data.data(), x.data.size(), {}, x.headerSize());
+            benchmark::DoNotOptimize(decoded.index());
+        }
     }
     std::filesystem::remove(path);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(plain.size()));
