@@ -9,7 +9,7 @@
 #include "qor/byte_writer.h"
 #include "qor/crc32.h"
 #include "qor/format_error.h"
-#include "qor/tests/record_bytes.h"
+#include "qor/tests/chained_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "qor/byte_reader.h"
 #include "qor/byte_writer.h"
 #include "qor/format_error.h"
-#include "qor/tests/record_bytes.h"
+#include "qor/tests/chained_bytes.h"
 #include "qor/things/thing_type.h"
 
 #include <gtest/gtest.h>
