@@ -34,22 +34,24 @@ using namespace qor::map;
 
 struct ObjectKind {
     std::string_view kind;
-    std::uint16_t version;
+    std::uint16_t version = 60;
     XferRecord record;
 };
 
 std::vector<ObjectKind> objectKinds() {
     std::vector<ObjectKind> kinds(6);
-    kinds[0] = {"DefaultXfer", 60, {}};
-    kinds[1] = {"DoorXfer", 60, {}};
+    kinds[0].kind = "DefaultXfer";
+    kinds[1].kind = "DoorXfer";
     kinds[1].record.emplace<xfer::Door>(xfer::Door{8, 1, 8});
-    kinds[2] = {"GoldXfer", 60, {}};
+    kinds[2].kind = "GoldXfer";
     kinds[2].record.emplace<xfer::Gold>().amount = 75;
-    kinds[3] = {"ExitXfer", 60, {}};
+    kinds[3].kind = "ExitXfer";
     kinds[3].record.emplace<xfer::Exit>().map = "town.map";
-    kinds[4] = {"WeaponXfer", 64, {}};
+    kinds[4].kind = "WeaponXfer";
+    kinds[4].version = 64;
     kinds[4].record.emplace<xfer::Weapon>();
-    kinds[5] = {"MonsterXfer", 64, {}};
+    kinds[5].kind = "MonsterXfer";
+    kinds[5].version = 64;
     kinds[5].record.emplace<xfer::Monster>();
     return kinds;
 }
