@@ -3,6 +3,7 @@
 #include "qor/files.h"
 #include "qor/format_error.h"
 #include "testdata/byte_builder.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -200,14 +201,9 @@ TEST(Config, SettingsThatCannotBeReadBackAreKeptOrLeftOutWhenWriting) {
 
 class ConfigFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("qor-config-test-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    void put(const char* name, std::string_view text) { writeFile(dir_ / name, text.data(), text.size()); }
-    std::filesystem::path dir_;
+    void put(const char* name, std::string_view text) { folder_.write(name, text); }
+    qor::testdata::TempFolder folder_;
+    const std::filesystem::path& dir_ = folder_.path();
 };
 
 TEST_F(ConfigFiles, LoadPrefersTheUsersFileAndFallsBackToTheDefault) {

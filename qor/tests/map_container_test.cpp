@@ -5,6 +5,7 @@
 #include "qor/format_error.h"
 #include "testdata/byte_builder.h"
 #include "testdata/test_key_table.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -159,20 +160,10 @@ TEST(MapContainer, RequiredSectionNamesWhatIsMissing) {
 
 class MapFileLoad : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        testdata::installTestKeyTable();
-        dir = std::filesystem::temp_directory_path() /
-              ("qor-map-load-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path put(const std::string& name, const Bytes& bytes) {
-        auto path = dir / name;
-        writeFile(path, bytes.data(), bytes.size());
-        return path;
-    }
+    testdata::TempFolder folder;
+    const std::filesystem::path& dir = folder.path();
+    void SetUp() override { testdata::installTestKeyTable(); }
+    std::filesystem::path put(const std::string& name, const Bytes& bytes) { return folder.write(name, bytes); }
 };
 
 TEST_F(MapFileLoad, DeciphersWithTheMapKeyAndParses) {

@@ -27,6 +27,7 @@
 #include "qor/things/thing_db.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -593,15 +594,9 @@ std::vector<Refused> refusedMaps() {
 
 class MapFilesTest : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        testdata::installTestKeyTable();
-        dir = fs::temp_directory_path() /
-              ("qor-map-writer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    testdata::TempFolder folder;
+    const fs::path& dir = folder.path();
+    void SetUp() override { testdata::installTestKeyTable(); }
 
     std::vector<std::string> listing(const fs::path& folder) const {
         std::vector<std::string> names;

@@ -4,6 +4,7 @@
 #include "qor/files.h"
 #include "qor/format_error.h"
 #include "testdata/byte_builder.h"
+#include "testdata/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -234,10 +235,9 @@ TEST(StringTable, LoadsFile) {
     Csf csf(3, 2, 3);
     csf.label("Menu:Play", 2).text(u"Play").units(kInverted, inverted(u"Spiel"));
     csf.label("Menu:Quit", 1).units(kPlainExtra, {'Q', 'u', 'i', 't'}).extra("quit.wav");
-    const auto folder = std::filesystem::temp_directory_path() / ("qor-csf-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const auto path = folder / "qor.csf";
-    qor::writeFile(path, csf.out.b.data(), csf.out.b.size());
+    const qor::testdata::TempFolder temp;
+    const auto& folder = temp.path();
+    const auto path = temp.write("qor.csf", csf.out.b);
 
     const StringTable t = StringTable::load(path);
     EXPECT_EQ(t.stringsRead, 3u);

@@ -6,6 +6,7 @@
 #include "qor/things/thing_db.h"
 #include "qor/tests/thing_test_bytes.h"
 #include "testdata/test_key_table.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -289,17 +290,10 @@ class ThingDbFile : public ::testing::Test {
 protected:
     void SetUp() override {
         qor::testdata::installTestKeyTable();
-        dir = std::filesystem::temp_directory_path() /
-              ("qor-thing-db-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path write(const std::vector<std::uint8_t>& bytes) {
-        auto path = dir / "thing.bin";
-        qor::writeFile(path, bytes.data(), bytes.size());
-        return path;
-    }
-    std::filesystem::path dir;
+    std::filesystem::path write(const std::vector<std::uint8_t>& bytes) { return folder.write("thing.bin", bytes); }
+    qor::testdata::TempFolder folder;
+    const std::filesystem::path& dir = folder.path();
 };
 
 TEST_F(ThingDbFile, LoadsEnciphered) {

@@ -4,6 +4,7 @@
 #include "qor/things/thing_db.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,9 @@ TEST(ThingRoundTrip, WrittenSampleReadsBackEqual) {
 
 TEST(ThingRoundTrip, EncipheredFileLoads) {
     qor::testdata::installTestKeyTable();
-    auto dir = std::filesystem::temp_directory_path() /
-               ("qor-thing-round-trip-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     qor::testdata::ThingDbBuilder builder;
     builder.addSampleContent();
-    ThingDb db = loadThingDb(builder.writeTo(dir));
-    std::filesystem::remove_all(dir);
+    ThingDb db = loadThingDb(builder.writeTo(qor::testdata::TempFolder().path()));
     EXPECT_EQ(db.types.size(), builder.db.types.size());
     ASSERT_NE(db.find("IconType"), nullptr);
     EXPECT_TRUE(db.find("IconType")->menuIcon);

@@ -24,6 +24,7 @@
 #include "testdata/byte_builder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -150,19 +151,10 @@ MapFile reencode(const MapFile& m, const things::ThingDb& db) {
 
 class XferMapRoundTrip : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        testdata::installTestKeyTable();
-        dir = std::filesystem::temp_directory_path() /
-              ("qor-xfer-map-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testdata::TempFolder folder;
+    void SetUp() override { testdata::installTestKeyTable(); }
     std::filesystem::path save(const MapFile& m) {
-        Bytes file = testdata::encipherFile(kMapKey, m.bytes());
-        auto path = dir / "Sample.map";
-        writeFile(path, file.data(), file.size());
-        return path;
+        return folder.write("Sample.map", testdata::encipherFile(kMapKey, m.bytes()));
     }
 };
 

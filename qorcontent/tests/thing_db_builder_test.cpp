@@ -9,6 +9,7 @@
 #include "qor/files.h"
 #include "qor/things/draw_data.h"
 #include "testdata/byte_builder.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,7 @@ using qor::testdata::imageNumber;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("qor-thing-db-builder-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using qor::testdata::TempFolder;
 
 std::uint32_t typeNumber(const things::ThingDb& db, std::string_view name) {
     const things::ThingType* type = db.find(name);
