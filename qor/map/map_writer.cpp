@@ -41,11 +41,6 @@ using Span = std::span<const std::uint8_t>;
 
 void pad8(ByteWriter& w) { w.bytes.resize((w.bytes.size() + 7) / 8 * 8, 0); }
 
-void appendU32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 void patchLe(Bytes& out, std::size_t at, std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i)
         out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -149,23 +144,8 @@ private:
 
     void putObjects(Span bytes) {
         loadTypes();
-        const ObjectData data = readObjectData(bytes);
-        w_.putU16(data.version);
-        for (const ObjectRecord& rec : data.records) {
-            w_.putU16(rec.typeId);
-            const std::size_t n = (8 - w_.bytes.size() % 8) % 8;
-            if (rec.padding.size() == n)
-                w_.bytes.insert(w_.bytes.end(), rec.padding.begin(), rec.padding.end());
-            else
-                w_.bytes.insert(w_.bytes.end(), n, 0);
-            const std::size_t lengthAt = w_.bytes.size();
-            appendU32(w_.bytes, 0);
-            appendU32(w_.bytes, rec.secondWord);
-            const std::size_t start = w_.bytes.size();
-            writeRecordData(w_, rec, 0);
-            patchLe(w_.bytes, lengthAt, w_.bytes.size() - start, 4);
-        }
-        w_.putU16(0);
+        putObjectData(w_, readObjectData(bytes),
+                      [this](ByteWriter& w, const ObjectRecord& rec) { writeRecordData(w, rec, 0); });
     }
 
     // One object record's bytes, decoded and written again by its kind;
@@ -239,9 +219,11 @@ MapImages packMapImages(std::vector<std::uint8_t> bytes) {
     MapImages images;
     gameFileCipher(kMapKey).encipher(bytes.data(), bytes.size());
     images.map = std::move(bytes);
-    appendU32(images.qxz, checkCount32(images.map.size(), "map image"));
-    Bytes packed = qxzCompress(images.map);
-    images.qxz.insert(images.qxz.end(), packed.begin(), packed.end());
+    ByteWriter qxz;
+    qxz.putU32(checkCount32(images.map.size(), "map image"));
+    const Bytes packed = qxzCompress(images.map);
+    qxz.putBytes(packed.data(), packed.size());
+    images.qxz = std::move(qxz.bytes);
     return images;
 }
 

@@ -40,19 +40,29 @@ ObjectData readObjectData(std::span<const std::uint8_t> bytes) {
 }
 
 void putObjectData(ByteWriter& w, const ObjectData& data) {
-    w.putU16(data.version);
-    for (const auto& rec : data.records) {
+    for (const auto& rec : data.records)
         if (rec.typeId == 0 || rec.data.size() != rec.size)
             throw FormatError("ObjectData: record with id 0 or a size that doesn't match its data");
+    putObjectData(w, data, [](ByteWriter& out, const ObjectRecord& rec) { out.putBytes(rec.data.data(), rec.data.size()); });
+}
+
+void putObjectData(ByteWriter& w, const ObjectData& data, const PutObjectRecordData& putData) {
+    w.putU16(data.version);
+    for (const auto& rec : data.records) {
         w.putU16(rec.typeId);
         std::size_t n = (8 - w.bytes.size() % 8) % 8;
         if (rec.padding.size() == n)
             w.bytes.insert(w.bytes.end(), rec.padding.begin(), rec.padding.end());
         else
             w.bytes.resize(w.bytes.size() + n, 0);
-        appendU32(w.bytes, rec.size);
+        const std::size_t sizeAt = w.bytes.size();
+        appendU32(w.bytes, 0);
         appendU32(w.bytes, rec.secondWord);
-        w.putBytes(rec.data.data(), rec.data.size());
+        const std::size_t start = w.bytes.size();
+        putData(w, rec);
+        const std::uint32_t size = checkCount32(w.bytes.size() - start, "ObjectData record");
+        for (int i = 0; i < 4; ++i)
+            w.bytes[sizeAt + i] = static_cast<std::uint8_t>(size >> (8 * i));
     }
     w.putU16(0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,11 @@ ObjectData readObjectData(std::span<const std::uint8_t> bytes);
 // must start on a multiple of 8 of it. The framing words and padding are
 // appended without folding into the running CRC.
 void putObjectData(ByteWriter& w, const ObjectData& data);
+// The same framing around record bytes that `putData` writes (the map CRC walk
+// re-encodes each record by its kind); each size word is set to the length
+// that putData appended.
+using PutObjectRecordData = std::function<void(ByteWriter&, const ObjectRecord&)>;
+void putObjectData(ByteWriter& w, const ObjectData& data, const PutObjectRecordData& putData);
 std::vector<std::uint8_t> writeObjectData(const ObjectData& data);
 
 } // namespace qor::map
