@@ -22,6 +22,17 @@ std::vector<WallCell> readCells(ByteReader& r) {
     return cells;
 }
 
+// A section that is a version and a list of wall cells.
+template <class Section>
+Section readCellSection(std::span<const std::uint8_t> bytes, std::string_view label) {
+    ByteReader r(bytes, label);
+    Section section;
+    section.version = r.u16();
+    section.walls = readCells(r);
+    r.expectEnd();
+    return section;
+}
+
 // The count check comes first, so nothing is written for a list too long.
 void putCells(ByteWriter& w, std::uint16_t version, const std::vector<WallCell>& cells,
               std::string_view label) {
@@ -80,12 +91,7 @@ std::vector<std::uint8_t> writeSecretWalls(const SecretWalls& s) {
 }
 
 DestructableWalls readDestructableWalls(std::span<const std::uint8_t> bytes) {
-    ByteReader r(bytes, "DestructableWalls");
-    DestructableWalls d;
-    d.version = r.u16();
-    d.walls = readCells(r);
-    r.expectEnd();
-    return d;
+    return readCellSection<DestructableWalls>(bytes, "DestructableWalls");
 }
 
 void putDestructableWalls(ByteWriter& w, const DestructableWalls& d) {
@@ -99,12 +105,7 @@ std::vector<std::uint8_t> writeDestructableWalls(const DestructableWalls& d) {
 }
 
 WindowWalls readWindowWalls(std::span<const std::uint8_t> bytes) {
-    ByteReader r(bytes, "WindowWalls");
-    WindowWalls v;
-    v.version = r.u16();
-    v.walls = readCells(r);
-    r.expectEnd();
-    return v;
+    return readCellSection<WindowWalls>(bytes, "WindowWalls");
 }
 
 void putWindowWalls(ByteWriter& w, const WindowWalls& v) {
