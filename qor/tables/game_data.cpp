@@ -8,6 +8,7 @@
 
 #include "qor/cipher.h"
 #include "qor/files.h"
+#include "qor/tables/word_scanner.h"
 
 namespace qor::things {
 
@@ -38,40 +39,11 @@ bool isValueSeparator(char c) noexcept { return c == '\0' || isSpace(c) || c == 
 
 using qor::equalsIgnoringCase;
 
-// Reads the text as white-space separated tokens; "//" inside a token throws
-// the token away with the rest of its line.
-class Tokens {
+// White-space separated tokens with "//" line comments, and the values text
+// of an entry.
+class Tokens : public WordScanner<isSpace, true> {
 public:
-    explicit Tokens(std::string_view text) : text_(text) {}
-
-    // The next token, or false at the end. A token that runs to the very end
-    // of the text counts too.
-    bool next(std::string_view& token) {
-        for (;;) {
-            while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
-            if (pos_ >= text_.size()) return false;
-            const std::size_t start = pos_;
-            bool comment = false;
-            while (pos_ < text_.size() && !isSpace(text_[pos_])) {
-                if (text_[pos_] == '/' && pos_ > start && text_[pos_ - 1] == '/') {
-                    comment = true;
-                    break;
-                }
-                ++pos_;
-            }
-            if (!comment) {
-                token = text_.substr(start, pos_ - start);
-                return true;
-            }
-            skipLine();
-        }
-    }
-
-    // Moves past the next line feed, or to the end.
-    void skipLine() {
-        const std::size_t lf = text_.find('\n', pos_);
-        pos_ = lf == std::string_view::npos ? text_.size() : lf + 1;
-    }
+    using WordScanner::WordScanner;
 
     // The values text: from the reading position up to the next ';', which is
     // passed. It also ends before a line whose first word is not a number, so
@@ -105,9 +77,6 @@ private:
         leadingFloat(text_.substr(i, end - i), &used);
         return used > 0;
     }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
 };
 
 }  // namespace

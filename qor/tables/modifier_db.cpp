@@ -9,6 +9,7 @@
 #include "qor/rounding.h"
 #include "qor/tables/text_numbers.h"
 #include "qor/things/type_bits.h"
+#include "qor/tables/word_scanner.h"
 
 #include <cmath>
 #include <limits>
@@ -26,24 +27,9 @@ std::string_view trim(std::string_view s) {
 }
 
 // Words of bit expressions and effects.
-bool isWordSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '='; }
+bool isWordSeparator(char c) noexcept { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '='; }
 
-class Words {
-public:
-    explicit Words(std::string_view text) : text_(text) {}
-    bool next(std::string_view& word) {
-        while (pos_ < text_.size() && isWordSeparator(text_[pos_])) ++pos_;
-        if (pos_ >= text_.size()) return false;
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !isWordSeparator(text_[pos_])) ++pos_;
-        word = text_.substr(start, pos_ - start);
-        return true;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
+using Words = WordScanner<isWordSeparator, false>;
 
 using qor::equalsIgnoringCase;
 

@@ -5,6 +5,7 @@
 #include "qor/files.h"
 #include "qor/rounding.h"
 #include "qor/tables/text_numbers.h"
+#include "qor/tables/word_scanner.h"
 
 namespace qor::things {
 
@@ -29,27 +30,7 @@ bool same(std::string_view a, std::string_view b) noexcept { return equalsIgnori
 
 bool isSeparator(char c) noexcept { return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r'); }
 
-class Words {
-public:
-    explicit Words(std::string_view text) : text_(text) {}
-    // The last word of the text counts even with nothing after it.
-    bool next(std::string_view& word) {
-        while (pos_ < text_.size() && isSeparator(text_[pos_])) ++pos_;
-        if (pos_ >= text_.size()) return false;
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !isSeparator(text_[pos_])) ++pos_;
-        word = text_.substr(start, pos_ - start);
-        return true;
-    }
-    void skipLine() {
-        const std::size_t lf = text_.find('\n', pos_);
-        pos_ = lf == std::string_view::npos ? text_.size() : lf;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
+using Words = WordScanner<isSeparator, false>;
 
 float number(std::string_view v) { return static_cast<float>(leadingDecimal(v)); }
 std::string text(std::string_view v) { return same(v, "NULL") ? std::string() : std::string(v); }

@@ -4,6 +4,7 @@
 #include "qor/cipher.h"
 #include "qor/content/table_patches.h"
 #include "qor/files.h"
+#include "qor/tables/word_scanner.h"
 
 namespace qor::things {
 
@@ -37,44 +38,8 @@ bool isEnd(std::string_view word) noexcept {
            (word[2] == 'D' || word[2] == 'd');
 }
 
-// Words separated by NUL and white space; "//" inside a word throws the word
-// away with the rest of its line.
-class Words {
-public:
-    explicit Words(std::string_view text) : text_(text) {}
-
-    // The last word of the text counts even with no separator after it.
-    bool next(std::string_view& word) {
-        for (;;) {
-            while (pos_ < text_.size() && isSeparator(text_[pos_])) ++pos_;
-            if (pos_ >= text_.size()) return false;
-            const std::size_t start = pos_;
-            bool comment = false;
-            while (pos_ < text_.size() && !isSeparator(text_[pos_])) {
-                if (text_[pos_] == '/' && pos_ > start && text_[pos_ - 1] == '/') {
-                    comment = true;
-                    break;
-                }
-                ++pos_;
-            }
-            if (!comment) {
-                word = text_.substr(start, pos_ - start);
-                return true;
-            }
-            skipLine();
-        }
-    }
-
-    // Moves to the next line feed, or to the end.
-    void skipLine() {
-        const std::size_t lf = text_.find('\n', pos_);
-        pos_ = lf == std::string_view::npos ? text_.size() : lf;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
+// Words separated by NUL and white space, with "//" line comments.
+using Words = WordScanner<isSeparator, true>;
 
 }  // namespace
 
