@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "qor/cipher.h"
-#include "qor/key_table_search.h"
+#include "qor/crypto/cipher.h"
+#include "qor/crypto/key_table_search.h"
 #include "testdata/test_key_table.h"
 
 namespace {

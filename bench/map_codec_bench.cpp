@@ -1,9 +1,9 @@
 // Throughput of the compressed map codec, and the time to load a large map
 // (read, decipher, split into sections, decode every section and object).
-#include "qor/cipher.h"
-#include "qor/files.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
 #include "qor/map/ambient_data.h"
-#include "qor/map/compressed_map_codec.h"
+#include "qor/compress/compressed_map_codec.h"
 #include "qor/map/floor_map.h"
 #include "qor/map/group_data.h"
 #include "qor/map/map_file.h"

@@ -1,7 +1,7 @@
 // Look-ups of the string table and the game-data table, both on hot paths:
 // each hashes the name once and compares in place; a keyed game-data question
 // reads a cached slot.
-#include "qor/byte_writer.h"
+#include "qor/core/byte_writer.h"
 #include "qor/strings/string_table.h"
 #include "qor/tables/game_data.h"
 

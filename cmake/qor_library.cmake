@@ -4,6 +4,7 @@
 # ("qor/byte_reader.h").
 function(qor_library name dir)
   cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QOR_LIBRARIES ${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
   foreach(pattern IN LISTS ARG_EXCLUDE)

@@ -3,9 +3,9 @@
 #include "qorcontent/thing_bin_records.h"
 #include "qorcontent/thing_bin_writer.h"
 
-#include "qor/byte_reader.h"
-#include "qor/byte_writer.h"
-#include "qor/format_error.h"
+#include "qor/core/byte_reader.h"
+#include "qor/core/byte_writer.h"
+#include "qor/core/format_error.h"
 
 #include <algorithm>
 #include <string>

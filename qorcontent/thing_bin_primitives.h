@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qor/byte_writer.h"
+#include "qor/core/byte_writer.h"
 
 #include <cstdint>
 #include <string_view>

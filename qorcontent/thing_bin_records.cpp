@@ -1,6 +1,6 @@
 #include "qorcontent/thing_bin_records.h"
 
-#include "qor/ascii_case.h"
+#include "qor/core/ascii_case.h"
 
 #include "qorcontent/thing_bin_primitives.h"
 

@@ -2,7 +2,7 @@
 
 #include "qorcontent/thing_bin_layout.h"
 
-#include "qor/byte_writer.h"
+#include "qor/core/byte_writer.h"
 #include "qor/things/images.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_type.h"

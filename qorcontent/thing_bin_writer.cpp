@@ -3,7 +3,7 @@
 #include "qorcontent/thing_bin_primitives.h"
 #include "qorcontent/thing_bin_records.h"
 
-#include "qor/cipher.h"
+#include "qor/crypto/cipher.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -6,8 +6,8 @@
 // can also compute the running CRC that a folding ByteWriter must end with for
 // that exact split into puts.
 
-#include "qor/crc32.h"
-#include "qor/format_error.h"
+#include "qor/core/crc32.h"
+#include "qor/core/format_error.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "qorcontent/thing_bin_primitives.h"
 #include "qorcontent/thing_bin_records.h"
 
-#include "qor/byte_writer.h"
+#include "qor/core/byte_writer.h"
 
 #include <stdexcept>
 

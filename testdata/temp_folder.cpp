@@ -1,6 +1,6 @@
 #include "testdata/temp_folder.h"
 
-#include "qor/files.h"
+#include "qor/core/files.h"
 
 #include <atomic>
 #include <string>

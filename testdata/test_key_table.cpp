@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "qor/cipher.h"
+#include "qor/crypto/cipher.h"
 
 namespace qor::testdata {
 

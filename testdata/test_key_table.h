@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "qor/key_table.h"
+#include "qor/crypto/key_table.h"
 
 namespace qor::testdata {
 

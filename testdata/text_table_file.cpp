@@ -1,6 +1,6 @@
 #include "testdata/text_table_file.h"
 
-#include "qor/files.h"
+#include "qor/core/files.h"
 #include "testdata/test_key_table.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "qorcontent/thing_bin_writer.h"
 
-#include "qor/files.h"
+#include "qor/core/files.h"
 #include "qor/things/spells.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "qor/audio/sound_names.h"
 
-#include "qor/ascii_case.h"
+#include "qor/core/ascii_case.h"
 
 #include <algorithm>
 #include <array>

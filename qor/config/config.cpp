@@ -1,7 +1,7 @@
 #include "qor/config/config.h"
 
-#include "qor/files.h"
-#include "qor/format_error.h"
+#include "qor/core/files.h"
+#include "qor/core/format_error.h"
 
 #include <algorithm>
 #include <cctype>

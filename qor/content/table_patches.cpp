@@ -9,4 +9,12 @@ bool applyStringPatches(std::vector<std::uint8_t>& /*bytes*/) { return false; }
 
 bool applyTablePatches(int /*table*/, std::vector<std::uint8_t>& /*text*/) { return false; }
 
+BytePatch stringPatch() {
+    return [](std::vector<std::uint8_t>& bytes) { applyStringPatches(bytes); };
+}
+
+BytePatch tablePatch(int table) {
+    return [table](std::vector<std::uint8_t>& text) { applyTablePatches(table, text); };
+}
+
 }  // namespace qor::content

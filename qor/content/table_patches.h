@@ -1,8 +1,10 @@
 #pragma once
-// The content packs' hooks into table loading. Every stock table loader hands
-// the bytes it read (deciphered, for the enciphered tables) to one of these
-// before parsing, so that the loaded packs can rewrite them. With no pack
-// loaded both leave the bytes exactly as they are.
+// The content packs' rewrites of the stock tables. Start-up passes
+// tablePatch(...) or stringPatch() to each table loader, which applies it to
+// the bytes it read (deciphered, for the enciphered tables) before parsing.
+// With no pack loaded they leave the bytes exactly as they are.
+
+#include "qor/core/byte_patch.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,5 +28,9 @@ bool applyStringPatches(std::vector<std::uint8_t>& bytes);
 // that table, pack by pack in load order. Returns whether any pack applied a
 // patch; loaders ignore the answer and parse whatever `text` then holds.
 bool applyTablePatches(int table, std::vector<std::uint8_t>& text);
+
+// The patches above as loader arguments.
+BytePatch stringPatch();
+BytePatch tablePatch(int table);
 
 }  // namespace qor::content

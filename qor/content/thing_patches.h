@@ -8,7 +8,8 @@ class ThingDb;
 
 namespace qor::content {
 
-// Applies the thing patches of the loaded content packs to `db`. Bad patches are
+// Applies the thing patches of the loaded content packs to `db`; start-up
+// calls it right after loading the thing database. Bad patches are
 // reported and skipped, never thrown. The result is informational only.
 std::int32_t applyThingPatches(qor::things::ThingDb& db);
 

@@ -1,6 +1,6 @@
 #include "qor/json/json_text.h"
 
-#include "qor/format_error.h"
+#include "qor/core/format_error.h"
 #include "qor/json/utf8.h"
 
 #include <fmt/format.h>

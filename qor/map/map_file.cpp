@@ -1,10 +1,10 @@
 #include "qor/map/map_file.h"
 
-#include "qor/byte_reader.h"
-#include "qor/byte_writer.h"
-#include "qor/cipher.h"
-#include "qor/files.h"
-#include "qor/format_error.h"
+#include "qor/core/byte_reader.h"
+#include "qor/core/byte_writer.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
+#include "qor/core/format_error.h"
 
 #include <algorithm>
 #include <utility>

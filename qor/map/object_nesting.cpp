@@ -1,6 +1,6 @@
 #include "qor/map/object_nesting.h"
 
-#include "qor/format_error.h"
+#include "qor/core/format_error.h"
 
 #include <stdexcept>
 

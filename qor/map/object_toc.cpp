@@ -1,7 +1,7 @@
 #include "qor/map/object_toc.h"
 
-#include "qor/byte_reader.h"
-#include "qor/byte_writer.h"
+#include "qor/core/byte_reader.h"
+#include "qor/core/byte_writer.h"
 #include "qor/map/map_file.h"
 
 namespace qor::map {

@@ -1,7 +1,7 @@
 #include "qor/map/object_xfer.h"
 
-#include "qor/byte_reader.h"
-#include "qor/byte_writer.h"
+#include "qor/core/byte_reader.h"
+#include "qor/core/byte_writer.h"
 
 namespace qor::map {
 

@@ -1,8 +1,8 @@
 #include "qor/map/xfer_fixtures.h"
 
-#include "qor/byte_reader.h"
-#include "qor/byte_writer.h"
-#include "qor/format_error.h"
+#include "qor/core/byte_reader.h"
+#include "qor/core/byte_writer.h"
+#include "qor/core/format_error.h"
 
 namespace qor::map::xfer {
 

@@ -1,8 +1,7 @@
 #include "qor/strings/string_table.h"
 
-#include "qor/byte_reader.h"
-#include "qor/content/table_patches.h"
-#include "qor/files.h"
+#include "qor/core/byte_reader.h"
+#include "qor/core/files.h"
 
 #include <algorithm>
 
@@ -94,9 +93,9 @@ void StringTable::buildIndex() {
     indexedCount_ = labels.size();
 }
 
-StringTable StringTable::load(const std::filesystem::path& path) {
+StringTable StringTable::load(const std::filesystem::path& path, const BytePatch& patch) {
     std::vector<std::uint8_t> bytes = readFile(path);
-    content::applyStringPatches(bytes);
+    if (patch) patch(bytes);
     return StringTable(bytes.data(), bytes.size());
 }
 

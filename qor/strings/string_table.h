@@ -1,6 +1,7 @@
 #pragma once
 
-#include "qor/ascii_case.h"
+#include "qor/core/byte_patch.h"
+#include "qor/core/ascii_case.h"
 // The game's string table ("qor.csf"): every text shown to a player, kept
 // under labels such as "GUIBrief.c:Kills". Labels are looked up without regard
 // to ASCII letter case; the first label of a name wins.
@@ -52,7 +53,7 @@ public:
     StringTable& operator=(const StringTable&) = delete;
 
     // Reads the file, lets the content packs rewrite it, then parses it.
-    static StringTable load(const std::filesystem::path& path);
+    static StringTable load(const std::filesystem::path& path, const BytePatch& patch = {});
 
     // The first label of that name in any letter case, or null.
     const Label* find(std::string_view label) const noexcept;

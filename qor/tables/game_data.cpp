@@ -1,13 +1,12 @@
 #include "qor/tables/game_data.h"
 
-#include "qor/ascii_case.h"
+#include "qor/core/ascii_case.h"
 
-#include "qor/content/table_patches.h"
-#include "qor/rounding.h"
+#include "qor/core/rounding.h"
 #include "qor/tables/text_numbers.h"
 
-#include "qor/cipher.h"
-#include "qor/files.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
 #include "qor/tables/word_scanner.h"
 
 namespace qor::things {
@@ -227,10 +226,10 @@ float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gam
     return table ? element(table->findByKey(key, gameFlags), i) : 0.0f;
 }
 
-GameData loadGameData(const std::filesystem::path& path) {
+GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kGameDataKey).decipher(bytes.data(), bytes.size());
-    content::applyTablePatches(content::kGameDataTable, bytes);
+    if (patch) patch(bytes);
     return GameData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

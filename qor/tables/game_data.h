@@ -5,6 +5,7 @@
 // gets the values of the last entry of that name that applies to such a game:
 // game flags 0x800 or 0x200000 rule out ARENA entries, 0x2000 SOLO entries.
 
+#include "qor/core/byte_patch.h"
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -93,6 +94,6 @@ float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gam
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file and cipher errors.
-GameData loadGameData(const std::filesystem::path& path);
+GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch = {});
 
 }  // namespace qor::things

@@ -6,7 +6,7 @@
 // read; a few lines are also kept in the mode's data record for the engine's own
 // use (listed server names, map titles, a shopkeeper's script name, panel texts).
 
-#include "qor/value_tree.h"
+#include "qor/tables/value_tree.h"
 
 #include <array>
 #include <cstdint>

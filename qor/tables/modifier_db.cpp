@@ -1,12 +1,11 @@
 #include "qor/tables/modifier_db.h"
 
-#include "qor/ascii_case.h"
+#include "qor/core/ascii_case.h"
 
-#include "qor/cipher.h"
-#include "qor/content/table_patches.h"
-#include "qor/files.h"
-#include "qor/format_error.h"
-#include "qor/rounding.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
+#include "qor/core/format_error.h"
+#include "qor/core/rounding.h"
 #include "qor/tables/text_numbers.h"
 #include "qor/things/type_bits.h"
 #include "qor/tables/word_scanner.h"
@@ -379,10 +378,10 @@ const ItemDef* ModifierDb::armor(std::string_view typeName) const {
     return derived ? findName(armorIndex, armorsIndexed, armors, derived->like) : nullptr;
 }
 
-ModifierDb loadModifierDb(const std::filesystem::path& path) {
+ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kModifierKey).decipher(bytes.data(), bytes.size());
-    content::applyTablePatches(content::kModifierTable, bytes);
+    if (patch) patch(bytes);
     return ModifierDb(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

@@ -4,6 +4,7 @@
 // enchantments and effectiveness grades that items can carry, each with the
 // effect functions it attaches to the moments of an item's use.
 
+#include "qor/core/byte_patch.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -134,6 +135,6 @@ private:
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file, cipher and parse errors.
-ModifierDb loadModifierDb(const std::filesystem::path& path);
+ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch = {});
 
 }  // namespace qor::things

@@ -1,9 +1,8 @@
 #include "qor/tables/monster_db.h"
 
-#include "qor/cipher.h"
-#include "qor/content/table_patches.h"
-#include "qor/files.h"
-#include "qor/rounding.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
+#include "qor/core/rounding.h"
 #include "qor/tables/text_numbers.h"
 #include "qor/tables/word_scanner.h"
 
@@ -155,10 +154,10 @@ const MonsterRecord* MonsterDb::find(std::string_view name) const noexcept {
     return nullptr;
 }
 
-MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo) {
+MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kMonsterKey).decipher(bytes.data(), bytes.size());
-    content::applyTablePatches(content::kMonsterTable, bytes);
+    if (patch) patch(bytes);
     return MonsterDb(bytes.data(), bytes.size(), solo);
 }
 

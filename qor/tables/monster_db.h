@@ -1,6 +1,7 @@
 #pragma once
 
-#include "qor/ascii_case.h"
+#include "qor/core/byte_patch.h"
+#include "qor/core/ascii_case.h"
 // Fighting behaviour of each kind of monster ("monster.bin"): one record per
 // monster kind, named like its object type. Lines may hold for solo games
 // only ("SOLO") or for the other games only ("ARENA"), so a table is read for
@@ -88,6 +89,6 @@ private:
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file and cipher errors.
-MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo);
+MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch = {});
 
 }  // namespace qor::things

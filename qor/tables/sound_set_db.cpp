@@ -1,9 +1,8 @@
 #include "qor/tables/sound_set_db.h"
 
 #include "qor/audio/sound_names.h"
-#include "qor/cipher.h"
-#include "qor/content/table_patches.h"
-#include "qor/files.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
 #include "qor/tables/word_scanner.h"
 
 namespace qor::things {
@@ -97,10 +96,10 @@ const SoundSet* SoundSetDb::find(std::string_view name) const noexcept {
     return nullptr;
 }
 
-SoundSetDb loadSoundSetDb(const std::filesystem::path& path) {
+SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kSoundSetKey).decipher(bytes.data(), bytes.size());
-    content::applyTablePatches(content::kSoundSetTable, bytes);
+    if (patch) patch(bytes);
     return SoundSetDb(bytes.data(), bytes.size());
 }
 

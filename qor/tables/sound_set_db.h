@@ -2,6 +2,7 @@
 // Monster sound sets ("soundset.bin"): for each of 18 events of a monster's
 // life, the stock sound it makes. Sets are found by their exact name.
 
+#include "qor/core/byte_patch.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,6 @@ private:
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file and cipher errors.
-SoundSetDb loadSoundSetDb(const std::filesystem::path& path);
+SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch = {});
 
 }  // namespace qor::things

@@ -1,9 +1,8 @@
 #include "qor/things/thing_db.h"
 
-#include "qor/byte_reader.h"
-#include "qor/cipher.h"
-#include "qor/content/thing_patches.h"
-#include "qor/files.h"
+#include "qor/core/byte_reader.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
 #include "qor/things/record_forms.h"
 
 namespace qor::things {
@@ -102,7 +101,6 @@ ThingDb loadThingDb(const std::filesystem::path& path) {
     ThingDb db(bytes.data(), bytes.size());
     bytes.clear();
     bytes.shrink_to_fit();
-    content::applyThingPatches(db);
     return db;
 }
 

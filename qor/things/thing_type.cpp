@@ -1,8 +1,8 @@
 #include "qor/things/thing_type.h"
 
-#include "qor/ascii_case.h"
+#include "qor/core/ascii_case.h"
 
-#include "qor/byte_reader.h"
+#include "qor/core/byte_reader.h"
 #include "qor/things/record_forms.h"
 
 namespace qor::things {

@@ -2,7 +2,7 @@
 #include "qorcontent/thing_bin_writer.h"
 #include "qorcontent/tests/thing_bin_fixture.h"
 
-#include "qor/format_error.h"
+#include "qor/core/format_error.h"
 #include "testdata/draw_record_builder.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "qorcontent/thing_bin_writer.h"
 #include "qorcontent/tests/thing_bin_fixture.h"
 
-#include "qor/cipher.h"
-#include "qor/format_error.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/format_error.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"

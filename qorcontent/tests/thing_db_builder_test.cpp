@@ -5,8 +5,8 @@
 #include "qorcontent/thing_bin_check.h"
 #include "qorcontent/thing_bin_writer.h"
 
-#include "qor/cipher.h"
-#include "qor/files.h"
+#include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
 #include "qor/things/draw_data.h"
 #include "testdata/byte_builder.h"
 #include "testdata/temp_folder.h"

@@ -1,0 +1,45 @@
+cmake_minimum_required(VERSION 3.25)
+# Run by ctest in script mode: checks the includes of every library's files
+# against the table as they are now (links are checked at configure), and
+# shows that the check refuses what the table forbids.
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+set(failures "")
+macro(expect_refused lib links includes what)
+  qor_layer_violations(${lib} "${links}" "${includes}" found)
+  if(NOT found)
+    list(APPEND failures "not refused: ${what}")
+  elseif(NOT found MATCHES "cmake/layers.cmake (does not allow|has no row)")
+    list(APPEND failures "refused without the table's message: ${what}: ${found}")
+  endif()
+endmacro()
+macro(expect_allowed lib links includes what)
+  qor_layer_violations(${lib} "${links}" "${includes}" found)
+  if(found)
+    list(APPEND failures "refused: ${what}: ${found}")
+  endif()
+endmacro()
+
+expect_refused(qor_map "" "qor/map/map_file.cpp:3:server/world.h" "a format library including a host header")
+expect_refused(qor_things "" "qor/things/thing_db.cpp:5:qor/content/thing_patches.h" "a table reader including content packs")
+expect_refused(qor_map "" "qor/map/map_file.cpp:3:SDL3/SDL.h" "a format library including SDL")
+expect_refused(qor_server "" "server/world.cpp:1:imgui.h" "the host including Dear ImGui")
+expect_refused(qor_map "SDL3::SDL3" "" "a format library linking SDL")
+expect_refused(qor_core "qor_map" "" "the floor linking a layer above it")
+expect_refused(qor_nowhere "" "" "a library with no row")
+expect_allowed(qor_map "qor_core;qor_things" "qor/map/map_file.cpp:1:qor/core/byte_reader.h;qor/map/map_file.cpp:2:vector" "a format library on its own floor")
+
+# The tree as it is now.
+foreach(lib IN LISTS QOR_LAYER_LIBS)
+  if(EXISTS "${QOR_SOURCE_DIR}/${QOR_LAYER_DIR_${lib}}")
+    qor_layer_includes(${lib} "${QOR_SOURCE_DIR}" includes)
+    qor_layer_violations(${lib} "" "${includes}" found)
+    list(APPEND failures ${found})
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "layers: every include allowed; forbidden links and includes refused")

@@ -1,0 +1,84 @@
+#include "qor/archive/zip_archive.h"
+
+#include "qor/core/crc32.h"
+
+namespace qor {
+namespace {
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+constexpr std::size_t endRecordSize = 22;
+constexpr std::size_t maxCommentSize = 65535;
+constexpr std::size_t directoryEntrySize = 46;
+constexpr std::size_t localHeaderSize = 30;
+
+} // namespace
+
+std::optional<std::vector<ZipEntry>> readZip(const std::uint8_t* data, std::size_t size, std::string& error) {
+    auto fail = [&](std::string text) {
+        error = std::move(text);
+        return std::nullopt;
+    };
+    if (size < endRecordSize)
+        return fail("not a zip (no end record)");
+
+    // The end record is the latest place of its signature within the reach
+    // of the longest archive comment.
+    const std::size_t lowest = size - endRecordSize > maxCommentSize ? size - endRecordSize - maxCommentSize : 0;
+    std::size_t end = size - endRecordSize;
+    while (le32(data + end) != 0x06054B50) {
+        if (end == lowest)
+            return fail("not a zip (no end record)");
+        --end;
+    }
+
+    const std::size_t count = le16(data + end + 10);
+    const std::uint64_t directorySize = le32(data + end + 12);
+    const std::uint64_t directoryOffset = le32(data + end + 16);
+    if (directoryOffset + directorySize > end)
+        return fail("the central directory is outside the file");
+
+    std::vector<ZipEntry> result;
+    // A well-formed archive never holds more entry data than the file itself:
+    // entries that share their bytes would otherwise let a small file ask for
+    // far more memory than it holds.
+    std::uint64_t dataTotal = 0;
+    std::uint64_t at = directoryOffset;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (size - at < directoryEntrySize || le32(data + at) != 0x02014B50)
+            return fail("a central directory entry is cut short");
+        const std::uint8_t* d = data + at;
+        const std::uint64_t nameLength = le16(d + 28);
+        const std::uint64_t variable = nameLength + le16(d + 30) + le16(d + 32);
+        if (size - at - directoryEntrySize < variable)
+            return fail("a central directory entry is cut short");
+        std::string name(reinterpret_cast<const char*>(d + directoryEntrySize), nameLength);
+
+        const std::uint32_t storedSize = le32(d + 20);
+        if (le16(d + 10) != 0 || storedSize != le32(d + 24))
+            return fail(name + " is compressed (only stored entries are read)");
+
+        const std::uint64_t local = le32(d + 42);
+        if (local > size || size - local < localHeaderSize || le32(data + local) != 0x04034B50)
+            return fail(name + ": its local header is missing");
+        const std::uint64_t start = local + localHeaderSize + le16(data + local + 26) + le16(data + local + 28);
+        if (start > size || size - start < storedSize)
+            return fail(name + ": its data is outside the file");
+        dataTotal += storedSize;
+        if (dataTotal > size)
+            return fail(name + ": its data overlaps another entry's");
+
+        const std::uint32_t crc = storedSize == 0 ? 0 : crc32(data + start, storedSize);
+        if (crc != le32(d + 16))
+            return fail(name + ": its CRC doesn't match");
+
+        result.push_back({std::move(name), std::vector<std::uint8_t>(data + start, data + start + storedSize)});
+        at += directoryEntrySize + variable;
+    }
+    return result;
+}
+
+} // namespace qor

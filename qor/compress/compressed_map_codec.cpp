@@ -1,0 +1,467 @@
+#include "qor/compress/compressed_map_codec.h"
+
+#include "qor/core/format_error.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+
+namespace qor {
+
+namespace {
+
+// Symbols: 0-255 literal bytes, 256-263 matches of 4 to 11 bytes, 264-271
+// longer matches with extra length bits, 272 a table rebuild, 273 the end (or,
+// inside a stream, a jump to the next byte boundary).
+constexpr unsigned symbolCount = 274;
+constexpr unsigned firstMatchSymbol = 256;
+constexpr unsigned firstLongMatchSymbol = 264;
+constexpr unsigned rebuildSymbol = 272;
+constexpr unsigned endSymbol = 273;
+constexpr unsigned bucketCount = 16;
+
+constexpr unsigned minMatch = 4;
+constexpr unsigned maxMatch = 521;
+constexpr std::size_t maxDistance = 65535;
+constexpr std::size_t windowSize = 65536;
+
+constexpr std::array<unsigned, 8> longLengthBits = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr std::array<unsigned, 8> longLengthBase = {8, 10, 14, 22, 38, 70, 134, 262};
+constexpr std::array<unsigned, 8> distanceBits = {0, 0, 1, 2, 3, 4, 5, 6};
+constexpr std::array<unsigned, 8> distanceBase = {0, 1, 2, 4, 8, 16, 32, 64};
+constexpr std::array<std::uint8_t, bucketCount> initialWidths = {2, 3, 3, 4, 4, 4, 4, 4,
+                                                                 4, 4, 4, 4, 4, 5, 5, 5};
+
+// The widest bucket whose extra bits a read can hold on top of the few bits
+// left from the last byte; streams asking for more are not ours to decode.
+constexpr unsigned maxDecodableWidth = 24;
+// The coder never picks wider buckets than this.
+constexpr unsigned maxCoderWidth = 9;
+
+// Rank table, symbol counts and bucket table: the part of the state that the
+// coder and the decoder keep in step.
+struct CodeState {
+    std::array<std::uint16_t, symbolCount> symbolAt{};  // by rank
+    std::array<std::uint16_t, symbolCount> counts{};
+    std::array<std::uint8_t, bucketCount> width = initialWidths;
+    std::array<std::uint32_t, bucketCount> base{};
+
+    CodeState() {
+        unsigned r = 0;
+        for (unsigned s = firstMatchSymbol; s < rebuildSymbol; ++s)
+            symbolAt[r++] = static_cast<std::uint16_t>(s);
+        for (unsigned s : {0u, 32u, 48u, 255u})
+            symbolAt[r++] = static_cast<std::uint16_t>(s);
+        for (unsigned s = 1; s < 255; ++s)
+            if (s != 32 && s != 48)
+                symbolAt[r++] = static_cast<std::uint16_t>(s);
+        symbolAt[r++] = rebuildSymbol;
+        symbolAt[r++] = endSymbol;
+        setBases();
+    }
+
+    void setBases() {
+        std::uint32_t b = 0;
+        for (unsigned k = 0; k < bucketCount; ++k) {
+            base[k] = b;
+            b += std::uint32_t{1} << width[k];
+        }
+    }
+
+    void count(unsigned symbol) { counts[symbol] = static_cast<std::uint16_t>(counts[symbol] + 1); }
+
+    // Ranks by count, highest first (as signed 16-bit values), equal counts
+    // with the higher symbol first; then every count is halved.
+    void rerank() {
+        std::array<std::uint16_t, symbolCount> order;
+        std::iota(order.begin(), order.end(), std::uint16_t{0});
+        std::sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
+            auto ca = static_cast<std::int16_t>(counts[a]);
+            auto cb = static_cast<std::int16_t>(counts[b]);
+            return ca != cb ? ca > cb : a > b;
+        });
+        symbolAt = order;
+        for (auto& c : counts)
+            c = static_cast<std::uint16_t>(static_cast<std::int16_t>(c) >> 1);
+    }
+};
+
+unsigned distanceCode(std::size_t distance) {
+    std::size_t blocks = distance >> 9;
+    unsigned d = 0;
+    while (d + 1 < distanceBase.size() && distanceBase[d + 1] <= blocks)
+        ++d;
+    return d;
+}
+
+// --- decoding ---------------------------------------------------------------
+
+class BitReader {
+public:
+    BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    // n is at most maxDecodableWidth, so with fewer than 8 bits left over the
+    // buffer never needs more than 32 bits.
+    std::uint32_t read(unsigned n) {
+        while (bits_ < n) {
+            if (position_ == size_)
+                throw FormatError("qxz: compressed data ended early");
+            buffer_ = (buffer_ << 8) | data_[position_++];
+            bits_ += 8;
+        }
+        bits_ -= n;
+        std::uint32_t value = static_cast<std::uint32_t>(buffer_ >> bits_) & ((std::uint32_t{1} << n) - 1);
+        buffer_ &= (std::uint64_t{1} << bits_) - 1;
+        return value;
+    }
+
+    bool allBytesTaken() const { return position_ == size_; }
+
+    // The next read starts on a byte boundary.
+    void dropPartialByte() {
+        bits_ = 0;
+        buffer_ = 0;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    std::uint64_t buffer_ = 0;
+    unsigned bits_ = 0;
+};
+
+void readWidths(BitReader& in, CodeState& state) {
+    unsigned width = 0;
+    for (unsigned k = 0; k < bucketCount; ++k) {
+        while (in.read(1) == 0)
+            if (++width > maxDecodableWidth)
+                throw FormatError("qxz: bucket width too large");
+        state.width[k] = static_cast<std::uint8_t>(width);
+    }
+    state.setBases();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t size, std::size_t expectedSize) {
+    std::vector<std::uint8_t> out;
+    if (expectedSize == 0)
+        return out;
+    // Room for what the input can plausibly hold, not for what it claims.
+    constexpr std::size_t sizeLimit = std::numeric_limits<std::size_t>::max() / 16 - 4096;
+    std::size_t plausible = size < sizeLimit ? 16 * (size + 4096) : std::numeric_limits<std::size_t>::max();
+    out.reserve(std::min(expectedSize, plausible));
+
+    CodeState state;
+    BitReader in(data, size);
+    while (out.size() < expectedSize) {
+        unsigned k = in.read(4);
+        std::uint32_t index = state.base[k] + (state.width[k] ? in.read(state.width[k]) : 0);
+        if (index >= symbolCount)
+            throw FormatError("qxz: invalid symbol index");
+        unsigned symbol = state.symbolAt[index];
+        state.count(symbol);
+
+        if (symbol < firstMatchSymbol) {
+            out.push_back(static_cast<std::uint8_t>(symbol));
+            continue;
+        }
+        if (symbol == rebuildSymbol) {
+            state.rerank();
+            readWidths(in, state);
+            continue;
+        }
+        if (symbol == endSymbol) {
+            if (in.allBytesTaken())
+                break;
+            in.dropPartialByte();
+            continue;
+        }
+        std::size_t length;
+        if (symbol < firstLongMatchSymbol) {
+            length = symbol - (firstMatchSymbol - minMatch);
+        } else {
+            unsigned slot = symbol - firstLongMatchSymbol;
+            length = minMatch + longLengthBase[slot] + in.read(longLengthBits[slot]);
+        }
+        unsigned d = in.read(3);
+        std::size_t distance = std::size_t{distanceBase[d]} * 512 + in.read(9 + distanceBits[d]);
+        if (length > expectedSize - out.size())
+            throw FormatError("qxz: match runs past the expected size");
+
+        // Byte by byte through a 64 KiB window that starts out zero: a copy may
+        // overlap what it produces, and a distance of 0 reaches a full window
+        // back.
+        std::size_t back = distance == 0 ? windowSize : distance;
+        std::size_t at = out.size();
+        out.resize(at + length);
+        std::uint8_t* o = out.data();
+        for (std::size_t i = 0; i < length; ++i, ++at)
+            o[at] = at >= back ? o[at - back] : 0;
+    }
+    if (out.size() != expectedSize)
+        throw FormatError("qxz: data ended before the expected size");
+    return out;
+}
+
+// --- encoding ---------------------------------------------------------------
+
+namespace {
+
+class BitWriter {
+public:
+    std::vector<std::uint8_t> bytes;
+
+    void put(std::uint32_t value, unsigned n) {
+        buffer_ = (buffer_ << n) | value;
+        bits_ += n;
+        while (bits_ >= 8) {
+            bits_ -= 8;
+            bytes.push_back(static_cast<std::uint8_t>(buffer_ >> bits_));
+        }
+        buffer_ &= (std::uint64_t{1} << bits_) - 1;
+    }
+
+    void finish() {
+        if (bits_ != 0)
+            bytes.push_back(static_cast<std::uint8_t>(buffer_ << (8 - bits_)));
+        bits_ = 0;
+        buffer_ = 0;
+    }
+
+private:
+    std::uint64_t buffer_ = 0;
+    unsigned bits_ = 0;
+};
+
+// Widths for the new rank order that minimise the bits the halved counts
+// would have cost: each bucket costs (width + 4) bits per symbol it covers.
+// Ties go to the lexicographically smallest width sequence.
+std::array<std::uint8_t, bucketCount> chooseWidths(const CodeState& state) {
+    constexpr unsigned ranks = symbolCount;
+    constexpr unsigned widths = maxCoderWidth + 1;
+    std::array<std::int64_t, ranks + 1> prefix{};
+    for (unsigned r = 0; r < ranks; ++r)
+        prefix[r + 1] = prefix[r] + static_cast<std::int16_t>(state.counts[state.symbolAt[r]]);
+
+    constexpr std::int64_t unknown = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t impossible = std::numeric_limits<std::int64_t>::max();
+    auto slot = [](unsigned k, unsigned r, unsigned w) { return (k * (ranks + 1) + r) * widths + w; };
+    std::vector<std::int64_t> memo((bucketCount + 1) * (ranks + 1) * widths, unknown);
+    std::vector<std::uint8_t> choice(memo.size(), 0);
+
+    auto cost = [&](auto& self, unsigned k, unsigned r, unsigned minWidth) -> std::int64_t {
+        if (r >= ranks)
+            return 0;
+        if (k == bucketCount)
+            return impossible;
+        std::int64_t& best = memo[slot(k, r, minWidth)];
+        if (best != unknown)
+            return best;
+        best = impossible;
+        for (unsigned w = minWidth; w <= maxCoderWidth; ++w) {
+            unsigned end = std::min(r + (1u << w), ranks);
+            std::int64_t rest = self(self, k + 1, end, w);
+            if (rest == impossible)
+                continue;
+            std::int64_t total = std::int64_t(w + 4) * (prefix[end] - prefix[r]) + rest;
+            if (total < best) {
+                best = total;
+                choice[slot(k, r, minWidth)] = static_cast<std::uint8_t>(w);
+            }
+        }
+        return best;
+    };
+    cost(cost, 0, 0, 0);
+
+    std::array<std::uint8_t, bucketCount> out{};
+    unsigned r = 0;
+    unsigned w = 0;
+    for (unsigned k = 0; k < bucketCount; ++k) {
+        if (r < ranks) {
+            w = choice[slot(k, r, w)];
+            r += 1u << w;
+        }
+        out[k] = static_cast<std::uint8_t>(w);
+    }
+    return out;
+}
+
+class Coder {
+public:
+    Coder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
+        if (size >= none)
+            throw std::length_error("qxz: input too large");
+        head_.fill(none);
+        chain_.assign(size, none);
+        derive();
+    }
+
+    std::vector<std::uint8_t> run() {
+        std::size_t i = 0;
+        while (i < size_) {
+            Match m = findMatch(i);
+            if (m.length >= minMatch && matchPays(i, m)) {
+                sendMatch(m);
+                for (std::size_t p = i; p < i + m.length; ++p)
+                    insert(p);
+                i += m.length;
+            } else {
+                send(data_[i]);
+                insert(i);
+                ++i;
+            }
+            if (sinceRebuild_ >= threshold_)
+                rebuild();
+        }
+        send(endSymbol);
+        out_.finish();
+        return std::move(out_.bytes);
+    }
+
+private:
+    static constexpr std::uint32_t none = 0xFFFFFFFFu;
+    static constexpr unsigned hashBits = 15;
+    static constexpr unsigned maxCandidates = 64;
+
+    struct Match {
+        std::size_t length = 0;
+        std::size_t distance = 0;
+    };
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    CodeState state_;
+    std::array<std::uint16_t, symbolCount> rankOf_{};
+    std::array<std::uint8_t, symbolCount> bucketOfRank_{};
+    std::array<std::uint32_t, 1u << hashBits> head_{};
+    std::vector<std::uint32_t> chain_;
+    BitWriter out_;
+    unsigned sinceRebuild_ = 0;
+    unsigned threshold_ = 512;
+
+    void derive() {
+        for (unsigned r = 0; r < symbolCount; ++r)
+            rankOf_[state_.symbolAt[r]] = static_cast<std::uint16_t>(r);
+        for (unsigned k = 0; k < bucketCount; ++k) {
+            std::uint32_t end = std::min<std::uint32_t>(state_.base[k] + (1u << state_.width[k]), symbolCount);
+            for (std::uint32_t r = state_.base[k]; r < end; ++r)
+                bucketOfRank_[r] = static_cast<std::uint8_t>(k);
+        }
+    }
+
+    unsigned symbolBits(unsigned symbol) const {
+        return 4 + state_.width[bucketOfRank_[rankOf_[symbol]]];
+    }
+
+    void send(unsigned symbol) {
+        unsigned r = rankOf_[symbol];
+        unsigned k = bucketOfRank_[r];
+        out_.put(k, 4);
+        if (state_.width[k] != 0)
+            out_.put(r - state_.base[k], state_.width[k]);
+        state_.count(symbol);
+        ++sinceRebuild_;
+    }
+
+    std::uint32_t hashAt(std::size_t p) const {
+        std::uint32_t word = static_cast<std::uint32_t>(data_[p]) | (static_cast<std::uint32_t>(data_[p + 1]) << 8) |
+                             (static_cast<std::uint32_t>(data_[p + 2]) << 16) |
+                             (static_cast<std::uint32_t>(data_[p + 3]) << 24);
+        return (word * 0x9E3779B1u) >> (32 - hashBits);
+    }
+
+    void insert(std::size_t p) {
+        if (p + minMatch > size_)
+            return;
+        std::uint32_t& h = head_[hashAt(p)];
+        chain_[p] = h;
+        h = static_cast<std::uint32_t>(p);
+    }
+
+    // The longest match at i among the nearest 64 candidates of its hash
+    // chain; the nearest wins among equally long ones.
+    Match findMatch(std::size_t i) const {
+        Match best;
+        if (i + minMatch > size_)
+            return best;
+        std::uint32_t candidate = head_[hashAt(i)];
+        std::size_t longest = std::min<std::size_t>(size_ - i, maxMatch);
+        for (unsigned tried = 0; candidate != none && i - candidate <= maxDistance && tried < maxCandidates;
+             ++tried, candidate = chain_[candidate]) {
+            const std::uint8_t* a = data_ + candidate;
+            const std::uint8_t* b = data_ + i;
+            if (a[best.length] != b[best.length])
+                continue;
+            std::size_t n = 0;
+            while (n < longest && a[n] == b[n])
+                ++n;
+            if (n > best.length) {
+                best = {n, i - candidate};
+                if (n == longest)
+                    break;
+            }
+        }
+        return best;
+    }
+
+    static unsigned lengthSymbol(std::size_t length) {
+        if (length < 12)
+            return static_cast<unsigned>(length + (firstMatchSymbol - minMatch));
+        unsigned slot = 0;
+        while (slot + 1 < longLengthBase.size() && longLengthBase[slot + 1] <= length - minMatch)
+            ++slot;
+        return firstLongMatchSymbol + slot;
+    }
+
+    // Whether the match costs no more bits than its bytes sent as literals.
+    bool matchPays(std::size_t i, const Match& m) const {
+        unsigned symbol = lengthSymbol(m.length);
+        unsigned extra = symbol >= firstLongMatchSymbol ? longLengthBits[symbol - firstLongMatchSymbol] : 0;
+        unsigned matchBits = 16 + state_.width[bucketOfRank_[rankOf_[symbol]]] + extra +
+                             distanceBits[distanceCode(m.distance)];
+        unsigned literalBits = 0;
+        for (std::size_t j = 0; j < m.length && literalBits < matchBits; ++j)
+            literalBits += symbolBits(data_[i + j]);
+        return literalBits >= matchBits;
+    }
+
+    void sendMatch(const Match& m) {
+        unsigned symbol = lengthSymbol(m.length);
+        send(symbol);
+        if (symbol >= firstLongMatchSymbol) {
+            unsigned slot = symbol - firstLongMatchSymbol;
+            out_.put(static_cast<std::uint32_t>(m.length - minMatch - longLengthBase[slot]), longLengthBits[slot]);
+        }
+        unsigned d = distanceCode(m.distance);
+        out_.put(d, 3);
+        out_.put(static_cast<std::uint32_t>(m.distance - std::size_t{distanceBase[d]} * 512), 9 + distanceBits[d]);
+    }
+
+    void rebuild() {
+        send(rebuildSymbol);
+        state_.rerank();
+        auto widths = chooseWidths(state_);
+        unsigned previous = 0;
+        for (unsigned k = 0; k < bucketCount; ++k) {
+            out_.put(1, widths[k] - previous + 1);  // zero bits for the step, then a one
+            previous = widths[k];
+        }
+        state_.width = widths;
+        state_.setBases();
+        derive();
+        threshold_ = std::min(threshold_ * 2, 4096u);
+        sinceRebuild_ = 0;
+    }
+};
+
+} // namespace
+
+std::vector<std::uint8_t> qxzCompress(const std::uint8_t* data, std::size_t size) {
+    return Coder(data, size).run();
+}
+
+} // namespace qor

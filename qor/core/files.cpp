@@ -1,0 +1,221 @@
+#include "qor/core/files.h"
+
+#include "qor/core/ascii_case.h"
+
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace qor {
+
+namespace {
+
+[[noreturn]] void fail(int error, const char* words, const fs::path& path) {
+    throw std::system_error(error, std::generic_category(), words + path.string());
+}
+
+int openForReading(const fs::path& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A file system status that cannot be read counts as missing.
+bool existsQuietly(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && status.type() != fs::file_type::not_found && status.type() != fs::file_type::none;
+}
+
+// The first entry of folder's listing whose name matches name, in the order
+// the file system yields them.
+std::optional<fs::path> findInListing(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return std::nullopt;
+        fs::path entry = it->path().filename();
+        if (namesMatchIgnoringCase(entry.native(), name)) return entry;
+    }
+    return std::nullopt;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+std::string temporaryName(const std::string& fileName) {
+    static std::atomic<unsigned> counter{0};
+    // Short enough to stay within the file system's name limit.
+    const std::string stem = fileName.substr(0, 180);
+    return "." + stem + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    int fd = openForReading(path);
+    if (fd < 0) {
+        int error = errno;
+        const fs::path resolved = resolveIgnoringCase(path);
+        if (resolved != path) {
+            fd = openForReading(resolved);
+            if (fd < 0) error = errno;
+        }
+        if (fd < 0) fail(error, "cannot open ", path);
+    }
+    std::vector<std::uint8_t> bytes;
+    std::size_t chunk = 64 * 1024;
+    for (;;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + chunk);
+        const ssize_t n = ::read(fd, bytes.data() + used, chunk);
+        if (n < 0) {
+            if (errno == EINTR) {
+                bytes.resize(used);
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            fail(error, "cannot read ", path);
+        }
+        bytes.resize(used + std::size_t(n));
+        if (n == 0) break;
+        if (chunk < 16 * 1024 * 1024) chunk *= 2;
+    }
+    ::close(fd);
+    bytes.shrink_to_fit();
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const void* data, std::size_t size) {
+    // A link is followed as writing through it would: the file it names is
+    // the one replaced, and the link stays.
+    fs::path target = path;
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path canonical = fs::weakly_canonical(path, ec);
+        if (!ec) target = canonical;
+    }
+    fs::path folder = target.parent_path();
+    const fs::path temporary = folder / temporaryName(target.filename().string());
+
+    int fd;
+    do {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) fail(errno, "cannot create ", path);
+
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+
+    auto abandon = [&](int error, const char* words) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        fail(error, words, path);
+    };
+    if (!writeAll(fd, static_cast<const std::uint8_t*>(data), size)) abandon(errno, "cannot write ");
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) abandon(errno, "cannot write ");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        fail(error, "cannot write ", path);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        fail(error, "cannot create ", path);
+    }
+}
+
+bool namesMatchIgnoringCase(std::string_view a, std::string_view b) { return equalsIgnoringCase(a, b); }
+
+fs::path resolveIgnoringCase(const fs::path& path) {
+    if (path.empty() || existsQuietly(path)) return path;
+
+    std::deque<std::string> pending{path.filename().native()};
+    fs::path ancestor = path.parent_path();
+    while (!ancestor.empty()) {
+        if (existsQuietly(ancestor)) break;
+        const fs::path parent = ancestor.parent_path();
+        if (parent == ancestor) return path; // a root that does not exist
+        pending.push_front(ancestor.filename().native());
+        ancestor = parent;
+    }
+
+    fs::path reached = ancestor;
+    for (const std::string& name : pending) {
+        const auto entry = findInListing(reached.empty() ? fs::path(".") : reached, name);
+        if (!entry) return path;
+        reached /= *entry;
+    }
+    return reached;
+}
+
+fs::path resolveIgnoringCaseUnder(const fs::path& base, const fs::path& relative) {
+    fs::path result = base;
+    for (const fs::path& element : relative) {
+        fs::path candidate = result / element;
+        if (existsQuietly(candidate)) {
+            result = std::move(candidate);
+            continue;
+        }
+        if (auto entry = findInListing(result, element.native()))
+            result /= *entry;
+        else
+            result = std::move(candidate);
+    }
+    return result;
+}
+
+bool isPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == '/' || b == ':' || b == '\\' || b == 0x7F) return false;
+    }
+    return true;
+}
+
+std::optional<int> gameFileKeyIndex(const fs::path& path) {
+    std::string name = path.filename().native();
+    for (char& c : name) c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
+    struct Entry {
+        std::string_view name;
+        int index;
+    };
+    static constexpr Entry byName[] = {{"soundset.bin", 5}, {"thing.bin", 7},    {"gamedata.bin", 8},
+                                       {"modifier.bin", 13}, {"monster.bin", 23}};
+    static constexpr Entry byExtension[] = {{".map", 19}, {".plr", 27}};
+    for (const Entry& e : byName)
+        if (name == e.name) return e.index;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    const std::string_view extension = std::string_view(name).substr(dot);
+    for (const Entry& e : byExtension)
+        if (extension == e.name) return e.index;
+    return std::nullopt;
+}
+
+} // namespace qor

@@ -1,0 +1,7 @@
+#include "qor/core/format_error.h"
+
+namespace qor {
+
+FormatError::~FormatError() = default;
+
+} // namespace qor

@@ -1,0 +1,239 @@
+#include "qor/core/files.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "qor/crypto/cipher.h"
+#include "testdata/test_key_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("qor-files-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void put(const fs::path& relative, const std::string& content = "x") {
+        fs::create_directories((root_ / relative).parent_path());
+        std::ofstream(root_ / relative, std::ios::binary) << content;
+    }
+    std::string content(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> listing(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+        return names;
+    }
+
+    fs::path root_;
+};
+
+// Changes the working folder for one test.
+struct InFolder {
+    explicit InFolder(const fs::path& p) : saved(fs::current_path()) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(saved); }
+    fs::path saved;
+};
+
+TEST_F(Files, ReadFindsAnotherSpellingAndNamesTheGivenPathWhenMissing) {
+    put("game/thing.bin", "abc");
+    const auto bytes = qor::readFile(root_ / "game/THING.BIN");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abc");
+
+    const fs::path missing = root_ / "game/GAMEDATA.BIN";
+    try {
+        qor::readFile(missing);
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::error_code(ENOENT, std::generic_category()));
+        EXPECT_EQ(std::string(e.what()), "cannot open " + missing.string() + ": No such file or directory");
+    }
+}
+
+TEST_F(Files, ReadEmptyAndLargeFiles) {
+    put("empty", "");
+    EXPECT_TRUE(qor::readFile(root_ / "empty").empty());
+    std::string big(300000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    put("big", big);
+    const auto bytes = qor::readFile(root_ / "big");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), big);
+}
+
+TEST_F(Files, ReadingAFolderIsAReadError) {
+    fs::create_directories(root_ / "folder");
+    try {
+        qor::readFile(root_ / "folder");
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot read " + (root_ / "folder").string() + ": ", 0), 0u)
+            << e.what();
+    }
+}
+
+TEST_F(Files, WriteReplacesTheWholeFileAndLeavesNoTemporary) {
+    put("f.txt", "a much longer old content");
+    const std::string fresh = "new";
+    qor::writeFile(root_ / "f.txt", fresh.data(), fresh.size());
+    EXPECT_EQ(content(root_ / "f.txt"), "new");
+    qor::writeFile(root_ / "g.txt", nullptr, 0);
+    EXPECT_EQ(content(root_ / "g.txt"), "");
+    EXPECT_EQ(listing(root_).size(), 2u);
+}
+
+TEST_F(Files, WriteIntoAMissingFolderCannotCreate) {
+    const fs::path target = root_ / "nowhere/f.txt";
+    try {
+        qor::writeFile(target, "x", 1);
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::error_code(ENOENT, std::generic_category()));
+        EXPECT_EQ(std::string(e.what()), "cannot create " + target.string() + ": No such file or directory");
+    }
+}
+
+TEST_F(Files, FailedWriteKeepsTheOldFile) {
+    put("save.plr", "the good old save");
+    // Make every write beyond 16 bytes fail (EFBIG) for this process.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string big(4096, 'n');
+    std::string message;
+    try {
+        qor::writeFile(root_ / "save.plr", big.data(), big.size());
+    } catch (const std::system_error& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message.rfind("cannot write " + (root_ / "save.plr").string() + ": ", 0), 0u) << message;
+    EXPECT_EQ(content(root_ / "save.plr"), "the good old save");
+    EXPECT_EQ(listing(root_), std::vector<std::string>{"save.plr"});
+}
+
+TEST_F(Files, WriteThroughALinkReplacesItsTargetAndKeepsPermissions) {
+    put("real.cfg", "old");
+    ::chmod((root_ / "real.cfg").c_str(), 0640);
+    fs::create_symlink(root_ / "real.cfg", root_ / "link.cfg");
+    qor::writeFile(root_ / "link.cfg", "new", 3);
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.cfg"));
+    EXPECT_EQ(content(root_ / "real.cfg"), "new");
+    EXPECT_EQ(fs::status(root_ / "real.cfg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(Files, EncipheredFileRoundTripThroughAWrongCasePath) {
+    qor::testdata::installTestKeyTable();
+    fs::create_directories(root_ / "maps");
+    std::vector<std::uint8_t> plain(40);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 5);
+    const fs::path written = root_ / "maps/estate.map";
+    const auto key = qor::gameFileKeyIndex(written);
+    ASSERT_EQ(key, 19);
+    std::vector<std::uint8_t> bytes = plain;
+    qor::gameFileCipher(*key).encipher(bytes.data(), bytes.size());
+    qor::writeFile(written, bytes.data(), bytes.size());
+
+    const fs::path asked = root_ / "Maps/ESTATE.MAP";
+    auto read = qor::readFile(asked);
+    ASSERT_EQ(qor::gameFileKeyIndex(asked), 19);
+    EXPECT_NE(read, plain);
+    qor::gameFileCipher(*qor::gameFileKeyIndex(asked)).decipher(read.data(), read.size());
+    EXPECT_EQ(read, plain);
+}
+
+TEST_F(Files, ResolveIgnoringCase) {
+    put("qor/maps/estate/estate.map");
+    put("qor/Saves/a.plr");
+    const fs::path r = root_;
+    struct Case {
+        fs::path given;
+        fs::path expected;
+    } cases[] = {
+        {r / "Qor/Maps/Estate/Estate.map", r / "qor/maps/estate/estate.map"},
+        {r / "QOR/saves/A.PLR", r / "qor/Saves/a.plr"},
+        {r / "qor/maps/estate/estate.map", r / "qor/maps/estate/estate.map"},
+        // No match for one element: the path as given, although its
+        // ancestors matched.
+        {r / "Qor/Maps/Estate/Other.map", r / "Qor/Maps/Estate/Other.map"},
+        {r / "Qor/Missing/Estate/Estate.map", r / "Qor/Missing/Estate/Estate.map"},
+        // A trailing separator: an empty last element matches nothing.
+        {r / "Qor/Maps/", r / "Qor/Maps/"},
+        // Listings hold no "." or ".." entries.
+        {r / "Qor/./Maps", r / "Qor/./Maps"},
+        {r / "Qor/Maps/../Saves", r / "Qor/Maps/../Saves"},
+        // Only the letters A-Z fold.
+        {r / "qor/maps/\xC3\x89state", r / "qor/maps/\xC3\x89state"},
+        {fs::path(), fs::path()},
+        {"/no-such-root-qor/x", "/no-such-root-qor/x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qor::resolveIgnoringCase(c.given).native(), c.expected.native());
+}
+
+TEST_F(Files, ResolveARelativePathAgainstTheCurrentFolder) {
+    put("maps/x.map");
+    InFolder here(root_);
+    EXPECT_EQ(qor::resolveIgnoringCase("Maps/X.MAP").native(), "maps/x.map");
+    EXPECT_EQ(qor::resolveIgnoringCase("MAPS").native(), "maps");
+    EXPECT_EQ(qor::resolveIgnoringCase("Maps/y.map").native(), "Maps/y.map");
+}
+
+TEST_F(Files, ResolveUnderABase) {
+    put("g/music/other.wav");
+    put("g/Sounds/Hit.wav");
+    const fs::path g = root_ / "g";
+    EXPECT_EQ(qor::resolveIgnoringCaseUnder(g, "Music/Title.wav").native(), (g / "music/Title.wav").native());
+    EXPECT_EQ(qor::resolveIgnoringCaseUnder(g, "sounds/hit.WAV").native(), (g / "Sounds/Hit.wav").native());
+    // Nothing below matches: every element joined as given.
+    EXPECT_EQ(qor::resolveIgnoringCaseUnder(g, "A/B/c").native(), (g / "A/B/c").native());
+    // The exact spelling wins over a listing when it exists.
+    put("g/Dup/f");
+    put("g/dup/f");
+    EXPECT_EQ(qor::resolveIgnoringCaseUnder(g, "dup/f").native(), (g / "dup/f").native());
+}
+
+TEST(FileNames, PlainFileNames) {
+    for (const char* name : {"estate", "my map", "...", "\xC3\xA9t\xC3\xA9.map", "a.b.c"})
+        EXPECT_TRUE(qor::isPlainFileName(name)) << name;
+    for (const std::string name : {"", ".", "..", "a/b", "c:x", "a\\b", "tab\there", "del\x7F", "nl\n"})
+        EXPECT_FALSE(qor::isPlainFileName(name)) << name;
+    EXPECT_FALSE(qor::isPlainFileName(std::string("a\0b", 3)));
+    EXPECT_TRUE(qor::isPlainFileName("abc/def", 3)); // the length counts, not a terminator
+}
+
+TEST(FileNames, GameFileKeyIndex) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"Maps/Estate/ESTATE.MAP", 19}, {"THING.BIN", 7},         {"hero.PLR", 27},
+        {"thing.bin.bak", std::nullopt}, {"SoundSet.bin", 5},     {"/g/GameData.Bin", 8},
+        {"modifier.bin", 13},            {"monster.bin", 23},     {"other.bin", std::nullopt},
+        {".map", 19},                    {"map", std::nullopt},   {"dir.map/", std::nullopt},
+        {"x.mapx", std::nullopt},        {"", std::nullopt},
+    };
+    for (const auto& [path, index] : cases) EXPECT_EQ(qor::gameFileKeyIndex(path), index) << path;
+}
+
+} // namespace

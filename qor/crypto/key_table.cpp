@@ -1,0 +1,77 @@
+#include "qor/crypto/key_table.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace qor {
+
+KeyTableMissing::~KeyTableMissing() = default;
+
+namespace {
+
+struct Installed {
+    std::mutex mutex;
+    bool present = false;
+    KeyTable table{};
+    std::string note = "no search for it has been made yet";
+};
+
+Installed& installed() {
+    static Installed state;
+    return state;
+}
+
+} // namespace
+
+void installKeyTable(std::span<const std::uint8_t, kKeyTableSize> table) {
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    std::copy(table.begin(), table.end(), s.table.begin());
+    s.present = true;
+}
+
+void clearKeyTable() {
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    s.present = false;
+    s.table.fill(0);
+}
+
+bool keyTableInstalled() {
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    return s.present;
+}
+
+std::optional<KeyTable> installedKeyTable() {
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    if (!s.present) return std::nullopt;
+    return s.table;
+}
+
+void setKeyTableSearchNote(std::string note) {
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    s.note = std::move(note);
+}
+
+std::string keyTableSearchNote() {
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    return s.note;
+}
+
+StockKey stockKey(int index) {
+    if (index < 0 || index >= kKeyCount)
+        throw std::out_of_range("Qor key index out of range: " + std::to_string(index));
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    if (!s.present) throw KeyTableMissing("stock key table not found: " + s.note);
+    StockKey key;
+    std::copy_n(s.table.begin() + std::size_t(index) * kKeyStride, kKeyLength, key.begin());
+    return key;
+}
+
+} // namespace qor

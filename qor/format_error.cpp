@@ -1,7 +1,0 @@
-#include "qor/format_error.h"
-
-namespace qor {
-
-FormatError::~FormatError() = default;
-
-} // namespace qor
