@@ -17,8 +17,8 @@ public:
     std::string label;
 
     ByteReader(const std::uint8_t* data, std::uint64_t size, std::string_view label = {});
-    ByteReader(std::span<const std::uint8_t> bytes, std::string_view label = {})
-        : ByteReader(bytes.data(), bytes.size(), label) {}
+    ByteReader(std::span<const std::uint8_t> bytes, std::string_view contextLabel = {})
+        : ByteReader(bytes.data(), bytes.size(), contextLabel) {}
 
     [[noreturn]] void fail(std::string_view message) const;
     void expectEnd() const;

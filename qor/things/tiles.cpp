@@ -1,6 +1,6 @@
 #include "qor/things/tiles.h"
 
-#include "qor/byte_reader.h"
+#include "qor/core/byte_reader.h"
 #include "qor/things/record_forms.h"
 
 #include <algorithm>
