@@ -4,6 +4,8 @@
 // single instance, built in its initial state before its owner first needs it,
 // and destroyed at exit. Their owners supply the locking discipline and must be
 // done with them before the process exits.
+// Kept here, below every library, until their owners exist: the log set-up of
+// the application, the network's port mapper and the map-script host.
 
 #include <atomic>
 #include <condition_variable>
