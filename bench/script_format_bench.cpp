@@ -39,11 +39,27 @@ qor::script::Program bigProgram(std::size_t bytes) {
         std::vector<std::uint32_t> code;
         for (std::uint32_t k = 0; k < 8; ++k) {
             const std::uint32_t start = static_cast<std::uint32_t>(code.size());
-            code.insert(code.end(), {opcodeWord(Opcode::LoadVarPtr), 0, k % 4, opcodeWord(Opcode::LoadVarInt), 1,
-                                     k, opcodeWord(Opcode::PushInt), k, opcodeWord(Opcode::IntAdd),
-                                     opcodeWord(Opcode::StoreInt), opcodeWord(Opcode::LoadVarInt), 0, 0xFFFFFFFF,
-                                     opcodeWord(Opcode::JumpIfNot), start, opcodeWord(Opcode::PushString), s,
-                                     opcodeWord(Opcode::CallBuiltin), 101, opcodeWord(Opcode::CallScript), n - 1});
+            code.insert(code.end(), {opcodeWord(Opcode::LoadVarPtr),
+                                     0,
+                                     k % 4,
+                                     opcodeWord(Opcode::LoadVarInt),
+                                     1,
+                                     k,
+                                     opcodeWord(Opcode::PushInt),
+                                     k,
+                                     opcodeWord(Opcode::IntAdd),
+                                     opcodeWord(Opcode::StoreInt),
+                                     opcodeWord(Opcode::LoadVarInt),
+                                     0,
+                                     0xFFFFFFFF,
+                                     opcodeWord(Opcode::JumpIfNot),
+                                     start,
+                                     opcodeWord(Opcode::PushString),
+                                     s,
+                                     opcodeWord(Opcode::CallBuiltin),
+                                     101,
+                                     opcodeWord(Opcode::CallScript),
+                                     n - 1});
         }
         code.push_back(opcodeWord(Opcode::Return));
         std::string name = "Function" + std::to_string(n);
@@ -59,7 +75,8 @@ void BM_ReadAndVerifyScript(benchmark::State& state) {
         qor::script::Program p = qor::script::readProgram(bytes);
         for (std::size_t i = 0; i < p.functions.size(); ++i) {
             auto fault = qor::script::verify(p, i);
-            if (fault) state.SkipWithError(fault->c_str());
+            if (fault)
+                state.SkipWithError(fault->c_str());
         }
         benchmark::DoNotOptimize(p);
     }
@@ -71,13 +88,15 @@ BENCHMARK(BM_ReadAndVerifyScript)->Unit(benchmark::kMillisecond);
 void BM_FindFunctionByName(benchmark::State& state) {
     const qor::script::Program p = qor::script::readProgram(qor::script::writeProgram(bigProgram(1 << 20)));
     std::vector<std::string> names;
-    for (const auto& f : p.functions) names.push_back(f.name);
+    for (const auto& f : p.functions)
+        names.push_back(f.name);
     names.push_back("NoSuchFunction");
     for (auto _ : state)
-        for (const std::string& name : names) benchmark::DoNotOptimize(p.findFunction(name));
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(p.findFunction(name));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
     state.counters["functions"] = static_cast<double>(p.functions.size());
 }
 BENCHMARK(BM_FindFunctionByName);
 
-}  // namespace
+} // namespace

@@ -16,8 +16,8 @@ namespace qor::script {
 struct MapNameReferences;
 
 struct CompileOptions {
-    bool embedSource = false;  // keep the source text inside the compiled script
-    bool checkMap = false;     // check name arguments and handlers against the map
+    bool embedSource = false; // keep the source text inside the compiled script
+    bool checkMap = false;    // check name arguments and handlers against the map
     // The script functions the map itself names (handlers); read only with checkMap.
     const std::vector<std::string>* mapFunctionNames = nullptr;
     // Read only with checkMap.
@@ -26,12 +26,12 @@ struct CompileOptions {
 };
 
 struct CompileResult {
-    std::optional<Program> program;  // present only when no problem is an error
+    std::optional<Program> program; // present only when no problem is an error
     DebugInfo debugInfo;
-    std::vector<Problem> problems;  // sorted by position, stable
+    std::vector<Problem> problems; // sorted by position, stable
     // The source used object variables while they were not allowed; a caller
     // may offer to allow them.
     bool objectVariablesRefused = false;
 };
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -18,9 +18,9 @@ namespace qor::script {
 
 struct VariableDebugInfo {
     std::string name;
-    std::uint8_t type = 1;     // int
-    std::uint32_t symbol = 0;  // its number in its function's symbol list
-    std::uint32_t size = 1;    // words: 1, or an array's length
+    std::uint8_t type = 1;    // int
+    std::uint32_t symbol = 0; // its number in its function's symbol list
+    std::uint32_t size = 1;   // words: 1, or an array's length
     std::uint32_t line = 0;
     std::uint32_t column = 0;
 
@@ -29,7 +29,7 @@ struct VariableDebugInfo {
 
 // One per statement that emitted code (or none), in rising codeOffset order.
 struct LineEntry {
-    std::uint32_t codeOffset = 0;  // code words before the statement's code
+    std::uint32_t codeOffset = 0; // code words before the statement's code
     std::uint32_t line = 0;
     std::uint32_t column = 0;
 
@@ -38,11 +38,11 @@ struct LineEntry {
 
 struct FunctionDebugInfo {
     std::string name;
-    std::uint32_t index = 0;   // 2 and up: the two GLOBAL functions get no record
-    std::uint8_t returns = 0;  // void
+    std::uint32_t index = 0;  // 2 and up: the two GLOBAL functions get no record
+    std::uint8_t returns = 0; // void
     std::uint32_t line = 0;
     std::uint32_t column = 0;
-    std::vector<VariableDebugInfo> symbols;  // parameters then locals: entry k is symbol k
+    std::vector<VariableDebugInfo> symbols; // parameters then locals: entry k is symbol k
     std::vector<LineEntry> lines;
 
     friend bool operator==(const FunctionDebugInfo&, const FunctionDebugInfo&) = default;
@@ -60,7 +60,7 @@ struct GlobalInit {
 };
 
 struct StringPosition {
-    std::uint32_t index = 0;  // the literal's number in the compiled strings
+    std::uint32_t index = 0; // the literal's number in the compiled strings
     std::uint32_t line = 0;
     std::uint32_t column = 0;
 
@@ -69,11 +69,11 @@ struct StringPosition {
 
 struct DebugInfo {
     std::int32_t version = 1;
-    std::vector<VariableDebugInfo> globals;     // entry i is symbol i of function 1
-    std::vector<VariableDebugInfo> objectVars;  // from symbol 1 of function 0
-    std::vector<FunctionDebugInfo> functions;   // in the order of the definitions
-    std::vector<GlobalInit> globalInits;        // in source order
-    std::vector<StringPosition> strings;        // in the order the compiler meets them
+    std::vector<VariableDebugInfo> globals;    // entry i is symbol i of function 1
+    std::vector<VariableDebugInfo> objectVars; // from symbol 1 of function 0
+    std::vector<FunctionDebugInfo> functions;  // in the order of the definitions
+    std::vector<GlobalInit> globalInits;       // in source order
+    std::vector<StringPosition> strings;       // in the order the compiler meets them
     bool embeddedSource = false;
 
     // The first function record named exactly `name`, or null (a linear walk).
@@ -94,4 +94,4 @@ std::string writeDebugInfo(const DebugInfo& info);
 // other shortcoming is met with defaults. Nesting deeper than 64 levels fails.
 std::optional<DebugInfo> readDebugInfo(std::string_view text);
 
-}  // namespace qor::script
+} // namespace qor::script

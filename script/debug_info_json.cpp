@@ -25,7 +25,8 @@ void appendJsonString(std::string& out, std::string_view s) {
     for (char c : s) {
         auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte <= 0x7E) {
-            if (c == '"' || c == '\\') out += '\\';
+            if (c == '"' || c == '\\')
+                out += '\\';
             out += c;
         } else {
             char escape[8];
@@ -42,7 +43,9 @@ void appendKey(std::string& out, std::string_view key) {
     out += "\":";
 }
 
-void appendNumber(std::string& out, std::uint32_t n) { out += std::to_string(n); }
+void appendNumber(std::string& out, std::uint32_t n) {
+    out += std::to_string(n);
+}
 
 void appendTypeName(std::string& out, std::uint8_t code) {
     out += '"';
@@ -92,14 +95,16 @@ void writeFunctionJson(std::string& out, const FunctionDebugInfo& f) {
     appendKey(out, "symbols");
     out += '[';
     for (std::size_t k = 0; k < f.symbols.size(); ++k) {
-        if (k != 0) out += ',';
+        if (k != 0)
+            out += ',';
         writeVariableJson(out, f.symbols[k]);
     }
     out += "],";
     appendKey(out, "lines");
     out += '[';
     for (std::size_t k = 0; k < f.lines.size(); ++k) {
-        if (k != 0) out += ',';
+        if (k != 0)
+            out += ',';
         const LineEntry& e = f.lines[k];
         out += '[';
         appendNumber(out, e.codeOffset);
@@ -133,10 +138,12 @@ void appendNumberRows(std::string& out, std::string_view key, const std::vector<
     appendKey(out, key);
     out += '[';
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i != 0) out += ',';
+        if (i != 0)
+            out += ',';
         out += '[';
         for (std::size_t k = 0; k < N; ++k) {
-            if (k != 0) out += ',';
+            if (k != 0)
+                out += ',';
             appendNumber(out, list[i].*fields[k]);
         }
         out += ']';
@@ -146,18 +153,18 @@ void appendNumberRows(std::string& out, std::string_view key, const std::vector<
 
 constexpr std::uint32_t GlobalInit::*const kGlobalInitFields[] = {
     &GlobalInit::symbol, &GlobalInit::codeStart, &GlobalInit::codeEnd, &GlobalInit::line, &GlobalInit::column};
-constexpr std::uint32_t StringPosition::*const kStringPositionFields[] = {
-    &StringPosition::index, &StringPosition::line, &StringPosition::column};
-constexpr std::uint32_t LineEntry::*const kLineEntryFields[] = {
-    &LineEntry::codeOffset, &LineEntry::line, &LineEntry::column};
+constexpr std::uint32_t StringPosition::*const kStringPositionFields[] = {&StringPosition::index, &StringPosition::line,
+                                                                          &StringPosition::column};
+constexpr std::uint32_t LineEntry::*const kLineEntryFields[] = {&LineEntry::codeOffset, &LineEntry::line,
+                                                                &LineEntry::column};
 
 // ---- The JSON reader ----
 
-constexpr int kMaxDepth = 64;  // what the writer makes nests five levels deep
+constexpr int kMaxDepth = 64; // what the writer makes nests five levels deep
 
 struct Value;
 using ValueArray = std::vector<Value>;
-using ValueObject = std::map<std::string, Value, std::less<>>;  // bytewise key order
+using ValueObject = std::map<std::string, Value, std::less<>>; // bytewise key order
 
 struct Value {
     enum class Tag : std::uint8_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
@@ -169,7 +176,8 @@ struct Value {
     std::shared_ptr<const ValueObject> object;
 
     const Value* member(std::string_view key) const {
-        if (tag != Tag::Object) return nullptr;
+        if (tag != Tag::Object)
+            return nullptr;
         auto it = object->find(key);
         return it == object->end() ? nullptr : &it->second;
     }
@@ -186,25 +194,31 @@ struct JsonCursor {
     void skipWhitespace() {
         while (!atEnd()) {
             char c = peek();
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                break;
             ++position;
         }
     }
 };
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 std::optional<std::string> parseJsonString(JsonCursor& cur) {
-    if (cur.atEnd() || cur.peek() != '"') return std::nullopt;
+    if (cur.atEnd() || cur.peek() != '"')
+        return std::nullopt;
     ++cur.position;
     std::string out;
     for (;;) {
-        if (cur.atEnd()) return std::nullopt;
+        if (cur.atEnd())
+            return std::nullopt;
         char c = cur.peek();
         if (c == '"') {
             ++cur.position;
@@ -218,24 +232,38 @@ std::optional<std::string> parseJsonString(JsonCursor& cur) {
         char letter = cur.data[cur.position + 1];
         cur.position += 2;
         switch (letter) {
-            case 'b': out += '\x08'; break;
-            case 'f': out += '\x0C'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case 'b':
+                out += '\x08';
+                break;
+            case 'f':
+                out += '\x0C';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
-                if (cur.remaining() < 4) return std::nullopt;
+                if (cur.remaining() < 4)
+                    return std::nullopt;
                 unsigned value = 0;
                 for (std::size_t k = 0; k < 4; ++k) {
                     int d = hexDigit(cur.data[cur.position + k]);
-                    if (d < 0) break;
+                    if (d < 0)
+                        break;
                     value = value * 16 + static_cast<unsigned>(d);
                 }
                 out += static_cast<char>(value & 0xFF);
                 cur.position += 4;
                 break;
             }
-            default: out += letter; break;
+            default:
+                out += letter;
+                break;
         }
     }
 }
@@ -256,19 +284,25 @@ std::optional<Value> parseJsonObject(JsonCursor& cur, int depth) {
         for (;;) {
             cur.skipWhitespace();
             std::optional<std::string> key = parseJsonString(cur);
-            if (!key) return std::nullopt;
+            if (!key)
+                return std::nullopt;
             cur.skipWhitespace();
-            if (cur.atEnd() || cur.peek() != ':') return std::nullopt;
+            if (cur.atEnd() || cur.peek() != ':')
+                return std::nullopt;
             ++cur.position;
             std::optional<Value> value = parseJsonValue(cur, depth);
-            if (!value) return std::nullopt;
-            members->emplace(std::move(*key), std::move(*value));  // the first of equal keys stays
+            if (!value)
+                return std::nullopt;
+            members->emplace(std::move(*key), std::move(*value)); // the first of equal keys stays
             cur.skipWhitespace();
-            if (cur.atEnd()) return std::nullopt;
+            if (cur.atEnd())
+                return std::nullopt;
             char c = cur.peek();
             ++cur.position;
-            if (c == '}') break;
-            if (c != ',') return std::nullopt;
+            if (c == '}')
+                break;
+            if (c != ',')
+                return std::nullopt;
         }
     }
     Value v;
@@ -286,14 +320,18 @@ std::optional<Value> parseJsonArray(JsonCursor& cur, int depth) {
     } else {
         for (;;) {
             std::optional<Value> value = parseJsonValue(cur, depth);
-            if (!value) return std::nullopt;
+            if (!value)
+                return std::nullopt;
             elements->push_back(std::move(*value));
             cur.skipWhitespace();
-            if (cur.atEnd()) return std::nullopt;
+            if (cur.atEnd())
+                return std::nullopt;
             char c = cur.peek();
             ++cur.position;
-            if (c == ']') break;
-            if (c != ',') return std::nullopt;
+            if (c == ']')
+                break;
+            if (c != ',')
+                return std::nullopt;
         }
     }
     Value v;
@@ -305,23 +343,28 @@ std::optional<Value> parseJsonArray(JsonCursor& cur, int depth) {
 // `depth` counts the arrays and objects around the value.
 std::optional<Value> parseJsonValue(JsonCursor& cur, int depth) {
     cur.skipWhitespace();
-    if (cur.atEnd()) return std::nullopt;
+    if (cur.atEnd())
+        return std::nullopt;
     Value v;
     switch (cur.peek()) {
         case '{':
-            if (depth >= kMaxDepth) return std::nullopt;
+            if (depth >= kMaxDepth)
+                return std::nullopt;
             return parseJsonObject(cur, depth + 1);
         case '[':
-            if (depth >= kMaxDepth) return std::nullopt;
+            if (depth >= kMaxDepth)
+                return std::nullopt;
             return parseJsonArray(cur, depth + 1);
         case '"': {
             std::optional<std::string> s = parseJsonString(cur);
-            if (!s) return std::nullopt;
+            if (!s)
+                return std::nullopt;
             v.tag = Value::Tag::String;
             v.string = std::move(*s);
             return v;
         }
-        default: break;
+        default:
+            break;
     }
     if (startsWith(cur, "true")) {
         v.tag = Value::Tag::Bool;
@@ -335,7 +378,8 @@ std::optional<Value> parseJsonValue(JsonCursor& cur, int depth) {
     } else {
         const char* first = cur.data + cur.position;
         auto [end, ec] = std::from_chars(first, cur.data + cur.size, v.number, std::chars_format::general);
-        if (ec != std::errc()) return std::nullopt;
+        if (ec != std::errc())
+            return std::nullopt;
         v.tag = Value::Tag::Number;
         cur.position += static_cast<std::size_t>(end - first);
     }
@@ -347,9 +391,11 @@ std::optional<Value> parseJsonValue(JsonCursor& cur, int depth) {
 // Truncated toward zero to 64 bits, low 32 bits kept; NaN, a number beyond
 // the 64-bit range, a missing member or one that is no number give 0.
 std::uint32_t readWord(const Value* v) {
-    if (v == nullptr || v->tag != Value::Tag::Number) return 0;
+    if (v == nullptr || v->tag != Value::Tag::Number)
+        return 0;
     double d = v->number;
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        return 0;
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(d)));
 }
 
@@ -358,13 +404,15 @@ std::string readName(const Value* v) {
 }
 
 std::uint8_t readType(const Value* v, std::uint8_t missing) {
-    if (v == nullptr) return missing;
+    if (v == nullptr)
+        return missing;
     return typeFromName(v->tag == Value::Tag::String ? std::string_view(v->string) : std::string_view());
 }
 
 VariableDebugInfo readVariableJson(const Value& v) {
     VariableDebugInfo var;
-    if (v.tag != Value::Tag::Object) return var;
+    if (v.tag != Value::Tag::Object)
+        return var;
     var.name = readName(v.member("name"));
     var.type = readType(v.member("type"), 1);
     var.symbol = readWord(v.member("symbol"));
@@ -376,9 +424,11 @@ VariableDebugInfo readVariableJson(const Value& v) {
 
 std::vector<VariableDebugInfo> readVariables(const Value* list) {
     std::vector<VariableDebugInfo> out;
-    if (list == nullptr || list->tag != Value::Tag::Array) return out;
+    if (list == nullptr || list->tag != Value::Tag::Array)
+        return out;
     out.reserve(list->array->size());
-    for (const Value& element : *list->array) out.push_back(readVariableJson(element));
+    for (const Value& element : *list->array)
+        out.push_back(readVariableJson(element));
     return out;
 }
 
@@ -386,17 +436,20 @@ std::vector<VariableDebugInfo> readVariables(const Value* list) {
 template <typename T, std::size_t N>
 std::vector<T> readNumberRows(const Value* list, std::uint32_t T::*const (&fields)[N]) {
     std::vector<T> out;
-    if (list == nullptr || list->tag != Value::Tag::Array) return out;
+    if (list == nullptr || list->tag != Value::Tag::Array)
+        return out;
     for (const Value& element : *list->array) {
-        if (element.tag != Value::Tag::Array || element.array->size() != N) continue;
+        if (element.tag != Value::Tag::Array || element.array->size() != N)
+            continue;
         T record;
-        for (std::size_t k = 0; k < N; ++k) record.*fields[k] = readWord(&(*element.array)[k]);
+        for (std::size_t k = 0; k < N; ++k)
+            record.*fields[k] = readWord(&(*element.array)[k]);
         out.push_back(record);
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string writeDebugInfo(const DebugInfo& info) {
     std::string out = "{";
@@ -406,7 +459,8 @@ std::string writeDebugInfo(const DebugInfo& info) {
     appendKey(out, "embeddedSource");
     out += info.embeddedSource ? "true" : "false";
     appendRecordList(out, "globals", info.globals, writeVariableJson);
-    if (!info.objectVars.empty()) appendRecordList(out, "objectVars", info.objectVars, writeVariableJson);
+    if (!info.objectVars.empty())
+        appendRecordList(out, "objectVars", info.objectVars, writeVariableJson);
     appendRecordList(out, "functions", info.functions, writeFunctionJson);
     appendNumberRows(out, "globalInits", info.globalInits, kGlobalInitFields);
     appendNumberRows(out, "strings", info.strings, kStringPositionFields);
@@ -417,9 +471,11 @@ std::string writeDebugInfo(const DebugInfo& info) {
 std::optional<DebugInfo> readDebugInfo(std::string_view text) {
     JsonCursor cur{text.size(), text.data(), 0};
     std::optional<Value> top = parseJsonValue(cur, 0);
-    if (!top || top->tag != Value::Tag::Object) return std::nullopt;
+    if (!top || top->tag != Value::Tag::Object)
+        return std::nullopt;
     cur.skipWhitespace();
-    if (!cur.atEnd()) return std::nullopt;
+    if (!cur.atEnd())
+        return std::nullopt;
 
     DebugInfo info;
     info.version = static_cast<std::int32_t>(readWord(top->member("version")));
@@ -432,7 +488,8 @@ std::optional<DebugInfo> readDebugInfo(std::string_view text) {
     if (functions != nullptr && functions->tag == Value::Tag::Array) {
         info.functions.reserve(functions->array->size());
         for (const Value& element : *functions->array) {
-            if (element.tag != Value::Tag::Object) return std::nullopt;
+            if (element.tag != Value::Tag::Object)
+                return std::nullopt;
             FunctionDebugInfo f;
             f.name = readName(element.member("name"));
             f.index = readWord(element.member("index"));
@@ -449,4 +506,4 @@ std::optional<DebugInfo> readDebugInfo(std::string_view text) {
     return info;
 }
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -25,9 +25,11 @@ void appendQuoted(std::string& out, const std::string& s) {
     out += '"';
 }
 
-std::string signedText(std::uint32_t word) { return std::to_string(static_cast<std::int32_t>(word)); }
+std::string signedText(std::uint32_t word) {
+    return std::to_string(static_cast<std::int32_t>(word));
+}
 
-}  // namespace
+} // namespace
 
 std::string disassemble(const Program& program, std::size_t index) {
     if (index >= program.functions.size())
@@ -59,15 +61,14 @@ std::string disassemble(const Program& program, std::size_t index) {
                 const auto var = static_cast<std::int32_t>(code[i + 2]);
                 if (code[i + 1] != 0)
                     out += " global " + std::to_string(var);
-                else if (var < 0)  // in 64 bits: object variable 2147483648 has no 32-bit negation
+                else if (var < 0) // in 64 bits: object variable 2147483648 has no 32-bit negation
                     out += " object " + std::to_string(-static_cast<std::int64_t>(var));
                 else
                     out += " local " + std::to_string(var);
                 break;
             }
             case Opcode::PushFloat:
-                std::snprintf(buffer, sizeof buffer, " %g",
-                              static_cast<double>(std::bit_cast<float>(code[i + 1])));
+                std::snprintf(buffer, sizeof buffer, " %g", static_cast<double>(std::bit_cast<float>(code[i + 1])));
                 out += buffer;
                 break;
             case Opcode::PushString:
@@ -77,7 +78,9 @@ std::string disassemble(const Program& program, std::size_t index) {
                 else
                     out += "#" + std::to_string(code[i + 1]);
                 break;
-            case Opcode::CallBuiltin: out += " " + builtinName(code[i + 1]); break;
+            case Opcode::CallBuiltin:
+                out += " " + builtinName(code[i + 1]);
+                break;
             case Opcode::CallScript:
                 out += ' ';
                 if (code[i + 1] < program.functions.size())
@@ -88,8 +91,11 @@ std::string disassemble(const Program& program, std::size_t index) {
             case Opcode::PushInt:
             case Opcode::Jump:
             case Opcode::JumpIf:
-            case Opcode::JumpIfNot: out += " " + signedText(code[i + 1]); break;
-            default: break;
+            case Opcode::JumpIfNot:
+                out += " " + signedText(code[i + 1]);
+                break;
+            default:
+                break;
         }
         out += '\n';
         i += 1 + operands;
@@ -97,4 +103,4 @@ std::string disassemble(const Program& program, std::size_t index) {
     return out;
 }
 
-}  // namespace qor::script
+} // namespace qor::script

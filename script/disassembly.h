@@ -16,4 +16,4 @@ namespace qor::script {
 // index past the last function throws std::out_of_range.
 std::string disassemble(const Program& program, std::size_t index);
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -38,7 +38,7 @@ enum class Opcode : std::uint32_t {
     LoadVarInt = 0,
     LoadVarFloat = 1,
     LoadVarPtr = 2,
-    LoadVarString = 3,  // loads as LoadVarInt; never emitted
+    LoadVarString = 3, // loads as LoadVarInt; never emitted
     PushInt = 4,
     PushFloat = 5,
     PushString = 6,
@@ -55,8 +55,8 @@ enum class Opcode : std::uint32_t {
     IntOr = 17,
     IntXor = 18,
     Jump = 19,
-    JumpIf = 20,     // jumps when the popped condition is not 0
-    JumpIfNot = 21,  // jumps when it is 0
+    JumpIf = 20,    // jumps when the popped condition is not 0
+    JumpIfNot = 21, // jumps when it is 0
     StoreInt = 22,
     StoreFloat = 23,
     StoreString = 24,
@@ -90,7 +90,7 @@ enum class Opcode : std::uint32_t {
     IntNeq = 52,
     FloatNeq = 53,
     StringNeq = 54,
-    BoolAnd = 55,  // of two computed values; nothing is skipped
+    BoolAnd = 55, // of two computed values; nothing is skipped
     BoolOr = 56,
     StoreIntLsh = 57,
     StoreIntRsh = 58,
@@ -106,14 +106,16 @@ enum class Opcode : std::uint32_t {
     IndexPtr = 68,
     CallBuiltin = 69,
     CallScript = 70,
-    Return0 = 71,  // a return statement
-    Return = 72,   // the last word of every function
+    Return0 = 71, // a return statement
+    Return = 72,  // the last word of every function
     StringAdd = 73,
 };
 
 inline constexpr std::uint32_t kOpcodeCount = 74;
 
-constexpr std::uint32_t opcodeWord(Opcode op) { return static_cast<std::uint32_t>(op); }
+constexpr std::uint32_t opcodeWord(Opcode op) {
+    return static_cast<std::uint32_t>(op);
+}
 
 // 2 for the LoadVar group, 1 for the pushes, jumps and calls, else 0 (also
 // for every unknown opcode).
@@ -125,4 +127,4 @@ std::optional<std::string_view> opcodeName(std::uint32_t opcode) noexcept;
 // The name of builtin n, or "Builtin" and the number above 210.
 std::string builtinName(std::uint32_t number);
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -35,24 +35,29 @@ std::optional<NameAnnotation> annotationOf(const std::string& name) {
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find('%', start);
-        if (end == std::string::npos) end = name.size();
-        if (end > start) pieces.emplace_back(name, start, end - start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (end > start)
+            pieces.emplace_back(name, start, end - start);
         start = end + 1;
     }
-    if (pieces.empty() || pieces[0] == name) return std::nullopt;
+    if (pieces.empty() || pieces[0] == name)
+        return std::nullopt;
     NameAnnotation a;
     a.text = "%" + (pieces.size() > 1 ? pieces[1] : std::string("(null)"));
-    if (pieces.size() > 2) a.first = annotationNumber(pieces[2]);
-    if (pieces.size() > 3) a.second = annotationNumber(pieces[3]);
+    if (pieces.size() > 2)
+        a.first = annotationNumber(pieces[2]);
+    if (pieces.size() > 3)
+        a.second = annotationNumber(pieces[3]);
     return a;
 }
 
-void readFunction(ScriptReader& r, std::size_t index, std::uint64_t& allLocalWords,
-                  ScriptFunction& f) {
+void readFunction(ScriptReader& r, std::size_t index, std::uint64_t& allLocalWords, ScriptFunction& f) {
     r.expectTag(kFunctionTag);
     std::uint32_t nameLength = r.readU32();
     f.name = r.readBytes(nameLength);
-    if (f.name.size() > kMaxNameBytes) throw FormatError("script: a function's name is over 1023 bytes");
+    if (f.name.size() > kMaxNameBytes)
+        throw FormatError("script: a function's name is over 1023 bytes");
     f.annotation = annotationOf(f.name);
     f.resultWords = r.readU32();
     f.argumentWords = r.readU32();
@@ -61,7 +66,7 @@ void readFunction(ScriptReader& r, std::size_t index, std::uint64_t& allLocalWor
     std::uint32_t stored = r.readU32();
     f.unusedWord = r.readU32();
     r.checkCount(stored);
-    std::size_t first = index == 0 ? 1 : 0;  // function 0 does not store its symbol 0
+    std::size_t first = index == 0 ? 1 : 0; // function 0 does not store its symbol 0
     std::size_t count = static_cast<std::size_t>(stored) + first;
     f.symbolSizes.assign(count, 0);
     f.symbolOffsets.assign(count, 0);
@@ -84,7 +89,8 @@ void readFunction(ScriptReader& r, std::size_t index, std::uint64_t& allLocalWor
 
     r.expectTag(kDataTag);
     std::uint32_t codeBytes = r.readU32();
-    if (r.remaining() < codeBytes) r.truncatedAt(r.position);
+    if (r.remaining() < codeBytes)
+        r.truncatedAt(r.position);
     const std::uint8_t* p = r.data + r.position;
     std::size_t words = (static_cast<std::size_t>(codeBytes) + 3) / 4;
     f.code.resize(words);
@@ -92,9 +98,10 @@ void readFunction(ScriptReader& r, std::size_t index, std::uint64_t& allLocalWor
     for (std::size_t w = 0; w < whole; ++w, p += 4)
         f.code[w] = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    if (whole < words) {  // the last word's missing high bytes are zero
+    if (whole < words) { // the last word's missing high bytes are zero
         std::uint32_t last = 0;
-        for (std::size_t b = 0; b < codeBytes % 4; ++b) last |= static_cast<std::uint32_t>(p[b]) << (8 * b);
+        for (std::size_t b = 0; b < codeBytes % 4; ++b)
+            last |= static_cast<std::uint32_t>(p[b]) << (8 * b);
         f.code[whole] = last;
     }
     r.position += codeBytes;
@@ -105,13 +112,16 @@ void putText(ByteWriter& w, std::string_view text) {
     w.putBytes(text.data(), text.size());
 }
 
-void putTag(ByteWriter& w, std::string_view tag) { w.putBytes(tag.data(), tag.size()); }
+void putTag(ByteWriter& w, std::string_view tag) {
+    w.putBytes(tag.data(), tag.size());
+}
 
-}  // namespace
+} // namespace
 
 Program readProgram(const std::uint8_t* data, std::size_t size) {
     Program program;
-    if (size == 0) return program;
+    if (size == 0)
+        return program;
     ScriptReader r{data, size, 0};
     r.expectTag(kFileTag);
     r.expectTag(kStringsTag);
@@ -140,11 +150,13 @@ Program readProgram(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> writeProgram(const Program& program) {
     ByteWriter w;
-    if (program.strings.empty() && program.functions.empty()) return std::move(w.bytes);
+    if (program.strings.empty() && program.functions.empty())
+        return std::move(w.bytes);
     putTag(w, kFileTag);
     putTag(w, kStringsTag);
     w.putU32(static_cast<std::uint32_t>(program.strings.size()));
-    for (const std::string& s : program.strings) putText(w, s);
+    for (const std::string& s : program.strings)
+        putText(w, s);
 
     putTag(w, kCodeTag);
     w.putU32(static_cast<std::uint32_t>(program.functions.size()));
@@ -167,4 +179,4 @@ std::vector<std::uint8_t> writeProgram(const Program& program) {
     return std::move(w.bytes);
 }
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -35,4 +35,4 @@ inline Program readProgram(std::span<const std::uint8_t> bytes) {
 // are not written.
 std::vector<std::uint8_t> writeProgram(const Program& program);
 
-}  // namespace qor::script
+} // namespace qor::script

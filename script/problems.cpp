@@ -15,7 +15,8 @@ void addWarning(std::vector<Problem>& problems, SourcePos pos, std::string messa
 }
 
 void addParseError(std::vector<Problem>& problems, SourcePos pos, std::string message) {
-    if (!problems.empty() && problems.back().pos == pos) return;
+    if (!problems.empty() && problems.back().pos == pos)
+        return;
     addError(problems, pos, std::move(message));
 }
 
@@ -39,4 +40,4 @@ std::string formatProblems(const CompileResult& result, std::string_view name) {
     return text;
 }
 
-}  // namespace qor::script
+} // namespace qor::script

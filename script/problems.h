@@ -19,7 +19,7 @@ struct SourcePos {
     std::uint32_t line = 0;
     std::uint32_t column = 0;
 
-    friend auto operator<=>(const SourcePos&, const SourcePos&) = default;  // line, then column
+    friend auto operator<=>(const SourcePos&, const SourcePos&) = default; // line, then column
 };
 static_assert(sizeof(SourcePos) == 8);
 
@@ -28,7 +28,7 @@ enum class Severity : std::uint8_t { Error = 0, Warning = 1 };
 struct Problem {
     Severity severity = Severity::Error;
     SourcePos pos;
-    std::string message;  // without position or severity
+    std::string message; // without position or severity
 
     friend bool operator==(const Problem&, const Problem&) = default;
 };
@@ -46,4 +46,4 @@ std::string formatProblem(const Problem& problem, std::string_view name);
 // Every problem of the result in list order, each followed by "\n".
 std::string formatProblems(const CompileResult& result, std::string_view name);
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -5,11 +5,13 @@ namespace qor::script {
 std::optional<std::size_t> Program::findFunction(std::string_view name) const {
     if (indexedCount == functions.size()) {
         auto it = functionIndex.find(name);
-        if (it == functionIndex.end()) return std::nullopt;
+        if (it == functionIndex.end())
+            return std::nullopt;
         return it->second;
     }
     for (std::size_t i = 0; i < functions.size(); ++i)
-        if (functions[i].name == name) return i;
+        if (functions[i].name == name)
+            return i;
     return std::nullopt;
 }
 
@@ -17,8 +19,8 @@ void Program::rebuildFunctionIndex() {
     functionIndex.clear();
     functionIndex.reserve(functions.size());
     for (std::size_t i = 0; i < functions.size(); ++i)
-        functionIndex.emplace(functions[i].name, static_cast<std::uint32_t>(i));  // first wins
+        functionIndex.emplace(functions[i].name, static_cast<std::uint32_t>(i)); // first wins
     indexedCount = functions.size();
 }
 
-}  // namespace qor::script
+} // namespace qor::script

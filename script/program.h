@@ -32,14 +32,14 @@ struct NameAnnotation {
 };
 
 struct ScriptFunction {
-    std::string name;  // at most 1023 bytes in a file that reads
+    std::string name; // at most 1023 bytes in a file that reads
     std::optional<NameAnnotation> annotation;
-    std::uint32_t resultWords = 0;    // 1 when the function returns a value
-    std::uint32_t argumentWords = 0;  // the first argumentWords symbols are the arguments
-    std::uint32_t unusedWord = 0;     // kept as read, written back unchanged
-    std::vector<std::uint32_t> symbolSizes;    // words per symbol
-    std::vector<std::uint32_t> symbolOffsets;  // word offset per symbol (derived)
-    std::uint32_t localWords = 0;              // sum of symbolSizes (derived)
+    std::uint32_t resultWords = 0;            // 1 when the function returns a value
+    std::uint32_t argumentWords = 0;          // the first argumentWords symbols are the arguments
+    std::uint32_t unusedWord = 0;             // kept as read, written back unchanged
+    std::vector<std::uint32_t> symbolSizes;   // words per symbol
+    std::vector<std::uint32_t> symbolOffsets; // word offset per symbol (derived)
+    std::uint32_t localWords = 0;             // sum of symbolSizes (derived)
     std::vector<std::uint32_t> code;
 
     friend bool operator==(const ScriptFunction&, const ScriptFunction&) = default;
@@ -48,9 +48,7 @@ struct ScriptFunction {
 // Hash of names that looks up a std::string_view without building a string.
 struct FunctionNameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept {
-        return std::hash<std::string_view>{}(name);
-    }
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
 };
 
 struct Program {
@@ -75,4 +73,4 @@ struct Program {
 // functions of a script, in words.
 inline constexpr std::uint64_t kMaxLocalWords = 0x400000;
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -11,7 +11,8 @@ void ScriptReader::truncatedAt(std::size_t at) const {
 }
 
 std::uint32_t ScriptReader::readU32() {
-    if (remaining() < 4) truncatedAt(position);
+    if (remaining() < 4)
+        truncatedAt(position);
     const std::uint8_t* p = data + position;
     position += 4;
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -19,7 +20,8 @@ std::uint32_t ScriptReader::readU32() {
 }
 
 std::string ScriptReader::readBytes(std::size_t n) {
-    if (remaining() < n) truncatedAt(position);
+    if (remaining() < n)
+        truncatedAt(position);
     const char* p = reinterpret_cast<const char*>(data + position);
     position += n;
     const void* nul = n == 0 ? nullptr : std::memchr(p, 0, n);
@@ -35,8 +37,7 @@ void ScriptReader::expectTag(std::string_view tag) {
 
 void ScriptReader::checkCount(std::uint64_t count) const {
     if (remaining() / 4 < count)
-        throw FormatError("script: count " + std::to_string(count) + " past the end at " +
-                          std::to_string(position));
+        throw FormatError("script: count " + std::to_string(count) + " past the end at " + std::to_string(position));
 }
 
-}  // namespace qor::script
+} // namespace qor::script

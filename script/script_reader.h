@@ -30,4 +30,4 @@ struct ScriptReader {
     void checkCount(std::uint64_t count) const;
 };
 
-}  // namespace qor::script
+} // namespace qor::script

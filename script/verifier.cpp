@@ -12,17 +12,17 @@ namespace {
 // Whether a LoadVar operand names a symbol that exists. Indexes are signed;
 // the object variable's number is taken in 64 bits so that -2147483648 is
 // looked up rather than negated into itself.
-bool variableExists(const Program& program, const ScriptFunction& running, std::uint32_t flag,
-                    std::int32_t index) {
+bool variableExists(const Program& program, const ScriptFunction& running, std::uint32_t flag, std::int32_t index) {
     if (flag != 0)
         return program.functions.size() > 1 && index >= 0 &&
                static_cast<std::size_t>(index) < program.functions[1].symbolSizes.size();
-    if (index >= 0) return static_cast<std::size_t>(index) < running.symbolSizes.size();
+    if (index >= 0)
+        return static_cast<std::size_t>(index) < running.symbolSizes.size();
     std::int64_t objectVariable = -static_cast<std::int64_t>(index);
     return static_cast<std::uint64_t>(objectVariable) < program.functions[0].symbolSizes.size();
 }
 
-}  // namespace
+} // namespace
 
 std::string problemAt(std::string_view functionName, std::size_t word, std::string_view fault) {
     std::string text(functionName);
@@ -44,9 +44,11 @@ std::optional<std::string> verify(const Program& program, std::size_t index) {
     std::size_t i = 0;
     while (i < n) {
         const std::uint32_t op = code[i];
-        if (op >= kOpcodeCount) return fault(i, "unknown opcode " + std::to_string(op));
+        if (op >= kOpcodeCount)
+            return fault(i, "unknown opcode " + std::to_string(op));
         const std::uint32_t operands = operandWords(op);
-        if (operands != 0 && i + operands >= n) return fault(i, "cut short");
+        if (operands != 0 && i + operands >= n)
+            return fault(i, "cut short");
         switch (static_cast<Opcode>(op)) {
             case Opcode::LoadVarInt:
             case Opcode::LoadVarFloat:
@@ -69,17 +71,19 @@ std::optional<std::string> verify(const Program& program, std::size_t index) {
                     return fault(i, "a jump to " + std::to_string(code[i + 1]) + ", outside the function");
                 break;
             case Opcode::CallBuiltin:
-                if (code[i + 1] >= kBuiltinCount) return fault(i, "no builtin " + std::to_string(code[i + 1]));
+                if (code[i + 1] >= kBuiltinCount)
+                    return fault(i, "no builtin " + std::to_string(code[i + 1]));
                 break;
             case Opcode::CallScript:
                 if (code[i + 1] >= program.functions.size())
                     return fault(i, "no function " + std::to_string(code[i + 1]));
                 break;
-            default: break;
+            default:
+                break;
         }
         i += 1 + operands;
     }
     return std::nullopt;
 }
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -24,4 +24,4 @@ std::optional<std::string> verify(const Program& program, std::size_t index);
 // "<name> at <word>: <fault>".
 std::string problemAt(std::string_view functionName, std::size_t word, std::string_view fault);
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -13,10 +13,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::optional<qor::script::DebugInfo> info = qor::script::readDebugInfo(text);
-    if (!info) return 0;
+    if (!info)
+        return 0;
     std::string written = qor::script::writeDebugInfo(*info);
     std::optional<qor::script::DebugInfo> again = qor::script::readDebugInfo(written);
-    if (!again || !(*again == *info)) __builtin_trap();
-    if (qor::script::writeDebugInfo(*again) != written) __builtin_trap();
+    if (!again || !(*again == *info))
+        __builtin_trap();
+    if (qor::script::writeDebugInfo(*again) != written)
+        __builtin_trap();
     return 0;
 }

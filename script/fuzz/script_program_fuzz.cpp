@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         program = qor::script::readProgram(data, size);
     } catch (const std::runtime_error&) {
-        return 0;  // a refused file; nothing else may escape
+        return 0; // a refused file; nothing else may escape
     }
     for (std::size_t i = 0; i < program.functions.size(); ++i) {
         (void)qor::script::verify(program, i);
@@ -26,11 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<std::uint8_t> bytes = qor::script::writeProgram(program);
     qor::script::Program again = qor::script::readProgram(bytes);
-    if (again.strings != program.strings || again.functions != program.functions) __builtin_trap();
-    if (qor::script::writeProgram(again) != bytes) __builtin_trap();
+    if (again.strings != program.strings || again.functions != program.functions)
+        __builtin_trap();
+    if (qor::script::writeProgram(again) != bytes)
+        __builtin_trap();
     for (std::size_t i = 0; i < again.functions.size(); ++i) {
         std::optional<std::size_t> found = again.findFunction(again.functions[i].name);
-        if (!found || *found > i) __builtin_trap();
+        if (!found || *found > i)
+            __builtin_trap();
     }
     return 0;
 }

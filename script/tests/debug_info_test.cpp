@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace qor::script {
 namespace {
@@ -40,22 +40,23 @@ TEST(DebugInfo, EmptyInfoWritesItsExactTextAndReadsBackEqual) {
 
 TEST(DebugInfo, WritesEveryRecordInItsLayout) {
     const std::string text = writeDebugInfo(sampleInfo());
-    EXPECT_EQ(text,
-              "{\"version\":1,\"embeddedSource\":true,\n"
-              "\"globals\":[\n"
-              "{\"name\":\"self\",\"type\":\"int\",\"symbol\":0,\"size\":1,\"line\":0,\"column\":0},\n"
-              "{\"name\":\"names\",\"type\":\"string\",\"symbol\":4,\"size\":8,\"line\":2,\"column\":5}],\n"
-              "\"objectVars\":[\n"
-              "{\"name\":\"\",\"type\":\"int\",\"symbol\":1,\"size\":1,\"line\":0,\"column\":0},\n"
-              "{\"name\":\"hp\",\"type\":\"float\",\"symbol\":2,\"size\":1,\"line\":3,\"column\":8}],\n"
-              "\"functions\":[\n"
-              "{\"name\":\"MapInitialize\",\"index\":2,\"returns\":\"void\",\"line\":10,\"column\":1,\"symbols\":["
-              "{\"name\":\"a\",\"type\":\"object\",\"symbol\":0,\"size\":1,\"line\":10,\"column\":20},"
-              "{\"name\":\"b\",\"type\":\"float\",\"symbol\":1,\"size\":3,\"line\":11,\"column\":5}],"
-              "\"lines\":[[0,11,5],[4,12,5]]},\n"
-              "{\"name\":\"Go\",\"index\":3,\"returns\":\"int\",\"line\":20,\"column\":1,\"symbols\":[],\"lines\":[]}],\n"
-              "\"globalInits\":[[4,0,9,2,5],[5,9,12,3,1]],\n"
-              "\"strings\":[[0,2,14],[1,12,9]]}\n");
+    EXPECT_EQ(
+        text,
+        "{\"version\":1,\"embeddedSource\":true,\n"
+        "\"globals\":[\n"
+        "{\"name\":\"self\",\"type\":\"int\",\"symbol\":0,\"size\":1,\"line\":0,\"column\":0},\n"
+        "{\"name\":\"names\",\"type\":\"string\",\"symbol\":4,\"size\":8,\"line\":2,\"column\":5}],\n"
+        "\"objectVars\":[\n"
+        "{\"name\":\"\",\"type\":\"int\",\"symbol\":1,\"size\":1,\"line\":0,\"column\":0},\n"
+        "{\"name\":\"hp\",\"type\":\"float\",\"symbol\":2,\"size\":1,\"line\":3,\"column\":8}],\n"
+        "\"functions\":[\n"
+        "{\"name\":\"MapInitialize\",\"index\":2,\"returns\":\"void\",\"line\":10,\"column\":1,\"symbols\":["
+        "{\"name\":\"a\",\"type\":\"object\",\"symbol\":0,\"size\":1,\"line\":10,\"column\":20},"
+        "{\"name\":\"b\",\"type\":\"float\",\"symbol\":1,\"size\":3,\"line\":11,\"column\":5}],"
+        "\"lines\":[[0,11,5],[4,12,5]]},\n"
+        "{\"name\":\"Go\",\"index\":3,\"returns\":\"int\",\"line\":20,\"column\":1,\"symbols\":[],\"lines\":[]}],\n"
+        "\"globalInits\":[[4,0,9,2,5],[5,9,12,3,1]],\n"
+        "\"strings\":[[0,2,14],[1,12,9]]}\n");
     EXPECT_EQ(readDebugInfo(text), sampleInfo());
 }
 
@@ -66,7 +67,8 @@ TEST(DebugInfo, NamesRoundTripByteForByte) {
     info.functions = {FunctionDebugInfo{odd, 2, 0, 0, 0, {{odd, 2, 0, 1, 0, 0}}, {}}};
     const std::string text = writeDebugInfo(info);
     EXPECT_NE(text.find(R"("q\"b\\n\u000al\u00c3\u00a9\u007f\u0000\u0001~")"), std::string::npos);
-    for (char c : text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E));
+    for (char c : text)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E));
     EXPECT_EQ(readDebugInfo(text), info);
 }
 
@@ -80,7 +82,7 @@ TEST(DebugInfo, VersionsAndUnknownTypes) {
     std::optional<DebugInfo> back = readDebugInfo(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->version, -3);
-    EXPECT_EQ(back->globals[0].type, 1);  // "?" reads as int
+    EXPECT_EQ(back->globals[0].type, 1); // "?" reads as int
 }
 
 TEST(DebugInfo, TypeFromName) {
@@ -131,8 +133,8 @@ TEST(DebugInfo, ReaderMeetsShortcomingsWithDefaults) {
         {R"({"globals":[7,{"name":"n","symbol":-1}]})",
          [](const DebugInfo& d) {
              ASSERT_EQ(d.globals.size(), 2u);
-             EXPECT_EQ(d.globals[0], VariableDebugInfo{});  // a default record, size 1
-             EXPECT_EQ(d.globals[1], (VariableDebugInfo{"n", 1, 4294967295u, 0, 0, 0}));  // size missing: 0
+             EXPECT_EQ(d.globals[0], VariableDebugInfo{});                               // a default record, size 1
+             EXPECT_EQ(d.globals[1], (VariableDebugInfo{"n", 1, 4294967295u, 0, 0, 0})); // size missing: 0
          }},
         {R"({"globals":{"name":"x"},"objectVars":[{"type":"Int"},{"type":3},{"type":"object"}]})",
          [](const DebugInfo& d) {
@@ -160,8 +162,7 @@ TEST(DebugInfo, ReaderMeetsShortcomingsWithDefaults) {
              EXPECT_EQ(d.globalInits, (std::vector<GlobalInit>{{1, 2, 3, 4, 5}}));
              EXPECT_EQ(d.strings, (std::vector<StringPosition>{{1, 2, 3}}));
          }},
-        {R"({"version":1,"version":2,"extra":{"deep":[1,2]}})",
-         [](const DebugInfo& d) { EXPECT_EQ(d.version, 1); }},
+        {R"({"version":1,"version":2,"extra":{"deep":[1,2]}})", [](const DebugInfo& d) { EXPECT_EQ(d.version, 1); }},
         {" \t\r\n{\"version\":5} \n\t\r ", [](const DebugInfo& d) { EXPECT_EQ(d.version, 5); }},
     };
     for (const Case& c : cases) {
@@ -186,7 +187,8 @@ TEST(DebugInfo, TextsThatAreNoDebugInformation) {
         "\xEF\xBB\xBF{}",
         "\f{}",
     };
-    for (const std::string& text : texts) EXPECT_EQ(readDebugInfo(text), std::nullopt) << text;
+    for (const std::string& text : texts)
+        EXPECT_EQ(readDebugInfo(text), std::nullopt) << text;
 }
 
 // The JSON grammar, through the version member or a function's name.
@@ -197,14 +199,27 @@ std::optional<DebugInfo> withVersion(const std::string& value) {
 TEST(DebugInfo, JsonNumbers) {
     struct Case {
         std::string text;
-        std::optional<std::int32_t> version;  // none: the parse fails
+        std::optional<std::int32_t> version; // none: the parse fails
     };
     const Case cases[] = {
-        {".5", 0},       {"5.", 5},          {"-0", 0},        {"1e+2", 100},
-        {"1E2", 100},    {"12e-1", 1},       {"inf", 0},       {"Infinity", 0},
-        {"-", std::nullopt}, {"+1", std::nullopt}, {"1e999", std::nullopt}, {"0x10", std::nullopt},
-        {"", std::nullopt},  {"tru", std::nullopt},  {"true1", std::nullopt}, {"1 2", std::nullopt},
-        {"null", 0},     {"false", 0},
+        {".5", 0},
+        {"5.", 5},
+        {"-0", 0},
+        {"1e+2", 100},
+        {"1E2", 100},
+        {"12e-1", 1},
+        {"inf", 0},
+        {"Infinity", 0},
+        {"-", std::nullopt},
+        {"+1", std::nullopt},
+        {"1e999", std::nullopt},
+        {"0x10", std::nullopt},
+        {"", std::nullopt},
+        {"tru", std::nullopt},
+        {"true1", std::nullopt},
+        {"1 2", std::nullopt},
+        {"null", 0},
+        {"false", 0},
     };
     for (const Case& c : cases) {
         std::optional<DebugInfo> info = withVersion(c.text);
@@ -219,19 +234,22 @@ TEST(DebugInfo, JsonNumbers) {
 
 TEST(DebugInfo, JsonSeparators) {
     const std::string failing[] = {
-        R"({"strings":[[1,2,3],]})", R"({"version":1,})", R"({"strings":[[1,2,3] [1,2,3]]})",
-        R"({"version" 1})",         R"({"version":1 "x":2})", R"({,})",
-        R"({"strings":[true1]})",   R"({"version":1)",     R"({"strings":[)",
+        R"({"strings":[[1,2,3],]})", R"({"version":1,})",      R"({"strings":[[1,2,3] [1,2,3]]})",
+        R"({"version" 1})",          R"({"version":1 "x":2})", R"({,})",
+        R"({"strings":[true1]})",    R"({"version":1)",        R"({"strings":[)",
     };
-    for (const std::string& text : failing) EXPECT_EQ(readDebugInfo(text), std::nullopt) << text;
+    for (const std::string& text : failing)
+        EXPECT_EQ(readDebugInfo(text), std::nullopt) << text;
     const std::string passing[] = {R"({"strings":[ true ]})", R"({ "strings" : [ ] , "version" : 1 })",
                                    R"({"x":null,"y":[{}]})"};
-    for (const std::string& text : passing) EXPECT_NE(readDebugInfo(text), std::nullopt) << text;
+    for (const std::string& text : passing)
+        EXPECT_NE(readDebugInfo(text), std::nullopt) << text;
 }
 
 std::optional<std::string> nameOf(const std::string& quoted) {
     std::optional<DebugInfo> info = readDebugInfo("{\"functions\":[{\"name\":" + quoted + "}]}");
-    if (!info) return std::nullopt;
+    if (!info)
+        return std::nullopt;
     return info->functions.at(0).name;
 }
 
@@ -241,7 +259,7 @@ TEST(DebugInfo, JsonStrings) {
         std::optional<std::string> bytes;
     };
     const Case cases[] = {
-        {"\"a\tb\nc\"", "a\tb\nc"},  // raw control bytes are kept
+        {"\"a\tb\nc\"", "a\tb\nc"}, // raw control bytes are kept
         {R"("\b\f\n\r\t\/\"\\\x")", "\b\f\n\r\t/\"\\x"},
         {R"("\u00e9")", "\xE9"},
         {R"("\u0041")", "A"},
@@ -253,13 +271,14 @@ TEST(DebugInfo, JsonStrings) {
         {"\"\xC3\xA9\"", "\xC3\xA9"},
         {"\"unterminated", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(nameOf(c.quoted), c.bytes) << c.quoted;
+    for (const Case& c : cases)
+        EXPECT_EQ(nameOf(c.quoted), c.bytes) << c.quoted;
     // A \u escape needs four more bytes before the end of the text.
     EXPECT_EQ(readDebugInfo("{\"a\":\"\\u12"), std::nullopt);
 }
 
 TEST(DebugInfo, NestingIsBoundedAt64Levels) {
-    auto nested = [](int levels) {  // the object itself is the first level
+    auto nested = [](int levels) { // the object itself is the first level
         return "{\"x\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
     };
     EXPECT_NE(readDebugInfo(nested(64)), std::nullopt);
@@ -267,11 +286,12 @@ TEST(DebugInfo, NestingIsBoundedAt64Levels) {
     // Far deeper than any stack would take without the bound.
     EXPECT_EQ(readDebugInfo(nested(1000000)), std::nullopt);
     std::string objects;
-    for (int i = 0; i < 64; ++i) objects += "{\"k\":";
+    for (int i = 0; i < 64; ++i)
+        objects += "{\"k\":";
     objects += "1" + std::string(64, '}');
     EXPECT_NE(readDebugInfo(objects), std::nullopt);
     EXPECT_EQ(readDebugInfo("{\"k\":" + objects + "}"), std::nullopt);
 }
 
-}  // namespace
-}  // namespace qor::script
+} // namespace
+} // namespace qor::script

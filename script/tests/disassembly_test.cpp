@@ -14,12 +14,17 @@ namespace {
 using test::makeFunction;
 using test::makeProgram;
 
-constexpr std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-constexpr std::uint32_t neg(std::uint32_t n) { return 0u - n; }
+constexpr std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+constexpr std::uint32_t neg(std::uint32_t n) {
+    return 0u - n;
+}
 
 // Ten strings (string 3 is Hi), five functions; the code goes into function 4.
 std::string listing(std::vector<std::uint32_t> code, std::vector<std::string> strings = {}) {
-    if (strings.empty()) strings = {"s0", "s1", "s2", "Hi", "s4", "s5", "s6", "s7", "s8", "s9"};
+    if (strings.empty())
+        strings = {"s0", "s1", "s2", "Hi", "s4", "s5", "s6", "s7", "s8", "s9"};
     Program p = makeProgram(std::move(strings), 2, 4,
                             {makeFunction("Two", {}), makeFunction("Three", {}), makeFunction("Four", {}, code)});
     return disassemble(p, 4);
@@ -28,7 +33,7 @@ std::string listing(std::vector<std::uint32_t> code, std::vector<std::string> st
 TEST(Disassembly, OneLinePerInstruction) {
     struct Case {
         std::vector<std::uint32_t> code;
-        std::string line;  // after the index field of word 0
+        std::string line; // after the index field of word 0
     };
     const Case cases[] = {
         {{2, 0, 0}, "LoadVarPtr local 0"},
@@ -55,7 +60,8 @@ TEST(Disassembly, OneLinePerInstruction) {
         {{22}, "StoreInt"},
         {{74}, "Op74"},
     };
-    for (const Case& c : cases) EXPECT_EQ(listing(c.code), "     0  " + c.line + "\n") << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(listing(c.code), "     0  " + c.line + "\n") << c.line;
 }
 
 TEST(Disassembly, WalksByOperandWordsAndStopsWhenCutShort) {
@@ -92,5 +98,5 @@ TEST(Disassembly, BadFunctionIndexThrows) {
     EXPECT_THROW(disassemble(p, 2), std::out_of_range);
 }
 
-}  // namespace
-}  // namespace qor::script
+} // namespace
+} // namespace qor::script

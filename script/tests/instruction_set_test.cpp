@@ -13,8 +13,10 @@ namespace {
 TEST(InstructionSet, OperandWordsByOpcode) {
     for (std::uint32_t op = 0; op < 80; ++op) {
         std::uint32_t expected = 0;
-        if (op <= 3) expected = 2;
-        if ((op >= 4 && op <= 6) || (op >= 19 && op <= 21) || op == 69 || op == 70) expected = 1;
+        if (op <= 3)
+            expected = 2;
+        if ((op >= 4 && op <= 6) || (op >= 19 && op <= 21) || op == 69 || op == 70)
+            expected = 1;
         EXPECT_EQ(operandWords(op), expected) << op;
     }
     EXPECT_EQ(operandWords(100), 0u);
@@ -33,7 +35,8 @@ TEST(InstructionSet, OpcodeNamesMatchTheEnumeration) {
     EXPECT_EQ(opcodeName(74), std::nullopt);
     EXPECT_EQ(opcodeName(4294967295u), std::nullopt);
     std::set<std::string_view> names;
-    for (std::uint32_t op = 0; op < kOpcodeCount; ++op) names.insert(*opcodeName(op));
+    for (std::uint32_t op = 0; op < kOpcodeCount; ++op)
+        names.insert(*opcodeName(op));
     EXPECT_EQ(names.size(), 74u);
 }
 
@@ -45,5 +48,5 @@ TEST(InstructionSet, BuiltinNames) {
     EXPECT_EQ(builtinName(4294967295u), "Builtin4294967295");
 }
 
-}  // namespace
-}  // namespace qor::script
+} // namespace
+} // namespace qor::script

@@ -19,11 +19,14 @@ using test::makeProgram;
 FileBuilder header(std::vector<std::string> strings = {}) {
     FileBuilder b;
     b.tag("SCRIPT03").tag("STRG").u32(static_cast<std::uint32_t>(strings.size()));
-    for (const std::string& s : strings) b.text(s);
+    for (const std::string& s : strings)
+        b.text(s);
     return b;
 }
 
-Program read(const FileBuilder& b) { return readProgram(b.bytes.data(), b.bytes.size()); }
+Program read(const FileBuilder& b) {
+    return readProgram(b.bytes.data(), b.bytes.size());
+}
 
 std::string readError(const std::vector<std::uint8_t>& bytes) {
     try {
@@ -58,11 +61,11 @@ TEST(ObjectFile, WritesTheLayoutFieldByField) {
 
 TEST(ObjectFile, HandBuiltProgramsWriteReadAndWriteTheSameBytes) {
     std::vector<Program> programs;
-    programs.emplace_back();  // the empty program
+    programs.emplace_back(); // the empty program
     // Function 0 with no stored symbols, annotated names, odd strings.
-    programs.push_back(makeProgram({"Hi", "", "q\"\\\n\xC3\xA9"}, 0, 4,
-                                   {makeFunction("Door%Gate", {1, 1, 3}, {0, 0, 1, 72}),
-                                    makeFunction("Move%Spot%120%-4", {}, {69, 0, 72})}));
+    programs.push_back(makeProgram(
+        {"Hi", "", "q\"\\\n\xC3\xA9"}, 0, 4,
+        {makeFunction("Door%Gate", {1, 1, 3}, {0, 0, 1, 72}), makeFunction("Move%Spot%120%-4", {}, {69, 0, 72})}));
     programs.push_back(makeProgram({}, 2, 4, {makeFunction("Start%", {1}, {})}));
     // Functions but no strings.
     programs.push_back(makeProgram({}, 0, 0));
@@ -94,7 +97,7 @@ TEST(ObjectFile, HandBuiltProgramsWriteReadAndWriteTheSameBytes) {
 
 TEST(ObjectFile, FunctionZeroWithoutSymbolsGetsItsPlaceholder) {
     Program p;
-    p.functions.push_back(makeFunction("GLOBAL", {}, {}));  // not even the placeholder
+    p.functions.push_back(makeFunction("GLOBAL", {}, {})); // not even the placeholder
     std::vector<std::uint8_t> bytes = writeProgram(p);
     FileBuilder expected = header();
     expected.tag("CODE").u32(1).function("GLOBAL", {}, {}).tag("DONE");
@@ -122,7 +125,8 @@ TEST(ObjectFile, LossyReadsCutAtNulRoundCodeUpAndDropTrailingBytes) {
     b.tag("CODE").u32(1);
     b.tag("FUNC").text(std::string("F\0x", 3)).u32(0).u32(0).tag("SYMB").u32(0).u32(0);
     b.tag("DATA").u32(6);
-    for (std::uint8_t byte : {1, 2, 3, 4, 5, 6}) b.bytes.push_back(byte);
+    for (std::uint8_t byte : {1, 2, 3, 4, 5, 6})
+        b.bytes.push_back(byte);
     b.tag("DONE").tag("trailing junk");
     Program p = read(b);
     EXPECT_EQ(p.strings, (std::vector<std::string>{"a", "ok"}));
@@ -313,11 +317,11 @@ TEST(ObjectFile, FindFunctionGivesTheFirstOfEqualNames) {
     Program p = makeProgram({}, 0, 4,
                             {makeFunction("Dup", {}), makeFunction("Other", {}), makeFunction("Dup", {}),
                              makeFunction(std::string("Nul\0", 4), {})});
-    ASSERT_EQ(p.indexedCount, Program::kNeverIndexed);  // built by hand: searched linearly
+    ASSERT_EQ(p.indexedCount, Program::kNeverIndexed); // built by hand: searched linearly
     auto lookups = [&] {
-        return std::vector<std::optional<std::size_t>>{p.findFunction("Dup"), p.findFunction("Other"),
-                                                       p.findFunction("GLOBAL"), p.findFunction("dup"),
-                                                       p.findFunction("Nul"), p.findFunction(std::string("Nul\0", 4))};
+        return std::vector<std::optional<std::size_t>>{
+            p.findFunction("Dup"), p.findFunction("Other"), p.findFunction("GLOBAL"),
+            p.findFunction("dup"), p.findFunction("Nul"),   p.findFunction(std::string("Nul\0", 4))};
     };
     const std::vector<std::optional<std::size_t>> expected = {2, 3, 0, std::nullopt, std::nullopt, 5};
     EXPECT_EQ(lookups(), expected);
@@ -345,5 +349,5 @@ TEST(ObjectFile, ACurrentIndexIsTrustedAndAStaleOneIsNot) {
     EXPECT_EQ(p.findFunction("C"), 3u);
 }
 
-}  // namespace
-}  // namespace qor::script
+} // namespace
+} // namespace qor::script

@@ -53,5 +53,5 @@ TEST(Problems, PositionsAreOneWordLineLowAndOrderByLineThenColumn) {
     EXPECT_LT((SourcePos{2, 1}), (SourcePos{2, 2}));
 }
 
-}  // namespace
-}  // namespace qor::script
+} // namespace
+} // namespace qor::script

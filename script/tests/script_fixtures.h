@@ -21,12 +21,14 @@ struct FileBuilder {
         return *this;
     }
     FileBuilder& u32(std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
         return *this;
     }
     FileBuilder& text(std::string_view s) { return u32(static_cast<std::uint32_t>(s.size())).tag(s); }
     FileBuilder& words(std::initializer_list<std::uint32_t> ws) {
-        for (std::uint32_t w : ws) u32(w);
+        for (std::uint32_t w : ws)
+            u32(w);
         return *this;
     }
     // "FUNC" name result args "SYMB" count unused sizes... "DATA" bytes code...
@@ -34,9 +36,11 @@ struct FileBuilder {
                           std::vector<std::uint32_t> code, std::uint32_t result = 0, std::uint32_t args = 0) {
         tag("FUNC").text(name).u32(result).u32(args).tag("SYMB").u32(static_cast<std::uint32_t>(storedSizes.size()));
         u32(0);
-        for (std::uint32_t s : storedSizes) u32(s);
+        for (std::uint32_t s : storedSizes)
+            u32(s);
         tag("DATA").u32(static_cast<std::uint32_t>(code.size() * 4));
-        for (std::uint32_t w : code) u32(w);
+        for (std::uint32_t w : code)
+            u32(w);
         return *this;
     }
     std::size_t size() const { return bytes.size(); }
@@ -68,8 +72,9 @@ inline Program makeProgram(std::vector<std::string> strings, std::uint32_t objec
     objectSizes[0] = 0;
     p.functions.push_back(makeFunction("GLOBAL", objectSizes, {72}));
     p.functions.push_back(makeFunction("GLOBAL", std::vector<std::uint32_t>(globals, 1), {72}));
-    for (ScriptFunction& f : rest) p.functions.push_back(std::move(f));
+    for (ScriptFunction& f : rest)
+        p.functions.push_back(std::move(f));
     return p;
 }
 
-}  // namespace qor::script::test
+} // namespace qor::script::test

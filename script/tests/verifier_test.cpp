@@ -13,7 +13,9 @@ using test::makeFunction;
 using test::makeProgram;
 
 constexpr std::uint32_t kMinInt = 0x80000000u;
-constexpr std::uint32_t neg(std::uint32_t n) { return 0u - n; }
+constexpr std::uint32_t neg(std::uint32_t n) {
+    return 0u - n;
+}
 
 // Strings a and b; function 0 with its placeholder alone; four globals;
 // function 2, "F", with two locals and the code under test.
@@ -66,7 +68,8 @@ TEST(Verifier, FaultTable) {
     };
     for (const Case& c : cases) {
         std::string words;
-        for (std::uint32_t w : c.code) words += std::to_string(w) + " ";
+        for (std::uint32_t w : c.code)
+            words += std::to_string(w) + " ";
         EXPECT_EQ(verifyCode(c.code), c.fault) << words;
     }
 }
@@ -92,5 +95,5 @@ TEST(Verifier, ProblemTextAndBadIndex) {
     EXPECT_THROW(verify(p, 2), std::out_of_range);
 }
 
-}  // namespace
-}  // namespace qor::script
+} // namespace
+} // namespace qor::script
