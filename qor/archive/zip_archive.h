@@ -49,8 +49,12 @@ struct ZipEntry {
 };
 
 // Reads an archive of stored entries, checking every entry's CRC. Returns the
-// entries in central-directory order, or none with a text in error. Never
-// throws for bad data.
+// entries in central-directory order; bad data throws FormatError labelled
+// "zip" with the offset of the part at fault and, past the end record, the
+// entry (index and name) as context.
+std::vector<ZipEntry> readZip(std::span<const std::uint8_t> bytes);
+// The same, returning none with the error's text in `error`. Never throws for
+// bad data.
 std::optional<std::vector<ZipEntry>> readZip(const std::uint8_t* data, std::size_t size,
                                              std::string& error);
 

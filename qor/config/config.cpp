@@ -19,8 +19,11 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-[[noreturn]] void fail(std::string_view message, std::string_view detail) {
-    throw FormatError("qor.cfg: " + std::string(message) + std::string(detail));
+// `line` counts from 1.
+[[noreturn]] void fail(std::string_view message, std::string_view detail, std::uint64_t line) {
+    FormatError e("qor.cfg: " + std::string(message) + std::string(detail), "qor.cfg", std::nullopt);
+    e.setLine(line);
+    throw e;
 }
 
 std::vector<std::string_view> tokens(std::string_view line) {
@@ -38,7 +41,7 @@ std::vector<std::string_view> tokens(std::string_view line) {
     return out;
 }
 
-Binding parseBinding(std::string_view line) {
+Binding parseBinding(std::string_view line, std::uint64_t lineNumber) {
     Binding b;
     bool toControls = false;
     for (std::string_view token : tokens(line)) {
@@ -51,16 +54,16 @@ Binding parseBinding(std::string_view line) {
         if (!toControls) {
             const KeyRow* key = keyByName(token);
             if (!key)
-                fail("unknown key ", token);
+                fail("unknown key ", token, lineNumber);
             b.keys.push_back(key->code);
         } else {
             if (!controlByName(token))
-                fail("unknown control ", token);
+                fail("unknown control ", token, lineNumber);
             b.controls.emplace_back(token);
         }
     }
     if (b.keys.empty() || b.keys.size() > maxBindingKeys || b.controls.size() > maxBindingControls)
-        fail("bad binding: ", line);
+        fail("bad binding: ", line, lineNumber);
     return b;
 }
 
@@ -79,7 +82,9 @@ bool readsBack(const Binding& b) {
 
 Config::Config(std::string_view text) {
     int part = 0;
+    std::uint64_t lineNumber = 0;
     while (!text.empty() && part < 2) {
+        ++lineNumber;
         const std::size_t newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
@@ -98,19 +103,19 @@ Config::Config(std::string_view text) {
         const std::size_t equals = line.find('=');
         if (part == 0) {
             if (equals == std::string_view::npos)
-                fail("not a setting: ", line);
+                fail("not a setting: ", line, lineNumber);
             settings.emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
         } else if (equals != std::string_view::npos && trim(line.substr(0, equals)) == "MousePickup") {
             const std::string_view button = trim(line.substr(equals + 1));
             if (button != "Left" && button != "Right" && button != "Middle")
-                fail("MousePickup ", button);
+                fail("MousePickup ", button, lineNumber);
             mousePickup = button;
         } else {
-            bindings.push_back(parseBinding(line));
+            bindings.push_back(parseBinding(line, lineNumber));
         }
     }
     if (part < 2)
-        fail("a part doesn't end in ---", {});
+        fail("a part doesn't end in ---", {}, lineNumber + 1);
 }
 
 std::optional<std::string> Config::get(std::string_view name) const {

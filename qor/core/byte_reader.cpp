@@ -18,7 +18,7 @@ void ByteReader::fail(std::string_view message) const {
     text += message;
     text += " at offset ";
     text += std::to_string(position);
-    throw FormatError(text);
+    throw FormatError(text, label, base + position);
 }
 
 void ByteReader::expectEnd() const {

@@ -9,12 +9,16 @@ namespace qor {
 
 // Bounds-checked little-endian reader over bytes it does not own. Every failure
 // is a FormatError "label: message at offset N"; a failed read moves nothing.
+// N counts from `data`; the error's offset() counts from `base` before it.
 class ByteReader {
 public:
     const std::uint8_t* data = nullptr;
     std::uint64_t size = 0;
     std::uint64_t position = 0;
     std::string label;
+    // Where `data` sits in the file (or the bytes its caller was given), for
+    // readers of part of it.
+    std::uint64_t base = 0;
 
     ByteReader(const std::uint8_t* data, std::uint64_t size, std::string_view label = {});
     ByteReader(std::span<const std::uint8_t> bytes, std::string_view contextLabel = {})

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> writeAmbientData(const AmbientData& a) {
 }
 
 AmbientData MapFile::ambientData() const {
-    return readAmbientData(requiredSection("AmbientData").data);
+    return readSection("AmbientData", readAmbientData);
 }
 
 } // namespace qor::map

@@ -56,7 +56,7 @@ std::vector<std::uint8_t> writeDebugData(const DebugData& d) {
 }
 
 DebugData MapFile::debugData() const {
-    return readDebugData(requiredSection("DebugData").data);
+    return readSection("DebugData", readDebugData);
 }
 
 } // namespace qor::map

@@ -148,7 +148,7 @@ std::vector<TilePair> floorCells(const FloorMap& map) {
 }
 
 FloorMap MapFile::floorMap() const {
-    return readFloorMap(requiredSection("FloorMap").data);
+    return readSection("FloorMap", readFloorMap);
 }
 
 } // namespace qor::map

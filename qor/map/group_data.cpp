@@ -83,7 +83,7 @@ std::vector<std::uint8_t> writeGroupData(const GroupData& d) {
 }
 
 GroupData MapFile::groupData() const {
-    return readGroupData(requiredSection("GroupData").data);
+    return readSection("GroupData", readGroupData);
 }
 
 } // namespace qor::map

@@ -60,6 +60,7 @@ MapFile::MapFile(const std::uint8_t* data, std::uint64_t size) {
         std::uint64_t length = r.u64();
         if (length > r.remaining())
             r.fail("section '" + s.name + "' is larger than the file");
+        s.offset = r.position;
         auto body = r.take(length);
         s.data.assign(body.begin(), body.end());
         sections.push_back(std::move(s));
@@ -68,10 +69,20 @@ MapFile::MapFile(const std::uint8_t* data, std::uint64_t size) {
 
 MapFile MapFile::load(const std::filesystem::path& path) {
     std::vector<std::uint8_t> bytes = readFile(path);
-    if (bytes.size() % 8 != 0)
-        throw FormatError(path.string() + ": size is not a multiple of the cipher block");
+    if (bytes.size() % 8 != 0) {
+        FormatError e(path.string() + ": size is not a multiple of the cipher block");
+        e.within({FormatContext::Kind::file, path.string(), {}, {}});
+        throw e;
+    }
     gameFileCipher(kMapKey).decipher(bytes.data(), bytes.size());
-    return MapFile(bytes.data(), bytes.size());
+    try {
+        MapFile map(bytes.data(), bytes.size());
+        map.source = path.string();
+        return map;
+    } catch (FormatError& e) {
+        e.within({FormatContext::Kind::file, path.string(), {}, {}});
+        throw;
+    }
 }
 
 const MapFile::Section* MapFile::section(std::string_view name) const {
@@ -88,7 +99,19 @@ MapFile::Section* MapFile::section(std::string_view name) {
 const MapFile::Section& MapFile::requiredSection(std::string_view name) const {
     if (const Section* s = section(name))
         return *s;
-    throw FormatError("map has no " + std::string(name) + " section");
+    FormatError e("map has no " + std::string(name) + " section");
+    addContext(e);
+    throw e;
+}
+
+void MapFile::addContext(FormatError& error) const {
+    if (!source.empty())
+        error.within({FormatContext::Kind::file, source, {}, {}});
+}
+
+void MapFile::addContext(FormatError& error, const Section& s) const {
+    error.within({FormatContext::Kind::section, s.name, {}, {}}, s.offset);
+    addContext(error);
 }
 
 std::vector<std::uint8_t> MapFile::bytes() const {

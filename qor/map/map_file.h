@@ -1,7 +1,10 @@
 #pragma once
 
+#include "qor/core/format_error.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +42,9 @@ public:
     struct Section {
         std::string name;
         std::vector<std::uint8_t> data;
+        // Where `data` began in the bytes the container was read from; only
+        // errors use it.
+        std::uint64_t offset = 0;
     };
 
     std::uint32_t magic = currentMagic;
@@ -46,6 +52,8 @@ public:
     std::uint32_t minWallX = 0;
     std::uint32_t minWallY = 0;
     std::vector<Section> sections;
+    // The path it was loaded from, which errors name; empty when it was not.
+    std::string source;
 
     MapFile() = default;
     // Parses plain (deciphered) container bytes; throws FormatError.
@@ -60,6 +68,24 @@ public:
     // The first section of that name; throws FormatError
     // "map has no <name> section" when there is none.
     const Section& requiredSection(std::string_view name) const;
+
+    // Names the file in an error raised while reading this map.
+    void addContext(FormatError& error) const;
+    // Names the section and the file in an error raised while reading that
+    // section's bytes, and counts its offset from the start of the file.
+    void addContext(FormatError& error, const Section& section) const;
+    // `read` (bytes -> value) over the first section of that name, its errors
+    // given the section and the file as context.
+    template <class Read>
+    auto readSection(std::string_view name, Read&& read) const {
+        const Section& s = requiredSection(name);
+        try {
+            return read(std::span<const std::uint8_t>(s.data));
+        } catch (FormatError& e) {
+            addContext(e, s);
+            throw;
+        }
+    }
 
     // The container as plain bytes (not enciphered), with `crc` as stored.
     std::vector<std::uint8_t> bytes() const;

@@ -92,7 +92,7 @@ std::vector<std::uint8_t> writeMapInfo(const MapInfo& info) {
 }
 
 MapInfo MapFile::mapInfo() const {
-    return readMapInfo(requiredSection("MapInfo").data);
+    return readSection("MapInfo", readMapInfo);
 }
 
 } // namespace qor::map

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> writeMapIntro(const MapIntro& intro) {
 }
 
 MapIntro MapFile::mapIntro() const {
-    return readMapIntro(requiredSection("MapIntro").data);
+    return readSection("MapIntro", readMapIntro);
 }
 
 } // namespace qor::map

@@ -14,6 +14,15 @@ void appendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+FormatContext objectStep(std::size_t index) {
+    return {FormatContext::Kind::record, "object", index, {}};
+}
+
+// The zero bytes that stand between a record's type id and its size word.
+std::uint64_t paddingAt(std::uint64_t position) {
+    return (8 - position % 8) % 8;
+}
+
 } // namespace
 
 ObjectData readObjectData(std::span<const std::uint8_t> bytes) {
@@ -27,16 +36,35 @@ ObjectData readObjectData(std::span<const std::uint8_t> bytes) {
         rec.typeId = r.u16();
         if (rec.typeId == 0)
             break;
-        auto pad = r.take((8 - r.position % 8) % 8);
-        rec.padding.assign(pad.begin(), pad.end());
-        rec.size = r.u32();
-        rec.secondWord = r.u32();
-        auto body = r.take(rec.size);
-        rec.data.assign(body.begin(), body.end());
+        try {
+            auto pad = r.take(paddingAt(r.position));
+            rec.padding.assign(pad.begin(), pad.end());
+            rec.size = r.u32();
+            rec.secondWord = r.u32();
+            auto body = r.take(rec.size);
+            rec.data.assign(body.begin(), body.end());
+        } catch (FormatError& e) {
+            e.within(objectStep(out.records.size()));
+            throw;
+        }
         out.records.push_back(std::move(rec));
     }
     r.expectEnd();
     return out;
+}
+
+std::uint64_t objectRecordOffset(const ObjectData& data, std::size_t index) {
+    std::uint64_t position = 2;
+    for (std::size_t i = 0; i < index && i < data.records.size(); ++i) {
+        position += 2;
+        position += paddingAt(position) + 8 + data.records[i].data.size();
+    }
+    position += 2;
+    return position + paddingAt(position) + 8;
+}
+
+void addObjectContext(FormatError& error, const ObjectData& data, std::size_t index, std::uint64_t within) {
+    error.within(objectStep(index), objectRecordOffset(data, index) + within);
 }
 
 void putObjectData(ByteWriter& w, const ObjectData& data) {
@@ -74,7 +102,7 @@ std::vector<std::uint8_t> writeObjectData(const ObjectData& data) {
 }
 
 ObjectData MapFile::objectData() const {
-    return readObjectData(requiredSection("ObjectData").data);
+    return readSection("ObjectData", readObjectData);
 }
 
 } // namespace qor::map

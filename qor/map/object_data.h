@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -7,7 +8,8 @@
 
 namespace qor {
 class ByteWriter;
-}
+class FormatError;
+} // namespace qor
 
 namespace qor::map {
 
@@ -35,7 +37,16 @@ struct ObjectData {
 inline constexpr std::uint16_t maxObjectDataVersion = 1;
 
 // Frames the records and copies their bytes; parsing them is a separate step.
+// An error inside a record's framing names the object by its index.
 ObjectData readObjectData(std::span<const std::uint8_t> bytes);
+
+// Where record `index`'s bytes begin within the section that `data` writes to.
+std::uint64_t objectRecordOffset(const ObjectData& data, std::size_t index);
+// For the code that parses a record: names object `index` in an error raised
+// while reading its bytes, and counts the error's offset from the start of the
+// section. `within` is where the bytes that were read begin in the record
+// (ObjectXfer::headerSize() for a kind's data).
+void addObjectContext(FormatError& error, const ObjectData& data, std::size_t index, std::uint64_t within = 0);
 // Padding is counted from the start of the writer's output, so the section
 // must start on a multiple of 8 of it. The framing words and padding are
 // appended without folding into the running CRC.

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> writeObjectToc(const ObjectToc& toc) {
 }
 
 ObjectToc MapFile::objectToc() const {
-    return readObjectToc(requiredSection("ObjectTOC").data);
+    return readSection("ObjectTOC", readObjectToc);
 }
 
 } // namespace qor::map

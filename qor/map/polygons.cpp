@@ -86,7 +86,7 @@ std::vector<std::uint8_t> writePolygons(const Polygons& p) {
 }
 
 Polygons MapFile::polygons() const {
-    return readPolygons(requiredSection("Polygons").data);
+    return readSection("Polygons", readPolygons);
 }
 
 } // namespace qor::map

@@ -119,15 +119,15 @@ std::vector<std::uint8_t> writeWindowWalls(const WindowWalls& v) {
 }
 
 SecretWalls MapFile::secretWalls() const {
-    return readSecretWalls(requiredSection("SecretWalls").data);
+    return readSection("SecretWalls", readSecretWalls);
 }
 
 DestructableWalls MapFile::destructableWalls() const {
-    return readDestructableWalls(requiredSection("DestructableWalls").data);
+    return readSection("DestructableWalls", readDestructableWalls);
 }
 
 WindowWalls MapFile::windowWalls() const {
-    return readWindowWalls(requiredSection("WindowWalls").data);
+    return readSection("WindowWalls", readWindowWalls);
 }
 
 } // namespace qor::map

@@ -56,7 +56,7 @@ std::vector<std::uint8_t> writeWallMap(const WallMap& map) {
 }
 
 WallMap MapFile::wallMap() const {
-    return readWallMap(requiredSection("WallMap").data);
+    return readSection("WallMap", readWallMap);
 }
 
 } // namespace qor::map

@@ -65,7 +65,7 @@ std::vector<std::uint8_t> writeWayPoints(const WayPoints& points) {
 }
 
 WayPoints MapFile::wayPoints() const {
-    return readWayPoints(requiredSection("WayPoints").data);
+    return readSection("WayPoints", readWayPoints);
 }
 
 } // namespace qor::map

@@ -66,12 +66,14 @@ public:
             start = end + 1;
         }
         if (section_ != Section::None || inRecord_ || pending_)
-            throw FormatError("modifier.bin ends inside a section");
+            throw FormatError("modifier.bin ends inside a section", "modifier.bin", std::nullopt).setLine(line_);
     }
 
 private:
     [[noreturn]] void fail(std::string_view problem) const {
-        throw FormatError("modifier.bin line " + std::to_string(line_) + ": " + std::string(problem));
+        throw FormatError("modifier.bin line " + std::to_string(line_) + ": " + std::string(problem), "modifier.bin",
+                          std::nullopt)
+            .setLine(line_);
     }
 
     void readLine(std::string_view line) {
@@ -382,7 +384,12 @@ ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& pa
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kModifierKey).decipher(bytes.data(), bytes.size());
     if (patch) patch(bytes);
-    return ModifierDb(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    try {
+        return ModifierDb(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (FormatError& e) {
+        e.within({FormatContext::Kind::file, path.string(), {}, {}});
+        throw;
+    }
 }
 
 }  // namespace qor::things

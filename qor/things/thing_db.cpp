@@ -3,6 +3,7 @@
 #include "qor/core/byte_reader.h"
 #include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
+#include "qor/core/format_error.h"
 #include "qor/things/record_forms.h"
 
 namespace qor::things {
@@ -95,10 +96,22 @@ void ThingDb::buildIndex() {
     indexedSpellCount = static_cast<std::int64_t>(spells.size());
 }
 
+namespace {
+
+// The database parsed; an error in it names the file.
+ThingDb parseNamingFile(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path) try {
+    return ThingDb(bytes.data(), bytes.size());
+} catch (FormatError& e) {
+    e.within({FormatContext::Kind::file, path.string(), {}, {}});
+    throw;
+}
+
+} // namespace
+
 ThingDb loadThingDb(const std::filesystem::path& path) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kThingKey).decipher(bytes.data(), bytes.size());
-    ThingDb db(bytes.data(), bytes.size());
+    ThingDb db = parseNamingFile(bytes, path);
     bytes.clear();
     bytes.shrink_to_fit();
     return db;

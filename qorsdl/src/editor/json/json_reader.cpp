@@ -40,7 +40,10 @@ struct Cursor {
     [[noreturn]] void fail(const std::string& message) const {
         const std::size_t end = std::min(offset, text.size());
         const auto lineFeeds = std::count(text.begin(), text.begin() + end, '\n');
-        throw ParseError("line " + std::to_string(lineFeeds + 1) + ": " + message);
+        const auto line = static_cast<std::uint64_t>(lineFeeds + 1);
+        ParseError e("line " + std::to_string(line) + ": " + message, "json", end);
+        e.setLine(line);
+        throw e;
     }
 };
 

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "qor/core/format_error.h"
 #include "qorsdl/src/editor/json/json_value.h"
 
-#include <stdexcept>
 #include <string_view>
 
 namespace qorsdl::editor::json {
 
-// A reading problem: "line <n>: <problem>".
-class ParseError : public std::runtime_error {
+// A reading problem: "line <n>: <problem>", labelled "json", with the line
+// and the byte offset of the problem in the text as fields.
+class ParseError : public qor::FormatError {
 public:
-    using std::runtime_error::runtime_error;
+    using qor::FormatError::FormatError;
     ~ParseError() override;
 };
 
