@@ -84,8 +84,10 @@ std::string describe(const FormatError& error) {
         if (!namesWhole(text, line))
             text += " (" + line + ")";
     }
-    if (error.offset() && !error.context().empty())
-        text += " (offset " + std::to_string(*error.offset()) + " in " + stepText(error.context().front()) + ")";
+    // The message counts from the start of what its reader had; once the
+    // file is named the offset counts from the start of the file.
+    if (error.offset() && !error.context().empty() && error.context().front().kind == FormatContext::Kind::file)
+        text += " (offset " + std::to_string(*error.offset()) + " in " + error.context().front().name + ")";
     return text;
 }
 

@@ -45,9 +45,9 @@ public:
 
     // The name the reader gave the data it read ("ObjectData", "zip"); may be empty.
     const std::string& label() const noexcept { return label_; }
-    // Where the problem is, counted from the start of the outermost step of
-    // context (the file, once a reader has named it); none when the reader
-    // that threw knew no offset.
+    // Where the problem is, counted from the start of the bytes of the
+    // outermost reader it has passed through (the file, once a reader has
+    // named it); none when the reader that threw knew no offset.
     std::optional<std::uint64_t> offset() const noexcept { return offset_; }
     // The line, the first being 1, for errors of text.
     std::optional<std::uint64_t> line() const noexcept { return line_; }
@@ -57,9 +57,10 @@ public:
     const FormatContext* find(FormatContext::Kind kind) const noexcept;
 
     FormatError& setLine(std::uint64_t line) noexcept;
-    // Adds a step outside the ones already there. `base` is where the bytes
-    // that were read begin within the bytes of the step outside them (the
-    // one added next, or the file), and moves the offset by as much.
+    // Adds a step outside the ones already there, for a reader that handed
+    // part of its bytes to another (or read a record of its own). `base` is
+    // where the inner reader's bytes begin within this reader's, and moves
+    // the offset by as much.
     FormatError& within(FormatContext step, std::uint64_t base = 0);
     // Moves the offset by `base` without naming a step.
     FormatError& rebase(std::uint64_t base) noexcept;
@@ -72,7 +73,8 @@ private:
 };
 
 // The error for a person to read: the context, outermost first, then the
-// message, then where the problem is when the message cannot say it:
+// message, then the line or the offset in the file when the message does not
+// say them:
 //   "maps/x.map: section ObjectData: object 12: object xfer: unexpected end of
 //    data (need 4 bytes, have 2) at offset 40 (offset 1234 in maps/x.map)"
 //   "qor.cfg: unknown key Foo (line 7)"
