@@ -1,6 +1,7 @@
 #include "qor/archive/zip_archive.h"
 
 #include "qor/core/crc32.h"
+#include "qor/core/format_error.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -344,6 +347,53 @@ TEST(ZipArchive, ReaderRefusesDamagedArchives) {
         auto zip = good;
         c.damage(zip);
         EXPECT_EQ(readError(zip), c.error) << c.what;
+    }
+}
+
+TEST(ZipArchive, ThrowingReaderGivesTheSameTextWithOffsetAndEntry) {
+    ZipWriter w;
+    w.add("a.txt", bytesOf("hello"), 0, 0x0021);
+    w.add("b.txt", bytesOf("world"), 0, 0x0021);
+    const auto good = w.finish();
+    const std::size_t end = good.size() - 22;
+    const std::size_t second = directoryEntry(good, 1);
+    const std::size_t secondData = w.entries[1].offset + 30 + 5;
+
+    const auto read = readZip(std::span<const std::uint8_t>(good));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].name, "b.txt");
+    EXPECT_EQ(read[1].data, bytesOf("world"));
+
+    using Kind = FormatContext::Kind;
+    const struct {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::optional<std::uint64_t> offset;
+        std::vector<FormatContext> context;
+    } cases[] = {
+        {"too short", [](auto& z) { z.resize(21); }, std::nullopt, {}},
+        {"directory past the end record", [&](auto& z) { put32(z, end + 12, le32(z, end + 12) + 1); }, end, {}},
+        {"entry signature", [&](auto& z) { z[second] = 0; }, second, {{Kind::record, "entry", 1, ""}}},
+        {"deflated", [&](auto& z) { put16(z, second + 10, 8); }, second, {{Kind::record, "entry", 1, "b.txt"}}},
+        {"local header signature", [&](auto& z) { z[w.entries[1].offset] = 0; }, second,
+         {{Kind::record, "entry", 1, "b.txt"}}},
+        {"local extra field", [&](auto& z) { put16(z, w.entries[1].offset + 28, 0xFFFF); }, w.entries[1].offset,
+         {{Kind::record, "entry", 1, "b.txt"}}},
+        {"flipped data byte", [&](auto& z) { z[secondData + 2] ^= 0x01; }, secondData,
+         {{Kind::record, "entry", 1, "b.txt"}}},
+    };
+    for (const auto& c : cases) {
+        auto zip = good;
+        c.damage(zip);
+        try {
+            readZip(std::span<const std::uint8_t>(zip));
+            ADD_FAILURE() << "no error: " << c.what;
+        } catch (const FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), readError(zip)) << c.what;
+            EXPECT_EQ(e.label(), "zip") << c.what;
+            EXPECT_EQ(e.offset(), c.offset) << c.what;
+            EXPECT_EQ(e.context(), c.context) << c.what;
+        }
     }
 }
 

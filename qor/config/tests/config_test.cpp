@@ -131,6 +131,34 @@ TEST(Config, RefusesMalformedText) {
     EXPECT_EQ(c.bindings.at(0).controls.size(), 8u);
 }
 
+TEST(Config, ErrorsCarryTheLineTheyAreOn) {
+    const struct {
+        std::string text;
+        std::uint64_t line;
+        std::string error;
+    } cases[] = {
+        {"A = 1\n# note\n\nName\n---\n---\n", 4, "qor.cfg: not a setting: Name"},
+        {"A = 1\r\n---\r\n\r\nW = Jump\r\nMousePickup = Up\r\n---\r\n", 5, "qor.cfg: MousePickup Up"},
+        {"---\nW = Jump\nQ = Jump\nW = jump\n---\n", 4, "qor.cfg: unknown control jump"},
+        {"---\n\n\n= Jump\n---\n", 4, "qor.cfg: bad binding: = Jump"},
+        {"---\nQ = Jump\nzz = Jump\n---\n", 3, "qor.cfg: unknown key zz"},
+        // Past the last line when a part is left open.
+        {"A = 1\n---\nW = Jump\n", 4, "qor.cfg: a part doesn't end in ---"},
+        {"", 1, "qor.cfg: a part doesn't end in ---"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Config config(c.text);
+            ADD_FAILURE() << "no error: " << c.text;
+        } catch (const FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error) << c.text;
+            EXPECT_EQ(e.line(), c.line) << c.text;
+            EXPECT_EQ(e.label(), "qor.cfg");
+            EXPECT_EQ(describe(e), c.error + " (line " + std::to_string(c.line) + ")");
+        }
+    }
+}
+
 TEST(Config, GetSetAndBindingsFor) {
     Config c("Name = first\nOther = x\nName = second\n---\n"
              "W = MoveForward\nSPACE = Jump\nUP_ARROW = MoveForward + Action\n---\n");

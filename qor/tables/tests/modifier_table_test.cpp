@@ -62,6 +62,40 @@ TEST(ModifierTable, ErrorsNameTheLine) {
     for (const auto& c : cases) EXPECT_EQ(parseError(c.text), c.error) << c.text;
 }
 
+TEST(ModifierTable, ErrorsCarryTheirLineAndTheFile) {
+    const struct {
+        std::string text;
+        std::uint64_t line;
+    } cases[] = {
+        {"\n\nJunk", 3},
+        {"MATERIAL\nSteel\nCOLOR = 1 2\n\n300;\nEND\nEND", 5},
+        {"MATERIAL\nSteel", 2},  // the end comes inside the section: the last line
+    };
+    for (const auto& c : cases) {
+        try {
+            ModifierDb db(c.text);
+            ADD_FAILURE() << "no error: " << c.text;
+        } catch (const qor::FormatError& e) {
+            EXPECT_EQ(e.line(), c.line) << c.text;
+            EXPECT_EQ(e.label(), "modifier.bin");
+            EXPECT_EQ(std::string(e.what()), parseError(c.text));
+        }
+    }
+
+    const auto bad = qor::testdata::writeEncipheredTable("lined-modifier.bin", qor::kModifierKey,
+                                                         "MATERIAL\r\nSteel\r\nWORTH 5;\r\nEND\r\nEND\r\n");
+    try {
+        qor::things::loadModifierDb(bad);
+        ADD_FAILURE() << "no error";
+    } catch (const qor::FormatError& e) {
+        EXPECT_STREQ(e.what(), "modifier.bin line 3: expected KEY = value, got 'WORTH 5;'");
+        EXPECT_EQ(e.line(), 3u);
+        ASSERT_NE(e.find(qor::FormatContext::Kind::file), nullptr);
+        EXPECT_EQ(e.find(qor::FormatContext::Kind::file)->name, bad.string());
+        EXPECT_EQ(qor::describe(e), bad.string() + ": modifier.bin line 3: expected KEY = value, got 'WORTH 5;'");
+    }
+}
+
 TEST(ModifierTable, ColourValues) {
     const Rgb bad{42, 42, 42};  // the value must fail
     const struct {

@@ -112,6 +112,33 @@ TEST(EditorJsonParse, RejectsBadTextNamingTheLine) {
         EXPECT_EQ(errorOf(c.text), c.error) << c.text;
 }
 
+TEST(EditorJsonParse, ErrorsAreFormatErrorsWithLineAndOffset) {
+    struct Case {
+        std::string_view text;
+        std::string what;
+        std::uint64_t line;
+        std::uint64_t offset;
+    };
+    const Case cases[] = {
+        {"{\n  \"a\": 1,\n  \"b\" 2\n}", "line 3: ':' expected", 3, 18},
+        {"[1,\r\n 2,\r\n x]", "line 3: unexpected 'x'", 3, 11},
+        {"\"open", "line 1: a string isn't closed", 1, 5},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse(c.text);
+            ADD_FAILURE() << "no error: " << c.text;
+        } catch (const qor::FormatError& e) {
+            EXPECT_NE(dynamic_cast<const ParseError*>(&e), nullptr) << c.text;
+            EXPECT_EQ(std::string(e.what()), c.what) << c.text;
+            EXPECT_EQ(e.label(), "json") << c.text;
+            EXPECT_EQ(e.line(), c.line) << c.text;
+            EXPECT_EQ(e.offset(), c.offset) << c.text;
+            EXPECT_EQ(qor::describe(e), c.what) << c.text;
+        }
+    }
+}
+
 TEST(EditorJsonParse, NestingIsLimitedTo64Levels) {
     const auto arrays = [](int depth) {
         return std::string(depth, '[') + "1" + std::string(depth, ']');
