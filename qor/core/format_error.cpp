@@ -8,12 +8,12 @@ namespace {
 
 std::string stepText(const FormatContext& step) {
     switch (step.kind) {
-    case FormatContext::Kind::file:
-        return step.name;
-    case FormatContext::Kind::section:
-        return "section " + step.name;
-    case FormatContext::Kind::record:
-        break;
+        case FormatContext::Kind::file:
+            return step.name;
+        case FormatContext::Kind::section:
+            return "section " + step.name;
+        case FormatContext::Kind::record:
+            break;
     }
     std::string text = step.name;
     if (step.index)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace qor {
 namespace {
@@ -375,11 +375,17 @@ TEST(ZipArchive, ThrowingReaderGivesTheSameTextWithOffsetAndEntry) {
         {"directory past the end record", [&](auto& z) { put32(z, end + 12, le32(z, end + 12) + 1); }, end, {}},
         {"entry signature", [&](auto& z) { z[second] = 0; }, second, {{Kind::record, "entry", 1, ""}}},
         {"deflated", [&](auto& z) { put16(z, second + 10, 8); }, second, {{Kind::record, "entry", 1, "b.txt"}}},
-        {"local header signature", [&](auto& z) { z[w.entries[1].offset] = 0; }, second,
+        {"local header signature",
+         [&](auto& z) { z[w.entries[1].offset] = 0; },
+         second,
          {{Kind::record, "entry", 1, "b.txt"}}},
-        {"local extra field", [&](auto& z) { put16(z, w.entries[1].offset + 28, 0xFFFF); }, w.entries[1].offset,
+        {"local extra field",
+         [&](auto& z) { put16(z, w.entries[1].offset + 28, 0xFFFF); },
+         w.entries[1].offset,
          {{Kind::record, "entry", 1, "b.txt"}}},
-        {"flipped data byte", [&](auto& z) { z[secondData + 2] ^= 0x01; }, secondData,
+        {"flipped data byte",
+         [&](auto& z) { z[secondData + 2] ^= 0x01; },
+         secondData,
          {{Kind::record, "entry", 1, "b.txt"}}},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-#include "qor/core/byte_reader.h"
 #include "qor/core/format_error.h"
+#include "qor/core/byte_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,8 @@ TEST(FormatError, DescribeNamesTheChainThenTheMessage) {
         {FormatError("qxz: bucket width too large"), "qxz: bucket width too large"},
         {FormatError("Kind: bad at offset 4", "Kind", 4), "Kind: bad at offset 4"},
         {with(FormatError("Kind: bad at offset 4", "Kind", 4),
-              {{Kind::file, "maps/x.map", {}, {}}, {Kind::section, "ObjectData", {}, {}},
+              {{Kind::file, "maps/x.map", {}, {}},
+               {Kind::section, "ObjectData", {}, {}},
                {Kind::record, "object", 12, {}}},
               1230),
          "maps/x.map: section ObjectData: object 12: Kind: bad at offset 4 (offset 1234 in maps/x.map)"},

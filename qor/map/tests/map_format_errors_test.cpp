@@ -127,9 +127,8 @@ TEST_F(MapFormatErrors, CutObjectDeepInAMapNamesFileSectionObjectAndFileOffset) 
 
     // The text is the one the kind's reader gives for those bytes alone.
     const ObjectXfer cut(bad.data);
-    const std::string alone = errorOf([&] {
-        readXfer("GoldXfer", cut.version, cut.data.data(), cut.data.size(), {}, cut.headerSize());
-    });
+    const std::string alone =
+        errorOf([&] { readXfer("GoldXfer", cut.version, cut.data.data(), cut.data.size(), {}, cut.headerSize()); });
     ASSERT_EQ(alone, "GoldXfer: unexpected end of data (need 4 bytes, have 2) at offset 0");
 
     const MapFile m = MapFile::load(path);

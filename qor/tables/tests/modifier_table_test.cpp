@@ -69,7 +69,7 @@ TEST(ModifierTable, ErrorsCarryTheirLineAndTheFile) {
     } cases[] = {
         {"\n\nJunk", 3},
         {"MATERIAL\nSteel\nCOLOR = 1 2\n\n300;\nEND\nEND", 5},
-        {"MATERIAL\nSteel", 2},  // the end comes inside the section: the last line
+        {"MATERIAL\nSteel", 2}, // the end comes inside the section: the last line
     };
     for (const auto& c : cases) {
         try {
