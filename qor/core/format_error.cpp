@@ -81,13 +81,16 @@ std::string describe(const FormatError& error) {
     if (error.line()) {
         // Text readers mostly name the line in their message already.
         const std::string line = "line " + std::to_string(*error.line());
-        if (!namesWhole(text, line))
+        if (!namesWhole(error.what(), line))
             text += " (" + line + ")";
     }
     // The message counts from the start of what its reader had; once the
     // file is named the offset counts from the start of the file.
-    if (error.offset() && !error.context().empty() && error.context().front().kind == FormatContext::Kind::file)
-        text += " (offset " + std::to_string(*error.offset()) + " in " + error.context().front().name + ")";
+    if (error.offset() && !error.context().empty() && error.context().front().kind == FormatContext::Kind::file) {
+        const std::string offset = "offset " + std::to_string(*error.offset());
+        if (!namesWhole(error.what(), offset))
+            text += " (" + offset + " in " + error.context().front().name + ")";
+    }
     return text;
 }
 

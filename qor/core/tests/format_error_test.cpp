@@ -94,6 +94,9 @@ TEST(FormatError, DescribeNamesTheChainThenTheMessage) {
         {with(FormatError("x is compressed", "zip", 40),
               {{Kind::file, "mods/x.zip", {}, {}}, {Kind::record, "entry", 2, "mod/x"}}),
          "mods/x.zip: entry 2 (mod/x): x is compressed (offset 40 in mods/x.zip)"},
+        // A reader of the whole file already says the file's offset.
+        {with(FormatError("thing.bin: bad tag at offset 4", "thing.bin", 4), {{Kind::file, "t/thing.bin", {}, {}}}),
+         "t/thing.bin: thing.bin: bad tag at offset 4"},
         {with(FormatError("map has no WallMap section"), {{Kind::file, "a.map", {}, {}}}),
          "a.map: map has no WallMap section"},
         {FormatError("qor.cfg: unknown key Foo", "qor.cfg", {}).setLine(7), "qor.cfg: unknown key Foo (line 7)"},

@@ -314,5 +314,22 @@ TEST_F(ThingDbFile, LoadErrorsPassOut) {
     EXPECT_EQ(errorOf([&] { loadThingDb(badPath); }), "thing.bin: unknown section tag at offset 4");
 }
 
+TEST_F(ThingDbFile, DataErrorsNameTheFile) {
+    ThingBytes bad;
+    bad.raw("XXXX").zeros(4);
+    auto badPath = write(qor::testdata::encipherFile(kThingKey, bad.b));
+    try {
+        loadThingDb(badPath);
+        ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "thing.bin: unknown section tag at offset 4");
+        EXPECT_EQ(e.label(), "thing.bin");
+        EXPECT_EQ(e.offset(), 4u);
+        EXPECT_EQ(e.context(), (std::vector<FormatContext>{{FormatContext::Kind::file, badPath.string(), {}, {}}}));
+        // The message's offset is the file's already.
+        EXPECT_EQ(describe(e), badPath.string() + ": thing.bin: unknown section tag at offset 4");
+    }
+}
+
 } // namespace
 } // namespace qor::things
