@@ -1,0 +1,32 @@
+#pragma once
+
+#include "qor/video/decoded_image.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace qor::video {
+
+// The side of floor tiles and tile edges, and the diamond they cover: row r
+// spans diamondSpan(r).width pixels from column diamondSpan(r).start.
+inline constexpr int kTileSide = 46;
+struct DiamondSpan {
+    int start;
+    int width;
+};
+constexpr DiamondSpan diamondSpan(int row) noexcept {
+    return row <= 22 ? DiamondSpan{23 - row, 2 * row + 1} : DiamondSpan{row - 22, 91 - 2 * row};
+}
+
+// Largest width and height of the images with a header.
+inline constexpr std::uint32_t kMaxSpriteSide = 1024;
+
+// Decodes one image record as the given type. Throws FormatError: "unsupported
+// image type N" for a type above 8, else "image: <problem> at offset N".
+DecodedImage decodeSprite(const std::uint8_t* data, std::size_t size, std::uint8_t type);
+inline DecodedImage decodeSprite(std::span<const std::uint8_t> bytes, std::uint8_t type) {
+    return decodeSprite(bytes.data(), bytes.size(), type);
+}
+
+} // namespace qor::video

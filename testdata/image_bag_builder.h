@@ -1,0 +1,78 @@
+#pragma once
+
+// Synthetic image bags: image records drawn from small patterns, with the
+// planes the decoder must give back, and video.idx / video.bag pairs that hold
+// them in stored or qxz-compressed segments.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qor::testdata {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A record and the planes it stands for (RGBA, materials or empty, edge mask
+// or empty), sized width x height.
+struct DrawnImage {
+    std::uint8_t type = 0;
+    Bytes record;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t offsetX = 0;
+    std::int32_t offsetY = 0;
+    std::uint8_t headerByte = 0;
+    Bytes rgba;
+    Bytes materials;
+    Bytes edgeMask;
+};
+
+// The 17-byte header of types 2 to 8.
+Bytes spriteHeader(std::uint32_t width, std::uint32_t height, std::int32_t offsetX = 0, std::int32_t offsetY = 0,
+                   std::uint8_t headerByte = 0);
+
+// A floor tile whose colours follow the seed.
+DrawnImage drawFloorTile(std::uint32_t seed);
+// A tile edge with rows 5 to 40: runs of all three ops.
+DrawnImage drawTileEdge(std::uint32_t seed);
+// A full image (type 2 or 7) of width x height with some pixels of zero alpha.
+DrawnImage drawFullImage(std::uint8_t type, std::int32_t width, std::int32_t height, std::uint32_t seed);
+// A run-length sprite (types 3 to 6: skip, colour, material and RGBA4444 runs;
+// type 8: skip and RGB565 colour runs).
+DrawnImage drawRunLengthSprite(std::uint8_t type, std::int32_t width, std::int32_t height, std::uint32_t seed);
+
+struct BagImage {
+    std::string rawName; // stored as is: NUL padding goes here
+    std::uint8_t type = 0;
+    Bytes record;
+    std::uint32_t secondWord = 0;
+};
+
+struct BagSegment {
+    std::vector<BagImage> images;
+    bool compressed = false; // qxz; needs the packed magic
+    bool singleImage = false; // entry count -1; exactly one image
+    std::uint32_t word = 0;
+};
+
+struct BagFiles {
+    Bytes index; // video.idx
+    Bytes bag;   // video.bag
+};
+
+// Builds the pair. packedMagic picks 0xFAEDBCEB (stored lengths) over
+// 0xFAEDBCEA. A compressed segment under the stored magic, or a single-image
+// segment without exactly one image, throws std::invalid_argument.
+BagFiles buildImageBag(const std::vector<BagSegment>& segments, bool packedMagic, std::uint32_t headerWordA = 0,
+                       std::uint32_t headerWordB = 0);
+
+// A bag of every kind of record: segmentCount segments of imagesPerSegment
+// images each (every other segment compressed, names "img<N>.pcx"), and the
+// drawn images in entry order.
+struct SyntheticBag {
+    std::vector<BagSegment> segments;
+    std::vector<DrawnImage> images;
+};
+SyntheticBag syntheticImageBag(int segmentCount, int imagesPerSegment, std::uint32_t seed = 1);
+
+} // namespace qor::testdata
