@@ -1,0 +1,235 @@
+#include "qor/video/edge_weights.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace qor::video {
+namespace {
+
+using Plane = std::vector<float>;
+
+// Catmull-Rom weights of the samples at offsets -1, 0, +1, +2 for fraction t.
+std::array<float, 4> catmullRom(float t) {
+    const float t2 = t * t, t3 = t2 * t;
+    return {0.5f * (2.0f * t2 - t3 - t), 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f), 0.5f * (4.0f * t2 - 3.0f * t3 + t),
+            0.5f * (t3 - t2)};
+}
+
+// Separable Gaussian blur, clamped to the edge in both passes.
+class GaussianBlur {
+public:
+    GaussianBlur(int side, float deviation) : side_(side), temp_(static_cast<std::size_t>(side) * side) {
+        radius_ = static_cast<int>(std::ceil(3.0f * deviation));
+        kernel_.resize(static_cast<std::size_t>(2 * radius_ + 1));
+        float sum = 0.0f;
+        for (int i = -radius_; i <= radius_; ++i) {
+            float k = std::exp(-static_cast<float>(i * i) / (2.0f * deviation * deviation));
+            kernel_[static_cast<std::size_t>(i + radius_)] = k;
+            sum += k;
+        }
+        for (float& k : kernel_)
+            k /= sum;
+    }
+
+    void operator()(const Plane& in, Plane& out) {
+        const int n = side_;
+        for (int y = 0; y < n; ++y) {
+            const float* row = in.data() + static_cast<std::ptrdiff_t>(y) * n;
+            for (int x = 0; x < n; ++x) {
+                float acc = 0.0f;
+                for (int i = -radius_; i <= radius_; ++i)
+                    acc += kernel_[static_cast<std::size_t>(i + radius_)] * row[std::clamp(x + i, 0, n - 1)];
+                temp_[static_cast<std::size_t>(y * n + x)] = acc;
+            }
+        }
+        out.resize(temp_.size());
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float acc = 0.0f;
+                for (int i = -radius_; i <= radius_; ++i)
+                    acc += kernel_[static_cast<std::size_t>(i + radius_)] *
+                           temp_[static_cast<std::size_t>(std::clamp(y + i, 0, n - 1) * n + x)];
+                out[static_cast<std::size_t>(y * n + x)] = acc;
+            }
+    }
+
+private:
+    int side_;
+    int radius_ = 0;
+    std::vector<float> kernel_;
+    Plane temp_;
+};
+
+// Blur of v weighted by w: blur(v * w) / blur(w), 0 where the weights vanish.
+class WeightedBlur {
+public:
+    WeightedBlur(int side, float deviation, const Plane& weights)
+        : blur_(side, deviation), weights_(weights), product_(weights.size()) {
+        blur_(weights_, blurredWeights_);
+    }
+    Plane operator()(const Plane& v) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            product_[i] = v[i] * weights_[i];
+        Plane out;
+        blur_(product_, out);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = blurredWeights_[i] > 0.0001f ? out[i] / blurredWeights_[i] : 0.0f;
+        return out;
+    }
+
+private:
+    GaussianBlur blur_;
+    const Plane& weights_;
+    Plane blurredWeights_;
+    Plane product_;
+};
+
+// Where the output samples fall in the source: for each output row or column,
+// the four clamped source indices and their Catmull-Rom weights.
+struct Taps {
+    std::array<int, 4> index;
+    std::array<float, 4> weight;
+};
+std::vector<Taps> tapsFor(int side, int scale) {
+    std::vector<Taps> taps(static_cast<std::size_t>(side) * static_cast<std::size_t>(scale));
+    for (std::size_t o = 0; o < taps.size(); ++o) {
+        float s = (static_cast<float>(o) + 0.5f) / static_cast<float>(scale) - 0.5f;
+        float f = std::floor(s);
+        int base = static_cast<int>(f);
+        taps[o].weight = catmullRom(s - f);
+        for (int k = 0; k < 4; ++k)
+            taps[o].index[static_cast<std::size_t>(k)] = std::clamp(base - 1 + k, 0, side - 1);
+    }
+    return taps;
+}
+
+inline float sample(const Plane& p, int side, const Taps& tx, const Taps& ty) {
+    float acc = 0.0f;
+    for (std::size_t r = 0; r < 4; ++r) {
+        const float* row = p.data() + static_cast<std::ptrdiff_t>(ty.index[r]) * side;
+        for (std::size_t c = 0; c < 4; ++c)
+            acc += ty.weight[r] * tx.weight[c] * row[tx.index[c]];
+    }
+    return acc;
+}
+
+// Pixels whose side neighbours (inside the tile) mostly differ from them:
+// isolated pixels, spike tips, checkered patches.
+Plane speckleOf(std::span<const std::uint8_t> mask, int side, const Plane& in) {
+    const std::size_t count = mask.size();
+    Plane speckle(count, 0.0f);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::uint8_t own = mask[static_cast<std::size_t>(y * side + x)];
+            int n = 0, d = 0, s = 0;
+            auto at = [&](int nx, int ny, int& counted, bool same) {
+                if (nx < 0 || ny < 0 || nx >= side || ny >= side)
+                    return false;
+                std::size_t i = static_cast<std::size_t>(ny * side + nx);
+                if (in[i] == 0.0f)
+                    return false;
+                if ((mask[i] == own) == same)
+                    ++counted;
+                return true;
+            };
+            static constexpr int kSide[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            static constexpr int kDiagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+            for (const auto& o : kSide)
+                if (at(x + o[0], y + o[1], d, false))
+                    ++n;
+            for (const auto& o : kDiagonal)
+                at(x + o[0], y + o[1], s, true);
+            if (n > 0 && 4 * d >= 3 * n && (s == 0 || s > 2))
+                speckle[static_cast<std::size_t>(y * side + x)] = 1.0f;
+        }
+
+    return speckle;
+}
+
+Plane insidePlane(std::size_t count, std::span<const std::uint8_t> inside) {
+    Plane in(count, 1.0f);
+    if (!inside.empty())
+        for (std::size_t i = 0; i < count; ++i)
+            in[i] = inside[i] ? 1.0f : 0.0f;
+    return in;
+}
+
+void checkSizes(std::span<const std::uint8_t> mask, int side, int scale, std::span<const std::uint8_t> inside) {
+    if (side < 1 || scale < 1 || mask.size() != static_cast<std::size_t>(side) * static_cast<std::size_t>(side) ||
+        (!inside.empty() && inside.size() != mask.size()))
+        throw std::invalid_argument("edgeWeights: mask or inside isn't side x side");
+}
+
+} // namespace
+
+std::vector<float> edgeSpeckle(std::span<const std::uint8_t> mask, int side, std::span<const std::uint8_t> inside) {
+    checkSizes(mask, side, 1, inside);
+    return speckleOf(mask, side, insidePlane(mask.size(), inside));
+}
+
+EdgeWeights edgeWeights(std::span<const std::uint8_t> mask, int side, int scale, std::span<const std::uint8_t> inside) {
+    checkSizes(mask, side, scale, inside);
+    const std::size_t count = mask.size();
+    const Plane in = insidePlane(count, inside);
+
+    Plane speckle = speckleOf(mask, side, in);
+
+    WeightedBlur zoneBlur(side, 1.2f, in);
+    Plane zone = zoneBlur(speckle);
+    for (float& v : zone)
+        v = std::clamp((v - 0.1f) / 0.15f, 0.0f, 1.0f);
+
+    WeightedBlur sharpBlur(side, 0.5f, in);
+    WeightedBlur softBlur(side, 1.0f, in);
+    Plane sharp[2], soft[2];
+    for (int c = 0; c < 2; ++c) {
+        Plane cls(count);
+        for (std::size_t i = 0; i < count; ++i)
+            cls[i] = mask[i] == c + 1 ? 1.0f : 0.0f;
+        sharp[c] = sharpBlur(cls);
+        soft[c] = softBlur(cls);
+    }
+
+    EdgeWeights out;
+    out.side = side * scale;
+    const std::size_t outCount = static_cast<std::size_t>(out.side) * static_cast<std::size_t>(out.side);
+    out.mask1.resize(outCount);
+    out.mask2.resize(outCount);
+    const std::vector<Taps> taps = tapsFor(side, scale);
+    std::size_t o = 0;
+    for (int Y = 0; Y < out.side; ++Y) {
+        const Taps& ty = taps[static_cast<std::size_t>(Y)];
+        for (int X = 0; X < out.side; ++X, ++o) {
+            const Taps& tx = taps[static_cast<std::size_t>(X)];
+            const float e = std::clamp(sample(zone, side, tx, ty), 0.0f, 1.0f);
+            const float f = 1.0f - e;
+            float weight[2];
+            for (int c = 0; c < 2; ++c) {
+                const float a = sample(sharp[c], side, tx, ty);
+                float sharpPart;
+                if (a < 0.0f)
+                    sharpPart = 0.0f;
+                else if (a > 1.0f)
+                    sharpPart = f;
+                else {
+                    const float j = (a - 0.15f) / 0.45f;
+                    sharpPart = j < 0.0f ? 0.0f : j > 1.0f ? f : (3.0f - 2.0f * j) * j * j * f;
+                }
+                const float b = sample(soft[c], side, tx, ty);
+                weight[c] = sharpPart + std::clamp(b, 0.0f, 1.0f) * e;
+            }
+            const float sum = weight[0] + weight[1];
+            if (sum > 1.0f) {
+                weight[0] /= sum;
+                weight[1] /= sum;
+            }
+            out.mask1[o] = weight[0];
+            out.mask2[o] = weight[1];
+        }
+    }
+    return out;
+}
+
+} // namespace qor::video
