@@ -1,0 +1,79 @@
+#pragma once
+
+#include "qor/video/name_stem.h"
+#include "qor/video/pack_format.h"
+#include "qor/video/pack_image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::video {
+
+// The 64 header bytes, checked: FormatError "<where> is not an image pack"
+// or "image pack version N (this reads 3)".
+PackHeader parsePackHeader(std::span<const std::uint8_t> bytes, std::string_view where);
+// entryCount index entries (64 bytes each), every present one checked against
+// the names blob's size and its own sizes: FormatError "image pack: bad index
+// entry N" for the first that fails.
+std::vector<PackEntry> parsePackIndex(std::span<const std::uint8_t> bytes, std::uint32_t entryCount,
+                                      std::uint32_t namesSize);
+// FormatError unless the entry is present-and-sound or empty.
+void checkPackEntry(const PackEntry& entry, std::size_t slot, std::uint32_t namesSize);
+
+// The reader of an HD image pack (.qxp): the header, names and index are read
+// at opening; slots are read on demand. One thread at a time reads; find may
+// be called from several.
+class ImagePack {
+public:
+    // Throws std::system_error "cannot open <path>" or FormatError.
+    explicit ImagePack(const std::filesystem::path& path);
+    // A pack held in memory; `where` names it in messages.
+    ImagePack(std::vector<std::uint8_t> bytes, std::string where);
+    ImagePack(const ImagePack&) = delete;
+    ImagePack& operator=(const ImagePack&) = delete;
+
+    const std::vector<PackEntry>& entries() const { return entries_; }
+    std::uint32_t carriedValue() const { return header_.carriedValue; }
+    std::uint32_t sourceCrc() const { return header_.sourceCrc; }
+    std::uint32_t version() const { return header_.version; }
+    std::uint64_t fileSize() const { return fileSize_; }
+
+    // The name of entry i, cut at the end of the names blob; std::out_of_range
+    // when i is not an entry or its name starts beyond the blob.
+    std::string_view name(std::size_t i) const;
+    // The present entry whose name matches (letter case and extension
+    // ignored; the lowest slot of several), or -1.
+    int find(std::string_view name) const;
+
+    // The stored bytes of slot i; empty for an empty slot.
+    std::vector<std::uint8_t> slotBytes(std::size_t i);
+    // Slot i's image, or nothing for an empty slot. verify checks the CRC;
+    // keepBc7 leaves BC7 levels undecoded (pixels empty).
+    std::optional<PackImage> read(std::size_t i, bool verify = false, bool keepBc7 = false);
+
+    // Fills buffer with count bytes at offset; FormatError "image pack: read
+    // past the end of the file" when they are not all there.
+    void readAt(std::uint64_t offset, void* buffer, std::size_t count);
+
+private:
+    void open();
+
+    std::string where_;
+    std::unique_ptr<std::istream> in_;
+    std::uint64_t fileSize_ = 0;
+    PackHeader header_;
+    std::vector<PackEntry> entries_;
+    std::string names_;
+    mutable std::once_flag indexOnce_;
+    mutable StemIndex byName_;
+};
+
+} // namespace qor::video
