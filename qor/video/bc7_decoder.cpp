@@ -4,11 +4,14 @@
 #include "qor/video/bc7_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
 namespace qor::video {
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian RGBA words");
 
 struct ModeInfo {
     std::uint8_t subsets;
@@ -45,6 +48,8 @@ public:
         bits_ >>= n;
         return v;
     }
+    // The next 64 bits without moving: every index field fits in them.
+    std::uint64_t peek64() const { return static_cast<std::uint64_t>(bits_); }
 
 private:
     unsigned __int128 bits_;
@@ -59,37 +64,36 @@ inline std::uint8_t interpolate(unsigned e0, unsigned e1, unsigned w) {
     return static_cast<std::uint8_t>(((64 - w) * e0 + w * e1 + 32) >> 6);
 }
 
-const std::uint8_t* weightsFor(int bits) {
+constexpr const std::uint8_t* weightsFor(int bits) {
     return bits == 2 ? bc7::kWeights2.data() : bits == 3 ? bc7::kWeights3.data() : bc7::kWeights4.data();
 }
 
-} // namespace
+// One mode's decoding, with the mode's field widths known to the compiler so
+// that every loop below has fixed bounds and shifts.
+template <int Mode>
+void decodeMode(const std::uint8_t* block, std::uint8_t* rgba) {
+    constexpr ModeInfo m = kModes[Mode];
+    constexpr int endpoints = m.subsets * 2;
+    constexpr bool pBits = m.endpointPBits || m.sharedPBits;
+    constexpr int colourBits = m.colourBits + (pBits ? 1 : 0);
+    constexpr int alphaBits = m.alphaBits ? m.alphaBits + (pBits ? 1 : 0) : 0;
 
-void decodeBc7Block(const std::uint8_t* block, std::uint8_t* rgba) {
-    if (block[0] == 0) {
-        std::memset(rgba, 0, 64);
-        return;
-    }
-    const int mode = __builtin_ctz(block[0]);
-    const ModeInfo& m = kModes[mode];
     BlockBits bits(block);
-    bits.read(mode + 1);
+    bits.read(Mode + 1);
     const unsigned partition = bits.read(m.partitionBits);
     const unsigned rotation = bits.read(m.rotationBits);
     const unsigned indexSelection = bits.read(m.indexSelectionBits);
 
-    const int endpoints = m.subsets * 2;
-    unsigned ep[6][4];
+    unsigned ep[endpoints][4];
     for (int c = 0; c < 3; ++c)
         for (int e = 0; e < endpoints; ++e)
             ep[e][c] = bits.read(m.colourBits);
     for (int e = 0; e < endpoints; ++e)
         ep[e][3] = m.alphaBits ? bits.read(m.alphaBits) : 255;
 
-    int colourBits = m.colourBits, alphaBits = m.alphaBits;
-    if (m.endpointPBits || m.sharedPBits) {
-        unsigned p[6];
-        if (m.endpointPBits)
+    if constexpr (pBits) {
+        unsigned p[endpoints];
+        if constexpr (m.endpointPBits != 0)
             for (int e = 0; e < endpoints; ++e)
                 p[e] = bits.read(1);
         else
@@ -98,65 +102,107 @@ void decodeBc7Block(const std::uint8_t* block, std::uint8_t* rgba) {
         for (int e = 0; e < endpoints; ++e)
             for (int c = 0; c < (m.alphaBits ? 4 : 3); ++c)
                 ep[e][c] = (ep[e][c] << 1) | p[e];
-        ++colourBits;
-        if (alphaBits)
-            ++alphaBits;
     }
     for (int e = 0; e < endpoints; ++e) {
         for (int c = 0; c < 3; ++c)
             ep[e][c] = expand(ep[e][c], colourBits);
-        if (alphaBits)
+        if constexpr (alphaBits != 0)
             ep[e][3] = expand(ep[e][3], alphaBits);
     }
 
     // Which subset each pixel is in, and the anchors that drop an index bit.
     std::uint8_t subset[16] = {};
-    unsigned anchor1 = 0, anchor2 = 0;
-    if (m.subsets == 2) {
+    unsigned anchor1 = 16, anchor2 = 16;
+    if constexpr (m.subsets == 2) {
         const unsigned mask = bc7::kTwoSubsetMasks[partition];
         for (int i = 0; i < 16; ++i)
             subset[i] = static_cast<std::uint8_t>((mask >> i) & 1);
         anchor1 = bc7::kTwoSubsetAnchor[partition];
-    } else if (m.subsets == 3) {
+    } else if constexpr (m.subsets == 3) {
         std::memcpy(subset, bc7::kThreeSubsets.subset[partition].data(), 16);
         anchor1 = bc7::kThreeSubsetAnchor1[partition];
         anchor2 = bc7::kThreeSubsetAnchor2[partition];
     }
 
+    // The index fields are the block's last bits; each fits in 64 bits, so
+    // they are cut from a plain word. Anchor pixels store one bit less.
     std::uint8_t index[16], index2[16];
+    std::uint64_t field = bits.peek64();
     for (unsigned i = 0; i < 16; ++i) {
-        const bool anchor = i == 0 || (m.subsets > 1 && (i == anchor1 || i == anchor2));
-        index[i] = static_cast<std::uint8_t>(bits.read(m.indexBits - anchor));
+        const unsigned width = m.indexBits - (i == 0) - (i == anchor1) - (i == anchor2);
+        index[i] = static_cast<std::uint8_t>(field & ((1u << width) - 1));
+        field >>= width;
     }
-    if (m.index2Bits)
-        for (unsigned i = 0; i < 16; ++i)
-            index2[i] = static_cast<std::uint8_t>(bits.read(m.index2Bits - (i == 0)));
-
-    const std::uint8_t* colourWeights = weightsFor(m.indexBits);
-    const std::uint8_t* alphaWeights = colourWeights;
-    const std::uint8_t* colourIndex = index;
-    const std::uint8_t* alphaIndex = index;
-    if (m.index2Bits) {
-        alphaIndex = index2;
-        alphaWeights = weightsFor(m.index2Bits);
-        if (indexSelection) {
-            std::swap(colourIndex, alphaIndex);
-            std::swap(colourWeights, alphaWeights);
+    if constexpr (m.index2Bits != 0) {
+        bits.read(16 * m.indexBits - 1);
+        field = bits.peek64();
+        for (unsigned i = 0; i < 16; ++i) {
+            const unsigned width = m.index2Bits - (i == 0);
+            index2[i] = static_cast<std::uint8_t>(field & ((1u << width) - 1));
+            field >>= width;
         }
     }
 
-    for (int i = 0; i < 16; ++i) {
-        const unsigned* e0 = ep[2 * subset[i]];
-        const unsigned* e1 = ep[2 * subset[i] + 1];
-        const unsigned wc = colourWeights[colourIndex[i]];
-        const unsigned wa = alphaWeights[alphaIndex[i]];
-        std::uint8_t* out = rgba + i * 4;
-        out[0] = interpolate(e0[0], e1[0], wc);
-        out[1] = interpolate(e0[1], e1[1], wc);
-        out[2] = interpolate(e0[2], e1[2], wc);
-        out[3] = interpolate(e0[3], e1[3], wa);
+    // Every colour a subset's indices can pick, as RGBA words: one lookup a
+    // pixel. Rotation (modes 4 and 5) is baked into where each channel lands.
+    constexpr int colours = 1 << m.indexBits;
+    constexpr const std::uint8_t* weights = weightsFor(m.indexBits);
+    unsigned shift[4] = {0, 8, 16, 24};
+    if constexpr (m.rotationBits != 0)
         if (rotation)
-            std::swap(out[3], out[rotation - 1]);
+            std::swap(shift[3], shift[rotation - 1]);
+    std::uint32_t palette[m.subsets][colours];
+    const bool colourFromSecond = m.index2Bits != 0 && indexSelection;
+    const std::uint8_t* colourWeights = colourFromSecond ? weightsFor(m.index2Bits) : weights;
+    const int colourCount = colourFromSecond ? (1 << m.index2Bits) : colours;
+    for (int s = 0; s < m.subsets; ++s) {
+        const unsigned* e0 = ep[2 * s];
+        const unsigned* e1 = ep[2 * s + 1];
+        for (int k = 0; k < colourCount; ++k) {
+            const unsigned w = colourWeights[k];
+            std::uint32_t word = (std::uint32_t{interpolate(e0[0], e1[0], w)} << shift[0]) |
+                                 (std::uint32_t{interpolate(e0[1], e1[1], w)} << shift[1]) |
+                                 (std::uint32_t{interpolate(e0[2], e1[2], w)} << shift[2]);
+            if constexpr (m.index2Bits == 0)
+                word |= std::uint32_t{alphaBits ? interpolate(e0[3], e1[3], w) : std::uint8_t{255}} << shift[3];
+            palette[s][k] = word;
+        }
+    }
+
+    if constexpr (m.index2Bits == 0) {
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(rgba + i * 4, &palette[subset[i]][index[i]], 4);
+    } else {
+        // Separate alpha indices: the colour and the alpha word are joined.
+        const std::uint8_t* alphaWeights = colourFromSecond ? weights : weightsFor(m.index2Bits);
+        const int alphaCount = colourFromSecond ? colours : (1 << m.index2Bits);
+        std::uint32_t alpha[8];
+        for (int k = 0; k < alphaCount; ++k)
+            alpha[k] = std::uint32_t{interpolate(ep[0][3], ep[1][3], alphaWeights[k])} << shift[3];
+        const std::uint8_t* colourIndex = colourFromSecond ? index2 : index;
+        const std::uint8_t* alphaIndex = colourFromSecond ? index : index2;
+        for (int i = 0; i < 16; ++i) {
+            const std::uint32_t word = palette[0][colourIndex[i]] | alpha[alphaIndex[i]];
+            std::memcpy(rgba + i * 4, &word, 4);
+        }
+    }
+    (void)rotation;
+    (void)indexSelection;
+}
+
+} // namespace
+
+void decodeBc7Block(const std::uint8_t* block, std::uint8_t* rgba) {
+    switch (block[0] == 0 ? 8 : __builtin_ctz(block[0])) {
+    case 0: decodeMode<0>(block, rgba); break;
+    case 1: decodeMode<1>(block, rgba); break;
+    case 2: decodeMode<2>(block, rgba); break;
+    case 3: decodeMode<3>(block, rgba); break;
+    case 4: decodeMode<4>(block, rgba); break;
+    case 5: decodeMode<5>(block, rgba); break;
+    case 6: decodeMode<6>(block, rgba); break;
+    case 7: decodeMode<7>(block, rgba); break;
+    default: std::memset(rgba, 0, 64); break; // the reserved mode
     }
 }
 
@@ -173,9 +219,13 @@ std::vector<std::uint8_t> decodeBc7Level(const std::uint8_t* blocks, std::size_t
         for (int bx = 0; bx < blocksPerRow; ++bx) {
             decodeBc7Block(blocks + (static_cast<std::size_t>(by) * blocksPerRow + bx) * 16, pixels);
             const int columns = std::min(4, width - bx * 4);
-            for (int y = 0; y < rows; ++y)
-                std::memcpy(out.data() + ((static_cast<std::size_t>(by) * 4 + y) * width + bx * 4) * 4, pixels + y * 16,
-                            static_cast<std::size_t>(columns) * 4);
+            std::uint8_t* to = out.data() + (static_cast<std::size_t>(by) * 4 * width + bx * 4) * 4;
+            for (int y = 0; y < rows; ++y, to += static_cast<std::size_t>(width) * 4) {
+                if (columns == 4)
+                    std::memcpy(to, pixels + y * 16, 16);
+                else
+                    std::memcpy(to, pixels + y * 16, static_cast<std::size_t>(columns) * 4);
+            }
         }
     }
     return out;

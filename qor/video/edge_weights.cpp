@@ -22,6 +22,7 @@ class GaussianBlur {
 public:
     GaussianBlur(int side, float deviation) : side_(side), temp_(static_cast<std::size_t>(side) * side) {
         radius_ = static_cast<int>(std::ceil(3.0f * deviation));
+        padded_.resize(static_cast<std::size_t>(side + 2 * radius_));
         kernel_.resize(static_cast<std::size_t>(2 * radius_ + 1));
         float sum = 0.0f;
         for (int i = -radius_; i <= radius_; ++i) {
@@ -35,24 +36,32 @@ public:
 
     void operator()(const Plane& in, Plane& out) {
         const int n = side_;
+        const auto un = static_cast<std::size_t>(n);
+        const std::size_t taps = kernel_.size();
+        // Along the rows, through a copy of each row padded with its end pixels.
         for (int y = 0; y < n; ++y) {
             const float* row = in.data() + static_cast<std::ptrdiff_t>(y) * n;
-            for (int x = 0; x < n; ++x) {
+            for (int i = 0; i < n + 2 * radius_; ++i)
+                padded_[static_cast<std::size_t>(i)] = row[std::clamp(i - radius_, 0, n - 1)];
+            float* to = temp_.data() + static_cast<std::size_t>(y) * un;
+            for (std::size_t x = 0; x < un; ++x) {
                 float acc = 0.0f;
-                for (int i = -radius_; i <= radius_; ++i)
-                    acc += kernel_[static_cast<std::size_t>(i + radius_)] * row[std::clamp(x + i, 0, n - 1)];
-                temp_[static_cast<std::size_t>(y * n + x)] = acc;
+                for (std::size_t k = 0; k < taps; ++k)
+                    acc += kernel_[k] * padded_[x + k];
+                to[x] = acc;
             }
         }
-        out.resize(temp_.size());
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                float acc = 0.0f;
-                for (int i = -radius_; i <= radius_; ++i)
-                    acc += kernel_[static_cast<std::size_t>(i + radius_)] *
-                           temp_[static_cast<std::size_t>(std::clamp(y + i, 0, n - 1) * n + x)];
-                out[static_cast<std::size_t>(y * n + x)] = acc;
+        // Down the columns, a whole row at a time.
+        out.assign(temp_.size(), 0.0f);
+        for (int y = 0; y < n; ++y) {
+            float* to = out.data() + static_cast<std::size_t>(y) * un;
+            for (int i = -radius_; i <= radius_; ++i) {
+                const float k = kernel_[static_cast<std::size_t>(i + radius_)];
+                const float* from = temp_.data() + static_cast<std::size_t>(std::clamp(y + i, 0, n - 1)) * un;
+                for (std::size_t x = 0; x < un; ++x)
+                    to[x] += k * from[x];
             }
+        }
     }
 
 private:
@@ -60,6 +69,7 @@ private:
     int radius_ = 0;
     std::vector<float> kernel_;
     Plane temp_;
+    std::vector<float> padded_;
 };
 
 // Blur of v weighted by w: blur(v * w) / blur(w), 0 where the weights vanish.
@@ -105,15 +115,46 @@ std::vector<Taps> tapsFor(int side, int scale) {
     return taps;
 }
 
-inline float sample(const Plane& p, int side, const Taps& tx, const Taps& ty) {
-    float acc = 0.0f;
-    for (std::size_t r = 0; r < 4; ++r) {
-        const float* row = p.data() + static_cast<std::ptrdiff_t>(ty.index[r]) * side;
-        for (std::size_t c = 0; c < 4; ++c)
-            acc += ty.weight[r] * tx.weight[c] * row[tx.index[c]];
+// The bicubic samples of a plane at every output pixel, done as its two
+// separable passes: along the rows into a side x outSide plane, then down the
+// columns, contiguous in X so that the passes vectorise.
+class Resampler {
+public:
+    Resampler(int side, int scale)
+        : side_(side), out_(side * scale), taps_(tapsFor(side, scale)),
+          rows_(static_cast<std::size_t>(side) * static_cast<std::size_t>(out_)) {}
+
+    Plane operator()(const Plane& p) {
+        const auto outSide = static_cast<std::size_t>(out_);
+        for (int y = 0; y < side_; ++y) {
+            const float* row = p.data() + static_cast<std::ptrdiff_t>(y) * side_;
+            float* to = rows_.data() + static_cast<std::size_t>(y) * outSide;
+            for (std::size_t x = 0; x < outSide; ++x) {
+                const Taps& t = taps_[x];
+                to[x] = t.weight[0] * row[t.index[0]] + t.weight[1] * row[t.index[1]] +
+                        t.weight[2] * row[t.index[2]] + t.weight[3] * row[t.index[3]];
+            }
+        }
+        Plane out(outSide * outSide);
+        for (std::size_t y = 0; y < outSide; ++y) {
+            const Taps& t = taps_[y];
+            const float* r0 = rows_.data() + static_cast<std::size_t>(t.index[0]) * outSide;
+            const float* r1 = rows_.data() + static_cast<std::size_t>(t.index[1]) * outSide;
+            const float* r2 = rows_.data() + static_cast<std::size_t>(t.index[2]) * outSide;
+            const float* r3 = rows_.data() + static_cast<std::size_t>(t.index[3]) * outSide;
+            float* to = out.data() + y * outSide;
+            for (std::size_t x = 0; x < outSide; ++x)
+                to[x] = t.weight[0] * r0[x] + t.weight[1] * r1[x] + t.weight[2] * r2[x] + t.weight[3] * r3[x];
+        }
+        return out;
     }
-    return acc;
-}
+
+private:
+    int side_;
+    int out_;
+    std::vector<Taps> taps_;
+    Plane rows_;
+};
 
 // Pixels whose side neighbours (inside the tile) mostly differ from them:
 // isolated pixels, spike tips, checkered patches.
@@ -195,39 +236,38 @@ EdgeWeights edgeWeights(std::span<const std::uint8_t> mask, int side, int scale,
     EdgeWeights out;
     out.side = side * scale;
     const std::size_t outCount = static_cast<std::size_t>(out.side) * static_cast<std::size_t>(out.side);
+    Resampler resample(side, scale);
+    const Plane zoneAt = resample(zone);
+    const Plane sharpAt[2] = {resample(sharp[0]), resample(sharp[1])};
+    const Plane softAt[2] = {resample(soft[0]), resample(soft[1])};
     out.mask1.resize(outCount);
     out.mask2.resize(outCount);
-    const std::vector<Taps> taps = tapsFor(side, scale);
-    std::size_t o = 0;
-    for (int Y = 0; Y < out.side; ++Y) {
-        const Taps& ty = taps[static_cast<std::size_t>(Y)];
-        for (int X = 0; X < out.side; ++X, ++o) {
-            const Taps& tx = taps[static_cast<std::size_t>(X)];
-            const float e = std::clamp(sample(zone, side, tx, ty), 0.0f, 1.0f);
-            const float f = 1.0f - e;
-            float weight[2];
-            for (int c = 0; c < 2; ++c) {
-                const float a = sample(sharp[c], side, tx, ty);
-                float sharpPart;
-                if (a < 0.0f)
-                    sharpPart = 0.0f;
-                else if (a > 1.0f)
-                    sharpPart = f;
-                else {
-                    const float j = (a - 0.15f) / 0.45f;
-                    sharpPart = j < 0.0f ? 0.0f : j > 1.0f ? f : (3.0f - 2.0f * j) * j * j * f;
-                }
-                const float b = sample(soft[c], side, tx, ty);
-                weight[c] = sharpPart + std::clamp(b, 0.0f, 1.0f) * e;
+    for (std::size_t o = 0; o < outCount; ++o) {
+        const float e = std::clamp(zoneAt[o], 0.0f, 1.0f);
+        const float f = 1.0f - e;
+        float weight[2];
+        for (int c = 0; c < 2; ++c) {
+            // Crisp: a smoothstep of the slightly blurred class; soft: the
+            // wider blur, where the zone of speckle pixels is.
+            const float a = sharpAt[c][o];
+            float sharpPart;
+            if (a < 0.0f)
+                sharpPart = 0.0f;
+            else if (a > 1.0f)
+                sharpPart = f;
+            else {
+                const float j = (a - 0.15f) / 0.45f;
+                sharpPart = j < 0.0f ? 0.0f : j > 1.0f ? f : (3.0f - 2.0f * j) * j * j * f;
             }
-            const float sum = weight[0] + weight[1];
-            if (sum > 1.0f) {
-                weight[0] /= sum;
-                weight[1] /= sum;
-            }
-            out.mask1[o] = weight[0];
-            out.mask2[o] = weight[1];
+            weight[c] = sharpPart + std::clamp(softAt[c][o], 0.0f, 1.0f) * e;
         }
+        const float sum = weight[0] + weight[1];
+        if (sum > 1.0f) {
+            weight[0] /= sum;
+            weight[1] /= sum;
+        }
+        out.mask1[o] = weight[0];
+        out.mask2[o] = weight[1];
     }
     return out;
 }
