@@ -151,7 +151,9 @@ void decodeMode(const std::uint8_t* block, std::uint8_t* rgba) {
     if constexpr (m.rotationBits != 0)
         if (rotation)
             std::swap(shift[3], shift[rotation - 1]);
-    std::uint32_t palette[m.subsets][colours];
+    // Mode 4 may take its colours from the wider second index set.
+    constexpr int paletteSize = std::max(colours, 1 << m.index2Bits);
+    std::uint32_t palette[m.subsets][paletteSize];
     const bool colourFromSecond = m.index2Bits != 0 && indexSelection;
     const std::uint8_t* colourWeights = colourFromSecond ? weightsFor(m.index2Bits) : weights;
     const int colourCount = colourFromSecond ? (1 << m.index2Bits) : colours;
