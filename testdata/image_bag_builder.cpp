@@ -61,8 +61,12 @@ void rgba4444(std::uint8_t* p, unsigned v) {
     p[3] = widen(v & 15, 4);
 }
 
-int spanStart(int row) { return row <= 22 ? 23 - row : row - 22; }
-int spanWidth(int row) { return row <= 22 ? 2 * row + 1 : 91 - 2 * row; }
+int spanStart(int row) {
+    return row <= 22 ? 23 - row : row - 22;
+}
+int spanWidth(int row) {
+    return row <= 22 ? 2 * row + 1 : 91 - 2 * row;
+}
 
 } // namespace
 
@@ -172,7 +176,10 @@ DrawnImage drawRunLengthSprite(std::uint8_t type, std::int32_t width, std::int32
             int count = static_cast<int>(rng.below(static_cast<std::uint32_t>(std::min(width - column, 40)) + 1));
             std::uint32_t kind = rng.below(rgb ? 2 : 4);
             std::uint8_t high = static_cast<std::uint8_t>(rng.below(16) << 4);
-            std::uint8_t op = kind == 0 ? (rng.below(2) ? 1 : 6) : kind == 1 ? (rng.below(2) ? 2 : 7) : kind == 2 ? 4 : 5;
+            std::uint8_t op = kind == 0   ? (rng.below(2) ? 1 : 6)
+                              : kind == 1 ? (rng.below(2) ? 2 : 7)
+                              : kind == 2 ? 4
+                                          : 5;
             img.record.push_back(static_cast<std::uint8_t>(op | high));
             img.record.push_back(static_cast<std::uint8_t>(count));
             for (int i = 0; i < count; ++i) {
@@ -259,13 +266,21 @@ SyntheticBag syntheticImageBag(int segmentCount, int imagesPerSegment, std::uint
             DrawnImage img;
             std::uint32_t imageSeed = rng.next();
             switch (number % 6) {
-            case 0: img = drawFloorTile(imageSeed); break;
-            case 1: img = drawTileEdge(imageSeed); break;
-            case 2: img = drawFullImage(number % 12 == 2 ? 2 : 7, 17, 9, imageSeed); break;
-            case 3: img = drawRunLengthSprite(8, 40, 30, imageSeed); break;
-            default:
-                img = drawRunLengthSprite(static_cast<std::uint8_t>(3 + number % 4), 64, 48, imageSeed);
-                break;
+                case 0:
+                    img = drawFloorTile(imageSeed);
+                    break;
+                case 1:
+                    img = drawTileEdge(imageSeed);
+                    break;
+                case 2:
+                    img = drawFullImage(number % 12 == 2 ? 2 : 7, 17, 9, imageSeed);
+                    break;
+                case 3:
+                    img = drawRunLengthSprite(8, 40, 30, imageSeed);
+                    break;
+                default:
+                    img = drawRunLengthSprite(static_cast<std::uint8_t>(3 + number % 4), 64, 48, imageSeed);
+                    break;
             }
             BagImage entry;
             entry.rawName = "img" + std::to_string(number) + ".pcx";

@@ -50,7 +50,7 @@ struct BagImage {
 
 struct BagSegment {
     std::vector<BagImage> images;
-    bool compressed = false; // qxz; needs the packed magic
+    bool compressed = false;  // qxz; needs the packed magic
     bool singleImage = false; // entry count -1; exactly one image
     std::uint32_t word = 0;
 };

@@ -196,15 +196,33 @@ void decodeMode(const std::uint8_t* block, std::uint8_t* rgba) {
 
 void decodeBc7Block(const std::uint8_t* block, std::uint8_t* rgba) {
     switch (block[0] == 0 ? 8 : __builtin_ctz(block[0])) {
-    case 0: decodeMode<0>(block, rgba); break;
-    case 1: decodeMode<1>(block, rgba); break;
-    case 2: decodeMode<2>(block, rgba); break;
-    case 3: decodeMode<3>(block, rgba); break;
-    case 4: decodeMode<4>(block, rgba); break;
-    case 5: decodeMode<5>(block, rgba); break;
-    case 6: decodeMode<6>(block, rgba); break;
-    case 7: decodeMode<7>(block, rgba); break;
-    default: std::memset(rgba, 0, 64); break; // the reserved mode
+        case 0:
+            decodeMode<0>(block, rgba);
+            break;
+        case 1:
+            decodeMode<1>(block, rgba);
+            break;
+        case 2:
+            decodeMode<2>(block, rgba);
+            break;
+        case 3:
+            decodeMode<3>(block, rgba);
+            break;
+        case 4:
+            decodeMode<4>(block, rgba);
+            break;
+        case 5:
+            decodeMode<5>(block, rgba);
+            break;
+        case 6:
+            decodeMode<6>(block, rgba);
+            break;
+        case 7:
+            decodeMode<7>(block, rgba);
+            break;
+        default:
+            std::memset(rgba, 0, 64);
+            break; // the reserved mode
     }
 }
 

@@ -121,7 +121,9 @@ std::vector<Taps> tapsFor(int side, int scale) {
 class Resampler {
 public:
     Resampler(int side, int scale)
-        : side_(side), out_(side * scale), taps_(tapsFor(side, scale)),
+        : side_(side),
+          out_(side * scale),
+          taps_(tapsFor(side, scale)),
           rows_(static_cast<std::size_t>(side) * static_cast<std::size_t>(out_)) {}
 
     Plane operator()(const Plane& p) {
@@ -131,8 +133,8 @@ public:
             float* to = rows_.data() + static_cast<std::size_t>(y) * outSide;
             for (std::size_t x = 0; x < outSide; ++x) {
                 const Taps& t = taps_[x];
-                to[x] = t.weight[0] * row[t.index[0]] + t.weight[1] * row[t.index[1]] +
-                        t.weight[2] * row[t.index[2]] + t.weight[3] * row[t.index[3]];
+                to[x] = t.weight[0] * row[t.index[0]] + t.weight[1] * row[t.index[1]] + t.weight[2] * row[t.index[2]] +
+                        t.weight[3] * row[t.index[3]];
             }
         }
         Plane out(outSide * outSide);

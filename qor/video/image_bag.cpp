@@ -68,7 +68,19 @@ ImageBagIndex parseImageBagIndex(std::span<const std::uint8_t> bytes) {
     return index;
 }
 
-ImageBag::ImageBag(const std::filesystem::path& bagPath, const std::filesystem::path& indexPath) {
+namespace {
+
+// The index parsed; an error in it names the file.
+ImageBagIndex parseNamingFile(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path) try {
+    return parseImageBagIndex(bytes);
+} catch (FormatError& e) {
+    e.within({FormatContext::Kind::file, path.string(), {}, {}});
+    throw;
+}
+
+} // namespace
+
+ImageBag::ImageBag(const std::filesystem::path& bagPath, const std::filesystem::path& indexPath) : bagPath_(bagPath) {
     bag_.open(resolveIgnoringCase(bagPath), std::ios::binary);
     if (!bag_)
         throw std::system_error(errno, std::generic_category(), "cannot open " + bagPath.string());
@@ -78,7 +90,7 @@ ImageBag::ImageBag(const std::filesystem::path& bagPath, const std::filesystem::
     bag_.seekg(0, std::ios::beg);
 
     std::vector<std::uint8_t> indexBytes = readFile(indexPath);
-    ImageBagIndex index = parseImageBagIndex(indexBytes);
+    ImageBagIndex index = parseNamingFile(indexBytes, indexPath);
     storedLengths = index.storedLengths;
     headerWordA = index.headerWordA;
     headerWordB = index.headerWordB;
@@ -89,14 +101,20 @@ ImageBag::ImageBag(const std::filesystem::path& bagPath, const std::filesystem::
 
 std::vector<std::uint8_t> ImageBag::storedSegment(std::size_t i) {
     const Segment& seg = segments.at(i);
+    auto pastTheEnd = [&] {
+        FormatError e("video.bag: segment runs past the end of the file", "video.bag", seg.offset);
+        e.within({FormatContext::Kind::record, "segment", i, {}});
+        e.within({FormatContext::Kind::file, bagPath_.string(), {}, {}});
+        return e;
+    };
     if (seg.offset > bagSize_ || bagSize_ - seg.offset < seg.storedLength)
-        throw FormatError("video.bag: segment runs past the end of the file");
+        throw pastTheEnd();
     std::vector<std::uint8_t> bytes(seg.storedLength);
     bag_.clear();
     bag_.seekg(static_cast<std::streamoff>(seg.offset));
     bag_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!bag_)
-        throw FormatError("video.bag: segment runs past the end of the file");
+        throw pastTheEnd();
     return bytes;
 }
 
@@ -105,14 +123,21 @@ std::vector<std::uint8_t> ImageBag::segment(std::size_t i) {
     std::vector<std::uint8_t> stored = storedSegment(i);
     if (seg.unpackedLength == seg.storedLength)
         return stored;
-    return qxzDecompress(stored, seg.unpackedLength);
+    try {
+        return qxzDecompress(stored, seg.unpackedLength);
+    } catch (FormatError& e) {
+        e.within({FormatContext::Kind::record, "segment", i, {}}, seg.offset);
+        e.within({FormatContext::Kind::file, bagPath_.string(), {}, {}});
+        throw;
+    }
 }
 
 std::vector<std::uint8_t> ImageBag::image(std::size_t i) {
     const Entry& entry = entries.at(i);
     std::vector<std::uint8_t> unpacked = segment(entry.segment);
     if (entry.offset > unpacked.size() || unpacked.size() - entry.offset < entry.length)
-        throw FormatError("video.bag: image " + entry.name + " runs past its segment");
+        throw FormatError("video.bag: image " + entry.name + " runs past its segment", "video.bag", std::nullopt)
+            .within({FormatContext::Kind::record, "image", i, entry.name});
     auto first = unpacked.begin() + static_cast<std::ptrdiff_t>(entry.offset);
     return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(entry.length));
 }

@@ -85,6 +85,7 @@ public:
     int find(std::string_view name) const;
 
 private:
+    std::filesystem::path bagPath_;
     std::ifstream bag_;
     std::uint64_t bagSize_ = 0;
     mutable std::once_flag indexOnce_;

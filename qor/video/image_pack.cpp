@@ -19,8 +19,11 @@
 namespace qor::video {
 namespace {
 
-[[noreturn]] void slotFails(std::size_t slot, const char* what) {
-    throw FormatError("image pack: slot " + std::to_string(slot) + what);
+// A failure of one slot: its stored bytes' offset, the slot named.
+FormatError slotError(const std::string& message, std::size_t slot, std::uint64_t offset) {
+    FormatError e(message, "image pack", offset);
+    e.within({FormatContext::Kind::record, "slot", slot, {}});
+    return e;
 }
 
 // RGBA pixels from four planes of `count` bytes each.
@@ -43,12 +46,13 @@ PackHeader parsePackHeader(std::span<const std::uint8_t> bytes, std::string_view
     ByteReader r(bytes, "image pack header");
     auto magic = r.take(8);
     if (std::memcmp(magic.data(), kPackMagic, 8) != 0)
-        throw FormatError(std::string(where) + " is not an image pack");
+        throw FormatError(std::string(where) + " is not an image pack", "image pack header", 0);
     PackHeader h;
     h.version = r.u32();
     if (h.version < 1 || h.version > kPackNewestVersion)
         throw FormatError("image pack version " + std::to_string(h.version) + " (this reads " +
-                          std::to_string(kPackNewestVersion) + ")");
+                              std::to_string(kPackNewestVersion) + ")",
+                          "image pack header", 8);
     h.entryCount = r.u32();
     h.indexOffset = r.u64();
     h.namesOffset = r.u64();
@@ -69,7 +73,8 @@ void checkPackEntry(const PackEntry& e, std::size_t slot, std::uint32_t namesSiz
                        // BC7 levels decode to RGBA, which must stay within the payload bound too.
                        (e.codec != kCodecBc7 || 4 * pixels <= kPackMaxPayload);
     if (!sound)
-        throw FormatError("image pack: bad index entry " + std::to_string(slot));
+        throw FormatError("image pack: bad index entry " + std::to_string(slot), "image pack index",
+                          slot * kPackEntrySize);
 }
 
 std::vector<PackEntry> parsePackIndex(std::span<const std::uint8_t> bytes, std::uint32_t entryCount,
@@ -80,7 +85,7 @@ std::vector<PackEntry> parsePackIndex(std::span<const std::uint8_t> bytes, std::
     for (std::size_t i = 0; i < entries.size(); ++i) {
         PackEntry& e = entries[i];
         std::uint64_t start = r.position;
-#define QOR_PACK_FIELD(field, type, size)                                                                          \
+#define QOR_PACK_FIELD(field, type, size) \
     e.field = static_cast<type>(size == 8 ? r.u64() : size == 4 ? r.u32() : size == 2 ? r.u16() : r.u8());
 #include "qor/video/pack_entry_fields.def"
 #undef QOR_PACK_FIELD
@@ -104,7 +109,7 @@ ImagePack::ImagePack(std::vector<std::uint8_t> bytes, std::string where) : where
     open();
 }
 
-void ImagePack::open() {
+void ImagePack::open() try {
     in_->seekg(0, std::ios::end);
     std::streamoff end = in_->tellg();
     fileSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
@@ -115,12 +120,20 @@ void ImagePack::open() {
     const PackHeader& h = header_;
     if (h.namesOffset > fileSize_ || fileSize_ - h.namesOffset < h.namesSize || h.indexOffset > fileSize_ ||
         (fileSize_ - h.indexOffset) / kPackEntrySize < h.entryCount)
-        throw FormatError("image pack: index or names past the end of the file");
+        throw FormatError("image pack: index or names past the end of the file", "image pack header", 16);
     names_.resize(h.namesSize);
     readAt(h.namesOffset, names_.data(), names_.size());
     std::vector<std::uint8_t> index(static_cast<std::size_t>(h.entryCount) * kPackEntrySize);
     readAt(h.indexOffset, index.data(), index.size());
-    entries_ = parsePackIndex(index, h.entryCount, h.namesSize);
+    try {
+        entries_ = parsePackIndex(index, h.entryCount, h.namesSize);
+    } catch (FormatError& e) {
+        e.rebase(h.indexOffset);
+        throw;
+    }
+} catch (FormatError& e) {
+    e.within({FormatContext::Kind::file, where_, {}, {}});
+    throw;
 }
 
 void ImagePack::readAt(std::uint64_t offset, void* buffer, std::size_t count) {
@@ -128,7 +141,7 @@ void ImagePack::readAt(std::uint64_t offset, void* buffer, std::size_t count) {
     in_->seekg(static_cast<std::streamoff>(offset));
     in_->read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
     if (!*in_ || static_cast<std::size_t>(in_->gcount()) != count)
-        throw FormatError("image pack: read past the end of the file");
+        throw FormatError("image pack: read past the end of the file", "image pack", offset);
 }
 
 std::string_view ImagePack::name(std::size_t i) const {
@@ -155,41 +168,54 @@ std::vector<std::uint8_t> ImagePack::slotBytes(std::size_t i) {
     if (!e.present())
         return {};
     if (e.dataOffset > fileSize_ || fileSize_ - e.dataOffset < e.storedSize)
-        slotFails(i, " runs past the end of the file");
+        throw slotError("image pack: slot " + std::to_string(i) + " runs past the end of the file", i, e.dataOffset);
     std::vector<std::uint8_t> bytes(e.storedSize);
     readAt(e.dataOffset, bytes.data(), bytes.size());
     return bytes;
 }
 
 std::optional<PackImage> ImagePack::read(std::size_t i, bool verify, bool keepBc7) {
+    (void)entries_.at(i); // std::out_of_range passes as it is
+    try {
+        return readSlot(i, verify, keepBc7);
+    } catch (FormatError& error) {
+        error.within({FormatContext::Kind::file, where_, {}, {}});
+        throw;
+    }
+}
+
+std::optional<PackImage> ImagePack::readSlot(std::size_t i, bool verify, bool keepBc7) {
     const PackEntry& e = entries_.at(i);
     if (!e.present())
         return std::nullopt;
+    auto slotFails = [&](const char* what) {
+        return slotError("image pack: slot " + std::to_string(i) + what, i, e.dataOffset);
+    };
     std::vector<std::uint8_t> stored = slotBytes(i);
 
     std::vector<std::uint8_t> payload;
     switch (e.codec) {
-    case kCodecStored:
-        if (stored.size() != e.rawSize)
-            slotFails(i, " has the wrong size");
-        payload = std::move(stored);
-        break;
-    case kCodecZstd:
-    case kCodecZstdFiltered:
-    case kCodecBc7: {
-        // The frame must say how large it is before anything is set aside.
-        if (ZSTD_getFrameContentSize(stored.data(), stored.size()) != e.rawSize)
-            slotFails(i, " doesn't decompress");
-        payload.resize(e.rawSize);
-        std::uint8_t none = 0;
-        std::size_t got = ZSTD_decompress(payload.empty() ? &none : payload.data(), payload.size(), stored.data(),
-                                          stored.size());
-        if (ZSTD_isError(got) || got != e.rawSize)
-            slotFails(i, " doesn't decompress");
-        break;
-    }
-    default:
-        throw FormatError("image pack: unknown codec " + std::to_string(e.codec));
+        case kCodecStored:
+            if (stored.size() != e.rawSize)
+                throw slotFails(" has the wrong size");
+            payload = std::move(stored);
+            break;
+        case kCodecZstd:
+        case kCodecZstdFiltered:
+        case kCodecBc7: {
+            // The frame must say how large it is before anything is set aside.
+            if (ZSTD_getFrameContentSize(stored.data(), stored.size()) != e.rawSize)
+                throw slotFails(" doesn't decompress");
+            payload.resize(e.rawSize);
+            std::uint8_t none = 0;
+            std::size_t got =
+                ZSTD_decompress(payload.empty() ? &none : payload.data(), payload.size(), stored.data(), stored.size());
+            if (ZSTD_isError(got) || got != e.rawSize)
+                throw slotFails(" doesn't decompress");
+            break;
+        }
+        default:
+            throw slotError("image pack: unknown codec " + std::to_string(e.codec), i, e.dataOffset);
     }
 
     const std::size_t plane = static_cast<std::size_t>(e.width) * e.height;
@@ -198,7 +224,7 @@ std::optional<PackImage> ImagePack::read(std::size_t i, bool verify, bool keepBc
         for (int c = 0; c < 4; ++c)
             unfilterPlane(payload.data() + static_cast<std::size_t>(c) * plane, e.width, e.height);
     if (verify && crc32(payload.data(), payload.size()) != e.crc)
-        slotFails(i, " fails its CRC");
+        throw slotFails(" fails its CRC");
 
     PackImage img;
     img.name = std::string(name(i));

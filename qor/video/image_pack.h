@@ -65,6 +65,7 @@ public:
 
 private:
     void open();
+    std::optional<PackImage> readSlot(std::size_t i, bool verify, bool keepBc7);
 
     std::string where_;
     std::unique_ptr<std::istream> in_;

@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxNameLength = 65535;
 constexpr std::size_t kMaxLevels = 255;
 
-[[noreturn]] void tooLarge(const std::string& name) { throw FormatError("image pack: image too large: " + name); }
+[[noreturn]] void tooLarge(const std::string& name) {
+    throw FormatError("image pack: image too large: " + name);
+}
 
 // What a reader refuses as too large: a side above 16384, a payload above
 // 256 MiB, BC7 levels decoding to more than 256 MiB of RGBA.
@@ -36,8 +38,7 @@ bool readable(std::uint64_t width, std::uint64_t height, std::uint64_t payload, 
 
 std::string temporaryName(const std::string& fileName) {
     static std::atomic<unsigned> counter{0};
-    return "." + fileName.substr(0, 180) + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) +
-           ".tmp";
+    return "." + fileName.substr(0, 180) + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
 }
 
 [[noreturn]] void fail(int error, const char* words, const fs::path& path) {
@@ -48,19 +49,21 @@ void putU64(ByteWriter& w, std::uint64_t v) {
     w.putU32(static_cast<std::uint32_t>(v));
     w.putU32(static_cast<std::uint32_t>(v >> 32));
 }
-void padTo(ByteWriter& w, std::size_t start, std::size_t size) { w.bytes.resize(start + size, 0); }
+void padTo(ByteWriter& w, std::size_t start, std::size_t size) {
+    w.bytes.resize(start + size, 0);
+}
 
 // The entry's 64 bytes, from the one list of fields the reader reads too.
 void putEntry(ByteWriter& w, const PackEntry& e) {
     const std::size_t start = w.bytes.size();
-#define QOR_PACK_FIELD(field, type, size)                                                                          \
-    if constexpr (size == 8)                                                                                       \
-        putU64(w, static_cast<std::uint64_t>(e.field));                                                            \
-    else if constexpr (size == 4)                                                                                  \
-        w.putU32(static_cast<std::uint32_t>(e.field));                                                             \
-    else if constexpr (size == 2)                                                                                  \
-        w.putU16(static_cast<std::uint16_t>(e.field));                                                             \
-    else                                                                                                           \
+#define QOR_PACK_FIELD(field, type, size)               \
+    if constexpr (size == 8)                            \
+        putU64(w, static_cast<std::uint64_t>(e.field)); \
+    else if constexpr (size == 4)                       \
+        w.putU32(static_cast<std::uint32_t>(e.field));  \
+    else if constexpr (size == 2)                       \
+        w.putU16(static_cast<std::uint16_t>(e.field));  \
+    else                                                \
         w.putU8(static_cast<std::uint8_t>(e.field));
 #include "qor/video/pack_entry_fields.def"
 #undef QOR_PACK_FIELD
@@ -150,8 +153,7 @@ EncodedImage encodeImage(const PackImage& image, int level, bool tryFilter) {
     } else {
         if (image.bc7Levels.size() > kMaxLevels)
             throw FormatError("image pack: too many BC7 levels for " + name);
-        const auto levels =
-            bc7LevelLayout(image.width, image.height, static_cast<int>(image.bc7Levels.size()));
+        const auto levels = bc7LevelLayout(image.width, image.height, static_cast<int>(image.bc7Levels.size()));
         for (std::size_t i = 0; i < levels.size(); ++i)
             if (image.bc7Levels[i].size() != levels[i].size)
                 throw FormatError("image pack: BC7 level " + std::to_string(i) + " doesn't match the size of " + name);

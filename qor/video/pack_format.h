@@ -34,7 +34,9 @@ struct PackEntry {
 #define QOR_PACK_FIELD(name, type, size) type name = 0;
 #include "qor/video/pack_entry_fields.def"
 #undef QOR_PACK_FIELD
-    bool present() const { return (flags & kSlotPresent) != 0; }
+    bool present() const {
+        return (flags & kSlotPresent) != 0;
+    }
 };
 
 struct PackHeader {

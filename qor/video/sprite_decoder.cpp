@@ -9,9 +9,15 @@ namespace qor::video {
 namespace {
 
 // Channels widened by bit replication, so that full scale stays full scale.
-constexpr std::uint8_t expand5(unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); }
-constexpr std::uint8_t expand6(unsigned c) { return static_cast<std::uint8_t>((c << 2) | (c >> 4)); }
-constexpr std::uint8_t expand4(unsigned c) { return static_cast<std::uint8_t>(c * 17); }
+constexpr std::uint8_t expand5(unsigned c) {
+    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
+}
+constexpr std::uint8_t expand6(unsigned c) {
+    return static_cast<std::uint8_t>((c << 2) | (c >> 4));
+}
+constexpr std::uint8_t expand4(unsigned c) {
+    return static_cast<std::uint8_t>(c * 17);
+}
 
 inline void putRgb555(std::uint8_t* p, unsigned v) {
     p[0] = expand5((v >> 10) & 31);
@@ -35,7 +41,9 @@ inline void putRgba4444(std::uint8_t* p, unsigned v) {
     p[2] = expand4((v >> 4) & 15);
     p[3] = expand4(v & 15);
 }
-inline unsigned le16(const std::uint8_t* b) { return static_cast<unsigned>(b[0] | (b[1] << 8)); }
+inline unsigned le16(const std::uint8_t* b) {
+    return static_cast<unsigned>(b[0] | (b[1] << 8));
+}
 
 // count elements of elementSize bytes in one piece. When they are not all
 // there, fails exactly as reading them one by one would: at the first element
@@ -82,22 +90,22 @@ void readTileEdge(ByteReader& r, DecodedImage& img) {
                 continue;
             int at = row * kTileSide + span.start + position;
             switch (op) {
-            case 1:
-                break;
-            case 2: {
-                const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
-                for (int i = 0; i < count; ++i, in += 2) {
-                    putRgb555(img.pixels.data() + (at + i) * 4, le16(in));
-                    img.edgeMask[static_cast<std::size_t>(at + i)] = 1;
+                case 1:
+                    break;
+                case 2: {
+                    const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
+                    for (int i = 0; i < count; ++i, in += 2) {
+                        putRgb555(img.pixels.data() + (at + i) * 4, le16(in));
+                        img.edgeMask[static_cast<std::size_t>(at + i)] = 1;
+                    }
+                    break;
                 }
-                break;
-            }
-            case 3:
-                for (int i = 0; i < count; ++i)
-                    img.edgeMask[static_cast<std::size_t>(at + i)] = 2;
-                break;
-            default:
-                r.fail("invalid edge op " + std::to_string(op));
+                case 3:
+                    for (int i = 0; i < count; ++i)
+                        img.edgeMask[static_cast<std::size_t>(at + i)] = 2;
+                    break;
+                default:
+                    r.fail("invalid edge op " + std::to_string(op));
             }
             position += count;
         }
@@ -142,47 +150,47 @@ void readRunLengthSprite(ByteReader& r, DecodedImage& img) {
                 r.fail("run crosses the end of a row");
             std::uint8_t* out = rowPixels + column * 4;
             switch (op & 0x0F) {
-            case 1:
-            case 6:
-                break;
-            case 2:
-            case 7: {
-                const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
-                if (rgb565)
-                    for (int i = 0; i < count; ++i, in += 2, out += 4)
-                        putRgb565(out, le16(in));
-                else
-                    for (int i = 0; i < count; ++i, in += 2, out += 4)
-                        putRgb555(out, le16(in));
-                break;
-            }
-            case 4: {
-                if (rgb565)
-                    r.fail("material run in an RGB565 sprite");
-                if (count == 0)
+                case 1:
+                case 6:
                     break;
-                const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 1).data();
-                if (img.materials.empty())
-                    img.materials.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(img.height), 0);
-                std::uint8_t slot = static_cast<std::uint8_t>((op >> 4) + 1);
-                std::uint8_t* material = img.materials.data() + static_cast<std::size_t>(row) * width + column;
-                for (int i = 0; i < count; ++i, out += 4) {
-                    out[0] = out[1] = out[2] = in[i];
-                    out[3] = 255;
-                    material[i] = slot;
+                case 2:
+                case 7: {
+                    const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
+                    if (rgb565)
+                        for (int i = 0; i < count; ++i, in += 2, out += 4)
+                            putRgb565(out, le16(in));
+                    else
+                        for (int i = 0; i < count; ++i, in += 2, out += 4)
+                            putRgb555(out, le16(in));
+                    break;
                 }
-                break;
-            }
-            case 5: {
-                if (rgb565)
-                    r.fail("RGBA4444 run in an RGB565 sprite");
-                const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
-                for (int i = 0; i < count; ++i, in += 2, out += 4)
-                    putRgba4444(out, le16(in));
-                break;
-            }
-            default:
-                r.fail("invalid run op " + std::to_string(op));
+                case 4: {
+                    if (rgb565)
+                        r.fail("material run in an RGB565 sprite");
+                    if (count == 0)
+                        break;
+                    const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 1).data();
+                    if (img.materials.empty())
+                        img.materials.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(img.height), 0);
+                    std::uint8_t slot = static_cast<std::uint8_t>((op >> 4) + 1);
+                    std::uint8_t* material = img.materials.data() + static_cast<std::size_t>(row) * width + column;
+                    for (int i = 0; i < count; ++i, out += 4) {
+                        out[0] = out[1] = out[2] = in[i];
+                        out[3] = 255;
+                        material[i] = slot;
+                    }
+                    break;
+                }
+                case 5: {
+                    if (rgb565)
+                        r.fail("RGBA4444 run in an RGB565 sprite");
+                    const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
+                    for (int i = 0; i < count; ++i, in += 2, out += 4)
+                        putRgba4444(out, le16(in));
+                    break;
+                }
+                default:
+                    r.fail("invalid run op " + std::to_string(op));
             }
             column += count;
         }
@@ -198,19 +206,19 @@ DecodedImage decodeSprite(const std::uint8_t* data, std::size_t size, std::uint8
         throw FormatError("unsupported image type " + std::to_string(type));
     ByteReader r(data, size, "image");
     switch (type) {
-    case 0:
-        readFloorTile(r, img);
-        break;
-    case 1:
-        readTileEdge(r, img);
-        break;
-    case 2:
-    case 7:
-        readFullImage(r, img);
-        break;
-    default:
-        readRunLengthSprite(r, img);
-        break;
+        case 0:
+            readFloorTile(r, img);
+            break;
+        case 1:
+            readTileEdge(r, img);
+            break;
+        case 2:
+        case 7:
+            readFullImage(r, img);
+            break;
+        default:
+            readRunLengthSprite(r, img);
+            break;
     }
     img.trailing = r.remaining();
     return img;

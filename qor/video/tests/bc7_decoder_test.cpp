@@ -48,7 +48,9 @@ std::array<Rgba, 16> decode(const std::array<std::uint8_t, 16>& block) {
     return pixels;
 }
 
-Rgba grey(int v, int a = 255) { return {v, v, v, a}; }
+Rgba grey(int v, int a = 255) {
+    return {v, v, v, a};
+}
 
 TEST(Bc7Decoder, TablesHoldTheirAnchorsInTheirSubsets) {
     using namespace qor::video::bc7;

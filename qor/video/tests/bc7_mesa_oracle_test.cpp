@@ -93,8 +93,9 @@ public:
         }
         genTextures = reinterpret_cast<void (*)(GLsizei, GLuint*)>(proc("glGenTextures"));
         bindTexture = reinterpret_cast<void (*)(GLenum, GLuint)>(proc("glBindTexture"));
-        compressedTexImage2D = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei,
-                                                         const void*)>(proc("glCompressedTexImage2D"));
+        compressedTexImage2D =
+            reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*)>(
+                proc("glCompressedTexImage2D"));
         getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(proc("glGetTexImage"));
         pixelStorei = reinterpret_cast<void (*)(GLenum, GLint)>(proc("glPixelStorei"));
         getError = reinterpret_cast<GLenum (*)()>(proc("glGetError"));

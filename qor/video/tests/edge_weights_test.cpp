@@ -1,5 +1,5 @@
-#include "qor/video/colour_spreading.h"
 #include "qor/video/edge_weights.h"
+#include "qor/video/colour_spreading.h"
 
 #include <gtest/gtest.h>
 

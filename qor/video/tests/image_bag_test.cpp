@@ -64,8 +64,9 @@ TEST(ImageBag, SyntheticBagOpensAndEveryImageDecodesUnderBothMagics) {
             std::string upper = "IMG" + std::to_string(i) + ".PNG";
             ASSERT_EQ(bag.find(upper), i);
             ASSERT_EQ(bag.find("img" + std::to_string(i)), i);
-            EXPECT_EQ(bag.entries[static_cast<std::size_t>(i)].secondWord,
-                      synthetic.segments[static_cast<std::size_t>(i / 7)].images[static_cast<std::size_t>(i % 7)].secondWord);
+            EXPECT_EQ(
+                bag.entries[static_cast<std::size_t>(i)].secondWord,
+                synthetic.segments[static_cast<std::size_t>(i / 7)].images[static_cast<std::size_t>(i % 7)].secondWord);
             expectDecodesTo(bag, i, synthetic.images[static_cast<std::size_t>(i)]);
         }
         EXPECT_EQ(bag.find("img42"), -1);
@@ -142,8 +143,7 @@ TEST(ImageBag, MalformedIndexFailsWithTextAndOffset) {
              setU32(b, 4, static_cast<std::uint32_t>(b.size()));
          },
          "video.idx: unexpected end of data (need 4 bytes, have 3) at offset 77"},
-        {"segment count lying high",
-         [](Bytes& b) { setU32(b, 8, 0x7FFFFFFFu); },
+        {"segment count lying high", [](Bytes& b) { setU32(b, 8, 0x7FFFFFFFu); },
          "video.idx: unexpected end of data (need 4 bytes, have 0) at offset 81"},
     };
     for (const Case& c : cases) {
@@ -173,6 +173,17 @@ TEST(ImageBag, SegmentAndImageBoundsFailAloneAndTheBagStaysUsable) {
         EXPECT_EQ(errorOf([&] { open.bag->image(2); }), "video.bag: segment runs past the end of the file");
         EXPECT_EQ(errorOf([&] { open.bag->storedSegment(1); }), "video.bag: segment runs past the end of the file");
         EXPECT_EQ(open.bag->image(1), Bytes(6, 2));
+        // The error says where: the file, the segment, its offset in the bag.
+        try {
+            open.bag->segment(1);
+            FAIL() << "read";
+        } catch (const qor::FormatError& e) {
+            EXPECT_EQ(e.offset(), std::optional<std::uint64_t>(10));
+            ASSERT_NE(e.find(qor::FormatContext::Kind::file), nullptr);
+            EXPECT_EQ(e.find(qor::FormatContext::Kind::file)->name, (open.folder / "video.bag").string());
+            ASSERT_NE(e.find(qor::FormatContext::Kind::record), nullptr);
+            EXPECT_EQ(e.find(qor::FormatContext::Kind::record)->index, std::optional<std::uint64_t>(1));
+        }
     }
     // An image whose end lies one byte past its segment names itself.
     files = smallBag();

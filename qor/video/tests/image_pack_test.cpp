@@ -2,8 +2,8 @@
 #include "qor/video/image_pack_writer.h"
 
 #include "qor/core/files.h"
-#include "qor/video/bc7_decoder.h"
 #include "qor/core/format_error.h"
+#include "qor/video/bc7_decoder.h"
 #include "qor/video/plane_filter.h"
 #include "qor/video/sprite_decoder.h"
 #include "testdata/byte_builder.h"
@@ -109,13 +109,13 @@ TEST(ImagePack, WrittenPackReadsBackExactly) {
     const PackImage bc7 = bc7Image("wall.png", 13, 7, 3);
     {
         ImagePackWriter writer(path, 10, 0xC0FFEE, 0x12345678);
-        writer.addImage(0, smooth, 3);                              // filter tried
-        writer.writeEncoded(1, encodeImage(plain, 3, false));       // codec 1
-        writer.addImage(2, noise, 3);                               // codec 0: does not shrink
-        writer.addImage(3, tiny, 0);                                // codec 0: level 0
-        writer.addImage(5, empty, 5);                               // 0 x 0, no planes
-        writer.addImage(6, bc7, 0);                                 // BC7 at level 0: compressed at 1
-        writer.addImage(8, plain, 1);                               // written twice...
+        writer.addImage(0, smooth, 3);                                 // filter tried
+        writer.writeEncoded(1, encodeImage(plain, 3, false));          // codec 1
+        writer.addImage(2, noise, 3);                                  // codec 0: does not shrink
+        writer.addImage(3, tiny, 0);                                   // codec 0: level 0
+        writer.addImage(5, empty, 5);                                  // 0 x 0, no planes
+        writer.addImage(6, bc7, 0);                                    // BC7 at level 0: compressed at 1
+        writer.addImage(8, plain, 1);                                  // written twice...
         writer.addImage(8, smoothImage("second.png", 5, 5, false), 1); // ...the second counts
         EXPECT_TRUE(std::filesystem::exists(writer.temporaryPath()));
         EXPECT_FALSE(std::filesystem::exists(path));
@@ -163,7 +163,7 @@ TEST(ImagePack, WrittenPackReadsBackExactly) {
         EXPECT_EQ(e[0].codec, filterWins ? kCodecZstdFiltered : kCodecZstd);
     }
     const std::pair<std::size_t, const PackImage*> written[] = {{0, &smooth}, {1, &plain}, {2, &noise},
-                                                                 {3, &tiny},  {5, &empty}, {6, &bc7}};
+                                                                {3, &tiny},   {5, &empty}, {6, &bc7}};
     for (bool verify : {false, true})
         for (bool keepBc7 : {false, true})
             for (auto [slot, want] : written) {
@@ -220,7 +220,7 @@ TEST(ImagePack, EmptyPacksAndNameKeys) {
     ImagePack names(folder / "names.qxp");
     EXPECT_EQ(names.version(), 2u);
     EXPECT_EQ(names.find("a.b.c"), 0);
-    EXPECT_EQ(names.find("a.b"), -1); // its key is "a"
+    EXPECT_EQ(names.find("a.b"), -1);    // its key is "a"
     EXPECT_EQ(names.find("A.B.png"), 0); // the lower slot of two keys
     EXPECT_EQ(names.find(""), 1);
     EXPECT_EQ(names.find(".bmp"), 1);
@@ -261,7 +261,8 @@ TEST(ImagePack, MalformedPacksFailWithTheirTexts) {
         {"magic", [](Bytes& b) { b[0] = 'X'; }, "<path> is not an image pack"},
         {"version 4", [](Bytes& b) { put32(b, 8, 4); }, "image pack version 4 (this reads 3)"},
         {"version 0", [](Bytes& b) { put32(b, 8, 0); }, "image pack version 0 (this reads 3)"},
-        {"index past the end", [](Bytes& b) { put32(b, 12, 5); }, "image pack: index or names past the end of the file"},
+        {"index past the end", [](Bytes& b) { put32(b, 12, 5); },
+         "image pack: index or names past the end of the file"},
         {"names past the end", [](Bytes& b) { put32(b, 32, 0x7FFFFFFF); },
          "image pack: index or names past the end of the file"},
         {"short header", [](Bytes& b) { b.resize(40); }, "image pack: read past the end of the file"},
@@ -318,6 +319,15 @@ TEST(ImagePack, BadSlotsFailAloneAndThePackStaysUsable) {
     EXPECT_NO_THROW(damaged->read(2, false));
     EXPECT_EQ(errorOf([&] { damaged->read(2, true); }), "image pack: slot 2 fails its CRC");
     EXPECT_TRUE(damaged->read(0, true).has_value());
+    try {
+        damaged->read(2, true);
+    } catch (const qor::FormatError& e) {
+        EXPECT_EQ(e.offset(), std::optional<std::uint64_t>(data2));
+        ASSERT_NE(e.find(qor::FormatContext::Kind::record), nullptr);
+        EXPECT_EQ(e.find(qor::FormatContext::Kind::record)->index, std::optional<std::uint64_t>(2));
+        ASSERT_NE(e.find(qor::FormatContext::Kind::file), nullptr);
+        EXPECT_EQ(e.find(qor::FormatContext::Kind::file)->name, "pack");
+    }
 
     // Slot data past the end of the file.
     Bytes moved = good;
@@ -406,7 +416,10 @@ TEST(ImagePackWriter, RefusalsChangeNothing) {
          "image pack: image too large: x"},
         {"too many levels", [](PackImage& i) { i.bc7Levels.assign(256, Bytes(16)); },
          "image pack: too many BC7 levels for x"},
-        {"level size", [](PackImage& i) { i.bc7Levels = {Bytes(16), Bytes(15)}; },
+        {"level size",
+         [](PackImage& i) {
+             i.bc7Levels = {Bytes(16), Bytes(15)};
+         },
          "image pack: BC7 level 1 doesn't match the size of x"},
     };
     for (const Case& c : encodeCases) {
@@ -471,7 +484,8 @@ TEST(ImagePackWriter, AFailedOrAbandonedWriteLeavesTheOldPackIntact) {
         ImagePackWriter nowhere(folder / "no" / "such" / "pack.qxp", 1, 0, 0);
         FAIL() << "created";
     } catch (const std::system_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("cannot create " + (folder / "no" / "such" / "pack.qxp").string(), 0), 0u);
+        EXPECT_EQ(std::string(e.what()).rfind("cannot create " + (folder / "no" / "such" / "pack.qxp").string(), 0),
+                  0u);
     }
     // A finished write replaces the pack.
     {

@@ -36,17 +36,15 @@ TEST(SpriteDecoder, ColourConversionsPerType) {
         Rgba want;
     };
     const std::vector<Case> cases = {
-        {8, 0x02, {0x00, 0xF8}, {255, 0, 0, 255}},   // 0xF800 as RGB565
-        {3, 0x02, {0x00, 0xF8}, {247, 0, 0, 255}},   // as RGB555: bit 15 ignored
-        {4, 0x07, {0x00, 0xF8}, {247, 0, 0, 255}},
-        {5, 0x02, {0x00, 0x7C}, {255, 0, 0, 255}},   // 0x7C00
+        {8, 0x02, {0x00, 0xF8}, {255, 0, 0, 255}}, // 0xF800 as RGB565
+        {3, 0x02, {0x00, 0xF8}, {247, 0, 0, 255}}, // as RGB555: bit 15 ignored
+        {4, 0x07, {0x00, 0xF8}, {247, 0, 0, 255}},   {5, 0x02, {0x00, 0x7C}, {255, 0, 0, 255}}, // 0x7C00
         {6, 0x72, {0x00, 0x7C}, {255, 0, 0, 255}},   // high bits of a colour op ignored
         {8, 0x02, {0x00, 0x7C}, {123, 130, 0, 255}}, // 0x7C00 as RGB565
-        {8, 0x02, {0x1F, 0x00}, {0, 0, 255, 255}},
-        {3, 0x02, {0xE0, 0x03}, {0, 255, 0, 255}},   // 0x03E0
-        {5, 0x05, {0x0F, 0xF0}, {255, 0, 0, 255}},   // RGBA4444 red 15, alpha 15
-        {3, 0x05, {0x84, 0x21}, {34, 17, 136, 68}},  // 0x2184
-        {5, 0x34, {128}, {128, 128, 128, 255}},      // material run, slot 3
+        {8, 0x02, {0x1F, 0x00}, {0, 0, 255, 255}},   {3, 0x02, {0xE0, 0x03}, {0, 255, 0, 255}}, // 0x03E0
+        {5, 0x05, {0x0F, 0xF0}, {255, 0, 0, 255}},  // RGBA4444 red 15, alpha 15
+        {3, 0x05, {0x84, 0x21}, {34, 17, 136, 68}}, // 0x2184
+        {5, 0x34, {128}, {128, 128, 128, 255}},     // material run, slot 3
     };
     for (const Case& c : cases) {
         auto img = decodeSprite(oneRun(c.type, c.op, c.data), c.type);
