@@ -60,6 +60,24 @@ inline std::uint8_t expand(unsigned v, int bits) {
     return static_cast<std::uint8_t>(v | (v >> bits));
 }
 
+// An endpoint's four channels in the 16-bit lanes of one word, red lowest.
+inline std::uint64_t lanes(const unsigned* e) {
+    return std::uint64_t{e[0]} | (std::uint64_t{e[1]} << 16) | (std::uint64_t{e[2]} << 32) |
+           (std::uint64_t{e[3]} << 48);
+}
+
+// The four channels of ((64 - w) e0 + w e1 + 32) / 64 as an RGBA word:
+// each lane stays below 2^16, so no lane carries into the next.
+inline std::uint32_t laneBlend(std::uint64_t l0, std::uint64_t l1, std::uint64_t w) {
+    std::uint64_t v = (((64 - w) * l0 + w * l1 + 0x0020002000200020u) >> 6) & 0x00FF00FF00FF00FFu;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
+    return static_cast<std::uint32_t>(v | (v >> 16));
+}
+
+constexpr int colourCountOf(const ModeInfo& m) {
+    return 1 << m.indexBits;
+}
+
 inline std::uint8_t interpolate(unsigned e0, unsigned e1, unsigned w) {
     return static_cast<std::uint8_t>(((64 - w) * e0 + w * e1 + 32) >> 6);
 }
@@ -143,6 +161,22 @@ void decodeMode(const std::uint8_t* block, std::uint8_t* rgba) {
         }
     }
 
+    if constexpr (m.index2Bits == 0 && m.subsets * colourCountOf(m) > 16) {
+        // More palette colours than pixels (mode 0): each pixel's colour
+        // straight from its endpoints.
+        std::uint64_t l0[m.subsets], l1[m.subsets];
+        for (int s = 0; s < m.subsets; ++s) {
+            l0[s] = lanes(ep[2 * s]);
+            l1[s] = lanes(ep[2 * s + 1]);
+        }
+        constexpr const std::uint8_t* pixelWeights = weightsFor(m.indexBits);
+        for (int i = 0; i < 16; ++i) {
+            const std::uint32_t word = laneBlend(l0[subset[i]], l1[subset[i]], pixelWeights[index[i]]);
+            std::memcpy(rgba + i * 4, &word, 4);
+        }
+        return;
+    }
+
     // Every colour a subset's indices can pick, as RGBA words: one lookup a
     // pixel. Rotation (modes 4 and 5) is baked into where each channel lands.
     constexpr int colours = 1 << m.indexBits;
@@ -160,14 +194,18 @@ void decodeMode(const std::uint8_t* block, std::uint8_t* rgba) {
     for (int s = 0; s < m.subsets; ++s) {
         const unsigned* e0 = ep[2 * s];
         const unsigned* e1 = ep[2 * s + 1];
-        for (int k = 0; k < colourCount; ++k) {
-            const unsigned w = colourWeights[k];
-            std::uint32_t word = (std::uint32_t{interpolate(e0[0], e1[0], w)} << shift[0]) |
-                                 (std::uint32_t{interpolate(e0[1], e1[1], w)} << shift[1]) |
-                                 (std::uint32_t{interpolate(e0[2], e1[2], w)} << shift[2]);
-            if constexpr (m.index2Bits == 0)
-                word |= std::uint32_t{alphaBits ? interpolate(e0[3], e1[3], w) : std::uint8_t{255}} << shift[3];
-            palette[s][k] = word;
+        if constexpr (m.index2Bits == 0) {
+            // All four channels at once, one in each 16-bit lane of a word.
+            const std::uint64_t l0 = lanes(e0), l1 = lanes(e1);
+            for (int k = 0; k < colourCount; ++k)
+                palette[s][k] = laneBlend(l0, l1, colourWeights[k]);
+        } else {
+            for (int k = 0; k < colourCount; ++k) {
+                const unsigned w = colourWeights[k];
+                palette[s][k] = (std::uint32_t{interpolate(e0[0], e1[0], w)} << shift[0]) |
+                                (std::uint32_t{interpolate(e0[1], e1[1], w)} << shift[1]) |
+                                (std::uint32_t{interpolate(e0[2], e1[2], w)} << shift[2]);
+            }
         }
     }
 
