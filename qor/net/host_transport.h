@@ -1,0 +1,215 @@
+#pragma once
+
+#include "qor/net/connection_messages.h"
+#include "qor/net/endpoint.h"
+#include "qor/net/extension_blocks.h"
+#include "qor/net/reliable_channel.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qor::net {
+
+// The host's side of the game transport, sans-IO: the owner hands it every
+// datagram with its sender and the time, calls tick once a frame, and takes
+// the datagrams to send and the events that arrived.
+class HostTransport {
+public:
+    struct Config {
+        std::int32_t maxPeers = 32;
+        std::string password;
+        std::uint8_t classMask = 0;
+        // Seed of the scramble-key generator; none draws one from the system's
+        // random source, so keys can't be foretold from a fixed seed.
+        std::optional<std::uint32_t> seed;
+    };
+
+    enum class EventKind : std::uint8_t {
+        Connected = 0,
+        Messages = 1,
+        Closed = 2,
+    };
+
+    struct Event {
+        EventKind kind = EventKind::Messages;
+        std::uint8_t peer = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    struct Outgoing {
+        Endpoint endpoint;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    struct PingStats {
+        std::int32_t ringIndex = 0;
+        std::int32_t lastPing = 0;
+        std::array<std::int32_t, 5> samples{};
+        std::int32_t average = 0;
+    };
+
+    struct Peer {
+        Endpoint endpoint;
+        bool extended = false;
+        std::uint32_t features = 0;
+        std::uint16_t level = 0;
+        std::string keyDigest;
+        ReliableChannel channel;
+        std::uint8_t key = 0;
+        bool resendTimerStarted = false;
+        std::int32_t lastResendCheck = 0;
+        bool pending = true;
+        std::int32_t createdFrame = 0;
+        bool held = false;
+        // Set once a datagram scrambled with the key came in: the client
+        // knows its key, so the acceptance need not go out in the clear again.
+        bool heardScrambled = false;
+    };
+
+    struct BanEntry {
+        std::u16string name;
+        std::string login;
+        std::int32_t expiry = 0; // 0: no end
+    };
+
+    struct Announcement {
+        std::uint64_t fingerprint = 0;
+        std::uint16_t level = 0;
+        std::int32_t time = 0;
+    };
+
+    struct JoinPing {
+        Endpoint endpoint;
+        std::uint8_t tag = 0;
+        std::uint8_t count = 0;
+        std::int32_t losses = 0;
+        std::array<std::int32_t, 10> samples{};
+        std::int32_t sentAt = 0;
+    };
+
+    // Limits of the handshake.
+    static constexpr std::size_t kMaxJoinPings = 32;
+    static constexpr std::int32_t kJoinGrantMs = 60000;      // a JOIN_OK allows one connect this long
+    static constexpr std::size_t kMaxPendingPerAddress = 4;
+    static constexpr std::int32_t kPasswordWindowMs = 60000; // a password counts this long after its ask
+    static constexpr std::size_t kMaxWrongPasswords = 5;     // a minute, an address
+    // Limits of the answers that are larger than their requests.
+    static constexpr std::uint32_t kAnswersPerAddressPerSecond = 4;
+    static constexpr std::uint32_t kAnswerBytesPerSecond = 64 * 1024;
+    static constexpr std::size_t kMaxTrackedAddresses = 4096;
+
+    explicit HostTransport(const Config& config);
+
+    void receive(const Endpoint& from, const std::uint8_t* bytes, std::size_t length, std::int32_t now);
+    void tick(std::int32_t now);
+
+    std::vector<Outgoing> takeOutgoing() { return std::exchange(outgoing_, {}); }
+    std::vector<Event> takeEvents() { return std::exchange(events_, {}); }
+
+    std::optional<Endpoint> peerEndpoint(std::uint8_t id) const;
+    const Peer* peer(std::uint8_t id) const;
+    std::int32_t peerCount() const { return static_cast<std::int32_t>(peers_.size()); }
+    const PingStats& pingStats(std::uint8_t id) const { return pingStats_[id & 0x7F]; }
+
+    void setHeld(std::uint8_t id, bool held);
+    bool sendReliable(std::uint8_t id, const std::uint8_t* message, std::size_t length);
+    bool sendUnreliable(std::uint8_t id, const std::uint8_t* message, std::size_t length);
+    bool sendReliableNow(std::uint8_t id, const std::uint8_t* message, std::size_t length, std::int32_t now);
+    void flushUnreliable(std::uint8_t id);
+    void removePeer(std::uint8_t id);
+    void removeAllPeers();
+    void dropStalePending();
+
+    // The handshake (join datagrams of endpoints that are no peer).
+    void handleConnectionless(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
+    void handleConnect(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
+    void tickJoinPings(std::int32_t now);
+    const std::vector<JoinPing>& joinPings() const { return joinPings_; }
+
+    // Admission settings, written by the game host.
+    bool allowListOnly = false;
+    std::vector<std::u16string> allowList;
+    std::vector<BanEntry> banList;
+    std::uint8_t classMask = 0;
+    std::u16string widePassword;
+    bool widePasswordSet = false;
+    std::uint16_t minPing = 0;
+    std::uint16_t maxPing = 0;
+    bool minPingOn = false;
+    bool maxPingOn = false;
+    ServerInfo serverInfo;
+    std::optional<ServerExtension> extensionInfo;
+    std::uint64_t packTypes = 0;
+    std::string packsText;
+    std::uint16_t minLevel = 0;
+    std::uint64_t keyId = 0;
+    std::function<void(const std::string&)> refusalLog;
+
+    std::int32_t frame = 0;
+    bool closed = false;
+
+private:
+    struct AnswerWindow {
+        std::int32_t start = 0;
+        std::uint32_t count = 0;
+    };
+
+    Peer* findPeer(std::uint8_t id);
+    void sendToPeer(Peer& peer, std::vector<std::uint8_t> datagram);
+    void sendCollected(Peer& peer, std::vector<std::vector<std::uint8_t>>& datagrams);
+    void normalSend(Peer& peer);
+    void handleTransport(std::uint8_t id, Peer& peer, const std::uint8_t* d, std::size_t length);
+    void report(EventKind kind, std::uint8_t id, std::vector<std::uint8_t> bytes);
+    void sendJoin(const Endpoint& to, std::vector<std::uint8_t> datagram);
+    void refuse(const Endpoint& to, std::uint8_t tag, std::uint8_t reason);
+    void sendJoinOk(const Endpoint& to, std::uint8_t tag, std::int32_t now);
+
+    bool mayAnswer(const Endpoint& to, std::size_t bytes, std::int32_t now);
+    void answerServerInfo(const Endpoint& from, const std::uint8_t* d, std::int32_t now);
+    void handleHello(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
+    void handleTryJoin(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
+    void handlePassword(const Endpoint& from, const std::uint8_t* d, std::int32_t now);
+    void handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now);
+    void admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now);
+    void sendJoinPing(JoinPing& ping, std::int32_t now);
+    bool checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now);
+    bool checkLevel(const Endpoint& from, bool exactPort, std::int32_t now);
+    void logRefusal(const Endpoint& from, std::int32_t now, const std::string& line);
+    std::u16string passwordText() const;
+    std::uint8_t drawKey();
+    std::size_t pendingFrom(std::uint32_t address) const;
+
+    Config config_;
+    std::map<std::uint8_t, Peer> peers_;
+    std::array<PingStats, 128> pingStats_{};
+    std::vector<Outgoing> outgoing_;
+    std::vector<Event> events_;
+    std::mt19937 keys_;
+    std::int32_t now_ = 0;
+    std::vector<std::uint8_t> scratch_;
+    std::vector<std::vector<std::uint8_t>> scratchList_;
+
+    std::map<Endpoint, std::int32_t> helloTimes_;
+    std::map<Endpoint, std::uint32_t> features_;
+    std::map<Endpoint, std::uint16_t> levels_;
+    std::map<Endpoint, std::string> keyDigests_;
+    std::map<Endpoint, Announcement> announcements_;
+    std::map<std::uint32_t, std::int32_t> refusalTimes_;
+    std::vector<JoinPing> joinPings_;
+
+    std::map<std::uint32_t, std::vector<std::int32_t>> joinGrants_;     // JOIN_OK times by address
+    std::map<std::uint32_t, std::int32_t> passwordAsked_;               // by address
+    std::map<std::uint32_t, std::vector<std::int32_t>> wrongPasswords_; // by address
+    std::map<std::uint32_t, AnswerWindow> answerWindows_;               // by address
+    AnswerWindow answerBytes_;
+};
+
+} // namespace qor::net

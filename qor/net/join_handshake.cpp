@@ -1,0 +1,484 @@
+// The host's side of the join exchange: answers to connectionless requests,
+// the admission checks, the round-trip measurement and the connect.
+
+#include "qor/core/byte_reader.h"
+#include "qor/core/format_error.h"
+#include "qor/net/host_transport.h"
+#include "qor/net/utf16_field.h"
+
+#include <algorithm>
+#include <span>
+
+namespace qor::net {
+
+namespace {
+
+std::int32_t elapsed(std::int32_t now, std::int32_t since) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(since));
+}
+
+std::uint32_t u32At(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool sameLoginIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Drops the times older than `window` from a list.
+void pruneTimes(std::vector<std::int32_t>& times, std::int32_t now, std::int32_t window) {
+    std::erase_if(times, [&](std::int32_t t) { return elapsed(now, t) > window; });
+}
+
+} // namespace
+
+void HostTransport::sendJoin(const Endpoint& to, std::vector<std::uint8_t> datagram) {
+    outgoing_.push_back({to, std::move(datagram)});
+}
+
+void HostTransport::refuse(const Endpoint& to, std::uint8_t tag, std::uint8_t reason) {
+    sendJoin(to, {0x00, tag, 0x13, reason});
+}
+
+// A JOIN_OK is what allows the one connect that follows it.
+void HostTransport::sendJoinOk(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
+    sendJoin(to, {0x00, tag, 0x14});
+    for (auto it = joinGrants_.begin(); it != joinGrants_.end();) {
+        pruneTimes(it->second, now, kJoinGrantMs);
+        it = it->second.empty() ? joinGrants_.erase(it) : std::next(it);
+    }
+    if (joinGrants_.size() >= kMaxTrackedAddresses && !joinGrants_.contains(to.address))
+        return;
+    std::vector<std::int32_t>& grants = joinGrants_[to.address];
+    grants.push_back(now);
+    if (grants.size() > kMaxPendingPerAddress * 2)
+        grants.erase(grants.begin());
+}
+
+std::size_t HostTransport::pendingFrom(std::uint32_t address) const {
+    std::size_t count = 0;
+    for (const auto& [id, p] : peers_)
+        if (p.pending && p.endpoint.address == address)
+            ++count;
+    return count;
+}
+
+// Answers larger than their request (server info, the server block) are
+// limited per address and in all, so the host can't be used to multiply
+// traffic towards a forged sender.
+bool HostTransport::mayAnswer(const Endpoint& to, std::size_t bytes, std::int32_t now) {
+    if (elapsed(now, answerBytes_.start) >= 1000 || elapsed(now, answerBytes_.start) < 0)
+        answerBytes_ = {now, 0};
+    if (answerBytes_.count + bytes > kAnswerBytesPerSecond)
+        return false;
+    auto it = answerWindows_.find(to.address);
+    if (it == answerWindows_.end()) {
+        if (answerWindows_.size() >= kMaxTrackedAddresses)
+            std::erase_if(answerWindows_, [&](const auto& entry) { return elapsed(now, entry.second.start) >= 1000; });
+        if (answerWindows_.size() >= kMaxTrackedAddresses)
+            return false;
+        it = answerWindows_.emplace(to.address, AnswerWindow{now, 0}).first;
+    }
+    AnswerWindow& window = it->second;
+    if (elapsed(now, window.start) >= 1000 || elapsed(now, window.start) < 0)
+        window = {now, 0};
+    if (window.count >= kAnswersPerAddressPerSecond)
+        return false;
+    ++window.count;
+    answerBytes_.count += static_cast<std::uint32_t>(bytes);
+    return true;
+}
+
+void HostTransport::handleConnectionless(const Endpoint& from, const std::uint8_t* d, std::size_t length,
+                                         std::int32_t now) {
+    switch (d[2]) {
+    case 12:
+        if (length >= 12)
+            answerServerInfo(from, d, now);
+        break;
+    case 0xF0:
+        handleHello(from, d, length, now);
+        break;
+    case 14:
+        handleTryJoin(from, d, length, now);
+        break;
+    case 17:
+        if (length >= 22)
+            handlePassword(from, d, now);
+        break;
+    case 18:
+        if (length >= 8)
+            handlePong(from, d, now);
+        break;
+    default:
+        break;
+    }
+}
+
+void HostTransport::answerServerInfo(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
+    ServerInfo info = serverInfo;
+    info.peerCount = static_cast<std::uint8_t>(std::min<std::int32_t>(peerCount(), 255));
+    info.token = u32At(d + 8);
+    ByteWriter w;
+    w.putU8(0x00);
+    w.putU8(0x00);
+    encode(info, w);
+    if (!mayAnswer(from, w.bytes.size(), now))
+        return;
+    sendJoin(from, std::move(w.bytes));
+}
+
+void HostTransport::handleHello(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now) {
+    const std::span<const std::uint8_t> block(d, length);
+    const auto header = readExtensionHeader(block, kClientBlockMagic);
+    if (!header || !extensionInfo)
+        return;
+    ServerExtension answer = *extensionInfo;
+    answer.packTypes = packTypes;
+    answer.packsText = packsText;
+    answer.minLevel = minLevel;
+    answer.ownLevel = kProgramLevel;
+    answer.keyId = keyId;
+    std::vector<std::uint8_t> reply = writeServerExtension(header->token, answer);
+    // Nothing is answered or recorded past the limits: what a hello records is
+    // bounded by the same budget.
+    if (!mayAnswer(from, reply.size(), now))
+        return;
+    sendJoin(from, std::move(reply));
+
+    for (auto it = helloTimes_.begin(); it != helloTimes_.end();)
+        it = elapsed(now, it->second) > 60000 ? helloTimes_.erase(it) : std::next(it);
+    auto orphan = [&](const auto& entry) { return !helloTimes_.contains(entry.first); };
+    std::erase_if(features_, orphan);
+    std::erase_if(levels_, orphan);
+    std::erase_if(keyDigests_, orphan);
+
+    if (keyId != 0) {
+        const KeyProof proof = clientExtensionKeyProof(block);
+        std::string digest;
+        if (proof.present && proof.keyId == keyId)
+            digest = clientKeyDigest(proof);
+        if (!digest.empty())
+            keyDigests_[from] = digest;
+        else
+            keyDigests_.erase(from);
+    }
+    helloTimes_[from] = now;
+    const std::uint32_t features = clientExtensionFeatures(block).value_or(0);
+    if (header->version >= 2 && features != 0)
+        features_[from] = features;
+    else
+        features_.erase(from);
+    std::uint16_t level = 0;
+    if (header->version >= 4)
+        level = clientExtensionLevel(block).value_or(0);
+    if (level != 0)
+        levels_[from] = level;
+    else
+        levels_.erase(from);
+    if (packTypes != 0 || minLevel != 0) {
+        std::erase_if(announcements_, [&](const auto& entry) { return elapsed(now, entry.second.time) > 600000; });
+        if (header->version >= 2) {
+            const std::uint64_t types = header->version >= 3 ? clientExtensionPackTypes(block).value_or(0) : 0;
+            announcements_[from] = {types, level, now};
+        } else {
+            announcements_.erase(from);
+        }
+    }
+}
+
+std::u16string HostTransport::passwordText() const {
+    if (widePasswordSet)
+        return widePassword;
+    std::u16string text;
+    for (char c : config_.password)
+        text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return text;
+}
+
+void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, std::size_t length,
+                                  std::int32_t now) {
+    ServerTryJoin request;
+    try {
+        ByteReader reader(d + 3, length - 3, "TRY_JOIN");
+        request = decode<ServerTryJoin>(reader);
+    } catch (const FormatError&) {
+        return;
+    }
+    const std::uint8_t tag = d[1];
+    if (request.version != kProtocolVersion || !checkContentPacks(from, false, now) || !checkLevel(from, false, now)) {
+        refuse(from, tag, 13);
+        return;
+    }
+    if (peerCount() >= config_.maxPeers) {
+        refuse(from, tag, 11);
+        return;
+    }
+    const std::u16string name = utf16FromField(d + 3 + 2, 50);
+    const std::string login = textOf(request.login);
+    if (allowListOnly) {
+        if (std::find(allowList.begin(), allowList.end(), name) == allowList.end()) {
+            refuse(from, tag, 4);
+            return;
+        }
+    } else {
+        for (const BanEntry& ban : banList) {
+            const bool inForce = ban.expiry == 0 || elapsed(ban.expiry, now) > 0;
+            if (!inForce)
+                continue;
+            const bool match = ban.login.empty() ? ban.name == name : sameLoginIgnoringCase(ban.login, login);
+            if (match) {
+                refuse(from, tag, 5);
+                return;
+            }
+        }
+    }
+    const std::uint8_t mask = classMask != 0 ? classMask : config_.classMask;
+    const unsigned classBit = request.playerClass % 32u;
+    if (classBit < 8 && (mask & (1u << classBit)) != 0) {
+        refuse(from, tag, 7);
+        return;
+    }
+    if (widePasswordSet || !config_.password.empty()) {
+        // The password that follows counts only for this address, for a while.
+        if (passwordAsked_.size() >= kMaxTrackedAddresses)
+            std::erase_if(passwordAsked_,
+                          [&](const auto& entry) { return elapsed(now, entry.second) > kPasswordWindowMs; });
+        if (passwordAsked_.size() < kMaxTrackedAddresses || passwordAsked_.contains(from.address))
+            passwordAsked_[from.address] = now;
+        sendJoin(from, {0x00, tag, 0x0F});
+        return;
+    }
+    admitOrMeasure(from, tag, now);
+}
+
+void HostTransport::handlePassword(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
+    const auto asked = passwordAsked_.find(from.address);
+    if (asked == passwordAsked_.end() || elapsed(now, asked->second) > kPasswordWindowMs)
+        return; // no join request asked for one: ignored
+    const std::uint8_t tag = d[1];
+    std::vector<std::int32_t>& wrong = wrongPasswords_[from.address];
+    pruneTimes(wrong, now, 60000);
+    if (wrong.size() >= kMaxWrongPasswords) {
+        refuse(from, tag, 6); // too many guesses: not even compared
+        return;
+    }
+    if (utf16FromField(d + 4, 18) != passwordText()) {
+        wrong.push_back(now);
+        refuse(from, tag, 6);
+        return;
+    }
+    if (wrong.empty())
+        wrongPasswords_.erase(from.address);
+    passwordAsked_.erase(asked);
+    admitOrMeasure(from, tag, now);
+}
+
+void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
+    if (!minPingOn && !maxPingOn) {
+        sendJoinOk(to, tag, now);
+        return;
+    }
+    const bool measuring = std::any_of(joinPings_.begin(), joinPings_.end(),
+                                       [&](const JoinPing& ping) { return ping.endpoint == to; });
+    if (measuring)
+        return; // one measurement an endpoint; the running one answers
+    if (joinPings_.size() >= kMaxJoinPings) {
+        refuse(to, tag, 11); // no unmeasured way past the ping limits
+        return;
+    }
+    JoinPing& ping = joinPings_.emplace_back();
+    ping.endpoint = to;
+    ping.tag = tag;
+    sendJoinPing(ping, now);
+}
+
+void HostTransport::sendJoinPing(JoinPing& ping, std::int32_t now) {
+    ping.sentAt = now;
+    std::vector<std::uint8_t> datagram{0x00, ping.tag, 0x10, ping.count};
+    for (int i = 0; i < 4; ++i)
+        datagram.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(now) >> (8 * i)));
+    sendJoin(ping.endpoint, std::move(datagram));
+}
+
+void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
+    for (JoinPing& ping : joinPings_) {
+        if (ping.endpoint != from || ping.count > 9 || ping.count != d[3])
+            continue;
+        ping.samples[ping.count] = elapsed(now, static_cast<std::int32_t>(u32At(d + 4)));
+        ++ping.count;
+        if (ping.count < 10)
+            sendJoinPing(ping, now);
+        return;
+    }
+}
+
+void HostTransport::tickJoinPings(std::int32_t now) {
+    for (std::size_t i = 0; i < joinPings_.size();) {
+        JoinPing& ping = joinPings_[i];
+        if (ping.count <= 9) {
+            if (elapsed(now, ping.sentAt) <= 2000) {
+                ++i;
+                continue;
+            }
+            ping.samples[ping.count] = -1;
+            ++ping.losses;
+            if (ping.losses > 3) {
+                refuse(ping.endpoint, 0, 1);
+                joinPings_.erase(joinPings_.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            ++ping.count;
+            if (ping.count < 10)
+                sendJoinPing(ping, now);
+            ++i;
+            continue;
+        }
+        std::int64_t sum = 0;
+        std::int32_t counted = 0;
+        for (std::int32_t sample : ping.samples) {
+            if (sample > 0) {
+                sum += sample;
+                ++counted;
+            }
+        }
+        const std::int64_t average = counted == 0 ? 0 : sum / counted;
+        const Endpoint to = ping.endpoint;
+        joinPings_.erase(joinPings_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (minPingOn && average < minPing)
+            refuse(to, 0, 0);
+        else if (maxPingOn && average > maxPing)
+            refuse(to, 0, 1);
+        else
+            sendJoinOk(to, 0, now);
+    }
+}
+
+void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, std::size_t length,
+                                  std::int32_t now) {
+    const std::uint8_t b1 = d[1];
+    // A connect needs a JOIN_OK for this address in the last minute (one
+    // connect each) and at most a few pending peers of the address.
+    auto grants = joinGrants_.find(from.address);
+    if (grants != joinGrants_.end())
+        pruneTimes(grants->second, now, kJoinGrantMs);
+    const bool granted = grants != joinGrants_.end() && !grants->second.empty();
+    if (peerCount() >= config_.maxPeers || !granted || pendingFrom(from.address) >= kMaxPendingPerAddress ||
+        !checkContentPacks(from, true, now) || !checkLevel(from, true, now)) {
+        sendJoin(from, {0x00, b1, 0x02});
+        return;
+    }
+    grants->second.erase(grants->second.begin());
+    if (grants->second.empty())
+        joinGrants_.erase(grants);
+    announcements_.erase(from);
+
+    std::uint8_t id = 1;
+    while (peers_.contains(id))
+        ++id;
+    Peer& p = peers_[id];
+    p.endpoint = from;
+    p.pending = true;
+    p.createdFrame = frame;
+    p.channel.reset(0);
+    if (id < 128)
+        pingStats_[id] = PingStats{}; // a new peer starts with no old samples
+
+    const auto hello = helloTimes_.find(from);
+    p.extended = hello != helloTimes_.end();
+    if (p.extended)
+        helloTimes_.erase(hello);
+    if (p.extended) {
+        if (auto it = features_.find(from); it != features_.end())
+            p.features = it->second;
+        if (auto it = levels_.find(from); it != levels_.end())
+            p.level = it->second;
+        if (auto it = keyDigests_.find(from); it != keyDigests_.end())
+            p.keyDigest = it->second;
+    }
+    features_.erase(from);
+    levels_.erase(from);
+    keyDigests_.erase(from);
+
+    p.channel.receive(d, length);
+    p.key = drawKey();
+    const std::uint8_t acceptance[8] = {0x1F, b1, 0x01, id, 0, 0, 0, p.key};
+    const std::uint8_t seq = p.channel.queue(acceptance, sizeof acceptance);
+    sendJoin(from, p.channel.takePacket(seq, now));
+    report(EventKind::Connected, id, {});
+}
+
+std::uint8_t HostTransport::drawKey() {
+    std::uint32_t draw = 0;
+    while (draw == 0)
+        draw = keys_();
+    return static_cast<std::uint8_t>(((static_cast<std::uint64_t>(draw) * 255) >> 32) + 1);
+}
+
+bool HostTransport::checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now) {
+    if (packTypes == 0)
+        return true;
+    auto belongs = [&](const Endpoint& e) { return e.address == from.address && (!exactPort || e.port == from.port); };
+    bool anyAnnouncement = false;
+    for (const auto& [e, a] : announcements_) {
+        if (!belongs(e))
+            continue;
+        anyAnnouncement = true;
+        if (elapsed(now, a.time) <= 600000 && a.fingerprint == packTypes)
+            return true;
+    }
+    bool anyHello = false;
+    for (const auto& [e, t] : helloTimes_)
+        anyHello = anyHello || belongs(e);
+    const std::string reason = anyAnnouncement || anyHello
+                                   ? "it has other ones added, or none (or is a QoR Core from before added types)"
+                                   : "it's a stock game (it didn't say which types it has)";
+    logRefusal(from, now,
+               endpointText(from) + " refused: this game's content packs (" + packsText + ") add object types, and " +
+                   reason + ": only QoR Core games with the same packs can join");
+    return false;
+}
+
+bool HostTransport::checkLevel(const Endpoint& from, bool exactPort, std::int32_t now) {
+    if (minLevel == 0 || announcements_.empty())
+        return true;
+    const std::int32_t window = exactPort ? 600000 : 60000;
+    bool any = false;
+    std::uint16_t highest = 0;
+    for (const auto& [e, a] : announcements_) {
+        if (e.address != from.address || (exactPort && e.port != from.port) || elapsed(now, a.time) > window)
+            continue;
+        any = true;
+        if (a.level >= minLevel)
+            return true;
+        highest = std::max(highest, a.level);
+    }
+    if (!any)
+        return true;
+    logRefusal(from, now,
+               endpointText(from) + " refused: its QoR Core is at level " + std::to_string(highest) +
+                   ", and this game lets in level " + std::to_string(minLevel) + " and above (" +
+                   "Your QoR Core is too out of date for this game." + ")");
+    return false;
+}
+
+void HostTransport::logRefusal(const Endpoint& from, std::int32_t now, const std::string& line) {
+    if (!refusalLog)
+        return;
+    auto it = refusalTimes_.find(from.address);
+    if (it != refusalTimes_.end() && elapsed(now, it->second) <= 60000)
+        return;
+    std::erase_if(refusalTimes_, [&](const auto& entry) { return elapsed(now, entry.second) > 60000; });
+    refusalTimes_[from.address] = now;
+    refusalLog(line);
+}
+
+} // namespace qor::net

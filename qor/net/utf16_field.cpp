@@ -1,0 +1,16 @@
+#include "qor/net/utf16_field.h"
+
+namespace qor::net {
+
+std::u16string utf16FromField(const std::uint8_t* bytes, std::size_t length) {
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < length; i += 2) {
+        const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0)
+            break;
+        text += unit;
+    }
+    return text;
+}
+
+} // namespace qor::net

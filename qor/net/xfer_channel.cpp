@@ -1,0 +1,252 @@
+#include "qor/net/xfer_channel.h"
+
+#include <algorithm>
+
+namespace qor::net {
+
+namespace {
+
+constexpr std::uint8_t kXfer = 0xC2;
+
+std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t u32At(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+} // namespace
+
+bool XferChannel::send(std::uint8_t peer, std::uint8_t kind, const std::string& name,
+                       const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty() || bytes.size() > kMaxSize)
+        return false;
+    auto free = std::find_if(out_.begin(), out_.end(), [](const Outgoing& s) { return s.state == 0 && s.size == 0; });
+    if (free == out_.end())
+        return false;
+    Outgoing& slot = *free;
+    slot = Outgoing{};
+    for (std::size_t at = 0, number = 1; at < bytes.size(); at += kChunkSize, ++number) {
+        const std::size_t n = std::min(kChunkSize, bytes.size() - at);
+        slot.chunks.push_back({static_cast<std::uint16_t>(number),
+                               std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + n)),
+                               0, 0});
+    }
+    slot.peer = peer;
+    slot.state = 1;
+    slot.size = static_cast<std::uint32_t>(bytes.size());
+    slot.kind = kind;
+    slot.name = name;
+    std::vector<std::uint8_t> start(140, 0);
+    start[0] = kXfer;
+    start[1] = 0;
+    start[2] = kind;
+    for (int i = 0; i < 4; ++i)
+        start[4 + i] = static_cast<std::uint8_t>(slot.size >> (8 * i));
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 127), start.begin() + 8);
+    start[136] = static_cast<std::uint8_t>(free - out_.begin());
+    send_(peer, std::move(start), true);
+    return true;
+}
+
+void XferChannel::copyChunk(Incoming& slot, const std::vector<std::uint8_t>& bytes) {
+    if (slot.received < slot.size) {
+        const std::size_t room = slot.size - slot.received;
+        std::copy_n(bytes.begin(), std::min(room, bytes.size()), slot.data.begin() + slot.received);
+    }
+    slot.received += static_cast<std::uint32_t>(bytes.size());
+    ++slot.nextChunk;
+}
+
+std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, const std::uint8_t* m,
+                                                           std::size_t length, std::uint32_t frame) {
+    if (length <= 1 || m[0] != kXfer || m[1] > 6)
+        return std::nullopt;
+    switch (m[1]) {
+    case 0: { // start
+        if (length < 140)
+            return std::nullopt;
+        const std::uint32_t size = u32At(m + 4);
+        if (size == 0 || size > kMaxSize)
+            return std::nullopt;
+        // One sender can't take every slot (32 MiB) from the others.
+        const auto held = std::count_if(in_.begin(), in_.end(),
+                                        [&](const Incoming& s) { return s.size != 0 && s.peer == sender; });
+        if (static_cast<std::size_t>(held) >= kMaxIncomingPerPeer)
+            return std::nullopt;
+        auto free = std::find_if(in_.begin(), in_.end(), [](const Incoming& s) { return s.size == 0; });
+        if (free == in_.end())
+            return std::nullopt;
+        Incoming& slot = *free;
+        slot = Incoming{};
+        slot.peer = sender;
+        slot.kind = m[2];
+        const std::uint8_t* name = m + 8;
+        slot.name.assign(reinterpret_cast<const char*>(name),
+                         static_cast<std::size_t>(std::find(name, name + 128, 0) - name));
+        slot.size = size;
+        slot.data.assign(size, 0);
+        slot.lastActivity = frame;
+        send_(sender, {kXfer, 1, static_cast<std::uint8_t>(free - in_.begin()), m[136]}, true);
+        return std::nullopt;
+    }
+    case 1: // accept
+        if (length >= 4 && m[3] < kSlots) {
+            Outgoing& slot = out_[m[3]];
+            if (slot.peer == sender && slot.state != 0) {
+                slot.remoteSlot = m[2];
+                slot.state = 2;
+            }
+        }
+        return std::nullopt;
+    case 2: { // data
+        if (length < 8)
+            return std::nullopt;
+        const std::uint16_t number = u16At(m + 4);
+        send_(sender, {kXfer, 3, m[2], 0, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)},
+              true);
+        const std::uint16_t declared = u16At(m + 6);
+        if (declared == 0 || m[2] >= kSlots)
+            return std::nullopt;
+        Incoming& slot = in_[m[2]];
+        if (slot.size == 0 || slot.peer != sender)
+            return std::nullopt;
+        slot.lastActivity = frame;
+        const std::size_t n = std::min<std::size_t>(declared, length - 8);
+        std::vector<std::uint8_t> bytes(m + 8, m + 8 + n);
+        if (number == slot.nextChunk) {
+            copyChunk(slot, bytes);
+        } else if (number > slot.nextChunk) {
+            const bool stored = std::any_of(slot.early.begin(), slot.early.end(),
+                                            [&](const EarlyChunk& c) { return c.number == number; });
+            if (!stored && slot.earlyBytes + bytes.size() <= slot.size) {
+                slot.earlyBytes += bytes.size();
+                slot.early.push_back({number, std::move(bytes)});
+            }
+        }
+        for (auto it = slot.early.begin(); it != slot.early.end();) {
+            if (it->number == slot.nextChunk) {
+                copyChunk(slot, it->bytes);
+                slot.earlyBytes -= it->bytes.size();
+                it = slot.early.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (slot.received == slot.size) {
+            send_(slot.peer, {kXfer, 4, m[2]}, true);
+            Completed done{slot.peer, slot.kind, std::move(slot.name), std::move(slot.data)};
+            freeIncoming(slot);
+            return done;
+        }
+        return std::nullopt;
+    }
+    case 3: // ack
+        if (length >= 6) {
+            const std::uint16_t number = u16At(m + 4);
+            for (Outgoing& slot : out_) {
+                if (slot.state == 0 || slot.peer != sender || slot.remoteSlot != m[2])
+                    continue;
+                std::erase_if(slot.chunks, [&](const Chunk& c) { return c.number == number; });
+                break;
+            }
+        }
+        return std::nullopt;
+    case 4: // done
+    case 6: // abort
+        if (length >= (m[1] == 4 ? 3u : 4u)) {
+            for (Outgoing& slot : out_) {
+                if (slot.state == 2 && slot.peer == sender && slot.remoteSlot == m[2]) {
+                    freeOutgoing(slot);
+                    break;
+                }
+            }
+        }
+        return std::nullopt;
+    case 5: // cancel
+        if (length >= 4 && m[2] < kSlots && in_[m[2]].size != 0 && in_[m[2]].peer == sender)
+            freeIncoming(in_[m[2]]);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void XferChannel::sendData(const Outgoing& slot, const Chunk& chunk) {
+    std::vector<std::uint8_t> data{kXfer,
+                                   2,
+                                   slot.remoteSlot,
+                                   0,
+                                   static_cast<std::uint8_t>(chunk.number),
+                                   static_cast<std::uint8_t>(chunk.number >> 8),
+                                   static_cast<std::uint8_t>(chunk.bytes.size()),
+                                   static_cast<std::uint8_t>(chunk.bytes.size() >> 8)};
+    data.insert(data.end(), chunk.bytes.begin(), chunk.bytes.end());
+    send_(slot.peer, std::move(data), false);
+}
+
+void XferChannel::cancel(std::size_t index, std::uint8_t reason) {
+    Outgoing& slot = out_[index];
+    if (slot.state == 2)
+        send_(slot.peer, {kXfer, 5, slot.remoteSlot, reason}, true);
+    freeOutgoing(slot);
+}
+
+void XferChannel::tick(std::uint32_t frame) {
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        Outgoing& slot = out_[i];
+        if (slot.state == 1) {
+            // An offer nobody accepts would hold its slot for good.
+            if (!slot.offerTimed) {
+                slot.offerTimed = true;
+                slot.offeredFrame = frame;
+            } else if (frame - slot.offeredFrame > kIdleFrames) {
+                freeOutgoing(slot);
+            }
+            continue;
+        }
+        if (slot.state != 2)
+            continue;
+        const std::size_t window = std::min<std::size_t>(2, slot.chunks.size());
+        for (std::size_t c = 0; c < window; ++c) {
+            Chunk& chunk = slot.chunks[c];
+            if (chunk.lastSent == 0) {
+                chunk.lastSent = static_cast<std::int32_t>(frame);
+                sendData(slot, chunk);
+            } else if (static_cast<std::int64_t>(chunk.lastSent) + kResendFrames < static_cast<std::int64_t>(frame)) {
+                if (chunk.resends > kMaxResends) {
+                    cancel(i, 2);
+                    break;
+                }
+                ++chunk.resends;
+                chunk.lastSent = static_cast<std::int32_t>(frame);
+                sendData(slot, chunk);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        Incoming& slot = in_[i];
+        if (slot.size != 0 && static_cast<std::uint64_t>(slot.lastActivity) + kIdleFrames < frame) {
+            send_(slot.peer, {kXfer, 6, static_cast<std::uint8_t>(i), 3}, true);
+            freeIncoming(slot);
+        }
+    }
+}
+
+// A departed peer's transfers end in both directions: accepted ones are
+// cancelled towards it, offers and incoming slots are freed.
+void XferChannel::cancelPeer(std::uint8_t peer) {
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        if (out_[i].peer != peer)
+            continue;
+        if (out_[i].state == 2)
+            cancel(i, 1);
+        else if (out_[i].state == 1)
+            freeOutgoing(out_[i]);
+    }
+    for (Incoming& slot : in_)
+        if (slot.size != 0 && slot.peer == peer)
+            freeIncoming(slot);
+}
+
+} // namespace qor::net

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qor::net {
+
+// Named blocks of up to 1 MiB between host and clients over MSG_XFER_MSG, in
+// 512-byte chunks with acknowledgements, resends and time-outs counted in the
+// owner's frames. Names are labels only: nothing here turns them into paths.
+class XferChannel {
+public:
+    using SendHook = std::function<void(std::uint8_t peer, std::vector<std::uint8_t> message, bool reliable)>;
+
+    static constexpr std::size_t kSlots = 32;
+    static constexpr std::size_t kChunkSize = 512;
+    static constexpr std::uint32_t kMaxSize = 1048576;
+    static constexpr std::uint32_t kResendFrames = 90;
+    static constexpr std::uint16_t kMaxResends = 19;
+    static constexpr std::uint32_t kIdleFrames = 900;
+    // One sender may hold this many incoming slots at once.
+    static constexpr std::size_t kMaxIncomingPerPeer = 4;
+
+    struct Chunk {
+        std::uint16_t number = 0;
+        std::vector<std::uint8_t> bytes;
+        std::int32_t lastSent = 0; // 0: not sent yet
+        std::uint16_t resends = 0;
+    };
+
+    struct Outgoing {
+        std::uint8_t peer = 0;
+        std::uint8_t remoteSlot = 0;
+        std::uint16_t state = 0; // 0 free, 1 offered, 2 accepted
+        std::uint32_t size = 0;
+        std::uint8_t kind = 0;
+        std::string name;
+        std::vector<Chunk> chunks;
+        std::uint32_t offeredFrame = 0;
+        bool offerTimed = false; // offeredFrame is set at the first tick after the offer
+    };
+
+    struct EarlyChunk {
+        std::uint32_t number = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    struct Incoming {
+        std::uint8_t peer = 0;
+        std::uint8_t kind = 0;
+        std::string name;
+        std::uint32_t size = 0; // 0: free
+        std::uint32_t received = 0;
+        std::uint32_t nextChunk = 1;
+        std::vector<std::uint8_t> data;
+        std::uint32_t lastActivity = 0;
+        std::vector<EarlyChunk> early;
+        std::uint64_t earlyBytes = 0;
+    };
+
+    struct Completed {
+        std::uint8_t peer = 0;
+        std::uint8_t kind = 0;
+        std::string name;
+        std::vector<std::uint8_t> data;
+    };
+
+    explicit XferChannel(SendHook hook) : send_(std::move(hook)) {}
+
+    bool send(std::uint8_t peer, std::uint8_t kind, const std::string& name, const std::vector<std::uint8_t>& bytes);
+    std::optional<Completed> receive(std::uint8_t sender, const std::uint8_t* message, std::size_t length,
+                                     std::uint32_t frame);
+    void tick(std::uint32_t frame);
+    void cancelPeer(std::uint8_t peer);
+
+    const std::array<Outgoing, kSlots>& outgoing() const { return out_; }
+    const std::array<Incoming, kSlots>& incoming() const { return in_; }
+
+private:
+    void cancel(std::size_t slot, std::uint8_t reason);
+    void sendData(const Outgoing& slot, const Chunk& chunk);
+    void copyChunk(Incoming& slot, const std::vector<std::uint8_t>& bytes);
+    static void freeOutgoing(Outgoing& slot) { slot = Outgoing{}; }
+    static void freeIncoming(Incoming& slot) { slot = Incoming{}; }
+
+    SendHook send_;
+    std::array<Outgoing, kSlots> out_{};
+    std::array<Incoming, kSlots> in_{};
+};
+
+} // namespace qor::net
