@@ -1,0 +1,120 @@
+#include "qor/net/endpoint.h"
+#include "qor/net/tcp_socket.h"
+#include "qor/net/udp_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+namespace qor::net {
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+
+template <class F> bool waitFor(F&& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+TEST(Endpoint, Text) {
+    EXPECT_EQ(endpointText({kLoopback, 18590}), "127.0.0.1:18590");
+    EXPECT_EQ(endpointText({0, 0}), "0.0.0.0:0");
+    EXPECT_EQ(resolveEndpoint("127.0.0.1", 5).value(), (Endpoint{kLoopback, 5}));
+}
+
+TEST(UdpSocket, OpenFromTakesTheNextPort) {
+    UdpSocket first = UdpSocket::openFrom(0, true);
+    const std::uint16_t port = first.localPort();
+    ASSERT_NE(port, 0);
+    if (port == 65535)
+        GTEST_SKIP();
+    // Opening the taken port directly fails with "bind" and leaves nothing open.
+    try {
+        UdpSocket::open(port, true);
+        FAIL();
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("bind", 0), 0u);
+    }
+    UdpSocket second = UdpSocket::openFrom(port, true);
+    EXPECT_GT(second.localPort(), port);
+}
+
+TEST(UdpSocket, SendReceiveAndSilentRefusals) {
+    UdpSocket a = UdpSocket::open(0, true);
+    UdpSocket b = UdpSocket::open(0, true);
+    std::array<std::uint8_t, 64> buffer{};
+    EXPECT_FALSE(a.receiveFrom(buffer.data(), buffer.size()));
+
+    // Nothing listens on this port: the ICMP refusal raises nothing, now or later.
+    std::uint16_t deadPort;
+    {
+        UdpSocket gone = UdpSocket::open(0, true);
+        deadPort = gone.localPort();
+    }
+    const std::uint8_t hello[] = {1, 2, 3};
+    EXPECT_NO_THROW(a.sendTo({kLoopback, deadPort}, hello, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NO_THROW(a.sendTo({kLoopback, deadPort}, hello, 3));
+    EXPECT_NO_THROW(a.receiveFrom(buffer.data(), buffer.size()));
+
+    a.sendTo({kLoopback, b.localPort()}, hello, 3);
+    std::optional<std::pair<Endpoint, std::size_t>> got;
+    ASSERT_TRUE(waitFor([&] { return (got = b.receiveFrom(buffer.data(), buffer.size())).has_value(); }));
+    EXPECT_EQ(got->second, 3u);
+    EXPECT_EQ(got->first, (Endpoint{kLoopback, a.localPort()}));
+}
+
+TEST(TcpSocket, FailedConnectedClosed) {
+    std::uint16_t closedPort;
+    {
+        UdpSocket probe = UdpSocket::open(0, true); // a port number very likely free for TCP too
+        closedPort = probe.localPort();
+    }
+    TcpSocket refused = TcpSocket::connect({kLoopback, closedPort});
+    EXPECT_TRUE(waitFor([&] { return refused.state() == TcpSocket::State::Failed; }));
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(kLoopback);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    TcpSocket socket = TcpSocket::connect({kLoopback, ntohs(address.sin_port)});
+    const std::uint8_t byte = 7;
+    if (socket.state() == TcpSocket::State::Connecting)
+        EXPECT_EQ(socket.send(&byte, 1), 0u);
+    EXPECT_TRUE(waitFor([&] { return socket.state() == TcpSocket::State::Connected; }));
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(socket.send(&byte, 1), 1u);
+    std::uint8_t got = 0;
+    EXPECT_EQ(::recv(accepted, &got, 1, 0), 1); // unread data would turn the close into a reset
+    EXPECT_EQ(got, 7);
+    ::close(accepted);
+    std::uint8_t buffer[8];
+    EXPECT_TRUE(waitFor([&] {
+        socket.receive(buffer, sizeof buffer);
+        return socket.state() == TcpSocket::State::Closed;
+    }));
+    ::close(listener);
+}
+
+} // namespace
+} // namespace qor::net
