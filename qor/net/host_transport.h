@@ -108,6 +108,11 @@ public:
 
     explicit HostTransport(const Config& config);
 
+    // The scramble key of a nonzero 32-bit draw: 1 to 255.
+    static std::uint8_t keyFromDraw(std::uint32_t draw) {
+        return static_cast<std::uint8_t>(((static_cast<std::uint64_t>(draw) * 255) >> 32) + 1);
+    }
+
     void receive(const Endpoint& from, const std::uint8_t* bytes, std::size_t length, std::int32_t now);
     void tick(std::int32_t now);
 

@@ -420,7 +420,7 @@ std::uint8_t HostTransport::drawKey() {
     std::uint32_t draw = 0;
     while (draw == 0)
         draw = keys_();
-    return static_cast<std::uint8_t>(((static_cast<std::uint64_t>(draw) * 255) >> 32) + 1);
+    return keyFromDraw(draw);
 }
 
 bool HostTransport::checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now) {
