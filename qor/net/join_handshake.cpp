@@ -222,7 +222,7 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
         refuse(from, tag, 11);
         return;
     }
-    const std::u16string name = utf16FromField(d + 3 + 2, 50);
+    const std::u16string name = utf16FromField(d + 2 + 2, 50);
     const std::string login = textOf(request.login);
     if (allowListOnly) {
         if (std::find(allowList.begin(), allowList.end(), name) == allowList.end()) {

@@ -1,0 +1,300 @@
+#include "qor/net/host_transport.h"
+
+#include "host_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace qor::net {
+namespace {
+
+using namespace qor::net::testing;
+using Bytes = testing::Bytes;
+
+Bytes refusal(std::uint8_t tag, std::uint8_t reason) { return {0x00, tag, 0x13, reason}; }
+Bytes joinOk(std::uint8_t tag) { return {0x00, tag, 0x14}; }
+
+TEST(JoinHandshake, ServerInfo) {
+    HostTransport host(fixedConfig());
+    host.serverInfo.playerLimit = 16;
+    host.serverInfo.gameName = {'G', 0};
+    joinAndConnect(host, kClientA, kClientAGame, 0);
+    Bytes shortDiscover = discover(0xA1B2C3D4);
+    shortDiscover.pop_back();
+    receive(host, kClientB, shortDiscover, 0);
+    EXPECT_TRUE(sentTo(host, kClientB).empty());
+    receive(host, kClientB, discover(0xA1B2C3D4), 0);
+    auto out = sentTo(host, kClientB);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].size(), 2u + 72u);
+    EXPECT_EQ(out[0][2], 0x0D);
+    EXPECT_EQ(out[0][3], 1); // peers, the pending one included
+    EXPECT_EQ(Bytes(out[0].begin() + 2 + 42, out[0].begin() + 2 + 46), (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
+}
+
+// Answers larger than their request can't be multiplied towards a forged sender.
+TEST(JoinHandshake, AnswersAreLimitedPerAddressAndInAll) {
+    HostTransport host(fixedConfig());
+    int answered = 0;
+    for (int i = 0; i < 10; ++i) {
+        receive(host, kClientB, discover(1), 100);
+        answered += static_cast<int>(sentTo(host, kClientB).size());
+    }
+    EXPECT_EQ(answered, 4);
+    receive(host, kClientA, discover(1), 100);
+    EXPECT_EQ(sentTo(host, kClientA).size(), 1u);
+    receive(host, kClientB, discover(1), 1100);
+    EXPECT_EQ(sentTo(host, kClientB).size(), 1u);
+
+    host.extensionInfo = ServerExtension{};
+    host.packsText = std::string(255, 'p');
+    host.packTypes = 1;
+    std::size_t bytes = 0;
+    for (std::uint32_t a = 1; a <= 2000; ++a) {
+        const Bytes hello = writeClientExtension(a, 0, 0, 0, {});
+        host.receive({a, 1}, hello.data(), hello.size(), 5000);
+        for (auto& o : host.takeOutgoing())
+            bytes += o.bytes.size();
+    }
+    EXPECT_LE(bytes, HostTransport::kAnswerBytesPerSecond);
+    EXPECT_GT(bytes, HostTransport::kAnswerBytesPerSecond / 2);
+}
+
+TEST(JoinHandshake, HelloNeedsExtensionInfo) {
+    HostTransport host(fixedConfig());
+    const Bytes hello = writeClientExtension(77, 3, 0, 7, {});
+    receive(host, kClientAGame, hello, 0);
+    EXPECT_TRUE(sentTo(host, kClientAGame).empty());
+    joinAndConnect(host, kClientA, kClientAGame, 0);
+    EXPECT_FALSE(host.peer(1)->extended);
+
+    HostTransport ext(fixedConfig());
+    ext.extensionInfo = ServerExtension{};
+    receive(ext, kClientAGame, hello, 0);
+    auto out = sentTo(ext, kClientAGame);
+    ASSERT_EQ(out.size(), 1u);
+    const ServerExtensionReply reply = readServerExtension(out[0]);
+    EXPECT_TRUE(reply.valid);
+    EXPECT_EQ(reply.token, 77u);
+    EXPECT_EQ(reply.ownLevel, 7);
+    EXPECT_EQ(out[0].size(), 31u);
+    joinAndConnect(ext, kClientA, kClientAGame, 0);
+    const HostTransport::Peer* peer = ext.peer(1);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(peer->extended);
+    EXPECT_EQ(peer->features, 3u);
+    EXPECT_EQ(peer->level, 7);
+}
+
+TEST(JoinHandshake, KeyDigestOnlyForTheHostKey) {
+    HostTransport host(fixedConfig());
+    host.extensionInfo = ServerExtension{};
+    host.keyId = 500;
+    KeyProof proof;
+    proof.present = true;
+    proof.keyId = 500;
+    proof.key.fill(9);
+    receive(host, kClientAGame, writeClientExtension(1, 0, 0, 7, proof), 0);
+    joinAndConnect(host, kClientA, kClientAGame, 0);
+    EXPECT_EQ(host.peer(1)->keyDigest, clientKeyDigest(proof));
+
+    proof.keyId = 501;
+    const Endpoint game{kClientB.address, 9};
+    receive(host, game, writeClientExtension(1, 0, 0, 7, proof), 0);
+    const Connected c = joinAndConnect(host, kClientB, game, 0);
+    EXPECT_TRUE(host.peer(c.id)->keyDigest.empty());
+}
+
+TEST(JoinHandshake, RefusalReasons) {
+    struct Case {
+        const char* what;
+        std::function<void(HostTransport&)> setUp;
+        Bytes request;
+        Bytes answer;
+    };
+    const std::vector<Case> cases = {
+        {"admitted", [](HostTransport&) {}, tryJoin(4), joinOk(4)},
+        {"wrong version", [](HostTransport&) {}, tryJoin(4, u"Hero", "hero", 0, 1), refusal(4, 13)},
+        {"banned login, any case",
+         [](HostTransport& h) { h.banList.push_back({u"", "HeRo", 0}); }, tryJoin(4, u"x", "HERO"), refusal(4, 5)},
+        {"ban by name", [](HostTransport& h) { h.banList.push_back({u"Hero", "", 0}); }, tryJoin(4), refusal(4, 5)},
+        {"ban over", [](HostTransport& h) { h.banList.push_back({u"Hero", "", 50}); }, tryJoin(4), joinOk(4)},
+        {"not on the allow list", [](HostTransport& h) { h.allowListOnly = true; }, tryJoin(4), refusal(4, 4)},
+        {"allowed though banned",
+         [](HostTransport& h) {
+             h.allowListOnly = true;
+             h.allowList.push_back(u"Hero");
+             h.banList.push_back({u"Hero", "", 0});
+         },
+         tryJoin(4), joinOk(4)},
+        {"class refused", [](HostTransport& h) { h.classMask = 0x04; }, tryJoin(4, u"Hero", "hero", 2), refusal(4, 7)},
+        {"password asked", [](HostTransport& h) { h.widePasswordSet = true; }, tryJoin(4), Bytes{0x00, 4, 0x0F}},
+    };
+    for (const Case& c : cases) {
+        HostTransport host(fixedConfig());
+        c.setUp(host);
+        receive(host, kClientA, c.request, 100);
+        EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{c.answer}) << c.what;
+    }
+
+    HostTransport full(fixedConfig(1));
+    joinAndConnect(full, kClientB, {kClientB.address, 5}, 0);
+    receive(full, kClientA, tryJoin(4), 0);
+    EXPECT_EQ(sentTo(full, kClientA), std::vector<Bytes>{refusal(4, 11)});
+
+    HostTransport cut(fixedConfig());
+    Bytes shortJoin = tryJoin();
+    shortJoin.resize(60);
+    receive(cut, kClientA, shortJoin, 0);
+    EXPECT_TRUE(sentTo(cut, kClientA).empty());
+}
+
+TEST(JoinHandshake, Passwords) {
+    HostTransport host(fixedConfig(8, "secret"));
+    // A password no join request asked for is ignored.
+    receive(host, kClientA, password(u"secret", 2), 0);
+    EXPECT_TRUE(sentTo(host, kClientA).empty());
+
+    receive(host, kClientA, tryJoin(2), 0);
+    EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 2, 0x0F}}));
+    receive(host, kClientA, password(u"wrong", 2), 10);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{refusal(2, 6)});
+    receive(host, kClientA, password(u"secret", 2), 20);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{joinOk(2)});
+    // The ask is used up, and it lasts only a minute.
+    receive(host, kClientA, password(u"secret", 2), 30);
+    EXPECT_TRUE(sentTo(host, kClientA).empty());
+    receive(host, kClientB, tryJoin(2), 0);
+    host.takeOutgoing();
+    receive(host, kClientB, password(u"secret", 2), 60001);
+    EXPECT_TRUE(sentTo(host, kClientB).empty());
+
+    host.widePassword = u"wide";
+    host.widePasswordSet = true;
+    receive(host, kClientB, tryJoin(2), 70000);
+    host.takeOutgoing();
+    receive(host, kClientB, password(u"wide", 2), 70001);
+    EXPECT_EQ(sentTo(host, kClientB), std::vector<Bytes>{joinOk(2)});
+}
+
+TEST(JoinHandshake, WrongPasswordsAreLimited) {
+    HostTransport host(fixedConfig(8, "secret"));
+    receive(host, kClientA, tryJoin(), 0);
+    host.takeOutgoing();
+    for (int i = 0; i < 5; ++i)
+        receive(host, kClientA, password(u"guess"), i);
+    host.takeOutgoing();
+    // The sixth within the minute is refused even when right.
+    receive(host, kClientA, password(u"secret"), 100);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{refusal(0, 6)});
+    // A minute later the address may guess again (after a new join request).
+    receive(host, kClientA, tryJoin(), 60010);
+    host.takeOutgoing();
+    receive(host, kClientA, password(u"secret"), 60020);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{joinOk(0)});
+}
+
+struct Measured {
+    HostTransport host{fixedConfig()};
+    std::vector<Bytes> answers;
+    // Answers each ping after `rtt` ms (or never for the indexes in `lost`).
+    void run(std::int32_t rtt, std::set<int> lost = {}) {
+        receive(host, kClientA, tryJoin(9), 0);
+        std::int32_t now = 0;
+        for (int step = 0; step < 400; ++step) {
+            for (Bytes& d : sentTo(host, kClientA)) {
+                if (d[2] == 0x10 && !lost.contains(d[3])) {
+                    Bytes pong(d.begin(), d.begin() + 8);
+                    pong[2] = 0x12;
+                    receive(host, kClientA, pong, now + rtt);
+                } else if (d[2] != 0x10) {
+                    answers.push_back(d);
+                }
+            }
+            now += 33;
+            host.tick(now);
+        }
+        for (Bytes& d : sentTo(host, kClientA))
+            if (d[2] != 0x10)
+                answers.push_back(d);
+    }
+};
+
+TEST(JoinHandshake, RoundTripMeasurement) {
+    Measured tooShort;
+    tooShort.host.minPingOn = true;
+    tooShort.host.minPing = 50;
+    tooShort.run(20);
+    EXPECT_EQ(tooShort.answers, std::vector<Bytes>{refusal(0, 0)});
+
+    Measured fine;
+    fine.host.maxPingOn = true;
+    fine.host.maxPing = 200;
+    fine.run(150);
+    EXPECT_EQ(fine.answers, std::vector<Bytes>{joinOk(0)});
+
+    Measured lossy;
+    lossy.host.maxPingOn = true;
+    lossy.host.maxPing = 200;
+    lossy.run(20, {1, 3, 5, 7});
+    EXPECT_EQ(lossy.answers, std::vector<Bytes>{refusal(0, 1)});
+    EXPECT_TRUE(lossy.host.joinPings().empty());
+}
+
+TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
+    HostTransport host(fixedConfig());
+    host.maxPingOn = true;
+    host.maxPing = 200;
+    receive(host, kClientA, tryJoin(), 0);
+    receive(host, kClientA, tryJoin(), 1);
+    EXPECT_EQ(host.joinPings().size(), 1u);
+    host.takeOutgoing();
+    for (std::uint32_t a = 1; a < 32; ++a)
+        receive(host, {a, 1}, tryJoin(), 2);
+    EXPECT_EQ(host.joinPings().size(), 32u);
+    host.takeOutgoing();
+    receive(host, kClientB, tryJoin(6), 3);
+    EXPECT_EQ(sentTo(host, kClientB), std::vector<Bytes>{refusal(6, 11)});
+}
+
+TEST(JoinHandshake, ContentPacksAndLevels) {
+    HostTransport host(fixedConfig());
+    std::vector<std::string> lines;
+    host.refusalLog = [&](const std::string& line) { lines.push_back(line); };
+    host.packTypes = 0x1234;
+    host.packsText = "castles";
+    receive(host, kClientA, tryJoin(1), 0);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{refusal(1, 13)});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "10.0.0.1:40000 refused: this game's content packs (castles) add object types, and it's a "
+                        "stock game (it didn't say which types it has): only QoR Core games with the same packs can "
+                        "join");
+    receive(host, kClientA, tryJoin(1), 1000);
+    EXPECT_EQ(lines.size(), 1u);
+
+    // The same packs announced from the game socket: passes at the join and the connect.
+    host.extensionInfo = ServerExtension{};
+    receive(host, kClientAGame, writeClientExtension(1, 0, 0x1234, 7, {}), 2000);
+    host.takeOutgoing();
+    EXPECT_NE(joinAndConnect(host, kClientA, kClientAGame, 2000).id, 0);
+
+    HostTransport levels(fixedConfig());
+    levels.refusalLog = [&](const std::string& line) { lines.push_back(line); };
+    levels.extensionInfo = ServerExtension{};
+    levels.minLevel = 3;
+    receive(levels, kClientAGame, writeClientExtension(1, 0, 0, 2, {}), 0);
+    levels.takeOutgoing();
+    receive(levels, kClientA, tryJoin(), 40000);
+    EXPECT_EQ(sentTo(levels, kClientA), std::vector<Bytes>{refusal(0, 13)});
+    EXPECT_EQ(lines.back(), "10.0.0.1:40000 refused: its QoR Core is at level 2, and this game lets in level 3 and "
+                            "above (Your QoR Core is too out of date for this game.)");
+    receive(levels, kClientB, tryJoin(), 40000); // another address: no announcement, passes
+    EXPECT_EQ(sentTo(levels, kClientB), std::vector<Bytes>{joinOk(0)});
+    receive(levels, kClientA, tryJoin(), 90000); // the hello is outside the join's minute
+    EXPECT_EQ(sentTo(levels, kClientA), std::vector<Bytes>{joinOk(0)});
+}
+
+} // namespace
+} // namespace qor::net
