@@ -94,6 +94,11 @@ void ClientConnection::connect(const ClientAccept& accept, std::int32_t now) {
 }
 
 void ClientConnection::onDatagram(const std::uint8_t* bytes, std::size_t length, std::int32_t now) {
+    // A copy of our own acceptance, resent in the clear after we already took
+    // it, would unscramble into a bogus reliable packet: drop it as it is.
+    if (key != 0 && length == 10 && bytes[0] == 0x80 && bytes[1] == 0x00 && bytes[2] == 0x1F && bytes[4] == 0x01 &&
+        bytes[5] == static_cast<std::uint8_t>(token) && bytes[9] == key)
+        return;
     std::vector<std::uint8_t> d(bytes, bytes + length);
     scramble(d.data(), d.size(), key);
     const ReliableChannel::Received got = channel.receive(d.data(), d.size());

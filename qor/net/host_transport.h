@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <utility>
@@ -17,6 +18,10 @@
 #include <vector>
 
 namespace qor::net {
+
+// A join datagram: 0x00, the tag, the message code, its payload. Never scrambled.
+std::vector<std::uint8_t> connectionlessDatagram(std::uint8_t tag, std::uint8_t code,
+                                                 std::initializer_list<std::uint8_t> payload = {});
 
 // The host's side of the game transport, sans-IO: the owner hands it every
 // datagram with its sender and the time, calls tick once a frame, and takes

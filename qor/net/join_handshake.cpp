@@ -40,17 +40,29 @@ void pruneTimes(std::vector<std::int32_t>& times, std::int32_t now, std::int32_t
 
 } // namespace
 
+std::vector<std::uint8_t> connectionlessDatagram(std::uint8_t tag, std::uint8_t code,
+                                                 std::initializer_list<std::uint8_t> payload) {
+    std::vector<std::uint8_t> datagram;
+    datagram.reserve(3 + payload.size());
+    datagram.push_back(0x00);
+    datagram.push_back(tag);
+    datagram.push_back(code);
+    for (std::uint8_t byte : payload)
+        datagram.push_back(byte);
+    return datagram;
+}
+
 void HostTransport::sendJoin(const Endpoint& to, std::vector<std::uint8_t> datagram) {
     outgoing_.push_back({to, std::move(datagram)});
 }
 
 void HostTransport::refuse(const Endpoint& to, std::uint8_t tag, std::uint8_t reason) {
-    sendJoin(to, {0x00, tag, 0x13, reason});
+    sendJoin(to, connectionlessDatagram(tag, 0x13, {reason}));
 }
 
 // A JOIN_OK is what allows the one connect that follows it.
 void HostTransport::sendJoinOk(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
-    sendJoin(to, {0x00, tag, 0x14});
+    sendJoin(to, connectionlessDatagram(tag, 0x14));
     for (auto it = joinGrants_.begin(); it != joinGrants_.end();) {
         pruneTimes(it->second, now, kJoinGrantMs);
         it = it->second.empty() ? joinGrants_.erase(it) : std::next(it);
@@ -254,7 +266,7 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
                           [&](const auto& entry) { return elapsed(now, entry.second) > kPasswordWindowMs; });
         if (passwordAsked_.size() < kMaxTrackedAddresses || passwordAsked_.contains(from.address))
             passwordAsked_[from.address] = now;
-        sendJoin(from, {0x00, tag, 0x0F});
+        sendJoin(from, connectionlessDatagram(tag, 0x0F));
         return;
     }
     admitOrMeasure(from, tag, now);
@@ -303,10 +315,11 @@ void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::in
 
 void HostTransport::sendJoinPing(JoinPing& ping, std::int32_t now) {
     ping.sentAt = now;
-    std::vector<std::uint8_t> datagram{0x00, ping.tag, 0x10, ping.count};
-    for (int i = 0; i < 4; ++i)
-        datagram.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(now) >> (8 * i)));
-    sendJoin(ping.endpoint, std::move(datagram));
+    const auto t = static_cast<std::uint32_t>(now);
+    sendJoin(ping.endpoint,
+             connectionlessDatagram(ping.tag, 0x10,
+                                    {ping.count, static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(t >> 8),
+                                     static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 24)}));
 }
 
 void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
@@ -373,7 +386,7 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     const bool granted = grants != joinGrants_.end() && !grants->second.empty();
     if (peerCount() >= config_.maxPeers || !granted || pendingFrom(from.address) >= kMaxPendingPerAddress ||
         !checkContentPacks(from, true, now) || !checkLevel(from, true, now)) {
-        sendJoin(from, {0x00, b1, 0x02});
+        sendJoin(from, connectionlessDatagram(b1, 0x02));
         return;
     }
     grants->second.erase(grants->second.begin());

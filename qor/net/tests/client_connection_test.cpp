@@ -63,6 +63,17 @@ TEST(ClientConnection, AcceptanceTakenOnlyWhileConnecting) {
     EXPECT_EQ(c.state, ClientConnection::State::Connected);
 }
 
+// With key 1 and packet 1 expected, a clear-text copy of the acceptance would
+// unscramble into "reliable packet 1" and stall the host's real packet 1.
+TEST(ClientConnection, StaleClearAcceptanceIsDropped) {
+    ClientConnection c = connected(3, 0x01);
+    ASSERT_EQ(c.channel.expected, 1);
+    Bytes again = acceptance(3, 0x01);
+    c.onDatagram(again.data(), again.size(), 20);
+    EXPECT_EQ(c.channel.expected, 1);
+    EXPECT_TRUE(c.takeReceived().empty());
+}
+
 TEST(ClientConnection, ConnectTimeout) {
     ClientConnection c;
     c.connect(ClientAccept{}, -100); // the clock may wrap
@@ -80,8 +91,9 @@ TEST(ClientConnection, PingsEveryTwoSeconds) {
         for (auto& d : c.takeOutgoing())
             if (d.bytes.size() == 7 && (d.bytes[2] ^ 0x5A) == 0x06)
                 ++pings;
-        if (t == 1500)
+        if (t == 1500) {
             EXPECT_EQ(pings, 1);
+        }
     }
     EXPECT_EQ(pings, 2);
 }

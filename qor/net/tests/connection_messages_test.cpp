@@ -66,8 +66,9 @@ TEST(ConnectionMessages, SizesAgreeWithTheTable) {
     auto check = [](const auto& message) {
         using M = std::decay_t<decltype(message)>;
         const std::uint16_t size = messageInfo(M::kCode).size;
-        if (size != kVariableSize)
+        if (size != kVariableSize) {
             EXPECT_EQ(encodedSize(message), size) << messageInfo(M::kCode).name;
+        }
     };
     check(ServerConnect{});  check(ServerAccept{}); check(Code2{}); check(Code5{}); check(ClientPing{});
     check(Code7{});          check(ClientPong{});   check(Code9{}); check(ClientClose{}); check(ServerDiscover{});

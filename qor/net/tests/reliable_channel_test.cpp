@@ -118,8 +118,9 @@ TEST(ReliableChannel, ResendAfterDeadlineAcrossClockWrap) {
     c.queue(&m, 1);
     const std::int32_t start = 0x7FFFFF00; // the deadline wraps past INT32_MAX
     EXPECT_EQ(c.collect(start).size(), 1u);
-    c.markDue(start + 1999 - 0);
-    EXPECT_TRUE(c.collect(start + 1999).empty());
+    const auto almost = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 1999);
+    c.markDue(almost);
+    EXPECT_TRUE(c.collect(almost).empty());
     const auto later = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 2000);
     c.markDue(later);
     EXPECT_EQ(c.collect(later).size(), 1u);

@@ -98,8 +98,9 @@ TEST(TcpSocket, FailedConnectedClosed) {
 
     TcpSocket socket = TcpSocket::connect({kLoopback, ntohs(address.sin_port)});
     const std::uint8_t byte = 7;
-    if (socket.state() == TcpSocket::State::Connecting)
+    if (socket.state() == TcpSocket::State::Connecting) {
         EXPECT_EQ(socket.send(&byte, 1), 0u);
+    }
     EXPECT_TRUE(waitFor([&] { return socket.state() == TcpSocket::State::Connected; }));
     const int accepted = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(accepted, 0);
