@@ -4,6 +4,7 @@
 #include "qor/net/message_table.h"
 #include "qor/net/scramble.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qor::net {
@@ -28,7 +29,10 @@ std::uint32_t initialSeed(const HostTransport::Config& config) {
 
 } // namespace
 
-HostTransport::HostTransport(const Config& config) : config_(config), keys_(initialSeed(config)) {}
+// Byte 0 of a datagram carries a peer id in seven bits: ids stay below 128.
+HostTransport::HostTransport(const Config& config) : config_(config), keys_(initialSeed(config)) {
+    config_.maxPeers = std::clamp(config_.maxPeers, 0, 127);
+}
 
 HostTransport::Peer* HostTransport::findPeer(std::uint8_t id) {
     auto it = peers_.find(id);
