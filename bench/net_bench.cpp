@@ -36,8 +36,8 @@ struct StressClient {
     UdpSocket gameSocket = UdpSocket::open(0, true);
     std::int32_t lastRequest = 0;
     bool started = false;
-    std::uint32_t nextUp = 0;         // reliable messages queued to the host
-    std::uint32_t expectedDown = 0;   // next reliable number from the host
+    std::uint32_t nextUp = 0;       // reliable messages queued to the host
+    std::uint32_t expectedDown = 0; // next reliable number from the host
     std::uint64_t outOfOrderDown = 0;
     std::uint64_t unreliableDown = 0;
 };
@@ -87,8 +87,8 @@ Totals runStress(int clients, int trafficFrames, int drainFrames) {
         // every frame, also while the last reliable packets drain.
         const bool reliableFrame = traffic && frame % 6 == 0;
         const bool flowing = !joining;
-        const bool allDelivered = totals.reliableDownInOrder == totals.reliableDownSent &&
-                                  totals.reliableUpInOrder == totals.reliableUpSent;
+        const bool allDelivered =
+            totals.reliableDownInOrder == totals.reliableDownSent && totals.reliableUpInOrder == totals.reliableUpSent;
         if (!joining && !traffic) {
             if (allDelivered || drainLeft-- <= 0)
                 break;
@@ -123,8 +123,9 @@ Totals runStress(int clients, int trafficFrames, int drainFrames) {
                 if (!host.peer(id) || host.peer(id)->pending)
                     continue;
                 const std::uint32_t n = nextDown[id];
-                Bytes reliable{0xF3, 0, 8, 0, std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16),
-                               std::uint8_t(n >> 24), 0, 0, 0, 0};
+                Bytes reliable{
+                    0xF3, 0, 8, 0, std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24),
+                    0,    0, 0, 0};
                 if (reliableFrame && host.sendReliable(id, reliable.data(), reliable.size())) {
                     ++nextDown[id];
                     ++totals.reliableDownSent;
@@ -186,7 +187,13 @@ Totals runStress(int clients, int trafficFrames, int drainFrames) {
                 ++totals.joined;
                 if (flowing) {
                     const std::uint32_t n = c.nextUp;
-                    Bytes reliable{0xF3, 16, 4, 0, std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16),
+                    Bytes reliable{0xF3,
+                                   16,
+                                   4,
+                                   0,
+                                   std::uint8_t(n),
+                                   std::uint8_t(n >> 8),
+                                   std::uint8_t(n >> 16),
                                    std::uint8_t(n >> 24)};
                     try {
                         if (reliableFrame) {
@@ -228,9 +235,12 @@ void BM_LoopbackStress(benchmark::State& state) {
     state.counters["reliable_up_in_order"] = static_cast<double>(t.reliableUpInOrder);
     state.counters["reliable_up_out_of_order"] = static_cast<double>(t.reliableUpOutOfOrder);
     state.counters["unreliable_down_delivery"] =
-        t.unreliableDownSent == 0 ? 0.0 : static_cast<double>(t.unreliableDownGot) / static_cast<double>(t.unreliableDownSent);
+        t.unreliableDownSent == 0
+            ? 0.0
+            : static_cast<double>(t.unreliableDownGot) / static_cast<double>(t.unreliableDownSent);
     state.counters["unreliable_up_delivery"] =
-        t.unreliableUpSent == 0 ? 0.0 : static_cast<double>(t.unreliableUpGot) / static_cast<double>(t.unreliableUpSent);
+        t.unreliableUpSent == 0 ? 0.0
+                                : static_cast<double>(t.unreliableUpGot) / static_cast<double>(t.unreliableUpSent);
     state.counters["host_cpu_us_per_frame"] =
         t.hostFrames == 0 ? 0.0 : t.hostCpu * 1e6 / static_cast<double>(t.hostFrames);
 }

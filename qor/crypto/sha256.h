@@ -13,9 +13,7 @@ public:
 
     void start();
     void update(const char* data, std::size_t length);
-    void update(const std::uint8_t* data, std::size_t length) {
-        update(reinterpret_cast<const char*>(data), length);
-    }
+    void update(const std::uint8_t* data, std::size_t length) { update(reinterpret_cast<const char*>(data), length); }
     // Pads and writes the digest; the context is not reset.
     void finish(std::array<std::uint8_t, 32>& digest);
 

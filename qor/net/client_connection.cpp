@@ -23,7 +23,8 @@ std::int32_t elapsed(std::int32_t now, std::int32_t since) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(since));
 }
 
-template <class M> std::vector<std::uint8_t> joinDatagram(const M& message) {
+template <class M>
+std::vector<std::uint8_t> joinDatagram(const M& message) {
     std::vector<std::uint8_t> bytes = trimToMessageSize(encodeToBytes(message), Direction::ClientToServer);
     bytes.insert(bytes.begin(), {0x00, 0x00});
     return bytes;
@@ -36,7 +37,9 @@ void ClientConnection::sendGame(std::vector<std::uint8_t> datagram) {
     outgoing_.push_back({0, std::move(datagram)});
 }
 
-void ClientConnection::sendJoin(std::vector<std::uint8_t> datagram) { outgoing_.push_back({1, std::move(datagram)}); }
+void ClientConnection::sendJoin(std::vector<std::uint8_t> datagram) {
+    outgoing_.push_back({1, std::move(datagram)});
+}
 
 void ClientConnection::requestJoin(ServerTryJoin request) {
     request.version = kProtocolVersion;
@@ -54,30 +57,30 @@ void ClientConnection::onJoinDatagram(const std::uint8_t* bytes, std::size_t len
     if (length <= 2 || (state != State::Joining && state != State::PasswordRequired))
         return;
     switch (bytes[2]) {
-    case 0x0F: // password required
-        state = State::PasswordRequired;
-        break;
-    case 0x10: // round-trip ping: echo its first eight bytes as a pong
-        if (length >= 8) {
-            std::vector<std::uint8_t> pong(bytes, bytes + 8);
-            pong[2] = 0x12;
-            sendJoin(std::move(pong));
-        }
-        break;
-    case 0x13: // refused with a reason
-        if (length >= 4) {
+        case 0x0F: // password required
+            state = State::PasswordRequired;
+            break;
+        case 0x10: // round-trip ping: echo its first eight bytes as a pong
+            if (length >= 8) {
+                std::vector<std::uint8_t> pong(bytes, bytes + 8);
+                pong[2] = 0x12;
+                sendJoin(std::move(pong));
+            }
+            break;
+        case 0x13: // refused with a reason
+            if (length >= 4) {
+                state = State::JoinRefused;
+                failCode = bytes[3];
+            }
+            break;
+        case 0x14:
+            state = State::JoinAccepted;
+            break;
+        case 0x15:
             state = State::JoinRefused;
-            failCode = bytes[3];
-        }
-        break;
-    case 0x14:
-        state = State::JoinAccepted;
-        break;
-    case 0x15:
-        state = State::JoinRefused;
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
 }
 
@@ -119,57 +122,57 @@ void ClientConnection::onDatagram(const std::uint8_t* bytes, std::size_t length,
             break;
         const std::uint8_t* m = d.data() + at;
         switch (code) {
-        case 0x01: // acceptance: taken only while a connect is under way, so
-                   // a forged one cannot change a live connection's key
-            if (state == State::Connecting) {
-                token = u32At(m + 1);
-                channel.peerId = static_cast<std::uint8_t>(token & 0xFF);
-                key = m[5];
-                acceptedNow = true;
+            case 0x01: // acceptance: taken only while a connect is under way, so
+                       // a forged one cannot change a live connection's key
+                if (state == State::Connecting) {
+                    token = u32At(m + 1);
+                    channel.peerId = static_cast<std::uint8_t>(token & 0xFF);
+                    key = m[5];
+                    acceptedNow = true;
+                }
+                break;
+            case 0x02:
+            case 0x03:
+            case 0x04:
+                if (state == State::Connecting) {
+                    state = State::ConnectFailed;
+                    failCode = code;
+                }
+                break;
+            case 0x05: { // echo request
+                std::vector<std::uint8_t> echo{channel.peerId, 0x00, 0x07};
+                echo.insert(echo.end(), m + 1, m + 5);
+                sendGame(std::move(echo));
+                return;
             }
-            break;
-        case 0x02:
-        case 0x03:
-        case 0x04:
-            if (state == State::Connecting) {
-                state = State::ConnectFailed;
-                failCode = code;
+            case 0x06: { // the host's ping
+                received_.push_back({0x25});
+                std::vector<std::uint8_t> pong{channel.peerId, channel.expected, 0x08};
+                pong.insert(pong.end(), m + 1, m + 5);
+                sendGame(std::move(pong));
+                return;
             }
-            break;
-        case 0x05: { // echo request
-            std::vector<std::uint8_t> echo{channel.peerId, 0x00, 0x07};
-            echo.insert(echo.end(), m + 1, m + 5);
-            sendGame(std::move(echo));
-            return;
-        }
-        case 0x06: { // the host's ping
-            received_.push_back({0x25});
-            std::vector<std::uint8_t> pong{channel.peerId, channel.expected, 0x08};
-            pong.insert(pong.end(), m + 1, m + 5);
-            sendGame(std::move(pong));
-            return;
-        }
-        case 0x08: // the answer to our ping
-            if (pingPending && u32At(m + 1) == static_cast<std::uint32_t>(pingTime)) {
-                std::vector<std::uint8_t> event{0x24};
-                putU32(event, static_cast<std::uint32_t>(elapsed(now, pingTime)));
-                received_.push_back(std::move(event));
-                pingPending = false;
-                std::vector<std::uint8_t> report{channel.peerId, channel.expected, 0x09};
-                putU32(report, static_cast<std::uint32_t>(now));
-                sendGame(std::move(report));
-            }
-            return;
-        case 0x0B:
-            received_.push_back({0x21});
-            state = State::Closed;
-            return;
-        case 0x1F:
-            if (channel.acknowledge(m[1]))
-                received_.push_back({0x26, m[1]});
-            break;
-        default:
-            return;
+            case 0x08: // the answer to our ping
+                if (pingPending && u32At(m + 1) == static_cast<std::uint32_t>(pingTime)) {
+                    std::vector<std::uint8_t> event{0x24};
+                    putU32(event, static_cast<std::uint32_t>(elapsed(now, pingTime)));
+                    received_.push_back(std::move(event));
+                    pingPending = false;
+                    std::vector<std::uint8_t> report{channel.peerId, channel.expected, 0x09};
+                    putU32(report, static_cast<std::uint32_t>(now));
+                    sendGame(std::move(report));
+                }
+                return;
+            case 0x0B:
+                received_.push_back({0x21});
+                state = State::Closed;
+                return;
+            case 0x1F:
+                if (channel.acknowledge(m[1]))
+                    received_.push_back({0x26, m[1]});
+                break;
+            default:
+                return;
         }
         at += size;
     }

@@ -170,43 +170,43 @@ void HostTransport::handleTransport(std::uint8_t id, Peer& p, const std::uint8_t
             return;
         const std::uint8_t* m = d + at;
         switch (code) {
-        case 6: { // the client's ping: answer with a pong
-            report(EventKind::Messages, id, {0x25});
-            const std::uint32_t t = u32At(m + 1);
-            if (id < 128)
-                pingStats_[id].lastPing = static_cast<std::int32_t>(t);
-            std::vector<std::uint8_t> pong{0x00, p.channel.expected, 0x08};
-            for (int i = 0; i < 4; ++i)
-                pong.push_back(static_cast<std::uint8_t>(t >> (8 * i)));
-            sendToPeer(p, std::move(pong));
-            return;
-        }
-        case 9: // the client's pong came back: one round-trip sample
-            if (id < 128) {
-                PingStats& stats = pingStats_[id];
-                const std::int32_t sample = elapsed(static_cast<std::int32_t>(u32At(m + 1)), stats.lastPing);
-                if (sample >= 1 && sample <= 999) {
-                    stats.samples[static_cast<std::size_t>(stats.ringIndex)] = sample;
-                    stats.ringIndex = (stats.ringIndex + 1) % 5;
-                    if (stats.ringIndex == 0) {
-                        std::int32_t sum = 0;
-                        for (std::int32_t s : stats.samples)
-                            sum += s;
-                        stats.average = sum / 5;
+            case 6: { // the client's ping: answer with a pong
+                report(EventKind::Messages, id, {0x25});
+                const std::uint32_t t = u32At(m + 1);
+                if (id < 128)
+                    pingStats_[id].lastPing = static_cast<std::int32_t>(t);
+                std::vector<std::uint8_t> pong{0x00, p.channel.expected, 0x08};
+                for (int i = 0; i < 4; ++i)
+                    pong.push_back(static_cast<std::uint8_t>(t >> (8 * i)));
+                sendToPeer(p, std::move(pong));
+                return;
+            }
+            case 9: // the client's pong came back: one round-trip sample
+                if (id < 128) {
+                    PingStats& stats = pingStats_[id];
+                    const std::int32_t sample = elapsed(static_cast<std::int32_t>(u32At(m + 1)), stats.lastPing);
+                    if (sample >= 1 && sample <= 999) {
+                        stats.samples[static_cast<std::size_t>(stats.ringIndex)] = sample;
+                        stats.ringIndex = (stats.ringIndex + 1) % 5;
+                        if (stats.ringIndex == 0) {
+                            std::int32_t sum = 0;
+                            for (std::int32_t s : stats.samples)
+                                sum += s;
+                            stats.average = sum / 5;
+                        }
                     }
                 }
-            }
-            return;
-        case 10:
-            report(EventKind::Closed, id, {0x22});
-            removePeer(id);
-            return;
-        case 31:
-            if (p.channel.acknowledge(m[1]))
-                report(EventKind::Messages, id, {0x26, m[1]});
-            break;
-        default:
-            return;
+                return;
+            case 10:
+                report(EventKind::Closed, id, {0x22});
+                removePeer(id);
+                return;
+            case 31:
+                if (p.channel.acknowledge(m[1]))
+                    report(EventKind::Messages, id, {0x26, m[1]});
+                break;
+            default:
+                return;
         }
         at += size;
     }

@@ -12,9 +12,9 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
-#include <utility>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qor::net {
@@ -102,7 +102,7 @@ public:
 
     // Limits of the handshake.
     static constexpr std::size_t kMaxJoinPings = 32;
-    static constexpr std::int32_t kJoinGrantMs = 60000;      // a JOIN_OK allows one connect this long
+    static constexpr std::int32_t kJoinGrantMs = 60000; // a JOIN_OK allows one connect this long
     static constexpr std::size_t kMaxPendingPerAddress = 4;
     static constexpr std::int32_t kPasswordWindowMs = 60000; // a password counts this long after its ask
     static constexpr std::size_t kMaxWrongPasswords = 5;     // a minute, an address

@@ -112,26 +112,26 @@ bool HostTransport::mayAnswer(const Endpoint& to, std::size_t bytes, std::int32_
 void HostTransport::handleConnectionless(const Endpoint& from, const std::uint8_t* d, std::size_t length,
                                          std::int32_t now) {
     switch (d[2]) {
-    case 12:
-        if (length >= 12)
-            answerServerInfo(from, d, now);
-        break;
-    case 0xF0:
-        handleHello(from, d, length, now);
-        break;
-    case 14:
-        handleTryJoin(from, d, length, now);
-        break;
-    case 17:
-        if (length >= 22)
-            handlePassword(from, d, now);
-        break;
-    case 18:
-        if (length >= 8)
-            handlePong(from, d, now);
-        break;
-    default:
-        break;
+        case 12:
+            if (length >= 12)
+                answerServerInfo(from, d, now);
+            break;
+        case 0xF0:
+            handleHello(from, d, length, now);
+            break;
+        case 14:
+            handleTryJoin(from, d, length, now);
+            break;
+        case 17:
+            if (length >= 22)
+                handlePassword(from, d, now);
+            break;
+        case 18:
+            if (length >= 8)
+                handlePong(from, d, now);
+            break;
+        default:
+            break;
     }
 }
 
@@ -216,8 +216,7 @@ std::u16string HostTransport::passwordText() const {
     return text;
 }
 
-void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, std::size_t length,
-                                  std::int32_t now) {
+void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now) {
     ServerTryJoin request;
     try {
         ByteReader reader(d + 3, length - 3, "TRY_JOIN");
@@ -299,8 +298,8 @@ void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::in
         sendJoinOk(to, tag, now);
         return;
     }
-    const bool measuring = std::any_of(joinPings_.begin(), joinPings_.end(),
-                                       [&](const JoinPing& ping) { return ping.endpoint == to; });
+    const bool measuring =
+        std::any_of(joinPings_.begin(), joinPings_.end(), [&](const JoinPing& ping) { return ping.endpoint == to; });
     if (measuring)
         return; // one measurement an endpoint; the running one answers
     if (joinPings_.size() >= kMaxJoinPings) {
@@ -375,8 +374,7 @@ void HostTransport::tickJoinPings(std::int32_t now) {
     }
 }
 
-void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, std::size_t length,
-                                  std::int32_t now) {
+void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now) {
     const std::uint8_t b1 = d[1];
     // A connect needs a JOIN_OK for this address in the last minute (one
     // connect each) and at most a few pending peers of the address.

@@ -21,16 +21,20 @@
 namespace qor::net {
 
 // bytes[n]: copied as they are.
-template <std::size_t N> using Bytes = std::array<std::uint8_t, N>;
+template <std::size_t N>
+using Bytes = std::array<std::uint8_t, N>;
 // text8[n]: 8-bit characters, zero-filled to the end of the field.
-template <std::size_t N> using Text8 = std::array<char, N>;
+template <std::size_t N>
+using Text8 = std::array<char, N>;
 // text16[n]: n UTF-16 units, little-endian on the wire, zero-filled.
-template <std::size_t N> using Text16 = std::array<char16_t, N>;
+template <std::size_t N>
+using Text16 = std::array<char16_t, N>;
 // tail: everything to the end of the message.
 using Tail = std::vector<std::uint8_t>;
 
 // A last field that one direction leaves out: read only while data remains.
-template <class T> struct Trailing {
+template <class T>
+struct Trailing {
     T value{};
     bool present = true;
     friend bool operator==(const Trailing&, const Trailing&) = default;
@@ -44,12 +48,17 @@ concept MessageRecord = requires(M& m) {
 
 namespace codec_detail {
 
-template <class T> struct IsStdArray : std::false_type {};
-template <class E, std::size_t N> struct IsStdArray<std::array<E, N>> : std::true_type {};
-template <class T> struct IsTrailing : std::false_type {};
-template <class T> struct IsTrailing<Trailing<T>> : std::true_type {};
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class E, std::size_t N>
+struct IsStdArray<std::array<E, N>> : std::true_type {};
+template <class T>
+struct IsTrailing : std::false_type {};
+template <class T>
+struct IsTrailing<Trailing<T>> : std::true_type {};
 
-template <class T> void put(ByteWriter& w, const T& value) {
+template <class T>
+void put(ByteWriter& w, const T& value) {
     if constexpr (std::is_same_v<T, std::uint8_t>) {
         w.putBytes(&value, 1);
     } else if constexpr (std::is_same_v<T, std::uint16_t>) {
@@ -81,7 +90,8 @@ template <class T> void put(ByteWriter& w, const T& value) {
     }
 }
 
-template <class T> void get(ByteReader& r, T& value) {
+template <class T>
+void get(ByteReader& r, T& value) {
     if constexpr (std::is_same_v<T, std::uint8_t>) {
         value = r.u8();
     } else if constexpr (std::is_same_v<T, std::uint16_t>) {
@@ -113,7 +123,8 @@ template <class T> void get(ByteReader& r, T& value) {
     }
 }
 
-template <class T> std::size_t wireSize(const T& value) {
+template <class T>
+std::size_t wireSize(const T& value) {
     if constexpr (std::is_same_v<T, Tail>)
         return value.size();
     else if constexpr (IsTrailing<T>::value)
@@ -127,7 +138,8 @@ template <class T> std::size_t wireSize(const T& value) {
 } // namespace codec_detail
 
 // Appends the code byte (and sub-code byte), then every field in order.
-template <MessageRecord M> void encode(const M& message, ByteWriter& w) {
+template <MessageRecord M>
+void encode(const M& message, ByteWriter& w) {
     const std::uint8_t code = M::kCode;
     w.putBytes(&code, 1);
     if constexpr (requires { M::kSubCode; }) {
@@ -138,14 +150,16 @@ template <MessageRecord M> void encode(const M& message, ByteWriter& w) {
 }
 
 // Reads the fields from a reader that stands behind the code (and sub-code) byte.
-template <MessageRecord M> M decode(ByteReader& r) {
+template <MessageRecord M>
+M decode(ByteReader& r) {
     M message{};
     visitFields(message, [&](auto& field) { codec_detail::get(r, field); });
     return message;
 }
 
 // The whole message's size, code (and sub-code) byte included.
-template <MessageRecord M> std::size_t encodedSize(const M& message) {
+template <MessageRecord M>
+std::size_t encodedSize(const M& message) {
     std::size_t size = 1;
     if constexpr (requires { M::kSubCode; })
         size += 1;
@@ -153,7 +167,8 @@ template <MessageRecord M> std::size_t encodedSize(const M& message) {
     return size;
 }
 
-template <MessageRecord M> std::vector<std::uint8_t> encodeToBytes(const M& message) {
+template <MessageRecord M>
+std::vector<std::uint8_t> encodeToBytes(const M& message) {
     ByteWriter w;
     encode(message, w);
     return std::move(w.bytes);
@@ -161,21 +176,25 @@ template <MessageRecord M> std::vector<std::uint8_t> encodeToBytes(const M& mess
 
 // Text fields: set from text (cut to maxUnits and always zero-filled behind),
 // read up to the first zero or the field's end.
-template <std::size_t N> void setText(Text8<N>& field, std::string_view text, std::size_t maxChars = N) {
+template <std::size_t N>
+void setText(Text8<N>& field, std::string_view text, std::size_t maxChars = N) {
     field.fill(0);
     const std::size_t n = std::min({text.size(), maxChars, N});
     std::memcpy(field.data(), text.data(), n);
 }
-template <std::size_t N> std::string textOf(const Text8<N>& field) {
+template <std::size_t N>
+std::string textOf(const Text8<N>& field) {
     const auto end = std::find(field.begin(), field.end(), '\0');
     return std::string(field.begin(), end);
 }
-template <std::size_t N> void setText(Text16<N>& field, std::u16string_view text, std::size_t maxUnits = N) {
+template <std::size_t N>
+void setText(Text16<N>& field, std::u16string_view text, std::size_t maxUnits = N) {
     field.fill(0);
     const std::size_t n = std::min({text.size(), maxUnits, N});
     std::copy_n(text.begin(), n, field.begin());
 }
-template <std::size_t N> std::u16string textOf(const Text16<N>& field) {
+template <std::size_t N>
+std::u16string textOf(const Text16<N>& field) {
     const auto end = std::find(field.begin(), field.end(), u'\0');
     return std::u16string(field.begin(), end);
 }

@@ -22,7 +22,7 @@ struct MessageInfo {
     std::string_view direction; // "transport", "S->C", "C->S", "S->C / C->S" or "-"
     std::uint16_t sizeToClient; // whole message, code byte included; 0 = never that way
     std::uint16_t sizeToServer;
-    std::uint16_t size;         // direction-free size (the transport messages' only size)
+    std::uint16_t size; // direction-free size (the transport messages' only size)
 };
 
 struct SubMessageInfo {

@@ -86,8 +86,8 @@ std::vector<std::uint8_t> ReliableChannel::takePacket(std::uint8_t seq, std::int
 
 void ReliableChannel::markDue(std::int32_t now) {
     for (ReliablePacket& packet : packets) {
-        const auto late = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
-                                                    static_cast<std::uint32_t>(packet.deadline));
+        const auto late =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(packet.deadline));
         if (late >= 0)
             packet.due = true;
     }

@@ -43,8 +43,7 @@ public:
 
     // Throws FormatError "reliable packet too big" / "reliable queue full".
     std::uint8_t queue(const std::uint8_t* message, std::size_t length);
-    std::vector<std::vector<std::uint8_t>> sendNow(const std::uint8_t* message, std::size_t length,
-                                                   std::int32_t now);
+    std::vector<std::vector<std::uint8_t>> sendNow(const std::uint8_t* message, std::size_t length, std::int32_t now);
     std::vector<std::uint8_t> takePacket(std::uint8_t seq, std::int32_t now);
     void markDue(std::int32_t now);
     bool acknowledge(std::uint8_t n);

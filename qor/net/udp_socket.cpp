@@ -1,11 +1,11 @@
 #include "qor/net/udp_socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cstring>
 #include <system_error>
@@ -28,7 +28,9 @@ sockaddr_in toSockaddr(const Endpoint& endpoint) {
 
 } // namespace
 
-UdpSocket::~UdpSocket() { close(); }
+UdpSocket::~UdpSocket() {
+    close();
+}
 
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -75,8 +77,7 @@ void UdpSocket::enableBroadcast() {
 
 void UdpSocket::sendTo(const Endpoint& to, const std::uint8_t* bytes, std::size_t length) {
     sockaddr_in address = toSockaddr(to);
-    const ssize_t sent =
-        ::sendto(fd_, bytes, length, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const ssize_t sent = ::sendto(fd_, bytes, length, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNREFUSED)
         throwErrno("sendto", errno);
 }
@@ -84,8 +85,7 @@ void UdpSocket::sendTo(const Endpoint& to, const std::uint8_t* bytes, std::size_
 std::optional<std::pair<Endpoint, std::size_t>> UdpSocket::receiveFrom(std::uint8_t* buffer, std::size_t size) {
     sockaddr_in address{};
     socklen_t addressLength = sizeof address;
-    const ssize_t received =
-        ::recvfrom(fd_, buffer, size, 0, reinterpret_cast<sockaddr*>(&address), &addressLength);
+    const ssize_t received = ::recvfrom(fd_, buffer, size, 0, reinterpret_cast<sockaddr*>(&address), &addressLength);
     if (received < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNREFUSED)
             return std::nullopt;

@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::uint8_t kXfer = 0xC2;
 
-std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t u16At(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t u32At(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -63,112 +65,112 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
     if (length <= 1 || m[0] != kXfer || m[1] > 6)
         return std::nullopt;
     switch (m[1]) {
-    case 0: { // start
-        if (length < 140)
+        case 0: { // start
+            if (length < 140)
+                return std::nullopt;
+            const std::uint32_t size = u32At(m + 4);
+            if (size == 0 || size > kMaxSize)
+                return std::nullopt;
+            // One sender can't take every slot (32 MiB) from the others.
+            const auto held = std::count_if(in_.begin(), in_.end(),
+                                            [&](const Incoming& s) { return s.size != 0 && s.peer == sender; });
+            if (static_cast<std::size_t>(held) >= kMaxIncomingPerPeer)
+                return std::nullopt;
+            auto free = std::find_if(in_.begin(), in_.end(), [](const Incoming& s) { return s.size == 0; });
+            if (free == in_.end())
+                return std::nullopt;
+            Incoming& slot = *free;
+            slot = Incoming{};
+            slot.peer = sender;
+            slot.kind = m[2];
+            const std::uint8_t* name = m + 8;
+            slot.name.assign(reinterpret_cast<const char*>(name),
+                             static_cast<std::size_t>(std::find(name, name + 128, 0) - name));
+            slot.size = size;
+            slot.data.assign(size, 0);
+            slot.lastActivity = frame;
+            send_(sender, {kXfer, 1, static_cast<std::uint8_t>(free - in_.begin()), m[136]}, true);
             return std::nullopt;
-        const std::uint32_t size = u32At(m + 4);
-        if (size == 0 || size > kMaxSize)
-            return std::nullopt;
-        // One sender can't take every slot (32 MiB) from the others.
-        const auto held = std::count_if(in_.begin(), in_.end(),
-                                        [&](const Incoming& s) { return s.size != 0 && s.peer == sender; });
-        if (static_cast<std::size_t>(held) >= kMaxIncomingPerPeer)
-            return std::nullopt;
-        auto free = std::find_if(in_.begin(), in_.end(), [](const Incoming& s) { return s.size == 0; });
-        if (free == in_.end())
-            return std::nullopt;
-        Incoming& slot = *free;
-        slot = Incoming{};
-        slot.peer = sender;
-        slot.kind = m[2];
-        const std::uint8_t* name = m + 8;
-        slot.name.assign(reinterpret_cast<const char*>(name),
-                         static_cast<std::size_t>(std::find(name, name + 128, 0) - name));
-        slot.size = size;
-        slot.data.assign(size, 0);
-        slot.lastActivity = frame;
-        send_(sender, {kXfer, 1, static_cast<std::uint8_t>(free - in_.begin()), m[136]}, true);
-        return std::nullopt;
-    }
-    case 1: // accept
-        if (length >= 4 && m[3] < kSlots) {
-            Outgoing& slot = out_[m[3]];
-            if (slot.peer == sender && slot.state != 0) {
-                slot.remoteSlot = m[2];
-                slot.state = 2;
+        }
+        case 1: // accept
+            if (length >= 4 && m[3] < kSlots) {
+                Outgoing& slot = out_[m[3]];
+                if (slot.peer == sender && slot.state != 0) {
+                    slot.remoteSlot = m[2];
+                    slot.state = 2;
+                }
             }
-        }
-        return std::nullopt;
-    case 2: { // data
-        if (length < 8)
             return std::nullopt;
-        const std::uint16_t number = u16At(m + 4);
-        send_(sender, {kXfer, 3, m[2], 0, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)},
-              true);
-        const std::uint16_t declared = u16At(m + 6);
-        if (declared == 0 || m[2] >= kSlots)
-            return std::nullopt;
-        Incoming& slot = in_[m[2]];
-        if (slot.size == 0 || slot.peer != sender)
-            return std::nullopt;
-        slot.lastActivity = frame;
-        const std::size_t n = std::min<std::size_t>(declared, length - 8);
-        std::vector<std::uint8_t> bytes(m + 8, m + 8 + n);
-        if (number == slot.nextChunk) {
-            copyChunk(slot, bytes);
-        } else if (number > slot.nextChunk) {
-            const bool stored = std::any_of(slot.early.begin(), slot.early.end(),
-                                            [&](const EarlyChunk& c) { return c.number == number; });
-            if (!stored && slot.earlyBytes + bytes.size() <= slot.size) {
-                slot.earlyBytes += bytes.size();
-                slot.early.push_back({number, std::move(bytes)});
-            }
-        }
-        for (auto it = slot.early.begin(); it != slot.early.end();) {
-            if (it->number == slot.nextChunk) {
-                copyChunk(slot, it->bytes);
-                slot.earlyBytes -= it->bytes.size();
-                it = slot.early.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (slot.received == slot.size) {
-            send_(slot.peer, {kXfer, 4, m[2]}, true);
-            Completed done{slot.peer, slot.kind, std::move(slot.name), std::move(slot.data)};
-            freeIncoming(slot);
-            return done;
-        }
-        return std::nullopt;
-    }
-    case 3: // ack
-        if (length >= 6) {
+        case 2: { // data
+            if (length < 8)
+                return std::nullopt;
             const std::uint16_t number = u16At(m + 4);
-            for (Outgoing& slot : out_) {
-                if (slot.state == 0 || slot.peer != sender || slot.remoteSlot != m[2])
-                    continue;
-                std::erase_if(slot.chunks, [&](const Chunk& c) { return c.number == number; });
-                break;
+            send_(sender,
+                  {kXfer, 3, m[2], 0, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)}, true);
+            const std::uint16_t declared = u16At(m + 6);
+            if (declared == 0 || m[2] >= kSlots)
+                return std::nullopt;
+            Incoming& slot = in_[m[2]];
+            if (slot.size == 0 || slot.peer != sender)
+                return std::nullopt;
+            slot.lastActivity = frame;
+            const std::size_t n = std::min<std::size_t>(declared, length - 8);
+            std::vector<std::uint8_t> bytes(m + 8, m + 8 + n);
+            if (number == slot.nextChunk) {
+                copyChunk(slot, bytes);
+            } else if (number > slot.nextChunk) {
+                const bool stored = std::any_of(slot.early.begin(), slot.early.end(),
+                                                [&](const EarlyChunk& c) { return c.number == number; });
+                if (!stored && slot.earlyBytes + bytes.size() <= slot.size) {
+                    slot.earlyBytes += bytes.size();
+                    slot.early.push_back({number, std::move(bytes)});
+                }
             }
+            for (auto it = slot.early.begin(); it != slot.early.end();) {
+                if (it->number == slot.nextChunk) {
+                    copyChunk(slot, it->bytes);
+                    slot.earlyBytes -= it->bytes.size();
+                    it = slot.early.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (slot.received == slot.size) {
+                send_(slot.peer, {kXfer, 4, m[2]}, true);
+                Completed done{slot.peer, slot.kind, std::move(slot.name), std::move(slot.data)};
+                freeIncoming(slot);
+                return done;
+            }
+            return std::nullopt;
         }
-        return std::nullopt;
-    case 4: // done
-    case 6: // abort
-        if (length >= (m[1] == 4 ? 3u : 4u)) {
-            for (Outgoing& slot : out_) {
-                if (slot.state == 2 && slot.peer == sender && slot.remoteSlot == m[2]) {
-                    freeOutgoing(slot);
+        case 3: // ack
+            if (length >= 6) {
+                const std::uint16_t number = u16At(m + 4);
+                for (Outgoing& slot : out_) {
+                    if (slot.state == 0 || slot.peer != sender || slot.remoteSlot != m[2])
+                        continue;
+                    std::erase_if(slot.chunks, [&](const Chunk& c) { return c.number == number; });
                     break;
                 }
             }
-        }
-        return std::nullopt;
-    case 5: // cancel
-        if (length >= 4 && m[2] < kSlots && in_[m[2]].size != 0 && in_[m[2]].peer == sender)
-            freeIncoming(in_[m[2]]);
-        return std::nullopt;
-    default:
-        return std::nullopt;
+            return std::nullopt;
+        case 4: // done
+        case 6: // abort
+            if (length >= (m[1] == 4 ? 3u : 4u)) {
+                for (Outgoing& slot : out_) {
+                    if (slot.state == 2 && slot.peer == sender && slot.remoteSlot == m[2]) {
+                        freeOutgoing(slot);
+                        break;
+                    }
+                }
+            }
+            return std::nullopt;
+        case 5: // cancel
+            if (length >= 4 && m[2] < kSlots && in_[m[2]].size != 0 && in_[m[2]].peer == sender)
+                freeIncoming(in_[m[2]]);
+            return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -16,17 +16,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += 2;
         now = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) + (head >> 3) * 250u);
         switch (head & 7) {
-        case 0: client.requestJoin(ServerTryJoin{}); break;
-        case 1: client.connect(ClientAccept{}, now); break;
-        case 2: client.onJoinDatagram(data + at, length); break;
-        case 3: client.tick(now); break;
-        case 4: {
-            const std::uint8_t message = 0x29;
-            if (client.channel.packets.size() < 200)
-                client.queueReliable(&message, 1);
-            break;
-        }
-        default: client.onDatagram(data + at, length, now); break;
+            case 0:
+                client.requestJoin(ServerTryJoin{});
+                break;
+            case 1:
+                client.connect(ClientAccept{}, now);
+                break;
+            case 2:
+                client.onJoinDatagram(data + at, length);
+                break;
+            case 3:
+                client.tick(now);
+                break;
+            case 4: {
+                const std::uint8_t message = 0x29;
+                if (client.channel.packets.size() < 200)
+                    client.queueReliable(&message, 1);
+                break;
+            }
+            default:
+                client.onDatagram(data + at, length, now);
+                break;
         }
         at += length;
         client.takeOutgoing();

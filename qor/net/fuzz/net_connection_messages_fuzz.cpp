@@ -9,7 +9,8 @@
 
 namespace {
 
-template <class M> void check(const std::uint8_t* data, std::size_t size) {
+template <class M>
+void check(const std::uint8_t* data, std::size_t size) {
     qor::ByteReader reader(data, size, "fuzz");
     M message;
     try {

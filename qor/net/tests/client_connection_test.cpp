@@ -9,7 +9,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes acceptance(std::uint8_t id, std::uint8_t key) { return {0x80, 0x00, 0x1F, 0x00, 0x01, id, 0, 0, 0, key}; }
+Bytes acceptance(std::uint8_t id, std::uint8_t key) {
+    return {0x80, 0x00, 0x1F, 0x00, 0x01, id, 0, 0, 0, key};
+}
 
 ClientConnection connected(std::uint8_t id, std::uint8_t key) {
     ClientConnection c;

@@ -13,7 +13,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <class M> M roundTrip(const M& message) {
+template <class M>
+M roundTrip(const M& message) {
     Bytes bytes = encodeToBytes(message);
     EXPECT_EQ(bytes.size(), encodedSize(message));
     EXPECT_EQ(bytes[0], M::kCode);
@@ -24,7 +25,8 @@ template <class M> M roundTrip(const M& message) {
 }
 
 // Each fixed-size message, cut by one byte, fails with the end-of-data error.
-template <class M> void failsWhenCut(const M& message) {
+template <class M>
+void failsWhenCut(const M& message) {
     Bytes bytes = encodeToBytes(message);
     if (bytes.size() < 2)
         return;
@@ -70,16 +72,48 @@ TEST(ConnectionMessages, SizesAgreeWithTheTable) {
             EXPECT_EQ(encodedSize(message), size) << messageInfo(M::kCode).name;
         }
     };
-    check(ServerConnect{});  check(ServerAccept{}); check(Code2{}); check(Code5{}); check(ClientPing{});
-    check(Code7{});          check(ClientPong{});   check(Code9{}); check(ClientClose{}); check(ServerDiscover{});
-    check(ServerTryJoin{});  check(PasswordRequired{}); check(ServerPing{}); check(ServerPassword{});
-    check(ServerPong{});     check(ServerError{});  check(ServerJoinOk{}); check(ServerJoinFail{}); check(Code30{});
-    check(Accepted{});       check(ClientAccept{}); check(ServerCloseAck{}); check(ClientCloseAck{});
-    check(Speed{});          check(Ping{});         check(Code37{}); check(Code38{}); check(Timestamp{});
-    check(FullTimestamp{});  check(NeedTimestamp{}); check(SimulatedTimestamp{}); check(UseMap{});
-    check(JoinData{});       check(ImportantAck{}); check(IncomingClient{}); check(OutgoingClient{});
-    check(KeepAlive{});      check(ClientReady{});  check(KickNotification{}); check(ServerQuit{});
-    check(ReportAllLatency{}); check(RateChange{});
+    check(ServerConnect{});
+    check(ServerAccept{});
+    check(Code2{});
+    check(Code5{});
+    check(ClientPing{});
+    check(Code7{});
+    check(ClientPong{});
+    check(Code9{});
+    check(ClientClose{});
+    check(ServerDiscover{});
+    check(ServerTryJoin{});
+    check(PasswordRequired{});
+    check(ServerPing{});
+    check(ServerPassword{});
+    check(ServerPong{});
+    check(ServerError{});
+    check(ServerJoinOk{});
+    check(ServerJoinFail{});
+    check(Code30{});
+    check(Accepted{});
+    check(ClientAccept{});
+    check(ServerCloseAck{});
+    check(ClientCloseAck{});
+    check(Speed{});
+    check(Ping{});
+    check(Code37{});
+    check(Code38{});
+    check(Timestamp{});
+    check(FullTimestamp{});
+    check(NeedTimestamp{});
+    check(SimulatedTimestamp{});
+    check(UseMap{});
+    check(JoinData{});
+    check(ImportantAck{});
+    check(IncomingClient{});
+    check(OutgoingClient{});
+    check(KeepAlive{});
+    check(ClientReady{});
+    check(KickNotification{});
+    check(ServerQuit{});
+    check(ReportAllLatency{});
+    check(RateChange{});
 }
 
 TEST(ConnectionMessages, RoundTripAndCut) {

@@ -44,11 +44,26 @@ TEST(EndToEnd, EachRefusalReasonReachesTheClient) {
         std::int32_t reason;
     };
     const std::vector<Case> cases = {
-        {[](HostTransport& h) { h.minPingOn = true; h.minPing = 500; }, u"", 0},
-        {[](HostTransport& h) { h.maxPingOn = true; h.maxPing = 0; }, u"", 1},
+        {[](HostTransport& h) {
+             h.minPingOn = true;
+             h.minPing = 500;
+         },
+         u"", 0},
+        {[](HostTransport& h) {
+             h.maxPingOn = true;
+             h.maxPing = 0;
+         },
+         u"", 1},
         {[](HostTransport& h) { h.allowListOnly = true; }, u"", 4},
-        {[](HostTransport& h) { h.banList.push_back({u"", "", 0}); }, u"", 5},
-        {[](HostTransport& h) { h.widePasswordSet = true; h.widePassword = u"right"; }, u"wrong", 6},
+        {[](HostTransport& h) {
+             h.banList.push_back({u"", "", 0});
+         },
+         u"", 5},
+        {[](HostTransport& h) {
+             h.widePasswordSet = true;
+             h.widePassword = u"right";
+         },
+         u"wrong", 6},
         {[](HostTransport& h) { h.classMask = 1; }, u"", 7},
         {[](HostTransport& h) { h.packTypes = 5; }, u"", 13},
     };
@@ -134,7 +149,8 @@ TEST(EndToEnd, ReliableMessagesArriveOnceAndInOrderOverALossyPipe) {
             for (auto m : split.messages) {
                 if (m.data[0] != 0xF3)
                     continue;
-                const std::uint32_t n = m.data[4] | (m.data[5] << 8) | (m.data[6] << 16) | (std::uint32_t(m.data[7]) << 24);
+                const std::uint32_t n =
+                    m.data[4] | (m.data[5] << 8) | (m.data[6] << 16) | (std::uint32_t(m.data[7]) << 24);
                 inOrder = inOrder && n == gotDown;
                 ++gotDown;
             }

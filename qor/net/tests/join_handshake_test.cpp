@@ -13,8 +13,12 @@ namespace {
 using namespace qor::net::testing;
 using Bytes = testing::Bytes;
 
-Bytes refusal(std::uint8_t tag, std::uint8_t reason) { return {0x00, tag, 0x13, reason}; }
-Bytes joinOk(std::uint8_t tag) { return {0x00, tag, 0x14}; }
+Bytes refusal(std::uint8_t tag, std::uint8_t reason) {
+    return {0x00, tag, 0x13, reason};
+}
+Bytes joinOk(std::uint8_t tag) {
+    return {0x00, tag, 0x14};
+}
 
 TEST(JoinHandshake, ServerInfo) {
     HostTransport host(fixedConfig());
@@ -118,9 +122,20 @@ TEST(JoinHandshake, RefusalReasons) {
         {"admitted", [](HostTransport&) {}, tryJoin(4), joinOk(4)},
         {"wrong version", [](HostTransport&) {}, tryJoin(4, u"Hero", "hero", 0, 1), refusal(4, 13)},
         {"banned login, any case",
-         [](HostTransport& h) { h.banList.push_back({u"", "HeRo", 0}); }, tryJoin(4, u"x", "HERO"), refusal(4, 5)},
-        {"ban by name", [](HostTransport& h) { h.banList.push_back({u"Hero", "", 0}); }, tryJoin(4), refusal(4, 5)},
-        {"ban over", [](HostTransport& h) { h.banList.push_back({u"Hero", "", 50}); }, tryJoin(4), joinOk(4)},
+         [](HostTransport& h) {
+             h.banList.push_back({u"", "HeRo", 0});
+         },
+         tryJoin(4, u"x", "HERO"), refusal(4, 5)},
+        {"ban by name",
+         [](HostTransport& h) {
+             h.banList.push_back({u"Hero", "", 0});
+         },
+         tryJoin(4), refusal(4, 5)},
+        {"ban over",
+         [](HostTransport& h) {
+             h.banList.push_back({u"Hero", "", 50});
+         },
+         tryJoin(4), joinOk(4)},
         {"not on the allow list", [](HostTransport& h) { h.allowListOnly = true; }, tryJoin(4), refusal(4, 4)},
         {"allowed though banned",
          [](HostTransport& h) {
@@ -268,9 +283,10 @@ TEST(JoinHandshake, ContentPacksAndLevels) {
     receive(host, kClientA, tryJoin(1), 0);
     EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{refusal(1, 13)});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "10.0.0.1:40000 refused: this game's content packs (castles) add object types, and it's a "
-                        "stock game (it didn't say which types it has): only QoR Core games with the same packs can "
-                        "join");
+    EXPECT_EQ(lines[0],
+              "10.0.0.1:40000 refused: this game's content packs (castles) add object types, and it's a "
+              "stock game (it didn't say which types it has): only QoR Core games with the same packs can "
+              "join");
     receive(host, kClientA, tryJoin(1), 1000);
     EXPECT_EQ(lines.size(), 1u);
 
@@ -288,8 +304,9 @@ TEST(JoinHandshake, ContentPacksAndLevels) {
     levels.takeOutgoing();
     receive(levels, kClientA, tryJoin(), 40000);
     EXPECT_EQ(sentTo(levels, kClientA), std::vector<Bytes>{refusal(0, 13)});
-    EXPECT_EQ(lines.back(), "10.0.0.1:40000 refused: its QoR Core is at level 2, and this game lets in level 3 and "
-                            "above (Your QoR Core is too out of date for this game.)");
+    EXPECT_EQ(lines.back(),
+              "10.0.0.1:40000 refused: its QoR Core is at level 2, and this game lets in level 3 and "
+              "above (Your QoR Core is too out of date for this game.)");
     receive(levels, kClientB, tryJoin(), 40000); // another address: no announcement, passes
     EXPECT_EQ(sentTo(levels, kClientB), std::vector<Bytes>{joinOk(0)});
     receive(levels, kClientA, tryJoin(), 90000); // the hello is outside the join's minute

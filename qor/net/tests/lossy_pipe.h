@@ -71,8 +71,7 @@ public:
             else if (d.socket == 1) {
                 joinPingsSeen += d.bytes.size() >= 3 && d.bytes[2] == 0x10;
                 client.onJoinDatagram(d.bytes.data(), d.bytes.size());
-            }
-            else
+            } else
                 client.onDatagram(d.bytes.data(), d.bytes.size(), now);
         }
     }
@@ -128,28 +127,28 @@ inline bool joinThroughPipe(LossyPipe& pipe, const std::u16string& pass, std::ve
         waited += 20;
         using S = ClientConnection::State;
         switch (pipe.client.state) {
-        case S::Joining:
-            if (waited > 3000) {
-                pipe.client.requestJoin(ServerTryJoin{});
+            case S::Joining:
+                if (waited > 3000) {
+                    pipe.client.requestJoin(ServerTryJoin{});
+                    waited = 0;
+                }
+                break;
+            case S::PasswordRequired: {
+                ServerPassword p;
+                setText(p.password, pass, 8);
+                pipe.client.sendPassword(p);
                 waited = 0;
+                break;
             }
-            break;
-        case S::PasswordRequired: {
-            ServerPassword p;
-            setText(p.password, pass, 8);
-            pipe.client.sendPassword(p);
-            waited = 0;
-            break;
-        }
-        case S::JoinAccepted:
-            pipe.client.connect(ClientAccept{}, pipe.now);
-            break;
-        case S::JoinRefused:
-        case S::ConnectFailed:
-        case S::Closed:
-            return false;
-        default:
-            break;
+            case S::JoinAccepted:
+                pipe.client.connect(ClientAccept{}, pipe.now);
+                break;
+            case S::JoinRefused:
+            case S::ConnectFailed:
+            case S::Closed:
+                return false;
+            default:
+                break;
         }
         pipe.fromClient();
         for (HostTransport::Event& e : pipe.host.takeEvents()) {

@@ -11,7 +11,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr auto S2C = Direction::ServerToClient;
 constexpr auto C2S = Direction::ClientToServer;
 
-std::uint16_t len(const Bytes& b, Direction d) { return messageLength(b.data(), b.size(), d); }
+std::uint16_t len(const Bytes& b, Direction d) {
+    return messageLength(b.data(), b.size(), d);
+}
 
 TEST(MessageTable, RowsFollowTheDirectionPattern) {
     EXPECT_EQ(messageInfo(0x00).name, "MSG_SERVER_CONNECT");

@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
 
-template <class F> bool waitFor(F&& done) {
+template <class F>
+bool waitFor(F&& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < until) {
         if (done())

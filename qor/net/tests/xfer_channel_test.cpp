@@ -37,8 +37,14 @@ Bytes startMessage(std::uint32_t size, std::uint8_t senderSlot = 0, const std::s
 
 Bytes dataMessage(std::uint8_t slot, std::uint16_t number, const Bytes& bytes) {
     Bytes m(8 + bytes.size());
-    const std::uint8_t head[8] = {0xC2, 2, slot, 0, std::uint8_t(number), std::uint8_t(number >> 8),
-                                  std::uint8_t(bytes.size()), std::uint8_t(bytes.size() >> 8)};
+    const std::uint8_t head[8] = {0xC2,
+                                  2,
+                                  slot,
+                                  0,
+                                  std::uint8_t(number),
+                                  std::uint8_t(number >> 8),
+                                  std::uint8_t(bytes.size()),
+                                  std::uint8_t(bytes.size() >> 8)};
     std::copy(head, head + 8, m.begin());
     std::copy(bytes.begin(), bytes.end(), m.begin() + 8);
     return m;
