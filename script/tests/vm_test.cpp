@@ -1,0 +1,363 @@
+#include "script/vm.h"
+
+#include "script/instruction_set.h"
+
+#include "script/tests/script_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace qor::script {
+namespace {
+
+using test::makeFunction;
+using test::makeProgram;
+
+constexpr std::uint32_t op(Opcode o) {
+    return opcodeWord(o);
+}
+constexpr std::uint32_t w(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
+std::uint32_t fw(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+// Records builtin calls; `onBuiltin` may act on the machine.
+struct RecordingHost : Host {
+    std::vector<unsigned> calls;
+    std::function<int(unsigned, Vm&)> onBuiltin;
+    int callBuiltin(unsigned id, Vm& vm) override {
+        calls.push_back(id);
+        return onBuiltin ? onBuiltin(id, vm) : 0;
+    }
+};
+
+ScriptFunction function(std::string name, std::vector<std::uint32_t> sizes, std::vector<std::uint32_t> code,
+                        std::uint32_t result = 0, std::uint32_t args = 0) {
+    ScriptFunction f = makeFunction(std::move(name), std::move(sizes), std::move(code));
+    f.resultWords = result;
+    f.argumentWords = args;
+    return f;
+}
+
+struct Machine {
+    Program program;
+    RecordingHost host;
+    Vm vm;
+    explicit Machine(Program p) : program(std::move(p)) { vm.reset(program, host); }
+};
+
+// Runs `code` as function 2 (one result word) and gives the result.
+std::int32_t evaluate(std::vector<std::uint32_t> code, std::vector<std::string> strings = {}) {
+    code.push_back(op(Opcode::Return));
+    Machine m(makeProgram(std::move(strings), 0, 4, {function("F", {1, 1, 1, 1}, std::move(code), 1)}));
+    EXPECT_TRUE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.vm.sp, 1u);
+    return m.vm.pop();
+}
+
+std::vector<std::uint32_t> intOp(std::int32_t a, std::int32_t b, Opcode o) {
+    return {op(Opcode::PushInt), w(a), op(Opcode::PushInt), w(b), op(o)};
+}
+std::vector<std::uint32_t> floatOp(float a, float b, Opcode o) {
+    return {op(Opcode::PushFloat), fw(a), op(Opcode::PushFloat), fw(b), op(o)};
+}
+
+TEST(Vm, IntegerArithmeticWrapsWithoutUndefinedBehaviour) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t a, b;
+        Opcode o;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {kMax, 1, Opcode::IntAdd, kMin}, {kMin, 1, Opcode::IntSub, kMax}, {kMin, -1, Opcode::IntMul, kMin},
+        {7, 0, Opcode::IntDiv, 0},       {kMin, -1, Opcode::IntDiv, 0},   {-7, 2, Opcode::IntDiv, -3},
+        {7, 0, Opcode::IntMod, 0},       {kMin, -1, Opcode::IntMod, 0},   {-7, 2, Opcode::IntMod, -1},
+        {1, 33, Opcode::IntLsh, 2},      {-1, 31, Opcode::IntLsh, kMin},  {kMin, 31, Opcode::IntRsh, -1},
+        {-8, 65, Opcode::IntRsh, -4},    {6, 3, Opcode::IntAnd, 2},       {6, 3, Opcode::IntXor, 5},
+        {0, 3, Opcode::BoolAnd, 0},      {0, 3, Opcode::BoolOr, 1},       {-1, 1, Opcode::IntLt, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(evaluate(intOp(c.a, c.b, c.o)), c.expected) << c.a << " op " << static_cast<int>(c.o) << " " << c.b;
+    EXPECT_EQ(evaluate({op(Opcode::PushInt), w(kMin), op(Opcode::IntNeg)}), kMin);
+    EXPECT_EQ(evaluate({op(Opcode::PushInt), 5, op(Opcode::IntNot)}), ~5);
+}
+
+TEST(Vm, FloatComparisonsCountNaNAsLessAndEqual) {
+    float nan = std::nanf("");
+    EXPECT_EQ(evaluate(floatOp(nan, 1.0f, Opcode::FloatLt)), 1);
+    EXPECT_EQ(evaluate(floatOp(nan, 1.0f, Opcode::FloatGt)), 0);
+    EXPECT_EQ(evaluate(floatOp(nan, 1.0f, Opcode::FloatEq)), 1);
+    EXPECT_EQ(evaluate(floatOp(nan, 1.0f, Opcode::FloatLte)), 1);
+    EXPECT_EQ(evaluate(floatOp(nan, 1.0f, Opcode::FloatGte)), 0);
+    EXPECT_EQ(evaluate(floatOp(nan, nan, Opcode::FloatNeq)), 0);
+    EXPECT_EQ(evaluate(floatOp(1.0f, 2.0f, Opcode::FloatNeq)), 1);
+    EXPECT_EQ(std::bit_cast<float>(evaluate(floatOp(1.0f, 0.0f, Opcode::FloatDiv))),
+              std::numeric_limits<float>::infinity());
+    EXPECT_EQ(std::bit_cast<float>(evaluate({op(Opcode::PushFloat), fw(2.5f), op(Opcode::FloatNeg)})), -2.5f);
+}
+
+TEST(Vm, StackEdges) {
+    // IntAdd with one word on the stack adds it to itself: both pops give stack[0].
+    EXPECT_EQ(evaluate({op(Opcode::PushInt), 21, op(Opcode::IntAdd)}), 42);
+    Machine m(makeProgram({}, 0, 0));
+    for (int i = 0; i < 1030; ++i)
+        m.vm.push(i);
+    EXPECT_EQ(m.vm.sp, kMaxStack);
+    EXPECT_EQ(m.vm.stack[1023], 1023);
+    m.vm.sp = 0;
+    EXPECT_EQ(m.vm.pop(), 0);
+    EXPECT_EQ(m.vm.sp, 0u);
+}
+
+TEST(Vm, StringsJoinCapAndFillThePool) {
+    Machine m(makeProgram({"ab", std::string(200, 'x')}, 0, 0,
+                          {function("F", {},
+                                    {op(Opcode::PushString), 0, op(Opcode::PushString), 99, op(Opcode::StringAdd),
+                                     op(Opcode::PushString), 1, op(Opcode::PushString), 1, op(Opcode::StringAdd),
+                                     op(Opcode::CallBuiltin), 5, op(Opcode::Return)})}));
+    std::vector<std::string> texts;
+    m.host.onBuiltin = [&](unsigned, Vm& vm) {
+        for (std::uint64_t i = 0; i < vm.sp; ++i)
+            texts.push_back(vm.string(static_cast<std::uint32_t>(vm.stack[i])));
+        return 0;
+    };
+    ASSERT_TRUE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(texts, (std::vector<std::string>{"ab(null)", std::string(255, 'x')}));
+    EXPECT_EQ(m.vm.string(5000), "");
+    while (m.vm.strings.size() < kMaxStrings)
+        m.vm.addString("s");
+    EXPECT_EQ(m.vm.addString("one too many"), 1023u);
+    EXPECT_EQ(m.vm.strings.size(), kMaxStrings);
+    m.vm.dropTempStrings();
+    EXPECT_EQ(m.vm.strings.size(), 2u);
+    EXPECT_EQ(evaluate({op(Opcode::PushString), 0, op(Opcode::PushString), 7, op(Opcode::StringLt)}, {"a"}), 0);
+}
+
+TEST(Vm, TwoArgumentCallPutsTheTopWordInTheFirstParameter) {
+    // Sub(a, b) returns a - b; the caller pushes b, then a, as compiled calls do.
+    ScriptFunction sub = function(
+        "Sub", {1, 1},
+        {op(Opcode::LoadVarInt), 0, 0, op(Opcode::LoadVarInt), 0, 1, op(Opcode::IntSub), op(Opcode::Return)}, 1, 2);
+    ScriptFunction main =
+        function("Main", {},
+                 {op(Opcode::PushInt), 3, op(Opcode::PushInt), 10, op(Opcode::CallScript), 2, op(Opcode::Return)}, 1);
+    Machine m(makeProgram({}, 0, 0, {std::move(sub), std::move(main)}));
+    ASSERT_TRUE(m.vm.call(3, 0, 0));
+    EXPECT_EQ(m.vm.pop(), 7);
+    EXPECT_EQ(m.vm.storage[2][0], 10);
+    EXPECT_EQ(m.vm.storage[2][1], 3);
+}
+
+TEST(Vm, LoadVarPtrAndIndexing) {
+    // Local 0 is an int, local 1 an array of 3.
+    ScriptFunction f = function(
+        "F", {1, 3},
+        {op(Opcode::LoadVarPtr), 0, 0, op(Opcode::LoadVarPtr), 0, 1, op(Opcode::CallBuiltin), 5, op(Opcode::Return)});
+    Machine m(makeProgram({}, 0, 0, {std::move(f)}));
+    std::vector<std::int32_t> words;
+    m.host.onBuiltin = [&](unsigned, Vm& vm) {
+        words.assign(vm.stack.begin(), vm.stack.begin() + static_cast<long>(vm.sp));
+        return 0;
+    };
+    ASSERT_TRUE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(words, (std::vector<std::int32_t>{0, 0, 3, 0, 1}));
+    EXPECT_EQ(m.vm.sp, 0u); // a void function cuts the stack back
+
+    // Array at words 1..3, word 4 after it holds 77. Index 3 (= size): IndexFloat
+    // reads word 4 and goes on; IndexInt reads it and returns; -1 returns too.
+    auto probe = [](Opcode o, std::int32_t index) {
+        std::vector<std::uint32_t> code = {op(Opcode::LoadVarPtr), 0,        1,
+                                           op(Opcode::PushInt),    w(index), op(o),
+                                           op(Opcode::PushInt),    555,      op(Opcode::IntAdd),
+                                           op(Opcode::Return)};
+        Machine m(makeProgram({}, 0, 0, {function("F", {1, 3, 1}, code, 1)}));
+        m.vm.storage[2][4] = 77;
+        EXPECT_TRUE(m.vm.call(2, 0, 0));
+        return m.vm.pop();
+    };
+    EXPECT_EQ(probe(Opcode::IndexFloat, 3), 77 + 555);
+    EXPECT_EQ(probe(Opcode::IndexInt, 3), 77);
+    EXPECT_EQ(probe(Opcode::IndexInt, -1), 0); // word 0, then return
+    EXPECT_EQ(probe(Opcode::IndexFloat, 1), 555);
+}
+
+TEST(Vm, UnknownBuiltinsAndMissingOperands) {
+    Machine m(makeProgram({}, 0, 0,
+                          {function("F", {},
+                                    {op(Opcode::CallBuiltin), 211, op(Opcode::CallBuiltin), 45, op(Opcode::PushInt), 5,
+                                     op(Opcode::Return)},
+                                    1),
+                           function("Cut", {}, {op(Opcode::PushInt)}, 1)}));
+    ASSERT_TRUE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.host.calls, std::vector<unsigned>{45});
+    EXPECT_EQ(m.vm.pop(), 5);
+    ASSERT_TRUE(m.vm.call(3, 0, 0));
+    EXPECT_EQ(m.vm.pop(), static_cast<std::int32_t>(kMissingWord));
+    EXPECT_TRUE(m.vm.call(99, 0, 0)); // no such function: nothing runs
+}
+
+TEST(Vm, StopScriptReturnsAndPrefabFieldsAreSetOnlyDuringTheBuiltin) {
+    ScriptFunction f = function(
+        "Door%Left", {},
+        {op(Opcode::CallBuiltin), 60, op(Opcode::CallBuiltin), 38, op(Opcode::CallBuiltin), 1, op(Opcode::Return)});
+    f.annotation = NameAnnotation{"Left", 3, 4};
+    Machine m(makeProgram({}, 0, 0, {std::move(f)}));
+    std::vector<std::string> seen;
+    m.host.onBuiltin = [&](unsigned id, Vm& vm) {
+        seen.push_back(std::string(vm.prefabSuffix) + "/" + std::to_string(vm.prefabOffsetX) + "/" +
+                       std::to_string(vm.inPrefab));
+        return id == 38 ? 1 : 0;
+    };
+    ASSERT_TRUE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.host.calls, (std::vector<unsigned>{60, 38}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Left/0/1", "/0/1"}));
+    EXPECT_FALSE(m.vm.inPrefab);
+}
+
+// Jump, Jump, then a loop of 4 instructions a turn that counts local 0 down;
+// a call with argument n counts 4n + 3 instructions.
+ScriptFunction countdown() {
+    return function("Countdown", {1},
+                    {op(Opcode::Jump), 2, op(Opcode::Jump), 4, op(Opcode::LoadVarPtr), 0, 0, op(Opcode::PushInt), 1,
+                     op(Opcode::StoreIntSub), op(Opcode::JumpIf), 4, op(Opcode::Return)},
+                    0, 1);
+}
+
+TEST(Vm, CallAndFrameBudgets) {
+    Machine m(makeProgram({}, 0, 0, {countdown(), function("Forever", {}, {op(Opcode::Jump), 0})}));
+    m.vm.push(1);
+    m.vm.push(2);
+    ASSERT_FALSE(m.vm.call(3, 0, 0));
+    EXPECT_EQ(m.vm.lastStopReason, StopReason::callBudget);
+    EXPECT_EQ(m.vm.lastCallInstructions, kCallBudget);
+    EXPECT_EQ(m.vm.sp, 0u);
+
+    m.vm.frameInstructions = 0;
+    const std::int32_t turns = 249999; // 999,999 instructions
+    m.vm.push(turns);
+    ASSERT_TRUE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.vm.lastCallInstructions, 999999u);
+    m.vm.push(turns);
+    ASSERT_TRUE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.vm.frameInstructions, 1999998u);
+    m.vm.push(turns);
+    ASSERT_FALSE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.vm.lastStopReason, StopReason::frameBudget);
+    EXPECT_EQ(m.vm.lastCallInstructions, 2u);
+    m.vm.push(turns);
+    ASSERT_FALSE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.vm.lastStopReason, StopReason::frameBudget);
+    EXPECT_EQ(m.vm.lastCallInstructions, 0u);
+    m.vm.frameInstructions = 0; // a new world frame
+    m.vm.push(turns);
+    EXPECT_TRUE(m.vm.call(2, 0, 0));
+}
+
+// Counts global 0 down and calls itself while it is not 0: global n reaches
+// depth n - 1.
+Machine recursion(std::int32_t n) {
+    Machine m(makeProgram({}, 0, 1,
+                          {function("Deep", {},
+                                    {op(Opcode::LoadVarPtr), 1, 0, op(Opcode::PushInt), 1, op(Opcode::StoreIntSub),
+                                     op(Opcode::JumpIfNot), 10, op(Opcode::CallScript), 2, op(Opcode::Return)})}));
+    m.vm.globals()[0] = n;
+    return m;
+}
+
+TEST(Vm, CallDepth) {
+    Machine ok = recursion(257); // depths 0 to 256
+    EXPECT_TRUE(ok.vm.call(2, 0, 0));
+    Machine deep = recursion(258); // would run at 257
+    EXPECT_FALSE(deep.vm.call(2, 0, 0));
+    EXPECT_EQ(deep.vm.lastStopReason, StopReason::callDepth);
+    EXPECT_EQ(deep.vm.depth, 0);
+    EXPECT_EQ(deep.vm.hostNesting, 0);
+}
+
+TEST(Vm, HostNestingStopsAtThirtyThree) {
+    Machine m(makeProgram({}, 0, 0, {function("Again", {}, {op(Opcode::CallBuiltin), 5, op(Opcode::Return)})}));
+    int deepest = 0;
+    m.host.onBuiltin = [&](unsigned, Vm& vm) {
+        deepest = std::max(deepest, static_cast<int>(vm.hostNesting));
+        vm.call(2, 0, 0);
+        return 0;
+    };
+    EXPECT_FALSE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.vm.lastStopReason, StopReason::handlerDepth);
+    EXPECT_EQ(deepest, 33);
+    EXPECT_EQ(m.vm.hostNesting, 0);
+}
+
+TEST(Vm, HostExceptionsPassAndRestoreTheNesting) {
+    Machine m(makeProgram({}, 0, 0, {function("Throw", {}, {op(Opcode::CallBuiltin), 5, op(Opcode::Return)})}));
+    m.host.onBuiltin = [](unsigned, Vm& vm) -> int {
+        vm.addString("temporary");
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW(m.vm.call(2, 0, 0), std::bad_alloc);
+    EXPECT_EQ(m.vm.hostNesting, 0);
+    EXPECT_EQ(m.vm.strings.size(), 0u);
+}
+
+TEST(Vm, ObjectVariablesGoThroughTheHost) {
+    struct VarHost : RecordingHost {
+        std::vector<std::pair<int, int>> writes;
+        int objectVariable(int n) override { return n * 100; }
+        void setObjectVariable(int n, int value) override { writes.emplace_back(n, value); }
+    };
+    // Object variables 1 (offset 0... placeholder) and 2: function 0 sizes {0, 1, 1}.
+    Program p =
+        makeProgram({}, 2, 0,
+                    {function("F", {},
+                              {op(Opcode::LoadVarInt), 0, w(-2), op(Opcode::LoadVarPtr), 0, w(-2), op(Opcode::PushInt),
+                               9, op(Opcode::StoreInt), op(Opcode::IntAdd), op(Opcode::Return)},
+                              1)});
+    VarHost host;
+    Vm vm;
+    vm.reset(p, host);
+    ASSERT_TRUE(vm.call(2, 0, 0));
+    EXPECT_EQ(vm.pop(), 109);
+    EXPECT_EQ(host.writes, (std::vector<std::pair<int, int>>{{1, 9}}));
+}
+
+TEST(Vm, ResetZeroesEverything) {
+    Machine m(makeProgram({"a"}, 0, 2, {countdown()}));
+    m.vm.push(3);
+    m.vm.globals()[1] = 5;
+    m.vm.addString("run-time");
+    m.vm.frameInstructions = 10;
+    m.vm.reset(m.program, m.host);
+    EXPECT_EQ(m.vm.sp, 0u);
+    EXPECT_EQ(m.vm.stack[0], 0);
+    EXPECT_EQ(m.vm.globals()[1], 0);
+    EXPECT_EQ(m.vm.strings, std::vector<std::string>{"a"});
+    EXPECT_EQ(m.vm.frameInstructions, 0u);
+    EXPECT_EQ(m.vm.storage.size(), 3u);
+}
+
+TEST(Vm, CallRangeRunsASliceWithoutArguments) {
+    Machine m(makeProgram({}, 0, 2, {}));
+    Program& p = m.program;
+    p.functions[1].code = {op(Opcode::LoadVarPtr), 1, 0, op(Opcode::PushInt), 4, op(Opcode::StoreInt),
+                           op(Opcode::LoadVarPtr), 1, 1, op(Opcode::PushInt), 6, op(Opcode::StoreInt),
+                           op(Opcode::Return)};
+    m.vm.reset(p, m.host);
+    EXPECT_TRUE(m.vm.callRange(1, 6, 12));
+    EXPECT_EQ(m.vm.globals()[0], 0);
+    EXPECT_EQ(m.vm.globals()[1], 6);
+    EXPECT_TRUE(m.vm.callRange(1, 6, 6)); // empty range: nothing runs
+    EXPECT_TRUE(m.vm.callByName("Nothing", 0, 0));
+}
+
+} // namespace
+} // namespace qor::script
