@@ -41,7 +41,7 @@ qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress PkgCon
 qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads)
 
 # The map-script language: compiled form, compiler, interpreter.
-qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables qor_json)
+qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables qor_json qor_map)
 # Our Luau on LuaJIT.
 qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig::LUAJIT)
 
