@@ -23,4 +23,13 @@ void Program::rebuildFunctionIndex() {
     indexedCount = functions.size();
 }
 
+std::optional<std::uint32_t> Program::mapFunction(const Program& newer, std::uint32_t number) const {
+    if (number >= functions.size())
+        return number;
+    std::optional<std::size_t> found = newer.findFunction(functions[number].name);
+    if (!found)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*found);
+}
+
 } // namespace qor::script

@@ -67,6 +67,10 @@ struct Program {
 
     // Call after renaming, reordering or replacing functions.
     void rebuildFunctionIndex();
+
+    // The number in `newer` of this program's function `number`, found by
+    // name; a number past this program's functions comes back unchanged.
+    std::optional<std::uint32_t> mapFunction(const Program& newer, std::uint32_t number) const;
 };
 
 // The largest variable area of one function, and, together, of all the

@@ -331,6 +331,12 @@ void ScriptHost::resolveTimerObjects() {
     }
 }
 
+void ScriptHost::recountObjectVariables() {
+    objectVariableWords_ = 0;
+    for (const auto& entry : objectVariables)
+        objectVariableWords_ += entry.second.size();
+}
+
 void ScriptHost::reportStop(std::uint32_t function) {
     StopReason r = vm.lastStopReason;
     if (r == StopReason::none || (r == StopReason::frameBudget && vm.lastCallInstructions == 0))

@@ -116,6 +116,9 @@ public:
 
     void reportStop(std::uint32_t function);
 
+    // Counts the words of objectVariables again after it was rebuilt.
+    void recountObjectVariables();
+
 private:
     std::uint64_t objectVariableWords_ = 0;
     bool objectVariablesFullReported_ = false;
