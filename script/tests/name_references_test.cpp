@@ -1,0 +1,224 @@
+#include "script/name_references.h"
+#include "script/reference_checks.h"
+#include "script/reference_completion.h"
+
+#include "qor/script/builtin_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qor::script {
+namespace {
+
+using Entry = ValueSet::Entry;
+
+// Entries with a name only.
+std::vector<Entry> named(std::initializer_list<const char*> names) {
+    std::vector<Entry> list;
+    for (const char* n : names) {
+        Entry e;
+        e.name = n;
+        list.push_back(std::move(e));
+    }
+    return list;
+}
+
+unsigned builtin(std::string_view name) {
+    return builtinIndex(name).value();
+}
+
+NameLists listsWith(std::vector<ValueSet> sets) {
+    NameLists lists;
+    for (ValueSet& set : sets)
+        publishList(lists, set);
+    return lists;
+}
+
+ValueSet effects() {
+    ValueSet set(0, MatchMode::caseless,
+                 {{"EXPLOSION", "a big bang", -1, {}},
+                  {"LESSER_EXPLOSION", "", -1, {}},
+                  {"COUNTERSPELL_EXPLOSION", "", -1, {}},
+                  {"BLUE_SPARKS", "sparks", -1, {}},
+                  {"SMOKE_BLAST", "an explosion of smoke", -1, {}}});
+    set.addNote("GREEN_BOLT", "the original sends it from leftover coordinates (OB-055); QoR Core sends nothing");
+    return set;
+}
+
+TEST(NameReferences, KindsAndArguments) {
+    EXPECT_EQ(refKindName(4), "spell");
+    EXPECT_EQ(refKindName(17), "value");
+    EXPECT_EQ(refListTitle(200), "Values");
+    EXPECT_EQ(refListTitle(9), "Text keys (the string table, qor.csf)");
+    EXPECT_TRUE(isMapElementKind(12));
+    EXPECT_FALSE(isMapElementKind(11));
+    EXPECT_EQ(refArguments().size(), 37u);
+    for (std::size_t a : {1u, 2u, 3u})
+        EXPECT_EQ(argumentRefKind(builtin("TrapSpells"), a), 4);
+    EXPECT_EQ(argumentRefKind(builtin("TrapSpells"), 0), std::nullopt);
+    EXPECT_EQ(argumentRefKind(builtin("TellStory"), 0), 1);
+    EXPECT_EQ(argumentRefKind(builtin("TellStory"), 1), 9);
+    EXPECT_EQ(argumentRefKind(5000, 0), std::nullopt);
+}
+
+TEST(NameReferences, MatchModes) {
+    ValueSet caseless(2, MatchMode::caseless, named({"apple", "Apple", "Banana"}));
+    EXPECT_EQ(caseless.entries[0].name, "Apple");
+    EXPECT_EQ(caseless.find("APPLE")->name, "Apple");
+    EXPECT_EQ(caseless.key("APPLE"), "apple");
+
+    ValueSet qualified(12, MatchMode::qualified, {{"Door1", "", -1, {"Map1:Door1"}}});
+    EXPECT_NE(qualified.find("Door1"), nullptr);
+    EXPECT_NE(qualified.find("Map1:Door1"), nullptr);
+    EXPECT_EQ(qualified.find("Other:Door1"), nullptr);
+
+    ValueSet exact(3, MatchMode::exact, named({"Door1"}));
+    EXPECT_EQ(exact.find("door1"), nullptr);
+    EXPECT_EQ(exact.key("Door1"), "Door1");
+
+    NameLists lists;
+    ValueSet empty(13, MatchMode::qualified, {});
+    EXPECT_EQ(empty.find("x"), nullptr);
+    publishList(lists, empty);
+    EXPECT_NE(listOf(lists, 13), nullptr);
+    EXPECT_EQ(nonEmptyList(lists, 13), nullptr);
+    EXPECT_EQ(listOf(lists, 40), nullptr);
+    ValueSet bad(17, MatchMode::exact, {});
+    EXPECT_THROW(publishList(lists, bad), std::invalid_argument);
+
+    EXPECT_EQ(asciiLower("\xC3\x89T\xC3\xA9"), "\xC3\x89t\xC3\xA9");
+    ValueSet noted = effects();
+    EXPECT_EQ(noted.note("green_bolt"), noted.notes[0].second);
+    EXPECT_EQ(noted.note("RED_BOLT"), std::nullopt);
+}
+
+TEST(ReferenceChecks, EditDistance) {
+    EXPECT_EQ(editDistance("abcd", "abdc"), 1u);
+    EXPECT_EQ(editDistance("ca", "abc"), 3u);
+    EXPECT_EQ(editDistance("", "abc"), 3u);
+    EXPECT_EQ(editDistance("Bonus", "bonus"), 0u);
+}
+
+TEST(ReferenceChecks, Messages) {
+    NameLists lists = listsWith({effects(), ValueSet(9, MatchMode::exact, named({"Bonus", "Hello"})),
+                                 ValueSet(2, MatchMode::exact, named({"Mushroom", "Mushrooms"})),
+                                 ValueSet(3, MatchMode::exact, named({"SPELL_FIREBALL"})),
+                                 ValueSet(4, MatchMode::exact, named({"NULL"}))});
+    EXPECT_EQ(checkReference(lists, builtin("Print"), 0, "Bogus"),
+              "Print(\"Bogus\"): the string table (qor.csf) has no text named Bogus: the game shows "
+              "MISSING:'Bogus' instead; did you mean Bonus?");
+    EXPECT_EQ(checkReference(lists, builtin("Print"), 0, ""), "Print(\"\"): an empty text key name matches nothing");
+    EXPECT_EQ(checkReference(lists, builtin("TrapSpells"), 1, ""),
+              "TrapSpells(\"\"): an empty spell name matches nothing");
+    EXPECT_EQ(checkReference(lists, builtin("Effect"), 0, "GREEN_BOLT"),
+              "Effect(\"GREEN_BOLT\"): Effect doesn't send GREEN_BOLT, so nothing shows (the original sends it "
+              "from leftover coordinates (OB-055); QoR Core sends nothing)");
+    EXPECT_EQ(checkReference(lists, builtin("Effect"), 0, "blue_sparks"), std::nullopt);
+    std::optional<std::string> mushroom = checkReference(lists, builtin("CreateObject"), 0, "mushroom");
+    ASSERT_TRUE(mushroom);
+    EXPECT_EQ(*mushroom,
+              "CreateObject(\"mushroom\"): no thing type is named mushroom (case counts), so nothing is "
+              "made; did you mean Mushroom or Mushrooms?");
+    EXPECT_EQ(checkReference(lists, builtin("Print"), 0, "Hello"), std::nullopt);
+    EXPECT_EQ(checkReference(lists, builtin("Object"), 0, "Nothing"), std::nullopt); // no list
+    EXPECT_EQ(checkReference(lists, builtin("Wall"), 0, "x"), std::nullopt);         // names nothing
+    EXPECT_EQ(checkReference(lists, 9999, 0, "x"), std::nullopt);
+    NameLists mapLists = listsWith({ValueSet(13, MatchMode::qualified, {})});
+    EXPECT_EQ(checkReference(mapLists, builtin("Waypoint"), 0, "Nowhere"), std::nullopt);
+}
+
+TEST(ReferenceChecks, Suggestions) {
+    ValueSet words(9, MatchMode::exact,
+                   named({"ab", "Ac", "abc", "abcdefgh", "abcdefxy", "abcdxyzw", "abzzzzzz", "wxyz"}));
+    // Short queries: distance 1 or the same letters in another case.
+    EXPECT_EQ(suggestNames(words, "AB", 5), (std::vector<std::string>{"ab", "abc", "Ac"}));
+    // From 3 letters on, names that begin with the query count too (score t).
+    EXPECT_EQ(suggestNames(words, "abcd", 5),
+              (std::vector<std::string>{"abc", "ab", "abcdefgh", "abcdefxy", "abcdxyzw"}));
+    EXPECT_EQ(suggestNames(words, "abcd", 2), (std::vector<std::string>{"abc", "ab"}));
+    // 8 letters: up to distance 3; scores 1, 2 and 3 give only 1 and 2.
+    EXPECT_EQ(suggestNames(words, "abcdefgz", 5), (std::vector<std::string>{"abcdefgh", "abcdefxy"}));
+    ValueSet single(9, MatchMode::exact, named({"abcdxy"}));
+    EXPECT_EQ(suggestNames(single, "abcdef", 3), std::vector<std::string>{"abcdxy"});
+    EXPECT_TRUE(suggestNames(ValueSet(), "x", 3).empty());
+}
+
+TEST(ReferenceCompletion, LiteralsAndBareArguments) {
+    std::optional<ArgReference> r = referenceAt("Print(\"He", 9, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->builtin, static_cast<std::int32_t>(builtin("Print")));
+    EXPECT_EQ(r->argument, 0u);
+    EXPECT_EQ(r->kind, 9);
+    EXPECT_TRUE(r->inLiteral);
+    EXPECT_EQ(r->start, 7u);
+    EXPECT_EQ(r->end, 9u);
+    EXPECT_FALSE(r->closed);
+    EXPECT_EQ(r->typed, "He");
+    EXPECT_EQ(completionText(*r, "Hello"), "Hello\"");
+
+    std::string award = "AwardSpell(self, \"Fi\");";
+    r = referenceAt(award, award.find("Fi") + 2, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->argument, 1u);
+    EXPECT_EQ(r->kind, 3);
+    EXPECT_TRUE(r->closed);
+    EXPECT_EQ(r->end, award.find("Fi") + 2);
+    EXPECT_EQ(completionText(*r, "Fireball"), "Fireball");
+
+    std::string bare = "x = 1; Print(";
+    r = referenceAt(bare, bare.size(), true);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->inLiteral);
+    EXPECT_EQ(r->start, bare.size());
+    EXPECT_EQ(r->end, bare.size());
+    EXPECT_EQ(completionText(*r, "Hi"), "\"Hi\"");
+    EXPECT_FALSE(referenceAt(bare, bare.size(), false));
+
+    std::string escaped = "Print (\"a\\\"b";
+    r = referenceAt(escaped, 100, false);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->closed);
+    EXPECT_EQ(r->typed, "a\\\"b");
+}
+
+TEST(ReferenceCompletion, PlacesWithoutAResult) {
+    struct Case {
+        std::string source;
+        std::string marker; // the cursor stands just after it
+    };
+    const Case cases[] = {
+        {"Print(x + \"He", "He"},     // the literal follows other text
+        {"MyFunction(\"He", "He"},    // not a builtin
+        {"Print(Mine(\"He", "He"},    // the innermost call decides
+        {"// Print(\"He\n", "He"},    // line comment
+        {"/* Print(\"He */", "He"},   // block comment
+        {"Print(\"a\"); x(\"b", "b"}, // after a finished statement, in a script call
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t cursor = c.source.find(c.marker) + c.marker.size();
+        EXPECT_FALSE(referenceAt(c.source, cursor, true)) << c.source;
+    }
+    EXPECT_TRUE(referenceAt("// x\nPrint(\"He", 100, false));
+    EXPECT_TRUE(referenceAt("/* x */ Print(\"He", 100, false));
+}
+
+TEST(ReferenceCompletion, Matches) {
+    ValueSet list = effects();
+    std::vector<std::string> names;
+    for (std::size_t i : completionMatches(list, "ex", 10))
+        names.push_back(list.entries[i].name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"EXPLOSION", "COUNTERSPELL_EXPLOSION", "LESSER_EXPLOSION", "SMOKE_BLAST"}));
+    names.clear();
+    for (std::size_t i : completionMatches(list, "x", 10))
+        names.push_back(list.entries[i].name);
+    EXPECT_EQ(names, (std::vector<std::string>{"COUNTERSPELL_EXPLOSION", "EXPLOSION", "LESSER_EXPLOSION"}));
+    EXPECT_EQ(completionMatches(list, "", 2), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(completionMatches(list, "ex", 1).size(), 1u);
+}
+
+} // namespace
+} // namespace qor::script
