@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -104,6 +105,17 @@ TEST(Vm, FloatComparisonsCountNaNAsLessAndEqual) {
     EXPECT_EQ(std::bit_cast<float>(evaluate(floatOp(1.0f, 0.0f, Opcode::FloatDiv))),
               std::numeric_limits<float>::infinity());
     EXPECT_EQ(std::bit_cast<float>(evaluate({op(Opcode::PushFloat), fw(2.5f), op(Opcode::FloatNeg)})), -2.5f);
+}
+
+TEST(Vm, FloatOperationsFollowTheThreadsRoundingMode) {
+    auto third = [] { return std::bit_cast<float>(evaluate(floatOp(1.0f, 3.0f, Opcode::FloatDiv))); };
+    const int saved = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);
+    float down = third();
+    std::fesetround(FE_UPWARD);
+    float up = third();
+    std::fesetround(saved);
+    EXPECT_LT(down, up);
 }
 
 TEST(Vm, StackEdges) {
