@@ -353,33 +353,43 @@ private:
         fail(expr->location, "Incomplete statement: expected assignment or a function call");
     }
 
+    // elseif chains are read in a loop and nest in the tree afterwards, so
+    // that a long chain needs no recursion.
     Stat* parseIf() {
-        Position begin = cur_.location.begin;
-        bool isElseIf = cur_.type == Tok::Elseif;
-        advance();
-        Expr* condition = parseExpr();
-        Token matchThen = cur_;
-        expect(Tok::Then, "if statement");
-        StatBlock* thenBody = parseBlock();
-        Stat* elseBody = nullptr;
-        if (cur_.type == Tok::Elseif) {
-            Nesting nesting(*this, "block");
-            elseBody = parseIf();
-        } else {
-            Token matchThenElse = matchThen;
-            if (cur_.type == Tok::Else) {
-                matchThenElse = cur_;
-                advance();
-                elseBody = parseBlock();
-            }
-            expectMatchEnd(Tok::End, matchThenElse);
+        struct Branch {
+            Position begin;
+            Expr* condition;
+            StatBlock* body;
+            bool isElseIf;
+        };
+        std::vector<Branch> branches;
+        Token matchThen;
+        do {
+            Branch branch{cur_.location.begin, nullptr, nullptr, cur_.type == Tok::Elseif};
+            advance();
+            branch.condition = parseExpr();
+            matchThen = cur_;
+            expect(Tok::Then, "if statement");
+            branch.body = parseBlock();
+            branches.push_back(branch);
+        } while (cur_.type == Tok::Elseif);
+        Token matchThenElse = matchThen;
+        Stat* tail = nullptr;
+        if (cur_.type == Tok::Else) {
+            matchThenElse = cur_;
+            advance();
+            tail = parseBlock();
         }
-        auto* stat = newStat<StatIf>(from(begin));
-        stat->condition = condition;
-        stat->thenBody = thenBody;
-        stat->elseBody = elseBody;
-        stat->isElseIf = isElseIf;
-        return stat;
+        expectMatchEnd(Tok::End, matchThenElse);
+        for (std::size_t i = branches.size(); i-- > 0;) {
+            auto* stat = newStat<StatIf>(from(branches[i].begin));
+            stat->condition = branches[i].condition;
+            stat->thenBody = branches[i].body;
+            stat->elseBody = tail;
+            stat->isElseIf = branches[i].isElseIf;
+            tail = stat;
+        }
+        return tail;
     }
 
     StatBlock* parseLoopBody(bool& hasContinue) {
@@ -800,25 +810,32 @@ private:
 
     Expr* parseIfElseExpr() {
         Nesting nesting(*this, "expression");
-        Position begin = cur_.location.begin;
-        bool isElseIf = cur_.type == Tok::Elseif;
-        advance();
-        Expr* condition = parseExpr();
-        expect(Tok::Then, "if then else expression");
-        Expr* trueExpr = parseExpr();
-        Expr* falseExpr;
-        if (cur_.type == Tok::Elseif) {
-            falseExpr = parseIfElseExpr();
-        } else {
-            expect(Tok::Else, "if then else expression");
-            falseExpr = parseExpr();
+        struct Branch {
+            Position begin;
+            Expr* condition;
+            Expr* value;
+            bool isElseIf;
+        };
+        std::vector<Branch> branches;
+        do {
+            Branch branch{cur_.location.begin, nullptr, nullptr, cur_.type == Tok::Elseif};
+            advance();
+            branch.condition = parseExpr();
+            expect(Tok::Then, "if then else expression");
+            branch.value = parseExpr();
+            branches.push_back(branch);
+        } while (cur_.type == Tok::Elseif);
+        expect(Tok::Else, "if then else expression");
+        Expr* tail = parseExpr();
+        for (std::size_t i = branches.size(); i-- > 0;) {
+            auto* node = newExpr<ExprIfElse>(from(branches[i].begin));
+            node->condition = branches[i].condition;
+            node->trueExpr = branches[i].value;
+            node->falseExpr = tail;
+            node->isElseIf = branches[i].isElseIf;
+            tail = node;
         }
-        auto* node = newExpr<ExprIfElse>(from(begin));
-        node->condition = condition;
-        node->trueExpr = trueExpr;
-        node->falseExpr = falseExpr;
-        node->isElseIf = isElseIf;
-        return node;
+        return tail;
     }
 
     Expr* parseInterpString() {
