@@ -17,7 +17,8 @@ std::string generateScript(int lines) {
     std::string source = "--!strict\n";
     int unit = 0;
     while (true) {
-        std::string block = fmt::format(R"(export type Item{0}<T = number> = {{name: string, weight: T, tags: {{string}}?}}
+        std::string block =
+            fmt::format(R"(export type Item{0}<T = number> = {{name: string, weight: T, tags: {{string}}?}}
 type Handler{0} = (item: Item{0}<number>, count: number) -> (boolean, string?)
 local total{0}: number = 0
 @native
@@ -44,16 +45,18 @@ function Bag{0}:add(item: Item{0}<number>): boolean
 end
 local message{0} = `bag {{{0}}} holds {{#Bag{0}}} items, {{total{0} or 0}} in all`
 )",
-                                        unit++);
+                        unit++);
         source += block;
-        if (unit * 25 >= lines) break;
+        if (unit * 25 >= lines)
+            break;
     }
     return source;
 }
 
 std::size_t countLines(const std::string& text) {
     std::size_t n = 1;
-    for (char c : text) n += c == '\n';
+    for (char c : text)
+        n += c == '\n';
     return n;
 }
 

@@ -56,7 +56,8 @@ public:
     List<T> copy(const std::vector<T>& items) {
         static_assert(std::is_trivially_copyable_v<T>);
         List<T> list;
-        if (items.empty()) return list;
+        if (items.empty())
+            return list;
         list.data = static_cast<T*>(allocate(sizeof(T) * items.size(), alignof(T)));
         std::memcpy(static_cast<void*>(list.data), items.data(), sizeof(T) * items.size());
         list.size = static_cast<std::uint32_t>(items.size());
@@ -64,7 +65,8 @@ public:
     }
 
     std::string_view copyString(std::string_view text) {
-        if (text.empty()) return {};
+        if (text.empty())
+            return {};
         char* p = static_cast<char*>(allocate(text.size(), 1));
         std::memcpy(p, text.data(), text.size());
         return {p, text.size()};
@@ -80,7 +82,8 @@ private:
         next_ = blocks_.back().get();
         left_ = size;
         reserved_ += size;
-        if (blockSize_ < (std::size_t{4} << 20)) blockSize_ *= 2;
+        if (blockSize_ < (std::size_t{4} << 20))
+            blockSize_ *= 2;
     }
 
     std::vector<std::unique_ptr<std::byte[]>> blocks_;

@@ -95,8 +95,8 @@ struct TypeTable : Type {
 struct GenericName {
     std::string_view name;
     Location location;
-    Type* defaultType = nullptr;      // type aliases only
-    TypePack* defaultPack = nullptr;  // generic packs of type aliases only
+    Type* defaultType = nullptr;     // type aliases only
+    TypePack* defaultPack = nullptr; // generic packs of type aliases only
 };
 
 // A list of types with an optional tail pack (...T or T...).
@@ -158,8 +158,8 @@ enum class TypePackKind : std::uint8_t {
 struct TypePack {
     TypePackKind kind;
     Location location;
-    TypeList list;          // Explicit
-    Type* variadic = nullptr; // Variadic
+    TypeList list;                // Explicit
+    Type* variadic = nullptr;     // Variadic
     std::string_view genericName; // Generic
 };
 
@@ -179,7 +179,7 @@ enum class ExprKind : std::uint8_t {
     Table,
     Unary,
     Binary,
-    Group,     // (expr)
+    Group, // (expr)
     IfElse,
     Interp,
     TypeAssertion, // expr :: Type
@@ -242,7 +242,7 @@ struct ExprCall : Expr {
     Expr* func;              // for a method call: the object
     std::string_view method; // name after ':', empty for a plain call
     List<Expr*> args;
-    Position argsBegin;      // '(' or the sole table / string argument
+    Position argsBegin; // '(' or the sole table / string argument
 };
 
 struct Local {
@@ -273,7 +273,7 @@ enum class TableItemKind : std::uint8_t { List, Record, General };
 
 struct TableItem {
     TableItemKind kind;
-    Expr* key;   // Record: an ExprString with the name; General: any expression
+    Expr* key; // Record: an ExprString with the name; General: any expression
     Expr* value;
 };
 
@@ -291,9 +291,22 @@ struct ExprUnary : Expr {
 };
 
 enum class BinaryOp : std::uint8_t {
-    Add, Sub, Mul, Div, FloorDiv, Mod, Pow, Concat,
-    CompareNe, CompareEq, CompareLt, CompareLe, CompareGt, CompareGe,
-    And, Or,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    FloorDiv,
+    Mod,
+    Pow,
+    Concat,
+    CompareNe,
+    CompareEq,
+    CompareLt,
+    CompareLe,
+    CompareGt,
+    CompareGe,
+    And,
+    Or,
 };
 
 struct ExprBinary : Expr {
@@ -341,16 +354,16 @@ enum class StatKind : std::uint8_t {
     Break,
     Continue,
     Return,
-    Expr,           // a call
+    Expr, // a call
     Local,
-    For,            // numeric
-    ForIn,          // generic and generalised
+    For,   // numeric
+    ForIn, // generic and generalised
     Assign,
     CompoundAssign,
-    Function,       // function a.b:c() ... end
+    Function, // function a.b:c() ... end
     LocalFunction,
     TypeAlias,
-    TypeFunction,   // type function name() ... end
+    TypeFunction, // type function name() ... end
 };
 
 struct Stat {

@@ -7,7 +7,8 @@
 namespace qor::luau {
 
 std::string CompileResult::errorText(std::string_view chunkName) const {
-    if (!error) return {};
+    if (!error)
+        return {};
     return fmt::format("{}:{}: {}", chunkName, error->line, error->message);
 }
 

@@ -9,19 +9,31 @@ namespace qor::luau {
 namespace {
 
 constexpr std::array<std::string_view, 21> kReserved = {
-    "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
-    "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
+    "and",   "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",   "in",
+    "local", "nil",   "not", "or",   "repeat", "return", "then",  "true", "until",    "while"};
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hexValue(char c) { return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHex(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hexValue(char c) {
+    return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 Tok reservedOrName(std::string_view word) {
-    if (word.size() < 2 || word.size() > 8) return Tok::Name;
+    if (word.size() < 2 || word.size() > 8)
+        return Tok::Name;
     char c = word[0];
-    if (c < 'a' || c > 'w') return Tok::Name;
+    if (c < 'a' || c > 'w')
+        return Tok::Name;
     for (std::size_t i = 0; i < kReserved.size(); ++i) {
         if (kReserved[i][0] == c && kReserved[i] == word)
             return static_cast<Tok>(static_cast<int>(Tok::And) + static_cast<int>(i));
@@ -51,95 +63,156 @@ void appendUtf8(std::string& out, std::uint32_t code) {
 
 std::string_view spelling(Tok type) {
     switch (type) {
-    case Tok::Plus: return "+";
-    case Tok::Minus: return "-";
-    case Tok::Star: return "*";
-    case Tok::Slash: return "/";
-    case Tok::FloorDiv: return "//";
-    case Tok::Percent: return "%";
-    case Tok::Caret: return "^";
-    case Tok::Hash: return "#";
-    case Tok::Dot: return ".";
-    case Tok::Dot2: return "..";
-    case Tok::Dot3: return "...";
-    case Tok::Equal: return "==";
-    case Tok::NotEqual: return "~=";
-    case Tok::LessEqual: return "<=";
-    case Tok::GreaterEqual: return ">=";
-    case Tok::Less: return "<";
-    case Tok::Greater: return ">";
-    case Tok::Assign: return "=";
-    case Tok::LeftParen: return "(";
-    case Tok::RightParen: return ")";
-    case Tok::LeftBrace: return "{";
-    case Tok::RightBrace: return "}";
-    case Tok::LeftBracket: return "[";
-    case Tok::RightBracket: return "]";
-    case Tok::Semicolon: return ";";
-    case Tok::Colon: return ":";
-    case Tok::DoubleColon: return "::";
-    case Tok::Comma: return ",";
-    case Tok::Arrow: return "->";
-    case Tok::Question: return "?";
-    case Tok::Pipe: return "|";
-    case Tok::Ampersand: return "&";
-    case Tok::At: return "@";
-    case Tok::AddAssign: return "+=";
-    case Tok::SubAssign: return "-=";
-    case Tok::MulAssign: return "*=";
-    case Tok::DivAssign: return "/=";
-    case Tok::FloorDivAssign: return "//=";
-    case Tok::ModAssign: return "%=";
-    case Tok::PowAssign: return "^=";
-    case Tok::ConcatAssign: return "..=";
-    default:
-        if (type >= Tok::And) return kReserved[static_cast<int>(type) - static_cast<int>(Tok::And)];
-        return "";
+        case Tok::Plus:
+            return "+";
+        case Tok::Minus:
+            return "-";
+        case Tok::Star:
+            return "*";
+        case Tok::Slash:
+            return "/";
+        case Tok::FloorDiv:
+            return "//";
+        case Tok::Percent:
+            return "%";
+        case Tok::Caret:
+            return "^";
+        case Tok::Hash:
+            return "#";
+        case Tok::Dot:
+            return ".";
+        case Tok::Dot2:
+            return "..";
+        case Tok::Dot3:
+            return "...";
+        case Tok::Equal:
+            return "==";
+        case Tok::NotEqual:
+            return "~=";
+        case Tok::LessEqual:
+            return "<=";
+        case Tok::GreaterEqual:
+            return ">=";
+        case Tok::Less:
+            return "<";
+        case Tok::Greater:
+            return ">";
+        case Tok::Assign:
+            return "=";
+        case Tok::LeftParen:
+            return "(";
+        case Tok::RightParen:
+            return ")";
+        case Tok::LeftBrace:
+            return "{";
+        case Tok::RightBrace:
+            return "}";
+        case Tok::LeftBracket:
+            return "[";
+        case Tok::RightBracket:
+            return "]";
+        case Tok::Semicolon:
+            return ";";
+        case Tok::Colon:
+            return ":";
+        case Tok::DoubleColon:
+            return "::";
+        case Tok::Comma:
+            return ",";
+        case Tok::Arrow:
+            return "->";
+        case Tok::Question:
+            return "?";
+        case Tok::Pipe:
+            return "|";
+        case Tok::Ampersand:
+            return "&";
+        case Tok::At:
+            return "@";
+        case Tok::AddAssign:
+            return "+=";
+        case Tok::SubAssign:
+            return "-=";
+        case Tok::MulAssign:
+            return "*=";
+        case Tok::DivAssign:
+            return "/=";
+        case Tok::FloorDivAssign:
+            return "//=";
+        case Tok::ModAssign:
+            return "%=";
+        case Tok::PowAssign:
+            return "^=";
+        case Tok::ConcatAssign:
+            return "..=";
+        default:
+            if (type >= Tok::And)
+                return kReserved[static_cast<int>(type) - static_cast<int>(Tok::And)];
+            return "";
     }
 }
 
 std::string describe(const Token& token) {
     switch (token.type) {
-    case Tok::Eof: return "<eof>";
-    case Tok::Name:
-    case Tok::Number: return fmt::format("'{}'", token.text);
-    case Tok::String:
-    case Tok::LongString: return fmt::format("\"{}\"", token.text);
-    case Tok::InterpSimple: return fmt::format("`{}`", token.text);
-    case Tok::InterpBegin: return "the beginning of an interpolated string";
-    case Tok::InterpMid: return "the middle of an interpolated string";
-    case Tok::InterpEnd: return "the end of an interpolated string";
-    case Tok::BrokenString: return "malformed string";
-    case Tok::BrokenComment: return "unfinished comment";
-    case Tok::BrokenInterpDoubleBrace: return "'{{', which is invalid (did you mean '\\{'?)";
-    case Tok::Unknown: {
-        auto byte = static_cast<unsigned char>(token.text.empty() ? 0 : token.text[0]);
-        if (byte < 0x80) return fmt::format("'{}'", token.text);
-        // Decode one UTF-8 sequence to name the character.
-        std::uint32_t code = 0;
-        std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
-        if (length == 0 || token.text.size() < length) return "Invalid UTF-8 sequence";
-        code = byte & (0x7F >> length);
-        for (std::size_t i = 1; i < length; ++i) {
-            auto c = static_cast<unsigned char>(token.text[i]);
-            if ((c & 0xC0) != 0x80) return "Invalid UTF-8 sequence";
-            code = (code << 6) | (c & 0x3F);
+        case Tok::Eof:
+            return "<eof>";
+        case Tok::Name:
+        case Tok::Number:
+            return fmt::format("'{}'", token.text);
+        case Tok::String:
+        case Tok::LongString:
+            return fmt::format("\"{}\"", token.text);
+        case Tok::InterpSimple:
+            return fmt::format("`{}`", token.text);
+        case Tok::InterpBegin:
+            return "the beginning of an interpolated string";
+        case Tok::InterpMid:
+            return "the middle of an interpolated string";
+        case Tok::InterpEnd:
+            return "the end of an interpolated string";
+        case Tok::BrokenString:
+            return "malformed string";
+        case Tok::BrokenComment:
+            return "unfinished comment";
+        case Tok::BrokenInterpDoubleBrace:
+            return "'{{', which is invalid (did you mean '\\{'?)";
+        case Tok::Unknown: {
+            auto byte = static_cast<unsigned char>(token.text.empty() ? 0 : token.text[0]);
+            if (byte < 0x80)
+                return fmt::format("'{}'", token.text);
+            // Decode one UTF-8 sequence to name the character.
+            std::uint32_t code = 0;
+            std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+            if (length == 0 || token.text.size() < length)
+                return "Invalid UTF-8 sequence";
+            code = byte & (0x7F >> length);
+            for (std::size_t i = 1; i < length; ++i) {
+                auto c = static_cast<unsigned char>(token.text[i]);
+                if ((c & 0xC0) != 0x80)
+                    return "Invalid UTF-8 sequence";
+                code = (code << 6) | (c & 0x3F);
+            }
+            return fmt::format("Unicode character U+{:x}", code);
         }
-        return fmt::format("Unicode character U+{:x}", code);
-    }
-    default: return fmt::format("'{}'", spelling(token.type));
+        default:
+            return fmt::format("'{}'", spelling(token.type));
     }
 }
 
 Lexer::Lexer(std::string_view source, Arena& arena)
-    : begin_(source.data()), p_(source.data()), end_(source.data() + source.size()),
-      lineStart_(source.data()), arena_(arena) {}
+    : begin_(source.data()),
+      p_(source.data()),
+      end_(source.data() + source.size()),
+      lineStart_(source.data()),
+      arena_(arena) {}
 
 int Lexer::longBracketLevel() {
     // p_ is at '['
     std::size_t i = 1;
-    while (peek(i) == '=') ++i;
-    if (peek(i) == '[') return static_cast<int>(i - 1);
+    while (peek(i) == '=')
+        ++i;
+    if (peek(i) == '[')
+        return static_cast<int>(i - 1);
     return i > 1 ? -2 : -1; // -2: '[=' without a second bracket
 }
 
@@ -148,7 +221,8 @@ bool Lexer::skipLongBody(int level) {
         char c = *p_;
         if (c == ']') {
             std::size_t i = 1;
-            while (peek(i) == '=') ++i;
+            while (peek(i) == '=')
+                ++i;
             if (static_cast<int>(i - 1) == level && peek(i) == ']') {
                 p_ += i + 1;
                 return true;
@@ -157,7 +231,8 @@ bool Lexer::skipLongBody(int level) {
             continue;
         }
         ++p_;
-        if (c == '\n') newline();
+        if (c == '\n')
+            newline();
     }
     return false;
 }
@@ -185,7 +260,8 @@ void Lexer::skipSpaceAndComments(Token& broken) {
                     continue;
                 }
             }
-            while (!atEnd() && *p_ != '\n') ++p_;
+            while (!atEnd() && *p_ != '\n')
+                ++p_;
         } else {
             return;
         }
@@ -195,7 +271,8 @@ void Lexer::skipSpaceAndComments(Token& broken) {
 std::string_view Lexer::unescape(std::string_view raw, bool& malformed, bool interp) {
     (void)interp;
     malformed = false;
-    if (raw.find('\\') == std::string_view::npos) return raw;
+    if (raw.find('\\') == std::string_view::npos)
+        return raw;
     scratch_.clear();
     std::size_t i = 0;
     const std::size_t n = raw.size();
@@ -213,66 +290,85 @@ std::string_view Lexer::unescape(std::string_view raw, bool& malformed, bool int
         char e = raw[i + 1];
         i += 2;
         switch (e) {
-        case '\n': scratch_ += '\n'; break;
-        case '\r':
-            scratch_ += '\n';
-            if (i < n && raw[i] == '\n') ++i;
-            break;
-        case 'a': scratch_ += '\a'; break;
-        case 'b': scratch_ += '\b'; break;
-        case 'f': scratch_ += '\f'; break;
-        case 'n': scratch_ += '\n'; break;
-        case 'r': scratch_ += '\r'; break;
-        case 't': scratch_ += '\t'; break;
-        case 'v': scratch_ += '\v'; break;
-        case 'x':
-            if (i + 2 > n || !isHex(raw[i]) || !isHex(raw[i + 1])) {
-                malformed = true;
-                return {};
-            }
-            scratch_ += static_cast<char>(hexValue(raw[i]) * 16 + hexValue(raw[i + 1]));
-            i += 2;
-            break;
-        case 'z':
-            while (i < n && isSpace(raw[i])) ++i;
-            break;
-        case 'u': {
-            if (i >= n || raw[i] != '{') {
-                malformed = true;
-                return {};
-            }
-            ++i;
-            std::uint32_t code = 0;
-            std::size_t digits = 0;
-            while (i < n && raw[i] != '}') {
-                if (!isHex(raw[i]) || digits >= 8) {
+            case '\n':
+                scratch_ += '\n';
+                break;
+            case '\r':
+                scratch_ += '\n';
+                if (i < n && raw[i] == '\n')
+                    ++i;
+                break;
+            case 'a':
+                scratch_ += '\a';
+                break;
+            case 'b':
+                scratch_ += '\b';
+                break;
+            case 'f':
+                scratch_ += '\f';
+                break;
+            case 'n':
+                scratch_ += '\n';
+                break;
+            case 'r':
+                scratch_ += '\r';
+                break;
+            case 't':
+                scratch_ += '\t';
+                break;
+            case 'v':
+                scratch_ += '\v';
+                break;
+            case 'x':
+                if (i + 2 > n || !isHex(raw[i]) || !isHex(raw[i + 1])) {
                     malformed = true;
                     return {};
                 }
-                code = code * 16 + static_cast<std::uint32_t>(hexValue(raw[i]));
-                ++digits;
+                scratch_ += static_cast<char>(hexValue(raw[i]) * 16 + hexValue(raw[i + 1]));
+                i += 2;
+                break;
+            case 'z':
+                while (i < n && isSpace(raw[i]))
+                    ++i;
+                break;
+            case 'u': {
+                if (i >= n || raw[i] != '{') {
+                    malformed = true;
+                    return {};
+                }
                 ++i;
-            }
-            if (i >= n || digits == 0 || code > 0x10FFFF) {
-                malformed = true;
-                return {};
-            }
-            ++i; // '}'
-            appendUtf8(scratch_, code);
-            break;
-        }
-        default:
-            if (isDigit(e)) {
-                int code = e - '0';
-                for (int k = 0; k < 2 && i < n && isDigit(raw[i]); ++k) code = code * 10 + (raw[i++] - '0');
-                if (code > 255) {
+                std::uint32_t code = 0;
+                std::size_t digits = 0;
+                while (i < n && raw[i] != '}') {
+                    if (!isHex(raw[i]) || digits >= 8) {
+                        malformed = true;
+                        return {};
+                    }
+                    code = code * 16 + static_cast<std::uint32_t>(hexValue(raw[i]));
+                    ++digits;
+                    ++i;
+                }
+                if (i >= n || digits == 0 || code > 0x10FFFF) {
                     malformed = true;
                     return {};
                 }
-                scratch_ += static_cast<char>(code);
-            } else {
-                scratch_ += e; // \\ \" \' \` \{ and any other character stand for themselves
+                ++i; // '}'
+                appendUtf8(scratch_, code);
+                break;
             }
+            default:
+                if (isDigit(e)) {
+                    int code = e - '0';
+                    for (int k = 0; k < 2 && i < n && isDigit(raw[i]); ++k)
+                        code = code * 10 + (raw[i++] - '0');
+                    if (code > 255) {
+                        malformed = true;
+                        return {};
+                    }
+                    scratch_ += static_cast<char>(code);
+                } else {
+                    scratch_ += e; // \\ \" \' \` \{ and any other character stand for themselves
+                }
         }
     }
     return arena_.copyString(scratch_);
@@ -289,10 +385,12 @@ Token Lexer::readQuoted(Position start, char quote) {
             return t;
         }
         char c = *p_;
-        if (c == quote) break;
+        if (c == quote)
+            break;
         if (c == '\\') {
             ++p_;
-            if (atEnd()) continue;
+            if (atEnd())
+                continue;
             char e = *p_;
             if (e == '\r') {
                 ++p_;
@@ -312,7 +410,8 @@ Token Lexer::readQuoted(Position start, char quote) {
                 }
             } else {
                 ++p_;
-                if (e == '\n') newline();
+                if (e == '\n')
+                    newline();
             }
             continue;
         }
@@ -338,12 +437,15 @@ Token Lexer::readLong(Position start, int level) {
     }
     std::string_view raw(from, static_cast<std::size_t>(p_ - from) - static_cast<std::size_t>(level) - 2);
     // The first newline right after the opening bracket is not part of the string.
-    if (raw.size() >= 2 && raw[0] == '\r' && raw[1] == '\n') raw.remove_prefix(2);
-    else if (!raw.empty() && raw[0] == '\n') raw.remove_prefix(1);
+    if (raw.size() >= 2 && raw[0] == '\r' && raw[1] == '\n')
+        raw.remove_prefix(2);
+    else if (!raw.empty() && raw[0] == '\n')
+        raw.remove_prefix(1);
     if (raw.find("\r\n") != std::string_view::npos) {
         scratch_.clear();
         for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+                continue;
             scratch_ += raw[i];
         }
         raw = arena_.copyString(scratch_);
@@ -361,9 +463,11 @@ Token Lexer::readNumber(Position start) {
     } while (isDigit(peek()) || peek() == '.' || peek() == '_');
     if (peek() == 'e' || peek() == 'E') {
         ++p_;
-        if (peek() == '+' || peek() == '-') ++p_;
+        if (peek() == '+' || peek() == '-')
+            ++p_;
     }
-    while (isAlpha(peek()) || isDigit(peek())) ++p_;
+    while (isAlpha(peek()) || isDigit(peek()))
+        ++p_;
     Token t;
     t.type = Tok::Number;
     t.location = {start, position()};
@@ -383,10 +487,12 @@ Token Lexer::readInterpSection(Position start, bool begin) {
             return t;
         }
         char c = *p_;
-        if (c == '`' || c == '{') break;
+        if (c == '`' || c == '{')
+            break;
         if (c == '\\') {
             ++p_;
-            if (atEnd()) continue;
+            if (atEnd())
+                continue;
             char e = *p_;
             if (e == 'u' && peek(1) == '{') {
                 p_ += 2; // the brace of \u{...} opens no expression
@@ -402,7 +508,8 @@ Token Lexer::readInterpSection(Position start, bool begin) {
                 }
             } else {
                 ++p_;
-                if (e == '\n') newline();
+                if (e == '\n')
+                    newline();
                 else if (e == '\r' && peek() == '\n') {
                     ++p_;
                     newline();
@@ -438,7 +545,8 @@ Token Lexer::next() {
     ++tokens_;
     Token broken;
     skipSpaceAndComments(broken);
-    if (broken.type == Tok::BrokenComment) return broken;
+    if (broken.type == Tok::BrokenComment)
+        return broken;
 
     Position start = position();
     Token t;
@@ -456,69 +564,100 @@ Token Lexer::next() {
     };
     char c = *p_;
     switch (c) {
-    case '-':
-        if (peek(1) == '>') return symbol(Tok::Arrow, 2);
-        if (peek(1) == '=') return symbol(Tok::SubAssign, 2);
-        return symbol(Tok::Minus, 1);
-    case '+': return peek(1) == '=' ? symbol(Tok::AddAssign, 2) : symbol(Tok::Plus, 1);
-    case '*': return peek(1) == '=' ? symbol(Tok::MulAssign, 2) : symbol(Tok::Star, 1);
-    case '/':
-        if (peek(1) == '/') return peek(2) == '=' ? symbol(Tok::FloorDivAssign, 3) : symbol(Tok::FloorDiv, 2);
-        return peek(1) == '=' ? symbol(Tok::DivAssign, 2) : symbol(Tok::Slash, 1);
-    case '%': return peek(1) == '=' ? symbol(Tok::ModAssign, 2) : symbol(Tok::Percent, 1);
-    case '^': return peek(1) == '=' ? symbol(Tok::PowAssign, 2) : symbol(Tok::Caret, 1);
-    case '#': return symbol(Tok::Hash, 1);
-    case '=': return peek(1) == '=' ? symbol(Tok::Equal, 2) : symbol(Tok::Assign, 1);
-    case '<': return peek(1) == '=' ? symbol(Tok::LessEqual, 2) : symbol(Tok::Less, 1);
-    case '>': return peek(1) == '=' ? symbol(Tok::GreaterEqual, 2) : symbol(Tok::Greater, 1);
-    case '~':
-        if (peek(1) == '=') return symbol(Tok::NotEqual, 2);
-        break;
-    case '(': return symbol(Tok::LeftParen, 1);
-    case ')': return symbol(Tok::RightParen, 1);
-    case '{':
-        braces_.push_back(Brace::Normal);
-        return symbol(Tok::LeftBrace, 1);
-    case '}':
-        if (!braces_.empty() && braces_.back() == Brace::Interp) {
-            braces_.pop_back();
-            return readInterpSection(start, false);
+        case '-':
+            if (peek(1) == '>')
+                return symbol(Tok::Arrow, 2);
+            if (peek(1) == '=')
+                return symbol(Tok::SubAssign, 2);
+            return symbol(Tok::Minus, 1);
+        case '+':
+            return peek(1) == '=' ? symbol(Tok::AddAssign, 2) : symbol(Tok::Plus, 1);
+        case '*':
+            return peek(1) == '=' ? symbol(Tok::MulAssign, 2) : symbol(Tok::Star, 1);
+        case '/':
+            if (peek(1) == '/')
+                return peek(2) == '=' ? symbol(Tok::FloorDivAssign, 3) : symbol(Tok::FloorDiv, 2);
+            return peek(1) == '=' ? symbol(Tok::DivAssign, 2) : symbol(Tok::Slash, 1);
+        case '%':
+            return peek(1) == '=' ? symbol(Tok::ModAssign, 2) : symbol(Tok::Percent, 1);
+        case '^':
+            return peek(1) == '=' ? symbol(Tok::PowAssign, 2) : symbol(Tok::Caret, 1);
+        case '#':
+            return symbol(Tok::Hash, 1);
+        case '=':
+            return peek(1) == '=' ? symbol(Tok::Equal, 2) : symbol(Tok::Assign, 1);
+        case '<':
+            return peek(1) == '=' ? symbol(Tok::LessEqual, 2) : symbol(Tok::Less, 1);
+        case '>':
+            return peek(1) == '=' ? symbol(Tok::GreaterEqual, 2) : symbol(Tok::Greater, 1);
+        case '~':
+            if (peek(1) == '=')
+                return symbol(Tok::NotEqual, 2);
+            break;
+        case '(':
+            return symbol(Tok::LeftParen, 1);
+        case ')':
+            return symbol(Tok::RightParen, 1);
+        case '{':
+            braces_.push_back(Brace::Normal);
+            return symbol(Tok::LeftBrace, 1);
+        case '}':
+            if (!braces_.empty() && braces_.back() == Brace::Interp) {
+                braces_.pop_back();
+                return readInterpSection(start, false);
+            }
+            if (!braces_.empty())
+                braces_.pop_back();
+            return symbol(Tok::RightBrace, 1);
+        case ']':
+            return symbol(Tok::RightBracket, 1);
+        case ';':
+            return symbol(Tok::Semicolon, 1);
+        case ',':
+            return symbol(Tok::Comma, 1);
+        case '?':
+            return symbol(Tok::Question, 1);
+        case '|':
+            return symbol(Tok::Pipe, 1);
+        case '&':
+            return symbol(Tok::Ampersand, 1);
+        case '@':
+            return symbol(Tok::At, 1);
+        case ':':
+            return peek(1) == ':' ? symbol(Tok::DoubleColon, 2) : symbol(Tok::Colon, 1);
+        case '.':
+            if (peek(1) == '.') {
+                if (peek(2) == '.')
+                    return symbol(Tok::Dot3, 3);
+                if (peek(2) == '=')
+                    return symbol(Tok::ConcatAssign, 3);
+                return symbol(Tok::Dot2, 2);
+            }
+            if (isDigit(peek(1)))
+                return readNumber(start);
+            return symbol(Tok::Dot, 1);
+        case '[': {
+            int level = longBracketLevel();
+            if (level >= 0)
+                return readLong(start, level);
+            if (level == -2) {
+                p_ += 2;
+                t.type = Tok::BrokenString;
+                t.location = {start, position()};
+                return t;
+            }
+            return symbol(Tok::LeftBracket, 1);
         }
-        if (!braces_.empty()) braces_.pop_back();
-        return symbol(Tok::RightBrace, 1);
-    case ']': return symbol(Tok::RightBracket, 1);
-    case ';': return symbol(Tok::Semicolon, 1);
-    case ',': return symbol(Tok::Comma, 1);
-    case '?': return symbol(Tok::Question, 1);
-    case '|': return symbol(Tok::Pipe, 1);
-    case '&': return symbol(Tok::Ampersand, 1);
-    case '@': return symbol(Tok::At, 1);
-    case ':': return peek(1) == ':' ? symbol(Tok::DoubleColon, 2) : symbol(Tok::Colon, 1);
-    case '.':
-        if (peek(1) == '.') {
-            if (peek(2) == '.') return symbol(Tok::Dot3, 3);
-            if (peek(2) == '=') return symbol(Tok::ConcatAssign, 3);
-            return symbol(Tok::Dot2, 2);
-        }
-        if (isDigit(peek(1))) return readNumber(start);
-        return symbol(Tok::Dot, 1);
-    case '[': {
-        int level = longBracketLevel();
-        if (level >= 0) return readLong(start, level);
-        if (level == -2) {
-            p_ += 2;
-            t.type = Tok::BrokenString;
-            t.location = {start, position()};
-            return t;
-        }
-        return symbol(Tok::LeftBracket, 1);
+        case '"':
+        case '\'':
+            return readQuoted(start, c);
+        case '`':
+            return readInterpSection(start, true);
+        default:
+            break;
     }
-    case '"':
-    case '\'': return readQuoted(start, c);
-    case '`': return readInterpSection(start, true);
-    default: break;
-    }
-    if (isDigit(c)) return readNumber(start);
+    if (isDigit(c))
+        return readNumber(start);
     if (isAlpha(c)) {
         const char* from = p_;
         do {

@@ -29,16 +29,70 @@ enum class Tok : std::uint8_t {
     BrokenInterpDoubleBrace,
     Unknown, // a character that starts no token
 
-    Plus, Minus, Star, Slash, FloorDiv, Percent, Caret, Hash,
-    Dot, Dot2, Dot3,
-    Equal, NotEqual, LessEqual, GreaterEqual, Less, Greater, Assign,
-    LeftParen, RightParen, LeftBrace, RightBrace, LeftBracket, RightBracket,
-    Semicolon, Colon, DoubleColon, Comma, Arrow, Question, Pipe, Ampersand, At,
-    AddAssign, SubAssign, MulAssign, DivAssign, FloorDivAssign, ModAssign, PowAssign, ConcatAssign,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    FloorDiv,
+    Percent,
+    Caret,
+    Hash,
+    Dot,
+    Dot2,
+    Dot3,
+    Equal,
+    NotEqual,
+    LessEqual,
+    GreaterEqual,
+    Less,
+    Greater,
+    Assign,
+    LeftParen,
+    RightParen,
+    LeftBrace,
+    RightBrace,
+    LeftBracket,
+    RightBracket,
+    Semicolon,
+    Colon,
+    DoubleColon,
+    Comma,
+    Arrow,
+    Question,
+    Pipe,
+    Ampersand,
+    At,
+    AddAssign,
+    SubAssign,
+    MulAssign,
+    DivAssign,
+    FloorDivAssign,
+    ModAssign,
+    PowAssign,
+    ConcatAssign,
 
     // reserved words, in this order
-    And, Break, Do, Else, Elseif, End, False, For, Function, If, In, Local, Nil,
-    Not, Or, Repeat, Return, Then, True, Until, While,
+    And,
+    Break,
+    Do,
+    Else,
+    Elseif,
+    End,
+    False,
+    For,
+    Function,
+    If,
+    In,
+    Local,
+    Nil,
+    Not,
+    Or,
+    Repeat,
+    Return,
+    Then,
+    True,
+    Until,
+    While,
 };
 
 struct Token {
@@ -68,20 +122,16 @@ public:
 private:
     enum class Brace : std::uint8_t { Normal, Interp };
 
-    char peek(std::size_t ahead = 0) const {
-        return p_ + ahead < end_ ? *(p_ + ahead) : '\0';
-    }
+    char peek(std::size_t ahead = 0) const { return p_ + ahead < end_ ? *(p_ + ahead) : '\0'; }
     bool atEnd(std::size_t ahead = 0) const { return p_ + ahead >= end_; }
     void newline() {
         ++line_;
         lineStart_ = p_;
     }
-    Position position() const {
-        return {line_, static_cast<std::uint32_t>(p_ - lineStart_) + 1};
-    }
+    Position position() const { return {line_, static_cast<std::uint32_t>(p_ - lineStart_) + 1}; }
 
     void skipSpaceAndComments(Token& broken);
-    int longBracketLevel(); // at '[': level of '[==[', or -1
+    int longBracketLevel();       // at '[': level of '[==[', or -1
     bool skipLongBody(int level); // after the opening bracket; false when unfinished
     Token readQuoted(Position start, char quote);
     Token readLong(Position start, int level);

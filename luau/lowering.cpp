@@ -19,26 +19,44 @@ bool isWordChar(char c) {
 }
 
 // Luau names that the target language reserves.
-bool isTargetReserved(std::string_view name) { return name == "goto"; }
+bool isTargetReserved(std::string_view name) {
+    return name == "goto";
+}
 
 std::string_view binarySpelling(BinaryOp op) {
     switch (op) {
-    case BinaryOp::Add: return "+";
-    case BinaryOp::Sub: return "-";
-    case BinaryOp::Mul: return "*";
-    case BinaryOp::Div: return "/";
-    case BinaryOp::FloorDiv: return "//";
-    case BinaryOp::Mod: return "%";
-    case BinaryOp::Pow: return "^";
-    case BinaryOp::Concat: return "..";
-    case BinaryOp::CompareNe: return "~=";
-    case BinaryOp::CompareEq: return "==";
-    case BinaryOp::CompareLt: return "<";
-    case BinaryOp::CompareLe: return "<=";
-    case BinaryOp::CompareGt: return ">";
-    case BinaryOp::CompareGe: return ">=";
-    case BinaryOp::And: return "and";
-    case BinaryOp::Or: return "or";
+        case BinaryOp::Add:
+            return "+";
+        case BinaryOp::Sub:
+            return "-";
+        case BinaryOp::Mul:
+            return "*";
+        case BinaryOp::Div:
+            return "/";
+        case BinaryOp::FloorDiv:
+            return "//";
+        case BinaryOp::Mod:
+            return "%";
+        case BinaryOp::Pow:
+            return "^";
+        case BinaryOp::Concat:
+            return "..";
+        case BinaryOp::CompareNe:
+            return "~=";
+        case BinaryOp::CompareEq:
+            return "==";
+        case BinaryOp::CompareLt:
+            return "<";
+        case BinaryOp::CompareLe:
+            return "<=";
+        case BinaryOp::CompareGt:
+            return ">";
+        case BinaryOp::CompareGe:
+            return ">=";
+        case BinaryOp::And:
+            return "and";
+        case BinaryOp::Or:
+            return "or";
     }
     return "?";
 }
@@ -46,42 +64,55 @@ std::string_view binarySpelling(BinaryOp op) {
 // An expression whose value is never false or nil.
 bool isTruthy(const Expr* e) {
     switch (e->kind) {
-    case ExprKind::Number:
-    case ExprKind::String:
-    case ExprKind::Table:
-    case ExprKind::Function:
-    case ExprKind::Interp: return true;
-    case ExprKind::Boolean: return e->as<ExprBoolean>()->value;
-    case ExprKind::Group: return isTruthy(e->as<ExprGroup>()->expr);
-    default: return false;
+        case ExprKind::Number:
+        case ExprKind::String:
+        case ExprKind::Table:
+        case ExprKind::Function:
+        case ExprKind::Interp:
+            return true;
+        case ExprKind::Boolean:
+            return e->as<ExprBoolean>()->value;
+        case ExprKind::Group:
+            return isTruthy(e->as<ExprGroup>()->expr);
+        default:
+            return false;
     }
 }
 
-bool isMultiValue(const Expr* e) { return e->kind == ExprKind::Call || e->kind == ExprKind::Varargs; }
+bool isMultiValue(const Expr* e) {
+    return e->kind == ExprKind::Call || e->kind == ExprKind::Varargs;
+}
 
 // Whether evaluating the expression can run code that reassigns variables.
 bool isPure(const Expr* e, int budget = 16) {
-    if (budget <= 0) return false;
+    if (budget <= 0)
+        return false;
     switch (e->kind) {
-    case ExprKind::Nil:
-    case ExprKind::Boolean:
-    case ExprKind::Number:
-    case ExprKind::String:
-    case ExprKind::Varargs:
-    case ExprKind::Name: return true;
-    case ExprKind::Group: return isPure(e->as<ExprGroup>()->expr, budget - 1);
-    case ExprKind::TypeAssertion: return isPure(e->as<ExprTypeAssertion>()->expr, budget - 1);
-    case ExprKind::Unary: return isPure(e->as<ExprUnary>()->operand, budget - 1);
-    case ExprKind::Binary: {
-        const auto* b = e->as<ExprBinary>();
-        return isPure(b->left, budget - 1) && isPure(b->right, budget - 1);
-    }
-    case ExprKind::Index: return isPure(e->as<ExprIndex>()->object, budget - 1);
-    case ExprKind::IndexExpr: {
-        const auto* i = e->as<ExprIndexExpr>();
-        return isPure(i->object, budget - 1) && isPure(i->index, budget - 1);
-    }
-    default: return false;
+        case ExprKind::Nil:
+        case ExprKind::Boolean:
+        case ExprKind::Number:
+        case ExprKind::String:
+        case ExprKind::Varargs:
+        case ExprKind::Name:
+            return true;
+        case ExprKind::Group:
+            return isPure(e->as<ExprGroup>()->expr, budget - 1);
+        case ExprKind::TypeAssertion:
+            return isPure(e->as<ExprTypeAssertion>()->expr, budget - 1);
+        case ExprKind::Unary:
+            return isPure(e->as<ExprUnary>()->operand, budget - 1);
+        case ExprKind::Binary: {
+            const auto* b = e->as<ExprBinary>();
+            return isPure(b->left, budget - 1) && isPure(b->right, budget - 1);
+        }
+        case ExprKind::Index:
+            return isPure(e->as<ExprIndex>()->object, budget - 1);
+        case ExprKind::IndexExpr: {
+            const auto* i = e->as<ExprIndexExpr>();
+            return isPure(i->object, budget - 1) && isPure(i->index, budget - 1);
+        }
+        default:
+            return false;
     }
 }
 
@@ -97,14 +128,16 @@ public:
         block(root);
         std::string header;
         auto use = [&](bool used, const char* name) {
-            if (!used) return;
+            if (!used)
+                return;
             header += fmt::format("local {0}={0};", name);
         };
         use(usesIter_, kIterHelper);
         use(usesFloorDiv_, kFloorDivHelper);
         use(usesToString_, kToStringHelper);
         use(usesMethod_, kMethodHelper);
-        if (header.empty()) return std::move(out_);
+        if (header.empty())
+            return std::move(out_);
         header += out_;
         return header;
     }
@@ -113,7 +146,8 @@ private:
     class Depth {
     public:
         Depth(Lowerer& l, Location location) : l_(l) {
-            if (++l_.depth_ > l_.maxDepth_) throw LoweringFailure{{location, "expression is too deeply nested"}};
+            if (++l_.depth_ > l_.maxDepth_)
+                throw LoweringFailure{{location, "expression is too deeply nested"}};
         }
         ~Depth() { --l_.depth_; }
         Depth(const Depth&) = delete;
@@ -170,19 +204,29 @@ private:
         for (std::size_t i = 0; i < value.size(); ++i) {
             auto c = static_cast<unsigned char>(value[i]);
             switch (c) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\r': out_ += "\\r"; break;
-            case '\t': out_ += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char buffer[8];
-                    auto* end = fmt::format_to(buffer, "\\{:03d}", static_cast<int>(c));
-                    out_.append(buffer, static_cast<std::size_t>(end - buffer));
-                } else {
-                    out_ += static_cast<char>(c);
-                }
+                case '"':
+                    out_ += "\\\"";
+                    break;
+                case '\\':
+                    out_ += "\\\\";
+                    break;
+                case '\n':
+                    out_ += "\\n";
+                    break;
+                case '\r':
+                    out_ += "\\r";
+                    break;
+                case '\t':
+                    out_ += "\\t";
+                    break;
+                default:
+                    if (c < 0x20 || c == 0x7F) {
+                        char buffer[8];
+                        auto* end = fmt::format_to(buffer, "\\{:03d}", static_cast<int>(c));
+                        out_.append(buffer, static_cast<std::size_t>(end - buffer));
+                    } else {
+                        out_ += static_cast<char>(c);
+                    }
             }
         }
         out_ += '"';
@@ -191,7 +235,8 @@ private:
     // ------------------------------------------------------------ statements
 
     void block(const StatBlock& b) {
-        for (const Stat* s : b.body) stat(*s);
+        for (const Stat* s : b.body)
+            stat(*s);
     }
 
     // A block whose end gets a label: 'break' and 'return' must be last in a
@@ -217,111 +262,122 @@ private:
         Depth depth(*this, s.location);
         at(s.location.begin.line);
         switch (s.kind) {
-        case StatKind::Block:
-            tok("do");
-            block(*s.as<StatBlock>());
-            at(s.location.end.line);
-            tok("end");
-            break;
-        case StatKind::If: ifStat(*s.as<StatIf>()); break;
-        case StatKind::While: {
-            const auto& w = *s.as<StatWhile>();
-            tok("while");
-            expr(w.condition);
-            tok("do");
-            loopBody(*w.body, w.hasContinue, s.location.end.line);
-            tok("end");
-            break;
-        }
-        case StatKind::Repeat: repeatStat(*s.as<StatRepeat>()); break;
-        case StatKind::Break:
-            tok("break");
-            break;
-        case StatKind::Continue:
-            tok(fmt::format("goto __luau_continue{}", loops_.back()));
-            semicolon();
-            break;
-        case StatKind::Return: {
-            const auto& r = *s.as<StatReturn>();
-            tok("return");
-            exprList(r.values);
-            semicolon();
-            break;
-        }
-        case StatKind::Expr:
-            expr(s.as<StatExpr>()->expr);
-            semicolon();
-            break;
-        case StatKind::Local: {
-            const auto& l = *s.as<StatLocal>();
-            tok("local");
-            for (std::size_t i = 0; i < l.vars.size; ++i) {
-                if (i) out_ += ',';
-                name(l.vars[i].name);
+            case StatKind::Block:
+                tok("do");
+                block(*s.as<StatBlock>());
+                at(s.location.end.line);
+                tok("end");
+                break;
+            case StatKind::If:
+                ifStat(*s.as<StatIf>());
+                break;
+            case StatKind::While: {
+                const auto& w = *s.as<StatWhile>();
+                tok("while");
+                expr(w.condition);
+                tok("do");
+                loopBody(*w.body, w.hasContinue, s.location.end.line);
+                tok("end");
+                break;
             }
-            if (!l.values.empty()) {
+            case StatKind::Repeat:
+                repeatStat(*s.as<StatRepeat>());
+                break;
+            case StatKind::Break:
+                tok("break");
+                break;
+            case StatKind::Continue:
+                tok(fmt::format("goto __luau_continue{}", loops_.back()));
+                semicolon();
+                break;
+            case StatKind::Return: {
+                const auto& r = *s.as<StatReturn>();
+                tok("return");
+                exprList(r.values);
+                semicolon();
+                break;
+            }
+            case StatKind::Expr:
+                expr(s.as<StatExpr>()->expr);
+                semicolon();
+                break;
+            case StatKind::Local: {
+                const auto& l = *s.as<StatLocal>();
+                tok("local");
+                for (std::size_t i = 0; i < l.vars.size; ++i) {
+                    if (i)
+                        out_ += ',';
+                    name(l.vars[i].name);
+                }
+                if (!l.values.empty()) {
+                    out_ += '=';
+                    exprList(l.values);
+                }
+                semicolon();
+                break;
+            }
+            case StatKind::For: {
+                const auto& f = *s.as<StatFor>();
+                tok("for");
+                name(f.var.name);
                 out_ += '=';
-                exprList(l.values);
-            }
-            semicolon();
-            break;
-        }
-        case StatKind::For: {
-            const auto& f = *s.as<StatFor>();
-            tok("for");
-            name(f.var.name);
-            out_ += '=';
-            expr(f.from);
-            out_ += ',';
-            expr(f.to);
-            if (f.step) {
+                expr(f.from);
                 out_ += ',';
-                expr(f.step);
+                expr(f.to);
+                if (f.step) {
+                    out_ += ',';
+                    expr(f.step);
+                }
+                tok("do");
+                loopBody(*f.body, f.hasContinue, s.location.end.line);
+                tok("end");
+                break;
             }
-            tok("do");
-            loopBody(*f.body, f.hasContinue, s.location.end.line);
-            tok("end");
-            break;
-        }
-        case StatKind::ForIn: {
-            const auto& f = *s.as<StatForIn>();
-            tok("for");
-            for (std::size_t i = 0; i < f.vars.size; ++i) {
-                if (i) out_ += ',';
-                name(f.vars[i].name);
+            case StatKind::ForIn: {
+                const auto& f = *s.as<StatForIn>();
+                tok("for");
+                for (std::size_t i = 0; i < f.vars.size; ++i) {
+                    if (i)
+                        out_ += ',';
+                    name(f.vars[i].name);
+                }
+                tok("in");
+                // Tables (and values with __iter) iterate without pairs(); the helper
+                // passes an ordinary iterator triple through unchanged.
+                usesIter_ = true;
+                tok(kIterHelper);
+                out_ += '(';
+                exprList(f.values);
+                out_ += ')';
+                tok("do");
+                loopBody(*f.body, f.hasContinue, s.location.end.line);
+                tok("end");
+                break;
             }
-            tok("in");
-            // Tables (and values with __iter) iterate without pairs(); the helper
-            // passes an ordinary iterator triple through unchanged.
-            usesIter_ = true;
-            tok(kIterHelper);
-            out_ += '(';
-            exprList(f.values);
-            out_ += ')';
-            tok("do");
-            loopBody(*f.body, f.hasContinue, s.location.end.line);
-            tok("end");
-            break;
-        }
-        case StatKind::Assign: {
-            const auto& a = *s.as<StatAssign>();
-            exprList(a.targets);
-            out_ += '=';
-            exprList(a.values);
-            semicolon();
-            break;
-        }
-        case StatKind::CompoundAssign: compoundAssign(*s.as<StatCompoundAssign>()); break;
-        case StatKind::Function: functionStat(*s.as<StatFunction>()); break;
-        case StatKind::LocalFunction: {
-            const auto& f = *s.as<StatLocalFunction>();
-            tok("local function");
-            name(f.name.name);
-            functionBody(*f.func);
-            break;
-        }
-        case StatKind::TypeAlias:
-        case StatKind::TypeFunction: break; // types exist only for the checker
+            case StatKind::Assign: {
+                const auto& a = *s.as<StatAssign>();
+                exprList(a.targets);
+                out_ += '=';
+                exprList(a.values);
+                semicolon();
+                break;
+            }
+            case StatKind::CompoundAssign:
+                compoundAssign(*s.as<StatCompoundAssign>());
+                break;
+            case StatKind::Function:
+                functionStat(*s.as<StatFunction>());
+                break;
+            case StatKind::LocalFunction: {
+                const auto& f = *s.as<StatLocalFunction>();
+                tok("local function");
+                name(f.name.name);
+                functionBody(*f.func);
+                break;
+            }
+            case StatKind::TypeAlias:
+            case StatKind::TypeFunction:
+                break; // types exist only for the checker
         }
     }
 
@@ -369,32 +425,39 @@ private:
 
     static bool containsContinue(const Stat* s) {
         switch (s->kind) {
-        case StatKind::Continue: return true;
-        case StatKind::Block:
-            for (const Stat* inner : s->as<StatBlock>()->body)
-                if (containsContinue(inner)) return true;
-            return false;
-        case StatKind::If: {
-            const auto* i = s->as<StatIf>();
-            return containsContinue(i->thenBody) || (i->elseBody && containsContinue(i->elseBody));
-        }
-        default: return false; // loops and functions own their 'continue'
+            case StatKind::Continue:
+                return true;
+            case StatKind::Block:
+                for (const Stat* inner : s->as<StatBlock>()->body)
+                    if (containsContinue(inner))
+                        return true;
+                return false;
+            case StatKind::If: {
+                const auto* i = s->as<StatIf>();
+                return containsContinue(i->thenBody) || (i->elseBody && containsContinue(i->elseBody));
+            }
+            default:
+                return false; // loops and functions own their 'continue'
         }
     }
 
     static const Stat* firstContinue(const Stat* s) {
         switch (s->kind) {
-        case StatKind::Continue: return s;
-        case StatKind::Block:
-            for (const Stat* inner : s->as<StatBlock>()->body)
-                if (const Stat* c = firstContinue(inner)) return c;
-            return nullptr;
-        case StatKind::If: {
-            const auto* i = s->as<StatIf>();
-            if (const Stat* c = firstContinue(i->thenBody)) return c;
-            return i->elseBody ? firstContinue(i->elseBody) : nullptr;
-        }
-        default: return nullptr;
+            case StatKind::Continue:
+                return s;
+            case StatKind::Block:
+                for (const Stat* inner : s->as<StatBlock>()->body)
+                    if (const Stat* c = firstContinue(inner))
+                        return c;
+                return nullptr;
+            case StatKind::If: {
+                const auto* i = s->as<StatIf>();
+                if (const Stat* c = firstContinue(i->thenBody))
+                    return c;
+                return i->elseBody ? firstContinue(i->elseBody) : nullptr;
+            }
+            default:
+                return nullptr;
         }
     }
 
@@ -412,12 +475,15 @@ private:
             // Statements from the first one holding a 'continue' go into an inner
             // block that ends with the label; the ones before stay visible to 'until'.
             std::size_t split = 0;
-            while (split < body.size && !containsContinue(body[split])) ++split;
+            while (split < body.size && !containsContinue(body[split]))
+                ++split;
             std::vector<std::string_view> jumpedOver;
             for (std::size_t i = split; i < body.size; ++i) {
                 if (const auto* l = body[i]->as<StatLocal>())
-                    for (const Local& v : l->vars) jumpedOver.push_back(v.name);
-                if (const auto* f = body[i]->as<StatLocalFunction>()) jumpedOver.push_back(f->name.name);
+                    for (const Local& v : l->vars)
+                        jumpedOver.push_back(v.name);
+                if (const auto* f = body[i]->as<StatLocalFunction>())
+                    jumpedOver.push_back(f->name.name);
             }
             if (!jumpedOver.empty()) {
                 if (const ExprName* use = findName(r.condition, jumpedOver)) {
@@ -431,8 +497,10 @@ private:
             }
             unsigned label = ++labels_;
             loops_.push_back(label);
-            for (std::size_t i = 0; i < split; ++i) stat(*body[i]);
-            if (split < body.size) at(body[split]->location.begin.line);
+            for (std::size_t i = 0; i < split; ++i)
+                stat(*body[i]);
+            if (split < body.size)
+                at(body[split]->location.begin.line);
             tok("do");
             blockBeforeLabel(body, split);
             loops_.pop_back();
@@ -517,7 +585,7 @@ private:
     void functionStat(const StatFunction& f) {
         // 'function a.b.goto()' has no Lua spelling: assign a function instead.
         bool reserved = false;
-        for (const Expr* e = f.name; e; ) {
+        for (const Expr* e = f.name; e;) {
             if (const auto* index = e->as<ExprIndex>()) {
                 reserved = reserved || isTargetReserved(index->name);
                 e = index->object;
@@ -561,12 +629,14 @@ private:
             first = false;
         }
         for (const Local& p : f.params) {
-            if (!first) out_ += ',';
+            if (!first)
+                out_ += ',';
             first = false;
             name(p.name);
         }
         if (f.vararg) {
-            if (!first) out_ += ',';
+            if (!first)
+                out_ += ',';
             out_ += "...";
         }
         out_ += ')';
@@ -582,7 +652,8 @@ private:
 
     void exprList(const List<Expr*>& list) {
         for (std::size_t i = 0; i < list.size; ++i) {
-            if (i) out_ += ',';
+            if (i)
+                out_ += ',';
             expr(list[i]);
         }
     }
@@ -602,76 +673,101 @@ private:
         Depth depth(*this, e->location);
         at(e->location.begin.line);
         switch (e->kind) {
-        case ExprKind::Nil: tok("nil"); break;
-        case ExprKind::Boolean: tok(e->as<ExprBoolean>()->value ? "true" : "false"); break;
-        case ExprKind::Number: number(e->as<ExprNumber>()->value); break;
-        case ExprKind::String: string(e->as<ExprString>()->value); break;
-        case ExprKind::Varargs: tok("..."); break;
-        case ExprKind::Name: name(e->as<ExprName>()->name); break;
-        case ExprKind::Index:
-        case ExprKind::IndexExpr:
-        case ExprKind::Call: suffixChain(e); break;
-        case ExprKind::Function:
-            tok("function");
-            functionBody(*e->as<ExprFunction>());
-            break;
-        case ExprKind::Table: table(*e->as<ExprTable>()); break;
-        case ExprKind::Unary: {
-            const auto* u = e->as<ExprUnary>();
-            tok(u->op == UnaryOp::Not ? "not" : u->op == UnaryOp::Minus ? "-" : "#");
-            expr(u->operand);
-            break;
-        }
-        case ExprKind::Binary: binaryChain(e->as<ExprBinary>()); break;
-        case ExprKind::Group:
-            tok("(");
-            expr(e->as<ExprGroup>()->expr);
-            out_ += ')';
-            break;
-        case ExprKind::IfElse: ifElse(e->as<ExprIfElse>()); break;
-        case ExprKind::Interp: interp(*e->as<ExprInterp>()); break;
-        case ExprKind::TypeAssertion: {
-            const Expr* inner = e->as<ExprTypeAssertion>()->expr;
-            // A cast keeps one value of a call or '...'.
-            if (isMultiValue(inner)) {
-                tok("(");
-                expr(inner);
-                out_ += ')';
-            } else {
-                expr(inner);
+            case ExprKind::Nil:
+                tok("nil");
+                break;
+            case ExprKind::Boolean:
+                tok(e->as<ExprBoolean>()->value ? "true" : "false");
+                break;
+            case ExprKind::Number:
+                number(e->as<ExprNumber>()->value);
+                break;
+            case ExprKind::String:
+                string(e->as<ExprString>()->value);
+                break;
+            case ExprKind::Varargs:
+                tok("...");
+                break;
+            case ExprKind::Name:
+                name(e->as<ExprName>()->name);
+                break;
+            case ExprKind::Index:
+            case ExprKind::IndexExpr:
+            case ExprKind::Call:
+                suffixChain(e);
+                break;
+            case ExprKind::Function:
+                tok("function");
+                functionBody(*e->as<ExprFunction>());
+                break;
+            case ExprKind::Table:
+                table(*e->as<ExprTable>());
+                break;
+            case ExprKind::Unary: {
+                const auto* u = e->as<ExprUnary>();
+                tok(u->op == UnaryOp::Not ? "not" : u->op == UnaryOp::Minus ? "-" : "#");
+                expr(u->operand);
+                break;
             }
-            break;
-        }
+            case ExprKind::Binary:
+                binaryChain(e->as<ExprBinary>());
+                break;
+            case ExprKind::Group:
+                tok("(");
+                expr(e->as<ExprGroup>()->expr);
+                out_ += ')';
+                break;
+            case ExprKind::IfElse:
+                ifElse(e->as<ExprIfElse>());
+                break;
+            case ExprKind::Interp:
+                interp(*e->as<ExprInterp>());
+                break;
+            case ExprKind::TypeAssertion: {
+                const Expr* inner = e->as<ExprTypeAssertion>()->expr;
+                // A cast keeps one value of a call or '...'.
+                if (isMultiValue(inner)) {
+                    tok("(");
+                    expr(inner);
+                    out_ += ')';
+                } else {
+                    expr(inner);
+                }
+                break;
+            }
         }
     }
 
     void table(const ExprTable& t) {
         tok("{");
         for (std::size_t i = 0; i < t.items.size; ++i) {
-            if (i) out_ += ',';
+            if (i)
+                out_ += ',';
             const TableItem& item = t.items[i];
             switch (item.kind) {
-            case TableItemKind::List: expr(item.value); break;
-            case TableItemKind::Record: {
-                const auto* key = item.key->as<ExprString>();
-                at(key->location.begin.line);
-                if (isTargetReserved(key->value)) {
-                    tok("[");
-                    string(key->value);
-                    out_ += ']';
-                } else {
-                    tok(key->value);
+                case TableItemKind::List:
+                    expr(item.value);
+                    break;
+                case TableItemKind::Record: {
+                    const auto* key = item.key->as<ExprString>();
+                    at(key->location.begin.line);
+                    if (isTargetReserved(key->value)) {
+                        tok("[");
+                        string(key->value);
+                        out_ += ']';
+                    } else {
+                        tok(key->value);
+                    }
+                    out_ += '=';
+                    expr(item.value);
+                    break;
                 }
-                out_ += '=';
-                expr(item.value);
-                break;
-            }
-            case TableItemKind::General:
-                tok("[");
-                expr(item.key);
-                out_ += "]=";
-                expr(item.value);
-                break;
+                case TableItemKind::General:
+                    tok("[");
+                    expr(item.key);
+                    out_ += "]=";
+                    expr(item.value);
+                    break;
             }
         }
         out_ += '}';
@@ -692,13 +788,15 @@ private:
                 root = x->object;
             } else if (const auto* c = root->as<ExprCall>()) {
                 chain_.push_back(root);
-                if (isTargetReserved(c->method)) ++reservedMethods;
+                if (isTargetReserved(c->method))
+                    ++reservedMethods;
                 root = c->func;
             } else {
                 break;
             }
         }
-        if (reservedMethods) usesMethod_ = true;
+        if (reservedMethods)
+            usesMethod_ = true;
         for (unsigned i = 0; i < reservedMethods; ++i) {
             tok(kMethodHelper);
             out_ += '(';
@@ -750,7 +848,8 @@ private:
         std::size_t base = chain_.size();
         const Expr* left = b;
         while (const auto* inner = left->as<ExprBinary>()) {
-            if (inner->op == BinaryOp::FloorDiv) break;
+            if (inner->op == BinaryOp::FloorDiv)
+                break;
             chain_.push_back(left);
             left = inner->left;
         }
@@ -769,7 +868,8 @@ private:
         // box the value in a table so that a false or nil result survives.
         bool allTruthy = true;
         for (const ExprIfElse* i = e; i;) {
-            if (!isTruthy(i->trueExpr)) allTruthy = false;
+            if (!isTruthy(i->trueExpr))
+                allTruthy = false;
             i = i->falseExpr->as<ExprIfElse>();
         }
         tok("(");
@@ -786,7 +886,8 @@ private:
             }
             tok("or");
             const auto* next = i->falseExpr->as<ExprIfElse>();
-            if (!next) break;
+            if (!next)
+                break;
             at(next->location.begin.line);
             i = next;
         }
@@ -805,12 +906,14 @@ private:
         bool first = true;
         for (std::size_t i = 0; i < s.strings.size; ++i) {
             if (!s.strings[i].empty() || s.expressions.empty()) {
-                if (!first) out_ += "..";
+                if (!first)
+                    out_ += "..";
                 string(s.strings[i]);
                 first = false;
             }
             if (i < s.expressions.size) {
-                if (!first) out_ += "..";
+                if (!first)
+                    out_ += "..";
                 usesToString_ = true;
                 tok(kToStringHelper);
                 out_ += '(';
@@ -837,54 +940,70 @@ private:
 };
 
 const ExprName* Lowerer::findName(const Expr* e, const std::vector<std::string_view>& names, int depth) {
-    if (!e || depth > 256) return nullptr;
+    if (!e || depth > 256)
+        return nullptr;
     auto find = [&](const Expr* inner) { return findName(inner, names, depth + 1); };
     switch (e->kind) {
-    case ExprKind::Name: {
-        const auto* n = e->as<ExprName>();
-        for (std::string_view name : names)
-            if (n->name == name) return n;
-        return nullptr;
-    }
-    case ExprKind::Index: return find(e->as<ExprIndex>()->object);
-    case ExprKind::IndexExpr: {
-        const auto* x = e->as<ExprIndexExpr>();
-        if (const auto* n = find(x->object)) return n;
-        return find(x->index);
-    }
-    case ExprKind::Call: {
-        const auto* c = e->as<ExprCall>();
-        if (const auto* n = find(c->func)) return n;
-        for (const Expr* arg : c->args)
-            if (const auto* n = find(arg)) return n;
-        return nullptr;
-    }
-    case ExprKind::Table:
-        for (const TableItem& item : e->as<ExprTable>()->items) {
-            if (item.kind == TableItemKind::General)
-                if (const auto* n = find(item.key)) return n;
-            if (const auto* n = find(item.value)) return n;
+        case ExprKind::Name: {
+            const auto* n = e->as<ExprName>();
+            for (std::string_view name : names)
+                if (n->name == name)
+                    return n;
+            return nullptr;
         }
-        return nullptr;
-    case ExprKind::Unary: return find(e->as<ExprUnary>()->operand);
-    case ExprKind::Binary: {
-        const auto* b = e->as<ExprBinary>();
-        if (const auto* n = find(b->left)) return n;
-        return find(b->right);
-    }
-    case ExprKind::Group: return find(e->as<ExprGroup>()->expr);
-    case ExprKind::TypeAssertion: return find(e->as<ExprTypeAssertion>()->expr);
-    case ExprKind::IfElse: {
-        const auto* i = e->as<ExprIfElse>();
-        if (const auto* n = find(i->condition)) return n;
-        if (const auto* n = find(i->trueExpr)) return n;
-        return find(i->falseExpr);
-    }
-    case ExprKind::Interp:
-        for (const Expr* inner : e->as<ExprInterp>()->expressions)
-            if (const auto* n = find(inner)) return n;
-        return nullptr;
-    default: return nullptr;
+        case ExprKind::Index:
+            return find(e->as<ExprIndex>()->object);
+        case ExprKind::IndexExpr: {
+            const auto* x = e->as<ExprIndexExpr>();
+            if (const auto* n = find(x->object))
+                return n;
+            return find(x->index);
+        }
+        case ExprKind::Call: {
+            const auto* c = e->as<ExprCall>();
+            if (const auto* n = find(c->func))
+                return n;
+            for (const Expr* arg : c->args)
+                if (const auto* n = find(arg))
+                    return n;
+            return nullptr;
+        }
+        case ExprKind::Table:
+            for (const TableItem& item : e->as<ExprTable>()->items) {
+                if (item.kind == TableItemKind::General)
+                    if (const auto* n = find(item.key))
+                        return n;
+                if (const auto* n = find(item.value))
+                    return n;
+            }
+            return nullptr;
+        case ExprKind::Unary:
+            return find(e->as<ExprUnary>()->operand);
+        case ExprKind::Binary: {
+            const auto* b = e->as<ExprBinary>();
+            if (const auto* n = find(b->left))
+                return n;
+            return find(b->right);
+        }
+        case ExprKind::Group:
+            return find(e->as<ExprGroup>()->expr);
+        case ExprKind::TypeAssertion:
+            return find(e->as<ExprTypeAssertion>()->expr);
+        case ExprKind::IfElse: {
+            const auto* i = e->as<ExprIfElse>();
+            if (const auto* n = find(i->condition))
+                return n;
+            if (const auto* n = find(i->trueExpr))
+                return n;
+            return find(i->falseExpr);
+        }
+        case ExprKind::Interp:
+            for (const Expr* inner : e->as<ExprInterp>()->expressions)
+                if (const auto* n = find(inner))
+                    return n;
+            return nullptr;
+        default:
+            return nullptr;
     }
 }
 

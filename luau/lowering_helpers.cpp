@@ -56,7 +56,8 @@ return iter, idiv, tostring, method
 )";
 
 int rawMetatable(lua_State* L) {
-    if (!lua_getmetatable(L, 1)) lua_pushnil(L);
+    if (!lua_getmetatable(L, 1))
+        lua_pushnil(L);
     return 1;
 }
 
@@ -70,13 +71,15 @@ void openLoweringHelpers(lua_State* L) {
         throw std::runtime_error("luau helpers: " + message);
     }
     lua_pushcfunction(L, rawMetatable);
-    for (const char* name : {"type", "next", "tostring"}) lua_getglobal(L, name);
+    for (const char* name : {"type", "next", "tostring"})
+        lua_getglobal(L, name);
     lua_getglobal(L, "math");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "floor");
         lua_remove(L, -2);
     }
-    for (const char* name : {"error", "tonumber", "rawget"}) lua_getglobal(L, name);
+    for (const char* name : {"error", "tonumber", "rawget"})
+        lua_getglobal(L, name);
     if (lua_pcall(L, 8, 4, 0) != 0) {
         std::string message = lua_tostring(L, -1);
         lua_settop(L, top);

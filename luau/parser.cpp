@@ -27,44 +27,70 @@ struct BinaryPriority {
 // Indexed by BinaryOp.
 constexpr BinaryPriority kBinaryPriority[] = {
     {6, 6}, {6, 6}, {7, 7}, {7, 7}, {7, 7}, {7, 7}, {10, 9}, {5, 4}, // + - * / // % ^ ..
-    {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3},                   // ~= == < <= > >=
-    {2, 2}, {1, 1},                                                   // and or
+    {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3},                  // ~= == < <= > >=
+    {2, 2}, {1, 1},                                                  // and or
 };
 constexpr unsigned kUnaryPriority = 8;
 
 std::optional<BinaryOp> binaryOp(Tok t) {
     switch (t) {
-    case Tok::Plus: return BinaryOp::Add;
-    case Tok::Minus: return BinaryOp::Sub;
-    case Tok::Star: return BinaryOp::Mul;
-    case Tok::Slash: return BinaryOp::Div;
-    case Tok::FloorDiv: return BinaryOp::FloorDiv;
-    case Tok::Percent: return BinaryOp::Mod;
-    case Tok::Caret: return BinaryOp::Pow;
-    case Tok::Dot2: return BinaryOp::Concat;
-    case Tok::NotEqual: return BinaryOp::CompareNe;
-    case Tok::Equal: return BinaryOp::CompareEq;
-    case Tok::Less: return BinaryOp::CompareLt;
-    case Tok::LessEqual: return BinaryOp::CompareLe;
-    case Tok::Greater: return BinaryOp::CompareGt;
-    case Tok::GreaterEqual: return BinaryOp::CompareGe;
-    case Tok::And: return BinaryOp::And;
-    case Tok::Or: return BinaryOp::Or;
-    default: return std::nullopt;
+        case Tok::Plus:
+            return BinaryOp::Add;
+        case Tok::Minus:
+            return BinaryOp::Sub;
+        case Tok::Star:
+            return BinaryOp::Mul;
+        case Tok::Slash:
+            return BinaryOp::Div;
+        case Tok::FloorDiv:
+            return BinaryOp::FloorDiv;
+        case Tok::Percent:
+            return BinaryOp::Mod;
+        case Tok::Caret:
+            return BinaryOp::Pow;
+        case Tok::Dot2:
+            return BinaryOp::Concat;
+        case Tok::NotEqual:
+            return BinaryOp::CompareNe;
+        case Tok::Equal:
+            return BinaryOp::CompareEq;
+        case Tok::Less:
+            return BinaryOp::CompareLt;
+        case Tok::LessEqual:
+            return BinaryOp::CompareLe;
+        case Tok::Greater:
+            return BinaryOp::CompareGt;
+        case Tok::GreaterEqual:
+            return BinaryOp::CompareGe;
+        case Tok::And:
+            return BinaryOp::And;
+        case Tok::Or:
+            return BinaryOp::Or;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<BinaryOp> compoundOp(Tok t) {
     switch (t) {
-    case Tok::AddAssign: return BinaryOp::Add;
-    case Tok::SubAssign: return BinaryOp::Sub;
-    case Tok::MulAssign: return BinaryOp::Mul;
-    case Tok::DivAssign: return BinaryOp::Div;
-    case Tok::FloorDivAssign: return BinaryOp::FloorDiv;
-    case Tok::ModAssign: return BinaryOp::Mod;
-    case Tok::PowAssign: return BinaryOp::Pow;
-    case Tok::ConcatAssign: return BinaryOp::Concat;
-    default: return std::nullopt;
+        case Tok::AddAssign:
+            return BinaryOp::Add;
+        case Tok::SubAssign:
+            return BinaryOp::Sub;
+        case Tok::MulAssign:
+            return BinaryOp::Mul;
+        case Tok::DivAssign:
+            return BinaryOp::Div;
+        case Tok::FloorDivAssign:
+            return BinaryOp::FloorDiv;
+        case Tok::ModAssign:
+            return BinaryOp::Mod;
+        case Tok::PowAssign:
+            return BinaryOp::Pow;
+        case Tok::ConcatAssign:
+            return BinaryOp::Concat;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -75,11 +101,13 @@ bool isLValue(const Expr* e) {
 enum class NumberParse { Ok, Malformed };
 
 NumberParse parseInteger(double& result, const std::string& digits, int base) {
-    if (digits.empty()) return NumberParse::Malformed;
+    if (digits.empty())
+        return NumberParse::Malformed;
     char* end = nullptr;
     errno = 0;
     unsigned long long value = std::strtoull(digits.c_str(), &end, base);
-    if (*end != 0 || digits[0] == '-' || digits[0] == '+' || digits[0] == ' ') return NumberParse::Malformed;
+    if (*end != 0 || digits[0] == '-' || digits[0] == '+' || digits[0] == ' ')
+        return NumberParse::Malformed;
     // Values past 64 bits saturate, as the reference compiler does.
     result = static_cast<double>(value);
     return NumberParse::Ok;
@@ -89,21 +117,25 @@ NumberParse parseNumber(double& result, std::string_view text) {
     std::string data;
     data.reserve(text.size());
     for (char c : text)
-        if (c != '_') data += c;
+        if (c != '_')
+            data += c;
     if (data.size() > 2 && data[0] == '0' && (data[1] == 'b' || data[1] == 'B'))
         return parseInteger(result, data.substr(2), 2);
     if (data.size() > 2 && data[0] == '0' && (data[1] == 'x' || data[1] == 'X')) {
         std::string digits = data.substr(2);
         for (char c : digits)
-            if (!std::isxdigit(static_cast<unsigned char>(c))) return NumberParse::Malformed;
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                return NumberParse::Malformed;
         return parseInteger(result, digits, 16);
     }
-    if (data.empty() || data == "0x" || data == "0X" || data == "0b" || data == "0B") return NumberParse::Malformed;
+    if (data.empty() || data == "0x" || data == "0X" || data == "0b" || data == "0B")
+        return NumberParse::Malformed;
     const char* first = data.data();
     const char* last = first + data.size();
     double value = 0;
     auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ptr != last) return NumberParse::Malformed;
+    if (ptr != last)
+        return NumberParse::Malformed;
     if (ec == std::errc::result_out_of_range) {
         value = std::strtod(data.c_str(), nullptr);
     } else if (ec != std::errc()) {
@@ -123,7 +155,8 @@ public:
     StatBlock* parseChunk() {
         functions_.push_back({true, 0});
         StatBlock* block = parseBlock();
-        if (cur_.type != Tok::Eof) expectFail(Tok::Eof, nullptr);
+        if (cur_.type != Tok::Eof)
+            expectFail(Tok::Eof, nullptr);
         return block;
     }
 
@@ -186,7 +219,8 @@ private:
     }
 
     void expect(Tok type, const char* context) {
-        if (cur_.type != type) expectFail(type, context);
+        if (cur_.type != type)
+            expectFail(type, context);
         advance();
     }
 
@@ -203,7 +237,8 @@ private:
     }
 
     void expectMatch(Tok type, const Token& begin) {
-        if (cur_.type != type) expectMatchFail(type, begin);
+        if (cur_.type != type)
+            expectMatchFail(type, begin);
         advance();
     }
 
@@ -283,8 +318,7 @@ private:
                 stat->hasSemicolon = true;
             }
             body.push_back(stat);
-            if (stat->kind == StatKind::Return || stat->kind == StatKind::Break ||
-                stat->kind == StatKind::Continue)
+            if (stat->kind == StatKind::Return || stat->kind == StatKind::Break || stat->kind == StatKind::Continue)
                 break;
         }
         auto* block = newStat<StatBlock>({begin, prevEnd_});
@@ -294,30 +328,40 @@ private:
 
     Stat* parseStatement() {
         switch (cur_.type) {
-        case Tok::If: return parseIf();
-        case Tok::While: return parseWhile();
-        case Tok::Do: {
-            Token match = cur_;
-            advance();
-            StatBlock* body = parseBlock();
-            expectMatchEnd(Tok::End, match);
-            body->isDo = true;
-            body->location = from(match.location.begin);
-            return body;
-        }
-        case Tok::For: return parseFor();
-        case Tok::Repeat: return parseRepeat();
-        case Tok::Function: return parseFunctionStat(0);
-        case Tok::Local: return parseLocal(0);
-        case Tok::Return: return parseReturn();
-        case Tok::Break: {
-            Location location = cur_.location;
-            if (!inLoop()) fail(location, "break statement must be inside a loop");
-            advance();
-            return newStat<StatBreak>(location);
-        }
-        case Tok::At: return parseAttributed();
-        default: break;
+            case Tok::If:
+                return parseIf();
+            case Tok::While:
+                return parseWhile();
+            case Tok::Do: {
+                Token match = cur_;
+                advance();
+                StatBlock* body = parseBlock();
+                expectMatchEnd(Tok::End, match);
+                body->isDo = true;
+                body->location = from(match.location.begin);
+                return body;
+            }
+            case Tok::For:
+                return parseFor();
+            case Tok::Repeat:
+                return parseRepeat();
+            case Tok::Function:
+                return parseFunctionStat(0);
+            case Tok::Local:
+                return parseLocal(0);
+            case Tok::Return:
+                return parseReturn();
+            case Tok::Break: {
+                Location location = cur_.location;
+                if (!inLoop())
+                    fail(location, "break statement must be inside a loop");
+                advance();
+                return newStat<StatBreak>(location);
+            }
+            case Tok::At:
+                return parseAttributed();
+            default:
+                break;
         }
 
         Position begin = cur_.location.begin;
@@ -327,9 +371,11 @@ private:
             stat->expr = expr;
             return stat;
         }
-        if (cur_.type == Tok::Comma || cur_.type == Tok::Assign) return parseAssignment(expr);
+        if (cur_.type == Tok::Comma || cur_.type == Tok::Assign)
+            return parseAssignment(expr);
         if (auto op = compoundOp(cur_.type)) {
-            if (!isLValue(expr)) fail(expr->location, "Assigned expression must be a variable or a field");
+            if (!isLValue(expr))
+                fail(expr->location, "Assigned expression must be a variable or a field");
             advance();
             Expr* value = parseExpr();
             auto* stat = newStat<StatCompoundAssign>(from(begin));
@@ -339,13 +385,15 @@ private:
             return stat;
         }
         if (const auto* name = expr->as<ExprName>()) {
-            if (name->name == "type") return parseTypeAlias(begin, false);
+            if (name->name == "type")
+                return parseTypeAlias(begin, false);
             if (name->name == "export" && cur_.type == Tok::Name && cur_.text == "type") {
                 advance();
                 return parseTypeAlias(begin, true);
             }
             if (name->name == "continue") {
-                if (!inLoop()) fail(expr->location, "continue statement must be inside a loop");
+                if (!inLoop())
+                    fail(expr->location, "continue statement must be inside a loop");
                 loops_.back() = true;
                 return newStat<StatContinue>(expr->location);
             }
@@ -497,10 +545,15 @@ private:
             Location at = cur_.location;
             advance();
             std::string_view name = cur_.type == Tok::Name ? cur_.text : std::string_view{};
-            if (name == "native") attributes |= static_cast<std::uint8_t>(Attribute::Native);
-            else if (name == "checked") attributes |= static_cast<std::uint8_t>(Attribute::Checked);
-            else if (name == "deprecated") attributes |= static_cast<std::uint8_t>(Attribute::Deprecated);
-            else fail(at, fmt::format("Invalid attribute '@{}'", cur_.type == Tok::Name ? cur_.text : spelling(cur_.type)));
+            if (name == "native")
+                attributes |= static_cast<std::uint8_t>(Attribute::Native);
+            else if (name == "checked")
+                attributes |= static_cast<std::uint8_t>(Attribute::Checked);
+            else if (name == "deprecated")
+                attributes |= static_cast<std::uint8_t>(Attribute::Deprecated);
+            else
+                fail(at,
+                     fmt::format("Invalid attribute '@{}'", cur_.type == Tok::Name ? cur_.text : spelling(cur_.type)));
             advance();
         }
         return attributes;
@@ -508,8 +561,10 @@ private:
 
     Stat* parseAttributed() {
         std::uint8_t attributes = parseAttributes();
-        if (cur_.type == Tok::Function) return parseFunctionStat(attributes);
-        if (cur_.type == Tok::Local && lookahead().type == Tok::Function) return parseLocal(attributes);
+        if (cur_.type == Tok::Function)
+            return parseFunctionStat(attributes);
+        if (cur_.type == Tok::Local && lookahead().type == Tok::Function)
+            return parseLocal(attributes);
         fail(cur_.location, fmt::format("Expected 'function' or 'local function' after attribute, but got {} instead",
                                         describe(cur_)));
     }
@@ -586,19 +641,22 @@ private:
         Position begin = cur_.location.begin;
         advance();
         std::vector<Expr*> values;
-        if (!blockFollow(cur_.type) && cur_.type != Tok::Semicolon) values = parseExprList();
+        if (!blockFollow(cur_.type) && cur_.type != Tok::Semicolon)
+            values = parseExprList();
         auto* stat = newStat<StatReturn>(from(begin));
         stat->values = arena_.copy(values);
         return stat;
     }
 
     Stat* parseAssignment(Expr* first) {
-        if (!isLValue(first)) fail(first->location, "Assigned expression must be a variable or a field");
+        if (!isLValue(first))
+            fail(first->location, "Assigned expression must be a variable or a field");
         std::vector<Expr*> targets{first};
         while (cur_.type == Tok::Comma) {
             advance();
             Expr* target = parsePrimaryExpr(false);
-            if (!isLValue(target)) fail(target->location, "Assigned expression must be a variable or a field");
+            if (!isLValue(target))
+                fail(target->location, "Assigned expression must be a variable or a field");
             targets.push_back(target);
         }
         expect(Tok::Assign, "assignment");
@@ -626,7 +684,8 @@ private:
         Location nameLocation = cur_.location;
         std::string_view name = parseName("type name");
         std::vector<GenericName> generics, genericPacks;
-        if (cur_.type == Tok::Less) parseGenericTypeList(true, generics, genericPacks);
+        if (cur_.type == Tok::Less)
+            parseGenericTypeList(true, generics, genericPacks);
         expect(Tok::Assign, "type alias");
         Type* type = parseType();
         auto* stat = newStat<StatTypeAlias>(from(begin));
@@ -672,7 +731,8 @@ private:
                     break;
                 }
                 params.push_back(parseBinding());
-                if (cur_.type != Tok::Comma) break;
+                if (cur_.type != Tok::Comma)
+                    break;
                 advance();
             }
         }
@@ -707,9 +767,12 @@ private:
         Position begin = cur_.location.begin;
         Expr* expr;
         std::optional<UnaryOp> unary;
-        if (cur_.type == Tok::Not) unary = UnaryOp::Not;
-        else if (cur_.type == Tok::Minus) unary = UnaryOp::Minus;
-        else if (cur_.type == Tok::Hash) unary = UnaryOp::Len;
+        if (cur_.type == Tok::Not)
+            unary = UnaryOp::Not;
+        else if (cur_.type == Tok::Minus)
+            unary = UnaryOp::Minus;
+        else if (cur_.type == Tok::Hash)
+            unary = UnaryOp::Len;
         if (unary) {
             advance();
             Expr* operand = parseExpr(kUnaryPriority);
@@ -751,7 +814,8 @@ private:
     }
 
     Expr* parseString() {
-        if (cur_.malformedEscape) fail(cur_.location, "String literal contains malformed escape sequence");
+        if (cur_.malformedEscape)
+            fail(cur_.location, "String literal contains malformed escape sequence");
         auto* node = newExpr<ExprString>(cur_.location);
         node->value = cur_.text;
         node->isLong = cur_.type == Tok::LongString;
@@ -762,49 +826,60 @@ private:
     Expr* parseSimpleExpr() {
         Location location = cur_.location;
         switch (cur_.type) {
-        case Tok::Nil: advance(); return newExpr<ExprNil>(location);
-        case Tok::True:
-        case Tok::False: {
-            auto* node = newExpr<ExprBoolean>(location);
-            node->value = cur_.type == Tok::True;
-            advance();
-            return node;
-        }
-        case Tok::Number: {
-            double value = 0;
-            if (parseNumber(value, cur_.text) != NumberParse::Ok) fail(location, "Malformed number");
-            auto* node = newExpr<ExprNumber>(location);
-            node->value = value;
-            advance();
-            return node;
-        }
-        case Tok::String:
-        case Tok::LongString: return parseString();
-        case Tok::InterpSimple:
-        case Tok::InterpBegin: return parseInterpString();
-        case Tok::BrokenString: fail(location, "Malformed string; did you forget to finish it?");
-        case Tok::BrokenInterpDoubleBrace:
-            fail(location, "Double braces are not permitted within interpolated strings; did you mean '\\{'?");
-        case Tok::Dot3:
-            if (!function().vararg) fail(location, "Cannot use '...' outside of a vararg function");
-            advance();
-            return newExpr<ExprVarargs>(location);
-        case Tok::LeftBrace: return parseTableConstructor();
-        case Tok::Function: {
-            Token matchFunction = cur_;
-            advance();
-            return parseFunctionBody(false, matchFunction, {}, 0);
-        }
-        case Tok::At: {
-            std::uint8_t attributes = parseAttributes();
-            if (cur_.type != Tok::Function)
-                fail(cur_.location, fmt::format("Expected 'function' after attribute, but got {} instead", describe(cur_)));
-            Token matchFunction = cur_;
-            advance();
-            return parseFunctionBody(false, matchFunction, {}, attributes);
-        }
-        case Tok::If: return parseIfElseExpr();
-        default: return parsePrimaryExpr(false);
+            case Tok::Nil:
+                advance();
+                return newExpr<ExprNil>(location);
+            case Tok::True:
+            case Tok::False: {
+                auto* node = newExpr<ExprBoolean>(location);
+                node->value = cur_.type == Tok::True;
+                advance();
+                return node;
+            }
+            case Tok::Number: {
+                double value = 0;
+                if (parseNumber(value, cur_.text) != NumberParse::Ok)
+                    fail(location, "Malformed number");
+                auto* node = newExpr<ExprNumber>(location);
+                node->value = value;
+                advance();
+                return node;
+            }
+            case Tok::String:
+            case Tok::LongString:
+                return parseString();
+            case Tok::InterpSimple:
+            case Tok::InterpBegin:
+                return parseInterpString();
+            case Tok::BrokenString:
+                fail(location, "Malformed string; did you forget to finish it?");
+            case Tok::BrokenInterpDoubleBrace:
+                fail(location, "Double braces are not permitted within interpolated strings; did you mean '\\{'?");
+            case Tok::Dot3:
+                if (!function().vararg)
+                    fail(location, "Cannot use '...' outside of a vararg function");
+                advance();
+                return newExpr<ExprVarargs>(location);
+            case Tok::LeftBrace:
+                return parseTableConstructor();
+            case Tok::Function: {
+                Token matchFunction = cur_;
+                advance();
+                return parseFunctionBody(false, matchFunction, {}, 0);
+            }
+            case Tok::At: {
+                std::uint8_t attributes = parseAttributes();
+                if (cur_.type != Tok::Function)
+                    fail(cur_.location,
+                         fmt::format("Expected 'function' after attribute, but got {} instead", describe(cur_)));
+                Token matchFunction = cur_;
+                advance();
+                return parseFunctionBody(false, matchFunction, {}, attributes);
+            }
+            case Tok::If:
+                return parseIfElseExpr();
+            default:
+                return parsePrimaryExpr(false);
         }
     }
 
@@ -848,24 +923,28 @@ private:
                 fail(part.location, "Interpolated string literal contains malformed escape sequence");
             strings.push_back(part.text);
             advance();
-            if (part.type == Tok::InterpEnd || part.type == Tok::InterpSimple) break;
+            if (part.type == Tok::InterpEnd || part.type == Tok::InterpSimple)
+                break;
             switch (cur_.type) {
-            case Tok::InterpMid:
-            case Tok::InterpEnd:
-                fail(part.location, "Malformed interpolated string, expected expression inside '{}'");
-            case Tok::BrokenString:
-                fail(part.location, "Malformed interpolated string; did you forget to add a '`'?");
-            default: expressions.push_back(parseExpr());
+                case Tok::InterpMid:
+                case Tok::InterpEnd:
+                    fail(part.location, "Malformed interpolated string, expected expression inside '{}'");
+                case Tok::BrokenString:
+                    fail(part.location, "Malformed interpolated string; did you forget to add a '`'?");
+                default:
+                    expressions.push_back(parseExpr());
             }
             switch (cur_.type) {
-            case Tok::InterpMid:
-            case Tok::InterpEnd: break;
-            case Tok::BrokenInterpDoubleBrace:
-                fail(part.location, "Double braces are not permitted within interpolated strings; did you mean '\\{'?");
-            case Tok::BrokenString:
-                fail(part.location, "Malformed interpolated string; did you forget to add a '}'?");
-            default:
-                fail(part.location, fmt::format("Malformed interpolated string, got {}", describe(cur_)));
+                case Tok::InterpMid:
+                case Tok::InterpEnd:
+                    break;
+                case Tok::BrokenInterpDoubleBrace:
+                    fail(part.location,
+                         "Double braces are not permitted within interpolated strings; did you mean '\\{'?");
+                case Tok::BrokenString:
+                    fail(part.location, "Malformed interpolated string; did you forget to add a '}'?");
+                default:
+                    fail(part.location, fmt::format("Malformed interpolated string, got {}", describe(cur_)));
             }
         }
         auto* node = newExpr<ExprInterp>(from(begin));
@@ -899,8 +978,10 @@ private:
                 Expr* value = parseExpr();
                 items.push_back({TableItemKind::List, nullptr, value});
             }
-            if (cur_.type == Tok::Comma || cur_.type == Tok::Semicolon) advance();
-            else if (cur_.type != Tok::RightBrace) break;
+            if (cur_.type == Tok::Comma || cur_.type == Tok::Semicolon)
+                advance();
+            else if (cur_.type != Tok::RightBrace)
+                break;
         }
         expectMatch(Tok::RightBrace, matchBrace);
         auto* node = newExpr<ExprTable>(from(matchBrace.location.begin));
@@ -909,8 +990,9 @@ private:
     }
 
     [[noreturn]] void ambiguousCall() {
-        fail(cur_.location, "Ambiguous syntax: this looks like an argument list for a function call, but could also be "
-                            "a start of new statement; use ';' to separate statements");
+        fail(cur_.location,
+             "Ambiguous syntax: this looks like an argument list for a function call, but could also be "
+             "a start of new statement; use ';' to separate statements");
     }
 
     Expr* parsePrefixExpr() {
@@ -941,42 +1023,46 @@ private:
         Expr* expr = parsePrefixExpr();
         while (true) {
             switch (cur_.type) {
-            case Tok::Dot: {
-                advance();
-                Location nameLocation = cur_.location;
-                std::string_view name = parseName(nullptr);
-                auto* node = newExpr<ExprIndex>(from(begin));
-                node->object = expr;
-                node->name = name;
-                node->nameLocation = nameLocation;
-                expr = node;
-                break;
-            }
-            case Tok::LeftBracket: {
-                Token matchBracket = cur_;
-                advance();
-                Expr* index = parseExpr();
-                expectMatch(Tok::RightBracket, matchBracket);
-                auto* node = newExpr<ExprIndexExpr>(from(begin));
-                node->object = expr;
-                node->index = index;
-                expr = node;
-                break;
-            }
-            case Tok::Colon: {
-                advance();
-                std::string_view method = parseName("method name");
-                expr = parseFunctionArgs(begin, expr, method);
-                break;
-            }
-            case Tok::LeftParen:
-                if (prevEnd_.line != cur_.location.begin.line) ambiguousCall();
-                expr = parseFunctionArgs(begin, expr, {});
-                break;
-            case Tok::LeftBrace:
-            case Tok::String:
-            case Tok::LongString: expr = parseFunctionArgs(begin, expr, {}); break;
-            default: return expr;
+                case Tok::Dot: {
+                    advance();
+                    Location nameLocation = cur_.location;
+                    std::string_view name = parseName(nullptr);
+                    auto* node = newExpr<ExprIndex>(from(begin));
+                    node->object = expr;
+                    node->name = name;
+                    node->nameLocation = nameLocation;
+                    expr = node;
+                    break;
+                }
+                case Tok::LeftBracket: {
+                    Token matchBracket = cur_;
+                    advance();
+                    Expr* index = parseExpr();
+                    expectMatch(Tok::RightBracket, matchBracket);
+                    auto* node = newExpr<ExprIndexExpr>(from(begin));
+                    node->object = expr;
+                    node->index = index;
+                    expr = node;
+                    break;
+                }
+                case Tok::Colon: {
+                    advance();
+                    std::string_view method = parseName("method name");
+                    expr = parseFunctionArgs(begin, expr, method);
+                    break;
+                }
+                case Tok::LeftParen:
+                    if (prevEnd_.line != cur_.location.begin.line)
+                        ambiguousCall();
+                    expr = parseFunctionArgs(begin, expr, {});
+                    break;
+                case Tok::LeftBrace:
+                case Tok::String:
+                case Tok::LongString:
+                    expr = parseFunctionArgs(begin, expr, {});
+                    break;
+                default:
+                    return expr;
             }
         }
     }
@@ -988,11 +1074,13 @@ private:
         call->method = method;
         call->argsBegin = cur_.location.begin;
         if (cur_.type == Tok::LeftParen) {
-            if (prevEnd_.line != cur_.location.begin.line) ambiguousCall();
+            if (prevEnd_.line != cur_.location.begin.line)
+                ambiguousCall();
             Token matchParen = cur_;
             advance();
             std::vector<Expr*> args;
-            if (cur_.type != Tok::RightParen) args = parseExprList();
+            if (cur_.type != Tok::RightParen)
+                args = parseExprList();
             expectMatch(Tok::RightParen, matchParen);
             call->args = arena_.copy(args);
         } else if (cur_.type == Tok::LeftBrace) {
@@ -1002,8 +1090,8 @@ private:
             Expr* string = parseString();
             call->args = arena_.copy(std::vector<Expr*>{string});
         } else {
-            fail(cur_.location, fmt::format("Expected '(', '{{' or <string> when parsing function call, got {}",
-                                            describe(cur_)));
+            fail(cur_.location,
+                 fmt::format("Expected '(', '{{' or <string> when parsing function call, got {}", describe(cur_)));
         }
         call->location = from(begin);
         return call;
@@ -1015,13 +1103,15 @@ private:
         Nesting nesting(*this, "type");
         Position begin = cur_.location.begin;
         Type* type = nullptr;
-        if (cur_.type != Tok::Pipe && cur_.type != Tok::Ampersand) type = parseSimpleType(false).type;
+        if (cur_.type != Tok::Pipe && cur_.type != Tok::Ampersand)
+            type = parseSimpleType(false).type;
         return parseTypeSuffix(type, begin);
     }
 
     Type* parseTypeSuffix(Type* type, Position begin) {
         std::vector<Type*> parts;
-        if (type) parts.push_back(type);
+        if (type)
+            parts.push_back(type);
         bool isUnion = false;
         bool isIntersection = false;
         while (true) {
@@ -1030,7 +1120,8 @@ private:
                 parts.push_back(parseSimpleType(false).type);
                 isUnion = true;
             } else if (cur_.type == Tok::Question) {
-                if (parts.empty()) fail(cur_.location, fmt::format("Expected type, got {}", describe(cur_)));
+                if (parts.empty())
+                    fail(cur_.location, fmt::format("Expected type, got {}", describe(cur_)));
                 auto* optional = newType<TypeOptional>({parts.back()->location.begin, cur_.location.end});
                 optional->type = parts.back();
                 parts.back() = optional;
@@ -1049,10 +1140,12 @@ private:
                 fail(parts.back()->location,
                      "Exceeded allowed type length; simplify your type annotation to make the code compile");
         }
-        if (parts.size() == 1 && !(isUnion && isIntersection)) return parts[0];
+        if (parts.size() == 1 && !(isUnion && isIntersection))
+            return parts[0];
         if (isUnion && isIntersection)
             fail(from(begin), "Mixing union and intersection types is not allowed; consider wrapping in parentheses.");
-        if (parts.empty()) fail(cur_.location, fmt::format("Expected type, got {}", describe(cur_)));
+        if (parts.empty())
+            fail(cur_.location, fmt::format("Expected type, got {}", describe(cur_)));
         if (isUnion) {
             auto* node = newType<TypeUnion>(from(begin));
             node->types = arena_.copy(parts);
@@ -1064,7 +1157,8 @@ private:
     }
 
     bool atTypePack() {
-        if (cur_.type == Tok::Dot3) return true;
+        if (cur_.type == Tok::Dot3)
+            return true;
         return cur_.type == Tok::Name && lookahead().type == Tok::Dot3;
     }
 
@@ -1091,7 +1185,8 @@ private:
 
     // After '...:' in a parameter list: T... or a type standing for ...T.
     TypePack* parseVariadicArgumentPack() {
-        if (cur_.type == Tok::Name && lookahead().type == Tok::Dot3) return parseTypePack();
+        if (cur_.type == Tok::Name && lookahead().type == Tok::Dot3)
+            return parseTypePack();
         Position begin = cur_.location.begin;
         Type* type = parseType();
         auto* pack = arena_.make<TypePack>();
@@ -1112,9 +1207,11 @@ private:
     // Types of a parenthesised list; returns the tail pack if the list ends with one.
     TypePack* parseTypeList(std::vector<Type*>& result, std::vector<ArgName>& names) {
         while (true) {
-            if (atTypePack()) return parseTypePack();
+            if (atTypePack())
+                return parseTypePack();
             if (cur_.type == Tok::Name && lookahead().type == Tok::Colon) {
-                while (names.size() < result.size()) names.push_back({});
+                while (names.size() < result.size())
+                    names.push_back({});
                 names.push_back({cur_.text, cur_.location});
                 advance();
                 advance(); // :
@@ -1122,9 +1219,11 @@ private:
                 names.push_back({});
             }
             result.push_back(parseType());
-            if (cur_.type != Tok::Comma) break;
+            if (cur_.type != Tok::Comma)
+                break;
             advance();
-            if (cur_.type == Tok::RightParen) fail(cur_.location, "Expected type after ',' but got ')' instead");
+            if (cur_.type == Tok::RightParen)
+                fail(cur_.location, "Expected type after ',' but got ')' instead");
         }
         return nullptr;
     }
@@ -1138,50 +1237,57 @@ private:
         Nesting nesting(*this, "type");
         Location location = cur_.location;
         switch (cur_.type) {
-        case Tok::Nil: {
-            advance();
-            auto* node = newType<TypeReference>(location);
-            node->name = "nil";
-            return {node, nullptr};
-        }
-        case Tok::True:
-        case Tok::False: {
-            auto* node = newType<TypeBoolean>(location);
-            node->value = cur_.type == Tok::True;
-            advance();
-            return {node, nullptr};
-        }
-        case Tok::String:
-        case Tok::LongString: {
-            if (cur_.malformedEscape) fail(location, "String literal contains malformed escape sequence");
-            auto* node = newType<TypeString>(location);
-            node->value = cur_.text;
-            advance();
-            return {node, nullptr};
-        }
-        case Tok::InterpBegin:
-        case Tok::InterpSimple: fail(location, "Interpolated string literals cannot be used as types");
-        case Tok::BrokenString: fail(location, "Malformed string; did you forget to finish it?");
-        case Tok::Name: {
-            if (cur_.text == "typeof") {
+            case Tok::Nil: {
                 advance();
-                Token matchParen = cur_;
-                expect(Tok::LeftParen, "typeof type");
-                Expr* expr = parseExpr();
-                expectMatch(Tok::RightParen, matchParen);
-                auto* node = newType<TypeTypeof>(from(location.begin));
-                node->expr = expr;
+                auto* node = newType<TypeReference>(location);
+                node->name = "nil";
                 return {node, nullptr};
             }
-            return {parseTypeReference(), nullptr};
-        }
-        case Tok::LeftBrace: return {parseTableType(), nullptr};
-        case Tok::LeftParen:
-        case Tok::Less: return parseFunctionType(allowPack);
-        case Tok::Function:
-            fail(location, "Using 'function' as a type annotation is not supported, consider replacing with a "
-                           "function type annotation e.g. '(...any) -> ...any'");
-        default: fail(location, fmt::format("Expected type, got {}", describe(cur_)));
+            case Tok::True:
+            case Tok::False: {
+                auto* node = newType<TypeBoolean>(location);
+                node->value = cur_.type == Tok::True;
+                advance();
+                return {node, nullptr};
+            }
+            case Tok::String:
+            case Tok::LongString: {
+                if (cur_.malformedEscape)
+                    fail(location, "String literal contains malformed escape sequence");
+                auto* node = newType<TypeString>(location);
+                node->value = cur_.text;
+                advance();
+                return {node, nullptr};
+            }
+            case Tok::InterpBegin:
+            case Tok::InterpSimple:
+                fail(location, "Interpolated string literals cannot be used as types");
+            case Tok::BrokenString:
+                fail(location, "Malformed string; did you forget to finish it?");
+            case Tok::Name: {
+                if (cur_.text == "typeof") {
+                    advance();
+                    Token matchParen = cur_;
+                    expect(Tok::LeftParen, "typeof type");
+                    Expr* expr = parseExpr();
+                    expectMatch(Tok::RightParen, matchParen);
+                    auto* node = newType<TypeTypeof>(from(location.begin));
+                    node->expr = expr;
+                    return {node, nullptr};
+                }
+                return {parseTypeReference(), nullptr};
+            }
+            case Tok::LeftBrace:
+                return {parseTableType(), nullptr};
+            case Tok::LeftParen:
+            case Tok::Less:
+                return parseFunctionType(allowPack);
+            case Tok::Function:
+                fail(location,
+                     "Using 'function' as a type annotation is not supported, consider replacing with a "
+                     "function type annotation e.g. '(...any) -> ...any'");
+            default:
+                fail(location, fmt::format("Expected type, got {}", describe(cur_)));
         }
     }
 
@@ -1216,15 +1322,19 @@ private:
             } else if (cur_.type == Tok::LeftParen) {
                 Position begin = cur_.location.begin;
                 TypeOrPackResult r = parseSimpleType(true);
-                if (r.pack) params.push_back({nullptr, r.pack});
-                else params.push_back({parseTypeSuffix(r.type, begin), nullptr});
+                if (r.pack)
+                    params.push_back({nullptr, r.pack});
+                else
+                    params.push_back({parseTypeSuffix(r.type, begin), nullptr});
             } else if (cur_.type == Tok::Greater && params.empty()) {
                 break;
             } else {
                 params.push_back({parseType(), nullptr});
             }
-            if (cur_.type == Tok::Comma) advance();
-            else break;
+            if (cur_.type == Tok::Comma)
+                advance();
+            else
+                break;
         }
         expectMatch(Tok::Greater, matchLess);
         return arena_.copy(params);
@@ -1240,7 +1350,8 @@ private:
             std::string_view name = parseName(nullptr);
             if (cur_.type == Tok::Dot3 || seenPack) {
                 seenPack = true;
-                if (cur_.type != Tok::Dot3) fail(cur_.location, "Generic types come before generic type packs");
+                if (cur_.type != Tok::Dot3)
+                    fail(cur_.location, "Generic types come before generic type packs");
                 advance();
                 GenericName generic{name, nameLocation};
                 if (withDefaults && cur_.type == Tok::Assign) {
@@ -1250,7 +1361,8 @@ private:
                         generic.defaultPack = parseTypePack();
                     } else {
                         TypeOrPackResult r = parseSimpleType(true);
-                        if (r.type) fail(r.type->location, "Expected type pack after '=', got type");
+                        if (r.type)
+                            fail(r.type->location, "Expected type pack after '=', got type");
                         generic.defaultPack = r.pack;
                     }
                 } else if (seenDefault) {
@@ -1268,9 +1380,11 @@ private:
                 }
                 names.push_back(generic);
             }
-            if (cur_.type != Tok::Comma) break;
+            if (cur_.type != Tok::Comma)
+                break;
             advance();
-            if (cur_.type == Tok::Greater) fail(cur_.location, "Expected type after ',' but got '>' instead");
+            if (cur_.type == Tok::Greater)
+                fail(cur_.location, "Expected type after ',' but got '>' instead");
         }
         expectMatch(Tok::Greater, matchLess);
     }
@@ -1278,18 +1392,21 @@ private:
     TypeOrPackResult parseFunctionType(bool allowPack) {
         Position begin = cur_.location.begin;
         std::vector<GenericName> generics, genericPacks;
-        if (cur_.type == Tok::Less) parseGenericTypeList(false, generics, genericPacks);
+        if (cur_.type == Tok::Less)
+            parseGenericTypeList(false, generics, genericPacks);
         Token matchParen = cur_;
         expect(Tok::LeftParen, "function parameters");
         std::vector<Type*> params;
         std::vector<ArgName> names;
         TypePack* tail = nullptr;
-        if (cur_.type != Tok::RightParen) tail = parseTypeList(params, names);
+        if (cur_.type != Tok::RightParen)
+            tail = parseTypeList(params, names);
         expectMatch(Tok::RightParen, matchParen);
         bool forceFunction = !names.empty() || !generics.empty() || !genericPacks.empty();
         bool returnIntroducer = cur_.type == Tok::Arrow || cur_.type == Tok::Colon;
         if (params.size() == 1 && !tail && !forceFunction && !returnIntroducer) {
-            if (allowPack) return {nullptr, explicitPack(begin, {arena_.copy(params), nullptr})};
+            if (allowPack)
+                return {nullptr, explicitPack(begin, {arena_.copy(params), nullptr})};
             auto* group = newType<TypeGroup>(from(begin));
             group->type = params[0];
             return {group, nullptr};
@@ -1321,7 +1438,8 @@ private:
     TypeList parseReturnType() {
         Nesting nesting(*this, "type");
         if (cur_.type != Tok::LeftParen) {
-            if (atTypePack()) return {{}, parseTypePack()};
+            if (atTypePack())
+                return {{}, parseTypePack()};
             Type* type = parseType();
             return {arena_.copy(std::vector<Type*>{type}), nullptr};
         }
@@ -1332,7 +1450,8 @@ private:
         std::vector<Type*> result;
         std::vector<ArgName> names;
         TypePack* tail = nullptr;
-        if (cur_.type != Tok::RightParen) tail = parseTypeList(result, names);
+        if (cur_.type != Tok::RightParen)
+            tail = parseTypeList(result, names);
         expectMatch(Tok::RightParen, matchParen);
         if (cur_.type != Tok::Arrow && names.empty()) {
             if (result.size() == 1 && !tail) {
@@ -1368,7 +1487,8 @@ private:
                 (lookahead().type == Tok::String || lookahead().type == Tok::LongString)) {
                 Token matchBracket = cur_;
                 advance();
-                if (cur_.malformedEscape) fail(cur_.location, "String literal contains malformed escape sequence");
+                if (cur_.malformedEscape)
+                    fail(cur_.location, "String literal contains malformed escape sequence");
                 TableProp prop{cur_.text, matchBracket.location, nullptr, access};
                 advance();
                 expectMatch(Tok::RightBracket, matchBracket);
@@ -1382,7 +1502,8 @@ private:
                 expectMatch(Tok::RightBracket, matchBracket);
                 expect(Tok::Colon, "table field");
                 Type* value = parseType();
-                if (indexer) fail(from(matchBracket.location.begin), "Cannot have more than one table indexer");
+                if (indexer)
+                    fail(from(matchBracket.location.begin), "Cannot have more than one table indexer");
                 indexer = arena_.make<TableIndexer>();
                 indexer->key = key;
                 indexer->value = value;
@@ -1404,8 +1525,10 @@ private:
                 Type* type = parseType();
                 props.push_back({name, nameLocation, type, access});
             }
-            if (cur_.type == Tok::Comma || cur_.type == Tok::Semicolon) advance();
-            else if (cur_.type != Tok::RightBrace) break;
+            if (cur_.type == Tok::Comma || cur_.type == Tok::Semicolon)
+                advance();
+            else if (cur_.type != Tok::RightBrace)
+                break;
         }
         expectMatch(Tok::RightBrace, matchBrace);
         auto* node = newType<TypeTable>(from(matchBrace.location.begin));
@@ -1432,9 +1555,8 @@ private:
 ParseResult parse(std::string_view source, const ParseLimits& limits) {
     ParseResult result;
     if (source.size() > limits.maxSourceBytes) {
-        result.error = SyntaxError{{},
-                                   fmt::format("source is too large ({} bytes; the limit is {})", source.size(),
-                                               limits.maxSourceBytes)};
+        result.error = SyntaxError{
+            {}, fmt::format("source is too large ({} bytes; the limit is {})", source.size(), limits.maxSourceBytes)};
         return result;
     }
     Parser parser(source, result.arena, limits);

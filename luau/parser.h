@@ -29,7 +29,7 @@ struct SyntaxError {
 
 struct ParseResult {
     Arena arena;
-    StatBlock* root = nullptr;       // null when error is set
+    StatBlock* root = nullptr; // null when error is set
     std::optional<SyntaxError> error;
     std::size_t lines = 0;
     std::size_t tokens = 0;

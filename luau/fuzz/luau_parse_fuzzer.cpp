@@ -16,7 +16,8 @@ namespace {
 
 bool isVmLimit(const std::string& message) {
     for (const char* limit : {"too many", "too complex", "too long", "has more than", "overflow", "not enough memory"})
-        if (message.find(limit) != std::string::npos) return true;
+        if (message.find(limit) != std::string::npos)
+            return true;
     return false;
 }
 
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view source(reinterpret_cast<const char*>(data), size);
     auto result = qor::luau::compile(source, options);
     if (!result.ok()) {
-        if (result.error->message.empty()) std::abort();
+        if (result.error->message.empty())
+            std::abort();
         return 0;
     }
     int status = luaL_loadbuffer(L, result.chunk.data(), result.chunk.size(), "=fuzz");

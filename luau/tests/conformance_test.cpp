@@ -29,8 +29,7 @@ std::string run(const std::string& chunk, const std::string& name) {
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     qor::luau::openLoweringHelpers(L);
     std::string error;
-    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), ("=" + name).c_str()) != 0 ||
-        lua_pcall(L, 0, 0, 0) != 0)
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), ("=" + name).c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
     lua_close(L);
     return error;
@@ -39,7 +38,8 @@ std::string run(const std::string& chunk, const std::string& name) {
 std::vector<std::filesystem::path> corpus() {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(QOR_LUAU_CONFORMANCE_DIR))
-        if (entry.path().extension() == ".luau") files.push_back(entry.path());
+        if (entry.path().extension() == ".luau")
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -12,7 +12,8 @@ namespace {
 std::string repeat(const std::string& piece, int count) {
     std::string out;
     out.reserve(piece.size() * static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) out += piece;
+    for (int i = 0; i < count; ++i)
+        out += piece;
     return out;
 }
 

@@ -14,7 +14,8 @@ struct ErrorCase {
 
 std::string firstError(const std::string& source) {
     auto result = qor::luau::compile(source);
-    if (result.ok()) return "(compiled)";
+    if (result.ok())
+        return "(compiled)";
     return std::to_string(result.error->line) + ": " + result.error->message;
 }
 
@@ -27,7 +28,8 @@ TEST(LuauSyntaxErrors, FirstErrorHasLuauWordingAndLine) {
         {"f(1 2)", "1: Expected ')' (to close '(' at column 2), got '2'"},
         {"local t = {1 2}", "1: Expected '}' (to close '{' at column 11), got '2'"},
         {"if x then\n", "2: Expected 'end' (to close 'then' at line 1), got <eof>"},
-        {"function f()\n  if x then\n  end\n", "4: Expected 'end' (to close 'function' at line 1), got <eof>; did you forget to close 'then' at line 2?"},
+        {"function f()\n  if x then\n  end\n",
+         "4: Expected 'end' (to close 'function' at line 1), got <eof>; did you forget to close 'then' at line 2?"},
         {"x = 1 +", "1: Expected identifier when parsing expression, got <eof>"},
         {"local 5 = 1", "1: Expected identifier when parsing variable name, got '5'"},
         {"function 5() end", "1: Expected identifier when parsing function name, got '5'"},
@@ -66,17 +68,23 @@ TEST(LuauSyntaxErrors, FirstErrorHasLuauWordingAndLine) {
         {"f().x() += 1", "1: Expected identifier when parsing expression, got '+='"},
         {"(f()) += 1", "1: Assigned expression must be a variable or a field"},
         {"a, b", "1: Expected '=' when parsing assignment, got <eof>"},
-        {"local x = f\n(g)()", "2: Ambiguous syntax: this looks like an argument list for a function call, but could also be a start of new statement; use ';' to separate statements"},
+        {"local x = f\n(g)()",
+         "2: Ambiguous syntax: this looks like an argument list for a function call, but could also be a start of new "
+         "statement; use ';' to separate statements"},
         {"local x: = 1", "1: Expected type, got '='"},
-        {"type A = number & string | nil", "1: Mixing union and intersection types is not allowed; consider wrapping in parentheses."},
+        {"type A = number & string | nil",
+         "1: Mixing union and intersection types is not allowed; consider wrapping in parentheses."},
         {"local f: () = nil", "1: Expected '->' after '()' when parsing function type; did you mean 'nil'?"},
-        {"local f: (number): string", "1: Return types in function type annotations are written after '->' instead of ':'"},
+        {"local f: (number): string",
+         "1: Return types in function type annotations are written after '->' instead of ':'"},
         {"local f: (number, string) = nil", "1: Expected '->' when parsing function type, got '='"},
         {"type A = {[string]: number, [number]: string}", "1: Cannot have more than one table indexer"},
         {"type A<T..., U> = T", "1: Generic types come before generic type packs"},
         {"type A<T = number, U> = T", "1: Expected default type after type name"},
         {"type A = `x`", "1: Interpolated string literals cannot be used as types"},
-        {"local x: function = nil", "1: Using 'function' as a type annotation is not supported, consider replacing with a function type annotation e.g. '(...any) -> ...any'"},
+        {"local x: function = nil",
+         "1: Using 'function' as a type annotation is not supported, consider replacing with a function type "
+         "annotation e.g. '(...any) -> ...any'"},
         {"type A = number...", "1: Unexpected '...' after type annotation"},
         {"type = 1\ntype 5 = 1", "2: Expected identifier when parsing type name, got '5'"},
         {"type A number", "1: Expected '=' when parsing type alias, got 'number'"},
@@ -87,7 +95,8 @@ TEST(LuauSyntaxErrors, FirstErrorHasLuauWordingAndLine) {
         {"x = if a then b", "1: Expected 'else' when parsing if then else expression, got <eof>"},
         {"x = if a b else c", "1: Expected 'then' when parsing if then else expression, got 'b'"},
         {"obj:method", "1: Expected '(', '{' or <string> when parsing function call, got <eof>"},
-        {"x = (1 = 2)", "1: Expected ')' (to close '(' at column 5), got '='; did you mean to use '{' when defining a table?"},
+        {"x = (1 = 2)",
+         "1: Expected ')' (to close '(' at column 5), got '='; did you mean to use '{' when defining a table?"},
         {"local a = $", "1: Expected identifier when parsing expression, got '$'"},
         {"local a = \xC3\xA9", "1: Expected identifier when parsing expression, got Unicode character U+e9"},
         {"local a = \xFF", "1: Expected identifier when parsing expression, got Invalid UTF-8 sequence"},
@@ -95,9 +104,11 @@ TEST(LuauSyntaxErrors, FirstErrorHasLuauWordingAndLine) {
         {"x = t.", "1: Expected identifier, got <eof>"},
         {"local t = {[1] 2}", "1: Expected '=' when parsing table field, got '2'"},
         {"repeat\n  if x then continue end\n  local y = 1\nuntil y",
-         "4: Local y used in the repeat..until condition is undefined because continue statement on line 2 jumps over it"},
+         "4: Local y used in the repeat..until condition is undefined because continue statement on line 2 jumps over "
+         "it"},
     };
-    for (const auto& c : cases) EXPECT_EQ(firstError(c.source), c.expected) << "source: " << c.source;
+    for (const auto& c : cases)
+        EXPECT_EQ(firstError(c.source), c.expected) << "source: " << c.source;
 }
 
 TEST(LuauSyntaxErrors, LoaderTextNamesChunkAndLine) {

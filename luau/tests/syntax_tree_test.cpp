@@ -9,9 +9,10 @@ namespace {
 using namespace qor::luau;
 
 TEST(LuauSyntaxTree, TypesAreNodesWithLocations) {
-    auto parsed = parse("local x: Map<string, {number}>? = nil\n"
-                        "export type F<T, U... = ...number> = (a: T, ...string) -> (T, U...)\n"
-                        "local y = z :: typeof(x) | \"s\" | true\n");
+    auto parsed = parse(
+        "local x: Map<string, {number}>? = nil\n"
+        "export type F<T, U... = ...number> = (a: T, ...string) -> (T, U...)\n"
+        "local y = z :: typeof(x) | \"s\" | true\n");
     ASSERT_FALSE(parsed.error) << parsed.error->message;
     const auto& body = parsed.root->body;
     ASSERT_EQ(body.size, 3u);
@@ -62,10 +63,11 @@ TEST(LuauSyntaxTree, TypesAreNodesWithLocations) {
 }
 
 TEST(LuauSyntaxTree, ExpressionsKeepLuauShapes) {
-    auto parsed = parse("local s = `a{b}c{d}e`\n"
-                        "x //= if p then 1 elseif q then 2 else 3\n"
-                        "for k, v in t do continue end\n"
-                        "@native local function f<T>(a: T, ...: number): T return a end\n");
+    auto parsed = parse(
+        "local s = `a{b}c{d}e`\n"
+        "x //= if p then 1 elseif q then 2 else 3\n"
+        "for k, v in t do continue end\n"
+        "@native local function f<T>(a: T, ...: number): T return a end\n");
     ASSERT_FALSE(parsed.error) << parsed.error->message;
     const auto& body = parsed.root->body;
 
