@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,114 @@ void keepOnly(lua_State* L, const char* library, std::initializer_list<const cha
     lua_pop(L, 1);
 }
 
+// Luau's library additions that LuaJIT lacks, written in Lua so that errors
+// name the caller's line.
+constexpr char kLibraryAdditions[] = R"(
+local rawmeta, freeze, isfrozen, roundHalfAway = ...
+local type, rawget, error, select, setmetatable, next = type, rawget, error, select, setmetatable, next
+local sub, find = string.sub, string.find
+
+function typeof(value)
+  local kind = type(value)
+  if kind == "userdata" then
+    local mt = rawmeta(value)
+    if type(mt) == "table" and type(rawget(mt, "__type")) == "string" then return rawget(mt, "__type") end
+  end
+  return kind
+end
+
+function math.clamp(x, min, max)
+  if min > max then error("max must be greater than or equal to min", 2) end
+  if x < min then return min elseif x > max then return max end
+  return x
+end
+function math.sign(x)
+  if x > 0 then return 1 elseif x < 0 then return -1 end
+  return 0
+end
+math.round = roundHalfAway
+
+function string.split(s, separator)
+  separator = separator or ","
+  local parts = {}
+  if separator == "" then
+    for i = 1, #s do parts[i] = sub(s, i, i) end
+    return parts
+  end
+  local start = 1
+  while true do
+    local i, j = find(s, separator, start, true)
+    if not i then break end
+    parts[#parts + 1] = sub(s, start, i - 1)
+    start = j + 1
+  end
+  parts[#parts + 1] = sub(s, start)
+  return parts
+end
+
+function table.find(t, needle, init)
+  for i = init or 1, #t do
+    if t[i] == needle then return i end
+  end
+  return nil
+end
+function table.clear(t)
+  if isfrozen(t) then error("attempt to modify a readonly table", 2) end
+  for k in next, t do t[k] = nil end
+end
+function table.clone(t)
+  local copy = {}
+  for k, v in next, t do copy[k] = v end
+  local mt = rawmeta(t)
+  if mt ~= nil then
+    if isfrozen(t) or rawget(mt, "__metatable") ~= nil then error("table has a protected metatable", 2) end
+    setmetatable(copy, mt)
+  end
+  return copy
+end
+function table.create(n, value)
+  local t = {}
+  for i = 1, n do t[i] = value end
+  return t
+end
+table.freeze = freeze
+table.isfrozen = isfrozen
+)";
+
+int rawMetatable(lua_State* L) {
+    if (!lua_getmetatable(L, 1))
+        lua_pushnil(L);
+    return 1;
+}
+
+int tableFreeze(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_setreadonly(L, 1, 1);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int tableIsFrozen(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_pushboolean(L, isReadonly(L, 1));
+    return 1;
+}
+
+int mathRound(lua_State* L) {
+    lua_pushnumber(L, std::round(luaL_checknumber(L, 1)));
+    return 1;
+}
+
+void openLibraryAdditions(lua_State* L) {
+    if (luaL_loadbuffer(L, kLibraryAdditions, sizeof(kLibraryAdditions) - 1, "=luau library") != 0)
+        lua_error(L);
+    lua_pushcfunction(L, rawMetatable);
+    lua_pushcfunction(L, tableFreeze);
+    lua_pushcfunction(L, tableIsFrozen);
+    lua_pushcfunction(L, mathRound);
+    lua_call(L, 4, 0);
+}
+
 std::string chunkId(const char* chunkname) {
     if (chunkname[0] == '=' || chunkname[0] == '@')
         return chunkname + 1;
@@ -237,6 +346,7 @@ void luaL_openlibs(lua_State* L) {
     lua_pushcfunction(L, loadstringLuau);
     lua_setglobal(L, "loadstring");
     openLoweringHelpers(L);
+    openLibraryAdditions(L);
 }
 
 void lua_setreadonly(lua_State* L, int idx, int enabled) {

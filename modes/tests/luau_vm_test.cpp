@@ -177,6 +177,26 @@ TEST(LuauVm, SandboxRemovesEscapesAndKeepsLibrariesReadOnly) {
     EXPECT_EQ(runText(vm, "return type(print)"), "function");
 }
 
+TEST(LuauVm, LuauLibraryAdditionsArePresent) {
+    LuauVm vm(generous());
+    const std::pair<const char*, const char*> cases[] = {
+        {"return typeof(1) .. typeof({})", "numbertable"},
+        {"return tostring(math.clamp(5, 1, 3)) .. tostring(math.clamp(-1, 0, 3))", "30"},
+        {"return tostring(math.sign(-2)) .. tostring(math.sign(0))", "-10"},
+        {"return tostring(math.round(2.5)) .. tostring(math.round(-2.5))", "3-3"},
+        {"return table.concat(('a,b,,c'):split(','), '|')", "a|b||c"},
+        {"return tostring(table.find({5, 6, 7}, 6))", "2"},
+        {"local t = table.freeze({1}) return tostring(table.isfrozen(t)) .. tostring(pcall(function() t[2] = 1 end))",
+         "truefalse"},
+        {"local t = {1, x = 2} table.clear(t) return tostring(next(t))", "nil"},
+        {"local c = table.clone({1, 2}) return tostring(#c)", "2"},
+        {"return tostring(#table.create(3, 0))", "3"},
+        {"return tostring(pcall(table.clear, math))", "false"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(runText(vm, source), expected) << source;
+}
+
 TEST(LuauVm, RenewThreadDropsScriptGlobals) {
     LuauVm vm(generous());
     EXPECT_EQ(runText(vm, "x = 'set' return x"), "set");
