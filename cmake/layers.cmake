@@ -44,6 +44,8 @@ qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads:
 qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables qor_json qor_map)
 # Our Luau on LuaJIT.
 qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig::LUAJIT)
+# Game modes and the script runtime on the Luau layer.
+qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt PkgConfig::LUAJIT)
 
 # The host's world: objects, items, monsters, spells, combat. No SDL.
 qor_layer(qor_server        DIR server       ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings

@@ -16,18 +16,23 @@ struct AllocStats {
 void* countingAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     auto* stats = static_cast<AllocStats*>(ud);
     ++stats->calls;
-    if (ptr) stats->live -= osize;
+    if (ptr)
+        stats->live -= osize;
     if (nsize == 0) {
         std::free(ptr);
         return nullptr;
     }
     void* p = std::realloc(ptr, nsize);
-    if (p) stats->live += nsize;
-    else if (ptr) stats->live += osize;
+    if (p)
+        stats->live += nsize;
+    else if (ptr)
+        stats->live += osize;
     return p;
 }
 
-void budgetHook(lua_State* L, lua_Debug*) { luaL_error(L, "instruction budget exhausted"); }
+void budgetHook(lua_State* L, lua_Debug*) {
+    luaL_error(L, "instruction budget exhausted");
+}
 
 TEST(LuaJitVm, CustomAllocatorAndCountHookStopARunawayLoop) {
     AllocStats stats;

@@ -1,0 +1,2 @@
+type F<T, U... = ...number> = <V>(a: T, ...V) -> (U...)
+local x = y :: {read a: number, [string]: F<number>}

@@ -1,0 +1,95 @@
+#include "luau/lowering_helpers.h"
+
+#include "luau/lowering.h"
+
+#include <lua.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace qor::luau {
+
+namespace {
+
+// Written in Lua so that errors can name the caller's line (level 2).
+constexpr char kHelpers[] = R"(
+local rawmeta, type, next, tostring, floor, error, tonumber, rawget = ...
+
+local function iter(g, ...)
+  local kind = type(g)
+  if kind == "function" then return g, ... end
+  if kind == "table" or kind == "userdata" then
+    local mt = rawmeta(g)
+    if mt ~= nil then
+      local it = rawget(mt, "__iter")
+      if it ~= nil then return it(g) end
+      if rawget(mt, "__call") ~= nil then return g, ... end
+    end
+    if kind == "table" then return next, g, nil end
+  end
+  error("attempt to iterate over a " .. kind .. " value", 2)
+end
+
+local function handler(v)
+  local mt = rawmeta(v)
+  if type(mt) == "table" then return rawget(mt, "__idiv") end
+  return nil
+end
+
+local function idiv(a, b)
+  if type(a) == "number" and type(b) == "number" then return floor(a / b) end
+  local h = handler(a)
+  if h == nil then h = handler(b) end
+  if h ~= nil then return (h(a, b)) end
+  local na, nb = tonumber(a), tonumber(b)
+  if na ~= nil and nb ~= nil then return floor(na / nb) end
+  local ta, tb = type(a), type(b)
+  if ta == tb then error("attempt to perform arithmetic (idiv) on " .. ta, 2) end
+  error("attempt to perform arithmetic (idiv) on " .. ta .. " and " .. tb, 2)
+end
+
+local function method(object, name, ...)
+  return object[name](object, ...)
+end
+
+return iter, idiv, tostring, method
+)";
+
+int rawMetatable(lua_State* L) {
+    if (!lua_getmetatable(L, 1))
+        lua_pushnil(L);
+    return 1;
+}
+
+} // namespace
+
+void openLoweringHelpers(lua_State* L) {
+    int top = lua_gettop(L);
+    if (luaL_loadbuffer(L, kHelpers, sizeof(kHelpers) - 1, "=luau helpers") != 0) {
+        std::string message = lua_tostring(L, -1);
+        lua_settop(L, top);
+        throw std::runtime_error("luau helpers: " + message);
+    }
+    lua_pushcfunction(L, rawMetatable);
+    for (const char* name : {"type", "next", "tostring"})
+        lua_getglobal(L, name);
+    lua_getglobal(L, "math");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "floor");
+        lua_remove(L, -2);
+    }
+    for (const char* name : {"error", "tonumber", "rawget"})
+        lua_getglobal(L, name);
+    if (lua_pcall(L, 8, 4, 0) != 0) {
+        std::string message = lua_tostring(L, -1);
+        lua_settop(L, top);
+        throw std::runtime_error("luau helpers: " + message);
+    }
+    lua_setglobal(L, kMethodHelper);
+    lua_setglobal(L, kToStringHelper);
+    lua_setglobal(L, kFloorDivHelper);
+    lua_setglobal(L, kIterHelper);
+    lua_settop(L, top);
+}
+
+} // namespace qor::luau

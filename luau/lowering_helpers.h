@@ -1,0 +1,17 @@
+// The small runtime functions that lowered code calls by name (see
+// lowering.h): generalised iteration with __iter, floor division with __idiv,
+// the text of an interpolated value, and calls of methods named like a
+// keyword of the target language.
+#pragma once
+
+struct lua_State;
+
+namespace qor::luau {
+
+// Defines the helpers as globals of L. Call it after the base and math
+// libraries are open and before the globals are made read-only; the helpers
+// keep the library functions they were given, so later changes to the globals
+// do not reach them.
+void openLoweringHelpers(lua_State* L);
+
+} // namespace qor::luau

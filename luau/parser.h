@@ -1,0 +1,41 @@
+// The Luau parser: source text to a syntax tree with types, or the first
+// syntax error in Luau's own wording.
+#pragma once
+
+#include "luau/arena.h"
+#include "luau/ast.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qor::luau {
+
+// Bounds for hostile source: a chunk over any of them fails to parse with a
+// clear error instead of exhausting the stack or memory.
+struct ParseLimits {
+    std::size_t maxSourceBytes = std::size_t{16} << 20;
+    std::size_t maxTokens = 4'000'000;
+    // Nesting of expressions, blocks and types together. It stays below the
+    // VM's own limit of syntax levels so that lowered code always loads.
+    unsigned maxNesting = 150;
+};
+
+struct SyntaxError {
+    Location location;
+    std::string message;
+};
+
+struct ParseResult {
+    Arena arena;
+    StatBlock* root = nullptr; // null when error is set
+    std::optional<SyntaxError> error;
+    std::size_t lines = 0;
+    std::size_t tokens = 0;
+};
+
+// Parses a whole chunk. The tree points into `source`, which must outlive it.
+ParseResult parse(std::string_view source, const ParseLimits& limits = {});
+
+} // namespace qor::luau

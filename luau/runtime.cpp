@@ -1,0 +1,520 @@
+#include "luau/runtime.h"
+
+#include "luau/compile.h"
+#include "luau/lowering_helpers.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace qor::luau {
+
+namespace {
+
+// Lives beside each state (as its allocator's user data), so nothing here is
+// shared between states.
+struct RuntimeState {
+    lua_Alloc alloc;
+    void* ud;
+    lua_Callbacks callbacks;
+};
+
+void* runtimeAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    auto* rs = static_cast<RuntimeState*>(ud);
+    return rs->alloc(rs->ud, ptr, osize, nsize);
+}
+
+RuntimeState* runtimeOf(lua_State* L) {
+    void* ud = nullptr;
+    lua_Alloc f = lua_getallocf(L, &ud);
+    return f == runtimeAlloc ? static_cast<RuntimeState*>(ud) : nullptr;
+}
+
+void countHook(lua_State* L, lua_Debug*) {
+    RuntimeState* rs = runtimeOf(L);
+    if (rs && rs->callbacks.interrupt)
+        rs->callbacks.interrupt(L, -1);
+}
+
+constexpr const char* kReadonlyKey = "qor.luau.readonly"; // proxy -> table holding the contents
+constexpr const char* kReadonlyMessage = "attempt to modify a readonly table";
+
+// Pushes the registry's weak map of read-only tables.
+void pushReadonlyMap(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kReadonlyKey);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kReadonlyKey);
+}
+
+bool isReadonly(lua_State* L, int idx) {
+    if (!lua_istable(L, idx))
+        return false;
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    pushReadonlyMap(L);
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    bool readonly = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return readonly;
+}
+
+int readonlyNewindex(lua_State* L) {
+    return ::luaL_error(L, "%s", kReadonlyMessage);
+}
+
+int readonlyLen(lua_State* L) {
+    lua_pushinteger(L, static_cast<lua_Integer>(lua_objlen(L, lua_upvalueindex(1))));
+    return 1;
+}
+
+int readonlyPairs(lua_State* L) {
+    lua_getglobal(L, "next");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushnil(L);
+    return 3;
+}
+
+void checkWritable(lua_State* L, int idx) {
+    if (isReadonly(L, idx))
+        ::luaL_error(L, "%s", kReadonlyMessage);
+}
+
+// Guards of the functions that write tables raw.
+int guardedCall(lua_State* L) {
+    checkWritable(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void guard(lua_State* L, int table, const char* name) {
+    lua_getfield(L, table, name);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, guardedCall, 1);
+    lua_setfield(L, table, name);
+}
+
+int getmetatableSandboxed(lua_State* L) {
+    luaL_checkany(L, 1);
+    if (isReadonly(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int collectgarbageCount(lua_State* L) {
+    const char* option = luaL_optstring(L, 1, "collect");
+    if (std::strcmp(option, "count") != 0)
+        return ::luaL_error(L, "collectgarbage must be called with 'count'");
+    lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
+    return 1;
+}
+
+// loadstring of Luau text (never bytecode).
+int loadstringLuau(lua_State* L) {
+    std::size_t size = 0;
+    const char* source = luaL_checklstring(L, 1, &size);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    std::size_t outsize = 0;
+    char* data = luau_compile(source, size, nullptr, &outsize);
+    int status = luau_load(L, name, data, outsize, 0);
+    std::free(data);
+    if (status == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+void keepOnly(lua_State* L, const char* library, std::initializer_list<const char*> names) {
+    lua_getglobal(L, library);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_newtable(L);
+    for (const char* name : names) {
+        lua_getfield(L, -2, name);
+        lua_setfield(L, -2, name);
+    }
+    lua_setglobal(L, library);
+    lua_pop(L, 1);
+}
+
+// Luau's library additions that LuaJIT lacks, written in Lua so that errors
+// name the caller's line.
+constexpr char kLibraryAdditions[] = R"(
+local rawmeta, freeze, isfrozen, roundHalfAway = ...
+local type, rawget, error, select, setmetatable, next = type, rawget, error, select, setmetatable, next
+local sub, find = string.sub, string.find
+
+function typeof(value)
+  local kind = type(value)
+  if kind == "userdata" then
+    local mt = rawmeta(value)
+    if type(mt) == "table" and type(rawget(mt, "__type")) == "string" then return rawget(mt, "__type") end
+  end
+  return kind
+end
+
+function math.clamp(x, min, max)
+  if min > max then error("max must be greater than or equal to min", 2) end
+  if x < min then return min elseif x > max then return max end
+  return x
+end
+function math.sign(x)
+  if x > 0 then return 1 elseif x < 0 then return -1 end
+  return 0
+end
+math.round = roundHalfAway
+
+function string.split(s, separator)
+  separator = separator or ","
+  local parts = {}
+  if separator == "" then
+    for i = 1, #s do parts[i] = sub(s, i, i) end
+    return parts
+  end
+  local start = 1
+  while true do
+    local i, j = find(s, separator, start, true)
+    if not i then break end
+    parts[#parts + 1] = sub(s, start, i - 1)
+    start = j + 1
+  end
+  parts[#parts + 1] = sub(s, start)
+  return parts
+end
+
+function table.find(t, needle, init)
+  for i = init or 1, #t do
+    if t[i] == needle then return i end
+  end
+  return nil
+end
+function table.clear(t)
+  if isfrozen(t) then error("attempt to modify a readonly table", 2) end
+  for k in next, t do t[k] = nil end
+end
+function table.clone(t)
+  local copy = {}
+  for k, v in next, t do copy[k] = v end
+  local mt = rawmeta(t)
+  if mt ~= nil then
+    if isfrozen(t) or rawget(mt, "__metatable") ~= nil then error("table has a protected metatable", 2) end
+    setmetatable(copy, mt)
+  end
+  return copy
+end
+function table.create(n, value)
+  local t = {}
+  for i = 1, n do t[i] = value end
+  return t
+end
+table.freeze = freeze
+table.isfrozen = isfrozen
+)";
+
+int rawMetatable(lua_State* L) {
+    if (!lua_getmetatable(L, 1))
+        lua_pushnil(L);
+    return 1;
+}
+
+int tableFreeze(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_setreadonly(L, 1, 1);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int tableIsFrozen(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_pushboolean(L, isReadonly(L, 1));
+    return 1;
+}
+
+int mathRound(lua_State* L) {
+    lua_pushnumber(L, std::round(luaL_checknumber(L, 1)));
+    return 1;
+}
+
+void openLibraryAdditions(lua_State* L) {
+    if (luaL_loadbuffer(L, kLibraryAdditions, sizeof(kLibraryAdditions) - 1, "=luau library") != 0)
+        lua_error(L);
+    lua_pushcfunction(L, rawMetatable);
+    lua_pushcfunction(L, tableFreeze);
+    lua_pushcfunction(L, tableIsFrozen);
+    lua_pushcfunction(L, mathRound);
+    lua_call(L, 4, 0);
+}
+
+std::string chunkId(const char* chunkname) {
+    if (chunkname[0] == '=' || chunkname[0] == '@')
+        return chunkname + 1;
+    return fmt::format("[string \"{}\"]", chunkname);
+}
+
+} // namespace
+
+lua_State* lua_newstate(lua_Alloc f, void* ud) {
+    auto* rs = new RuntimeState{f, ud, {}};
+    lua_State* L = ::lua_newstate(runtimeAlloc, rs);
+    if (!L) {
+        delete rs;
+        return nullptr;
+    }
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_sethook(L, countHook, LUA_MASKCOUNT, kInstructionsPerSafepoint);
+    return L;
+}
+
+void lua_close(lua_State* L) {
+    RuntimeState* rs = runtimeOf(L);
+    ::lua_close(L);
+    delete rs;
+}
+
+lua_Callbacks* lua_callbacks(lua_State* L) {
+    RuntimeState* rs = runtimeOf(L);
+    return rs ? &rs->callbacks : nullptr;
+}
+
+int luaL_error(lua_State* L, const char* fmt, ...) {
+    // Inside an interrupt the running script function is level 0; inside a
+    // native it is level 1.
+    lua_Debug ar;
+    std::string where;
+    for (int level = 0; level <= 1 && where.empty(); ++level) {
+        if (lua_getstack(L, level, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+            where = fmt::format("{}:{}: ", ar.short_src, ar.currentline);
+    }
+    va_list args;
+    va_start(args, fmt);
+    lua_pushstring(L, where.c_str());
+    lua_pushvfstring(L, fmt, args);
+    va_end(args);
+    lua_concat(L, 2);
+    lua_error(L);
+    std::abort(); // lua_error does not return
+}
+
+void luaL_openlibs(lua_State* L) {
+    ::luaL_openlibs(L);
+    // Opening the jit library switches the compiler back on.
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    for (const char* name :
+         {"io", "package", "jit", "ffi", "bit", "require", "module", "dofile", "loadfile", "load", "gcinfo"}) {
+        lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
+    keepOnly(L, "os", {"clock", "time", "date", "difftime"});
+    keepOnly(L, "debug", {"traceback"});
+    lua_getglobal(L, "string");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "dump");
+    lua_pop(L, 1);
+    lua_getglobal(L, "table");
+    lua_getfield(L, -1, "unpack");
+    if (lua_isnil(L, -1)) {
+        lua_getglobal(L, "unpack");
+        lua_setfield(L, -3, "unpack");
+    }
+    lua_pop(L, 2);
+    lua_pushcfunction(L, collectgarbageCount);
+    lua_setglobal(L, "collectgarbage");
+    lua_pushcfunction(L, loadstringLuau);
+    lua_setglobal(L, "loadstring");
+    openLoweringHelpers(L);
+    openLibraryAdditions(L);
+}
+
+void lua_setreadonly(lua_State* L, int idx, int enabled) {
+    luaL_checktype(L, idx, LUA_TTABLE);
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    if ((enabled != 0) == isReadonly(L, idx))
+        return;
+    pushReadonlyMap(L);
+    int map = lua_gettop(L);
+    if (enabled) {
+        // The table keeps its identity: its contents move to a hidden table
+        // that a locked metatable reads through to.
+        lua_newtable(L);
+        int contents = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, idx)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, contents);
+        }
+        lua_pushnil(L);
+        while (lua_next(L, contents)) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, idx);
+        }
+        lua_newtable(L);
+        lua_pushvalue(L, contents);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, readonlyNewindex);
+        lua_setfield(L, -2, "__newindex");
+        lua_pushvalue(L, contents);
+        lua_pushcclosure(L, readonlyLen, 1);
+        lua_setfield(L, -2, "__len");
+        lua_pushvalue(L, contents);
+        lua_pushcclosure(L, readonlyPairs, 1);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, "__pairs");
+        lua_setfield(L, -2, "__iter");
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
+        lua_setmetatable(L, idx);
+        lua_pushvalue(L, idx);
+        lua_pushvalue(L, contents);
+        lua_rawset(L, map);
+    } else {
+        lua_pushvalue(L, idx);
+        lua_rawget(L, map);
+        int contents = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, contents)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, idx);
+        }
+        lua_newtable(L);
+        lua_setmetatable(L, idx); // replaced by an empty one: __metatable is gone
+        lua_pushnil(L);
+        lua_setmetatable(L, idx);
+        lua_pushvalue(L, idx);
+        lua_pushnil(L);
+        lua_rawset(L, map);
+    }
+    lua_settop(L, map - 1);
+}
+
+int lua_getreadonly(lua_State* L, int idx) {
+    return isReadonly(L, idx) ? 1 : 0;
+}
+
+void luaL_sandbox(lua_State* L) {
+    // Functions that write tables raw must respect read-only tables.
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    int globals = lua_gettop(L);
+    guard(L, globals, "rawset");
+    guard(L, globals, "setmetatable");
+    lua_getglobal(L, "getmetatable");
+    lua_pushcclosure(L, getmetatableSandboxed, 1);
+    lua_setfield(L, globals, "getmetatable");
+    lua_getglobal(L, "table");
+    for (const char* name : {"insert", "remove", "sort"})
+        guard(L, lua_gettop(L), name);
+    lua_pop(L, 1);
+
+    // Strings find their methods through a metatable that scripts can no
+    // longer reach.
+    lua_pushliteral(L, "");
+    if (lua_getmetatable(L, -1)) {
+        lua_pushliteral(L, "the metatable is locked");
+        lua_setfield(L, -2, "__metatable");
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+
+    for (const char* library : {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer"}) {
+        lua_getfield(L, globals, library);
+        if (lua_istable(L, -1))
+            lua_setreadonly(L, -1, 1);
+        lua_pop(L, 1);
+    }
+    lua_setreadonly(L, globals, 1);
+    lua_settop(L, globals - 1);
+}
+
+void luaL_sandboxthread(lua_State* L) {
+    // A fresh globals table whose misses read the base globals' contents.
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    pushReadonlyMap(L);
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 2); // read through the globals table itself
+    } else {
+        lua_remove(L, -2);
+        lua_remove(L, -2);
+    }
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_replace(L, LUA_GLOBALSINDEX);
+}
+
+int lua_ref(lua_State* L, int idx) {
+    lua_pushvalue(L, idx);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void lua_unref(lua_State* L, int ref) {
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+char* luau_compile(const char* source, std::size_t size, lua_CompileOptions* options, std::size_t* outsize) {
+    CompileOptions compileOptions;
+    if (options) {
+        compileOptions.optimizationLevel = options->optimizationLevel;
+        compileOptions.debugLevel = options->debugLevel;
+    }
+    CompileResult result = compile(std::string_view(source, size), compileOptions);
+    std::string blob = result.ok() ? std::move(result.chunk)
+                                   : fmt::format("{}:{}: {}", '\0', result.error->line, result.error->message);
+    char* out = static_cast<char*>(std::malloc(blob.size() + 1));
+    if (!out)
+        return nullptr;
+    std::memcpy(out, blob.data(), blob.size());
+    out[blob.size()] = '\0';
+    if (outsize)
+        *outsize = blob.size();
+    return out;
+}
+
+int luau_load(lua_State* L, const char* chunkname, const char* data, std::size_t size, int env) {
+    if (!data) {
+        lua_pushfstring(L, "%s: no bytecode", chunkId(chunkname).c_str());
+        return LUA_ERRSYNTAX;
+    }
+    if (size > 0 && data[0] == '\0') {
+        std::string message = chunkId(chunkname) + std::string(data + 1, size - 1);
+        lua_pushlstring(L, message.data(), message.size());
+        return LUA_ERRSYNTAX;
+    }
+    int status = luaL_loadbuffer(L, data, size, chunkname);
+    if (status != 0 || env == 0)
+        return status;
+    lua_pushvalue(L, env < 0 && env > LUA_REGISTRYINDEX ? env - 1 : env);
+    lua_setfenv(L, -2);
+    return 0;
+}
+
+} // namespace qor::luau

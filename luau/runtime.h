@@ -1,0 +1,70 @@
+// The Luau runtime on LuaJIT: the parts of Luau's C API that LuaJIT lacks or
+// that differ, under Luau's names in namespace qor::luau. Where LuaJIT has the
+// function with Luau's meaning, callers use LuaJIT's own.
+//
+// Safepoints: LuaJIT has no interrupt hook, so a count hook every
+// kInstructionsPerSafepoint VM instructions stands for Luau's safepoints; every
+// loop iteration and call runs at least one instruction, so each reaches a
+// safepoint within that many of its own instructions. The JIT compiler is off
+// in every state made here (a count hook does not fire inside compiled traces).
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstddef>
+
+namespace qor::luau {
+
+inline constexpr int kInstructionsPerSafepoint = 1000;
+
+struct lua_Callbacks {
+    void* userdata = nullptr;
+    // Called at safepoints; gc is -1 for a VM safepoint (this runtime never
+    // reports collector steps). An error raised here unwinds as a script error.
+    void (*interrupt)(lua_State* L, int gc) = nullptr;
+};
+
+// A state whose allocations go through f (Luau's contract: a null result of a
+// growing request is a memory error). Close it with qor::luau::lua_close.
+lua_State* lua_newstate(lua_Alloc f, void* ud);
+void lua_close(lua_State* L);
+// The callback block shared by every thread of L's state; null for a state
+// that this runtime did not make.
+lua_Callbacks* lua_callbacks(lua_State* L);
+
+// Luau's library set, as an allowlist over LuaJIT's: base (without dofile,
+// loadfile, load, and with collectgarbage limited to "count"; loadstring
+// compiles Luau text only), coroutine, table, string (without dump), math, os
+// (clock, time, date, difftime) and debug (traceback).
+void luaL_openlibs(lua_State* L);
+
+// Makes the library tables and the globals table read-only.
+void luaL_sandbox(lua_State* L);
+// Gives thread L its own writable globals table that reads through to the
+// (read-only) globals of the state.
+void luaL_sandboxthread(lua_State* L);
+
+void lua_setreadonly(lua_State* L, int idx, int enabled);
+int lua_getreadonly(lua_State* L, int idx);
+
+// Registry references (lua_ref keeps the value at idx alive).
+int lua_ref(lua_State* L, int idx);
+void lua_unref(lua_State* L, int ref);
+
+// Raises a script error with the position of the running script code, also
+// when called from an interrupt.
+[[noreturn]] int luaL_error(lua_State* L, const char* fmt, ...);
+
+struct lua_CompileOptions {
+    int optimizationLevel = 1;
+    int debugLevel = 1;
+};
+
+// Compiles Luau source; the result (malloc'd, free with std::free) is the
+// lowered chunk, or an error blob that luau_load turns into "name:line: message".
+char* luau_compile(const char* source, std::size_t size, lua_CompileOptions* options, std::size_t* outsize);
+// Loads what luau_compile produced; env 0 gives the chunk the thread's globals.
+// On failure pushes the message and returns a non-zero status.
+int luau_load(lua_State* L, const char* chunkname, const char* data, std::size_t size, int env);
+
+} // namespace qor::luau

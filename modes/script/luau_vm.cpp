@@ -1,0 +1,195 @@
+#include "modes/script/luau_vm.h"
+
+#include "luau/runtime.h"
+
+#include <fmt/format.h>
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+
+namespace qor::modes::script {
+
+namespace {
+
+constexpr const char* kBudgetSpent = "the script ran too long (its budget per call is spent)";
+
+// Safepoints come from a count hook; once the budget is spent they come at
+// every instruction, so that a script catching the error with pcall meets the
+// next one outside the pcall.
+void setSafepointInterval(lua_State* L, int instructions) {
+    lua_sethook(L, lua_gethook(L), lua_gethookmask(L), instructions);
+}
+
+[[noreturn]] void raiseSpent(lua_State* L) {
+    setSafepointInterval(L, 1);
+    luau::luaL_error(L, "%s", kBudgetSpent);
+}
+
+} // namespace
+
+std::int64_t threadCpuNanos() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
+        return 0;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+LuauVm::LuauVm(Limits limits) : limits_(limits) {
+    state_ = luau::lua_newstate(allocate, this);
+    if (!state_)
+        throw std::runtime_error("a script VM couldn't be made");
+    luau::lua_Callbacks* callbacks = luau::lua_callbacks(state_);
+    callbacks->userdata = this;
+    callbacks->interrupt = interrupt;
+    luau::luaL_openlibs(state_);
+    for (const char* name : {"getfenv", "setfenv", "loadstring"}) {
+        lua_pushnil(state_);
+        lua_setglobal(state_, name);
+    }
+    luau::luaL_sandbox(state_);
+    thread_ = lua_newthread(state_);
+    threadRef_ = luau::lua_ref(state_, -1);
+    lua_pop(state_, 1);
+    luau::luaL_sandboxthread(thread_);
+}
+
+LuauVm::~LuauVm() {
+    luau::lua_close(state_);
+}
+
+void* LuauVm::allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    auto* vm = static_cast<LuauVm*>(ud);
+    if (nsize == 0) {
+        if (ptr) {
+            std::free(ptr);
+            vm->bytesInUse_ -= osize;
+        }
+        return nullptr;
+    }
+    std::size_t old = ptr ? osize : 0;
+    if (nsize > old && vm->bytesInUse_ + (nsize - old) > vm->limits_.memoryBytes)
+        return nullptr;
+    void* block = std::realloc(ptr, nsize);
+    if (!block)
+        return nullptr;
+    vm->bytesInUse_ = vm->bytesInUse_ + nsize - old;
+    return block;
+}
+
+void LuauVm::interrupt(lua_State* L, int gc) {
+    if (gc >= 0)
+        return;
+    luau::lua_Callbacks* callbacks = luau::lua_callbacks(L);
+    auto* vm = callbacks ? static_cast<LuauVm*>(callbacks->userdata) : nullptr;
+    if (!vm || !vm->inCall_)
+        return;
+    if (vm->spent_)
+        raiseSpent(L);
+    ++vm->checks_;
+    if (vm->checks_ % 32 == 0) {
+        std::int64_t now = vm->clock_();
+        if (vm->callStart_ < 0) {
+            vm->callStart_ = now;
+        } else {
+            std::int64_t elapsed = now - vm->callStart_;
+            if ((vm->checks_ >= vm->limits_.budgetAfterChecks && elapsed > vm->limits_.budgetMs * 1000000) ||
+                (vm->limits_.hardBudgetMs > 0 && elapsed > vm->limits_.hardBudgetMs * 1000000)) {
+                vm->spent_ = true;
+                raiseSpent(L);
+            }
+        }
+    }
+    if (vm->checks_ > vm->limits_.maxChecks) {
+        vm->spent_ = true;
+        raiseSpent(L);
+    }
+}
+
+void LuauVm::collect() {
+    lua_gc(state_, LUA_GCCOLLECT, 0);
+    bytesAtLastCollect_ = bytesInUse_;
+}
+
+bool LuauVm::call(int nargs, int nresults, std::string& error) {
+    int status;
+    if (inCall_) {
+        status = lua_pcall(thread_, nargs, nresults, 0);
+    } else {
+        std::uint64_t cap = limits_.memoryBytes;
+        std::uint64_t used = bytesInUse_;
+        if (used > (cap / 10) * 6 && (used > cap / 32 + bytesAtLastCollect_ || used > cap - cap / 8))
+            collect();
+        checks_ = 0;
+        callStart_ = -1;
+        inCall_ = true;
+        spent_ = false;
+        status = lua_pcall(thread_, nargs, nresults, 0);
+        inCall_ = false;
+        if (spent_)
+            setSafepointInterval(state_, luau::kInstructionsPerSafepoint);
+    }
+    if (status == 0)
+        return true;
+    if (status == LUA_ERRMEM) {
+        error = fmt::format("the script ran out of memory (its cap is {} MB)", limits_.memoryBytes / 1048576);
+        lua_pop(thread_, 1);
+        collect();
+        return false;
+    }
+    int type = lua_type(thread_, -1);
+    error = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tostring(thread_, -1) : "the script failed";
+    lua_pop(thread_, 1);
+    return false;
+}
+
+bool LuauVm::load(std::string_view name, std::string_view source, int nresults, std::string& error) {
+    luau::lua_CompileOptions options;
+    options.optimizationLevel = 1;
+    options.debugLevel = 1;
+    std::size_t size = 0;
+    char* bytecode = luau::luau_compile(source.data(), source.size(), &options, &size);
+    if (!bytecode) {
+        error = fmt::format("{}: couldn't be compiled", name);
+        return false;
+    }
+    std::string chunkName = fmt::format("={}", name);
+    int status = luau::luau_load(thread_, chunkName.c_str(), bytecode, size, 0);
+    std::free(bytecode);
+    if (status != 0) {
+        const char* message = lua_isstring(thread_, -1) ? lua_tostring(thread_, -1) : nullptr;
+        error = message ? std::string(message) : fmt::format("{}: couldn't be loaded", name);
+        lua_pop(thread_, 1);
+        return false;
+    }
+    return call(0, nresults, error);
+}
+
+void LuauVm::renewThread() {
+    int top = lua_gettop(state_);
+    int ref = 0;
+    try {
+        lua_State* fresh = lua_newthread(state_);
+        ref = luau::lua_ref(state_, -1);
+        lua_settop(state_, top);
+        luau::luaL_sandboxthread(fresh);
+        luau::lua_unref(state_, threadRef_);
+        thread_ = fresh;
+        threadRef_ = ref;
+    } catch (...) {
+        lua_settop(state_, top);
+        if (ref)
+            luau::lua_unref(state_, ref);
+        throw;
+    }
+}
+
+void* LuauVm::ownerOf(lua_State* L) {
+    luau::lua_Callbacks* callbacks = luau::lua_callbacks(L);
+    if (!callbacks || !callbacks->userdata)
+        return nullptr;
+    return static_cast<LuauVm*>(callbacks->userdata)->owner_;
+}
+
+} // namespace qor::modes::script

@@ -1,0 +1,68 @@
+// One sandboxed Luau state with its sandbox thread, memory cap, budget per
+// call and owner pointer. Every piece of Luau code the program runs runs in one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct lua_State;
+
+namespace qor::modes::script {
+
+// CPU time used by the calling thread, in nanoseconds; 0 when unreadable.
+std::int64_t threadCpuNanos();
+
+class LuauVm {
+public:
+    struct Limits {
+        std::uint64_t memoryBytes = 16777216;
+        std::uint64_t maxChecks = 1000000; // all ones: no limit
+        std::int64_t budgetMs = 20;
+        std::uint64_t budgetAfterChecks = 0;
+        std::int64_t hardBudgetMs = 0; // 0 or less: off
+    };
+
+    explicit LuauVm(Limits limits);
+    ~LuauVm();
+    LuauVm(const LuauVm&) = delete;
+    LuauVm& operator=(const LuauVm&) = delete;
+    LuauVm(LuauVm&&) = delete;
+    LuauVm& operator=(LuauVm&&) = delete;
+
+    lua_State* state() const { return state_; }
+    lua_State* thread() const { return thread_; }
+
+    // Runs the function below nargs arguments on thread() in protected mode.
+    bool call(int nargs, int nresults, std::string& error);
+    // Compiles source, loads it as "=name" and runs it through call().
+    bool load(std::string_view name, std::string_view source, int nresults, std::string& error);
+    // A fresh sandbox thread with fresh globals.
+    void renewThread();
+
+    void setOwner(void* owner) { owner_ = owner; }
+    static void* ownerOf(lua_State* L);
+
+    const Limits& limits() const { return limits_; }
+    std::uint64_t bytesInUse() const { return bytesInUse_; }
+
+private:
+    static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+    static void interrupt(lua_State* L, int gc);
+    void collect();
+
+    Limits limits_;
+    lua_State* state_ = nullptr;
+    lua_State* thread_ = nullptr;
+    int threadRef_ = 0;
+    void* owner_ = nullptr;
+    std::uint64_t bytesInUse_ = 0;
+    std::uint64_t bytesAtLastCollect_ = 0;
+    std::uint64_t checks_ = 0;
+    std::int64_t callStart_ = -1;
+    bool inCall_ = false;
+    bool spent_ = false;
+    std::int64_t (*clock_)() = threadCpuNanos;
+};
+
+} // namespace qor::modes::script

@@ -1,0 +1,256 @@
+// The script VM wrapper: sandbox, memory cap, budget per call, owner lookup.
+#include "modes/script/luau_vm.h"
+
+#include "luau/runtime.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using qor::modes::script::LuauVm;
+
+constexpr const char* kSpent = "the script ran too long (its budget per call is spent)";
+
+LuauVm::Limits generous() {
+    LuauVm::Limits limits;
+    limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
+    limits.budgetMs = 10000;
+    return limits;
+}
+
+std::string runText(LuauVm& vm, const std::string& source, std::string name = "test") {
+    std::string error;
+    if (!vm.load(name, source, 1, error))
+        return "error: " + error;
+    std::string result = lua_isstring(vm.thread(), -1) ? lua_tostring(vm.thread(), -1) : luaL_typename(vm.thread(), -1);
+    lua_pop(vm.thread(), 1);
+    return result;
+}
+
+// A native that passes one safepoint, as a loop iteration would.
+int safepoint(lua_State* L) {
+    qor::luau::lua_callbacks(L)->interrupt(L, -1);
+    return 0;
+}
+
+// A native that calls its function argument back through the VM.
+int nested(lua_State* L) {
+    auto* vm = static_cast<LuauVm*>(LuauVm::ownerOf(L));
+    lua_pushvalue(L, 1);
+    std::string error;
+    if (vm->call(0, 0, error))
+        lua_pushliteral(L, "ok");
+    else
+        lua_pushstring(L, error.c_str());
+    return 1;
+}
+
+void registerNatives(LuauVm& vm) {
+    vm.setOwner(&vm);
+    lua_pushcfunction(vm.thread(), safepoint);
+    lua_setglobal(vm.thread(), "safepoint");
+    lua_pushcfunction(vm.thread(), nested);
+    lua_setglobal(vm.thread(), "nested");
+}
+
+TEST(LuauVm, CountBudgetIsExact) {
+    for (std::uint64_t maxChecks : {1u, 3u, 10u}) {
+        LuauVm::Limits limits = generous();
+        limits.maxChecks = maxChecks;
+        {
+            LuauVm vm(limits);
+            registerNatives(vm);
+            std::string source = "for i = 1, " + std::to_string(maxChecks) + " do safepoint() end return 'done'";
+            EXPECT_EQ(runText(vm, source), "done") << maxChecks;
+        }
+        {
+            LuauVm vm(limits);
+            registerNatives(vm);
+            std::string source = "for i = 1, " + std::to_string(maxChecks + 1) + " do safepoint() end return 'done'";
+            EXPECT_EQ(runText(vm, source, "count"), std::string("error: count:1: ") + kSpent) << maxChecks;
+        }
+    }
+}
+
+TEST(LuauVm, TimeBudgetStopsARunawayLoopWithItsLine) {
+    LuauVm::Limits limits;
+    limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
+    limits.budgetMs = 20;
+    LuauVm vm(limits);
+    EXPECT_EQ(runText(vm, "local n = 0\nwhile true do\n  n += 1\nend", "loop").rfind("error: loop:", 0), 0u);
+    std::string error = runText(vm, "local n = 0\nwhile true do\n  n += 1\nend", "loop");
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    // The state stays usable and the next call has a fresh budget.
+    EXPECT_EQ(runText(vm, "return 'after'"), "after");
+}
+
+TEST(LuauVm, HardBudgetAppliesBeforeBudgetAfterChecks) {
+    LuauVm::Limits limits;
+    limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
+    limits.budgetMs = 1;
+    limits.budgetAfterChecks = std::numeric_limits<std::uint64_t>::max();
+    limits.hardBudgetMs = 50;
+    LuauVm vm(limits);
+    std::string error = runText(vm, "while true do end");
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+}
+
+TEST(LuauVm, CatchingTheBudgetErrorDoesNotKeepAScriptRunning) {
+    LuauVm::Limits limits;
+    limits.maxChecks = 20000;
+    limits.budgetMs = 10000;
+    LuauVm vm(limits);
+    std::string error = runText(vm, "while true do pcall(function() while true do end end) end");
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+}
+
+TEST(LuauVm, NestedCallsShareTheOuterBudget) {
+    LuauVm::Limits limits = generous();
+    limits.maxChecks = 3;
+    LuauVm vm(limits);
+    registerNatives(vm);
+    EXPECT_EQ(runText(vm, "safepoint() return nested(function() safepoint() safepoint() end)"), "ok");
+    std::string error = runText(vm, "safepoint() safepoint() return nested(function() safepoint() safepoint() end)");
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+}
+
+TEST(LuauVm, MemoryCapIsExactAndTheStateStaysUsable) {
+    LuauVm::Limits limits = generous();
+    limits.memoryBytes = 4 * 1048576;
+    LuauVm vm(limits);
+    void* ud = nullptr;
+    lua_Alloc alloc = lua_getallocf(vm.state(), &ud);
+    std::size_t room = static_cast<std::size_t>(limits.memoryBytes - vm.bytesInUse());
+    void* exact = alloc(ud, nullptr, 0, room);
+    ASSERT_NE(exact, nullptr);
+    EXPECT_EQ(vm.bytesInUse(), limits.memoryBytes);
+    EXPECT_EQ(alloc(ud, nullptr, 0, 1), nullptr);
+    alloc(ud, exact, room, 0);
+
+    std::string error = runText(vm, "local t = {} for i = 1, 1e9 do t[i] = tostring(i) end");
+    EXPECT_EQ(error, "error: the script ran out of memory (its cap is 4 MB)");
+    EXPECT_LT(vm.bytesInUse(), limits.memoryBytes / 2);
+    EXPECT_EQ(runText(vm, "return `still {1 + 1}`"), "still 2");
+}
+
+TEST(LuauVm, SandboxRemovesEscapesAndKeepsLibrariesReadOnly) {
+    LuauVm vm(generous());
+    struct Escape {
+        const char* source;
+        const char* expected;
+    } escapes[] = {
+        {"return type(getfenv)", "nil"},
+        {"return type(setfenv)", "nil"},
+        {"return type(loadstring)", "nil"},
+        {"return type(io)", "nil"},
+        {"return type(require)", "nil"},
+        {"return type(package)", "nil"},
+        {"return type(jit)", "nil"},
+        {"return type(dofile) .. type(loadfile) .. type(load)", "nilnilnil"},
+        {"return type(os.execute) .. type(os.exit) .. type(os.getenv) .. type(os.remove)", "nilnilnilnil"},
+        {"return type(os.clock) .. type(os.time)", "functionfunction"},
+        {"return type(string.dump)", "nil"},
+        {"return type(debug.setmetatable) .. type(debug.getregistry) .. type(debug.sethook)", "nilnilnil"},
+        {"math.pi = 4", "error: esc:1: attempt to modify a readonly table"},
+        {"string.format = nil", "error: esc:1: attempt to modify a readonly table"},
+        {"rawset(math, 'x', 1)", "error: esc:1: attempt to modify a readonly table"},
+        {"table.insert(table, 1)", "error: esc:1: attempt to modify a readonly table"},
+        {"local ok = pcall(setmetatable, math, {}) return tostring(ok)", "false"},
+        {"return tostring(getmetatable(math))", "nil"},
+        {"local ok = pcall(function() getmetatable('').__index = {} end) return tostring(ok)", "false"},
+        {"return tostring(pcall(collectgarbage, 'stop'))", "false"},
+        {"return type(collectgarbage('count'))", "number"},
+        {"local function f() return 1 + f() end local ok, e = pcall(f) return tostring(ok)", "false"},
+    };
+    for (const auto& e : escapes)
+        EXPECT_EQ(runText(vm, e.source, "esc"), e.expected) << e.source;
+    // Assigning a global shadows the base one in this thread only.
+    EXPECT_EQ(runText(vm, "print = 5 return tostring(print)"), "5");
+    vm.renewThread();
+    EXPECT_EQ(runText(vm, "return type(print)"), "function");
+}
+
+TEST(LuauVm, LuauLibraryAdditionsArePresent) {
+    LuauVm vm(generous());
+    const std::pair<const char*, const char*> cases[] = {
+        {"return typeof(1) .. typeof({})", "numbertable"},
+        {"return tostring(math.clamp(5, 1, 3)) .. tostring(math.clamp(-1, 0, 3))", "30"},
+        {"return tostring(math.sign(-2)) .. tostring(math.sign(0))", "-10"},
+        {"return tostring(math.round(2.5)) .. tostring(math.round(-2.5))", "3-3"},
+        {"return table.concat(('a,b,,c'):split(','), '|')", "a|b||c"},
+        {"return tostring(table.find({5, 6, 7}, 6))", "2"},
+        {"local t = table.freeze({1}) return tostring(table.isfrozen(t)) .. tostring(pcall(function() t[2] = 1 end))",
+         "truefalse"},
+        {"local t = {1, x = 2} table.clear(t) return tostring(next(t))", "nil"},
+        {"local c = table.clone({1, 2}) return tostring(#c)", "2"},
+        {"return tostring(#table.create(3, 0))", "3"},
+        {"return tostring(pcall(table.clear, math))", "false"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(runText(vm, source), expected) << source;
+}
+
+TEST(LuauVm, RenewThreadDropsScriptGlobals) {
+    LuauVm vm(generous());
+    EXPECT_EQ(runText(vm, "x = 'set' return x"), "set");
+    EXPECT_EQ(runText(vm, "return x"), "set");
+    vm.renewThread();
+    EXPECT_EQ(runText(vm, "return tostring(x)"), "nil");
+    EXPECT_EQ(runText(vm, "return tostring(math.floor(2.5))"), "2");
+}
+
+TEST(LuauVm, OwnerIsFoundFromAnyThreadOfTheState) {
+    LuauVm vm(generous());
+    int owner = 0;
+    EXPECT_EQ(LuauVm::ownerOf(vm.thread()), nullptr);
+    vm.setOwner(&owner);
+    EXPECT_EQ(LuauVm::ownerOf(vm.state()), &owner);
+    EXPECT_EQ(LuauVm::ownerOf(vm.thread()), &owner);
+    lua_State* other = luaL_newstate();
+    EXPECT_EQ(LuauVm::ownerOf(other), nullptr);
+    lua_close(other);
+}
+
+TEST(LuauVm, SyntaxErrorsSurfaceThroughLoadWithTheirLine) {
+    LuauVm vm(generous());
+    std::string error;
+    EXPECT_FALSE(vm.load("mod", "local a = 1\nlocal b = )\n", 0, error));
+    EXPECT_EQ(error, "mod:2: Expected identifier when parsing expression, got ')'");
+    EXPECT_FALSE(vm.load("mod", "error({})", 0, error));
+    EXPECT_EQ(error, "the script failed");
+    EXPECT_FALSE(vm.load("mod", "local t = nil\nreturn t.x", 0, error));
+    EXPECT_EQ(error.rfind("mod:2:", 0), 0u) << error;
+}
+
+TEST(LuauVm, TypedConformanceScriptRunsSandboxed) {
+    std::ifstream in(std::string(QOR_LUAU_CONFORMANCE_DIR) + "/program.luau");
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    LuauVm vm(generous());
+    std::string error;
+    EXPECT_TRUE(vm.load("program", text.str(), 0, error)) << error;
+}
+
+TEST(LuauVm, TwoVmsRunApartOnTwoThreads) {
+    auto work = [](std::string& result) {
+        LuauVm vm(generous());
+        result = runText(vm, "local t = {} for i = 1, 20000 do t[i] = i end x = #t return tostring(x)");
+    };
+    std::string a, b;
+    std::thread first(work, std::ref(a));
+    std::thread second(work, std::ref(b));
+    first.join();
+    second.join();
+    EXPECT_EQ(a, "20000");
+    EXPECT_EQ(b, "20000");
+}
+
+} // namespace
