@@ -16,6 +16,9 @@ target_include_directories(qor_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
 
 if(QOR_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # LAME makes the MP3 fixtures of the sound tests.
+  find_path(MP3LAME_INCLUDE_DIR lame/lame.h REQUIRED)
+  find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
 endif()
 if(QOR_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -1038,16 +1038,17 @@ constexpr std::string_view kSoundNames[] = {
 
 static_assert(std::size(kSoundNames) == kSoundNameCount);
 
-
 // Byte order after lowering ASCII letters; a prefix sorts before the longer name.
 constexpr int compareNoCase(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char x = asciiLower(static_cast<unsigned char>(a[i]));
         const unsigned char y = asciiLower(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
+        if (x != y)
+            return x < y ? -1 : 1;
     }
-    if (a.size() == b.size()) return 0;
+    if (a.size() == b.size())
+        return 0;
     return a.size() < b.size() ? -1 : 1;
 }
 
@@ -1058,16 +1059,16 @@ using SortedIndex = std::array<std::uint16_t, kSoundNameCount>;
 const SortedIndex& sortedIndex() noexcept {
     static const SortedIndex index = [] {
         SortedIndex ids{};
-        for (std::uint32_t i = 0; i < kSoundNameCount; ++i) ids[i] = static_cast<std::uint16_t>(i);
-        std::sort(ids.begin(), ids.end(), [](std::uint16_t a, std::uint16_t b) {
-            return compareNoCase(kSoundNames[a], kSoundNames[b]) < 0;
-        });
+        for (std::uint32_t i = 0; i < kSoundNameCount; ++i)
+            ids[i] = static_cast<std::uint16_t>(i);
+        std::sort(ids.begin(), ids.end(),
+                  [](std::uint16_t a, std::uint16_t b) { return compareNoCase(kSoundNames[a], kSoundNames[b]) < 0; });
         return ids;
     }();
     return index;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view soundName(std::uint32_t id) noexcept {
     return id < kSoundNameCount ? kSoundNames[id] : std::string_view{};
@@ -1075,12 +1076,12 @@ std::string_view soundName(std::uint32_t id) noexcept {
 
 std::optional<std::uint32_t> soundId(std::string_view name) noexcept {
     const SortedIndex& index = sortedIndex();
-    const auto it = std::lower_bound(index.begin(), index.end(), name,
-                                     [](std::uint16_t id, std::string_view key) {
-                                         return compareNoCase(kSoundNames[id], key) < 0;
-                                     });
-    if (it == index.end() || compareNoCase(kSoundNames[*it], name) != 0) return std::nullopt;
+    const auto it = std::lower_bound(index.begin(), index.end(), name, [](std::uint16_t id, std::string_view key) {
+        return compareNoCase(kSoundNames[id], key) < 0;
+    });
+    if (it == index.end() || compareNoCase(kSoundNames[*it], name) != 0)
+        return std::nullopt;
     return *it;
 }
 
-}  // namespace qor::audio
+} // namespace qor::audio

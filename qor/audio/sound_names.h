@@ -25,4 +25,4 @@ std::string_view soundName(std::uint32_t id) noexcept;
 // initialisers; allocates nothing.
 std::optional<std::uint32_t> soundId(std::string_view name) noexcept;
 
-}  // namespace qor::audio
+} // namespace qor::audio

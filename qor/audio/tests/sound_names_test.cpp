@@ -33,11 +33,17 @@ TEST(SoundNames, NameOfId) {
         std::uint32_t id;
         std::string_view name;
     } cases[] = {
-        {0, "NULL"},          {1, "AnchorCast"},   {41, "FireballCast"},
-        {63, "InfraVisionOff"}, {589, "DodarizDieFrame0A"}, {1022, "EnableSharedKeyMode"},
-        {1023, ""},           {0xFFFFFFFFu, ""},
+        {0, "NULL"},
+        {1, "AnchorCast"},
+        {41, "FireballCast"},
+        {63, "InfraVisionOff"},
+        {589, "DodarizDieFrame0A"},
+        {1022, "EnableSharedKeyMode"},
+        {1023, ""},
+        {0xFFFFFFFFu, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(soundName(c.id), c.name) << c.id;
+    for (const auto& c : cases)
+        EXPECT_EQ(soundName(c.id), c.name) << c.id;
 }
 
 TEST(SoundNames, IdOfNameIgnoresCaseButNotLength) {
@@ -50,15 +56,16 @@ TEST(SoundNames, IdOfNameIgnoresCaseButNotLength) {
         {"FIREBALLCAST", 41},
         {"null", 0},
         {"NULL", 0},
-        {"FIREBALL", std::nullopt},        // a prefix is not a match
-        {"FireballCastX", std::nullopt},   // nor a longer name
+        {"FIREBALL", std::nullopt},      // a prefix is not a match
+        {"FireballCastX", std::nullopt}, // nor a longer name
         {"", std::nullopt},
         {"EnableSharedKeyMode", 1022},
         {"loopambbird2", 938},
         {"Fireball Cast", std::nullopt},
         {std::string_view("Fireball\0Cast", 13), std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(soundId(c.name), c.id) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(soundId(c.name), c.id) << c.name;
 }
 
 // Every id round-trips through its name in any case, and no two names collide
@@ -69,8 +76,10 @@ TEST(SoundNames, EveryNameRoundTripsAndIsUniqueIgnoringCase) {
         const std::string_view name = soundName(id);
         ASSERT_FALSE(name.empty()) << id;
         std::string lower(name), upper(name);
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_TRUE(lowered.insert(lower).second) << name;
         EXPECT_EQ(soundId(name), id) << name;
         EXPECT_EQ(soundId(lower), id) << lower;
@@ -85,10 +94,12 @@ TEST(SoundNames, ManyThreadsLookUpAtOnce) {
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&wrong, t] {
             for (std::uint32_t id = static_cast<std::uint32_t>(t); id < kSoundNameCount; id += 8)
-                if (soundId(soundName(id)) != id) ++wrong;
+                if (soundId(soundName(id)) != id)
+                    ++wrong;
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 
-}  // namespace
+} // namespace
