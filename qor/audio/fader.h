@@ -58,6 +58,12 @@ struct Fader {
         }
     }
 
+    // Target and snap only: the value follows at the next step.
+    void snapTargetTo(std::int32_t value) {
+        flags |= kSnap;
+        target = value * 65536;
+    }
+
     void rampTo(std::int32_t value, std::uint64_t now) {
         flags &= ~kSnap;
         if (current == target) {
