@@ -80,6 +80,34 @@ bool usableReplacement(const fs::directory_entry& entry, const fs::path& packFol
 
 } // namespace
 
+std::vector<AudioBag::Entry> parseAudioIndex(const std::vector<std::uint8_t>& index, std::uint32_t& layout) {
+    ByteReader reader(index, "Audio.idx");
+    reader.u32();
+    layout = reader.u32();
+    const std::uint32_t count = reader.u32();
+    const std::uint64_t entrySize = layout == 1 ? 32 : 36;
+    if (reader.remaining() / entrySize < count) {
+        reader.fail(fmt::format("implausible sample count {}", count));
+    }
+    std::vector<AudioBag::Entry> entries;
+    entries.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        AudioBag::Entry e;
+        const auto name = reader.take(16);
+        const auto nul = std::find(name.begin(), name.end(), std::uint8_t{0});
+        e.name.assign(name.begin(), nul);
+        e.offset = reader.u32();
+        e.length = reader.u32();
+        e.sampleRate = reader.u32();
+        e.flags = reader.u32();
+        if (layout != 1) {
+            e.blockSize = reader.u32();
+        }
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
 AudioBag::AudioBag(const fs::path& bagPath, const fs::path& indexPath, fs::path overrideFolder,
                    const std::vector<fs::path>& packAudioFolders)
     : bagPath_(bagPath), overrideFolder_(std::move(overrideFolder)) {
@@ -94,30 +122,7 @@ AudioBag::AudioBag(const fs::path& bagPath, const fs::path& indexPath, fs::path 
     bagSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
     bag_.seekg(0, std::ios::beg);
 
-    const std::vector<std::uint8_t> index = readFile(indexPath);
-    ByteReader reader(index, "Audio.idx");
-    reader.u32();
-    layout_ = reader.u32();
-    const std::uint32_t count = reader.u32();
-    const std::uint64_t entrySize = layout_ == 1 ? 32 : 36;
-    if (reader.remaining() / entrySize < count) {
-        reader.fail(fmt::format("implausible sample count {}", count));
-    }
-    entries.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Entry e;
-        const auto name = reader.take(16);
-        const auto nul = std::find(name.begin(), name.end(), std::uint8_t{0});
-        e.name.assign(name.begin(), nul);
-        e.offset = reader.u32();
-        e.length = reader.u32();
-        e.sampleRate = reader.u32();
-        e.flags = reader.u32();
-        if (layout_ != 1) {
-            e.blockSize = reader.u32();
-        }
-        entries.push_back(std::move(e));
-    }
+    entries = parseAudioIndex(readFile(indexPath), layout_);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return lessIgnoringCase(a.name, b.name); });
 

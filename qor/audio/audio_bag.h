@@ -60,6 +60,10 @@ private:
     std::uint32_t layout_ = 0;
 };
 
+// The entries of an "Audio.idx" in file order, and its layout word;
+// FormatError ("Audio.idx: ... at offset N") when malformed.
+std::vector<AudioBag::Entry> parseAudioIndex(const std::vector<std::uint8_t>& index, std::uint32_t& layout);
+
 // The bag of a game folder: "Audio.bag", "Audio.idx" and "audio" resolved
 // without regard to letter case.
 AudioBag openAudioBag(const std::filesystem::path& gameFolder,
