@@ -83,7 +83,11 @@ void decodeImaAdpcm(const std::uint8_t* data, std::size_t size, std::uint32_t ch
     if (channels < 1 || channels > 2 || blockSize < 4 * channels) {
         throw FormatError(fmt::format("bad IMA ADPCM block size {}", blockSize));
     }
-    std::vector<std::int16_t> buffer(static_cast<std::size_t>(imaFramesPerBlock(channels, blockSize)) * channels);
+    // The block size comes from an index; no block is longer than the data,
+    // so a huge claimed size costs no more than the data itself.
+    const auto longest =
+        static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, std::max<std::size_t>(size, 4U * channels)));
+    std::vector<std::int16_t> buffer(static_cast<std::size_t>(imaFramesPerBlock(channels, longest)) * channels);
     for (std::size_t at = 0; at < size; at += blockSize) {
         const std::size_t length = std::min<std::size_t>(blockSize, size - at);
         const std::uint64_t frames = decodeImaBlock(data + at, length, channels, buffer.data());

@@ -1,6 +1,7 @@
 #include "qorsdl/src/audio.h"
 
 #include "qor/audio/sound_names.h"
+#include "qor/audio/wave_format.h"
 #include "qor/config/config.h"
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
@@ -267,8 +268,10 @@ void Audio::playNamed(std::string_view name, std::int32_t volume) {
 
 void Audio::playPcm(std::shared_ptr<const void> owner, const std::int16_t* samples, std::uint64_t sampleCount,
                     std::uint32_t rate, std::uint16_t channels, std::int32_t volume) {
-    if (!options_.soundEffects || sampleCount == 0 || rate == 0 || (channels != 1 && channels != 2) ||
-        samples == nullptr) {
+    // A mod's rate is capped as WAVE files' are: the mixer buffers rate / output
+    // rate times the chunk ahead.
+    if (!options_.soundEffects || sampleCount == 0 || rate == 0 || rate > qor::audio::kMaxWaveRate ||
+        (channels != 1 && channels != 2) || samples == nullptr) {
         return;
     }
     mixer_.startStream(3, std::make_unique<HeldPcmDecoder>(std::move(owner), samples, sampleCount, rate, channels),

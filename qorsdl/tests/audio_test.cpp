@@ -228,6 +228,7 @@ TEST_F(AudioTest, PcmSoundsMoviesAndQuiet) {
     audio->playPcm(samples, data, 1000, 22050, 3, 100);
     audio->playPcm(samples, data, 1000, 0, 1, 100);
     audio->playPcm(samples, data, 0, 22050, 1, 100);
+    audio->playPcm(samples, data, 1000, 4000000000U, 1, 100);
     EXPECT_FALSE(audio->mixer().streamStatus(3).active);
     audio->applyOptions({false, true, true});
     audio->playPcm(samples, data, 1000, 22050, 1, 100);

@@ -1,6 +1,6 @@
 #include "qor/audio/audio_bag.h"
 #include "qor/core/format_error.h"
-#include "sound_fixtures.h"
+#include "testdata/sound_files.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 namespace qor::audio {
 namespace {
 
-using namespace qor::audio::testing;
+using namespace qor::testdata;
 namespace fs = std::filesystem;
 
 struct IdxEntry {

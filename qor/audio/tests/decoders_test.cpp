@@ -2,14 +2,14 @@
 #include "qor/audio/ima_adpcm.h"
 #include "qor/audio/wave_format.h"
 #include "qor/core/format_error.h"
-#include "sound_fixtures.h"
+#include "testdata/sound_files.h"
 
 #include <gtest/gtest.h>
 
 namespace qor::audio {
 namespace {
 
-using namespace qor::audio::testing;
+using namespace qor::testdata;
 
 std::string errorOf(std::vector<std::uint8_t> bytes) {
     try {
@@ -107,6 +107,11 @@ TEST(Decoders, ImaBlocks) {
         EXPECT_EQ(samples.size(), 1 + c.frames * c.channels) << c.size;
         EXPECT_EQ(samples[0], 42);
     }
+    // A claimed block size far beyond the data decodes the data as one short block.
+    std::vector<std::uint8_t> small(36, 0x17);
+    std::vector<std::int16_t> fromHuge;
+    decodeImaAdpcm(small.data(), small.size(), 1, 0xFFFFFFF0U, fromHuge);
+    EXPECT_EQ(fromHuge.size(), 65U);
     std::vector<std::int16_t> none;
     try {
         decodeImaAdpcm(nullptr, 0, 2, 7, none);

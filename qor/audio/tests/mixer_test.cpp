@@ -1,13 +1,13 @@
 #include "qor/audio/mixer.h"
 #include "qor/audio/decoders.h"
-#include "sound_fixtures.h"
+#include "testdata/sound_files.h"
 
 #include <gtest/gtest.h>
 
 namespace qor::audio {
 namespace {
 
-using namespace qor::audio::testing;
+using namespace qor::testdata;
 
 PcmPtr makePcm(std::uint32_t rate, std::uint16_t channels, std::vector<std::int16_t> samples) {
     auto pcm = std::make_shared<Pcm>();

@@ -2,7 +2,7 @@
 #include "qor/audio/mixer.h"
 #include "qor/audio/music_player.h"
 #include "qor/audio/stream_files.h"
-#include "sound_fixtures.h"
+#include "testdata/sound_files.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace qor::audio {
 namespace {
 
-using namespace qor::audio::testing;
+using namespace qor::testdata;
 
 // Constant mono PCM at 8000 Hz: `seconds` long, every sample `level`.
 std::vector<std::uint8_t> tone(double seconds, std::int16_t level) {

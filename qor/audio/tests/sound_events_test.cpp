@@ -1,7 +1,7 @@
 #include "qor/audio/sound_events.h"
 #include "qor/audio/audio_bag.h"
 #include "qor/things/thing_db.h"
-#include "sound_fixtures.h"
+#include "testdata/sound_files.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 namespace qor::audio {
 namespace {
 
-using namespace qor::audio::testing;
+using namespace qor::testdata;
 
 std::uint16_t entryOf(const AudioBag& bag, std::string_view name) {
     return static_cast<std::uint16_t>(bag.find(name).first);

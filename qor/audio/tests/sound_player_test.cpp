@@ -1,7 +1,7 @@
 #include "qor/audio/sound_player.h"
 #include "qor/audio/audio_bag.h"
 #include "qor/audio/mixer.h"
-#include "sound_fixtures.h"
+#include "testdata/sound_files.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace qor::audio {
 namespace {
 
-using namespace qor::audio::testing;
+using namespace qor::testdata;
 
 // A bag of entries "v0".."v7": 16-bit mono 8000 Hz, 100 frames each, every
 // sample of vi being (i + 1) * 1000; "bad" runs past the end of the bag.

@@ -1,5 +1,6 @@
 #pragma once
-// Small sound files built in memory for the audio tests.
+// Small sound files built in memory for the audio tests and benchmarks: WAVE
+// files, sines, and MP3 streams made with LAME.
 
 #include <lame/lame.h>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qor::audio::testing {
+namespace qor::testdata {
 
 inline void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -138,4 +139,4 @@ inline double frequencyOf(const std::vector<std::int16_t>& samples, std::uint16_
     return static_cast<double>(crossings) / 2.0 / (static_cast<double>(frames - skip) / rate);
 }
 
-} // namespace qor::audio::testing
+} // namespace qor::testdata
