@@ -94,11 +94,8 @@ Mp3Stream::Mp3Stream(const std::uint8_t* data, std::size_t size) {
         if (!decoded || mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK) {
             throw FormatError("not an MP3 stream");
         }
-        if (channels != 1 && channels != 2) {
+        if ((channels != 1 && channels != 2) || rate <= 0) {
             throw FormatError(fmt::format("unsupported MP3 stream ({} channels)", channels));
-        }
-        if (rate <= 0) {
-            throw FormatError("unsupported MP3 stream (0 channels)");
         }
         rate_ = static_cast<std::uint32_t>(rate);
         channels_ = static_cast<std::uint16_t>(channels);

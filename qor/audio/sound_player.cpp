@@ -431,7 +431,7 @@ SoundInstance* SoundPlayer::resetVoice(std::size_t i, std::uint64_t now) {
     return owner;
 }
 
-void SoundPlayer::release(SoundInstance& inst, std::uint64_t now) {
+void SoundPlayer::detachVoice(SoundInstance& inst, std::uint64_t now) {
     if (inst.voiceSlot >= 0) {
         const auto i = static_cast<std::size_t>(inst.voiceSlot);
         VoiceSlot& s = slots_[i];
@@ -445,6 +445,26 @@ void SoundPlayer::release(SoundInstance& inst, std::uint64_t now) {
             s.instance = nullptr;
         }
     }
+}
+
+void SoundPlayer::releaseIfLive(SoundInstance& inst, std::uint64_t now) {
+    if (!inst.released) {
+        release(inst, now);
+    }
+}
+
+void SoundPlayer::stopSlot(std::size_t i, std::uint64_t now) {
+    if (i >= slots_.size() || !slots_[i].started) {
+        return;
+    }
+    mixer_->stopVoice(i);
+    if (SoundInstance* owner = resetVoice(i, now)) {
+        owner->state = SoundInstance::done;
+    }
+}
+
+void SoundPlayer::release(SoundInstance& inst, std::uint64_t now) {
+    detachVoice(inst, now);
     inst.voiceSlot = -1;
     inst.loaded.clear();
     inst.pending.reset();

@@ -97,6 +97,11 @@ public:
     Stats stats() const;
     SoundInstance* findInstance(const LoopHandle& loop) const;
     std::int32_t randomInt(std::int32_t a, std::int32_t b);
+    void releaseIfLive(SoundInstance& inst, std::uint64_t now);
+    // The voice part of releasing alone: the instance lets go of its slot.
+    void detachVoice(SoundInstance& inst, std::uint64_t now);
+    // Stops a started slot's voice, resets the slot and ends its instance.
+    void stopSlot(std::size_t slot, std::uint64_t now);
 
     const std::vector<std::unique_ptr<SoundInstance>>& instances() const { return instances_; }
     const VoiceSlot& slot(std::size_t i) const { return slots_[i]; }

@@ -304,6 +304,14 @@ TEST(SoundPlayer, LoopsAndTheSwitch) {
     player.setEnabled(true);
     player.updateLoop(loop, 1, 80, 0, 80);
     EXPECT_NE(loop.handle, 0U);
+    // Stopping a slot ends its instance at the next frame.
+    player.update(90);
+    ASSERT_EQ(player.stats().slotsStarted, 1U);
+    player.stopSlot(0, 100);
+    EXPECT_EQ(player.stats().slotsStarted, 0U);
+    player.update(110);
+    EXPECT_TRUE(player.instances().empty());
+    EXPECT_EQ(player.randomInt(5, 5), 5);
     EXPECT_EQ(player.range(1), 600);
     EXPECT_EQ(player.range(3), 0);
     EXPECT_EQ(player.range(5000), 0);
