@@ -59,7 +59,7 @@ qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things
-                                                    qor_audio qor_content)
+                                                    qor_audio)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.
