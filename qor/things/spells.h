@@ -99,6 +99,9 @@ std::optional<std::uint32_t> spellId(std::string_view name);
 // and it belongs to the summoning spell with id e + 74.
 inline constexpr std::uint32_t guideEntryCount = 40;
 extern const std::array<std::string_view, guideEntryCount> guideNames;
+// The field-guide creature table under the name the host's rules use: a
+// guide's creature index is its 1-based place here.
+inline const std::array<std::string_view, guideEntryCount>& fieldGuideCreatures = guideNames;
 
 // Entries learned together with `entry` (four for the Spider, none otherwise).
 std::span<const std::uint32_t> guideCompanions(std::uint32_t entry);
