@@ -1,0 +1,28 @@
+#pragma once
+
+// The rules context a phase of the frame builds on the stack and hands to
+// rules, behaviour and spell code, which never see the simulation itself.
+
+#include <cstdint>
+#include <random>
+
+namespace qor::things {
+class ThingDb;
+class ModifierDb;
+} // namespace qor::things
+
+namespace qor::server {
+
+class World;
+class ModeHooks;
+
+struct Fight {
+  World &world;
+  std::minstd_rand &rng;
+  std::uint32_t frame = 0;
+  const qor::things::ThingDb *things = nullptr;
+  const qor::things::ModifierDb *modifiers = nullptr;
+  ModeHooks *modeHooks = nullptr;
+};
+
+} // namespace qor::server

@@ -1,0 +1,27 @@
+#pragma once
+
+// The map-script host as the world sees it. Its implementation comes with
+// the map-script host; a world without one is legal and simply runs no
+// script.
+
+#include <cstdint>
+
+namespace qor::server {
+
+class ScriptHost {
+public:
+  virtual ~ScriptHost() = default;
+  // The frame number scripts see, and the start of a new instruction budget.
+  virtual void setFrame(std::uint32_t frame) = 0;
+  virtual void resetBudget() = 0;
+  virtual void runTimers(std::uint32_t frame) = 0;
+  // An object left the world: handles to it go stale.
+  virtual void forgetObject(std::uint32_t id) = 0;
+};
+
+// The interpreter's state handed to builtins; defined by the script host.
+struct ScriptVmState;
+// The local player's front end; defined by the game host.
+class HostClient;
+
+} // namespace qor::server
