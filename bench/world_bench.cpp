@@ -51,10 +51,10 @@ qor::things::ThingDb worldTypes() {
         t.name = std::move(name);
         t.lines = std::move(lines);
     };
-    add("Barrel", {"CLASS = OBSTACLE", "EXTENT = CIRCLE 10", "COLLIDE = DamageCollide 10 0 DAMAGE_FLAME",
-                   "MASS = 5", "HEALTH = 40", "MATERIAL = WOOD"});
-    add("Ghoul", {"CLASS = MONSTER", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12", "SPEED = 40",
-                  "HEALTH = 60", "UPDATE = MonsterUpdate", "COLLIDE = MonsterCollide"});
+    add("Barrel", {"CLASS = OBSTACLE", "EXTENT = CIRCLE 10", "COLLIDE = DamageCollide 10 0 DAMAGE_FLAME", "MASS = 5",
+                   "HEALTH = 40", "MATERIAL = WOOD"});
+    add("Ghoul", {"CLASS = MONSTER", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12", "SPEED = 40", "HEALTH = 60",
+                  "UPDATE = MonsterUpdate", "COLLIDE = MonsterCollide"});
     add("Arrow", {"CLASS = MISSILE", "SPEED = 200", "EXTENT = CENTER", "UPDATE = ProjectileUpdate"});
     add("Wand", {"CLASS = WAND", "USE = WandUse 20 Fireball 0.5 MULTI_SHOT", "PICKUP = WandPickup"});
     db.buildIndex();
@@ -142,8 +142,8 @@ void gridQuery(benchmark::State& state) {
 BENCHMARK(gridQuery);
 
 void atomLookup(benchmark::State& state) {
-    const std::vector<std::string> names = {"DoorCollide", "MonsterUpdate", "Gold", "SpellProjectileUpdate",
-                                            "SomeModHandler", "PlayerDamage"};
+    const std::vector<std::string> names = {"DoorCollide",           "MonsterUpdate",  "Gold",
+                                            "SpellProjectileUpdate", "SomeModHandler", "PlayerDamage"};
     for (const auto& n : names)
         qor::server::handlerAtom(n);
     std::size_t i = 0;

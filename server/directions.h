@@ -21,7 +21,6 @@ using qor::facingCode;
 // The side code of point (x1, y1) seen from a unit at (x0, y0) facing
 // `facing`: 1 in front, 2 behind, 4 the side at facing - 64, 8 at facing + 64,
 // diagonal sectors combined (5, 9, 6, 10); 0 none.
-std::uint8_t sideOfFacing(std::uint8_t facing, float x0, float y0, float x1,
-                          float y1);
+std::uint8_t sideOfFacing(std::uint8_t facing, float x0, float y0, float x1, float y1);
 
 } // namespace qor::server

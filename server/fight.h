@@ -17,12 +17,12 @@ class World;
 class ModeHooks;
 
 struct Fight {
-  World &world;
-  std::minstd_rand &rng;
-  std::uint32_t frame = 0;
-  const qor::things::ThingDb *things = nullptr;
-  const qor::things::ModifierDb *modifiers = nullptr;
-  ModeHooks *modeHooks = nullptr;
+    World& world;
+    std::minstd_rand& rng;
+    std::uint32_t frame = 0;
+    const qor::things::ThingDb* things = nullptr;
+    const qor::things::ModifierDb* modifiers = nullptr;
+    ModeHooks* modeHooks = nullptr;
 };
 
 } // namespace qor::server

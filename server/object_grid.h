@@ -19,26 +19,26 @@ inline constexpr int gridCells = 70;
 inline constexpr float gridCellSize = 85.0f;
 
 struct GridBox {
-  float minX = 0, minY = 0, maxX = 0, maxY = 0;
-  bool operator==(const GridBox &) const = default;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool operator==(const GridBox&) const = default;
 };
 
 struct CellLink {
-  std::uint32_t next = 0, prev = 0;
-  std::int16_t cx = 0, cy = 0;
+    std::uint32_t next = 0, prev = 0;
+    std::int16_t cx = 0, cy = 0;
 };
 
 struct GridEntry {
-  ServerObject *object = nullptr;
-  GridBox box;
-  std::array<std::uint32_t, 2> stamps{};
-  std::array<CellLink, 5> links{}; // 0 centre, 1 to 4 box
-  std::uint32_t listNext = 0, listPrev = 0;
-  std::uint8_t boxLinks = 0;
-  std::uint8_t list = 0; // 0 none, 1 update list, 2 missile list
-  std::uint8_t linked = 0;
-  std::uint8_t fixedBox = 0;
-  std::uint8_t inUse = 0;
+    ServerObject* object = nullptr;
+    GridBox box;
+    std::array<std::uint32_t, 2> stamps{};
+    std::array<CellLink, 5> links{}; // 0 centre, 1 to 4 box
+    std::uint32_t listNext = 0, listPrev = 0;
+    std::uint8_t boxLinks = 0;
+    std::uint8_t list = 0; // 0 none, 1 update list, 2 missile list
+    std::uint8_t linked = 0;
+    std::uint8_t fixedBox = 0;
+    std::uint8_t inUse = 0;
 };
 
 // A world coordinate's cell (may lie outside 0..69).
@@ -46,94 +46,87 @@ int gridCellOf(float c) noexcept;
 
 class ObjectGrid {
 public:
-  enum class CellList { Centre = 0, Box = 1 };
+    enum class CellList { Centre = 0, Box = 1 };
 
-  std::vector<GridEntry> entries;
-  std::vector<std::uint32_t> freeEntries;
-  std::vector<std::uint32_t> releasedEntries;
-  // Cell (cx, cy) is number cx * 70 + cy: centre head, box head, waypoint head,
-  // unused.
-  std::vector<std::array<std::uint32_t, 4>> cells =
-      std::vector<std::array<std::uint32_t, 4>>(gridCells * gridCells);
-  std::int32_t queryDepth = 0;
-  std::array<std::uint32_t, 2> queryStamps{};
-  std::uint32_t updateListHead = 0;
-  std::uint32_t missileListHead = 0;
-  std::vector<std::int32_t> waypointNext;
+    std::vector<GridEntry> entries;
+    std::vector<std::uint32_t> freeEntries;
+    std::vector<std::uint32_t> releasedEntries;
+    // Cell (cx, cy) is number cx * 70 + cy: centre head, box head, waypoint head,
+    // unused.
+    std::vector<std::array<std::uint32_t, 4>> cells = std::vector<std::array<std::uint32_t, 4>>(gridCells * gridCells);
+    std::int32_t queryDepth = 0;
+    std::array<std::uint32_t, 2> queryStamps{};
+    std::uint32_t updateListHead = 0;
+    std::uint32_t missileListHead = 0;
+    std::vector<std::int32_t> waypointNext;
 
-  std::uint32_t allocateEntry(ServerObject &object);
-  GridEntry *entryOf(const ServerObject &object);
-  void linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list);
-  void unlinkSlot(std::uint32_t entry, int slot, CellList list);
-  void placeEntry(ServerObject &object, const GridBox &box, bool fixed, float x,
-                  float y);
-  void unlinkCells(ServerObject &object);
-  bool isLinked(const ServerObject &object) const;
-  const GridBox *boxOf(const ServerObject &object) const;
-  void setBox(ServerObject &object, const GridBox &box);
-  void releaseEntry(ServerObject &object);
-  void addWaypoint(std::uint32_t number, float x, float y);
+    std::uint32_t allocateEntry(ServerObject& object);
+    GridEntry* entryOf(const ServerObject& object);
+    void linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list);
+    void unlinkSlot(std::uint32_t entry, int slot, CellList list);
+    void placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y);
+    void unlinkCells(ServerObject& object);
+    bool isLinked(const ServerObject& object) const;
+    const GridBox* boxOf(const ServerObject& object) const;
+    void setBox(ServerObject& object, const GridBox& box);
+    void releaseEntry(ServerObject& object);
+    void addWaypoint(std::uint32_t number, float x, float y);
 
-  void enterUpdateList(ServerObject &object);
-  void enterMissileList(ServerObject &object);
-  void appendToUpdateList(ServerObject *const *objects, std::size_t count);
-  void appendToMissileList(ServerObject *const *objects, std::size_t count);
-  GridEntry *leaveUpdateList(ServerObject &object);
+    void enterUpdateList(ServerObject& object);
+    void enterMissileList(ServerObject& object);
+    void appendToUpdateList(ServerObject* const* objects, std::size_t count);
+    void appendToMissileList(ServerObject* const* objects, std::size_t count);
+    GridEntry* leaveUpdateList(ServerObject& object);
 
-  // A query over a box: calls visit(object) for each object whose box (or,
-  // for centre queries, whose centre entry) touches the query box, each
-  // once, rows by increasing y, cells by increasing x, newest first within a
-  // cell. Returns false (visiting nothing) when a query is already running.
-  // visit returns false to stop early.
-  template <class Visit>
-  bool query(const GridBox &box, CellList list, Visit &&visit);
+    // A query over a box: calls visit(object) for each object whose box (or,
+    // for centre queries, whose centre entry) touches the query box, each
+    // once, rows by increasing y, cells by increasing x, newest first within a
+    // cell. Returns false (visiting nothing) when a query is already running.
+    // visit returns false to stop early.
+    template <class Visit>
+    bool query(const GridBox& box, CellList list, Visit&& visit);
 
 private:
-  void unlinkList(std::uint32_t entry);
-  void pushList(std::uint32_t entry, std::uint8_t which);
-  void appendList(ServerObject *const *objects, std::size_t count,
-                  std::uint8_t which);
+    void unlinkList(std::uint32_t entry);
+    void pushList(std::uint32_t entry, std::uint8_t which);
+    void appendList(ServerObject* const* objects, std::size_t count, std::uint8_t which);
 };
 
-GridBox cellRange(const GridBox &box) noexcept;
+GridBox cellRange(const GridBox& box) noexcept;
 // The bounding box of the object's shape centred on (x, y): a point, the
 // square round a circle, the square round a box turned 45 degrees.
-GridBox shapeBox(const ServerObject &object, float x, float y);
+GridBox shapeBox(const ServerObject& object, float x, float y);
 
 template <class Visit>
-bool ObjectGrid::query(const GridBox &box, CellList list, Visit &&visit) {
-  if (queryDepth > 0)
-    return false;
-  queryDepth = 1;
-  const std::uint32_t stamp = ++queryStamps[0];
-  auto clamp = [](int c) {
-    return c < 0 ? 0 : (c > gridCells - 1 ? gridCells - 1 : c);
-  };
-  const int x0 = clamp(gridCellOf(box.minX)), x1 = clamp(gridCellOf(box.maxX));
-  const int y0 = clamp(gridCellOf(box.minY)), y1 = clamp(gridCellOf(box.maxY));
-  const int headIndex = static_cast<int>(list);
-  bool going = true;
-  for (int cy = y0; cy <= y1 && going; ++cy) {
-    for (int cx = x0; cx <= x1 && going; ++cx) {
-      std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)]
-                             [static_cast<std::size_t>(headIndex)];
-      while (v != 0 && going) {
-        const std::uint32_t e = (v - 1) / 5;
-        const std::uint32_t slot = (v - 1) % 5;
-        GridEntry &entry = entries[e];
-        v = entry.links[slot].next;
-        if (entry.stamps[0] == stamp)
-          continue;
-        entry.stamps[0] = stamp;
-        const GridBox &b = entry.box;
-        if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY &&
-            b.maxY > box.minY)
-          going = visit(*entry.object);
-      }
+bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
+    if (queryDepth > 0)
+        return false;
+    queryDepth = 1;
+    const std::uint32_t stamp = ++queryStamps[0];
+    auto clamp = [](int c) { return c < 0 ? 0 : (c > gridCells - 1 ? gridCells - 1 : c); };
+    const int x0 = clamp(gridCellOf(box.minX)), x1 = clamp(gridCellOf(box.maxX));
+    const int y0 = clamp(gridCellOf(box.minY)), y1 = clamp(gridCellOf(box.maxY));
+    const int headIndex = static_cast<int>(list);
+    bool going = true;
+    for (int cy = y0; cy <= y1 && going; ++cy) {
+        for (int cx = x0; cx <= x1 && going; ++cx) {
+            std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
+            while (v != 0 && going) {
+                const std::uint32_t e = (v - 1) / 5;
+                const std::uint32_t slot = (v - 1) % 5;
+                GridEntry& entry = entries[e];
+                v = entry.links[slot].next;
+                if (entry.stamps[0] == stamp)
+                    continue;
+                entry.stamps[0] = stamp;
+                const GridBox& b = entry.box;
+                if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
+                    going = visit(*entry.object);
+            }
+        }
     }
-  }
-  queryDepth = 0;
-  return true;
+    queryDepth = 0;
+    return true;
 }
 
 } // namespace qor::server

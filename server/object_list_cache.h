@@ -14,15 +14,14 @@ class ServerObject;
 
 class ObjectListCache {
 public:
-  std::shared_ptr<const std::vector<ServerObject *>> list;
-  std::int32_t key = 0;
-  std::int32_t generation = 0;
+    std::shared_ptr<const std::vector<ServerObject*>> list;
+    std::int32_t key = 0;
+    std::int32_t generation = 0;
 
-  // The player units in id order. A list handed out earlier stays valid
-  // (with its old contents) for whoever still holds it.
-  std::shared_ptr<const std::vector<ServerObject *>>
-  get(std::map<std::uint32_t, ServerObject> &objects, std::int32_t key,
-      std::uint32_t playerGeneration);
+    // The player units in id order. A list handed out earlier stays valid
+    // (with its old contents) for whoever still holds it.
+    std::shared_ptr<const std::vector<ServerObject*>> get(std::map<std::uint32_t, ServerObject>& objects,
+                                                          std::int32_t key, std::uint32_t playerGeneration);
 };
 
 } // namespace qor::server

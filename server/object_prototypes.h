@@ -22,40 +22,35 @@ class ServerObject;
 class World;
 
 struct PrototypeKey {
-  const qor::things::ThingDb *things = nullptr;
-  const qor::things::ThingType *firstType = nullptr;
-  std::size_t typeCount = 0;
-  std::uint32_t revision = 0;
-  std::uint32_t gameFlags = 0;
-  const qor::things::GameData *gameData = nullptr;
-  const qor::things::ModifierDb *modifiers = nullptr;
-  const qor::things::MonsterDb *monsters = nullptr;
-  bool operator==(const PrototypeKey &) const = default;
+    const qor::things::ThingDb* things = nullptr;
+    const qor::things::ThingType* firstType = nullptr;
+    std::size_t typeCount = 0;
+    std::uint32_t revision = 0;
+    std::uint32_t gameFlags = 0;
+    const qor::things::GameData* gameData = nullptr;
+    const qor::things::ModifierDb* modifiers = nullptr;
+    const qor::things::MonsterDb* monsters = nullptr;
+    bool operator==(const PrototypeKey&) const = default;
 };
 
 class ObjectPrototypes {
 public:
-  ObjectPrototypes();
-  ~ObjectPrototypes();
-  ObjectPrototypes(ObjectPrototypes &&) noexcept;
-  ObjectPrototypes &operator=(ObjectPrototypes &&) noexcept;
+    ObjectPrototypes();
+    ~ObjectPrototypes();
+    ObjectPrototypes(ObjectPrototypes&&) noexcept;
+    ObjectPrototypes& operator=(ObjectPrototypes&&) noexcept;
 
-  bool enabled = true;
-  PrototypeKey key;
-  std::vector<std::unique_ptr<ServerObject>> prototypes;
-  std::uint64_t setUps =
-      0; // type set-ups run for prototypes (for tests and benchmarks)
+    bool enabled = true;
+    PrototypeKey key;
+    std::vector<std::unique_ptr<ServerObject>> prototypes;
+    std::uint64_t setUps = 0; // type set-ups run for prototypes (for tests and benchmarks)
 };
 
 // Gives an object in the default state (plus its ids) its type.
-void applyType(ServerObject &object, World &world,
-               const qor::things::ThingDb &things, std::string_view typeName);
+void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName);
 // The default state with the type applied, not stored and without ids.
-ServerObject &fromType(ServerObject &out, World &world,
-                       const qor::things::ThingDb &things,
-                       std::string_view typeName);
+ServerObject& fromType(ServerObject& out, World& world, const qor::things::ThingDb& things, std::string_view typeName);
 // The type's INIT parameters.
-void applyTypeInit(World &world, ServerObject &object,
-                   const qor::things::ThingType &type, bool firstTime);
+void applyTypeInit(World& world, ServerObject& object, const qor::things::ThingType& type, bool firstTime);
 
 } // namespace qor::server

@@ -16,22 +16,21 @@ class ServerObject;
 class World;
 
 struct PlayerAnimationTiming {
-  std::int32_t frames = 0;
-  std::int32_t delay = 0;
+    std::int32_t frames = 0;
+    std::int32_t delay = 0;
 };
 
 inline constexpr std::size_t playerAnimationCount = 55;
 
 struct PlayerAnimationTable {
-  std::array<PlayerAnimationTiming, playerAnimationCount> entries{};
+    std::array<PlayerAnimationTiming, playerAnimationCount> entries{};
 };
 
 // The table from the "NewPlayer" type's draw data; all zeros without it.
-PlayerAnimationTable playerAnimationTable(const qor::things::ThingDb &things);
+PlayerAnimationTable playerAnimationTable(const qor::things::ThingDb& things);
 
 // The animation and frame clients show for the unit's state (frame 255: the
 // client animates on its own).
-std::uint8_t playerAnimation(const ServerObject &unit, std::uint8_t &frame,
-                             World *world);
+std::uint8_t playerAnimation(const ServerObject& unit, std::uint8_t& frame, World* world);
 
 } // namespace qor::server

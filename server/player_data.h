@@ -14,115 +14,114 @@ namespace qor::server {
 
 // One queued control of a player's client.
 struct PlayerInput {
-  std::uint8_t code = 0;
-  std::uint32_t value = 0;
-  std::uint8_t fresh = 1; // 0: superseded by a newer entry of the same code
+    std::uint8_t code = 0;
+    std::uint32_t value = 0;
+    std::uint8_t fresh = 1; // 0: superseded by a newer entry of the same code
 };
 
 struct MonitoredObject {
-  std::uint32_t id = 0;
-  std::uint32_t kinds = 0;
+    std::uint32_t id = 0;
+    std::uint32_t kinds = 0;
 };
 
 struct JournalEntry {
-  std::string name;
-  std::uint16_t kind = 0;
+    std::string name;
+    std::uint16_t kind = 0;
 };
 
 // A spell waiting to be cast; its layout belongs to the spell rules.
 struct PendingSpell {
-  std::array<std::uint32_t, 8> words{};
+    std::array<std::uint32_t, 8> words{};
 };
 
 struct PlayerData {
-  std::uint8_t action = 13;
-  std::uint8_t previousAction = 13;
-  std::uint32_t actionStart = 0;
-  std::uint8_t characterClass = 0; // 0 warrior, 1 wizard, 2 conjurer
-  std::uint8_t pendingClass = 0xFF;
-  float cursorX = 0, cursorY = 0;
-  std::uint32_t cursorTarget = 0;
-  std::uint32_t hostObjectId = 0; // translated at a map change
-  std::uint32_t inputLock = 0; // bits 0, 1 input not handled; 0x20 out of play
-  std::uint8_t creatureCommand = 4;
-  std::array<std::uint8_t, 41> guideEntries{};
-  std::array<std::int32_t, 2> mapChangeMarks{-1, -1};
-  std::array<std::uint32_t, 6> abilityState{};
-  std::uint32_t harpoonTarget = 0, harpoonBolt = 0;
-  std::array<std::uint32_t, 4> reserved4{};
-  std::array<std::uint32_t, 4> markerIds{};
-  std::uint32_t mapChangeCleared = 0;
-  std::array<std::uint32_t, 2> movedBy{};
-  float viewHalfWidth = 320, viewHalfHeight = 240;
-  std::uint8_t stamina = 100;
-  std::vector<MonitoredObject> monitored;
-  std::uint32_t reservedA = 0;
-  std::array<float, 2> camperCheckPos{};
-  std::uint32_t camperSeen = 0;
-  std::uint8_t camperMarked = 0;
-  std::uint16_t lastHealth = 0;
-  std::uint32_t questState = 0;
-  std::int32_t extraLives = 0;
-  std::array<std::uint32_t, 5> questStats{};
-  std::array<std::uint32_t, 2>
-      questObjectIds{}; // cleared when the player is readied
-  std::uint32_t questWord = 0, questObjectId = 0;
-  std::uint32_t gold = 0;
-  std::uint32_t reservedB = 0;
-  std::array<std::uint8_t, 96> perClient{};
-  std::array<std::uint32_t, 5> mapQuestStats{}; // [0] the current map's secrets
-  std::uint32_t questStatsDirty = 0x3F;
-  std::uint32_t idleSince = 0;
-  std::uint8_t reservedC = 0;
-  std::array<std::uint32_t, 5> mapChangeWords{};
-  std::u16string playerName;
-  std::string accountName;
-  std::uint8_t hurtSoundWait = 0, runningNow = 0;
-  std::uint32_t strength = 0;
-  std::int8_t level = 0;
-  std::array<std::uint32_t, 3> scores{};
-  std::uint8_t observing = 0;
-  std::uint8_t reservedD = 0;
-  float viewX = 0, viewY = 0;
-  std::uint32_t watchedId = 0;
-  std::array<std::uint8_t, 3> reservedE{};
-  std::array<std::uint8_t, 137> spellLevels{};
-  std::uint8_t allClasses = 0;
-  std::array<std::uint8_t, 6> allClassAbilities{};
-  std::uint32_t nextAttackFrame = 0;
-  std::uint8_t punchKind = 0, staffSwing = 0, animFrame = 0, slot = 0;
-  std::uint32_t region = 0xDEADFACE;
-  std::uint8_t regionTag = 0;
-  std::uint16_t reservedF16 = 0;
-  std::uint8_t reservedF8 = 0;
-  std::uint32_t reservedF32 = 0;
-  std::uint32_t harpoonedBy = 0, harpoonedAt = 0;
-  std::int32_t reportedHealth = -1;
-  std::uint32_t weaponClasses = 0, armourClasses = 0, weaponId = 0;
-  float armorValue = 0;
-  std::uint32_t reservedG32 = 0;
-  std::uint8_t reservedG8 = 0;
-  std::array<std::uint8_t, 5> colours{};
-  std::array<std::uint8_t, 96> look{};
-  std::uint8_t lookByte = 0;
-  std::int32_t speedStat = 0;
-  std::vector<JournalEntry> journal;
-  std::string journalText;
-  std::uint32_t tradeId = 0;
-  std::uint8_t quiet = 0, stayDead = 0, attacked = 0, statsChanged = 1;
-  std::uint16_t mana = 0, maxMana = 0;
-  std::int32_t reportedMana = -1;
-  std::array<std::uint8_t, 40> reservedH{};
-  std::optional<PendingSpell> pendingSpell;
-  std::uint32_t chantStart = 0;
-  std::optional<std::vector<std::uint8_t>> chant;
-  std::uint8_t chantHeld = 0;
-  float aimX = 0, aimY = 0;
-  std::uint32_t spellObjectId = 0; // translated at a map change
-  std::array<std::uint8_t, 16> spellQueue{};
-  std::uint32_t spellQueueWord = 0;
-  std::uint8_t spellQueueCount = 0, spellQueueByte = 0;
-  std::vector<PlayerInput> inputs;
+    std::uint8_t action = 13;
+    std::uint8_t previousAction = 13;
+    std::uint32_t actionStart = 0;
+    std::uint8_t characterClass = 0; // 0 warrior, 1 wizard, 2 conjurer
+    std::uint8_t pendingClass = 0xFF;
+    float cursorX = 0, cursorY = 0;
+    std::uint32_t cursorTarget = 0;
+    std::uint32_t hostObjectId = 0; // translated at a map change
+    std::uint32_t inputLock = 0;    // bits 0, 1 input not handled; 0x20 out of play
+    std::uint8_t creatureCommand = 4;
+    std::array<std::uint8_t, 41> guideEntries{};
+    std::array<std::int32_t, 2> mapChangeMarks{-1, -1};
+    std::array<std::uint32_t, 6> abilityState{};
+    std::uint32_t harpoonTarget = 0, harpoonBolt = 0;
+    std::array<std::uint32_t, 4> reserved4{};
+    std::array<std::uint32_t, 4> markerIds{};
+    std::uint32_t mapChangeCleared = 0;
+    std::array<std::uint32_t, 2> movedBy{};
+    float viewHalfWidth = 320, viewHalfHeight = 240;
+    std::uint8_t stamina = 100;
+    std::vector<MonitoredObject> monitored;
+    std::uint32_t reservedA = 0;
+    std::array<float, 2> camperCheckPos{};
+    std::uint32_t camperSeen = 0;
+    std::uint8_t camperMarked = 0;
+    std::uint16_t lastHealth = 0;
+    std::uint32_t questState = 0;
+    std::int32_t extraLives = 0;
+    std::array<std::uint32_t, 5> questStats{};
+    std::array<std::uint32_t, 2> questObjectIds{}; // cleared when the player is readied
+    std::uint32_t questWord = 0, questObjectId = 0;
+    std::uint32_t gold = 0;
+    std::uint32_t reservedB = 0;
+    std::array<std::uint8_t, 96> perClient{};
+    std::array<std::uint32_t, 5> mapQuestStats{}; // [0] the current map's secrets
+    std::uint32_t questStatsDirty = 0x3F;
+    std::uint32_t idleSince = 0;
+    std::uint8_t reservedC = 0;
+    std::array<std::uint32_t, 5> mapChangeWords{};
+    std::u16string playerName;
+    std::string accountName;
+    std::uint8_t hurtSoundWait = 0, runningNow = 0;
+    std::uint32_t strength = 0;
+    std::int8_t level = 0;
+    std::array<std::uint32_t, 3> scores{};
+    std::uint8_t observing = 0;
+    std::uint8_t reservedD = 0;
+    float viewX = 0, viewY = 0;
+    std::uint32_t watchedId = 0;
+    std::array<std::uint8_t, 3> reservedE{};
+    std::array<std::uint8_t, 137> spellLevels{};
+    std::uint8_t allClasses = 0;
+    std::array<std::uint8_t, 6> allClassAbilities{};
+    std::uint32_t nextAttackFrame = 0;
+    std::uint8_t punchKind = 0, staffSwing = 0, animFrame = 0, slot = 0;
+    std::uint32_t region = 0xDEADFACE;
+    std::uint8_t regionTag = 0;
+    std::uint16_t reservedF16 = 0;
+    std::uint8_t reservedF8 = 0;
+    std::uint32_t reservedF32 = 0;
+    std::uint32_t harpoonedBy = 0, harpoonedAt = 0;
+    std::int32_t reportedHealth = -1;
+    std::uint32_t weaponClasses = 0, armourClasses = 0, weaponId = 0;
+    float armorValue = 0;
+    std::uint32_t reservedG32 = 0;
+    std::uint8_t reservedG8 = 0;
+    std::array<std::uint8_t, 5> colours{};
+    std::array<std::uint8_t, 96> look{};
+    std::uint8_t lookByte = 0;
+    std::int32_t speedStat = 0;
+    std::vector<JournalEntry> journal;
+    std::string journalText;
+    std::uint32_t tradeId = 0;
+    std::uint8_t quiet = 0, stayDead = 0, attacked = 0, statsChanged = 1;
+    std::uint16_t mana = 0, maxMana = 0;
+    std::int32_t reportedMana = -1;
+    std::array<std::uint8_t, 40> reservedH{};
+    std::optional<PendingSpell> pendingSpell;
+    std::uint32_t chantStart = 0;
+    std::optional<std::vector<std::uint8_t>> chant;
+    std::uint8_t chantHeld = 0;
+    float aimX = 0, aimY = 0;
+    std::uint32_t spellObjectId = 0; // translated at a map change
+    std::array<std::uint8_t, 16> spellQueue{};
+    std::uint32_t spellQueueWord = 0;
+    std::uint8_t spellQueueCount = 0, spellQueueByte = 0;
+    std::vector<PlayerInput> inputs;
 };
 
 } // namespace qor::server

@@ -13,10 +13,9 @@ namespace qor::server {
 class ServerObject;
 class World;
 
-void resetPlayerRecord(World &world, ServerObject &unit,
-                       std::uint8_t characterClass, std::uint32_t gameFlags,
+void resetPlayerRecord(World& world, ServerObject& unit, std::uint8_t characterClass, std::uint32_t gameFlags,
                        std::int8_t level);
-void readyPlayer(Fight &fight, ServerObject &unit, bool heal, bool keepKit);
-void playerEntersMap(Fight &fight, ServerObject &unit, bool keepKit);
+void readyPlayer(Fight& fight, ServerObject& unit, bool heal, bool keepKit);
+void playerEntersMap(Fight& fight, ServerObject& unit, bool keepKit);
 
 } // namespace qor::server

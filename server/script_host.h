@@ -10,13 +10,13 @@ namespace qor::server {
 
 class ScriptHost {
 public:
-  virtual ~ScriptHost() = default;
-  // The frame number scripts see, and the start of a new instruction budget.
-  virtual void setFrame(std::uint32_t frame) = 0;
-  virtual void resetBudget() = 0;
-  virtual void runTimers(std::uint32_t frame) = 0;
-  // An object left the world: handles to it go stale.
-  virtual void forgetObject(std::uint32_t id) = 0;
+    virtual ~ScriptHost() = default;
+    // The frame number scripts see, and the start of a new instruction budget.
+    virtual void setFrame(std::uint32_t frame) = 0;
+    virtual void resetBudget() = 0;
+    virtual void runTimers(std::uint32_t frame) = 0;
+    // An object left the world: handles to it go stale.
+    virtual void forgetObject(std::uint32_t id) = 0;
 };
 
 // The interpreter's state handed to builtins; defined by the script host.

@@ -16,6 +16,6 @@ std::optional<std::string_view> summonTypeName(int index);
 // The index of a type name, 0 when it is none of them ("Bomber" too).
 int summonIndexOf(std::string_view name);
 // 1 small, 2 medium, 4 otherwise (or unknown).
-int summonSizeClass(const qor::things::ThingDb &things, int index);
+int summonSizeClass(const qor::things::ThingDb& things, int index);
 
 } // namespace qor::server

@@ -13,103 +13,97 @@ namespace {
 
 constexpr std::size_t maxCharacters = 254;
 
-void put16(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t v) {
-  out[at] = static_cast<std::uint8_t>(v & 0xFF);
-  out[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    out[at] = static_cast<std::uint8_t>(v & 0xFF);
+    out[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
 
 bool isPlaceholderLetter(char16_t c) {
-  return c == u'S' || c == u's' || c == u'd' || c == u'i';
+    return c == u'S' || c == u's' || c == u'd' || c == u'i';
 }
 
 } // namespace
 
-std::vector<std::uint8_t> packText16(std::u16string_view text,
-                                     std::uint8_t flags) {
-  if (text.size() > maxCharacters)
-    text = text.substr(0, maxCharacters);
-  bool narrow = true;
-  for (char16_t c : text)
-    narrow &= c <= 0xFF;
-  std::vector<std::uint8_t> out(11, 0);
-  out[0] = 0xA8;
-  out[3] = static_cast<std::uint8_t>(flags | (narrow ? 0x02 : 0x04));
-  out[8] = static_cast<std::uint8_t>(text.size() + 1);
-  for (char16_t c : text) {
-    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    if (!narrow)
-      out.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  out.push_back(0);
-  if (!narrow)
+std::vector<std::uint8_t> packText16(std::u16string_view text, std::uint8_t flags) {
+    if (text.size() > maxCharacters)
+        text = text.substr(0, maxCharacters);
+    bool narrow = true;
+    for (char16_t c : text)
+        narrow &= c <= 0xFF;
+    std::vector<std::uint8_t> out(11, 0);
+    out[0] = 0xA8;
+    out[3] = static_cast<std::uint8_t>(flags | (narrow ? 0x02 : 0x04));
+    out[8] = static_cast<std::uint8_t>(text.size() + 1);
+    for (char16_t c : text) {
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        if (!narrow)
+            out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
     out.push_back(0);
-  return out;
-}
-
-LookedUpText lookupText(World &world, std::string_view key) {
-  if (!world.strings)
-    return {qor::strings::toUtf16(key), {}};
-  if (const auto *label = world.strings->find(key);
-      label && !label->strings.empty()) {
-    std::size_t pick = 0;
-    if (label->strings.size() > 1 && world.rng)
-      pick = static_cast<std::size_t>(qor::uniformInt(
-          *world.rng, 0, static_cast<int>(label->strings.size()) - 1));
-    const auto &entry = label->strings[pick];
-    return {entry.text, entry.extra};
-  }
-  return {u"MISSING:'" + qor::strings::toUtf16(key) + u"'", {}};
-}
-
-std::u16string replaceFirstPlaceholder(std::u16string_view text,
-                                       std::u16string_view argument) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != u'%')
-      continue;
-    std::size_t length = 0;
-    if (isPlaceholderLetter(text[i + 1]))
-      length = 2;
-    else if (text[i + 1] == u'l' && i + 2 < text.size() &&
-             isPlaceholderLetter(text[i + 2]))
-      length = 3;
-    if (length == 0)
-      continue;
-    std::u16string out(text.substr(0, i));
-    out.append(argument);
-    out.append(text.substr(i + length));
+    if (!narrow)
+        out.push_back(0);
     return out;
-  }
-  return std::u16string(text);
+}
+
+LookedUpText lookupText(World& world, std::string_view key) {
+    if (!world.strings)
+        return {qor::strings::toUtf16(key), {}};
+    if (const auto* label = world.strings->find(key); label && !label->strings.empty()) {
+        std::size_t pick = 0;
+        if (label->strings.size() > 1 && world.rng)
+            pick =
+                static_cast<std::size_t>(qor::uniformInt(*world.rng, 0, static_cast<int>(label->strings.size()) - 1));
+        const auto& entry = label->strings[pick];
+        return {entry.text, entry.extra};
+    }
+    return {u"MISSING:'" + qor::strings::toUtf16(key) + u"'", {}};
+}
+
+std::u16string replaceFirstPlaceholder(std::u16string_view text, std::u16string_view argument) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'%')
+            continue;
+        std::size_t length = 0;
+        if (isPlaceholderLetter(text[i + 1]))
+            length = 2;
+        else if (text[i + 1] == u'l' && i + 2 < text.size() && isPlaceholderLetter(text[i + 2]))
+            length = 3;
+        if (length == 0)
+            continue;
+        std::u16string out(text.substr(0, i));
+        out.append(argument);
+        out.append(text.substr(i + length));
+        return out;
+    }
+    return std::u16string(text);
 }
 
 void World::textToAll(std::u16string_view text, std::uint8_t textFlags) {
-  queueMessage(packText16(text, textFlags), 1, 0);
+    queueMessage(packText16(text, textFlags), 1, 0);
 }
 
-void World::informText(const ServerObject &player, std::string_view key,
-                       std::optional<std::u16string_view> argument) {
-  if (!player.playerData)
-    return;
-  std::u16string text = lookupText(*this, key).text;
-  if (argument && text.size() > 1)
-    text = replaceFirstPlaceholder(text, *argument);
-  queueMessage(packText16(text, 0), 1, player.id);
+void World::informText(const ServerObject& player, std::string_view key, std::optional<std::u16string_view> argument) {
+    if (!player.playerData)
+        return;
+    std::u16string text = lookupText(*this, key).text;
+    if (argument && text.size() > 1)
+        text = replaceFirstPlaceholder(text, *argument);
+    queueMessage(packText16(text, 0), 1, player.id);
 }
 
-void World::say(const ServerObject &speaker, std::u16string_view text,
-                std::uint16_t frames) {
-  auto bytes = packText16(text, 0);
-  put16(bytes, 1, speaker.networkNumber());
-  put16(bytes, 4, static_cast<std::uint32_t>(qor::floatToInt32(speaker.x)));
-  put16(bytes, 6, static_cast<std::uint32_t>(qor::floatToInt32(speaker.y)));
-  put16(bytes, 9, frames);
-  queueMessage(std::move(bytes), 1, 0);
+void World::say(const ServerObject& speaker, std::u16string_view text, std::uint16_t frames) {
+    auto bytes = packText16(text, 0);
+    put16(bytes, 1, speaker.networkNumber());
+    put16(bytes, 4, static_cast<std::uint32_t>(qor::floatToInt32(speaker.x)));
+    put16(bytes, 6, static_cast<std::uint32_t>(qor::floatToInt32(speaker.y)));
+    put16(bytes, 9, frames);
+    queueMessage(std::move(bytes), 1, 0);
 }
 
-void World::endSpeech(const ServerObject *speaker) {
-  std::vector<std::uint8_t> bytes{0xCA, 0, 0};
-  put16(bytes, 1, speaker ? speaker->networkNumber() : 0xDEAD);
-  queueMessage(std::move(bytes), 1, 0);
+void World::endSpeech(const ServerObject* speaker) {
+    std::vector<std::uint8_t> bytes{0xCA, 0, 0};
+    put16(bytes, 1, speaker ? speaker->networkNumber() : 0xDEAD);
+    queueMessage(std::move(bytes), 1, 0);
 }
 
 } // namespace qor::server

@@ -13,17 +13,15 @@ namespace qor::server {
 class World;
 
 struct LookedUpText {
-  std::u16string text;
-  std::string speech; // speech file name, empty when none
+    std::u16string text;
+    std::string speech; // speech file name, empty when none
 };
 
 // A text message with sender 0, position 0 and duration 0.
-std::vector<std::uint8_t> packText16(std::u16string_view text,
-                                     std::uint8_t flags);
+std::vector<std::uint8_t> packText16(std::u16string_view text, std::uint8_t flags);
 // A key's line (one of its variants at random), or "MISSING:'key'".
-LookedUpText lookupText(World &world, std::string_view key);
+LookedUpText lookupText(World& world, std::string_view key);
 // The text with its first %S, %s, %d, %i (or %l and one of those) replaced.
-std::u16string replaceFirstPlaceholder(std::u16string_view text,
-                                       std::u16string_view argument);
+std::u16string replaceFirstPlaceholder(std::u16string_view text, std::u16string_view argument);
 
 } // namespace qor::server

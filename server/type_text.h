@@ -15,19 +15,19 @@ namespace qor::server {
 // each read skips leading white space first.
 class TypeTextScanner {
 public:
-  explicit TypeTextScanner(std::string_view text) : rest_(text) {}
+    explicit TypeTextScanner(std::string_view text) : rest_(text) {}
 
-  // A decimal integer (sign allowed), saturated to the 32-bit range.
-  std::optional<std::int32_t> readInt();
-  // A floating-point number as strtof reads it (also "nan", "inf", hex).
-  std::optional<float> readFloat();
-  // A run of non-blank characters.
-  std::optional<std::string_view> readWord();
-  std::string_view rest() const { return rest_; }
+    // A decimal integer (sign allowed), saturated to the 32-bit range.
+    std::optional<std::int32_t> readInt();
+    // A floating-point number as strtof reads it (also "nan", "inf", hex).
+    std::optional<float> readFloat();
+    // A run of non-blank characters.
+    std::optional<std::string_view> readWord();
+    std::string_view rest() const { return rest_; }
 
 private:
-  void skipSpace();
-  std::string_view rest_;
+    void skipSpace();
+    std::string_view rest_;
 };
 
 // The float at the start of text (after white space), as strtof reads it;

@@ -43,268 +43,258 @@ struct PlayerAnimationTable;
 // World flags used by the core.
 namespace world_flag {
 enum : std::uint32_t {
-  Intermission = 0x8,
-  KingOfTheRealm = 0x10,
-  CaptureTheFlag = 0x20,
-  Flagball = 0x40,
-  RefuseSpells = 0x80,
-  Deathmatch = 0x100,
-  CoopTeams = 0x200,
-  Elimination = 0x400,
-  Solo = 0x800,
-  Quest = 0x1000,
-  Arena = 0x2000,
-  Paused = 0x40000,
-  SoundsOff = 0x80000,
-  StaticAsObjects = 0x200000,
-  GameEnd = 0x4000000,
-  InHostWork = 0x8000000,
-  ModeMask = 0x17F0,
+    Intermission = 0x8,
+    KingOfTheRealm = 0x10,
+    CaptureTheFlag = 0x20,
+    Flagball = 0x40,
+    RefuseSpells = 0x80,
+    Deathmatch = 0x100,
+    CoopTeams = 0x200,
+    Elimination = 0x400,
+    Solo = 0x800,
+    Quest = 0x1000,
+    Arena = 0x2000,
+    Paused = 0x40000,
+    SoundsOff = 0x80000,
+    StaticAsObjects = 0x200000,
+    GameEnd = 0x4000000,
+    InHostWork = 0x8000000,
+    ModeMask = 0x17F0,
 };
 }
 
 struct OutgoingMessage {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t reliable = 0;
-  std::uint32_t target = 0; // 0 every client
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t reliable = 0;
+    std::uint32_t target = 0; // 0 every client
 };
 
 struct SoundEvent {
-  std::uint32_t sound = 0;
-  std::uint32_t source = 0;
-  float x = 0, y = 0;
-  std::uint32_t frame = 0;
+    std::uint32_t sound = 0;
+    std::uint32_t source = 0;
+    float x = 0, y = 0;
+    std::uint32_t frame = 0;
 };
 
 // A contact found by the contact step: the mover and what it touched (an
 // object id, 0xFFFFFFFF a wall, 0xFFFFFFFE lava), and the step's own bytes.
 struct ContactEvent {
-  std::uint32_t mover = 0;
-  std::uint32_t other = 0;
-  std::array<std::uint8_t, 8> extra{};
+    std::uint32_t mover = 0;
+    std::uint32_t other = 0;
+    std::array<std::uint8_t, 8> extra{};
 };
 
 struct Waypoint {
-  std::uint32_t id = 0;
-  std::string name;
-  float x = 0, y = 0;
+    std::uint32_t id = 0;
+    std::string name;
+    float x = 0, y = 0;
 };
 
 struct MapPolygon {
-  struct Point {
-    std::int32_t x = 0, y = 0;
-  };
-  std::vector<Point> points;
-  std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-  std::string enterHandler, exitHandler;
+    struct Point {
+        std::int32_t x = 0, y = 0;
+    };
+    std::vector<Point> points;
+    std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    std::string enterHandler, exitHandler;
 };
 
 struct ObjectGroup {
-  std::uint32_t id = 0;
-  std::string name;
-  std::uint8_t kind = 0; // 3: a group of groups
-  std::vector<std::uint32_t> members;
+    std::uint32_t id = 0;
+    std::string name;
+    std::uint8_t kind = 0; // 3: a group of groups
+    std::vector<std::uint32_t> members;
 };
 
 // An object the map holds apart from the registry.
 struct MapObjectRecord {
-  std::int32_t id = 0;
-  std::unique_ptr<ServerObject> object;
-  bool present = false;
+    std::int32_t id = 0;
+    std::unique_ptr<ServerObject> object;
+    bool present = false;
 };
 
 struct PendingEvent {
-  std::uint8_t kind = 0;
-  std::uint32_t arg = 0;
-  std::uint32_t startFrame = 0;
-  std::uint32_t delay = 0;
+    std::uint8_t kind = 0;
+    std::uint32_t arg = 0;
+    std::uint32_t startFrame = 0;
+    std::uint32_t delay = 0;
 };
 
 class World {
 public:
-  World();
-  World(const World &) = delete;
-  World &operator=(const World &) = delete;
-  ~World();
+    World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World();
 
-  // Game flags and tables.
-  std::uint32_t flags = 0x2100;
-  const qor::things::GameData *gameData = nullptr;
-  const qor::strings::StringTable *strings = nullptr;
-  ScriptHost *mapScript = nullptr;
-  HostClient *hostClient = nullptr;
-  ModeHooks *modeHooks = nullptr;
-  std::minstd_rand *rng = nullptr;
-  std::uint32_t teamRules = 0;
-  std::uint8_t questRestartPending = 0;
-  std::uint32_t questRestartCountdown = 0;
-  std::int32_t questLevel = 0;
-  std::array<std::uint8_t, 14> hostSwitches{};
-  std::uint32_t mapFlags = 0;
-  std::array<std::uint16_t, 6> scoreLimits{};
-  std::array<std::uint8_t, 6> timeLimits{};
-  std::uint8_t teamAssignment = 0;
-  std::uint64_t stepCount = 0;
-  std::uint64_t pauseUntil = 0;
-  PendingEvent pendingEvent;
-  std::string saveName;
-  std::uint32_t ruleFlags = 0;
-  std::uint8_t ruleByteA = 0, ruleByteA2 = 0, ruleByteB = 0;
-  const qor::things::MonsterDb *monsters = nullptr;
-  const qor::things::SoundSetDb *soundSets = nullptr;
-  const void *soundTable = nullptr;
-  const qor::things::ThingDb *thingDb = nullptr;
-  const PlayerAnimationTable *playerAnimations = nullptr;
-  std::uint32_t frame = 0;
-  std::uint32_t ownerSeqCounter = 0;
-  std::uint32_t creatureReports = 0;
-  std::uint64_t soundLimit = 0;
-  std::optional<std::string> nextMapName;
-  std::string mapName;
-  std::uint32_t pendingAbility = 0;
-  const qor::things::ModifierDb *modifierTable = nullptr;
-  // The objects pass's player list while it runs; null otherwise.
-  const std::vector<ServerObject *> *framePlayers = nullptr;
+    // Game flags and tables.
+    std::uint32_t flags = 0x2100;
+    const qor::things::GameData* gameData = nullptr;
+    const qor::strings::StringTable* strings = nullptr;
+    ScriptHost* mapScript = nullptr;
+    HostClient* hostClient = nullptr;
+    ModeHooks* modeHooks = nullptr;
+    std::minstd_rand* rng = nullptr;
+    std::uint32_t teamRules = 0;
+    std::uint8_t questRestartPending = 0;
+    std::uint32_t questRestartCountdown = 0;
+    std::int32_t questLevel = 0;
+    std::array<std::uint8_t, 14> hostSwitches{};
+    std::uint32_t mapFlags = 0;
+    std::array<std::uint16_t, 6> scoreLimits{};
+    std::array<std::uint8_t, 6> timeLimits{};
+    std::uint8_t teamAssignment = 0;
+    std::uint64_t stepCount = 0;
+    std::uint64_t pauseUntil = 0;
+    PendingEvent pendingEvent;
+    std::string saveName;
+    std::uint32_t ruleFlags = 0;
+    std::uint8_t ruleByteA = 0, ruleByteA2 = 0, ruleByteB = 0;
+    const qor::things::MonsterDb* monsters = nullptr;
+    const qor::things::SoundSetDb* soundSets = nullptr;
+    const void* soundTable = nullptr;
+    const qor::things::ThingDb* thingDb = nullptr;
+    const PlayerAnimationTable* playerAnimations = nullptr;
+    std::uint32_t frame = 0;
+    std::uint32_t ownerSeqCounter = 0;
+    std::uint32_t creatureReports = 0;
+    std::uint64_t soundLimit = 0;
+    std::optional<std::string> nextMapName;
+    std::string mapName;
+    std::uint32_t pendingAbility = 0;
+    const qor::things::ModifierDb* modifierTable = nullptr;
+    // The objects pass's player list while it runs; null otherwise.
+    const std::vector<ServerObject*>* framePlayers = nullptr;
 
-  // The registry.
-  std::vector<std::uint32_t> reservedIds;
-  std::map<std::uint32_t, ServerObject> objects;
-  std::vector<ServerObject *> objectIndex;
-  std::vector<std::uint64_t> objectIndexBits;
-  // Generations of the cached per-kind lists and of deletions: raised when
-  // an object gains or loses a player, sentry or ball record, or is deleted.
-  std::uint32_t playerListRevision = 0;
-  std::uint32_t sentryListRevision = 0;
-  std::uint32_t kindListRevision = 0;
-  std::uint32_t deletionCount = 0;
-  std::map<std::uint32_t, std::vector<std::uint32_t>> linkedIds;
-  ObjectListCache playerListCache;
-  std::vector<MapObjectRecord> mapObjectRecords;
-  ObjectGrid objectGrid;
-  std::vector<std::uint32_t> newObjectIds;
-  ObjectPrototypes prototypes;
-  ContactLog contactLog;
-  std::vector<OutgoingMessage> clientMessages;
-  std::vector<Waypoint> waypoints;
-  std::vector<MapPolygon> polygons;
-  std::vector<SoundEvent> soundEvents;
-  std::uint32_t polygonRayTurn = 0;
-  std::vector<ObjectGroup> groups;
-  std::uint32_t nextObjectId = 0x4000;
-  std::deque<std::uint32_t> freeObjectIds;
-  std::uint32_t nextScriptId = 1000000000;
-  // Ids the default removal took out at its last run, given back at its next.
-  std::vector<std::uint32_t> idsToFree;
-  WorldSeams *seams = &defaultSeams();
+    // The registry.
+    std::vector<std::uint32_t> reservedIds;
+    std::map<std::uint32_t, ServerObject> objects;
+    std::vector<ServerObject*> objectIndex;
+    std::vector<std::uint64_t> objectIndexBits;
+    // Generations of the cached per-kind lists and of deletions: raised when
+    // an object gains or loses a player, sentry or ball record, or is deleted.
+    std::uint32_t playerListRevision = 0;
+    std::uint32_t sentryListRevision = 0;
+    std::uint32_t kindListRevision = 0;
+    std::uint32_t deletionCount = 0;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> linkedIds;
+    ObjectListCache playerListCache;
+    std::vector<MapObjectRecord> mapObjectRecords;
+    ObjectGrid objectGrid;
+    std::vector<std::uint32_t> newObjectIds;
+    ObjectPrototypes prototypes;
+    ContactLog contactLog;
+    std::vector<OutgoingMessage> clientMessages;
+    std::vector<Waypoint> waypoints;
+    std::vector<MapPolygon> polygons;
+    std::vector<SoundEvent> soundEvents;
+    std::uint32_t polygonRayTurn = 0;
+    std::vector<ObjectGroup> groups;
+    std::uint32_t nextObjectId = 0x4000;
+    std::deque<std::uint32_t> freeObjectIds;
+    std::uint32_t nextScriptId = 1000000000;
+    // Ids the default removal took out at its last run, given back at its next.
+    std::vector<std::uint32_t> idsToFree;
+    WorldSeams* seams = &defaultSeams();
 
-  // Lookups by id.
-  ServerObject *objectById(std::uint32_t id) const;
-  ServerObject *liveObject(std::uint32_t id) const;
-  ServerObject *objectByRef(std::uint32_t ref) const;
-  ServerObject *objectByPlainRef(std::uint32_t ref) const;
-  ServerObject *objectByScriptId(std::uint32_t scriptId);
-  ServerObject *objectByName(std::string_view name);
-  ServerObject *mapObjectById(std::int32_t id) const;
+    // Lookups by id.
+    ServerObject* objectById(std::uint32_t id) const;
+    ServerObject* liveObject(std::uint32_t id) const;
+    ServerObject* objectByRef(std::uint32_t ref) const;
+    ServerObject* objectByPlainRef(std::uint32_t ref) const;
+    ServerObject* objectByScriptId(std::uint32_t scriptId);
+    ServerObject* objectByName(std::string_view name);
+    ServerObject* mapObjectById(std::int32_t id) const;
 
-  // Links between objects and the map extents they answer for.
-  void registerLink(const ServerObject &object);
-  void setLinkId(ServerObject &object, std::uint32_t linkId);
-  void pairObjects(const std::vector<std::uint32_t> &ids);
-  void refreshReference(ServerObject &object);
+    // Links between objects and the map extents they answer for.
+    void registerLink(const ServerObject& object);
+    void setLinkId(ServerObject& object, std::uint32_t linkId);
+    void pairObjects(const std::vector<std::uint32_t>& ids);
+    void refreshReference(ServerObject& object);
 
-  // Ids.
-  std::uint32_t newObjectId();
-  std::vector<std::uint32_t> takeNewObjectIds();
-  void releaseObjectId(std::uint32_t id);
-  // The store entry for an id (made with the default state when new) with
-  // the id index pointing at it; whether it was made.
-  std::pair<ServerObject *, bool> objectSlot(std::uint32_t id);
-  // Takes an object out of the store and the index (no other bookkeeping).
-  void eraseObject(std::uint32_t id);
+    // Ids.
+    std::uint32_t newObjectId();
+    std::vector<std::uint32_t> takeNewObjectIds();
+    void releaseObjectId(std::uint32_t id);
+    // The store entry for an id (made with the default state when new) with
+    // the id index pointing at it; whether it was made.
+    std::pair<ServerObject*, bool> objectSlot(std::uint32_t id);
+    // Takes an object out of the store and the index (no other bookkeeping).
+    void eraseObject(std::uint32_t id);
 
-  // Map elements.
-  const Waypoint *waypointById(std::uint32_t id) const;
-  const Waypoint *waypointByName(std::string_view name) const;
-  const Waypoint *waypointNamed(std::string_view name) const;
-  const ObjectGroup *groupNamed(std::string_view name) const;
-  const ObjectGroup *groupById(std::uint32_t id) const;
-  std::optional<std::uint8_t> groupKind(const ObjectGroup &group) const;
-  const ObjectGroup *groupByName(std::string_view name,
-                                 std::uint8_t kind) const;
-  std::uint32_t polygonAt(std::int32_t x, std::int32_t y, std::uint32_t hint,
-                          bool scriptedOnly);
-  bool pointInPolygon(const MapPolygon &polygon, std::int32_t x, std::int32_t y,
-                      bool scriptedOnly);
+    // Map elements.
+    const Waypoint* waypointById(std::uint32_t id) const;
+    const Waypoint* waypointByName(std::string_view name) const;
+    const Waypoint* waypointNamed(std::string_view name) const;
+    const ObjectGroup* groupNamed(std::string_view name) const;
+    const ObjectGroup* groupById(std::uint32_t id) const;
+    std::optional<std::uint8_t> groupKind(const ObjectGroup& group) const;
+    const ObjectGroup* groupByName(std::string_view name, std::uint8_t kind) const;
+    std::uint32_t polygonAt(std::int32_t x, std::int32_t y, std::uint32_t hint, bool scriptedOnly);
+    bool pointInPolygon(const MapPolygon& polygon, std::int32_t x, std::int32_t y, bool scriptedOnly);
 
-  // A game-data number for this world's game kind; 0 when unknown.
-  float gameNumber(std::string_view name, std::uint64_t index = 0) const;
+    // A game-data number for this world's game kind; 0 when unknown.
+    float gameNumber(std::string_view name, std::uint64_t index = 0) const;
 
-  // The grid (see object_grid.h).
-  void moveObject(ServerObject &object, const GridBox *box, float x, float y);
-  void linkObject(ServerObject &object, const GridBox *box, float x, float y);
-  void unlinkObject(ServerObject &object);
-  void updateGrid();
+    // The grid (see object_grid.h).
+    void moveObject(ServerObject& object, const GridBox* box, float x, float y);
+    void linkObject(ServerObject& object, const GridBox* box, float x, float y);
+    void unlinkObject(ServerObject& object);
+    void updateGrid();
 
-  // Creation by type name.
-  ServerObject *createObject(const qor::things::ThingDb &things,
-                             std::string_view typeName, float x, float y);
-  ServerObject *spawnObject(const qor::things::ThingDb &things,
-                            std::string_view typeName, std::uint32_t frame,
-                            float x, float y);
-  // Marks an object deleted; it leaves at the end of the frame.
-  void deleteObject(ServerObject &object);
-  // The default end-of-frame removal of deleted objects.
-  void removeDeletedObjects(const std::vector<std::uint32_t> *ids);
+    // Creation by type name.
+    ServerObject* createObject(const qor::things::ThingDb& things, std::string_view typeName, float x, float y);
+    ServerObject* spawnObject(const qor::things::ThingDb& things, std::string_view typeName, std::uint32_t frame,
+                              float x, float y);
+    // Marks an object deleted; it leaves at the end of the frame.
+    void deleteObject(ServerObject& object);
+    // The default end-of-frame removal of deleted objects.
+    void removeDeletedObjects(const std::vector<std::uint32_t>* ids);
 
-  // Players.
-  std::shared_ptr<const std::vector<ServerObject *>> playerObjects();
-  const std::vector<ServerObject *> &
-  playersBySlot(std::vector<ServerObject *> &out);
+    // Players.
+    std::shared_ptr<const std::vector<ServerObject*>> playerObjects();
+    const std::vector<ServerObject*>& playersBySlot(std::vector<ServerObject*>& out);
 
-  // Owner chains and hostility.
-  ServerObject &ownerTop(ServerObject &object);
-  ServerObject *owningPlayer(ServerObject *object);
-  bool isEnemy(ServerObject &a, ServerObject &b);
-  ServerObject *objectUnderCursor(ServerObject &player);
+    // Owner chains and hostility.
+    ServerObject& ownerTop(ServerObject& object);
+    ServerObject* owningPlayer(ServerObject* object);
+    bool isEnemy(ServerObject& a, ServerObject& b);
+    ServerObject* objectUnderCursor(ServerObject& player);
 
-  // Summons, control and friend bits.
-  bool ownedBy(const ServerObject &owner, const ServerObject &object) const;
-  bool mayControlMore(const qor::things::ThingDb &things,
-                      const ServerObject &owner, int index) const;
-  std::vector<ServerObject *> summonedCreaturesOf(const ServerObject &owner);
-  bool isFriendOf(ServerObject &player, ServerObject &object);
-  void noteWatchers(ServerObject &object);
-  void refreshPlayerFriendBits(ServerObject &player);
-  void acquireCreature(ServerObject &player, ServerObject &creature);
-  void reportSimpleObject(ServerObject &player, ServerObject &object);
+    // Summons, control and friend bits.
+    bool ownedBy(const ServerObject& owner, const ServerObject& object) const;
+    bool mayControlMore(const qor::things::ThingDb& things, const ServerObject& owner, int index) const;
+    std::vector<ServerObject*> summonedCreaturesOf(const ServerObject& owner);
+    bool isFriendOf(ServerObject& player, ServerObject& object);
+    void noteWatchers(ServerObject& object);
+    void refreshPlayerFriendBits(ServerObject& player);
+    void acquireCreature(ServerObject& player, ServerObject& creature);
+    void reportSimpleObject(ServerObject& player, ServerObject& object);
 
-  // Messages.
-  void queueMessage(std::vector<std::uint8_t> bytes, std::uint8_t reliable,
-                    std::uint32_t target);
-  void textToAll(std::u16string_view text, std::uint8_t flags);
-  void informText(const ServerObject &player, std::string_view key,
-                  std::optional<std::u16string_view> argument = std::nullopt);
-  void say(const ServerObject &speaker, std::u16string_view text,
-           std::uint16_t frames);
-  void endSpeech(const ServerObject *speaker);
+    // Messages.
+    void queueMessage(std::vector<std::uint8_t> bytes, std::uint8_t reliable, std::uint32_t target);
+    void textToAll(std::u16string_view text, std::uint8_t flags);
+    void informText(const ServerObject& player, std::string_view key,
+                    std::optional<std::u16string_view> argument = std::nullopt);
+    void say(const ServerObject& speaker, std::u16string_view text, std::uint16_t frames);
+    void endSpeech(const ServerObject* speaker);
 
-  // The contact log.
-  bool addContactPair(std::uint32_t a, std::uint32_t b);
-  void logContact(std::uint32_t a, std::uint32_t b, float x, float y);
+    // The contact log.
+    bool addContactPair(std::uint32_t a, std::uint32_t b);
+    void logContact(std::uint32_t a, std::uint32_t b, float x, float y);
 
-  // Player action states.
-  bool setPlayerAction(ServerObject &unit, std::uint8_t state,
-                       std::uint32_t now);
+    // Player action states.
+    bool setPlayerAction(ServerObject& unit, std::uint8_t state, std::uint32_t now);
 
 private:
-  void indexObject(ServerObject &object);
-  void unindexObject(std::uint32_t id);
+    void indexObject(ServerObject& object);
+    void unindexObject(std::uint32_t id);
 };
 
 // Whether two waypoint or group names match (map parts ignore letter case).
 bool nameMatches(std::string_view a, std::string_view b);
 
 // The deletion of one object counted in its world.
-void noteDeletion(World &world, ServerObject &object);
+void noteDeletion(World& world, ServerObject& object);
 
 } // namespace qor::server

@@ -27,98 +27,82 @@ struct PlayerAnimationTable;
 
 class WorldSeams {
 public:
-  virtual ~WorldSeams() = default;
+    virtual ~WorldSeams() = default;
 
-  // Map loading: builds the new world from the map (the default loads an
-  // empty world of that name).
-  virtual void enterMap(Simulation &sim, const qor::map::MapFile &map,
-                        std::string_view mapName);
-  // The end of every world frame, and the motion of the sub-steps between.
-  virtual void endFrame(Simulation &) {}
-  virtual void subStep(Simulation &, std::uint32_t /*phase*/,
-                       std::uint32_t /*stepsPerFrame*/) {}
+    // Map loading: builds the new world from the map (the default loads an
+    // empty world of that name).
+    virtual void enterMap(Simulation& sim, const qor::map::MapFile& map, std::string_view mapName);
+    // The end of every world frame, and the motion of the sub-steps between.
+    virtual void endFrame(Simulation&) {}
+    virtual void subStep(Simulation&, std::uint32_t /*phase*/, std::uint32_t /*stepsPerFrame*/) {}
 
-  // Rules of the game host.
-  virtual void resetRound(Fight &) {}
-  virtual void checkGameEnd(Fight &) {}
-  virtual void camperAlarm(World &, std::uint32_t & /*camperCheckFrame*/) {}
-  virtual void eliminationChecks(Fight &) {}
-  virtual void assignNearestTeams(Fight &) {}
-  virtual void questFrame(Fight &) {}
-  virtual void observerFrame(Fight &, ServerObject &) {}
-  virtual void suddenDeathDrain(Fight &, ServerObject &) {}
-  virtual void modeRulesFrame(Fight &) {}
-  virtual void respawnFrame(Fight &) {}
-  virtual void questRescale(Fight &) {}
-  virtual void leaveTeam(World &, ServerObject &) {}
-  virtual void backIntoPlay(Fight &, ServerObject &) {}
+    // Rules of the game host.
+    virtual void resetRound(Fight&) {}
+    virtual void checkGameEnd(Fight&) {}
+    virtual void camperAlarm(World&, std::uint32_t& /*camperCheckFrame*/) {}
+    virtual void eliminationChecks(Fight&) {}
+    virtual void assignNearestTeams(Fight&) {}
+    virtual void questFrame(Fight&) {}
+    virtual void observerFrame(Fight&, ServerObject&) {}
+    virtual void suddenDeathDrain(Fight&, ServerObject&) {}
+    virtual void modeRulesFrame(Fight&) {}
+    virtual void respawnFrame(Fight&) {}
+    virtual void questRescale(Fight&) {}
+    virtual void leaveTeam(World&, ServerObject&) {}
+    virtual void backIntoPlay(Fight&, ServerObject&) {}
 
-  // Items.
-  virtual void itemModifierEffects(Fight &, ServerObject & /*unit*/) {}
-  virtual void dropAll(Fight &, ServerObject & /*carrier*/) {}
-  virtual void giveStartingOutfit(Fight &, ServerObject & /*player*/) {}
-  virtual void cancelTrade(World &, ServerObject & /*player*/) {}
-  virtual void equipAll(World &, ServerObject & /*creature*/) {}
+    // Items.
+    virtual void itemModifierEffects(Fight&, ServerObject& /*unit*/) {}
+    virtual void dropAll(Fight&, ServerObject& /*carrier*/) {}
+    virtual void giveStartingOutfit(Fight&, ServerObject& /*player*/) {}
+    virtual void cancelTrade(World&, ServerObject& /*player*/) {}
+    virtual void equipAll(World&, ServerObject& /*creature*/) {}
 
-  // The objects pass.
-  virtual void updatePlayer(Fight &, ServerObject &,
-                            const PlayerAnimationTable &) {}
-  virtual void doorFrame(Fight &, ServerObject &) {}
-  virtual void aiUpdate(Fight &, ServerObject &) {}
-  virtual void runUpdateHandler(Fight &, ServerObject &) {}
-  virtual void verticalStep(Fight &, ServerObject &) {}
-  virtual void settleOrRequest(World &, ServerObject &) {}
-  virtual void projectileFrame(Fight &) {}
-  virtual void contactStep(Fight &, std::vector<ContactEvent> &) {}
-  virtual void runContacts(Fight &, std::vector<ContactEvent> &) {}
-  virtual void statusEffects(Fight &, ServerObject &) {}
-  virtual bool takesContacts(const ServerObject &) { return false; }
-  virtual void queueContact(World &, ServerObject &) {}
-  virtual void updateSecretWalls(World &) {}
-  virtual void spellsFrame(Fight &) {}
-  virtual void abilitiesFrame(Fight &) {}
-  // The end-of-frame removal; the default takes the deleted objects out
-  // and gives their ids back one run late (World::removeDeletedObjects).
-  virtual void removeDeleted(World &world, std::minstd_rand &rng,
-                             const std::vector<std::uint32_t> *ids, bool flag);
+    // The objects pass.
+    virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}
+    virtual void doorFrame(Fight&, ServerObject&) {}
+    virtual void aiUpdate(Fight&, ServerObject&) {}
+    virtual void runUpdateHandler(Fight&, ServerObject&) {}
+    virtual void verticalStep(Fight&, ServerObject&) {}
+    virtual void settleOrRequest(World&, ServerObject&) {}
+    virtual void projectileFrame(Fight&) {}
+    virtual void contactStep(Fight&, std::vector<ContactEvent>&) {}
+    virtual void runContacts(Fight&, std::vector<ContactEvent>&) {}
+    virtual void statusEffects(Fight&, ServerObject&) {}
+    virtual bool takesContacts(const ServerObject&) { return false; }
+    virtual void queueContact(World&, ServerObject&) {}
+    virtual void updateSecretWalls(World&) {}
+    virtual void spellsFrame(Fight&) {}
+    virtual void abilitiesFrame(Fight&) {}
+    // The end-of-frame removal; the default takes the deleted objects out
+    // and gives their ids back one run late (World::removeDeletedObjects).
+    virtual void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag);
 
-  // Sight, sounds and combat rules.
-  virtual bool canSee(World &, const ServerObject & /*viewer*/,
-                      const ServerObject & /*target*/) {
-    return true;
-  }
-  // Whether the point (px, py) lies in the object's box (turned 45 degrees)
-  // placed about (cx, cy); the contact rules own the shape test.
-  virtual bool boxCrossesSegment(const ServerObject &, float /*cx*/,
-                                 float /*cy*/, float /*px*/, float /*py*/) {
-    return false;
-  }
-  virtual void playSound(World &, const ServerObject & /*source*/,
-                         std::uint32_t /*sound*/) {}
-  virtual bool abilityActive(World &, const ServerObject & /*unit*/,
-                             std::uint32_t /*ability*/) {
-    return false;
-  }
-  virtual void cancelAbilities(World &, ServerObject &) {}
-  virtual void curePoison(World &, ServerObject &) {}
-  virtual void clearEnchantments(World &, ServerObject &) {}
+    // Sight, sounds and combat rules.
+    virtual bool canSee(World&, const ServerObject& /*viewer*/, const ServerObject& /*target*/) { return true; }
+    // Whether the point (px, py) lies in the object's box (turned 45 degrees)
+    // placed about (cx, cy); the contact rules own the shape test.
+    virtual bool boxCrossesSegment(const ServerObject&, float /*cx*/, float /*cy*/, float /*px*/, float /*py*/) {
+        return false;
+    }
+    virtual void playSound(World&, const ServerObject& /*source*/, std::uint32_t /*sound*/) {}
+    virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
+    virtual void cancelAbilities(World&, ServerObject&) {}
+    virtual void curePoison(World&, ServerObject&) {}
+    virtual void clearEnchantments(World&, ServerObject&) {}
 
-  // Spells and creatures.
-  virtual void endLastingOf(Fight &, ServerObject & /*caster*/,
-                            std::uint32_t /*spell*/) {}
-  virtual void stopLastingSpells(Fight &, ServerObject & /*caster*/,
-                                 std::uint32_t /*spell*/) {}
-  virtual void burnAway(Fight &, ServerObject & /*zombie*/) {}
+    // Spells and creatures.
+    virtual void endLastingOf(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
+    virtual void stopLastingSpells(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
+    virtual void burnAway(Fight&, ServerObject& /*zombie*/) {}
 
-  // Players' class numbers and camper state.
-  virtual void setPlayerClassNumbers(ServerObject &,
-                                     std::uint32_t /*gameFlags*/) {}
-  virtual void awardLevelAbilities(std::uint32_t /*gameFlags*/, ServerObject &,
-                                   int /*level*/) {}
-  virtual void resetCamper(ServerObject &, std::uint32_t /*frame*/) {}
+    // Players' class numbers and camper state.
+    virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}
+    virtual void awardLevelAbilities(std::uint32_t /*gameFlags*/, ServerObject&, int /*level*/) {}
+    virtual void resetCamper(ServerObject&, std::uint32_t /*frame*/) {}
 };
 
 // The seams used where none are installed.
-WorldSeams &defaultSeams();
+WorldSeams& defaultSeams();
 
 } // namespace qor::server

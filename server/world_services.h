@@ -9,8 +9,8 @@ namespace qor::server {
 class ServerObject;
 
 // The gap between two objects' outlines, at least 0.01.
-float edgeDistance(const ServerObject &a, const ServerObject &b);
+float edgeDistance(const ServerObject& a, const ServerObject& b);
 // One empty path shared by the whole process.
-const std::filesystem::path &emptyPath();
+const std::filesystem::path& emptyPath();
 
 } // namespace qor::server

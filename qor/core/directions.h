@@ -11,14 +11,14 @@
 namespace qor {
 
 struct DirectionVector {
-  float x = 0;
-  float y = 0;
+    float x = 0;
+    float y = 0;
 };
 
 struct DirectionStep {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const DirectionStep &) const = default;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const DirectionStep&) const = default;
 };
 
 // The direction of the vector (x, y), 0 to 255.
@@ -30,7 +30,7 @@ DirectionVector directionVector(std::uint8_t direction);
 DirectionStep directionStep16(std::uint8_t direction);
 // The same table under its other name (the facing's integer direction vector).
 inline DirectionStep directionOffset(std::uint8_t direction) {
-  return directionStep16(direction);
+    return directionStep16(direction);
 }
 // The facing's one-cell step: each component of directionStep16 is 1 above 6,
 // -1 below -6, else 0.

@@ -12,6 +12,6 @@ namespace qor {
 // generator (multiplier 48271, modulus 2^31 - 1). Draws 30 random bits at a
 // time and rejects the biased tail; the number of draws it takes is part of
 // the behaviour. hi < lo is treated as the unsigned range hi - lo.
-int uniformInt(std::minstd_rand &state, int lo, int hi);
+int uniformInt(std::minstd_rand& state, int lo, int hi);
 
 } // namespace qor

@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first || !second)
         std::abort();
     // GoldInit draws, the rest must be the same by either road.
-    if (first->typeId != second->typeId || first->classes != second->classes ||
-        first->maxHealth != second->maxHealth || first->charges != second->charges ||
-        first->shapeKind != second->shapeKind || first->collideAtom != second->collideAtom ||
-        first->material != second->material || first->flags != second->flags)
+    if (first->typeId != second->typeId || first->classes != second->classes || first->maxHealth != second->maxHealth ||
+        first->charges != second->charges || first->shapeKind != second->shapeKind ||
+        first->collideAtom != second->collideAtom || first->material != second->material ||
+        first->flags != second->flags)
         std::abort();
     world.spawnObject(things, "Fuzzed", 3, 20, 20);
     sim.step();
