@@ -23,6 +23,9 @@ struct Fight {
     const qor::things::ThingDb* things = nullptr;
     const qor::things::ModifierDb* modifiers = nullptr;
     ModeHooks* modeHooks = nullptr;
+    // The missile pass: the wall cell hit in the current step, and whether one was.
+    std::int32_t hitWallX = -1, hitWallY = -1;
+    std::uint8_t wallHit = 0;
 };
 
 } // namespace qor::server

@@ -159,6 +159,13 @@ ServerObject& fromType(ServerObject& out, World& world, const qor::things::Thing
     return out;
 }
 
+std::unique_ptr<ServerObject> makeDetachedObject(World& world, const qor::things::ThingDb& things,
+                                                 std::string_view typeName) {
+    auto object = std::make_unique<ServerObject>();
+    applyType(*object, world, things, typeName);
+    return object;
+}
+
 ServerObject* World::createObject(const qor::things::ThingDb& things, std::string_view typeName, float x, float y) {
     // A type the database lacks makes nothing: a typeless object has no
     // class and no shape, and nothing could handle it.

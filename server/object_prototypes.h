@@ -50,6 +50,10 @@ public:
 void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName);
 // The default state with the type applied, not stored and without ids.
 ServerObject& fromType(ServerObject& out, World& world, const qor::things::ThingDb& things, std::string_view typeName);
+// A complete object of the type, made as creation makes it, but neither
+// placed in the world nor given an id; the caller owns it.
+std::unique_ptr<ServerObject> makeDetachedObject(World& world, const qor::things::ThingDb& things,
+                                                 std::string_view typeName);
 // The type's INIT parameters.
 void applyTypeInit(World& world, ServerObject& object, const qor::things::ThingType& type, bool firstTime);
 

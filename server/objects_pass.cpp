@@ -113,8 +113,13 @@ void Simulation::updateObjects(std::uint32_t f) {
         } else if (o.updateAtom) {
             s.runUpdateHandler(ctx, o);
         }
-        if (timing)
+        if (timing) {
             addTime(kind, t0);
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now() - t0).count();
+            PhaseTime& byType = typeProfile[o.typeAtom];
+            byType.seconds += static_cast<double>(ns) / 1e9;
+            byType.count += 1;
+        }
         if (o.classes & MONSTER)
             o.resendMask = -1;
         s.verticalStep(ctx, o);

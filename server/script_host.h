@@ -19,6 +19,12 @@ public:
     virtual void forgetObject(std::uint32_t id) = 0;
 };
 
+// The map's compiled script as the simulation holds it. Empty until the
+// compiled script format is read here.
+struct ScriptProgram {
+    bool empty() const noexcept { return true; }
+};
+
 // The interpreter's state handed to builtins; defined by the script host.
 struct ScriptVmState;
 // The local player's front end; defined by the game host.

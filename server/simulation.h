@@ -77,6 +77,7 @@ public:
     std::unordered_map<std::uint32_t, std::uint32_t> idRemap;
     qor::map::MapFile map;
     std::vector<std::uint8_t> scriptBytes;
+    ScriptProgram program;
     std::unique_ptr<ScriptHost> scriptHost;
     std::uint8_t runMapInitialize = 0, runMapEntry = 0;
     std::uint8_t fullFrame = 0;
@@ -115,6 +116,8 @@ public:
     // Profiling of the step's phases (off by default; no clock is read then).
     bool profiling = false;
     std::array<PhaseTime, profilePhaseCount> profile{};
+    // Time of each object update by the object's type (null: no type, "-").
+    std::unordered_map<const HandlerAtom*, PhaseTime> typeProfile;
 
     void step();
     void run(std::uint32_t frames);

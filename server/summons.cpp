@@ -130,6 +130,20 @@ void World::refreshPlayerFriendBits(ServerObject& player) {
         }
 }
 
+void World::resetFriends(ServerObject& player) {
+    if (!player.playerData)
+        return;
+    queueMessage({0x36}, 1, player.id); // MSG_RESET_FRIENDS
+    refreshPlayerFriendBits(player);
+    seams->refreshFriendBits(*this, player);
+    std::vector<ServerObject*> owned;
+    for (auto& [id, o] : objects)
+        if ((o.classes & (MONSTER | PLAYER)) && o.ownerId == player.id)
+            owned.push_back(&o);
+    for (ServerObject* o : owned)
+        seams->refreshFriendBits(*this, *o);
+}
+
 void World::acquireCreature(ServerObject& player, ServerObject& creature) {
     std::vector<std::uint8_t> msg{0x6C};
     put16(msg, creature.networkNumber());

@@ -268,6 +268,7 @@ public:
     bool isFriendOf(ServerObject& player, ServerObject& object);
     void noteWatchers(ServerObject& object);
     void refreshPlayerFriendBits(ServerObject& player);
+    void resetFriends(ServerObject& player);
     void acquireCreature(ServerObject& player, ServerObject& creature);
     void reportSimpleObject(ServerObject& player, ServerObject& object);
 

@@ -95,6 +95,8 @@ public:
     virtual void endLastingOf(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
     virtual void stopLastingSpells(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
     virtual void burnAway(Fight&, ServerObject& /*zombie*/) {}
+    // An object's friend bits after a change of owner (creature control).
+    virtual void refreshFriendBits(World&, ServerObject&) {}
 
     // Players' class numbers and camper state.
     virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}
