@@ -247,7 +247,10 @@ std::uint32_t World::newObjectId() {
             candidate = freeObjectIds.front();
             freeObjectIds.pop_front();
         }
-        if (std::find(reservedIds.begin(), reservedIds.end(), candidate) == reservedIds.end())
+        // An id that an object of the map already holds is passed over too:
+        // handing it out would overwrite that object.
+        if (std::find(reservedIds.begin(), reservedIds.end(), candidate) == reservedIds.end() &&
+            objects.find(candidate) == objects.end())
             return candidate;
     }
 }

@@ -68,6 +68,14 @@ TEST_F(RegistryTest, IdsCountUpThenReuseOneRunLate) {
     EXPECT_EQ(w().freeObjectIds.size(), 1u);
 }
 
+TEST_F(RegistryTest, IdsHeldByMapObjectsAreNotHandedOut) {
+    ServerObject& mapObject = *w().objectSlot(16384).first;
+    mapObject.scriptId = 5;
+    ServerObject& made = *w().createObject(things, "Barrel", 0, 0);
+    EXPECT_EQ(made.id, 16385u);
+    EXPECT_EQ(mapObject.scriptId, 5u);
+}
+
 TEST_F(RegistryTest, ReservedIdSkippedInTheFreeQueueToo) {
     w().nextObjectId = 40000;
     w().freeObjectIds = {20000, 20001};
