@@ -69,15 +69,19 @@ std::unique_ptr<qor::server::Simulation> populated(const qor::things::ThingDb& t
     auto sim = std::make_unique<qor::server::Simulation>(things, o);
     qor::server::World& w = *sim->world;
     for (int i = 0; i < 5000; ++i) {
-        const float x = 50.0f + static_cast<float>((i * 37) % 5800);
-        const float y = 50.0f + static_cast<float>((i * 91) % 5800);
+        // Away from the edges, so that drifting objects stay in the field
+        // for thousands of frames and a frame's work stays the same.
+        const float x = 1000.0f + static_cast<float>((i * 37) % 3900);
+        const float y = 1000.0f + static_cast<float>((i * 91) % 3900);
         qor::server::ServerObject* obj = w.createObject(things, i % 3 == 2 ? "Ghoul" : "Barrel", x, y);
         if (i % 3 == 1)
-            obj->vx = (i % 2) ? 0.25f : -0.25f;
+            obj->vx = (i % 2) ? 0.1f : -0.1f;
         if (i % 3 == 2)
             obj->updating = 1;
     }
-    sim->step();
+    // A few frames first: the per-frame lists reach their working size.
+    for (std::uint32_t i = 0; i < 8 * steps; ++i)
+        sim->step();
     return sim;
 }
 
