@@ -150,10 +150,8 @@ AiStackEntry* aiPushAction(Fight& fight, ServerObject& creature, std::int32_t ki
                     break;
             }
         }
-        if (m.top == 0 && m.stack[0].kind == ACTION_IDLE)
-            at = 0;
-        else
-            at = m.top + 1;
+        // Above the top, also when the suspend step left idle alone.
+        at = m.top + 1;
     }
     m.top = at;
     AiStackEntry& entry = m.stack[static_cast<std::size_t>(at)];

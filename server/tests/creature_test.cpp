@@ -63,6 +63,15 @@ TEST_F(CreatureTest, SuspendingStartedActions) {
     EXPECT_EQ(c.monsterData->stack[1].kind, ACTION_MELEE_ATTACK);
 }
 
+TEST_F(CreatureTest, ASuspendedWaitLeavesIdleBelowTheNewEntry) {
+    ServerObject& c = creature();
+    aiPushAction(fight, c, ACTION_WAIT)->started = 1;
+    aiPushAction(fight, c, ACTION_HUNT);
+    EXPECT_EQ(c.monsterData->top, 1);
+    EXPECT_EQ(c.monsterData->stack[0].kind, ACTION_IDLE);
+    EXPECT_EQ(c.monsterData->stack[1].kind, ACTION_HUNT);
+}
+
 TEST_F(CreatureTest, PopTakesTheDependenciesBelowAndNoMore) {
     ServerObject& c = creature();
     aiPushAction(fight, c, ACTION_GUARD);
