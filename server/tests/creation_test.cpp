@@ -34,6 +34,7 @@ qor::things::ThingDb setUpThings() {
     b.addType("StuckWand", {"USE = WandUse 20 Fireball 0"});
     b.addType("ShortWand", {"USE = WandUse 20 Fireball"});
     b.addType("CastWand", {"USE = WandCastUse 7 1.5 SPELL_BLINK"});
+    b.addType("LongWand", {"USE = WandUse 3 " + std::string(100, 'M') + " 2 MULTI_SHOT"});
     b.addType("BadCircle", {"EXTENT = CIRCLE"});
     b.addType("BadBox", {"EXTENT = BOX 20"});
     b.addType("Circle", {"EXTENT = CIRCLE 12.5"});
@@ -142,6 +143,15 @@ TEST_F(CreationTest, Wands) {
     EXPECT_EQ(cast.charges, 7);
     EXPECT_EQ(cast.chargeDelay, 20);
     EXPECT_EQ(cast.spellId, 4); // SPELL_BLINK
+}
+
+TEST_F(CreationTest, LongWordsAreReadWhole) {
+    // No fixed-width buffers: a missile name of 100 characters stays one word
+    // and the rate after it is still read.
+    ServerObject& wand = make("LongWand");
+    EXPECT_EQ(atomName(wand.wandMissile), std::string(100, 'M'));
+    EXPECT_EQ(wand.chargeDelay, 15);
+    EXPECT_EQ(wand.multiShot, 1);
 }
 
 TEST_F(CreationTest, ExtentsAndHandlers) {
