@@ -1,9 +1,14 @@
 // Type lookup by name, the hot path of object creation.
 #include "qor/things/thing_db.h"
 
+#include "bench/heap_counter.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -29,29 +34,92 @@ std::vector<std::string> namesOf(const qor::things::ThingDb& db, const char* suf
     return names;
 }
 
-void BM_ThingDbFindHit(benchmark::State& state) {
+// Lookups of every type's name (hit) or of names one letter longer (miss),
+// with the heap allocations they made per lookup.
+void findEach(benchmark::State& state, const char* suffix) {
     const qor::things::ThingDb db = makeDb();
-    const std::vector<std::string> names = namesOf(db, "");
+    const std::vector<std::string> names = namesOf(db, suffix);
     std::size_t i = 0;
+    const std::uint64_t allocations = qor::bench::allocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.find(names[i]));
         i = i + 1 == names.size() ? 0 : i + 1;
     }
+    state.counters["allocs_per_lookup"] =
+        double(qor::bench::allocationCount() - allocations) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ThingDbFindHit(benchmark::State& state) { findEach(state, ""); }
 BENCHMARK(BM_ThingDbFindHit);
 
-void BM_ThingDbFindMiss(benchmark::State& state) {
+void BM_ThingDbFindMiss(benchmark::State& state) { findEach(state, "X"); }
+BENCHMARK(BM_ThingDbFindMiss);
+
+// The yardstick: the same names in a plain std::unordered_map.
+void plainFindEach(benchmark::State& state, const char* suffix) {
     const qor::things::ThingDb db = makeDb();
-    const std::vector<std::string> names = namesOf(db, "X");
+    std::unordered_map<std::string, std::uint32_t> plain;
+    for (std::uint32_t p = 0; p < db.types.size(); ++p)
+        plain.try_emplace(db.types[p].name, p);
+    const std::vector<std::string> names = namesOf(db, suffix);
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.find(names[i]));
+        auto it = plain.find(names[i]);
+        benchmark::DoNotOptimize(it == plain.end() ? nullptr : &db.types[it->second]);
         i = i + 1 == names.size() ? 0 : i + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ThingDbFindMiss);
+
+// Both side by side, batch by batch, so that a busy machine slows both alike:
+// the time of the database's lookups over the plain map's. Argument: 1 for
+// hits, 0 for misses.
+void BM_ThingDbFindOverPlainMap(benchmark::State& state) {
+    const qor::things::ThingDb db = makeDb();
+    std::unordered_map<std::string, std::uint32_t> plain;
+    for (std::uint32_t p = 0; p < db.types.size(); ++p)
+        plain.try_emplace(db.types[p].name, p);
+    const std::vector<std::string> names = namesOf(db, state.range(0) ? "" : "X");
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    auto timeOurs = [&] {
+        const auto t0 = Clock::now();
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(db.find(name));
+        ours += Clock::now() - t0;
+    };
+    auto timePlain = [&] {
+        const auto t0 = Clock::now();
+        for (const std::string& name : names) {
+            auto it = plain.find(name);
+            benchmark::DoNotOptimize(it == plain.end() ? nullptr : &db.types[it->second]);
+        }
+        theirs += Clock::now() - t0;
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            timeOurs();
+            timePlain();
+        } else {
+            timePlain();
+            timeOurs();
+        }
+        oursFirst = !oursFirst;
+    }
+    const double lookups = double(state.iterations()) * double(names.size());
+    state.counters["ns_ours"] = double(std::chrono::nanoseconds(ours).count()) / lookups;
+    state.counters["ns_plain"] = double(std::chrono::nanoseconds(theirs).count()) / lookups;
+    state.counters["ratio"] = double(ours.count()) / double(theirs.count());
+}
+BENCHMARK(BM_ThingDbFindOverPlainMap)->Arg(1)->Arg(0);
+
+void BM_PlainUnorderedMapFindHit(benchmark::State& state) { plainFindEach(state, ""); }
+BENCHMARK(BM_PlainUnorderedMapFindHit);
+
+void BM_PlainUnorderedMapFindMiss(benchmark::State& state) { plainFindEach(state, "X"); }
+BENCHMARK(BM_PlainUnorderedMapFindMiss);
 
 // Class bits of the found type: a cached field read after the index build.
 void BM_ThingDbFindAndClassBits(benchmark::State& state) {

@@ -66,6 +66,9 @@ const ThingType* ThingDb::find(std::string_view name) const {
 
 void ThingDb::buildIndex() {
     nameIndex.clear();
+    // Looked up far more often than built: short bucket chains (and the
+    // hash codes kept in the nodes, see NameHash) make a miss cheap.
+    nameIndex.max_load_factor(0.5f);
     nameIndex.reserve(types.size());
     for (std::size_t p = 0; p < types.size(); ++p)
         nameIndex.try_emplace(types[p].name, static_cast<std::uint32_t>(p));
