@@ -2,12 +2,14 @@
 #include "qor/things/thing_db.h"
 
 #include "bench/heap_counter.h"
+#include "qor/core/format_error.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -142,5 +144,91 @@ void BM_ThingDbBuildIndex(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * typeCount);
 }
 BENCHMARK(BM_ThingDbBuildIndex);
+
+// Peak heap of reading a crafted thing.bin of about 4 MiB, over its size (the
+// caller's copy of the file counted too), and whether the reader refused it.
+// Argument: the kind of record the file is made of, each in its smallest
+// form, and typical object types for comparison.
+enum CraftedKind { TinyImages, TinyAnimations, EmptyDebrisNames, OneLetterLines, EmptyTypes, TinySounds, TypicalTypes };
+
+std::vector<std::uint8_t> craftedThingBin(CraftedKind kind, std::size_t size) {
+    std::vector<std::uint8_t> b;
+    auto u8 = [&](std::uint8_t v) { b.push_back(v); };
+    auto u16 = [&](std::uint16_t v) { u8(std::uint8_t(v)); u8(std::uint8_t(v >> 8)); };
+    auto u32 = [&](std::uint32_t v) { u16(std::uint16_t(v)); u16(std::uint16_t(v >> 16)); };
+    auto u64 = [&](std::uint64_t v) { u32(std::uint32_t(v)); u32(std::uint32_t(v >> 32)); };
+    auto tag = [&](std::string_view t) { b.insert(b.end(), t.rbegin(), t.rend()); };
+    auto str = [&](std::string_view t) { u8(std::uint8_t(t.size())); b.insert(b.end(), t.begin(), t.end()); };
+    auto count = [&](std::uint64_t n) { while (b.size() % 8) u8(0); u64(n); };
+    switch (kind) {
+    case TinyImages:
+        tag("IMAG");
+        u32(std::uint32_t(size / 6));
+        for (std::size_t i = 0; i < size / 6; ++i) { str(""); u8(1); u32(7); }
+        break;
+    case TinyAnimations:
+        tag("IMAG");
+        u32(std::uint32_t(size / 5));
+        for (std::size_t i = 0; i < size / 5; ++i) { str(""); u8(2); u8(0); u8(0); str(""); }
+        break;
+    case EmptyDebrisNames:
+        tag("WALL"); u32(1); str("Rubble"); u32(0); u32(0); u32(0); u8(0); u8(0);
+        count(size);
+        b.resize(b.size() + size, 0);
+        str(""); str(""); str(""); u8(0);
+        for (int d = 0; d < 15; ++d) count(0);
+        tag("END ");
+        break;
+    case OneLetterLines:
+        tag("THNG"); str("Chatty");
+        for (std::size_t i = 0; i < size / 2; ++i) str("X");
+        u8(0);
+        break;
+    case EmptyTypes:
+        for (std::size_t i = 0; i < size / 6; ++i) { tag("THNG"); str(""); u8(0); }
+        break;
+    case TinySounds:
+        tag("AUD ");
+        u32(std::uint32_t(size / 11));
+        for (std::size_t i = 0; i < size / 11; ++i) { str(""); u16(0); u8(0); u16(0); u32(0); u8(0); }
+        break;
+    case TypicalTypes:
+        for (int i = 0; b.size() < size; ++i) {
+            tag("THNG"); str("ObjectType" + std::to_string(i));
+            for (const char* line : {"CLASS = MONSTER", "SUBCLASS = SMALL_MONSTER", "FLAGS = ACTIVE BELOW",
+                                     "HEALTH = 40", "SPEED = 30", "EXTENT = CIRCLE 12", "MASS = 20",
+                                     "AUDIO_EVENT = MonsterHit"})
+                str(line);
+            str("DRAW = MonsterDraw"); str("MonsterDraw");
+            count(96);
+            b.resize(b.size() + 96, 0x11);
+            u8(0);
+        }
+        break;
+    }
+    while (b.size() % 8) u8(0);
+    return b;
+}
+
+void BM_ThingBinPeakMemory(benchmark::State& state) {
+    const std::vector<std::uint8_t> file = craftedThingBin(CraftedKind(state.range(0)), 4u << 20);
+    double ratio = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        qor::bench::resetPeakHeap();
+        const std::size_t before = qor::bench::liveHeapBytes();
+        try {
+            qor::things::ThingDb db(file.data(), file.size());
+            benchmark::DoNotOptimize(db);
+        } catch (const qor::FormatError&) {
+            refused = true;
+        }
+        ratio = double(qor::bench::peakHeapBytes() - before + file.size()) / double(file.size());
+    }
+    state.counters["peak_per_file_byte"] = ratio;
+    state.counters["refused"] = refused;
+    state.counters["file_MiB"] = double(file.size()) / (1 << 20);
+}
+BENCHMARK(BM_ThingBinPeakMemory)->DenseRange(TinyImages, TypicalTypes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
