@@ -5,7 +5,8 @@
 // data: its formats normalise some values (an action stack's top byte of 0x80
 // to 0xFE reads as an empty stack and is written as 0xFF), so there what was
 // written must read back to an equal record and write again to the same bytes
-// (idempotence).
+// (idempotence). A kind's writer may also refuse a record its reader accepts,
+// one the game could not read back.
 
 #include "qor/core/format_error.h"
 #include "qor/map/ambient_data.h"
@@ -74,7 +75,15 @@ void readObjects(const qor::map::ObjectData& objects) {
         } catch (const qor::FormatError&) {
             continue;
         }
-        const Bytes written = writeXfer(*decoded, x->version, bits, base);
+        // Some records are read but refused by the writer, which writes
+        // nothing the game could not read back (an exit's map name longer
+        // than its buffer); what it accepts once it must accept again.
+        Bytes written;
+        try {
+            written = writeXfer(*decoded, x->version, bits, base);
+        } catch (const qor::FormatError&) {
+            continue;
+        }
         if (written == x->data)
             continue;
         // A record holding a NaN is not equal even to itself: for such a
