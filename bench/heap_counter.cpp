@@ -35,16 +35,36 @@ void release(void* p) noexcept {
 
 namespace qor::bench {
 
-std::uint64_t allocationCount() { return allocations.load(); }
-std::size_t liveHeapBytes() { return live.load(); }
-std::size_t peakHeapBytes() { return peak.load(); }
-void resetPeakHeap() { peak.store(live.load()); }
+std::uint64_t allocationCount() {
+    return allocations.load();
+}
+std::size_t liveHeapBytes() {
+    return live.load();
+}
+std::size_t peakHeapBytes() {
+    return peak.load();
+}
+void resetPeakHeap() {
+    peak.store(live.load());
+}
 
 } // namespace qor::bench
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}

@@ -52,10 +52,14 @@ void findEach(benchmark::State& state, const char* suffix) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ThingDbFindHit(benchmark::State& state) { findEach(state, ""); }
+void BM_ThingDbFindHit(benchmark::State& state) {
+    findEach(state, "");
+}
 BENCHMARK(BM_ThingDbFindHit);
 
-void BM_ThingDbFindMiss(benchmark::State& state) { findEach(state, "X"); }
+void BM_ThingDbFindMiss(benchmark::State& state) {
+    findEach(state, "X");
+}
 BENCHMARK(BM_ThingDbFindMiss);
 
 // The yardstick: the same names in a plain std::unordered_map.
@@ -117,10 +121,14 @@ void BM_ThingDbFindOverPlainMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ThingDbFindOverPlainMap)->Arg(1)->Arg(0);
 
-void BM_PlainUnorderedMapFindHit(benchmark::State& state) { plainFindEach(state, ""); }
+void BM_PlainUnorderedMapFindHit(benchmark::State& state) {
+    plainFindEach(state, "");
+}
 BENCHMARK(BM_PlainUnorderedMapFindHit);
 
-void BM_PlainUnorderedMapFindMiss(benchmark::State& state) { plainFindEach(state, "X"); }
+void BM_PlainUnorderedMapFindMiss(benchmark::State& state) {
+    plainFindEach(state, "X");
+}
 BENCHMARK(BM_PlainUnorderedMapFindMiss);
 
 // Class bits of the found type: a cached field read after the index build.
@@ -154,59 +162,112 @@ enum CraftedKind { TinyImages, TinyAnimations, EmptyDebrisNames, OneLetterLines,
 std::vector<std::uint8_t> craftedThingBin(CraftedKind kind, std::size_t size) {
     std::vector<std::uint8_t> b;
     auto u8 = [&](std::uint8_t v) { b.push_back(v); };
-    auto u16 = [&](std::uint16_t v) { u8(std::uint8_t(v)); u8(std::uint8_t(v >> 8)); };
-    auto u32 = [&](std::uint32_t v) { u16(std::uint16_t(v)); u16(std::uint16_t(v >> 16)); };
-    auto u64 = [&](std::uint64_t v) { u32(std::uint32_t(v)); u32(std::uint32_t(v >> 32)); };
+    auto u16 = [&](std::uint16_t v) {
+        u8(std::uint8_t(v));
+        u8(std::uint8_t(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(std::uint16_t(v));
+        u16(std::uint16_t(v >> 16));
+    };
+    auto u64 = [&](std::uint64_t v) {
+        u32(std::uint32_t(v));
+        u32(std::uint32_t(v >> 32));
+    };
     auto tag = [&](std::string_view t) { b.insert(b.end(), t.rbegin(), t.rend()); };
-    auto str = [&](std::string_view t) { u8(std::uint8_t(t.size())); b.insert(b.end(), t.begin(), t.end()); };
-    auto count = [&](std::uint64_t n) { while (b.size() % 8) u8(0); u64(n); };
-    switch (kind) {
-    case TinyImages:
-        tag("IMAG");
-        u32(std::uint32_t(size / 6));
-        for (std::size_t i = 0; i < size / 6; ++i) { str(""); u8(1); u32(7); }
-        break;
-    case TinyAnimations:
-        tag("IMAG");
-        u32(std::uint32_t(size / 5));
-        for (std::size_t i = 0; i < size / 5; ++i) { str(""); u8(2); u8(0); u8(0); str(""); }
-        break;
-    case EmptyDebrisNames:
-        tag("WALL"); u32(1); str("Rubble"); u32(0); u32(0); u32(0); u8(0); u8(0);
-        count(size);
-        b.resize(b.size() + size, 0);
-        str(""); str(""); str(""); u8(0);
-        for (int d = 0; d < 15; ++d) count(0);
-        tag("END ");
-        break;
-    case OneLetterLines:
-        tag("THNG"); str("Chatty");
-        for (std::size_t i = 0; i < size / 2; ++i) str("X");
-        u8(0);
-        break;
-    case EmptyTypes:
-        for (std::size_t i = 0; i < size / 6; ++i) { tag("THNG"); str(""); u8(0); }
-        break;
-    case TinySounds:
-        tag("AUD ");
-        u32(std::uint32_t(size / 11));
-        for (std::size_t i = 0; i < size / 11; ++i) { str(""); u16(0); u8(0); u16(0); u32(0); u8(0); }
-        break;
-    case TypicalTypes:
-        for (int i = 0; b.size() < size; ++i) {
-            tag("THNG"); str("ObjectType" + std::to_string(i));
-            for (const char* line : {"CLASS = MONSTER", "SUBCLASS = SMALL_MONSTER", "FLAGS = ACTIVE BELOW",
-                                     "HEALTH = 40", "SPEED = 30", "EXTENT = CIRCLE 12", "MASS = 20",
-                                     "AUDIO_EVENT = MonsterHit"})
-                str(line);
-            str("DRAW = MonsterDraw"); str("MonsterDraw");
-            count(96);
-            b.resize(b.size() + 96, 0x11);
+    auto str = [&](std::string_view t) {
+        u8(std::uint8_t(t.size()));
+        b.insert(b.end(), t.begin(), t.end());
+    };
+    auto count = [&](std::uint64_t n) {
+        while (b.size() % 8)
             u8(0);
-        }
-        break;
+        u64(n);
+    };
+    switch (kind) {
+        case TinyImages:
+            tag("IMAG");
+            u32(std::uint32_t(size / 6));
+            for (std::size_t i = 0; i < size / 6; ++i) {
+                str("");
+                u8(1);
+                u32(7);
+            }
+            break;
+        case TinyAnimations:
+            tag("IMAG");
+            u32(std::uint32_t(size / 5));
+            for (std::size_t i = 0; i < size / 5; ++i) {
+                str("");
+                u8(2);
+                u8(0);
+                u8(0);
+                str("");
+            }
+            break;
+        case EmptyDebrisNames:
+            tag("WALL");
+            u32(1);
+            str("Rubble");
+            u32(0);
+            u32(0);
+            u32(0);
+            u8(0);
+            u8(0);
+            count(size);
+            b.resize(b.size() + size, 0);
+            str("");
+            str("");
+            str("");
+            u8(0);
+            for (int d = 0; d < 15; ++d)
+                count(0);
+            tag("END ");
+            break;
+        case OneLetterLines:
+            tag("THNG");
+            str("Chatty");
+            for (std::size_t i = 0; i < size / 2; ++i)
+                str("X");
+            u8(0);
+            break;
+        case EmptyTypes:
+            for (std::size_t i = 0; i < size / 6; ++i) {
+                tag("THNG");
+                str("");
+                u8(0);
+            }
+            break;
+        case TinySounds:
+            tag("AUD ");
+            u32(std::uint32_t(size / 11));
+            for (std::size_t i = 0; i < size / 11; ++i) {
+                str("");
+                u16(0);
+                u8(0);
+                u16(0);
+                u32(0);
+                u8(0);
+            }
+            break;
+        case TypicalTypes:
+            for (int i = 0; b.size() < size; ++i) {
+                tag("THNG");
+                str("ObjectType" + std::to_string(i));
+                for (const char* line :
+                     {"CLASS = MONSTER", "SUBCLASS = SMALL_MONSTER", "FLAGS = ACTIVE BELOW", "HEALTH = 40",
+                      "SPEED = 30", "EXTENT = CIRCLE 12", "MASS = 20", "AUDIO_EVENT = MonsterHit"})
+                    str(line);
+                str("DRAW = MonsterDraw");
+                str("MonsterDraw");
+                count(96);
+                b.resize(b.size() + 96, 0x11);
+                u8(0);
+            }
+            break;
     }
-    while (b.size() % 8) u8(0);
+    while (b.size() % 8)
+        u8(0);
     return b;
 }
 

@@ -19,7 +19,9 @@ RecordMemoryBudget::RecordMemoryBudget(const ByteReader& reader, std::uint64_t l
     current = this;
 }
 
-RecordMemoryBudget::~RecordMemoryBudget() { current = outer_; }
+RecordMemoryBudget::~RecordMemoryBudget() {
+    current = outer_;
+}
 
 void chargeRecordMemory(std::uint64_t bytes) {
     RecordMemoryBudget* budget = current;

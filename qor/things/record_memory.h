@@ -47,7 +47,9 @@ constexpr std::uint64_t heapBlockBytes(std::uint64_t n) {
 }
 
 // The heap of a string of n bytes: none while it fits in the string itself.
-constexpr std::uint64_t stringHeapBytes(std::uint64_t n) { return n <= 15 ? 0 : heapBlockBytes(n + 1); }
+constexpr std::uint64_t stringHeapBytes(std::uint64_t n) {
+    return n <= 15 ? 0 : heapBlockBytes(n + 1);
+}
 
 // Before a push_back: when the vector must grow, its new buffer is charged
 // while the old one is still held (their peak), then the old one refunded.
