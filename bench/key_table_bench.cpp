@@ -49,6 +49,23 @@ void BM_FindKeyTableIn3MB(benchmark::State& state) {
 }
 BENCHMARK(BM_FindKeyTableIn3MB)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The same worst place for the table, in 3 MB of machine code and strings
+// instead of random bytes: few windows look like a key, and those are tried
+// first. Argument: threads.
+void BM_FindKeyTableInCodeLike3MB(benchmark::State& state) {
+    const std::size_t offset = kExecutableSize - 4096 + 3;
+    const auto exe = qor::testdata::codeLikeExecutableWithKeyTable(kExecutableSize, offset);
+    const auto probe = qor::makeKeyTableProbe(qor::testdata::tinyThingBin(), qor::testdata::tinyGameDataBin());
+    std::uint64_t scheduled = 0;
+    for (auto _ : state) {
+        const auto result = qor::findKeyTable(exe, *probe, unsigned(state.range(0)));
+        if (result.offset != offset) state.SkipWithError("table not found");
+        scheduled = result.keysScheduled;
+    }
+    state.counters["keys"] = double(scheduled);
+}
+BENCHMARK(BM_FindKeyTableInCodeLike3MB)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // A 3 MB stand-in shaped like a real executable: 2.25 MB of code, then
 // 0.75 MB of initialised data with the table at an unaligned offset in it.
 // The data sections are searched first. Argument: threads.

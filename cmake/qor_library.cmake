@@ -38,8 +38,10 @@ function(qor_tests name dir)
 endfunction()
 
 # qor_fuzzers(DIR LIBS...): one libFuzzer executable per DIR/*.cpp, each run by
-# ctest for QOR_FUZZ_SECONDS on a fresh corpus (fuzz builds only). The seed is
-# fixed so that a run that passed here takes the same path in CI.
+# ctest for QOR_FUZZ_SECONDS (fuzz builds only). Every run starts from a fresh
+# copy of the target's seed corpus, DIR/corpus/<target>/ (known-interesting
+# inputs, kept in the tree), and the seed is fixed, so that a run that passed
+# here takes the same path in CI.
 function(qor_fuzzers dir)
   if(NOT QOR_FUZZ)
     return()
@@ -51,8 +53,9 @@ function(qor_fuzzers dir)
     target_link_libraries(${name} PRIVATE ${ARGN})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+    set(seeds ${dir}/corpus/${name})
     add_test(NAME ${name}
       COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-              sh -c "mkdir -p '${corpus}' && exec '$<TARGET_FILE:${name}>' -seed=1 -max_total_time=${QOR_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${corpus}'")
+              sh -c "rm -rf '${corpus}' && mkdir -p '${corpus}' && { [ ! -d '${seeds}' ] || cp -R '${seeds}/.' '${corpus}/'; } && exec '$<TARGET_FILE:${name}>' -seed=1 -max_total_time=${QOR_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${corpus}'")
   endforeach()
 endfunction()

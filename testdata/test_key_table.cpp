@@ -1,6 +1,8 @@
 #include "testdata/test_key_table.h"
 
 #include <array>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -81,6 +83,68 @@ std::vector<std::uint8_t> executableWithKeyTable(std::size_t size, std::optional
         if (*tableOffset > size || size - *tableOffset < kKeyTableSize)
             throw std::invalid_argument("executableWithKeyTable: the table does not fit");
         std::copy(table.begin(), table.end(), bytes.begin() + std::ptrdiff_t(*tableOffset));
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> codeLikeExecutableWithKeyTable(std::size_t size, std::optional<std::size_t> tableOffset,
+                                                         std::uint64_t seed) {
+    std::uint64_t state = seed * 0x2545F4914F6CDD1Dull + 1;
+    auto next = [&](std::uint32_t below) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return std::uint32_t((state >> 16) % below);
+    };
+    // Frame offsets and small constants as a compiler emits them.
+    auto displacement = [&] { return std::uint8_t(next(2) ? 4 * (1 + next(16)) : 0x100 - 4 * (1 + next(16))); };
+    static constexpr const char* words[] = {
+        "Unable to open %s", "thing.bin", "gamedata.bin", "Out of memory", "Player", "%d.%d",
+        "Software\\Settings", "error reading file", "OK", "Cancel", "map", "sound", "video", "%s\\%s",
+    };
+
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size + 64);
+    auto put = [&](std::initializer_list<std::uint8_t> b) { bytes.insert(bytes.end(), b); };
+    while (bytes.size() < size) {
+        if (next(16) == 0) {
+            // A run of strings, zero-terminated and padded to 4 bytes.
+            for (std::uint32_t n = 1 + next(6); n > 0; --n) {
+                const char* w = words[next(std::size(words))];
+                bytes.insert(bytes.end(), w, w + std::char_traits<char>::length(w));
+                bytes.push_back(0);
+            }
+            while (bytes.size() % 4) bytes.push_back(0);
+            continue;
+        }
+        switch (next(16)) {
+        case 0: put({0x55, 0x8B, 0xEC, 0x83, 0xEC, displacement()}); break; // prologue
+        case 1: put({0x8B, 0x45, displacement()}); break;                    // mov eax, [ebp+d]
+        case 2: put({0x89, 0x45, displacement()}); break;                    // mov [ebp+d], eax
+        case 3: put({0x8B, 0x4D, displacement()}); break;                    // mov ecx, [ebp+d]
+        case 4: {                                                            // call rel32
+            const std::uint32_t rel = next(0x20000) - 0x10000;
+            put({0xE8, std::uint8_t(rel), std::uint8_t(rel >> 8), std::uint8_t(rel >> 16), std::uint8_t(rel >> 24)});
+            break;
+        }
+        case 5: put({0x6A, std::uint8_t(next(8))}); break;                   // push imm8
+        case 6: put({0x85, 0xC0, 0x74, std::uint8_t(next(64))}); break;      // test; jz
+        case 7: put({0x33, 0xC0}); break;                                    // xor eax, eax
+        case 8: put({0x83, 0xC4, displacement()}); break;                    // add esp, d
+        case 9: put({0x8B, 0xE5, 0x5D, 0xC3}); break;                        // epilogue
+        case 10: put({0xCC, 0xCC, 0xCC, 0xCC}); break;                       // padding
+        case 11: put({0x50}); break;                                         // push eax
+        case 12: put({0x8D, 0x4D, displacement()}); break;                   // lea ecx, [ebp+d]
+        case 13: put({0x3B, 0xC1, 0x75, std::uint8_t(next(64))}); break;    // cmp; jnz
+        case 14: put({0xB8, std::uint8_t(next(256)), std::uint8_t(next(4)), 0, 0}); break; // mov eax, imm32
+        default: put({0xEB, std::uint8_t(next(128))}); break;                // jmp short
+        }
+    }
+    bytes.resize(size);
+    if (tableOffset) {
+        if (*tableOffset > size || size - *tableOffset < kKeyTableSize)
+            throw std::invalid_argument("codeLikeExecutableWithKeyTable: the table does not fit");
+        std::copy(table().begin(), table().end(), bytes.begin() + std::ptrdiff_t(*tableOffset));
     }
     return bytes;
 }

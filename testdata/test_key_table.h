@@ -39,6 +39,14 @@ std::vector<std::uint8_t> executableWithKeyTable(std::size_t size, std::optional
                                                  std::span<const std::uint8_t, qor::kKeyTableSize> table,
                                                  std::uint64_t seed = 1);
 
+// A stand-in shaped like a real executable's contents: size bytes of fixed
+// pseudo-random machine code (common 32-bit x86 instructions, small
+// immediates, padding) with runs of text strings between, and table copied
+// in at tableOffset when given. Unlike random filler, few of its 56-byte
+// windows hold many distinct bytes.
+std::vector<std::uint8_t> codeLikeExecutableWithKeyTable(std::size_t size, std::optional<std::size_t> tableOffset,
+                                                         std::uint64_t seed = 1);
+
 // Writes minimal Windows executable headers over the first 1 KB of exe,
 // declaring a code section over each of code and an initialised-data
 // section over each of data (file offsets, half-open).

@@ -2,6 +2,8 @@
 
 #include "qor/core/format_error.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -146,8 +148,11 @@ void readWidths(BitReader& in, CodeState& state) {
 
 } // namespace
 
-std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t size, std::size_t expectedSize) {
+std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t size, std::size_t expectedSize,
+                                        std::size_t maxOutput) {
     std::vector<std::uint8_t> out;
+    if (expectedSize > maxOutput)
+        throw FormatError(fmt::format("qxz: expected size {} is above the limit of {} bytes", expectedSize, maxOutput));
     if (expectedSize == 0)
         return out;
     // Room for what the input can plausibly hold, not for what it claims.

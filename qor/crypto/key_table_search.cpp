@@ -1,6 +1,7 @@
 #include "qor/crypto/key_table_search.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -152,12 +153,37 @@ bool inClass(int alignment, std::size_t offset) {
     }
 }
 
-// One pass: chunks of window offsets of one alignment class, handed out to
-// the threads in order.
+// Machine code and text hold few distinct bytes in any 56 of them, a key
+// table's random bytes many (50 on average): windows whose key 7 has at least
+// this many are tried first.
+constexpr unsigned kDiverseKeyBytes = 40;
+
+// For every window start: 1 when its key 7 holds at least kDiverseKeyBytes
+// distinct bytes. A sliding count, constant time per offset.
+std::vector<std::uint8_t> diverseKeyWindows(std::span<const std::uint8_t> bytes, std::size_t windows) {
+    std::vector<std::uint8_t> diverse(windows);
+    std::array<std::uint16_t, 256> counts{};
+    unsigned distinct = 0;
+    const std::uint8_t* key = bytes.data() + kThingKeyOffset;
+    for (std::size_t i = 0; i < kKeyLength; ++i)
+        distinct += counts[key[i]]++ == 0;
+    for (std::size_t offset = 0;; ++offset) {
+        diverse[offset] = distinct >= kDiverseKeyBytes;
+        if (offset + 1 == windows) break;
+        distinct -= --counts[key[offset]] == 0;
+        distinct += counts[key[offset + kKeyLength]]++ == 0;
+    }
+    return diverse;
+}
+
+// One pass: chunks of window offsets of one alignment class and one side of
+// the diversity test, handed out to the threads in order.
 struct Shared {
     std::span<const std::uint8_t> bytes;
     const KeyTableProbe* probe = nullptr;
     int alignment = 0;
+    const std::vector<std::uint8_t>* diverse = nullptr;
+    std::uint8_t wantDiverse = 1;
     std::vector<ByteRange> chunks;
     std::atomic<std::size_t> nextChunk{0};
     std::atomic<std::size_t> found{std::numeric_limits<std::size_t>::max()};
@@ -214,7 +240,7 @@ void searchChunk(Shared& shared, KeyBatch<kLanes>& batch, std::size_t begin, std
     };
 
     for (std::size_t offset = begin; offset < end; ++offset) {
-        if (!inClass(shared.alignment, offset)) continue;
+        if (!inClass(shared.alignment, offset) || (*shared.diverse)[offset] != shared.wantDiverse) continue;
         if (previous != kNone &&
             std::memcmp(data + offset + kThingKeyOffset, data + previous + kThingKeyOffset, kKeyLength) == 0) {
             if (previousLane >= 0)
@@ -276,8 +302,10 @@ KeyTableSearchResult findKeyTable(std::span<const std::uint8_t> bytes, const Key
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t windows = bytes.size() - kKeyTableSize + 1;
 
-    // Window starts inside the executable's data sections come first, then
-    // all the others: an order, never a filter.
+    // Windows whose key 7 looks random come first, then the others; within
+    // each, window starts inside the executable's data sections come first,
+    // then all the others: an order, never a filter.
+    const std::vector<std::uint8_t> diverse = diverseKeyWindows(bytes, windows);
     std::vector<ByteRange> likely;
     for (const ByteRange& r : initializedDataRanges(bytes))
         if (r.end - r.begin >= kKeyTableSize) likely.push_back({r.begin, r.end - kKeyTableSize + 1});
@@ -290,24 +318,28 @@ KeyTableSearchResult findKeyTable(std::span<const std::uint8_t> bytes, const Key
     if (at < windows) rest.push_back({at, windows});
 
     const std::size_t chunk = std::clamp<std::size_t>(bytes.size() / (std::size_t(threads) * 32), 256, 1 << 16);
-    for (const std::vector<ByteRange>* ranges : {&likely, &rest}) {
-        for (int alignment = 0; alignment < 3; ++alignment) {
-            Shared shared;
-            shared.bytes = bytes;
-            shared.probe = &probe;
-            shared.alignment = alignment;
-            shared.chunks = chunksOf(*ranges, chunk);
-            if (shared.chunks.empty()) continue;
-            const unsigned helpers = unsigned(std::min<std::size_t>(threads, shared.chunks.size())) - 1;
-            std::vector<std::thread> pool;
-            for (unsigned t = 0; t < helpers; ++t) pool.emplace_back(worker, std::ref(shared));
-            worker(shared);
-            for (auto& thread : pool) thread.join();
-            result.keysScheduled += shared.scheduled;
-            const std::size_t found = shared.found.load();
-            if (found != std::numeric_limits<std::size_t>::max()) {
-                result.offset = found;
-                return result;
+    for (const std::uint8_t wantDiverse : {std::uint8_t{1}, std::uint8_t{0}}) {
+        for (const std::vector<ByteRange>* ranges : {&likely, &rest}) {
+            for (int alignment = 0; alignment < 3; ++alignment) {
+                Shared shared;
+                shared.bytes = bytes;
+                shared.probe = &probe;
+                shared.alignment = alignment;
+                shared.diverse = &diverse;
+                shared.wantDiverse = wantDiverse;
+                shared.chunks = chunksOf(*ranges, chunk);
+                if (shared.chunks.empty()) continue;
+                const unsigned helpers = unsigned(std::min<std::size_t>(threads, shared.chunks.size())) - 1;
+                std::vector<std::thread> pool;
+                for (unsigned t = 0; t < helpers; ++t) pool.emplace_back(worker, std::ref(shared));
+                worker(shared);
+                for (auto& thread : pool) thread.join();
+                result.keysScheduled += shared.scheduled;
+                const std::size_t found = shared.found.load();
+                if (found != std::numeric_limits<std::size_t>::max()) {
+                    result.offset = found;
+                    return result;
+                }
             }
         }
     }

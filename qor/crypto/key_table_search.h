@@ -33,9 +33,9 @@ struct KeyTableSearchResult {
     std::uint64_t keysScheduled = 0;   // key schedules computed (the cost)
 };
 
-// Looks at every byte offset of bytes (aligned offsets first, as a compiler
-// is likely to have placed the table there) for a 896-byte window that
-// passes the probe. Runs on `threads` threads (0: one per processor).
+// Looks at every byte offset of bytes (windows whose key 7 looks random
+// first, then aligned offsets first, as a compiler is likely to have placed
+// the table there) for a 896-byte window that passes the probe. Runs on `threads` threads (0: one per processor).
 KeyTableSearchResult findKeyTable(std::span<const std::uint8_t> bytes, const KeyTableProbe& probe,
                                   unsigned threads = 0);
 

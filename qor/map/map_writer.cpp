@@ -242,6 +242,11 @@ fs::path saveMapFiles(const fs::path& folder, std::string_view name, const MapIm
     // The name becomes a folder and file names: one plain component only.
     if (!isPlainFileName(name))
         throw std::invalid_argument(std::string(label) + ": not a plain map name: " + std::string(name));
+    // Nor one whose files would be too long for the file system: the longest
+    // is the temporary "<name>.map.tmp", within the usual 255 bytes a name.
+    constexpr std::size_t longestFileName = 255;
+    if (name.size() + std::string_view(".map.tmp").size() > longestFileName)
+        throw std::invalid_argument(std::string(label) + ": map name too long: " + std::string(name));
     const fs::path dir = folder / std::string(name);
     fs::create_directories(dir);
     const fs::path mapPath = dir / (std::string(name) + ".map");

@@ -41,8 +41,8 @@ std::uint32_t mapCrc(const MapFile& map, const things::ThingDb& things);
 MapImages packMapImages(std::vector<std::uint8_t> bytes);
 
 // Writes folder/name/name.map and folder/name/name.qxz (making the folders)
-// and returns the ".map" path. `name` must be one plain file name
-// (std::invalid_argument otherwise, before anything is touched). Both files
+// and returns the ".map" path. `name` must be one plain file name of at most
+// 247 bytes (std::invalid_argument otherwise, before anything is touched). Both files
 // are written to temporary files first and then put in place together: a
 // failure leaves the previous pair (or none) and no temporary files.
 // `label` names the caller in failure texts.

@@ -2,6 +2,7 @@
 
 #include "qor/core/byte_reader.h"
 #include "qor/things/record_forms.h"
+#include "qor/things/record_memory.h"
 
 #include <algorithm>
 #include <string>
@@ -12,6 +13,9 @@ namespace {
 
 // The smallest byte form of an image reference: a numbered one.
 constexpr std::uint64_t minImageRefBytes = 4;
+// The smallest named image record: an animation with an empty name, no
+// frames and an empty kind name.
+constexpr std::uint64_t minImageRecordBytes = 1 + 1 + 1 + 1 + 1;
 
 } // namespace
 
@@ -46,9 +50,12 @@ std::vector<ImageRef> readImageRefs(ByteReader& reader, std::uint64_t count) {
     std::vector<ImageRef> refs;
     // Reserve no more than the bytes left could hold; a count that is too
     // large then fails at the end of the data, not in the allocator.
-    refs.reserve(std::min(count, reader.remaining() / minImageRefBytes));
-    for (std::uint64_t i = 0; i < count; ++i)
-        refs.push_back(readImageRef(reader));
+    reserveCharged(refs, std::min(count, reader.remaining() / minImageRefBytes));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        ImageRef ref = readImageRef(reader);
+        chargeGrowth(refs);
+        refs.push_back(std::move(ref));
+    }
     return refs;
 }
 
@@ -71,6 +78,8 @@ FacingAnimation::FacingAnimation(ByteReader& reader) {
 
 void readImageSection(ByteReader& reader, std::vector<ImageRecord>& records) {
     std::uint32_t count = reader.u32();
+    // Reserved only as far as the bytes left could hold that many records.
+    reserveCharged(records, std::min<std::uint64_t>(count, reader.remaining() / minImageRecordBytes));
     for (std::uint32_t i = 0; i < count; ++i) {
         ImageRecord record;
         record.name = readShortString(reader);
@@ -81,6 +90,7 @@ void readImageSection(ByteReader& reader, std::vector<ImageRecord>& records) {
             record.animation = Animation(reader);
         else
             reader.fail("invalid image type " + std::to_string(type));
+        chargeGrowth(records);
         records.push_back(std::move(record));
     }
 }

@@ -1,4 +1,5 @@
 #include "qor/things/record_forms.h"
+#include "qor/things/record_memory.h"
 
 #include "qor/core/byte_reader.h"
 
@@ -9,6 +10,7 @@ namespace qor::things {
 
 std::string readShortString(ByteReader& reader) {
     std::uint8_t n = reader.u8();
+    chargeRecordMemory(stringHeapBytes(n));
     return reader.string(n);
 }
 

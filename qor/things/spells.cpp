@@ -2,6 +2,7 @@
 
 #include "qor/core/byte_reader.h"
 #include "qor/things/record_forms.h"
+#include "qor/things/record_memory.h"
 
 #include <algorithm>
 #include <string>
@@ -96,6 +97,7 @@ namespace {
 
 std::string readLongString(ByteReader& reader) {
     std::uint16_t n = reader.u16();
+    chargeRecordMemory(stringHeapBytes(n));
     return reader.string(n);
 }
 
@@ -109,7 +111,7 @@ SpellRecord readSpell(ByteReader& reader) {
     for (std::uint8_t p : phonemes)
         if (p > 8)
             reader.fail("invalid phoneme " + std::to_string(p));
-    spell.phonemes.reserve(phonemes.size());
+    reserveCharged(spell.phonemes, phonemes.size());
     for (std::uint8_t p : phonemes)
         spell.phonemes.push_back(static_cast<Phoneme>(p));
     spell.icon = readImageRef(reader);
@@ -150,31 +152,45 @@ SoundRecord readSound(ByteReader& reader) {
         std::string sample = readShortString(reader);
         if (sample.empty())
             break;
+        chargeGrowth(sound.samples);
         sound.samples.push_back(std::move(sample));
     }
     return sound;
 }
 
+// Counts are trusted for reservations only as far as the bytes left could
+// hold that many of the smallest records; a count larger than the data fails
+// at the end of the data.
+template <typename Record, typename Read>
+void readCountedSection(ByteReader& reader, std::vector<Record>& records, std::uint64_t count,
+                        std::uint64_t minRecordBytes, Read read) {
+    reserveCharged(records, std::min(count, reader.remaining() / minRecordBytes));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Record record = read(reader);
+        chargeGrowth(records);
+        records.push_back(std::move(record));
+    }
+}
+
+// The smallest byte forms of the counted records.
+constexpr std::uint64_t minSpellBytes = 1 + 1 + 2 + 1 + 4 + 4 + 4 + 1 + 2 + 3;
+constexpr std::uint64_t minAbilityBytes = 1 + 1 + 3 * 4 + 1 + 2 + 3;
+constexpr std::uint64_t minSoundBytes = 1 + 2 + 1 + 2 + 4 + 1;
+
 } // namespace
 
-// Counts are not trusted for reservations: records are appended one by one,
-// so a count larger than the data fails at the end of the data.
 void readSpellSection(ByteReader& reader, std::vector<SpellRecord>& records) {
-    std::uint32_t count = reader.u32();
-    for (std::uint32_t i = 0; i < count; ++i)
-        records.push_back(readSpell(reader));
+    readCountedSection(reader, records, reader.u32(), minSpellBytes, readSpell);
 }
 
 void readAbilitySection(ByteReader& reader, std::vector<AbilityRecord>& records) {
-    std::uint32_t count = reader.u32();
-    for (std::uint32_t i = 0; i < count; ++i)
-        records.push_back(readAbility(reader));
+    readCountedSection(reader, records, reader.u32(), minAbilityBytes, readAbility);
 }
 
 void readSoundSection(ByteReader& reader, std::vector<SoundRecord>& records) {
-    auto count = static_cast<std::int32_t>(reader.u32());
-    for (std::int32_t i = 0; i < count; ++i)
-        records.push_back(readSound(reader));
+    // A negative count reads nothing.
+    const auto count = static_cast<std::int32_t>(reader.u32());
+    readCountedSection(reader, records, count < 0 ? 0 : static_cast<std::uint64_t>(count), minSoundBytes, readSound);
 }
 
 } // namespace qor::things

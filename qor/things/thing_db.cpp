@@ -5,6 +5,11 @@
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "qor/things/record_forms.h"
+#include "qor/things/record_memory.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
 
 namespace qor::things {
 
@@ -13,22 +18,38 @@ namespace {
 // After the end tag only the cipher's zero padding to a whole block may follow.
 constexpr std::uint64_t maxPaddingAfterEndTag = 7;
 
+// Reads one record of a section that holds one, into its vector.
+template <typename Record, typename Read>
+void appendRecord(ByteReader& reader, std::vector<Record>& records, Read read) {
+    Record record = read(reader);
+    chargeGrowth(records);
+    records.push_back(std::move(record));
+}
+
+std::string sizeLimitText(std::uint64_t size) {
+    return "thing.bin: " + std::to_string(size) + " bytes, more than the " + std::to_string(maxThingBinBytes) +
+           " bytes a thing.bin may have";
+}
+
 } // namespace
 
 ThingDb::ThingDb(const std::uint8_t* data, std::uint64_t size) {
+    if (size > maxThingBinBytes)
+        throw FormatError(sizeLimitText(size), "thing.bin", std::nullopt);
     ByteReader reader(data, size, "thing.bin");
+    RecordMemoryBudget budget(reader, std::max(maxRecordMemoryPerByte * size, minRecordMemoryBudget));
     while (reader.position != reader.size) {
         std::string tag = readSectionTag(reader);
         if (tag == "FLOR") {
-            floors.push_back(readFloorRecord(reader));
+            appendRecord(reader, floors, readFloorRecord);
         } else if (tag == "EDGE") {
-            edges.push_back(readEdgeRecord(reader));
+            appendRecord(reader, edges, readEdgeRecord);
         } else if (tag == "WALL") {
-            walls.push_back(readWallRecord(reader));
+            appendRecord(reader, walls, readWallRecord);
         } else if (tag == "AVNT") {
-            soundOverrides.push_back(readSoundOverride(reader));
+            appendRecord(reader, soundOverrides, readSoundOverride);
         } else if (tag == "THNG") {
-            types.push_back(readThingType(reader));
+            appendRecord(reader, types, readThingType);
         } else if (tag == "AUD ") {
             readSoundSection(reader, sounds);
         } else if (tag == "SPEL") {
@@ -66,6 +87,9 @@ const ThingType* ThingDb::find(std::string_view name) const {
 
 void ThingDb::buildIndex() {
     nameIndex.clear();
+    // Looked up far more often than built: short bucket chains (and the
+    // hash codes kept in the nodes, see NameHash) make a miss cheap.
+    nameIndex.max_load_factor(0.5f);
     nameIndex.reserve(types.size());
     for (std::size_t p = 0; p < types.size(); ++p)
         nameIndex.try_emplace(types[p].name, static_cast<std::uint32_t>(p));
@@ -109,6 +133,14 @@ ThingDb parseNamingFile(const std::vector<std::uint8_t>& bytes, const std::files
 } // namespace
 
 ThingDb loadThingDb(const std::filesystem::path& path) {
+    // Refused before a byte is read (the size, not the file, may be wrong).
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > maxThingBinBytes) {
+        FormatError tooBig(sizeLimitText(size), "thing.bin", std::nullopt);
+        tooBig.within({FormatContext::Kind::file, path.string(), {}, {}});
+        throw tooBig;
+    }
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kThingKey).decipher(bytes.data(), bytes.size());
     ThingDb db = parseNamingFile(bytes, path);

@@ -16,6 +16,16 @@
 
 namespace qor::things {
 
+// The largest "thing.bin" read, far beyond any stock file; a larger one is
+// refused (FormatError) before it is read.
+inline constexpr std::uint64_t maxThingBinBytes = std::uint64_t{32} << 20;
+// While a "thing.bin" is read, its records may take at most this many times
+// its size in memory (or minRecordMemoryBudget, whichever is more), so that
+// with the file's own bytes the reader stays within 8 times; a file whose
+// records would need more is refused as soon as they do.
+inline constexpr std::uint64_t maxRecordMemoryPerByte = 7;
+inline constexpr std::uint64_t minRecordMemoryBudget = std::uint64_t{1} << 20;
+
 // Exact bytes of a type name to the position of the first type of that name.
 using TypeNameIndex = std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>>;
 
@@ -43,7 +53,8 @@ public:
     // An empty, unindexed database (to be filled in memory, then buildIndex).
     ThingDb() = default;
     // Parses deciphered "thing.bin" bytes and builds the indexes; FormatError
-    // on malformed data. The bytes are not kept.
+    // on malformed data, above maxThingBinBytes and when the records would
+    // outgrow their memory budget. The bytes are not kept.
     ThingDb(const std::uint8_t* data, std::uint64_t size);
 
     ThingDb(const ThingDb&) = default;
@@ -66,7 +77,8 @@ public:
     int guideSize(std::uint32_t entry) const;
 };
 
-// Reads, deciphers (key 7), parses and patches "thing.bin".
+// Reads, deciphers (key 7), parses and patches "thing.bin". A file above
+// maxThingBinBytes is refused before it is read.
 ThingDb loadThingDb(const std::filesystem::path& path);
 
 } // namespace qor::things

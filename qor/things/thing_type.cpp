@@ -4,6 +4,7 @@
 
 #include "qor/core/byte_reader.h"
 #include "qor/things/record_forms.h"
+#include "qor/things/record_memory.h"
 
 namespace qor::things {
 
@@ -200,6 +201,7 @@ ThingType readThingType(ByteReader& reader) {
             draw.kindName = readShortString(reader);
             std::uint64_t size = readCount(reader);
             auto bytes = reader.take(size);
+            chargeRecordMemory(heapBlockBytes(bytes.size()));
             draw.bytes.assign(bytes.begin(), bytes.end());
             type.draw = std::move(draw);
         } else if (key.size() == 8 && equalsIgnoringCase(key, "MENUICON")) {
@@ -207,6 +209,7 @@ ThingType readThingType(ByteReader& reader) {
         } else if (key.size() == 11 && equalsIgnoringCase(key, "PRETTYIMAGE")) {
             type.prettyImage = readImageRef(reader);
         } else {
+            chargeGrowth(type.lines);
             type.lines.push_back(std::move(line));
         }
     }

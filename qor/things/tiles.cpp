@@ -2,6 +2,7 @@
 
 #include "qor/core/byte_reader.h"
 #include "qor/things/record_forms.h"
+#include "qor/things/record_memory.h"
 
 #include <algorithm>
 #include <string>
@@ -69,7 +70,7 @@ WallRecord readWallRecord(ByteReader& reader) {
     // A checked count never exceeds the bytes left, and each name takes at
     // least its length byte, so reserving it is bounded by the data.
     std::uint64_t debrisCount = readCount(reader);
-    wall.debris.reserve(debrisCount);
+    reserveCharged(wall.debris, debrisCount);
     for (std::uint64_t i = 0; i < debrisCount; ++i)
         wall.debris.push_back(readShortString(reader));
     wall.openSound = readShortString(reader);
@@ -80,7 +81,7 @@ WallRecord readWallRecord(ByteReader& reader) {
         std::uint64_t count = readCount(reader);
         // Reserve only what the bytes left could hold; a larger count then
         // fails at the end of the data.
-        direction.reserve(std::min(count, reader.remaining() / minWallVariantBytes));
+        reserveCharged(direction, std::min(count, reader.remaining() / minWallVariantBytes));
         for (std::uint64_t v = 0; v < count; ++v) {
             WallVariant variant;
             for (WallImage& image : variant) {
@@ -88,6 +89,7 @@ WallRecord readWallRecord(ByteReader& reader) {
                 image.offsetY = static_cast<std::int32_t>(reader.u32());
                 image.image = readImageRef(reader);
             }
+            chargeGrowth(direction);
             direction.push_back(std::move(variant));
         }
     }
@@ -130,6 +132,7 @@ SoundOverrideRecord readSoundOverride(ByteReader& reader) {
                 std::string sample = readShortString(reader);
                 if (sample.empty())
                     break;
+                chargeGrowth(*record.samples);
                 record.samples->push_back(std::move(sample));
             }
             break;

@@ -3,6 +3,7 @@
 #include "qorcontent/thing_bin_writer.h"
 #include "qorcontent/tests/thing_bin_fixture.h"
 
+#include "qor/core/byte_reader.h"
 #include "qor/crypto/cipher.h"
 #include "qor/core/format_error.h"
 #include "testdata/draw_record_builder.h"
@@ -223,6 +224,36 @@ TEST(ThingBinWriter, SoundOverrideKeepsStoredKeyOrderAndAppendsNewKeys) {
         expected.u8(0);
         EXPECT_EQ(out.bytes, expected.b);
     }
+}
+
+// Every item of a sound event, each in its own width: the limit on playing
+// instances, the repeat count, the pitch pair, the gap pair, the 16-bit word.
+TEST(ThingBinWriter, SoundOverrideWritesEveryItemAndReadsItBack) {
+    things::SoundOverrideRecord record;
+    record.name = "Gong";
+    record.priority = 1;
+    record.flags = 0x81;
+    record.volume = 90;
+    record.maxInstances = 3;
+    record.loops = 4;
+    record.pitch = std::pair<std::uint8_t, std::uint8_t>{0xF0, 0x10};
+    record.samples = std::vector<std::string>{"GongA", "GongB"};
+    record.delay = std::pair<std::uint32_t, std::uint32_t>{250, 0x12345678};
+    record.range = -2;
+    record.hearing = 0xBEEF;
+
+    qor::ByteWriter out;
+    putSoundOverride(out, record, {});
+    Data expected;
+    expected.text("Gong").u8(1).u8(1).u8(2).u8(0x81).u8(3).u8(90);
+    expected.u8(4).u8(3).u8(5).u8(4).u8(6).u8(0xF0).u8(0x10);
+    expected.u8(7).text("GongA").text("GongB").u8(0);
+    expected.u8(8).u32(250).u32(0x12345678).u8(9).u16(0xFFFE).u8(10).u16(0xBEEF).u8(0);
+    EXPECT_EQ(out.bytes, expected.b);
+
+    qor::ByteReader reader(out.bytes.data(), out.bytes.size(), "thing.bin");
+    EXPECT_EQ(things::readSoundOverride(reader), record);
+    EXPECT_EQ(reader.position, out.bytes.size());
 }
 
 TEST(ThingBinWriter, RefusesWhatItsReaderWouldNotReadBack) {

@@ -237,6 +237,18 @@ TEST(CompressedMapCodec, DamagedStreamsFailWithTheirReason) {
     EXPECT_TRUE(qxzDecompress(nullptr, 0, 0).empty());
 }
 
+// A length word is the file's own claim: above the caller's cap it is refused
+// before any output is made, however well the stream would decode.
+TEST(CompressedMapCodec, ExpectedSizeAboveTheCapIsRefused) {
+    const Bytes input(4096, 'x');
+    const Bytes packed = qxzCompress(input);
+    EXPECT_EQ(qxzDecompress(packed, input.size(), input.size()), input);
+    EXPECT_EQ(testdata::errorOf([&] { qxzDecompress(packed, input.size(), input.size() - 1); }),
+              "qxz: expected size 4096 is above the limit of 4095 bytes");
+    EXPECT_EQ(testdata::errorOf([&] { qxzDecompress(packed, std::size_t{64} << 20); }),
+              "qxz: expected size 67108864 is above the limit of 33554432 bytes");
+}
+
 Bytes randomBytes(std::size_t n, std::uint32_t seed, unsigned alphabet = 256) {
     std::mt19937 rng(seed);
     Bytes b(n);

@@ -72,6 +72,28 @@ TEST(KeyTableSearch, TableWhoseThingKeyRepeatsInsidePadding) {
     }
 }
 
+// Code and text rarely look like a key: windows whose key 7 holds many
+// distinct bytes are tried first, so a table behind a long stretch of code is
+// found after few key schedules; one whose key 7 does not look random is
+// still found after them.
+TEST(KeyTableSearch, WindowsWithRandomLookingKeysFirst) {
+    const std::size_t size = 100000;
+    const std::size_t offset = size - 2000 + 3;
+    const auto exe = qor::testdata::codeLikeExecutableWithKeyTable(size, offset);
+    const auto result = qor::findKeyTable(exe, probeFor(qor::testdata::testKeyTable()), 4);
+    EXPECT_EQ(result.offset, offset);
+    EXPECT_LT(result.keysScheduled, size / 10);
+
+    qor::KeyTable plain;
+    const auto base = qor::testdata::testKeyTable();
+    std::copy(base.begin(), base.end(), plain.begin());
+    for (std::size_t i = 0; i < 56; ++i) plain[7 * 28 + i] = std::uint8_t('A' + i % 26);
+    const std::size_t plainOffset = 20001;
+    auto withPlain = qor::testdata::codeLikeExecutableWithKeyTable(30000, std::nullopt);
+    std::copy(plain.begin(), plain.end(), withPlain.begin() + std::ptrdiff_t(plainOffset));
+    EXPECT_EQ(qor::findKeyTable(withPlain, probeFor(plain), 4).offset, plainOffset);
+}
+
 TEST(KeyTableSearch, ProbeNeedsOneBlockOfEachFile) {
     const std::vector<std::uint8_t> seven(7), eight(8), twenty(24);
     EXPECT_FALSE(qor::makeKeyTableProbe(seven, eight));

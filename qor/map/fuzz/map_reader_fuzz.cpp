@@ -1,7 +1,12 @@
 // Reads arbitrary bytes as a plain (deciphered) map: the container, then every
 // section it holds with that section's reader, and every object record with
 // its header reader, the nesting of carried objects and a kind's decoder.
-// Whatever a reader accepts must write back to the same bytes.
+// Whatever a reader accepts must write back to the same bytes, except a kind's
+// data: its formats normalise some values (an action stack's top byte of 0x80
+// to 0xFE reads as an empty stack and is written as 0xFF), so there what was
+// written must read back to an equal record and write again to the same bytes
+// (idempotence). A kind's writer may also refuse a record its reader accepts,
+// one the game could not read back.
 
 #include "qor/core/format_error.h"
 #include "qor/map/ambient_data.h"
@@ -70,7 +75,22 @@ void readObjects(const qor::map::ObjectData& objects) {
         } catch (const qor::FormatError&) {
             continue;
         }
-        if (writeXfer(*decoded, x->version, bits, base) != x->data)
+        // Some records are read but refused by the writer, which writes
+        // nothing the game could not read back (an exit's map name longer
+        // than its buffer); what it accepts once it must accept again.
+        Bytes written;
+        try {
+            written = writeXfer(*decoded, x->version, bits, base);
+        } catch (const qor::FormatError&) {
+            continue;
+        }
+        if (written == x->data)
+            continue;
+        // A record holding a NaN is not equal even to itself: for such a
+        // record only the bytes can be compared.
+        XferRecord again = readXfer(kind.kind, x->version, written.data(), written.size(), bits, base);
+        const bool comparable = *decoded == *decoded;
+        if ((comparable && !(again == *decoded)) || writeXfer(again, x->version, bits, base) != written)
             __builtin_trap();
     }
     try {

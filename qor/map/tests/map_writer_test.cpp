@@ -425,6 +425,13 @@ TEST(MapWriter, WalkFailuresAndTheObjectTable) {
     notes.sections.push_back({"Notes", {}});
     EXPECT_EQ(errorOf([&] { encodeMap(notes, s.db); }), "map CRC: unknown section Notes");
 
+    // A section name and its terminating zero must fit the one length byte.
+    MapFile longName;
+    longName.sections.push_back({std::string(255, 'N'), {}});
+    EXPECT_EQ(errorOf([&] { encodeMap(longName, s.db); }), "map section name too long: " + std::string(255, 'N'));
+    longName.sections[0].name.pop_back();
+    EXPECT_EQ(errorOf([&] { encodeMap(longName, s.db); }), "map CRC: unknown section " + std::string(254, 'N'));
+
     // An unknown type fails even when no record uses it.
     ObjectToc unknownType = s.toc;
     unknownType.entries.push_back({200, "Unicorn"});
@@ -647,6 +654,20 @@ TEST_F(MapFilesTest, MapNamesMustBeOnePlainFileName) {
     }
     EXPECT_FALSE(fs::exists(dir / "maps"));
     EXPECT_TRUE(listing(dir).empty());
+
+    // Names whose files ("<name>.map.tmp" the longest) would be too long for
+    // the file system are refused the same way; the longest that fits saves.
+    const std::string tooLong(248, 'n');
+    try {
+        saveMapFiles(dir / "maps", tooLong, images, "mapgen");
+        ADD_FAILURE() << "saved";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), "mapgen: map name too long: " + tooLong);
+    }
+    EXPECT_FALSE(fs::exists(dir / "maps"));
+    const std::string longest(247, 'n');
+    EXPECT_EQ(saveMapFiles(dir / "maps", longest, images, "mapgen"), dir / "maps" / longest / (longest + ".map"));
+    EXPECT_EQ(listing(dir / "maps" / longest), (std::vector<std::string>{longest + ".map", longest + ".qxz"}));
 }
 
 TEST_F(MapFilesTest, AFailedSaveKeepsThePreviousPair) {

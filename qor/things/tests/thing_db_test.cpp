@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -180,6 +181,50 @@ TEST(ThingDb, CutAndCorruptedFiles) {
     }
 }
 
+// Records whose memory would be many times their bytes (an empty name is one
+// byte in the file, a string in memory) are refused as soon as they would
+// outgrow the budget, whatever section holds them; the same records in small
+// numbers read as usual.
+TEST(ThingDb, RecordsMayNotOutgrowTheirMemoryBudget) {
+    auto images = [](std::uint32_t count) {
+        ThingBytes b;
+        b.tag("IMAG").u32(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            b.str("").u8(1).imageNumber(7);
+        return b;
+    };
+    auto wallWithDebris = [](std::uint64_t count) {
+        ThingBytes b;
+        b.tag("WALL").u32(1).str("Rubble").u32(0).u32(0).u32(0).u8(0).u8(0).count(count).zeros(count);
+        b.str("").str("").str("").u8(0);
+        for (int d = 0; d < 15; ++d)
+            b.count(0);
+        return b.tag("END ");
+    };
+    auto lines = [](std::uint32_t count) {
+        ThingBytes b;
+        b.tag("THNG").str("Chatty");
+        for (std::uint32_t i = 0; i < count; ++i)
+            b.str("X");
+        return b.u8(0);
+    };
+    const std::string refused = "thing.bin: records need more memory than ";
+
+    EXPECT_EQ(parse(images(1000)).images.size(), 1000u);
+    EXPECT_EQ(parse(wallWithDebris(1000)).walls.at(0).debris.size(), 1000u);
+    EXPECT_EQ(parse(lines(1000)).types.at(0).lines.size(), 1000u);
+    for (const ThingBytes& big : {images(400000), wallWithDebris(1200000), lines(600000)}) {
+        const std::string error = parseError(big);
+        EXPECT_EQ(error.rfind(refused + std::to_string(7 * big.size()) + " bytes at offset ", 0), 0u) << error;
+    }
+}
+
+TEST(ThingDb, FilesAboveTheSizeLimitAreRefused) {
+    const std::vector<std::uint8_t> tooBig(maxThingBinBytes + 1, 0);
+    EXPECT_EQ(errorOf([&] { ThingDb(tooBig.data(), tooBig.size()); }),
+              "thing.bin: 33554433 bytes, more than the 33554432 bytes a thing.bin may have");
+}
+
 TEST(ThingDb, FindIsExactAndFirstWins) {
     ThingBytes b;
     b.append(thing("APPLE", {"WORTH = 1"})).append(thing("Pear")).append(thing("APPLE", {"WORTH = 2"}));
@@ -328,6 +373,20 @@ TEST_F(ThingDbFile, DataErrorsNameTheFile) {
         EXPECT_EQ(e.context(), (std::vector<FormatContext>{{FormatContext::Kind::file, badPath.string(), {}, {}}}));
         // The message's offset is the file's already.
         EXPECT_EQ(describe(e), badPath.string() + ": thing.bin: unknown section tag at offset 4");
+    }
+}
+
+// Refused by its size before a byte of it is read or deciphered.
+TEST_F(ThingDbFile, LoadRefusesFilesAboveTheSizeLimit) {
+    const std::filesystem::path path = dir / "thing.bin";
+    { std::ofstream(path, std::ios::binary).put('\0'); }
+    std::filesystem::resize_file(path, maxThingBinBytes + 8);
+    try {
+        loadThingDb(path);
+        ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "thing.bin: 33554440 bytes, more than the 33554432 bytes a thing.bin may have");
+        EXPECT_EQ(e.context(), (std::vector<FormatContext>{{FormatContext::Kind::file, path.string(), {}, {}}}));
     }
 }
 

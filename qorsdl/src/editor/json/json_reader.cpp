@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <unordered_set>
 
 namespace qorsdl::editor::json {
 
@@ -137,6 +138,9 @@ Value parseValue(Cursor& c, int depth) {
             ++c.offset;
             return object;
         }
+        // The keys seen so far, so that a duplicate costs one look-up rather
+        // than a walk over every member before it.
+        std::unordered_set<std::string> keys;
         for (;;) {
             std::string key = parseString(c);
             c.skipWhiteSpace();
@@ -144,7 +148,7 @@ Value parseValue(Cursor& c, int depth) {
                 c.fail("':' expected");
             ++c.offset;
             Value value = parseValue(c, depth + 1);
-            if (object.find(key))
+            if (!keys.insert(key).second)
                 c.fail("the key \"" + key + "\" is there twice");
             object.members.push_back(Member{std::move(key), std::move(value)});
             c.skipWhiteSpace();

@@ -139,6 +139,23 @@ TEST(EditorJsonParse, ErrorsAreFormatErrorsWithLineAndOffset) {
     }
 }
 
+// Duplicate keys are found however far apart they are, in a large object too,
+// and only within one object: sibling and nested objects may reuse a key.
+TEST(EditorJsonParse, DuplicateKeysInLargeAndNestedObjects) {
+    std::string text = "{";
+    for (int i = 0; i < 20000; ++i)
+        text += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",\n";
+    const Value many = parse(text + "\"last\":0}");
+    ASSERT_EQ(many.members.size(), 20001u);
+    EXPECT_EQ(many.members[12345].key, "key12345");
+    EXPECT_EQ(errorOf(text + "\"key0\":1}"), "line 20001: the key \"key0\" is there twice");
+
+    const Value nested = parse(R"({"a":{"a":{"a":1},"b":[{"a":2},{"a":3}]},"b":{"a":4}})");
+    EXPECT_EQ(nested.find("a")->find("a")->find("a")->text, "1");
+    EXPECT_EQ(nested.find("b")->find("a")->text, "4");
+    EXPECT_EQ(errorOf(R"({"a":{"b":1},"c":{"b":2,"b":3}})"), "line 1: the key \"b\" is there twice");
+}
+
 TEST(EditorJsonParse, NestingIsLimitedTo64Levels) {
     const auto arrays = [](int depth) {
         return std::string(depth, '[') + "1" + std::string(depth, ']');
