@@ -2,6 +2,7 @@
 // update list) at 1 and 4 steps a frame with its 99th percentile, id lookups,
 // grid queries, atom lookups, creation through the prototype cache and
 // without it, and the allocations of a steady frame (the goal is none).
+#include "bench/heap_counter.h"
 #include "server/handler_atom.h"
 #include "server/simulation.h"
 
@@ -16,31 +17,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-} // namespace
-
-// Counts every allocation of the process so that a benchmark can tell the
-// allocations of the work it measures. (GCC cannot see that these replace the
-// global forms and warns about free on memory from new.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -93,12 +69,12 @@ void stepFrames(benchmark::State& state) {
     ms.reserve(1 << 16);
     std::uint64_t allocated = 0, frames = 0;
     for (auto _ : state) {
-        const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = qor::bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         for (std::uint32_t s = 0; s < steps; ++s)
             sim->step();
         const auto t1 = std::chrono::steady_clock::now();
-        allocated += allocations.load(std::memory_order_relaxed) - before;
+        allocated += qor::bench::allocationCount() - before;
         ++frames;
         if (ms.size() < ms.capacity())
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
