@@ -7,6 +7,7 @@
 #include "script/verifier.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace qor::script {
@@ -200,16 +201,32 @@ std::optional<int> ScriptHost::runHandler(ScriptHandler& handler, std::uint32_t 
 }
 
 void ScriptHost::runTimers(std::uint32_t frame) {
-    for (;;) {
-        auto it = std::find_if(timers.begin(), timers.end(), [&](const ScriptTimer& t) { return t.due <= frame; });
-        if (it == timers.end())
-            return;
+    // Fires the first due timer from the front, again and again, so that a
+    // timer the fired function sets for this frame fires in the same pass.
+    // Timers ahead of the one fired were not due and cannot become due, so
+    // the scan goes on from where it stopped rather than from the front: a
+    // chain of timers set for the same frame costs one walk of the list, not
+    // one walk for every timer fired. Only when a fired function removed
+    // timers (a deleted object, a restart, a reload) may the place be gone,
+    // and the scan starts again from the front.
+    auto due = [&](const ScriptTimer& t) { return t.due <= frame; };
+    auto it = std::find_if(timers.begin(), timers.end(), due);
+    while (it != timers.end()) {
         ScriptTimer timer = *it;
-        timers.erase(it);
+        it = timers.erase(it);
+        const bool atEnd = it == timers.end();
+        const std::size_t sizeBefore = timers.size();
+        const std::uint64_t appendsBefore = timerAppends_;
         const Program& program = *vm.program;
         if (timer.function < program.functions.size() && program.functions[timer.function].argumentWords != 0)
             vm.push(timer.argument);
         countStop(timer.function, vm.call(timer.function, timer.caller, timer.trigger));
+        const std::uint64_t appended = timerAppends_ - appendsBefore;
+        if (sizeBefore + appended != timers.size())
+            it = timers.begin();
+        else if (atEnd)
+            it = std::prev(timers.end(), static_cast<std::ptrdiff_t>(appended));
+        it = std::find_if(it, timers.end(), due);
     }
 }
 
@@ -234,6 +251,7 @@ std::uint32_t ScriptHost::addTimer(std::uint32_t delay, std::uint32_t function, 
     t.argument = argument;
     t.id = takeTimerId();
     timers.push_back(t);
+    ++timerAppends_;
     return t.id;
 }
 
@@ -314,6 +332,7 @@ bool ScriptHost::loadState(const ScriptState& state, std::uint32_t frame) {
     for (ScriptTimer& t : restored) {
         t.id = takeTimerId();
         timers.push_back(t);
+        ++timerAppends_;
     }
     return true;
 }

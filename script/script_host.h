@@ -123,6 +123,7 @@ private:
     std::uint64_t objectVariableWords_ = 0;
     bool objectVariablesFullReported_ = false;
     bool timersFullReported_ = false;
+    std::uint64_t timerAppends_ = 0; // timers added by this host, for runTimers
 
     std::uint32_t takeTimerId();
     std::string mapLabel() const;

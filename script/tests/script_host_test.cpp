@@ -150,6 +150,55 @@ TEST_F(HostFixture, TimersFireInOrderWithIdsThatWrap) {
     EXPECT_EQ(next.addTimer(1, 0, 0), 3u);
 }
 
+TEST_F(HostFixture, ATimerThatSetsItselfForThisFrameRunsUntilTheFrameBudgetBehindManyWaitingTimers) {
+    constexpr unsigned kRearm = 11; // adds a timer of delay 0 to function 2 and counts
+    int fired = 0;
+    world.onBuiltin = [&](ScriptHost& host, unsigned id, Vm&) {
+        if (id == kRearm) {
+            ++fired;
+            host.addTimer(0, 2, 0);
+        }
+        return 0;
+    };
+    ScriptHost& host =
+        world.load(makeProgram({}, 0, 4, {function("Again", {op(Opcode::CallBuiltin), kRearm, op(Opcode::Return)})}));
+    host.now = 10;
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_NE(host.addTimer(50, 2, 0), 0u);
+    host.addTimer(0, 2, 0);
+    // Each firing sets the next for the same frame: the chain goes on within
+    // the pass until the frame's instruction budget is spent, and the timers
+    // waiting ahead of it are walked once, not once a firing.
+    host.runTimers(10);
+    EXPECT_GT(fired, 100000);
+    EXPECT_EQ(host.timers.size(), 20000u);
+}
+
+TEST_F(HostFixture, TimersStillFireInOrderWhenAFiredFunctionRemovesTimers) {
+    constexpr unsigned kForget = 12; // forgets object 7, whose timers go with it
+    world.onBuiltin = [&](ScriptHost& host, unsigned id, Vm& vm) {
+        if (id == kPrint)
+            printed.push_back(vm.pop());
+        if (id == kForget)
+            host.forgetObject(7);
+        return 0;
+    };
+    ScriptHost& host = world.load(makeProgram(
+        {}, 0, 4,
+        {function("Forget", {op(Opcode::PushInt), 1, op(Opcode::CallBuiltin), kPrint, op(Opcode::CallBuiltin), kForget,
+                             op(Opcode::Return)}),
+         marker("Two", 2), marker("Three", 3)}));
+    host.now = 10;
+    host.addTimer(0, 2, 0);
+    host.addTimer(0, 3, 0);
+    host.timers.back().trigger = 7; // goes when object 7 is forgotten
+    host.addTimer(0, 4, 0);
+    host.addTimer(0, 3, 0);
+    host.runTimers(10);
+    EXPECT_EQ(printed, (std::vector<std::int32_t>{1, 3, 2}));
+    EXPECT_TRUE(host.timers.empty());
+}
+
 TEST_F(HostFixture, TimersAreBoundedAndReportedOnce) {
     ScriptHost& host = world.load(makeProgram({}, 0, 4));
     for (std::size_t i = 0; i < kMaxPendingTimers; ++i)
