@@ -270,6 +270,14 @@ bool Vm::run(std::uint32_t f, int d, std::uint64_t from, std::uint64_t to) {
         for (std::uint64_t j = 0; j < fn.argumentWords; ++j) {
             if (sp == 0 && j >= local.size())
                 break;
+            // A parameter the stack does not hold (code compiled by us always
+            // pushes every argument) costs an instruction of the call's
+            // budget: damaged code could otherwise ask for millions of words
+            // on every call and never run out of budget.
+            if (sp == 0 && ++callInstructions > callLimit) {
+                stopped = true;
+                return false;
+            }
             std::int32_t w = pop();
             if (j < local.size())
                 local[j] = w;

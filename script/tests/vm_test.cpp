@@ -245,6 +245,27 @@ ScriptFunction countdown() {
                     0, 1);
 }
 
+TEST(Vm, ParametersTheStackDoesNotHoldCostBudget) {
+    // Damaged code asking for four million parameters on an empty stack: each
+    // word it fills costs an instruction, so the call stops at its budget
+    // instead of filling words for nothing, and a refused call fills none.
+    const std::uint32_t words = 4000000;
+    Machine m(makeProgram({}, 0, 0, {function("Huge", {words}, {op(Opcode::Return)}, 0, words)}));
+    ASSERT_FALSE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.vm.lastStopReason, StopReason::callBudget);
+    EXPECT_EQ(m.vm.lastCallInstructions, kCallBudget);
+    m.vm.frameInstructions = kFrameBudget;
+    ASSERT_FALSE(m.vm.call(2, 0, 0));
+    EXPECT_EQ(m.vm.lastStopReason, StopReason::frameBudget);
+    EXPECT_EQ(m.vm.lastCallInstructions, 0u);
+    // Arguments that are on the stack cost nothing more than before.
+    Machine small(makeProgram({}, 0, 0, {function("Two", {1, 1}, {op(Opcode::Return)}, 0, 2)}));
+    small.vm.push(1);
+    small.vm.push(2);
+    ASSERT_TRUE(small.vm.call(2, 0, 0));
+    EXPECT_EQ(small.vm.lastCallInstructions, 1u);
+}
+
 TEST(Vm, CallAndFrameBudgets) {
     Machine m(makeProgram({}, 0, 0, {countdown(), function("Forever", {}, {op(Opcode::Jump), 0})}));
     m.vm.push(1);
