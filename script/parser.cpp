@@ -1,5 +1,6 @@
 #include "script/parser.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qor::script {
@@ -75,6 +76,17 @@ bool Parser::enter() {
         return false;
     }
     ++depth_;
+    return true;
+}
+
+bool Parser::tooTall(Expr& node) {
+    std::uint32_t below = 0;
+    for (const auto& child : node.children)
+        below = std::max(below, child->height);
+    node.height = below + 1;
+    if (node.height <= static_cast<std::uint32_t>(kMaxNesting))
+        return false;
+    addParseError(problems_, node.pos, kTooDeep);
     return true;
 }
 
@@ -164,6 +176,8 @@ std::unique_ptr<Expr> Parser::parseAssignment() {
         ops[i]->children.push_back(std::move(targets[i]));
         ops[i]->children.push_back(std::move(value));
         value = std::move(ops[i]);
+        if (tooTall(*value))
+            return placeholder(value->pos);
     }
     return value;
 }
@@ -192,6 +206,8 @@ std::unique_ptr<Expr> Parser::parseBinary(int minPrecedence) {
         std::unique_ptr<Expr> right = parseBinary(op->precedence + 1);
         node->children.push_back(std::move(left));
         node->children.push_back(std::move(right));
+        if (tooTall(*node))
+            return placeholder(node->pos);
         left = std::move(node);
     }
     return left;
@@ -209,6 +225,8 @@ std::unique_ptr<Expr> Parser::parseUnary() {
         node->text = t.text;
         next();
         node->children.push_back(parseUnary());
+        if (tooTall(*node))
+            return placeholder(node->pos);
         return node;
     }
     std::unique_ptr<Expr> e = parsePrimary();
@@ -226,6 +244,8 @@ std::unique_ptr<Expr> Parser::parseUnary() {
         node->children.push_back(std::move(e));
         node->children.push_back(parseBinary(0));
         expectPunct("]");
+        if (tooTall(*node))
+            return placeholder(node->pos);
         e = std::move(node);
     }
     return e;
@@ -266,6 +286,8 @@ std::unique_ptr<Expr> Parser::parsePrimary() {
             e->text = t.text;
             next();
             parseCallArguments(*e);
+            if (tooTall(*e))
+                return placeholder(e->pos);
             return e;
         case TokenKind::Int:
             e->kind = ExprKind::IntLiteral;
@@ -284,6 +306,8 @@ std::unique_ptr<Expr> Parser::parsePrimary() {
             if (isPunct("(")) {
                 e->calleeIsString = true;
                 parseCallArguments(*e);
+                if (tooTall(*e))
+                    return placeholder(e->pos);
             }
             return e;
         case TokenKind::Punct:

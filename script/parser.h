@@ -63,6 +63,9 @@ private:
     std::unique_ptr<Stmt> parseLocalDeclaration(std::uint8_t type, SourcePos typePos);
     // Enters one level of nesting; false (after the error) past the cap.
     bool enter();
+    // Sets the node's height from its children; true (after the error) when
+    // the tree would grow past the cap.
+    bool tooTall(Expr& node);
 
     const std::vector<Token>& tokens_;
     std::vector<Problem>& problems_;

@@ -36,6 +36,7 @@ struct Expr {
     float floatValue = 0;
     bool parenthesized = false;
     bool calleeIsString = false; // a call written "Name"(...)
+    std::uint32_t height = 1;    // levels of the tree from here down (the parser caps it)
     std::vector<std::unique_ptr<Expr>> children;
 };
 

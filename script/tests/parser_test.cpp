@@ -226,6 +226,11 @@ TEST(ParserTest, DeepNestingIsAnErrorNotACrash) {
         chain += " = a";
     }
     EXPECT_EQ(firstError(parseBody(sum + ";")), "this nests too deeply (more than 256 levels)");
+    // Chains inside the left operand of chains: each is short, the tree is not.
+    std::string nested = "a";
+    for (int level = 0; level < 200; ++level)
+        nested = "(" + nested + " + a + a + a + a + a + a + a + a + a)";
+    EXPECT_EQ(firstError(parseBody("y = " + nested + ";")), "this nests too deeply (more than 256 levels)");
     EXPECT_EQ(firstError(parseBody(chain + ";")), "this nests too deeply (more than 256 levels)");
 }
 
