@@ -214,8 +214,9 @@ TEST(ParserTest, DeepNestingIsAnErrorNotACrash) {
             for (const Problem& pr : p.problems)
                 tooDeep |= pr.message == "this nests too deeply (more than 256 levels)";
             EXPECT_EQ(tooDeep, depth > 256) << c.open << " " << depth;
-            if (depth <= 256)
+            if (depth <= 256) {
                 EXPECT_TRUE(p.problems.empty()) << c.open << ": " << firstError(p);
+            }
         }
     }
     // Long chains of operators and assignments nest their operands too.
