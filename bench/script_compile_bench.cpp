@@ -107,9 +107,8 @@ void compileBig(benchmark::State& state, bool checkMap) {
         state.SkipWithError("the script did not compile");
     const int lines = lineCount(source);
     state.counters["lines"] = lines;
-    state.counters["lines_per_second"] =
-        benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["lines_per_second"] = benchmark::Counter(
+        static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_CompileScript(benchmark::State& state) {

@@ -371,7 +371,7 @@ void Lexer::scanOperator(Token& token) {
 
 std::vector<Token> Lexer::tokenize(std::vector<CompileFlag>& flags) {
     std::vector<Token> tokens;
-    tokens.reserve(source_.size() / 4 + 1);
+    tokens.reserve(source_.size() / 8 + 1);
     for (;;) {
         skipSpaceAndComments(flags);
         if (!more())
