@@ -67,7 +67,9 @@ bool toFloat(const std::string& text, float& out) {
     static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     errno = 0;
     char* end = nullptr;
-    float value = strtof_l(text.c_str(), &end, cLocale);
+    // The C locale always exists; should newlocale still fail, the process's
+    // own locale is the only one left.
+    float value = cLocale ? strtof_l(text.c_str(), &end, cLocale) : std::strtof(text.c_str(), &end);
     if (errno == ERANGE && std::isinf(value))
         return false;
     out = value;
