@@ -84,6 +84,8 @@ TEST(CompileCodeTest, CorpusCompilesToTheExpectedWords) {
         CompileResult r = compile(c.source, {});
         EXPECT_EQ(problemsOf(r), "") << c.name;
         EXPECT_EQ(codeOf(r, c.function), c.code) << c.name;
+        if (r.program)
+            test::expectDebugInfoAgrees(*r.program, r.debugInfo, c.name);
     }
 }
 

@@ -14,49 +14,8 @@ namespace qor::script {
 namespace {
 
 using test::codeOf;
+using test::expectDebugInfoAgrees;
 using test::problemsOf;
-
-// What a debug information must keep to agree with its compiled script, plus
-// the order of the line tables and the string positions.
-void expectDebugInfoAgrees(const Program& p, const DebugInfo& d, std::string_view name) {
-    ASSERT_GE(p.functions.size(), 2u) << name;
-    ASSERT_EQ(p.functions.size(), d.functions.size() + 2) << name;
-    const auto& globalSizes = p.functions[1].symbolSizes;
-    ASSERT_EQ(d.globals.size(), globalSizes.size()) << name;
-    for (std::size_t i = 0; i < d.globals.size(); ++i) {
-        EXPECT_EQ(d.globals[i].symbol, i) << name;
-        EXPECT_EQ(d.globals[i].size, globalSizes[i]) << name;
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(d.globals[i].type, 1) << name;
-        EXPECT_EQ(d.globals[i].line, 0u) << name;
-    }
-    const auto& objectSizes = p.functions[0].symbolSizes;
-    ASSERT_EQ(d.objectVars.size() + 1, std::max<std::size_t>(objectSizes.size(), 1)) << name;
-    for (std::size_t k = 0; k < d.objectVars.size(); ++k) {
-        EXPECT_EQ(d.objectVars[k].symbol, k + 1) << name;
-        EXPECT_EQ(d.objectVars[k].size, objectSizes[k + 1]) << name;
-    }
-    for (std::size_t j = 0; j < d.functions.size(); ++j) {
-        const FunctionDebugInfo& f = d.functions[j];
-        const ScriptFunction& c = p.functions[j + 2];
-        EXPECT_EQ(f.index, j + 2) << name;
-        EXPECT_EQ(f.name, c.name) << name;
-        ASSERT_EQ(f.symbols.size(), c.symbolSizes.size()) << name;
-        for (std::size_t k = 0; k < f.symbols.size(); ++k) {
-            EXPECT_EQ(f.symbols[k].symbol, k) << name;
-            EXPECT_EQ(f.symbols[k].size, c.symbolSizes[k]) << name;
-        }
-        for (std::size_t k = 1; k < f.lines.size(); ++k)
-            EXPECT_LE(f.lines[k - 1].codeOffset, f.lines[k].codeOffset) << name;
-        for (const LineEntry& line : f.lines)
-            EXPECT_LT(line.codeOffset, c.code.size()) << name;
-    }
-    for (const StringPosition& s : d.strings)
-        EXPECT_LT(s.index, p.strings.size()) << name;
-    for (const GlobalInit& g : d.globalInits)
-        EXPECT_LE(g.codeEnd, p.functions[1].code.size()) << name;
-}
 
 const std::string_view kCorpus[] = {
     "",
