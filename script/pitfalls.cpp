@@ -4,7 +4,8 @@
 
 #include "qor/script/builtin_table.h"
 #include "script/compiler.h"
-#include "script/reference_check_hooks.h"
+#include "script/name_references.h"
+#include "script/reference_checks.h"
 
 #include <string>
 
@@ -57,25 +58,21 @@ void Compiler::checkReservedSlotStore(const VariableRef& ref, SourcePos pos) {
 }
 
 void Compiler::checkNameReferences(const Expr& call, std::uint32_t builtin) {
-    const NameReferenceHooks hooks = nameReferenceHooks();
-    if (!hooks.check || !nameRefs)
+    if (!nameRefs)
         return;
     const bool boundToElement = function && function->name.find('%') != std::string::npos;
     for (std::size_t i = 0; i < call.children.size(); ++i) {
         const Expr& arg = *call.children[i];
         if (arg.kind != ExprKind::StringLiteral)
             continue;
-        const auto argument = static_cast<std::uint32_t>(i);
-        if (hooks.argumentKind) {
-            std::optional<std::uint8_t> kind = hooks.argumentKind(builtin, argument);
-            if (!kind)
-                continue;
-            // A function bound to a map element by its name gets that element
-            // at run time; the names it passes are not the map's to check.
-            if (boundToElement && *kind >= 12 && *kind <= 16)
-                continue;
-        }
-        if (std::optional<std::string> message = hooks.check(*nameRefs, builtin, argument, arg.text))
+        std::optional<RefKind> kind = argumentRefKind(builtin, i);
+        if (!kind)
+            continue;
+        // A function bound to a map element by its name gets that element at
+        // run time; the names it passes are not the map's to check.
+        if (boundToElement && isMapElementKind(*kind))
+            continue;
+        if (std::optional<std::string> message = checkReference(nameRefs->lists, builtin, i, arg.text))
             addWarning(problems, arg.pos, std::move(*message));
     }
 }

@@ -3,6 +3,7 @@
 // own object file as itself, with debug information that agrees with it.
 
 #include "script/compile.h"
+#include "script/name_references.h"
 #include "script/object_file.h"
 #include "script/verifier.h"
 
@@ -54,6 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.embedSource = true;
     std::vector<std::string> handlers{"OnUse", "Handler"};
     options.mapFunctionNames = &handlers;
+    static const qor::script::MapNameReferences names = [] {
+        qor::script::MapNameReferences n;
+        using Entry = qor::script::ValueSet::Entry;
+        qor::script::ValueSet keys(9, qor::script::MatchMode::exact, {Entry{"Known", "", -1, {}}});
+        qor::script::publishList(n.lists, keys);
+        qor::script::ValueSet waypoints(13, qor::script::MatchMode::qualified,
+                                        {Entry{"Spot", "", -1, {"Map:Spot"}}, Entry{"Door", "", -1, {}}});
+        qor::script::publishList(n.lists, waypoints);
+        return n;
+    }();
+    options.mapNames = &names;
     check(source, options);
     return 0;
 }

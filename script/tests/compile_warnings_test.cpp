@@ -1,7 +1,9 @@
 // The map checks: stock-game pitfalls and dead parts, on with checkMap only.
 
 #include "compile_helpers.h"
-#include "script/reference_check_hooks.h"
+#include "qor/script/builtin_table.h"
+#include "script/name_references.h"
+#include "script/reference_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -136,43 +138,33 @@ TEST(CompileWarningsTest, UnusedLocalsAndParametersAndHiddenLocals) {
     EXPECT_EQ(problemsOf(r), "1:31 warning: the local v in f is never read");
 }
 
-// A stand-in for the script host's name references: every text but "Known"
-// is unknown; builtin 110 (Waypoint) names a waypoint (kind 13), argument 0 of
-// Print a text key (kind 9).
-std::optional<std::uint8_t> fakeKind(std::uint32_t builtin, std::uint32_t argument) {
-    if (builtin == 110 && argument == 0)
-        return 13;
-    if (builtin == 35 && argument == 0)
-        return 9;
-    return std::nullopt;
-}
-std::optional<std::string> fakeCheck(const MapNameReferences&, std::uint32_t builtin, std::uint32_t argument,
-                                     std::string_view text) {
-    if (!fakeKind(builtin, argument) || text == "Known")
-        return std::nullopt;
-    return "no such name " + std::string(text);
-}
-
-TEST(CompileWarningsTest, NameArgumentsGoThroughTheReferenceHooks) {
+TEST(CompileWarningsTest, NameArgumentsAreCheckedAgainstTheMapsLists) {
     const char* source =
-        "void f() { Print(\"Known\"); Print(\"Nope\"); Waypoint(\"Gone\"); }\n"
+        "void f() { Print(\"Known\"); Print(\"Nope\"); Waypoint(\"Gone\"); Waypoint(\"Spot\"); }\n"
         "void \"g%Spot\"() { Print(\"Nope2\"); Waypoint(\"Gone2\"); }";
-    const auto* names = reinterpret_cast<const MapNameReferences*>(&source); // never read by the fake
+    MapNameReferences names;
+    ValueSet keys(9, MatchMode::exact, {ValueSet::Entry{"Known", "", -1, {}}});
+    publishList(names.lists, keys);
+    ValueSet waypoints(13, MatchMode::qualified, {ValueSet::Entry{"Spot", "", -1, {}}});
+    publishList(names.lists, waypoints);
     CompileOptions options;
     options.checkMap = true;
-    options.mapNames = names;
-    // Without hooks nothing is checked.
-    EXPECT_EQ(problemsOf(compile(source, options)), "");
-    setNameReferenceHooks(NameReferenceHooks{fakeKind, fakeCheck});
+    options.mapNames = &names;
+    // Each text of the reference check becomes a warning word for word, at
+    // the literal; a function bound to a map element skips the element kinds.
+    const unsigned print = *builtinIndex("Print");
+    const unsigned waypoint = *builtinIndex("Waypoint");
     EXPECT_EQ(problemsOf(compile(source, options)),
-              "1:34 warning: no such name Nope\n1:52 warning: no such name Gone\n"
-              "2:25 warning: no such name Nope2");
+              "1:34 warning: " + *checkReference(names.lists, print, 0, "Nope") + "\n" +
+                  "1:52 warning: " + *checkReference(names.lists, waypoint, 0, "Gone") + "\n" +
+                  "2:25 warning: " + *checkReference(names.lists, print, 0, "Nope2"));
+    EXPECT_EQ(checkReference(names.lists, waypoint, 0, "Gone").value_or(""),
+              "Waypoint(\"Gone\"): no waypoint on the map is named Gone");
     CompileOptions off = options;
     off.checkMap = false;
     EXPECT_EQ(problemsOf(compile(source, off)), "");
     options.mapNames = nullptr;
     EXPECT_EQ(problemsOf(compile(source, options)), "");
-    setNameReferenceHooks(NameReferenceHooks{});
 }
 
 } // namespace
