@@ -1,0 +1,1 @@
+void p(); int f(int a, string b) { return a + 0x1F + 017 - .5e1; } int g = (1 + 2) * -3 << 1;

@@ -1,0 +1,1 @@
+void Test1() { string s; s = IntToString(1); Wait(2); assert(1, "done"); Print(s); Wait(3); }
