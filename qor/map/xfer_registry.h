@@ -19,16 +19,17 @@ namespace qor::map {
 inline constexpr std::uint16_t firstDecodedXferVersion = 60;
 
 // One row of the kind table: the kind's name (compared exactly), the newest
-// version decoded and the reader. The monster generator's row has no reader:
-// its reader needs the record's base offset, so the decoder calls it itself.
+// version decoded and the reader of versions 60 and up. `base` is the offset
+// of the data within the object's record bytes; only the monster generator's
+// embedded records use it.
 struct XferReaderEntry {
     std::string_view kind;
     std::uint16_t version;
-    XferRecord (*read)(ByteReader& r, std::uint16_t version, XferTypeBits bits);
+    XferRecord (*read)(ByteReader& r, std::uint16_t version, XferTypeBits bits, std::uint64_t base);
 };
 
-// The 28 kinds; a row's position is its alternative of XferRecord.
-extern const std::array<XferReaderEntry, 28> xferReaders;
+// The kinds of xfer_kinds.def; a row's position is its alternative of XferRecord.
+extern const std::array<XferReaderEntry, xferKindCount> xferReaders;
 
 // The row of that kind; FormatError "unknown xfer <kind>" when there is none.
 const XferReaderEntry& xferReaderFor(std::string_view kind);
