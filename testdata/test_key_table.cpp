@@ -31,11 +31,7 @@ const KeyTable& table() {
     return t;
 }
 
-Blowfish testCipher(int keyIndex) {
-    if (keyIndex < 0 || keyIndex >= kKeyCount)
-        throw std::out_of_range("Qor key index out of range: " + std::to_string(keyIndex));
-    return Blowfish(table().data() + std::size_t(keyIndex) * kKeyStride, kKeyLength);
-}
+Blowfish testCipher(int keyIndex) { return gameFileCipher(keyIndex, table()); }
 
 std::vector<std::uint8_t> encipherWith(std::span<const std::uint8_t, kKeyTableSize> table, int keyIndex,
                                        std::vector<std::uint8_t> plain) {

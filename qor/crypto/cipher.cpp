@@ -126,8 +126,8 @@ void Blowfish::decipher(void* data, std::size_t size) const {
     for (std::size_t at = 0; at < size; at += 8) decipherBlock(b + at);
 }
 
-Blowfish gameFileCipher(int index) {
-    const StockKey key = stockKey(index);
+Blowfish gameFileCipher(int index, const StockKeys& keys) {
+    const StockKey key = keys.key(index);
     return Blowfish(key.data(), key.size());
 }
 

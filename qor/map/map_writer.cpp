@@ -215,9 +215,9 @@ std::uint32_t mapCrc(const MapFile& map, const things::ThingDb& things) {
     return walk.crc();
 }
 
-MapImages packMapImages(std::vector<std::uint8_t> bytes) {
+MapImages packMapImages(std::vector<std::uint8_t> bytes, const StockKeys& keys) {
     MapImages images;
-    gameFileCipher(kMapKey).encipher(bytes.data(), bytes.size());
+    gameFileCipher(kMapKey, keys).encipher(bytes.data(), bytes.size());
     images.map = std::move(bytes);
     ByteWriter qxz;
     qxz.putU32(checkCount32(images.map.size(), "map image"));
@@ -300,9 +300,9 @@ fs::path saveMapFiles(const fs::path& folder, std::string_view name, const MapIm
     return mapPath;
 }
 
-void writeMapFile(const fs::path& path, const MapFile& map, const things::ThingDb& things) {
+void writeMapFile(const fs::path& path, const MapFile& map, const things::ThingDb& things, const StockKeys& keys) {
     Bytes bytes = encodeMap(map, things);
-    gameFileCipher(kMapKey).encipher(bytes.data(), bytes.size());
+    gameFileCipher(kMapKey, keys).encipher(bytes.data(), bytes.size());
     writeFile(path, bytes.data(), bytes.size());
 }
 
