@@ -1,16 +1,13 @@
 #pragma once
 
 #include "qor/map/map_file.h"
+#include "qor/things/things_fwd.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
-
-namespace qor::things {
-class ThingDb;
-}
 
 namespace qor::map {
 
