@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "qor/core/endian.h"
 #include "qor/crypto/cipher.h"
 
 namespace qor::testdata {
@@ -151,13 +152,8 @@ void writeExecutableHeaders(std::vector<std::uint8_t>& exe, const std::vector<Se
     const std::size_t headerEnd = 0x40 + 24 + 0xE0 + 40 * sections;
     if (exe.size() < 0x400 || headerEnd > 0x400) throw std::invalid_argument("writeExecutableHeaders: no room");
     std::fill(exe.begin(), exe.begin() + 0x400, 0);
-    auto put16 = [&](std::size_t at, std::uint16_t v) {
-        exe[at] = std::uint8_t(v);
-        exe[at + 1] = std::uint8_t(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) exe[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-    };
+    auto put16 = [&](std::size_t at, std::uint16_t v) { storeLe16(exe.data() + at, v); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { storeLe32(exe.data() + at, v); };
     exe[0] = 'M';
     exe[1] = 'Z';
     put32(0x3C, 0x40);
