@@ -22,6 +22,12 @@ TEST(Endian, LoadsAndStoresEachOrder) {
     qor::storeLe16(out.data(), 0x8201u);
     EXPECT_EQ(out, (std::array<std::uint8_t, 4>{0x01, 0x82, 0, 0}));
 
+    const std::array<std::uint8_t, 8> wide = {1, 2, 3, 4, 5, 6, 7, 0x88};
+    EXPECT_EQ(qor::loadLe64(wide.data()), 0x8807060504030201ull);
+    std::array<std::uint8_t, 8> wideOut{};
+    qor::storeLe64(wideOut.data(), 0x8807060504030201ull);
+    EXPECT_EQ(wideOut, wide);
+
     static_assert(qor::loadLe32(std::array<std::uint8_t, 4>{1, 2, 3, 4}.data()) == 0x04030201u);
 }
 
