@@ -86,7 +86,7 @@ TEST(ModifierTable, ErrorsCarryTheirLineAndTheFile) {
     const auto bad = qor::testdata::writeEncipheredTable("lined-modifier.bin", qor::kModifierKey,
                                                          "MATERIAL\r\nSteel\r\nWORTH 5;\r\nEND\r\nEND\r\n");
     try {
-        qor::things::loadModifierDb(bad);
+        qor::things::loadModifierDb(bad, {}, qor::testdata::testKeyTable());
         ADD_FAILURE() << "no error";
     } catch (const qor::FormatError& e) {
         EXPECT_STREQ(e.what(), "modifier.bin line 3: expected KEY = value, got 'WORTH 5;'");

@@ -361,7 +361,7 @@ TEST_F(ThingDbFile, DataErrorsNameTheFile) {
     bad.raw("XXXX").zeros(4);
     auto badPath = write(qor::testdata::encipherFile(kThingKey, bad.b));
     try {
-        loadThingDb(badPath);
+        loadThingDb(badPath, qor::testdata::testKeyTable());
         ADD_FAILURE() << "no error";
     } catch (const FormatError& e) {
         EXPECT_STREQ(e.what(), "thing.bin: unknown section tag at offset 4");
