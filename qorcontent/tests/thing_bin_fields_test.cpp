@@ -36,7 +36,9 @@ consteval std::size_t fieldCount() {
         return sizeof...(Fields);
 }
 
-things::ImageRef named(std::string name, std::uint8_t flagByte) { return {-1, flagByte, std::move(name)}; }
+things::ImageRef named(std::string name, std::uint8_t flagByte) {
+    return {-1, flagByte, std::move(name)};
+}
 
 struct FieldCase {
     std::string field;

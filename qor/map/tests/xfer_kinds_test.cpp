@@ -34,7 +34,8 @@ XferRecord freshRecord(std::size_t i) {
         XferRecord r;
         ((I == i ? (void)r.emplace<I>() : (void)0), ...);
         return r;
-    }(std::make_index_sequence<xferKindCount>{});
+    }
+    (std::make_index_sequence<xferKindCount>{});
 }
 
 TEST(XferKinds, EachLineIsTheSameRowOfVariantReaderAndWriter) {
