@@ -25,8 +25,7 @@ void installTestKeyTable();
 // ("Blowfish: data size is not a multiple of the block size"); when it is
 // true, zeros are appended up to the next whole block first. A bad key index
 // throws std::out_of_range.
-std::vector<std::uint8_t> encipherFile(int keyIndex, std::vector<std::uint8_t> plain,
-                                       bool padWithZeros = false);
+std::vector<std::uint8_t> encipherFile(int keyIndex, std::vector<std::uint8_t> plain, bool padWithZeros = false);
 
 // The reverse of encipherFile (the size must be whole blocks).
 std::vector<std::uint8_t> decipherFile(int keyIndex, std::vector<std::uint8_t> enciphered);

@@ -106,13 +106,15 @@ void Blowfish::decipherBlock(void* block) const {
 void Blowfish::encipher(void* data, std::size_t size) const {
     checkBlocks(size);
     auto* b = static_cast<std::uint8_t*>(data);
-    for (std::size_t at = 0; at < size; at += 8) encipherBlock(b + at);
+    for (std::size_t at = 0; at < size; at += 8)
+        encipherBlock(b + at);
 }
 
 void Blowfish::decipher(void* data, std::size_t size) const {
     checkBlocks(size);
     auto* b = static_cast<std::uint8_t*>(data);
-    for (std::size_t at = 0; at < size; at += 8) decipherBlock(b + at);
+    for (std::size_t at = 0; at < size; at += 8)
+        decipherBlock(b + at);
 }
 
 Blowfish gameFileCipher(int index, const StockKeys& keys) {

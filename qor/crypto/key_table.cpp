@@ -47,7 +47,8 @@ bool keyTableInstalled() {
 std::optional<KeyTable> installedKeyTable() {
     Installed& s = installed();
     std::lock_guard lock(s.mutex);
-    if (!s.present) return std::nullopt;
+    if (!s.present)
+        return std::nullopt;
     return s.table;
 }
 
@@ -93,7 +94,8 @@ StockKey stockKey(int index) {
     checkKeyIndex(index);
     Installed& s = installed();
     std::lock_guard lock(s.mutex);
-    if (!s.present) throw KeyTableMissing("stock key table not found: " + s.note);
+    if (!s.present)
+        throw KeyTableMissing("stock key table not found: " + s.note);
     return keyOf(s.table, index);
 }
 

@@ -19,7 +19,9 @@ struct Default {
     bool operator==(const Default&) const = default;
 };
 
-inline Default readDefault(ByteReader&, std::uint16_t, XferTypeBits) { return {}; }
+inline Default readDefault(ByteReader&, std::uint16_t, XferTypeBits) {
+    return {};
+}
 inline void putDefault(ByteWriter&, const Default&, std::uint16_t) {}
 
 // The whole xfer data of a record older than version 60, kept as stored.

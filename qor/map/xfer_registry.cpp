@@ -40,9 +40,9 @@ void putKind(ByteWriter& w, const T& record, const PutArgs& a, Put put) {
 
 // One writer per kind, from the same list as the variant and the reader
 // rows: a kind without a writer does not compile.
-#define QOR_XFER_KIND(Type, name, version)                                                                  \
-    void putRecord(ByteWriter& w, const xfer::Type& record, const PutArgs& a) {                              \
-        putKind(w, record, a, xfer::put##Type);                                                              \
+#define QOR_XFER_KIND(Type, name, version)                                      \
+    void putRecord(ByteWriter& w, const xfer::Type& record, const PutArgs& a) { \
+        putKind(w, record, a, xfer::put##Type);                                 \
     }
 #include "qor/map/xfer_kinds.def"
 #undef QOR_XFER_KIND
@@ -82,8 +82,8 @@ const XferReaderEntry& xferReaderFor(std::string_view kind) {
     throw FormatError("unknown xfer " + std::string(kind));
 }
 
-XferRecord readXferVersioned(ByteReader& r, std::string_view kind, std::uint16_t version,
-                             XferTypeBits bits, std::uint64_t base) {
+XferRecord readXferVersioned(ByteReader& r, std::string_view kind, std::uint16_t version, XferTypeBits bits,
+                             std::uint64_t base) {
     const XferReaderEntry& row = xferReaderFor(kind);
     if (version > row.version)
         r.fail(std::string(kind) + " version " + std::to_string(version) + " is newer than the game reads");
@@ -92,8 +92,8 @@ XferRecord readXferVersioned(ByteReader& r, std::string_view kind, std::uint16_t
     return row.read(r, version, bits, base);
 }
 
-XferRecord readXfer(std::string_view kind, std::uint16_t version, const std::uint8_t* data,
-                    std::uint64_t size, XferTypeBits bits, std::uint64_t base) {
+XferRecord readXfer(std::string_view kind, std::uint16_t version, const std::uint8_t* data, std::uint64_t size,
+                    XferTypeBits bits, std::uint64_t base) {
     ByteReader r(data, size, kind);
     if (version < firstDecodedXferVersion) {
         xferReaderFor(kind);
@@ -105,8 +105,8 @@ XferRecord readXfer(std::string_view kind, std::uint16_t version, const std::uin
     return record;
 }
 
-void putXfer(ByteWriter& w, const XferRecord& record, std::uint16_t version, XferTypeBits bits,
-             std::uint64_t base, const TemplateHook& templateHook) {
+void putXfer(ByteWriter& w, const XferRecord& record, std::uint16_t version, XferTypeBits bits, std::uint64_t base,
+             const TemplateHook& templateHook) {
     const PutArgs args{version, bits, base, templateHook};
     std::visit([&](const auto& x) { putRecord(w, x, args); }, record);
 }

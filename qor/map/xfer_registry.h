@@ -33,17 +33,17 @@ const XferReaderEntry& xferReaderFor(std::string_view kind);
 // Decodes one object's kind data, which must be used up. Data older than
 // version 60 of a known kind is kept whole as RawBytes. `base` is the offset
 // of the data within the object's record bytes (ObjectXfer::headerSize).
-XferRecord readXfer(std::string_view kind, std::uint16_t version, const std::uint8_t* data,
-                    std::uint64_t size, XferTypeBits bits, std::uint64_t base);
+XferRecord readXfer(std::string_view kind, std::uint16_t version, const std::uint8_t* data, std::uint64_t size,
+                    XferTypeBits bits, std::uint64_t base);
 
 // Decodes versions 60 and up from a reader positioned at the kind data; does
 // not check that the reader is used up.
-XferRecord readXferVersioned(ByteReader& r, std::string_view kind, std::uint16_t version,
-                             XferTypeBits bits, std::uint64_t base);
+XferRecord readXferVersioned(ByteReader& r, std::string_view kind, std::uint16_t version, XferTypeBits bits,
+                             std::uint64_t base);
 
 // Appends a record's kind data in the layout of `version`, one put per field.
-void putXfer(ByteWriter& w, const XferRecord& record, std::uint16_t version, XferTypeBits bits,
-             std::uint64_t base, const TemplateHook& templateHook = {});
+void putXfer(ByteWriter& w, const XferRecord& record, std::uint16_t version, XferTypeBits bits, std::uint64_t base,
+             const TemplateHook& templateHook = {});
 
 // The kind data as new bytes (CRC off, stored embedded records).
 std::vector<std::uint8_t> writeXfer(const XferRecord& record, std::uint16_t version, XferTypeBits bits,

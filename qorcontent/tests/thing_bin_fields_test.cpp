@@ -16,13 +16,12 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-namespace things = qor::things;
-
 // The number of fields of an aggregate, counted by how many initialisers it
 // takes: a record that gains a field fails the case count below until the
-// field has a case.
+// field has a case. (Outside the unnamed namespace: the conversion is only
+// ever named in unevaluated code and has no definition.)
+namespace field_walk {
+
 struct AnyField {
     template <class T>
     operator T() const;
@@ -35,6 +34,13 @@ consteval std::size_t fieldCount() {
     else
         return sizeof...(Fields);
 }
+
+} // namespace field_walk
+
+namespace {
+
+namespace things = qor::things;
+using field_walk::fieldCount;
 
 things::ImageRef named(std::string name, std::uint8_t flagByte) {
     return {-1, flagByte, std::move(name)};
