@@ -210,13 +210,12 @@ void BM_QxzEncodeRandom(benchmark::State& state) {
 BENCHMARK(BM_QxzEncodeRandom)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLargeMap(benchmark::State& state) {
-    qor::testdata::installTestKeyTable();
     const Bytes& plain = largeMapBytes();
     Bytes enciphered = qor::testdata::encipherFile(qor::kMapKey, plain);
     std::filesystem::path path = std::filesystem::temp_directory_path() / ("qor-bench-large-" + std::to_string(::getpid()) + ".map");
     qor::writeFile(path, enciphered.data(), enciphered.size());
     for (auto _ : state) {
-        MapFile map = MapFile::load(path);
+        MapFile map = MapFile::load(path, qor::testdata::testKeyTable());
         benchmark::DoNotOptimize(map.mapInfo());
         benchmark::DoNotOptimize(map.wallMap().walls.data());
         benchmark::DoNotOptimize(floorCells(map.floorMap()).data());

@@ -151,11 +151,10 @@ void BM_MapCrc(benchmark::State& state) {
 BENCHMARK(BM_MapCrc)->Unit(benchmark::kMillisecond);
 
 void BM_PackMapImages(benchmark::State& state) {
-    testdata::installTestKeyTable();
     const LargeMap& m = largeMap();
     const auto plain = encodeMap(m.map, m.db);
     for (auto _ : state) {
-        MapImages images = packMapImages(plain);
+        MapImages images = packMapImages(plain, testdata::testKeyTable());
         benchmark::DoNotOptimize(images.qxz.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain.size()));

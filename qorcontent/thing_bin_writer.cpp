@@ -123,9 +123,10 @@ std::vector<std::uint8_t> writeThingBin(const things::ThingDb& db, const ThingBi
     return std::move(out.bytes);
 }
 
-std::vector<std::uint8_t> writeThingBinEnciphered(const things::ThingDb& db, const ThingBinLayout& layout) {
+std::vector<std::uint8_t> writeThingBinEnciphered(const things::ThingDb& db, const ThingBinLayout& layout,
+                                                  const qor::StockKeys& keys) {
     std::vector<std::uint8_t> bytes = writeThingBin(db, layout);
-    qor::gameFileCipher(qor::kThingKey).encipher(bytes.data(), bytes.size());
+    qor::gameFileCipher(qor::kThingKey, keys).encipher(bytes.data(), bytes.size());
     return bytes;
 }
 

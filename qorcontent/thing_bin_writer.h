@@ -25,8 +25,9 @@ void putThingBinSection(qor::ByteWriter& out, const qor::things::ThingDb& db,
 // recorded, the stock data byte for byte up to the end tag.
 std::vector<std::uint8_t> writeThingBin(const qor::things::ThingDb& db, const ThingBinLayout& layout);
 
-// The same, enciphered with the thing.bin key: the file's bytes.
-std::vector<std::uint8_t> writeThingBinEnciphered(const qor::things::ThingDb& db,
-                                                  const ThingBinLayout& layout);
+// The same, enciphered with the thing.bin key of `keys` (by default the
+// installed key table): the file's bytes.
+std::vector<std::uint8_t> writeThingBinEnciphered(const qor::things::ThingDb& db, const ThingBinLayout& layout,
+                                                  const qor::StockKeys& keys = {});
 
 } // namespace videotools::content

@@ -1,6 +1,7 @@
 #include "script/object_file.h"
 
 #include "qor/core/byte_writer.h"
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 #include "script/script_reader.h"
 
@@ -96,8 +97,7 @@ void readFunction(ScriptReader& r, std::size_t index, std::uint64_t& allLocalWor
     f.code.resize(words);
     std::size_t whole = codeBytes / 4;
     for (std::size_t w = 0; w < whole; ++w, p += 4)
-        f.code[w] = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+        f.code[w] = loadLe32(p);
     if (whole < words) { // the last word's missing high bytes are zero
         std::uint32_t last = 0;
         for (std::size_t b = 0; b < codeBytes % 4; ++b)

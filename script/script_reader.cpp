@@ -1,5 +1,6 @@
 #include "script/script_reader.h"
 
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 
 #include <cstring>
@@ -15,8 +16,7 @@ std::uint32_t ScriptReader::readU32() {
         truncatedAt(position);
     const std::uint8_t* p = data + position;
     position += 4;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return loadLe32(p);
 }
 
 std::string ScriptReader::readBytes(std::size_t n) {

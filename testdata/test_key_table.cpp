@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "qor/core/endian.h"
 #include "qor/crypto/cipher.h"
 
 namespace qor::testdata {
@@ -21,7 +22,8 @@ KeyTable makeTable() {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         z ^= z >> 31;
-        for (int b = 0; b < 8; ++b) table[i + std::size_t(b)] = std::uint8_t(z >> (8 * b));
+        for (int b = 0; b < 8; ++b)
+            table[i + std::size_t(b)] = std::uint8_t(z >> (8 * b));
     }
     return table;
 }
@@ -32,9 +34,7 @@ const KeyTable& table() {
 }
 
 Blowfish testCipher(int keyIndex) {
-    if (keyIndex < 0 || keyIndex >= kKeyCount)
-        throw std::out_of_range("Qor key index out of range: " + std::to_string(keyIndex));
-    return Blowfish(table().data() + std::size_t(keyIndex) * kKeyStride, kKeyLength);
+    return gameFileCipher(keyIndex, table());
 }
 
 std::vector<std::uint8_t> encipherWith(std::span<const std::uint8_t, kKeyTableSize> table, int keyIndex,
@@ -46,13 +46,18 @@ std::vector<std::uint8_t> encipherWith(std::span<const std::uint8_t, kKeyTableSi
 
 } // namespace
 
-std::span<const std::uint8_t, kKeyTableSize> testKeyTable() { return table(); }
+std::span<const std::uint8_t, kKeyTableSize> testKeyTable() {
+    return table();
+}
 
-void installTestKeyTable() { installKeyTable(table()); }
+void installTestKeyTable() {
+    installKeyTable(table());
+}
 
 std::vector<std::uint8_t> encipherFile(int keyIndex, std::vector<std::uint8_t> plain, bool padWithZeros) {
     const Blowfish cipher = testCipher(keyIndex);
-    if (padWithZeros) plain.resize((plain.size() + 7) / 8 * 8, 0);
+    if (padWithZeros)
+        plain.resize((plain.size() + 7) / 8 * 8, 0);
     cipher.encipher(plain.data(), plain.size());
     return plain;
 }
@@ -153,15 +158,11 @@ void writeExecutableHeaders(std::vector<std::uint8_t>& exe, const std::vector<Se
                             const std::vector<SectionSpan>& data) {
     const std::size_t sections = code.size() + data.size();
     const std::size_t headerEnd = 0x40 + 24 + 0xE0 + 40 * sections;
-    if (exe.size() < 0x400 || headerEnd > 0x400) throw std::invalid_argument("writeExecutableHeaders: no room");
+    if (exe.size() < 0x400 || headerEnd > 0x400)
+        throw std::invalid_argument("writeExecutableHeaders: no room");
     std::fill(exe.begin(), exe.begin() + 0x400, 0);
-    auto put16 = [&](std::size_t at, std::uint16_t v) {
-        exe[at] = std::uint8_t(v);
-        exe[at + 1] = std::uint8_t(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) exe[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-    };
+    auto put16 = [&](std::size_t at, std::uint16_t v) { storeLe16(exe.data() + at, v); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { storeLe32(exe.data() + at, v); };
     exe[0] = 'M';
     exe[1] = 'Z';
     put32(0x3C, 0x40);
@@ -172,7 +173,8 @@ void writeExecutableHeaders(std::vector<std::uint8_t>& exe, const std::vector<Se
     put16(0x54, 0xE0);
     std::size_t at = 0x40 + 24 + 0xE0;
     auto section = [&](const char* name, const SectionSpan& span, std::uint32_t flags) {
-        for (int i = 0; name[i] && i < 8; ++i) exe[at + std::size_t(i)] = std::uint8_t(name[i]);
+        for (int i = 0; name[i] && i < 8; ++i)
+            exe[at + std::size_t(i)] = std::uint8_t(name[i]);
         put32(at + 8, span.end - span.begin);
         put32(at + 12, span.begin);
         put32(at + 16, span.end - span.begin);
@@ -180,8 +182,10 @@ void writeExecutableHeaders(std::vector<std::uint8_t>& exe, const std::vector<Se
         put32(at + 36, flags);
         at += 40;
     };
-    for (const SectionSpan& s : code) section(".text", s, 0x60000020);
-    for (const SectionSpan& s : data) section(".rdata", s, 0x40000040);
+    for (const SectionSpan& s : code)
+        section(".text", s, 0x60000020);
+    for (const SectionSpan& s : data)
+        section(".rdata", s, 0x40000040);
 }
 
 std::vector<std::uint8_t> tinyThingBin(std::span<const std::uint8_t, kKeyTableSize> table) {

@@ -11,12 +11,12 @@
 namespace qor::testdata {
 
 // A fixed pseudo-random stand-in for the stock key table (the real one is
-// never in this tree). Same bytes on every run.
+// never in this tree). Same bytes on every run. Loaders take it as their
+// StockKeys argument: loadThingDb(path, testKeyTable()).
 std::span<const std::uint8_t, qor::kKeyTableSize> testKeyTable();
 
-// Installs testKeyTable() as the process's stock key table, so that
-// qor::gameFileCipher works in tests. Call it before reading or writing any
-// enciphered fixture; calling it again is harmless.
+// Installs testKeyTable() as the process's stock key table, for tests of the
+// installed-table default; calling it again is harmless.
 void installTestKeyTable();
 
 // plain enciphered with key keyIndex (0 to 30) of testKeyTable(), whatever
@@ -25,8 +25,7 @@ void installTestKeyTable();
 // ("Blowfish: data size is not a multiple of the block size"); when it is
 // true, zeros are appended up to the next whole block first. A bad key index
 // throws std::out_of_range.
-std::vector<std::uint8_t> encipherFile(int keyIndex, std::vector<std::uint8_t> plain,
-                                       bool padWithZeros = false);
+std::vector<std::uint8_t> encipherFile(int keyIndex, std::vector<std::uint8_t> plain, bool padWithZeros = false);
 
 // The reverse of encipherFile (the size must be whole blocks).
 std::vector<std::uint8_t> decipherFile(int keyIndex, std::vector<std::uint8_t> enciphered);

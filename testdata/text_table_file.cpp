@@ -27,7 +27,6 @@ struct TableFolder {
 
 std::filesystem::path writeEncipheredTable(std::string_view fileName, int keyIndex,
                                            std::string_view text) {
-    installTestKeyTable();
     static const TableFolder tableFolder;
     const auto& folder = tableFolder.path;
     const auto path = folder / fileName;

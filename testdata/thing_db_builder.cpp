@@ -1,6 +1,7 @@
 #include "testdata/thing_db_builder.h"
 
 #include "testdata/draw_record_builder.h"
+#include "testdata/test_key_table.h"
 
 #include "qorcontent/thing_bin_writer.h"
 
@@ -192,7 +193,7 @@ std::vector<std::uint8_t> ThingDbBuilder::plainBytes() const {
 }
 
 std::vector<std::uint8_t> ThingDbBuilder::fileBytes() const {
-    return videotools::content::writeThingBinEnciphered(db, layout());
+    return videotools::content::writeThingBinEnciphered(db, layout(), testKeyTable());
 }
 
 std::filesystem::path ThingDbBuilder::writeTo(const std::filesystem::path& folder) const {

@@ -64,8 +64,8 @@ public:
     // each such record, one AUD, SPEL, ABIL and IMAG section each holding all
     // records of its kind (none when there are none); the types follow.
     videotools::content::ThingBinLayout layout() const;
-    // The deciphered and the enciphered (thing.bin key) file bytes. The
-    // enciphered form needs a key table (installTestKeyTable).
+    // The deciphered and the enciphered (thing.bin key of testKeyTable())
+    // file bytes.
     std::vector<std::uint8_t> plainBytes() const;
     std::vector<std::uint8_t> fileBytes() const;
     // Writes fileBytes() to folder / "thing.bin" and returns that path.

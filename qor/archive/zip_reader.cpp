@@ -1,17 +1,13 @@
 #include "qor/archive/zip_archive.h"
 
 #include "qor/core/crc32.h"
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 
 #include <utility>
 
 namespace qor {
 namespace {
-
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 constexpr std::size_t endRecordSize = 22;
 constexpr std::size_t maxCommentSize = 65535;
@@ -39,15 +35,15 @@ std::vector<ZipEntry> readZip(std::span<const std::uint8_t> bytes) {
     // of the longest archive comment.
     const std::size_t lowest = size - endRecordSize > maxCommentSize ? size - endRecordSize - maxCommentSize : 0;
     std::size_t end = size - endRecordSize;
-    while (le32(data + end) != 0x06054B50) {
+    while (loadLe32(data + end) != 0x06054B50) {
         if (end == lowest)
             throw fail("not a zip (no end record)", std::nullopt);
         --end;
     }
 
-    const std::size_t count = le16(data + end + 10);
-    const std::uint64_t directorySize = le32(data + end + 12);
-    const std::uint64_t directoryOffset = le32(data + end + 16);
+    const std::size_t count = loadLe16(data + end + 10);
+    const std::uint64_t directorySize = loadLe32(data + end + 12);
+    const std::uint64_t directoryOffset = loadLe32(data + end + 16);
     if (directoryOffset + directorySize > end)
         throw fail("the central directory is outside the file", end);
 
@@ -58,23 +54,23 @@ std::vector<ZipEntry> readZip(std::span<const std::uint8_t> bytes) {
     std::uint64_t dataTotal = 0;
     std::uint64_t at = directoryOffset;
     for (std::size_t i = 0; i < count; ++i) {
-        if (size - at < directoryEntrySize || le32(data + at) != 0x02014B50)
+        if (size - at < directoryEntrySize || loadLe32(data + at) != 0x02014B50)
             throw failEntry("a central directory entry is cut short", at, i, {});
         const std::uint8_t* d = data + at;
-        const std::uint64_t nameLength = le16(d + 28);
-        const std::uint64_t variable = nameLength + le16(d + 30) + le16(d + 32);
+        const std::uint64_t nameLength = loadLe16(d + 28);
+        const std::uint64_t variable = nameLength + loadLe16(d + 30) + loadLe16(d + 32);
         if (size - at - directoryEntrySize < variable)
             throw failEntry("a central directory entry is cut short", at, i, {});
         std::string name(reinterpret_cast<const char*>(d + directoryEntrySize), nameLength);
 
-        const std::uint32_t storedSize = le32(d + 20);
-        if (le16(d + 10) != 0 || storedSize != le32(d + 24))
+        const std::uint32_t storedSize = loadLe32(d + 20);
+        if (loadLe16(d + 10) != 0 || storedSize != loadLe32(d + 24))
             throw failEntry(name + " is compressed (only stored entries are read)", at, i, name);
 
-        const std::uint64_t local = le32(d + 42);
-        if (local > size || size - local < localHeaderSize || le32(data + local) != 0x04034B50)
+        const std::uint64_t local = loadLe32(d + 42);
+        if (local > size || size - local < localHeaderSize || loadLe32(data + local) != 0x04034B50)
             throw failEntry(name + ": its local header is missing", at, i, name);
-        const std::uint64_t start = local + localHeaderSize + le16(data + local + 26) + le16(data + local + 28);
+        const std::uint64_t start = local + localHeaderSize + loadLe16(data + local + 26) + loadLe16(data + local + 28);
         if (start > size || size - start < storedSize)
             throw failEntry(name + ": its data is outside the file", local, i, name);
         dataTotal += storedSize;
@@ -82,7 +78,7 @@ std::vector<ZipEntry> readZip(std::span<const std::uint8_t> bytes) {
             throw failEntry(name + ": its data overlaps another entry's", start, i, name);
 
         const std::uint32_t crc = storedSize == 0 ? 0 : crc32(data + start, storedSize);
-        if (crc != le32(d + 16))
+        if (crc != loadLe32(d + 16))
             throw failEntry(name + ": its CRC doesn't match", start, i, name);
 
         result.push_back({std::move(name), std::vector<std::uint8_t>(data + start, data + start + storedSize)});

@@ -1,5 +1,6 @@
 #include "qor/compress/compressed_map_codec.h"
 
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 
 #include <fmt/format.h>
@@ -373,10 +374,7 @@ private:
     }
 
     std::uint32_t hashAt(std::size_t p) const {
-        std::uint32_t word = static_cast<std::uint32_t>(data_[p]) | (static_cast<std::uint32_t>(data_[p + 1]) << 8) |
-                             (static_cast<std::uint32_t>(data_[p + 2]) << 16) |
-                             (static_cast<std::uint32_t>(data_[p + 3]) << 24);
-        return (word * 0x9E3779B1u) >> (32 - hashBits);
+        return (loadLe32(data_ + p) * 0x9E3779B1u) >> (32 - hashBits);
     }
 
     void insert(std::size_t p) {

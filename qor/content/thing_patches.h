@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "qor/things/things_fwd.h"
 
-namespace qor::things {
-class ThingDb;
-}
+#include <cstdint>
 
 namespace qor::content {
 

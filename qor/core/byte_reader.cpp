@@ -1,5 +1,6 @@
 #include "qor/core/byte_reader.h"
 
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 
 #include <cstring>
@@ -44,14 +45,11 @@ std::span<const std::uint8_t> ByteReader::take(std::uint64_t n) {
 std::uint8_t ByteReader::u8() { return take(1)[0]; }
 
 std::uint16_t ByteReader::u16() {
-    auto b = take(2);
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    return loadLe16(take(2).data());
 }
 
 std::uint32_t ByteReader::u32() {
-    auto b = take(4);
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return loadLe32(take(4).data());
 }
 
 std::uint64_t ByteReader::u64() {

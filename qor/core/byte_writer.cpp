@@ -1,6 +1,7 @@
 #include "qor/core/byte_writer.h"
 
 #include "qor/core/crc32.h"
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 
 #include <cstring>
@@ -24,13 +25,14 @@ void ByteWriter::putBytes(const void* data, std::size_t n) {
 void ByteWriter::putU8(std::uint8_t v) { putBytes(&v, 1); }
 
 void ByteWriter::putU16(std::uint16_t v) {
-    std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    std::uint8_t b[2];
+    storeLe16(b, v);
     putBytes(b, 2);
 }
 
 void ByteWriter::putU32(std::uint32_t v) {
-    std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    std::uint8_t b[4];
+    storeLe32(b, v);
     putBytes(b, 4);
 }
 

@@ -5,24 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "qor/core/endian.h"
 #include "qor/crypto/blowfish_tables.h"
 #include "qor/crypto/key_table.h"
 
 namespace qor {
 
 namespace {
-
-std::uint32_t loadBig(const std::uint8_t* b) {
-    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
-           std::uint32_t(b[3]);
-}
-
-void storeBig(std::uint8_t* b, std::uint32_t v) {
-    b[0] = std::uint8_t(v >> 24);
-    b[1] = std::uint8_t(v >> 16);
-    b[2] = std::uint8_t(v >> 8);
-    b[3] = std::uint8_t(v);
-}
 
 void checkBlocks(std::size_t size) {
     if (size % 8 != 0)
@@ -100,34 +89,36 @@ void Blowfish::decipherWords(std::uint32_t& left, std::uint32_t& right) const {
 
 void Blowfish::encipherBlock(void* block) const {
     auto* b = static_cast<std::uint8_t*>(block);
-    std::uint32_t l = loadBig(b), r = loadBig(b + 4);
+    std::uint32_t l = loadBe32(b), r = loadBe32(b + 4);
     encipherWords(l, r);
-    storeBig(b, l);
-    storeBig(b + 4, r);
+    storeBe32(b, l);
+    storeBe32(b + 4, r);
 }
 
 void Blowfish::decipherBlock(void* block) const {
     auto* b = static_cast<std::uint8_t*>(block);
-    std::uint32_t l = loadBig(b), r = loadBig(b + 4);
+    std::uint32_t l = loadBe32(b), r = loadBe32(b + 4);
     decipherWords(l, r);
-    storeBig(b, l);
-    storeBig(b + 4, r);
+    storeBe32(b, l);
+    storeBe32(b + 4, r);
 }
 
 void Blowfish::encipher(void* data, std::size_t size) const {
     checkBlocks(size);
     auto* b = static_cast<std::uint8_t*>(data);
-    for (std::size_t at = 0; at < size; at += 8) encipherBlock(b + at);
+    for (std::size_t at = 0; at < size; at += 8)
+        encipherBlock(b + at);
 }
 
 void Blowfish::decipher(void* data, std::size_t size) const {
     checkBlocks(size);
     auto* b = static_cast<std::uint8_t*>(data);
-    for (std::size_t at = 0; at < size; at += 8) decipherBlock(b + at);
+    for (std::size_t at = 0; at < size; at += 8)
+        decipherBlock(b + at);
 }
 
-Blowfish gameFileCipher(int index) {
-    const StockKey key = stockKey(index);
+Blowfish gameFileCipher(int index, const StockKeys& keys) {
+    const StockKey key = keys.key(index);
     return Blowfish(key.data(), key.size());
 }
 

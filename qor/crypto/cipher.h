@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qor/crypto/key_table.h"
+
 namespace qor {
 
 // Blowfish with 16 rounds on whole 8-byte blocks, each block on its own
@@ -42,11 +44,12 @@ inline constexpr int kMapKey = 19;
 inline constexpr int kMonsterKey = 23;
 inline constexpr int kPlayerKey = 27;
 
-// The cipher of stock key number index (0 to 30) of the installed stock key
-// table (key_table.h), with a key length of 56. An index outside 0 to 30
-// throws std::out_of_range "Qor key index out of range: N". Without an
-// installed table it throws qor::KeyTableMissing, whose text says that the
-// stock key table was not found and where it was looked for.
-Blowfish gameFileCipher(int index);
+// The cipher of stock key number index (0 to 30) of keys' table, by default
+// the installed stock key table (key_table.h), with a key length of 56. An
+// index outside 0 to 30 throws std::out_of_range "Qor key index out of range:
+// N". Without a given or installed table it throws qor::KeyTableMissing,
+// whose text says that the stock key table was not found and where it was
+// looked for.
+Blowfish gameFileCipher(int index, const StockKeys& keys = {});
 
 } // namespace qor

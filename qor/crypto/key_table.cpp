@@ -47,7 +47,8 @@ bool keyTableInstalled() {
 std::optional<KeyTable> installedKeyTable() {
     Installed& s = installed();
     std::lock_guard lock(s.mutex);
-    if (!s.present) return std::nullopt;
+    if (!s.present)
+        return std::nullopt;
     return s.table;
 }
 
@@ -63,15 +64,39 @@ std::string keyTableSearchNote() {
     return s.note;
 }
 
-StockKey stockKey(int index) {
+namespace {
+
+void checkKeyIndex(int index) {
     if (index < 0 || index >= kKeyCount)
         throw std::out_of_range("Qor key index out of range: " + std::to_string(index));
+}
+
+StockKey keyOf(const KeyTable& table, int index) {
+    StockKey key;
+    std::copy_n(table.begin() + std::size_t(index) * kKeyStride, kKeyLength, key.begin());
+    return key;
+}
+
+} // namespace
+
+StockKeys::StockKeys(std::span<const std::uint8_t, kKeyTableSize> table) : table_(KeyTable{}) {
+    std::copy(table.begin(), table.end(), table_->begin());
+}
+
+StockKey StockKeys::key(int index) const {
+    if (!table_)
+        return stockKey(index);
+    checkKeyIndex(index);
+    return keyOf(*table_, index);
+}
+
+StockKey stockKey(int index) {
+    checkKeyIndex(index);
     Installed& s = installed();
     std::lock_guard lock(s.mutex);
-    if (!s.present) throw KeyTableMissing("stock key table not found: " + s.note);
-    StockKey key;
-    std::copy_n(s.table.begin() + std::size_t(index) * kKeyStride, kKeyLength, key.begin());
-    return key;
+    if (!s.present)
+        throw KeyTableMissing("stock key table not found: " + s.note);
+    return keyOf(s.table, index);
 }
 
 } // namespace qor

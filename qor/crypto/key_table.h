@@ -45,6 +45,27 @@ std::optional<KeyTable> installedKeyTable();
 void setKeyTableSearchNote(std::string note);
 std::string keyTableSearchNote();
 
+// The stock keys a loader deciphers with. Made from a table, it holds its own
+// copy, so loads with different tables may run side by side. Made with no
+// table it stands for the table installed for the process, looked up only
+// when a key is asked for: a loader that reads its file first still reports
+// a missing file before a missing table.
+class StockKeys {
+public:
+    StockKeys() = default;
+    StockKeys(const KeyTable& table) : table_(table) {}
+    StockKeys(std::span<const std::uint8_t, kKeyTableSize> table);
+
+    bool usesInstalledTable() const { return !table_; }
+
+    // Key number index: the same as stockKey(index), from this table when
+    // one was given.
+    StockKey key(int index) const;
+
+private:
+    std::optional<KeyTable> table_;
+};
+
 // Key number index of the installed table. Throws std::out_of_range
 // "Qor key index out of range: N" for an index outside 0 to 30, and
 // KeyTableMissing "stock key table not found: <search note>" without a table.

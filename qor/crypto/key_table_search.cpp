@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "qor/core/endian.h"
 #include "qor/crypto/blowfish_tables.h"
 #include "qor/crypto/cipher.h"
 #include "qor/crypto/exe_sections.h"
@@ -42,15 +43,10 @@ bool isText(const std::uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-std::uint32_t loadBig(const std::uint8_t* b) {
-    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
-           std::uint32_t(b[3]);
-}
-
 bool thingKeyFits(const std::uint8_t* key, const KeyTableProbe& probe) {
     std::array<std::uint8_t, 8> block = probe.thingHead;
     Blowfish(key, kKeyLength).decipherBlock(block.data());
-    return isStoredTag(loadBig(block.data()));
+    return isStoredTag(loadBe32(block.data()));
 }
 
 bool gameDataKeyFits(const std::uint8_t* key, const KeyTableProbe& probe) {
@@ -203,8 +199,8 @@ void noteFound(Shared& shared, std::size_t offset) {
 void searchChunk(Shared& shared, KeyBatch<kLanes>& batch, std::size_t begin, std::size_t end) {
     const std::uint8_t* data = shared.bytes.data();
     const KeyTableProbe& probe = *shared.probe;
-    const std::uint32_t headLeft = loadBig(probe.thingHead.data());
-    const std::uint32_t headRight = loadBig(probe.thingHead.data() + 4);
+    const std::uint32_t headLeft = loadBe32(probe.thingHead.data());
+    const std::uint32_t headRight = loadBe32(probe.thingHead.data() + 4);
 
     std::size_t lanes[kLanes];
     int filled = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -7,11 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 namespace qor::map::xfer {
 

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 namespace qor::map {
 

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "qor/core/core_fwd.h"
 
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
+#include <cstdint>
 
 namespace qor::map {
 

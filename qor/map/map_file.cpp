@@ -67,14 +67,14 @@ MapFile::MapFile(const std::uint8_t* data, std::uint64_t size) {
     }
 }
 
-MapFile MapFile::load(const std::filesystem::path& path) {
+MapFile MapFile::load(const std::filesystem::path& path, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
     if (bytes.size() % 8 != 0) {
         FormatError e(path.string() + ": size is not a multiple of the cipher block");
         e.within({FormatContext::Kind::file, path.string(), {}, {}});
         throw e;
     }
-    gameFileCipher(kMapKey).decipher(bytes.data(), bytes.size());
+    gameFileCipher(kMapKey, keys).decipher(bytes.data(), bytes.size());
     try {
         MapFile map(bytes.data(), bytes.size());
         map.source = path.string();

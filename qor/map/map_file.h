@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qor/core/format_error.h"
+#include "qor/crypto/key_table.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -59,8 +60,9 @@ public:
     // Parses plain (deciphered) container bytes; throws FormatError.
     MapFile(const std::uint8_t* data, std::uint64_t size);
 
-    // Reads, deciphers and parses a map file.
-    static MapFile load(const std::filesystem::path& path);
+    // Reads, deciphers (with `keys`, by default the installed key table) and
+    // parses a map file.
+    static MapFile load(const std::filesystem::path& path, const StockKeys& keys = {});
 
     // The first section of that name, or null.
     const Section* section(std::string_view name) const;

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace qor {
-class ByteWriter;
-}
 
 namespace qor::map {
 

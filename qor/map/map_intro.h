@@ -1,13 +1,11 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-namespace qor {
-class ByteWriter;
-}
 
 namespace qor::map {
 

@@ -1,6 +1,7 @@
 #include "qor/map/map_writer.h"
 
 #include "qor/core/byte_writer.h"
+#include "qor/core/endian.h"
 #include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
@@ -41,11 +42,6 @@ using Span = std::span<const std::uint8_t>;
 
 void pad8(ByteWriter& w) { w.bytes.resize((w.bytes.size() + 7) / 8 * 8, 0); }
 
-void patchLe(Bytes& out, std::size_t at, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // Re-encodes one section by its reader and its writer.
 template <class Read, class Put>
 void reput(ByteWriter& w, Span bytes, Read read, Put put) {
@@ -79,12 +75,12 @@ public:
             w_.bytes.insert(w_.bytes.end(), 8, 0);
             const std::size_t dataStart = w_.bytes.size();
             putSection(section);
-            patchLe(w_.bytes, sizeAt, w_.bytes.size() - dataStart, 8);
+            storeLe64(w_.bytes.data() + sizeAt, w_.bytes.size() - dataStart);
         }
         w_.putU8(0);
         pad8(w_);
         if (map_.magic == MapFile::currentMagic)
-            patchLe(w_.bytes, 8, w_.crc, 4);
+            storeLe32(w_.bytes.data() + 8, w_.crc);
     }
 
     Bytes takeBytes() { return std::move(w_.bytes); }
@@ -168,7 +164,7 @@ private:
             // re-encoding it gives, which is what the game will read.
             const std::size_t start = out.bytes.size();
             writeRecordData(out, inner, depth + 1);
-            patchLe(out.bytes, start - 8, out.bytes.size() - start, 4);
+            storeLe32(out.bytes.data() + start - 8, static_cast<std::uint32_t>(out.bytes.size() - start));
         };
         putXfer(w, kind, object.version, info.bits(), base, embedded);
     }
@@ -215,9 +211,9 @@ std::uint32_t mapCrc(const MapFile& map, const things::ThingDb& things) {
     return walk.crc();
 }
 
-MapImages packMapImages(std::vector<std::uint8_t> bytes) {
+MapImages packMapImages(std::vector<std::uint8_t> bytes, const StockKeys& keys) {
     MapImages images;
-    gameFileCipher(kMapKey).encipher(bytes.data(), bytes.size());
+    gameFileCipher(kMapKey, keys).encipher(bytes.data(), bytes.size());
     images.map = std::move(bytes);
     ByteWriter qxz;
     qxz.putU32(checkCount32(images.map.size(), "map image"));
@@ -300,9 +296,9 @@ fs::path saveMapFiles(const fs::path& folder, std::string_view name, const MapIm
     return mapPath;
 }
 
-void writeMapFile(const fs::path& path, const MapFile& map, const things::ThingDb& things) {
+void writeMapFile(const fs::path& path, const MapFile& map, const things::ThingDb& things, const StockKeys& keys) {
     Bytes bytes = encodeMap(map, things);
-    gameFileCipher(kMapKey).encipher(bytes.data(), bytes.size());
+    gameFileCipher(kMapKey, keys).encipher(bytes.data(), bytes.size());
     writeFile(path, bytes.data(), bytes.size());
 }
 

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "qor/map/map_file.h"
+#include "qor/things/things_fwd.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
-
-namespace qor::things {
-class ThingDb;
-}
 
 namespace qor::map {
 
@@ -37,8 +34,9 @@ std::vector<std::uint8_t> encodeMap(const MapFile& map, const things::ThingDb& t
 std::uint32_t mapCrc(const MapFile& map, const things::ThingDb& things);
 
 // Enciphers plain ".map" bytes (a multiple of 8 long) in place with the map
-// key and builds the ".qxz" from them.
-MapImages packMapImages(std::vector<std::uint8_t> bytes);
+// key of `keys` (by default the installed key table) and builds the ".qxz"
+// from them.
+MapImages packMapImages(std::vector<std::uint8_t> bytes, const StockKeys& keys = {});
 
 // Writes folder/name/name.map and folder/name/name.qxz (making the folders)
 // and returns the ".map" path. `name` must be one plain file name of at most
@@ -56,6 +54,7 @@ void writeFileViaTmp(const std::filesystem::path& path, const std::vector<std::u
                      std::string_view label);
 
 // encodeMap, enciphered, written through a temporary file (saved games).
-void writeMapFile(const std::filesystem::path& path, const MapFile& map, const things::ThingDb& things);
+void writeMapFile(const std::filesystem::path& path, const MapFile& map, const things::ThingDb& things,
+                  const StockKeys& keys = {});
 
 } // namespace qor::map

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <string>
+#include "qor/core/core_fwd.h"
 
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
+#include <string>
 
 namespace qor::map::xfer {
 

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/map/script_handler.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 namespace qor::map {
 

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/map/object_header.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
-
-namespace qor {
-class ByteWriter;
-}
 
 namespace qor::map {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/map/script_handler.h"
 
 #include <array>
@@ -7,10 +8,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-namespace qor {
-class ByteWriter;
-}
 
 namespace qor::mapedit {
 

@@ -2,6 +2,7 @@
 
 #include "qor/core/byte_reader.h"
 #include "qor/core/byte_writer.h"
+#include "qor/core/endian.h"
 
 #include <cstddef>
 #include <optional>
@@ -10,14 +11,9 @@ namespace qor::map {
 
 namespace {
 
-std::uint16_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+std::uint16_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) { return loadLe16(b.data() + at); }
 
-std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) { return loadLe32(b.data() + at); }
 
 // The number of global words when the state is laid out as the script host
 // writes it: the first count c whose marker is 1 and whose timer count makes

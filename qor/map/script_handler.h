@@ -1,12 +1,9 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <cstdint>
 #include <string>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 namespace qor::map {
 

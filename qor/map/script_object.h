@@ -1,12 +1,10 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-namespace qor {
-class ByteWriter;
-}
 
 namespace qor::map {
 

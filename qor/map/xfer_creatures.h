@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/map/action_data.h"
 #include "qor/map/modifier_names.h"
 #include "qor/map/script_handler.h"
@@ -12,11 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 // Object records of monsters and NPCs: facing, script handlers, behaviour,
 // spells, AI state and, for monsters, the optional shop, colours and sound

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/map/script_handler.h"
 #include "qor/map/xfer_forms.h"
 #include "qor/map/xfer_type_info.h"
@@ -7,11 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 // Object records of a map's fixed mechanisms: doors, pressure plates, pits,
 // teleporters, elevators, movers, exits, obelisks, sentry globes and toxic

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 // Field forms that several object record kinds share.
 namespace qor::map::xfer {

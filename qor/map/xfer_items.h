@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/map/modifier_names.h"
 #include "qor/map/xfer_type_info.h"
 
@@ -7,11 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 // Object records of things a player picks up or reads: weapons, armour,
 // ammunition, team objects, gold, spell pedestals, books and signs. A field

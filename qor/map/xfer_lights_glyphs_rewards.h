@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/map/xfer_forms.h"
 #include "qor/map/xfer_type_info.h"
 
@@ -7,11 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 // Object records of invisible lights, glyphs (spell traps) and quest reward
 // markers.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/map/object_data.h"
 #include "qor/map/script_handler.h"
 
@@ -7,11 +8,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-class ByteWriter;
-} // namespace qor
 
 namespace qor::map {
 

@@ -6,7 +6,9 @@
 #include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "qor/map/xfer_monster_generator.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -17,7 +19,10 @@ struct Default {
     bool operator==(const Default&) const = default;
 };
 
-inline Default readDefault(ByteReader&, std::uint16_t, XferTypeBits) { return {}; }
+inline Default readDefault(ByteReader&, std::uint16_t, XferTypeBits) {
+    return {};
+}
+inline void putDefault(ByteWriter&, const Default&, std::uint16_t) {}
 
 // The whole xfer data of a record older than version 60, kept as stored.
 struct RawBytes {
@@ -29,40 +34,25 @@ struct RawBytes {
 
 namespace qor::map {
 
-// One object's kind data decoded. Alternatives 0 to 27 follow the rows of
-// xferReaders; 28 holds data older than version 60. Other code selects
-// per-kind behaviour by this order: never reorder it.
+// One object's kind data decoded: one alternative per line of
+// xfer_kinds.def, in its order, then RawBytes for data older than version 60.
 using XferRecord = std::variant<
-    xfer::Default,           // 0
-    xfer::SpellPagePedestal, // 1
-    xfer::Readable,          // 2
-    xfer::Exit,              // 3
-    xfer::Door,              // 4
-    xfer::Trigger,           // 5
-    xfer::Hole,              // 6
-    xfer::Transporter,       // 7
-    xfer::Elevator,          // 8
-    xfer::ElevatorShaft,     // 9
-    xfer::Mover,             // 10
-    xfer::Glyph,             // 11
-    xfer::InvisibleLight,    // 12
-    xfer::Sentry,            // 13
-    xfer::SpellReward,       // 14
-    xfer::AbilityReward,     // 15
-    xfer::FieldGuide,        // 16
-    xfer::Weapon,            // 17
-    xfer::Armor,             // 18
-    xfer::Ammo,              // 19
-    xfer::Team,              // 20
-    xfer::Gold,              // 21
-    xfer::Obelisk,           // 22
-    xfer::ToxicCloud,        // 23
-    xfer::RewardMarker,      // 24
-    xfer::Monster,           // 25
-    xfer::Npc,               // 26
-    xfer::MonsterGenerator,  // 27
-    xfer::RawBytes>;         // 28
+#define QOR_XFER_KIND(Type, name, version) xfer::Type,
+#include "qor/map/xfer_kinds.def"
+#undef QOR_XFER_KIND
+    xfer::RawBytes>;
 
-inline constexpr std::size_t rawBytesAlternative = 28;
+// The number of kinds: the alternatives before RawBytes.
+inline constexpr std::size_t xferKindCount = std::variant_size_v<XferRecord> - 1;
+inline constexpr std::size_t rawBytesAlternative = xferKindCount;
+
+// The alternative that holds T (the first, should T be listed twice).
+template <class T, std::size_t I = 0>
+consteval std::size_t xferAlternativeOf() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, XferRecord>, T>)
+        return I;
+    else
+        return xferAlternativeOf<T, I + 1>();
+}
 
 } // namespace qor::map

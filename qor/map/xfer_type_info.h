@@ -1,11 +1,9 @@
 #pragma once
 
+#include "qor/things/things_fwd.h"
+
 #include <cstdint>
 #include <string>
-
-namespace qor::things {
-struct ThingType;
-}
 
 namespace qor::map {
 

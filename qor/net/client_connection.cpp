@@ -1,5 +1,6 @@
 #include "qor/net/client_connection.h"
 
+#include "qor/core/endian.h"
 #include "qor/net/message_table.h"
 #include "qor/net/scramble.h"
 
@@ -12,11 +13,6 @@ namespace {
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint32_t u32At(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 std::int32_t elapsed(std::int32_t now, std::int32_t since) {
@@ -125,7 +121,7 @@ void ClientConnection::onDatagram(const std::uint8_t* bytes, std::size_t length,
             case 0x01: // acceptance: taken only while a connect is under way, so
                        // a forged one cannot change a live connection's key
                 if (state == State::Connecting) {
-                    token = u32At(m + 1);
+                    token = loadLe32(m + 1);
                     channel.peerId = static_cast<std::uint8_t>(token & 0xFF);
                     key = m[5];
                     acceptedNow = true;
@@ -153,7 +149,7 @@ void ClientConnection::onDatagram(const std::uint8_t* bytes, std::size_t length,
                 return;
             }
             case 0x08: // the answer to our ping
-                if (pingPending && u32At(m + 1) == static_cast<std::uint32_t>(pingTime)) {
+                if (pingPending && loadLe32(m + 1) == static_cast<std::uint32_t>(pingTime)) {
                     std::vector<std::uint8_t> event{0x24};
                     putU32(event, static_cast<std::uint32_t>(elapsed(now, pingTime)));
                     received_.push_back(std::move(event));

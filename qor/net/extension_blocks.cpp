@@ -1,5 +1,6 @@
 #include "qor/net/extension_blocks.h"
 
+#include "qor/core/endian.h"
 #include "qor/crypto/sha256.h"
 
 #include <algorithm>
@@ -21,14 +22,6 @@ void appendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-std::uint16_t u16At(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t u32At(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 } // namespace
 
 void writeExtensionHeader(std::vector<std::uint8_t>& out, std::string_view magic, std::uint16_t version,
@@ -120,7 +113,7 @@ std::optional<ExtensionHeader> readExtensionHeader(std::span<const std::uint8_t>
         return std::nullopt;
     if (std::memcmp(d.data() + 3, magic.data(), 4) != 0)
         return std::nullopt;
-    return ExtensionHeader{u16At(d.data() + 7), u32At(d.data() + 9), kExtensionHeaderSize};
+    return ExtensionHeader{loadLe16(d.data() + 7), loadLe32(d.data() + 9), kExtensionHeaderSize};
 }
 
 ServerExtensionReply readServerExtension(std::span<const std::uint8_t> d) {
@@ -131,7 +124,7 @@ ServerExtensionReply readServerExtension(std::span<const std::uint8_t> d) {
     reply.token = header->token;
     reply.version = header->version;
     reply.rateMultiplier = d[13];
-    reply.hostFeatures = u32At(d.data() + 14);
+    reply.hostFeatures = loadLe32(d.data() + 14);
     if (reply.version < 3) {
         reply.valid = true;
         return reply;
@@ -149,8 +142,8 @@ ServerExtensionReply readServerExtension(std::span<const std::uint8_t> d) {
     }
     if (d.size() < 31 + n)
         return reply;
-    reply.minLevel = u16At(d.data() + 27 + n);
-    reply.ownLevel = u16At(d.data() + 29 + n);
+    reply.minLevel = loadLe16(d.data() + 27 + n);
+    reply.ownLevel = loadLe16(d.data() + 29 + n);
     if (reply.version == 4) {
         reply.valid = true;
         return reply;
@@ -182,7 +175,7 @@ std::optional<std::uint32_t> clientExtensionFeatures(std::span<const std::uint8_
         return std::nullopt;
     if (header->version < 2 || d.size() < 17)
         return 0u;
-    return u32At(d.data() + 13);
+    return loadLe32(d.data() + 13);
 }
 
 std::optional<std::uint64_t> clientExtensionPackTypes(std::span<const std::uint8_t> d) {
@@ -204,7 +197,7 @@ std::optional<std::uint16_t> clientExtensionLevel(std::span<const std::uint8_t> 
         return std::uint16_t{0};
     if (d.size() < 27)
         return std::nullopt;
-    return u16At(d.data() + 25);
+    return loadLe16(d.data() + 25);
 }
 
 KeyProof clientExtensionKeyProof(std::span<const std::uint8_t> d) {

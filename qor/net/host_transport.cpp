@@ -1,5 +1,6 @@
 #include "qor/net/host_transport.h"
 
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 #include "qor/net/message_table.h"
 #include "qor/net/scramble.h"
@@ -13,11 +14,6 @@ namespace {
 
 std::int32_t elapsed(std::int32_t now, std::int32_t since) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(since));
-}
-
-std::uint32_t u32At(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 std::uint32_t initialSeed(const HostTransport::Config& config) {
@@ -172,7 +168,7 @@ void HostTransport::handleTransport(std::uint8_t id, Peer& p, const std::uint8_t
         switch (code) {
             case 6: { // the client's ping: answer with a pong
                 report(EventKind::Messages, id, {0x25});
-                const std::uint32_t t = u32At(m + 1);
+                const std::uint32_t t = loadLe32(m + 1);
                 if (id < 128)
                     pingStats_[id].lastPing = static_cast<std::int32_t>(t);
                 std::vector<std::uint8_t> pong{0x00, p.channel.expected, 0x08};
@@ -184,7 +180,7 @@ void HostTransport::handleTransport(std::uint8_t id, Peer& p, const std::uint8_t
             case 9: // the client's pong came back: one round-trip sample
                 if (id < 128) {
                     PingStats& stats = pingStats_[id];
-                    const std::int32_t sample = elapsed(static_cast<std::int32_t>(u32At(m + 1)), stats.lastPing);
+                    const std::int32_t sample = elapsed(static_cast<std::int32_t>(loadLe32(m + 1)), stats.lastPing);
                     if (sample >= 1 && sample <= 999) {
                         stats.samples[static_cast<std::size_t>(stats.ringIndex)] = sample;
                         stats.ringIndex = (stats.ringIndex + 1) % 5;

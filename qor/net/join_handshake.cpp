@@ -2,6 +2,7 @@
 // the admission checks, the round-trip measurement and the connect.
 
 #include "qor/core/byte_reader.h"
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 #include "qor/net/host_transport.h"
 #include "qor/net/utf16_field.h"
@@ -15,11 +16,6 @@ namespace {
 
 std::int32_t elapsed(std::int32_t now, std::int32_t since) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(since));
-}
-
-std::uint32_t u32At(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 bool sameLoginIgnoringCase(std::string_view a, std::string_view b) {
@@ -138,7 +134,7 @@ void HostTransport::handleConnectionless(const Endpoint& from, const std::uint8_
 void HostTransport::answerServerInfo(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
     ServerInfo info = serverInfo;
     info.peerCount = static_cast<std::uint8_t>(std::min<std::int32_t>(peerCount(), 255));
-    info.token = u32At(d + 8);
+    info.token = loadLe32(d + 8);
     ByteWriter w;
     w.putU8(0x00);
     w.putU8(0x00);
@@ -325,7 +321,7 @@ void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std:
     for (JoinPing& ping : joinPings_) {
         if (ping.endpoint != from || ping.count > 9 || ping.count != d[3])
             continue;
-        ping.samples[ping.count] = elapsed(now, static_cast<std::int32_t>(u32At(d + 4)));
+        ping.samples[ping.count] = elapsed(now, static_cast<std::int32_t>(loadLe32(d + 4)));
         ++ping.count;
         if (ping.count < 10)
             sendJoinPing(ping, now);

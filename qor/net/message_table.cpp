@@ -1,5 +1,7 @@
 #include "qor/net/message_table.h"
 
+#include "qor/core/endian.h"
+
 #include <array>
 
 namespace qor::net {
@@ -380,10 +382,6 @@ constexpr SubMessageInfo kSubMessages[] = {
     {0xF0, 33, "formatted notice", 52, 0},
 };
 
-std::uint16_t u16At(const std::uint8_t* p, std::size_t offset) {
-    return static_cast<std::uint16_t>(p[offset] | (p[offset + 1] << 8));
-}
-
 // A fixed size counts only when all of it is there.
 std::uint16_t fixedOrZero(std::uint16_t size, std::size_t available) {
     return available >= size ? size : 0;
@@ -418,7 +416,7 @@ std::uint16_t subMessageLength(const std::uint8_t* p, std::size_t available, Dir
     if (p[0] == 0xC2 && p[1] == 2) { // transfer data
         if (available < 8)
             return 0;
-        return foundOrZero(8u + u16At(p, 6), available);
+        return foundOrZero(8u + loadLe16(p + 6), available);
     }
     if (p[0] == 0xC4 && p[1] == 0) { // create/update team
         if (available < 16)
@@ -472,7 +470,7 @@ std::uint16_t messageLength(const std::uint8_t* p, std::size_t available, Direct
             return foundOrZero(11u + p[8] * width, available);
         }
         case 0xB9: // map send packet
-            return available < 6 ? 0 : foundOrZero(6u + u16At(p, 4), available);
+            return available < 6 ? 0 : foundOrZero(6u + loadLe16(p + 4), available);
         case 0xBB: // server command
             return available < 5 ? 0 : foundOrZero(7u + 2u * p[4], available);
         case 0xCC: // sequenced important
@@ -485,7 +483,7 @@ std::uint16_t messageLength(const std::uint8_t* p, std::size_t available, Direct
         case 0xF6:
         case 0xF7:
         case 0xF8: // extension envelope
-            return available < 4 ? 0 : foundOrZero(4u + u16At(p, 2), available);
+            return available < 4 ? 0 : foundOrZero(4u + loadLe16(p + 2), available);
         default:
             return subMessageLength(p, available, direction);
     }

@@ -1,5 +1,7 @@
 #include "qor/net/xfer_channel.h"
 
+#include "qor/core/endian.h"
+
 #include <algorithm>
 
 namespace qor::net {
@@ -7,14 +9,6 @@ namespace qor::net {
 namespace {
 
 constexpr std::uint8_t kXfer = 0xC2;
-
-std::uint16_t u16At(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t u32At(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 } // namespace
 
@@ -68,7 +62,7 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
         case 0: { // start
             if (length < 140)
                 return std::nullopt;
-            const std::uint32_t size = u32At(m + 4);
+            const std::uint32_t size = loadLe32(m + 4);
             if (size == 0 || size > kMaxSize)
                 return std::nullopt;
             // One sender can't take every slot (32 MiB) from the others.
@@ -104,10 +98,10 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
         case 2: { // data
             if (length < 8)
                 return std::nullopt;
-            const std::uint16_t number = u16At(m + 4);
+            const std::uint16_t number = loadLe16(m + 4);
             send_(sender,
                   {kXfer, 3, m[2], 0, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)}, true);
-            const std::uint16_t declared = u16At(m + 6);
+            const std::uint16_t declared = loadLe16(m + 6);
             if (declared == 0 || m[2] >= kSlots)
                 return std::nullopt;
             Incoming& slot = in_[m[2]];
@@ -145,7 +139,7 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
         }
         case 3: // ack
             if (length >= 6) {
-                const std::uint16_t number = u16At(m + 4);
+                const std::uint16_t number = loadLe16(m + 4);
                 for (Outgoing& slot : out_) {
                     if (slot.state == 0 || slot.peer != sender || slot.remoteSlot != m[2])
                         continue;

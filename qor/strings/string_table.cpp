@@ -1,6 +1,7 @@
 #include "qor/strings/string_table.h"
 
 #include "qor/core/byte_reader.h"
+#include "qor/core/endian.h"
 #include "qor/core/files.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::u16string tidySpaces(const std::uint8_t* units, std::size_t count, bool inv
     std::u16string out;
     bool lineStart = true;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto stored = static_cast<char16_t>(units[2 * i] | (units[2 * i + 1] << 8));
+        const auto stored = static_cast<char16_t>(loadLe16(units + 2 * i));
         const auto u = inverted ? static_cast<char16_t>(~stored) : stored;
         // The text ends at a unit that is 0 as stored or as decoded; the units
         // after it were read all the same.

@@ -226,9 +226,9 @@ float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gam
     return table ? element(table->findByKey(key, gameFlags), i) : 0.0f;
 }
 
-GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch) {
+GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
-    gameFileCipher(kGameDataKey).decipher(bytes.data(), bytes.size());
+    gameFileCipher(kGameDataKey, keys).decipher(bytes.data(), bytes.size());
     if (patch) patch(bytes);
     return GameData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

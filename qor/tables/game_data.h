@@ -6,6 +6,7 @@
 // game flags 0x800 or 0x200000 rule out ARENA entries, 0x2000 SOLO entries.
 
 #include "qor/core/byte_patch.h"
+#include "qor/crypto/key_table.h"
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -94,6 +95,8 @@ float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gam
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file and cipher errors.
-GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch = {});
+// `keys`: the key table to decipher with, by default the installed one.
+GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch = {},
+    const StockKeys& keys = {});
 
 }  // namespace qor::things

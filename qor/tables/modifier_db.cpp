@@ -380,9 +380,9 @@ const ItemDef* ModifierDb::armor(std::string_view typeName) const {
     return derived ? findName(armorIndex, armorsIndexed, armors, derived->like) : nullptr;
 }
 
-ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch) {
+ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
-    gameFileCipher(kModifierKey).decipher(bytes.data(), bytes.size());
+    gameFileCipher(kModifierKey, keys).decipher(bytes.data(), bytes.size());
     if (patch) patch(bytes);
     try {
         return ModifierDb(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -5,6 +5,7 @@
 // effect functions it attaches to the moments of an item's use.
 
 #include "qor/core/byte_patch.h"
+#include "qor/crypto/key_table.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +136,8 @@ private:
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file, cipher and parse errors.
-ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch = {});
+// `keys`: the key table to decipher with, by default the installed one.
+ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch = {},
+    const StockKeys& keys = {});
 
 }  // namespace qor::things

@@ -154,9 +154,9 @@ const MonsterRecord* MonsterDb::find(std::string_view name) const noexcept {
     return nullptr;
 }
 
-MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch) {
+MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
-    gameFileCipher(kMonsterKey).decipher(bytes.data(), bytes.size());
+    gameFileCipher(kMonsterKey, keys).decipher(bytes.data(), bytes.size());
     if (patch) patch(bytes);
     return MonsterDb(bytes.data(), bytes.size(), solo);
 }

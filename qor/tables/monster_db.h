@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qor/core/byte_patch.h"
+#include "qor/crypto/key_table.h"
 #include "qor/core/ascii_case.h"
 // Fighting behaviour of each kind of monster ("monster.bin"): one record per
 // monster kind, named like its object type. Lines may hold for solo games
@@ -89,6 +90,8 @@ private:
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file and cipher errors.
-MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch = {});
+// `keys`: the key table to decipher with, by default the installed one.
+MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch = {},
+    const StockKeys& keys = {});
 
 }  // namespace qor::things

@@ -96,9 +96,9 @@ const SoundSet* SoundSetDb::find(std::string_view name) const noexcept {
     return nullptr;
 }
 
-SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch) {
+SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
-    gameFileCipher(kSoundSetKey).decipher(bytes.data(), bytes.size());
+    gameFileCipher(kSoundSetKey, keys).decipher(bytes.data(), bytes.size());
     if (patch) patch(bytes);
     return SoundSetDb(bytes.data(), bytes.size());
 }

@@ -3,6 +3,7 @@
 // life, the stock sound it makes. Sets are found by their exact name.
 
 #include "qor/core/byte_patch.h"
+#include "qor/crypto/key_table.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,8 @@ private:
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file and cipher errors.
-SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch = {});
+// `keys`: the key table to decipher with, by default the installed one.
+SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch = {},
+    const StockKeys& keys = {});
 
 }  // namespace qor::things

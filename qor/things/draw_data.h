@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qor/things/images.h"
+#include "qor/things/things_fwd.h"
 
 #include <array>
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace qor::things {
-
-struct DrawRecord;
 
 // The layout of a type's draw bytes, chosen by its draw kind name.
 enum class DrawKind : std::int32_t {

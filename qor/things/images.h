@@ -1,15 +1,13 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-}
 
 namespace qor::things {
 

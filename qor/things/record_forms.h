@@ -1,11 +1,9 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
+
 #include <cstdint>
 #include <string>
-
-namespace qor {
-class ByteReader;
-}
 
 namespace qor::things {
 

@@ -132,7 +132,7 @@ ThingDb parseNamingFile(const std::vector<std::uint8_t>& bytes, const std::files
 
 } // namespace
 
-ThingDb loadThingDb(const std::filesystem::path& path) {
+ThingDb loadThingDb(const std::filesystem::path& path, const StockKeys& keys) {
     // Refused before a byte is read (the size, not the file, may be wrong).
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -142,7 +142,7 @@ ThingDb loadThingDb(const std::filesystem::path& path) {
         throw tooBig;
     }
     std::vector<std::uint8_t> bytes = readFile(path);
-    gameFileCipher(kThingKey).decipher(bytes.data(), bytes.size());
+    gameFileCipher(kThingKey, keys).decipher(bytes.data(), bytes.size());
     ThingDb db = parseNamingFile(bytes, path);
     bytes.clear();
     bytes.shrink_to_fit();

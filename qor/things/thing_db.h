@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/crypto/key_table.h"
 #include "qor/things/images.h"
 #include "qor/things/name_hash.h"
 #include "qor/things/spells.h"
@@ -78,7 +79,8 @@ public:
 };
 
 // Reads, deciphers (key 7), parses and patches "thing.bin". A file above
-// maxThingBinBytes is refused before it is read.
-ThingDb loadThingDb(const std::filesystem::path& path);
+// maxThingBinBytes is refused before it is read. `keys`: the key table to
+// decipher with, by default the installed one.
+ThingDb loadThingDb(const std::filesystem::path& path, const StockKeys& keys = {});
 
 } // namespace qor::things

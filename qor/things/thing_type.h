@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/things/images.h"
 
 #include <array>
@@ -9,10 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-}
 
 namespace qor::things {
 

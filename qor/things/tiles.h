@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/core_fwd.h"
 #include "qor/things/images.h"
 
 #include <array>
@@ -8,10 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace qor {
-class ByteReader;
-}
 
 namespace qor::things {
 

@@ -1,6 +1,7 @@
 #include "qor/video/sprite_decoder.h"
 
 #include "qor/core/byte_reader.h"
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 
 #include <string>
@@ -41,9 +42,6 @@ inline void putRgba4444(std::uint8_t* p, unsigned v) {
     p[2] = expand4((v >> 4) & 15);
     p[3] = expand4(v & 15);
 }
-inline unsigned le16(const std::uint8_t* b) {
-    return static_cast<unsigned>(b[0] | (b[1] << 8));
-}
 
 // count elements of elementSize bytes in one piece. When they are not all
 // there, fails exactly as reading them one by one would: at the first element
@@ -66,7 +64,7 @@ void readFloorTile(ByteReader& r, DecodedImage& img) {
         DiamondSpan span = diamondSpan(row);
         std::uint8_t* out = img.pixels.data() + (row * kTileSide + span.start) * 4;
         for (int i = 0; i < span.width; ++i, in += 2, out += 4)
-            putRgb555(out, le16(in));
+            putRgb555(out, loadLe16(in));
     }
 }
 
@@ -95,7 +93,7 @@ void readTileEdge(ByteReader& r, DecodedImage& img) {
                 case 2: {
                     const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
                     for (int i = 0; i < count; ++i, in += 2) {
-                        putRgb555(img.pixels.data() + (at + i) * 4, le16(in));
+                        putRgb555(img.pixels.data() + (at + i) * 4, loadLe16(in));
                         img.edgeMask[static_cast<std::size_t>(at + i)] = 1;
                     }
                     break;
@@ -131,7 +129,7 @@ void readFullImage(ByteReader& r, DecodedImage& img) {
     const std::uint8_t* in = takeElements(r, n, 2).data();
     std::uint8_t* out = img.pixels.data();
     for (std::uint64_t i = 0; i < n; ++i, in += 2, out += 4)
-        putRgba5551(out, le16(in));
+        putRgba5551(out, loadLe16(in));
 }
 
 void readRunLengthSprite(ByteReader& r, DecodedImage& img) {
@@ -158,10 +156,10 @@ void readRunLengthSprite(ByteReader& r, DecodedImage& img) {
                     const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
                     if (rgb565)
                         for (int i = 0; i < count; ++i, in += 2, out += 4)
-                            putRgb565(out, le16(in));
+                            putRgb565(out, loadLe16(in));
                     else
                         for (int i = 0; i < count; ++i, in += 2, out += 4)
-                            putRgb555(out, le16(in));
+                            putRgb555(out, loadLe16(in));
                     break;
                 }
                 case 4: {
@@ -186,7 +184,7 @@ void readRunLengthSprite(ByteReader& r, DecodedImage& img) {
                         r.fail("RGBA4444 run in an RGB565 sprite");
                     const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 2).data();
                     for (int i = 0; i < count; ++i, in += 2, out += 4)
-                        putRgba4444(out, le16(in));
+                        putRgba4444(out, loadLe16(in));
                     break;
                 }
                 default:

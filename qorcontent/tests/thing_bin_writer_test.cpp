@@ -338,11 +338,10 @@ TEST(ThingBinWriter, SectionPastTheDatabaseIsOutOfRange) {
 }
 
 TEST(ThingBinWriter, EncipheredBytesDecipherToThePlainData) {
-    qor::testdata::installTestKeyTable();
     qor::testdata::ThingDbBuilder builder;
     builder.addSampleContent();
     std::vector<std::uint8_t> plain = writeThingBin(builder.db, builder.layout());
-    std::vector<std::uint8_t> file = writeThingBinEnciphered(builder.db, builder.layout());
+    std::vector<std::uint8_t> file = writeThingBinEnciphered(builder.db, builder.layout(), qor::testdata::testKeyTable());
     EXPECT_NE(file, plain);
     EXPECT_EQ(qor::testdata::decipherFile(qor::kThingKey, file), plain);
 }

@@ -33,11 +33,10 @@ std::uint32_t typeNumber(const things::ThingDb& db, std::string_view name) {
 } // namespace
 
 TEST(ThingDbBuilder, SampleFileLoadsAndAnswersLookups) {
-    qor::testdata::installTestKeyTable();
     qor::testdata::ThingDbBuilder builder;
     builder.addSampleContent();
     TempFolder folder;
-    things::ThingDb db = things::loadThingDb(builder.writeTo(folder.path()));
+    things::ThingDb db = things::loadThingDb(builder.writeTo(folder.path()), qor::testdata::testKeyTable());
 
     for (std::size_t bit = 0; bit < 32; ++bit) {
         const things::ThingType* type = db.find("Class" + std::string(things::classNames[bit]));
@@ -94,11 +93,10 @@ TEST(ThingDbBuilder, SampleFileLoadsAndAnswersLookups) {
     std::vector<std::uint8_t> plain = builder.plainBytes();
     videotools::content::ThingBinLayout layout = videotools::content::checkThingBin(plain.data(), plain.size(), db);
     EXPECT_EQ(videotools::content::writeThingBin(db, layout), plain);
-    EXPECT_EQ(videotools::content::writeThingBinEnciphered(db, layout), qor::readFile(folder.path() / "thing.bin"));
+    EXPECT_EQ(videotools::content::writeThingBinEnciphered(db, layout, qor::testdata::testKeyTable()), qor::readFile(folder.path() / "thing.bin"));
 }
 
 TEST(ThingDbBuilder, CutOrCorruptedSampleFilesFailWithTheirOffsets) {
-    qor::testdata::installTestKeyTable();
     qor::testdata::ThingDbBuilder builder;
     builder.addSampleContent();
     const std::vector<std::uint8_t> plain = builder.plainBytes();
@@ -111,7 +109,7 @@ TEST(ThingDbBuilder, CutOrCorruptedSampleFilesFailWithTheirOffsets) {
     auto loadError = [&](std::vector<std::uint8_t> data) {
         std::vector<std::uint8_t> file = qor::testdata::encipherFile(qor::kThingKey, std::move(data));
         qor::writeFile(folder.path() / "thing.bin", file.data(), file.size());
-        return qor::testdata::errorOf([&] { things::loadThingDb(folder.path() / "thing.bin"); });
+        return qor::testdata::errorOf([&] { things::loadThingDb(folder.path() / "thing.bin", qor::testdata::testKeyTable()); });
     };
 
     const std::size_t floor = at("ROLF");

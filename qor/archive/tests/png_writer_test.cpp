@@ -1,6 +1,7 @@
 #include "qor/archive/png_writer.h"
 
 #include "qor/core/crc32.h"
+#include "qor/core/endian.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@
 namespace qor {
 namespace {
 
-std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-           b[at + 3];
-}
+std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) { return loadBe32(&b.at(at + 3) - 3); }
 
 struct Chunk {
     std::string type;

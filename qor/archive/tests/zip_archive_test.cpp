@@ -1,6 +1,7 @@
 #include "qor/archive/zip_archive.h"
 
 #include "qor/core/crc32.h"
+#include "qor/core/endian.h"
 #include "qor/core/format_error.h"
 
 #include <gtest/gtest.h>
@@ -22,21 +23,10 @@ namespace {
 
 std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
 
-std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return qor::loadLe16(&b.at(at + 1) - 1); }
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) { return qor::loadLe32(&b.at(at + 3) - 3); }
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { qor::storeLe32(&b.at(at + 3) - 3, v); }
+void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) { qor::storeLe16(&b.at(at + 1) - 1, v); }
 
 // Offset of the n-th central directory entry of an archive without comment.
 std::size_t directoryEntry(const std::vector<std::uint8_t>& zip, int n) {

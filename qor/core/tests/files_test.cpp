@@ -147,7 +147,6 @@ TEST_F(Files, WriteThroughALinkReplacesItsTargetAndKeepsPermissions) {
 }
 
 TEST_F(Files, EncipheredFileRoundTripThroughAWrongCasePath) {
-    qor::testdata::installTestKeyTable();
     fs::create_directories(root_ / "maps");
     std::vector<std::uint8_t> plain(40);
     for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 5);
@@ -155,14 +154,14 @@ TEST_F(Files, EncipheredFileRoundTripThroughAWrongCasePath) {
     const auto key = qor::gameFileKeyIndex(written);
     ASSERT_EQ(key, 19);
     std::vector<std::uint8_t> bytes = plain;
-    qor::gameFileCipher(*key).encipher(bytes.data(), bytes.size());
+    qor::gameFileCipher(*key, qor::testdata::testKeyTable()).encipher(bytes.data(), bytes.size());
     qor::writeFile(written, bytes.data(), bytes.size());
 
     const fs::path asked = root_ / "Maps/ESTATE.MAP";
     auto read = qor::readFile(asked);
     ASSERT_EQ(qor::gameFileKeyIndex(asked), 19);
     EXPECT_NE(read, plain);
-    qor::gameFileCipher(*qor::gameFileKeyIndex(asked)).decipher(read.data(), read.size());
+    qor::gameFileCipher(*qor::gameFileKeyIndex(asked), qor::testdata::testKeyTable()).decipher(read.data(), read.size());
     EXPECT_EQ(read, plain);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <thread>
 #include <cstdint>
@@ -214,6 +215,40 @@ TEST_F(GameFileCipher, WithoutATableSaysWhereItWasLookedFor) {
     }
     // A bad index is still reported as such.
     EXPECT_THROW(qor::gameFileCipher(31), std::out_of_range);
+}
+
+// A table handed to the cipher is used as given, whatever the process has
+// installed or not; only the default stands for the installed table.
+TEST_F(GameFileCipher, AGivenTableIsUsedWhateverIsInstalled) {
+    const auto given = qor::testdata::testKeyTable();
+    qor::KeyTable other;
+    std::transform(given.begin(), given.end(), other.begin(), [](std::uint8_t v) { return std::uint8_t(v ^ 0x5A); });
+    auto blockOf = [](const qor::Blowfish& cipher) {
+        std::array<std::uint8_t, 8> block = {'R', 'O', 'L', 'F', 1, 0, 0, 0};
+        cipher.encipherBlock(block.data());
+        return block;
+    };
+    const auto fromGiven = blockOf(qor::Blowfish(given.data() + 28 * qor::kThingKey, 56));
+    const auto fromOther = blockOf(qor::Blowfish(other.data() + 28 * qor::kThingKey, 56));
+    ASSERT_NE(fromGiven, fromOther);
+
+    for (bool installOther : {false, true}) {
+        SCOPED_TRACE(installOther ? "other table installed" : "no table installed");
+        if (installOther)
+            qor::installKeyTable(other);
+        else
+            qor::clearKeyTable();
+        const qor::StockKeys keys(given);
+        EXPECT_FALSE(keys.usesInstalledTable());
+        EXPECT_EQ(blockOf(qor::gameFileCipher(qor::kThingKey, keys)), fromGiven);
+        EXPECT_EQ(blockOf(qor::gameFileCipher(qor::kThingKey, other)), fromOther);
+        EXPECT_THROW(qor::gameFileCipher(31, keys), std::out_of_range);
+        EXPECT_TRUE(qor::StockKeys().usesInstalledTable());
+        if (installOther)
+            EXPECT_EQ(blockOf(qor::gameFileCipher(qor::kThingKey, {})), fromOther);
+        else
+            EXPECT_THROW(qor::gameFileCipher(qor::kThingKey, {}), qor::KeyTableMissing);
+    }
 }
 
 TEST(TestKeyTable, EncipherFilePadsOnlyWhenAsked) {

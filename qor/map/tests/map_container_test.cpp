@@ -162,7 +162,6 @@ class MapFileLoad : public ::testing::Test {
 protected:
     testdata::TempFolder folder;
     const std::filesystem::path& dir = folder.path();
-    void SetUp() override { testdata::installTestKeyTable(); }
     std::filesystem::path put(const std::string& name, const Bytes& bytes) { return folder.write(name, bytes); }
 };
 
@@ -172,20 +171,20 @@ TEST_F(MapFileLoad, DeciphersWithTheMapKeyAndParses) {
     f.section("MapInfo", {1, 2, 3, 4, 5});
     f.end();
     auto path = put("Test.map", testdata::encipherFile(kMapKey, f.b));
-    MapFile m = MapFile::load(path);
+    MapFile m = MapFile::load(path, testdata::testKeyTable());
     EXPECT_EQ(m.crc, 0x01020304u);
     EXPECT_EQ(m.bytes(), f.b);
 }
 
 TEST_F(MapFileLoad, RefusesFilesThatAreNotWholeCipherBlocks) {
     auto path = put("odd.map", Bytes(8 * 4 + 3, 0));
-    EXPECT_EQ(errorOf([&] { MapFile::load(path); }), path.string() + ": size is not a multiple of the cipher block");
+    EXPECT_EQ(errorOf([&] { MapFile::load(path, testdata::testKeyTable()); }), path.string() + ": size is not a multiple of the cipher block");
 
     auto garbage = put("garbage.map", Bytes(32, 0x5A));
-    EXPECT_EQ(errorOf([&] { MapFile::load(garbage); }), "map header: unknown map magic at offset 4");
+    EXPECT_EQ(errorOf([&] { MapFile::load(garbage, testdata::testKeyTable()); }), "map header: unknown map magic at offset 4");
 
     try {
-        MapFile::load(dir / "missing.map");
+        MapFile::load(dir / "missing.map", testdata::testKeyTable());
         ADD_FAILURE() << "no error";
     } catch (const std::system_error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("cannot open " + (dir / "missing.map").string(), 0), 0u) << e.what();

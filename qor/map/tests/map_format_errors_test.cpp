@@ -110,7 +110,6 @@ FormatError caught(F f) {
 class MapFormatErrors : public ::testing::Test {
 protected:
     testdata::TempFolder folder;
-    void SetUp() override { testdata::installTestKeyTable(); }
     std::filesystem::path save(const Bytes& plain) {
         return folder.write("Deep.map", testdata::encipherFile(kMapKey, plain));
     }
@@ -131,7 +130,7 @@ TEST_F(MapFormatErrors, CutObjectDeepInAMapNamesFileSectionObjectAndFileOffset) 
         errorOf([&] { readXfer("GoldXfer", cut.version, cut.data.data(), cut.data.size(), {}, cut.headerSize()); });
     ASSERT_EQ(alone, "GoldXfer: unexpected end of data (need 4 bytes, have 2) at offset 0");
 
-    const MapFile m = MapFile::load(path);
+    const MapFile m = MapFile::load(path, testdata::testKeyTable());
     const FormatError e = caught([&] { decodeGold(m); });
     EXPECT_EQ(std::string(e.what()), alone);
     EXPECT_EQ(e.label(), "GoldXfer");
@@ -165,7 +164,7 @@ TEST_F(MapFormatErrors, BrokenFramingOfAnObjectNamesItThroughTheAccessor) {
     const std::filesystem::path path = save(plain);
 
     const FormatError alone = caught([&] { readObjectData(section); });
-    const MapFile m = MapFile::load(path);
+    const MapFile m = MapFile::load(path, testdata::testKeyTable());
     const FormatError e = caught([&] { m.objectData(); });
     EXPECT_EQ(std::string(e.what()), alone.what());
     EXPECT_EQ(std::string(e.what()).rfind("ObjectData: unexpected end of data", 0), 0u) << e.what();
@@ -182,7 +181,7 @@ TEST_F(MapFormatErrors, BrokenFramingOfAnObjectNamesItThroughTheAccessor) {
 TEST_F(MapFormatErrors, SectionHeaderAndMissingSectionErrorsKeepTheirText) {
     const Bytes plain = mapWith(writeObjectData(goldPiles()), Bytes(3, 0)).bytes();
     const std::filesystem::path path = save(plain);
-    const MapFile m = MapFile::load(path);
+    const MapFile m = MapFile::load(path, testdata::testKeyTable());
     EXPECT_EQ(m.source, path.string());
 
     // A section's reader: the section and the file, the offset moved by
@@ -214,7 +213,7 @@ TEST_F(MapFormatErrors, ContainerErrorsNameTheFileWithOffsetsAlreadyAbsolute) {
     plain.resize(end + 8, 0x55); // a block after the end marker
     const std::filesystem::path path = save(plain);
     const FormatError alone = caught([&] { MapFile(plain.data(), plain.size()); });
-    const FormatError e = caught([&] { MapFile::load(path); });
+    const FormatError e = caught([&] { MapFile::load(path, testdata::testKeyTable()); });
     EXPECT_EQ(std::string(e.what()), alone.what());
     EXPECT_EQ(e.label(), "map header");
     EXPECT_EQ(e.context(), (std::vector<FormatContext>{{Kind::file, path.string(), {}, {}}}));
@@ -223,7 +222,7 @@ TEST_F(MapFormatErrors, ContainerErrorsNameTheFileWithOffsetsAlreadyAbsolute) {
     EXPECT_EQ(std::string(e.what()), "map header: data after the end marker at offset " + std::to_string(end));
 
     const std::filesystem::path odd = folder.write("Odd.map", Bytes(13, 0));
-    const FormatError block = caught([&] { MapFile::load(odd); });
+    const FormatError block = caught([&] { MapFile::load(odd, testdata::testKeyTable()); });
     EXPECT_EQ(std::string(block.what()), odd.string() + ": size is not a multiple of the cipher block");
     EXPECT_EQ(block.context(), (std::vector<FormatContext>{{Kind::file, odd.string(), {}, {}}}));
 }

@@ -603,7 +603,6 @@ class MapFilesTest : public ::testing::Test {
 protected:
     testdata::TempFolder folder;
     const fs::path& dir = folder.path();
-    void SetUp() override { testdata::installTestKeyTable(); }
 
     std::vector<std::string> listing(const fs::path& folder) const {
         std::vector<std::string> names;
@@ -618,7 +617,7 @@ TEST_F(MapFilesTest, SavedMapIsTheEncipheredImageAndItsCompressedTwin) {
     Sample s;
     const MapFile m = everyKindMap(s);
     const Bytes plain = encodeMap(m, s.db);
-    const fs::path written = saveMapFiles(dir / "maps" / "new", "Arena", packMapImages(plain), "map editor");
+    const fs::path written = saveMapFiles(dir / "maps" / "new", "Arena", packMapImages(plain, testdata::testKeyTable()), "map editor");
     const fs::path folder = dir / "maps" / "new" / "Arena";
     EXPECT_EQ(written, folder / "Arena.map");
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"Arena.map", "Arena.qxz"}));
@@ -626,23 +625,23 @@ TEST_F(MapFilesTest, SavedMapIsTheEncipheredImageAndItsCompressedTwin) {
     const Bytes mapFile = readFile(folder / "Arena.map");
     const Bytes qxzFile = readFile(folder / "Arena.qxz");
     Bytes deciphered = mapFile;
-    gameFileCipher(kMapKey).decipher(deciphered.data(), deciphered.size());
+    gameFileCipher(kMapKey, testdata::testKeyTable()).decipher(deciphered.data(), deciphered.size());
     EXPECT_EQ(deciphered, plain);
     ASSERT_GE(qxzFile.size(), 4u);
     const std::uint32_t length = qxzFile[0] | qxzFile[1] << 8 | qxzFile[2] << 16 | static_cast<std::uint32_t>(qxzFile[3]) << 24;
     EXPECT_EQ(length, mapFile.size());
     EXPECT_EQ(qxzDecompress(qxzFile.data() + 4, qxzFile.size() - 4, length), mapFile);
-    EXPECT_EQ(MapFile::load(written).crc, mapCrc(m, s.db));
+    EXPECT_EQ(MapFile::load(written, testdata::testKeyTable()).crc, mapCrc(m, s.db));
 
     // Saving again replaces both, leaving nothing else behind.
     const Bytes empty = encodeMap(MapFile{}, s.db);
-    saveMapFiles(dir / "maps" / "new", "Arena", packMapImages(empty), "map editor");
+    saveMapFiles(dir / "maps" / "new", "Arena", packMapImages(empty, testdata::testKeyTable()), "map editor");
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"Arena.map", "Arena.qxz"}));
     EXPECT_EQ(readFile(folder / "Arena.map").size(), empty.size());
 }
 
 TEST_F(MapFilesTest, MapNamesMustBeOnePlainFileName) {
-    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}));
+    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
     for (const char* name : {"", ".", "..", "a/b", "../up", "/abs", "a\\b", "c:map", "tab\tname"}) {
         SCOPED_TRACE(name);
         try {
@@ -677,7 +676,7 @@ TEST_F(MapFilesTest, AFailedSaveKeepsThePreviousPair) {
     fs::create_directories(folder);
     writeFile(folder / "Duel.map", oldMap.data(), oldMap.size());
     writeFile(folder / "Duel.qxz", oldQxz.data(), oldQxz.size());
-    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}));
+    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
 
     // The second temporary file cannot be made: nothing changes.
     fs::create_directories(folder / "Duel.qxz.tmp" / "blocker");
@@ -714,7 +713,7 @@ TEST_F(MapFilesTest, RefusedMapsLeaveExistingFilesUntouched) {
         }
         const fs::path path = dir / "save.map";
         writeFile(path, old.data(), old.size());
-        EXPECT_EQ(errorOf([&] { writeMapFile(path, m, s.db); }), r.text);
+        EXPECT_EQ(errorOf([&] { writeMapFile(path, m, s.db, testdata::testKeyTable()); }), r.text);
         EXPECT_EQ(readFile(path), old);
         EXPECT_EQ(listing(dir), (std::vector<std::string>{"save.map"}));
     }
@@ -732,8 +731,8 @@ TEST_F(MapFilesTest, WriteFileViaTmpAndSavedGameMaps) {
 
     Sample s;
     const MapFile m = everyKindMap(s);
-    writeMapFile(dir / "save.map", m, s.db);
-    const MapFile loaded = MapFile::load(dir / "save.map");
+    writeMapFile(dir / "save.map", m, s.db, testdata::testKeyTable());
+    const MapFile loaded = MapFile::load(dir / "save.map", testdata::testKeyTable());
     EXPECT_EQ(loaded.bytes(), encodeMap(m, s.db));
 }
 

@@ -121,7 +121,7 @@ TEST(XferCodec, TableHoldsTheKindsInRecordOrderWithTheirNewestVersions) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(xferReaders[i].kind, expected[i].first) << i;
         EXPECT_EQ(xferReaders[i].version, expected[i].second) << i;
-        EXPECT_EQ(xferReaders[i].read == nullptr, i == 27) << i;
+        EXPECT_NE(xferReaders[i].read, nullptr) << i;
     }
     EXPECT_EQ(std::variant_size_v<XferRecord>, 29u);
 }

@@ -152,7 +152,6 @@ MapFile reencode(const MapFile& m, const things::ThingDb& db) {
 class XferMapRoundTrip : public ::testing::Test {
 protected:
     testdata::TempFolder folder;
-    void SetUp() override { testdata::installTestKeyTable(); }
     std::filesystem::path save(const MapFile& m) {
         return folder.write("Sample.map", testdata::encipherFile(kMapKey, m.bytes()));
     }
@@ -172,7 +171,7 @@ TEST_F(XferMapRoundTrip, EncipheredMapLoadsDecodesAndRendersBackByteForByte) {
     MapFile original = s.map();
     Bytes plain = original.bytes();
 
-    MapFile loaded = MapFile::load(save(original));
+    MapFile loaded = MapFile::load(save(original), testdata::testKeyTable());
     EXPECT_EQ(loaded.bytes(), plain);
 
     std::vector<Decoded> objects = decodeObjects(loaded, s.db);
@@ -328,7 +327,7 @@ TEST_F(XferMapRoundTrip, EverySectionAndEveryRecordKindLoadsAndRendersBackByteFo
     original.sections.push_back({"NotAMapSection", {1, 2, 3}});
     const Bytes plain = original.bytes();
 
-    MapFile loaded = MapFile::load(save(original));
+    MapFile loaded = MapFile::load(save(original), testdata::testKeyTable());
     ASSERT_EQ(loaded.sections.size(), 17u);
     MapFile rendered = loaded;
     for (auto& section : rendered.sections)
@@ -356,7 +355,7 @@ TEST_F(XferMapRoundTrip, ObjectsOlderThanTheDecodedLayoutsKeepTheirBytes) {
     s.add(7, 59, xfer::RawBytes{{1, 2, 3}});
     s.add(1, 45, xfer::RawBytes{{9, 9, 9, 9, 9}});
     s.add(5, 40, xfer::RawBytes{});
-    MapFile loaded = MapFile::load(save(s.map()));
+    MapFile loaded = MapFile::load(save(s.map()), testdata::testKeyTable());
     for (const auto& o : decodeObjects(loaded, s.db))
         EXPECT_EQ(o.record.index(), rawBytesAlternative);
     EXPECT_EQ(reencode(loaded, s.db).bytes(), s.map().bytes());
@@ -379,7 +378,7 @@ TEST_F(XferMapRoundTrip, BadObjectsFailWithTheKindsTexts) {
     for (const auto& c : cases) {
         SampleMap s;
         s.add(c.typeId, c.version, xfer::RawBytes{c.data});
-        MapFile loaded = MapFile::load(save(s.map()));
+        MapFile loaded = MapFile::load(save(s.map()), testdata::testKeyTable());
         EXPECT_EQ(errorOf([&] { decodeObjects(loaded, s.db); }), c.text) << c.what;
     }
 

@@ -1,11 +1,14 @@
 #include "qor/tables/game_data.h"
 
 #include "qor/crypto/cipher.h"
+#include "qor/core/files.h"
 #include "qor/core/rounding.h"
+#include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -208,12 +211,36 @@ TEST(GameData, ParsingKeepsTheThreadsRounding) {
 TEST(GameData, LoadsEncipheredFile) {
     const auto path = qor::testdata::writeEncipheredTable(
         "gamedata.bin", qor::kGameDataKey, "# rules\nBaseHealth = 100 150;\nSOLO BaseHealth = 75;\n");
-    const GameData t = qor::things::loadGameData(path);
+    const GameData t = qor::things::loadGameData(path, {}, qor::testdata::testKeyTable());
     EXPECT_EQ(gameNumber(&t, "basehealth", 0x2000, 1), 150.0f);
     EXPECT_EQ(gameNumber(&t, "BaseHealth", 0x800, 0), 75.0f);
     EXPECT_EQ(t.entries.size(), 2u);
 
-    EXPECT_THROW(qor::things::loadGameData(path.parent_path() / "missing.bin"), std::system_error);
+    EXPECT_THROW(qor::things::loadGameData(path.parent_path() / "missing.bin", {}, qor::testdata::testKeyTable()), std::system_error);
+}
+
+// Two tables in one process, neither installed: each load deciphers with the
+// table it is given and leaves the process's table as it was.
+TEST(GameData, LoadsWithTheKeyTableItIsGiven) {
+    const auto first = qor::testdata::testKeyTable();
+    qor::KeyTable second;
+    std::transform(first.begin(), first.end(), second.begin(), [](std::uint8_t v) { return std::uint8_t(v + 1); });
+    const bool installedBefore = qor::keyTableInstalled();
+
+    const auto firstPath =
+        qor::testdata::writeEncipheredTable("gamedata-first.bin", qor::kGameDataKey, "BaseHealth = 100;\n");
+    std::string text = "BaseHealth = 200;\n";
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.resize((bytes.size() + 7) / 8 * 8, 0);
+    qor::gameFileCipher(qor::kGameDataKey, second).encipher(bytes.data(), bytes.size());
+    const auto secondPath = firstPath.parent_path() / "gamedata-second.bin";
+    qor::writeFile(secondPath, bytes.data(), bytes.size());
+
+    const GameData a = qor::things::loadGameData(firstPath, {}, first);
+    const GameData b = qor::things::loadGameData(secondPath, {}, second);
+    EXPECT_EQ(gameNumber(&a, "BaseHealth", 0, 0), 100.0f);
+    EXPECT_EQ(gameNumber(&b, "BaseHealth", 0, 0), 200.0f);
+    EXPECT_EQ(qor::keyTableInstalled(), installedBefore);
 }
 
 }  // namespace

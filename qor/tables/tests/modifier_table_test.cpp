@@ -6,6 +6,7 @@
 #include "qor/core/rounding.h"
 #include "qor/things/type_bits.h"
 #include "testdata/byte_builder.h"
+#include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST(ModifierTable, ErrorsCarryTheirLineAndTheFile) {
     const auto bad = qor::testdata::writeEncipheredTable("lined-modifier.bin", qor::kModifierKey,
                                                          "MATERIAL\r\nSteel\r\nWORTH 5;\r\nEND\r\nEND\r\n");
     try {
-        qor::things::loadModifierDb(bad);
+        qor::things::loadModifierDb(bad, {}, qor::testdata::testKeyTable());
         ADD_FAILURE() << "no error";
     } catch (const qor::FormatError& e) {
         EXPECT_STREQ(e.what(), "modifier.bin line 3: expected KEY = value, got 'WORTH 5;'");
@@ -329,17 +330,17 @@ TEST(ModifierTable, LoadsEncipheredFile) {
         "modifier.bin", qor::kModifierKey,
         "WEAPON_DEFINITIONS\r\nLongsword\r\nDAMAGE_MIN = 12;\r\nEND\r\nEND\r\n"
         "MATERIAL\r\nSteel\r\nCOLOR = 1 2 3;\r\nEND\r\nEND\r\n");
-    const ModifierDb db = qor::things::loadModifierDb(path);
+    const ModifierDb db = qor::things::loadModifierDb(path, {}, qor::testdata::testKeyTable());
     ASSERT_NE(db.weapon("Longsword"), nullptr);
     EXPECT_EQ(db.weapon("Longsword")->damageMin, 12);
     EXPECT_EQ(db.byId(0)->colour, (Rgb{1, 2, 3}));
 
     const auto bad = qor::testdata::writeEncipheredTable("bad-modifier.bin", qor::kModifierKey,
                                                          "MATERIAL\nSteel\nWORTH 5;\nEND\nEND\n");
-    EXPECT_THROW(qor::things::loadModifierDb(bad), qor::FormatError);
+    EXPECT_THROW(qor::things::loadModifierDb(bad, {}, qor::testdata::testKeyTable()), qor::FormatError);
     const auto cut = path.parent_path() / "cut-modifier.bin";
     qor::writeFile(cut, "12345", 5);
-    EXPECT_THROW(qor::things::loadModifierDb(cut), std::invalid_argument);
+    EXPECT_THROW(qor::things::loadModifierDb(cut, {}, qor::testdata::testKeyTable()), std::invalid_argument);
 }
 
 }  // namespace

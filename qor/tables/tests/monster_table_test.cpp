@@ -2,6 +2,7 @@
 
 #include "qor/crypto/cipher.h"
 #include "qor/core/rounding.h"
+#include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"
 
 #include <gtest/gtest.h>
@@ -163,13 +164,13 @@ TEST(MonsterTable, LoadsEncipheredFile) {
     const auto path = qor::testdata::writeEncipheredTable(
         "monster.bin", qor::kMonsterKey,
         "Goon\nHEALTH 50\nSOLO HEALTH 30\nSTATUS CAN_DODGE+ALERT\nEND\n");
-    const MonsterDb arena = qor::things::loadMonsterDb(path, false);
-    const MonsterDb solo = qor::things::loadMonsterDb(path, true);
+    const MonsterDb arena = qor::things::loadMonsterDb(path, false, {}, qor::testdata::testKeyTable());
+    const MonsterDb solo = qor::things::loadMonsterDb(path, true, {}, qor::testdata::testKeyTable());
     ASSERT_EQ(arena.records.size(), 1u);  // the cipher's zero padding makes no record
     EXPECT_EQ(arena.find("GOON")->health, 50);
     EXPECT_EQ(solo.find("goon")->health, 30);
     EXPECT_EQ(solo.find("goon")->status, 0x108);
-    EXPECT_THROW(qor::things::loadMonsterDb(path.parent_path() / "none.bin", false), std::system_error);
+    EXPECT_THROW(qor::things::loadMonsterDb(path.parent_path() / "none.bin", false, {}, qor::testdata::testKeyTable()), std::system_error);
 }
 
 }  // namespace

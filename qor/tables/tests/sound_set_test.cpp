@@ -2,6 +2,7 @@
 
 #include "qor/audio/sound_names.h"
 #include "qor/crypto/cipher.h"
+#include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +99,10 @@ TEST(SoundSetTable, LastSetOfANameWinsCaseCounts) {
 TEST(SoundSetTable, LoadsEncipheredFile) {
     const auto path = qor::testdata::writeEncipheredTable(
         "soundset.bin", qor::kSoundSetKey, "// monster sounds\nWolfSounds\nMOVE_SOUND AnchorCast\nEND\n");
-    const SoundSetDb db = qor::things::loadSoundSetDb(path);
+    const SoundSetDb db = qor::things::loadSoundSetDb(path, {}, qor::testdata::testKeyTable());
     ASSERT_EQ(db.records.size(), 1u);
     EXPECT_EQ(db.find("WolfSounds")->sounds[kMove], id("AnchorCast"));
-    EXPECT_THROW(qor::things::loadSoundSetDb(path.parent_path() / "none.bin"), std::system_error);
+    EXPECT_THROW(qor::things::loadSoundSetDb(path.parent_path() / "none.bin", {}, qor::testdata::testKeyTable()), std::system_error);
 }
 
 }  // namespace

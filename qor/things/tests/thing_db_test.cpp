@@ -320,9 +320,6 @@ TEST(ThingDb, GuideSize) {
 
 class ThingDbFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qor::testdata::installTestKeyTable();
-    }
     std::filesystem::path write(const std::vector<std::uint8_t>& bytes) { return folder.write("thing.bin", bytes); }
     qor::testdata::TempFolder folder;
     const std::filesystem::path& dir = folder.path();
@@ -332,7 +329,7 @@ TEST_F(ThingDbFile, LoadsEnciphered) {
     ThingBytes b = everySection();
     b.zeros(4);
     auto path = write(qor::testdata::encipherFile(kThingKey, b.b, true));
-    ThingDb db = loadThingDb(path);
+    ThingDb db = loadThingDb(path, qor::testdata::testKeyTable());
     EXPECT_EQ(db.types.size(), 2u);
     EXPECT_EQ(db.find("Apple"), &db.types[0]);
     EXPECT_EQ(db.generation, 1u); // no content pack: nothing re-indexed
@@ -342,7 +339,7 @@ TEST_F(ThingDbFile, LoadErrorsPassOut) {
     EXPECT_THROW(
         {
             try {
-                loadThingDb(dir / "missing.bin");
+                loadThingDb(dir / "missing.bin", qor::testdata::testKeyTable());
             } catch (const std::system_error& e) {
                 EXPECT_EQ(std::string(e.what()).rfind("cannot open ", 0), 0u) << e.what();
                 throw;
@@ -351,12 +348,12 @@ TEST_F(ThingDbFile, LoadErrorsPassOut) {
         std::system_error);
 
     auto oddPath = write(std::vector<std::uint8_t>(13, 0));
-    EXPECT_THROW(loadThingDb(oddPath), std::invalid_argument);
+    EXPECT_THROW(loadThingDb(oddPath, qor::testdata::testKeyTable()), std::invalid_argument);
 
     ThingBytes bad;
     bad.raw("XXXX").zeros(4);
     auto badPath = write(qor::testdata::encipherFile(kThingKey, bad.b));
-    EXPECT_EQ(errorOf([&] { loadThingDb(badPath); }), "thing.bin: unknown section tag at offset 4");
+    EXPECT_EQ(errorOf([&] { loadThingDb(badPath, qor::testdata::testKeyTable()); }), "thing.bin: unknown section tag at offset 4");
 }
 
 TEST_F(ThingDbFile, DataErrorsNameTheFile) {
@@ -364,7 +361,7 @@ TEST_F(ThingDbFile, DataErrorsNameTheFile) {
     bad.raw("XXXX").zeros(4);
     auto badPath = write(qor::testdata::encipherFile(kThingKey, bad.b));
     try {
-        loadThingDb(badPath);
+        loadThingDb(badPath, qor::testdata::testKeyTable());
         ADD_FAILURE() << "no error";
     } catch (const FormatError& e) {
         EXPECT_STREQ(e.what(), "thing.bin: unknown section tag at offset 4");

@@ -48,10 +48,9 @@ TEST(ThingRoundTrip, WrittenSampleReadsBackEqual) {
 }
 
 TEST(ThingRoundTrip, EncipheredFileLoads) {
-    qor::testdata::installTestKeyTable();
     qor::testdata::ThingDbBuilder builder;
     builder.addSampleContent();
-    ThingDb db = loadThingDb(builder.writeTo(qor::testdata::TempFolder().path()));
+    ThingDb db = loadThingDb(builder.writeTo(qor::testdata::TempFolder().path()), qor::testdata::testKeyTable());
     EXPECT_EQ(db.types.size(), builder.db.types.size());
     ASSERT_NE(db.find("IconType"), nullptr);
     EXPECT_TRUE(db.find("IconType")->menuIcon);
