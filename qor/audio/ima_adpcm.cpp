@@ -7,42 +7,6 @@
 #include <array>
 
 namespace qor::audio {
-namespace {
-
-constexpr std::array<std::int32_t, 89> kSteps = {
-    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
-    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
-    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
-    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
-    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
-    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-
-constexpr std::array<std::int32_t, 16> kAdjust = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-
-struct Channel {
-    std::int32_t predictor = 0;
-    std::int32_t index = 0;
-
-    std::int16_t step(std::uint32_t nibble) {
-        const std::int32_t s = kSteps[static_cast<std::size_t>(index)];
-        std::int32_t diff = s >> 3;
-        if ((nibble & 4U) != 0) {
-            diff += s;
-        }
-        if ((nibble & 2U) != 0) {
-            diff += s >> 1;
-        }
-        if ((nibble & 1U) != 0) {
-            diff += s >> 2;
-        }
-        predictor = (nibble & 8U) != 0 ? predictor - diff : predictor + diff;
-        predictor = std::clamp(predictor, -32768, 32767);
-        index = std::clamp(index + kAdjust[nibble], 0, 88);
-        return static_cast<std::int16_t>(predictor);
-    }
-};
-
-} // namespace
 
 std::uint32_t imaFramesPerBlock(std::uint32_t channels, std::uint32_t blockAlign) {
     if (channels == 0 || blockAlign < 4 * channels) {
@@ -55,7 +19,7 @@ std::uint64_t decodeImaBlock(const std::uint8_t* block, std::size_t length, std:
     if (channels == 0 || channels > 2 || length < 4U * channels) {
         return 0;
     }
-    std::array<Channel, 2> state{};
+    std::array<ImaChannel, 2> state{};
     for (std::uint32_t c = 0; c < channels; ++c) {
         const std::uint8_t* h = block + 4 * c;
         state[c].predictor = static_cast<std::int16_t>(h[0] | (h[1] << 8));
@@ -70,8 +34,8 @@ std::uint64_t decodeImaBlock(const std::uint8_t* block, std::size_t length, std:
             for (std::uint32_t b = 0; b < 4; ++b) {
                 const std::uint8_t byte = group[4 * c + b];
                 const std::size_t frame = 1 + 8 * g + 2 * b;
-                out[frame * channels + c] = state[c].step(byte & 0x0FU);
-                out[(frame + 1) * channels + c] = state[c].step(byte >> 4U);
+                out[frame * channels + c] = state[c].decode(byte & 0x0FU);
+                out[(frame + 1) * channels + c] = state[c].decode(byte >> 4U);
             }
         }
     }
