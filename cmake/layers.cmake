@@ -36,7 +36,7 @@ qor_layer(qor_map           DIR qor/map      ALLOWS qor_core qor_crypto qor_comp
 qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_things qor_tables qor_strings)
 
 # Media.
-qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress PkgConfig::ZSTD)
+qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio PkgConfig::ZSTD)
 # The game protocol's transport and messages.
 qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads)
 
