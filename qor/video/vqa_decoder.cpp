@@ -216,7 +216,6 @@ VqaDecoder::VqaDecoder(MovieBytes bytes) : bytes_(std::move(bytes)) {
 
 void VqaDecoder::readIndex(const VqaChunk& container) {
     const std::size_t end = container.data + container.size;
-    bool sawLoopHeader = false;
     std::size_t at = container.data;
     while (const auto chunk = chunkAt(data_, at, end)) {
         at = chunk->next;
@@ -224,8 +223,8 @@ void VqaDecoder::readIndex(const VqaChunk& container) {
         if (chunk->tag == chunkTag("LINH") && chunk->size >= 4) {
             loopCount_ = u16At(p);
             loopFlags_ = u16At(p + 2);
-            sawLoopHeader = true;
-        } else if (chunk->tag == chunkTag("LIND") && sawLoopHeader) {
+            sawLoopHeader_ = true;
+        } else if (chunk->tag == chunkTag("LIND") && sawLoopHeader_) {
             for (std::size_t i = 0; i + 4 <= chunk->size && loopFrames_.size() < loopCount_; i += 4) {
                 loopFrames_.push_back(u16At(p + i));
             }

@@ -73,6 +73,7 @@ private:
     VqaHeader header_;
     std::uint16_t loopCount_ = 0;
     std::uint16_t loopFlags_ = 0;
+    bool sawLoopHeader_ = false;
     std::vector<std::uint16_t> loopFrames_;
     std::vector<CodebookSize> codebookSizes_;
     std::size_t chunkPos_ = 0;

@@ -1,4 +1,5 @@
 #include "qor/video/vqa_decoder.h"
+#include "qor/video/vqa_audio_decoder.h"
 #include "testdata/byte_builder.h"
 #include "testdata/vqa_movie_builder.h"
 
@@ -192,7 +193,8 @@ TEST(VqaDecoder, DecodesTheFramesTheWriterDrew) {
             vqaChunk("VQFR", {vqaChunk("VPTR", v0.bytes())}),
         });
 
-    VqaDecoder d(share(movie));
+    const MovieBytes bytes = share(movie);
+    VqaDecoder d(bytes);
     EXPECT_EQ(d.frameCount(), 7);
     EXPECT_EQ(d.width(), 16);
     EXPECT_EQ(d.height(), 10);
@@ -212,6 +214,18 @@ TEST(VqaDecoder, DecodesTheFramesTheWriterDrew) {
     EXPECT_FALSE(d.decodeFrame());
     EXPECT_EQ(d.frame(), 6);
     EXPECT_FALSE(d.failed());
+
+    // The sound over the same bytes: 3 samples, the ADPCM chunk's 6, 2 more.
+    qor::video::VqaAudioDecoder sound(bytes);
+    std::vector<std::int16_t> samples(20);
+    ASSERT_EQ(sound.read(samples.data(), 20), 11U);
+    qor::video::VqaAudioDecoder adpcm(share(vqaMovie(h, {}, {vqaChunk("SND2", Bytes(3, 0x11))})));
+    std::vector<std::int16_t> middle(6);
+    ASSERT_EQ(adpcm.read(middle.data(), 6), 6U);
+    EXPECT_EQ(std::vector<std::int16_t>(samples.begin(), samples.begin() + 3), std::vector<std::int16_t>(3, 0x0101));
+    EXPECT_EQ(std::vector<std::int16_t>(samples.begin() + 3, samples.begin() + 9), middle);
+    EXPECT_EQ(std::vector<std::int16_t>(samples.begin() + 9, samples.begin() + 11),
+              std::vector<std::int16_t>(2, 0x0202));
 }
 
 // Frame f of a movie 8 x 2 drawn with entry 0 of whatever codebook is in use.
