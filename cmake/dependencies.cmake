@@ -1,10 +1,26 @@
-# Third-party code: Debian packages, and SDL3 / Dear ImGui from the cache folder
-# that scripts/setup fills (see scripts/deps-env).
+# Third-party code: Debian packages, and SDL3 / Dear ImGui / LuaJIT from the
+# cache folder that scripts/setup fills (see scripts/deps-env).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+
+# LuaJIT as scripts/setup builds it (static, Lua 5.2 compatibility, fixed hash
+# seed, no FFI); Debian's shared libluajit2 only when that build is missing.
+set(QOR_LUAJIT_PREFIX "$ENV{QOR_LUAJIT_PREFIX}" CACHE PATH "LuaJIT built by scripts/setup")
+if(EXISTS "${QOR_LUAJIT_PREFIX}/lib/libluajit-5.1.a")
+  add_library(PkgConfig::LUAJIT STATIC IMPORTED GLOBAL)
+  set_target_properties(PkgConfig::LUAJIT PROPERTIES
+    IMPORTED_LOCATION "${QOR_LUAJIT_PREFIX}/lib/libluajit-5.1.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${QOR_LUAJIT_PREFIX}/include/luajit-2.1"
+    INTERFACE_LINK_LIBRARIES "m;dl")
+  set(QOR_LUAJIT_PACKAGED OFF)
+else()
+  message(WARNING "LuaJIT from scripts/setup not found at '${QOR_LUAJIT_PREFIX}': "
+                  "using Debian's libluajit2 (pairs order varies between runs)")
+  pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+  set(QOR_LUAJIT_PACKAGED ON)
+endif()
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)

@@ -58,4 +58,35 @@ TEST(LuaJitVm, CustomAllocatorAndCountHookStopARunawayLoop) {
     EXPECT_EQ(stats.live, 0u);
 }
 
+// The order in which pairs walks string keys, in a fresh state.
+std::string pairsOrder() {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const char* script =
+        "local t = {} for i = 1, 64 do t['key' .. i] = i end "
+        "local order = {} for k in pairs(t) do order[#order + 1] = k end "
+        "return table.concat(order, ',')";
+    std::string order = luaL_dostring(L, script) == 0 ? lua_tostring(L, -1) : "error";
+    lua_close(L);
+    return order;
+}
+
+TEST(LuaJitVm, BuildHasAFixedHashSeedLuaFivePointTwoMetamethodsAndNoFfi) {
+    // A per-state random seed would give each state its own order.
+    std::string first = pairsOrder();
+    EXPECT_NE(first, "error");
+    EXPECT_EQ(pairsOrder(), first);
+
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const char* script =
+        "local t = setmetatable({}, {__len = function() return 7 end, "
+        "__pairs = function() return function(_, k) if not k then return 1, 2 end end, nil, nil end}) "
+        "local n = 0 for k, v in pairs(t) do n = n + k + v end "
+        "return #t .. ',' .. n .. ',' .. tostring(package.preload.ffi)";
+    ASSERT_EQ(luaL_dostring(L, script), 0) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "7,3,nil");
+    lua_close(L);
+}
+
 } // namespace
