@@ -1,6 +1,7 @@
 #include "luau/runtime.h"
 
 #include "luau/compile.h"
+#include "luau/libraries.h"
 #include "luau/lowering_helpers.h"
 
 #include <fmt/format.h>
@@ -86,6 +87,52 @@ int readonlyPairs(lua_State* L) {
     return 3;
 }
 
+int readonlyIpairs(lua_State* L) {
+    lua_getglobal(L, "ipairs");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 1, 3);
+    return 3;
+}
+
+// Pushes the table that holds the contents of the read-only table at idx;
+// false (nothing pushed) for any other value. Plain tables (no metatable)
+// cost one check.
+bool pushContents(lua_State* L, int idx) {
+    if (!lua_istable(L, idx) || !lua_getmetatable(L, idx))
+        return false;
+    lua_pop(L, 1);
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    pushReadonlyMap(L);
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_istable(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// Functions that read tables raw (next, rawget, concat, unpack) read a
+// read-only table's contents.
+int readThroughCall(lua_State* L) {
+    if (pushContents(L, 1))
+        lua_replace(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void readThrough(lua_State* L, int table, const char* name) {
+    lua_getfield(L, table, name);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, readThroughCall, 1);
+    lua_setfield(L, table, name);
+}
+
 void checkWritable(lua_State* L, int idx) {
     if (isReadonly(L, idx))
         ::luaL_error(L, "%s", kReadonlyMessage);
@@ -112,7 +159,7 @@ void guard(lua_State* L, int table, const char* name) {
 
 int getmetatableSandboxed(lua_State* L) {
     luaL_checkany(L, 1);
-    if (isReadonly(L, 1)) {
+    if (isReadonly(L, 1) || isBuffer(L, 1)) {
         lua_pushnil(L);
         return 1;
     }
@@ -165,7 +212,7 @@ void keepOnly(lua_State* L, const char* library, std::initializer_list<const cha
 // name the caller's line.
 constexpr char kLibraryAdditions[] = R"(
 local rawmeta, freeze, isfrozen, roundHalfAway = ...
-local type, rawget, error, select, setmetatable, next = type, rawget, error, select, setmetatable, next
+local type, rawget, error, select, setmetatable, next, pairs = type, rawget, error, select, setmetatable, next, pairs
 local sub, find = string.sub, string.find
 
 function typeof(value)
@@ -218,10 +265,15 @@ function table.clear(t)
 end
 function table.clone(t)
   local copy = {}
+  if isfrozen(t) then
+    -- a frozen table's copy is writable
+    for k, v in pairs(t) do copy[k] = v end
+    return copy
+  end
   for k, v in next, t do copy[k] = v end
   local mt = rawmeta(t)
   if mt ~= nil then
-    if isfrozen(t) or rawget(mt, "__metatable") ~= nil then error("table has a protected metatable", 2) end
+    if rawget(mt, "__metatable") ~= nil then error("table has a protected metatable", 2) end
     setmetatable(copy, mt)
   end
   return copy
@@ -267,6 +319,127 @@ void openLibraryAdditions(lua_State* L) {
     lua_pushcfunction(L, tableIsFrozen);
     lua_pushcfunction(L, mathRound);
     lua_call(L, 4, 0);
+}
+
+constexpr const char* kDebugNamesKey = "qor.luau.debugnames"; // function -> its debug name (weak keys)
+
+// Pushes the registry's weak map of functions to their debug names.
+void pushDebugNames(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kDebugNamesKey);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kDebugNamesKey);
+}
+
+// debug.info([thread,] level or function, options): one value per option
+// letter (two for 'a'): s source, l line, n name, a parameters and vararg,
+// f function. A level beyond the stack gives no values.
+int debugInfo(lua_State* L) {
+    lua_State* target = L;
+    int arg = 1;
+    if (lua_isthread(L, 1)) {
+        target = lua_tothread(L, 1);
+        arg = 2;
+    }
+    const char* options = luaL_checkstring(L, arg + 1);
+    lua_Debug ar{};
+    bool level = lua_isnumber(L, arg) != 0;
+    if (level) {
+        double d = lua_tonumber(L, arg);
+        luaL_argcheck(L, d >= 0 && d < 1e6, arg, "level can't be negative");
+        // Levels count from the caller of debug.info on this thread.
+        int at = static_cast<int>(d) - (target == L ? 0 : 1);
+        if (at < 0 || !lua_getstack(target, at, &ar))
+            return 0;
+        lua_getinfo(target, "Slnuf", &ar);
+        lua_xmove(target, L, 1);
+    } else {
+        luaL_argcheck(L, lua_isfunction(L, arg), arg, "function or level expected");
+        lua_pushvalue(L, arg);
+        lua_pushvalue(L, -1);
+        lua_getinfo(L, ">Slnu", &ar);
+    }
+    int function = lua_gettop(L);
+    int results = 0;
+    for (const char* o = options; *o; ++o) {
+        luaL_checkstack(L, 2, "too many options");
+        switch (*o) {
+            case 's':
+                lua_pushstring(L, ar.short_src);
+                break;
+            case 'l':
+                lua_pushnumber(L, level ? ar.currentline : ar.linedefined);
+                break;
+            case 'n': {
+                pushDebugNames(L);
+                lua_pushvalue(L, function);
+                lua_rawget(L, -2);
+                lua_remove(L, -2);
+                if (lua_isnil(L, -1) && ar.name) {
+                    lua_pop(L, 1);
+                    lua_pushstring(L, ar.name);
+                }
+                break;
+            }
+            case 'a':
+                // Parameters from LuaJIT's function info (upvalue 1); natives
+                // take any number.
+                lua_pushvalue(L, lua_upvalueindex(1));
+                lua_pushvalue(L, function);
+                lua_call(L, 1, 1);
+                lua_getfield(L, -1, "params");
+                lua_getfield(L, -2, "isvararg");
+                if (lua_isnil(L, -2)) {
+                    lua_pop(L, 2);
+                    lua_pushnumber(L, 0);
+                    lua_pushboolean(L, 1);
+                }
+                lua_remove(L, -3);
+                ++results;
+                break;
+            case 'f':
+                lua_pushvalue(L, function);
+                break;
+            default:
+                return luaL_argerror(L, arg + 1, "invalid option");
+        }
+        ++results;
+    }
+    return results;
+}
+
+// Gives every library function its field name as debug name, so argument
+// errors name the function whatever name the script called it by.
+void nameLibraryFunctions(lua_State* L) {
+    pushDebugNames(L);
+    int names = lua_gettop(L);
+    auto nameFields = [&](int table) {
+        lua_pushnil(L);
+        while (lua_next(L, table)) {
+            if (lua_iscfunction(L, -1) && lua_type(L, -2) == LUA_TSTRING) {
+                lua_pushvalue(L, -2);
+                lua_rawset(L, names);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+    };
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    nameFields(lua_gettop(L));
+    for (const char* library : {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer"}) {
+        lua_getglobal(L, library);
+        if (lua_istable(L, -1))
+            nameFields(lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    lua_settop(L, names - 1);
 }
 
 std::string chunkId(const char* chunkname) {
@@ -323,6 +496,15 @@ void luaL_openlibs(lua_State* L) {
     ::luaL_openlibs(L);
     // Opening the jit library switches the compiler back on.
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    // debug.info reads parameter counts through jit.util.funcinfo, kept
+    // before the jit library goes.
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_getfield(L, -1, "jit.util");
+    lua_call(L, 0, 1);
+    lua_getfield(L, -1, "funcinfo");
+    lua_pushcclosure(L, debugInfo, 1);
+    int info = lua_gettop(L);
     for (const char* name :
          {"io", "package", "jit", "ffi", "bit", "require", "module", "dofile", "loadfile", "load", "gcinfo"}) {
         lua_pushnil(L);
@@ -330,6 +512,20 @@ void luaL_openlibs(lua_State* L) {
     }
     keepOnly(L, "os", {"clock", "time", "date", "difftime"});
     keepOnly(L, "debug", {"traceback"});
+    lua_getglobal(L, "debug");
+    lua_pushvalue(L, info);
+    lua_setfield(L, -2, "info");
+    lua_settop(L, info - 4);
+    openBit32(L);
+    openUtf8(L);
+    openBuffer(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    readThrough(L, lua_gettop(L), "next");
+    readThrough(L, lua_gettop(L), "rawget");
+    readThrough(L, lua_gettop(L), "unpack");
+    lua_getglobal(L, "table");
+    readThrough(L, lua_gettop(L), "concat");
+    lua_pop(L, 2);
     lua_getglobal(L, "string");
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
@@ -347,6 +543,7 @@ void luaL_openlibs(lua_State* L) {
     lua_setglobal(L, "loadstring");
     openLoweringHelpers(L);
     openLibraryAdditions(L);
+    nameLibraryFunctions(L);
 }
 
 void lua_setreadonly(lua_State* L, int idx, int enabled) {
@@ -387,6 +584,9 @@ void lua_setreadonly(lua_State* L, int idx, int enabled) {
         lua_pushvalue(L, -1);
         lua_setfield(L, -3, "__pairs");
         lua_setfield(L, -2, "__iter");
+        lua_pushvalue(L, contents);
+        lua_pushcclosure(L, readonlyIpairs, 1);
+        lua_setfield(L, -2, "__ipairs");
         lua_pushboolean(L, 0);
         lua_setfield(L, -2, "__metatable");
         lua_setmetatable(L, idx);
@@ -469,6 +669,75 @@ void luaL_sandboxthread(lua_State* L) {
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     lua_replace(L, LUA_GLOBALSINDEX);
+}
+
+void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont) {
+    static_cast<void>(cont);
+    lua_pushcclosure(L, fn, nup);
+    if (!debugname)
+        return;
+    pushDebugNames(L);
+    lua_pushvalue(L, -2);
+    lua_pushstring(L, debugname);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+namespace {
+
+struct DtorGuard {
+    void (*dtor)(void*);
+    void* block;
+};
+
+int runDtor(lua_State* L) {
+    auto* guard = static_cast<DtorGuard*>(lua_touserdata(L, 1));
+    if (guard && guard->dtor) {
+        auto dtor = guard->dtor;
+        guard->dtor = nullptr;
+        dtor(guard->block);
+    }
+    return 0;
+}
+
+} // namespace
+
+void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*)) {
+    // A hidden guard object runs dtor; the block and its guard keep each
+    // other alive, so the block is still there when the guard is finalised,
+    // and the block keeps its own metatable free for the caller.
+    void* block = lua_newuserdata(L, size);
+    auto* guard = static_cast<DtorGuard*>(lua_newuserdata(L, sizeof(DtorGuard)));
+    guard->dtor = dtor;
+    guard->block = block;
+    if (luaL_newmetatable(L, "qor.luau.dtorguard")) {
+        lua_pushcfunction(L, runDtor);
+        lua_setfield(L, -2, "__gc");
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_setmetatable(L, -2);
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, -3);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+    lua_createtable(L, 1, 0);
+    lua_insert(L, -2);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+    return block;
+}
+
+int lua_rawgetfield(lua_State* L, int idx, const char* k) {
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    bool contents = pushContents(L, idx);
+    if (contents)
+        idx = lua_gettop(L);
+    lua_pushstring(L, k);
+    lua_rawget(L, idx);
+    if (contents)
+        lua_remove(L, -2);
+    return lua_type(L, -1);
 }
 
 int lua_ref(lua_State* L, int idx) {

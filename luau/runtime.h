@@ -35,7 +35,11 @@ lua_Callbacks* lua_callbacks(lua_State* L);
 // Luau's library set, as an allowlist over LuaJIT's: base (without dofile,
 // loadfile, load, and with collectgarbage limited to "count"; loadstring
 // compiles Luau text only), coroutine, table, string (without dump), math, os
-// (clock, time, date, difftime) and debug (traceback).
+// (clock, time, date, difftime), bit32, utf8, buffer and debug (traceback,
+// info). Buffers are userdata whose typeof is "buffer".
+//
+// Read-only tables are proxies: pairs, ipairs, #, next, rawget,
+// table.concat and unpack see their contents.
 void luaL_openlibs(lua_State* L);
 
 // Makes the library tables and the globals table read-only.
@@ -46,6 +50,22 @@ void luaL_sandboxthread(lua_State* L);
 
 void lua_setreadonly(lua_State* L, int idx, int enabled);
 int lua_getreadonly(lua_State* L, int idx);
+
+// Luau's continuation type; LuaJIT never calls it (natives here do not
+// yield), so a native pushed with one behaves as one pushed without.
+using lua_Continuation = int (*)(lua_State* L, int status);
+
+// Pushes a native closure whose debug name the argument errors of its
+// checks ("invalid argument #1 to 'name' (...)") and debug.info use.
+void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont = nullptr);
+
+// A userdata block of size bytes; dtor(block) runs when it is collected or
+// the state closes. The block's metatable stays the caller's to set.
+void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*));
+
+// Pushes t[k] without metamethods (a read-only table's contents are read)
+// and returns its type.
+int lua_rawgetfield(lua_State* L, int idx, const char* k);
 
 // Registry references (lua_ref keeps the value at idx alive).
 int lua_ref(lua_State* L, int idx);

@@ -1,0 +1,211 @@
+#include "luau/libraries.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace qor::luau {
+
+namespace {
+
+constexpr const char* kBufferMeta = "qor.luau.buffer";
+// The largest buffer a script may make; the state's memory cap usually bites first.
+constexpr std::size_t kMaxBuffer = 1u << 30;
+
+struct Buffer {
+    std::size_t size;
+    unsigned char bytes[1];
+};
+
+Buffer* check(lua_State* L, int idx) {
+    if (!isBuffer(L, idx))
+        luaL_typerror(L, idx, "buffer");
+    return static_cast<Buffer*>(lua_touserdata(L, idx));
+}
+
+Buffer* make(lua_State* L, std::size_t size) {
+    if (size > kMaxBuffer)
+        luaL_error(L, "buffer size is too large");
+    auto* b = static_cast<Buffer*>(lua_newuserdata(L, offsetof(Buffer, bytes) + (size ? size : 1)));
+    b->size = size;
+    std::memset(b->bytes, 0, size ? size : 1);
+    luaL_getmetatable(L, kBufferMeta);
+    lua_setmetatable(L, -2);
+    return b;
+}
+
+// A whole-number argument inside [0, limit]; out-of-range offsets and counts
+// are the script's error.
+std::size_t offsetArg(lua_State* L, int arg) {
+    double d = luaL_checknumber(L, arg);
+    if (!(d >= 0 && d < 9e15))
+        luaL_error(L, "buffer access out of bounds");
+    return static_cast<std::size_t>(d);
+}
+
+void checkRange(lua_State* L, const Buffer* b, std::size_t offset, std::size_t count) {
+    if (offset > b->size || count > b->size - offset)
+        luaL_error(L, "buffer access out of bounds");
+}
+
+int create(lua_State* L) {
+    double d = luaL_checknumber(L, 1);
+    luaL_argcheck(L, d >= 0, 1, "size cannot be negative");
+    make(L, d < 9e15 ? static_cast<std::size_t>(d) : kMaxBuffer + 1);
+    return 1;
+}
+
+int fromstring(lua_State* L) {
+    std::size_t len = 0;
+    const char* s = luaL_checklstring(L, 1, &len);
+    Buffer* b = make(L, len);
+    std::memcpy(b->bytes, s, len);
+    return 1;
+}
+
+int tostring(lua_State* L) {
+    Buffer* b = check(L, 1);
+    lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes), b->size);
+    return 1;
+}
+
+int len(lua_State* L) {
+    lua_pushnumber(L, static_cast<double>(check(L, 1)->size));
+    return 1;
+}
+
+template <typename T>
+int read(lua_State* L) {
+    Buffer* b = check(L, 1);
+    std::size_t offset = offsetArg(L, 2);
+    checkRange(L, b, offset, sizeof(T));
+    T value;
+    std::memcpy(&value, b->bytes + offset, sizeof(T)); // the host is little-endian, as the format
+    lua_pushnumber(L, static_cast<double>(value));
+    return 1;
+}
+
+template <typename T>
+int write(lua_State* L) {
+    Buffer* b = check(L, 1);
+    std::size_t offset = offsetArg(L, 2);
+    double d = luaL_checknumber(L, 3);
+    checkRange(L, b, offset, sizeof(T));
+    T value;
+    if constexpr (std::is_floating_point_v<T>) {
+        value = static_cast<T>(d);
+    } else {
+        // Integers wrap modulo 2^bits after truncation, as bit32 does.
+        double w = std::isfinite(d) ? std::fmod(std::trunc(d), 4294967296.0) : 0;
+        if (w < 0)
+            w += 4294967296.0;
+        value = static_cast<T>(static_cast<std::uint32_t>(w));
+    }
+    std::memcpy(b->bytes + offset, &value, sizeof(T));
+    return 0;
+}
+
+int readstring(lua_State* L) {
+    Buffer* b = check(L, 1);
+    std::size_t offset = offsetArg(L, 2);
+    std::size_t count = offsetArg(L, 3);
+    checkRange(L, b, offset, count);
+    lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes + offset), count);
+    return 1;
+}
+
+int writestring(lua_State* L) {
+    Buffer* b = check(L, 1);
+    std::size_t offset = offsetArg(L, 2);
+    std::size_t len = 0;
+    const char* s = luaL_checklstring(L, 3, &len);
+    std::size_t count = lua_isnoneornil(L, 4) ? len : offsetArg(L, 4);
+    luaL_argcheck(L, count <= len, 4, "string length overflow");
+    checkRange(L, b, offset, count);
+    std::memcpy(b->bytes + offset, s, count);
+    return 0;
+}
+
+int copy(lua_State* L) {
+    Buffer* target = check(L, 1);
+    std::size_t targetOffset = offsetArg(L, 2);
+    Buffer* source = check(L, 3);
+    std::size_t sourceOffset = lua_isnoneornil(L, 4) ? 0 : offsetArg(L, 4);
+    if (sourceOffset > source->size)
+        luaL_error(L, "buffer access out of bounds");
+    std::size_t count = lua_isnoneornil(L, 5) ? source->size - sourceOffset : offsetArg(L, 5);
+    checkRange(L, source, sourceOffset, count);
+    checkRange(L, target, targetOffset, count);
+    std::memmove(target->bytes + targetOffset, source->bytes + sourceOffset, count);
+    return 0;
+}
+
+int fill(lua_State* L) {
+    Buffer* b = check(L, 1);
+    std::size_t offset = offsetArg(L, 2);
+    double value = luaL_checknumber(L, 3);
+    if (offset > b->size)
+        luaL_error(L, "buffer access out of bounds");
+    std::size_t count = lua_isnoneornil(L, 4) ? b->size - offset : offsetArg(L, 4);
+    checkRange(L, b, offset, count);
+    double w = std::isfinite(value) ? std::fmod(std::trunc(value), 256.0) : 0;
+    if (w < 0)
+        w += 256.0;
+    std::memset(b->bytes + offset, static_cast<int>(w), count);
+    return 0;
+}
+
+} // namespace
+
+bool isBuffer(lua_State* L, int idx) {
+    if (!lua_isuserdata(L, idx) || lua_islightuserdata(L, idx) || !lua_getmetatable(L, idx))
+        return false;
+    luaL_getmetatable(L, kBufferMeta);
+    bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
+void openBuffer(lua_State* L) {
+    luaL_newmetatable(L, kBufferMeta);
+    lua_pushliteral(L, "buffer");
+    lua_setfield(L, -2, "__type");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pop(L, 1);
+    const luaL_Reg functions[] = {
+        {"create", create},
+        {"fromstring", fromstring},
+        {"tostring", tostring},
+        {"len", len},
+        {"readi8", read<std::int8_t>},
+        {"readu8", read<std::uint8_t>},
+        {"readi16", read<std::int16_t>},
+        {"readu16", read<std::uint16_t>},
+        {"readi32", read<std::int32_t>},
+        {"readu32", read<std::uint32_t>},
+        {"readf32", read<float>},
+        {"readf64", read<double>},
+        {"writei8", write<std::int8_t>},
+        {"writeu8", write<std::uint8_t>},
+        {"writei16", write<std::int16_t>},
+        {"writeu16", write<std::uint16_t>},
+        {"writei32", write<std::int32_t>},
+        {"writeu32", write<std::uint32_t>},
+        {"writef32", write<float>},
+        {"writef64", write<double>},
+        {"readstring", readstring},
+        {"writestring", writestring},
+        {"copy", copy},
+        {"fill", fill},
+        {nullptr, nullptr},
+    };
+    lua_newtable(L);
+    luaL_register(L, nullptr, functions);
+    lua_setglobal(L, "buffer");
+}
+
+} // namespace qor::luau
