@@ -22,6 +22,7 @@ struct RuntimeState {
     lua_Alloc alloc;
     void* ud;
     lua_Callbacks callbacks;
+    int nativeDepth = 0; // natives that called back into script code, nested
 };
 
 void* runtimeAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
@@ -110,6 +111,74 @@ bool pushContents(lua_State* L, int idx) {
         return true;
     lua_pop(L, 1);
     return false;
+}
+
+// Library functions that call back into script code nest on the machine
+// stack (LuaJIT sets no limit there): each such call counts, and one nested
+// too deep is refused with a script error instead of overflowing the stack.
+class NativeDepth {
+public:
+    explicit NativeDepth(lua_State* L) : rs_(runtimeOf(L)) {
+        if (!rs_)
+            return;
+        if (rs_->nativeDepth >= kMaxNativeDepth)
+            ::luaL_error(L, "stack overflow (calls nested too deep through library functions)");
+        ++rs_->nativeDepth;
+    }
+    ~NativeDepth() {
+        if (rs_)
+            --rs_->nativeDepth;
+    }
+    NativeDepth(const NativeDepth&) = delete;
+    NativeDepth& operator=(const NativeDepth&) = delete;
+
+private:
+    RuntimeState* rs_;
+};
+
+int depthCountedCall(lua_State* L) {
+    NativeDepth depth(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void countDepth(lua_State* L, int table, const char* name) {
+    lua_getfield(L, table, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, depthCountedCall, 1);
+    lua_setfield(L, table, name);
+}
+
+// coroutine.wrap whose functions count as nested natives when they resume.
+int coroutineWrap(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    lua_pushcclosure(L, depthCountedCall, 1);
+    return 1;
+}
+
+void countLibraryDepth(lua_State* L) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    int globals = lua_gettop(L);
+    countDepth(L, globals, "print");
+    lua_getglobal(L, "string");
+    countDepth(L, lua_gettop(L), "gsub");
+    countDepth(L, lua_gettop(L), "format");
+    lua_getglobal(L, "table");
+    countDepth(L, lua_gettop(L), "sort");
+    lua_getglobal(L, "coroutine");
+    int coroutine = lua_gettop(L);
+    countDepth(L, coroutine, "resume");
+    lua_getfield(L, coroutine, "wrap");
+    lua_pushcclosure(L, coroutineWrap, 1);
+    lua_setfield(L, coroutine, "wrap");
+    lua_settop(L, globals - 1);
 }
 
 // Functions that read tables raw (next, rawget, concat, unpack) read a
@@ -451,7 +520,7 @@ std::string chunkId(const char* chunkname) {
 } // namespace
 
 lua_State* lua_newstate(lua_Alloc f, void* ud) {
-    auto* rs = new RuntimeState{f, ud, {}};
+    auto* rs = new RuntimeState{f, ud, {}, 0};
     lua_State* L = ::lua_newstate(runtimeAlloc, rs);
     if (!L) {
         delete rs;
@@ -505,8 +574,8 @@ void luaL_openlibs(lua_State* L) {
     lua_getfield(L, -1, "funcinfo");
     lua_pushcclosure(L, debugInfo, 1);
     int info = lua_gettop(L);
-    for (const char* name :
-         {"io", "package", "jit", "ffi", "bit", "require", "module", "dofile", "loadfile", "load", "gcinfo"}) {
+    for (const char* name : {"io", "package", "jit", "ffi", "bit", "require", "module", "dofile", "loadfile", "load",
+                             "gcinfo", "newproxy"}) {
         lua_pushnil(L);
         lua_setglobal(L, name);
     }
@@ -544,6 +613,10 @@ void luaL_openlibs(lua_State* L) {
     openLoweringHelpers(L);
     openLibraryAdditions(L);
     nameLibraryFunctions(L);
+    countLibraryDepth(L);
+    nameLibraryFunctions(L);
+    lua_pushliteral(L, "Luau");
+    lua_setglobal(L, "_VERSION");
 }
 
 void lua_setreadonly(lua_State* L, int idx, int enabled) {
@@ -738,6 +811,21 @@ int lua_rawgetfield(lua_State* L, int idx, const char* k) {
     if (contents)
         lua_remove(L, -2);
     return lua_type(L, -1);
+}
+
+bool enterNativeCall(lua_State* L) {
+    RuntimeState* rs = runtimeOf(L);
+    if (!rs)
+        return true;
+    if (rs->nativeDepth >= kMaxNativeDepth)
+        return false;
+    ++rs->nativeDepth;
+    return true;
+}
+
+void leaveNativeCall(lua_State* L) {
+    if (RuntimeState* rs = runtimeOf(L))
+        --rs->nativeDepth;
 }
 
 int lua_ref(lua_State* L, int idx) {

@@ -67,6 +67,15 @@ void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*));
 // and returns its type.
 int lua_rawgetfield(lua_State* L, int idx, const char* k);
 
+// Natives that call back into script code nest on the machine stack; at most
+// kMaxNativeDepth such calls may be open at once (library functions that
+// take callbacks count too; deeper ones fail with "stack overflow ...").
+// enterNativeCall returns false when the limit is reached; a true return is
+// paired with leaveNativeCall.
+inline constexpr int kMaxNativeDepth = 200;
+bool enterNativeCall(lua_State* L);
+void leaveNativeCall(lua_State* L);
+
 // Registry references (lua_ref keeps the value at idx alive).
 int lua_ref(lua_State* L, int idx);
 void lua_unref(lua_State* L, int ref);

@@ -115,7 +115,13 @@ void LuauVm::collect() {
 bool LuauVm::call(int nargs, int nresults, std::string& error) {
     int status;
     if (inCall_) {
+        if (!luau::enterNativeCall(thread_)) {
+            lua_pop(thread_, nargs + 1);
+            error = "stack overflow (calls nested too deep through natives)";
+            return false;
+        }
         status = lua_pcall(thread_, nargs, nresults, 0);
+        luau::leaveNativeCall(thread_);
     } else {
         std::uint64_t cap = limits_.memoryBytes;
         std::uint64_t used = bytesInUse_;

@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <fstream>
+#include <latch>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -168,6 +169,15 @@ TEST(LuauVm, SandboxRemovesEscapesAndKeepsLibrariesReadOnly) {
         {"return tostring(pcall(collectgarbage, 'stop'))", "false"},
         {"return type(collectgarbage('count'))", "number"},
         {"local function f() return 1 + f() end local ok, e = pcall(f) return tostring(ok)", "false"},
+        {"return type(require) .. type(package) .. type(module)", "nilnilnil"},
+        {"return type(bit32.band) .. type(utf8.len) .. type(buffer.create) .. type(debug.info)",
+         "functionfunctionfunctionfunction"},
+        {"return type(debug.getinfo) .. type(debug.getlocal) .. type(debug.getupvalue)", "nilnilnil"},
+        {"return tostring(pcall(collectgarbage, 'setpause', 1000))", "false"},
+        {"return tostring(pcall(collectgarbage, 'collect'))", "false"},
+        {"return tostring(pcall(function() string.rep = nil end))", "false"},
+        {"return tostring(pcall(function() table.freeze(_G) end))", "true"},
+        {"local ok = pcall(function() bit32.band = print end) return tostring(ok)", "false"},
     };
     for (const auto& e : escapes)
         EXPECT_EQ(runText(vm, e.source, "esc"), e.expected) << e.source;
@@ -175,6 +185,30 @@ TEST(LuauVm, SandboxRemovesEscapesAndKeepsLibrariesReadOnly) {
     EXPECT_EQ(runText(vm, "print = 5 return tostring(print)"), "5");
     vm.renewThread();
     EXPECT_EQ(runText(vm, "return type(print)"), "function");
+}
+
+TEST(LuauVm, DeepRecursionEndsInAClearErrorNotACrash) {
+    LuauVm vm(generous());
+    registerNatives(vm);
+    const std::pair<const char*, const char*> cases[] = {
+        {"local function f(n) return 1 + f(n + 1) end f(1)", "stack overflow"},
+        {"local function f() pcall(f) end f() error('unwound')", "unwound"},
+        {"local t = setmetatable({}, {}) getmetatable(t).__index = function(s, k) return s[k] end return t.x",
+         "stack overflow"},
+        {"local function f(s) return (string.gsub(s, '.', f)) end f('abc')", "overflow"},
+        {"local function f() local co = coroutine.wrap(f) co() end f()", "overflow"},
+        {"local t = setmetatable({}, {__tostring = function(x) return string.format('%s', x) end}) print(t)",
+         "overflow"},
+        {"local t = {3, 2, 1} local function f(a, b) table.sort({2, 1}, f) return a < b end table.sort(t, f)",
+         "overflow"},
+        {"local function f() local r = nested(f) if r ~= 'ok' then error(r, 0) end end f()", "overflow"},
+    };
+    for (const auto& [source, expected] : cases) {
+        std::string result = runText(vm, source, "deep");
+        EXPECT_EQ(result.rfind("error: ", 0), 0u) << source << " -> " << result;
+        EXPECT_NE(result.find(expected), std::string::npos) << source << " -> " << result;
+        EXPECT_EQ(runText(vm, "return 'alive'"), "alive");
+    }
 }
 
 TEST(LuauVm, LuauLibraryAdditionsArePresent) {
@@ -240,17 +274,38 @@ TEST(LuauVm, TypedConformanceScriptRunsSandboxed) {
 }
 
 TEST(LuauVm, TwoVmsRunApartOnTwoThreads) {
-    auto work = [](std::string& result) {
-        LuauVm vm(generous());
-        result = runText(vm, "local t = {} for i = 1, 20000 do t[i] = i end x = #t return tostring(x)");
+    // Both threads start together and do everything a VM does: compile, run,
+    // intern strings, walk tables, hit the budget and the memory cap.
+    std::latch start(2);
+    auto work = [&start](std::string& result) {
+        start.arrive_and_wait();
+        LuauVm::Limits limits;
+        limits.memoryBytes = 2 * 1048576;
+        limits.maxChecks = 5000;
+        limits.budgetMs = 10000;
+        LuauVm vm(limits);
+        for (int round = 0; round < 20; ++round) {
+            result = runText(vm, R"(
+                local t = {}
+                for i = 1, 200 do t["k" .. i] = i / 3 end
+                local order = {}
+                for k in pairs(t) do order[#order + 1] = k end
+                x = #order
+                return `{x} {table.concat(order, ","):sub(1, 30)} {t.k3}`)");
+            std::string spent = runText(vm, "while true do end");
+            std::string memory = runText(vm, "local s = {} for i = 1, 1e7 do s[i] = {} end");
+            if (spent.find(kSpent) == std::string::npos || memory.find("out of memory") == std::string::npos)
+                result = "unexpected: " + spent + " / " + memory;
+        }
     };
     std::string a, b;
     std::thread first(work, std::ref(a));
     std::thread second(work, std::ref(b));
     first.join();
     second.join();
-    EXPECT_EQ(a, "20000");
-    EXPECT_EQ(b, "20000");
+    EXPECT_EQ(a.substr(0, 4), "200 ") << a;
+    EXPECT_NE(a.find(" 1"), std::string::npos) << a;
+    EXPECT_EQ(a, b); // the same order of string keys in both states
 }
 
 } // namespace
