@@ -527,7 +527,7 @@ lua_State* lua_newstate(lua_Alloc f, void* ud) {
         return nullptr;
     }
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    lua_sethook(L, countHook, LUA_MASKCOUNT, kInstructionsPerSafepoint);
+    lua_sethook(L, countHook, LUA_MASKCOUNT, kSafepointsPerInterrupt);
     return L;
 }
 

@@ -2,11 +2,13 @@
 // that differ, under Luau's names in namespace qor::luau. Where LuaJIT has the
 // function with Luau's meaning, callers use LuaJIT's own.
 //
-// Safepoints: LuaJIT has no interrupt hook, so a count hook every
-// kInstructionsPerSafepoint VM instructions stands for Luau's safepoints; every
-// loop iteration and call runs at least one instruction, so each reaches a
-// safepoint within that many of its own instructions. The JIT compiler is off
-// in every state made here (a count hook does not fire inside compiled traces).
+// Safepoints: LuaJIT has no interrupt hook. The LuaJIT that scripts/setup
+// builds counts a count hook's steps at the places Luau puts its safepoints:
+// each loop back-edge (numeric and generic for, while, repeat) and each call
+// (tail calls too). The interrupt runs once every kSafepointsPerInterrupt of
+// them, so every loop iteration and call reaches one within that count, and
+// the instructions between run at full speed. The JIT compiler is off in
+// every state made here (a count hook does not fire inside compiled traces).
 #pragma once
 
 #include <lua.hpp>
@@ -15,7 +17,7 @@
 
 namespace qor::luau {
 
-inline constexpr int kInstructionsPerSafepoint = 1000;
+inline constexpr int kSafepointsPerInterrupt = 32;
 
 struct lua_Callbacks {
     void* userdata = nullptr;

@@ -134,7 +134,7 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
         status = lua_pcall(thread_, nargs, nresults, 0);
         inCall_ = false;
         if (spent_)
-            setSafepointInterval(state_, luau::kInstructionsPerSafepoint);
+            setSafepointInterval(state_, luau::kSafepointsPerInterrupt);
     }
     if (status == 0)
         return true;
