@@ -92,6 +92,32 @@ TEST(LuauVm, TimeBudgetStopsARunawayLoopWithItsLine) {
     EXPECT_EQ(runText(vm, "return 'after'"), "after");
 }
 
+TEST(LuauVm, EveryKindOfLoopAndCallReachesASafepoint) {
+    LuauVm::Limits limits = generous();
+    limits.maxChecks = 100;
+    LuauVm vm(limits);
+    const char* endless[] = {
+        "while true do end",
+        "repeat local x = 1 until false",
+        "for i = 1, math.huge do end",
+        "for k in function() return 1 end do end",
+        "local t = setmetatable({}, {__iter = function() return function() return 1 end end}) for k in t do end",
+        "local function f() return f() end f()",
+        "local function f(n) if n == 0 then return 0 end return 1 + f(n - 1) end while true do f(10) end",
+        "local t = setmetatable({}, {__index = function(s, k) return if k > 50 then 0 else s[k + 1] end}) "
+        "while true do local _ = t[1] end",
+        "local t = setmetatable({}, {}) getmetatable(t).__tostring = function(x) return tostring(x) end print(t)",
+        "while true do pcall(error, 'x') end",
+        "local co = coroutine.wrap(function() while true do coroutine.yield() end end) while true do co() end",
+    };
+    for (const char* source : endless) {
+        std::string error = runText(vm, source, "loop");
+        EXPECT_NE(error.find(kSpent), std::string::npos) << source << " -> " << error;
+    }
+    // A short loop stays far below the count.
+    EXPECT_EQ(runText(vm, "local n = 0 for i = 1, 1000 do n += i end return tostring(n)"), "500500");
+}
+
 TEST(LuauVm, HardBudgetAppliesBeforeBudgetAfterChecks) {
     LuauVm::Limits limits;
     limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
