@@ -588,13 +588,6 @@ void luaL_openlibs(lua_State* L) {
     openBit32(L);
     openUtf8(L);
     openBuffer(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    readThrough(L, lua_gettop(L), "next");
-    readThrough(L, lua_gettop(L), "rawget");
-    readThrough(L, lua_gettop(L), "unpack");
-    lua_getglobal(L, "table");
-    readThrough(L, lua_gettop(L), "concat");
-    lua_pop(L, 2);
     lua_getglobal(L, "string");
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
@@ -612,6 +605,16 @@ void luaL_openlibs(lua_State* L) {
     lua_setglobal(L, "loadstring");
     openLoweringHelpers(L);
     openLibraryAdditions(L);
+    // After the helpers and additions, which keep the raw next for plain
+    // tables (read-only ones iterate through their __iter).
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    readThrough(L, lua_gettop(L), "next");
+    readThrough(L, lua_gettop(L), "rawget");
+    readThrough(L, lua_gettop(L), "unpack");
+    lua_getglobal(L, "table");
+    readThrough(L, lua_gettop(L), "concat");
+    readThrough(L, lua_gettop(L), "unpack");
+    lua_pop(L, 2);
     nameLibraryFunctions(L);
     countLibraryDepth(L);
     nameLibraryFunctions(L);
