@@ -14,12 +14,10 @@ if(EXISTS "${QOR_LUAJIT_PREFIX}/lib/libluajit-5.1.a")
     IMPORTED_LOCATION "${QOR_LUAJIT_PREFIX}/lib/libluajit-5.1.a"
     INTERFACE_INCLUDE_DIRECTORIES "${QOR_LUAJIT_PREFIX}/include/luajit-2.1"
     INTERFACE_LINK_LIBRARIES "m;dl")
-  set(QOR_LUAJIT_PACKAGED OFF)
 else()
   message(WARNING "LuaJIT from scripts/setup not found at '${QOR_LUAJIT_PREFIX}': "
                   "using Debian's libluajit2 (pairs order varies between runs)")
   pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
-  set(QOR_LUAJIT_PACKAGED ON)
 endif()
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
