@@ -670,8 +670,12 @@ void Decompiler::orderFunctionsAndStrings() {
             ++k;
         }
     } else {
+        std::optional<u32> last; // GLOBAL's strings rise in code order
         for (const auto& run : runs)
             for (std::size_t i = 0; i < run.size(); ++i) {
+                if (last && run[i] <= *last)
+                    throw Failure(outOfOrder);
+                last = run[i];
                 if (pushed[run[i]])
                     throw Failure(outOfOrder);
                 if (i > 0 && static_cast<std::uint64_t>(run[i]) != static_cast<std::uint64_t>(run[i - 1]) + 1)
