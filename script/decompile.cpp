@@ -25,6 +25,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -685,20 +687,20 @@ void Decompiler::orderFunctionsAndStrings() {
     }
 
     std::sort(pairs.begin(), pairs.end());
-    functionOrder.clear();
+    // A function without strings goes directly after the entry with the
+    // largest number below its own, or first when there is none; the
+    // functions without strings come in ascending order, so a map from number
+    // to place finds that entry without scanning.
+    std::list<std::size_t> order;
+    std::map<std::size_t, std::list<std::size_t>::iterator> placeOf;
     for (const auto& pr : pairs)
-        functionOrder.push_back(pr.second);
+        placeOf.emplace(pr.second, order.insert(order.end(), pr.second));
     for (std::size_t f : without) {
-        // Directly after the entry with the largest number below f.
-        std::size_t best = functionOrder.size();
-        for (std::size_t i = 0; i < functionOrder.size(); ++i)
-            if (functionOrder[i] < f && (best == functionOrder.size() || functionOrder[i] >= functionOrder[best]))
-                best = i;
-        if (best == functionOrder.size())
-            functionOrder.insert(functionOrder.begin(), f);
-        else
-            functionOrder.insert(functionOrder.begin() + static_cast<std::ptrdiff_t>(best) + 1, f);
+        auto below = placeOf.lower_bound(f);
+        auto at = below == placeOf.begin() ? order.begin() : std::next(std::prev(below)->second);
+        placeOf.emplace(f, order.insert(at, f));
     }
+    functionOrder.assign(order.begin(), order.end());
     functionsReordered = false;
     for (std::size_t i = 1; i < functionOrder.size(); ++i)
         if (functionOrder[i] < functionOrder[i - 1])

@@ -180,6 +180,30 @@ TEST(DecompileAnalysis, RefusalsNameTheFirstBrokenRule) {
     }
 }
 
+// Functions print in the order of their strings; one without strings keeps
+// its place after the function numbered just below it.
+TEST(DecompileAnalysis, FunctionOrderFollowsTheStrings) {
+    auto order = [](std::vector<std::uint32_t> first, std::vector<std::uint32_t> third) {
+        Program p = programWith({72}, {});
+        p.functions[2] = function("fa", {}, {w(Opcode::PushString), first[0], w(Opcode::PushString), first[1], 72});
+        p.functions.push_back(function("fb", {}, {72}));
+        p.functions.push_back(
+            function("fc", {}, {w(Opcode::PushString), third[0], w(Opcode::PushString), third[1], 72}));
+        p.strings = {"s0", "s1", "s2", "s3"};
+        Decompiled d = decompile(p, {});
+        EXPECT_TRUE(d.identical) << d.source;
+        EXPECT_TRUE(d.notes.empty()) << d.source;
+        std::string names;
+        for (std::size_t at = d.source.find("\n{\n"); at != std::string::npos; at = d.source.find("\n{\n", at + 1)) {
+            std::size_t start = d.source.rfind("void ", at);
+            names += d.source.substr(start + 5, at - start - 7) + " ";
+        }
+        return names;
+    };
+    EXPECT_EQ(order({0, 1}, {2, 3}), "fa fb fc ");
+    EXPECT_EQ(order({2, 3}, {0, 1}), "fc fa fb ");
+}
+
 TEST(DecompileAnalysis, TheTwoGlobalFunctionsAloneDeclareTheGlobals) {
     Program p = programWith({72});
     p.functions.resize(2);
