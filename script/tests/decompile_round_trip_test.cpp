@@ -91,6 +91,10 @@ const std::vector<std::string> kCorpus = {
     "int p; int q = 3;\nvoid f() { Print(\"one\"); }\nstring t = \"two\";\nint r = 4;\nvoid g() { Print(t); }",
     // 33: logical operators
     "int f(int a, int b) { return a && (b || a) && !(a == b); }",
+    // 34: a script function named like a builtin that the stock game knew by a placeholder name
+    "int IsFriendly(int a) { return a; }\nvoid f() { int x; x = Unknownb8(1); x = IsFriendly(3); }",
+    // 35: a function named by a string literal
+    "void \"do\"() { }\nvoid g() { \"do\"(); }",
 };
 
 struct RoundTrip {
