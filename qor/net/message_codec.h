@@ -40,6 +40,16 @@ struct Trailing {
     friend bool operator==(const Trailing&, const Trailing&) = default;
 };
 
+// Trailing fields that an older, shorter form of a message leaves out: read
+// only when all of them are there, otherwise none of them. T is a group with
+// its own visitFields.
+template <class T>
+struct IfWhole {
+    T value{};
+    bool present = true;
+    friend bool operator==(const IfWhole&, const IfWhole&) = default;
+};
+
 template <class M>
 concept MessageRecord = requires(M& m) {
     { M::kCode } -> std::convertible_to<std::uint8_t>;
@@ -56,6 +66,17 @@ template <class T>
 struct IsTrailing : std::false_type {};
 template <class T>
 struct IsTrailing<Trailing<T>> : std::true_type {};
+template <class T>
+struct IsIfWhole : std::false_type {};
+template <class T>
+struct IsIfWhole<IfWhole<T>> : std::true_type {};
+template <class T>
+concept FieldGroup = requires(T& t) {
+    visitFields(t, [](auto&) {});
+};
+
+template <class T>
+std::size_t wireSize(const T& value);
 
 template <class T>
 void put(ByteWriter& w, const T& value) {
@@ -69,9 +90,11 @@ void put(ByteWriter& w, const T& value) {
         w.putF32(value);
     } else if constexpr (std::is_same_v<T, Tail>) {
         w.putBytes(value.data(), value.size());
-    } else if constexpr (IsTrailing<T>::value) {
+    } else if constexpr (IsTrailing<T>::value || IsIfWhole<T>::value) {
         if (value.present)
             put(w, value.value);
+    } else if constexpr (FieldGroup<T>) {
+        visitFields(value, [&](const auto& field) { put(w, field); });
     } else if constexpr (IsStdArray<T>::value) {
         using E = typename T::value_type;
         if constexpr (std::is_same_v<E, char16_t>) {
@@ -108,6 +131,13 @@ void get(ByteReader& r, T& value) {
         value.value = {};
         if (value.present)
             get(r, value.value);
+    } else if constexpr (IsIfWhole<T>::value) {
+        value.value = {};
+        value.present = r.remaining() >= wireSize(value.value);
+        if (value.present)
+            get(r, value.value);
+    } else if constexpr (FieldGroup<T>) {
+        visitFields(value, [&](auto& field) { get(r, field); });
     } else if constexpr (IsStdArray<T>::value) {
         using E = typename T::value_type;
         if constexpr (std::is_same_v<E, char16_t>) {
@@ -127,9 +157,13 @@ template <class T>
 std::size_t wireSize(const T& value) {
     if constexpr (std::is_same_v<T, Tail>)
         return value.size();
-    else if constexpr (IsTrailing<T>::value)
-        return value.present ? sizeof(value.value) : 0;
-    else if constexpr (IsStdArray<T>::value)
+    else if constexpr (IsTrailing<T>::value || IsIfWhole<T>::value)
+        return value.present ? wireSize(value.value) : 0;
+    else if constexpr (FieldGroup<T>) {
+        std::size_t size = 0;
+        visitFields(value, [&](const auto& field) { size += wireSize(field); });
+        return size;
+    } else if constexpr (IsStdArray<T>::value)
         return value.size() * sizeof(typename T::value_type);
     else
         return sizeof(T);
@@ -155,6 +189,21 @@ M decode(ByteReader& r) {
     M message{};
     visitFields(message, [&](auto& field) { codec_detail::get(r, field); });
     return message;
+}
+
+// The fewest bytes its decoder accepts behind the code (and sub-code) byte:
+// fixed fields only, no trailing fields, an empty tail.
+template <MessageRecord M>
+std::size_t minimumFieldSize() {
+    M message{};
+    std::size_t size = 0;
+    visitFields(message, [&](const auto& field) {
+        using T = std::decay_t<decltype(field)>;
+        if constexpr (!codec_detail::IsTrailing<T>::value && !codec_detail::IsIfWhole<T>::value &&
+                      !std::is_same_v<T, Tail>)
+            size += codec_detail::wireSize(field);
+    });
+    return size;
 }
 
 // The whole message's size, code (and sub-code) byte included.
