@@ -1,0 +1,291 @@
+#include "qor/net/update_stream.h"
+
+#include "qor/core/format_error.h"
+#include "qor/net/game_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+namespace qor::net {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::optional<std::uint32_t> flagsOfKind(std::uint8_t kind) {
+    if (kind == 0x30)
+        return kClassComplex;
+    if (kind == 0xC3)
+        return kClassComplex | kClassPlayer;
+    return 0u;
+}
+
+TypeFlagsFn allSimple() {
+    return [](std::uint16_t, std::uint16_t) -> std::optional<std::uint32_t> { return 0u; };
+}
+
+std::string failureOf(const Bytes& bytes) {
+    AliasTable table{};
+    try {
+        readUpdateStream(bytes.data(), bytes.size(), table, 10, allSimple());
+    } catch (const FormatError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(UpdateStream, FacingCodes) {
+    EXPECT_EQ(cellStep(32), (CellStep{1, 1}));
+    EXPECT_EQ(facingCode(32), 0x70); // (1, 1)
+    EXPECT_EQ(cellStep(192), (CellStep{0, -1}));
+    EXPECT_EQ(facingCode(192), 0x10); // (0, -1)
+    EXPECT_EQ(facingCode(128), 0x30); // (-1, 0)
+    EXPECT_EQ(facingCode(0), 0x40);   // (1, 0)
+    EXPECT_EQ(facingCode(64), 0x60);  // (0, 1)
+    EXPECT_EQ(facingCode(160), 0x00); // (-1, -1)
+    for (int d = 0; d < 256; ++d)
+        EXPECT_EQ(facingCode(static_cast<std::uint8_t>(d)) & 0x8F, 0) << d;
+}
+
+TEST(UpdateStream, HeaderAlone) {
+    AliasTable host{};
+    host[7] = {0x0107, 0x22, 100};
+    const StreamEntry header{0xC3, 0x0107, 0x22, 101, 200, 0x35, 0xFF, 9};
+    Bytes out;
+    writeUpdateStream(out, header, {}, host, 50, 1000);
+    EXPECT_EQ(out, (Bytes{0xA4, 7, 100, 0, 200, 0, 0x35, 9, 0, 0, 0}));
+
+    AliasTable client = host;
+    UpdateStream read = readUpdateStream(out.data(), out.size(), client, 50, allSimple());
+    EXPECT_TRUE(read.records.empty());
+    EXPECT_EQ(read.length, 11u);
+    EXPECT_EQ(read.header.id, 0x0107);
+    EXPECT_EQ(read.header.x, 100);
+    EXPECT_EQ(read.header.playerState, 9);
+
+    read = readUpdateStream(out.data(), 8, client, 50, allSimple());
+    EXPECT_EQ(read.length, 8u);
+    EXPECT_FALSE(read.stopped);
+}
+
+TEST(UpdateStream, RelativeAndAbsoluteSteps) {
+    AliasTable host{};
+    const StreamEntry header{0xC3, 1, 2, 101, 200, 0, 0xFF, 0};
+    const std::vector<StreamEntry> entries = {{0x2F, 300, 5, 150, 210}};
+    Bytes out;
+    writeUpdateStream(out, header, entries, host, 0, 1000);
+    // header with its ids, then 255 and the ids, then the steps 50 and 10
+    const Bytes expected{0xA4, 255, 1, 0, 2, 0, 100, 0, 200, 0, 0, 0, 255, 0x2C, 0x01, 5, 0, 50, 10, 0, 0, 0};
+    EXPECT_EQ(out, expected);
+
+    // 127 away in x costs 2 and goes absolute; 126 away costs 1.
+    Bytes far;
+    writeUpdateStream(far, header, std::vector<StreamEntry>{{0x2F, 300, 5, 227, 200}}, host, 0, 1000);
+    EXPECT_EQ(far[12], 0x00);
+    EXPECT_EQ(far.size(), 12u + 1 + 5 + 4 + 3);
+    Bytes near;
+    writeUpdateStream(near, header, std::vector<StreamEntry>{{0x2F, 300, 5, 226, 200}}, host, 0, 1000);
+    EXPECT_EQ(near[12], 255);
+    EXPECT_EQ(near.size(), 12u + 5 + 2 + 3);
+}
+
+TEST(UpdateStream, LimitBudgetAndOrder) {
+    AliasTable host{};
+    const StreamEntry header{0xC3, 1, 2, 100, 100, 0, 0xFF, 0};
+    std::vector<bool> sent, scratch;
+    Bytes out;
+    const std::vector<StreamEntry> withFar = {{0x2F, 10, 1, 6001, 100}, {0x2F, 11, 1, 110, 100}};
+    writeUpdateStream(out, header, withFar, host, 0, 1000, sent, scratch);
+    EXPECT_EQ(sent, (std::vector<bool>{false, true}));
+
+    // The header with known alias is 8 bytes; header + 10 leaves no room.
+    host[1] = {1, 2, 100};
+    out.clear();
+    writeUpdateStream(out, header, std::vector<StreamEntry>{{0x2F, 11, 1, 110, 100}}, host, 0, 8 + 10, sent, scratch);
+    EXPECT_EQ(sent, (std::vector<bool>{false}));
+    EXPECT_EQ(out.size(), 11u);
+    out.clear();
+    writeUpdateStream(out, header, std::vector<StreamEntry>{{0x2F, 11, 1, 110, 100}}, host, 0, 8 + 11, sent, scratch);
+    EXPECT_EQ(sent, (std::vector<bool>{true}));
+
+    // Two entries of the same cost: the earlier first.
+    out.clear();
+    host[20] = {20, 1, 100};
+    host[21] = {21, 1, 100};
+    writeUpdateStream(out, header, std::vector<StreamEntry>{{0x2F, 21, 1, 90, 100}, {0x2F, 20, 1, 110, 100}}, host, 0,
+                      1000);
+    EXPECT_EQ(out[8], 21);
+
+    // An entry 4064 away is never chosen unless a written one brings it near.
+    out.clear();
+    writeUpdateStream(out, header, std::vector<StreamEntry>{{0x2F, 20, 1, 4164, 100}}, host, 0, 1000, sent, scratch);
+    EXPECT_EQ(sent, (std::vector<bool>{false}));
+    writeUpdateStream(out, header, std::vector<StreamEntry>{{0x2F, 20, 1, 4164, 100}, {0x2F, 21, 1, 2100, 100}}, host,
+                      0, 1000, sent, scratch);
+    EXPECT_EQ(sent, (std::vector<bool>{true, true}));
+}
+
+TEST(UpdateStream, ExpiredAliasesAreRenewed) {
+    AliasTable host{};
+    host[5] = {5, 9, 99}; // expired in the previous frame
+    AliasTable client = host;
+    const StreamEntry header{0xC3, 5, 9, 100, 100, 0, 0xFF, 0};
+    Bytes out;
+    writeUpdateStream(out, header, {}, host, 100, 1000);
+    EXPECT_EQ(out[1], 255);
+    UpdateStream read = readUpdateStream(out.data(), out.size(), client, 100, allSimple());
+    ASSERT_EQ(read.assignments.size(), 1u);
+    EXPECT_EQ(read.assignments[0].slot, 5); // the same slot, holding the same ids
+    EXPECT_EQ(read.assignments[0].expiry, 0xFFFFFFFFu);
+
+    // A slot held by another object that expired before is taken first.
+    AliasTable other{};
+    for (auto& e : other)
+        e = {999, 1, 1000};
+    other[40] = {777, 1, 5};
+    other[41] = {0x0128, 3, 5}; // its walk starts at 40, the id's low byte
+    EXPECT_EQ(findOrFreeAlias(other, 0x0128, 3, 50), 40);
+    EXPECT_EQ(findOrFreeAlias(other, 0x0128, 3, 5), 41);
+    EXPECT_EQ(findAlias(other, 0x0128, 3, 5), 41);
+    EXPECT_EQ(findAlias(other, 0x0128, 3, 6), std::nullopt);
+    EXPECT_EQ(findAlias(other, 0x0129, 3, 6), std::nullopt);
+    EXPECT_EQ(findOrFreeAlias(other, 0x0129, 3, 6), 41);
+    EXPECT_EQ(findOrFreeAlias(other, 0x0129, 3, 1), std::nullopt); // every slot in use
+}
+
+TEST(UpdateStream, ReaderStopsAndFails) {
+    // A record whose type is unknown stops the reading; it is last.
+    AliasTable host{};
+    Bytes out;
+    writeUpdateStream(out, {0xC3, 1, 2, 100, 100, 0, 0xFF, 0},
+                      std::vector<StreamEntry>{{0x2F, 10, 7, 110, 100}, {0x30, 11, 8, 120, 100, 0x10, 0xFF, 0}}, host,
+                      1, 1000);
+    AliasTable client{};
+    UpdateStream read = readUpdateStream(out.data(), out.size(), client, 1,
+                                         [](std::uint16_t, std::uint16_t type) -> std::optional<std::uint32_t> {
+                                             return type == 7 ? std::optional<std::uint32_t>(0) : std::nullopt;
+                                         });
+    EXPECT_TRUE(read.stopped);
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(read.records[1].id, 11);
+    EXPECT_EQ(read.assignments.size(), 3u);
+
+    EXPECT_EQ(failureOf({}), "update stream: truncated at offset 0");
+    EXPECT_EQ(failureOf({0xA4}), "update stream: truncated at offset 1");
+    EXPECT_EQ(failureOf({0xA5}), "update stream: wrong opcode");
+    // Cut inside a relative step.
+    Bytes cut(out.begin(), out.begin() + 18);
+    EXPECT_EQ(failureOf(cut), "update stream: truncated at offset 18");
+    // An absolute record for slot 0 starts its position with the third byte.
+    Bytes zero{0xA4, 1, 100, 0, 100, 0, 0, 0, 0x00, 0x00, 0x10, 0x00, 0x20, 0x00};
+    AliasTable table{};
+    table[1] = {1, 2, 100};
+    read = readUpdateStream(zero.data(), zero.size(), table, 0, allSimple());
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].slot, 0);
+    EXPECT_EQ(read.records[0].x, 16);
+    EXPECT_EQ(read.records[0].y, 32);
+    // A position outside the world stops it too.
+    Bytes outside{0xA4, 1, 100, 0, 100, 0, 0, 0, 0x00, 0x01, 0xFF, 0xFF, 0x20, 0x00};
+    read = readUpdateStream(outside.data(), outside.size(), table, 0, allSimple());
+    EXPECT_TRUE(read.stopped);
+    EXPECT_EQ(read.records.back().x, -1);
+}
+
+// Host and client, with the client's assignments fed back as MSG_NEW_ALIAS,
+// agree on every object written over many frames of random worlds.
+TEST(UpdateStream, WriterAndReaderAgreeOverRandomWorlds) {
+    std::mt19937 rng(104);
+    AliasTable host{};
+    AliasTable client{};
+    std::uint32_t frame = 1;
+    std::vector<bool> sent, scratch;
+    for (int round = 0; round < 60; ++round) {
+        frame += 1 + rng() % 40; // aliases expire between some rounds
+        const std::size_t count = rng() % 2001;
+        std::map<std::uint16_t, StreamEntry> world;
+        while (world.size() < count) {
+            StreamEntry e;
+            e.id = static_cast<std::uint16_t>(2 + rng() % 3000);
+            e.type = static_cast<std::uint16_t>(e.id % 97);
+            const int k = static_cast<int>(rng() % 3);
+            e.kind = k == 0 ? 0x2F : (k == 1 ? 0x30 : 0xC3);
+            e.x = static_cast<std::uint16_t>(rng() % 6100);
+            e.y = static_cast<std::uint16_t>(rng() % 6000);
+            e.state = static_cast<std::uint8_t>(rng() & 0x7F);
+            e.extra = rng() % 2 ? 0xFF : static_cast<std::uint8_t>(rng());
+            e.playerState = static_cast<std::uint8_t>(rng());
+            world[e.id] = e;
+        }
+        std::vector<StreamEntry> entries;
+        for (auto& [id, e] : world)
+            entries.push_back(e);
+        std::shuffle(entries.begin(), entries.end(), rng);
+        const StreamEntry header{
+            0xC3, 1,    1, static_cast<std::uint16_t>(rng() % 6000), static_cast<std::uint16_t>(rng() % 6000),
+            0x20, 0xFF, 3};
+        const std::size_t budget = rng() % 2 ? 100000 : rng() % 3000;
+        Bytes out{0x27, 0x01, 0x00}; // a message before the stream
+        writeUpdateStream(out, header, entries, host, frame, budget, sent, scratch);
+        ASSERT_LE(out.size() - 3, std::max<std::size_t>(budget, 8 + 4 + 3));
+
+        UpdateStream read = readUpdateStream(out.data() + 3, out.size() - 3, client, frame,
+                                             [&](std::uint16_t id, std::uint16_t) -> std::optional<std::uint32_t> {
+                                                 if (id == 1)
+                                                     return kClassComplex | kClassPlayer;
+                                                 auto it = world.find(id);
+                                                 if (it == world.end())
+                                                     return std::nullopt;
+                                                 return flagsOfKind(it->second.kind);
+                                             });
+        ASSERT_FALSE(read.stopped);
+        EXPECT_EQ(read.length, out.size() - 3);
+        EXPECT_EQ(read.header.id, 1);
+        EXPECT_EQ(read.header.x, header.x & ~1);
+        std::set<std::uint16_t> seen;
+        for (const StreamRecord& r : read.records) {
+            auto it = world.find(r.id);
+            ASSERT_NE(it, world.end()) << r.id;
+            const StreamEntry& e = it->second;
+            EXPECT_EQ(r.type, e.type);
+            EXPECT_EQ(r.x, e.x);
+            EXPECT_EQ(r.y, e.y);
+            EXPECT_EQ(r.hasState, e.kind != 0x2F);
+            if (r.hasState) {
+                EXPECT_EQ(r.state & 0x7F, e.state);
+                EXPECT_EQ(r.hasExtra, e.extra != 0xFF);
+                if (r.hasExtra) {
+                    EXPECT_EQ(r.extra, e.extra);
+                }
+            }
+            if (e.kind == 0xC3) {
+                EXPECT_EQ(r.playerState, e.playerState);
+            }
+            EXPECT_TRUE(seen.insert(r.id).second);
+        }
+        std::size_t sentCount = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (sent[i]) {
+                ++sentCount;
+                EXPECT_TRUE(seen.contains(entries[i].id));
+            }
+            if (entries[i].x > 6000) {
+                EXPECT_FALSE(sent[i]);
+            }
+        }
+        EXPECT_EQ(sentCount, read.records.size());
+        // The client's assignments reach the host as MSG_NEW_ALIAS.
+        for (const AliasAssignment& a : read.assignments) {
+            const Bytes message = encodeToBytes(NewAlias{a.slot, a.id, a.type, a.expiry});
+            ByteReader r(message.data() + 1, message.size() - 1, "MSG_NEW_ALIAS");
+            const NewAlias alias = decode<NewAlias>(r);
+            host[alias.slot] = {alias.id, alias.type, alias.expiry};
+        }
+        EXPECT_EQ(host, client);
+    }
+}
+
+} // namespace
+} // namespace qor::net
