@@ -24,6 +24,10 @@ pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 find_path(MINIUPNPC_INCLUDE_DIR miniupnpc/miniupnpc.h REQUIRED)
 find_library(MINIUPNPC_LIBRARY miniupnpc REQUIRED)
+# Named as the layer table names it (headers under "miniupnpc/").
+add_library(miniupnpc UNKNOWN IMPORTED)
+set_target_properties(miniupnpc PROPERTIES IMPORTED_LOCATION "${MINIUPNPC_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${MINIUPNPC_INCLUDE_DIR}")
 
 add_library(qor_stb INTERFACE)
 target_include_directories(qor_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})

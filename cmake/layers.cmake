@@ -38,7 +38,7 @@ qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_things qor_tabl
 # Media.
 qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio PkgConfig::ZSTD)
 # The game protocol's transport and messages.
-qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads)
+qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads miniupnpc)
 
 # The map-script language: compiled form, compiler, interpreter.
 qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables qor_json qor_map)
