@@ -19,7 +19,10 @@ using namespace qor::net;
 
 template <class M>
 M decodeAt(const MessageSpan& span) {
-    const std::size_t header = requires { M::kSubCode; } ? 2 : 1;
+    const std::size_t header = requires {
+        M::kSubCode;
+    }
+    ? 2 : 1;
     qor::ByteReader r(span.data + header, span.size - header, messageInfo(M::kCode).name);
     return decode<M>(r);
 }
@@ -54,17 +57,39 @@ void BM_MessageMix(benchmark::State& state) {
         const SplitResult split = splitMessages(w.bytes.data(), w.bytes.size(), Direction::ServerToClient);
         for (const MessageSpan& m : split.messages) {
             switch (m.data[0]) {
-                case ReportHealth::kCode: sum += decodeAt<ReportHealth>(m).health; break;
-                case ReportMana::kCode: sum += decodeAt<ReportMana>(m).mana; break;
-                case ReportTotalHealth::kCode: sum += decodeAt<ReportTotalHealth>(m).fullHealth; break;
-                case AudioEvent::kCode: sum += decodeAt<AudioEvent>(m).sound; break;
-                case AudioPlayerEvent::kCode: sum += decodeAt<AudioPlayerEvent>(m).sound; break;
-                case DrawFrame::kCode: sum += decodeAt<DrawFrame>(m).frame; break;
-                case ReportEnchantment::kCode: sum += decodeAt<ReportEnchantment>(m).enchantments; break;
-                case InformKillFeed::kCode: sum += decodeAt<InformKillFeed>(m).victim; break;
-                case ComplexObj::kCode: sum += decodeAt<ComplexObj>(m).x; break;
-                case Timestamp::kCode: sum += decodeAt<Timestamp>(m).frameLow; break;
-                case TextMessage::kCode: sum += decodeAt<TextMessage>(m).text.size(); break;
+                case ReportHealth::kCode:
+                    sum += decodeAt<ReportHealth>(m).health;
+                    break;
+                case ReportMana::kCode:
+                    sum += decodeAt<ReportMana>(m).mana;
+                    break;
+                case ReportTotalHealth::kCode:
+                    sum += decodeAt<ReportTotalHealth>(m).fullHealth;
+                    break;
+                case AudioEvent::kCode:
+                    sum += decodeAt<AudioEvent>(m).sound;
+                    break;
+                case AudioPlayerEvent::kCode:
+                    sum += decodeAt<AudioPlayerEvent>(m).sound;
+                    break;
+                case DrawFrame::kCode:
+                    sum += decodeAt<DrawFrame>(m).frame;
+                    break;
+                case ReportEnchantment::kCode:
+                    sum += decodeAt<ReportEnchantment>(m).enchantments;
+                    break;
+                case InformKillFeed::kCode:
+                    sum += decodeAt<InformKillFeed>(m).victim;
+                    break;
+                case ComplexObj::kCode:
+                    sum += decodeAt<ComplexObj>(m).x;
+                    break;
+                case Timestamp::kCode:
+                    sum += decodeAt<Timestamp>(m).frameLow;
+                    break;
+                case TextMessage::kCode:
+                    sum += decodeAt<TextMessage>(m).text.size();
+                    break;
                 default:
                     if (auto fx = decodeFxMessage(m.data, m.size))
                         sum += fx->index();

@@ -32,8 +32,8 @@ void putU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void putAlias(std::vector<std::uint8_t>& out, const StreamEntry& e, const AliasTable& aliases, std::uint32_t frame) {
-    if (auto slot = findAlias(aliases, e.id, e.type, frame)) {
+void putAlias(std::vector<std::uint8_t>& out, const StreamEntry& e, std::optional<std::uint8_t> slot) {
+    if (slot) {
         out.push_back(*slot);
     } else {
         out.push_back(kNoAlias);
@@ -120,6 +120,154 @@ bool outside(std::int32_t v) {
     return v < 0 || v > kStreamPositionLimit;
 }
 
+int chebyshev(const StreamEntry& e, int x, int y) {
+    return std::max(std::abs(e.x - x), std::abs(e.y - y));
+}
+
+// The writer's working lists, kept per thread so that a host frame allocates
+// nothing once warm. The entries not yet taken are linked twice: in list
+// order, and in list order within buckets of a coarse grid (128 world units a
+// cell, 64 x 64 buckets, far cells sharing a bucket), so that the first
+// entry within a one-byte step is found by looking at a few buckets.
+class WriterScratch {
+public:
+    static constexpr int kShift = 7;
+    static constexpr int kBuckets = 64;
+
+    void reset(std::span<const StreamEntry> entries) {
+        n_ = static_cast<std::uint32_t>(entries.size());
+        next_.resize(n_ + 1);
+        prev_.resize(n_ + 1);
+        bucketNext_.resize(n_);
+        bucketPrev_.resize(n_);
+        bucketOf_.resize(n_);
+        heads_.fill(n_);
+        for (std::uint32_t i = 0; i <= n_; ++i) {
+            next_[i] = i == n_ ? (n_ == 0 ? n_ : 0) : i + 1;
+            prev_[i] = i == 0 ? n_ : i - 1;
+        }
+        prev_[n_] = n_ == 0 ? n_ : n_ - 1;
+        // Pushing from the back keeps every bucket in list order.
+        for (std::uint32_t i = n_; i-- > 0;) {
+            const std::uint16_t b = bucket(entries[i].x >> kShift, entries[i].y >> kShift);
+            bucketOf_[i] = b;
+            bucketNext_[i] = heads_[b];
+            bucketPrev_[i] = n_;
+            if (heads_[b] != n_)
+                bucketPrev_[heads_[b]] = i;
+            heads_[b] = i;
+        }
+    }
+
+    std::uint32_t end() const { return n_; }
+    std::uint32_t first() const { return next_[n_]; }
+    std::uint32_t after(std::uint32_t i) const { return next_[i]; }
+
+    // The first remaining entry (in list order) whose larger distance from
+    // (x, y) is at most `reach`, or end(). For reaches of a few cells only.
+    std::uint32_t firstWithin(std::span<const StreamEntry> entries, int x, int y, int reach) const {
+        std::uint32_t best = n_;
+        const int x0 = std::max(0, x - reach) >> kShift, x1 = std::max(0, x + reach) >> kShift;
+        const int y0 = std::max(0, y - reach) >> kShift, y1 = std::max(0, y + reach) >> kShift;
+        for (int cy = y0; cy <= y1; ++cy) {
+            for (int cx = x0; cx <= x1; ++cx) {
+                for (std::uint32_t i = heads_[bucket(cx, cy)]; i != n_ && i < best; i = bucketNext_[i]) {
+                    if (chebyshev(entries[i], x, y) <= reach) {
+                        best = i;
+                        break;
+                    }
+                }
+            }
+        }
+        return best;
+    }
+
+    void take(std::uint32_t i) {
+        next_[prev_[i]] = next_[i];
+        prev_[next_[i]] = prev_[i];
+        const std::uint16_t b = bucketOf_[i];
+        if (bucketPrev_[i] != n_)
+            bucketNext_[bucketPrev_[i]] = bucketNext_[i];
+        else
+            heads_[b] = bucketNext_[i];
+        if (bucketNext_[i] != n_)
+            bucketPrev_[bucketNext_[i]] = bucketPrev_[i];
+    }
+
+private:
+    static std::uint16_t bucket(int cx, int cy) {
+        return static_cast<std::uint16_t>((cy & (kBuckets - 1)) * kBuckets + (cx & (kBuckets - 1)));
+    }
+
+    std::uint32_t n_ = 0;
+    std::vector<std::uint32_t> next_, prev_; // list order; n_ is head and end
+    std::vector<std::uint32_t> bucketNext_, bucketPrev_;
+    std::vector<std::uint16_t> bucketOf_;
+    std::array<std::uint32_t, kBuckets * kBuckets> heads_{};
+};
+
+// findAlias for every entry of one stream: the slot that the walk from an
+// id's start slot meets first, for each id and type the table holds, looked
+// up in a small hash table built once per stream.
+class AliasIndex {
+public:
+    void build(const AliasTable& table) {
+        cells_.fill(Cell{});
+        for (int slot = 1; slot <= 254; ++slot) {
+            const AliasEntry& e = table[static_cast<std::size_t>(slot)];
+            Cell& c = cell(key(e.id, e.type));
+            const int order = walkOrder(e.id, slot);
+            if (!c.used || order < walkOrder(e.id, c.slot)) {
+                c.used = true;
+                c.key = key(e.id, e.type);
+                c.slot = static_cast<std::uint8_t>(slot);
+            }
+        }
+        table_ = &table;
+    }
+
+    std::optional<std::uint8_t> find(std::uint16_t id, std::uint16_t type, std::uint32_t frame) {
+        const Cell& c = cell(key(id, type));
+        if (!c.used || (*table_)[c.slot].expiry < frame)
+            return std::nullopt;
+        return c.slot;
+    }
+
+private:
+    struct Cell {
+        std::uint32_t key = 0;
+        std::uint8_t slot = 0;
+        bool used = false;
+    };
+    static std::uint32_t key(std::uint16_t id, std::uint16_t type) { return (std::uint32_t{id} << 16) | type; }
+    static int walkOrder(std::uint16_t id, int slot) {
+        int start = id & 0xFF;
+        if (start == 0 || start == 255)
+            start = 1;
+        return (slot - start + 254) % 254;
+    }
+    // Open addressing; at most 254 keys in 1024 cells.
+    Cell& cell(std::uint32_t k) {
+        std::size_t at = (k * 2654435761u) >> 22;
+        while (cells_[at].used && cells_[at].key != k)
+            at = (at + 1) & (cells_.size() - 1);
+        return cells_[at];
+    }
+
+    std::array<Cell, 1024> cells_{};
+    const AliasTable* table_ = nullptr;
+};
+
+AliasIndex& aliasIndex() {
+    thread_local AliasIndex index;
+    return index;
+}
+
+WriterScratch& writerScratch() {
+    thread_local WriterScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 std::optional<std::uint8_t> findAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
@@ -153,7 +301,9 @@ void writeUpdateStream(std::vector<std::uint8_t>& out, const StreamEntry& header
     scratch.assign(entries.size(), false);
 
     out.push_back(kUpdateStreamCode);
-    putAlias(out, header, aliases, frame);
+    AliasIndex& index = aliasIndex();
+    index.build(aliases);
+    putAlias(out, header, index.find(header.id, header.type, frame));
     int prevX = header.x & ~1;
     int prevY = header.y & ~1;
     putU16(out, static_cast<std::uint16_t>(prevX));
@@ -161,36 +311,34 @@ void writeUpdateStream(std::vector<std::uint8_t>& out, const StreamEntry& header
     putState(out, header);
     out.push_back(header.playerState);
 
-    // The entries not yet taken, in list order, as a singly linked list whose
-    // head and end are the index n: a scan walks only what remains. Kept per
-    // thread so that a host frame allocates nothing once warm.
-    thread_local std::vector<std::uint32_t> next;
-    const auto n = static_cast<std::uint32_t>(entries.size());
-    next.resize(entries.size() + 1);
-    for (std::uint32_t i = 0; i < n; ++i)
-        next[i] = i + 1;
-    next[n] = n == 0 ? n : 0;
+    WriterScratch& w = writerScratch();
+    w.reset(entries);
     for (;;) {
-        std::uint32_t best = n;
-        std::uint32_t bestPrev = n;
-        int bestCost = 33;
-        for (std::uint32_t prev = n, i = next[n]; i != n; prev = i, i = next[i]) {
-            const StreamEntry& e = entries[i];
-            const int distance = std::max(std::abs(e.x - prevX), std::abs(e.y - prevY));
-            const int cost = distance / 127 + 1;
-            if (cost < bestCost) {
-                best = i;
-                bestPrev = prev;
-                bestCost = cost;
-                if (cost == 1)
-                    break;
+        // The first entry of the lowest cost: costs 1 and 2 through the grid
+        // (with none of a lower cost left, everything within a cost's reach
+        // has that cost), higher ones by a scan of what remains.
+        int bestCost = 1;
+        std::uint32_t best = w.end();
+        for (; bestCost <= 2 && best == w.end(); ++bestCost)
+            best = w.firstWithin(entries, prevX, prevY, 127 * bestCost - 1);
+        --bestCost;
+        if (best == w.end()) {
+            bestCost = 33;
+            for (std::uint32_t i = w.first(); i != w.end(); i = w.after(i)) {
+                const int cost = chebyshev(entries[i], prevX, prevY) / 127 + 1;
+                if (cost < bestCost) {
+                    best = i;
+                    bestCost = cost;
+                    if (cost == 3) // the lowest cost left
+                        break;
+                }
             }
         }
-        if (best == n)
+        if (best == w.end())
             break;
         if (out.size() - start + (bestCost == 1 ? 11 : 13) > budget)
             break;
-        next[bestPrev] = next[best];
+        w.take(best);
         const StreamEntry& e = entries[best];
         scratch[best] = true;
         if (e.x > kStreamPositionLimit || e.y > kStreamPositionLimit)
@@ -198,7 +346,7 @@ void writeUpdateStream(std::vector<std::uint8_t>& out, const StreamEntry& header
         sent[best] = true;
         if (bestCost != 1)
             out.push_back(0x00);
-        putAlias(out, e, aliases, frame);
+        putAlias(out, e, index.find(e.id, e.type, frame));
         if (bestCost == 1) {
             out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(e.x - prevX)));
             out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(e.y - prevY)));

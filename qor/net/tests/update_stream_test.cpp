@@ -194,6 +194,116 @@ TEST(UpdateStream, ReaderStopsAndFails) {
     EXPECT_EQ(read.records.back().x, -1);
 }
 
+// The writer as its rule says, scanning every remaining entry each step: the
+// writer's grid must choose exactly as it does.
+void referenceWrite(std::vector<std::uint8_t>& out, const StreamEntry& header, const std::vector<StreamEntry>& entries,
+                    const AliasTable& aliases, std::uint32_t frame, std::size_t budget, std::vector<bool>& sent) {
+    const std::size_t start = out.size();
+    auto put16 = [&](int v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    };
+    auto alias = [&](const StreamEntry& e) {
+        if (auto slot = findAlias(aliases, e.id, e.type, frame)) {
+            out.push_back(*slot);
+        } else {
+            out.push_back(255);
+            put16(e.id);
+            put16(e.type);
+        }
+    };
+    auto state = [&](const StreamEntry& e) {
+        out.push_back(static_cast<std::uint8_t>(e.extra != 0xFF ? e.state | 0x80 : e.state));
+        if (e.extra != 0xFF)
+            out.push_back(e.extra);
+    };
+    sent.assign(entries.size(), false);
+    std::vector<bool> marked(entries.size(), false);
+    out.push_back(0xA4);
+    alias(header);
+    int px = header.x & ~1, py = header.y & ~1;
+    put16(px);
+    put16(py);
+    state(header);
+    out.push_back(header.playerState);
+    for (;;) {
+        std::size_t best = entries.size();
+        int bestCost = 33;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (marked[i])
+                continue;
+            const int cost = std::max(std::abs(entries[i].x - px), std::abs(entries[i].y - py)) / 127 + 1;
+            if (cost < bestCost) {
+                best = i;
+                bestCost = cost;
+                if (cost == 1)
+                    break;
+            }
+        }
+        if (best == entries.size() || out.size() - start + (bestCost == 1 ? 11 : 13) > budget)
+            break;
+        const StreamEntry& e = entries[best];
+        marked[best] = true;
+        if (e.x > 6000 || e.y > 6000)
+            continue;
+        sent[best] = true;
+        if (bestCost != 1)
+            out.push_back(0);
+        alias(e);
+        if (bestCost == 1) {
+            out.push_back(static_cast<std::uint8_t>(e.x - px));
+            out.push_back(static_cast<std::uint8_t>(e.y - py));
+        } else {
+            put16(e.x);
+            put16(e.y);
+        }
+        px = e.x;
+        py = e.y;
+        if (e.kind != 0x2F) {
+            state(e);
+            if (e.kind == 0xC3)
+                out.push_back(e.playerState);
+        }
+    }
+    out.insert(out.end(), 3, 0);
+}
+
+TEST(UpdateStream, WriterChoosesAsItsRuleSays) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t count = rng() % 600;
+        // Clusters, scattered objects, some far beyond the limit.
+        std::vector<StreamEntry> entries(count);
+        const int spread = 50 + static_cast<int>(rng() % 3000);
+        const int cx = static_cast<int>(rng() % 6000), cy = static_cast<int>(rng() % 6000);
+        for (std::size_t i = 0; i < count; ++i) {
+            StreamEntry& e = entries[i];
+            e.id = static_cast<std::uint16_t>(i + 2);
+            e.type = static_cast<std::uint16_t>(rng() % 4);
+            e.kind = rng() % 2 ? 0x2F : 0xC3;
+            const bool far = rng() % 20 == 0;
+            e.x = static_cast<std::uint16_t>(far ? rng() % 65536
+                                                 : std::clamp(cx + int(rng() % spread) - spread / 2, 0, 6100));
+            e.y = static_cast<std::uint16_t>(far ? rng() % 8000
+                                                 : std::clamp(cy + int(rng() % spread) - spread / 2, 0, 6100));
+            e.extra = rng() % 2 ? 0xFF : 1;
+        }
+        AliasTable aliases{};
+        for (int k = 0; k < 100; ++k)
+            aliases[1 + rng() % 254] = {static_cast<std::uint16_t>(2 + rng() % 600),
+                                        static_cast<std::uint16_t>(rng() % 4), 50};
+        const StreamEntry header{0xC3, 1,    1, static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy),
+                                 0,    0xFF, 0};
+        const std::size_t budget = rng() % 3 == 0 ? 100000 : rng() % 4000;
+        Bytes expected, actual;
+        std::vector<bool> expectedSent, sent, scratch;
+        referenceWrite(expected, header, entries, aliases, 40, budget, expectedSent);
+        writeUpdateStream(actual, header, entries, aliases, 40, budget, sent, scratch);
+        ASSERT_EQ(actual, expected) << round;
+        ASSERT_EQ(sent, expectedSent) << round;
+    }
+}
+
 // Host and client, with the client's assignments fed back as MSG_NEW_ALIAS,
 // agree on every object written over many frames of random worlds.
 TEST(UpdateStream, WriterAndReaderAgreeOverRandomWorlds) {
