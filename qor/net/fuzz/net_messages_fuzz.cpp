@@ -50,7 +50,10 @@ void playerInput(const std::uint8_t* m, std::size_t n) {
     } catch (const qor::FormatError&) {
         return;
     }
-    check(qor::net::encodePlayerInput(entries) == std::vector<std::uint8_t>(m + 2, m + 2 + count));
+    // The high three bytes of a control code are not read, and written as 0:
+    // the same entries and the same length come back.
+    const std::vector<std::uint8_t> again = qor::net::encodePlayerInput(entries);
+    check(again.size() == count && qor::net::decodePlayerInput(again.data(), again.size()) == entries);
 }
 
 void effect(const std::uint8_t* m, std::size_t n) {
