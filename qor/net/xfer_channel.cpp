@@ -1,6 +1,7 @@
 #include "qor/net/xfer_channel.h"
 
 #include "qor/core/endian.h"
+#include "qor/net/game_messages.h"
 
 #include <algorithm>
 
@@ -33,15 +34,12 @@ bool XferChannel::send(std::uint8_t peer, std::uint8_t kind, const std::string& 
     slot.size = static_cast<std::uint32_t>(bytes.size());
     slot.kind = kind;
     slot.name = name;
-    std::vector<std::uint8_t> start(140, 0);
-    start[0] = kXfer;
-    start[1] = 0;
-    start[2] = kind;
-    for (int i = 0; i < 4; ++i)
-        start[4 + i] = static_cast<std::uint8_t>(slot.size >> (8 * i));
-    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 127), start.begin() + 8);
-    start[136] = static_cast<std::uint8_t>(free - out_.begin());
-    send_(peer, std::move(start), true);
+    XferStart start;
+    start.kind = kind;
+    start.size = slot.size;
+    setText(start.name, name, 127);
+    start.senderSlot = static_cast<std::uint8_t>(free - out_.begin());
+    send_(peer, encodeToBytes(start), true);
     return true;
 }
 
@@ -83,7 +81,7 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
             slot.size = size;
             slot.data.assign(size, 0);
             slot.lastActivity = frame;
-            send_(sender, {kXfer, 1, static_cast<std::uint8_t>(free - in_.begin()), m[136]}, true);
+            send_(sender, encodeToBytes(XferAccept{static_cast<std::uint8_t>(free - in_.begin()), m[136]}), true);
             return std::nullopt;
         }
         case 1: // accept
@@ -99,8 +97,7 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
             if (length < 8)
                 return std::nullopt;
             const std::uint16_t number = loadLe16(m + 4);
-            send_(sender,
-                  {kXfer, 3, m[2], 0, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)}, true);
+            send_(sender, encodeToBytes(XferAck{m[2], 0, number}), true);
             const std::uint16_t declared = loadLe16(m + 6);
             if (declared == 0 || m[2] >= kSlots)
                 return std::nullopt;
@@ -130,7 +127,7 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
                 }
             }
             if (slot.received == slot.size) {
-                send_(slot.peer, {kXfer, 4, m[2]}, true);
+                send_(slot.peer, encodeToBytes(XferDone{m[2]}), true);
                 Completed done{slot.peer, slot.kind, std::move(slot.name), std::move(slot.data)};
                 freeIncoming(slot);
                 return done;
@@ -169,22 +166,14 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
 }
 
 void XferChannel::sendData(const Outgoing& slot, const Chunk& chunk) {
-    std::vector<std::uint8_t> data{kXfer,
-                                   2,
-                                   slot.remoteSlot,
-                                   0,
-                                   static_cast<std::uint8_t>(chunk.number),
-                                   static_cast<std::uint8_t>(chunk.number >> 8),
-                                   static_cast<std::uint8_t>(chunk.bytes.size()),
-                                   static_cast<std::uint8_t>(chunk.bytes.size() >> 8)};
-    data.insert(data.end(), chunk.bytes.begin(), chunk.bytes.end());
-    send_(slot.peer, std::move(data), false);
+    const XferData data{slot.remoteSlot, 0, chunk.number, static_cast<std::uint16_t>(chunk.bytes.size()), chunk.bytes};
+    send_(slot.peer, encodeToBytes(data), false);
 }
 
 void XferChannel::cancel(std::size_t index, std::uint8_t reason) {
     Outgoing& slot = out_[index];
     if (slot.state == 2)
-        send_(slot.peer, {kXfer, 5, slot.remoteSlot, reason}, true);
+        send_(slot.peer, encodeToBytes(XferCancel{slot.remoteSlot, reason}), true);
     freeOutgoing(slot);
 }
 
@@ -223,7 +212,7 @@ void XferChannel::tick(std::uint32_t frame) {
     for (std::size_t i = 0; i < kSlots; ++i) {
         Incoming& slot = in_[i];
         if (slot.size != 0 && static_cast<std::uint64_t>(slot.lastActivity) + kIdleFrames < frame) {
-            send_(slot.peer, {kXfer, 6, static_cast<std::uint8_t>(i), 3}, true);
+            send_(slot.peer, encodeToBytes(XferAbort{static_cast<std::uint8_t>(i), 3}), true);
             freeIncoming(slot);
         }
     }
