@@ -37,9 +37,9 @@ std::string failureOf(const Bytes& bytes) {
 }
 
 TEST(UpdateStream, FacingCodes) {
-    EXPECT_EQ(cellStep(32), (CellStep{1, 1}));
+    EXPECT_EQ(directionStep(32), (DirectionStep{1, 1}));
     EXPECT_EQ(facingCode(32), 0x70); // (1, 1)
-    EXPECT_EQ(cellStep(192), (CellStep{0, -1}));
+    EXPECT_EQ(directionStep(192), (DirectionStep{0, -1}));
     EXPECT_EQ(facingCode(192), 0x10); // (0, -1)
     EXPECT_EQ(facingCode(128), 0x30); // (-1, 0)
     EXPECT_EQ(facingCode(0), 0x40);   // (1, 0)
