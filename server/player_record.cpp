@@ -1,5 +1,6 @@
 #include "server/player_record.h"
 
+#include "qor/net/game_messages.h"
 #include "server/world.h"
 
 namespace qor::server {
@@ -71,13 +72,9 @@ void readyPlayer(Fight& fight, ServerObject& unit, bool heal, bool keepKit) {
         world.seams->giveStartingOutfit(fight, unit);
         return;
     }
-    std::vector<std::uint8_t> bytes{0xE9, static_cast<std::uint8_t>(unit.id & 0xFF),
-                                    static_cast<std::uint8_t>((unit.id >> 8) & 0xFF)};
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>((fight.frame >> (8 * i)) & 0xFF));
-    bytes.push_back(0xFF);
-    bytes.push_back(keepKit ? 0 : 1);
-    world.queueMessage(std::move(bytes), 1, 0);
+    const net::PlayerRespawn respawn{static_cast<std::uint16_t>(unit.id), static_cast<std::uint32_t>(fight.frame), 0xFF,
+                                     static_cast<std::uint8_t>(keepKit ? 0 : 1)};
+    world.queueMessage(net::encodeToBytes(respawn), 1, 0);
 }
 
 void playerEntersMap(Fight& fight, ServerObject& unit, bool keepKit) {

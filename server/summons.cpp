@@ -6,6 +6,7 @@
 #include "server/world.h"
 
 #include "qor/core/float_to_int.h"
+#include "qor/net/game_messages.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 
@@ -24,11 +25,6 @@ int sizeClassOf(std::uint32_t subclasses) {
     if (subclasses & monster_subclass::MEDIUM_MONSTER)
         return 2;
     return 4;
-}
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
 } // namespace
@@ -133,7 +129,7 @@ void World::refreshPlayerFriendBits(ServerObject& player) {
 void World::resetFriends(ServerObject& player) {
     if (!player.playerData)
         return;
-    queueMessage({0x36}, 1, player.id); // MSG_RESET_FRIENDS
+    queueMessage(net::encodeToBytes(net::ResetFriends{}), 1, player.id);
     refreshPlayerFriendBits(player);
     seams->refreshFriendBits(*this, player);
     std::vector<ServerObject*> owned;
@@ -145,17 +141,13 @@ void World::resetFriends(ServerObject& player) {
 }
 
 void World::acquireCreature(ServerObject& player, ServerObject& creature) {
-    std::vector<std::uint8_t> msg{0x6C};
-    put16(msg, creature.networkNumber());
-    put16(msg, creature.typeId | ((flags & world_flag::InHostWork) ? 0x8000u : 0u));
-    queueMessage(std::move(msg), 1, player.id);
+    const auto type = static_cast<std::uint16_t>(creature.typeId | ((flags & world_flag::InHostWork) ? 0x8000u : 0u));
+    queueMessage(net::encodeToBytes(net::ReportAcquireCreature{creature.networkNumber(), type}), 1, player.id);
     ++creatureReports;
     if (creature.maxHealth != 0) {
-        std::vector<std::uint8_t> health{0xDD};
-        put16(health, creature.networkNumber());
-        put16(health, creature.health);
-        put16(health, creature.maxHealth);
-        queueMessage(std::move(health), 1, player.id);
+        const net::ReportTotalHealth health{creature.networkNumber(), static_cast<std::uint16_t>(creature.health),
+                                            static_cast<std::uint16_t>(creature.maxHealth)};
+        queueMessage(net::encodeToBytes(health), 1, player.id);
     }
     // Joining the player's monitored list belongs to the monitored-objects rules.
     if (player.playerData)
@@ -163,12 +155,10 @@ void World::acquireCreature(ServerObject& player, ServerObject& creature) {
 }
 
 void World::reportSimpleObject(ServerObject& player, ServerObject& object) {
-    std::vector<std::uint8_t> msg{0x2F};
-    put16(msg, object.networkNumber());
-    put16(msg, object.typeId);
-    put16(msg, static_cast<std::uint32_t>(qor::floatToInt32(object.x)));
-    put16(msg, static_cast<std::uint32_t>(qor::floatToInt32(object.y)));
-    queueMessage(std::move(msg), 1, player.id);
+    const net::SimpleObj simple{object.networkNumber(), static_cast<std::uint16_t>(object.typeId),
+                                static_cast<std::uint16_t>(qor::floatToInt32(object.x)),
+                                static_cast<std::uint16_t>(qor::floatToInt32(object.y))};
+    queueMessage(net::encodeToBytes(simple), 1, player.id);
 }
 
 } // namespace qor::server

@@ -4,6 +4,7 @@
 
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
+#include "qor/net/game_messages.h"
 #include "qor/strings/string_table.h"
 #include "qor/strings/text_conversion.h"
 
@@ -13,9 +14,23 @@ namespace {
 
 constexpr std::size_t maxCharacters = 254;
 
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    out[at] = static_cast<std::uint8_t>(v & 0xFF);
-    out[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+// Sender 0, no place (0, 0), duration 0; 8-bit characters when all fit.
+net::TextMessage textRecord(std::u16string_view text, std::uint8_t flags) {
+    if (text.size() > maxCharacters)
+        text = text.substr(0, maxCharacters);
+    bool narrow = true;
+    for (char16_t c : text)
+        narrow &= c <= 0xFF;
+    net::TextMessage m;
+    m.flags = static_cast<std::uint8_t>(flags | (narrow ? 0x02 : 0x04));
+    m.count = static_cast<std::uint8_t>(text.size() + 1);
+    for (char16_t c : text) {
+        m.text.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        if (!narrow)
+            m.text.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    m.text.insert(m.text.end(), narrow ? 1 : 2, 0);
+    return m;
 }
 
 bool isPlaceholderLetter(char16_t c) {
@@ -25,24 +40,7 @@ bool isPlaceholderLetter(char16_t c) {
 } // namespace
 
 std::vector<std::uint8_t> packText16(std::u16string_view text, std::uint8_t flags) {
-    if (text.size() > maxCharacters)
-        text = text.substr(0, maxCharacters);
-    bool narrow = true;
-    for (char16_t c : text)
-        narrow &= c <= 0xFF;
-    std::vector<std::uint8_t> out(11, 0);
-    out[0] = 0xA8;
-    out[3] = static_cast<std::uint8_t>(flags | (narrow ? 0x02 : 0x04));
-    out[8] = static_cast<std::uint8_t>(text.size() + 1);
-    for (char16_t c : text) {
-        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        if (!narrow)
-            out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    out.push_back(0);
-    if (!narrow)
-        out.push_back(0);
-    return out;
+    return net::encodeToBytes(textRecord(text, flags));
 }
 
 LookedUpText lookupText(World& world, std::string_view key) {
@@ -92,18 +90,17 @@ void World::informText(const ServerObject& player, std::string_view key, std::op
 }
 
 void World::say(const ServerObject& speaker, std::u16string_view text, std::uint16_t frames) {
-    auto bytes = packText16(text, 0);
-    put16(bytes, 1, speaker.networkNumber());
-    put16(bytes, 4, static_cast<std::uint32_t>(qor::floatToInt32(speaker.x)));
-    put16(bytes, 6, static_cast<std::uint32_t>(qor::floatToInt32(speaker.y)));
-    put16(bytes, 9, frames);
-    queueMessage(std::move(bytes), 1, 0);
+    net::TextMessage m = textRecord(text, 0);
+    m.speaker = speaker.networkNumber();
+    m.x = static_cast<std::uint16_t>(qor::floatToInt32(speaker.x));
+    m.y = static_cast<std::uint16_t>(qor::floatToInt32(speaker.y));
+    m.duration = frames;
+    queueMessage(net::encodeToBytes(m), 1, 0);
 }
 
 void World::endSpeech(const ServerObject* speaker) {
-    std::vector<std::uint8_t> bytes{0xCA, 0, 0};
-    put16(bytes, 1, speaker ? speaker->networkNumber() : 0xDEAD);
-    queueMessage(std::move(bytes), 1, 0);
+    const std::uint16_t id = speaker ? speaker->networkNumber() : 0xDEAD;
+    queueMessage(net::encodeToBytes(net::ChatKill{id}), 1, 0);
 }
 
 } // namespace qor::server
