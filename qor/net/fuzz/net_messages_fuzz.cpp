@@ -73,10 +73,14 @@ void updateStream(const std::uint8_t* m, std::size_t n, std::uint8_t seed) {
         const qor::net::UpdateStream s =
             qor::net::readUpdateStream(m, n, table, 100, [](std::uint16_t, std::uint16_t type) {
                 switch (type % 4) {
-                    case 0: return std::optional<std::uint32_t>();
-                    case 1: return std::optional<std::uint32_t>(0u);
-                    case 2: return std::optional<std::uint32_t>(qor::net::kClassComplex);
-                    default: return std::optional<std::uint32_t>(qor::net::kClassComplex | qor::net::kClassPlayer);
+                    case 0:
+                        return std::optional<std::uint32_t>();
+                    case 1:
+                        return std::optional<std::uint32_t>(0u);
+                    case 2:
+                        return std::optional<std::uint32_t>(qor::net::kClassComplex);
+                    default:
+                        return std::optional<std::uint32_t>(qor::net::kClassComplex | qor::net::kClassPlayer);
                 }
             });
         check(s.length <= n && s.records.size() <= n);
@@ -96,9 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t length = qor::net::messageLength(m, n, direction);
     const std::size_t cut = length != 0 && length != qor::net::kVariableSize ? length : n;
     switch (m[0]) {
-        case 0x3F: playerInput(m, cut); break;
-        case 0xA4: updateStream(m, n, data[0]); break;
-        default: break;
+        case 0x3F:
+            playerInput(m, cut);
+            break;
+        case 0xA4:
+            updateStream(m, n, data[0]);
+            break;
+        default:
+            break;
     }
     effect(m, cut);
     recordCodec(m, cut);
