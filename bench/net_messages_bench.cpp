@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,7 +113,9 @@ struct ClientView {
 
 // 32 clients, each seeing `visible` objects around its player; about half of
 // them already have an alias the client assigned.
-std::vector<ClientView> makeClients(std::size_t visible) {
+// With `byCell`, each client's entries come in rows of 128-unit cells, as a
+// host frame that gathers visible objects from its grid would list them.
+std::vector<ClientView> makeClients(std::size_t visible, bool byCell) {
     std::mt19937 rng(2026);
     std::vector<ClientView> clients(32);
     for (std::size_t c = 0; c < clients.size(); ++c) {
@@ -135,6 +139,10 @@ std::vector<ClientView> makeClients(std::size_t visible) {
                     v.aliases[*slot] = {e.id, e.type, 1060};
             }
         }
+        if (byCell)
+            std::stable_sort(v.entries.begin(), v.entries.end(), [](const StreamEntry& a, const StreamEntry& b) {
+                return std::pair(a.y >> 7, a.x >> 7) < std::pair(b.y >> 7, b.x >> 7);
+            });
     }
     return clients;
 }
@@ -142,7 +150,7 @@ std::vector<ClientView> makeClients(std::size_t visible) {
 void BM_UpdateStreamHostFrame(benchmark::State& state) {
     const auto visible = static_cast<std::size_t>(state.range(0));
     const std::size_t budget = static_cast<std::size_t>(state.range(1));
-    std::vector<ClientView> clients = makeClients(visible);
+    std::vector<ClientView> clients = makeClients(visible, state.range(2) != 0);
     std::vector<std::uint8_t> out;
     std::vector<bool> sent, scratch;
     std::size_t bytes = 0;
@@ -161,14 +169,10 @@ void BM_UpdateStreamHostFrame(benchmark::State& state) {
     state.counters["objects_per_client"] =
         static_cast<double>(written) / static_cast<double>(state.iterations() * clients.size());
 }
-// Whole streams (no budget) and a one-datagram budget of 1400 bytes.
+// Whole streams (no budget) and a one-datagram budget of 1400 bytes; entries
+// in random order (0) and by grid cell (1).
 BENCHMARK(BM_UpdateStreamHostFrame)
-    ->Args({500, 1 << 20})
-    ->Args({1000, 1 << 20})
-    ->Args({2000, 1 << 20})
-    ->Args({500, 1400})
-    ->Args({1000, 1400})
-    ->Args({2000, 1400})
+    ->ArgsProduct({{500, 1000, 2000}, {1 << 20, 1400}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
