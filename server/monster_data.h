@@ -121,6 +121,15 @@ struct SpellDelay {
     std::uint16_t min = 0, max = 0;
 };
 
+// Object references of a restored AI state, kept as script ids until every
+// object of the save exists.
+struct PendingLinks {
+    std::vector<std::uint32_t> seen;
+    std::uint32_t enemy = 0, soundSource = 0, lostEnemy = 0, chosenFoe = 0;
+    std::vector<std::uint32_t> second;
+    std::array<std::array<std::uint32_t, 2>, 24> stack{};
+};
+
 struct MonsterData {
     const qor::things::MonsterRecord* monsterRecord = nullptr;
     std::uint32_t status = 0;
@@ -194,6 +203,10 @@ struct MonsterData {
     // onSighted, onDeath, onLooking, onFocus, onHit, onRetreat, onCollision,
     // onHear, onWaypoint, onLost
     std::array<ScriptHandlerSlot, 10> handlers{};
+    std::optional<PendingLinks> pendingLinks;
+    std::uint8_t dialogType = 0, dialogAnswer = 0;
+    std::uint32_t dialogStart = 0, dialogEnd = 0;
+    std::string dialogPicture;
 
     // The requested facing the objects pass commits (-1 none).
     std::int32_t& requestedFacing() { return wantedDirection; }

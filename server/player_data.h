@@ -84,6 +84,7 @@ struct PlayerData {
     std::uint8_t reservedD = 0;
     float viewX = 0, viewY = 0;
     std::uint32_t watchedId = 0;
+    std::uint8_t creatureOrder = 0; // the last order given to all its creatures
     std::array<std::uint8_t, 3> reservedE{};
     std::array<std::uint8_t, 137> spellLevels{};
     std::uint8_t allClasses = 0;

@@ -108,6 +108,10 @@ enum : std::uint32_t {
     NPC = 1u << 4,
     FEMALE_NPC = 1u << 5,
     UNDEAD = 1u << 6,
+    MONITOR = 1u << 7,
+    MIGRATE = 1u << 8,
+    IMMUNE_FIRE = 1u << 10,
+    BOMBER = 1u << 13,
     WOUNDED_NPC = 1u << 19,
 };
 }

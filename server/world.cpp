@@ -24,32 +24,8 @@ void World::deleteObject(ServerObject& object) {
 }
 
 void World::removeDeletedObjects(const std::vector<std::uint32_t>* ids) {
-    // Ids taken out at the last run become reusable now, one frame late.
-    freeObjectIds.insert(freeObjectIds.end(), idsToFree.begin(), idsToFree.end());
-    idsToFree.clear();
-    std::vector<std::uint32_t> scanned;
-    if (!ids) {
-        for (auto& [id, o] : objects)
-            if (o.deleted)
-                scanned.push_back(id);
-        ids = &scanned;
-    }
-    for (std::uint32_t id : *ids) {
-        auto it = objects.find(id);
-        if (it == objects.end() || !it->second.deleted)
-            continue;
-        ServerObject& o = it->second;
-        if (o.holderId != 0) {
-            if (auto h = objects.find(o.holderId); h != objects.end()) {
-                auto& inv = h->second.inventory;
-                inv.erase(std::remove(inv.begin(), inv.end(), id), inv.end());
-            }
-        }
-        objectGrid.leaveUpdateList(o);
-        eraseObject(id);
-        if (id >= 16384 && id <= 32767)
-            idsToFree.push_back(id);
-    }
+    std::minstd_rand fallback;
+    sweepDeletedObjects(rng ? *rng : fallback, ids, true);
 }
 
 std::shared_ptr<const std::vector<ServerObject*>> World::playerObjects() {
@@ -85,14 +61,21 @@ WorldSeams& defaultSeams() {
     return seams;
 }
 
-void WorldSeams::enterMap(Simulation& sim, const qor::map::MapFile&, std::string_view mapName) {
+void WorldSeams::enterMap(Simulation& sim, const qor::map::MapFile& map, std::string_view mapName) {
+    // The new map state is built apart and replaces the running one only
+    // when it is complete: a bad map leaves the running world as it was.
     auto next = sim.makeWorld();
     next->mapName = std::string(mapName);
+    const std::uint32_t flags = next->flags & ~(world_flag::GameEnd | world_flag::Intermission);
+    const std::uint32_t serial = sim.world ? sim.world->nextSerial : 0;
+    next->readMapSections(map, sim.things, flags, sim.options.gameData, sim.options.modifiers, sim.options.monsters,
+                          serial, next->frame, {});
     sim.replaceWorld(std::move(next));
 }
 
-void WorldSeams::removeDeleted(World& world, std::minstd_rand&, const std::vector<std::uint32_t>* ids, bool) {
-    world.removeDeletedObjects(ids);
+void WorldSeams::removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids,
+                               bool listIsCurrent) {
+    world.sweepDeletedObjects(rng, ids, listIsCurrent);
 }
 
 } // namespace qor::server

@@ -5,6 +5,7 @@
 // state. A map load builds a new world and replaces the old one whole.
 
 #include "server/contact_log.h"
+#include "server/map_state.h"
 #include "server/object_grid.h"
 #include "server/object_list_cache.h"
 #include "server/object_prototypes.h"
@@ -20,6 +21,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qor::things {
@@ -39,6 +41,8 @@ class ModeHooks;
 class ScriptHost;
 class HostClient;
 struct PlayerAnimationTable;
+struct NavGrid;
+struct MapPlacement;
 
 // World flags used by the core.
 namespace world_flag {
@@ -88,6 +92,10 @@ struct Waypoint {
     std::uint32_t id = 0;
     std::string name;
     float x = 0, y = 0;
+    std::uint8_t enabled = 0;
+    std::uint8_t roamClasses = 0; // the classes of every link from or to it
+    std::vector<std::uint32_t> links;
+    std::vector<std::uint8_t> linkClasses;
 };
 
 struct MapPolygon {
@@ -96,7 +104,14 @@ struct MapPolygon {
     };
     std::vector<Point> points;
     std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // The player-enter and the monster-enter handler names.
     std::string enterHandler, exitHandler;
+    std::uint8_t minimapGroup = 0;
+    std::int32_t enterNumber = 0, exitNumber = 0;
+    const HandlerAtom* enterAtom = nullptr;
+    const HandlerAtom* exitAtom = nullptr;
+    std::uint32_t flags = 0;
+    std::uint32_t own = 0;
 };
 
 struct ObjectGroup {
@@ -104,6 +119,10 @@ struct ObjectGroup {
     std::string name;
     std::uint8_t kind = 0; // 3: a group of groups
     std::vector<std::uint32_t> members;
+    struct Cell {
+        std::int32_t x = 0, y = 0;
+    };
+    std::vector<Cell> wallMembers;
 };
 
 // An object the map holds apart from the registry.
@@ -197,6 +216,37 @@ public:
     std::vector<std::uint32_t> idsToFree;
     WorldSeams* seams = &defaultSeams();
 
+    // The map's static data (see map_state.h).
+    std::map<std::pair<std::int32_t, std::int32_t>, WallCell> wallRecords;
+    std::vector<WallCell*> wallIndex; // 256 x 256 when any record exists
+    std::vector<std::uint64_t> wallIndexBits;
+    std::int32_t wallRecordCount = 0;
+    std::vector<std::uint64_t> secretWallCells, breakableWallCells;
+    std::vector<FloorCell> floor;
+    bool hasFloor = false;
+    std::vector<bool> noTeleportKinds;
+    std::vector<std::uint32_t> wallMaterialFlags;
+    std::vector<std::uint8_t> wallMaterialHealth, wallMaterialByte;
+    std::vector<std::string> wallMaterialNames;
+    std::vector<StaticObject> staticObjects;
+    std::vector<std::uint32_t> mapPlacedIds;
+    // {script id, group id} pairs of the map's objects.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> groupMembership;
+    std::uint32_t nextSerial = 0;
+    // The last waypoint route search: 2 none, 0 complete, 1 cut.
+    std::uint32_t routeStatus = 2;
+    // Removals of the last sweep, readable until the next.
+    struct Removal {
+        std::unique_ptr<ServerObject> object;
+        bool scriptVisible = false;
+    };
+    std::vector<Removal> removals;
+    std::vector<ServerObject> pendingCarriers;
+    std::vector<std::uint32_t> leftThisFrame;
+    // The navigation grid of the path search (path_search.h).
+    std::shared_ptr<NavGrid> navGrid;
+    bool obstaclesCurrent = false;
+
     // Lookups by id.
     ServerObject* objectById(std::uint32_t id) const;
     ServerObject* liveObject(std::uint32_t id) const;
@@ -248,7 +298,7 @@ public:
                               float x, float y);
     // Marks an object deleted; it leaves at the end of the frame.
     void deleteObject(ServerObject& object);
-    // The default end-of-frame removal of deleted objects.
+    // The end-of-frame sweep with the world's own random engine.
     void removeDeletedObjects(const std::vector<std::uint32_t>* ids);
 
     // Players.
@@ -286,6 +336,43 @@ public:
 
     // Player action states.
     bool setPlayerAction(ServerObject& unit, std::uint8_t state, std::uint32_t now);
+
+    // The map load (map_load.cpp): fills this fresh world from the map's
+    // sections. Throws qor::FormatError on malformed data; the caller
+    // discards the world then.
+    void readMapSections(const qor::map::MapFile& map, const qor::things::ThingDb& things, std::uint32_t gameFlags,
+                         const qor::things::GameData* gameData, const qor::things::ModifierDb* modifiers,
+                         const qor::things::MonsterDb* monsters, std::uint32_t nextSerialNumber, std::uint32_t atFrame,
+                         std::vector<std::uint32_t>&& reserved);
+    std::pair<WallCell*, bool> makeWallCell(std::int32_t x, std::int32_t y);
+    WallCell* wallCell(std::int32_t x, std::int32_t y) const;
+    void noteDoorCell(const ServerObject& door);
+    void linkElevators(const std::vector<std::uint32_t>& ids);
+    void linkTeleporters(const std::vector<std::uint32_t>& ids);
+    // The floor tile kind at a point (0xFFFF none).
+    std::uint16_t floorAt(float x, float y) const;
+
+    // Map objects into the world (map_objects.cpp).
+    std::vector<std::uint32_t> placeMapObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,
+                                               const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
+                                               std::uint32_t atFrame, bool editSession);
+    void placeKeptObject(ServerObject object, bool queueForGrid);
+    // Records an object's extent in the extent index when its id differs.
+    void registerExtent(const ServerObject& object) { registerLink(object); }
+
+    // The end-of-frame removal (removal_sweep.cpp).
+    void sweepDeletedObjects(std::minstd_rand& random, const std::vector<std::uint32_t>* deletedIds,
+                             bool listIsCurrent);
+    const ServerObject* findRemoved(std::uint32_t id) const;
+
+    // Owners and creature control (creature_control.cpp).
+    void clearOwner(ServerObject& object);
+    void changeOwner(ServerObject* owner, ServerObject& object);
+    void handOnOwnedObjects(ServerObject& object);
+    void loseCreature(ServerObject& creature);
+    void releaseCreature(ServerObject& player, ServerObject& creature);
+    void takeCreature(ServerObject& player, ServerObject& creature);
+    void reportMonitoredCreature(ServerObject& player, ServerObject& creature);
 
 private:
     void indexObject(ServerObject& object);

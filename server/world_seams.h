@@ -57,6 +57,8 @@ public:
     virtual void giveStartingOutfit(Fight&, ServerObject& /*player*/) {}
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
     virtual void equipAll(World&, ServerObject& /*creature*/) {}
+    // A bomber placed by a map without a glyph gets one carrying its spells.
+    virtual void giveBomberGlyph(World&, ServerObject& /*bomber*/) {}
 
     // The objects pass.
     virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}
@@ -74,10 +76,14 @@ public:
     virtual void updateSecretWalls(World&) {}
     virtual void spellsFrame(Fight&) {}
     virtual void abilitiesFrame(Fight&) {}
-    // The end-of-frame removal; the default takes the deleted objects out
-    // and gives their ids back one run late (World::removeDeletedObjects).
+    // The end-of-frame removal; the default is World::sweepDeletedObjects.
     virtual void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag);
 
+    // Whether no wall of the kinds the mask selects stands on the segment
+    // (the walls' own ray test; the default sees no walls).
+    virtual bool traceRay(World&, std::uint32_t /*mask*/, float /*x0*/, float /*y0*/, float /*x1*/, float /*y1*/) {
+        return true;
+    }
     // Sight, sounds and combat rules.
     virtual bool canSee(World&, const ServerObject& /*viewer*/, const ServerObject& /*target*/) { return true; }
     // Whether the point (px, py) lies in the object's box (turned 45 degrees)
@@ -95,6 +101,12 @@ public:
     virtual void endLastingOf(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
     virtual void stopLastingSpells(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
     virtual void burnAway(Fight&, ServerObject& /*zombie*/) {}
+    // A player's view starts following an object (the game host's rules).
+    virtual void startWatching(Fight&, ServerObject& /*player*/, ServerObject& /*object*/) {}
+    virtual void joinTeam(Fight&, std::uint8_t /*team*/, ServerObject& /*unit*/) {}
+    // A point effect message at an object for every client.
+    virtual void pointEffect(World&, std::uint8_t /*code*/, const ServerObject&) {}
+    virtual void playCreatureSound(World&, ServerObject& /*creature*/, int /*slot*/) {}
     // An object's friend bits after a change of owner (creature control).
     virtual void refreshFriendBits(World&, ServerObject&) {}
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// Objects made from the object records of maps, saves and character files:
+// ids and position from the header, the type through creation, then the
+// kind data read by the reader the type asks for.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace qor::map {
+struct ObjectXfer;
+namespace xfer {
+struct Monster;
+struct ActionData;
+} // namespace xfer
+} // namespace qor::map
+namespace qor::things {
+class ThingDb;
+class ModifierDb;
+} // namespace qor::things
+
+namespace qor::server {
+
+class ServerObject;
+class World;
+
+// How many monster generators may enclose a template: templates nested
+// deeper are skipped, so a crafted record cannot recurse without bound.
+inline constexpr int maxTemplateNesting = 8;
+
+ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& record, std::string_view typeName,
+                               World& world, const qor::things::ThingDb& things,
+                               const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
+                               const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
+                               int nesting = 0);
+ServerObject& objectFromSavedRecord(ServerObject& out, World& world, const qor::map::ObjectXfer& record,
+                                    std::string_view typeName, const qor::things::ThingDb& things,
+                                    const qor::things::ModifierDb* modifiers);
+
+// The creature record of a monster (the object has monster data).
+void applyMonsterXfer(World& world, ServerObject& creature, const qor::map::xfer::Monster& record,
+                      std::uint16_t version, const qor::things::ModifierDb* modifiers, std::uint32_t frame,
+                      std::uint32_t gameFlags);
+// Puts back a saved AI state; references to objects stay script ids in the
+// record's pending links until the save loader resolves them.
+void restoreAiState(World& world, ServerObject& creature, const qor::map::xfer::ActionData& state,
+                    std::uint16_t version, std::uint32_t frame);
+
+} // namespace qor::server

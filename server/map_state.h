@@ -1,0 +1,64 @@
+#pragma once
+
+// The static data a map brings into the world besides its objects: the wall
+// records of the 23-unit wall grid, the floor of the 128 x 128 tile grid, the
+// wall materials and the scenery that never becomes a world object.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qor::map {
+struct ObjectXfer;
+}
+
+namespace qor::server {
+
+// The record of one wall cell. Records are looked up by cell every time:
+// magic walls erase cells during the map, so none is held across frames.
+struct WallCell {
+    std::uint8_t material = 0;
+    std::uint8_t facing = 0; // shape 0 to 12
+    std::uint8_t variation = 0;
+    std::uint8_t health = 0;
+    std::int16_t listIndex = -1; // in the secret or the breakable list
+    std::uint8_t secret = 0, breakable = 0, window = 0, broken = 0;
+    std::uint32_t doorId = 0;
+    std::uint8_t state = 1; // secret walls: 1 shut, 2 closing, 3 open, 4 opening
+    std::uint8_t openness = 0;
+    std::uint8_t secretFlags = 0;
+    std::uint32_t wait = 0;
+    std::uint32_t timer = 0;
+    std::uint32_t seenBy = 0;
+    std::uint8_t mapFlag = 0;
+    std::uint8_t seventh = 0;
+    std::int32_t serial = 0;
+};
+
+struct FloorEdge {
+    std::uint16_t first = 0;
+    std::uint8_t kindByteB = 0, kindByteA = 0;
+    std::uint8_t last = 0;
+};
+
+struct FloorTile {
+    std::uint16_t kind = 0xFFFF; // none
+    std::vector<FloorEdge> edges;
+};
+
+struct FloorCell {
+    FloorTile top, bottom;
+};
+
+// Map scenery kept only to be written back with the map.
+struct StaticObject {
+    std::uint16_t typeNumber = 0;
+    std::string typeName;
+    std::shared_ptr<const qor::map::ObjectXfer> record;
+};
+
+inline constexpr int wallGridSize = 256;
+inline constexpr int floorGridSize = 128;
+
+} // namespace qor::server

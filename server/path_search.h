@@ -1,0 +1,84 @@
+#pragma once
+
+// Creatures' way-finding: a breadth-first search over the 256 x 256 cells of
+// the wall grid, and the routes along the map's waypoints.
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace qor::server {
+
+class ServerObject;
+class World;
+
+namespace nav_flag {
+enum : std::uint16_t {
+    FixedWalker = 0x0001,
+    FixedFlier = 0x0002,
+    Elevator = 0x0004,
+    Shaft = 0x0008,
+    Hole = 0x0010,
+    Transporter = 0x0020,
+    Portal = 0x003C,
+    Waypoint = 0x0040,
+    MovableWalker = 0x0100,
+    MovableFlier = 0x0200,
+    Fire = 0x0400,
+};
+}
+
+struct NavCell {
+    std::uint32_t searchStamp = 0;
+    std::uint32_t obstacleStamp = 0;
+    std::uint16_t flags = 0;
+    std::uint8_t floor = 0; // 0 unknown, 1 safe, 2 unsafe
+};
+
+struct NavGrid {
+    std::vector<NavCell> cells; // cell (i, j) at i * 256 + j
+    std::uint32_t searchId = 0;
+    std::uint32_t obstacleGeneration = 0;
+    std::uint32_t lastRefresh = 0;
+};
+
+struct PathResult {
+    std::vector<std::pair<float, float>> points;
+    std::vector<std::uint32_t> portals;
+    // 0 reached, 1 node limit or cut short, 2 ran out of cells or levels
+    std::int32_t status = 2;
+};
+
+inline constexpr std::size_t pathNodeLimit = 1024;
+inline constexpr std::size_t pathPointLimit = 31;
+
+using CellPredicate = std::function<bool(int, int)>;
+
+PathResult findPath(World& world, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, bool away,
+                    float gx, float gy, const CellPredicate& predicate, int maxLevels);
+PathResult pathTo(World& world, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x,
+                  float y);
+PathResult retreatPath(World& world, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x,
+                       float y);
+
+// Cell tests.
+void buildNavGrid(World& world);
+int navWallCode(World& world, const ServerObject& mover, std::minstd_rand& rng, int x, int y);
+bool navCellPassable(World& world, const ServerObject& mover, int x, int y);
+bool navFloorSafe(World& world, const ServerObject& mover, int x, int y);
+bool canUnlockDoor(const World& world, const ServerObject& mover, std::uint8_t lock);
+int doorWallCode(const ServerObject& door);
+bool segmentClear(World& world, const ServerObject& mover, float x1, float y1, float x2, float y2);
+
+// Waypoint routes (1-based waypoint indexes).
+bool waypointUsable(const World& world, std::uint32_t index, std::uint8_t mask);
+std::uint32_t nearestWaypoint(World& world, std::uint8_t mask, bool needUsableLink, float x, float y);
+std::uint32_t nearestReachableWaypoint(World& world, const ServerObject& mover, std::minstd_rand& rng, float x,
+                                       float y);
+std::vector<std::uint32_t> waypointRoute(World& world, std::uint32_t from, std::uint32_t to, std::size_t maxLength);
+std::vector<std::uint32_t> routeBetween(World& world, const ServerObject& mover, std::minstd_rand& rng, float x,
+                                        float y);
+
+} // namespace qor::server
