@@ -202,6 +202,51 @@ void readGenerator(ServerObject& o, const qor::map::ObjectXfer& r, World& world,
         g.mode = rec->mode;
 }
 
+// The fixtures whose kind follows from their handlers: trap doors, exits,
+// signs, poison clouds, spell pedestals and movers.
+void readFixtureKinds(ServerObject& o, const qor::map::ObjectXfer& r) {
+    namespace x = qor::map::xfer;
+    if ((o.classes & HOLE) && collideIs(o, "TrapDoorCollide")) {
+        TrapDoorData& hole = o.trapDoorData.make();
+        if (r.version > 59)
+            if (auto rec = decodeAs<x::Hole>("HoleXfer", r, o)) {
+                hole.argument = rec->onStepped.flags;
+                hole.steppedOn = internOrNull(rec->onStepped.name);
+                hole.fallX = static_cast<float>(rec->fallX);
+                hole.fallY = static_cast<float>(rec->fallY);
+                hole.timing1 = rec->opensAt;
+                hole.timing2 = rec->timeout;
+                hole.stepped = rec->stepped != 0;
+            }
+    }
+    if (collideIs(o, "ExitCollide") && r.version > 59)
+        if (auto rec = decodeAs<x::Exit>("ExitXfer", r, o)) {
+            o.exitMap = internOrNull(rec->map);
+            o.exitPointX = rec->pointX;
+            o.exitPointY = rec->pointY;
+        }
+    if (collideIs(o, "SignCollide")) {
+        if (auto rec = decodeAs<x::Readable>("ReadableXfer", r, o))
+            o.readableText = internOrNull(rec->text);
+    } else if (updateIs(o, "ToxicCloudUpdate") || updateIs(o, "SmallToxicCloudUpdate")) {
+        if (auto rec = decodeAs<x::ToxicCloud>("ToxicCloudXfer", r, o))
+            o.param = static_cast<std::int32_t>(rec->lifetime);
+    }
+    if (collideIs(o, "AwardSpellCollide"))
+        if (auto rec = decodeAs<x::SpellPagePedestal>("SpellPagePedestalXfer", r, o))
+            o.collideNumber1 = static_cast<std::int32_t>(rec->spell);
+    if (updateIs(o, "MoverUpdate")) {
+        MoverData& mover = o.moverData.make();
+        if (auto rec = decodeAs<x::Mover>("MoverXfer", r, o)) {
+            mover.state = rec->state;
+            mover.values = {rec->speed, rec->waypoint, rec->target, rec->previous};
+            mover.more = rec->carries;
+            o.baseSpeed = rec->speedBase;
+            o.speed = rec->speedCurrent;
+        }
+    }
+}
+
 } // namespace
 
 ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& record, std::string_view typeName,
@@ -250,6 +295,7 @@ ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& re
         out.recordLink = readU32(record.data, 0);
     if (updateIs(out, "ObeliskUpdate") && record.version > 60 && record.data.size() >= 4)
         out.param = static_cast<std::int32_t>(readU32(record.data, 0));
+    readFixtureKinds(out, record);
     if (out.monsterData && record.version > 59) {
         if (out.subclasses & monster_subclass::SHOPKEEPER)
             out.shopData.make();
@@ -257,15 +303,24 @@ ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& re
             rec && !(type && type->lastField("XFER") == std::optional<std::string_view>("NPCXfer")))
             applyMonsterXfer(world, out, *rec, record.version, modifiers, frame, gameFlags);
     }
+    if (updateIs(out, "SentryGlobeUpdate")) {
+        if (!out.sentryData)
+            ++world.sentryListRevision;
+        SentryData& sentry = out.sentryData.make();
+        if (auto rec = decodeAs<qor::map::xfer::Sentry>("SentryXfer", record, out))
+            sentry.values = {rec->current, rec->angle, rec->speed};
+    }
     if (out.classes & TRANSPORTER)
         out.transporterData.make();
     if (out.classes & TRIGGER)
         readTrigger(out, record);
     if (out.glyphData)
         readGlyph(out, record);
+    if (atomName(out.pickupAtom) == "GoldPickup")
+        if (auto rec = decodeAs<qor::map::xfer::Gold>("GoldXfer", record, out))
+            out.goldAmount = rec->amount;
     if (out.classes & MONSTERGENERATOR)
         readGenerator(out, record, world, things, modifiers, gameFlags, typeNames, frame, nesting);
-    (void)collideIs;
     return out;
 }
 

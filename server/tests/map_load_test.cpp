@@ -233,3 +233,54 @@ TEST(MapLoad, ABadSectionLeavesTheRunningWorldAlone) {
 
 } // namespace
 } // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST(MapRecords, DoorRecordsByVersion) {
+    struct Case {
+        std::uint16_t version;
+        std::vector<std::uint8_t> data;
+        std::uint8_t hang, swing, lock;
+    };
+    const std::vector<Case> cases = {
+        {40, {5, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0}, 5, 5, 2}, // version 40: no swing stored
+        {61, {5, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0}, 5, 9, 2}, // later: the swing
+        {61, {37, 0, 0, 0, 1, 0, 0, 0}, 5, 5, 1},            // 37 & 31; no swing word
+        {61, {5, 0, 0}, 0, 0, 0},                            // too short: nothing read
+    };
+    auto things = test::makeMapThings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data.size());
+        World world;
+        MapBuilder::Object o;
+        o.typeName = "Door";
+        o.extent = 3;
+        o.version = c.version;
+        o.data = c.data;
+        ServerObject door;
+        objectFromRecord(door, qor::map::ObjectXfer(MapBuilder::recordBytes(o)), "Door", world, things, nullptr, 0x1800,
+                         {}, 0);
+        EXPECT_EQ(door.doorSwing, c.hang);
+        EXPECT_EQ(door.doorCurrentSwing, c.swing);
+        EXPECT_EQ(door.doorLock, c.lock);
+        EXPECT_EQ(door.doorAngle, c.hang * 8);
+    }
+}
+
+TEST(MapRecords, AScriptIdOfZeroGetsAFreshOneUnlessTheFlagsKeepIt) {
+    auto things = test::makeMapThings();
+    for (std::uint32_t flags : {0x1800u, 0x201800u, 0x401800u}) {
+        World world;
+        MapBuilder::Object o;
+        o.typeName = "Chest";
+        o.extent = 3;
+        ServerObject chest;
+        objectFromRecord(chest, qor::map::ObjectXfer(MapBuilder::recordBytes(o)), "Chest", world, things, nullptr,
+                         flags, {}, 0);
+        EXPECT_EQ(chest.scriptId != 0, flags == 0x1800u);
+    }
+}
+
+} // namespace
+} // namespace qor::server
