@@ -145,7 +145,7 @@ TEST(NameMatches, MapPartsIgnoreCaseLocalPartsDoNot) {
 }
 
 TEST_F(RegistryTest, GroupsAndTheirKinds) {
-    w().groups = {{1, "Walls", 2, {}}, {2, "Loop", 3, {2}}, {3, "Outer", 3, {1}}, {4, "Walls", 0, {}}};
+    w().groups = {{1, "Walls", 2, {}, {}}, {2, "Loop", 3, {2}, {}}, {3, "Outer", 3, {1}, {}}, {4, "Walls", 0, {}, {}}};
     EXPECT_FALSE(w().groupKind(w().groups[1]).has_value());
     EXPECT_EQ(w().groupKind(w().groups[2]), std::optional<std::uint8_t>(2));
     EXPECT_EQ(w().groupById(1), &w().groups[0]);
