@@ -247,7 +247,113 @@ void readFixtureKinds(ServerObject& o, const qor::map::ObjectXfer& r) {
     }
 }
 
+std::uint8_t modifierId(const qor::things::ModifierDb* modifiers, const std::string& name) {
+    const auto* mod = (modifiers && !name.empty()) ? modifiers->find(name) : nullptr;
+    return mod ? mod->id : 255;
+}
+
+void setModifiers(ServerObject& o, const qor::map::xfer::ModifierNames& names, const qor::things::ModifierDb* modifiers) {
+    o.modifiers = {modifierId(modifiers, names.effectiveness), modifierId(modifiers, names.material),
+                   modifierId(modifiers, names.enchantment1), modifierId(modifiers, names.enchantment2)};
+}
+
+// An item's stored wear, as the game kind allows.
+void applyDurability(World& world, ServerObject& o, std::uint16_t durability, bool weapon,
+                     const qor::things::ModifierDb* modifiers) {
+    const bool quest = (world.flags & world_flag::Quest) != 0;
+    const bool arena = (world.flags & world_flag::Arena) && !quest;
+    // Whether a player restored from a character file is in the world
+    // belongs to the character-file loader; until it marks one, none is.
+    const bool loaded = false;
+    if (!arena || (quest && loaded)) {
+        o.health = std::min<std::uint16_t>(o.maxHealth, durability);
+        return;
+    }
+    if (!modifiers)
+        return;
+    const auto* def = weapon ? modifiers->weapon(atomName(o.typeAtom)) : modifiers->armor(atomName(o.typeAtom));
+    if (def)
+        o.health = o.maxHealth = static_cast<std::uint16_t>(def->durability);
+}
+
 } // namespace
+
+void applyTypeXfer(World& world, ServerObject& o, const qor::map::ObjectXfer& r, const qor::things::ThingDb& things,
+                   const qor::things::ModifierDb* modifiers) {
+    namespace x = qor::map::xfer;
+    const qor::things::ThingType* type = things.find(atomName(o.typeAtom));
+    if (!type || r.version <= 59)
+        return;
+    const auto kind = type->lastField("XFER");
+    if (!kind)
+        return;
+    const bool quest = (world.flags & world_flag::Quest) != 0;
+    if (*kind == "ReadableXfer") {
+        if (auto rec = decodeAs<x::Readable>(*kind, r, o))
+            o.readableText = internOrNull(rec->text);
+    } else if (*kind == "SpellRewardXfer") {
+        if (auto rec = decodeAs<x::SpellReward>(*kind, r, o))
+            o.rewardId = static_cast<std::uint8_t>(qor::things::spellId(rec->spell).value_or(0));
+    } else if (*kind == "FieldGuideXfer") {
+        if (auto rec = decodeAs<x::FieldGuide>(*kind, r, o))
+            o.guideCreature = internOrNull(rec->creature);
+    } else if (*kind == "WeaponXfer") {
+        if (auto rec = decodeAs<x::Weapon>(*kind, r, o)) {
+            if (rec->charges) {
+                const auto& c = *rec->charges;
+                const bool agrees = o.maxCharges >= c.charges && static_cast<std::int32_t>(c.chargePercent) >= 0 &&
+                                    static_cast<std::int32_t>(c.chargePercent) <= o.chargePercent &&
+                                    o.maxCharges == c.chargesMax;
+                if (!quest || agrees) {
+                    o.chargePercent = static_cast<std::int32_t>(c.chargePercent);
+                    o.charges = c.charges;
+                    o.maxCharges = c.chargesMax;
+                } else {
+                    o.charges = 0;
+                    o.chargePercent = 0;
+                }
+            }
+            if (r.version > 41)
+                applyDurability(world, o, rec->durability, true, modifiers);
+            if (r.version > 63)
+                o.itemFlags = rec->flags;
+        }
+    } else if (*kind == "ArmorXfer") {
+        if (auto rec = decodeAs<x::Armor>(*kind, r, o)) {
+            applyDurability(world, o, rec->durability, false, modifiers);
+            if (r.version > 61)
+                o.itemFlags = rec->flags;
+        }
+    } else if (*kind == "AmmoXfer") {
+        if (auto rec = decodeAs<x::Ammo>(*kind, r, o)) {
+            o.charges = rec->charges;
+            o.maxCharges = rec->chargesMax;
+            if (quest)
+                o.chargesInUse = 0;
+        }
+    }
+    // The modifier names of wands, weapons, armour and flags.
+    if (!(o.classes & (WAND | WEAPON | ARMOR | FLAG)))
+        return;
+    if (*kind == "WeaponXfer") {
+        if (auto rec = decodeAs<x::Weapon>(*kind, r, o))
+            setModifiers(o, rec->modifiers, modifiers);
+    } else if (*kind == "ArmorXfer") {
+        if (auto rec = decodeAs<x::Armor>(*kind, r, o))
+            setModifiers(o, rec->modifiers, modifiers);
+    } else if (*kind == "AmmoXfer") {
+        if (auto rec = decodeAs<x::Ammo>(*kind, r, o))
+            setModifiers(o, rec->modifiers, modifiers);
+    } else if (*kind == "TeamXfer") {
+        if (auto rec = decodeAs<x::Team>(*kind, r, o)) {
+            if (o.flagData) {
+                o.flagData->homeX = o.x;
+                o.flagData->homeY = o.y;
+            }
+            setModifiers(o, rec->modifiers, modifiers);
+        }
+    }
+}
 
 ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& record, std::string_view typeName,
                                World& world, const qor::things::ThingDb& things,
@@ -296,6 +402,7 @@ ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& re
     if (updateIs(out, "ObeliskUpdate") && record.version > 60 && record.data.size() >= 4)
         out.param = static_cast<std::int32_t>(readU32(record.data, 0));
     readFixtureKinds(out, record);
+    applyTypeXfer(world, out, record, things, modifiers);
     if (out.monsterData && record.version > 59) {
         if (out.subclasses & monster_subclass::SHOPKEEPER)
             out.shopData.make();

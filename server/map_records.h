@@ -39,6 +39,12 @@ ServerObject& objectFromSavedRecord(ServerObject& out, World& world, const qor::
                                     std::string_view typeName, const qor::things::ThingDb& things,
                                     const qor::things::ModifierDb* modifiers);
 
+// The item kinds the type's XFER line names (readables, rewards, field
+// guides, weapons, armour, ammunition) and the modifier names of wands,
+// weapons, armour and flags.
+void applyTypeXfer(World& world, ServerObject& object, const qor::map::ObjectXfer& record,
+                   const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers);
+
 // The creature record of a monster (the object has monster data).
 void applyMonsterXfer(World& world, ServerObject& creature, const qor::map::xfer::Monster& record,
                       std::uint16_t version, const qor::things::ModifierDb* modifiers, std::uint32_t frame,

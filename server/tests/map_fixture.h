@@ -24,7 +24,7 @@ inline qor::things::ThingDb makeMapThings() {
     b.addTypeOfClass("Generator", "MONSTERGENERATOR", {"XFER = MonsterGeneratorXfer", "EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Tree", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
-    b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4", "COLLIDE = PickupCollide"});
     b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);

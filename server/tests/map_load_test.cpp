@@ -231,6 +231,24 @@ TEST(MapLoad, ABadSectionLeavesTheRunningWorldAlone) {
     EXPECT_EQ(sim.world->mapName, "good");
 }
 
+TEST(MapObjects, ArenaItemsDoNotCollideQuestItemsDo) {
+    for (std::uint32_t flags : {0x2000u, 0x3000u}) {
+        Loaded l;
+        MapBuilder b;
+        b.addObject("Sword", 4, 10, 10);
+        auto& chest = b.addObject("Chest", 5, 40, 40);
+        chest.details = qor::map::ObjectDetails{};
+        chest.details->flags = 0x20; // DESTROYED: neither it nor what it carries is placed
+        b.addCarried(chest, "Potion", 6);
+        l.load(b, flags);
+        const ServerObject* sword = l.world.objectById(4);
+        ASSERT_NE(sword, nullptr);
+        EXPECT_EQ((sword->flags & object_flag::NO_COLLIDE) != 0, flags == 0x2000u);
+        EXPECT_EQ(l.world.objects.count(5), 0u);
+        EXPECT_EQ(l.world.objects.count(6), 0u);
+    }
+}
+
 } // namespace
 } // namespace qor::server
 
