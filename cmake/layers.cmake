@@ -42,7 +42,7 @@ qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads:
 
 # The map-script language: compiled form, compiler, interpreter.
 qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables qor_json qor_map qor_things
-                                                    qor_net)
+                                                    qor_net qor_audio qor_strings)
 # Our Luau on LuaJIT.
 qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig::LUAJIT)
 # Game modes and the script runtime on the Luau layer.
