@@ -2,6 +2,7 @@
 
 #include "qor/script/builtin_table.h"
 #include "qor/script/script_types.h"
+#include "script/builtin_doc_texts.h"
 
 #include <algorithm>
 #include <array>
@@ -380,6 +381,18 @@ BuiltinReference readBuiltinReference(std::string_view docsText, std::string_vie
         doc.usageTopMaps = fields.size() >= 4 ? commaList(fields[3]) : std::vector<std::string>();
     }
     return ref;
+}
+
+const BuiltinReference& builtinReference() {
+    static const BuiltinReference reference = readBuiltinReference(builtinDocsText(), builtinUsageText());
+    return reference;
+}
+
+const BuiltinDoc* builtinDoc(unsigned index) {
+    if (index >= kBuiltinCount)
+        return nullptr;
+    const BuiltinDoc& doc = builtinReference().docs[index];
+    return doc.name.empty() ? nullptr : &doc;
 }
 
 } // namespace qor::script

@@ -56,4 +56,10 @@ std::string compilerProto(unsigned index);
 
 BuiltinReference readBuiltinReference(std::string_view docsText, std::string_view usageText);
 
+// The reference read from the compiled-in texts, once, on first use; safe
+// from any thread.
+const BuiltinReference& builtinReference();
+// None for an index of 211 or more, or a builtin without an entry.
+const BuiltinDoc* builtinDoc(unsigned index);
+
 } // namespace qor::script

@@ -1,6 +1,7 @@
 #include "script/builtin_reference.h"
 
 #include "qor/script/builtin_table.h"
+#include "script/builtin_doc_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,19 @@ TEST(BuiltinReference, PrototypesAndParameterChecks) {
                                         "builtin_docs.txt:1: Wall: parameter line isn't the proto's ",
                                         "builtin_docs.txt:15: WallOpen: proto \"void WallOpen(int wall)\" isn't the "
                                         "compiler's void WallOpen(object)"}));
+}
+
+TEST(BuiltinReference, TheCompiledInTextsRead) {
+    const BuiltinReference& r = builtinReference();
+    EXPECT_EQ(&r, &builtinReference());
+    EXPECT_EQ(r.docs.size(), kBuiltinCount);
+    EXPECT_EQ(r.scripts, 0); // no stock maps to survey here
+    ASSERT_NE(builtinDoc(0), nullptr);
+    EXPECT_EQ(builtinDoc(0)->proto, "object Wall(int column, int row)");
+    EXPECT_EQ(builtinDoc(211), nullptr);
+    // Only missing entries are problems: what is written reads cleanly.
+    EXPECT_EQ(entryProblems(r), std::vector<std::string>{});
+    EXPECT_NE(builtinUsageText().find("\r\n"), std::string_view::npos);
 }
 
 } // namespace
