@@ -50,7 +50,7 @@ qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt P
 
 # The host's world: objects, items, monsters, spells, combat. No SDL.
 qor_layer(qor_server        DIR server       ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
-                                                    qor_audio qor_map qor_script_tables qor_net)
+                                                    qor_audio qor_map qor_script_tables qor_net qor_script)
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
