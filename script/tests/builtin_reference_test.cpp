@@ -149,6 +149,8 @@ TEST(BuiltinReference, TheCompiledInTextsRead) {
     ASSERT_NE(builtinDoc(0), nullptr);
     EXPECT_EQ(builtinDoc(0)->proto, "object Wall(int column, int row)");
     EXPECT_EQ(builtinDoc(211), nullptr);
+    ASSERT_NE(builtinDoc(10), nullptr);
+    EXPECT_EQ(builtinDoc(10)->params.size(), 2u);
     // Only missing entries are problems: what is written reads cleanly.
     EXPECT_EQ(entryProblems(r), std::vector<std::string>{});
     EXPECT_NE(builtinUsageText().find("\r\n"), std::string_view::npos);
