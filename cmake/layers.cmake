@@ -41,7 +41,8 @@ qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_au
 qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads miniupnpc)
 
 # The map-script language: compiled form, compiler, interpreter.
-qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables qor_json qor_map)
+qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables qor_json qor_map qor_things
+                                                    qor_net qor_audio qor_strings)
 # Our Luau on LuaJIT.
 qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig::LUAJIT)
 # Game modes and the script runtime on the Luau layer.
@@ -49,7 +50,7 @@ qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt P
 
 # The host's world: objects, items, monsters, spells, combat. No SDL.
 qor_layer(qor_server        DIR server       ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
-                                                    qor_audio qor_map qor_script_tables qor_net)
+                                                    qor_audio qor_map qor_script_tables qor_net qor_script)
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)

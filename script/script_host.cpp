@@ -356,6 +356,13 @@ void ScriptHost::recountObjectVariables() {
         objectVariableWords_ += entry.second.size();
 }
 
+void ScriptHost::logEvent(ScriptEvent event) {
+    event.frame = now;
+    if (events.size() >= kMaxEvents)
+        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(kMaxEvents / 2));
+    events.push_back(std::move(event));
+}
+
 void ScriptHost::reportStop(std::uint32_t function) {
     StopReason r = vm.lastStopReason;
     if (r == StopReason::none || (r == StopReason::frameBudget && vm.lastCallInstructions == 0))

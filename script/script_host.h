@@ -57,6 +57,34 @@ struct ScriptState {
     friend bool operator==(const ScriptState&, const ScriptState&) = default;
 };
 
+// What the script showed the players, as the host's event journal keeps it.
+enum class ScriptEventKind : std::uint8_t {
+    print = 0,
+    printToAll = 1,
+    chat = 2,
+    chatRemoved = 3,
+    audio = 4,
+    sound = 5,
+    secretWall = 6,
+    effect = 7,
+    music = 8,
+};
+
+struct ScriptEvent {
+    ScriptEventKind kind = ScriptEventKind::print;
+    std::uint32_t frame = 0; // the host's now when recorded
+    std::string text;
+    std::uint32_t object = 0;
+    float x = 0, y = 0;
+    float x2 = 0, y2 = 0;
+    std::int32_t value = 0;
+    std::uint64_t extra = 0;
+
+    friend bool operator==(const ScriptEvent&, const ScriptEvent&) = default;
+};
+
+inline constexpr std::size_t kMaxEvents = 4096;
+
 inline constexpr std::uint32_t kMaxTimerId = 32000;
 inline constexpr std::size_t kMaxPendingTimers = 32000;
 inline constexpr std::size_t kMaxQueuedHandlers = 32;
@@ -84,6 +112,7 @@ public:
     std::vector<std::uint8_t> reportedReasons; // bit r: reason r reported for that function
     std::mt19937 rng;
     std::uint64_t wallBreakState = 1;
+    std::vector<ScriptEvent> events;
     bool refused = false; // the program failed verification: nothing runs
 
     // Verifies `program` and binds the machine to it (to nothing when refused).
@@ -115,6 +144,16 @@ public:
     void resolveTimerObjects();
 
     void reportStop(std::uint32_t function);
+    // Logs the text once per map and keeps it in reports.
+    void report(std::string text);
+    std::string mapLabel() const;
+
+    // Stamps the event with now; a full journal drops its oldest half first.
+    void logEvent(ScriptEvent event);
+    // The game side of builtin `id`: 1 only for StopScript.
+    int gameBuiltin(unsigned id, Vm& vm);
+    // A quest-variable name past the store's bound is reported once per map.
+    bool questStoreFullReported = false;
 
     // Counts the words of objectVariables again after it was rebuilt.
     void recountObjectVariables();
@@ -126,8 +165,6 @@ private:
     std::uint64_t timerAppends_ = 0; // timers added by this host, for runTimers
 
     std::uint32_t takeTimerId();
-    std::string mapLabel() const;
-    void report(std::string text);
     void countStop(std::uint32_t function, bool ok);
     std::optional<std::uint32_t> handlerFunction(const ScriptHandler& handler) const;
 };

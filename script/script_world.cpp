@@ -1,6 +1,7 @@
 #include "script/script_world.h"
 
-#include "qor/script/builtin_table.h"
+#include "script/script_host.h"
+
 #include "script/vm.h"
 
 namespace qor::script {
@@ -13,13 +14,8 @@ std::optional<int> ScriptWorld::modeHandler(ScriptHost&, std::string_view, std::
     return std::nullopt;
 }
 
-int ScriptWorld::gameBuiltin(ScriptHost&, unsigned id, Vm& vm) {
-    StackEffect effect = builtinStackEffect(id);
-    for (unsigned i = 0; i < effect.arguments; ++i)
-        vm.pop();
-    if (effect.results != 0)
-        vm.push(0);
-    return 0;
+int ScriptWorld::gameBuiltin(ScriptHost& host, unsigned id, Vm& vm) {
+    return host.gameBuiltin(id, vm);
 }
 
 } // namespace qor::script

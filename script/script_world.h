@@ -4,6 +4,7 @@
 // recording fake. Every call comes from the game host's thread.
 
 #include "qor/map/map_file.h"
+#include "script/builtin_world.h"
 #include "script/program.h"
 
 #include <array>
@@ -36,7 +37,7 @@ struct DialogFunctions {
     friend bool operator==(const DialogFunctions&, const DialogFunctions&) = default;
 };
 
-class ScriptWorld {
+class ScriptWorld : public BuiltinWorld {
 public:
     // Set when a save carries no script data.
     static constexpr std::uint32_t kNoScriptData = 0x400000;
@@ -48,12 +49,13 @@ public:
     virtual std::optional<int> modeBuiltin(ScriptHost& host, unsigned id, Vm& vm);
     virtual std::optional<int> modeHandler(ScriptHost& host, std::string_view name, std::uint32_t caller,
                                            std::uint32_t trigger);
-    // The game's own builtins. Until they are plugged in, a builtin takes its
-    // arguments off the stack and gives 0 when it has a result.
+    // The game's own builtins: the script host's, which reach the world
+    // through BuiltinWorld.
     virtual int gameBuiltin(ScriptHost& host, unsigned id, Vm& vm);
 
     // The current map's name; empty when it has none.
     virtual std::string_view mapName() const = 0;
+    // Bit 11 (BuiltinWorld::kSoloFlag): a local front end plays.
     virtual std::uint32_t flags() const = 0;
 
     // The script handle (map extent number) of a live object; 0 when there is none.

@@ -183,11 +183,11 @@ TEST_F(HostFixture, TimersStillFireInOrderWhenAFiredFunctionRemovesTimers) {
             host.forgetObject(7);
         return 0;
     };
-    ScriptHost& host = world.load(makeProgram(
-        {}, 0, 4,
-        {function("Forget", {op(Opcode::PushInt), 1, op(Opcode::CallBuiltin), kPrint, op(Opcode::CallBuiltin), kForget,
-                             op(Opcode::Return)}),
-         marker("Two", 2), marker("Three", 3)}));
+    ScriptHost& host =
+        world.load(makeProgram({}, 0, 4,
+                               {function("Forget", {op(Opcode::PushInt), 1, op(Opcode::CallBuiltin), kPrint,
+                                                    op(Opcode::CallBuiltin), kForget, op(Opcode::Return)}),
+                                marker("Two", 2), marker("Three", 3)}));
     host.now = 10;
     host.addTimer(0, 2, 0);
     host.addTimer(0, 3, 0);
@@ -296,7 +296,7 @@ TEST_F(HostFixture, ForgetObjectDropsItsTimersVariablesAndQueuedCalls) {
 }
 
 TEST_F(HostFixture, SavedStateMovesTimersToTheNewFrameAndACutStateChangesNothing) {
-    world.objects[10] = {"Door", 3, {}, {}};
+    world.objects[10] = {"Door", 3, {}, {}, {}, false, {}};
     ScriptHost& host = world.load(makeProgram({}, 0, 5));
     host.start();
     host.vm.globals()[4] = 77;

@@ -86,7 +86,8 @@ TEST_F(ReloadFixture, RestartRunsTheMapStartAgainAndKeepsObjectVariables) {
     host.vm.trigger = 9;
     host.setObjectVariable(0, 55);
     host.vm.globals()[4] = 12;
-    world.objects[9] = {"Wizard", 1, {world.handler("Talk"), world.handler("Gone")}, DialogFunctions{4, 5}};
+    world.objects[9] = {"Wizard", 1, {world.handler("Talk"), world.handler("Gone")}, DialogFunctions{4, 5}, {},
+                        false,    {}};
     Script next = base();
     std::swap(next.functions[2], next.functions[3]); // Talk moves to 5, Bye to 4
     next.functions.pop_back();                       // Talk is gone
@@ -173,8 +174,8 @@ TEST_F(ReloadFixture, UnreadableScriptObjectSectionStaysAndTheRestartStillRuns) 
 
 TEST_F(ReloadFixture, HandlerChecksCountAndLabel) {
     run(base());
-    world.objects[3] = {"Door", 0, {world.handler("Gone"), world.handler("Talk")}, {}};
-    world.objects[4] = {"", 0, {world.handler("Gone")}, {}};
+    world.objects[3] = {"Door", 0, {world.handler("Gone"), world.handler("Talk")}, {}, {}, false, {}};
+    world.objects[4] = {"", 0, {world.handler("Gone")}, {}, {}, false, {}};
     world.polygons = {{world.handler(""), world.handler("")}, {world.handler("Gone"), world.handler("Lost")}};
     ReloadReport r;
     checkHandlers(world, world.currentProgram, r);
@@ -189,7 +190,7 @@ TEST_F(ReloadFixture, HandlerChecksCountAndLabel) {
     EXPECT_EQ(objectLabel(world, 4), " 4");
 
     // A dialog number past the old program's functions stays and counts nowhere.
-    world.objects[5] = {"Ogre", 0, {}, DialogFunctions{40, -1}};
+    world.objects[5] = {"Ogre", 0, {}, DialogFunctions{40, -1}, {}, false, {}};
     ReloadReport d;
     remapDialogs(world, world.currentProgram, world.currentProgram, d);
     EXPECT_EQ(world.objects[5].dialog, (DialogFunctions{40, -1}));

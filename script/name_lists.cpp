@@ -1,0 +1,221 @@
+#include "script/name_lists.h"
+
+#include "qor/audio/sound_names.h"
+#include "qor/strings/string_table.h"
+#include "qor/strings/text_conversion.h"
+#include "qor/things/spells.h"
+#include "qor/things/thing_db.h"
+#include "qor/things/thing_type.h"
+#include "script/script_name_tables.h"
+
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace qor::script {
+
+namespace {
+
+constexpr std::uint32_t kLastSoundId = 1022;
+constexpr std::uint32_t kLastSpellId = 136;
+constexpr std::size_t kMaxDetailBytes = 90;
+
+std::string effectDetail(EffectKind kind) {
+    switch (kind) {
+        case EffectKind::point:
+            return "point at (x1, y1)";
+        case EffectKind::ray:
+            return "ray from (x1, y1) to (x2, y2)";
+        case EffectKind::burst:
+            return "burst at (x1, y1); x2 its size";
+        case EffectKind::screenShake:
+            return "screen shake round (x1, y1); x2 its strength";
+        case EffectKind::none:
+            break;
+    }
+    return {};
+}
+
+void publish(NameLists& lists, ValueSet set) {
+    publishList(lists, set);
+}
+
+ValueSet effectList() {
+    std::vector<ValueSet::Entry> entries;
+    std::vector<std::pair<std::string_view, std::string>> notes;
+    for (const FxEffect& e : fxEffects()) {
+        if (e.kind != EffectKind::none) {
+            entries.push_back({std::string(e.name), effectDetail(e.kind), -1, {}});
+            continue;
+        }
+        notes.emplace_back(e.name, e.code == 0x98 ? "the original sends it from leftover coordinates (OB-055); QoR "
+                                                    "Core sends nothing"
+                                                  : "it is in the game's list of effects, but Effect doesn't send it");
+    }
+    ValueSet set(0, MatchMode::caseless, std::move(entries));
+    for (auto& [name, note] : notes)
+        set.addNote(name, std::move(note));
+    return set;
+}
+
+ValueSet soundList() {
+    std::vector<ValueSet::Entry> entries;
+    for (std::uint32_t id = 1; id <= kLastSoundId; ++id) {
+        std::string_view name = qor::audio::soundName(id);
+        if (!name.empty())
+            entries.push_back({std::string(name), "sound " + std::to_string(id), -1, {}});
+    }
+    return ValueSet(1, MatchMode::caseless, std::move(entries));
+}
+
+ValueSet classList() {
+    std::vector<ValueSet::Entry> entries;
+    for (std::size_t bit = 0; bit < qor::things::classNames.size(); ++bit)
+        if (!qor::things::classNames[bit].empty())
+            entries.push_back({std::string(qor::things::classNames[bit]), "class bit " + std::to_string(bit), -1, {}});
+    return ValueSet(6, MatchMode::exact, std::move(entries));
+}
+
+ValueSet subclassList() {
+    std::vector<ValueSet::Entry> entries;
+    std::set<std::string_view> seen;
+    for (const SubclassTable& t : subclassTables())
+        for (std::size_t bit = 0; bit < t.flags.size(); ++bit)
+            if (seen.insert(t.flags[bit]).second)
+                entries.push_back(
+                    {std::string(t.flags[bit]), std::string(t.kind) + " subclass, bit " + std::to_string(bit), -1, {}});
+    return ValueSet(7, MatchMode::exact, std::move(entries));
+}
+
+ValueSet dialogTypeList() {
+    std::vector<ValueSet::Entry> entries;
+    for (const DialogType& d : dialogTypes())
+        entries.push_back({std::string(d.name), std::string(d.description), -1, {}});
+    return ValueSet(8, MatchMode::exact, std::move(entries));
+}
+
+ValueSet thingTypeList(const qor::things::ThingDb& things) {
+    std::vector<ValueSet::Entry> entries;
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t i = 0; i < things.types.size(); ++i) {
+        const std::string& name = things.types[i].name;
+        if (name.empty() || !seen.insert(name).second)
+            continue;
+        // No object palette yet to describe the type: the detail stays empty.
+        entries.push_back({name, {}, static_cast<std::int32_t>(i), {}});
+    }
+    return ValueSet(2, MatchMode::exact, std::move(entries));
+}
+
+bool isPortraitName(std::string_view name) {
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+        --end;
+    return end >= 3 && name.substr(end - 3, 3) == "Pic";
+}
+
+ValueSet portraitList(const qor::things::ThingDb& things) {
+    std::vector<ValueSet::Entry> entries;
+    std::unordered_set<std::string_view> seen;
+    for (const qor::things::ImageRecord& image : things.images) {
+        if (!isPortraitName(image.name) || !seen.insert(image.name).second)
+            continue;
+        entries.push_back({image.name, image.animation ? "animated portrait" : "portrait", -1, {}});
+    }
+    return ValueSet(11, MatchMode::exact, std::move(entries));
+}
+
+std::string labelDetail(const qor::strings::StringTable::Label& label) {
+    if (label.strings.empty())
+        return "(empty text)";
+    std::string text = qor::strings::toUtf8(label.strings.front().text);
+    std::string detail;
+    if (text.empty()) {
+        detail = "(empty text)";
+    } else {
+        std::size_t lf = text.find('\n');
+        const bool cut = lf != std::string::npos;
+        std::string line = text.substr(0, lf);
+        std::size_t first = line.find_first_not_of(" \t");
+        line = first == std::string::npos ? std::string() : line.substr(first);
+        std::size_t last = line.find_last_not_of("\t\n\r ");
+        line = last == std::string::npos ? std::string() : line.substr(0, last + 1);
+        if (line.size() > kMaxDetailBytes) {
+            std::size_t at = kMaxDetailBytes;
+            while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
+                --at;
+            detail = line.substr(0, at) + "...";
+        } else {
+            detail = cut ? line + " ..." : line;
+        }
+    }
+    if (label.strings.size() > 1)
+        detail += "  (" + std::to_string(label.strings.size()) + " variants)";
+    return detail;
+}
+
+} // namespace
+
+std::string spellTitle(const NameSources& sources, std::uint32_t spellId) {
+    if (sources.things == nullptr || sources.strings == nullptr)
+        return {};
+    const qor::things::SpellRecord* spell = sources.things->spell(spellId);
+    if (spell == nullptr || spell->title.empty())
+        return {};
+    std::optional<std::u16string_view> text = sources.strings->text(spell->title);
+    return text ? qor::strings::toUtf8(*text) : std::string();
+}
+
+ValueSet spellList(const NameSources& sources, bool withEmptySlot) {
+    std::vector<ValueSet::Entry> entries;
+    for (std::uint32_t id = 1; id <= kLastSpellId; ++id) {
+        std::string_view name = qor::things::spellName(id);
+        if (!name.empty())
+            entries.push_back({std::string(name), spellTitle(sources, id), -1, {}});
+    }
+    if (withEmptySlot)
+        entries.push_back({"NULL", "an empty slot", -1, {}});
+    return ValueSet(withEmptySlot ? 4 : 3, MatchMode::exact, std::move(entries));
+}
+
+ValueSet textKeyList(const qor::strings::StringTable& strings, bool journal) {
+    std::vector<ValueSet::Entry> entries;
+    std::unordered_set<std::string> seen;
+    for (const qor::strings::StringTable::Label& label : strings.labels) {
+        std::string name;
+        if (journal) {
+            if (label.name.size() < 9 || asciiLower(label.name.substr(0, 8)) != "journal:")
+                continue;
+            name = label.name.substr(8);
+        } else {
+            if (label.name.empty())
+                continue;
+            name = label.name;
+        }
+        if (!seen.insert(asciiLower(name)).second)
+            continue;
+        entries.push_back({std::move(name), labelDetail(label), -1, {}});
+    }
+    return ValueSet(journal ? 10 : 9, MatchMode::caseless, std::move(entries));
+}
+
+void buildNameLists(NameLists& lists, const NameSources& sources) {
+    publish(lists, effectList());
+    publish(lists, soundList());
+    publish(lists, spellList(sources, false));
+    publish(lists, spellList(sources, true));
+    publish(lists, classList());
+    publish(lists, subclassList());
+    publish(lists, dialogTypeList());
+    if (sources.things != nullptr) {
+        publish(lists, thingTypeList(*sources.things));
+        publish(lists, portraitList(*sources.things));
+    }
+    if (sources.strings != nullptr) {
+        publish(lists, textKeyList(*sources.strings, false));
+        publish(lists, textKeyList(*sources.strings, true));
+    }
+}
+
+} // namespace qor::script

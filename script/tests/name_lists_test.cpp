@@ -1,0 +1,101 @@
+#include "script/name_lists.h"
+
+#include "qor/strings/string_table.h"
+#include "qor/things/thing_db.h"
+#include "script/reference_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace qor::script {
+namespace {
+
+TEST(NameLists, WithoutSourcesTheDataFreeListsArePresent) {
+    NameLists lists;
+    buildNameLists(lists, {});
+    for (RefKind k : {0, 1, 3, 4, 6, 7, 8})
+        EXPECT_TRUE(lists[k]) << int(k);
+    for (RefKind k : {2, 9, 10, 11, 12, 13, 14, 15, 16})
+        EXPECT_FALSE(lists[k]) << int(k);
+
+    const ValueSet& fx = *lists[0];
+    EXPECT_EQ(fx.entries.size(), 21u);
+    ASSERT_TRUE(fx.find("blue_sparks"));
+    EXPECT_EQ(fx.find("blue_sparks")->name, "BLUE_SPARKS");
+    ASSERT_TRUE(fx.find("WHITE_FLASH"));
+    EXPECT_EQ(fx.find("WHITE_FLASH")->detail, "point at (x1, y1)");
+    EXPECT_FALSE(fx.find("GREEN_BOLT"));
+    EXPECT_EQ(fx.note("GREEN_BOLT"),
+              std::optional<std::string_view>(
+                  "the original sends it from leftover coordinates (OB-055); QoR Core sends nothing"));
+    EXPECT_EQ(fx.note("SUMMON"),
+              std::optional<std::string_view>("it is in the game's list of effects, but Effect doesn't send it"));
+
+    EXPECT_TRUE(lists[4]->find("NULL"));
+    EXPECT_EQ(lists[4]->find("NULL")->detail, "an empty slot");
+    EXPECT_FALSE(lists[3]->find("NULL"));
+    ASSERT_TRUE(lists[7]->find("BOMBER"));
+    EXPECT_EQ(lists[7]->find("BOMBER")->detail, "monster subclass, bit 13");
+    EXPECT_EQ(lists[8]->find("NORMAL")->detail, "Replay and Done buttons");
+    ASSERT_TRUE(lists[6]->find("MONSTER"));
+    EXPECT_EQ(lists[6]->find("MONSTER")->detail, "class bit 1");
+    // Effect "GREEN_BOLT" turns into a warning that carries the note.
+    std::optional<std::string> warning = checkReference(lists, 100, 0, "GREEN_BOLT");
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find("OB-055"), std::string::npos) << *warning;
+    ASSERT_FALSE(lists[1]->entries.empty());
+    EXPECT_EQ(lists[1]->entries.front().detail.rfind("sound ", 0), 0u);
+}
+
+TEST(NameLists, ThingTypesPortraitsAndTextKeysFromTheirSources) {
+    qor::things::ThingDb things;
+    things.types.resize(3);
+    things.types[0].name = "Barrel";
+    things.types[1].name = "";
+    things.types[2].name = "Barrel";
+    for (const char* n : {"Pic", "AldwynPic", "HorvathPic12", "Picture", "Pic_1", "12", "AldwynPic"})
+        things.images.push_back({n, std::nullopt, std::nullopt});
+    qor::strings::StringTable strings;
+    auto label = [&](std::string name, std::vector<std::u16string> texts) {
+        qor::strings::StringTable::Label l;
+        l.name = std::move(name);
+        for (auto& t : texts)
+            l.strings.push_back({std::move(t), {}});
+        strings.labels.push_back(std::move(l));
+    };
+    label("Foo", {u"Hello\nworld"});
+    label("FOO", {u"other"});
+    label("Hi:Three", {u"Hi", u"b", u"c"});
+    label("Journal:", {u"x"});
+    label("JOURNAL:Quest1", {u"  Find the key\t"});
+    label("Empty", {});
+    label("Long", {std::u16string(100, u'\u00e9')});
+
+    NameLists lists;
+    NameSources sources;
+    sources.things = &things;
+    sources.strings = &strings;
+    buildNameLists(lists, sources);
+
+    ASSERT_TRUE(lists[2]);
+    EXPECT_EQ(lists[2]->entries.size(), 1u);
+    EXPECT_EQ(lists[2]->find("Barrel")->value, 0);
+    std::vector<std::string> portraits;
+    for (const auto& e : lists[11]->entries)
+        portraits.push_back(e.name);
+    EXPECT_EQ(portraits, (std::vector<std::string>{"AldwynPic", "HorvathPic12", "Pic"}));
+
+    const ValueSet& keys = *lists[9];
+    EXPECT_EQ(keys.find("foo")->name, "Foo");
+    EXPECT_EQ(keys.find("Foo")->detail, "Hello ...");
+    EXPECT_EQ(keys.find("Hi:Three")->detail, "Hi  (3 variants)");
+    EXPECT_EQ(keys.find("Empty")->detail, "(empty text)");
+    // 90 bytes is 45 two-byte characters: the cut keeps whole characters.
+    EXPECT_EQ(keys.find("Long")->detail.size(), 93u);
+    const ValueSet& journal = *lists[10];
+    ASSERT_EQ(journal.entries.size(), 1u);
+    EXPECT_EQ(journal.entries[0].name, "Quest1");
+    EXPECT_EQ(journal.entries[0].detail, "Find the key");
+}
+
+} // namespace
+} // namespace qor::script

@@ -1,0 +1,82 @@
+#pragma once
+// A map's compiled script running in the host's world: the script host of
+// the script library over this world. It fills the world's ScriptHost
+// interface (frames, budgets, timers, forgotten objects) and answers the
+// script host's ScriptWorld seam with the world's objects, waypoints, groups,
+// players and client messages. Rules the world does not have yet keep the
+// seam's harmless defaults.
+
+#include "script/program.h"
+#include "script/quest_variables.h"
+#include "script/script_host.h"
+#include "script/script_world.h"
+#include "server/script_host.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qor::server {
+
+class World;
+
+class WorldScript final : public ScriptHost, public qor::script::ScriptWorld {
+public:
+    // Takes the program; sets itself as the world's map script.
+    WorldScript(World& world, qor::script::Program program, std::uint32_t seed);
+    ~WorldScript() override;
+    WorldScript(const WorldScript&) = delete;
+    WorldScript& operator=(const WorldScript&) = delete;
+
+    qor::script::ScriptHost& host() { return *host_; }
+
+    // server::ScriptHost
+    void setFrame(std::uint32_t frame) override;
+    void resetBudget() override;
+    void runTimers(std::uint32_t frame) override;
+    void forgetObject(std::uint32_t id) override;
+
+    // script::ScriptWorld
+    std::string_view mapName() const override;
+    std::uint32_t flags() const override;
+    std::uint32_t objectHandle(std::uint32_t id) const override;
+    std::uint32_t objectByHandle(std::uint32_t handle) const override;
+    std::vector<std::uint32_t> objectIds() const override;
+    std::string_view objectTypeName(std::uint32_t id) const override;
+    std::vector<qor::script::ScriptHandler> objectHandlers(std::uint32_t id) const override;
+    std::optional<qor::script::DialogFunctions> dialogFunctions(std::uint32_t id) const override;
+    void setDialogFunctions(std::uint32_t id, qor::script::DialogFunctions dialog) override;
+    std::size_t polygonCount() const override;
+    std::array<qor::script::ScriptHandler, 2> polygonHandlers(std::size_t polygon) const override;
+    qor::script::ScriptHost* scriptHost() override { return host_.get(); }
+    qor::script::Program& program() override { return program_; }
+    std::vector<std::uint8_t>& compiledScript() override { return compiled_; }
+    std::vector<qor::map::MapFile::Section>& mapSections() override { return sections_; }
+
+    // script::BuiltinWorld: what this world can answer so far.
+    std::optional<qor::script::ObjectFacts> object(std::uint32_t id) const override;
+    std::uint32_t objectByName(std::string_view name) const override;
+    std::uint32_t hostPlayer() const override;
+    std::vector<std::uint32_t> playersBySlot() const override;
+    void deleteObject(std::uint32_t id) override;
+    void placeObject(std::uint32_t id, double x, double y) override;
+    std::optional<qor::script::WaypointFacts> waypoint(std::uint32_t id) const override;
+    std::uint32_t waypointByName(std::string_view name) const override;
+    const qor::script::ScriptGroup* group(std::uint32_t id) const override;
+    std::uint32_t groupByName(std::string_view name, std::uint8_t kind) const override;
+    void informText(std::uint32_t player, std::string_view key) override;
+    void queueClientMessage(std::vector<std::uint8_t> bytes, std::uint32_t to) override;
+    qor::script::QuestVariables* questVariables() override { return &quests_; }
+
+private:
+    World& world_;
+    qor::script::Program program_;
+    std::vector<std::uint8_t> compiled_;
+    std::vector<qor::map::MapFile::Section> sections_;
+    std::unique_ptr<qor::script::ScriptHost> host_;
+    qor::script::QuestVariables quests_;
+    mutable std::map<std::uint32_t, qor::script::ScriptGroup> groupViews_;
+};
+
+} // namespace qor::server
