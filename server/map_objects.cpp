@@ -180,6 +180,18 @@ std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, 
     return placed;
 }
 
+std::vector<std::uint32_t> World::placeSessionObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,
+                                                      std::uint32_t atFrame) {
+    std::vector<std::uint32_t> placed = placeMapObjects(map, things, modifierTable, flags, atFrame, true);
+    for (std::uint32_t id : placed)
+        if (const ServerObject* o = objectById(id); o && (o->classes & DOOR) && o->holderId == 0)
+            noteDoorCell(*o);
+    linkElevators(placed);
+    linkTeleporters(placed);
+    linkToExistingElevators(placed);
+    return placed;
+}
+
 void World::placeKeptObject(ServerObject object, bool queueForGrid) {
     if (objects.count(object.id))
         throw std::runtime_error("a kept thing's extent is taken by the new map's");

@@ -53,6 +53,16 @@ std::optional<T> decodeAs(std::string_view kind, const qor::map::ObjectXfer& rec
     return std::nullopt;
 }
 
+// The warrior abilities 1 to 5 by name; 0 for any other name.
+std::uint32_t abilityByName(std::string_view name) {
+    static constexpr std::string_view names[5] = {"ABILITY_BERSERKER_CHARGE", "ABILITY_WARCRY", "ABILITY_HARPOON",
+                                                  "ABILITY_TREAD_LIGHTLY", "ABILITY_EYE_OF_THE_WOLF"};
+    for (std::uint32_t i = 0; i < 5; ++i)
+        if (names[i] == name)
+            return i + 1;
+    return 0;
+}
+
 ScriptHandlerSlot slotOf(const qor::map::ScriptHandler& h) {
     return {h.flags, 0, internOrNull(h.name)};
 }
@@ -156,6 +166,31 @@ void readTrigger(ServerObject& o, const qor::map::ObjectXfer& r) {
         o.triggerValue2 = 0xFFFFFFFFu;
 }
 
+// Which rewards a marker may make: kinds, list choice, and the spells,
+// abilities and field guides its lists name; unknown names are passed over.
+void readRewardMarker(ServerObject& o, const qor::map::ObjectXfer& r) {
+    auto rec = decodeAs<qor::map::xfer::RewardMarker>("RewardMarkerXfer", r, o);
+    if (!rec)
+        return;
+    RewardData& reward = *o.rewardData;
+    reward.kinds = rec->kinds;
+    reward.listChoice = rec->lists;
+    for (const auto& name : rec->spells)
+        if (auto id = qor::things::spellId(name); id && *id < reward.spells.size())
+            reward.spells[*id] = 1;
+    for (const auto& name : rec->abilities)
+        if (const std::uint32_t id = abilityByName(name))
+            reward.abilities[id - 1] = 1;
+    for (const auto& name : rec->guides)
+        for (std::size_t i = 0; i < qor::things::guideNames.size() && i < reward.guides.size(); ++i)
+            if (qor::things::guideNames[i] == name) {
+                reward.guides[i] = 1;
+                break;
+            }
+    reward.chance = rec->chance;
+    reward.flags = rec->flags;
+}
+
 void readGenerator(ServerObject& o, const qor::map::ObjectXfer& r, World& world, const qor::things::ThingDb& things,
                    const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
                    const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame, int nesting) {
@@ -252,7 +287,8 @@ std::uint8_t modifierId(const qor::things::ModifierDb* modifiers, const std::str
     return mod ? mod->id : 255;
 }
 
-void setModifiers(ServerObject& o, const qor::map::xfer::ModifierNames& names, const qor::things::ModifierDb* modifiers) {
+void setModifiers(ServerObject& o, const qor::map::xfer::ModifierNames& names,
+                  const qor::things::ModifierDb* modifiers) {
     o.modifiers = {modifierId(modifiers, names.effectiveness), modifierId(modifiers, names.material),
                    modifierId(modifiers, names.enchantment1), modifierId(modifiers, names.enchantment2)};
 }
@@ -294,6 +330,9 @@ void applyTypeXfer(World& world, ServerObject& o, const qor::map::ObjectXfer& r,
     } else if (*kind == "SpellRewardXfer") {
         if (auto rec = decodeAs<x::SpellReward>(*kind, r, o))
             o.rewardId = static_cast<std::uint8_t>(qor::things::spellId(rec->spell).value_or(0));
+    } else if (*kind == "AbilityRewardXfer") {
+        if (auto rec = decodeAs<x::AbilityReward>(*kind, r, o))
+            o.rewardId = static_cast<std::uint8_t>(abilityByName(rec->ability));
     } else if (*kind == "FieldGuideXfer") {
         if (auto rec = decodeAs<x::FieldGuide>(*kind, r, o))
             o.guideCreature = internOrNull(rec->creature);
@@ -406,9 +445,10 @@ ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& re
     if (out.monsterData && record.version > 59) {
         if (out.subclasses & monster_subclass::SHOPKEEPER)
             out.shopData.make();
-        if (auto rec = decodeAs<qor::map::xfer::Monster>("MonsterXfer", record, out);
-            rec && !(type && type->lastField("XFER") == std::optional<std::string_view>("NPCXfer")))
-            applyMonsterXfer(world, out, *rec, record.version, modifiers, frame, gameFlags);
+        if (type && type->lastField("XFER") == std::optional<std::string_view>("NPCXfer"))
+            applyNpcXfer(world, out, record, frame);
+        else if (auto rec = decodeAs<qor::map::xfer::Monster>("MonsterXfer", record, out))
+            applyMonsterXfer(world, out, *rec, record.version, &things, modifiers, frame, gameFlags);
     }
     if (updateIs(out, "SentryGlobeUpdate")) {
         if (!out.sentryData)
@@ -426,6 +466,8 @@ ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& re
     if (atomName(out.pickupAtom) == "GoldPickup")
         if (auto rec = decodeAs<qor::map::xfer::Gold>("GoldXfer", record, out))
             out.goldAmount = rec->amount;
+    if (out.rewardData)
+        readRewardMarker(out, record);
     if (out.classes & MONSTERGENERATOR)
         readGenerator(out, record, world, things, modifiers, gameFlags, typeNames, frame, nesting);
     return out;
@@ -438,7 +480,8 @@ ServerObject& objectFromSavedRecord(ServerObject& out, World& world, const qor::
 }
 
 void applyMonsterXfer(World& world, ServerObject& c, const qor::map::xfer::Monster& rec, std::uint16_t version,
-                      const qor::things::ModifierDb* modifiers, std::uint32_t frame, std::uint32_t gameFlags) {
+                      const qor::things::ThingDb* things, const qor::things::ModifierDb* modifiers, std::uint32_t frame,
+                      std::uint32_t gameFlags) {
     MonsterData& m = *c.monsterData;
     const auto& hs = rec.handlers;
     const qor::map::ScriptHandler* order[10] = {&hs.onSighted,  &hs.onDeath,   &hs.onLooking,   &hs.onFocus,
@@ -480,9 +523,9 @@ void applyMonsterXfer(World& world, ServerObject& c, const qor::map::xfer::Monst
             c.setColour(i, col.red, col.green, col.blue);
         }
     if (rec.voice)
-        m.soundSetName = *rec.voice;
+        world.setSoundSet(c, *rec.voice);
     if (rec.voice2)
-        m.soundSetName = *rec.voice2;
+        world.setSoundSet(c, *rec.voice2);
     if (rec.shop) {
         if (!c.shopData)
             c.shopData.make();
@@ -494,8 +537,16 @@ void applyMonsterXfer(World& world, ServerObject& c, const qor::map::xfer::Monst
             ShopItem entry;
             entry.typeName = item.type;
             entry.count = item.count;
-            if (!item.param.empty())
-                entry.number = qor::things::spellId(item.param).value_or(0);
+            if (!item.param.empty()) {
+                const qor::things::ThingType* itemType = things ? things->find(item.type) : nullptr;
+                const auto line = itemType ? itemType->lastField("XFER") : std::nullopt;
+                if (line == std::optional<std::string_view>("FieldGuideXfer"))
+                    entry.bookName = item.param;
+                else if (line == std::optional<std::string_view>("AbilityRewardXfer"))
+                    entry.number = abilityByName(item.param);
+                else
+                    entry.number = qor::things::spellId(item.param).value_or(0);
+            }
             const std::string* names[4] = {&item.modifiers.effectiveness, &item.modifiers.material,
                                            &item.modifiers.enchantment1, &item.modifiers.enchantment2};
             for (std::size_t i = 0; i < 4; ++i) {
@@ -515,6 +566,65 @@ void applyMonsterXfer(World& world, ServerObject& c, const qor::map::xfer::Monst
     if ((c.flags & DEAD) && atomName(c.typeAtom) != "Zombie" && atomName(c.typeAtom) != "VileZombie")
         c.flags |= NO_COLLIDE;
     refreshMonsterData(c, gameFlags);
+}
+
+void applyNpcXfer(World& world, ServerObject& c, const qor::map::ObjectXfer& record, std::uint32_t frame) {
+    if (!c.monsterData)
+        return;
+    auto decoded = decodeAs<qor::map::xfer::Npc>("NPCXfer", record, c);
+    if (!decoded)
+        return;
+    const qor::map::xfer::Npc& rec = *decoded;
+    MonsterData& m = *c.monsterData;
+    const auto& hs = rec.handlers;
+    const qor::map::ScriptHandler* order[10] = {&hs.onSighted,  &hs.onDeath,   &hs.onLooking,   &hs.onFocus,
+                                                &hs.onHit,      &hs.onRetreat, &hs.onCollision, &hs.onHear,
+                                                &hs.onWaypoint, &hs.onLost};
+    for (std::size_t i = 0; i < 10; ++i)
+        m.handlers[i] = slotOf(*order[i]);
+    m.lookDelay = static_cast<std::int16_t>(hs.lookDelay);
+    const auto dx = rec.direction[0], dy = rec.direction[1];
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1)
+        c.facing = facingOfStep(dx, dy);
+    for (int i = 0; i < 6; ++i) {
+        const auto& col = rec.color[static_cast<std::size_t>(i)];
+        c.setColour(i, col.red, col.green, col.blue);
+    }
+    m.roamFlags = rec.roam;
+    m.status = rec.status;
+    m.startHealth = rec.startHealth;
+    m.retreatLevel = rec.retreat;
+    m.resumeLevel = rec.resume;
+    m.sightRange = rec.sight;
+    m.aggression = m.mapAggression = rec.aggression;
+    m.escortName = rec.escort;
+    m.spellFlags.fill(0);
+    for (const auto& spell : rec.spells)
+        if (auto id = qor::things::spellId(spell.name); id && *id <= 136)
+            m.spellFlags[*id] = spell.flags;
+    for (std::size_t i = 0; i < 5; ++i)
+        m.spellDelays[i] = {rec.delay[2 * i], rec.delay[2 * i + 1]};
+    m.escortDistance = rec.escortDistance;
+    m.spellLevel = rec.spellPower;
+    m.reserved30 = (m.reserved30 & ~0xFFu) | rec.strength;
+    m.npcSpeedLevel = rec.speed;
+    m.aimAccuracy = rec.aim;
+    for (std::size_t i = 0; i < 3; ++i)
+        m.glyphSpells[i] = rec.bomb[i].empty() ? 0 : qor::things::spellId(rec.bomb[i]).value_or(0);
+    m.initialAction = aiActionByName(rec.action);
+    if (record.version > 40 && rec.actionData.body)
+        restoreAiState(world, c, rec.actionData, rec.actionData.version, frame);
+    m.fromTable[0] = rec.immortal;
+    m.polygon = rec.polygon;
+    c.subclasses |= rec.subclass;
+    c.health = rec.health;
+    c.maxHealth = static_cast<std::uint16_t>(rec.healthMax);
+    c.experience = rec.experience;
+    world.setSoundSet(c, rec.voice);
+    if (rec.immortal)
+        c.health = c.maxHealth = 0;
+    if (c.flags & DEAD)
+        c.flags |= NO_COLLIDE;
 }
 
 void restoreAiState(World& world, ServerObject& c, const qor::map::xfer::ActionData& state, std::uint16_t version,

@@ -46,9 +46,14 @@ void applyTypeXfer(World& world, ServerObject& object, const qor::map::ObjectXfe
                    const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers);
 
 // The creature record of a monster (the object has monster data).
+// `things` (may be null) tells which shop items are field guides or ability
+// books.
 void applyMonsterXfer(World& world, ServerObject& creature, const qor::map::xfer::Monster& record,
-                      std::uint16_t version, const qor::things::ModifierDb* modifiers, std::uint32_t frame,
-                      std::uint32_t gameFlags);
+                      std::uint16_t version, const qor::things::ThingDb* things,
+                      const qor::things::ModifierDb* modifiers, std::uint32_t frame, std::uint32_t gameFlags);
+// The creature record of an NPC type, decoded from the object record; a
+// record that does not decode as an NPC's changes nothing.
+void applyNpcXfer(World& world, ServerObject& creature, const qor::map::ObjectXfer& record, std::uint32_t frame);
 // Puts back a saved AI state; references to objects stay script ids in the
 // record's pending links until the save loader resolves them.
 void restoreAiState(World& world, ServerObject& creature, const qor::map::xfer::ActionData& state,

@@ -7,6 +7,7 @@
 #include "qor/core/ascii_case.h"
 #include "qor/map/ai_action_table.h"
 #include "qor/tables/monster_db.h"
+#include "qor/tables/sound_set_db.h"
 #include "qor/things/draw_data.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_type.h"
@@ -462,6 +463,17 @@ void aiSetUp(Fight& fight, ServerObject& c) {
         m.fleeRange = 0.0f;
     if (m.status & ALWAYS_RUN)
         m.status |= RUNNING;
+}
+
+void World::setSoundSet(ServerObject& object, std::string_view name) const {
+    if (!object.monsterData)
+        return;
+    if (!soundSets) {
+        object.monsterData->soundSetName = std::string(name);
+        return;
+    }
+    const qor::things::SoundSet* set = soundSets->find(name);
+    object.monsterData->soundSetName = set ? set->name : std::string();
 }
 
 } // namespace qor::server

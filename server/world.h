@@ -285,6 +285,9 @@ public:
 
     // A game-data number for this world's game kind; 0 when unknown.
     float gameNumber(std::string_view name, std::uint64_t index = 0) const;
+    // A creature's sound set: the sound set table's own spelling of the name
+    // (empty when the table lacks it), or the name as given without a table.
+    void setSoundSet(ServerObject& object, std::string_view name) const;
 
     // The grid (see object_grid.h).
     void moveObject(ServerObject& object, const GridBox* box, float x, float y);
@@ -356,6 +359,15 @@ public:
     std::vector<std::uint32_t> placeMapObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,
                                                const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
                                                std::uint32_t atFrame, bool editSession);
+    // Objects an edit session adds to the running world: placed with the
+    // world's own flags and modifier table, then doors noted in their cells
+    // and elevators and teleporters linked, new elevators also to unpaired
+    // ones already in the world. Returns the top-level ids.
+    std::vector<std::uint32_t> placeSessionObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,
+                                                   std::uint32_t atFrame);
+    // Pairs each unpaired elevator or shaft among `ids` with an unpaired
+    // partner already in the world that its record names by extent.
+    void linkToExistingElevators(const std::vector<std::uint32_t>& ids);
     void placeKeptObject(ServerObject object, bool queueForGrid);
     // Records an object's extent in the extent index when its id differs.
     void registerExtent(const ServerObject& object) { registerLink(object); }

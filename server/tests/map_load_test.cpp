@@ -4,6 +4,9 @@
 
 #include "qor/core/format_error.h"
 #include "qor/map/object_xfer.h"
+#include "qor/things/spells.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +301,128 @@ TEST(MapRecords, AScriptIdOfZeroGetsAFreshOneUnlessTheFlagsKeepIt) {
                          flags, {}, 0);
         EXPECT_EQ(chest.scriptId != 0, flags == 0x1800u);
     }
+}
+
+TEST(MapRecords, RewardMarkersTriggersAndGeneratorFields) {
+    qor::testdata::ThingDbBuilder tb;
+    tb.addTypeOfClass("Marker", "IMMOBILE", {"CREATE = RewardMarkerCreate"});
+    tb.addTypeOfClass("Plate", "TRIGGER", {"EXTENT = BOX 10 10"});
+    tb.addTypeOfClass("Generator", "MONSTERGENERATOR", {"XFER = MonsterGeneratorXfer", "EXTENT = CIRCLE 10"});
+    const auto db = tb.parsed();
+    World world;
+    auto make = [&](const std::string& type, const qor::map::XferRecord& rec, std::uint32_t classBits,
+                    ServerObject& out, std::uint16_t version = 63) {
+        MapBuilder::Object o;
+        o.typeName = type;
+        o.extent = 3;
+        o.version = version;
+        o.data = MapBuilder::kindData(rec, o.version, classBits, 0, o);
+        objectFromRecord(out, qor::map::ObjectXfer(MapBuilder::recordBytes(o)), type, world, db, nullptr, 0x1800, {},
+                         0);
+    };
+    // Reward marker: known names set their flags, unknown ones are passed over.
+    qor::map::xfer::RewardMarker rm;
+    rm.kinds = 0x6;
+    rm.lists = 0x2;
+    rm.spells = {"SPELL_FIREBALL", "SPELL_NOTHING"};
+    rm.abilities = {"ABILITY_WARCRY", "ABILITY_EYE_OF_THE_WOLF", "WARCRY"};
+    rm.guides = {std::string(qor::things::guideNames[4]), "Nobody"};
+    rm.chance = 3;
+    rm.flags = 0x1;
+    ServerObject marker;
+    make("Marker", rm, 0, marker);
+    ASSERT_TRUE(marker.rewardData);
+    const RewardData& r = *marker.rewardData;
+    EXPECT_EQ(r.kinds, 0x6u);
+    EXPECT_EQ(r.listChoice, 0x2u);
+    EXPECT_EQ(r.chance, 3u);
+    EXPECT_EQ(r.flags, 0x1);
+    EXPECT_EQ(std::count(r.spells.begin(), r.spells.end(), 1), 1);
+    EXPECT_EQ(r.spells[qor::things::spellId("SPELL_FIREBALL").value()], 1);
+    EXPECT_EQ(r.abilities, (std::array<std::uint8_t, 5>{0, 1, 0, 0, 1}));
+    EXPECT_EQ(std::count(r.guides.begin(), r.guides.end(), 1), 1);
+    EXPECT_EQ(r.guides[4], 1);
+    // Trigger: its extent from the record, each side at most 60.
+    qor::map::xfer::Trigger tr;
+    tr.sizeX = 25;
+    tr.sizeY = 400;
+    tr.flags = 0x2;
+    tr.onCollided.name = "Touch";
+    tr.onPressed.name = "Press";
+    tr.anim = 1;
+    ServerObject plate;
+    make("Plate", tr, object_class::TRIGGER, plate, 61);
+    ASSERT_TRUE(plate.triggerData);
+    EXPECT_FLOAT_EQ(plate.shapeWidth, 25.0f);
+    EXPECT_FLOAT_EQ(plate.shapeHeight, 60.0f);
+    EXPECT_EQ(plate.triggerData->flags, 0x2u);
+    EXPECT_EQ(atomName(plate.triggerData->touch.atom), "Touch");
+    EXPECT_EQ(atomName(plate.triggerData->press.atom), "Press");
+    EXPECT_EQ(plate.triggerValue, 1u);
+    EXPECT_EQ(plate.triggerValue2, 0xFFFFFFFFu);
+    // Generator: its byte lists, values, handlers and mode.
+    qor::map::xfer::MonsterGenerator g;
+    g.rates = {1, 2, 3};
+    g.alive = 4;
+    g.most = 5;
+    g.lastSpawn = 77;
+    g.onSpawn.name = "Spawned";
+    g.groups.resize(3);
+    g.limits = {6, 7, 8};
+    g.mode = 4;
+    ServerObject gen;
+    make("Generator", g, object_class::MONSTERGENERATOR, gen);
+    ASSERT_TRUE(gen.generatorData);
+    EXPECT_EQ(gen.generatorData->listA, (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_EQ(gen.generatorData->listB, (std::array<std::uint8_t, 3>{6, 7, 8}));
+    EXPECT_EQ(gen.generatorData->value16, 4 | (5 << 8));
+    EXPECT_EQ(gen.generatorData->value32, 77u);
+    EXPECT_EQ(atomName(gen.generatorData->handlers[3].atom), "Spawned");
+    EXPECT_EQ(gen.generatorData->mode, 4u);
+}
+
+TEST(MapObjects, SessionObjectsJoinTheRunningWorld) {
+    qor::testdata::ThingDbBuilder tb;
+    tb.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40"});
+    tb.addTypeOfClass("Lift", "ELEVATOR", {"EXTENT = BOX 20 20"});
+    tb.addTypeOfClass("Shaft", "ELEVATOR_SHAFT", {"EXTENT = BOX 20 20"});
+    tb.addTypeOfClass("Chest", "OBSTACLE", {"EXTENT = BOX 20 20"});
+    const auto things = tb.parsed();
+    auto liftData = [](std::uint32_t shaftExtent) {
+        std::vector<std::uint8_t> d(12, 0);
+        d[0] = static_cast<std::uint8_t>(shaftExtent);
+        return d;
+    };
+    World world;
+    MapBuilder first;
+    auto& shaft = first.addObject("Shaft", 20, 500, 500);
+    shaft.data = liftData(0);
+    first.addObject("Shaft", 21, 600, 600).data = liftData(0);
+    first.addObject("Chest", 22, 700, 700);
+    world.readMapSections(first.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+    ASSERT_NE(world.objectById(20), nullptr);
+    EXPECT_EQ(world.objectById(20)->partnerId, 0u);
+    const auto mapPlaced = world.mapPlacedIds;
+
+    MapBuilder session;
+    session.addObject("Door", 30, 100, 100).data = test::doorData(0, 0);
+    session.addObject("Lift", 31, 500, 500).data = liftData(20);
+    session.addObject("Lift", 32, 520, 520).data = liftData(99); // names no shaft
+    session.addObject("Chest", 22, 710, 710);                    // extent taken: a fresh id
+    const auto ids = world.placeSessionObjects(session.build(), things, 300);
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids[0], 30u);
+    EXPECT_NE(ids[3], 22u);
+    const WallCell* cell = world.wallCell(3, 3);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->doorId, 30u);
+    EXPECT_EQ(world.objectById(31)->partnerId, 20u);
+    EXPECT_EQ(world.objectById(20)->partnerId, 31u);
+    EXPECT_EQ(world.objectById(32)->partnerId, 0u);
+    EXPECT_EQ(world.objectById(21)->partnerId, 0u);
+    // The session's objects are not the map's own.
+    EXPECT_EQ(world.mapPlacedIds, mapPlaced);
+    EXPECT_EQ(world.objectById(31)->createdFrame, 300u);
 }
 
 } // namespace
