@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qor::server {
 namespace {
 
@@ -92,6 +94,94 @@ TEST(PathSearch, AGoalOutsideTheGridEndsWithTheClosestCell) {
     EXPECT_NE(r.status, 0);
     ASSERT_FALSE(r.points.empty());
     EXPECT_EQ(static_cast<int>(r.points.back().first / 23), 0);
+}
+
+TEST(PathSearch, ARetreatKeepsAHundredFromEnemiesAndStaysWithinSixLevels) {
+    // A corridor along row 20; the threat to the west, and eight cells east a
+    // bystander: an enemy (a player) refuses every cell whose centre lies
+    // within 100 of it, a friend (another creature) refuses none.
+    struct Case {
+        const char* bystander;
+        int endCell;
+    };
+    for (const Case& k : {Case{"Hero", 23}, Case{"Ghoul", 25}}) {
+        SCOPED_TRACE(k.bystander);
+        MapBuilder b;
+        for (int x = 0; x < 60; ++x) {
+            b.addWall(static_cast<std::uint8_t>(x), 19, 0);
+            b.addWall(static_cast<std::uint8_t>(x), 21, 0);
+        }
+        PathWorld p(b);
+        ServerObject& c = p.creature(centre(20), centre(20));
+        ServerObject* other = p.world.createObject(p.things, k.bystander, centre(28), centre(20));
+        ASSERT_NE(other, nullptr);
+        p.world.updateGrid();
+        const PathResult r = retreatPath(p.world, c, p.rng, 100, centre(10), centre(20));
+        ASSERT_FALSE(r.points.empty());
+        EXPECT_LE(r.points.size(), 6u); // six levels at most
+        EXPECT_EQ(static_cast<int>(r.points.back().first / 23), k.endCell);
+        EXPECT_EQ(static_cast<int>(r.points.back().second / 23), 20);
+    }
+}
+
+// Rays see the room's east wall (column 8) and nothing else.
+class RoomWallRays : public WorldSeams {
+public:
+    bool traceRay(World&, std::uint32_t, float x0, float, float x1, float) override {
+        return !(std::min(x0, x1) < 9 * 23 && std::max(x0, x1) > 8 * 23);
+    }
+};
+
+TEST(PathSearch, AClosedRoomIsLeftThroughAnEnabledTransporter) {
+    qor::testdata::ThingDbBuilder tb;
+    tb.addTypeOfClass("Ghoul", "MONSTER",
+                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
+    tb.addTypeOfClass("Teleporter", "TRANSPORTER", {"EXTENT = CIRCLE 5", "FLAGS = NO_COLLIDE"});
+    tb.addFloor("Plain");
+    tb.addWall("Stone", 1, 20);
+    const auto things = tb.parsed();
+    MapBuilder b;
+    for (int i = 2; i <= 8; ++i)
+        for (int j : {2, 8}) {
+            b.addWall(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), 0);
+            b.addWall(static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(i), 1);
+        }
+    auto link = [](std::uint32_t extent) {
+        std::vector<std::uint8_t> d(12, 0);
+        d[0] = static_cast<std::uint8_t>(extent);
+        return d;
+    };
+    b.addObject("Teleporter", 40, centre(6), centre(6)).data = link(41);
+    b.addObject("Teleporter", 41, centre(40), centre(5)).data = link(40);
+    World world;
+    world.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+    std::minstd_rand rng{3};
+    ServerObject* c = world.createObject(things, "Ghoul", centre(4), centre(4));
+    world.updateGrid();
+    ServerObject* gate = world.objectById(40);
+    ASSERT_TRUE(gate && gate->transporterData);
+    ASSERT_EQ(gate->transporterData->target, 41u);
+
+    gate->flags &= ~object_flag::ENABLED;
+    const PathResult shut = findPath(world, *c, rng, 100, false, centre(44), centre(5), {}, 0);
+    EXPECT_NE(shut.status, 0);
+    EXPECT_TRUE(shut.portals.empty());
+
+    // The portal's position is always a point of the path; the portal is
+    // listed only when a wall stands between its cell and where it leads.
+    gate->flags |= object_flag::ENABLED;
+    RoomWallRays walls;
+    for (bool wallBetween : {false, true}) {
+        SCOPED_TRACE(wallBetween);
+        if (wallBetween)
+            world.seams = &walls;
+        const PathResult open = findPath(world, *c, rng, 100, false, centre(44), centre(5), {}, 0);
+        EXPECT_EQ(open.status, 0);
+        EXPECT_EQ(open.portals, wallBetween ? std::vector<std::uint32_t>{40u} : std::vector<std::uint32_t>{});
+        EXPECT_TRUE(std::find(open.points.begin(), open.points.end(), std::make_pair(gate->x, gate->y)) !=
+                    open.points.end());
+        EXPECT_EQ(open.points.back(), std::make_pair(centre(44), centre(5)));
+    }
 }
 
 TEST(WaypointRoutes, ATwentyWaypointRouteComesBackAsItsFirstSixteen) {
