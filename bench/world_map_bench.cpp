@@ -77,10 +77,17 @@ void BM_FindPathAtNodeCap(benchmark::State& state) {
     qor::server::ServerObject* mover = world.createObject(things(), "Ghoul", 5000, 5020);
     world.updateGrid();
     std::minstd_rand rng(1);
+    // The goal is far beyond 1,024 nodes: every search must end at the cap.
+    const auto first = qor::server::findPath(world, *mover, rng, 100, false, 100, 100, {}, 0);
+    if (first.status != 1 || first.points.empty()) {
+        state.SkipWithError("findPath did not stop at its node cap");
+        return;
+    }
     for (auto _ : state) {
         auto r = qor::server::findPath(world, *mover, rng, 100, false, 100, 100, {}, 0);
         benchmark::DoNotOptimize(r.points.size());
     }
+    state.counters["path_points"] = static_cast<double>(first.points.size());
 }
 BENCHMARK(BM_FindPathAtNodeCap)->Unit(benchmark::kMicrosecond);
 
@@ -90,10 +97,21 @@ void BM_RouteBetween(benchmark::State& state) {
     qor::server::ServerObject* mover = world.createObject(things(), "Ghoul", 190, 5000);
     world.updateGrid();
     std::minstd_rand rng(1);
+    // The figure means something only for a real route: check the one we get.
+    const auto first = qor::server::routeBetween(world, *mover, rng, 5100, 5000);
+    bool chain = !first.empty() && first.front() == 1;
+    for (std::size_t i = 1; chain && i < first.size(); ++i)
+        chain = first[i] == first[i - 1] + 1; // the waypoints are linked in a line
+    if (!chain || world.routeStatus > 1) {
+        state.SkipWithError("routeBetween did not follow the waypoint line");
+        return;
+    }
     for (auto _ : state) {
         auto r = qor::server::routeBetween(world, *mover, rng, 5100, 5000);
         benchmark::DoNotOptimize(r.size());
     }
+    state.counters["route_length"] = static_cast<double>(first.size());
+    state.counters["route_status"] = static_cast<double>(world.routeStatus);
 }
 BENCHMARK(BM_RouteBetween)->Unit(benchmark::kMicrosecond);
 
