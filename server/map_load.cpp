@@ -4,6 +4,8 @@
 
 #include "server/world.h"
 
+#include "qor/core/float_to_int.h"
+
 #include "qor/map/floor_map.h"
 #include "qor/map/group_data.h"
 #include "qor/map/map_file.h"
@@ -320,7 +322,7 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
         const auto data = map.polygons();
         std::unordered_map<std::uint32_t, MapPolygon::Point> points;
         for (const auto& p : data.points)
-            points[p.id] = {static_cast<std::int32_t>(std::trunc(p.x)), static_cast<std::int32_t>(std::trunc(p.y))};
+            points[p.id] = {floatToInt32(p.x), floatToInt32(p.y)};
         for (const auto& p : data.polygons) {
             MapPolygon poly;
             for (std::uint32_t id : p.corners)
