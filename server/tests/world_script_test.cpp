@@ -21,8 +21,18 @@ TEST(WorldScript, MapScriptsRunTheirBuiltinsInTheHostsWorld) {
     lever.scriptId = 7;
     ServerObject& barrel = *world.objectSlot(0x4002).first;
     barrel.scriptId = 8;
-    world.waypoints.push_back({3, "Exit", 46.0f, 92.0f});
-    world.groups.push_back({5, "Barrels", 0, {0x4002}});
+    Waypoint exit;
+    exit.id = 3;
+    exit.name = "Exit";
+    exit.x = 46.0f;
+    exit.y = 92.0f;
+    exit.enabled = 1;
+    world.waypoints.push_back(exit);
+    ObjectGroup barrels;
+    barrels.id = 5;
+    barrels.name = "Barrels";
+    barrels.members = {0x4002};
+    world.groups.push_back(barrels);
 
     qor::script::CompileResult compiled = qor::script::compile(R"(
 float exitX;
