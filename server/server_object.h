@@ -121,8 +121,15 @@ namespace enchant {
 enum : std::uint32_t {
     INVISIBLE = 0,
     SLOWED = 4,
+    VAMPIRISM = 13,
+    DEATH = 16,
+    PROTECT_FROM_FIRE = 17,
+    PROTECT_FROM_POISON = 18,
+    PROTECT_FROM_ELECTRICITY = 20,
     INFRAVISION = 21,
+    SHOCK = 22,
     INVULNERABLE = 23,
+    SHIELD = 26,
     CHARMING = 28,
 };
 }
@@ -201,6 +208,7 @@ public:
     std::uint8_t lastDamageType = 0;
     std::uint32_t lastHurtFrame = 0;
     float lastHitX = 0, lastHitY = 0;
+    std::uint16_t damageStage = 0; // a generator's wound bits 0x100, 0x200
 
     // Enchantments, modifiers and reports.
     std::uint32_t enchantments = 0;

@@ -386,6 +386,33 @@ public:
     void takeCreature(ServerObject& player, ServerObject& creature);
     void reportMonitoredCreature(ServerObject& player, ServerObject& creature);
 
+    // Damage, health and poison (damage.cpp, health.cpp).
+    std::uint8_t friendlyFire = 0;
+    std::uint8_t playerProtection = 0; // players take no harm
+    std::uint8_t noDeath = 0;          // players never lose their last point
+    float questDamageFactor = 1.0f;
+    float playerDamageFactor = 0.0f;
+    int damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount,
+               int type);
+    int applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
+                    int type);
+    int playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
+                     int type);
+    float protection(Fight& ctx, ServerObject& target, int enchantment, const char* ruleName);
+    void shieldAbsorb(Fight& ctx, ServerObject& target, int& amount, int type, ServerObject* hitter);
+    void drainShield(Fight& ctx, ServerObject& target, int amount);
+    void killObject(Fight& ctx, ServerObject& target, int amount);
+    void heal(ServerObject& target, int amount);
+    void reportHealthToOwner(ServerObject& creature);
+    void playerDies(Fight& ctx, ServerObject& player);
+    int poison(Fight& ctx, ServerObject& target, int amount, int cap);
+    void setPoison(ServerObject& target, int level);
+    void poisonFade(ServerObject& target, int amount);
+    void curePoison(ServerObject& target);
+    void reportPoison(ServerObject& creature, bool poisoned);
+    void endEnchantment(ServerObject& object, std::uint32_t bit);
+    void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);
+
 private:
     void indexObject(ServerObject& object);
     void unindexObject(std::uint32_t id);

@@ -70,7 +70,8 @@ public:
     virtual void projectileFrame(Fight&) {}
     virtual void contactStep(Fight&, std::vector<ContactEvent>&) {}
     virtual void runContacts(Fight&, std::vector<ContactEvent>&) {}
-    virtual void statusEffects(Fight&, ServerObject&) {}
+    // The per-object frame: poison, enchantments, poison damage.
+    virtual void statusEffects(Fight&, ServerObject&);
     virtual bool takesContacts(const ServerObject&) { return false; }
     virtual void queueContact(World&, ServerObject&) {}
     virtual void updateSecretWalls(World&) {}
@@ -94,7 +95,7 @@ public:
     virtual void playSound(World&, const ServerObject& /*source*/, std::uint32_t /*sound*/) {}
     virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
     virtual void cancelAbilities(World&, ServerObject&) {}
-    virtual void curePoison(World&, ServerObject&) {}
+    virtual void curePoison(World&, ServerObject&);
     virtual void clearEnchantments(World&, ServerObject&) {}
 
     // Spells and creatures.
@@ -109,6 +110,21 @@ public:
     virtual void playCreatureSound(World&, ServerObject& /*creature*/, int /*slot*/) {}
     // An object's friend bits after a change of owner (creature control).
     virtual void refreshFriendBits(World&, ServerObject&) {}
+
+    // Damage and death: what other parts of the host add to a hit or a death.
+    virtual void monsterDies(Fight&, ServerObject& /*creature*/) {}
+    virtual void objectDies(Fight&, ServerObject& /*object*/) {}
+    virtual void creditKill(Fight&, ServerObject& /*victim*/) {}
+    virtual void scoreKill(Fight&, ServerObject& /*victim*/, ServerObject* /*killer*/, ServerObject* /*assist*/) {}
+    virtual void wearWeapon(Fight&, ServerObject& /*weapon*/, int /*amount*/) {}
+    virtual void hitSound(Fight&, ServerObject& /*target*/, ServerObject* /*weapon*/, int /*type*/) {}
+    virtual void dropBallOnHit(Fight&, ServerObject& /*target*/, int /*amount*/) {}
+    // The sum of a kind of modifier over a unit's equipped items (0 fire,
+    // 1 electricity, 2 poison resistance).
+    virtual float equipmentModifierSum(Fight&, const ServerObject& /*unit*/, int /*kind*/) { return 0; }
+    // Drains the target's Shield lasting spell; false when it has none.
+    virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
+    virtual void tickEnchantments(Fight&, ServerObject&) {}
 
     // Players' class numbers and camper state.
     virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}

@@ -1,0 +1,296 @@
+#include "world_fixture.h"
+
+#include "server/damage.h"
+#include "server/mode_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <random>
+
+namespace qor::server {
+namespace {
+
+using test::testOptions;
+using namespace object_class;
+using namespace object_flag;
+
+qor::things::ThingDb damageThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Barrel", "OBSTACLE", {"HEALTH = 10", "DAMAGE = FlammableDamage"});
+    b.addTypeOfClass("Powder", "OBSTACLE", {"HEALTH = 10", "DAMAGE = BlackPowderDamage"});
+    b.addTypeOfClass("Golem", "MONSTER", {"HEALTH = 100", "DAMAGE = MechGolemDamage"});
+    b.addTypeOfClass("Den", "MONSTERGENERATOR", {"HEALTH = 100", "DAMAGE = MonsterGeneratorDamage"});
+    b.addTypeOfClass("Ghoul", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50"});
+    b.addTypeOfClass("Imp", "MONSTER", {"SUBCLASS = IMMUNE_FIRE", "HEALTH = 50"});
+    b.addTypeOfClass("Zombie", "MONSTER", {"HEALTH = 20"});
+    b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 150"});
+    b.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD"});
+    b.addTypeOfClass("Hammer", "WEAPON", {"SUBCLASS = HAMMER"});
+    return b.parsed();
+}
+
+class RecordingSounds : public WorldSeams {
+public:
+    std::vector<std::uint32_t> sounds;
+    int monsterDeaths = 0;
+    void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
+    void monsterDies(Fight&, ServerObject&) override { ++monsterDeaths; }
+};
+
+class DamageTest : public ::testing::Test {
+protected:
+    qor::things::ThingDb things = damageThings();
+    RecordingSounds seams;
+    Simulation sim{things, testOptions(1, &seams)};
+    World& w() { return *sim.world; }
+    ServerObject& make(std::string_view type, float x = 100, float y = 100) {
+        ServerObject* o = w().createObject(things, type, x, y);
+        EXPECT_NE(o, nullptr) << type;
+        return *o;
+    }
+    ServerObject& player(std::uint8_t slot) {
+        ServerObject& p = make("Hero");
+        p.playerData.make().slot = slot;
+        ++w().playerListRevision;
+        return p;
+    }
+    Fight fight(std::uint32_t frame) {
+        w().frame = frame;
+        return sim.fight(frame);
+    }
+};
+
+TEST_F(DamageTest, HandlersByDamageType) {
+    struct Case {
+        const char* type;
+        int amount, damageType, result, healthLeft;
+    };
+    const Case cases[] = {
+        {"Barrel", 1, damage_type::FLAME, 1, 0},     {"Barrel", 1, damage_type::BLADE, 1, 9},
+        {"Powder", 5, damage_type::BITE, 0, 10},     {"Powder", 1, damage_type::CRUSH, 1, 0},
+        {"Golem", 10, damage_type::ELECTRIC, 1, 80}, {"Golem", 10, damage_type::BLADE, 1, 90},
+        {"Imp", 9, damage_type::EXPLOSION, 1, 46},   {"Imp", 9, damage_type::FLAME, 1, 50},
+        {"Ghoul", 50, damage_type::BLADE, 1, 0},     {"Ghoul", 49, damage_type::BLADE, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Fight f = fight(7);
+        ServerObject& o = make(c.type);
+        EXPECT_EQ(w().damage(f, o, nullptr, 0, c.amount, c.damageType), c.result) << c.type << " " << c.damageType;
+        EXPECT_EQ(o.health, c.healthLeft) << c.type << " " << c.damageType;
+        EXPECT_EQ(o.hasFlag(DEAD), c.healthLeft == 0) << c.type;
+    }
+}
+
+TEST_F(DamageTest, DeadMonsterGoesToMonsterDeathOnce) {
+    Fight f = fight(1);
+    ServerObject& g = make("Ghoul");
+    g.monsterData.make();
+    w().damage(f, g, nullptr, 0, 60, damage_type::BLADE);
+    w().damage(f, g, nullptr, 0, 60, damage_type::BLADE);
+    EXPECT_EQ(seams.monsterDeaths, 1);
+    // A dead Zombie remembers a hit and keeps its health.
+    ServerObject& z = make("Zombie");
+    z.flags |= DEAD;
+    z.health = 5;
+    Fight f2 = fight(44);
+    EXPECT_EQ(w().damage(f2, z, nullptr, 0, 10, damage_type::FLAME), 1);
+    EXPECT_EQ(z.health, 5);
+    EXPECT_EQ(z.lastDamageType, damage_type::FLAME);
+    EXPECT_EQ(z.lastHurtFrame, 44u);
+}
+
+TEST_F(DamageTest, GeneratorWoundStagesAndHitEffect) {
+    ServerObject& den = make("Den");
+    Fight f = fight(29);
+    w().clientMessages.clear();
+    w().damage(f, den, nullptr, 0, 34, damage_type::BLADE);
+    EXPECT_EQ(den.health, 66);
+    EXPECT_EQ(den.damageStage, 0x100);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].bytes[1], 0x1A);
+    // Frame 31 after a hit at 29: no effect; frame 30 would show one.
+    Fight f31 = fight(31);
+    w().damage(f31, den, nullptr, 0, 1, damage_type::BLADE);
+    EXPECT_EQ(w().clientMessages.size(), 1u);
+    den.lastHurtFrame = 29;
+    Fight f30 = fight(30);
+    w().damage(f30, den, nullptr, 0, 32, damage_type::BLADE);
+    EXPECT_EQ(w().clientMessages.size(), 2u);
+    EXPECT_EQ(den.health, 33);
+    EXPECT_EQ(den.damageStage, 0x200);
+}
+
+TEST_F(DamageTest, ProtectionNeverTakesAWholeHit) {
+    ServerObject& g = make("Ghoul");
+    g.enchantments |= 1u << enchant::PROTECT_FROM_FIRE;
+    g.enchantPower[enchant::PROTECT_FROM_FIRE] = 1;
+    // Without the rule the protection is 0; force the cap through the equipment seam.
+    struct Armoured : RecordingSounds {
+        float equipmentModifierSum(Fight&, const ServerObject&, int) override { return 5.0f; }
+    } armoured;
+    w().seams = &armoured;
+    Fight f = fight(3);
+    EXPECT_FLOAT_EQ(w().protection(f, g, enchant::PROTECT_FROM_FIRE, "FireSpellProtection"), 0.5f);
+    w().damage(f, g, nullptr, 0, 1, damage_type::FLAME);
+    EXPECT_EQ(g.health, 49);
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, FriendlyFireAndHammerBlows) {
+    ServerObject& a = player(0);
+    ServerObject& b = player(1);
+    a.team = b.team = 2;
+    ServerObject& sword = make("Sword");
+    ServerObject& hammer = make("Hammer");
+    Fight f = fight(5);
+    EXPECT_EQ(w().damage(f, b, &a, sword.id, 10, damage_type::BLADE), 1);
+    EXPECT_EQ(b.health, 150);
+    // Own fireball: hurts outside quests, not in them.
+    w().flags = 0x100;
+    w().damage(f, a, &a, 0, 10, damage_type::FLAME);
+    EXPECT_EQ(a.health, 140);
+    w().flags = 0x1000;
+    w().damage(f, a, &a, 0, 10, damage_type::FLAME);
+    EXPECT_EQ(a.health, 140);
+    // With friendly fire on, a sword blow on a non-enemy creature is still
+    // dropped where a hammer blow goes through.
+    w().flags = 0x100;
+    w().friendlyFire = 1;
+    w().damage(f, b, &a, sword.id, 10, damage_type::BLADE);
+    EXPECT_EQ(b.health, 150);
+    w().damage(f, b, &a, hammer.id, 10, damage_type::CRUSH);
+    EXPECT_EQ(b.health, 140);
+}
+
+TEST_F(DamageTest, ShieldLeavesTwo) {
+    ServerObject& g = make("Ghoul");
+    g.enchantments |= 1u << enchant::SHIELD;
+    Fight f = fight(9);
+    EXPECT_EQ(w().damage(f, g, nullptr, 0, 80, damage_type::BLADE), 0);
+    EXPECT_EQ(g.health, 2);
+    EXPECT_FALSE(g.enchantments & (1u << enchant::SHIELD));
+    EXPECT_FALSE(g.hasFlag(DEAD));
+}
+
+TEST_F(DamageTest, ArmourCarriesFractions) {
+    ServerObject& p = player(0);
+    p.playerData->armorValue = 0.25f;
+    Fight f = fight(2);
+    w().damage(f, p, nullptr, 0, 10, damage_type::BLADE);
+    EXPECT_EQ(p.health, 143);
+    w().damage(f, p, nullptr, 0, 10, damage_type::BLADE);
+    EXPECT_EQ(p.health, 135);
+    ServerObject& q = player(1);
+    q.playerData->armorValue = 0.25f;
+    w().damage(f, q, nullptr, 0, 10, damage_type::CRUSH);
+    EXPECT_EQ(q.health, 142);
+    // Full armour still lets 1 through.
+    q.playerData->armorValue = 1.0f;
+    q.playerData->damageCarry = 0;
+    w().damage(f, q, nullptr, 0, 1, damage_type::BLADE);
+    EXPECT_EQ(q.health, 141);
+}
+
+TEST_F(DamageTest, NegativeLossTakesNothing) {
+    ServerObject& g = make("Ghoul");
+    g.health = 40;
+    Fight f = fight(1);
+    w().killObject(f, g, -30);
+    EXPECT_EQ(g.health, 40);
+    w().killObject(f, g, INT_MIN);
+    EXPECT_EQ(g.health, 40);
+    w().heal(g, -100);
+    EXPECT_EQ(g.health, 40);
+    w().heal(g, 1000);
+    EXPECT_EQ(g.health, 50);
+}
+
+TEST_F(DamageTest, PoisonTicksAndFades) {
+    ServerObject& g = make("Ghoul");
+    g.health = g.maxHealth = 5000;
+    Fight f0 = fight(1);
+    ASSERT_EQ(w().poison(f0, g, 1, 5), 1);
+    EXPECT_EQ(g.poison, 1);
+    std::vector<std::uint32_t> hurtFrames;
+    for (std::uint32_t fr = 2; fr <= 1001; ++fr) {
+        Fight f = fight(fr);
+        const auto before = g.health;
+        objectFrame(f, g);
+        if (g.health != before)
+            hurtFrames.push_back(fr);
+    }
+    // None in the first 60 frames; then every 128.
+    ASSERT_FALSE(hurtFrames.empty());
+    EXPECT_EQ(hurtFrames.front(), 128u);
+    for (std::size_t i = 1; i < hurtFrames.size(); ++i)
+        EXPECT_EQ(hurtFrames[i] - hurtFrames[i - 1], 128u);
+    EXPECT_EQ(g.poison, 0); // faded after 1000 frames
+
+    // Levels against the cap.
+    ServerObject& h = make("Ghoul");
+    Fight f = fight(2000);
+    h.poison = 3;
+    EXPECT_EQ(w().poison(f, h, 4, 5), 1);
+    EXPECT_EQ(h.poison, 5);
+    h.poison = 7;
+    seams.sounds.clear();
+    EXPECT_EQ(w().poison(f, h, 4, 5), 1);
+    EXPECT_EQ(h.poison, 7);
+    EXPECT_TRUE(seams.sounds.empty());
+}
+
+TEST_F(DamageTest, PoisonedPlayerCarriesTheFlag) {
+    ServerObject& p = player(0);
+    Fight f = fight(10);
+    w().flags = 0x1100;
+    ASSERT_EQ(w().poison(f, p, 2, 5), 1);
+    EXPECT_TRUE(p.playerData->stateFlags & 0x400);
+    w().curePoison(p);
+    EXPECT_FALSE(p.playerData->stateFlags & 0x400);
+    EXPECT_EQ(p.poison, 0);
+}
+
+// Random hits, heals, poison and losses from hostile amounts never leave
+// health above its maximum or wrapped.
+TEST_F(DamageTest, HostileAmountsKeepHealthSound) {
+    std::mt19937 gen(17);
+    std::uniform_int_distribution<int> pick(0, 4);
+    std::uniform_int_distribution<int> amount(INT_MIN, INT_MAX);
+    std::uniform_int_distribution<int> typeOf(0, 17);
+    std::vector<ServerObject*> targets;
+    for (const char* t : {"Ghoul", "Imp", "Golem", "Den", "Barrel", "Zombie"})
+        targets.push_back(&make(t));
+    targets.push_back(&player(0));
+    for (int i = 0; i < 20000; ++i) {
+        ServerObject& o = *targets[static_cast<std::size_t>(i) % targets.size()];
+        Fight f = fight(static_cast<std::uint32_t>(i));
+        const int a = amount(gen);
+        switch (pick(gen)) {
+            case 0:
+                w().damage(f, o, nullptr, 0, a, typeOf(gen));
+                break;
+            case 1:
+                w().heal(o, a);
+                break;
+            case 2:
+                w().poison(f, o, a, a);
+                break;
+            case 3:
+                w().killObject(f, o, a);
+                break;
+            default:
+                objectFrame(f, o);
+                break;
+        }
+        ASSERT_LE(o.health, o.maxHealth) << i;
+        if (o.hasFlag(DEAD) && i % 997 == 0) {
+            o.flags &= ~DEAD;
+            o.health = o.maxHealth;
+        }
+    }
+}
+
+} // namespace
+} // namespace qor::server
