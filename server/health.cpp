@@ -133,10 +133,8 @@ void World::playerDies(Fight& ctx, ServerObject& player) {
     putU16(b, player.id);
     queueMessage(std::move(b), 0, 0);
     pd.assistId = 0;
-    player.enchantments = 0;
-    player.enchantFrames.fill(0);
-    player.enchantPower.fill(0);
-    player.enchantmentsDirty = player.reportMask(player.enchantmentsDirty);
+    player.setEnchantments(0);
+    player.clearEnchantments();
     seams->cancelAbilities(*this, player);
     seams->stopLastingSpells(ctx, player, 0);
     seams->cancelTrade(*this, player);
@@ -155,16 +153,6 @@ void World::setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on) {
         putU16(b, v >> 16);
         queueMessage(std::move(b), 1, 0);
     }
-}
-
-void World::endEnchantment(ServerObject& object, std::uint32_t bit) {
-    if (bit >= 32 || !hasEnchant(object, bit))
-        return;
-    object.enchantments &= ~(1u << bit);
-    object.enchantFrames[bit] = 0;
-    object.enchantPower[bit] = 0;
-    object.resendMask = -1;
-    object.enchantmentsDirty = object.reportMask(object.enchantmentsDirty);
 }
 
 int World::poison(Fight& ctx, ServerObject& target, int amount, int cap) {
@@ -284,7 +272,7 @@ void objectFrame(Fight& ctx, ServerObject& o) {
             }
         }
     }
-    w.seams->tickEnchantments(ctx, o);
+    o.tickEnchantments(ctx);
     if (o.poison != 0 && o.maxHealth != 0 && o.health > 0 &&
         (o.poisonStartFrame == 0 || ctx.frame - o.poisonStartFrame > 60)) {
         bool due = o.poison >= 9;

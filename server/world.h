@@ -410,6 +410,7 @@ public:
     void poisonFade(ServerObject& target, int amount);
     void curePoison(ServerObject& target);
     void reportPoison(ServerObject& creature, bool poisoned);
+    void enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frames, std::uint8_t power);
     void endEnchantment(ServerObject& object, std::uint32_t bit);
     void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);
 

@@ -96,7 +96,7 @@ public:
     virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
     virtual void cancelAbilities(World&, ServerObject&) {}
     virtual void curePoison(World&, ServerObject&);
-    virtual void clearEnchantments(World&, ServerObject&) {}
+    virtual void clearEnchantments(World&, ServerObject&);
 
     // Spells and creatures.
     virtual void endLastingOf(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
@@ -124,7 +124,9 @@ public:
     virtual float equipmentModifierSum(Fight&, const ServerObject& /*unit*/, int /*kind*/) { return 0; }
     // Drains the target's Shield lasting spell; false when it has none.
     virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
-    virtual void tickEnchantments(Fight&, ServerObject&) {}
+    virtual void playSoundNamed(World&, const ServerObject& /*source*/, std::string_view /*name*/) {}
+    virtual void addDeath(Fight&, ServerObject& /*player*/) {}
+    virtual void reportLessons(Fight&, ServerObject& /*player*/) {}
 
     // Players' class numbers and camper state.
     virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}

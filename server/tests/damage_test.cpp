@@ -28,14 +28,23 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 150"});
     b.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD"});
     b.addTypeOfClass("Hammer", "WEAPON", {"SUBCLASS = HAMMER"});
+    b.addTypeOfClass("Dodariz", "MONSTER", {"SUBCLASS = IMMUNE_FEAR", "HEALTH = 10"});
+    auto& invisibility = b.addSpell(39);
+    invisibility.onSound = "InvisOn";
+    invisibility.offSound = "InvisOff";
+    auto& haste = b.addSpell(36);
+    haste.onSound = "HasteOn";
+    haste.offSound = "HasteOff";
     return b.parsed();
 }
 
 class RecordingSounds : public WorldSeams {
 public:
     std::vector<std::uint32_t> sounds;
+    std::vector<std::string> named;
     int monsterDeaths = 0;
     void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
+    void playSoundNamed(World&, const ServerObject&, std::string_view name) override { named.emplace_back(name); }
     void monsterDies(Fight&, ServerObject&) override { ++monsterDeaths; }
 };
 
@@ -290,6 +299,65 @@ TEST_F(DamageTest, HostileAmountsKeepHealthSound) {
             o.health = o.maxHealth;
         }
     }
+}
+
+TEST_F(DamageTest, DeathEnchantmentCountsDownAndKills) {
+    ServerObject& g = make("Ghoul");
+    w().enchant(g, enchant::DEATH, 90, 1);
+    std::vector<std::uint16_t> soundAt;
+    for (std::uint32_t fr = 1; fr <= 90; ++fr) {
+        Fight f = fight(fr);
+        const std::size_t before = seams.sounds.size();
+        const std::uint16_t left = g.enchantFrames[enchant::DEATH];
+        g.tickEnchantments(f);
+        if (seams.sounds.size() > before && seams.sounds[before] == 26)
+            soundAt.push_back(left);
+        if (fr < 90)
+            EXPECT_FALSE(g.hasFlag(DEAD)) << fr;
+    }
+    EXPECT_EQ(soundAt, (std::vector<std::uint16_t>{89, 59, 29}));
+    EXPECT_TRUE(g.hasFlag(DEAD));
+    EXPECT_EQ(g.health, 0);
+    EXPECT_EQ(g.lastDamageType, damage_type::DEATH_MAGIC);
+    EXPECT_FALSE(g.enchantments & (1u << enchant::DEATH));
+}
+
+TEST_F(DamageTest, EnchantmentsPutOnAndTakenOff) {
+    ServerObject& g = make("Ghoul");
+    w().enchant(g, enchant::INVISIBLE, 100, 2);
+    w().enchant(g, enchant::HASTED + 64, 50, 3); // taken modulo 32
+    EXPECT_EQ(seams.named, (std::vector<std::string>{"InvisOn", "InvisOff", "HasteOn"}));
+    EXPECT_EQ(g.enchantments, 1u << enchant::HASTED);
+    // Permanent stays permanent with its old power.
+    w().enchant(g, enchant::SHIELD, 0, 1);
+    w().enchant(g, enchant::SHIELD, 30, 5);
+    EXPECT_EQ(g.enchantFrames[enchant::SHIELD], 0);
+    EXPECT_EQ(g.enchantPower[enchant::SHIELD], 1);
+    // A shorter timed one shortens.
+    w().enchant(g, enchant::HASTED, 10, 3);
+    Fight f = fight(1);
+    g.speed = 4;
+    g.tickEnchantments(f);
+    EXPECT_FLOAT_EQ(g.speed, 5.0f);
+    for (int i = 0; i < 9; ++i)
+        g.tickEnchantments(f);
+    EXPECT_FALSE(g.enchantments & (1u << enchant::HASTED));
+    EXPECT_EQ(seams.named.back(), "HasteOff");
+    // Dead objects take none; taking off still works.
+    g.flags |= DEAD;
+    w().enchant(g, enchant::INVISIBLE, 10, 1);
+    EXPECT_FALSE(g.enchantments & 1u);
+    w().endEnchantment(g, enchant::SHIELD);
+    EXPECT_EQ(g.enchantments, 0u);
+    // Fear-proof creatures fear only in solo games.
+    ServerObject& d = make("Dodariz");
+    w().flags = 0x100;
+    w().enchant(d, enchant::AFRAID, 30, 1);
+    EXPECT_EQ(d.enchantments, 0u);
+    EXPECT_EQ(seams.sounds.back(), 582u);
+    w().flags = 0x800;
+    w().enchant(d, enchant::AFRAID, 30, 1);
+    EXPECT_EQ(d.enchantments, 1u << enchant::AFRAID);
 }
 
 } // namespace
