@@ -410,6 +410,9 @@ public:
     void poisonFade(ServerObject& target, int amount);
     void curePoison(ServerObject& target);
     void reportPoison(ServerObject& creature, bool poisoned);
+    void damageAt(Fight& ctx, int amount, int type, ServerObject* source, ServerObject* excluded, bool skipSource,
+                  float x, float y, float outer, float inner);
+    void blastTargets(Fight& ctx, ServerObject* source, float x, float y, float outer, float inner, float power);
     void enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frames, std::uint8_t power);
     void endEnchantment(ServerObject& object, std::uint32_t bit);
     void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);

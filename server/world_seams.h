@@ -124,6 +124,24 @@ public:
     virtual float equipmentModifierSum(Fight&, const ServerObject& /*unit*/, int /*kind*/) { return 0; }
     // Drains the target's Shield lasting spell; false when it has none.
     virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
+    // Walls: the wall test of a segment (true when clear) and the hits on the
+    // wall cells of a box near a point (whether any cell was taken).
+    virtual bool traceRay(World&, std::uint32_t /*mask*/, float /*x0*/, float /*y0*/, float /*x1*/, float /*y1*/) {
+        return true;
+    }
+    virtual bool damageWallsInArea(Fight&, int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, int /*amount*/,
+                                   float /*px*/, float /*py*/, float /*radius*/, ServerObject* /*source*/) {
+        return false;
+    }
+    // Melee: the weapon's modifiers on the blow's amount and on what it hits,
+    // item wear, and the push of an object away from a point.
+    virtual float missileModifierDamage(Fight&, ServerObject& /*weapon*/, ServerObject& /*attacker*/, float amount) {
+        return amount;
+    }
+    virtual void modifierHitEffects(Fight&, ServerObject& /*target*/, ServerObject& /*attacker*/,
+                                    ServerObject* /*weapon*/) {}
+    virtual void damageItem(Fight&, ServerObject& /*item*/, ServerObject* /*hit*/, int /*type*/, int /*amount*/) {}
+    virtual void pushAway(World&, ServerObject& /*object*/, float /*fromX*/, float /*fromY*/, float /*strength*/) {}
     virtual void playSoundNamed(World&, const ServerObject& /*source*/, std::string_view /*name*/) {}
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}

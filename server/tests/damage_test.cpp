@@ -22,7 +22,7 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("Powder", "OBSTACLE", {"HEALTH = 10", "DAMAGE = BlackPowderDamage"});
     b.addTypeOfClass("Golem", "MONSTER", {"HEALTH = 100", "DAMAGE = MechGolemDamage"});
     b.addTypeOfClass("Den", "MONSTERGENERATOR", {"HEALTH = 100", "DAMAGE = MonsterGeneratorDamage"});
-    b.addTypeOfClass("Ghoul", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50"});
+    b.addTypeOfClass("Ghoul", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Imp", "MONSTER", {"SUBCLASS = IMMUNE_FIRE", "HEALTH = 50"});
     b.addTypeOfClass("Zombie", "MONSTER", {"HEALTH = 20"});
     b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 150"});
@@ -312,8 +312,9 @@ TEST_F(DamageTest, DeathEnchantmentCountsDownAndKills) {
         g.tickEnchantments(f);
         if (seams.sounds.size() > before && seams.sounds[before] == 26)
             soundAt.push_back(left);
-        if (fr < 90)
+        if (fr < 90) {
             EXPECT_FALSE(g.hasFlag(DEAD)) << fr;
+        }
     }
     EXPECT_EQ(soundAt, (std::vector<std::uint16_t>{89, 59, 29}));
     EXPECT_TRUE(g.hasFlag(DEAD));
@@ -358,6 +359,77 @@ TEST_F(DamageTest, EnchantmentsPutOnAndTakenOff) {
     w().flags = 0x800;
     w().enchant(d, enchant::AFRAID, 30, 1);
     EXPECT_EQ(d.enchantments, 1u << enchant::AFRAID);
+}
+
+class AreaSeams : public RecordingSounds {
+public:
+    int wallCalls = 0;
+    std::vector<std::uint32_t> woken;
+    std::uint32_t behindWall = 0;
+    bool traceRay(World& w, std::uint32_t, float, float, float x1, float y1) override {
+        const ServerObject* o = w.objectById(behindWall);
+        return !(o && o->x == x1 && o->y == y1);
+    }
+    bool damageWallsInArea(Fight&, int, int, int, int, int, float, float, float, ServerObject*) override {
+        ++wallCalls;
+        return false;
+    }
+    void queueContact(World&, ServerObject& o) override { woken.push_back(o.id); }
+};
+
+TEST_F(DamageTest, AreaDamageByDistanceWallsAndNesting) {
+    AreaSeams area;
+    w().seams = &area;
+    ServerObject& half = make("Ghoul", 112.5f, 100);
+    ServerObject& edge = make("Ghoul", 100, 125);
+    ServerObject& near = make("Ghoul", 95, 100);
+    ServerObject& hidden = make("Ghoul", 100, 90);
+    ServerObject& far = make("Ghoul", 140, 100);
+    area.behindWall = hidden.id;
+    w().updateGrid();
+    Fight f = fight(3);
+    w().damageAt(f, 10, damage_type::BLADE, nullptr, nullptr, false, 100, 100, 25, 0);
+    EXPECT_EQ(half.health, 45);
+    EXPECT_EQ(edge.health, 50);
+    EXPECT_EQ(near.health, 42);
+    EXPECT_EQ(hidden.health, 50);
+    EXPECT_EQ(far.health, 50);
+    EXPECT_EQ(area.wallCalls, 1);
+    // Inside another grid walk only the walls are hit.
+    w().objectGrid.query(GridBox{0, 0, 1, 1}, ObjectGrid::CellList::Box, [](ServerObject&) { return true; });
+    w().objectGrid.queryDepth = 1;
+    w().damageAt(f, 10, damage_type::BLADE, nullptr, nullptr, false, 100, 100, 25, 0);
+    w().objectGrid.queryDepth = 0;
+    EXPECT_EQ(half.health, 45);
+    EXPECT_EQ(area.wallCalls, 2);
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, BlastPushMassAndDirection) {
+    AreaSeams area;
+    w().seams = &area;
+    ServerObject& light = make("Ghoul", 110, 100);
+    light.mass = 1;
+    ServerObject& weightless = make("Ghoul", 90, 100);
+    weightless.mass = 0;
+    ServerObject& heavy = make("Ghoul", 100, 110);
+    heavy.mass = 4;
+    for (ServerObject* o : {&light, &weightless, &heavy})
+        o->flags &= ~NO_COLLIDE;
+    w().updateGrid();
+    area.woken.clear();
+    Fight f = fight(1);
+    w().blastTargets(f, nullptr, 100, 100, 50, 0, 2);
+    EXPECT_GT(light.pushX, 0);
+    EXPECT_EQ(weightless.pushX, 0);
+    EXPECT_TRUE(std::isfinite(weightless.x));
+    EXPECT_GT(heavy.pushY, 0);
+    EXPECT_LT(heavy.pushY, light.pushX);
+    EXPECT_EQ(area.woken.size(), 2u);
+    light.pushX = 0;
+    w().blastTargets(f, nullptr, 100, 100, 50, 0, -2);
+    EXPECT_LT(light.pushX, 0);
+    w().seams = &seams;
 }
 
 } // namespace
