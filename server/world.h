@@ -39,6 +39,7 @@ namespace qor::server {
 
 class ModeHooks;
 class ScriptHost;
+struct MeleeBlow;
 class HostClient;
 struct PlayerAnimationTable;
 struct NavGrid;
@@ -413,6 +414,10 @@ public:
     void damageAt(Fight& ctx, int amount, int type, ServerObject* source, ServerObject* excluded, bool skipSource,
                   float x, float y, float outer, float inner);
     void blastTargets(Fight& ctx, ServerObject* source, float x, float y, float outer, float inner, float power);
+    bool meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow);
+    bool meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject*& chosen);
+    void meleeStrike(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject& target);
+    void queuePointMessage(std::uint8_t code, float x, float y);
     void enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frames, std::uint8_t power);
     void endEnchantment(ServerObject& object, std::uint32_t bit);
     void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);

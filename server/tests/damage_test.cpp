@@ -1,6 +1,7 @@
 #include "world_fixture.h"
 
 #include "server/damage.h"
+#include "server/melee.h"
 #include "server/mode_hooks.h"
 
 #include <gtest/gtest.h>
@@ -430,6 +431,73 @@ TEST_F(DamageTest, BlastPushMassAndDirection) {
     w().blastTargets(f, nullptr, 100, 100, 50, 0, -2);
     EXPECT_LT(light.pushX, 0);
     w().seams = &seams;
+}
+
+class MeleeSeams : public RecordingSounds {
+public:
+    int wear = 0;
+    void damageItem(Fight&, ServerObject&, ServerObject*, int, int) override { ++wear; }
+};
+
+TEST_F(DamageTest, MeleeChoosesTheMonsterAndRoundsTheAmount) {
+    MeleeSeams melee;
+    w().seams = &melee;
+    ServerObject& hero = player(0);
+    hero.facing = 0; // facing +x
+    ServerObject& sword = make("Sword");
+    ServerObject& barrel = make("Barrel", 108, 100);
+    barrel.shapeKind = 2;
+    barrel.shapeRadius = 3;
+    barrel.flags &= ~NO_COLLIDE;
+    barrel.material = 0x8; // WOOD
+    ServerObject& ghoul = make("Ghoul", 125, 100);
+    ghoul.flags &= ~NO_COLLIDE;
+    w().updateGrid();
+    Fight f = fight(5);
+    MeleeBlow blow;
+    blow.amount = 9.5f;
+    blow.reach = 40;
+    blow.weaponId = sword.id;
+    EXPECT_FALSE(w().meleeHit(f, hero, blow)); // a monster's material is NONE: no wear
+    EXPECT_EQ(ghoul.health, 40);
+    EXPECT_EQ(barrel.health, 10);
+    EXPECT_EQ(melee.wear, 0);
+    blow.amount = 9.4f;
+    w().meleeHit(f, hero, blow);
+    EXPECT_EQ(ghoul.health, 31);
+    // A blow at a point hits everything in reach; a wooden barrel wears the weapon.
+    blow.atPoint = 1;
+    blow.pointX = 115;
+    blow.pointY = 100;
+    blow.reach = 15;
+    EXPECT_TRUE(w().meleeHit(f, hero, blow));
+    EXPECT_EQ(barrel.health, 1);
+    EXPECT_EQ(ghoul.health, 22);
+    EXPECT_EQ(melee.wear, 1);
+    // Into empty air: nothing solid.
+    blow.pointX = 400;
+    EXPECT_FALSE(w().meleeHit(f, hero, blow));
+    EXPECT_EQ(melee.wear, 1);
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, SoloPunchShowsAPoofOnThingsOnly) {
+    w().flags = 0x800;
+    ServerObject& hero = player(0);
+    ServerObject& barrel = make("Barrel", 110, 100);
+    barrel.flags &= ~NO_COLLIDE;
+    w().updateGrid();
+    Fight f = fight(2);
+    MeleeBlow blow;
+    blow.amount = 1;
+    blow.reach = 30;
+    w().clientMessages.clear();
+    w().meleeStrike(f, hero, blow, barrel);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].bytes[0], 0x8B);
+    ServerObject& ghoul = make("Ghoul", 110, 100);
+    w().meleeStrike(f, hero, blow, ghoul);
+    EXPECT_EQ(w().clientMessages.size(), 1u);
 }
 
 } // namespace
