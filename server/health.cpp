@@ -65,7 +65,7 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
                 if (target.playerData)
                     playerDies(ctx, target);
                 else if (target.monsterData)
-                    seams->monsterDies(ctx, target);
+                    monsterDies(ctx, target);
                 else if (!target.hasClass(MONSTER))
                     seams->objectDies(ctx, target);
             }

@@ -418,6 +418,8 @@ public:
     bool meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject*& chosen);
     void meleeStrike(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject& target);
     void queuePointMessage(std::uint8_t code, float x, float y);
+    void monsterDies(Fight& ctx, ServerObject& creature);
+    std::uint32_t rockIndex = 0, boneIndex = 0; // the debris cycles of dying creatures
     void enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frames, std::uint8_t power);
     void endEnchantment(ServerObject& object, std::uint32_t bit);
     void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);

@@ -112,7 +112,6 @@ public:
     virtual void refreshFriendBits(World&, ServerObject&) {}
 
     // Damage and death: what other parts of the host add to a hit or a death.
-    virtual void monsterDies(Fight&, ServerObject& /*creature*/) {}
     virtual void objectDies(Fight&, ServerObject& /*object*/) {}
     virtual void creditKill(Fight&, ServerObject& /*victim*/) {}
     virtual void scoreKill(Fight&, ServerObject& /*victim*/, ServerObject* /*killer*/, ServerObject* /*assist*/) {}
@@ -142,6 +141,18 @@ public:
                                     ServerObject* /*weapon*/) {}
     virtual void damageItem(Fight&, ServerObject& /*item*/, ServerObject* /*hit*/, int /*type*/, int /*amount*/) {}
     virtual void pushAway(World&, ServerObject& /*object*/, float /*fromX*/, float /*fromY*/, float /*strength*/) {}
+    // Creature death: control and ownership, abilities, quest kills, spots,
+    // glyphs and drop sounds.
+    virtual void stopWatching(Fight&, ServerObject& /*player*/) {}
+    virtual void loseCreature(World&, ServerObject& /*creature*/) {}
+    virtual void handOnOwnedObjects(World&, ServerObject& /*creature*/) {}
+    virtual void clearOwner(World&, ServerObject& /*creature*/) {}
+    virtual void resetAbility(World&, ServerObject& /*player*/, int /*ability*/) {}
+    virtual void countQuestKill(World&, ServerObject& /*player*/) {}
+    // A spot with a clear line from (x, y) within the radius; the default is the point itself.
+    virtual void clearPointNear(World&, std::minstd_rand&, float& /*x*/, float& /*y*/, float /*radius*/) {}
+    virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
+    virtual void dropSound(World&, ServerObject& /*item*/, bool /*weapon*/) {}
     virtual void playSoundNamed(World&, const ServerObject& /*source*/, std::string_view /*name*/) {}
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}

@@ -3,6 +3,7 @@
 #include "server/damage.h"
 #include "server/melee.h"
 #include "server/mode_hooks.h"
+#include "server/monster_death.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,10 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 150"});
     b.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD"});
     b.addTypeOfClass("Hammer", "WEAPON", {"SUBCLASS = HAMMER"});
+    for (const char* rock : {"BigRock", "MediumRock", "SmallRock"})
+        b.addTypeOfClass(rock, "OBSTACLE", {"EXTENT = CIRCLE 3"});
+    b.addTypeOfClass("Bomber", "MONSTER", {"SUBCLASS = BOMBER", "HEALTH = 10"});
+    b.addTypeOfClass("Glyph", "TRAP", {});
     b.addTypeOfClass("Dodariz", "MONSTER", {"SUBCLASS = IMMUNE_FEAR", "HEALTH = 10"});
     auto& invisibility = b.addSpell(39);
     invisibility.onSound = "InvisOn";
@@ -46,7 +51,11 @@ public:
     int monsterDeaths = 0;
     void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
     void playSoundNamed(World&, const ServerObject&, std::string_view name) override { named.emplace_back(name); }
-    void monsterDies(Fight&, ServerObject&) override { ++monsterDeaths; }
+    void dropAll(Fight&, ServerObject&) override { ++monsterDeaths; }
+    std::vector<std::uint32_t> sprung;
+    void springGlyph(Fight&, ServerObject& glyph, ServerObject* target) override {
+        sprung = {glyph.id, target ? target->id : 0};
+    }
 };
 
 class DamageTest : public ::testing::Test {
@@ -100,6 +109,9 @@ TEST_F(DamageTest, DeadMonsterGoesToMonsterDeathOnce) {
     w().damage(f, g, nullptr, 0, 60, damage_type::BLADE);
     w().damage(f, g, nullptr, 0, 60, damage_type::BLADE);
     EXPECT_EQ(seams.monsterDeaths, 1);
+    EXPECT_EQ(g.monsterData->top, 1);
+    EXPECT_EQ(g.monsterData->stack[1].kind, ai::ACTION_DYING);
+    EXPECT_EQ(g.monsterData->stack[0].kind, ai::ACTION_DEAD);
     // A dead Zombie remembers a hit and keeps its health.
     ServerObject& z = make("Zombie");
     z.flags |= DEAD;
@@ -498,6 +510,66 @@ TEST_F(DamageTest, SoloPunchShowsAPoofOnThingsOnly) {
     ServerObject& ghoul = make("Ghoul", 110, 100);
     w().meleeStrike(f, hero, blow, ghoul);
     EXPECT_EQ(w().clientMessages.size(), 1u);
+}
+
+TEST_F(DamageTest, GolemRocksContinueTheCycle) {
+    ServerObject& a = make("Ghoul");
+    ServerObject& b = make("Ghoul");
+    Fight f = fight(100);
+    const auto rocksNow = [&] {
+        std::vector<std::string> names;
+        for (std::uint32_t id : w().newObjectIds)
+            if (ServerObject* o = w().objectById(id); o && o->hasClass(OBSTACLE))
+                names.emplace_back(o->typeAtom->name);
+        return names;
+    };
+    w().takeNewObjectIds();
+    runDeathFunction(f, a, "GolemDead");
+    EXPECT_EQ(rocksNow(),
+              (std::vector<std::string>{"BigRock", "MediumRock", "SmallRock", "MediumRock", "SmallRock", "SmallRock"}));
+    w().takeNewObjectIds();
+    runDeathFunction(f, b, "GolemDead");
+    EXPECT_EQ(rocksNow(), (std::vector<std::string>{"MediumRock", "SmallRock", "SmallRock", "SmallRock", "SmallRock",
+                                                    "SmallRock"}));
+    EXPECT_EQ(w().rockIndex, 0u);
+    runDeathFunction(f, b, "golemDead"); // names match exactly
+    EXPECT_EQ(w().rockIndex, 0u);
+}
+
+TEST_F(DamageTest, BomberLaysItsGlyphDown) {
+    ServerObject& bomber = make("Bomber", 300, 200);
+    bomber.monsterData.make();
+    ServerObject& glyph = make("Glyph", 0, 0);
+    glyph.glyphData.make();
+    glyph.holderId = bomber.id;
+    bomber.inventory = {glyph.id, glyph.id};
+    ServerObject& toucher = make("Ghoul");
+    bomber.monsterData->bomberSetter = toucher.id;
+    Fight f = fight(10);
+    w().damage(f, bomber, nullptr, 0, 20, damage_type::BLADE);
+    EXPECT_EQ(seams.monsterDeaths, 0); // a bomber keeps what it carries
+    runDeathFunction(f, bomber, "BomberDead");
+    EXPECT_TRUE(bomber.inventory.empty());
+    EXPECT_EQ(glyph.holderId, 0u);
+    EXPECT_TRUE(glyph.hasFlag(ACTIVE));
+    EXPECT_EQ(glyph.x, 300);
+    EXPECT_EQ(glyph.glyphData->pointY, 200);
+    EXPECT_EQ(seams.sprung, (std::vector<std::uint32_t>{glyph.id, toucher.id}));
+}
+
+TEST_F(DamageTest, QuestDeathLowersTheGeneratorsCount) {
+    w().flags = 0x1000;
+    ServerObject& den = make("Den");
+    den.generatorData.make().liveCount = 2;
+    ServerObject& g = make("Ghoul");
+    g.monsterData.make();
+    g.generatorId = den.id;
+    Fight f = fight(50);
+    w().damage(f, g, nullptr, 0, 100, damage_type::BLADE);
+    EXPECT_EQ(den.generatorData->liveCount, 1);
+    EXPECT_EQ(g.generatorId, 0u);
+    EXPECT_GE(g.decayFrame, 50u + 150u);
+    EXPECT_LE(g.decayFrame, 50u + 240u);
 }
 
 } // namespace
