@@ -418,6 +418,10 @@ public:
     bool meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject*& chosen);
     void meleeStrike(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject& target);
     void queuePointMessage(std::uint8_t code, float x, float y);
+    void queuePointMessageAt(const ServerObject& object, std::uint8_t code);
+    ServerObject* makeGlyphFor(const qor::things::ThingDb& things, ServerObject& bearer,
+                               const std::array<std::uint32_t, 3>& spells, bool allThree);
+    ServerObject* giveBomberGlyph(const qor::things::ThingDb& things, ServerObject& bearer, bool allThree);
     void monsterDies(Fight& ctx, ServerObject& creature);
     std::uint32_t rockIndex = 0, boneIndex = 0; // the debris cycles of dying creatures
     void enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frames, std::uint8_t power);

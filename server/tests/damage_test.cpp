@@ -1,5 +1,6 @@
 #include "world_fixture.h"
 
+#include "server/creature_services.h"
 #include "server/damage.h"
 #include "server/melee.h"
 #include "server/mode_hooks.h"
@@ -570,6 +571,38 @@ TEST_F(DamageTest, QuestDeathLowersTheGeneratorsCount) {
     EXPECT_EQ(g.generatorId, 0u);
     EXPECT_GE(g.decayFrame, 50u + 150u);
     EXPECT_LE(g.decayFrame, 50u + 240u);
+}
+
+TEST_F(DamageTest, CreatureServices) {
+    w().clientMessages.clear();
+    w().queuePointMessage(0x81, -1.5f, 65537.0f);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].bytes, (std::vector<std::uint8_t>{0x81, 0xFF, 0xFF, 0x01, 0x00}));
+    Fight f = fight(4);
+    EXPECT_EQ(modifierId(f, nullptr), -1);
+    EXPECT_EQ(modifierId(f, "NoSuchModifier"), -1);
+
+    ServerObject& z = make("Zombie");
+    z.monsterData.make();
+    w().damage(f, z, nullptr, 0, 100, damage_type::BLADE);
+    raiseZombie(f, z); // dying, not dead yet: nothing
+    EXPECT_TRUE(z.hasFlag(DEAD));
+    aiPopAction(f, z);
+    ASSERT_EQ(z.monsterData->stack[static_cast<std::size_t>(z.monsterData->top)].kind, ai::ACTION_DEAD);
+    raiseZombie(f, z);
+    EXPECT_FALSE(z.hasFlag(DEAD));
+    EXPECT_EQ(z.health, z.maxHealth);
+    EXPECT_EQ(z.monsterData->stack[static_cast<std::size_t>(z.monsterData->top)].kind, ai::ACTION_GET_UP);
+
+    ServerObject& bomber = make("Bomber");
+    bomber.monsterData.make().glyphSpells = {5, 0, 0};
+    ServerObject* glyph = w().giveBomberGlyph(things, bomber, false);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->holderId, bomber.id);
+    EXPECT_EQ(bomber.inventory, (std::vector<std::uint32_t>{glyph->id}));
+    if (glyph->glyphData) {
+        EXPECT_EQ(glyph->glyphData->spellCount, 1);
+    }
 }
 
 } // namespace
