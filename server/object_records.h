@@ -110,6 +110,9 @@ struct GeneratorData {
     std::uint32_t value32 = 0;
     std::uint32_t mode = 2;
     std::uint8_t liveCount = 0; // creatures of this generator alive now
+    std::uint8_t maxActive = 0;
+    std::uint32_t lastSpawnFrame = 0;
+    std::uint8_t activated = 0;
 };
 
 struct RewardData {

@@ -424,6 +424,11 @@ public:
     ServerObject* giveBomberGlyph(const qor::things::ThingDb& things, ServerObject& bearer, bool allThree);
     void monsterDies(Fight& ctx, ServerObject& creature);
     std::uint32_t rockIndex = 0, boneIndex = 0; // the debris cycles of dying creatures
+    std::int32_t generatorLevel = 0;
+    std::uint32_t questStage = 0;
+    float creatureHealthFactor = 1.0f;
+    bool spawnAllowed(float x, float y);
+    void unlinkFromGenerator(ServerObject& creature);
     void enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frames, std::uint8_t power);
     void endEnchantment(ServerObject& object, std::uint32_t bit);
     void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);

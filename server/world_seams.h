@@ -20,6 +20,7 @@ class MapFile;
 namespace qor::server {
 
 class ServerObject;
+struct ScriptHandlerSlot;
 class World;
 class Simulation;
 struct ContactEvent;
@@ -153,6 +154,11 @@ public:
     virtual void clearPointNear(World&, std::minstd_rand&, float& /*x*/, float& /*y*/, float /*radius*/) {}
     virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
     virtual void dropSound(World&, ServerObject& /*item*/, bool /*weapon*/) {}
+    // The no-teleport bit of the floor tile under a point.
+    virtual bool tileBit(World&, float /*x*/, float /*y*/) { return false; }
+    virtual void wearEquipped(Fight&, ServerObject& /*npc*/) {}
+    virtual void runScriptHandler(Fight&, ScriptHandlerSlot& /*slot*/, std::uint32_t /*caller*/,
+                                  std::uint32_t /*self*/) {}
     virtual void playSoundNamed(World&, const ServerObject& /*source*/, std::string_view /*name*/) {}
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}

@@ -2,9 +2,12 @@
 
 #include "server/creature_services.h"
 #include "server/damage.h"
+#include "server/generators.h"
 #include "server/melee.h"
 #include "server/mode_hooks.h"
 #include "server/monster_death.h"
+
+#include "qor/tables/game_data.h"
 
 #include <gtest/gtest.h>
 
@@ -602,6 +605,78 @@ TEST_F(DamageTest, CreatureServices) {
     EXPECT_EQ(bomber.inventory, (std::vector<std::uint32_t>{glyph->id}));
     if (glyph->glyphData) {
         EXPECT_EQ(glyph->glyphData->spellCount, 1);
+    }
+}
+
+class GeneratorTest : public DamageTest {
+protected:
+    qor::things::GameData rules{
+        "SpawnRateHighValue = 40;\nSpawnRateNormalValue = 200;\n"
+        "SpawnRateLowValue = 100;\nGeneratorMaxActiveCreaturesHigh = 3;\n"
+        "MaxOnscreenMonsterCount = 10;\nQuestHardcoreStage = 3;\n"
+        "QuestHardcoreSpawnRateIncrease = 30;\nQuestHardcoreSpawnCap = 0.5;\n"};
+    ServerObject& den() {
+        w().gameData = &rules;
+        ServerObject& g = make("Den", 500, 500);
+        GeneratorData& d = g.generatorData.make();
+        d.listA = {0, 0, 0};
+        d.listB = {0, 0, 0};
+        d.mode = 1;
+        auto templ = std::make_shared<ServerObject>(*w().createObject(things, "Ghoul", 0, 0));
+        d.templates[0].push_back(GeneratorTemplate{templ, {}});
+        ServerObject& hero = player(0);
+        hero.x = 550;
+        hero.y = 500;
+        return g;
+    }
+};
+
+TEST_F(GeneratorTest, SpawnsOnBitThreeFramesAfterItsPeriod) {
+    ServerObject& g = den();
+    std::vector<std::uint32_t> spawnFrames;
+    for (std::uint32_t fr = 1; fr <= 120; ++fr) {
+        Fight f = fight(fr);
+        const auto before = g.generatorData->liveCount;
+        generatorUpdate(f, g);
+        if (g.generatorData->liveCount != before)
+            spawnFrames.push_back(fr);
+    }
+    EXPECT_EQ(g.generatorData->maxActive, 3);
+    EXPECT_EQ(spawnFrames, (std::vector<std::uint32_t>{41, 88}));
+    for (std::uint32_t fr : spawnFrames)
+        EXPECT_TRUE(fr & 8u) << fr;
+    // A spawned creature counts for its generator; its quest death lowers the count.
+    ServerObject* spawned = nullptr;
+    for (auto& [id, o] : w().objects)
+        if (o.generatorId == g.id)
+            spawned = &o;
+    ASSERT_NE(spawned, nullptr);
+    w().unlinkFromGenerator(*spawned);
+    EXPECT_EQ(g.generatorData->liveCount, spawnFrames.size() - 1);
+}
+
+TEST_F(GeneratorTest, HardQuestsShortenThePeriod) {
+    struct Case {
+        std::uint8_t rate;
+        std::uint32_t firstSpawn;
+    };
+    // Normal 200 becomes 110 at stage S + 2; low 100 becomes 10, under the
+    // cap of half, so 50.
+    for (const Case c : {Case{1, 111}, Case{2, 56}}) {
+        ServerObject& g = den();
+        g.generatorData->listA = {c.rate, c.rate, c.rate};
+        w().flags = 0x1000;
+        w().questStage = 5;
+        std::uint32_t first = 0;
+        for (std::uint32_t fr = 1; fr <= 300 && !first; ++fr) {
+            Fight f = fight(fr);
+            generatorUpdate(f, g);
+            if (g.generatorData->liveCount)
+                first = fr;
+        }
+        EXPECT_EQ(first, c.firstSpawn) << int(c.rate);
+        g.flags |= DEAD;
+        w().flags = 0x2100;
     }
 }
 
