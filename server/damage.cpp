@@ -1,6 +1,7 @@
 #include "server/damage.h"
 
 #include "server/mode_hooks.h"
+#include "server/summons.h"
 #include "server/world.h"
 
 #include "qor/core/float_to_int.h"
@@ -69,6 +70,14 @@ int doubled(int amount) {
 }
 
 } // namespace
+
+int fieldGuideIndex(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    for (int i = 1; i <= 40; ++i)
+        if (auto summon = summonTypeName(i); summon && *summon == name)
+            return i;
+    return 0;
+}
 
 int scaledAmount(double amount, double factor) {
     return floatToInt32(static_cast<double>(static_cast<float>(amount * factor)));
@@ -354,6 +363,14 @@ int World::applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, S
     seams->dropBallOnHit(ctx, target, amount);
     if (target.playerData && amount >= 20 && target.playerData->action != 1 && target.playerData->action != 15)
         setPlayerAction(target, 30, ctx.frame);
+
+    // Field guides: a player who has learnt the creature hits harder.
+    if ((flags & (world_flag::Quest | world_flag::Solo)) && source && source->hasClass(PLAYER) && source->playerData &&
+        target.hasClass(MONSTER) && target.typeAtom) {
+        const int guide = fieldGuideIndex(target.typeAtom->name);
+        if (guide > 0 && source->playerData->guideEntries[static_cast<std::size_t>(guide)])
+            amount = floatToInt32(static_cast<double>(amount) * gameNumber("FieldGuideDamageBonus") + 0.5);
+    }
 
     // First strike of the monster behind the hit.
     if (source) {

@@ -5,6 +5,7 @@
 // the world).
 
 #include <cstdint>
+#include <string_view>
 
 namespace qor::server {
 
@@ -70,6 +71,10 @@ int carryFraction(ServerObject& target, float x);
 // A product that scales a hit: double precision, rounded to float, then
 // truncated with the x86 answer (INT_MIN) for what does not fit.
 int scaledAmount(double amount, double factor);
+
+// The field-guide creature index (1 to 40) of a type name cut at its first
+// NUL; 0 when none.
+int fieldGuideIndex(std::string_view name);
 
 // The per-object step of every frame: the poison timer and its fading, the
 // object's enchantments, and poison damage.

@@ -393,10 +393,8 @@ public:
     std::uint8_t noDeath = 0;          // players never lose their last point
     float questDamageFactor = 1.0f;
     float playerDamageFactor = 0.0f;
-    int damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount,
-               int type);
-    int applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
-                    int type);
+    int damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount, int type);
+    int applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);
     int playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
                      int type);
     float protection(Fight& ctx, ServerObject& target, int enchantment, const char* ruleName);

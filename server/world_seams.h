@@ -65,7 +65,7 @@ public:
     virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}
     virtual void doorFrame(Fight&, ServerObject&) {}
     virtual void aiUpdate(Fight&, ServerObject&) {}
-    virtual void runUpdateHandler(Fight&, ServerObject&) {}
+    virtual void runUpdateHandler(Fight&, ServerObject&);
     virtual void verticalStep(Fight&, ServerObject&) {}
     virtual void settleOrRequest(World&, ServerObject&) {}
     virtual void projectileFrame(Fight&) {}
@@ -113,7 +113,7 @@ public:
     virtual void refreshFriendBits(World&, ServerObject&) {}
 
     // Damage and death: what other parts of the host add to a hit or a death.
-    virtual void objectDies(Fight&, ServerObject& /*object*/) {}
+    virtual void objectDies(Fight&, ServerObject& object);
     virtual void creditKill(Fight&, ServerObject& /*victim*/) {}
     virtual void scoreKill(Fight&, ServerObject& /*victim*/, ServerObject* /*killer*/, ServerObject* /*assist*/) {}
     virtual void wearWeapon(Fight&, ServerObject& /*weapon*/, int /*amount*/) {}
@@ -129,8 +129,8 @@ public:
     virtual bool traceRay(World&, std::uint32_t /*mask*/, float /*x0*/, float /*y0*/, float /*x1*/, float /*y1*/) {
         return true;
     }
-    virtual bool damageWallsInArea(Fight&, int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, int /*amount*/,
-                                   float /*px*/, float /*py*/, float /*radius*/, ServerObject* /*source*/) {
+    virtual bool damageWallsInArea(Fight&, int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, int /*amount*/, float /*px*/,
+                                   float /*py*/, float /*radius*/, ServerObject* /*source*/) {
         return false;
     }
     // Melee: the weapon's modifiers on the blow's amount and on what it hits,

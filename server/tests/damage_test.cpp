@@ -6,6 +6,7 @@
 #include "server/melee.h"
 #include "server/mode_hooks.h"
 #include "server/monster_death.h"
+#include "server/summons.h"
 
 #include "qor/tables/game_data.h"
 
@@ -678,6 +679,13 @@ TEST_F(GeneratorTest, HardQuestsShortenThePeriod) {
         g.flags |= DEAD;
         w().flags = 0x2100;
     }
+}
+
+TEST_F(DamageTest, FieldGuideIndexAndBonus) {
+    EXPECT_EQ(fieldGuideIndex("NoCreature"), 0);
+    const auto first = summonTypeName(1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(fieldGuideIndex(std::string(*first) + std::string(1, '\0') + "tail"), 1);
 }
 
 } // namespace
