@@ -1,10 +1,12 @@
 #include "server/damage.h"
 
+#include "server/directions.h"
 #include "server/mode_hooks.h"
 #include "server/summons.h"
 #include "server/world.h"
 
 #include "qor/core/float_to_int.h"
+#include "qor/core/random.h"
 
 #include <cmath>
 #include <limits>
@@ -24,6 +26,7 @@ constexpr std::uint32_t soundShieldRepelled = 131;
 constexpr std::uint32_t soundDrainHealth = 163;
 constexpr std::uint32_t soundGeneratorHurt = 1001;
 constexpr std::uint16_t materialMetal = 0x10;
+constexpr std::uint32_t magicMissile = 1u << 1; // missile subclass MAGIC
 
 bool isFireGroup(int type) {
     return type == damage_type::FLAME || type == damage_type::EXPLOSION || type == damage_type::LAVA;
@@ -417,6 +420,104 @@ void World::drainShield(Fight& ctx, ServerObject& target, int amount) {
         endEnchantment(target, enchant::SHIELD);
 }
 
+bool World::blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, ServerObject& hitter, int amount,
+                    int type) {
+    const auto named = [&](const char* n) { return atomIs(hitter.typeAtom, n); };
+    if (named("LargeFist") || named("MediumFist") || named("Meteor") || named("SmallFist") ||
+        (weapon && (named("SmallToxicCloud") || named("ToxicCloud"))))
+        return false;
+    const ServerObject* holder = hitter.holderId ? objectById(hitter.holderId) : nullptr;
+    const ServerObject& ref = holder ? *holder : hitter;
+    if (!(sideOfFacing(static_cast<std::uint8_t>(target.facing), target.x, target.y, ref.x, ref.y) & 1))
+        return false;
+    PlayerData* pd = target.playerData.get();
+    MonsterData* md = target.monsterData.get();
+    const std::uint32_t weaponKinds = pd ? pd->weaponClasses : (md ? md->weaponClasses : 0);
+    const std::uint32_t armourKinds = pd ? pd->armourClasses : (md ? md->armourClasses : 0);
+    bool shieldUp = false, swordParry = false, staffParry = false;
+    if (pd) {
+        const std::uint8_t a = pd->action;
+        shieldUp = a == 16;
+        swordParry = a == 18 || a == 19 || a == 20 || a == 13;
+        staffParry = a == 13 || a == 21;
+    } else if (md) {
+        const std::int32_t top = md->stack[static_cast<std::size_t>(md->top)].kind;
+        shieldUp = top == ai::ACTION_BLOCK_ATTACK;
+        swordParry = staffParry = top == ai::ACTION_IDLE || top == ai::ACTION_WAIT || top == ai::ACTION_GUARD ||
+                                  top == ai::ACTION_FACE_LOCATION || top == ai::ACTION_FACE_OBJECT ||
+                                  top == ai::ACTION_WEAPON_BLOCK || top == ai::ACTION_FACE_ANGLE;
+    }
+    const bool missile = hitter.hasClass(MISSILE);
+    const auto turnBack = [&] {
+        deflectMissile(hitter, target);
+        if (!(hitter.subclasses & magicMissile))
+            hitter.ownerId = target.id;
+    };
+    std::uint32_t blockingSubclass = 0;
+    bool asWeapon = true;
+    if (shieldUp && (armourKinds & (0x1000000u | 0x2000000u)) && !isElectricGroup(type)) {
+        playAt(*this, target, 878);
+        if (missile && !(hitter.subclasses & 0x70u))
+            turnBack();
+        blockingSubclass = 0x2; // SHIELD
+        asWeapon = false;
+    } else if (swordParry && (weaponKinds & 0x400u) &&
+               (missile || type == damage_type::BLADE || type == damage_type::IMPACT)) {
+        if (missile)
+            turnBack();
+        playAt(*this, target, 890);
+        if (pd)
+            setPlayerAction(target, static_cast<std::uint8_t>(qor::uniformInt(ctx.rng, 18, 20)), ctx.frame);
+        else
+            pushWeaponBlock(ctx, target);
+        blockingSubclass = weapon_subclass::GREAT_SWORD;
+    } else if (staffParry && (weaponKinds & 0x7FF8000u) && !missile &&
+               (type == damage_type::BLADE || type == damage_type::IMPACT)) {
+        playAt(*this, target, 894);
+        if (pd)
+            setPlayerAction(target, 21, ctx.frame);
+        else
+            pushWeaponBlock(ctx, target);
+        blockingSubclass = 0x7FF8000u; // STAFF to STAFF_OBLIVION_ORB
+    } else {
+        return false;
+    }
+    (void)asWeapon;
+    for (std::uint32_t id : std::vector<std::uint32_t>(target.inventory)) {
+        ServerObject* item = objectById(id);
+        if (!item || !item->hasFlag(EQUIPPED) || !(item->subclasses & blockingSubclass))
+            continue;
+        if (!ctx.things)
+            return true;
+        seams->damageItem(ctx, *item, &hitter, type, scaledAmount(amount, gameNumber("ItemDamageFromBlockPercentage")));
+        if (pd)
+            setPlayerAction(target, 13, ctx.frame);
+        else
+            aiPopAction(ctx, target);
+        break;
+    }
+    return true;
+}
+
+void deflectMissile(ServerObject& missile, const ServerObject& deflector) {
+    missile.facing = static_cast<std::uint16_t>((missile.facing + 128) & 0xFF);
+    missile.resendMask = -1;
+    missile.newX = missile.prevX;
+    missile.newY = missile.prevY;
+    const double dx = static_cast<double>(missile.x) - deflector.x, dy = static_cast<double>(missile.y) - deflector.y;
+    const float len = static_cast<float>(std::sqrt(dx * dx + dy * dy));
+    const double nx = dx / (static_cast<double>(len) + 0.1), ny = dy / (static_cast<double>(len) + 0.1);
+    const double along = missile.vx * nx + missile.vy * ny;
+    missile.vx = static_cast<float>(missile.vx - 2.0 * along * nx);
+    missile.vy = static_cast<float>(missile.vy - 2.0 * along * ny);
+}
+
+void pushWeaponBlock(Fight& ctx, ServerObject& npc) {
+    const MonsterData* m = npc.monsterData.get();
+    if (m && m->stack[static_cast<std::size_t>(m->top)].kind != ai::ACTION_WEAPON_BLOCK)
+        aiPushAction(ctx, npc, ai::ACTION_WEAPON_BLOCK);
+}
+
 int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
                         int type) {
     if (target.hasFlag(DEAD | NO_UPDATE))
@@ -444,6 +545,18 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
     std::uint8_t& hitKind = pd ? pd->hitKind : md->hitKind;
     std::uint16_t& hitDetail = pd ? pd->hitDetail : md->hitDetail;
     const float armour = pd ? pd->armorValue : md->armorValue;
+    ServerObject* hitter = weapon ? weapon : source;
+
+    // The hitter is recorded.
+    if (source && weapon && weapon != source) {
+        hitKind = 1;
+        hitDetail = weapon->typeId;
+    } else if (source && !weapon && (type == damage_type::CRUSH || type == damage_type::CLAW)) {
+        hitKind = 1;
+        hitDetail = source->typeId;
+    }
+    if (source && type != damage_type::MANA_BOMB && hitter && blocked(ctx, target, weapon, *hitter, amount, type))
+        return 0;
 
     // Armour by damage type; what it stops wears it (the items' wear is the
     // item rules' to do).

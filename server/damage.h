@@ -72,6 +72,11 @@ int carryFraction(ServerObject& target, float x);
 // truncated with the x86 answer (INT_MIN) for what does not fit.
 int scaledAmount(double amount, double factor);
 
+// Turns a missile back off an object.
+void deflectMissile(ServerObject& missile, const ServerObject& deflector);
+// Pushes WEAPON_BLOCK on an NPC unless it is already on top.
+void pushWeaponBlock(Fight& ctx, ServerObject& npc);
+
 // The field-guide creature index (1 to 40) of a type name cut at its first
 // NUL; 0 when none.
 int fieldGuideIndex(std::string_view name);

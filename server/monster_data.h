@@ -179,7 +179,8 @@ struct MonsterData {
     std::uint8_t electricMark = 0;
     float damageCarry = 0;
     float armorValue = 0;
-    std::uint32_t bomberSetter = 0; // the creature whose touch set a bomber off
+    std::uint32_t armourClasses = 0; // an NPC's worn armour kinds
+    std::uint32_t bomberSetter = 0;  // the creature whose touch set a bomber off
     std::array<std::array<std::uint8_t, 3>, 6> colours{};
     std::optional<std::string> soundSetName;
     std::array<std::array<float, 2>, 32> localPath{};

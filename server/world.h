@@ -397,6 +397,8 @@ public:
     int applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);
     int playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
                      int type);
+    // Whether a player or NPC blocks or parries a hit (and wears what blocked it).
+    bool blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, ServerObject& hitter, int amount, int type);
     float protection(Fight& ctx, ServerObject& target, int enchantment, const char* ruleName);
     void shieldAbsorb(Fight& ctx, ServerObject& target, int& amount, int type, ServerObject* hitter);
     void drainShield(Fight& ctx, ServerObject& target, int amount);

@@ -681,6 +681,32 @@ TEST_F(GeneratorTest, HardQuestsShortenThePeriod) {
     }
 }
 
+TEST_F(DamageTest, ShieldBlocksFromTheFront) {
+    ServerObject& target = player(0);
+    target.facing = 0; // facing +x
+    target.playerData->action = 16;
+    target.playerData->armourClasses = 0x2000000; // SteelShield
+    ServerObject& foe = player(1);
+    foe.x = 130;
+    foe.y = 100;
+    foe.team = 1;
+    target.team = 2;
+    ServerObject& sword = make("Sword");
+    sword.holderId = foe.id;
+    Fight f = fight(3);
+    EXPECT_EQ(w().damage(f, target, &foe, sword.id, 10, damage_type::BLADE), 0);
+    EXPECT_EQ(target.health, 150);
+    EXPECT_EQ(w().damage(f, target, &foe, 0, 10, damage_type::ELECTRIC), 1);
+    EXPECT_EQ(target.health, 140);
+    EXPECT_EQ(w().damage(f, target, &foe, 0, 10, damage_type::MANA_BOMB), 1);
+    EXPECT_EQ(target.health, 130);
+    // From behind the shield does nothing.
+    foe.x = 70;
+    sword.holderId = foe.id;
+    EXPECT_EQ(w().damage(f, target, &foe, sword.id, 10, damage_type::BLADE), 1);
+    EXPECT_EQ(target.health, 120);
+}
+
 TEST_F(DamageTest, FieldGuideIndexAndBonus) {
     EXPECT_EQ(fieldGuideIndex("NoCreature"), 0);
     const auto first = summonTypeName(1);
