@@ -117,6 +117,14 @@ void BM_GeneratorField32Players(benchmark::State& state) {
             g->generatorData->liveCount = 0;
             generatorUpdate(f, *g);
         }
+        // The spawned creatures leave again so that every frame spawns into the same field.
+        state.PauseTiming();
+        for (std::uint32_t id : w.takeNewObjectIds())
+            if (ServerObject* o = w.objectById(id))
+                w.deleteObject(*o);
+        w.removeDeletedObjects(nullptr);
+        w.removeDeletedObjects(nullptr);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 32);
 }

@@ -122,7 +122,9 @@ bool findSpawnPoint(Fight& ctx, ServerObject& g, float* x, float* y, ServerObjec
 
 bool World::spawnAllowed(float x, float y) {
     const int limit = floatToInt32(gameNumber("MaxOnscreenMonsterCount"));
-    for (auto& [id, p] : objects) {
+    const auto players = playerObjects();
+    for (ServerObject* pp : *players) {
+        ServerObject& p = *pp;
         if (!p.playerData || !p.hasClass(PLAYER))
             continue;
         const PlayerData& pd = *p.playerData;
@@ -193,7 +195,9 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
     float sx = 0, sy = 0;
     bool found = false;
     std::vector<ServerObject*> candidates;
-    for (auto& [id, p] : w.objects) {
+    const auto players = w.playerObjects();
+    for (ServerObject* pp : *players) {
+        ServerObject& p = *pp;
         if (!p.hasClass(PLAYER) || !p.playerData || p.hasFlag(DEAD | DESTROYED) || (p.playerData->stateFlags & 1))
             continue;
         const float dist = edgeDistance(p, g.x, g.y);
