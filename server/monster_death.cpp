@@ -237,10 +237,10 @@ void World::monsterDies(Fight& ctx, ServerObject& creature) {
         creature.decayFrame = ctx.frame + 30u * static_cast<std::uint32_t>(qor::uniformInt(ctx.rng, 10, 20));
     else if (flags & world_flag::Quest)
         creature.decayFrame = ctx.frame + 30u * static_cast<std::uint32_t>(qor::uniformInt(ctx.rng, 5, 8));
-    seams->loseCreature(*this, creature);
+    loseCreature(creature);
     creature.subclasses &= ~migrateSubclass;
-    seams->handOnOwnedObjects(*this, creature);
-    seams->clearOwner(*this, creature);
+    handOnOwnedObjects(creature);
+    clearOwner(creature);
     if (!(creature.subclasses & bomberSubclass) && ctx.things)
         seams->dropAll(ctx, creature);
     if (!(flags & world_flag::Solo) && m->hitKind == 2 && m->hitDetail == damage_type::CRUSH) {

@@ -124,11 +124,8 @@ public:
     virtual float equipmentModifierSum(Fight&, const ServerObject& /*unit*/, int /*kind*/) { return 0; }
     // Drains the target's Shield lasting spell; false when it has none.
     virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
-    // Walls: the wall test of a segment (true when clear) and the hits on the
-    // wall cells of a box near a point (whether any cell was taken).
-    virtual bool traceRay(World&, std::uint32_t /*mask*/, float /*x0*/, float /*y0*/, float /*x1*/, float /*y1*/) {
-        return true;
-    }
+    // Walls: the hits on the wall cells of a box near a point (whether any
+    // cell was taken).
     virtual bool damageWallsInArea(Fight&, int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, int /*amount*/, float /*px*/,
                                    float /*py*/, float /*radius*/, ServerObject* /*source*/) {
         return false;
@@ -142,12 +139,9 @@ public:
                                     ServerObject* /*weapon*/) {}
     virtual void damageItem(Fight&, ServerObject& /*item*/, ServerObject* /*hit*/, int /*type*/, int /*amount*/) {}
     virtual void pushAway(World&, ServerObject& /*object*/, float /*fromX*/, float /*fromY*/, float /*strength*/) {}
-    // Creature death: control and ownership, abilities, quest kills, spots,
+    // Creature death: abilities, quest kills, spots,
     // glyphs and drop sounds.
     virtual void stopWatching(Fight&, ServerObject& /*player*/) {}
-    virtual void loseCreature(World&, ServerObject& /*creature*/) {}
-    virtual void handOnOwnedObjects(World&, ServerObject& /*creature*/) {}
-    virtual void clearOwner(World&, ServerObject& /*creature*/) {}
     virtual void resetAbility(World&, ServerObject& /*player*/, int /*ability*/) {}
     virtual void countQuestKill(World&, ServerObject& /*player*/) {}
     // A spot with a clear line from (x, y) within the radius; the default is the point itself.
