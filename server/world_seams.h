@@ -26,6 +26,10 @@ class Simulation;
 struct ContactEvent;
 struct PlayerAnimationTable;
 
+struct WallHit {
+    std::int32_t cellX = -1, cellY = -1;
+};
+
 class WorldSeams {
 public:
     virtual ~WorldSeams() = default;
@@ -126,10 +130,18 @@ public:
     virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
     // Walls: the hits on the wall cells of a box near a point (whether any
     // cell was taken).
-    virtual bool damageWallsInArea(Fight&, int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, int /*amount*/, float /*px*/,
-                                   float /*py*/, float /*radius*/, ServerObject* /*source*/) {
-        return false;
+    // The default runs the breakable-wall rules (walls.cpp).
+    virtual bool damageWallsInArea(Fight& ctx, int x0, int y0, int x1, int y1, int amount, float px, float py,
+                                   float radius, ServerObject* source);
+    // The wall test with the first wall cell met (-1 when none).
+    virtual bool traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {
+        hit = WallHit{};
+        return traceRay(world, mask, x0, y0, x1, y1);
     }
+    virtual void removeMagicWall(World&, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
+    virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
+    virtual void playSoundAt(World&, std::string_view /*name*/, float /*x*/, float /*y*/) {}
     // Melee: the weapon's modifiers on the blow's amount and on what it hits,
     // item wear, and the push of an object away from a point.
     virtual float missileModifierDamage(Fight&, ServerObject& /*weapon*/, ServerObject& /*attacker*/, float amount) {

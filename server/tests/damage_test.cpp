@@ -7,6 +7,7 @@
 #include "server/mode_hooks.h"
 #include "server/monster_death.h"
 #include "server/summons.h"
+#include "server/walls.h"
 
 #include "qor/tables/game_data.h"
 
@@ -705,6 +706,37 @@ TEST_F(DamageTest, ShieldBlocksFromTheFront) {
     sword.holderId = foe.id;
     EXPECT_EQ(w().damage(f, target, &foe, sword.id, 10, damage_type::BLADE), 1);
     EXPECT_EQ(target.health, 120);
+}
+
+TEST_F(DamageTest, BreakableWallsWearAndBreak) {
+    auto [cell, made] = w().makeWallCell(10, 12);
+    ASSERT_NE(cell, nullptr);
+    cell->breakable = 1;
+    cell->health = 10;
+    cell->listIndex = 3;
+    Walls walls{w(), things, sim.rng, 5};
+    // Hits of 0 or less (INT_MIN from an out-of-range product) do nothing.
+    for (int bad : {0, -5, INT_MIN}) {
+        walls.damageWall(10, 12, bad, nullptr);
+        EXPECT_EQ(cell->health, 10);
+        EXPECT_EQ(cell->broken, 0);
+    }
+    walls.damageWall(10, 12, 9, nullptr);
+    EXPECT_EQ(cell->health, 1);
+    EXPECT_EQ(cell->broken, 0);
+    w().clientMessages.clear();
+    walls.damageWall(10, 12, 1, nullptr);
+    EXPECT_EQ(cell->broken, 1);
+    ASSERT_FALSE(w().clientMessages.empty());
+    EXPECT_EQ(w().clientMessages.back().bytes, (std::vector<std::uint8_t>{0x3A, 3, 0}));
+    EXPECT_FALSE(walls.breakWall(10, 12)); // already broken
+    // Area damage offers the hit to the walls in reach.
+    auto [second, made2] = w().makeWallCell(20, 20);
+    second->breakable = 1;
+    second->health = 10;
+    Fight f = fight(6);
+    w().damageAt(f, 10, damage_type::EXPLOSION, nullptr, nullptr, false, 20 * 23 + 11.5f, 20 * 23 + 30.0f, 40, 0);
+    EXPECT_EQ(second->broken, 1);
 }
 
 TEST_F(DamageTest, FieldGuideIndexAndBonus) {
