@@ -171,6 +171,16 @@ struct MonsterData {
     std::int32_t soundLoudness = 0;
     std::int32_t wantedDirection = -1;
     std::uint32_t weaponClasses = 0;
+    // What hurt it last (0 nothing, 1 a type: detail the type id, 2 a damage
+    // type), its first strike, the NPC electric mark and the armour carry.
+    std::uint8_t hitKind = 0;
+    std::uint16_t hitDetail = 0;
+    std::uint32_t firstStrikeFrame = 0;
+    std::uint8_t electricMark = 0;
+    float damageCarry = 0;
+    float armorValue = 0;
+    std::uint32_t armourClasses = 0; // an NPC's worn armour kinds
+    std::uint32_t bomberSetter = 0;  // the creature whose touch set a bomber off
     std::array<std::array<std::uint8_t, 3>, 6> colours{};
     std::optional<std::string> soundSetName;
     std::array<std::array<float, 2>, 32> localPath{};

@@ -36,6 +36,7 @@ struct GlyphData {
     std::array<std::uint32_t, 5> spells{};
     std::uint8_t spellCount = 0;
     std::array<std::uint32_t, 2> target{};
+    float pointX = 0, pointY = 0;
 };
 
 struct TriggerData {
@@ -108,6 +109,10 @@ struct GeneratorData {
     std::uint16_t value16 = 0;
     std::uint32_t value32 = 0;
     std::uint32_t mode = 2;
+    std::uint8_t liveCount = 0; // creatures of this generator alive now
+    std::uint8_t maxActive = 0;
+    std::uint32_t lastSpawnFrame = 0;
+    std::uint8_t activated = 0;
 };
 
 struct RewardData {

@@ -123,6 +123,14 @@ struct PlayerData {
     std::uint32_t spellQueueWord = 0;
     std::uint8_t spellQueueCount = 0, spellQueueByte = 0;
     std::vector<PlayerInput> inputs;
+    // Damage: state flags (0x1 out of play, 0x400 poisoned; 0x423 reported),
+    // what hurt it last, the armour carry, the assist and the death count.
+    std::uint32_t stateFlags = 0;
+    std::uint8_t hitKind = 0;
+    std::uint16_t hitDetail = 0;
+    float damageCarry = 0;
+    std::uint32_t assistId = 0, assistFrame = 0;
+    std::uint32_t deaths = 0;
 };
 
 } // namespace qor::server

@@ -120,10 +120,23 @@ enum : std::uint32_t {
 namespace enchant {
 enum : std::uint32_t {
     INVISIBLE = 0,
+    CONFUSED = 3,
     SLOWED = 4,
+    ETHEREAL = 7,
+    HASTED = 9,
+    AFRAID = 11,
+    VAMPIRISM = 13,
+    DEATH = 16,
+    PROTECT_FROM_FIRE = 17,
+    PROTECT_FROM_POISON = 18,
+    PROTECT_FROM_ELECTRICITY = 20,
     INFRAVISION = 21,
+    SHOCK = 22,
     INVULNERABLE = 23,
+    SHIELD = 26,
     CHARMING = 28,
+    ANTI_MAGIC = 29,
+    CROWN = 30,
 };
 }
 
@@ -201,6 +214,7 @@ public:
     std::uint8_t lastDamageType = 0;
     std::uint32_t lastHurtFrame = 0;
     float lastHitX = 0, lastHitY = 0;
+    std::uint16_t damageStage = 0; // a generator's wound bits 0x100, 0x200
 
     // Enchantments, modifiers and reports.
     std::uint32_t enchantments = 0;
@@ -333,6 +347,11 @@ public:
     void setColour(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept;
     void setStatusBits(std::uint32_t bits) noexcept;
     void clearStatusBits(std::uint32_t bits) noexcept;
+    // Enchantments (enchantments.cpp): every one off without sounds; the bits
+    // replaced whole; one frame of each.
+    void clearEnchantments() noexcept;
+    void setEnchantments(std::uint32_t bits) noexcept;
+    void tickEnchantments(Fight& ctx);
     // A player's mana; 1000 for a creature without a player record; else 0.
     int mana() const noexcept;
     void addMana(int amount) noexcept;

@@ -39,6 +39,7 @@ namespace qor::server {
 
 class ModeHooks;
 class ScriptHost;
+struct MeleeBlow;
 class HostClient;
 struct PlayerAnimationTable;
 struct NavGrid;
@@ -385,6 +386,52 @@ public:
     void releaseCreature(ServerObject& player, ServerObject& creature);
     void takeCreature(ServerObject& player, ServerObject& creature);
     void reportMonitoredCreature(ServerObject& player, ServerObject& creature);
+
+    // Damage, health and poison (damage.cpp, health.cpp).
+    std::uint8_t friendlyFire = 0;
+    std::uint8_t playerProtection = 0; // players take no harm
+    std::uint8_t noDeath = 0;          // players never lose their last point
+    float questDamageFactor = 1.0f;
+    float playerDamageFactor = 0.0f;
+    int damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount, int type);
+    int applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);
+    int playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
+                     int type);
+    // Whether a player or NPC blocks or parries a hit (and wears what blocked it).
+    bool blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, ServerObject& hitter, int amount, int type);
+    float protection(Fight& ctx, ServerObject& target, int enchantment, const char* ruleName);
+    void shieldAbsorb(Fight& ctx, ServerObject& target, int& amount, int type, ServerObject* hitter);
+    void drainShield(Fight& ctx, ServerObject& target, int amount);
+    void killObject(Fight& ctx, ServerObject& target, int amount);
+    void heal(ServerObject& target, int amount);
+    void reportHealthToOwner(ServerObject& creature);
+    void playerDies(Fight& ctx, ServerObject& player);
+    int poison(Fight& ctx, ServerObject& target, int amount, int cap);
+    void setPoison(ServerObject& target, int level);
+    void poisonFade(ServerObject& target, int amount);
+    void curePoison(ServerObject& target);
+    void reportPoison(ServerObject& creature, bool poisoned);
+    void damageAt(Fight& ctx, int amount, int type, ServerObject* source, ServerObject* excluded, bool skipSource,
+                  float x, float y, float outer, float inner);
+    void blastTargets(Fight& ctx, ServerObject* source, float x, float y, float outer, float inner, float power);
+    bool meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow);
+    bool meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject*& chosen);
+    void meleeStrike(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject& target);
+    void queuePointMessage(std::uint8_t code, float x, float y);
+    void queuePointMessageAt(const ServerObject& object, std::uint8_t code);
+    ServerObject* makeGlyphFor(const qor::things::ThingDb& things, ServerObject& bearer,
+                               const std::array<std::uint32_t, 3>& spells, bool allThree);
+    ServerObject* giveBomberGlyph(const qor::things::ThingDb& things, ServerObject& bearer, bool allThree);
+    void monsterDies(Fight& ctx, ServerObject& creature);
+    std::uint32_t rockIndex = 0, boneIndex = 0; // the debris cycles of dying creatures
+    std::int32_t generatorLevel = 0;
+    std::uint32_t questStage = 0;
+    float creatureHealthFactor = 1.0f;
+    bool spawnAllowed(float x, float y);
+    void unlinkFromGenerator(ServerObject& creature);
+    void enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frames, std::uint8_t power);
+    void endEnchantment(ServerObject& object, std::uint32_t bit);
+    void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);
 
 private:
     void indexObject(ServerObject& object);

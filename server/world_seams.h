@@ -20,10 +20,15 @@ class MapFile;
 namespace qor::server {
 
 class ServerObject;
+struct ScriptHandlerSlot;
 class World;
 class Simulation;
 struct ContactEvent;
 struct PlayerAnimationTable;
+
+struct WallHit {
+    std::int32_t cellX = -1, cellY = -1;
+};
 
 class WorldSeams {
 public:
@@ -64,13 +69,14 @@ public:
     virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}
     virtual void doorFrame(Fight&, ServerObject&) {}
     virtual void aiUpdate(Fight&, ServerObject&) {}
-    virtual void runUpdateHandler(Fight&, ServerObject&) {}
+    virtual void runUpdateHandler(Fight&, ServerObject&);
     virtual void verticalStep(Fight&, ServerObject&) {}
     virtual void settleOrRequest(World&, ServerObject&) {}
     virtual void projectileFrame(Fight&) {}
     virtual void contactStep(Fight&, std::vector<ContactEvent>&) {}
     virtual void runContacts(Fight&, std::vector<ContactEvent>&) {}
-    virtual void statusEffects(Fight&, ServerObject&) {}
+    // The per-object frame: poison, enchantments, poison damage.
+    virtual void statusEffects(Fight&, ServerObject&);
     virtual bool takesContacts(const ServerObject&) { return false; }
     virtual void queueContact(World&, ServerObject&) {}
     virtual void updateSecretWalls(World&) {}
@@ -94,8 +100,8 @@ public:
     virtual void playSound(World&, const ServerObject& /*source*/, std::uint32_t /*sound*/) {}
     virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
     virtual void cancelAbilities(World&, ServerObject&) {}
-    virtual void curePoison(World&, ServerObject&) {}
-    virtual void clearEnchantments(World&, ServerObject&) {}
+    virtual void curePoison(World&, ServerObject&);
+    virtual void clearEnchantments(World&, ServerObject&);
 
     // Spells and creatures.
     virtual void endLastingOf(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
@@ -109,6 +115,59 @@ public:
     virtual void playCreatureSound(World&, ServerObject& /*creature*/, int /*slot*/) {}
     // An object's friend bits after a change of owner (creature control).
     virtual void refreshFriendBits(World&, ServerObject&) {}
+
+    // Damage and death: what other parts of the host add to a hit or a death.
+    virtual void objectDies(Fight&, ServerObject& object);
+    virtual void creditKill(Fight&, ServerObject& /*victim*/) {}
+    virtual void scoreKill(Fight&, ServerObject& /*victim*/, ServerObject* /*killer*/, ServerObject* /*assist*/) {}
+    virtual void wearWeapon(Fight&, ServerObject& /*weapon*/, int /*amount*/) {}
+    virtual void hitSound(Fight&, ServerObject& /*target*/, ServerObject* /*weapon*/, int /*type*/) {}
+    virtual void dropBallOnHit(Fight&, ServerObject& /*target*/, int /*amount*/) {}
+    // The sum of a kind of modifier over a unit's equipped items (0 fire,
+    // 1 electricity, 2 poison resistance).
+    virtual float equipmentModifierSum(Fight&, const ServerObject& /*unit*/, int /*kind*/) { return 0; }
+    // Drains the target's Shield lasting spell; false when it has none.
+    virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
+    // Walls: the hits on the wall cells of a box near a point (whether any
+    // cell was taken).
+    // The default runs the breakable-wall rules (walls.cpp).
+    virtual bool damageWallsInArea(Fight& ctx, int x0, int y0, int x1, int y1, int amount, float px, float py,
+                                   float radius, ServerObject* source);
+    // The wall test with the first wall cell met (-1 when none).
+    virtual bool traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {
+        hit = WallHit{};
+        return traceRay(world, mask, x0, y0, x1, y1);
+    }
+    virtual void removeMagicWall(World&, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
+    virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
+    virtual void playSoundAt(World&, std::string_view /*name*/, float /*x*/, float /*y*/) {}
+    // Melee: the weapon's modifiers on the blow's amount and on what it hits,
+    // item wear, and the push of an object away from a point.
+    virtual float missileModifierDamage(Fight&, ServerObject& /*weapon*/, ServerObject& /*attacker*/, float amount) {
+        return amount;
+    }
+    virtual void modifierHitEffects(Fight&, ServerObject& /*target*/, ServerObject& /*attacker*/,
+                                    ServerObject* /*weapon*/) {}
+    virtual void damageItem(Fight&, ServerObject& /*item*/, ServerObject* /*hit*/, int /*type*/, int /*amount*/) {}
+    virtual void pushAway(World&, ServerObject& /*object*/, float /*fromX*/, float /*fromY*/, float /*strength*/) {}
+    // Creature death: abilities, quest kills, spots,
+    // glyphs and drop sounds.
+    virtual void stopWatching(Fight&, ServerObject& /*player*/) {}
+    virtual void resetAbility(World&, ServerObject& /*player*/, int /*ability*/) {}
+    virtual void countQuestKill(World&, ServerObject& /*player*/) {}
+    // A spot with a clear line from (x, y) within the radius; the default is the point itself.
+    virtual void clearPointNear(World&, std::minstd_rand&, float& /*x*/, float& /*y*/, float /*radius*/) {}
+    virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
+    virtual void dropSound(World&, ServerObject& /*item*/, bool /*weapon*/) {}
+    // The no-teleport bit of the floor tile under a point.
+    virtual bool tileBit(World&, float /*x*/, float /*y*/) { return false; }
+    virtual void wearEquipped(Fight&, ServerObject& /*npc*/) {}
+    virtual void runScriptHandler(Fight&, ScriptHandlerSlot& /*slot*/, std::uint32_t /*caller*/,
+                                  std::uint32_t /*self*/) {}
+    virtual void playSoundNamed(World&, const ServerObject& /*source*/, std::string_view /*name*/) {}
+    virtual void addDeath(Fight&, ServerObject& /*player*/) {}
+    virtual void reportLessons(Fight&, ServerObject& /*player*/) {}
 
     // Players' class numbers and camper state.
     virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}

@@ -1,0 +1,750 @@
+#include "world_fixture.h"
+
+#include "server/creature_services.h"
+#include "server/damage.h"
+#include "server/generators.h"
+#include "server/melee.h"
+#include "server/mode_hooks.h"
+#include "server/monster_death.h"
+#include "server/summons.h"
+#include "server/walls.h"
+
+#include "qor/tables/game_data.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <random>
+
+namespace qor::server {
+namespace {
+
+using test::testOptions;
+using namespace object_class;
+using namespace object_flag;
+
+qor::things::ThingDb damageThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Barrel", "OBSTACLE", {"HEALTH = 10", "DAMAGE = FlammableDamage"});
+    b.addTypeOfClass("Powder", "OBSTACLE", {"HEALTH = 10", "DAMAGE = BlackPowderDamage"});
+    b.addTypeOfClass("Golem", "MONSTER", {"HEALTH = 100", "DAMAGE = MechGolemDamage"});
+    b.addTypeOfClass("Den", "MONSTERGENERATOR", {"HEALTH = 100", "DAMAGE = MonsterGeneratorDamage"});
+    b.addTypeOfClass("Ghoul", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Imp", "MONSTER", {"SUBCLASS = IMMUNE_FIRE", "HEALTH = 50"});
+    b.addTypeOfClass("Zombie", "MONSTER", {"HEALTH = 20"});
+    b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 150"});
+    b.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD"});
+    b.addTypeOfClass("Hammer", "WEAPON", {"SUBCLASS = HAMMER"});
+    for (const char* rock : {"BigRock", "MediumRock", "SmallRock"})
+        b.addTypeOfClass(rock, "OBSTACLE", {"EXTENT = CIRCLE 3"});
+    b.addTypeOfClass("Bomber", "MONSTER", {"SUBCLASS = BOMBER", "HEALTH = 10"});
+    b.addTypeOfClass("Glyph", "TRAP", {});
+    b.addTypeOfClass("Dodariz", "MONSTER", {"SUBCLASS = IMMUNE_FEAR", "HEALTH = 10"});
+    auto& invisibility = b.addSpell(39);
+    invisibility.onSound = "InvisOn";
+    invisibility.offSound = "InvisOff";
+    auto& haste = b.addSpell(36);
+    haste.onSound = "HasteOn";
+    haste.offSound = "HasteOff";
+    return b.parsed();
+}
+
+class RecordingSounds : public WorldSeams {
+public:
+    std::vector<std::uint32_t> sounds;
+    std::vector<std::string> named;
+    int monsterDeaths = 0;
+    void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
+    void playSoundNamed(World&, const ServerObject&, std::string_view name) override { named.emplace_back(name); }
+    void dropAll(Fight&, ServerObject&) override { ++monsterDeaths; }
+    std::vector<std::uint32_t> sprung;
+    void springGlyph(Fight&, ServerObject& glyph, ServerObject* target) override {
+        sprung = {glyph.id, target ? target->id : 0};
+    }
+};
+
+class DamageTest : public ::testing::Test {
+protected:
+    qor::things::ThingDb things = damageThings();
+    RecordingSounds seams;
+    Simulation sim{things, testOptions(1, &seams)};
+    World& w() { return *sim.world; }
+    ServerObject& make(std::string_view type, float x = 100, float y = 100) {
+        ServerObject* o = w().createObject(things, type, x, y);
+        EXPECT_NE(o, nullptr) << type;
+        return *o;
+    }
+    ServerObject& player(std::uint8_t slot) {
+        ServerObject& p = make("Hero");
+        p.playerData.make().slot = slot;
+        ++w().playerListRevision;
+        return p;
+    }
+    Fight fight(std::uint32_t frame) {
+        w().frame = frame;
+        return sim.fight(frame);
+    }
+};
+
+TEST_F(DamageTest, HandlersByDamageType) {
+    struct Case {
+        const char* type;
+        int amount, damageType, result, healthLeft;
+    };
+    const Case cases[] = {
+        {"Barrel", 1, damage_type::FLAME, 1, 0},     {"Barrel", 1, damage_type::BLADE, 1, 9},
+        {"Powder", 5, damage_type::BITE, 0, 10},     {"Powder", 1, damage_type::CRUSH, 1, 0},
+        {"Golem", 10, damage_type::ELECTRIC, 1, 80}, {"Golem", 10, damage_type::BLADE, 1, 90},
+        {"Imp", 9, damage_type::EXPLOSION, 1, 46},   {"Imp", 9, damage_type::FLAME, 1, 50},
+        {"Ghoul", 50, damage_type::BLADE, 1, 0},     {"Ghoul", 49, damage_type::BLADE, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Fight f = fight(7);
+        ServerObject& o = make(c.type);
+        EXPECT_EQ(w().damage(f, o, nullptr, 0, c.amount, c.damageType), c.result) << c.type << " " << c.damageType;
+        EXPECT_EQ(o.health, c.healthLeft) << c.type << " " << c.damageType;
+        EXPECT_EQ(o.hasFlag(DEAD), c.healthLeft == 0) << c.type;
+    }
+}
+
+TEST_F(DamageTest, DeadMonsterGoesToMonsterDeathOnce) {
+    Fight f = fight(1);
+    ServerObject& g = make("Ghoul");
+    g.monsterData.make();
+    w().damage(f, g, nullptr, 0, 60, damage_type::BLADE);
+    w().damage(f, g, nullptr, 0, 60, damage_type::BLADE);
+    EXPECT_EQ(seams.monsterDeaths, 1);
+    EXPECT_EQ(g.monsterData->top, 1);
+    EXPECT_EQ(g.monsterData->stack[1].kind, ai::ACTION_DYING);
+    EXPECT_EQ(g.monsterData->stack[0].kind, ai::ACTION_DEAD);
+    // A dead Zombie remembers a hit and keeps its health.
+    ServerObject& z = make("Zombie");
+    z.flags |= DEAD;
+    z.health = 5;
+    Fight f2 = fight(44);
+    EXPECT_EQ(w().damage(f2, z, nullptr, 0, 10, damage_type::FLAME), 1);
+    EXPECT_EQ(z.health, 5);
+    EXPECT_EQ(z.lastDamageType, damage_type::FLAME);
+    EXPECT_EQ(z.lastHurtFrame, 44u);
+}
+
+TEST_F(DamageTest, GeneratorWoundStagesAndHitEffect) {
+    ServerObject& den = make("Den");
+    Fight f = fight(29);
+    w().clientMessages.clear();
+    w().damage(f, den, nullptr, 0, 34, damage_type::BLADE);
+    EXPECT_EQ(den.health, 66);
+    EXPECT_EQ(den.damageStage, 0x100);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].bytes[1], 0x1A);
+    // Frame 31 after a hit at 29: no effect; frame 30 would show one.
+    Fight f31 = fight(31);
+    w().damage(f31, den, nullptr, 0, 1, damage_type::BLADE);
+    EXPECT_EQ(w().clientMessages.size(), 1u);
+    den.lastHurtFrame = 29;
+    Fight f30 = fight(30);
+    w().damage(f30, den, nullptr, 0, 32, damage_type::BLADE);
+    EXPECT_EQ(w().clientMessages.size(), 2u);
+    EXPECT_EQ(den.health, 33);
+    EXPECT_EQ(den.damageStage, 0x200);
+}
+
+TEST_F(DamageTest, ProtectionNeverTakesAWholeHit) {
+    ServerObject& g = make("Ghoul");
+    g.enchantments |= 1u << enchant::PROTECT_FROM_FIRE;
+    g.enchantPower[enchant::PROTECT_FROM_FIRE] = 1;
+    // Without the rule the protection is 0; force the cap through the equipment seam.
+    struct Armoured : RecordingSounds {
+        float equipmentModifierSum(Fight&, const ServerObject&, int) override { return 5.0f; }
+    } armoured;
+    w().seams = &armoured;
+    Fight f = fight(3);
+    EXPECT_FLOAT_EQ(w().protection(f, g, enchant::PROTECT_FROM_FIRE, "FireSpellProtection"), 0.5f);
+    w().damage(f, g, nullptr, 0, 1, damage_type::FLAME);
+    EXPECT_EQ(g.health, 49);
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, FriendlyFireAndHammerBlows) {
+    ServerObject& a = player(0);
+    ServerObject& b = player(1);
+    a.team = b.team = 2;
+    ServerObject& sword = make("Sword");
+    ServerObject& hammer = make("Hammer");
+    Fight f = fight(5);
+    EXPECT_EQ(w().damage(f, b, &a, sword.id, 10, damage_type::BLADE), 1);
+    EXPECT_EQ(b.health, 150);
+    // Own fireball: hurts outside quests, not in them.
+    w().flags = 0x100;
+    w().damage(f, a, &a, 0, 10, damage_type::FLAME);
+    EXPECT_EQ(a.health, 140);
+    w().flags = 0x1000;
+    w().damage(f, a, &a, 0, 10, damage_type::FLAME);
+    EXPECT_EQ(a.health, 140);
+    // With friendly fire on, a sword blow on a non-enemy creature is still
+    // dropped where a hammer blow goes through.
+    w().flags = 0x100;
+    w().friendlyFire = 1;
+    w().damage(f, b, &a, sword.id, 10, damage_type::BLADE);
+    EXPECT_EQ(b.health, 150);
+    w().damage(f, b, &a, hammer.id, 10, damage_type::CRUSH);
+    EXPECT_EQ(b.health, 140);
+}
+
+TEST_F(DamageTest, ShieldLeavesTwo) {
+    ServerObject& g = make("Ghoul");
+    g.enchantments |= 1u << enchant::SHIELD;
+    Fight f = fight(9);
+    EXPECT_EQ(w().damage(f, g, nullptr, 0, 80, damage_type::BLADE), 0);
+    EXPECT_EQ(g.health, 2);
+    EXPECT_FALSE(g.enchantments & (1u << enchant::SHIELD));
+    EXPECT_FALSE(g.hasFlag(DEAD));
+}
+
+TEST_F(DamageTest, ArmourCarriesFractions) {
+    ServerObject& p = player(0);
+    p.playerData->armorValue = 0.25f;
+    Fight f = fight(2);
+    w().damage(f, p, nullptr, 0, 10, damage_type::BLADE);
+    EXPECT_EQ(p.health, 143);
+    w().damage(f, p, nullptr, 0, 10, damage_type::BLADE);
+    EXPECT_EQ(p.health, 135);
+    ServerObject& q = player(1);
+    q.playerData->armorValue = 0.25f;
+    w().damage(f, q, nullptr, 0, 10, damage_type::CRUSH);
+    EXPECT_EQ(q.health, 142);
+    // Full armour still lets 1 through.
+    q.playerData->armorValue = 1.0f;
+    q.playerData->damageCarry = 0;
+    w().damage(f, q, nullptr, 0, 1, damage_type::BLADE);
+    EXPECT_EQ(q.health, 141);
+}
+
+TEST_F(DamageTest, NegativeLossTakesNothing) {
+    ServerObject& g = make("Ghoul");
+    g.health = 40;
+    Fight f = fight(1);
+    w().killObject(f, g, -30);
+    EXPECT_EQ(g.health, 40);
+    w().killObject(f, g, INT_MIN);
+    EXPECT_EQ(g.health, 40);
+    w().heal(g, -100);
+    EXPECT_EQ(g.health, 40);
+    w().heal(g, 1000);
+    EXPECT_EQ(g.health, 50);
+}
+
+TEST_F(DamageTest, PoisonTicksAndFades) {
+    ServerObject& g = make("Ghoul");
+    g.health = g.maxHealth = 5000;
+    Fight f0 = fight(1);
+    ASSERT_EQ(w().poison(f0, g, 1, 5), 1);
+    EXPECT_EQ(g.poison, 1);
+    std::vector<std::uint32_t> hurtFrames;
+    for (std::uint32_t fr = 2; fr <= 1001; ++fr) {
+        Fight f = fight(fr);
+        const auto before = g.health;
+        objectFrame(f, g);
+        if (g.health != before)
+            hurtFrames.push_back(fr);
+    }
+    // None in the first 60 frames; then every 128.
+    ASSERT_FALSE(hurtFrames.empty());
+    EXPECT_EQ(hurtFrames.front(), 128u);
+    for (std::size_t i = 1; i < hurtFrames.size(); ++i)
+        EXPECT_EQ(hurtFrames[i] - hurtFrames[i - 1], 128u);
+    EXPECT_EQ(g.poison, 0); // faded after 1000 frames
+
+    // Levels against the cap.
+    ServerObject& h = make("Ghoul");
+    Fight f = fight(2000);
+    h.poison = 3;
+    EXPECT_EQ(w().poison(f, h, 4, 5), 1);
+    EXPECT_EQ(h.poison, 5);
+    h.poison = 7;
+    seams.sounds.clear();
+    EXPECT_EQ(w().poison(f, h, 4, 5), 1);
+    EXPECT_EQ(h.poison, 7);
+    EXPECT_TRUE(seams.sounds.empty());
+}
+
+TEST_F(DamageTest, PoisonedPlayerCarriesTheFlag) {
+    ServerObject& p = player(0);
+    Fight f = fight(10);
+    w().flags = 0x1100;
+    ASSERT_EQ(w().poison(f, p, 2, 5), 1);
+    EXPECT_TRUE(p.playerData->stateFlags & 0x400);
+    w().curePoison(p);
+    EXPECT_FALSE(p.playerData->stateFlags & 0x400);
+    EXPECT_EQ(p.poison, 0);
+}
+
+// Random hits, heals, poison and losses from hostile amounts never leave
+// health above its maximum or wrapped.
+TEST_F(DamageTest, HostileAmountsKeepHealthSound) {
+    std::mt19937 gen(17);
+    std::uniform_int_distribution<int> pick(0, 4);
+    std::uniform_int_distribution<int> amount(INT_MIN, INT_MAX);
+    std::uniform_int_distribution<int> typeOf(0, 17);
+    std::vector<ServerObject*> targets;
+    for (const char* t : {"Ghoul", "Imp", "Golem", "Den", "Barrel", "Zombie"})
+        targets.push_back(&make(t));
+    targets.push_back(&player(0));
+    for (int i = 0; i < 20000; ++i) {
+        ServerObject& o = *targets[static_cast<std::size_t>(i) % targets.size()];
+        Fight f = fight(static_cast<std::uint32_t>(i));
+        const int a = amount(gen);
+        switch (pick(gen)) {
+            case 0:
+                w().damage(f, o, nullptr, 0, a, typeOf(gen));
+                break;
+            case 1:
+                w().heal(o, a);
+                break;
+            case 2:
+                w().poison(f, o, a, a);
+                break;
+            case 3:
+                w().killObject(f, o, a);
+                break;
+            default:
+                objectFrame(f, o);
+                break;
+        }
+        ASSERT_LE(o.health, o.maxHealth) << i;
+        if (o.hasFlag(DEAD) && i % 997 == 0) {
+            o.flags &= ~DEAD;
+            o.health = o.maxHealth;
+        }
+    }
+}
+
+TEST_F(DamageTest, DeathEnchantmentCountsDownAndKills) {
+    ServerObject& g = make("Ghoul");
+    w().enchant(g, enchant::DEATH, 90, 1);
+    std::vector<std::uint16_t> soundAt;
+    for (std::uint32_t fr = 1; fr <= 90; ++fr) {
+        Fight f = fight(fr);
+        const std::size_t before = seams.sounds.size();
+        const std::uint16_t left = g.enchantFrames[enchant::DEATH];
+        g.tickEnchantments(f);
+        if (seams.sounds.size() > before && seams.sounds[before] == 26)
+            soundAt.push_back(left);
+        if (fr < 90) {
+            EXPECT_FALSE(g.hasFlag(DEAD)) << fr;
+        }
+    }
+    EXPECT_EQ(soundAt, (std::vector<std::uint16_t>{89, 59, 29}));
+    EXPECT_TRUE(g.hasFlag(DEAD));
+    EXPECT_EQ(g.health, 0);
+    EXPECT_EQ(g.lastDamageType, damage_type::DEATH_MAGIC);
+    EXPECT_FALSE(g.enchantments & (1u << enchant::DEATH));
+}
+
+TEST_F(DamageTest, EnchantmentsPutOnAndTakenOff) {
+    ServerObject& g = make("Ghoul");
+    w().enchant(g, enchant::INVISIBLE, 100, 2);
+    w().enchant(g, enchant::HASTED + 64, 50, 3); // taken modulo 32
+    EXPECT_EQ(seams.named, (std::vector<std::string>{"InvisOn", "InvisOff", "HasteOn"}));
+    EXPECT_EQ(g.enchantments, 1u << enchant::HASTED);
+    // Permanent stays permanent with its old power.
+    w().enchant(g, enchant::SHIELD, 0, 1);
+    w().enchant(g, enchant::SHIELD, 30, 5);
+    EXPECT_EQ(g.enchantFrames[enchant::SHIELD], 0);
+    EXPECT_EQ(g.enchantPower[enchant::SHIELD], 1);
+    // A shorter timed one shortens.
+    w().enchant(g, enchant::HASTED, 10, 3);
+    Fight f = fight(1);
+    g.speed = 4;
+    g.tickEnchantments(f);
+    EXPECT_FLOAT_EQ(g.speed, 5.0f);
+    for (int i = 0; i < 9; ++i)
+        g.tickEnchantments(f);
+    EXPECT_FALSE(g.enchantments & (1u << enchant::HASTED));
+    EXPECT_EQ(seams.named.back(), "HasteOff");
+    // Dead objects take none; taking off still works.
+    g.flags |= DEAD;
+    w().enchant(g, enchant::INVISIBLE, 10, 1);
+    EXPECT_FALSE(g.enchantments & 1u);
+    w().endEnchantment(g, enchant::SHIELD);
+    EXPECT_EQ(g.enchantments, 0u);
+    // Fear-proof creatures fear only in solo games.
+    ServerObject& d = make("Dodariz");
+    w().flags = 0x100;
+    w().enchant(d, enchant::AFRAID, 30, 1);
+    EXPECT_EQ(d.enchantments, 0u);
+    EXPECT_EQ(seams.sounds.back(), 582u);
+    w().flags = 0x800;
+    w().enchant(d, enchant::AFRAID, 30, 1);
+    EXPECT_EQ(d.enchantments, 1u << enchant::AFRAID);
+}
+
+class AreaSeams : public RecordingSounds {
+public:
+    int wallCalls = 0;
+    std::vector<std::uint32_t> woken;
+    std::uint32_t behindWall = 0;
+    bool traceRay(World& w, std::uint32_t, float, float, float x1, float y1) override {
+        const ServerObject* o = w.objectById(behindWall);
+        return !(o && o->x == x1 && o->y == y1);
+    }
+    bool damageWallsInArea(Fight&, int, int, int, int, int, float, float, float, ServerObject*) override {
+        ++wallCalls;
+        return false;
+    }
+    void queueContact(World&, ServerObject& o) override { woken.push_back(o.id); }
+};
+
+TEST_F(DamageTest, AreaDamageByDistanceWallsAndNesting) {
+    AreaSeams area;
+    w().seams = &area;
+    ServerObject& half = make("Ghoul", 112.5f, 100);
+    ServerObject& edge = make("Ghoul", 100, 125);
+    ServerObject& near = make("Ghoul", 95, 100);
+    ServerObject& hidden = make("Ghoul", 100, 90);
+    ServerObject& far = make("Ghoul", 140, 100);
+    area.behindWall = hidden.id;
+    w().updateGrid();
+    Fight f = fight(3);
+    w().damageAt(f, 10, damage_type::BLADE, nullptr, nullptr, false, 100, 100, 25, 0);
+    EXPECT_EQ(half.health, 45);
+    EXPECT_EQ(edge.health, 50);
+    EXPECT_EQ(near.health, 42);
+    EXPECT_EQ(hidden.health, 50);
+    EXPECT_EQ(far.health, 50);
+    EXPECT_EQ(area.wallCalls, 1);
+    // Inside another grid walk only the walls are hit.
+    w().objectGrid.query(GridBox{0, 0, 1, 1}, ObjectGrid::CellList::Box, [](ServerObject&) { return true; });
+    w().objectGrid.queryDepth = 1;
+    w().damageAt(f, 10, damage_type::BLADE, nullptr, nullptr, false, 100, 100, 25, 0);
+    w().objectGrid.queryDepth = 0;
+    EXPECT_EQ(half.health, 45);
+    EXPECT_EQ(area.wallCalls, 2);
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, BlastPushMassAndDirection) {
+    AreaSeams area;
+    w().seams = &area;
+    ServerObject& light = make("Ghoul", 110, 100);
+    light.mass = 1;
+    ServerObject& weightless = make("Ghoul", 90, 100);
+    weightless.mass = 0;
+    ServerObject& heavy = make("Ghoul", 100, 110);
+    heavy.mass = 4;
+    for (ServerObject* o : {&light, &weightless, &heavy})
+        o->flags &= ~NO_COLLIDE;
+    w().updateGrid();
+    area.woken.clear();
+    Fight f = fight(1);
+    w().blastTargets(f, nullptr, 100, 100, 50, 0, 2);
+    EXPECT_GT(light.pushX, 0);
+    EXPECT_EQ(weightless.pushX, 0);
+    EXPECT_TRUE(std::isfinite(weightless.x));
+    EXPECT_GT(heavy.pushY, 0);
+    EXPECT_LT(heavy.pushY, light.pushX);
+    EXPECT_EQ(area.woken.size(), 2u);
+    light.pushX = 0;
+    w().blastTargets(f, nullptr, 100, 100, 50, 0, -2);
+    EXPECT_LT(light.pushX, 0);
+    w().seams = &seams;
+}
+
+class MeleeSeams : public RecordingSounds {
+public:
+    int wear = 0;
+    void damageItem(Fight&, ServerObject&, ServerObject*, int, int) override { ++wear; }
+};
+
+TEST_F(DamageTest, MeleeChoosesTheMonsterAndRoundsTheAmount) {
+    MeleeSeams melee;
+    w().seams = &melee;
+    ServerObject& hero = player(0);
+    hero.facing = 0; // facing +x
+    ServerObject& sword = make("Sword");
+    ServerObject& barrel = make("Barrel", 108, 100);
+    barrel.shapeKind = 2;
+    barrel.shapeRadius = 3;
+    barrel.flags &= ~NO_COLLIDE;
+    barrel.material = 0x8; // WOOD
+    ServerObject& ghoul = make("Ghoul", 125, 100);
+    ghoul.flags &= ~NO_COLLIDE;
+    w().updateGrid();
+    Fight f = fight(5);
+    MeleeBlow blow;
+    blow.amount = 9.5f;
+    blow.reach = 40;
+    blow.weaponId = sword.id;
+    EXPECT_FALSE(w().meleeHit(f, hero, blow)); // a monster's material is NONE: no wear
+    EXPECT_EQ(ghoul.health, 40);
+    EXPECT_EQ(barrel.health, 10);
+    EXPECT_EQ(melee.wear, 0);
+    blow.amount = 9.4f;
+    w().meleeHit(f, hero, blow);
+    EXPECT_EQ(ghoul.health, 31);
+    // A blow at a point hits everything in reach; a wooden barrel wears the weapon.
+    blow.atPoint = 1;
+    blow.pointX = 115;
+    blow.pointY = 100;
+    blow.reach = 15;
+    EXPECT_TRUE(w().meleeHit(f, hero, blow));
+    EXPECT_EQ(barrel.health, 1);
+    EXPECT_EQ(ghoul.health, 22);
+    EXPECT_EQ(melee.wear, 1);
+    // Into empty air: nothing solid.
+    blow.pointX = 400;
+    EXPECT_FALSE(w().meleeHit(f, hero, blow));
+    EXPECT_EQ(melee.wear, 1);
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, SoloPunchShowsAPoofOnThingsOnly) {
+    w().flags = 0x800;
+    ServerObject& hero = player(0);
+    ServerObject& barrel = make("Barrel", 110, 100);
+    barrel.flags &= ~NO_COLLIDE;
+    w().updateGrid();
+    Fight f = fight(2);
+    MeleeBlow blow;
+    blow.amount = 1;
+    blow.reach = 30;
+    w().clientMessages.clear();
+    w().meleeStrike(f, hero, blow, barrel);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].bytes[0], 0x8B);
+    ServerObject& ghoul = make("Ghoul", 110, 100);
+    w().meleeStrike(f, hero, blow, ghoul);
+    EXPECT_EQ(w().clientMessages.size(), 1u);
+}
+
+TEST_F(DamageTest, GolemRocksContinueTheCycle) {
+    ServerObject& a = make("Ghoul");
+    ServerObject& b = make("Ghoul");
+    Fight f = fight(100);
+    const auto rocksNow = [&] {
+        std::vector<std::string> names;
+        for (std::uint32_t id : w().newObjectIds)
+            if (ServerObject* o = w().objectById(id); o && o->hasClass(OBSTACLE))
+                names.emplace_back(o->typeAtom->name);
+        return names;
+    };
+    w().takeNewObjectIds();
+    runDeathFunction(f, a, "GolemDead");
+    EXPECT_EQ(rocksNow(),
+              (std::vector<std::string>{"BigRock", "MediumRock", "SmallRock", "MediumRock", "SmallRock", "SmallRock"}));
+    w().takeNewObjectIds();
+    runDeathFunction(f, b, "GolemDead");
+    EXPECT_EQ(rocksNow(), (std::vector<std::string>{"MediumRock", "SmallRock", "SmallRock", "SmallRock", "SmallRock",
+                                                    "SmallRock"}));
+    EXPECT_EQ(w().rockIndex, 0u);
+    runDeathFunction(f, b, "golemDead"); // names match exactly
+    EXPECT_EQ(w().rockIndex, 0u);
+}
+
+TEST_F(DamageTest, BomberLaysItsGlyphDown) {
+    ServerObject& bomber = make("Bomber", 300, 200);
+    bomber.monsterData.make();
+    ServerObject& glyph = make("Glyph", 0, 0);
+    glyph.glyphData.make();
+    glyph.holderId = bomber.id;
+    bomber.inventory = {glyph.id, glyph.id};
+    ServerObject& toucher = make("Ghoul");
+    bomber.monsterData->bomberSetter = toucher.id;
+    Fight f = fight(10);
+    w().damage(f, bomber, nullptr, 0, 20, damage_type::BLADE);
+    EXPECT_EQ(seams.monsterDeaths, 0); // a bomber keeps what it carries
+    runDeathFunction(f, bomber, "BomberDead");
+    EXPECT_TRUE(bomber.inventory.empty());
+    EXPECT_EQ(glyph.holderId, 0u);
+    EXPECT_TRUE(glyph.hasFlag(ACTIVE));
+    EXPECT_EQ(glyph.x, 300);
+    EXPECT_EQ(glyph.glyphData->pointY, 200);
+    EXPECT_EQ(seams.sprung, (std::vector<std::uint32_t>{glyph.id, toucher.id}));
+}
+
+TEST_F(DamageTest, QuestDeathLowersTheGeneratorsCount) {
+    w().flags = 0x1000;
+    ServerObject& den = make("Den");
+    den.generatorData.make().liveCount = 2;
+    ServerObject& g = make("Ghoul");
+    g.monsterData.make();
+    g.generatorId = den.id;
+    Fight f = fight(50);
+    w().damage(f, g, nullptr, 0, 100, damage_type::BLADE);
+    EXPECT_EQ(den.generatorData->liveCount, 1);
+    EXPECT_EQ(g.generatorId, 0u);
+    EXPECT_GE(g.decayFrame, 50u + 150u);
+    EXPECT_LE(g.decayFrame, 50u + 240u);
+}
+
+TEST_F(DamageTest, CreatureServices) {
+    w().clientMessages.clear();
+    w().queuePointMessage(0x81, -1.5f, 65537.0f);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].bytes, (std::vector<std::uint8_t>{0x81, 0xFF, 0xFF, 0x01, 0x00}));
+    Fight f = fight(4);
+    EXPECT_EQ(modifierId(f, nullptr), -1);
+    EXPECT_EQ(modifierId(f, "NoSuchModifier"), -1);
+
+    ServerObject& z = make("Zombie");
+    z.monsterData.make();
+    w().damage(f, z, nullptr, 0, 100, damage_type::BLADE);
+    raiseZombie(f, z); // dying, not dead yet: nothing
+    EXPECT_TRUE(z.hasFlag(DEAD));
+    aiPopAction(f, z);
+    ASSERT_EQ(z.monsterData->stack[static_cast<std::size_t>(z.monsterData->top)].kind, ai::ACTION_DEAD);
+    raiseZombie(f, z);
+    EXPECT_FALSE(z.hasFlag(DEAD));
+    EXPECT_EQ(z.health, z.maxHealth);
+    EXPECT_EQ(z.monsterData->stack[static_cast<std::size_t>(z.monsterData->top)].kind, ai::ACTION_GET_UP);
+
+    ServerObject& bomber = make("Bomber");
+    bomber.monsterData.make().glyphSpells = {5, 0, 0};
+    ServerObject* glyph = w().giveBomberGlyph(things, bomber, false);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->holderId, bomber.id);
+    EXPECT_EQ(bomber.inventory, (std::vector<std::uint32_t>{glyph->id}));
+    if (glyph->glyphData) {
+        EXPECT_EQ(glyph->glyphData->spellCount, 1);
+    }
+}
+
+class GeneratorTest : public DamageTest {
+protected:
+    qor::things::GameData rules{
+        "SpawnRateHighValue = 40;\nSpawnRateNormalValue = 200;\n"
+        "SpawnRateLowValue = 100;\nGeneratorMaxActiveCreaturesHigh = 3;\n"
+        "MaxOnscreenMonsterCount = 10;\nQuestHardcoreStage = 3;\n"
+        "QuestHardcoreSpawnRateIncrease = 30;\nQuestHardcoreSpawnCap = 0.5;\n"};
+    ServerObject& den() {
+        w().gameData = &rules;
+        ServerObject& g = make("Den", 500, 500);
+        GeneratorData& d = g.generatorData.make();
+        d.listA = {0, 0, 0};
+        d.listB = {0, 0, 0};
+        d.mode = 1;
+        auto templ = std::make_shared<ServerObject>(*w().createObject(things, "Ghoul", 0, 0));
+        d.templates[0].push_back(GeneratorTemplate{templ, {}});
+        ServerObject& hero = player(0);
+        hero.x = 550;
+        hero.y = 500;
+        return g;
+    }
+};
+
+TEST_F(GeneratorTest, SpawnsOnBitThreeFramesAfterItsPeriod) {
+    ServerObject& g = den();
+    std::vector<std::uint32_t> spawnFrames;
+    for (std::uint32_t fr = 1; fr <= 120; ++fr) {
+        Fight f = fight(fr);
+        const auto before = g.generatorData->liveCount;
+        generatorUpdate(f, g);
+        if (g.generatorData->liveCount != before)
+            spawnFrames.push_back(fr);
+    }
+    EXPECT_EQ(g.generatorData->maxActive, 3);
+    EXPECT_EQ(spawnFrames, (std::vector<std::uint32_t>{41, 88}));
+    for (std::uint32_t fr : spawnFrames)
+        EXPECT_TRUE(fr & 8u) << fr;
+    // A spawned creature counts for its generator; its quest death lowers the count.
+    ServerObject* spawned = nullptr;
+    for (auto& [id, o] : w().objects)
+        if (o.generatorId == g.id)
+            spawned = &o;
+    ASSERT_NE(spawned, nullptr);
+    w().unlinkFromGenerator(*spawned);
+    EXPECT_EQ(g.generatorData->liveCount, spawnFrames.size() - 1);
+}
+
+TEST_F(GeneratorTest, HardQuestsShortenThePeriod) {
+    struct Case {
+        std::uint8_t rate;
+        std::uint32_t firstSpawn;
+    };
+    // Normal 200 becomes 110 at stage S + 2; low 100 becomes 10, under the
+    // cap of half, so 50.
+    for (const Case c : {Case{1, 111}, Case{2, 56}}) {
+        ServerObject& g = den();
+        g.generatorData->listA = {c.rate, c.rate, c.rate};
+        w().flags = 0x1000;
+        w().questStage = 5;
+        std::uint32_t first = 0;
+        for (std::uint32_t fr = 1; fr <= 300 && !first; ++fr) {
+            Fight f = fight(fr);
+            generatorUpdate(f, g);
+            if (g.generatorData->liveCount)
+                first = fr;
+        }
+        EXPECT_EQ(first, c.firstSpawn) << int(c.rate);
+        g.flags |= DEAD;
+        w().flags = 0x2100;
+    }
+}
+
+TEST_F(DamageTest, ShieldBlocksFromTheFront) {
+    ServerObject& target = player(0);
+    target.facing = 0; // facing +x
+    target.playerData->action = 16;
+    target.playerData->armourClasses = 0x2000000; // SteelShield
+    ServerObject& foe = player(1);
+    foe.x = 130;
+    foe.y = 100;
+    foe.team = 1;
+    target.team = 2;
+    ServerObject& sword = make("Sword");
+    sword.holderId = foe.id;
+    Fight f = fight(3);
+    EXPECT_EQ(w().damage(f, target, &foe, sword.id, 10, damage_type::BLADE), 0);
+    EXPECT_EQ(target.health, 150);
+    EXPECT_EQ(w().damage(f, target, &foe, 0, 10, damage_type::ELECTRIC), 1);
+    EXPECT_EQ(target.health, 140);
+    EXPECT_EQ(w().damage(f, target, &foe, 0, 10, damage_type::MANA_BOMB), 1);
+    EXPECT_EQ(target.health, 130);
+    // From behind the shield does nothing.
+    foe.x = 70;
+    sword.holderId = foe.id;
+    EXPECT_EQ(w().damage(f, target, &foe, sword.id, 10, damage_type::BLADE), 1);
+    EXPECT_EQ(target.health, 120);
+}
+
+TEST_F(DamageTest, BreakableWallsWearAndBreak) {
+    auto [cell, made] = w().makeWallCell(10, 12);
+    ASSERT_NE(cell, nullptr);
+    cell->breakable = 1;
+    cell->health = 10;
+    cell->listIndex = 3;
+    Walls walls{w(), things, sim.rng, 5};
+    // Hits of 0 or less (INT_MIN from an out-of-range product) do nothing.
+    for (int bad : {0, -5, INT_MIN}) {
+        walls.damageWall(10, 12, bad, nullptr);
+        EXPECT_EQ(cell->health, 10);
+        EXPECT_EQ(cell->broken, 0);
+    }
+    walls.damageWall(10, 12, 9, nullptr);
+    EXPECT_EQ(cell->health, 1);
+    EXPECT_EQ(cell->broken, 0);
+    w().clientMessages.clear();
+    walls.damageWall(10, 12, 1, nullptr);
+    EXPECT_EQ(cell->broken, 1);
+    ASSERT_FALSE(w().clientMessages.empty());
+    EXPECT_EQ(w().clientMessages.back().bytes, (std::vector<std::uint8_t>{0x3A, 3, 0}));
+    EXPECT_FALSE(walls.breakWall(10, 12)); // already broken
+    // Area damage offers the hit to the walls in reach.
+    auto [second, made2] = w().makeWallCell(20, 20);
+    second->breakable = 1;
+    second->health = 10;
+    Fight f = fight(6);
+    w().damageAt(f, 10, damage_type::EXPLOSION, nullptr, nullptr, false, 20 * 23 + 11.5f, 20 * 23 + 30.0f, 40, 0);
+    EXPECT_EQ(second->broken, 1);
+}
+
+TEST_F(DamageTest, FieldGuideIndexAndBonus) {
+    EXPECT_EQ(fieldGuideIndex("NoCreature"), 0);
+    const auto first = summonTypeName(1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(fieldGuideIndex(std::string(*first) + std::string(1, '\0') + "tail"), 1);
+}
+
+} // namespace
+} // namespace qor::server
