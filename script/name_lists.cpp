@@ -1,6 +1,7 @@
 #include "script/name_lists.h"
 
 #include "qor/audio/sound_names.h"
+#include "qor/map/xfer_enchantments.h"
 #include "qor/strings/string_table.h"
 #include "qor/strings/text_conversion.h"
 #include "qor/things/spells.h"
@@ -68,6 +69,24 @@ ValueSet soundList() {
     }
     return ValueSet(1, MatchMode::caseless, std::move(entries));
 }
+
+} // namespace
+
+ValueSet enchantmentList(const NameSources& sources) {
+    std::vector<ValueSet::Entry> entries;
+    for (std::uint32_t bit = 0; bit < qor::map::xfer::enchantmentCount; ++bit) {
+        std::uint32_t spell = qor::server::enchantmentSpell(bit);
+        std::string detail = "no spell gives it";
+        if (spell != 0) {
+            std::string title = spellTitle(sources, spell);
+            detail = "from " + (title.empty() ? std::string(qor::things::spellName(spell)) : title);
+        }
+        entries.push_back({std::string(qor::map::xfer::enchantmentNames[bit]), std::move(detail), -1, {}});
+    }
+    return ValueSet(5, MatchMode::exact, std::move(entries));
+}
+
+namespace {
 
 ValueSet classList() {
     std::vector<ValueSet::Entry> entries;
@@ -205,6 +224,7 @@ void buildNameLists(NameLists& lists, const NameSources& sources) {
     publish(lists, soundList());
     publish(lists, spellList(sources, false));
     publish(lists, spellList(sources, true));
+    publish(lists, enchantmentList(sources));
     publish(lists, classList());
     publish(lists, subclassList());
     publish(lists, dialogTypeList());

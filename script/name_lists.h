@@ -15,6 +15,8 @@ namespace qor::script {
 void buildNameLists(NameLists& lists, const NameSources& sources);
 // Kind 3, or kind 4 with the extra "NULL" entry.
 ValueSet spellList(const NameSources& sources, bool withEmptySlot);
+// Kind 5: the 32 enchantments, each with the spell that gives it.
+ValueSet enchantmentList(const NameSources& sources);
 // Kind 9 (every label), or kind 10 (the "Journal:" labels without the prefix).
 ValueSet textKeyList(const qor::strings::StringTable& strings, bool journal);
 // The spell's title from the string table; empty when it cannot be had.

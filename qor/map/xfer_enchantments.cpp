@@ -50,3 +50,20 @@ std::uint32_t enchantmentIndex(const char* name, std::size_t length) {
 }
 
 } // namespace qor::server
+
+namespace qor::server {
+
+std::uint32_t enchantmentSpell(std::uint32_t bit) noexcept {
+    // By enchantment bit: invisibility, moonglow, blind, confuse, slow, stun,
+    // none (detecting), none (ethereal), run, haste, villain, fear, none
+    // (burning), vampirism, anchor, light, death, the four protections (fire,
+    // poison, magic, electricity), infravision, shock, invulnerability,
+    // telekinesis, freeze, shield, oval shield, charm, nullify, none (crown),
+    // none (sneak).
+    static constexpr std::array<std::uint8_t, qor::map::xfer::enchantmentCount> spells = {
+        39, 54, 3,  12, 72, 74, 0,  0,  70,  36, 131, 26, 0, 130, 1, 42,
+        15, 62, 64, 63, 61, 37, 71, 40, 127, 32, 51,  67, 9, 55,  0, 0};
+    return spells[bit & 31u];
+}
+
+} // namespace qor::server

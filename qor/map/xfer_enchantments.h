@@ -25,4 +25,8 @@ inline std::uint32_t enchantmentIndex(std::string_view name) {
     return enchantmentIndex(name.data(), name.size());
 }
 
+// The spell id behind an enchantment bit (its low five bits are used), 0 for
+// the enchantments no spell gives.
+std::uint32_t enchantmentSpell(std::uint32_t bit) noexcept;
+
 } // namespace qor::server

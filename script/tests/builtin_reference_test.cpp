@@ -2,6 +2,7 @@
 
 #include "qor/script/builtin_table.h"
 #include "script/builtin_doc_texts.h"
+#include "script/compile.h"
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,43 @@ TEST(BuiltinReference, TheCompiledInTextsRead) {
     EXPECT_EQ(builtinDoc(211), nullptr);
     ASSERT_NE(builtinDoc(10), nullptr);
     EXPECT_EQ(builtinDoc(10)->params.size(), 2u);
-    // Only missing entries are problems: what is written reads cleanly.
-    EXPECT_EQ(entryProblems(r), std::vector<std::string>{});
+    // Every builtin has its entry, and the whole file reads cleanly.
+    EXPECT_EQ(r.problems, std::vector<std::string>{});
+    for (unsigned id = 0; id < kBuiltinCount; ++id) {
+        const BuiltinDoc* doc = builtinDoc(id);
+        ASSERT_NE(doc, nullptr) << id;
+        EXPECT_EQ(doc->id, id);
+        EXPECT_EQ(doc->name, builtinAt(id).name);
+        EXPECT_EQ(protoTypesOnly(doc->proto), compilerProto(id)) << doc->name;
+        if (builtinAt(id).result == Type::Void)
+            EXPECT_EQ(doc->returns, "Nothing.") << doc->name;
+    }
+    // Categories as the editor's builtin list groups them (a sample per family).
+    const std::vector<std::pair<unsigned, std::string>> categories = {
+        {189, "walls"},     {99, "timers"},     {205, "objects"},  {68, "waypoints"}, {113, "groups"}, {53, "movement"},
+        {190, "creatures"}, {186, "inventory"}, {168, "combat"},   {85, "health"},    {192, "spells"}, {82, "enchants"},
+        {184, "owners"},    {175, "sound"},     {194, "messages"}, {195, "dialog"},   {159, "quest"},  {210, "players"},
+        {179, "triggers"},  {86, "math"},       {49, "strings"},   {100, "game"},     {94, "unused"}};
+    for (const auto& [id, category] : categories)
+        EXPECT_EQ(builtinDoc(id)->category, category) << builtinAt(id).name;
+    // The stock game's odd result cases are written down where a script author looks.
+    EXPECT_NE(builtinDoc(45)->edge.find("Random(1, 100000) never exceeds 32768"), std::string::npos);
+    EXPECT_NE(builtinDoc(100)->edge.find("OB-055"), std::string::npos);
+    EXPECT_NE(builtinDoc(50)->edge.find("no result"), std::string::npos);
     EXPECT_NE(builtinUsageText().find("\r\n"), std::string_view::npos);
+}
+
+// An example a script author copies must compile as it stands.
+TEST(BuiltinReference, EveryExampleCompiles) {
+    CompileOptions options;
+    options.allowObjectVariables = true; // the stock entry of Wall stores a handle in one
+    for (unsigned id = 0; id < kBuiltinCount; ++id) {
+        const BuiltinDoc* doc = builtinDoc(id);
+        ASSERT_NE(doc, nullptr) << id;
+        CompileResult result = compile(doc->example, options);
+        EXPECT_TRUE(result.program.has_value()) << doc->name << ":\n" << doc->example;
+        EXPECT_NE(doc->example.find(doc->name + "("), std::string::npos) << doc->name;
+    }
 }
 
 } // namespace

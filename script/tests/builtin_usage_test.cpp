@@ -4,6 +4,7 @@
 #include "qor/map/map_file.h"
 #include "qor/map/script_object.h"
 #include "qor/script/builtin_table.h"
+#include "script/builtin_doc_texts.h"
 #include "script/compile.h"
 #include "script/object_file.h"
 #include "testdata/temp_folder.h"
@@ -57,6 +58,31 @@ TEST_F(UsageSurvey, AnEmptyFolderGivesTheNeverCalledForm) {
     EXPECT_NE(text.find("\nscripts 0\n"), std::string::npos);
     EXPECT_EQ(line(text, "Wall"), "Wall\t0\t0\t");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 1 + 211);
+}
+
+// With no stock maps here, the compiled-in usage file is the survey of an empty
+// folder, written with CR LF line ends.
+TEST_F(UsageSurvey, TheCompiledInFileIsTheEmptySurvey) {
+    std::string text = builtinUsageReport(folder.path(), nullptr);
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(builtinUsageText(), crlf);
+}
+
+// A link to a folder is not followed, so a link back up cannot loop the walk
+// or count a map twice.
+TEST_F(UsageSurvey, FolderLinksAreNotFollowed) {
+    writeMap("maps/a.map", "void MapInitialize() { Random(1, 2); }");
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(folder.path() / "maps", folder.path() / "maps" / "loop", ec);
+    if (ec)
+        GTEST_SKIP() << "no folder links here: " << ec.message();
+    std::filesystem::create_directory_symlink(folder.path() / "maps", folder.path() / "again", ec);
+    std::vector<std::string> problems;
+    std::string text = builtinUsageReport(folder.path(), &problems);
+    EXPECT_NE(text.find("\nscripts 1\n"), std::string::npos);
+    EXPECT_EQ(line(text, "Random"), "Random\t1\t1\ta");
 }
 
 TEST_F(UsageSurvey, CountsCallsPerMapRanksThemAndReportsDamage) {

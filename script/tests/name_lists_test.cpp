@@ -12,7 +12,7 @@ namespace {
 TEST(NameLists, WithoutSourcesTheDataFreeListsArePresent) {
     NameLists lists;
     buildNameLists(lists, {});
-    for (RefKind k : {0, 1, 3, 4, 6, 7, 8})
+    for (RefKind k : {0, 1, 3, 4, 5, 6, 7, 8})
         EXPECT_TRUE(lists[k]) << int(k);
     for (RefKind k : {2, 9, 10, 11, 12, 13, 14, 15, 16})
         EXPECT_FALSE(lists[k]) << int(k);
@@ -44,6 +44,45 @@ TEST(NameLists, WithoutSourcesTheDataFreeListsArePresent) {
     EXPECT_NE(warning->find("OB-055"), std::string::npos) << *warning;
     ASSERT_FALSE(lists[1]->entries.empty());
     EXPECT_EQ(lists[1]->entries.front().detail.rfind("sound ", 0), 0u);
+}
+
+// Each enchantment names the spell that gives it: by title where the game data
+// has one, by the spell's name without it, and says so when no spell does.
+TEST(NameLists, EnchantmentsNameTheirSpells) {
+    NameLists lists;
+    buildNameLists(lists, {});
+    ASSERT_TRUE(lists[5]);
+    const ValueSet& bare = *lists[5];
+    EXPECT_EQ(bare.entries.size(), 32u);
+    struct Case {
+        const char* name;
+        const char* detail;
+    };
+    for (const Case& c :
+         {Case{"ENCHANT_INVISIBLE", "from SPELL_INVISIBILITY"},
+          Case{"ENCHANT_REFLECTIVE_SHIELD", "from SPELL_OVAL_SHIELD"}, Case{"ENCHANT_ANTI_MAGIC", "from SPELL_NULLIFY"},
+          Case{"ENCHANT_DETECTING", "no spell gives it"}, Case{"ENCHANT_SNEAK", "no spell gives it"}}) {
+        ASSERT_TRUE(bare.find(c.name)) << c.name;
+        EXPECT_EQ(bare.find(c.name)->detail, c.detail) << c.name;
+    }
+    EXPECT_FALSE(bare.find("enchant_invisible")); // names match exactly
+
+    qor::things::ThingDb things;
+    qor::things::SpellRecord haste;
+    haste.name = "SPELL_HASTE";
+    haste.title = "SPELL:Haste";
+    things.spells.push_back(haste);
+    qor::strings::StringTable strings;
+    qor::strings::StringTable::Label title;
+    title.name = "SPELL:Haste";
+    title.strings.push_back({u"Haste", {}});
+    strings.labels.push_back(title);
+    NameSources sources;
+    sources.things = &things;
+    sources.strings = &strings;
+    ValueSet titled = enchantmentList(sources);
+    EXPECT_EQ(titled.find("ENCHANT_HASTED")->detail, "from Haste");
+    EXPECT_EQ(titled.find("ENCHANT_SLOWED")->detail, "from SPELL_SLOW"); // no record: its name
 }
 
 TEST(NameLists, ThingTypesPortraitsAndTextKeysFromTheirSources) {
