@@ -13,8 +13,6 @@ using namespace object_class;
 
 namespace {
 
-constexpr std::array<std::uint8_t, 32> spellOfBit = {39, 54, 3,  12, 72, 74, 0,  0,  70,  36, 131, 26, 0, 130, 1, 42,
-                                                     15, 62, 64, 63, 61, 37, 71, 40, 127, 32, 51,  67, 9, 55,  0, 0};
 constexpr std::uint32_t seenByAll = PLAYER | IMMOBILE | CLIENT_PERSIST;
 constexpr std::uint32_t allClients = 0xFFFFFFFFu;
 constexpr std::uint32_t soundDeathTimer = 26;
@@ -46,10 +44,6 @@ void spellSound(World& w, const ServerObject& o, std::uint32_t bit, bool on) {
 }
 
 } // namespace
-
-std::uint32_t enchantmentSpell(std::uint32_t bit) noexcept {
-    return spellOfBit[bit % 32];
-}
 
 void World::enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frames, std::uint8_t power) {
     bit %= 32;

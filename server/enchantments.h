@@ -1,12 +1,6 @@
 #pragma once
 
-// The spell whose sounds an enchantment uses.
+// The spell whose sounds an enchantment uses: `enchantmentSpell`, kept with
+// the enchantment names so that the map-script name lists share it.
 
-#include <cstdint>
-
-namespace qor::server {
-
-// The spell id of an enchantment bit (taken modulo 32); 0 for none.
-std::uint32_t enchantmentSpell(std::uint32_t bit) noexcept;
-
-} // namespace qor::server
+#include "qor/map/xfer_enchantments.h"

@@ -160,8 +160,9 @@ TEST(BuiltinReference, TheCompiledInTextsRead) {
         EXPECT_EQ(doc->id, id);
         EXPECT_EQ(doc->name, builtinAt(id).name);
         EXPECT_EQ(protoTypesOnly(doc->proto), compilerProto(id)) << doc->name;
-        if (builtinAt(id).result == Type::Void)
+        if (builtinAt(id).result == Type::Void) {
             EXPECT_EQ(doc->returns, "Nothing.") << doc->name;
+        }
     }
     // Categories as the editor's builtin list groups them (a sample per family).
     const std::vector<std::pair<unsigned, std::string>> categories = {
