@@ -24,9 +24,10 @@ void BM_SearchCostPerKey(benchmark::State& state) {
     const auto exe = qor::testdata::executableWithKeyTable(128 * 1024, std::nullopt);
     const auto probe = qor::makeKeyTableProbe(qor::testdata::tinyThingBin(), qor::testdata::tinyGameDataBin());
     std::uint64_t scheduled = 0;
-    for (auto _ : state) scheduled += qor::findKeyTable(exe, *probe, 1).keysScheduled;
-    state.counters["ns_per_key"] = benchmark::Counter(double(scheduled), benchmark::Counter::kIsRate |
-                                                                             benchmark::Counter::kInvert);
+    for (auto _ : state)
+        scheduled += qor::findKeyTable(exe, *probe, 1).keysScheduled;
+    state.counters["ns_per_key"] =
+        benchmark::Counter(double(scheduled), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SearchCostPerKey)->Unit(benchmark::kMillisecond);
 
@@ -40,12 +41,13 @@ void BM_FindKeyTableIn3MB(benchmark::State& state) {
     std::uint64_t scheduled = 0;
     for (auto _ : state) {
         const auto result = qor::findKeyTable(exe, *probe, unsigned(state.range(0)));
-        if (result.offset != offset) state.SkipWithError("table not found");
+        if (result.offset != offset)
+            state.SkipWithError("table not found");
         scheduled = result.keysScheduled;
     }
     state.counters["keys"] = double(scheduled);
-    state.counters["keys_per_s"] = benchmark::Counter(double(scheduled) * double(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["keys_per_s"] =
+        benchmark::Counter(double(scheduled) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FindKeyTableIn3MB)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -59,7 +61,8 @@ void BM_FindKeyTableInCodeLike3MB(benchmark::State& state) {
     std::uint64_t scheduled = 0;
     for (auto _ : state) {
         const auto result = qor::findKeyTable(exe, *probe, unsigned(state.range(0)));
-        if (result.offset != offset) state.SkipWithError("table not found");
+        if (result.offset != offset)
+            state.SkipWithError("table not found");
         scheduled = result.keysScheduled;
     }
     state.counters["keys"] = double(scheduled);
@@ -78,7 +81,8 @@ void BM_FindKeyTableInDataSection(benchmark::State& state) {
     std::uint64_t scheduled = 0;
     for (auto _ : state) {
         const auto result = qor::findKeyTable(exe, *probe, unsigned(state.range(0)));
-        if (result.offset != offset) state.SkipWithError("table not found");
+        if (result.offset != offset)
+            state.SkipWithError("table not found");
         scheduled = result.keysScheduled;
     }
     state.counters["keys"] = double(scheduled);

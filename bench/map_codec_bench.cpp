@@ -1,9 +1,9 @@
 // Throughput of the compressed map codec, and the time to load a large map
 // (read, decipher, split into sections, decode every section and object).
-#include "qor/crypto/cipher.h"
-#include "qor/core/files.h"
-#include "qor/map/ambient_data.h"
 #include "qor/compress/compressed_map_codec.h"
+#include "qor/core/files.h"
+#include "qor/crypto/cipher.h"
+#include "qor/map/ambient_data.h"
 #include "qor/map/floor_map.h"
 #include "qor/map/group_data.h"
 #include "qor/map/map_file.h"
@@ -81,8 +81,8 @@ MapFile largeMap() {
                 t.edges.push_back(TileEdge{std::uint8_t(rng() % 40), 1, std::uint8_t(rng() % 8), 2});
             // Both halves at (127, 127) would be written as the end word.
             bool last = x == 127 && y == 127;
-            floor.pairs.push_back(TilePair{std::uint8_t(x), std::uint8_t(y), t,
-                                           last ? std::nullopt : std::optional<FloorTile>(t)});
+            floor.pairs.push_back(
+                TilePair{std::uint8_t(x), std::uint8_t(y), t, last ? std::nullopt : std::optional<FloorTile>(t)});
         }
     map.sections.push_back({"FloorMap", writeFloorMap(floor)});
 
@@ -212,7 +212,8 @@ BENCHMARK(BM_QxzEncodeRandom)->Unit(benchmark::kMillisecond);
 void BM_LoadLargeMap(benchmark::State& state) {
     const Bytes& plain = largeMapBytes();
     Bytes enciphered = qor::testdata::encipherFile(qor::kMapKey, plain);
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("qor-bench-large-" + std::to_string(::getpid()) + ".map");
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qor-bench-large-" + std::to_string(::getpid()) + ".map");
     qor::writeFile(path, enciphered.data(), enciphered.size());
     for (auto _ : state) {
         MapFile map = MapFile::load(path, qor::testdata::testKeyTable());

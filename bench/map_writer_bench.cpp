@@ -109,8 +109,8 @@ const LargeMap& largeMap() {
 
         WallMap walls;
         for (int i = 0; i < 20000; ++i)
-            walls.walls.push_back({static_cast<std::uint8_t>(i % 250), static_cast<std::uint8_t>(i / 250), 0, 1, 0,
-                                   100, 0});
+            walls.walls.push_back(
+                {static_cast<std::uint8_t>(i % 250), static_cast<std::uint8_t>(i / 250), 0, 1, 0, 100, 0});
         FloorMap floor;
         for (int i = 0; i < 8000; ++i)
             floor.pairs.push_back({static_cast<std::uint8_t>(i % 120), static_cast<std::uint8_t>(i / 120 % 120),

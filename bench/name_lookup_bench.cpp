@@ -15,18 +15,21 @@ void BM_SoundIdEveryName(benchmark::State& state) {
     for (std::uint32_t id = 0; id < qor::audio::kSoundNameCount; ++id)
         names.emplace_back(qor::audio::soundName(id));
     for (auto _ : state)
-        for (const std::string& name : names) benchmark::DoNotOptimize(qor::audio::soundId(name));
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(qor::audio::soundId(name));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
 }
 BENCHMARK(BM_SoundIdEveryName);
 
 void BM_BuiltinIndexEveryName(benchmark::State& state) {
     std::vector<std::string> names;
-    for (const auto& b : qor::script::builtinTable) names.emplace_back(b.name);
+    for (const auto& b : qor::script::builtinTable)
+        names.emplace_back(b.name);
     for (auto _ : state)
-        for (const std::string& name : names) benchmark::DoNotOptimize(qor::script::builtinIndex(name));
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(qor::script::builtinIndex(name));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
 }
 BENCHMARK(BM_BuiltinIndexEveryName);
 
-}  // namespace
+} // namespace

@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kLabels = 5000;
 
-std::string labelName(int i) { return "GUIMenu.wnd:Label" + std::to_string(i); }
+std::string labelName(int i) {
+    return "GUIMenu.wnd:Label" + std::to_string(i);
+}
 
 const qor::strings::StringTable& stringTable() {
     static const qor::strings::StringTable table = [] {
@@ -29,7 +31,8 @@ const qor::strings::StringTable& stringTable() {
             w.putBytes(name.data(), name.size());
             w.putU32(0x53545220);
             w.putU32(4);
-            for (char16_t c : std::u16string(u"Text")) w.putU16(c);
+            for (char16_t c : std::u16string(u"Text"))
+                w.putU16(c);
         }
         return qor::strings::StringTable(w.bytes.data(), w.bytes.size());
     }();
@@ -51,29 +54,33 @@ const qor::things::GameData& gameData() {
 
 void BM_StringTableText(benchmark::State& state) {
     const auto& table = stringTable();
-    const std::string wanted = "guimenu.wnd:LABEL2500";  // another letter case than stored
-    for (auto _ : state) benchmark::DoNotOptimize(table.text(wanted));
+    const std::string wanted = "guimenu.wnd:LABEL2500"; // another letter case than stored
+    for (auto _ : state)
+        benchmark::DoNotOptimize(table.text(wanted));
 }
 BENCHMARK(BM_StringTableText);
 
 void BM_StringTableMiss(benchmark::State& state) {
     const auto& table = stringTable();
     const std::string wanted = "GUIMenu.wnd:Missing";
-    for (auto _ : state) benchmark::DoNotOptimize(table.find(wanted));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(table.find(wanted));
 }
 BENCHMARK(BM_StringTableMiss);
 
 void BM_GameDataByName(benchmark::State& state) {
     const auto& table = gameData();
-    for (auto _ : state) benchmark::DoNotOptimize(qor::things::gameNumber(&table, "ManaBombOutRadius", 0x800, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qor::things::gameNumber(&table, "ManaBombOutRadius", 0x800, 0));
 }
 BENCHMARK(BM_GameDataByName);
 
 void BM_GameDataByKey(benchmark::State& state) {
     const auto& table = gameData();
     static qor::things::GameDataKey key("ManaBombOutRadius");
-    for (auto _ : state) benchmark::DoNotOptimize(qor::things::gameNumberByKey(&table, key, 0x800, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qor::things::gameNumberByKey(&table, key, 0x800, 0));
 }
 BENCHMARK(BM_GameDataByKey);
 
-}  // namespace
+} // namespace

@@ -31,15 +31,21 @@ void readAvntKeys(qor::ByteReader& in, std::vector<std::uint8_t>& keys) {
             return;
         keys.push_back(key);
         switch (key) {
-        case 6:
-        case 9:
-        case 10: in.take(2); break;
-        case 8: in.take(8); break;
-        case 7:
-            while (!shortText(in).empty()) {
-            }
-            break;
-        default: in.take(1); break;
+            case 6:
+            case 9:
+            case 10:
+                in.take(2);
+                break;
+            case 8:
+                in.take(8);
+                break;
+            case 7:
+                while (!shortText(in).empty()) {
+                }
+                break;
+            default:
+                in.take(1);
+                break;
         }
     }
 }
@@ -76,8 +82,7 @@ std::vector<TypePart> readTypeParts(qor::ByteReader& in) {
     }
     // The last sub-record of each kind holds the database's data.
     for (std::uint8_t kind = kDrawPart; kind <= kPrettyImagePart; ++kind) {
-        auto last = std::find_if(parts.rbegin(), parts.rend(),
-                                 [&](const TypePart& p) { return p.kind == kind; });
+        auto last = std::find_if(parts.rbegin(), parts.rend(), [&](const TypePart& p) { return p.kind == kind; });
         if (last != parts.rend()) {
             last->ownDraw.reset();
             last->ownImage.reset();
@@ -93,8 +98,8 @@ std::string hexDump(const std::uint8_t* bytes, std::uint64_t n) {
     return text;
 }
 
-[[noreturn]] void failWriteBack(const std::string& tag, std::uint64_t s, const std::uint8_t* data,
-                                std::uint64_t size, const std::vector<std::uint8_t>& out) {
+[[noreturn]] void failWriteBack(const std::string& tag, std::uint64_t s, const std::uint8_t* data, std::uint64_t size,
+                                const std::vector<std::uint8_t>& out) {
     const std::uint64_t w = out.size();
     const std::uint64_t end = std::min(w, size);
     std::uint64_t j = s;
@@ -103,8 +108,8 @@ std::string hexDump(const std::uint8_t* bytes, std::uint64_t n) {
     const std::uint64_t off = std::max<std::uint64_t>(j, 8) - 8;
     const std::uint64_t len = std::min<std::uint64_t>({24, w - off, size - off});
     throw qor::FormatError(fmt::format(
-        "thing.bin: section {} at {} doesn't write back as it was read (from byte {} of it; file {}/ written {})",
-        tag, s, j - s, hexDump(data + off, len), hexDump(out.data() + off, len)));
+        "thing.bin: section {} at {} doesn't write back as it was read (from byte {} of it; file {}/ written {})", tag,
+        s, j - s, hexDump(data + off, len), hexDump(out.data() + off, len)));
 }
 
 } // namespace
@@ -113,8 +118,8 @@ ThingBinLayout checkThingBin(const std::uint8_t* data, std::uint64_t size, const
     qor::ByteReader in(data, size, "thing.bin");
     qor::ByteWriter out;
     ThingBinLayout layout;
-    std::uint64_t floors = 0, edges = 0, walls = 0, sounds = 0, overrides = 0, spells = 0,
-                  abilities = 0, images = 0, types = 0;
+    std::uint64_t floors = 0, edges = 0, walls = 0, sounds = 0, overrides = 0, spells = 0, abilities = 0, images = 0,
+                  types = 0;
 
     while (in.remaining() >= 4) {
         const std::uint64_t s = in.position;

@@ -58,10 +58,10 @@ struct TypePart {
 };
 
 struct ThingBinLayout {
-    std::vector<ThingBinSection> sections;             // in file order
-    std::vector<std::vector<TypePart>> typeParts;      // per stock type, by position
-    std::vector<std::vector<std::uint8_t>> avntKeys;   // per stock AVNT record: keys as stored, no closing 0
-    bool complete = false;                             // the check reached the end tag
+    std::vector<ThingBinSection> sections;           // in file order
+    std::vector<std::vector<TypePart>> typeParts;    // per stock type, by position
+    std::vector<std::vector<std::uint8_t>> avntKeys; // per stock AVNT record: keys as stored, no closing 0
+    bool complete = false;                           // the check reached the end tag
 
     bool operator==(const ThingBinLayout&) const = default;
 };

@@ -7,8 +7,7 @@ namespace videotools::content {
 
 void putShortText(qor::ByteWriter& out, std::string_view text) {
     if (text.size() > 255)
-        throw std::length_error("thing.bin: a text longer than 255 bytes: " +
-                                std::string(text.substr(0, 40)) + "...");
+        throw std::length_error("thing.bin: a text longer than 255 bytes: " + std::string(text.substr(0, 40)) + "...");
     out.putU8(static_cast<std::uint8_t>(text.size()));
     out.putBytes(text.data(), text.size());
 }

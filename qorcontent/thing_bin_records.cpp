@@ -15,17 +15,24 @@ namespace {
 using qor::ByteWriter;
 namespace things = qor::things;
 
-void putRecordHeader(ByteWriter& out) { out.putU32(1); }
+void putRecordHeader(ByteWriter& out) {
+    out.putU32(1);
+}
 
-void putI32(ByteWriter& out, std::int32_t v) { out.putU32(static_cast<std::uint32_t>(v)); }
-void putI16(ByteWriter& out, std::int16_t v) { out.putU16(static_cast<std::uint16_t>(v)); }
-void putI8(ByteWriter& out, std::int8_t v) { out.putU8(static_cast<std::uint8_t>(v)); }
+void putI32(ByteWriter& out, std::int32_t v) {
+    out.putU32(static_cast<std::uint32_t>(v));
+}
+void putI16(ByteWriter& out, std::int16_t v) {
+    out.putU16(static_cast<std::uint16_t>(v));
+}
+void putI8(ByteWriter& out, std::int8_t v) {
+    out.putU8(static_cast<std::uint8_t>(v));
+}
 
 // Byte-sized list lengths: a longer list would come back cut short.
 std::uint8_t byteCount(std::size_t n, const std::string& what) {
     if (n > 255)
-        throw std::length_error("thing.bin: " + what + " has more than 255 entries (" +
-                                std::to_string(n) + ")");
+        throw std::length_error("thing.bin: " + what + " has more than 255 entries (" + std::to_string(n) + ")");
     return static_cast<std::uint8_t>(n);
 }
 
@@ -33,8 +40,7 @@ std::uint8_t byteCount(std::size_t n, const std::string& what) {
 void putNameList(ByteWriter& out, const std::vector<std::string>& names, const std::string& owner) {
     for (const std::string& name : names) {
         if (name.empty())
-            throw std::invalid_argument("thing.bin: " + owner +
-                                        " has an empty sample name (it would end the list)");
+            throw std::invalid_argument("thing.bin: " + owner + " has an empty sample name (it would end the list)");
         putShortText(out, name);
     }
     out.putU8(0);
@@ -44,8 +50,7 @@ void putImageRefs(ByteWriter& out, const std::vector<things::ImageRef>& refs, st
                   const std::string& owner) {
     if (refs.size() != expected)
         throw std::invalid_argument("thing.bin: " + owner + " has " + std::to_string(refs.size()) +
-                                    " images where its columns, rows and frames call for " +
-                                    std::to_string(expected));
+                                    " images where its columns, rows and frames call for " + std::to_string(expected));
     for (const things::ImageRef& ref : refs)
         putImageRef(out, ref);
 }
@@ -56,9 +61,12 @@ constexpr std::string_view markerNames[3] = {"DRAW", "MENUICON", "PRETTYIMAGE"};
 
 bool typeHas(const things::ThingType& type, std::uint8_t kind) {
     switch (kind) {
-    case kDrawPart: return type.draw.has_value();
-    case kMenuIconPart: return type.menuIcon.has_value();
-    default: return type.prettyImage.has_value();
+        case kDrawPart:
+            return type.draw.has_value();
+        case kMenuIconPart:
+            return type.menuIcon.has_value();
+        default:
+            return type.prettyImage.has_value();
     }
 }
 
@@ -94,8 +102,7 @@ void putFloor(ByteWriter& out, const things::FloorRecord& floor) {
     out.putU8(floor.rows);
     out.putU8(floor.frames);
     out.putU8(floor.lastByte);
-    putImageRefs(out, floor.images, std::uint64_t(floor.columns) * floor.rows * floor.frames,
-                 "floor " + floor.name);
+    putImageRefs(out, floor.images, std::uint64_t(floor.columns) * floor.rows * floor.frames, "floor " + floor.name);
     putTag(out, "END ");
 }
 
@@ -110,8 +117,7 @@ void putEdge(ByteWriter& out, const things::EdgeRecord& edge) {
     out.putU8(edge.extraByte3);
     out.putU8(edge.columns);
     out.putU8(edge.rows);
-    putImageRefs(out, edge.images, (std::uint64_t(edge.columns) + edge.rows) * 2 * edge.frames,
-                 "edge " + edge.name);
+    putImageRefs(out, edge.images, (std::uint64_t(edge.columns) + edge.rows) * 2 * edge.frames, "edge " + edge.name);
     putTag(out, "END ");
 }
 
@@ -204,8 +210,7 @@ void putNamedImage(ByteWriter& out, const things::ImageRecord& record) {
         out.putU8(2);
         putAnimation(out, *record.animation);
     } else {
-        throw std::invalid_argument("thing.bin: named image " + record.name +
-                                    " has neither an image nor an animation");
+        throw std::invalid_argument("thing.bin: named image " + record.name + " has neither an image nor an animation");
     }
 }
 
@@ -213,17 +218,28 @@ void putSoundOverride(ByteWriter& out, const things::SoundOverrideRecord& record
                       const std::vector<std::uint8_t>& storedKeys) {
     auto has = [&](std::uint8_t key) {
         switch (key) {
-        case 1: return record.priority.has_value();
-        case 2: return record.flags.has_value();
-        case 3: return record.volume.has_value();
-        case 4: return record.maxInstances.has_value();
-        case 5: return record.loops.has_value();
-        case 6: return record.pitch.has_value();
-        case 7: return record.samples.has_value();
-        case 8: return record.delay.has_value();
-        case 9: return record.range.has_value();
-        case 10: return record.hearing.has_value();
-        default: return false;
+            case 1:
+                return record.priority.has_value();
+            case 2:
+                return record.flags.has_value();
+            case 3:
+                return record.volume.has_value();
+            case 4:
+                return record.maxInstances.has_value();
+            case 5:
+                return record.loops.has_value();
+            case 6:
+                return record.pitch.has_value();
+            case 7:
+                return record.samples.has_value();
+            case 8:
+                return record.delay.has_value();
+            case 9:
+                return record.range.has_value();
+            case 10:
+                return record.hearing.has_value();
+            default:
+                return false;
         }
     };
     std::vector<std::uint8_t> keys = storedKeys;
@@ -237,22 +253,38 @@ void putSoundOverride(ByteWriter& out, const things::SoundOverrideRecord& record
             continue; // also 0 and keys above 10
         out.putU8(key);
         switch (key) {
-        case 1: out.putU8(*record.priority); break;
-        case 2: out.putU8(*record.flags); break;
-        case 3: out.putU8(*record.volume); break;
-        case 4: out.putU8(*record.maxInstances); break;
-        case 5: out.putU8(*record.loops); break;
-        case 6:
-            out.putU8(record.pitch->first);
-            out.putU8(record.pitch->second);
-            break;
-        case 7: putNameList(out, *record.samples, "sound override " + record.name); break;
-        case 8:
-            out.putU32(record.delay->first);
-            out.putU32(record.delay->second);
-            break;
-        case 9: putI16(out, *record.range); break;
-        case 10: out.putU16(*record.hearing); break;
+            case 1:
+                out.putU8(*record.priority);
+                break;
+            case 2:
+                out.putU8(*record.flags);
+                break;
+            case 3:
+                out.putU8(*record.volume);
+                break;
+            case 4:
+                out.putU8(*record.maxInstances);
+                break;
+            case 5:
+                out.putU8(*record.loops);
+                break;
+            case 6:
+                out.putU8(record.pitch->first);
+                out.putU8(record.pitch->second);
+                break;
+            case 7:
+                putNameList(out, *record.samples, "sound override " + record.name);
+                break;
+            case 8:
+                out.putU32(record.delay->first);
+                out.putU32(record.delay->second);
+                break;
+            case 9:
+                putI16(out, *record.range);
+                break;
+            case 10:
+                out.putU16(*record.hearing);
+                break;
         }
     }
     out.putU8(0);
@@ -274,8 +306,7 @@ void putThingType(ByteWriter& out, const things::ThingType& type, const std::vec
                                         " has an empty attribute line (it would end the type)");
         if (typeMarkerKind(line) >= 0)
             throw std::invalid_argument("thing.bin: " + type.name +
-                                        " has an attribute line that would read as a sub-record marker: " +
-                                        line);
+                                        " has an attribute line that would read as a sub-record marker: " + line);
     }
 
     std::vector<TypePart> kept;
@@ -284,9 +315,9 @@ void putThingType(ByteWriter& out, const things::ThingType& type, const std::vec
             if (!typeHas(type, part.kind))
                 continue;
             if (typeMarkerKind(part.line) != partKind(part.kind))
-                throw std::invalid_argument("thing.bin: " + type.name + " has the marker line \"" +
-                                            part.line + "\" for a " +
-                                            std::string(markerNames[partKind(part.kind)]) + " sub-record");
+                throw std::invalid_argument("thing.bin: " + type.name + " has the marker line \"" + part.line +
+                                            "\" for a " + std::string(markerNames[partKind(part.kind)]) +
+                                            " sub-record");
             TypePart copy = part;
             copy.position = std::min(copy.position, lineCount);
             kept.push_back(std::move(copy));
@@ -294,8 +325,8 @@ void putThingType(ByteWriter& out, const things::ThingType& type, const std::vec
     for (std::uint8_t kind = kDrawPart; kind <= kPrettyImagePart; ++kind) {
         if (!typeHas(type, kind))
             continue;
-        bool present = std::any_of(kept.begin(), kept.end(),
-                                   [&](const TypePart& p) { return partKind(p.kind) == kind; });
+        bool present =
+            std::any_of(kept.begin(), kept.end(), [&](const TypePart& p) { return partKind(p.kind) == kind; });
         if (!present) {
             TypePart gained;
             gained.position = lineCount;
@@ -313,9 +344,15 @@ void putThingType(ByteWriter& out, const things::ThingType& type, const std::vec
         for (; next != kept.end() && next->position == j; ++next) {
             putShortText(out, next->line);
             switch (partKind(next->kind)) {
-            case kDrawPart: putDraw(out, next->ownDraw ? *next->ownDraw : *type.draw); break;
-            case kMenuIconPart: putImageRef(out, next->ownImage ? *next->ownImage : *type.menuIcon); break;
-            default: putImageRef(out, next->ownImage ? *next->ownImage : *type.prettyImage); break;
+                case kDrawPart:
+                    putDraw(out, next->ownDraw ? *next->ownDraw : *type.draw);
+                    break;
+                case kMenuIconPart:
+                    putImageRef(out, next->ownImage ? *next->ownImage : *type.menuIcon);
+                    break;
+                default:
+                    putImageRef(out, next->ownImage ? *next->ownImage : *type.prettyImage);
+                    break;
             }
         }
         if (j < lineCount)

@@ -53,7 +53,6 @@ int typeMarkerKind(std::string_view line);
 // A THNG record without its tag. `parts` places the sub-records among the
 // lines as stored; null for a type with none recorded (its sub-records then
 // follow the last line, DRAW, MENUICON, PRETTYIMAGE).
-void putThingType(qor::ByteWriter& out, const qor::things::ThingType& type,
-                  const std::vector<TypePart>* parts);
+void putThingType(qor::ByteWriter& out, const qor::things::ThingType& type, const std::vector<TypePart>* parts);
 
 } // namespace videotools::content

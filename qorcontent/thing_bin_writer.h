@@ -15,8 +15,8 @@ namespace videotools::content {
 // database's list throws std::out_of_range.
 void putThingBinSection(qor::ByteWriter& out, const qor::things::ThingDb& db,
                         const std::vector<std::vector<TypePart>>& typeParts,
-                        const std::vector<std::vector<std::uint8_t>>& avntKeys,
-                        const ThingBinSection& section, std::uint64_t typeIndex);
+                        const std::vector<std::vector<std::uint8_t>>& avntKeys, const ThingBinSection& section,
+                        std::uint64_t typeIndex);
 
 // The deciphered data of thing.bin: the layout's sections in order (THNG
 // sections of types the database no longer has are skipped), then the types

@@ -15,11 +15,11 @@ namespace qor::testdata {
 qor::things::ImageRef imageNumber(std::int32_t index);
 qor::things::ImageRef imageNamed(std::string name, std::uint8_t flagByte = 0);
 // Frames numbered firstImage, firstImage + 1, ...; the kind derived from kindName.
-qor::things::Animation animationOf(std::string kindName, std::uint8_t frameDelay,
-                                   std::uint32_t frameCount, std::int32_t firstImage);
+qor::things::Animation animationOf(std::string kindName, std::uint8_t frameDelay, std::uint32_t frameCount,
+                                   std::int32_t firstImage);
 // Eight facings of frameCount frames each, numbered on from firstImage facing by facing.
-qor::things::FacingAnimation facingAnimationOf(std::string kindName, std::uint8_t frameDelay,
-                                               std::uint32_t frameCount, std::int32_t firstImage);
+qor::things::FacingAnimation facingAnimationOf(std::string kindName, std::uint8_t frameDelay, std::uint32_t frameCount,
+                                               std::int32_t firstImage);
 qor::things::FacingFrames facingFramesOf(std::uint32_t frameCount, std::int32_t firstImage);
 
 // The draw record (kind name and bytes) that decodes to `data` under

@@ -104,8 +104,8 @@ std::vector<std::uint8_t> codeLikeExecutableWithKeyTable(std::size_t size, std::
     // Frame offsets and small constants as a compiler emits them.
     auto displacement = [&] { return std::uint8_t(next(2) ? 4 * (1 + next(16)) : 0x100 - 4 * (1 + next(16))); };
     static constexpr const char* words[] = {
-        "Unable to open %s", "thing.bin", "gamedata.bin", "Out of memory", "Player", "%d.%d",
-        "Software\\Settings", "error reading file", "OK", "Cancel", "map", "sound", "video", "%s\\%s",
+        "Unable to open %s",  "thing.bin", "gamedata.bin", "Out of memory", "Player", "%d.%d", "Software\\Settings",
+        "error reading file", "OK",        "Cancel",       "map",           "sound",  "video", "%s\\%s",
     };
 
     std::vector<std::uint8_t> bytes;
@@ -119,30 +119,62 @@ std::vector<std::uint8_t> codeLikeExecutableWithKeyTable(std::size_t size, std::
                 bytes.insert(bytes.end(), w, w + std::char_traits<char>::length(w));
                 bytes.push_back(0);
             }
-            while (bytes.size() % 4) bytes.push_back(0);
+            while (bytes.size() % 4)
+                bytes.push_back(0);
             continue;
         }
         switch (next(16)) {
-        case 0: put({0x55, 0x8B, 0xEC, 0x83, 0xEC, displacement()}); break; // prologue
-        case 1: put({0x8B, 0x45, displacement()}); break;                    // mov eax, [ebp+d]
-        case 2: put({0x89, 0x45, displacement()}); break;                    // mov [ebp+d], eax
-        case 3: put({0x8B, 0x4D, displacement()}); break;                    // mov ecx, [ebp+d]
-        case 4: {                                                            // call rel32
-            const std::uint32_t rel = next(0x20000) - 0x10000;
-            put({0xE8, std::uint8_t(rel), std::uint8_t(rel >> 8), std::uint8_t(rel >> 16), std::uint8_t(rel >> 24)});
-            break;
-        }
-        case 5: put({0x6A, std::uint8_t(next(8))}); break;                   // push imm8
-        case 6: put({0x85, 0xC0, 0x74, std::uint8_t(next(64))}); break;      // test; jz
-        case 7: put({0x33, 0xC0}); break;                                    // xor eax, eax
-        case 8: put({0x83, 0xC4, displacement()}); break;                    // add esp, d
-        case 9: put({0x8B, 0xE5, 0x5D, 0xC3}); break;                        // epilogue
-        case 10: put({0xCC, 0xCC, 0xCC, 0xCC}); break;                       // padding
-        case 11: put({0x50}); break;                                         // push eax
-        case 12: put({0x8D, 0x4D, displacement()}); break;                   // lea ecx, [ebp+d]
-        case 13: put({0x3B, 0xC1, 0x75, std::uint8_t(next(64))}); break;    // cmp; jnz
-        case 14: put({0xB8, std::uint8_t(next(256)), std::uint8_t(next(4)), 0, 0}); break; // mov eax, imm32
-        default: put({0xEB, std::uint8_t(next(128))}); break;                // jmp short
+            case 0:
+                put({0x55, 0x8B, 0xEC, 0x83, 0xEC, displacement()});
+                break; // prologue
+            case 1:
+                put({0x8B, 0x45, displacement()});
+                break; // mov eax, [ebp+d]
+            case 2:
+                put({0x89, 0x45, displacement()});
+                break; // mov [ebp+d], eax
+            case 3:
+                put({0x8B, 0x4D, displacement()});
+                break; // mov ecx, [ebp+d]
+            case 4: {  // call rel32
+                const std::uint32_t rel = next(0x20000) - 0x10000;
+                put({0xE8, std::uint8_t(rel), std::uint8_t(rel >> 8), std::uint8_t(rel >> 16),
+                     std::uint8_t(rel >> 24)});
+                break;
+            }
+            case 5:
+                put({0x6A, std::uint8_t(next(8))});
+                break; // push imm8
+            case 6:
+                put({0x85, 0xC0, 0x74, std::uint8_t(next(64))});
+                break; // test; jz
+            case 7:
+                put({0x33, 0xC0});
+                break; // xor eax, eax
+            case 8:
+                put({0x83, 0xC4, displacement()});
+                break; // add esp, d
+            case 9:
+                put({0x8B, 0xE5, 0x5D, 0xC3});
+                break; // epilogue
+            case 10:
+                put({0xCC, 0xCC, 0xCC, 0xCC});
+                break; // padding
+            case 11:
+                put({0x50});
+                break; // push eax
+            case 12:
+                put({0x8D, 0x4D, displacement()});
+                break; // lea ecx, [ebp+d]
+            case 13:
+                put({0x3B, 0xC1, 0x75, std::uint8_t(next(64))});
+                break; // cmp; jnz
+            case 14:
+                put({0xB8, std::uint8_t(next(256)), std::uint8_t(next(4)), 0, 0});
+                break; // mov eax, imm32
+            default:
+                put({0xEB, std::uint8_t(next(128))});
+                break; // jmp short
         }
     }
     bytes.resize(size);

@@ -3,9 +3,9 @@
 #include "qor/core/files.h"
 #include "testdata/test_key_table.h"
 
+#include <unistd.h>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace qor::testdata {
@@ -23,10 +23,9 @@ struct TableFolder {
     }
 };
 
-}  // namespace
+} // namespace
 
-std::filesystem::path writeEncipheredTable(std::string_view fileName, int keyIndex,
-                                           std::string_view text) {
+std::filesystem::path writeEncipheredTable(std::string_view fileName, int keyIndex, std::string_view text) {
     static const TableFolder tableFolder;
     const auto& folder = tableFolder.path;
     const auto path = folder / fileName;
@@ -36,4 +35,4 @@ std::filesystem::path writeEncipheredTable(std::string_view fileName, int keyInd
     return path;
 }
 
-}  // namespace qor::testdata
+} // namespace qor::testdata

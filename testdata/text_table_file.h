@@ -10,7 +10,6 @@ namespace qor::testdata {
 // a folder of this process under the system's temporary folder, which is
 // removed at exit. Returns the file's path; a later call with the same name
 // replaces the file.
-std::filesystem::path writeEncipheredTable(std::string_view fileName, int keyIndex,
-                                           std::string_view text);
+std::filesystem::path writeEncipheredTable(std::string_view fileName, int keyIndex, std::string_view text);
 
-}  // namespace qor::testdata
+} // namespace qor::testdata

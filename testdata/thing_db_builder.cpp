@@ -36,9 +36,8 @@ void ThingDbBuilder::addTypePerClass() {
 
 void ThingDbBuilder::addTypePerDrawLayout(std::int32_t firstImage) {
     constexpr things::DrawKind layouts[] = {
-        things::DrawKind::StaticImage,   things::DrawKind::ImageVariants,
-        things::DrawKind::OneAnimation,  things::DrawKind::AnimationList,
-        things::DrawKind::FacingAnimation, things::DrawKind::PlayerStates,
+        things::DrawKind::StaticImage,   things::DrawKind::ImageVariants,   things::DrawKind::OneAnimation,
+        things::DrawKind::AnimationList, things::DrawKind::FacingAnimation, things::DrawKind::PlayerStates,
         things::DrawKind::MonsterStates, things::DrawKind::AnimationSlots,
     };
     std::int32_t image = firstImage;

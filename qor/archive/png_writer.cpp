@@ -41,8 +41,7 @@ constexpr std::uint64_t maxChunkLength = 0x7FFFFFFF;
 
 } // namespace
 
-void appendPngChunk(std::vector<std::uint8_t>& output, std::string_view type,
-                    std::span<const std::uint8_t> data) {
+void appendPngChunk(std::vector<std::uint8_t>& output, std::string_view type, std::span<const std::uint8_t> data) {
     if (type.size() != 4)
         throw std::invalid_argument("png: a chunk type has 4 characters");
     if (data.size() > maxChunkLength)
@@ -54,8 +53,7 @@ void appendPngChunk(std::vector<std::uint8_t>& output, std::string_view type,
     putU32BE(output, crc32(output.data() + typeAt, 4 + data.size()));
 }
 
-std::vector<std::uint8_t> encodePng(std::int32_t width, std::int32_t height,
-                                    const std::uint8_t* pixels) {
+std::vector<std::uint8_t> encodePng(std::int32_t width, std::int32_t height, const std::uint8_t* pixels) {
     if (width <= 0 || height <= 0)
         throw std::invalid_argument("png: the image size must be positive");
     const std::uint64_t rowBytes = std::uint64_t(width) * 4;
@@ -72,8 +70,8 @@ std::vector<std::uint8_t> encodePng(std::int32_t width, std::int32_t height,
     zlib.push_back(0x78);
     zlib.push_back(0x01);
     Adler32 adler;
-    std::uint64_t left = rawSize;   // raw bytes not yet in a block
-    std::size_t blockLeft = 0;      // room left in the open block
+    std::uint64_t left = rawSize; // raw bytes not yet in a block
+    std::size_t blockLeft = 0;    // room left in the open block
     auto feed = [&](const std::uint8_t* data, std::size_t n) {
         while (n > 0) {
             if (blockLeft == 0) {

@@ -12,12 +12,10 @@ namespace qor {
 // no compression library is involved and the size is 4 bytes per pixel plus a
 // small fixed overhead. Throws std::invalid_argument when a size is not
 // positive or the image is too large for one PNG data chunk.
-std::vector<std::uint8_t> encodePng(std::int32_t width, std::int32_t height,
-                                    const std::uint8_t* pixels);
+std::vector<std::uint8_t> encodePng(std::int32_t width, std::int32_t height, const std::uint8_t* pixels);
 
 // Appends one chunk: big-endian length, the 4 type characters, the data and
 // the CRC-32 of type and data (big-endian). type must be 4 characters.
-void appendPngChunk(std::vector<std::uint8_t>& output, std::string_view type,
-                    std::span<const std::uint8_t> data);
+void appendPngChunk(std::vector<std::uint8_t>& output, std::string_view type, std::span<const std::uint8_t> data);
 
 } // namespace qor

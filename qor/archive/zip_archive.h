@@ -32,8 +32,7 @@ public:
     // Adds one entry; a name ending in '/' is a folder and carries no data.
     // Throws std::invalid_argument for a name that is not a relative '/' path,
     // a name given twice, a folder with data, or sizes past the format's limits.
-    void add(std::string_view name, std::span<const std::uint8_t> data, std::uint16_t dosTime,
-             std::uint16_t dosDate);
+    void add(std::string_view name, std::span<const std::uint8_t> data, std::uint16_t dosTime, std::uint16_t dosDate);
 
     // The whole archive: the local part, the central directory and the end
     // record. The writer is left as it was, so more entries may follow.
@@ -55,7 +54,6 @@ struct ZipEntry {
 std::vector<ZipEntry> readZip(std::span<const std::uint8_t> bytes);
 // The same, returning none with the error's text in `error`. Never throws for
 // bad data.
-std::optional<std::vector<ZipEntry>> readZip(const std::uint8_t* data, std::size_t size,
-                                             std::string& error);
+std::optional<std::vector<ZipEntry>> readZip(const std::uint8_t* data, std::size_t size, std::string& error);
 
 } // namespace qor

@@ -30,8 +30,8 @@ bool isRelativeSlashPath(std::string_view name) {
 
 std::uint16_t flagsFor(std::string_view name) {
     // A name with bytes past ASCII is marked as UTF-8.
-    const bool wide = std::any_of(name.begin(), name.end(),
-                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const bool wide =
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     return wide ? 0x0800 : 0;
 }
 
@@ -108,10 +108,10 @@ std::vector<std::uint8_t> ZipWriter::finish() const {
         w.putU32(e.size);
         w.putU32(e.size);
         w.putU16(static_cast<std::uint16_t>(e.name.size()));
-        w.putU16(0); // extra field
-        w.putU16(0); // comment
-        w.putU16(0); // disk number start
-        w.putU16(0); // internal attributes
+        w.putU16(0);                               // extra field
+        w.putU16(0);                               // comment
+        w.putU16(0);                               // disk number start
+        w.putU16(0);                               // internal attributes
         w.putU32(e.name.back() == '/' ? 0x10 : 0); // DOS folder attribute
         w.putU32(e.offset);
         w.putBytes(e.name.data(), e.name.size());

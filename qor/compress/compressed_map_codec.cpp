@@ -34,8 +34,7 @@ constexpr std::array<unsigned, 8> longLengthBits = {1, 2, 3, 4, 5, 6, 7, 8};
 constexpr std::array<unsigned, 8> longLengthBase = {8, 10, 14, 22, 38, 70, 134, 262};
 constexpr std::array<unsigned, 8> distanceBits = {0, 0, 1, 2, 3, 4, 5, 6};
 constexpr std::array<unsigned, 8> distanceBase = {0, 1, 2, 4, 8, 16, 32, 64};
-constexpr std::array<std::uint8_t, bucketCount> initialWidths = {2, 3, 3, 4, 4, 4, 4, 4,
-                                                                 4, 4, 4, 4, 4, 5, 5, 5};
+constexpr std::array<std::uint8_t, bucketCount> initialWidths = {2, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5};
 
 // The widest bucket whose extra bits a read can hold on top of the few bits
 // left from the last byte; streams asking for more are not ours to decode.
@@ -46,7 +45,7 @@ constexpr unsigned maxCoderWidth = 9;
 // Rank table, symbol counts and bucket table: the part of the state that the
 // coder and the decoder keep in step.
 struct CodeState {
-    std::array<std::uint16_t, symbolCount> symbolAt{};  // by rank
+    std::array<std::uint16_t, symbolCount> symbolAt{}; // by rank
     std::array<std::uint16_t, symbolCount> counts{};
     std::array<std::uint8_t, bucketCount> width = initialWidths;
     std::array<std::uint32_t, bucketCount> base{};
@@ -359,9 +358,7 @@ private:
         }
     }
 
-    unsigned symbolBits(unsigned symbol) const {
-        return 4 + state_.width[bucketOfRank_[rankOf_[symbol]]];
-    }
+    unsigned symbolBits(unsigned symbol) const { return 4 + state_.width[bucketOfRank_[rankOf_[symbol]]]; }
 
     void send(unsigned symbol) {
         unsigned r = rankOf_[symbol];
@@ -373,9 +370,7 @@ private:
         ++sinceRebuild_;
     }
 
-    std::uint32_t hashAt(std::size_t p) const {
-        return (loadLe32(data_ + p) * 0x9E3779B1u) >> (32 - hashBits);
-    }
+    std::uint32_t hashAt(std::size_t p) const { return (loadLe32(data_ + p) * 0x9E3779B1u) >> (32 - hashBits); }
 
     void insert(std::size_t p) {
         if (p + minMatch > size_)
@@ -424,8 +419,8 @@ private:
     bool matchPays(std::size_t i, const Match& m) const {
         unsigned symbol = lengthSymbol(m.length);
         unsigned extra = symbol >= firstLongMatchSymbol ? longLengthBits[symbol - firstLongMatchSymbol] : 0;
-        unsigned matchBits = 16 + state_.width[bucketOfRank_[rankOf_[symbol]]] + extra +
-                             distanceBits[distanceCode(m.distance)];
+        unsigned matchBits =
+            16 + state_.width[bucketOfRank_[rankOf_[symbol]]] + extra + distanceBits[distanceCode(m.distance)];
         unsigned literalBits = 0;
         for (std::size_t j = 0; j < m.length && literalBits < matchBits; ++j)
             literalBits += symbolBits(data_[i + j]);
@@ -450,7 +445,7 @@ private:
         auto widths = chooseWidths(state_);
         unsigned previous = 0;
         for (unsigned k = 0; k < bucketCount; ++k) {
-            out_.put(1, widths[k] - previous + 1);  // zero bits for the step, then a one
+            out_.put(1, widths[k] - previous + 1); // zero bits for the step, then a one
             previous = widths[k];
         }
         state_.width = widths;

@@ -23,7 +23,7 @@ namespace qor::config {
 class Config {
 public:
     std::vector<std::pair<std::string, std::string>> settings; // a name may repeat
-    std::string mousePickup = "Left";                           // "Left", "Right" or "Middle"
+    std::string mousePickup = "Left";                          // "Left", "Right" or "Middle"
     std::vector<Binding> bindings;
 
     // No settings, no bindings, mouse button "Left".

@@ -37,8 +37,8 @@ const KeyRow* keyByCode(std::int32_t code);
 // A chord of keys that drives some controls: a control counts as held while
 // every key of one of its bindings is held.
 struct Binding {
-    std::vector<std::int32_t> keys;      // key codes, 1 to 8 when read from a file
-    std::vector<std::string> controls;   // control names, 0 to 8 when read from a file
+    std::vector<std::int32_t> keys;    // key codes, 1 to 8 when read from a file
+    std::vector<std::string> controls; // control names, 0 to 8 when read from a file
 };
 
 // The most keys and the most controls one binding may have.

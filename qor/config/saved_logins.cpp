@@ -2,10 +2,16 @@
 
 namespace qor {
 
-std::vector<std::pair<std::string, std::string>> savedLogins() { return {}; }
+std::vector<std::pair<std::string, std::string>> savedLogins() {
+    return {};
+}
 
-bool saveLogin(std::string_view, std::string_view) { return false; }
+bool saveLogin(std::string_view, std::string_view) {
+    return false;
+}
 
-std::vector<std::string> savedAccountNames() { return {}; }
+std::vector<std::string> savedAccountNames() {
+    return {};
+}
 
 } // namespace qor

@@ -5,9 +5,13 @@ namespace qor::content {
 // No content pack can be loaded yet, so there is never anything to apply and
 // the bytes are left untouched.
 
-bool applyStringPatches(std::vector<std::uint8_t>& /*bytes*/) { return false; }
+bool applyStringPatches(std::vector<std::uint8_t>& /*bytes*/) {
+    return false;
+}
 
-bool applyTablePatches(int /*table*/, std::vector<std::uint8_t>& /*text*/) { return false; }
+bool applyTablePatches(int /*table*/, std::vector<std::uint8_t>& /*text*/) {
+    return false;
+}
 
 BytePatch stringPatch() {
     return [](std::vector<std::uint8_t>& bytes) { applyStringPatches(bytes); };
@@ -17,4 +21,4 @@ BytePatch tablePatch(int table) {
     return [table](std::vector<std::uint8_t>& text) { applyTablePatches(table, text); };
 }
 
-}  // namespace qor::content
+} // namespace qor::content

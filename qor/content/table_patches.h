@@ -13,10 +13,10 @@ namespace qor::content {
 
 // Table numbers of applyTablePatches. A pack's patch for a table is the
 // table's file name with ".patch" in place of ".bin".
-inline constexpr int kGameDataTable = 0;  // "gamedata.bin"
-inline constexpr int kMonsterTable = 1;   // "monster.bin"
-inline constexpr int kSoundSetTable = 2;  // "soundset.bin"
-inline constexpr int kModifierTable = 3;  // "modifier.bin"
+inline constexpr int kGameDataTable = 0; // "gamedata.bin"
+inline constexpr int kMonsterTable = 1;  // "monster.bin"
+inline constexpr int kSoundSetTable = 2; // "soundset.bin"
+inline constexpr int kModifierTable = 3; // "modifier.bin"
 
 // Rewrites the string file's bytes with the loaded packs' string patches.
 // Returns whether any loaded pack carries strings; the string table ignores
@@ -33,4 +33,4 @@ bool applyTablePatches(int table, std::vector<std::uint8_t>& text);
 BytePatch stringPatch();
 BytePatch tablePatch(int table);
 
-}  // namespace qor::content
+} // namespace qor::content

@@ -11,4 +11,4 @@ namespace qor {
 
 using BytePatch = std::function<void(std::vector<std::uint8_t>&)>;
 
-}  // namespace qor
+} // namespace qor

@@ -7,8 +7,7 @@
 
 namespace qor {
 
-ByteReader::ByteReader(const std::uint8_t* d, std::uint64_t n, std::string_view l)
-    : data(d), size(n), label(l) {}
+ByteReader::ByteReader(const std::uint8_t* d, std::uint64_t n, std::string_view l) : data(d), size(n), label(l) {}
 
 void ByteReader::fail(std::string_view message) const {
     std::string text;
@@ -35,14 +34,15 @@ std::uint64_t ByteReader::checkCount(std::uint64_t count, std::uint64_t elementS
 
 std::span<const std::uint8_t> ByteReader::take(std::uint64_t n) {
     if (remaining() < n)
-        fail("unexpected end of data (need " + std::to_string(n) + " bytes, have " +
-             std::to_string(remaining()) + ")");
+        fail("unexpected end of data (need " + std::to_string(n) + " bytes, have " + std::to_string(remaining()) + ")");
     std::span<const std::uint8_t> out(data + position, n);
     position += n;
     return out;
 }
 
-std::uint8_t ByteReader::u8() { return take(1)[0]; }
+std::uint8_t ByteReader::u8() {
+    return take(1)[0];
+}
 
 std::uint16_t ByteReader::u16() {
     return loadLe16(take(2).data());

@@ -22,7 +22,9 @@ void ByteWriter::putBytes(const void* data, std::size_t n) {
     fold(from);
 }
 
-void ByteWriter::putU8(std::uint8_t v) { putBytes(&v, 1); }
+void ByteWriter::putU8(std::uint8_t v) {
+    putBytes(&v, 1);
+}
 
 void ByteWriter::putU16(std::uint16_t v) {
     std::uint8_t b[2];
@@ -67,19 +69,23 @@ namespace {
 } // namespace
 
 std::uint8_t checkCount8(std::uint64_t n, std::string_view label) {
-    if (n >= 256) tooMany(n, label);
+    if (n >= 256)
+        tooMany(n, label);
     return static_cast<std::uint8_t>(n);
 }
 std::uint16_t checkCount16(std::uint64_t n, std::string_view label) {
-    if (n > 65535) tooMany(n, label);
+    if (n > 65535)
+        tooMany(n, label);
     return static_cast<std::uint16_t>(n);
 }
 std::uint32_t checkCount32(std::uint64_t n, std::string_view label) {
-    if (n > 0xFFFFFFFFull) tooMany(n, label);
+    if (n > 0xFFFFFFFFull)
+        tooMany(n, label);
     return static_cast<std::uint32_t>(n);
 }
 std::int32_t checkCountInt(std::uint64_t n, std::string_view label) {
-    if (n > 2147483647ull) tooMany(n, label);
+    if (n > 2147483647ull)
+        tooMany(n, label);
     return static_cast<std::int32_t>(n);
 }
 

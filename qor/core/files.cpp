@@ -42,11 +42,14 @@ bool existsQuietly(const fs::path& path) {
 std::optional<fs::path> findInListing(const fs::path& folder, const std::string& name) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return std::nullopt;
+        if (ec)
+            return std::nullopt;
         fs::path entry = it->path().filename();
-        if (namesMatchIgnoringCase(entry.native(), name)) return entry;
+        if (namesMatchIgnoringCase(entry.native(), name))
+            return entry;
     }
     return std::nullopt;
 }
@@ -55,7 +58,8 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -80,9 +84,11 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
         const fs::path resolved = resolveIgnoringCase(path);
         if (resolved != path) {
             fd = openForReading(resolved);
-            if (fd < 0) error = errno;
+            if (fd < 0)
+                error = errno;
         }
-        if (fd < 0) fail(error, "cannot open ", path);
+        if (fd < 0)
+            fail(error, "cannot open ", path);
     }
     std::vector<std::uint8_t> bytes;
     std::size_t chunk = 64 * 1024;
@@ -100,8 +106,10 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
             fail(error, "cannot read ", path);
         }
         bytes.resize(used + std::size_t(n));
-        if (n == 0) break;
-        if (chunk < 16 * 1024 * 1024) chunk *= 2;
+        if (n == 0)
+            break;
+        if (chunk < 16 * 1024 * 1024)
+            chunk *= 2;
     }
     ::close(fd);
     bytes.shrink_to_fit();
@@ -115,7 +123,8 @@ void writeFile(const fs::path& path, const void* data, std::size_t size) {
     std::error_code ec;
     if (fs::is_symlink(path, ec)) {
         const fs::path canonical = fs::weakly_canonical(path, ec);
-        if (!ec) target = canonical;
+        if (!ec)
+            target = canonical;
     }
     fs::path folder = target.parent_path();
     const fs::path temporary = folder / temporaryName(target.filename().string());
@@ -124,19 +133,23 @@ void writeFile(const fs::path& path, const void* data, std::size_t size) {
     do {
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) fail(errno, "cannot create ", path);
+    if (fd < 0)
+        fail(errno, "cannot create ", path);
 
     // A replaced file keeps its permissions.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
 
     auto abandon = [&](int error, const char* words) {
         ::close(fd);
         ::unlink(temporary.c_str());
         fail(error, words, path);
     };
-    if (!writeAll(fd, static_cast<const std::uint8_t*>(data), size)) abandon(errno, "cannot write ");
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) abandon(errno, "cannot write ");
+    if (!writeAll(fd, static_cast<const std::uint8_t*>(data), size))
+        abandon(errno, "cannot write ");
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        abandon(errno, "cannot write ");
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
@@ -149,17 +162,22 @@ void writeFile(const fs::path& path, const void* data, std::size_t size) {
     }
 }
 
-bool namesMatchIgnoringCase(std::string_view a, std::string_view b) { return equalsIgnoringCase(a, b); }
+bool namesMatchIgnoringCase(std::string_view a, std::string_view b) {
+    return equalsIgnoringCase(a, b);
+}
 
 fs::path resolveIgnoringCase(const fs::path& path) {
-    if (path.empty() || existsQuietly(path)) return path;
+    if (path.empty() || existsQuietly(path))
+        return path;
 
     std::deque<std::string> pending{path.filename().native()};
     fs::path ancestor = path.parent_path();
     while (!ancestor.empty()) {
-        if (existsQuietly(ancestor)) break;
+        if (existsQuietly(ancestor))
+            break;
         const fs::path parent = ancestor.parent_path();
-        if (parent == ancestor) return path; // a root that does not exist
+        if (parent == ancestor)
+            return path; // a root that does not exist
         pending.push_front(ancestor.filename().native());
         ancestor = parent;
     }
@@ -167,7 +185,8 @@ fs::path resolveIgnoringCase(const fs::path& path) {
     fs::path reached = ancestor;
     for (const std::string& name : pending) {
         const auto entry = findInListing(reached.empty() ? fs::path(".") : reached, name);
-        if (!entry) return path;
+        if (!entry)
+            return path;
         reached /= *entry;
     }
     return reached;
@@ -190,31 +209,37 @@ fs::path resolveIgnoringCaseUnder(const fs::path& base, const fs::path& relative
 }
 
 bool isPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == "..")
+        return false;
     for (const char c : name) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == '/' || b == ':' || b == '\\' || b == 0x7F) return false;
+        if (b < 0x20 || b == '/' || b == ':' || b == '\\' || b == 0x7F)
+            return false;
     }
     return true;
 }
 
 std::optional<int> gameFileKeyIndex(const fs::path& path) {
     std::string name = path.filename().native();
-    for (char& c : name) c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
     struct Entry {
         std::string_view name;
         int index;
     };
-    static constexpr Entry byName[] = {{"soundset.bin", 5}, {"thing.bin", 7},    {"gamedata.bin", 8},
-                                       {"modifier.bin", 13}, {"monster.bin", 23}};
+    static constexpr Entry byName[] = {
+        {"soundset.bin", 5}, {"thing.bin", 7}, {"gamedata.bin", 8}, {"modifier.bin", 13}, {"monster.bin", 23}};
     static constexpr Entry byExtension[] = {{".map", 19}, {".plr", 27}};
     for (const Entry& e : byName)
-        if (name == e.name) return e.index;
+        if (name == e.name)
+            return e.index;
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return std::nullopt;
+    if (dot == std::string::npos)
+        return std::nullopt;
     const std::string_view extension = std::string_view(name).substr(dot);
     for (const Entry& e : byExtension)
-        if (extension == e.name) return e.index;
+        if (extension == e.name)
+            return e.index;
     return std::nullopt;
 }
 

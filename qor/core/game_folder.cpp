@@ -38,14 +38,17 @@ bool existsQuietly(const fs::path& path) {
 
 std::vector<fs::path> installRoots() {
     std::vector<fs::path> roots;
-    if (auto p = envPath("SNAP_USER_COMMON")) roots.push_back(*p);
-    if (auto p = envPath("XDG_DATA_HOME")) roots.push_back(*p);
+    if (auto p = envPath("SNAP_USER_COMMON"))
+        roots.push_back(*p);
+    if (auto p = envPath("XDG_DATA_HOME"))
+        roots.push_back(*p);
     std::optional<fs::path> home = envPath("SNAP_REAL_HOME");
-    if (!home) home = envPath("HOME");
+    if (!home)
+        home = envPath("HOME");
     if (home) {
-        for (const char* below : {".local/share", ".wine/drive_c", ".wine/drive_d", ".wine/dosdevices/c:",
-                                  ".wine/dosdevices/d:", "Games/gog/qor/drive_c", "Games/gog/qor/drive_d",
-                                  "Games/Heroic"})
+        for (const char* below : {".local/share", ".wine/drive_c", ".wine/drive_d",
+                                  ".wine/dosdevices/c:", ".wine/dosdevices/d:", "Games/gog/qor/drive_c",
+                                  "Games/gog/qor/drive_d", "Games/Heroic"})
             roots.push_back(*home / below);
         roots.push_back(*home);
     }
@@ -56,17 +59,21 @@ std::vector<fs::path> installRoots() {
 
 std::optional<fs::path> envPath(const char* name) {
     const char* value = std::getenv(name);
-    if (!value || !*value) return std::nullopt;
+    if (!value || !*value)
+        return std::nullopt;
     return fs::path(value);
 }
 
 bool isGameFolder(const fs::path& folder) {
-    if (folder.empty()) return false;
+    if (folder.empty())
+        return false;
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return false;
+    if (!fs::is_directory(folder, ec))
+        return false;
     for (std::string_view name : kStockFiles) {
         const fs::path file = resolveIgnoringCase(folder / name);
-        if (!fs::is_regular_file(file, ec)) return false;
+        if (!fs::is_regular_file(file, ec))
+            return false;
     }
     return true;
 }
@@ -78,15 +85,18 @@ void gameFolderPrefixes(std::span<const std::string_view> subPaths, const std::s
             std::string relative(sub);
             std::replace(relative.begin(), relative.end(), '\\', '/');
             fs::path folder = root / relative;
-            if (existsQuietly(folder)) candidates.push_back({std::move(folder), reason});
+            if (existsQuietly(folder))
+                candidates.push_back({std::move(folder), reason});
         }
     }
 }
 
 std::vector<GameFolderCandidate> gameFolderCandidates(const fs::path& programFolder) {
     std::vector<GameFolderCandidate> candidates;
-    if (auto data = envPath("QOR_DATA")) candidates.push_back({*data, "QOR_DATA"});
-    if (!programFolder.empty()) candidates.push_back({programFolder, "next to the program"});
+    if (auto data = envPath("QOR_DATA"))
+        candidates.push_back({*data, "QOR_DATA"});
+    if (!programFolder.empty())
+        candidates.push_back({programFolder, "next to the program"});
 
     std::error_code ec;
     const fs::path current = fs::current_path(ec);
@@ -95,9 +105,11 @@ std::vector<GameFolderCandidate> gameFolderCandidates(const fs::path& programFol
         if (!programFolder.empty()) {
             std::error_code sameError;
             same = current == programFolder || fs::equivalent(current, programFolder, sameError);
-            if (sameError) same = current == programFolder;
+            if (sameError)
+                same = current == programFolder;
         }
-        if (!same) candidates.push_back({current, "the current folder"});
+        if (!same)
+            candidates.push_back({current, "the current folder"});
     }
 
     gameFolderPrefixes(kInstallList, "a usual install folder", candidates);
@@ -109,7 +121,8 @@ std::vector<GameFolderCandidate> gameFolderCandidates(const fs::path& programFol
 
 std::vector<fs::path> gameFolderCandidatePaths(const fs::path& programFolder) {
     std::vector<fs::path> paths;
-    for (GameFolderCandidate& c : gameFolderCandidates(programFolder)) paths.push_back(std::move(c.folder));
+    for (GameFolderCandidate& c : gameFolderCandidates(programFolder))
+        paths.push_back(std::move(c.folder));
     return paths;
 }
 
@@ -120,10 +133,12 @@ std::optional<GameFolderCandidate> findGameData(const fs::path& programFolder,
         if (log)
             log(std::string(found ? "game data found in " : "no game data in ") + candidate.folder.string() + " (" +
                 candidate.reason + ")");
-        if (!found) continue;
+        if (!found)
+            continue;
         std::error_code ec;
         fs::path absolute = fs::absolute(candidate.folder, ec);
-        if (!ec) candidate.folder = std::move(absolute);
+        if (!ec)
+            candidate.folder = std::move(absolute);
         return std::move(candidate);
     }
     return std::nullopt;
@@ -131,7 +146,8 @@ std::optional<GameFolderCandidate> findGameData(const fs::path& programFolder,
 
 std::optional<fs::path> findGameFolder(const fs::path& programFolder,
                                        const std::function<void(const std::string&)>& log) {
-    if (auto found = findGameData(programFolder, log)) return std::move(found->folder);
+    if (auto found = findGameData(programFolder, log))
+        return std::move(found->folder);
     return std::nullopt;
 }
 

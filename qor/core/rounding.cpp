@@ -20,18 +20,24 @@ constexpr unsigned kRoundingBits = 0x6000;
 int setTruncation(bool on) {
     const unsigned old = _mm_getcsr();
     const unsigned next = (old & ~kRoundingBits) | (on ? kRoundingBits : 0u);
-    if (next == old) return -1;
+    if (next == old)
+        return -1;
     _mm_setcsr(next);
     return static_cast<int>(old);
 }
 
-void restoreRounding(int saved) { _mm_setcsr(static_cast<unsigned>(saved)); }
+void restoreRounding(int saved) {
+    _mm_setcsr(static_cast<unsigned>(saved));
+}
 
-bool truncationOn() { return (_mm_getcsr() & kRoundingBits) == kRoundingBits; }
+bool truncationOn() {
+    return (_mm_getcsr() & kRoundingBits) == kRoundingBits;
+}
 
 double sinNearest(double x) {
     const unsigned word = _mm_getcsr();
-    if ((word & kRoundingBits) == 0) return std::sin(x);
+    if ((word & kRoundingBits) == 0)
+        return std::sin(x);
     _mm_setcsr(word & ~kRoundingBits);
     const double result = std::sin(x);
     _mm_setcsr(word);
@@ -40,7 +46,8 @@ double sinNearest(double x) {
 
 double cosNearest(double x) {
     const unsigned word = _mm_getcsr();
-    if ((word & kRoundingBits) == 0) return std::cos(x);
+    if ((word & kRoundingBits) == 0)
+        return std::cos(x);
     _mm_setcsr(word & ~kRoundingBits);
     const double result = std::cos(x);
     _mm_setcsr(word);

@@ -41,7 +41,8 @@ class RoundingScope {
 public:
     explicit RoundingScope(bool truncate) : saved_(setTruncation(truncate)) {}
     ~RoundingScope() {
-        if (saved_ != -1) restoreRounding(saved_);
+        if (saved_ != -1)
+            restoreRounding(saved_);
     }
     RoundingScope(const RoundingScope&) = delete;
     RoundingScope& operator=(const RoundingScope&) = delete;

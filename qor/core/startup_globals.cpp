@@ -9,7 +9,7 @@ std::ofstream& logFileStream() {
     return stream;
 }
 
-}  // namespace qor
+} // namespace qor
 
 namespace qor::net {
 
@@ -21,7 +21,8 @@ void PortMapperRetirements::joinAll() {
     }
     // Outside the lock: a finishing worker takes the mutex to count itself done.
     for (PortMapperRetirement& r : taken)
-        if (r.worker.joinable()) r.worker.join();
+        if (r.worker.joinable())
+            r.worker.join();
 }
 
 PortMapperRetirements::~PortMapperRetirements() {
@@ -33,7 +34,7 @@ PortMapperRetirements& portMapperRetirements() {
     return retirements;
 }
 
-}  // namespace qor::net
+} // namespace qor::net
 
 namespace qor::script {
 namespace {
@@ -48,7 +49,7 @@ ProblemReceiverSlot& problemReceiverSlot() {
     return slot;
 }
 
-}  // namespace
+} // namespace
 
 void setScriptProblemReceiver(ProblemReceiver receiver) {
     ProblemReceiverSlot& slot = problemReceiverSlot();
@@ -59,12 +60,13 @@ void setScriptProblemReceiver(ProblemReceiver receiver) {
 bool reportScriptProblem(std::string_view text) {
     ProblemReceiverSlot& slot = problemReceiverSlot();
     std::lock_guard lock(slot.mutex);
-    if (!slot.receiver) return false;
+    if (!slot.receiver)
+        return false;
     slot.receiver(text);
     return true;
 }
 
-}  // namespace qor::script
+} // namespace qor::script
 
 namespace {
 
@@ -77,4 +79,4 @@ namespace {
     return true;
 }();
 
-}  // namespace
+} // namespace

@@ -23,20 +23,20 @@ namespace qor {
 // on it; every log line is written to it.
 std::ofstream& logFileStream();
 
-}  // namespace qor
+} // namespace qor
 
 namespace qor::net {
 
 // Port mappers retired but possibly still removing their router mapping.
 struct PortMapperRetirement {
     std::thread worker;
-    std::shared_ptr<std::atomic<bool>> done;  // set by the worker when it has finished
+    std::shared_ptr<std::atomic<bool>> done; // set by the worker when it has finished
 };
 
 struct PortMapperRetirements {
-    std::mutex mutex;                  // guards everything below
-    int inProgress = 0;                // retirements not yet finished
-    std::condition_variable changed;   // a retirement finished or a stop was asked
+    std::mutex mutex;                // guards everything below
+    int inProgress = 0;              // retirements not yet finished
+    std::condition_variable changed; // a retirement finished or a stop was asked
     std::vector<PortMapperRetirement> workers;
 
     PortMapperRetirements() = default;
@@ -53,7 +53,7 @@ struct PortMapperRetirements {
 
 PortMapperRetirements& portMapperRetirements();
 
-}  // namespace qor::net
+} // namespace qor::net
 
 namespace qor::script {
 
@@ -73,4 +73,4 @@ bool reportScriptProblem(std::string_view text);
 inline constexpr std::string_view kScriptEmptyText = "";
 inline constexpr std::string_view kScriptNullText = "(null)";
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -20,12 +20,15 @@ std::vector<ByteRange> initializedDataRanges(std::span<const std::uint8_t> execu
     std::vector<ByteRange> ranges;
     try {
         ByteReader in(executable, "executable");
-        if (in.string(2) != "MZ") return {};
+        if (in.string(2) != "MZ")
+            return {};
         in.take(0x3C - 2);
         const std::uint32_t peAt = in.u32();
-        if (peAt > executable.size()) return {};
+        if (peAt > executable.size())
+            return {};
         in.position = peAt;
-        if (in.string(4) != std::string("PE\0\0", 4)) return {};
+        if (in.string(4) != std::string("PE\0\0", 4))
+            return {};
         in.u16(); // machine
         const std::uint16_t sections = in.u16();
         in.take(12); // time stamp, symbol table, symbol count
@@ -40,10 +43,12 @@ std::vector<ByteRange> initializedDataRanges(std::span<const std::uint8_t> execu
             const std::uint32_t rawAt = in.u32();
             in.take(12); // relocations, line numbers and their counts
             const std::uint32_t flags = in.u32();
-            if (!(flags & kInitializedData) || (flags & (kCode | kExecutable))) continue;
+            if (!(flags & kInitializedData) || (flags & (kCode | kExecutable)))
+                continue;
             const std::size_t begin = std::min<std::size_t>(rawAt, executable.size());
             const std::size_t end = std::min<std::size_t>(std::size_t(rawAt) + rawSize, executable.size());
-            if (begin < end) ranges.push_back({begin, end});
+            if (begin < end)
+                ranges.push_back({begin, end});
         }
     } catch (const FormatError&) {
         return {};

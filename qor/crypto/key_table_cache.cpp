@@ -35,7 +35,8 @@ KeyTableCacheEntry decodeKeyTableCache(std::span<const std::uint8_t> bytes, std:
         in.fail("not a key table cache");
     }
     const std::uint32_t version = in.u32();
-    if (version != kVersion) in.fail("unknown version " + std::to_string(version));
+    if (version != kVersion)
+        in.fail("unknown version " + std::to_string(version));
     KeyTableCacheEntry entry;
     entry.executableSize = in.u64();
     entry.executableCrc = in.u32();

@@ -17,7 +17,8 @@ namespace {
 
 KeyTableLoad finish(KeyTableLoad result, const std::function<void(const std::string&)>& log) {
     setKeyTableSearchNote(result.note);
-    if (log) log(std::string(result.installed ? "stock key table " : "stock key table not found: ") + result.note);
+    if (log)
+        log(std::string(result.installed ? "stock key table " : "stock key table not found: ") + result.note);
     return result;
 }
 
@@ -58,22 +59,27 @@ KeyTableLoad loadStockKeyTable(const fs::path& gameFolder, const fs::path& cache
                 const std::vector<std::uint8_t> bytes = readFile(cachePath);
                 const KeyTableCacheEntry entry = decodeKeyTableCache(bytes, cachePath.string());
                 if (entry.executableSize != executable.size() || entry.executableCrc != crc) {
-                    if (log) log("the key table cache " + cachePath.string() + " belongs to another executable; searching again");
+                    if (log)
+                        log("the key table cache " + cachePath.string() +
+                            " belongs to another executable; searching again");
                 } else if (!keyTableFits(entry.table, *probe)) {
-                    if (log) log("the key table in the cache " + cachePath.string() +
-                                 " does not decipher the game's files; searching again");
+                    if (log)
+                        log("the key table in the cache " + cachePath.string() +
+                            " does not decipher the game's files; searching again");
                 } else {
                     installKeyTable(entry.table);
                     result.installed = true;
                     result.fromCache = true;
-                    result.note = "taken from the cache " + cachePath.string() + " (made from " +
-                                  executablePath.string() + ")";
+                    result.note =
+                        "taken from the cache " + cachePath.string() + " (made from " + executablePath.string() + ")";
                     return finish(std::move(result), log);
                 }
             } catch (const std::system_error& e) {
-                if (log) log(std::string("ignoring the key table cache: ") + e.what());
+                if (log)
+                    log(std::string("ignoring the key table cache: ") + e.what());
             } catch (const FormatError& e) {
-                if (log) log(std::string("ignoring the key table cache: ") + e.what());
+                if (log)
+                    log(std::string("ignoring the key table cache: ") + e.what());
             }
         }
     }
@@ -101,7 +107,8 @@ KeyTableLoad loadStockKeyTable(const fs::path& gameFolder, const fs::path& cache
             const std::vector<std::uint8_t> bytes = encodeKeyTableCache(entry);
             writeFile(cachePath, bytes.data(), bytes.size());
         } catch (const std::system_error& e) {
-            if (log) log(std::string("cannot keep the key table in the cache: ") + e.what());
+            if (log)
+                log(std::string("cannot keep the key table in the cache: ") + e.what());
         }
     }
     return finish(std::move(result), log);

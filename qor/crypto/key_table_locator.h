@@ -13,10 +13,10 @@ namespace qor {
 inline constexpr const char* kGameExecutableName = "GAME.EXE";
 
 struct KeyTableLoad {
-    bool installed = false;               // a table is now installed from this call
-    bool fromCache = false;               // it came from the cache file
-    std::optional<std::size_t> offset;    // where the search found it
-    std::string note;                     // what happened, in words for the user
+    bool installed = false;            // a table is now installed from this call
+    bool fromCache = false;            // it came from the cache file
+    std::optional<std::size_t> offset; // where the search found it
+    std::string note;                  // what happened, in words for the user
 };
 
 // What start-up calls once the game folder is known: takes the table from

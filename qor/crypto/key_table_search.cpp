@@ -38,7 +38,8 @@ bool isStoredTag(std::uint32_t word) {
 bool isText(const std::uint8_t* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = bytes[i];
-        if (!((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r')) return false;
+        if (!((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r'))
+            return false;
     }
     return true;
 }
@@ -67,7 +68,8 @@ public:
         for (int k = 0; k < N; ++k) {
             for (int i = 0; i < 18; ++i) {
                 std::uint32_t w = 0;
-                for (int j = 0; j < 4; ++j) w = (w << 8) | keys[k][(4 * i + j) % kKeyLength];
+                for (int j = 0; j < 4; ++j)
+                    w = (w << 8) | keys[k][(4 * i + j) % kKeyLength];
                 p_[k][i] = detail::kBlowfishInitP[i] ^ w;
             }
             std::memcpy(s_[k], detail::kBlowfishInitS, sizeof s_[k]);
@@ -123,7 +125,8 @@ private:
                 r[k] ^= f(k, l[k]) ^ p_[k][i + 1];
             }
 #pragma GCC unroll 8
-            for (int k = 0; k < N; ++k) l[k] ^= f(k, r[k]);
+            for (int k = 0; k < N; ++k)
+                l[k] ^= f(k, r[k]);
         }
 #pragma GCC unroll 8
         for (int k = 0; k < N; ++k) {
@@ -143,9 +146,12 @@ constexpr int kLanes = 5;
 // of 4, then the rest (a compiler is likely to have aligned the table).
 bool inClass(int alignment, std::size_t offset) {
     switch (alignment) {
-    case 0: return offset % 16 == 0;
-    case 1: return offset % 4 == 0 && offset % 16 != 0;
-    default: return offset % 4 != 0;
+        case 0:
+            return offset % 16 == 0;
+        case 1:
+            return offset % 4 == 0 && offset % 16 != 0;
+        default:
+            return offset % 4 != 0;
     }
 }
 
@@ -165,7 +171,8 @@ std::vector<std::uint8_t> diverseKeyWindows(std::span<const std::uint8_t> bytes,
         distinct += counts[key[i]]++ == 0;
     for (std::size_t offset = 0;; ++offset) {
         diverse[offset] = distinct >= kDiverseKeyBytes;
-        if (offset + 1 == windows) break;
+        if (offset + 1 == windows)
+            break;
         distinct -= --counts[key[offset]] == 0;
         distinct += counts[key[offset + kKeyLength]]++ == 0;
     }
@@ -185,7 +192,6 @@ struct Shared {
     std::atomic<std::size_t> found{std::numeric_limits<std::size_t>::max()};
     std::atomic<std::uint64_t> scheduled{0};
 };
-
 
 void noteFound(Shared& shared, std::size_t offset) {
     std::size_t current = shared.found.load();
@@ -214,29 +220,36 @@ void searchChunk(Shared& shared, KeyBatch<kLanes>& batch, std::size_t begin, std
     bool previousFits = false;
 
     auto confirm = [&](std::size_t offset) {
-        if (gameDataKeyFits(data + offset + kGameDataKeyOffset, probe)) noteFound(shared, offset);
+        if (gameDataKeyFits(data + offset + kGameDataKeyOffset, probe))
+            noteFound(shared, offset);
     };
     auto flush = [&] {
-        if (filled == 0) return;
+        if (filled == 0)
+            return;
         const std::uint8_t* keys[kLanes];
-        for (int k = 0; k < kLanes; ++k) keys[k] = data + lanes[k < filled ? k : 0] + kThingKeyOffset;
+        for (int k = 0; k < kLanes; ++k)
+            keys[k] = data + lanes[k < filled ? k : 0] + kThingKeyOffset;
         batch.schedule(keys);
         scheduled += std::uint64_t(filled);
         bool fits[kLanes] = {};
         for (int k = 0; k < filled; ++k) {
             fits[k] = isStoredTag(batch.decipheredHigh(k, headLeft, headRight));
-            if (fits[k]) confirm(lanes[k]);
+            if (fits[k])
+                confirm(lanes[k]);
         }
         for (const auto& [offset, lane] : repeats)
-            if (fits[lane]) confirm(offset);
+            if (fits[lane])
+                confirm(offset);
         repeats.clear();
-        if (previousLane >= 0) previousFits = fits[previousLane];
+        if (previousLane >= 0)
+            previousFits = fits[previousLane];
         previousLane = -1;
         filled = 0;
     };
 
     for (std::size_t offset = begin; offset < end; ++offset) {
-        if (!inClass(shared.alignment, offset) || (*shared.diverse)[offset] != shared.wantDiverse) continue;
+        if (!inClass(shared.alignment, offset) || (*shared.diverse)[offset] != shared.wantDiverse)
+            continue;
         if (previous != kNone &&
             std::memcmp(data + offset + kThingKeyOffset, data + previous + kThingKeyOffset, kKeyLength) == 0) {
             if (previousLane >= 0)
@@ -248,7 +261,8 @@ void searchChunk(Shared& shared, KeyBatch<kLanes>& batch, std::size_t begin, std
         previous = offset;
         previousLane = filled;
         lanes[filled++] = offset;
-        if (filled == kLanes) flush();
+        if (filled == kLanes)
+            flush();
     }
     flush();
     shared.scheduled += scheduled;
@@ -257,9 +271,11 @@ void searchChunk(Shared& shared, KeyBatch<kLanes>& batch, std::size_t begin, std
 void worker(Shared& shared) {
     auto batch = std::make_unique<KeyBatch<kLanes>>();
     for (;;) {
-        if (shared.found.load(std::memory_order_relaxed) != std::numeric_limits<std::size_t>::max()) return;
+        if (shared.found.load(std::memory_order_relaxed) != std::numeric_limits<std::size_t>::max())
+            return;
         const std::size_t at = shared.nextChunk.fetch_add(1);
-        if (at >= shared.chunks.size()) return;
+        if (at >= shared.chunks.size())
+            return;
         searchChunk(shared, *batch, shared.chunks[at].begin, shared.chunks[at].end);
     }
 }
@@ -269,7 +285,8 @@ void worker(Shared& shared) {
 std::vector<ByteRange> chunksOf(const std::vector<ByteRange>& ranges, std::size_t chunk) {
     std::vector<ByteRange> chunks;
     for (const ByteRange& r : ranges)
-        for (std::size_t at = r.begin; at < r.end; at += chunk) chunks.push_back({at, std::min(at + chunk, r.end)});
+        for (std::size_t at = r.begin; at < r.end; at += chunk)
+            chunks.push_back({at, std::min(at + chunk, r.end)});
     return chunks;
 }
 
@@ -277,7 +294,8 @@ std::vector<ByteRange> chunksOf(const std::vector<ByteRange>& ranges, std::size_
 
 std::optional<KeyTableProbe> makeKeyTableProbe(std::span<const std::uint8_t> thingBin,
                                                std::span<const std::uint8_t> gameDataBin) {
-    if (thingBin.size() < 8 || gameDataBin.size() < 8) return std::nullopt;
+    if (thingBin.size() < 8 || gameDataBin.size() < 8)
+        return std::nullopt;
     KeyTableProbe probe;
     std::copy_n(thingBin.begin(), 8, probe.thingHead.begin());
     const std::size_t head = gameDataBin.size() >= 16 ? 16 : 8;
@@ -290,12 +308,12 @@ bool keyTableFits(std::span<const std::uint8_t, kKeyTableSize> table, const KeyT
            gameDataKeyFits(table.data() + kGameDataKeyOffset, probe);
 }
 
-KeyTableSearchResult findKeyTable(std::span<const std::uint8_t> bytes, const KeyTableProbe& probe,
-                                  unsigned threads) {
+KeyTableSearchResult findKeyTable(std::span<const std::uint8_t> bytes, const KeyTableProbe& probe, unsigned threads) {
     KeyTableSearchResult result;
     if (bytes.size() < kKeyTableSize || probe.gameDataHead.empty() || probe.gameDataHead.size() % 8 != 0)
         return result;
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t windows = bytes.size() - kKeyTableSize + 1;
 
     // Windows whose key 7 looks random come first, then the others; within
@@ -304,14 +322,17 @@ KeyTableSearchResult findKeyTable(std::span<const std::uint8_t> bytes, const Key
     const std::vector<std::uint8_t> diverse = diverseKeyWindows(bytes, windows);
     std::vector<ByteRange> likely;
     for (const ByteRange& r : initializedDataRanges(bytes))
-        if (r.end - r.begin >= kKeyTableSize) likely.push_back({r.begin, r.end - kKeyTableSize + 1});
+        if (r.end - r.begin >= kKeyTableSize)
+            likely.push_back({r.begin, r.end - kKeyTableSize + 1});
     std::vector<ByteRange> rest;
     std::size_t at = 0;
     for (const ByteRange& r : likely) {
-        if (at < r.begin) rest.push_back({at, r.begin});
+        if (at < r.begin)
+            rest.push_back({at, r.begin});
         at = r.end;
     }
-    if (at < windows) rest.push_back({at, windows});
+    if (at < windows)
+        rest.push_back({at, windows});
 
     const std::size_t chunk = std::clamp<std::size_t>(bytes.size() / (std::size_t(threads) * 32), 256, 1 << 16);
     for (const std::uint8_t wantDiverse : {std::uint8_t{1}, std::uint8_t{0}}) {
@@ -324,12 +345,15 @@ KeyTableSearchResult findKeyTable(std::span<const std::uint8_t> bytes, const Key
                 shared.diverse = &diverse;
                 shared.wantDiverse = wantDiverse;
                 shared.chunks = chunksOf(*ranges, chunk);
-                if (shared.chunks.empty()) continue;
+                if (shared.chunks.empty())
+                    continue;
                 const unsigned helpers = unsigned(std::min<std::size_t>(threads, shared.chunks.size())) - 1;
                 std::vector<std::thread> pool;
-                for (unsigned t = 0; t < helpers; ++t) pool.emplace_back(worker, std::ref(shared));
+                for (unsigned t = 0; t < helpers; ++t)
+                    pool.emplace_back(worker, std::ref(shared));
                 worker(shared);
-                for (auto& thread : pool) thread.join();
+                for (auto& thread : pool)
+                    thread.join();
                 result.keysScheduled += shared.scheduled;
                 const std::size_t found = shared.found.load();
                 if (found != std::numeric_limits<std::size_t>::max()) {

@@ -16,8 +16,8 @@ namespace qor {
 // stores it (letters reversed), and key 8 must decipher the first blocks of
 // "gamedata.bin" to plain text.
 struct KeyTableProbe {
-    std::array<std::uint8_t, 8> thingHead{};   // enciphered, as in the file
-    std::vector<std::uint8_t> gameDataHead;     // enciphered, 8 or 16 bytes
+    std::array<std::uint8_t, 8> thingHead{}; // enciphered, as in the file
+    std::vector<std::uint8_t> gameDataHead;  // enciphered, 8 or 16 bytes
 };
 
 // The probe from the two files' leading bytes. Returns none when thing.bin

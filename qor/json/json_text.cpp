@@ -13,8 +13,8 @@ bool isWhiteSpace(char c) {
 }
 
 bool isTokenByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
 }
 
 // Reads the four hexadecimal digits of a \u escape; pos is just past the u.
@@ -128,16 +128,26 @@ std::string quote(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (byte < 32)
-                out += fmt::format("\\u{:04x}", byte);
-            else
-                out += c;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (byte < 32)
+                    out += fmt::format("\\u{:04x}", byte);
+                else
+                    out += c;
         }
     }
     out += '"';
@@ -164,13 +174,27 @@ std::string readString(Reader& r) {
             r.fail("bad escape");
         const char e = r.text[r.pos++];
         switch (e) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': readUnicodeEscape(r, out); break;
-        default: out += e; break; // any other escaped byte stands for itself
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                readUnicodeEscape(r, out);
+                break;
+            default:
+                out += e;
+                break; // any other escaped byte stands for itself
         }
     }
 }

@@ -13,8 +13,7 @@ namespace {
 // A leading optional sign and decimal digits up to the first other byte, the way
 // the number fields have always been read ("2.9" gives 2). Returns the magnitude
 // and the sign; false when there are no digits or the magnitude passes `limit`.
-bool readDecimal(std::string_view raw, std::uint64_t limit, std::uint64_t& magnitude,
-                 bool& negative) {
+bool readDecimal(std::string_view raw, std::uint64_t limit, std::uint64_t& magnitude, bool& negative) {
     std::size_t i = 0;
     negative = false;
     if (i < raw.size() && (raw[i] == '+' || raw[i] == '-'))

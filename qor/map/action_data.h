@@ -75,7 +75,7 @@ struct ActionData {
         std::uint32_t value10 = 0;
         std::uint32_t value11 = 0;
         std::uint32_t value12 = 0;
-        std::vector<Entry> stack; // bottom first
+        std::vector<Entry> stack;           // bottom first
         std::vector<std::uint32_t> objects; // object numbers
         std::uint32_t value13 = 0;
         std::uint32_t value14 = 0;
@@ -116,8 +116,7 @@ void putActionData(ByteWriter& w, const ActionData& data);
 
 // `count` values, after failing with "<label>: more entries than the game's
 // buffer holds" when count is above `limit`.
-std::vector<std::uint32_t> readU32List(ByteReader& r, std::uint64_t count, std::uint64_t limit,
-                                       std::string_view label);
+std::vector<std::uint32_t> readU32List(ByteReader& r, std::uint64_t count, std::uint64_t limit, std::string_view label);
 // One put per value.
 void putU32List(ByteWriter& w, std::span<const std::uint32_t> values);
 

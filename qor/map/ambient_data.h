@@ -12,7 +12,7 @@ namespace qor::map {
 // centre. The components are stored as 32-bit numbers; the view clamps them
 // to 255, the section keeps them as stored.
 struct AmbientData {
-    std::uint16_t version = 1;  // any value is read
+    std::uint16_t version = 1; // any value is read
     std::uint32_t red = 0;
     std::uint32_t green = 0;
     std::uint32_t blue = 0;
@@ -23,7 +23,9 @@ struct AmbientData {
 // Exactly 14 bytes.
 AmbientData readAmbientData(std::span<const std::uint8_t> bytes);
 void putAmbientData(ByteWriter& w, const AmbientData& ambient);
-inline void putAmbientData(const AmbientData& ambient, ByteWriter& w) { putAmbientData(w, ambient); }
+inline void putAmbientData(const AmbientData& ambient, ByteWriter& w) {
+    putAmbientData(w, ambient);
+}
 std::vector<std::uint8_t> writeAmbientData(const AmbientData& ambient);
 
 } // namespace qor::map

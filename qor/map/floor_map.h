@@ -11,20 +11,20 @@ namespace qor::map {
 
 // The edge of a neighbouring floor kind that laps over a tile.
 struct TileEdge {
-    std::uint8_t tile = 0;        // the floor kind whose edge this is
-    std::uint16_t variation = 0;  // its picture
-    std::uint8_t edge = 0;        // index into the edge kinds
+    std::uint8_t tile = 0;       // the floor kind whose edge this is
+    std::uint16_t variation = 0; // its picture
+    std::uint8_t edge = 0;       // index into the edge kinds
     std::uint8_t direction = 0;
 
     bool operator==(const TileEdge&) const = default;
 };
 
 struct FloorTile {
-    std::uint8_t tile = 0;        // index into the floor kinds
-    std::uint16_t variation = 0;  // which picture of the kind
-    std::uint8_t extra1 = 0;      // kept and written back
+    std::uint8_t tile = 0;       // index into the floor kinds
+    std::uint16_t variation = 0; // which picture of the kind
+    std::uint8_t extra1 = 0;     // kept and written back
     std::uint8_t extra2 = 0;
-    std::vector<TileEdge> edges;  // at most 255 can be stored
+    std::vector<TileEdge> edges; // at most 255 can be stored
 
     bool operator==(const FloorTile&) const = default;
 };
@@ -32,8 +32,8 @@ struct FloorTile {
 // Two diamonds of the floor lattice stored together: `first` is the tile at
 // lattice position (2x + 1, 2y - 1), `second` the one at (2x, 2y).
 struct TilePair {
-    std::uint8_t x = 0;  // 0 to 127
-    std::uint8_t y = 0;  // 0 to 127
+    std::uint8_t x = 0; // 0 to 127
+    std::uint8_t y = 0; // 0 to 127
     std::optional<FloorTile> first;
     std::optional<FloorTile> second;
 

@@ -2,9 +2,9 @@
 
 #include "qor/core/byte_reader.h"
 #include "qor/core/byte_writer.h"
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
+#include "qor/crypto/cipher.h"
 
 #include <algorithm>
 #include <utility>

@@ -15,7 +15,7 @@ namespace qor::map {
 // stored whole: NUL-terminated when shorter than the field, with whatever
 // bytes follow the NUL kept as stored.
 struct MapInfo {
-    std::uint16_t version = 2;  // 0 to 3
+    std::uint16_t version = 2; // 0 to 3
     std::array<char, 64> title{};
     std::array<char, 512> description{};
     std::array<char, 16> versionText{};
@@ -23,16 +23,16 @@ struct MapInfo {
     std::array<char, 64> email{};
     std::array<char, 128> author2{};
     std::array<char, 128> email2{};
-    std::array<char, 256> unusedText{};  // read by the game, never used
+    std::array<char, 256> unusedText{}; // read by the game, never used
     std::array<char, 128> rights{};
     std::array<char, 32> date{};
-    std::uint32_t gameTypes = 0;  // bits of gameTypeBits
-    std::uint8_t minPlayers = 2;  // stored only by version 2
+    std::uint32_t gameTypes = 0; // bits of gameTypeBits
+    std::uint8_t minPlayers = 2; // stored only by version 2
     std::uint8_t maxPlayers = 16;
     // Stored only by version 3. The game reads them into 32-byte buffers, so
     // they should stay within 31 bytes; the section takes up to 255.
     std::string questTitle;
-    std::string questPicture;  // one of the thing database's named images
+    std::string questPicture; // one of the thing database's named images
 
     bool operator==(const MapInfo&) const = default;
 };
@@ -62,7 +62,9 @@ inline constexpr std::array<GameTypeBit, 8> gameTypeBits = {{
 MapInfo readMapInfo(std::span<const std::uint8_t> bytes);
 // Which trailing fields are written follows `version` alone.
 void putMapInfo(ByteWriter& w, const MapInfo& info);
-inline void putMapInfo(const MapInfo& info, ByteWriter& w) { putMapInfo(w, info); }
+inline void putMapInfo(const MapInfo& info, ByteWriter& w) {
+    putMapInfo(w, info);
+}
 std::vector<std::uint8_t> writeMapInfo(const MapInfo& info);
 
 } // namespace qor::map

@@ -1,12 +1,12 @@
 #include "qor/map/map_writer.h"
 
+#include "qor/compress/compressed_map_codec.h"
 #include "qor/core/byte_writer.h"
 #include "qor/core/endian.h"
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
+#include "qor/crypto/cipher.h"
 #include "qor/map/ambient_data.h"
-#include "qor/compress/compressed_map_codec.h"
 #include "qor/map/debug_data.h"
 #include "qor/map/floor_map.h"
 #include "qor/map/group_data.h"
@@ -40,7 +40,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Span = std::span<const std::uint8_t>;
 
-void pad8(ByteWriter& w) { w.bytes.resize((w.bytes.size() + 7) / 8 * 8, 0); }
+void pad8(ByteWriter& w) {
+    w.bytes.resize((w.bytes.size() + 7) / 8 * 8, 0);
+}
 
 // Re-encodes one section by its reader and its writer.
 template <class Read, class Put>

@@ -44,14 +44,13 @@ MapImages packMapImages(std::vector<std::uint8_t> bytes, const StockKeys& keys =
 // are written to temporary files first and then put in place together: a
 // failure leaves the previous pair (or none) and no temporary files.
 // `label` names the caller in failure texts.
-std::filesystem::path saveMapFiles(const std::filesystem::path& folder, std::string_view name,
-                                   const MapImages& images, std::string_view label);
+std::filesystem::path saveMapFiles(const std::filesystem::path& folder, std::string_view name, const MapImages& images,
+                                   std::string_view label);
 
 // Replaces one file through a temporary file beside it; a failure leaves
 // the old file as it was. FormatError "<label>: can't write <path>: ...",
 // or the file system's error when the rename fails.
-void writeFileViaTmp(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                     std::string_view label);
+void writeFileViaTmp(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string_view label);
 
 // encodeMap, enciphered, written through a temporary file (saved games).
 void writeMapFile(const std::filesystem::path& path, const MapFile& map, const things::ThingDb& things,

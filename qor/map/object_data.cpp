@@ -71,7 +71,8 @@ void putObjectData(ByteWriter& w, const ObjectData& data) {
     for (const auto& rec : data.records)
         if (rec.typeId == 0 || rec.data.size() != rec.size)
             throw FormatError("ObjectData: record with id 0 or a size that doesn't match its data");
-    putObjectData(w, data, [](ByteWriter& out, const ObjectRecord& rec) { out.putBytes(rec.data.data(), rec.data.size()); });
+    putObjectData(w, data,
+                  [](ByteWriter& out, const ObjectRecord& rec) { out.putBytes(rec.data.data(), rec.data.size()); });
 }
 
 void putObjectData(ByteWriter& w, const ObjectData& data, const PutObjectRecordData& putData) {

@@ -14,7 +14,9 @@ namespace {
 constexpr std::uint64_t storedPointSize = 12;
 constexpr std::uint64_t smallestStoredPolygon = 1;
 
-bool storesFlags(std::uint16_t version) { return version == 4; }
+bool storesFlags(std::uint16_t version) {
+    return version == 4;
+}
 
 } // namespace
 
@@ -71,7 +73,7 @@ void putPolygons(ByteWriter& w, const Polygons& p) {
             w.putU8(c);
         w.putU8(poly.minimapGroup);
         w.putU16(checkCount16(poly.corners.size(), "polygon points"));
-        w.putU32s(poly.corners.data(), poly.corners.size());  // one put, also when empty
+        w.putU32s(poly.corners.data(), poly.corners.size()); // one put, also when empty
         putScriptHandler(w, poly.playerEnter);
         putScriptHandler(w, poly.monsterEnter);
         if (storesFlags(p.version))

@@ -11,9 +11,13 @@ namespace qor::map {
 
 namespace {
 
-std::uint16_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) { return loadLe16(b.data() + at); }
+std::uint16_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return loadLe16(b.data() + at);
+}
 
-std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) { return loadLe32(b.data() + at); }
+std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return loadLe32(b.data() + at);
+}
 
 // The number of global words when the state is laid out as the script host
 // writes it: the first count c whose marker is 1 and whose timer count makes
@@ -56,7 +60,7 @@ void putScriptData(ByteWriter& w, const ScriptData& d) {
         return;
     }
     std::size_t at = 4 * *globals;
-    w.putBytes(s.data(), at);  // a put also when there are no globals
+    w.putBytes(s.data(), at); // a put also when there are no globals
     w.putU16(u16At(s, at));
     w.putU32(u32At(s, at + 2));
     w.putU32(u32At(s, at + 6));

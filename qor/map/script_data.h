@@ -12,8 +12,8 @@ namespace qor::map {
 // state is opaque here; the script host lays it out as the global words, a
 // u16 1, the frame number, the timer count and 20 bytes a timer.
 struct ScriptData {
-    std::uint16_t version = 1;  // the host uses the state only up to 1
-    std::uint8_t hasState = 0;  // not 0: the rest of the section is the state
+    std::uint16_t version = 1; // the host uses the state only up to 1
+    std::uint8_t hasState = 0; // not 0: the rest of the section is the state
     std::vector<std::uint8_t> state;
 
     bool operator==(const ScriptData&) const = default;
@@ -24,7 +24,9 @@ ScriptData readScriptData(std::span<const std::uint8_t> bytes);
 // puts follow it (globals, the 1, frame, timer count, each timer word), which
 // the map CRC sees; any other state goes out as one put.
 void putScriptData(ByteWriter& w, const ScriptData& data);
-inline void putScriptData(const ScriptData& data, ByteWriter& w) { putScriptData(w, data); }
+inline void putScriptData(const ScriptData& data, ByteWriter& w) {
+    putScriptData(w, data);
+}
 std::vector<std::uint8_t> writeScriptData(const ScriptData& data);
 
 } // namespace qor::map

@@ -34,8 +34,7 @@ Section readCellSection(std::span<const std::uint8_t> bytes, std::string_view la
 }
 
 // The count check comes first, so nothing is written for a list too long.
-void putCells(ByteWriter& w, std::uint16_t version, const std::vector<WallCell>& cells,
-              std::string_view label) {
+void putCells(ByteWriter& w, std::uint16_t version, const std::vector<WallCell>& cells, std::string_view label) {
     std::uint16_t count = checkCount16(cells.size(), label);
     w.putU16(version);
     w.putU16(count);

@@ -12,14 +12,14 @@ namespace qor::map {
 struct SecretWall {
     std::uint32_t x = 0;
     std::uint32_t y = 0;
-    std::uint32_t wait = 0;  // seconds before it moves again
+    std::uint32_t wait = 0; // seconds before it moves again
     // 1 scripted, 2 opens when touched, 4 moves on its own, 8 timer opens it.
     std::uint8_t flags = 0;
     // 0 none stored (old maps), 1 shut, 2 closing, 3 open, 4 opening.
     std::uint8_t state = 0;
-    std::uint8_t openAmount = 0;  // 0 shut to 23 fully open
-    std::uint32_t timer = 0;      // frames on its timer
-    std::uint32_t seenBy = 0;     // one bit per player that saw it open
+    std::uint8_t openAmount = 0; // 0 shut to 23 fully open
+    std::uint32_t timer = 0;     // frames on its timer
+    std::uint32_t seenBy = 0;    // one bit per player that saw it open
 
     bool operator==(const SecretWall&) const = default;
 };
@@ -32,7 +32,7 @@ inline constexpr std::uint8_t timerOpens = 0x8;
 } // namespace secret_wall_flags
 
 struct SecretWalls {
-    std::uint16_t version = 2;  // any value is read
+    std::uint16_t version = 2; // any value is read
     std::vector<SecretWall> walls;
 
     bool operator==(const SecretWalls&) const = default;
@@ -46,14 +46,14 @@ struct WallCell {
 };
 
 struct DestructableWalls {
-    std::uint16_t version = 1;  // any value is read
+    std::uint16_t version = 1; // any value is read
     std::vector<WallCell> walls;
 
     bool operator==(const DestructableWalls&) const = default;
 };
 
 struct WindowWalls {
-    std::uint16_t version = 2;  // any value is read
+    std::uint16_t version = 2; // any value is read
     std::vector<WallCell> walls;
 
     bool operator==(const WindowWalls&) const = default;

@@ -10,13 +10,13 @@ namespace qor::map {
 
 // One wall on the 256 x 256 grid of 23-unit cells, as its 7 stored bytes.
 struct Wall {
-    std::uint8_t x = 0;  // 0 to 254: 255 ends the stored list
+    std::uint8_t x = 0; // 0 to 254: 255 ends the stored list
     std::uint8_t y = 0;
     // Bits 0 to 6: the shape (0 to 12); bit 7: a flag kept with the wall.
     std::uint8_t facing = 0;
-    std::uint8_t material = 0;      // index into the wall materials
-    std::uint8_t variant = 0;       // which picture of material and shape
-    std::uint8_t minimapGroup = 0;  // 100 when no polygon holds it
+    std::uint8_t material = 0;     // index into the wall materials
+    std::uint8_t variant = 0;      // which picture of material and shape
+    std::uint8_t minimapGroup = 0; // 100 when no polygon holds it
     // Not 0: the minimap shows the wall as already seen.
     std::uint8_t extra = 0;
 
@@ -43,7 +43,7 @@ enum WallFacing : std::uint8_t {
 // The "WallMap" section. The header words are the bounding box of the walls'
 // cells as the writer of the map computed it; nothing here recomputes them.
 struct WallMap {
-    std::uint16_t version = 7;  // any value is read
+    std::uint16_t version = 7; // any value is read
     std::uint32_t baseX = 0;
     std::uint32_t baseY = 0;
     std::uint32_t width = 0;

@@ -133,7 +133,6 @@ void checkCreatureParts(const std::vector<MonsterSpell>& spells, const Buffs* bu
 
 } // namespace
 
-
 CreatureHandlers readCreatureHandlers(ByteReader& r, std::uint16_t version, std::uint16_t lastWithoutLost) {
     CreatureHandlers h;
     h.onSighted = readScriptHandler(r);

@@ -89,8 +89,8 @@ struct Monster {
     std::array<std::int32_t, 2> direction{}; // grid step x, y, each -1 to 1
     CreatureHandlers handlers;
     std::uint32_t unknown1 = 0;
-    std::uint8_t roam = 0;     // route classes it roams along
-    std::uint32_t status = 0;  // status bits at the start
+    std::uint8_t roam = 0;    // route classes it roams along
+    std::uint32_t status = 0; // status bits at the start
     float startHealth = 0;
     float retreat = 0;
     float resume = 0;
@@ -174,6 +174,5 @@ void putMonsterSpells(ByteWriter& w, const std::vector<MonsterSpell>& spells);
 
 Buffs readBuffs(ByteReader& r);
 void putBuffs(ByteWriter& w, const Buffs& buffs);
-
 
 } // namespace qor::map::xfer

@@ -47,7 +47,9 @@ Hole readHole(ByteReader& r, std::uint16_t, XferTypeBits) {
     return h;
 }
 
-Transporter readTransporter(ByteReader& r, std::uint16_t, XferTypeBits) { return {r.u32()}; }
+Transporter readTransporter(ByteReader& r, std::uint16_t, XferTypeBits) {
+    return {r.u32()};
+}
 
 Elevator readElevator(ByteReader& r, std::uint16_t version, XferTypeBits) {
     Elevator e;
@@ -58,7 +60,9 @@ Elevator readElevator(ByteReader& r, std::uint16_t version, XferTypeBits) {
     return e;
 }
 
-ElevatorShaft readElevatorShaft(ByteReader& r, std::uint16_t, XferTypeBits) { return {r.u32()}; }
+ElevatorShaft readElevatorShaft(ByteReader& r, std::uint16_t, XferTypeBits) {
+    return {r.u32()};
+}
 
 Mover readMover(ByteReader& r, std::uint16_t, XferTypeBits) {
     Mover m;
@@ -99,7 +103,9 @@ Sentry readSentry(ByteReader& r, std::uint16_t version, XferTypeBits) {
     return s;
 }
 
-ToxicCloud readToxicCloud(ByteReader& r, std::uint16_t, XferTypeBits) { return {r.u32()}; }
+ToxicCloud readToxicCloud(ByteReader& r, std::uint16_t, XferTypeBits) {
+    return {r.u32()};
+}
 
 void putDoor(ByteWriter& w, const Door& rec, std::uint16_t) {
     w.putU32(rec.current);
@@ -136,7 +142,9 @@ void putHole(ByteWriter& w, const Hole& rec, std::uint16_t) {
     w.putU16(rec.timeout);
 }
 
-void putTransporter(ByteWriter& w, const Transporter& rec, std::uint16_t) { w.putU32(rec.target); }
+void putTransporter(ByteWriter& w, const Transporter& rec, std::uint16_t) {
+    w.putU32(rec.target);
+}
 
 void putElevator(ByteWriter& w, const Elevator& rec, std::uint16_t version) {
     w.putU32(rec.link);
@@ -145,7 +153,9 @@ void putElevator(ByteWriter& w, const Elevator& rec, std::uint16_t version) {
         w.putU8(rec.status);
 }
 
-void putElevatorShaft(ByteWriter& w, const ElevatorShaft& rec, std::uint16_t) { w.putU32(rec.link); }
+void putElevatorShaft(ByteWriter& w, const ElevatorShaft& rec, std::uint16_t) {
+    w.putU32(rec.link);
+}
 
 void putMover(ByteWriter& w, const Mover& rec, std::uint16_t) {
     w.putU32(rec.speed);
@@ -160,8 +170,8 @@ void putMover(ByteWriter& w, const Mover& rec, std::uint16_t) {
 
 void putExit(ByteWriter& w, const Exit& rec, std::uint16_t) {
     if (rec.map.size() > maxExitMapName)
-        throw FormatError("ExitXfer: map name longer than " + std::to_string(maxExitMapName) + " bytes: " +
-                          rec.map.substr(0, 32) + "...");
+        throw FormatError("ExitXfer: map name longer than " + std::to_string(maxExitMapName) +
+                          " bytes: " + rec.map.substr(0, 32) + "...");
     putString32(w, rec.map);
     w.putF32(rec.pointX);
     w.putF32(rec.pointY);
@@ -181,6 +191,8 @@ void putSentry(ByteWriter& w, const Sentry& rec, std::uint16_t version) {
         w.putF32(rec.current);
 }
 
-void putToxicCloud(ByteWriter& w, const ToxicCloud& rec, std::uint16_t) { w.putU32(rec.lifetime); }
+void putToxicCloud(ByteWriter& w, const ToxicCloud& rec, std::uint16_t) {
+    w.putU32(rec.lifetime);
+}
 
 } // namespace qor::map::xfer

@@ -47,9 +47,9 @@ struct Hole {
     std::uint32_t stepped = 0; // running state
     ScriptHandler onStepped;
     std::int32_t fallX = 0;
-    std::int32_t fallY = 0;     // where what falls in comes out
-    std::uint32_t opensAt = 0;  // running state: the frame it opens
-    std::uint16_t timeout = 0;  // frames from the first step; 0 never by time
+    std::int32_t fallY = 0;    // where what falls in comes out
+    std::uint32_t opensAt = 0; // running state: the frame it opens
+    std::uint16_t timeout = 0; // frames from the first step; 0 never by time
     bool operator==(const Hole&) const = default;
 };
 

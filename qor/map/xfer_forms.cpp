@@ -17,9 +17,13 @@ void putColour(ByteWriter& w, const Colour& rgb) {
     w.putU8(rgb.blue);
 }
 
-std::string readString8(ByteReader& r) { return r.string(r.u8()); }
+std::string readString8(ByteReader& r) {
+    return r.string(r.u8());
+}
 
-std::string readString32(ByteReader& r) { return r.string(r.u32()); }
+std::string readString32(ByteReader& r) {
+    return r.string(r.u32());
+}
 
 void putString32(ByteWriter& w, std::string_view s) {
     w.putU32(checkCount32(s.size(), "string32"));

@@ -18,8 +18,7 @@ std::string readBookName(ByteReader& r, std::size_t most, const char* tooLong) {
 }
 
 // The game would refuse to load a longer name, so it is never written.
-void putBookName(ByteWriter& w, const std::string& name, std::size_t most, const char* kind,
-                 const char* tooLong) {
+void putBookName(ByteWriter& w, const std::string& name, std::size_t most, const char* kind, const char* tooLong) {
     if (name.size() > most)
         throw FormatError(std::string(kind) + ": " + tooLong);
     w.putString8(name);
@@ -37,7 +36,9 @@ SpellPagePedestal readSpellPagePedestal(ByteReader& r, std::uint16_t, XferTypeBi
     return {r.u32()};
 }
 
-Readable readReadable(ByteReader& r, std::uint16_t, XferTypeBits) { return {readString32(r)}; }
+Readable readReadable(ByteReader& r, std::uint16_t, XferTypeBits) {
+    return {readString32(r)};
+}
 
 SpellReward readSpellReward(ByteReader& r, std::uint16_t, XferTypeBits) {
     return {readBookName(r, maxSpellRewardName, "spell name too long")};
@@ -88,15 +89,21 @@ Ammo readAmmo(ByteReader& r, std::uint16_t, XferTypeBits) {
     return rec;
 }
 
-Team readTeam(ByteReader& r, std::uint16_t, XferTypeBits) { return {readModifierNames(r)}; }
+Team readTeam(ByteReader& r, std::uint16_t, XferTypeBits) {
+    return {readModifierNames(r)};
+}
 
-Gold readGold(ByteReader& r, std::uint16_t, XferTypeBits) { return {r.u32()}; }
+Gold readGold(ByteReader& r, std::uint16_t, XferTypeBits) {
+    return {r.u32()};
+}
 
 void putSpellPagePedestal(ByteWriter& w, const SpellPagePedestal& rec, std::uint16_t) {
     w.putU32(rec.spell);
 }
 
-void putReadable(ByteWriter& w, const Readable& rec, std::uint16_t) { putString32(w, rec.text); }
+void putReadable(ByteWriter& w, const Readable& rec, std::uint16_t) {
+    putString32(w, rec.text);
+}
 
 void putSpellReward(ByteWriter& w, const SpellReward& rec, std::uint16_t) {
     putBookName(w, rec.spell, maxSpellRewardName, "SpellRewardXfer", "spell name too long");
@@ -142,8 +149,12 @@ void putAmmo(ByteWriter& w, const Ammo& rec, std::uint16_t) {
     w.putU8(rec.chargesMax);
 }
 
-void putTeam(ByteWriter& w, const Team& rec, std::uint16_t) { putModifierNames(w, rec.modifiers); }
+void putTeam(ByteWriter& w, const Team& rec, std::uint16_t) {
+    putModifierNames(w, rec.modifiers);
+}
 
-void putGold(ByteWriter& w, const Gold& rec, std::uint16_t) { w.putU32(rec.amount); }
+void putGold(ByteWriter& w, const Gold& rec, std::uint16_t) {
+    w.putU32(rec.amount);
+}
 
 } // namespace qor::map::xfer

@@ -15,9 +15,9 @@ namespace qor::map::xfer {
 
 // A light source with colour, intensity and cone animations; always 137 bytes.
 struct InvisibleLight {
-    std::uint32_t type = 0;     // 0 none, 1 white, 2 coloured
-    float intensity = 0;        // -63 to 63; negative darkens
-    std::uint32_t radius = 0;   // reach in world units
+    std::uint32_t type = 0;          // 0 none, 1 white, 2 coloured
+    float intensity = 0;             // -63 to 63; negative darkens
+    std::uint32_t radius = 0;        // reach in world units
     std::int32_t intensityFixed = 0; // intensity in 16.16 fixed point
     std::uint32_t red = 0;
     std::uint32_t green = 0;
@@ -32,7 +32,7 @@ struct InvisibleLight {
     std::uint16_t colorStep = 0; // frames from one key to the next
     std::uint16_t intensityStep = 0;
     std::uint16_t coneStep = 0;
-    std::uint32_t target = 0; // extent the cone aims at
+    std::uint32_t target = 0;       // extent the cone aims at
     std::int16_t rotationSpeed = 0; // degrees a second, signed
     std::uint16_t rotationMax = 0;
     std::uint8_t unused = 0x80; // kept; nothing reads it

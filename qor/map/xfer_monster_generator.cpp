@@ -13,7 +13,9 @@ namespace qor::map::xfer {
 namespace {
 
 // Bytes from `position` up to the next multiple of 8.
-std::uint64_t paddingTo8(std::uint64_t position) { return (8 - position % 8) % 8; }
+std::uint64_t paddingTo8(std::uint64_t position) {
+    return (8 - position % 8) % 8;
+}
 
 // How many records directly follow this one as its inventory.
 unsigned inventoryCountOf(const ObjectRecord& record) {

@@ -60,8 +60,8 @@ MonsterGenerator readMonsterGenerator(ByteReader& r, std::uint16_t version, std:
 // back differently: too many slots or templates, a record whose data is not
 // `size` bytes, and a template whose records do not form exactly one object
 // with its inventory.
-void putMonsterGenerator(ByteWriter& w, const MonsterGenerator& rec, std::uint16_t version,
-                         std::uint64_t base, const TemplateHook& templateHook);
+void putMonsterGenerator(ByteWriter& w, const MonsterGenerator& rec, std::uint16_t version, std::uint64_t base,
+                         const TemplateHook& templateHook);
 
 // Reads one embedded record and, after it, the records of its inventory
 // (depth first, nested at most maxInventoryDepth deep), appending them all.

@@ -12,7 +12,7 @@ constexpr Type S = Type::String;
 constexpr Type O = Type::Object;
 constexpr Type Fn = Type::Function;
 
-}  // namespace
+} // namespace
 
 // Row order is the builtin numbering of compiled scripts: never reorder.
 constexpr std::array<Builtin, kBuiltinCount> builtinTable = {{
@@ -264,21 +264,23 @@ constexpr std::size_t kNameCount = kBuiltinCount + std::size(kPlaceholders);
 constexpr std::array<NameEntry, kNameCount> kNameIndex = [] {
     std::array<NameEntry, kNameCount> entries{};
     std::size_t n = 0;
-    for (unsigned i = 0; i < kBuiltinCount; ++i) entries[n++] = {builtinTable[i].name, i};
-    for (const Placeholder& p : kPlaceholders) entries[n++] = {p.name, p.number};
-    std::sort(entries.begin(), entries.end(),
-              [](const NameEntry& a, const NameEntry& b) { return a.name < b.name; });
+    for (unsigned i = 0; i < kBuiltinCount; ++i)
+        entries[n++] = {builtinTable[i].name, i};
+    for (const Placeholder& p : kPlaceholders)
+        entries[n++] = {p.name, p.number};
+    std::sort(entries.begin(), entries.end(), [](const NameEntry& a, const NameEntry& b) { return a.name < b.name; });
     return entries;
 }();
 
 constexpr bool namesAreUnique() {
     for (std::size_t i = 1; i < kNameIndex.size(); ++i)
-        if (kNameIndex[i - 1].name == kNameIndex[i].name) return false;
+        if (kNameIndex[i - 1].name == kNameIndex[i].name)
+            return false;
     return true;
 }
 static_assert(namesAreUnique(), "two builtins share a name");
 
-}  // namespace
+} // namespace
 
 const Builtin& builtinAt(unsigned n) {
     return builtinTable.at(n);
@@ -287,19 +289,22 @@ const Builtin& builtinAt(unsigned n) {
 std::optional<unsigned> builtinIndex(std::string_view name) noexcept {
     const auto it = std::lower_bound(kNameIndex.begin(), kNameIndex.end(), name,
                                      [](const NameEntry& e, std::string_view key) { return e.name < key; });
-    if (it == kNameIndex.end() || it->name != name) return std::nullopt;
+    if (it == kNameIndex.end() || it->name != name)
+        return std::nullopt;
     return it->number;
 }
 
 std::optional<std::string_view> placeholderBuiltinName(unsigned n) noexcept {
     for (const Placeholder& p : kPlaceholders)
-        if (p.number == n) return p.name;
+        if (p.number == n)
+            return p.name;
     return std::nullopt;
 }
 
 bool isPlaceholderNamed(std::string_view name) noexcept {
     for (const Placeholder& p : kPlaceholders)
-        if (builtinTable[p.number].name == name) return true;
+        if (builtinTable[p.number].name == name)
+            return true;
     return false;
 }
 
@@ -315,7 +320,8 @@ std::string builtinDeclarations() {
         out += b.name;
         out += '(';
         for (std::size_t i = 0; i < b.arguments.size(); ++i) {
-            if (i) out += ", ";
+            if (i)
+                out += ", ";
             out += typeName(b.arguments[i]);
         }
         out += ");\n";
@@ -323,4 +329,4 @@ std::string builtinDeclarations() {
     return out;
 }
 
-}  // namespace qor::script
+} // namespace qor::script

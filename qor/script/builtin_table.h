@@ -29,8 +29,10 @@ public:
 
     constexpr TypeList() noexcept = default;
     constexpr TypeList(std::initializer_list<Type> types) {
-        if (types.size() > kCapacity) throw std::length_error("builtin with more than six arguments");
-        for (Type t : types) types_[size_++] = t;
+        if (types.size() > kCapacity)
+            throw std::length_error("builtin with more than six arguments");
+        for (Type t : types)
+            types_[size_++] = t;
     }
 
     constexpr std::size_t size() const noexcept { return size_; }
@@ -40,9 +42,11 @@ public:
     constexpr Type operator[](std::size_t i) const noexcept { return types_[i]; }
 
     friend constexpr bool operator==(const TypeList& a, const TypeList& b) noexcept {
-        if (a.size_ != b.size_) return false;
+        if (a.size_ != b.size_)
+            return false;
         for (std::size_t i = 0; i < a.size_; ++i)
-            if (a.types_[i] != b.types_[i]) return false;
+            if (a.types_[i] != b.types_[i])
+                return false;
         return true;
     }
 
@@ -52,8 +56,8 @@ private:
 };
 
 struct Builtin {
-    std::string_view name;  // case-sensitive; a view of constant text
-    Type result;            // Void when the builtin leaves nothing for the script
+    std::string_view name; // case-sensitive; a view of constant text
+    Type result;           // Void when the builtin leaves nothing for the script
     TypeList arguments;
 };
 
@@ -90,4 +94,4 @@ StackEffect builtinStackEffect(unsigned n) noexcept;
 // One declaration per builtin in table order, e.g. "int Random(int, int);\n".
 std::string builtinDeclarations();
 
-}  // namespace qor::script
+} // namespace qor::script

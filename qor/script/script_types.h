@@ -23,4 +23,4 @@ enum class Type : std::uint8_t {
 // code (a Type may hold any byte read from a file).
 std::string_view typeName(Type type) noexcept;
 
-}  // namespace qor::script
+} // namespace qor::script

@@ -10,13 +10,12 @@ namespace qor::strings {
 
 namespace {
 
-constexpr std::uint32_t kMagic = 0x43534620;       // " FSC"
-constexpr std::uint32_t kLabelTag = 0x4C424C20;    // " LBL"
-constexpr std::uint32_t kPlain = 0x53545220;       // " RTS"
-constexpr std::uint32_t kPlainExtra = 0x53545257;  // "WRTS"
-constexpr std::uint32_t kInverted = 0x53747220;    // " rtS"
-constexpr std::uint32_t kInvertedExtra = 0x53747257;  // "WrtS"
-
+constexpr std::uint32_t kMagic = 0x43534620;         // " FSC"
+constexpr std::uint32_t kLabelTag = 0x4C424C20;      // " LBL"
+constexpr std::uint32_t kPlain = 0x53545220;         // " RTS"
+constexpr std::uint32_t kPlainExtra = 0x53545257;    // "WRTS"
+constexpr std::uint32_t kInverted = 0x53747220;      // " rtS"
+constexpr std::uint32_t kInvertedExtra = 0x53747257; // "WrtS"
 
 // Leading spaces and spaces after a tab or line feed go, runs of spaces become
 // one, and a space before a tab, a line feed or the end goes. Tabs and line
@@ -29,12 +28,15 @@ std::u16string tidySpaces(const std::uint8_t* units, std::size_t count, bool inv
         const auto u = inverted ? static_cast<char16_t>(~stored) : stored;
         // The text ends at a unit that is 0 as stored or as decoded; the units
         // after it were read all the same.
-        if (stored == 0 || u == 0) break;
+        if (stored == 0 || u == 0)
+            break;
         if (u == u' ') {
             // A space never ends the start of a line: leading runs all go.
-            if (!lineStart && out.back() != u' ') out += u;
+            if (!lineStart && out.back() != u' ')
+                out += u;
         } else if (u == u'\t' || u == u'\n') {
-            if (!out.empty() && out.back() == u' ') out.pop_back();
+            if (!out.empty() && out.back() == u' ')
+                out.pop_back();
             out += u;
             lineStart = true;
         } else {
@@ -42,24 +44,27 @@ std::u16string tidySpaces(const std::uint8_t* units, std::size_t count, bool inv
             lineStart = false;
         }
     }
-    if (!out.empty() && out.back() == u' ') out.pop_back();
+    if (!out.empty() && out.back() == u' ')
+        out.pop_back();
     return out;
 }
 
-}  // namespace
-
+} // namespace
 
 StringTable::StringTable(const std::uint8_t* data, std::size_t size) {
     ByteReader r(data, size, "csf");
-    if (r.u32() != kMagic) r.fail("not a CSF file");
+    if (r.u32() != kMagic)
+        r.fail("not a CSF file");
     version = r.u32();
     const std::uint32_t statedLabels = r.u32();
     const std::uint32_t statedStrings = r.u32();
-    r.u32();  // reserved
-    if (version > 1) language = r.u32();
+    r.u32(); // reserved
+    if (version > 1)
+        language = r.u32();
 
     while (!r.atEnd()) {
-        if (r.u32() != kLabelTag) r.fail("expected LBL");
+        if (r.u32() != kLabelTag)
+            r.fail("expected LBL");
         const std::uint32_t n = r.u32();
         const std::uint32_t nameLength = r.u32();
         Label label;
@@ -75,7 +80,8 @@ StringTable::StringTable(const std::uint8_t* data, std::size_t size) {
             const auto stored = r.take(std::uint64_t{units} * 2);
             Entry entry;
             entry.text = tidySpaces(stored.data(), units, tag == kInverted || tag == kInvertedExtra);
-            if (tag == kPlainExtra || tag == kInvertedExtra) entry.extra = r.string(r.u32());
+            if (tag == kPlainExtra || tag == kInvertedExtra)
+                entry.extra = r.string(r.u32());
             label.strings.push_back(std::move(entry));
         }
         stringsRead += n;
@@ -96,7 +102,8 @@ void StringTable::buildIndex() {
 
 StringTable StringTable::load(const std::filesystem::path& path, const BytePatch& patch) {
     std::vector<std::uint8_t> bytes = readFile(path);
-    if (patch) patch(bytes);
+    if (patch)
+        patch(bytes);
     return StringTable(bytes.data(), bytes.size());
 }
 
@@ -106,14 +113,16 @@ const StringTable::Label* StringTable::find(std::string_view label) const noexce
         return it == index.end() ? nullptr : &labels[it->second];
     }
     for (const Label& l : labels)
-        if (LabelNameEqual{}(l.name, label)) return &l;
+        if (LabelNameEqual{}(l.name, label))
+            return &l;
     return nullptr;
 }
 
 std::optional<std::u16string_view> StringTable::text(std::string_view label) const noexcept {
     const Label* l = find(label);
-    if (!l || l->strings.empty()) return std::nullopt;
+    if (!l || l->strings.empty())
+        return std::nullopt;
     return std::u16string_view(l->strings.front().text);
 }
 
-}  // namespace qor::strings
+} // namespace qor::strings

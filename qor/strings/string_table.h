@@ -1,7 +1,7 @@
 #pragma once
 
-#include "qor/core/byte_patch.h"
 #include "qor/core/ascii_case.h"
+#include "qor/core/byte_patch.h"
 // The game's string table ("qor.csf"): every text shown to a player, kept
 // under labels such as "GUIBrief.c:Kills". Labels are looked up without regard
 // to ASCII letter case; the first label of a name wins.
@@ -24,11 +24,11 @@ using LabelNameEqual = CaseFreeEqual;
 class StringTable {
 public:
     struct Entry {
-        std::u16string text;  // decoded, white space tidied
-        std::string extra;    // the record's extra value as stored; empty if none
+        std::u16string text; // decoded, white space tidied
+        std::string extra;   // the record's extra value as stored; empty if none
     };
     struct Label {
-        std::string name;  // exactly as stored
+        std::string name; // exactly as stored
         std::vector<Entry> strings;
     };
 
@@ -66,4 +66,4 @@ private:
     std::size_t indexedCount_ = 0;
 };
 
-}  // namespace qor::strings
+} // namespace qor::strings

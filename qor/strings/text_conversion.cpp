@@ -85,4 +85,4 @@ std::u16string toUtf16(std::string_view text) {
     return out;
 }
 
-}  // namespace qor::strings
+} // namespace qor::strings

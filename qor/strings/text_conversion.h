@@ -16,4 +16,4 @@ std::string toUtf8(std::u16string_view text);
 // spell; values above U+FFFF become a surrogate pair.
 std::u16string toUtf16(std::string_view text);
 
-}  // namespace qor::strings
+} // namespace qor::strings

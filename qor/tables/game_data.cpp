@@ -5,8 +5,8 @@
 #include "qor/core/rounding.h"
 #include "qor/tables/text_numbers.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
+#include "qor/crypto/cipher.h"
 #include "qor/tables/word_scanner.h"
 
 namespace qor::things {
@@ -21,20 +21,25 @@ constexpr std::size_t kMaxValues = 255;
 // never matches another. 0 belongs to no table.
 std::atomic<std::uint32_t> nextGeneration{1};
 
-
 unsigned selector(std::uint32_t flags) noexcept {
     return ((flags & kNoSoloFlags) ? 2u : 0u) | ((flags & kNoArenaFlags) ? 1u : 0u);
 }
 
 bool eligible(std::int32_t kind, unsigned sel) noexcept {
-    if (kind == 2 && (sel & 1)) return false;
-    if (kind == 1 && (sel & 2)) return false;
+    if (kind == 2 && (sel & 1))
+        return false;
+    if (kind == 1 && (sel & 2))
+        return false;
     return true;
 }
 
-bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-bool isValueSeparator(char c) noexcept { return c == '\0' || isSpace(c) || c == ','; }
+bool isValueSeparator(char c) noexcept {
+    return c == '\0' || isSpace(c) || c == ',';
+}
 
 using qor::equalsIgnoringCase;
 
@@ -68,17 +73,20 @@ public:
 
 private:
     bool lineContinuesValues(std::size_t i) const {
-        while (i < text_.size() && text_[i] != '\n' && isValueSeparator(text_[i])) ++i;
-        if (i >= text_.size() || text_[i] == '\n' || text_[i] == ';') return true;
+        while (i < text_.size() && text_[i] != '\n' && isValueSeparator(text_[i]))
+            ++i;
+        if (i >= text_.size() || text_[i] == '\n' || text_[i] == ';')
+            return true;
         std::size_t end = i;
-        while (end < text_.size() && !isValueSeparator(text_[end]) && text_[end] != ';') ++end;
+        while (end < text_.size() && !isValueSeparator(text_[end]) && text_[end] != ';')
+            ++end;
         std::size_t used = 0;
         leadingFloat(text_.substr(i, end - i), &used);
         return used > 0;
     }
 };
 
-}  // namespace
+} // namespace
 
 // FNV-1a over the name with 'a' to 'z' folded to capitals; other bytes as
 // they are.
@@ -92,7 +100,9 @@ std::uint64_t nameHash(std::string_view name) noexcept {
     return h;
 }
 
-bool namesEqual(std::string_view a, std::string_view b) noexcept { return qor::equalsIgnoringCase(a, b); }
+bool namesEqual(std::string_view a, std::string_view b) noexcept {
+    return qor::equalsIgnoringCase(a, b);
+}
 
 GameData::GameData(std::string_view text) {
     // Numbers must read the same on every thread, whatever its rounding.
@@ -104,12 +114,14 @@ GameData::GameData(std::string_view text) {
 void GameData::parse(std::string_view text) {
     // The cipher pads the file with zero bytes to whole blocks. They are no
     // token; without them a word that ends the text counts like any other.
-    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    while (!text.empty() && text.back() == '\0')
+        text.remove_suffix(1);
     Tokens tokens(text);
     std::string_view token;
     for (;;) {
         std::int32_t kind = 0;
-        if (!tokens.next(token)) return;
+        if (!tokens.next(token))
+            return;
         for (;;) {
             if (token[0] == '#') {
                 tokens.skipLine();
@@ -121,7 +133,8 @@ void GameData::parse(std::string_view text) {
             } else {
                 break;
             }
-            if (!tokens.next(token)) return;
+            if (!tokens.next(token))
+                return;
         }
         Entry& entry = entries.emplace_back();
         entry.name = std::string(token);
@@ -129,7 +142,8 @@ void GameData::parse(std::string_view text) {
         // A last name with no separator after it stays, as an entry without
         // numbers.
         std::string_view separator;
-        if (!tokens.next(separator)) return;
+        if (!tokens.next(separator))
+            return;
         // "Name =1;": the numbers written straight after the equals sign
         // belong to this entry.
         if (separator.size() > 1 && separator[0] == '=' && separator[1] != '=')
@@ -137,10 +151,13 @@ void GameData::parse(std::string_view text) {
         const std::string_view values = tokens.values();
         std::size_t i = 0;
         while (i < values.size() && entry.values.size() < kMaxValues) {
-            while (i < values.size() && isValueSeparator(values[i])) ++i;
-            if (i >= values.size()) break;
+            while (i < values.size() && isValueSeparator(values[i]))
+                ++i;
+            if (i >= values.size())
+                break;
             const std::size_t start = i;
-            while (i < values.size() && !isValueSeparator(values[i])) ++i;
+            while (i < values.size() && !isValueSeparator(values[i]))
+                ++i;
             entry.values.push_back(leadingFloat(values.substr(start, i - start)));
         }
     }
@@ -177,19 +194,23 @@ const std::vector<float>* GameData::find(std::string_view name, std::uint32_t ga
     const unsigned sel = selector(gameFlags);
     if (indexedCount == entries.size()) {
         const auto it = index.find(name);
-        if (it == index.end()) return nullptr;
+        if (it == index.end())
+            return nullptr;
         const auto& positions = it->second.positions;
         for (auto p = positions.rbegin(); p != positions.rend(); ++p)
-            if (eligible(entries[*p].kind, sel)) return &entries[*p].values;
+            if (eligible(entries[*p].kind, sel))
+                return &entries[*p].values;
         return nullptr;
     }
     for (auto e = entries.rbegin(); e != entries.rend(); ++e)
-        if (namesEqual(e->name, name) && eligible(e->kind, sel)) return &e->values;
+        if (namesEqual(e->name, name) && eligible(e->kind, sel))
+            return &e->values;
     return nullptr;
 }
 
 const std::vector<float>* GameData::findByKey(GameDataKey& key, std::uint32_t gameFlags) const noexcept {
-    if (indexedCount != entries.size()) return find(key.name, gameFlags);
+    if (indexedCount != entries.size())
+        return find(key.name, gameFlags);
     std::uint64_t cache = key.cache.load(std::memory_order_relaxed);
     if ((cache >> 32) != generation) {
         const auto it = index.find(key.name);
@@ -197,7 +218,8 @@ const std::vector<float>* GameData::findByKey(GameDataKey& key, std::uint32_t ga
         key.cache.store(cache, std::memory_order_relaxed);
     }
     const auto slot = static_cast<std::uint32_t>(cache);
-    if (slot == 0) return nullptr;
+    if (slot == 0)
+        return nullptr;
     const std::int32_t p = choices[slot - 1][selector(gameFlags)];
     return p < 0 ? nullptr : &entries[static_cast<std::size_t>(p)].values;
 }
@@ -210,27 +232,26 @@ namespace {
 float element(const std::vector<float>* values, std::size_t i) noexcept {
     return values && i < values->size() ? (*values)[i] : 0.0f;
 }
-}  // namespace
+} // namespace
 
 float GameData::numberNoSolo(std::string_view name, std::size_t i) const noexcept {
     return element(findNoSolo(name), i);
 }
 
-float gameNumber(const GameData* table, std::string_view name, std::uint32_t gameFlags,
-                 std::size_t i) noexcept {
+float gameNumber(const GameData* table, std::string_view name, std::uint32_t gameFlags, std::size_t i) noexcept {
     return table ? element(table->find(name, gameFlags), i) : 0.0f;
 }
 
-float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gameFlags,
-                      std::size_t i) noexcept {
+float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gameFlags, std::size_t i) noexcept {
     return table ? element(table->findByKey(key, gameFlags), i) : 0.0f;
 }
 
 GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kGameDataKey, keys).decipher(bytes.data(), bytes.size());
-    if (patch) patch(bytes);
+    if (patch)
+        patch(bytes);
     return GameData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-}  // namespace qor::things
+} // namespace qor::things

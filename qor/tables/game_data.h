@@ -5,8 +5,6 @@
 // gets the values of the last entry of that name that applies to such a game:
 // game flags 0x800 or 0x200000 rule out ARENA entries, 0x2000 SOLO entries.
 
-#include "qor/core/byte_patch.h"
-#include "qor/crypto/key_table.h"
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -16,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "qor/core/byte_patch.h"
+#include "qor/crypto/key_table.h"
 
 namespace qor::things {
 
@@ -44,8 +44,8 @@ public:
         std::int32_t kind = 0;     // 0 every game, 1 SOLO, 2 ARENA
     };
     struct IndexNode {
-        std::vector<std::uint32_t> positions;  // entries of the name, in file order
-        std::uint32_t slot = 0;                // row of the name in `choices`
+        std::vector<std::uint32_t> positions; // entries of the name, in file order
+        std::uint32_t slot = 0;               // row of the name in `choices`
     };
     struct NameHasher {
         using is_transparent = void;
@@ -88,15 +88,12 @@ private:
 };
 
 // Number i of the answer; 0 for a null table, no answer or i out of range.
-float gameNumber(const GameData* table, std::string_view name, std::uint32_t gameFlags,
-                 std::size_t i) noexcept;
-float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gameFlags,
-                      std::size_t i) noexcept;
+float gameNumber(const GameData* table, std::string_view name, std::uint32_t gameFlags, std::size_t i) noexcept;
+float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gameFlags, std::size_t i) noexcept;
 
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file and cipher errors.
 // `keys`: the key table to decipher with, by default the installed one.
-GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch = {},
-    const StockKeys& keys = {});
+GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch = {}, const StockKeys& keys = {});
 
-}  // namespace qor::things
+} // namespace qor::things

@@ -164,7 +164,8 @@ constexpr bool slotsInRowOrder(const std::array<TextLine, N>& lines, std::size_t
     std::size_t next = 0;
     for (const TextLine& line : lines)
         if (line.slot) {
-            if (*line.slot != next) return false;
+            if (*line.slot != next)
+                return false;
             ++next;
         }
     return next == slots;
@@ -181,9 +182,11 @@ bool isFieldChar(char c) noexcept {
 std::vector<std::string_view> templateFields(std::string_view text) {
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '{') continue;
+        if (text[i] != '{')
+            continue;
         std::size_t end = i + 1;
-        while (end < text.size() && isFieldChar(text[end])) ++end;
+        while (end < text.size() && isFieldChar(text[end]))
+            ++end;
         if (end > i + 1 && end < text.size() && text[end] == '}') {
             names.push_back(text.substr(i + 1, end - i - 1));
             i = end;
@@ -195,11 +198,13 @@ std::vector<std::string_view> templateFields(std::string_view text) {
 
 std::vector<std::string_view> listedFields(std::string_view list) {
     std::vector<std::string_view> names;
-    if (list.empty()) return names;
+    if (list.empty())
+        return names;
     for (std::size_t start = 0;;) {
         const std::size_t comma = list.find(',', start);
         names.push_back(list.substr(start, comma - start));
-        if (comma == std::string_view::npos) break;
+        if (comma == std::string_view::npos)
+            break;
         start = comma + 1;
     }
     std::sort(names.begin(), names.end());
@@ -207,7 +212,8 @@ std::vector<std::string_view> listedFields(std::string_view list) {
 }
 
 void checkFieldList(const qor::ValueTree& line, std::string_view fields) {
-    if (templateFields(line.asString()) == listedFields(fields)) return;
+    if (templateFields(line.asString()) == listedFields(fields))
+        return;
     std::string message = line.path();
     message += " must name ";
     if (fields.empty()) {
@@ -221,21 +227,23 @@ void checkFieldList(const qor::ValueTree& line, std::string_view fields) {
 }
 
 // Checks every line and returns the kept texts in slot order.
-std::vector<std::string> checkTexts(const qor::ValueTree& text, std::span<const TextLine> lines,
-                                    std::size_t slots, std::string_view modeName) {
+std::vector<std::string> checkTexts(const qor::ValueTree& text, std::span<const TextLine> lines, std::size_t slots,
+                                    std::string_view modeName) {
     std::vector<std::string> kept(slots);
     for (const TextLine& row : lines) {
         const qor::ValueTree& line = text.field(row.key);
         checkFieldList(line, row.fields);
-        if (row.slot) kept[*row.slot] = line.asString();
+        if (row.slot)
+            kept[*row.slot] = line.asString();
     }
     const auto& present = text.fields();
     if (present.size() > lines.size()) {
         for (const auto& entry : present) {
             const std::string_view key = entry.first;
-            const bool known = std::any_of(lines.begin(), lines.end(),
-                                           [key](const TextLine& row) { return row.key == key; });
-            if (known) continue;
+            const bool known =
+                std::any_of(lines.begin(), lines.end(), [key](const TextLine& row) { return row.key == key; });
+            if (known)
+                continue;
             std::string message = entry.second.path();
             message += ": ";
             message += modeName;
@@ -246,7 +254,7 @@ std::vector<std::string> checkTexts(const qor::ValueTree& text, std::span<const 
     return kept;
 }
 
-}  // namespace
+} // namespace
 
 void checkTideTexts(const qor::ValueTree& text, TideData& data) {
     std::vector<std::string> kept = checkTexts(text, kTideTextLines, kTideSlots, "the Tide");
@@ -266,4 +274,4 @@ void checkDelveTexts(const qor::ValueTree& text, DelveData& data) {
     data.championTeam = std::move(kept[7]);
 }
 
-}  // namespace qor::server
+} // namespace qor::server

@@ -17,9 +17,9 @@
 namespace qor::server {
 
 struct TextLine {
-    std::string_view key;               // matched byte for byte
-    std::optional<std::uint8_t> slot;   // kept text of the data record that receives a copy
-    std::string_view fields;            // "player,difficulty,about"; empty for none
+    std::string_view key;             // matched byte for byte
+    std::optional<std::uint8_t> slot; // kept text of the data record that receives a copy
+    std::string_view fields;          // "player,difficulty,about"; empty for none
 };
 
 inline constexpr std::size_t kTideTextLineCount = 70;
@@ -31,8 +31,8 @@ extern const std::array<TextLine, kDelveTextLineCount> kDelveTextLines;
 // The Tide's kept texts, in slot order. Templates are kept as written,
 // placeholders included: they are filled in only when used.
 struct TideData {
-    std::string listedLobby;  // the server's listed name in the lobby
-    std::string listedRun;    // ... and during a run ("{minutes}")
+    std::string listedLobby; // the server's listed name in the lobby
+    std::string listedRun;   // ... and during a run ("{minutes}")
 };
 
 // The Vadov's kept texts, in slot order.
@@ -40,8 +40,8 @@ struct DelveData {
     std::string listedLobby;
     std::string listedLevel;
     std::string levelTitle;
-    std::string shopkeeper;     // script name; its last part is the shop window's title
-    std::string objSwiftShort;  // short bonus-objective text for the client's panel
+    std::string shopkeeper;    // script name; its last part is the shop window's title
+    std::string objSwiftShort; // short bonus-objective text for the client's panel
     std::string championIs;
     std::string championLate;
     std::string championTeam;
@@ -57,4 +57,4 @@ struct DelveData {
 void checkTideTexts(const qor::ValueTree& text, TideData& data);
 void checkDelveTexts(const qor::ValueTree& text, DelveData& data);
 
-}  // namespace qor::server
+} // namespace qor::server

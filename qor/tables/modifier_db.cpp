@@ -2,13 +2,13 @@
 
 #include "qor/core/ascii_case.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "qor/core/rounding.h"
+#include "qor/crypto/cipher.h"
 #include "qor/tables/text_numbers.h"
-#include "qor/things/type_bits.h"
 #include "qor/tables/word_scanner.h"
+#include "qor/things/type_bits.h"
 
 #include <cmath>
 #include <limits>
@@ -17,16 +17,22 @@ namespace qor::things {
 
 namespace {
 
-bool isTrimmed(char c) { return c == '\0' || c == '\t' || c == '\r' || c == ' '; }
+bool isTrimmed(char c) {
+    return c == '\0' || c == '\t' || c == '\r' || c == ' ';
+}
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && isTrimmed(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isTrimmed(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isTrimmed(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isTrimmed(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 // Words of bit expressions and effects.
-bool isWordSeparator(char c) noexcept { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '='; }
+bool isWordSeparator(char c) noexcept {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '=';
+}
 
 using Words = WordScanner<isWordSeparator, false>;
 
@@ -35,7 +41,8 @@ using qor::equalsIgnoringCase;
 // Toward zero, as the processor converts: what has no 32-bit value (NaN,
 // out of range) gives the most negative one.
 std::int32_t truncatedInteger(float value) {
-    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return std::numeric_limits<std::int32_t>::min();
+    if (!(value >= -2147483648.0f && value < 2147483648.0f))
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(value);
 }
 
@@ -46,8 +53,8 @@ struct SectionName {
     Section section;
 };
 constexpr SectionName kSections[] = {
-    {"WEAPON_DEFINITIONS", Section::Weapons}, {"ARMOR_DEFINITIONS", Section::Armor},
-    {"MATERIAL", Section::Material},          {"ENCHANTMENT", Section::Enchantment},
+    {"WEAPON_DEFINITIONS", Section::Weapons},  {"ARMOR_DEFINITIONS", Section::Armor},
+    {"MATERIAL", Section::Material},           {"ENCHANTMENT", Section::Enchantment},
     {"EFFECTIVENESS", Section::Effectiveness},
 };
 
@@ -59,10 +66,12 @@ public:
         std::size_t start = 0;
         while (start <= text_.size()) {
             std::size_t end = text_.find('\n', start);
-            if (end == std::string_view::npos) end = text_.size();
+            if (end == std::string_view::npos)
+                end = text_.size();
             ++line_;
             const std::string_view line = trim(text_.substr(start, end - start));
-            if (!line.empty()) readLine(line);
+            if (!line.empty())
+                readLine(line);
             start = end + 1;
         }
         if (section_ != Section::None || inRecord_ || pending_)
@@ -115,29 +124,40 @@ private:
     void openRecord(std::string_view name) {
         inRecord_ = true;
         switch (section_) {
-        case Section::Weapons: db_.weapons.emplace_back().name = std::string(name); break;
-        case Section::Armor: db_.armors.emplace_back().name = std::string(name); break;
-        default: {
-            Modifier& m = db_.modifiers.emplace_back();
-            m.name = std::string(name);
-            m.section = std::string(sectionName_);
-            m.id = nextId_++;
-        }
+            case Section::Weapons:
+                db_.weapons.emplace_back().name = std::string(name);
+                break;
+            case Section::Armor:
+                db_.armors.emplace_back().name = std::string(name);
+                break;
+            default: {
+                Modifier& m = db_.modifiers.emplace_back();
+                m.name = std::string(name);
+                m.section = std::string(sectionName_);
+                m.id = nextId_++;
+            }
         }
     }
 
     void applyStatement() {
         const std::string_view statement = statement_;
         const std::size_t equals = statement.find('=');
-        if (equals == std::string_view::npos) fail("expected KEY = value, got '" + statement_ + "'");
+        if (equals == std::string_view::npos)
+            fail("expected KEY = value, got '" + statement_ + "'");
         const std::string_view key = trim(statement.substr(0, equals));
         std::string_view value = trim(statement.substr(equals + 1));
-        if (!value.empty()) value.remove_suffix(1);  // the ';'
+        if (!value.empty())
+            value.remove_suffix(1); // the ';'
         value = trim(value);
         switch (section_) {
-        case Section::Weapons: applyDefinition(db_.weapons.back(), key, value); break;
-        case Section::Armor: applyDefinition(db_.armors.back(), key, value); break;
-        default: applyModifier(db_.modifiers.back(), key, value);
+            case Section::Weapons:
+                applyDefinition(db_.weapons.back(), key, value);
+                break;
+            case Section::Armor:
+                applyDefinition(db_.armors.back(), key, value);
+                break;
+            default:
+                applyModifier(db_.modifiers.back(), key, value);
         }
     }
 
@@ -196,14 +216,18 @@ private:
                 std::string_view key;
                 EffectSlot Modifier::*slot;
             } slots[] = {
-                {"ATTACKEFFECT", &Modifier::attack},       {"ATTACKPREHITEFFECT", &Modifier::attackPreHit},
+                {"ATTACKEFFECT", &Modifier::attack},
+                {"ATTACKPREHITEFFECT", &Modifier::attackPreHit},
                 {"ATTACKPREDAMAGEEFFECT", &Modifier::attackPreDamage},
-                {"DEFENDEFFECT", &Modifier::defend},       {"DEFENDCOLLIDEEFFECT", &Modifier::defendCollide},
-                {"UPDATEEFFECT", &Modifier::update},       {"ENGAGEEFFECT", &Modifier::engage},
+                {"DEFENDEFFECT", &Modifier::defend},
+                {"DEFENDCOLLIDEEFFECT", &Modifier::defendCollide},
+                {"UPDATEEFFECT", &Modifier::update},
+                {"ENGAGEEFFECT", &Modifier::engage},
                 {"DISENGAGEEFFECT", &Modifier::disengage},
             };
             for (const auto& s : slots)
-                if (key == s.key) m.*s.slot = effect(value);
+                if (key == s.key)
+                    m.*s.slot = effect(value);
         } else if (key == "ALLOWED_WEAPONS") {
             m.allowedWeapons = bitExpression(value);
         } else if (key == "ALLOWED_ARMOR") {
@@ -220,16 +244,21 @@ private:
         Rgb rgb{};
         std::size_t i = 0;
         for (auto& component : rgb) {
-            while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+            while (i < value.size() && (value[i] == ' ' || value[i] == '\t'))
+                ++i;
             const bool negative = i < value.size() && value[i] == '-';
-            if (negative) ++i;
-            if (i >= value.size() || value[i] < '0' || value[i] > '9') fail("bad colour");
+            if (negative)
+                ++i;
+            if (i >= value.size() || value[i] < '0' || value[i] > '9')
+                fail("bad colour");
             std::uint32_t magnitude = 0;
             for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
                 magnitude = magnitude * 10 + static_cast<std::uint32_t>(value[i] - '0');
-                if (magnitude > 255) fail("bad colour");
+                if (magnitude > 255)
+                    fail("bad colour");
             }
-            if (negative && magnitude != 0) fail("bad colour");
+            if (negative && magnitude != 0)
+                fail("bad colour");
             component = static_cast<std::uint8_t>(magnitude);
         }
         return rgb;
@@ -248,26 +277,35 @@ private:
                     break;
                 }
             }
-            if (!named) break;
+            if (!named)
+                break;
             result = add ? (result | named->bits) : (result & ~named->bits);
-            if (!words.next(word)) break;
-            if (word == "+") add = true;
-            else if (word == "-") add = false;
-            else break;
+            if (!words.next(word))
+                break;
+            if (word == "+")
+                add = true;
+            else if (word == "-")
+                add = false;
+            else
+                break;
         }
         return result;
     }
 
     static std::uint8_t positions(std::string_view value) {
-        if (value.empty() || (value.size() > 3 && value.substr(0, 4) == "NULL")) return 0;
+        if (value.empty() || (value.size() > 3 && value.substr(0, 4) == "NULL"))
+            return 0;
         std::uint8_t set = 0;
         std::size_t start = 0;
         for (;;) {
             const std::size_t plus = value.find('+', start);
             const std::string_view piece = value.substr(start, plus == std::string_view::npos ? plus : plus - start);
-            if (equalsIgnoringCase(piece, "PRIMARY")) set |= 1;
-            if (equalsIgnoringCase(piece, "SECONDARY")) set |= 2;
-            if (plus == std::string_view::npos) return set;
+            if (equalsIgnoringCase(piece, "PRIMARY"))
+                set |= 1;
+            if (equalsIgnoringCase(piece, "SECONDARY"))
+                set |= 2;
+            if (plus == std::string_view::npos)
+                return set;
             start = plus + 1;
         }
     }
@@ -276,7 +314,8 @@ private:
         EffectSlot slot;
         Words words(value);
         std::string_view function;
-        if (!words.next(function)) return slot;
+        if (!words.next(function))
+            return slot;
         slot.function = std::string(function);
         const EffectFunction* known = nullptr;
         for (std::size_t row = 0; row < effectFunctions.size(); ++row) {
@@ -319,20 +358,23 @@ void indexNames(ModifierDb::Index& index, const std::vector<Record>& records) {
 }
 
 template <typename Record>
-const Record* findName(const ModifierDb::Index& index, std::uint64_t indexed,
-                       const std::vector<Record>& records, std::string_view name) noexcept {
+const Record* findName(const ModifierDb::Index& index, std::uint64_t indexed, const std::vector<Record>& records,
+                       std::string_view name) noexcept {
     if (indexed == records.size()) {
         const auto it = index.find(name);
         return it == index.end() ? nullptr : &records[it->second];
     }
     for (const Record& r : records)
-        if (r.name == name) return &r;
+        if (r.name == name)
+            return &r;
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-ModifierDb::ModifierDb() { idPositions.fill(-1); }
+ModifierDb::ModifierDb() {
+    idPositions.fill(-1);
+}
 
 ModifierDb::ModifierDb(std::string_view text) : ModifierDb() {
     // Numbers must read the same on every thread, whatever its rounding.
@@ -347,7 +389,8 @@ void ModifierDb::buildIndexes() {
     indexNames(modifierIndex, modifiers);
     idPositions.fill(-1);
     for (std::size_t i = 0; i < modifiers.size(); ++i)
-        if (idPositions[modifiers[i].id] < 0) idPositions[modifiers[i].id] = static_cast<std::int32_t>(i);
+        if (idPositions[modifiers[i].id] < 0)
+            idPositions[modifiers[i].id] = static_cast<std::int32_t>(i);
     modifiersIndexed = modifiers.size();
     armorsIndexed = armors.size();
     weaponsIndexed = weapons.size();
@@ -358,24 +401,28 @@ const Modifier* ModifierDb::find(std::string_view name) const noexcept {
 }
 
 const Modifier* ModifierDb::byId(std::uint8_t id) const noexcept {
-    if (id == 255) return nullptr;
+    if (id == 255)
+        return nullptr;
     if (modifiersIndexed == modifiers.size()) {
         const std::int32_t p = idPositions[id];
         return p < 0 ? nullptr : &modifiers[static_cast<std::size_t>(p)];
     }
     for (const Modifier& m : modifiers)
-        if (m.id == id) return &m;
+        if (m.id == id)
+            return &m;
     return nullptr;
 }
 
 const ItemDef* ModifierDb::weapon(std::string_view typeName) const {
-    if (const ItemDef* d = findName(weaponIndex, weaponsIndexed, weapons, typeName)) return d;
+    if (const ItemDef* d = findName(weaponIndex, weaponsIndexed, weapons, typeName))
+        return d;
     const DerivedType* derived = derivedType(typeName);
     return derived ? findName(weaponIndex, weaponsIndexed, weapons, derived->like) : nullptr;
 }
 
 const ItemDef* ModifierDb::armor(std::string_view typeName) const {
-    if (const ItemDef* d = findName(armorIndex, armorsIndexed, armors, typeName)) return d;
+    if (const ItemDef* d = findName(armorIndex, armorsIndexed, armors, typeName))
+        return d;
     const DerivedType* derived = derivedType(typeName);
     return derived ? findName(armorIndex, armorsIndexed, armors, derived->like) : nullptr;
 }
@@ -383,7 +430,8 @@ const ItemDef* ModifierDb::armor(std::string_view typeName) const {
 ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kModifierKey, keys).decipher(bytes.data(), bytes.size());
-    if (patch) patch(bytes);
+    if (patch)
+        patch(bytes);
     try {
         return ModifierDb(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (FormatError& e) {
@@ -392,4 +440,4 @@ ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& pa
     }
 }
 
-}  // namespace qor::things
+} // namespace qor::things

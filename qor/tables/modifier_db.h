@@ -4,8 +4,6 @@
 // enchantments and effectiveness grades that items can carry, each with the
 // effect functions it attaches to the moments of an item's use.
 
-#include "qor/core/byte_patch.h"
-#include "qor/crypto/key_table.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "qor/core/byte_patch.h"
+#include "qor/crypto/key_table.h"
 
 namespace qor::things {
 
@@ -25,13 +25,13 @@ using Rgb = std::array<std::uint8_t, 3>;
 // A weapon or armour definition. Every field is set only by its key; the last
 // setting of a key wins.
 struct ItemDef {
-    std::string name;                       // the object type it describes
-    std::array<Rgb, 6> colours{};           // COLOR1 to COLOR6
+    std::string name;             // the object type it describes
+    std::array<Rgb, 6> colours{}; // COLOR1 to COLOR6
     // The colour (1 to 6) tinted by the effectiveness, material, primary and
     // secondary enchantment modifiers; 0 for none.
     std::array<std::uint8_t, 4> colourSlots{};
-    std::uint8_t classes = 0;               // 1 warrior, 2 wizard, 4 conjurer
-    std::uint8_t classesGiven = 0;          // 1 when CLASSUSE was given
+    std::uint8_t classes = 0;      // 1 warrior, 2 wizard, 4 conjurer
+    std::uint8_t classesGiven = 0; // 1 when CLASSUSE was given
     std::string description;
     float armorValue = 0;
     std::int32_t durability = 0;
@@ -43,7 +43,7 @@ struct ItemDef {
 
 // An effect function attached to one moment of an item's use.
 struct EffectSlot {
-    std::string function;  // empty for none
+    std::string function; // empty for none
     float amount = 0;
     std::int32_t count = 0;
     // 0 none, 1 a function the table does not know, 2 to 41 the rows of
@@ -53,8 +53,8 @@ struct EffectSlot {
 
 struct Modifier {
     std::string name;
-    std::string section;  // "MATERIAL", "ENCHANTMENT" or "EFFECTIVENESS"
-    std::uint8_t id = 0;  // position among all modifiers of the file, modulo 256
+    std::string section; // "MATERIAL", "ENCHANTMENT" or "EFFECTIVENESS"
+    std::uint8_t id = 0; // position among all modifiers of the file, modulo 256
     Rgb colour{};
     std::string primaryDesc;
     std::string secondaryDesc;
@@ -69,9 +69,9 @@ struct Modifier {
     EffectSlot update;
     EffectSlot engage;
     EffectSlot disengage;
-    std::uint32_t allowedWeapons = 0;  // item bits
-    std::uint32_t allowedArmor = 0;    // item bits
-    std::uint8_t allowedPosition = 0;  // 1 primary, 2 secondary
+    std::uint32_t allowedWeapons = 0; // item bits
+    std::uint32_t allowedArmor = 0;   // item bits
+    std::uint8_t allowedPosition = 0; // 1 primary, 2 secondary
     std::int32_t worth = 0;
 };
 
@@ -97,9 +97,9 @@ class ModifierDb {
 public:
     using Index = std::unordered_map<std::string_view, std::uint32_t>;
 
-    std::vector<ItemDef> weapons;     // WEAPON_DEFINITIONS records, file order
-    std::vector<ItemDef> armors;      // ARMOR_DEFINITIONS records, file order
-    std::vector<Modifier> modifiers;  // MATERIAL, ENCHANTMENT, EFFECTIVENESS records
+    std::vector<ItemDef> weapons;    // WEAPON_DEFINITIONS records, file order
+    std::vector<ItemDef> armors;     // ARMOR_DEFINITIONS records, file order
+    std::vector<Modifier> modifiers; // MATERIAL, ENCHANTMENT, EFFECTIVENESS records
     // First record of each name, letter case counting. Keys view the records'
     // names.
     Index weaponIndex;
@@ -137,7 +137,6 @@ private:
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file, cipher and parse errors.
 // `keys`: the key table to decipher with, by default the installed one.
-ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch = {},
-    const StockKeys& keys = {});
+ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch = {}, const StockKeys& keys = {});
 
-}  // namespace qor::things
+} // namespace qor::things

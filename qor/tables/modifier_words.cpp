@@ -8,7 +8,7 @@ namespace {
 constexpr auto kNumber = EffectArgument::Number;
 constexpr auto kInteger = EffectArgument::Integer;
 constexpr auto kNone = EffectArgument::None;
-}  // namespace
+} // namespace
 
 const std::array<EffectFunction, 40> effectFunctions{{
     {"DamageMultiplierEffect", kNumber},
@@ -126,4 +126,4 @@ const std::array<ItemBitName, 68> itemBitNames{{
     {"STAFF_OBLIVION_ORB", 0x4000000},
 }};
 
-}  // namespace qor::things
+} // namespace qor::things

@@ -1,42 +1,48 @@
 #include "qor/tables/monster_db.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/rounding.h"
+#include "qor/crypto/cipher.h"
 #include "qor/tables/text_numbers.h"
 #include "qor/tables/word_scanner.h"
 
 namespace qor::things {
 
 const std::array<std::string_view, 18> damageTypeNames{
-    "BLADE",     "FLAME", "CRUSH", "IMPALE", "DRAIN",       "POISON", "DISPEL_UNDEAD", "EXPLOSION", "BITE",
-    "ELECTRIC",  "CLAW",  "IMPACT", "LAVA",  "DEATH_MAGIC", "PLASMA", "MANA_BOMB",     "ZAP_RAY",
-    "AIRBORNE_ELECTRIC",
+    "BLADE",    "FLAME", "CRUSH",  "IMPALE", "DRAIN",       "POISON", "DISPEL_UNDEAD", "EXPLOSION", "BITE",
+    "ELECTRIC", "CLAW",  "IMPACT", "LAVA",   "DEATH_MAGIC", "PLASMA", "MANA_BOMB",     "ZAP_RAY",   "AIRBORNE_ELECTRIC",
 };
 
 const std::array<std::string_view, 22> monsterStatusNames{
-    "DESTROY_WHEN_DEAD", "CHECK",           "CAN_BLOCK",     "CAN_DODGE",       "unused",
-    "CAN_CAST_SPELLS",   "HOLD_YOUR_GROUND", "SUMMONED",     "ALERT",           "INJURED",
-    "CAN_SEE_FRIENDS",   "CAN_HEAL_SELF",   "CAN_HEAL_OTHERS", "CAN_RUN",       "RUNNING",
-    "ALWAYS_RUN",        "NEVER_RUN",       "BOT",           "MORPHED",         "ON_FIRE",
-    "STAY_DEAD",         "FRUSTRATED",
+    "DESTROY_WHEN_DEAD", "CHECK",    "CAN_BLOCK", "CAN_DODGE",  "unused",          "CAN_CAST_SPELLS",
+    "HOLD_YOUR_GROUND",  "SUMMONED", "ALERT",     "INJURED",    "CAN_SEE_FRIENDS", "CAN_HEAL_SELF",
+    "CAN_HEAL_OTHERS",   "CAN_RUN",  "RUNNING",   "ALWAYS_RUN", "NEVER_RUN",       "BOT",
+    "MORPHED",           "ON_FIRE",  "STAY_DEAD", "FRUSTRATED",
 };
 
 namespace {
 
+bool same(std::string_view a, std::string_view b) noexcept {
+    return equalsIgnoringCase(a, b);
+}
 
-bool same(std::string_view a, std::string_view b) noexcept { return equalsIgnoringCase(a, b); }
-
-bool isSeparator(char c) noexcept { return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSeparator(char c) noexcept {
+    return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 using Words = WordScanner<isSeparator, false>;
 
-float number(std::string_view v) { return static_cast<float>(leadingDecimal(v)); }
-std::string text(std::string_view v) { return same(v, "NULL") ? std::string() : std::string(v); }
+float number(std::string_view v) {
+    return static_cast<float>(leadingDecimal(v));
+}
+std::string text(std::string_view v) {
+    return same(v, "NULL") ? std::string() : std::string(v);
+}
 
 void damageType(std::int32_t& field, std::string_view v) {
     for (std::size_t i = 0; i < damageTypeNames.size(); ++i)
-        if (same(v, damageTypeNames[i])) field = static_cast<std::int32_t>(i);
+        if (same(v, damageTypeNames[i]))
+            field = static_cast<std::int32_t>(i);
 }
 
 std::uint16_t status(std::string_view v) {
@@ -46,8 +52,10 @@ std::uint16_t status(std::string_view v) {
         const std::size_t plus = v.find('+', start);
         const std::string_view name = v.substr(start, plus == std::string_view::npos ? plus : plus - start);
         for (std::size_t i = 0; i < monsterStatusNames.size(); ++i)
-            if (same(name, monsterStatusNames[i])) bits |= 1u << i;
-        if (plus == std::string_view::npos) break;
+            if (same(name, monsterStatusNames[i]))
+                bits |= 1u << i;
+        if (plus == std::string_view::npos)
+            break;
         start = plus + 1;
     }
     return static_cast<std::uint16_t>(bits);
@@ -58,9 +66,18 @@ struct Key {
     void (*apply)(MonsterRecord&, std::string_view);
 };
 
-#define QOR_INTEGER(KEY, FIELD) {KEY, [](MonsterRecord& r, std::string_view v) { r.FIELD = leadingInteger32(v); }}
-#define QOR_NUMBER(KEY, FIELD) {KEY, [](MonsterRecord& r, std::string_view v) { r.FIELD = number(v); }}
-#define QOR_TEXT(KEY, FIELD) {KEY, [](MonsterRecord& r, std::string_view v) { r.FIELD = text(v); }}
+#define QOR_INTEGER(KEY, FIELD)                                                          \
+    {                                                                                    \
+        KEY, [](MonsterRecord& r, std::string_view v) { r.FIELD = leadingInteger32(v); } \
+    }
+#define QOR_NUMBER(KEY, FIELD)                                                 \
+    {                                                                          \
+        KEY, [](MonsterRecord& r, std::string_view v) { r.FIELD = number(v); } \
+    }
+#define QOR_TEXT(KEY, FIELD)                                                 \
+    {                                                                        \
+        KEY, [](MonsterRecord& r, std::string_view v) { r.FIELD = text(v); } \
+    }
 
 const Key kKeys[] = {
     QOR_INTEGER("EXPERIENCE", experience),
@@ -98,8 +115,7 @@ const Key kKeys[] = {
 #undef QOR_NUMBER
 #undef QOR_TEXT
 
-}  // namespace
-
+} // namespace
 
 MonsterDb::MonsterDb(const void* data, std::size_t size, bool solo) {
     // Numbers must read the same on every thread, whatever its rounding.
@@ -117,14 +133,17 @@ void MonsterDb::parse(std::string_view text, bool solo) {
         MonsterRecord record;
         record.name = std::string(word);
         while (words.next(word)) {
-            if (same(word, "END")) break;
+            if (same(word, "END"))
+                break;
             if (same(word, skipped)) {
                 words.skipLine();
                 continue;
             }
-            if (same(word, dropped)) continue;
+            if (same(word, dropped))
+                continue;
             std::string_view value;
-            if (!words.next(value)) value = {};
+            if (!words.next(value))
+                value = {};
             for (const Key& key : kKeys) {
                 if (same(word, key.name)) {
                     key.apply(record, value);
@@ -150,15 +169,17 @@ const MonsterRecord* MonsterDb::find(std::string_view name) const noexcept {
         return it == index.end() ? nullptr : &records[it->second];
     }
     for (const MonsterRecord& r : records)
-        if (same(r.name, name)) return &r;
+        if (same(r.name, name))
+            return &r;
     return nullptr;
 }
 
 MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kMonsterKey, keys).decipher(bytes.data(), bytes.size());
-    if (patch) patch(bytes);
+    if (patch)
+        patch(bytes);
     return MonsterDb(bytes.data(), bytes.size(), solo);
 }
 
-}  // namespace qor::things
+} // namespace qor::things

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "qor/core/ascii_case.h"
 #include "qor/core/byte_patch.h"
 #include "qor/crypto/key_table.h"
-#include "qor/core/ascii_case.h"
 // Fighting behaviour of each kind of monster ("monster.bin"): one record per
 // monster kind, named like its object type. Lines may hold for solo games
 // only ("SOLO") or for the other games only ("ARENA"), so a table is read for
@@ -29,7 +29,7 @@ struct MonsterRecord {
     float retreatRatio = 0;
     float resumeRatio = 0;
     float fleeRange = 0;
-    std::uint16_t status = 0;  // bits of monsterStatusNames 0 to 15
+    std::uint16_t status = 0; // bits of monsterStatusNames 0 to 15
     float runMultiplier = 0;
     std::int32_t moveSoundFrameA = 0;
     std::int32_t moveSoundFrameB = 0;
@@ -37,18 +37,18 @@ struct MonsterRecord {
     float meleeAttackRange = 0;
     std::int32_t meleeAttackDamage = 0;
     float meleeAttackImpact = 0;
-    std::int32_t meleeAttackDamageType = 0;  // position in damageTypeNames
+    std::int32_t meleeAttackDamageType = 0; // position in damageTypeNames
     std::int32_t meleeAttackMinDelay = 0;
     std::int32_t meleeAttackMaxDelay = 0;
     std::int32_t meleeAttackPoisonChance = 0;
     std::int32_t meleeAttackPoisonStrength = 0;
     std::int32_t meleeAttackPoisonMax = 0;
-    std::string missileName;  // empty for "NULL"
+    std::string missileName; // empty for "NULL"
     float missileAttackRange = 0;
     std::int32_t missileAttackFrame = 0;
     std::int32_t missileAttackMinDelay = 0;
     std::int32_t missileAttackMaxDelay = 0;
-    std::string dieFunction;          // handler names; empty for "NULL"
+    std::string dieFunction; // handler names; empty for "NULL"
     std::string deadFunction;
     std::string meleeStrikeFunction;
 };
@@ -65,7 +65,7 @@ using MonsterNameEqual = CaseFreeEqual;
 
 class MonsterDb {
 public:
-    std::vector<MonsterRecord> records;  // file order; equal names all kept
+    std::vector<MonsterRecord> records; // file order; equal names all kept
     // First record of each name in any letter case. Keys view the records'
     // names.
     std::unordered_map<std::string_view, std::uint32_t, MonsterNameHash, MonsterNameEqual> index;
@@ -92,6 +92,6 @@ private:
 // parses it. Passes on file and cipher errors.
 // `keys`: the key table to decipher with, by default the installed one.
 MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch = {},
-    const StockKeys& keys = {});
+                        const StockKeys& keys = {});
 
-}  // namespace qor::things
+} // namespace qor::things

@@ -1,8 +1,8 @@
 #include "qor/tables/sound_set_db.h"
 
 #include "qor/audio/sound_names.h"
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
+#include "qor/crypto/cipher.h"
 #include "qor/tables/word_scanner.h"
 
 namespace qor::things {
@@ -30,7 +30,9 @@ const std::array<std::string_view, 18> soundEventNames{
 
 namespace {
 
-bool isSeparator(char c) noexcept { return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSeparator(char c) noexcept {
+    return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 bool isEnd(std::string_view word) noexcept {
     return word.size() == 3 && (word[0] == 'E' || word[0] == 'e') && (word[1] == 'N' || word[1] == 'n') &&
@@ -40,7 +42,7 @@ bool isEnd(std::string_view word) noexcept {
 // Words separated by NUL and white space, with "//" line comments.
 using Words = WordScanner<isSeparator, true>;
 
-}  // namespace
+} // namespace
 
 SoundSetDb::SoundSetDb(const void* data, std::size_t size) {
     parse(std::string_view(static_cast<const char*>(data), size));
@@ -56,7 +58,8 @@ void SoundSetDb::parse(std::string_view text) {
         while (words.next(word)) {
             // No event is named "end" in any letter case, so a closing word
             // written in small letters still closes the set.
-            if (isEnd(word)) break;
+            if (isEnd(word))
+                break;
             std::size_t slot = 0;
             for (std::size_t i = 0; i < soundEventNames.size(); ++i) {
                 if (word == soundEventNames[i]) {
@@ -71,7 +74,8 @@ void SoundSetDb::parse(std::string_view text) {
                 continue;
             }
             std::string_view sound;
-            if (!words.next(sound)) break;
+            if (!words.next(sound))
+                break;
             set.sounds[slot] = audio::soundId(sound).value_or(0);
         }
         records.push_back(std::move(set));
@@ -92,15 +96,17 @@ const SoundSet* SoundSetDb::find(std::string_view name) const noexcept {
         return it == index.end() ? nullptr : &records[it->second];
     }
     for (auto r = records.rbegin(); r != records.rend(); ++r)
-        if (r->name == name) return &*r;
+        if (r->name == name)
+            return &*r;
     return nullptr;
 }
 
 SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
     std::vector<std::uint8_t> bytes = readFile(path);
     gameFileCipher(kSoundSetKey, keys).decipher(bytes.data(), bytes.size());
-    if (patch) patch(bytes);
+    if (patch)
+        patch(bytes);
     return SoundSetDb(bytes.data(), bytes.size());
 }
 
-}  // namespace qor::things
+} // namespace qor::things

@@ -2,8 +2,6 @@
 // Monster sound sets ("soundset.bin"): for each of 18 events of a monster's
 // life, the stock sound it makes. Sets are found by their exact name.
 
-#include "qor/core/byte_patch.h"
-#include "qor/crypto/key_table.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +10,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "qor/core/byte_patch.h"
+#include "qor/crypto/key_table.h"
 
 namespace qor::things {
 
@@ -27,7 +27,7 @@ struct SoundSet {
 
 class SoundSetDb {
 public:
-    std::vector<SoundSet> records;  // file order; equal names all kept
+    std::vector<SoundSet> records; // file order; equal names all kept
     // Last record of each name, letter case counting. Keys view the records'
     // names.
     std::unordered_map<std::string_view, std::uint32_t> index;
@@ -52,7 +52,6 @@ private:
 // Reads and deciphers the file, lets the content packs patch the text, then
 // parses it. Passes on file and cipher errors.
 // `keys`: the key table to decipher with, by default the installed one.
-SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch = {},
-    const StockKeys& keys = {});
+SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch = {}, const StockKeys& keys = {});
 
-}  // namespace qor::things
+} // namespace qor::things

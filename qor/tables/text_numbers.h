@@ -32,4 +32,4 @@ inline std::int32_t leadingInteger32(std::string_view text) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(leadingInteger(text)));
 }
 
-}  // namespace qor::things
+} // namespace qor::things

@@ -17,7 +17,7 @@ public:
     enum class Kind : unsigned char { Nil, Boolean, Number, String, Table };
     using Fields = std::map<std::string, ValueTree, std::less<>>;
 
-    ValueTree() = default;  // nil
+    ValueTree() = default; // nil
     explicit ValueTree(bool value) : kind_(Kind::Boolean), boolean_(value) {}
     template <typename T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
     explicit ValueTree(T value) : kind_(Kind::Number), number_(static_cast<double>(value)) {}
@@ -65,4 +65,4 @@ private:
 // "nil", "a boolean", "a number", "a string" or "a table".
 std::string_view describeKind(ValueTree::Kind kind) noexcept;
 
-}  // namespace qor
+} // namespace qor

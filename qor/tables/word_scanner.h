@@ -16,8 +16,10 @@ public:
     // The next word, or false at the end of the text.
     bool next(std::string_view& word) {
         for (;;) {
-            while (pos_ < text_.size() && IsSeparator(text_[pos_])) ++pos_;
-            if (pos_ >= text_.size()) return false;
+            while (pos_ < text_.size() && IsSeparator(text_[pos_]))
+                ++pos_;
+            if (pos_ >= text_.size())
+                return false;
             const std::size_t start = pos_;
             bool comment = false;
             while (pos_ < text_.size() && !IsSeparator(text_[pos_])) {

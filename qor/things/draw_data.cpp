@@ -9,39 +9,108 @@
 namespace qor::things {
 
 const std::array<std::string_view, monsterStateCount> monsterStateNames = {
-    "SPECIAL_3", "ATTACK",     "ATTACK_FINISH", "ATTACK_FAR", "ATTACK_FAR_FINISH", "DEFEND",
-    "DEFEND_FINISH", "CAST_SPELL", "IDLE",     "DIE",        "DEAD",              "HURT",
-    "MOVE",      "MOVE_2",     "SPECIAL_1",     "SPECIAL_2"};
+    "SPECIAL_3", "ATTACK",        "ATTACK_FINISH", "ATTACK_FAR", "ATTACK_FAR_FINISH",
+    "DEFEND",    "DEFEND_FINISH", "CAST_SPELL",    "IDLE",       "DIE",
+    "DEAD",      "HURT",          "MOVE",          "MOVE_2",     "SPECIAL_1",
+    "SPECIAL_2"};
 
-const std::array<std::string_view, playerStateCount> playerStateNames = {
-    "IDLE", "DIE", "DEAD", "JUMP", "WALK", "WALK_AND_DRAG", "RUN", "RUNNING_JUMP", "PICKUP",
-    "DODGE_LEFT", "DODGE_RIGHT", "ELECTROCUTED", "FALL", "TRIP", "GET_UP", "LAUGH", "POINT",
-    "SIT", "SLEEP", "TALK", "TAUNT", "CAST_SPELL", "CONCENTRATE", "PUNCH_LEFT", "PUNCH_RIGHT",
-    "PUNCH_RIGHT_HOOK", "MACE_STRIKE", "SWORD_STRIKE", "LONG_SWORD_STRIKE", "STAFF_STRIKE",
-    "STAFF_BLOCK", "STAFF_SPELL_BLAST", "STAFF_THRUST", "SHOOT_BOW", "SHOOT_CROSSBOW",
-    "AXE_STRIKE", "GREAT_SWORD_PARRY", "GREAT_SWORD_STRIKE", "GREAT_SWORD_IDLE", "HAMMER_STRIKE",
-    "RAISE_SHIELD", "RECOIL_FORWARD", "RECOIL_BACKWARD", "RECOIL_SHIELD", "CHAKRAM_STRIKE",
-    "BERSERKER_CHARGE", "WARCRY", "GREAT_SWORD_BLOCK_LEFT", "GREAT_SWORD_BLOCK_RIGHT",
-    "GREAT_SWORD_BLOCK_DOWN", "ELECTRIC_ZAP", "DUST", "RECOIL", "SNEAK", "HARPOONTHROW"};
+const std::array<std::string_view, playerStateCount> playerStateNames = {"IDLE",
+                                                                         "DIE",
+                                                                         "DEAD",
+                                                                         "JUMP",
+                                                                         "WALK",
+                                                                         "WALK_AND_DRAG",
+                                                                         "RUN",
+                                                                         "RUNNING_JUMP",
+                                                                         "PICKUP",
+                                                                         "DODGE_LEFT",
+                                                                         "DODGE_RIGHT",
+                                                                         "ELECTROCUTED",
+                                                                         "FALL",
+                                                                         "TRIP",
+                                                                         "GET_UP",
+                                                                         "LAUGH",
+                                                                         "POINT",
+                                                                         "SIT",
+                                                                         "SLEEP",
+                                                                         "TALK",
+                                                                         "TAUNT",
+                                                                         "CAST_SPELL",
+                                                                         "CONCENTRATE",
+                                                                         "PUNCH_LEFT",
+                                                                         "PUNCH_RIGHT",
+                                                                         "PUNCH_RIGHT_HOOK",
+                                                                         "MACE_STRIKE",
+                                                                         "SWORD_STRIKE",
+                                                                         "LONG_SWORD_STRIKE",
+                                                                         "STAFF_STRIKE",
+                                                                         "STAFF_BLOCK",
+                                                                         "STAFF_SPELL_BLAST",
+                                                                         "STAFF_THRUST",
+                                                                         "SHOOT_BOW",
+                                                                         "SHOOT_CROSSBOW",
+                                                                         "AXE_STRIKE",
+                                                                         "GREAT_SWORD_PARRY",
+                                                                         "GREAT_SWORD_STRIKE",
+                                                                         "GREAT_SWORD_IDLE",
+                                                                         "HAMMER_STRIKE",
+                                                                         "RAISE_SHIELD",
+                                                                         "RECOIL_FORWARD",
+                                                                         "RECOIL_BACKWARD",
+                                                                         "RECOIL_SHIELD",
+                                                                         "CHAKRAM_STRIKE",
+                                                                         "BERSERKER_CHARGE",
+                                                                         "WARCRY",
+                                                                         "GREAT_SWORD_BLOCK_LEFT",
+                                                                         "GREAT_SWORD_BLOCK_RIGHT",
+                                                                         "GREAT_SWORD_BLOCK_DOWN",
+                                                                         "ELECTRIC_ZAP",
+                                                                         "DUST",
+                                                                         "RECOIL",
+                                                                         "SNEAK",
+                                                                         "HARPOONTHROW"};
 
 const std::array<std::string_view, armorPartCount> armorPartNames = {
-    "STREET_SNEAKERS", "MEDIEVAL_CLOAK", "STREET_PANTS", "MEDIEVAL_PANTS", "LEATHER_LEGGINGS",
-    "CHAIN_LEGGINGS", "LEATHER_BOOTS", "LEATHER_ARMORED_BOOTS", "PLATE_BOOTS", "PLATE_LEGGINGS",
-    "STREET_SHIRT", "MEDIEVAL_SHIRT", "LEATHER_ARMBANDS", "PLATE_ARMS", "WIZARD_ROBE",
-    "LEATHER_TUNIC", "CHAIN_TUNIC", "PLATE_BREAST", "CHAIN_COIF", "WIZARD_HELM", "CONJURER_HELM",
-    "LEATHER_HELM", "PLATE_HELM", "ORNATE_HELM", "ROUND_SHIELD", "KITE_SHIELD"};
+    "STREET_SNEAKERS",  "MEDIEVAL_CLOAK", "STREET_PANTS",  "MEDIEVAL_PANTS",
+    "LEATHER_LEGGINGS", "CHAIN_LEGGINGS", "LEATHER_BOOTS", "LEATHER_ARMORED_BOOTS",
+    "PLATE_BOOTS",      "PLATE_LEGGINGS", "STREET_SHIRT",  "MEDIEVAL_SHIRT",
+    "LEATHER_ARMBANDS", "PLATE_ARMS",     "WIZARD_ROBE",   "LEATHER_TUNIC",
+    "CHAIN_TUNIC",      "PLATE_BREAST",   "CHAIN_COIF",    "WIZARD_HELM",
+    "CONJURER_HELM",    "LEATHER_HELM",   "PLATE_HELM",    "ORNATE_HELM",
+    "ROUND_SHIELD",     "KITE_SHIELD"};
 
-const std::array<std::string_view, weaponPartCount> weaponPartNames = {
-    "FLAG", "QUIVER", "BOW", "CROSSBOW", "ARROW", "BOLT", "CHAKRAM", "SHURIKEN", "SWORD",
-    "LONG_SWORD", "GREAT_SWORD", "MACE", "AXE", "OGRE_AXE", "HAMMER", "STAFF",
-    "STAFF_SULPHOROUS_FLARE", "STAFF_SULPHOROUS_SHOWER", "STAFF_LIGHTNING", "STAFF_FIREBALL",
-    "STAFF_TRIPLE_FIREBALL", "STAFF_FORCE_OF_NATURE", "STAFF_DEATH_RAY", "STAFF_OBLIVION_HALBERD",
-    "STAFF_OBLIVION_HEART", "STAFF_OBLIVION_WIERDLING", "STAFF_OBLIVION_ORB"};
+const std::array<std::string_view, weaponPartCount> weaponPartNames = {"FLAG",
+                                                                       "QUIVER",
+                                                                       "BOW",
+                                                                       "CROSSBOW",
+                                                                       "ARROW",
+                                                                       "BOLT",
+                                                                       "CHAKRAM",
+                                                                       "SHURIKEN",
+                                                                       "SWORD",
+                                                                       "LONG_SWORD",
+                                                                       "GREAT_SWORD",
+                                                                       "MACE",
+                                                                       "AXE",
+                                                                       "OGRE_AXE",
+                                                                       "HAMMER",
+                                                                       "STAFF",
+                                                                       "STAFF_SULPHOROUS_FLARE",
+                                                                       "STAFF_SULPHOROUS_SHOWER",
+                                                                       "STAFF_LIGHTNING",
+                                                                       "STAFF_FIREBALL",
+                                                                       "STAFF_TRIPLE_FIREBALL",
+                                                                       "STAFF_FORCE_OF_NATURE",
+                                                                       "STAFF_DEATH_RAY",
+                                                                       "STAFF_OBLIVION_HALBERD",
+                                                                       "STAFF_OBLIVION_HEART",
+                                                                       "STAFF_OBLIVION_WIERDLING",
+                                                                       "STAFF_OBLIVION_ORB"};
 
 namespace {
 
 // Tags inside draw bytes, read as little-endian numbers.
-constexpr std::uint32_t endTag = 0x454E4420;  // "END "
+constexpr std::uint32_t endTag = 0x454E4420;   // "END "
 constexpr std::uint32_t stateTag = 0x53544154; // "STAT"
 
 struct DrawKindName {
@@ -175,37 +244,37 @@ DrawData::DrawData(std::string_view kindName, std::span<const std::uint8_t> byte
         return;
     ByteReader reader(bytes, kindName);
     switch (kind) {
-    case DrawKind::StaticImage:
-        images.push_back(readImageRef(reader));
-        break;
-    case DrawKind::ImageVariants: {
-        std::uint8_t count = reader.u8();
-        images = readImageRefs(reader, count);
-        break;
-    }
-    case DrawKind::OneAnimation:
-        animations.emplace_back(reader);
-        break;
-    case DrawKind::AnimationList: {
-        std::uint8_t count = reader.u8();
-        for (std::uint8_t i = 0; i < count; ++i)
+        case DrawKind::StaticImage:
+            images.push_back(readImageRef(reader));
+            break;
+        case DrawKind::ImageVariants: {
+            std::uint8_t count = reader.u8();
+            images = readImageRefs(reader, count);
+            break;
+        }
+        case DrawKind::OneAnimation:
             animations.emplace_back(reader);
-        break;
-    }
-    case DrawKind::FacingAnimation:
-        facingAnimation.emplace(reader);
-        break;
-    case DrawKind::MonsterStates:
-        readMonsterStates(reader, *this);
-        break;
-    case DrawKind::AnimationSlots:
-        readAnimationSlots(reader, *this);
-        break;
-    case DrawKind::PlayerStates:
-        readPlayerStates(reader, *this);
-        break;
-    case DrawKind::Unknown:
-        break;
+            break;
+        case DrawKind::AnimationList: {
+            std::uint8_t count = reader.u8();
+            for (std::uint8_t i = 0; i < count; ++i)
+                animations.emplace_back(reader);
+            break;
+        }
+        case DrawKind::FacingAnimation:
+            facingAnimation.emplace(reader);
+            break;
+        case DrawKind::MonsterStates:
+            readMonsterStates(reader, *this);
+            break;
+        case DrawKind::AnimationSlots:
+            readAnimationSlots(reader, *this);
+            break;
+        case DrawKind::PlayerStates:
+            readPlayerStates(reader, *this);
+            break;
+        case DrawKind::Unknown:
+            break;
     }
     reader.expectEnd();
 }

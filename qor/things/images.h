@@ -67,8 +67,8 @@ struct FacingAnimation {
 // A named image or named animation of the IMAG section; one of the two is set.
 struct ImageRecord {
     std::string name;
-    std::optional<ImageRef> image;        // record type 1
-    std::optional<Animation> animation;   // record type 2
+    std::optional<ImageRef> image;      // record type 1
+    std::optional<Animation> animation; // record type 2
 
     bool operator==(const ImageRecord&) const = default;
 };

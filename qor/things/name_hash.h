@@ -15,9 +15,7 @@ namespace qor::things {
 // passes again.
 struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-        return std::hash<std::string_view>{}(name);
-    }
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
 } // namespace qor::things

@@ -8,8 +8,7 @@ const SpellRecord* ThingDb::spell(std::uint32_t id) const {
     std::string_view name = spellName(id);
     if (id == 0 || name.empty())
         return nullptr;
-    if (indexedSpellCount == static_cast<std::int64_t>(spells.size()) &&
-        spellPositions.size() == spellCount) {
+    if (indexedSpellCount == static_cast<std::int64_t>(spells.size()) && spellPositions.size() == spellCount) {
         std::int32_t position = spellPositions[id];
         return position < 0 ? nullptr : &spells[static_cast<std::size_t>(position)];
     }

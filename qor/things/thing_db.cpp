@@ -1,9 +1,9 @@
 #include "qor/things/thing_db.h"
 
 #include "qor/core/byte_reader.h"
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
+#include "qor/crypto/cipher.h"
 #include "qor/things/record_forms.h"
 #include "qor/things/record_memory.h"
 

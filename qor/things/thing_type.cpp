@@ -45,52 +45,132 @@ void forEachPlusPart(std::string_view text, F&& part) {
     }
 }
 
-constexpr std::string_view subclassGroup0[] = {"HELMET", "SHIELD", "BREASTPLATE", "ARM_ARMOR",
-                                               "PANTS",  "BOOTS",  "SHIRT",       "LEG_ARMOR",
-                                               "BACK"};
-constexpr std::string_view subclassGroup1[] = {
-    "FLAG", "QUIVER", "BOW", "CROSSBOW", "ARROW", "BOLT", "CHAKRAM", "SHURIKEN", "SWORD",
-    "LONG_SWORD", "GREAT_SWORD", "MACE", "AXE", "OGRE_AXE", "HAMMER", "STAFF",
-    "STAFF_SULPHOROUS_FLARE", "STAFF_SULPHOROUS_SHOWER", "STAFF_LIGHTNING", "STAFF_FIREBALL",
-    "STAFF_TRIPLE_FIREBALL", "STAFF_FORCE_OF_NATURE", "STAFF_DEATH_RAY",
-    "STAFF_OBLIVION_HALBERD", "STAFF_OBLIVION_HEART", "STAFF_OBLIVION_WIERDLING",
-    "STAFF_OBLIVION_ORB"};
-constexpr std::string_view subclassGroup2[] = {
-    "SMALL_MONSTER", "MEDIUM_MONSTER", "LARGE_MONSTER", "SHOPKEEPER", "NPC", "FEMALE_NPC",
-    "UNDEAD", "MONITOR", "MIGRATE", "IMMUNE_POISON", "IMMUNE_FIRE", "IMMUNE_ELECTRICITY",
-    "IMMUNE_FEAR", "BOMBER", "NO_TARGET", "NO_SPELL_TARGET", "HAS_SOUL", "WARCRY_STUN",
-    "LOOK_AROUND", "WOUNDED_NPC"};
-constexpr std::string_view subclassGroup3[] = {
-    "SIMPLE", "APPLE", "JUG", "POTION", "HEALTH_POTION", "MANA_POTION", "CURE_POISON_POTION",
-    "MUSHROOM", "HASTE_POTION", "INVISIBILITY_POTION", "SHIELD_POTION", "FIRE_PROTECT_POTION",
-    "SHOCK_PROTECT_POTION", "POISON_PROTECT_POTION", "INVULNERABILITY_POTION",
-    "INFRAVISION_POTION", "VAMPIRISM_POTION"};
+constexpr std::string_view subclassGroup0[] = {"HELMET", "SHIELD", "BREASTPLATE", "ARM_ARMOR", "PANTS",
+                                               "BOOTS",  "SHIRT",  "LEG_ARMOR",   "BACK"};
+constexpr std::string_view subclassGroup1[] = {"FLAG",
+                                               "QUIVER",
+                                               "BOW",
+                                               "CROSSBOW",
+                                               "ARROW",
+                                               "BOLT",
+                                               "CHAKRAM",
+                                               "SHURIKEN",
+                                               "SWORD",
+                                               "LONG_SWORD",
+                                               "GREAT_SWORD",
+                                               "MACE",
+                                               "AXE",
+                                               "OGRE_AXE",
+                                               "HAMMER",
+                                               "STAFF",
+                                               "STAFF_SULPHOROUS_FLARE",
+                                               "STAFF_SULPHOROUS_SHOWER",
+                                               "STAFF_LIGHTNING",
+                                               "STAFF_FIREBALL",
+                                               "STAFF_TRIPLE_FIREBALL",
+                                               "STAFF_FORCE_OF_NATURE",
+                                               "STAFF_DEATH_RAY",
+                                               "STAFF_OBLIVION_HALBERD",
+                                               "STAFF_OBLIVION_HEART",
+                                               "STAFF_OBLIVION_WIERDLING",
+                                               "STAFF_OBLIVION_ORB"};
+constexpr std::string_view subclassGroup2[] = {"SMALL_MONSTER", "MEDIUM_MONSTER", "LARGE_MONSTER", "SHOPKEEPER",
+                                               "NPC",           "FEMALE_NPC",     "UNDEAD",        "MONITOR",
+                                               "MIGRATE",       "IMMUNE_POISON",  "IMMUNE_FIRE",   "IMMUNE_ELECTRICITY",
+                                               "IMMUNE_FEAR",   "BOMBER",         "NO_TARGET",     "NO_SPELL_TARGET",
+                                               "HAS_SOUL",      "WARCRY_STUN",    "LOOK_AROUND",   "WOUNDED_NPC"};
+constexpr std::string_view subclassGroup3[] = {"SIMPLE",
+                                               "APPLE",
+                                               "JUG",
+                                               "POTION",
+                                               "HEALTH_POTION",
+                                               "MANA_POTION",
+                                               "CURE_POISON_POTION",
+                                               "MUSHROOM",
+                                               "HASTE_POTION",
+                                               "INVISIBILITY_POTION",
+                                               "SHIELD_POTION",
+                                               "FIRE_PROTECT_POTION",
+                                               "SHOCK_PROTECT_POTION",
+                                               "POISON_PROTECT_POTION",
+                                               "INVULNERABILITY_POTION",
+                                               "INFRAVISION_POTION",
+                                               "VAMPIRISM_POTION"};
 constexpr std::string_view subclassGroup4[] = {
-    "HEAVY", "LAVA", "GATE", "VISIBLE_OBELISK", "INVISIBLE_OBELISK", "TECH", "LOTD", "USEABLE",
-    "CHEST_NW", "CHEST_NE", "CHEST_SE", "CHEST_SW", "STONE_DOOR"};
+    "HEAVY",   "LAVA",     "GATE",     "VISIBLE_OBELISK", "INVISIBLE_OBELISK", "TECH",      "LOTD",
+    "USEABLE", "CHEST_NW", "CHEST_NE", "CHEST_SE",        "CHEST_SW",          "STONE_DOOR"};
 constexpr std::string_view subclassGroup5[] = {"SPELL_BOOK", "FIELD_GUIDE", "ABILITY_BOOK"};
 constexpr std::string_view subclassGroup6[] = {"MISSILE_COUNTERSPELL", "MAGIC"};
-constexpr std::string_view subclassGroup7[] = {"GENERATOR_NW", "GENERATOR_NE", "GENERATOR_SE",
-                                               "GENERATOR_SW"};
+constexpr std::string_view subclassGroup7[] = {"GENERATOR_NW", "GENERATOR_NE", "GENERATOR_SE", "GENERATOR_SW"};
 constexpr std::string_view subclassGroup8[] = {"QUEST_EXIT", "QUEST_WARP_EXIT"};
 
 } // namespace
 
-const std::array<std::string_view, 32> classNames = {
-    "MISSILE",   "MONSTER",    "PLAYER",         "OBSTACLE",       "FOOD",       "EXIT",
-    "KEY",       "DOOR",       "INFO_BOOK",      "TRIGGER",        "TRANSPORTER", "HOLE",
-    "WAND",      "FIRE",       "ELEVATOR",       "ELEVATOR_SHAFT", "DANGEROUS",  "MONSTERGENERATOR",
-    "READABLE",  "LIGHT",      "SIMPLE",         "COMPLEX",        "IMMOBILE",   "VISIBLE_ENABLE",
-    "WEAPON",    "ARMOR",      "NOT_STACKABLE",  "TREASURE",       "FLAG",       "CLIENT_PERSIST",
-    "CLIENT_PREDICT", "PICKUP"};
+const std::array<std::string_view, 32> classNames = {"MISSILE",
+                                                     "MONSTER",
+                                                     "PLAYER",
+                                                     "OBSTACLE",
+                                                     "FOOD",
+                                                     "EXIT",
+                                                     "KEY",
+                                                     "DOOR",
+                                                     "INFO_BOOK",
+                                                     "TRIGGER",
+                                                     "TRANSPORTER",
+                                                     "HOLE",
+                                                     "WAND",
+                                                     "FIRE",
+                                                     "ELEVATOR",
+                                                     "ELEVATOR_SHAFT",
+                                                     "DANGEROUS",
+                                                     "MONSTERGENERATOR",
+                                                     "READABLE",
+                                                     "LIGHT",
+                                                     "SIMPLE",
+                                                     "COMPLEX",
+                                                     "IMMOBILE",
+                                                     "VISIBLE_ENABLE",
+                                                     "WEAPON",
+                                                     "ARMOR",
+                                                     "NOT_STACKABLE",
+                                                     "TREASURE",
+                                                     "FLAG",
+                                                     "CLIENT_PERSIST",
+                                                     "CLIENT_PREDICT",
+                                                     "PICKUP"};
 
-const std::array<std::string_view, 32> flagNames = {
-    "BELOW",    "NO_UPDATE",    "ACTIVE",       "ALLOW_OVERLAP", "SHORT",     "DESTROYED",
-    "NO_COLLIDE", "MISSILE_HIT", "EQUIPPED",    "PARTITIONED",   "NO_COLLIDE_OWNER",
-    "OWNER_VISIBLE", "EDIT_VISIBLE", "NO_PUSH_CHARACTERS", "AIRBORNE", "DEAD",   "SHADOW",
-    "FALLING",  "IN_HOLE",      "RESPAWN",      "ON_OBJECT",     "SIGHT_DESTROY", "TRANSIENT",
-    "BOUNCY",   "ENABLED",      "PENDING",      "TRANSLUCENT",   "STILL",     "NO_AUTO_DROP",
-    "FLICKER",  "SELECTED",     "MARKED"};
+const std::array<std::string_view, 32> flagNames = {"BELOW",
+                                                    "NO_UPDATE",
+                                                    "ACTIVE",
+                                                    "ALLOW_OVERLAP",
+                                                    "SHORT",
+                                                    "DESTROYED",
+                                                    "NO_COLLIDE",
+                                                    "MISSILE_HIT",
+                                                    "EQUIPPED",
+                                                    "PARTITIONED",
+                                                    "NO_COLLIDE_OWNER",
+                                                    "OWNER_VISIBLE",
+                                                    "EDIT_VISIBLE",
+                                                    "NO_PUSH_CHARACTERS",
+                                                    "AIRBORNE",
+                                                    "DEAD",
+                                                    "SHADOW",
+                                                    "FALLING",
+                                                    "IN_HOLE",
+                                                    "RESPAWN",
+                                                    "ON_OBJECT",
+                                                    "SIGHT_DESTROY",
+                                                    "TRANSIENT",
+                                                    "BOUNCY",
+                                                    "ENABLED",
+                                                    "PENDING",
+                                                    "TRANSLUCENT",
+                                                    "STILL",
+                                                    "NO_AUTO_DROP",
+                                                    "FLICKER",
+                                                    "SELECTED",
+                                                    "MARKED"};
 
 const std::array<std::span<const std::string_view>, 9> subclassNames = {
     std::span<const std::string_view>(subclassGroup0), std::span<const std::string_view>(subclassGroup1),
@@ -180,13 +260,17 @@ std::uint32_t ThingType::parseFlagBits() const {
     return bits;
 }
 
-std::uint32_t ThingType::classBits() const { return bitsCached ? classBitsCache : parseClassBits(); }
+std::uint32_t ThingType::classBits() const {
+    return bitsCached ? classBitsCache : parseClassBits();
+}
 
 std::uint32_t ThingType::subclassBits() const {
     return bitsCached ? subclassBitsCache : parseSubclassBits();
 }
 
-std::uint32_t ThingType::flagBits() const { return bitsCached ? flagBitsCache : parseFlagBits(); }
+std::uint32_t ThingType::flagBits() const {
+    return bitsCached ? flagBitsCache : parseFlagBits();
+}
 
 ThingType readThingType(ByteReader& reader) {
     ThingType type;

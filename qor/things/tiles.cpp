@@ -103,54 +103,54 @@ SoundOverrideRecord readSoundOverride(ByteReader& reader) {
     for (;;) {
         std::uint8_t type = reader.u8();
         switch (type) {
-        case 0:
-            return record;
-        case 1:
-            record.priority = reader.u8();
-            break;
-        case 2:
-            record.flags = reader.u8();
-            break;
-        case 3:
-            record.volume = reader.u8();
-            break;
-        case 4:
-            record.maxInstances = reader.u8();
-            break;
-        case 5:
-            record.loops = reader.u8();
-            break;
-        case 6: {
-            std::uint8_t low = reader.u8();
-            std::uint8_t high = reader.u8();
-            record.pitch = std::pair{low, high};
-            break;
-        }
-        case 7: {
-            record.samples.emplace();
-            for (;;) {
-                std::string sample = readShortString(reader);
-                if (sample.empty())
-                    break;
-                chargeGrowth(*record.samples);
-                record.samples->push_back(std::move(sample));
+            case 0:
+                return record;
+            case 1:
+                record.priority = reader.u8();
+                break;
+            case 2:
+                record.flags = reader.u8();
+                break;
+            case 3:
+                record.volume = reader.u8();
+                break;
+            case 4:
+                record.maxInstances = reader.u8();
+                break;
+            case 5:
+                record.loops = reader.u8();
+                break;
+            case 6: {
+                std::uint8_t low = reader.u8();
+                std::uint8_t high = reader.u8();
+                record.pitch = std::pair{low, high};
+                break;
             }
-            break;
-        }
-        case 8: {
-            std::uint32_t low = reader.u32();
-            std::uint32_t high = reader.u32();
-            record.delay = std::pair{low, high};
-            break;
-        }
-        case 9:
-            record.range = static_cast<std::int16_t>(reader.u16());
-            break;
-        case 10:
-            record.hearing = reader.u16();
-            break;
-        default:
-            reader.fail("unknown AVNT record type " + std::to_string(type));
+            case 7: {
+                record.samples.emplace();
+                for (;;) {
+                    std::string sample = readShortString(reader);
+                    if (sample.empty())
+                        break;
+                    chargeGrowth(*record.samples);
+                    record.samples->push_back(std::move(sample));
+                }
+                break;
+            }
+            case 8: {
+                std::uint32_t low = reader.u32();
+                std::uint32_t high = reader.u32();
+                record.delay = std::pair{low, high};
+                break;
+            }
+            case 9:
+                record.range = static_cast<std::int16_t>(reader.u16());
+                break;
+            case 10:
+                record.hearing = reader.u16();
+                break;
+            default:
+                reader.fail("unknown AVNT record type " + std::to_string(type));
         }
     }
 }

@@ -76,16 +76,16 @@ struct WallRecord {
 // Extra settings for the sound event of the same name (AVNT); absent = not set.
 struct SoundOverrideRecord {
     std::string name;
-    std::optional<std::uint8_t> priority;                              // item 1
-    std::optional<std::uint8_t> flags;                                 // item 2
-    std::optional<std::uint8_t> volume;                                // item 3
-    std::optional<std::uint8_t> maxInstances;                          // item 4
-    std::optional<std::uint8_t> loops;                                 // item 5
-    std::optional<std::pair<std::uint8_t, std::uint8_t>> pitch;        // item 6: low, high
-    std::optional<std::vector<std::string>> samples;                   // item 7
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> delay;      // item 8: low, high ms
-    std::optional<std::int16_t> range;                                 // item 9
-    std::optional<std::uint16_t> hearing;                              // item 10
+    std::optional<std::uint8_t> priority;                         // item 1
+    std::optional<std::uint8_t> flags;                            // item 2
+    std::optional<std::uint8_t> volume;                           // item 3
+    std::optional<std::uint8_t> maxInstances;                     // item 4
+    std::optional<std::uint8_t> loops;                            // item 5
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> pitch;   // item 6: low, high
+    std::optional<std::vector<std::string>> samples;              // item 7
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> delay; // item 8: low, high ms
+    std::optional<std::int16_t> range;                            // item 9
+    std::optional<std::uint16_t> hearing;                         // item 10
 
     bool operator==(const SoundOverrideRecord&) const = default;
 };

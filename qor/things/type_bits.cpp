@@ -40,32 +40,13 @@ const std::array<TypeBitRow, 26> weaponTypeBits = {{
 }};
 
 const std::array<TypeBitRow, 26> armorTypeBits = {{
-    {0x8000, "LeatherArmor"},
-    {0x10000, "ChainTunic"},
-    {0x20000, "Breastplate"},
-    {0x200000, "LeatherHelm"},
-    {0x400000, "SteelHelm"},
-    {0x2000000, "SteelShield"},
-    {0x1000000, "WoodenShield"},
-    {0x400, "StreetShirt"},
-    {0x4, "StreetPants"},
-    {0x1, "StreetSneakers"},
-    {0x40, "LeatherBoots"},
-    {0x80, "LeatherArmoredBoots"},
-    {0x100, "PlateBoots"},
-    {0x8, "MedievalPants"},
-    {0x10, "LeatherLeggings"},
-    {0x20, "ChainLeggings"},
-    {0x200, "PlateLeggings"},
-    {0x800, "MedievalShirt"},
-    {0x4000, "WizardRobe"},
-    {0x1000, "LeatherArmbands"},
-    {0x2000, "PlateArms"},
-    {0x2, "MedievalCloak"},
-    {0x40000, "ChainCoif"},
-    {0x80000, "WizardHelm"},
-    {0x100000, "ConjurerHelm"},
-    {0x800000, "OrnateHelm"},
+    {0x8000, "LeatherArmor"},   {0x10000, "ChainTunic"},    {0x20000, "Breastplate"},    {0x200000, "LeatherHelm"},
+    {0x400000, "SteelHelm"},    {0x2000000, "SteelShield"}, {0x1000000, "WoodenShield"}, {0x400, "StreetShirt"},
+    {0x4, "StreetPants"},       {0x1, "StreetSneakers"},    {0x40, "LeatherBoots"},      {0x80, "LeatherArmoredBoots"},
+    {0x100, "PlateBoots"},      {0x8, "MedievalPants"},     {0x10, "LeatherLeggings"},   {0x20, "ChainLeggings"},
+    {0x200, "PlateLeggings"},   {0x800, "MedievalShirt"},   {0x4000, "WizardRobe"},      {0x1000, "LeatherArmbands"},
+    {0x2000, "PlateArms"},      {0x2, "MedievalCloak"},     {0x40000, "ChainCoif"},      {0x80000, "WizardHelm"},
+    {0x100000, "ConjurerHelm"}, {0x800000, "OrnateHelm"},
 }};
 
 namespace {
@@ -92,8 +73,8 @@ struct Registry {
 };
 
 struct RegistryStore {
-    std::mutex mutex;                                  // serialises installations
-    std::vector<std::unique_ptr<Registry>> all;        // every registry ever built
+    std::mutex mutex;                           // serialises installations
+    std::vector<std::unique_ptr<Registry>> all; // every registry ever built
     std::atomic<const Registry*> current{nullptr};
 };
 
@@ -103,7 +84,9 @@ RegistryStore& store() {
     return instance;
 }
 
-const Registry* currentRegistry() { return store().current.load(std::memory_order_acquire); }
+const Registry* currentRegistry() {
+    return store().current.load(std::memory_order_acquire);
+}
 
 } // namespace
 
@@ -121,9 +104,13 @@ std::uint32_t armorFlag(std::string_view name) {
     return derived ? derived->armorBits : 0;
 }
 
-std::string_view weaponFlagName(std::uint32_t bit) { return rowName(weaponTypeBits, bit); }
+std::string_view weaponFlagName(std::uint32_t bit) {
+    return rowName(weaponTypeBits, bit);
+}
 
-std::string_view armorFlagName(std::uint32_t bit) { return rowName(armorTypeBits, bit); }
+std::string_view armorFlagName(std::uint32_t bit) {
+    return rowName(armorTypeBits, bit);
+}
 
 void setDerivedTypes(DerivedTypePairs&& pairs) {
     RegistryStore& s = store();
@@ -140,8 +127,8 @@ void setDerivedTypes(DerivedTypePairs&& pairs) {
     auto registry = std::make_unique<Registry>();
     registry->byName.reserve(pairs.size());
     for (const auto& [name, like] : pairs)
-        registry->byName.try_emplace(name, DerivedType{like, rowBit(weaponTypeBits, like),
-                                                       rowBit(armorTypeBits, like)});
+        registry->byName.try_emplace(name,
+                                     DerivedType{like, rowBit(weaponTypeBits, like), rowBit(armorTypeBits, like)});
     registry->pairs = std::move(pairs);
     s.all.push_back(std::move(registry));
     s.current.store(s.all.back().get(), std::memory_order_release);

@@ -1,6 +1,6 @@
 #include "qorcontent/thing_bin_check.h"
-#include "qorcontent/thing_bin_writer.h"
 #include "qorcontent/tests/thing_bin_fixture.h"
+#include "qorcontent/thing_bin_writer.h"
 
 #include "qor/core/format_error.h"
 #include "testdata/draw_record_builder.h"
@@ -16,7 +16,9 @@ namespace things = qor::things;
 
 namespace {
 
-things::ThingDb parse(const Data& data) { return things::ThingDb(data.b.data(), data.b.size()); }
+things::ThingDb parse(const Data& data) {
+    return things::ThingDb(data.b.data(), data.b.size());
+}
 
 ThingBinLayout check(const Data& data, const things::ThingDb& db) {
     return checkThingBin(data.b.data(), data.b.size(), db);
@@ -49,8 +51,10 @@ TEST(ThingBinCheck, RecordsSectionsPartsAndKeyOrder) {
 
     ThingBinLayout layout = check(data, db);
     EXPECT_TRUE(layout.complete);
-    const std::vector<ThingBinSection> sections{{kSpellSection, 0, 1}, {kTypeSection, 0, 1},
-                                                {kSoundOverrideSection, 0, 1}, {kSpellSection, 1, 0},
+    const std::vector<ThingBinSection> sections{{kSpellSection, 0, 1},
+                                                {kTypeSection, 0, 1},
+                                                {kSoundOverrideSection, 0, 1},
+                                                {kSpellSection, 1, 0},
                                                 {kTypeSection, 1, 1}};
     EXPECT_EQ(layout.sections, sections);
     ASSERT_EQ(layout.typeParts.size(), 2u);

@@ -10,7 +10,9 @@ using namespace videotools::content;
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 std::string lengthErrorOf(void (*put)(qor::ByteWriter&, std::string_view), const std::string& text) {
     qor::ByteWriter out;
@@ -25,9 +27,12 @@ std::string lengthErrorOf(void (*put)(qor::ByteWriter&, std::string_view), const
 } // namespace
 
 TEST(ThingBinPrimitives, TagsAreStoredReversed) {
-    struct Case { const char* name; const char* stored; };
-    for (Case c : {Case{"THNG", "GNHT"}, Case{"END ", " DNE"}, Case{"AUD ", " DUA"},
-                   Case{"AUD", " DUA"}, Case{"FLOR", "ROLF"}}) {
+    struct Case {
+        const char* name;
+        const char* stored;
+    };
+    for (Case c : {Case{"THNG", "GNHT"}, Case{"END ", " DNE"}, Case{"AUD ", " DUA"}, Case{"AUD", " DUA"},
+                   Case{"FLOR", "ROLF"}}) {
         qor::ByteWriter out;
         putTag(out, c.name);
         EXPECT_EQ(out.bytes, bytesOf(c.stored)) << c.name;
@@ -57,12 +62,14 @@ TEST(ThingBinPrimitives, LongTextHasATwoByteLength) {
     qor::ByteWriter max;
     putLongText(max, std::string(65535, 'd'));
     EXPECT_EQ(max.bytes.size(), 65537u);
-    EXPECT_EQ(lengthErrorOf(putLongText, std::string(65536, 'd')),
-              "thing.bin: a description longer than 65535 bytes");
+    EXPECT_EQ(lengthErrorOf(putLongText, std::string(65536, 'd')), "thing.bin: a description longer than 65535 bytes");
 }
 
 TEST(ThingBinPrimitives, AlignedCountPadsFromTheStartOfTheOutput) {
-    struct Case { std::size_t before; std::size_t padding; };
+    struct Case {
+        std::size_t before;
+        std::size_t padding;
+    };
     for (Case c : {Case{0, 0}, Case{8, 0}, Case{1, 7}, Case{13, 3}, Case{15, 1}}) {
         qor::ByteWriter out;
         out.bytes.assign(c.before, 0xAA);

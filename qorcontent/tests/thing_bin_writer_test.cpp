@@ -1,11 +1,11 @@
-#include "qorcontent/thing_bin_check.h"
-#include "qorcontent/thing_bin_records.h"
 #include "qorcontent/thing_bin_writer.h"
 #include "qorcontent/tests/thing_bin_fixture.h"
+#include "qorcontent/thing_bin_check.h"
+#include "qorcontent/thing_bin_records.h"
 
 #include "qor/core/byte_reader.h"
-#include "qor/crypto/cipher.h"
 #include "qor/core/format_error.h"
+#include "qor/crypto/cipher.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
@@ -25,7 +25,9 @@ using qor::testdata::imageNumber;
 
 namespace {
 
-things::ThingDb parse(const std::vector<std::uint8_t>& bytes) { return things::ThingDb(bytes.data(), bytes.size()); }
+things::ThingDb parse(const std::vector<std::uint8_t>& bytes) {
+    return things::ThingDb(bytes.data(), bytes.size());
+}
 
 std::vector<std::uint8_t> typeBytes(const things::ThingType& type, const std::vector<TypePart>* parts) {
     qor::ByteWriter out;
@@ -109,7 +111,9 @@ TEST(ThingBinWriter, KeepsSectionOrderAndAppendsNewTypesAfterTheStockOnes) {
     builder.addType("Added");
 
     ThingBinLayout layout;
-    layout.sections = {{kTypeSection, 1, 1}, {kFloorSection, 0, 1}, {kTypeSection, 0, 1},
+    layout.sections = {{kTypeSection, 1, 1},
+                       {kFloorSection, 0, 1},
+                       {kTypeSection, 0, 1},
                        {kTypeSection, 7, 1}}; // type 7 is gone: nothing is written for it
     std::vector<std::uint8_t> bytes = writeThingBin(builder.db, layout);
 
@@ -181,9 +185,7 @@ TEST(ThingBinWriter, SubRecordsKeepTheirPlacesAmongTheLines) {
          },
          [](Data& d) { d.text("A = 1").text("B = 2").text("PrettyImage").image(2).text("menuicon").image(1); }},
         {"a part whose sub-record the type lost is dropped",
-         [](things::ThingType&, std::vector<TypePart>& parts) {
-             parts.push_back(partAt(0, "DRAW", kDrawPart));
-         },
+         [](things::ThingType&, std::vector<TypePart>& parts) { parts.push_back(partAt(0, "DRAW", kDrawPart)); },
          [](Data& d) { d.text("A = 1").text("B = 2"); }},
     };
     for (const Case& c : cases) {
@@ -263,34 +265,38 @@ TEST(ThingBinWriter, RefusesWhatItsReaderWouldNotReadBack) {
         std::string message;
     };
     const Case cases[] = {
-        {"a 256-byte type name",
-         [](auto& b) { b.addType(std::string(40, 'n') + std::string(216, 'm')); },
+        {"a 256-byte type name", [](auto& b) { b.addType(std::string(40, 'n') + std::string(216, 'm')); },
          "thing.bin: a text longer than 255 bytes: " + std::string(40, 'n') + "..."},
-        {"an empty attribute line", [](auto& b) { b.addType("T", {"A = 1", ""}); },
+        {"an empty attribute line",
+         [](auto& b) {
+             b.addType("T", {"A = 1", ""});
+         },
          "thing.bin: T has an empty attribute line (it would end the type)"},
         {"an attribute line that reads as a marker", [](auto& b) { b.addType("T", {" Draw = x"}); },
          "thing.bin: T has an attribute line that would read as a sub-record marker:  Draw = x"},
         {"a named image with neither form", [](auto& b) { b.db.images.emplace_back().name = "Nothing"; },
          "thing.bin: named image Nothing has neither an image nor an animation"},
-        {"a description of 65536 bytes",
-         [](auto& b) { b.addSpell(27).description = std::string(65536, 'd'); },
+        {"a description of 65536 bytes", [](auto& b) { b.addSpell(27).description = std::string(65536, 'd'); },
          "thing.bin: a description longer than 65535 bytes"},
-        {"a floor with fewer images than its size",
-         [](auto& b) { b.addFloor("F", 2, 1, 1).images.pop_back(); },
+        {"a floor with fewer images than its size", [](auto& b) { b.addFloor("F", 2, 1, 1).images.pop_back(); },
          "thing.bin: floor F has 1 images where its columns, rows and frames call for 2"},
         {"an edge with more images than its size",
          [](auto& b) { b.addEdge("E", 1, 0, 1).images.push_back(imageNumber(1)); },
          "thing.bin: edge E has 3 images where its columns, rows and frames call for 2"},
         {"a phoneme above 8",
-         [](auto& b) { b.addSpell(27).phonemes = {things::Phoneme::Up, things::Phoneme(9)}; },
+         [](auto& b) {
+             b.addSpell(27).phonemes = {things::Phoneme::Up, things::Phoneme(9)};
+         },
          "thing.bin: spell SPELL_FIREBALL has an invalid phoneme 9"},
-        {"256 phonemes",
-         [](auto& b) { b.addSpell(27).phonemes.assign(256, things::Phoneme::Up); },
+        {"256 phonemes", [](auto& b) { b.addSpell(27).phonemes.assign(256, things::Phoneme::Up); },
          "thing.bin: the phoneme list of spell SPELL_FIREBALL has more than 255 entries (256)"},
         {"an animation of 256 frames",
          [](auto& b) { b.addNamedAnimation("A", qor::testdata::animationOf("Loop", 0, 256, 1)); },
          "thing.bin: an animation of kind Loop has more than 255 entries (256)"},
-        {"an empty sample name", [](auto& b) { b.addSound("Hit", {"a", ""}); },
+        {"an empty sample name",
+         [](auto& b) {
+             b.addSound("Hit", {"a", ""});
+         },
          "thing.bin: sound Hit has an empty sample name (it would end the list)"},
         {"an empty override sample name",
          [](auto& b) { b.addSoundOverride("Hit").samples = std::vector<std::string>{""}; },
@@ -321,7 +327,7 @@ TEST(ThingBinWriter, SectionPastTheDatabaseIsOutOfRange) {
     builder.addSpell(27);
     builder.addFloor("F");
     const ThingBinSection sections[] = {
-        {kSpellSection, 0, 2}, {kSpellSection, 1, 1}, {kFloorSection, 1, 1},
+        {kSpellSection, 0, 2},         {kSpellSection, 1, 1},     {kFloorSection, 1, 1},
         {kSoundOverrideSection, 0, 1}, {kSpellSection, ~0ull, 2},
     };
     for (const ThingBinSection& section : sections) {
@@ -341,7 +347,8 @@ TEST(ThingBinWriter, EncipheredBytesDecipherToThePlainData) {
     qor::testdata::ThingDbBuilder builder;
     builder.addSampleContent();
     std::vector<std::uint8_t> plain = writeThingBin(builder.db, builder.layout());
-    std::vector<std::uint8_t> file = writeThingBinEnciphered(builder.db, builder.layout(), qor::testdata::testKeyTable());
+    std::vector<std::uint8_t> file =
+        writeThingBinEnciphered(builder.db, builder.layout(), qor::testdata::testKeyTable());
     EXPECT_NE(file, plain);
     EXPECT_EQ(qor::testdata::decipherFile(qor::kThingKey, file), plain);
 }

@@ -1,22 +1,22 @@
+#include "testdata/thing_db_builder.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/test_key_table.h"
-#include "testdata/thing_db_builder.h"
 
 #include "qorcontent/thing_bin_check.h"
 #include "qorcontent/thing_bin_writer.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
+#include "qor/crypto/cipher.h"
 #include "qor/things/draw_data.h"
 #include "testdata/byte_builder.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace things = qor::things;
 using qor::testdata::imageNumber;
@@ -93,7 +93,8 @@ TEST(ThingDbBuilder, SampleFileLoadsAndAnswersLookups) {
     std::vector<std::uint8_t> plain = builder.plainBytes();
     videotools::content::ThingBinLayout layout = videotools::content::checkThingBin(plain.data(), plain.size(), db);
     EXPECT_EQ(videotools::content::writeThingBin(db, layout), plain);
-    EXPECT_EQ(videotools::content::writeThingBinEnciphered(db, layout, qor::testdata::testKeyTable()), qor::readFile(folder.path() / "thing.bin"));
+    EXPECT_EQ(videotools::content::writeThingBinEnciphered(db, layout, qor::testdata::testKeyTable()),
+              qor::readFile(folder.path() / "thing.bin"));
 }
 
 TEST(ThingDbBuilder, CutOrCorruptedSampleFilesFailWithTheirOffsets) {
@@ -109,7 +110,8 @@ TEST(ThingDbBuilder, CutOrCorruptedSampleFilesFailWithTheirOffsets) {
     auto loadError = [&](std::vector<std::uint8_t> data) {
         std::vector<std::uint8_t> file = qor::testdata::encipherFile(qor::kThingKey, std::move(data));
         qor::writeFile(folder.path() / "thing.bin", file.data(), file.size());
-        return qor::testdata::errorOf([&] { things::loadThingDb(folder.path() / "thing.bin", qor::testdata::testKeyTable()); });
+        return qor::testdata::errorOf(
+            [&] { things::loadThingDb(folder.path() / "thing.bin", qor::testdata::testKeyTable()); });
     };
 
     const std::size_t floor = at("ROLF");
@@ -133,8 +135,8 @@ TEST(ThingDbBuilder, CutOrCorruptedSampleFilesFailWithTheirOffsets) {
     const std::size_t cut = (firstImage / 8 + 2) * 8;
     const std::size_t have = (cut - firstImage) % 4;
     EXPECT_EQ(loadError(std::vector<std::uint8_t>(plain.begin(), plain.begin() + cut)),
-              "thing.bin: unexpected end of data (need 4 bytes, have " + std::to_string(have) +
-                  ") at offset " + std::to_string(cut - have));
+              "thing.bin: unexpected end of data (need 4 bytes, have " + std::to_string(have) + ") at offset " +
+                  std::to_string(cut - have));
 
     std::vector<std::uint8_t> trailing = plain;
     trailing.resize(plain.size() + 8, 0);
@@ -144,9 +146,9 @@ TEST(ThingDbBuilder, CutOrCorruptedSampleFilesFailWithTheirOffsets) {
 
 TEST(ThingDbBuilder, DrawRecordsDecodeToTheDataTheyWereMadeFrom) {
     const things::DrawKind kinds[] = {
-        things::DrawKind::Unknown,        things::DrawKind::StaticImage,   things::DrawKind::ImageVariants,
-        things::DrawKind::OneAnimation,   things::DrawKind::AnimationList, things::DrawKind::FacingAnimation,
-        things::DrawKind::PlayerStates,   things::DrawKind::MonsterStates, things::DrawKind::AnimationSlots,
+        things::DrawKind::Unknown,      things::DrawKind::StaticImage,   things::DrawKind::ImageVariants,
+        things::DrawKind::OneAnimation, things::DrawKind::AnimationList, things::DrawKind::FacingAnimation,
+        things::DrawKind::PlayerStates, things::DrawKind::MonsterStates, things::DrawKind::AnimationSlots,
     };
     for (things::DrawKind kind : kinds) {
         things::DrawRecord record = qor::testdata::sampleDrawRecord(kind, 50);

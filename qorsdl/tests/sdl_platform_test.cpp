@@ -13,12 +13,13 @@ protected:
     void SetUp() override {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-        ASSERT_TRUE(SDL_CreateWindowAndRenderer("test", 64, 48, 0, &window, &renderer))
-            << SDL_GetError();
+        ASSERT_TRUE(SDL_CreateWindowAndRenderer("test", 64, 48, 0, &window, &renderer)) << SDL_GetError();
     }
     void TearDown() override {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
         SDL_Quit();
     }
     // RGBA of one pixel of what the renderer drew.
@@ -85,7 +86,8 @@ TEST_F(OffscreenRenderer, ImGuiFrameDrawsThroughTheSdlBackends) {
         for (int x = 0; x < shot->w; ++x) {
             Uint8 r, g, b, a;
             SDL_ReadSurfacePixel(shot, x, y, &r, &g, &b, &a);
-            if (r || g || b) ++lit;
+            if (r || g || b)
+                ++lit;
         }
     SDL_DestroySurface(shot);
     EXPECT_GT(lit, 100) << "the ImGui window left the clear colour everywhere";
@@ -100,8 +102,7 @@ TEST(SdlAudio, DummyDriverOpensAPlaybackStream) {
     ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
     EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
     SDL_AudioSpec format{SDL_AUDIO_S16, 2, 22050};
-    SDL_AudioStream* stream =
-        SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
+    SDL_AudioStream* stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
     ASSERT_NE(stream, nullptr) << SDL_GetError();
     Sint16 silence[256] = {};
     EXPECT_TRUE(SDL_PutAudioStreamData(stream, silence, sizeof silence));

@@ -17,7 +17,9 @@
 namespace qor {
 namespace {
 
-std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) { return loadBe32(&b.at(at + 3) - 3); }
+std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return loadBe32(&b.at(at + 3) - 3);
+}
 
 struct Chunk {
     std::string type;
@@ -74,8 +76,8 @@ TEST(PngWriter, OnePixelImageHasTheExactLayout) {
     EXPECT_EQ(chunks[1].type, "IDAT");
     // zlib header, one final stored block of 5 bytes, the filter byte, the
     // pixel, and the Adler-32 of those 5 bytes.
-    EXPECT_EQ(chunks[1].data, (std::vector<std::uint8_t>{0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 0x00, 0x12,
-                                                         0x34, 0x56, 0x78, 0x02, 0x0D, 0x01, 0x15}));
+    EXPECT_EQ(chunks[1].data, (std::vector<std::uint8_t>{0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 0x00, 0x12, 0x34,
+                                                         0x56, 0x78, 0x02, 0x0D, 0x01, 0x15}));
     EXPECT_EQ(chunks[2].type, "IEND");
     EXPECT_TRUE(chunks[2].data.empty());
     EXPECT_EQ(png.size(), 63u + 5 + 5);
@@ -109,22 +111,18 @@ TEST(PngWriter, RawDataIsCutIntoBlocksOfAtMost65535Bytes) {
     const auto more = testPixels(64, 256);
     chunks = chunksOf(encodePng(64, 256, more.data()));
     ASSERT_EQ(chunks.size(), 3u);
-    EXPECT_EQ(storedBlocks(chunks[1].data),
-              (std::vector<std::pair<std::size_t, bool>>{{65535, false}, {257, true}}));
+    EXPECT_EQ(storedBlocks(chunks[1].data), (std::vector<std::pair<std::size_t, bool>>{{65535, false}, {257, true}}));
 }
 
 TEST(PngWriter, StandardDecoderReadsTheSamePixels) {
-    const struct {
-        int width, height;
-    } sizes[] = {{1, 1}, {7, 5}, {64, 256}, {300, 700}};
+    const struct { int width, height; } sizes[] = {{1, 1}, {7, 5}, {64, 256}, {300, 700}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
         const auto pixels = testPixels(s.width, s.height);
         const auto png = encodePng(s.width, s.height, pixels.data());
         chunksOf(png);
         int w = 0, h = 0, channels = 0;
-        stbi_uc* decoded =
-            stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
+        stbi_uc* decoded = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
         ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
         EXPECT_EQ(w, s.width);
         EXPECT_EQ(h, s.height);

@@ -21,12 +21,22 @@
 namespace qor {
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
-std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return qor::loadLe16(&b.at(at + 1) - 1); }
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) { return qor::loadLe32(&b.at(at + 3) - 3); }
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { qor::storeLe32(&b.at(at + 3) - 3, v); }
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) { qor::storeLe16(&b.at(at + 1) - 1, v); }
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return qor::loadLe16(&b.at(at + 1) - 1);
+}
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return qor::loadLe32(&b.at(at + 3) - 3);
+}
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    qor::storeLe32(&b.at(at + 3) - 3, v);
+}
+void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+    qor::storeLe16(&b.at(at + 1) - 1, v);
+}
 
 // Offset of the n-th central directory entry of an archive without comment.
 std::size_t directoryEntry(const std::vector<std::uint8_t>& zip, int n) {
@@ -70,8 +80,8 @@ ZipWriter sampleArchive() {
 
 TEST(ZipArchive, EmptyArchiveIsTheEndRecordAlone) {
     const auto zip = ZipWriter().finish();
-    EXPECT_EQ(zip, (std::vector<std::uint8_t>{0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0,
-                                              0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(
+        zip, (std::vector<std::uint8_t>{0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     std::string error;
     const auto entries = readZip(zip.data(), zip.size(), error);
     ASSERT_TRUE(entries) << error;
@@ -200,7 +210,7 @@ TEST(ZipArchive, ReadsBackWhatItWrote) {
         const auto& e = w.entries[i];
         EXPECT_EQ((*entries)[i].name, e.name);
         const auto data = std::vector<std::uint8_t>(w.bytes.begin() + e.offset + 30 + e.name.size(),
-                                                     w.bytes.begin() + e.offset + 30 + e.name.size() + e.size);
+                                                    w.bytes.begin() + e.offset + 30 + e.name.size() + e.size);
         EXPECT_EQ((*entries)[i].data, data) << e.name;
     }
     EXPECT_EQ((*entries)[1].data, bytesOf("abc"));
@@ -316,8 +326,7 @@ TEST(ZipArchive, ReaderRefusesDamagedArchives) {
          "the central directory is outside the file"},
         {"directory offset huge", [&](auto& z) { put32(z, end + 16, 0xFFFFFFF0u); },
          "the central directory is outside the file"},
-        {"more entries announced", [&](auto& z) { put16(z, end + 10, 3); },
-         "a central directory entry is cut short"},
+        {"more entries announced", [&](auto& z) { put16(z, end + 10, 3); }, "a central directory entry is cut short"},
         {"entry signature", [&](auto& z) { z[second] = 0; }, "a central directory entry is cut short"},
         {"name runs off the file", [&](auto& z) { put16(z, second + 28, 0xFFFF); },
          "a central directory entry is cut short"},
@@ -327,7 +336,11 @@ TEST(ZipArchive, ReaderRefusesDamagedArchives) {
         {"local header offset", [&](auto& z) { put32(z, second + 42, 0xFFFFFFFFu); },
          "b.txt: its local header is missing"},
         {"local header signature", [&](auto& z) { z[w.entries[1].offset] = 0; }, "b.txt: its local header is missing"},
-        {"data size", [&](auto& z) { put32(z, second + 20, 0x7FFFFFFF); put32(z, second + 24, 0x7FFFFFFF); },
+        {"data size",
+         [&](auto& z) {
+             put32(z, second + 20, 0x7FFFFFFF);
+             put32(z, second + 24, 0x7FFFFFFF);
+         },
          "b.txt: its data is outside the file"},
         {"local extra field", [&](auto& z) { put16(z, w.entries[1].offset + 28, 0xFFFF); },
          "b.txt: its data is outside the file"},

@@ -2,8 +2,8 @@
 // as a loader trusting a file's length word must, and checks that the coder's
 // output of the same bytes decodes back to them.
 
-#include "qor/core/format_error.h"
 #include "qor/compress/compressed_map_codec.h"
+#include "qor/core/format_error.h"
 
 #include <cstddef>
 #include <cstdint>

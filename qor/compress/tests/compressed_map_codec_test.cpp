@@ -61,13 +61,19 @@ Bits& rank(Bits& b, unsigned r, const Widths& widths = initialWidths) {
 
 // Where a symbol stands before the first rebuild.
 unsigned initialRank(unsigned symbol) {
-    if (symbol >= 256 && symbol < 272) return symbol - 256;
-    if (symbol >= 272) return symbol;
+    if (symbol >= 256 && symbol < 272)
+        return symbol - 256;
+    if (symbol >= 272)
+        return symbol;
     switch (symbol) {
-    case 0: return 16;
-    case 32: return 17;
-    case 48: return 18;
-    case 255: return 19;
+        case 0:
+            return 16;
+        case 32:
+            return 17;
+        case 48:
+            return 18;
+        case 255:
+            return 19;
     }
     return 20 + (symbol - 1) - (symbol > 32) - (symbol > 48);
 }
@@ -86,7 +92,9 @@ std::string errorOf(const Bytes& stream, std::size_t expected) {
     return testdata::errorOf([&] { qxzDecompress(stream, expected); });
 }
 
-Bytes asBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes asBytes(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(CompressedMapCodec, SmallInputsEncodeToTheKnownBits) {
     struct Case {
@@ -100,11 +108,26 @@ TEST(CompressedMapCodec, SmallInputsEncodeToTheKnownBits) {
         {"AB: too short for a match", asBytes("AB"), {0x6E, 0x6F, 0xFE, 0x80}},
         // A literal, then a match of 4 at distance 1 (rank 0, code 0 in 9
         // bits), then the end.
-        {"AAAAA", asBytes("AAAAA"), Bits().text("01101110" "000000" "000" "000000001" "111111101").align().bytes()},
+        {"AAAAA", asBytes("AAAAA"),
+         Bits()
+             .text("01101110"
+                   "000000"
+                   "000"
+                   "000000001"
+                   "111111101")
+             .align()
+             .bytes()},
         // Too short for a match at any position: no match starts in the last
         // three bytes.
         {"AAAA", asBytes("AAAA"),
-         Bits().text("01101110" "01101110" "01101110" "01101110" "111111101").align().bytes()},
+         Bits()
+             .text("01101110"
+                   "01101110"
+                   "01101110"
+                   "01101110"
+                   "111111101")
+             .align()
+             .bytes()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,25 +138,25 @@ TEST(CompressedMapCodec, SmallInputsEncodeToTheKnownBits) {
 
 TEST(CompressedMapCodec, MatchesCopyThroughAZeroedWindowByteByByte) {
     const unsigned x = initialRank('x');
-    Bits repeat;  // 'x', then a match of 10 (symbol 262) at distance 1
+    Bits repeat; // 'x', then a match of 10 (symbol 262) at distance 1
     rank(repeat, x);
     rank(repeat, initialRank(262)).put(0, 3).put(1, 9);
     rank(repeat, initialRank(273));
     EXPECT_EQ(qxzDecompress(repeat.align().bytes(), 11), Bytes(11, 'x'));
 
-    Bits beforeStart;  // 'x', then a match of 5 at distance 100: zeros and the 'x'
+    Bits beforeStart; // 'x', then a match of 5 at distance 100: zeros and the 'x'
     rank(beforeStart, x);
     rank(beforeStart, initialRank(257)).put(0, 3).put(100, 9);
     Bytes expected(6, 0);
     expected[0] = 'x';
     EXPECT_EQ(qxzDecompress(beforeStart.align().bytes(), 6), expected);
 
-    Bits longMatch;  // symbol 271: length 4 + 262 + 255 = 521, at distance 1
+    Bits longMatch; // symbol 271: length 4 + 262 + 255 = 521, at distance 1
     rank(longMatch, x);
     rank(longMatch, initialRank(271)).put(255, 8).put(0, 3).put(1, 9);
     EXPECT_EQ(qxzDecompress(longMatch.align().bytes(), 522), Bytes(522, 'x'));
 
-    Bits farBack;  // distance code 7 with 15 bits: 64 * 512 + 0x7FFF = 65535
+    Bits farBack; // distance code 7 with 15 bits: 64 * 512 + 0x7FFF = 65535
     rank(farBack, x);
     rank(farBack, initialRank(256)).put(7, 3).put(0x7FFF, 15);
     Bytes zeros(5, 0);
@@ -145,7 +168,7 @@ TEST(CompressedMapCodec, EndSymbolInsideTheInputSkipsToTheNextByte) {
     Bits b;
     rank(b, initialRank('a'));
     rank(b, initialRank(273));
-    b.put(0b101, 3);  // junk up to the byte boundary is skipped
+    b.put(0b101, 3); // junk up to the byte boundary is skipped
     b.align();
     rank(b, initialRank('b'));
     rank(b, initialRank(273));
@@ -165,7 +188,7 @@ TEST(CompressedMapCodec, RebuildReranksBySignedCountsAndHalvesThem) {
     // 270, ... 0 (without A); then A's count halves to 1 and 272's to 0.
     auto rankAfterFirst = [&](unsigned s) { return 3 + (271 - s) - (s < A ? 1 : 0); };
     rank(b, rankAfterFirst(B), allNine);
-    rank(b, 2, allNine);  // rank 2 is 273 here: the end symbol, at the end
+    rank(b, 2, allNine); // rank 2 is 273 here: the end symbol, at the end
     EXPECT_EQ(errorOf(b.align().bytes(), 5), "qxz: data ended before the expected size");
 
     Bits c;
@@ -174,10 +197,10 @@ TEST(CompressedMapCodec, RebuildReranksBySignedCountsAndHalvesThem) {
     rank(c, initialRank(272));
     widthCodes(c, allNine);
     rank(c, rankAfterFirst(B), allNine);
-    rank(c, 1, allNine);  // 272 again: now A 1, B 1, 272 1: order 272, B, A, ...
+    rank(c, 1, allNine); // 272 again: now A 1, B 1, 272 1: order 272, B, A, ...
     widthCodes(c, initialWidths);
-    rank(c, 2);  // A
-    rank(c, 1);  // B
+    rank(c, 2); // A
+    rank(c, 1); // B
     EXPECT_EQ(qxzDecompress(c.align().bytes(), 6), asBytes("AAABAB"));
 }
 
@@ -189,20 +212,20 @@ TEST(CompressedMapCodec, CountsOfHalfTheRangeSortAsNegative) {
         rank(b, initialRank('A'));
     rank(b, initialRank(272));
     widthCodes(b, allNine);
-    rank(b, 273, allNine);  // the last rank: A
-    rank(b, 0, allNine);    // the first: 272 (count 1, then 0 after halving)
+    rank(b, 273, allNine); // the last rank: A
+    rank(b, 0, allNine);   // the first: 272 (count 1, then 0 after halving)
     widthCodes(b, allNine);
-    rank(b, 273, allNine);  // A is still last
+    rank(b, 273, allNine); // A is still last
     Bytes out = qxzDecompress(b.align().bytes(), 32770);
     EXPECT_EQ(out, Bytes(32770, 'A'));
 }
 
 TEST(CompressedMapCodec, DamagedStreamsFailWithTheirReason) {
     Bits invalid;
-    invalid.put(15, 4).put(30, 5);  // bucket 15 offset 30: rank 274
+    invalid.put(15, 4).put(30, 5); // bucket 15 offset 30: rank 274
     Bits wide;
     rank(wide, initialRank(272));
-    wide.put(0, 25).put(1, 1);  // a first bucket 25 bits wide
+    wide.put(0, 25).put(1, 1); // a first bucket 25 bits wide
     Bits runsOut;
     rank(runsOut, initialRank('a'));
     Bits shortEnd;
@@ -274,11 +297,11 @@ Bytes structuredBytes(std::size_t n) {
 }
 
 TEST(CompressedMapCodec, RoundTripsEveryKindOfInput) {
-    Bytes ties;  // every byte value equally often: counts tie at each rebuild
+    Bytes ties; // every byte value equally often: counts tie at each rebuild
     for (int round = 0; round < 40; ++round)
         for (int v = 0; v < 256; ++v)
             ties.push_back(static_cast<std::uint8_t>(v * 37 + round));
-    Bytes runs(200000, 0x55);  // runs far longer than the longest match
+    Bytes runs(200000, 0x55); // runs far longer than the longest match
     runs[70000] = 1;
     struct Case {
         const char* what;
@@ -298,7 +321,7 @@ TEST(CompressedMapCodec, RoundTripsEveryKindOfInput) {
         SCOPED_TRACE(c.what);
         Bytes packed = qxzCompress(c.input);
         EXPECT_EQ(qxzDecompress(packed, c.input.size()), c.input);
-        EXPECT_EQ(qxzCompress(c.input), packed);  // the same bytes every time
+        EXPECT_EQ(qxzCompress(c.input), packed); // the same bytes every time
     }
     // Repeats are found: these shrink a lot.
     EXPECT_LT(qxzCompress(runs).size(), runs.size() / 50);

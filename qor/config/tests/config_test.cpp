@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace qor::config {
 namespace {
@@ -19,16 +19,19 @@ std::string parseError(std::string_view text) {
     return testdata::errorOf([&] { Config c(text); });
 }
 
-std::int32_t code(std::string_view key) { return keyByName(key)->code; }
+std::int32_t code(std::string_view key) {
+    return keyByName(key)->code;
+}
 
 TEST(Config, ReadsTheSampleAndWritesItCanonically) {
-    const Config c("# my settings\n"
-                   "\n"
-                   "VideoMode = 1024 768 16\n"
-                   "---\n"
-                   "MousePickup = Right\n"
-                   "LEFT_CTRL + Q = QuickHealth + QuickMana\n"
-                   "---\n");
+    const Config c(
+        "# my settings\n"
+        "\n"
+        "VideoMode = 1024 768 16\n"
+        "---\n"
+        "MousePickup = Right\n"
+        "LEFT_CTRL + Q = QuickHealth + QuickMana\n"
+        "---\n");
     ASSERT_EQ(c.settings.size(), 1u);
     EXPECT_EQ(c.settings[0].first, "VideoMode");
     EXPECT_EQ(c.settings[0].second, "1024 768 16");
@@ -36,36 +39,38 @@ TEST(Config, ReadsTheSampleAndWritesItCanonically) {
     ASSERT_EQ(c.bindings.size(), 1u);
     EXPECT_EQ(c.bindings[0].keys, (std::vector<std::int32_t>{0x1D, 0x10}));
     EXPECT_EQ(c.bindings[0].controls, (std::vector<std::string>{"QuickHealth", "QuickMana"}));
-    EXPECT_EQ(c.write(), "VideoMode = 1024 768 16\n"
-                         "---\n"
-                         "MousePickup = Right\n"
-                         "LEFT_CTRL + Q = QuickHealth + QuickMana \n"
-                         "---\n");
+    EXPECT_EQ(c.write(),
+              "VideoMode = 1024 768 16\n"
+              "---\n"
+              "MousePickup = Right\n"
+              "LEFT_CTRL + Q = QuickHealth + QuickMana \n"
+              "---\n");
 }
 
 TEST(Config, ReadingLinesAndParts) {
     // Settings keep their order, repeats and empty names or values; spacing,
     // carriage returns and whatever follows the second "---" are dropped; a
     // file without a mouse button line gains the default one.
-    const std::string text = "Name=Value\r\n"
-                             "  Spaced   =   out  value \t\r\n"
-                             "Name = again\r\n"
-                             " = \r\n"
-                             "Empty =\r\n"
-                             "Path = a=b\r\n"
-                             "MousePickup = left\r\n"
-                             " \t \r\n"
-                             "------ with text\r\n"
-                             "#LEFT_SHIFT = Nothing\r\n"
-                             "W\r\n"
-                             "LEFT_SHIFT  +  W = MoveForward\r\n"
-                             "MOUSE_BUTTON_LEFT = Action = Jump\r\n"
-                             "---\r\n"
-                             "not a setting, not a binding\r\n";
+    const std::string text =
+        "Name=Value\r\n"
+        "  Spaced   =   out  value \t\r\n"
+        "Name = again\r\n"
+        " = \r\n"
+        "Empty =\r\n"
+        "Path = a=b\r\n"
+        "MousePickup = left\r\n"
+        " \t \r\n"
+        "------ with text\r\n"
+        "#LEFT_SHIFT = Nothing\r\n"
+        "W\r\n"
+        "LEFT_SHIFT  +  W = MoveForward\r\n"
+        "MOUSE_BUTTON_LEFT = Action = Jump\r\n"
+        "---\r\n"
+        "not a setting, not a binding\r\n";
     const Config c(text);
     const std::vector<std::pair<std::string, std::string>> settings = {
-        {"Name", "Value"}, {"Spaced", "out  value"}, {"Name", "again"}, {"", ""},
-        {"Empty", ""},     {"Path", "a=b"},           {"MousePickup", "left"}};
+        {"Name", "Value"}, {"Spaced", "out  value"}, {"Name", "again"},      {"", ""},
+        {"Empty", ""},     {"Path", "a=b"},          {"MousePickup", "left"}};
     EXPECT_EQ(c.settings, settings);
     EXPECT_EQ(c.mousePickup, "Left");
     ASSERT_EQ(c.bindings.size(), 3u);
@@ -74,19 +79,20 @@ TEST(Config, ReadingLinesAndParts) {
     EXPECT_EQ(c.bindings[1].keys, (std::vector<std::int32_t>{code("LEFT_SHIFT"), code("W")}));
     EXPECT_EQ(c.bindings[2].controls, (std::vector<std::string>{"Action", "Jump"}));
 
-    const std::string canonical = "Name = Value\n"
-                                  "Spaced = out  value\n"
-                                  "Name = again\n"
-                                  " = \n"
-                                  "Empty = \n"
-                                  "Path = a=b\n"
-                                  "MousePickup = left\n"
-                                  "---\n"
-                                  "MousePickup = Left\n"
-                                  "W = \n"
-                                  "LEFT_SHIFT + W = MoveForward \n"
-                                  "MOUSE_BUTTON_LEFT = Action + Jump \n"
-                                  "---\n";
+    const std::string canonical =
+        "Name = Value\n"
+        "Spaced = out  value\n"
+        "Name = again\n"
+        " = \n"
+        "Empty = \n"
+        "Path = a=b\n"
+        "MousePickup = left\n"
+        "---\n"
+        "MousePickup = Left\n"
+        "W = \n"
+        "LEFT_SHIFT + W = MoveForward \n"
+        "MOUSE_BUTTON_LEFT = Action + Jump \n"
+        "---\n";
     EXPECT_EQ(c.write(), canonical);
     EXPECT_EQ(Config(canonical).write(), canonical);
 
@@ -125,8 +131,9 @@ TEST(Config, RefusesMalformedText) {
         EXPECT_EQ(parseError(c.text), c.error) << c.text;
 
     // Eight of each is the most a binding takes.
-    const Config c("---\nA + B + C + D + E + F + G + H = Jump + Action + Chat + Taunt + Point + Laugh + "
-                   "ToggleGUI + AutoSave\n---\n");
+    const Config c(
+        "---\nA + B + C + D + E + F + G + H = Jump + Action + Chat + Taunt + Point + Laugh + "
+        "ToggleGUI + AutoSave\n---\n");
     EXPECT_EQ(c.bindings.at(0).keys.size(), 8u);
     EXPECT_EQ(c.bindings.at(0).controls.size(), 8u);
 }
@@ -160,8 +167,9 @@ TEST(Config, ErrorsCarryTheLineTheyAreOn) {
 }
 
 TEST(Config, GetSetAndBindingsFor) {
-    Config c("Name = first\nOther = x\nName = second\n---\n"
-             "W = MoveForward\nSPACE = Jump\nUP_ARROW = MoveForward + Action\n---\n");
+    Config c(
+        "Name = first\nOther = x\nName = second\n---\n"
+        "W = MoveForward\nSPACE = Jump\nUP_ARROW = MoveForward + Action\n---\n");
     EXPECT_EQ(c.get("Name"), "first");
     EXPECT_EQ(c.get("name"), std::nullopt);
     c.set("Name", "changed");

@@ -61,8 +61,8 @@ TEST(KeyBindingTables, RowsHoldTheStockCodesAndLabels) {
         std::size_t index;
         const char* name;
         std::int32_t id;
-    } controls[] = {{0, "MoveForward", 2},       {1, "Action", 1},     {16, "InvertSpellTarget", 49},
-                    {25, "ToggleQuitMenu", 44}, {34, "Laugh", 47},     {39, "ScreenShot", 55}};
+    } controls[] = {{0, "MoveForward", 2},      {1, "Action", 1},  {16, "InvertSpellTarget", 49},
+                    {25, "ToggleQuitMenu", 44}, {34, "Laugh", 47}, {39, "ScreenShot", 55}};
     for (const auto& c : controls) {
         EXPECT_EQ(controlNames[c.index].name, c.name) << c.index;
         EXPECT_EQ(controlNames[c.index].id, c.id) << c.name;

@@ -37,4 +37,4 @@ TEST(ContentPatches, NoContentPackLeavesTableBytesAlone) {
     EXPECT_EQ(bytes, original);
 }
 
-}  // namespace
+} // namespace

@@ -27,8 +27,7 @@ TEST(Crc32, CheckValuesAndChaining) {
 }
 
 TEST(ByteReader, ReadsLittleEndianFields) {
-    const std::uint8_t bytes[] = {0x01, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x80,
-                                  0x3F, 'a', 0, 'b', 0xEE};
+    const std::uint8_t bytes[] = {0x01, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 'a', 0, 'b', 0xEE};
     ByteReader r(bytes, sizeof bytes, "t");
     EXPECT_EQ(r.u8(), 0x01);
     EXPECT_EQ(r.u16(), 0x1234);
@@ -50,16 +49,28 @@ TEST(ByteReader, ErrorTextsAndOffsets) {
     } cases[] = {
         {"u8 on empty", 0, [](ByteReader& r) { r.u8(); }, "",
          "unexpected end of data (need 1 bytes, have 0) at offset 0"},
-        {"labelled shortfall", 4, [](ByteReader& r) { r.u16(); r.u32(); }, "WallMap",
-         "WallMap: unexpected end of data (need 4 bytes, have 2) at offset 2"},
+        {"labelled shortfall", 4,
+         [](ByteReader& r) {
+             r.u16();
+             r.u32();
+         },
+         "WallMap", "WallMap: unexpected end of data (need 4 bytes, have 2) at offset 2"},
         {"u64 second half", 6, [](ByteReader& r) { r.u64(); }, "",
          "unexpected end of data (need 4 bytes, have 2) at offset 4"},
-        {"trailing", 5, [](ByteReader& r) { r.u32(); r.expectEnd(); }, "",
-         "1 unread trailing bytes at offset 4"},
+        {"trailing", 5,
+         [](ByteReader& r) {
+             r.u32();
+             r.expectEnd();
+         },
+         "", "1 unread trailing bytes at offset 4"},
         {"count past end", 11, [](ByteReader& r) { r.checkCount(3, 4); }, "",
          "count 3 runs past the end of the data at offset 0"},
-        {"align short", 14, [](ByteReader& r) { r.take(13); r.align(8); }, "",
-         "unexpected end of data (need 3 bytes, have 1) at offset 13"},
+        {"align short", 14,
+         [](ByteReader& r) {
+             r.take(13);
+             r.align(8);
+         },
+         "", "unexpected end of data (need 3 bytes, have 1) at offset 13"},
     };
     for (const auto& c : cases) {
         ByteReader r(buf.data(), c.size, c.label);
@@ -92,8 +103,8 @@ TEST(ByteWriter, LittleEndianPutsAndLengthChecks) {
     w.putF32(1.0f);
     const std::uint32_t two[] = {1, 2};
     w.putU32s(two, 2);
-    EXPECT_EQ(w.bytes, (std::vector<std::uint8_t>{0x44, 0x33, 0x22, 0x11, 0xCD, 0xAB, 0, 0, 0x80, 0x3F,
-                                                  1, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(w.bytes, (std::vector<std::uint8_t>{0x44, 0x33, 0x22, 0x11, 0xCD, 0xAB, 0, 0, 0x80, 0x3F, 1, 0, 0, 0, 2,
+                                                  0, 0, 0}));
 
     ByteWriter s;
     s.putString8(std::string(255, 'x'));
@@ -139,7 +150,8 @@ TEST(ByteWriter, RunningCrcFoldsOncePerPut) {
 
     ByteWriter split;
     split.crcOn = true;
-    for (char c : std::string("abc")) split.putU8(static_cast<std::uint8_t>(c));
+    for (char c : std::string("abc"))
+        split.putU8(static_cast<std::uint8_t>(c));
     EXPECT_EQ(split.crc, 0xA6FFBCB0u);
 
     ByteWriter mixed;

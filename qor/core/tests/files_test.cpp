@@ -23,9 +23,8 @@ namespace {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("qor-files-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("qor-files-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
@@ -41,7 +40,8 @@ protected:
     }
     std::vector<std::string> listing(const fs::path& folder) {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename());
         return names;
     }
 
@@ -74,7 +74,8 @@ TEST_F(Files, ReadEmptyAndLargeFiles) {
     put("empty", "");
     EXPECT_TRUE(qor::readFile(root_ / "empty").empty());
     std::string big(300000, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7);
     put("big", big);
     const auto bytes = qor::readFile(root_ / "big");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), big);
@@ -86,8 +87,7 @@ TEST_F(Files, ReadingAFolderIsAReadError) {
         qor::readFile(root_ / "folder");
         FAIL() << "no error";
     } catch (const std::system_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("cannot read " + (root_ / "folder").string() + ": ", 0), 0u)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("cannot read " + (root_ / "folder").string() + ": ", 0), 0u) << e.what();
     }
 }
 
@@ -149,7 +149,8 @@ TEST_F(Files, WriteThroughALinkReplacesItsTargetAndKeepsPermissions) {
 TEST_F(Files, EncipheredFileRoundTripThroughAWrongCasePath) {
     fs::create_directories(root_ / "maps");
     std::vector<std::uint8_t> plain(40);
-    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 5);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<std::uint8_t>(i * 5);
     const fs::path written = root_ / "maps/estate.map";
     const auto key = qor::gameFileKeyIndex(written);
     ASSERT_EQ(key, 19);
@@ -161,7 +162,8 @@ TEST_F(Files, EncipheredFileRoundTripThroughAWrongCasePath) {
     auto read = qor::readFile(asked);
     ASSERT_EQ(qor::gameFileKeyIndex(asked), 19);
     EXPECT_NE(read, plain);
-    qor::gameFileCipher(*qor::gameFileKeyIndex(asked), qor::testdata::testKeyTable()).decipher(read.data(), read.size());
+    qor::gameFileCipher(*qor::gameFileKeyIndex(asked), qor::testdata::testKeyTable())
+        .decipher(read.data(), read.size());
     EXPECT_EQ(read, plain);
 }
 
@@ -190,7 +192,8 @@ TEST_F(Files, ResolveIgnoringCase) {
         {fs::path(), fs::path()},
         {"/no-such-root-qor/x", "/no-such-root-qor/x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(qor::resolveIgnoringCase(c.given).native(), c.expected.native());
+    for (const Case& c : cases)
+        EXPECT_EQ(qor::resolveIgnoringCase(c.given).native(), c.expected.native());
 }
 
 TEST_F(Files, ResolveARelativePathAgainstTheCurrentFolder) {
@@ -226,13 +229,23 @@ TEST(FileNames, PlainFileNames) {
 
 TEST(FileNames, GameFileKeyIndex) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"Maps/Estate/ESTATE.MAP", 19}, {"THING.BIN", 7},         {"hero.PLR", 27},
-        {"thing.bin.bak", std::nullopt}, {"SoundSet.bin", 5},     {"/g/GameData.Bin", 8},
-        {"modifier.bin", 13},            {"monster.bin", 23},     {"other.bin", std::nullopt},
-        {".map", 19},                    {"map", std::nullopt},   {"dir.map/", std::nullopt},
-        {"x.mapx", std::nullopt},        {"", std::nullopt},
+        {"Maps/Estate/ESTATE.MAP", 19},
+        {"THING.BIN", 7},
+        {"hero.PLR", 27},
+        {"thing.bin.bak", std::nullopt},
+        {"SoundSet.bin", 5},
+        {"/g/GameData.Bin", 8},
+        {"modifier.bin", 13},
+        {"monster.bin", 23},
+        {"other.bin", std::nullopt},
+        {".map", 19},
+        {"map", std::nullopt},
+        {"dir.map/", std::nullopt},
+        {"x.mapx", std::nullopt},
+        {"", std::nullopt},
     };
-    for (const auto& [path, index] : cases) EXPECT_EQ(qor::gameFileKeyIndex(path), index) << path;
+    for (const auto& [path, index] : cases)
+        EXPECT_EQ(qor::gameFileKeyIndex(path), index) << path;
 }
 
 } // namespace

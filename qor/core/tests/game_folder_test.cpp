@@ -26,13 +26,13 @@ class GameFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : kVariables) {
-            if (const char* value = std::getenv(name)) savedEnv_[name] = value;
+            if (const char* value = std::getenv(name))
+                savedEnv_[name] = value;
             ::unsetenv(name);
         }
         savedCwd_ = fs::current_path();
-        root_ = fs::temp_directory_path() /
-                ("qor-gamefolder-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("qor-gamefolder-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         home_ = root_ / "home";
         work_ = root_ / "work";
@@ -53,20 +53,24 @@ protected:
         fs::remove_all(root_);
     }
 
-    static void makeGame(const fs::path& folder,
-                         std::vector<std::string> names = {"gamedata.bin", "modifier.bin", "monster.bin", "thing.bin"}) {
+    static void makeGame(const fs::path& folder, std::vector<std::string> names = {"gamedata.bin", "modifier.bin",
+                                                                                   "monster.bin", "thing.bin"}) {
         fs::create_directories(folder);
-        for (const std::string& name : names) std::ofstream(folder / name) << "x";
+        for (const std::string& name : names)
+            std::ofstream(folder / name) << "x";
     }
-    std::vector<std::string> search(const fs::path& programFolder, std::optional<GameFolderCandidate>* result = nullptr) {
+    std::vector<std::string> search(const fs::path& programFolder,
+                                    std::optional<GameFolderCandidate>* result = nullptr) {
         std::vector<std::string> lines;
         auto found = qor::findGameData(programFolder, [&](const std::string& line) { lines.push_back(line); });
-        if (result) *result = found;
+        if (result)
+            *result = found;
         return lines;
     }
     static std::vector<std::string> describe(const std::vector<GameFolderCandidate>& candidates) {
         std::vector<std::string> out;
-        for (const auto& c : candidates) out.push_back(c.folder.string() + " (" + c.reason + ")");
+        for (const auto& c : candidates)
+            out.push_back(c.folder.string() + " (" + c.reason + ")");
         return out;
     }
 
@@ -111,12 +115,11 @@ TEST_F(GameFolder, EveryUsualPlaceInOrder) {
     const fs::path snap = root_ / "snap", xdg = h / ".local/share";
     ::setenv("SNAP_USER_COMMON", snap.c_str(), 1);
     ::setenv("XDG_DATA_HOME", xdg.c_str(), 1); // the same folder as root 3
-    for (const fs::path& p : {snap / "Qor", xdg / "Qor", h / ".wine/drive_c/GOG Games/Qor",
-                              h / ".wine/drive_d/Program Files/GOG.com/Qor", h / ".wine/drive_c/Program Files (x86)/Qor",
-                              h / ".wine/dosdevices/c:/Program Files/Brandel Games/Qor", h / "Games/Heroic/Qor",
-                              h / "Games/gog/qor/drive_c/Program Files (x86)/GOG Galaxy/Games/Qor",
-                              h / "Games/gog/qor/drive_c/Program Files/GOGcom/Qor", h / "Qor",
-                              h / "Program Files (x86)/Brandel Games/Qor"})
+    for (const fs::path& p :
+         {snap / "Qor", xdg / "Qor", h / ".wine/drive_c/GOG Games/Qor", h / ".wine/drive_d/Program Files/GOG.com/Qor",
+          h / ".wine/drive_c/Program Files (x86)/Qor", h / ".wine/dosdevices/c:/Program Files/Brandel Games/Qor",
+          h / "Games/Heroic/Qor", h / "Games/gog/qor/drive_c/Program Files (x86)/GOG Galaxy/Games/Qor",
+          h / "Games/gog/qor/drive_c/Program Files/GOGcom/Qor", h / "Qor", h / "Program Files (x86)/Brandel Games/Qor"})
         fs::create_directories(p);
     fs::create_directories(h / ".wine/drive_c/Program Files");
     std::ofstream(h / ".wine/drive_c/Program Files/Qor") << "a file counts as existing";
@@ -146,7 +149,8 @@ TEST_F(GameFolder, EveryUsualPlaceInOrder) {
     const auto lines = search(root_ / "prog", &result);
     EXPECT_FALSE(result);
     ASSERT_EQ(lines.size(), expected.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "no game data in " + expected[i]);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], "no game data in " + expected[i]);
 
     // The first that passes ends the search; later ones are not logged.
     makeGame(h / "Games/Heroic/Qor");

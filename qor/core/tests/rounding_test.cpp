@@ -29,8 +29,7 @@ TEST_F(Rounding, SwitchLeavesEveryOtherBitAlone) {
     for (unsigned other : kOtherBits) {
         for (unsigned from : {kNearest, kDown, kUp, kZero}) {
             for (bool on : {true, false}) {
-                SCOPED_TRACE(::testing::Message() << std::hex << "other " << other << " from " << from << " on "
-                                                  << on);
+                SCOPED_TRACE(::testing::Message() << std::hex << "other " << other << " from " << from << " on " << on);
                 const unsigned word = other | from;
                 _mm_setcsr(word);
                 const unsigned want = other | (on ? kZero : kNearest);

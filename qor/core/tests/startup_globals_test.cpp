@@ -24,7 +24,7 @@ const EarlyUse early;
 TEST(StartupGlobals, InitialStateBeforeMain) {
     EXPECT_FALSE(early.logOpen);
     EXPECT_EQ(early.retiring, 0u);
-    EXPECT_FALSE(early.delivered);  // no receiver yet: dropped, not a crash
+    EXPECT_FALSE(early.delivered); // no receiver yet: dropped, not a crash
     EXPECT_EQ(&qor::logFileStream(), &qor::logFileStream());
     EXPECT_EQ(&qor::net::portMapperRetirements(), &qor::net::portMapperRetirements());
     EXPECT_EQ(qor::script::kScriptEmptyText, "");
@@ -32,14 +32,16 @@ TEST(StartupGlobals, InitialStateBeforeMain) {
 }
 
 TEST(StartupGlobals, ScriptProblemsReachTheReceiverFromAnyThread) {
-    std::vector<std::string> got;  // guarded by the receiver's own mutex
+    std::vector<std::string> got; // guarded by the receiver's own mutex
     qor::script::setScriptProblemReceiver([&got](std::string_view text) { got.emplace_back(text); });
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([] {
-            for (int i = 0; i < 100; ++i) qor::script::reportScriptProblem("script: map test");
+            for (int i = 0; i < 100; ++i)
+                qor::script::reportScriptProblem("script: map test");
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     qor::script::setScriptProblemReceiver({});
     EXPECT_FALSE(qor::script::reportScriptProblem("after"));
     EXPECT_EQ(got.size(), 400u);
@@ -75,7 +77,7 @@ TEST(StartupGlobals, JoinAllEmptiesTheList) {
     list.joinAll();
     EXPECT_TRUE(done->load());
     EXPECT_TRUE(list.workers.empty());
-    list.joinAll();  // nothing left: returns at once
+    list.joinAll(); // nothing left: returns at once
 }
 
-}  // namespace
+} // namespace

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <thread>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qor/crypto/key_table.h"
@@ -87,11 +87,10 @@ TEST(Blowfish, PublishedVectorsBothWays) {
 TEST(Blowfish, KeyLengthsOneToTwentyFour) {
     const auto longKey = hex("F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677");
     const char* expected[] = {
-        "F9AD597C49DB005E", "E91D21C1D961A6D6", "E9C2B70A1BC65CF3", "BE1E639408640F05",
-        "B39E44481BDB1E6E", "9457AA83B1928C0D", "8BB77032F960629D", "E87A244E2CC85E82",
-        "15750E7A4F4EC577", "122BA70B3AB64AE0", "3A833C9AFFC537F6", "9409DA87A90F6BF2",
-        "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F", "93142887EE3BE15C",
-        "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
+        "F9AD597C49DB005E", "E91D21C1D961A6D6", "E9C2B70A1BC65CF3", "BE1E639408640F05", "B39E44481BDB1E6E",
+        "9457AA83B1928C0D", "8BB77032F960629D", "E87A244E2CC85E82", "15750E7A4F4EC577", "122BA70B3AB64AE0",
+        "3A833C9AFFC537F6", "9409DA87A90F6BF2", "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F",
+        "93142887EE3BE15C", "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
         "E6F51ED79B9DB21F", "64A6E14AFD36B46F", "80C7D7D45A5479AD", "05044B62FA52D080",
     };
     for (std::size_t n = 1; n <= longKey.size(); ++n) {
@@ -107,9 +106,11 @@ TEST(Blowfish, KeyLengthsOneToTwentyFour) {
 
 TEST(Blowfish, DecipherInvertsEncipherForEveryKeyLength) {
     std::vector<std::uint8_t> key(56);
-    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(i * 37 + 11);
     std::vector<std::uint8_t> plain(64);
-    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<std::uint8_t>(i * 13 + 5);
     for (std::size_t n = 1; n <= 56; ++n) {
         SCOPED_TRACE("key length " + std::to_string(n));
         const qor::Blowfish cipher(key.data(), n);
@@ -285,12 +286,15 @@ TEST_F(GameFileCipher, InstallingWhileOthersReadIsSafe) {
         readers.emplace_back([&] {
             while (!stop) {
                 const qor::StockKey k = qor::stockKey(7);
-                if (k != keyA && k != keyB) ++torn;
+                if (k != keyA && k != keyB)
+                    ++torn;
             }
         });
-    for (int i = 0; i < 20000; ++i) qor::installKeyTable(i % 2 ? a : b);
+    for (int i = 0; i < 20000; ++i)
+        qor::installKeyTable(i % 2 ? a : b);
     stop = true;
-    for (auto& r : readers) r.join();
+    for (auto& r : readers)
+        r.join();
     EXPECT_EQ(torn, 0);
 }
 

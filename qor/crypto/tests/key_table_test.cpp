@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "qor/crypto/cipher.h"
-#include "qor/crypto/exe_sections.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
+#include "qor/crypto/cipher.h"
+#include "qor/crypto/exe_sections.h"
 #include "qor/crypto/key_table_cache.h"
 #include "qor/crypto/key_table_locator.h"
 #include "qor/crypto/key_table_search.h"
@@ -21,7 +21,8 @@
 namespace {
 
 qor::KeyTableProbe probeFor(std::span<const std::uint8_t, qor::kKeyTableSize> table) {
-    const auto probe = qor::makeKeyTableProbe(qor::testdata::tinyThingBin(table), qor::testdata::tinyGameDataBin(table));
+    const auto probe =
+        qor::makeKeyTableProbe(qor::testdata::tinyThingBin(table), qor::testdata::tinyGameDataBin(table));
     EXPECT_TRUE(probe);
     return *probe;
 }
@@ -30,8 +31,8 @@ TEST(KeyTableSearch, FindsTheTableAtAnyOffset) {
     const auto probe = probeFor(qor::testdata::testKeyTable());
     // Unaligned, 4-aligned, 16-aligned, at the very start and the very end.
     const std::size_t size = 20000;
-    for (std::size_t offset : {std::size_t(7777), std::size_t(4100), std::size_t(8192), std::size_t(0),
-                               size - qor::kKeyTableSize}) {
+    for (std::size_t offset :
+         {std::size_t(7777), std::size_t(4100), std::size_t(8192), std::size_t(0), size - qor::kKeyTableSize}) {
         SCOPED_TRACE(offset);
         const auto exe = qor::testdata::executableWithKeyTable(size, offset);
         const auto result = qor::findKeyTable(exe, probe, 3);
@@ -87,7 +88,8 @@ TEST(KeyTableSearch, WindowsWithRandomLookingKeysFirst) {
     qor::KeyTable plain;
     const auto base = qor::testdata::testKeyTable();
     std::copy(base.begin(), base.end(), plain.begin());
-    for (std::size_t i = 0; i < 56; ++i) plain[7 * 28 + i] = std::uint8_t('A' + i % 26);
+    for (std::size_t i = 0; i < 56; ++i)
+        plain[7 * 28 + i] = std::uint8_t('A' + i % 26);
     const std::size_t plainOffset = 20001;
     auto withPlain = qor::testdata::codeLikeExecutableWithKeyTable(30000, std::nullopt);
     std::copy(plain.begin(), plain.end(), withPlain.begin() + std::ptrdiff_t(plainOffset));
@@ -121,7 +123,8 @@ namespace {
 
 TEST(ExecutableSections, DataSectionsOfAWellFormedHeader) {
     std::vector<std::uint8_t> exe(0x8000, 0xAB);
-    qor::testdata::writeExecutableHeaders(exe, {{0x400, 0x3000}}, {{0x5000, 0x6000}, {0x3000, 0x5000}, {0x7000, 0x9000}});
+    qor::testdata::writeExecutableHeaders(exe, {{0x400, 0x3000}},
+                                          {{0x5000, 0x6000}, {0x3000, 0x5000}, {0x7000, 0x9000}});
     const auto ranges = qor::initializedDataRanges(exe);
     // Sorted, touching ones merged, the last clipped to the file.
     ASSERT_EQ(ranges.size(), 2u);
@@ -230,9 +233,8 @@ protected:
     void SetUp() override {
         saved_ = qor::installedKeyTable();
         savedNote_ = qor::keyTableSearchNote();
-        root_ = fs::temp_directory_path() /
-                ("qor-keytable-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("qor-keytable-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         game_ = root_ / "game";
         cache_ = root_ / "cache/qor";
@@ -256,7 +258,8 @@ protected:
     void putExecutable(const std::vector<std::uint8_t>& bytes) { put("Game.exe", bytes); }
     qor::KeyTableLoad load() {
         lines_.clear();
-        return qor::loadStockKeyTable(game_, cache_, [this](const std::string& line) { lines_.push_back(line); }, 4);
+        return qor::loadStockKeyTable(
+            game_, cache_, [this](const std::string& line) { lines_.push_back(line); }, 4);
     }
     bool installedIsTestTable() {
         const auto t = qor::installedKeyTable();
@@ -318,8 +321,8 @@ TEST_F(KeyTableLocator, DamagedCacheIsIgnored) {
     EXPECT_TRUE(result.installed);
     EXPECT_FALSE(result.fromCache);
     ASSERT_EQ(lines_.size(), 2u);
-    EXPECT_EQ(lines_[0], "ignoring the key table cache: " + cacheFile.string() +
-                             ": checksum does not match at offset 916");
+    EXPECT_EQ(lines_[0],
+              "ignoring the key table cache: " + cacheFile.string() + ": checksum does not match at offset 916");
     EXPECT_TRUE(installedIsTestTable());
 }
 

@@ -1,5 +1,5 @@
-#include "qor/core/format_error.h"
 #include "qor/json/json_text.h"
+#include "qor/core/format_error.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,9 @@ TEST(JsonReadString, DecodesEscapes) {
         {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
         // A surrogate without its partner becomes U+FFFD; what follows is kept.
         {R"("\ud83dx")", "\xef\xbf\xbdx"},
-        {R"("\ud83d\u0041")", "\xef\xbf\xbd" "A"},
+        {R"("\ud83d\u0041")",
+         "\xef\xbf\xbd"
+         "A"},
         {R"("\ude00")", "\xef\xbf\xbd"},
         {"\"caf\xc3\xa9\"", "caf\xc3\xa9"},
     };
@@ -79,14 +81,10 @@ TEST(JsonReadString, RejectsMalformedLiterals) {
         std::string error;
     };
     const Case cases[] = {
-        {"", "sidecar: expected a string at 0"},
-        {"  x", "sidecar: expected a string at 2"},
-        {R"("abc)", "sidecar: unterminated string at 4"},
-        {R"("a\)", "sidecar: bad escape at 3"},
-        {R"("\u12")", "sidecar: bad escape at 3"},
-        {R"("\u12x4")", "sidecar: bad escape at 5"},
-        {R"("\u-001")", "sidecar: bad escape at 3"},
-        {R"("\u 0x1")", "sidecar: bad escape at 3"},
+        {"", "sidecar: expected a string at 0"},           {"  x", "sidecar: expected a string at 2"},
+        {R"("abc)", "sidecar: unterminated string at 4"},  {R"("a\)", "sidecar: bad escape at 3"},
+        {R"("\u12")", "sidecar: bad escape at 3"},         {R"("\u12x4")", "sidecar: bad escape at 5"},
+        {R"("\u-001")", "sidecar: bad escape at 3"},       {R"("\u 0x1")", "sidecar: bad escape at 3"},
         {R"("\ud83d\uzzzz")", "sidecar: bad escape at 9"},
     };
     for (const auto& c : cases)
@@ -106,8 +104,7 @@ TEST(JsonReadValue, StepsOverOneValue) {
         {R"("a,b" x)", R"("a,b")"},
         {"{}", "{}"},
         {"[ ]", "[ ]"},
-        {"{ \"a\" : [1, {\"b\": null}],\n \"c\": \"}\" } tail",
-         "{ \"a\" : [1, {\"b\": null}],\n \"c\": \"}\" }"},
+        {"{ \"a\" : [1, {\"b\": null}],\n \"c\": \"}\" } tail", "{ \"a\" : [1, {\"b\": null}],\n \"c\": \"}\" }"},
     };
     for (const auto& c : cases) {
         Reader r{c.text, 0};

@@ -1,5 +1,5 @@
-#include "qor/core/format_error.h"
 #include "qor/json/map_sidecar.h"
+#include "qor/core/format_error.h"
 #include "testdata/byte_builder.h"
 
 #include <gtest/gtest.h>
@@ -52,19 +52,20 @@ TEST(MapSidecar, WritesTheFixedLayout) {
 }
 
 TEST(MapSidecar, UnknownFieldsSurviveReadAndWriteByteForByte) {
-    const std::string text = "{\n"
-                             "  \"format\": \"qxe\",\n"
-                             "  \"formatVersion\": 1,\n"
-                             "  \"origin\": \"MAP01\",\n"
-                             "  \"originStock\": true,\n"
-                             "  \"revision\": 7,\n"
-                             "  \"future\": [ 1,2 ,  {\"deep\":  null} ],\n"
-                             "  \"needsQorCore\": \"uses timers\",\n"
-                             "  \"scriptDebug\": {\n"
-                             "      \"x\" :\t-1.5e3,\n"
-                             "        \"w\": word\n"
-                             "  }\n"
-                             "}\n";
+    const std::string text =
+        "{\n"
+        "  \"format\": \"qxe\",\n"
+        "  \"formatVersion\": 1,\n"
+        "  \"origin\": \"MAP01\",\n"
+        "  \"originStock\": true,\n"
+        "  \"revision\": 7,\n"
+        "  \"future\": [ 1,2 ,  {\"deep\":  null} ],\n"
+        "  \"needsQorCore\": \"uses timers\",\n"
+        "  \"scriptDebug\": {\n"
+        "      \"x\" :\t-1.5e3,\n"
+        "        \"w\": word\n"
+        "  }\n"
+        "}\n";
     const Sidecar s = readSidecar(text);
     EXPECT_EQ(s.origin, "MAP01");
     EXPECT_TRUE(s.originStock);
@@ -81,8 +82,8 @@ TEST(MapSidecar, ExtraFieldsAreWrittenInByteOrderOfTheirKeys) {
         s.setText(key, "");
     const std::string text = writeSidecar(s);
     std::size_t last = 0;
-    for (const char* key : {"\"Z\"", "\"needsQorCore\"", "\"pa\"", "\"paint\"", "\"scriptDebug\"",
-                            "\"scriptSource\""}) {
+    for (const char* key :
+         {"\"Z\"", "\"needsQorCore\"", "\"pa\"", "\"paint\"", "\"scriptDebug\"", "\"scriptSource\""}) {
         const std::size_t at = text.find(key);
         ASSERT_NE(at, std::string::npos) << key;
         EXPECT_GT(at, last) << key;
@@ -109,8 +110,7 @@ TEST(MapSidecar, ReadsFieldValuesLikeTheEditorAlwaysDid) {
         {R"({"originStock": "true"})", 1, 0, false},
         {R"({"originStock": 1})", 1, 0, false},
         // A later member with the same key wins.
-        {R"({"revision": 3, "originStock": true, "revision": 5, "originStock": false})", 1, 5,
-         false},
+        {R"({"revision": 3, "originStock": true, "revision": 5, "originStock": false})", 1, 5, false},
     };
     for (const auto& c : cases) {
         const Sidecar s = readSidecar(c.text);
@@ -124,8 +124,7 @@ TEST(MapSidecar, ReadsFieldValuesLikeTheEditorAlwaysDid) {
 }
 
 TEST(MapSidecar, OriginDecodesEscapesToUtf8) {
-    EXPECT_EQ(readSidecar(R"({"origin": "caf\u00e9 \u20ac"})").origin,
-              "caf\xc3\xa9 \xe2\x82\xac");
+    EXPECT_EQ(readSidecar(R"({"origin": "caf\u00e9 \u20ac"})").origin, "caf\xc3\xa9 \xe2\x82\xac");
     const Sidecar tab = readSidecar("{\"origin\": \"a\tb\"}");
     EXPECT_EQ(tab.origin, "a\tb");
     EXPECT_NE(writeSidecar(tab).find(R"("origin": "a\tb")"), std::string::npos);
@@ -153,10 +152,8 @@ TEST(MapSidecar, RejectsBadTextWithItsOffset) {
         {R"({a: 1})", "sidecar: expected a string at 1"},
         {R"({"a": })", "sidecar: unexpected character at 6"},
         {R"({"revision": "7"})", "sidecar: revision is not a 64-bit number at 13"},
-        {R"({"revision": 18446744073709551616})",
-         "sidecar: revision is not a 64-bit number at 13"},
-        {R"({"formatVersion": 2147483648})",
-         "sidecar: formatVersion is not a 32-bit number at 18"},
+        {R"({"revision": 18446744073709551616})", "sidecar: revision is not a 64-bit number at 13"},
+        {R"({"formatVersion": 2147483648})", "sidecar: formatVersion is not a 32-bit number at 18"},
         {R"({"formatVersion": true})", "sidecar: formatVersion is not a 32-bit number at 18"},
     };
     for (const auto& c : cases)
@@ -191,7 +188,9 @@ TEST(MapSidecar, ReadsAFlatObjectForItsNameField) {
         "id": "tide", "name": "Tide \u00c9dition", "version": 3,
         "players": [1, 8], "options": {"fog": false}
     })");
-    EXPECT_EQ(mode.text("name"), "Tide \xc3\x89" "dition");
+    EXPECT_EQ(mode.text("name"),
+              "Tide \xc3\x89"
+              "dition");
     EXPECT_EQ(mode.text("version"), std::nullopt);
 }
 

@@ -29,8 +29,8 @@
 #include "qor/map/xfer_registry.h"
 
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -101,23 +101,37 @@ void readObjects(const qor::map::ObjectData& objects) {
 
 void readSection(std::string_view name, std::span<const std::uint8_t> data) {
     using namespace qor::map;
-    if (name == "MapInfo") roundTrip(data, readMapInfo, writeMapInfo);
-    else if (name == "MapIntro") roundTrip(data, readMapIntro, writeMapIntro);
-    else if (name == "AmbientData") roundTrip(data, readAmbientData, writeAmbientData);
-    else if (name == "DebugData") roundTrip(data, readDebugData, writeDebugData);
-    else if (name == "ScriptObject") roundTrip(data, readScriptObject, writeScriptObject);
-    else if (name == "ScriptData") roundTrip(data, readScriptData, writeScriptData);
-    else if (name == "WayPoints") roundTrip(data, readWayPoints, writeWayPoints);
-    else if (name == "Polygons") roundTrip(data, readPolygons, writePolygons);
-    else if (name == "GroupData") roundTrip(data, readGroupData, writeGroupData);
-    else if (name == "WallMap") roundTrip(data, readWallMap, writeWallMap);
-    else if (name == "SecretWalls") roundTrip(data, readSecretWalls, writeSecretWalls);
-    else if (name == "DestructableWalls") roundTrip(data, readDestructableWalls, writeDestructableWalls);
-    else if (name == "WindowWalls") roundTrip(data, readWindowWalls, writeWindowWalls);
+    if (name == "MapInfo")
+        roundTrip(data, readMapInfo, writeMapInfo);
+    else if (name == "MapIntro")
+        roundTrip(data, readMapIntro, writeMapIntro);
+    else if (name == "AmbientData")
+        roundTrip(data, readAmbientData, writeAmbientData);
+    else if (name == "DebugData")
+        roundTrip(data, readDebugData, writeDebugData);
+    else if (name == "ScriptObject")
+        roundTrip(data, readScriptObject, writeScriptObject);
+    else if (name == "ScriptData")
+        roundTrip(data, readScriptData, writeScriptData);
+    else if (name == "WayPoints")
+        roundTrip(data, readWayPoints, writeWayPoints);
+    else if (name == "Polygons")
+        roundTrip(data, readPolygons, writePolygons);
+    else if (name == "GroupData")
+        roundTrip(data, readGroupData, writeGroupData);
+    else if (name == "WallMap")
+        roundTrip(data, readWallMap, writeWallMap);
+    else if (name == "SecretWalls")
+        roundTrip(data, readSecretWalls, writeSecretWalls);
+    else if (name == "DestructableWalls")
+        roundTrip(data, readDestructableWalls, writeDestructableWalls);
+    else if (name == "WindowWalls")
+        roundTrip(data, readWindowWalls, writeWindowWalls);
     else if (name == "FloorMap") {
         roundTrip(data, readFloorMap, writeFloorMap);
         floorCells(readFloorMap(data));
-    } else if (name == "ObjectTOC") roundTrip(data, readObjectToc, writeObjectToc);
+    } else if (name == "ObjectTOC")
+        roundTrip(data, readObjectToc, writeObjectToc);
     else if (name == "ObjectData") {
         roundTrip(data, readObjectData, writeObjectData);
         readObjects(readObjectData(data));
@@ -128,10 +142,10 @@ void readSection(std::string_view name, std::span<const std::uint8_t> data) {
 // so that every section reader and the object records are reached without
 // the fuzzer first having to find the container's framing.
 void readDirectly(const std::uint8_t* data, std::size_t size) {
-    static constexpr std::string_view names[] = {
-        "MapInfo", "WallMap", "FloorMap", "SecretWalls", "DestructableWalls", "WayPoints",
-        "DebugData", "WindowWalls", "GroupData", "ScriptObject", "AmbientData", "Polygons",
-        "MapIntro", "ScriptData", "ObjectTOC", "ObjectData"};
+    static constexpr std::string_view names[] = {"MapInfo",           "WallMap",      "FloorMap",    "SecretWalls",
+                                                 "DestructableWalls", "WayPoints",    "DebugData",   "WindowWalls",
+                                                 "GroupData",         "ScriptObject", "AmbientData", "Polygons",
+                                                 "MapIntro",          "ScriptData",   "ObjectTOC",   "ObjectData"};
     constexpr std::size_t choices = std::size(names) + 1;
     if (size < 2)
         return;

@@ -28,11 +28,14 @@ Bytes floats(std::initializer_list<float> fs) {
     for (float f : fs) {
         std::uint32_t v;
         std::memcpy(&v, &f, 4);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
     return out;
 }
-Bytes pt(float x, float y) { return floats({x, y}); }
+Bytes pt(float x, float y) {
+    return floats({x, y});
+}
 
 struct BodyShape {
     std::uint32_t points = 1;
@@ -53,30 +56,37 @@ void body(Out& o, std::uint16_t version, const BodyShape& s = {}) {
     }
     o.put(pts);
     o.u32(103).put(pt(2, 3)).u32(104).u8(0xB1).u32(s.waypoints);
-    for (std::uint32_t i = 0; i < s.waypoints; ++i) o.u32(500 + i);
+    for (std::uint32_t i = 0; i < s.waypoints; ++i)
+        o.u32(500 + i);
     o.u32(105).put(pt(4, 5)).u32(106).put(pt(6, 7)).str8("Growl").put(pt(8, 9)).u32(107);
     o.u8(0xC1).u8(0xC2).u8(0xC3);
-    if (version <= 2) o.u32(108);
+    if (version <= 2)
+        o.u32(108);
     o.u32(109).put(pt(10, 11)).u32(110).u32(111).u32(112);
     o.u8(s.stackTop);
     s.entries(o);
     o.u8(s.objects);
-    for (unsigned i = 0; i < s.objects; ++i) o.u32(700 + i);
+    for (unsigned i = 0; i < s.objects; ++i)
+        o.u32(700 + i);
     o.u32(113).u32(114).u32(115).u32(116).u8(0xD2).u8(0xD3).str8("note");
     if (version > 3) {
         // extra1 to extra7: 13 words; extra8; extra9 to extra11: 4 words.
-        for (std::uint32_t v = 1; v <= 13; ++v) o.u32(0x1000 + v);
+        for (std::uint32_t v = 1; v <= 13; ++v)
+            o.u32(0x1000 + v);
         o.u8(0xE8);
-        for (std::uint32_t v = 14; v <= 17; ++v) o.u32(0x1000 + v);
+        for (std::uint32_t v = 14; v <= 17; ++v)
+            o.u32(0x1000 + v);
         o.u8(s.scriptIds);
-        for (unsigned i = 0; i < s.scriptIds; ++i) o.u32(900 + i);
+        for (unsigned i = 0; i < s.scriptIds; ++i)
+            o.u32(900 + i);
     }
 }
 
 Bytes record(std::uint16_t version, const BodyShape& s = {}) {
     Out o;
     o.u16(version);
-    if (version >= 2) o.u8(1);
+    if (version >= 2)
+        o.u8(1);
     body(o, version, s);
     return o.b;
 }
@@ -103,15 +113,17 @@ TEST(ActionData, AbsentBodyIsThreeBytesFromVersionTwo) {
         EXPECT_EQ(write(d), b);
     }
     // Versions 0 and 1 always carry a body.
-    EXPECT_EQ(errorOf([] { read({1, 0, 0}); }),
+    EXPECT_EQ(errorOf([] {
+                  read({1, 0, 0});
+              }),
               "MonsterXfer: unexpected end of data (need 4 bytes, have 1) at offset 2");
 }
 
 TEST(ActionData, EveryVersionRoundTripsItsOwnLayout) {
     const BodyShape withStack{1, 2, 1, 2, 1, [](Out& o) {
-        o.str8("ACTION_ROAM").u8(2).u32(77).u8(0x0F).u32(5);
-        o.str8("DEPENDENCY_TIME").u8(1).u32(30).u32(0);
-    }};
+                                  o.str8("ACTION_ROAM").u8(2).u32(77).u8(0x0F).u32(5);
+                                  o.str8("DEPENDENCY_TIME").u8(1).u32(30).u32(0);
+                              }};
     for (std::uint16_t v = 0; v <= 4; ++v) {
         Bytes b = record(v, withStack);
         ActionData d = read(b);
@@ -136,8 +148,7 @@ TEST(ActionData, EveryVersionRoundTripsItsOwnLayout) {
     EXPECT_EQ(body.extra->scriptIds, (std::vector<std::uint32_t>{900, 901}));
     ASSERT_EQ(body.stack.size(), 2u);
     // ACTION_ROAM: a 4-byte waypoint and a 1-byte route mask.
-    EXPECT_EQ(body.stack[0].arguments,
-              (std::vector<ActionData::Argument>{{aiArgWaypoint, 77}, {aiArgByte, 0x0F}}));
+    EXPECT_EQ(body.stack[0].arguments, (std::vector<ActionData::Argument>{{aiArgWaypoint, 77}, {aiArgByte, 0x0F}}));
     EXPECT_EQ(body.stack[0].flag, 5u);
 }
 
@@ -178,8 +189,9 @@ TEST(ActionData, StackTopIsASignedIndex) {
 
     auto fullStack = [](std::uint8_t top, int n) {
         return BodyShape{0, 0, 0, 0, top, [n](Out& o) {
-            for (int i = 0; i < n; ++i) o.str8("ACTION_HUNT").u8(0).u32(i);
-        }};
+                             for (int i = 0; i < n; ++i)
+                                 o.str8("ACTION_HUNT").u8(0).u32(i);
+                         }};
     };
     Bytes full = record(3, fullStack(23, 24));
     EXPECT_EQ(read(full).body->stack.size(), 24u);
@@ -222,7 +234,8 @@ TEST(ActionData, WritingRefusesRecordsTheGameCouldNotRead) {
         d.version = version;
         d.present = 1;
         d.body.emplace();
-        if (version > 3) d.body->extra.emplace();
+        if (version > 3)
+            d.body->extra.emplace();
         return d;
     };
     auto withEntry = [&](std::string name, std::vector<ActionData::Argument> args) {
@@ -236,15 +249,47 @@ TEST(ActionData, WritingRefusesRecordsTheGameCouldNotRead) {
         std::string text;
     };
     std::vector<Case> cases = {
-        {"body flagged absent", [&] { auto d = withBody(4); d.present = 0; return d; }(),
+        {"body flagged absent",
+         [&] {
+             auto d = withBody(4);
+             d.present = 0;
+             return d;
+         }(),
          "ActionData: body present but flagged absent"},
-        {"version 1 without body", [] { ActionData d; d.version = 1; return d; }(), "ActionData: missing body"},
-        {"flagged without body", [] { ActionData d; d.present = 2; return d; }(), "ActionData: missing body"},
-        {"extra in version 3", [&] { auto d = withBody(3); d.body->extra.emplace(); return d; }(),
+        {"version 1 without body",
+         [] {
+             ActionData d;
+             d.version = 1;
+             return d;
+         }(),
+         "ActionData: missing body"},
+        {"flagged without body",
+         [] {
+             ActionData d;
+             d.present = 2;
+             return d;
+         }(),
+         "ActionData: missing body"},
+        {"extra in version 3",
+         [&] {
+             auto d = withBody(3);
+             d.body->extra.emplace();
+             return d;
+         }(),
          "ActionData: fields don't match the version"},
-        {"no extra in version 4", [&] { auto d = withBody(4); d.body->extra.reset(); return d; }(),
+        {"no extra in version 4",
+         [&] {
+             auto d = withBody(4);
+             d.body->extra.reset();
+             return d;
+         }(),
          "ActionData: fields don't match the version"},
-        {"25 entries", [&] { auto d = withBody(3); d.body->stack.resize(25, {"ACTION_HUNT", {}, 0}); return d; }(),
+        {"25 entries",
+         [&] {
+             auto d = withBody(3);
+             d.body->stack.resize(25, {"ACTION_HUNT", {}, 0});
+             return d;
+         }(),
          "ActionData: fields don't match the version"},
         {"unknown action", withEntry("ACTION_NAP", {}), "ActionData: unknown action or too many arguments"},
         {"nameless row", withEntry("", {}), "ActionData: unknown action or too many arguments"},
@@ -252,16 +297,47 @@ TEST(ActionData, WritingRefusesRecordsTheGameCouldNotRead) {
          "ActionData: unknown action or too many arguments"},
         {"object for a point", withEntry("ACTION_FACE_LOCATION", {{aiArgObject, 1}}),
          "ActionData: argument type doesn't match ACTION_FACE_LOCATION"},
-        {"sound too long", [&] { auto d = withBody(3); d.body->sound = std::string(256, 's'); return d; }(),
+        {"sound too long",
+         [&] {
+             auto d = withBody(3);
+             d.body->sound = std::string(256, 's');
+             return d;
+         }(),
          "string too long for a u8 length: " + std::string(32, 's') + "..."},
-        {"version 5", [&] { auto d = withBody(4); d.version = 5; return d; }(), "unsupported ActionData version"},
-        {"33 points", [&] { auto d = withBody(4); d.body->points.resize(33); return d; }(),
+        {"version 5",
+         [&] {
+             auto d = withBody(4);
+             d.version = 5;
+             return d;
+         }(),
+         "unsupported ActionData version"},
+        {"33 points",
+         [&] {
+             auto d = withBody(4);
+             d.body->points.resize(33);
+             return d;
+         }(),
          "ActionData: list larger than the game's buffer"},
-        {"17 waypoints", [&] { auto d = withBody(4); d.body->waypoints.resize(17); return d; }(),
+        {"17 waypoints",
+         [&] {
+             auto d = withBody(4);
+             d.body->waypoints.resize(17);
+             return d;
+         }(),
          "ActionData waypoints: more entries than the game's buffer holds"},
-        {"9 script ids", [&] { auto d = withBody(4); d.body->extra->scriptIds.resize(9); return d; }(),
+        {"9 script ids",
+         [&] {
+             auto d = withBody(4);
+             d.body->extra->scriptIds.resize(9);
+             return d;
+         }(),
          "ActionData script ids: more entries than the game's buffer holds"},
-        {"17 objects", [&] { auto d = withBody(4); d.body->objects.resize(17); return d; }(),
+        {"17 objects",
+         [&] {
+             auto d = withBody(4);
+             d.body->objects.resize(17);
+             return d;
+         }(),
          "ActionData list: more entries than the game's buffer holds"},
     };
     for (const auto& c : cases)
@@ -270,7 +346,9 @@ TEST(ActionData, WritingRefusesRecordsTheGameCouldNotRead) {
     // The stack is checked before anything is written, so a creature record
     // that holds this action data is refused whole.
     ByteWriter refused;
-    EXPECT_EQ(errorOf([&] { putActionData(refused, withEntry("ACTION_FACE_OBJECT", {{aiArgPoint, 0}})); }),
+    EXPECT_EQ(errorOf([&] {
+                  putActionData(refused, withEntry("ACTION_FACE_OBJECT", {{aiArgPoint, 0}}));
+              }),
               "ActionData: argument type doesn't match ACTION_FACE_OBJECT");
     EXPECT_TRUE(refused.bytes.empty());
 
@@ -303,7 +381,8 @@ TEST(AiActionTable, NumbersNamesAndArgumentTypes) {
     }
 
     const std::uint8_t sizes[] = {8, 4, 4, 4, 4, 4, 4, 1, 0, 0};
-    for (std::uint8_t t = 0; t < 10; ++t) EXPECT_EQ(aiArgumentSize(t), sizes[t]) << int(t);
+    for (std::uint8_t t = 0; t < 10; ++t)
+        EXPECT_EQ(aiArgumentSize(t), sizes[t]) << int(t);
 }
 
 } // namespace

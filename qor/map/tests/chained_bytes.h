@@ -15,15 +15,42 @@ template <class Self>
 struct ChainedBytes : testdata::ByteBuilder {
     using Base = testdata::ByteBuilder;
 
-    Self& u8(std::uint8_t v) { Base::u8(v); return self(); }
-    Self& u16(std::uint16_t v) { Base::u16(v); return self(); }
-    Self& u32(std::uint32_t v) { Base::u32(v); return self(); }
-    Self& i32(std::int32_t v) { Base::i32(v); return self(); }
-    Self& f32(float v) { Base::f32(v); return self(); }
-    Self& str8(std::string_view s) { Base::str8(s); return self(); }
-    Self& str32(std::string_view s) { Base::str32(s); return self(); }
-    Self& put(std::string_view s) { Base::put(s); return self(); }
-    Self& put(const testdata::Bytes& bytes) { Base::put(bytes); return self(); }
+    Self& u8(std::uint8_t v) {
+        Base::u8(v);
+        return self();
+    }
+    Self& u16(std::uint16_t v) {
+        Base::u16(v);
+        return self();
+    }
+    Self& u32(std::uint32_t v) {
+        Base::u32(v);
+        return self();
+    }
+    Self& i32(std::int32_t v) {
+        Base::i32(v);
+        return self();
+    }
+    Self& f32(float v) {
+        Base::f32(v);
+        return self();
+    }
+    Self& str8(std::string_view s) {
+        Base::str8(s);
+        return self();
+    }
+    Self& str32(std::string_view s) {
+        Base::str32(s);
+        return self();
+    }
+    Self& put(std::string_view s) {
+        Base::put(s);
+        return self();
+    }
+    Self& put(const testdata::Bytes& bytes) {
+        Base::put(bytes);
+        return self();
+    }
 
     // A script handler as stored: i16 version, u32 name length, the name (no
     // put at all when it is empty), u32 flags.

@@ -1,18 +1,18 @@
 #include "qor/map/map_file.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
+#include "qor/crypto/cipher.h"
 #include "testdata/byte_builder.h"
-#include "testdata/test_key_table.h"
 #include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace qor::map {
@@ -25,16 +25,30 @@ using testdata::errorOf;
 struct Builder : testdata::ByteBuilder {
     void pad() { zeros((8 - size() % 8) % 8); }
     void headerCurrent(std::uint32_t crc, std::uint32_t x, std::uint32_t y) {
-        u32(0xFADEFACE); pad(); u32(crc); pad(); u32(x); u32(y);
+        u32(0xFADEFACE);
+        pad();
+        u32(crc);
+        pad();
+        u32(x);
+        u32(y);
     }
     void section(std::string_view name, const Bytes& data) {
-        u8(static_cast<std::uint8_t>(name.size() + 1)); put(name); u8(0); pad();
-        u64(data.size()); put(data);
+        u8(static_cast<std::uint8_t>(name.size() + 1));
+        put(name);
+        u8(0);
+        pad();
+        u64(data.size());
+        put(data);
     }
-    void end() { u8(0); pad(); }
+    void end() {
+        u8(0);
+        pad();
+    }
 };
 
-MapFile parse(const Bytes& b) { return MapFile(b.data(), b.size()); }
+MapFile parse(const Bytes& b) {
+    return MapFile(b.data(), b.size());
+}
 
 TEST(MapContainer, CurrentFormRoundTripsAndKeepsOrderAndDuplicates) {
     Builder f;
@@ -64,7 +78,9 @@ TEST(MapContainer, CurrentFormRoundTripsAndKeepsOrderAndDuplicates) {
 
 TEST(MapContainer, OlderFormHasNoCrcWordAndNoHeaderPadding) {
     Builder f;
-    f.u32(0xFADEBEEF); f.u32(5); f.u32(6);
+    f.u32(0xFADEBEEF);
+    f.u32(5);
+    f.u32(6);
     f.section("MapInfo", {0xAA});
     f.end();
     MapFile m = parse(f.b);
@@ -84,7 +100,10 @@ TEST(MapContainer, OlderFormHasNoCrcWordAndNoHeaderPadding) {
 TEST(MapContainer, DefaultMapRendersTheCurrentHeaderAndEndMarker) {
     MapFile m;
     Bytes expect(32, 0);
-    expect[0] = 0xCE; expect[1] = 0xFA; expect[2] = 0xDE; expect[3] = 0xFA;
+    expect[0] = 0xCE;
+    expect[1] = 0xFA;
+    expect[2] = 0xDE;
+    expect[3] = 0xFA;
     EXPECT_EQ(m.bytes(), expect);
     EXPECT_TRUE(parse(expect).sections.empty());
 }
@@ -96,32 +115,88 @@ TEST(MapContainer, ParseFailuresNameTheProblemAndOffset) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"unknown magic", [](Builder& f) { f.u32(0x12345678); f.u32(0); },
+        {"unknown magic",
+         [](Builder& f) {
+             f.u32(0x12345678);
+             f.u32(0);
+         },
          "map header: unknown map magic at offset 4"},
-        {"padding after magic", [](Builder& f) { f.u32(0xFADEFACE); f.u32(1); f.u32(0); },
+        {"padding after magic",
+         [](Builder& f) {
+             f.u32(0xFADEFACE);
+             f.u32(1);
+             f.u32(0);
+         },
          "map header: non-zero alignment padding at offset 8"},
-        {"padding after a name", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(2); f.put("A"); f.u8(0); f.u32(0); f.u8(7);
-         }, "map header: non-zero alignment padding at offset 32"},
-        {"name with a NUL inside", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(3); f.u8('A'); f.u8(0); f.u8(0);
-         }, "map header: malformed section name at offset 28"},
-        {"name without its NUL", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(2); f.put("AB");
-         }, "map header: malformed section name at offset 27"},
-        {"section past the end", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(2); f.put("A"); f.u8(0); f.pad(); f.u64(9); f.u64(0);
-         }, "map header: section 'A' is larger than the file at offset 40"},
-        {"huge section size", [](Builder& f) {
-             f.headerCurrent(0, 0, 0); f.u8(2); f.put("A"); f.u8(0); f.pad(); f.u64(~0ull);
-         }, "map header: section 'A' is larger than the file at offset 40"},
-        {"data after the end marker", [](Builder& f) { f.headerCurrent(0, 0, 0); f.end(); f.u64(0); },
+        {"padding after a name",
+         [](Builder& f) {
+             f.headerCurrent(0, 0, 0);
+             f.u8(2);
+             f.put("A");
+             f.u8(0);
+             f.u32(0);
+             f.u8(7);
+         },
+         "map header: non-zero alignment padding at offset 32"},
+        {"name with a NUL inside",
+         [](Builder& f) {
+             f.headerCurrent(0, 0, 0);
+             f.u8(3);
+             f.u8('A');
+             f.u8(0);
+             f.u8(0);
+         },
+         "map header: malformed section name at offset 28"},
+        {"name without its NUL",
+         [](Builder& f) {
+             f.headerCurrent(0, 0, 0);
+             f.u8(2);
+             f.put("AB");
+         },
+         "map header: malformed section name at offset 27"},
+        {"section past the end",
+         [](Builder& f) {
+             f.headerCurrent(0, 0, 0);
+             f.u8(2);
+             f.put("A");
+             f.u8(0);
+             f.pad();
+             f.u64(9);
+             f.u64(0);
+         },
+         "map header: section 'A' is larger than the file at offset 40"},
+        {"huge section size",
+         [](Builder& f) {
+             f.headerCurrent(0, 0, 0);
+             f.u8(2);
+             f.put("A");
+             f.u8(0);
+             f.pad();
+             f.u64(~0ull);
+         },
+         "map header: section 'A' is larger than the file at offset 40"},
+        {"data after the end marker",
+         [](Builder& f) {
+             f.headerCurrent(0, 0, 0);
+             f.end();
+             f.u64(0);
+         },
          "map header: data after the end marker at offset 32"},
         {"no end marker", [](Builder& f) { f.headerCurrent(0, 0, 0); },
          "map header: unexpected end of data (need 1 bytes, have 0) at offset 24"},
-        {"truncated header", [](Builder& f) { f.u32(0xFADEFACE); f.u32(0); f.u32(0); },
+        {"truncated header",
+         [](Builder& f) {
+             f.u32(0xFADEFACE);
+             f.u32(0);
+             f.u32(0);
+         },
          "map header: unexpected end of data (need 4 bytes, have 0) at offset 12"},
-        {"truncated end padding", [](Builder& f) { f.headerCurrent(0, 0, 0); f.u8(0); f.u8(0); },
+        {"truncated end padding",
+         [](Builder& f) {
+             f.headerCurrent(0, 0, 0);
+             f.u8(0);
+             f.u8(0);
+         },
          "map header: unexpected end of data (need 7 bytes, have 1) at offset 25"},
     };
     for (const auto& c : cases) {
@@ -134,7 +209,10 @@ TEST(MapContainer, ParseFailuresNameTheProblemAndOffset) {
 TEST(MapContainer, EmptyNameIsASingleNul) {
     Builder f;
     f.headerCurrent(0, 0, 0);
-    f.u8(1); f.u8(0); f.pad(); f.u64(0);
+    f.u8(1);
+    f.u8(0);
+    f.pad();
+    f.u64(0);
     f.end();
     MapFile m = parse(f.b);
     ASSERT_EQ(m.sections.size(), 1u);
@@ -178,10 +256,12 @@ TEST_F(MapFileLoad, DeciphersWithTheMapKeyAndParses) {
 
 TEST_F(MapFileLoad, RefusesFilesThatAreNotWholeCipherBlocks) {
     auto path = put("odd.map", Bytes(8 * 4 + 3, 0));
-    EXPECT_EQ(errorOf([&] { MapFile::load(path, testdata::testKeyTable()); }), path.string() + ": size is not a multiple of the cipher block");
+    EXPECT_EQ(errorOf([&] { MapFile::load(path, testdata::testKeyTable()); }),
+              path.string() + ": size is not a multiple of the cipher block");
 
     auto garbage = put("garbage.map", Bytes(32, 0x5A));
-    EXPECT_EQ(errorOf([&] { MapFile::load(garbage, testdata::testKeyTable()); }), "map header: unknown map magic at offset 4");
+    EXPECT_EQ(errorOf([&] { MapFile::load(garbage, testdata::testKeyTable()); }),
+              "map header: unknown map magic at offset 4");
 
     try {
         MapFile::load(dir / "missing.map", testdata::testKeyTable());

@@ -1,6 +1,6 @@
+#include "qor/map/map_info.h"
 #include "qor/map/ambient_data.h"
 #include "qor/map/map_file.h"
-#include "qor/map/map_info.h"
 #include "qor/map/map_intro.h"
 
 #include "qor/map/tests/section_bytes.h"
@@ -12,12 +12,12 @@
 namespace qor::map {
 namespace {
 
+using qor::testing::ByteBuilder;
 using qor::testing::Bytes;
 using qor::testing::crcOfPuts;
 using qor::testing::errorOf;
 using qor::testing::foldedPut;
 using qor::testing::joinPuts;
-using qor::testing::ByteBuilder;
 using qor::testing::repeatPuts;
 
 // The ten text fields' sizes, in stored order.
@@ -35,7 +35,7 @@ ByteBuilder mapInfoBytes(std::uint16_t version) {
         Bytes field(size, 0);
         field[0] = static_cast<std::uint8_t>(letter++);
         if (size == 512)
-            field[100] = 0x7E;  // after the terminating NUL: kept
+            field[100] = 0x7E; // after the terminating NUL: kept
         b.put(field);
     }
     b.u32(0x80000005u);
@@ -77,7 +77,7 @@ TEST(MapInfoSection, EveryVersionReadsAndWritesBackTheSameBytesAndPuts) {
             EXPECT_EQ(info.description[100], 0x7E);
             EXPECT_EQ(info.gameTypes, 0x80000005u);
         } else {
-            MapInfo defaults;  // everything but the version as a new record has it
+            MapInfo defaults; // everything but the version as a new record has it
             defaults.version = 0;
             EXPECT_EQ(info, defaults);
         }
@@ -101,7 +101,7 @@ TEST(MapInfoSection, TrailingFieldsFollowTheVersionAlone) {
     EXPECT_EQ(writeMapInfo(info).size(), 1400u + 14u);
     info.version = 0;
     EXPECT_EQ(writeMapInfo(info), (Bytes{0, 0}));
-    EXPECT_EQ(info.minPlayers, 1);  // untouched by what was written
+    EXPECT_EQ(info.minPlayers, 1); // untouched by what was written
 }
 
 TEST(MapInfoSection, MalformedBytesFailWithLabelAndOffset) {
@@ -110,8 +110,14 @@ TEST(MapInfoSection, MalformedBytesFailWithLabelAndOffset) {
         Bytes bytes;
         std::string error;
     };
-    auto cut = [](Bytes b, std::size_t n) { b.resize(b.size() - n); return b; };
-    auto plus = [](Bytes b, std::uint8_t extra) { b.push_back(extra); return b; };
+    auto cut = [](Bytes b, std::size_t n) {
+        b.resize(b.size() - n);
+        return b;
+    };
+    auto plus = [](Bytes b, std::uint8_t extra) {
+        b.push_back(extra);
+        return b;
+    };
     const Case cases[] = {
         {"version 4", {4, 0}, "MapInfo: unsupported version 4 at offset 2"},
         {"version 0 with a byte more", {0, 0, 0}, "MapInfo: 1 unread trailing bytes at offset 2"},

@@ -81,8 +81,7 @@ TEST(ObjectHeader, EveryVersionReadsAndWritesBackItsOwnLayout) {
 
 TEST(ObjectHeader, ReadingRefusesWhatTheGameCannotLoad) {
     const std::string long1023(1023, 'h'), long1024(1024, 'h');
-    EXPECT_EQ(readHeader(Out().head(63, 1).details().handler(1, long1023, 0).b)
-                  .details->onPickup->name.size(), 1023u);
+    EXPECT_EQ(readHeader(Out().head(63, 1).details().handler(1, long1023, 0).b).details->onPickup->name.size(), 1023u);
     struct Case {
         Bytes bytes;
         std::string text;
@@ -90,12 +89,9 @@ TEST(ObjectHeader, ReadingRefusesWhatTheGameCannotLoad) {
     const std::vector<Case> cases = {
         {Out().head(60, 0).b, "hdr: unsupported object header version 60 at offset 2"},
         {Out().head(65, 0).b, "hdr: unsupported object header version 65 at offset 2"},
-        {Out().head(63, 1).details().handler(2, "", 0).b,
-         "hdr: unsupported script handler version 2 at offset 45"},
-        {Out().head(63, 1).details().handler(1, long1024, 0).b,
-         "hdr: script handler name too long at offset 49"},
-        {Out().head(61, 1).u32(0).u8(5).put("ab").b,
-         "hdr: unexpected end of data (need 5 bytes, have 2) at offset 24"},
+        {Out().head(63, 1).details().handler(2, "", 0).b, "hdr: unsupported script handler version 2 at offset 45"},
+        {Out().head(63, 1).details().handler(1, long1024, 0).b, "hdr: script handler name too long at offset 49"},
+        {Out().head(61, 1).u32(0).u8(5).put("ab").b, "hdr: unexpected end of data (need 5 bytes, have 2) at offset 24"},
         {Out().head(61, 1).u32(0).u8(0).u8(0).u8(0).u16(1000).u32(1).b,
          "hdr: unexpected end of data (need 4 bytes, have 0) at offset 32"},
     };
@@ -109,8 +105,10 @@ TEST(ObjectHeader, WritingRefusesInconsistentHeaders) {
         h.version = version;
         h.detailsFlag = 1;
         h.details.emplace();
-        if (version > 62) h.details->onPickup.emplace();
-        if (version > 63) h.details->decay = 0;
+        if (version > 62)
+            h.details->onPickup.emplace();
+        if (version > 63)
+            h.details->decay = 0;
         return h;
     };
     struct Case {
@@ -119,25 +117,82 @@ TEST(ObjectHeader, WritingRefusesInconsistentHeaders) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"version 60", [] { ObjectHeader h; h.version = 60; return h; }, "ObjectHeader: unsupported version 60"},
-        {"version 65", [] { ObjectHeader h; h.version = 65; return h; }, "ObjectHeader: unsupported version 65"},
-        {"flag without details", [] { ObjectHeader h; h.detailsFlag = 1; return h; },
+        {"version 60",
+         [] {
+             ObjectHeader h;
+             h.version = 60;
+             return h;
+         },
+         "ObjectHeader: unsupported version 60"},
+        {"version 65",
+         [] {
+             ObjectHeader h;
+             h.version = 65;
+             return h;
+         },
+         "ObjectHeader: unsupported version 65"},
+        {"flag without details",
+         [] {
+             ObjectHeader h;
+             h.detailsFlag = 1;
+             return h;
+         },
          "ObjectHeader: detailsFlag doesn't match details"},
-        {"details without flag", [&] { auto h = withDetails(61); h.detailsFlag = 0; return h; },
+        {"details without flag",
+         [&] {
+             auto h = withDetails(61);
+             h.detailsFlag = 0;
+             return h;
+         },
          "ObjectHeader: detailsFlag doesn't match details"},
-        {"63 without onPickup", [&] { auto h = withDetails(63); h.details->onPickup.reset(); return h; },
+        {"63 without onPickup",
+         [&] {
+             auto h = withDetails(63);
+             h.details->onPickup.reset();
+             return h;
+         },
          "ObjectHeader: optional fields don't match the version"},
-        {"62 with onPickup", [&] { auto h = withDetails(62); h.details->onPickup.emplace(); return h; },
+        {"62 with onPickup",
+         [&] {
+             auto h = withDetails(62);
+             h.details->onPickup.emplace();
+             return h;
+         },
          "ObjectHeader: optional fields don't match the version"},
-        {"63 with decay", [&] { auto h = withDetails(63); h.details->decay = 1; return h; },
+        {"63 with decay",
+         [&] {
+             auto h = withDetails(63);
+             h.details->decay = 1;
+             return h;
+         },
          "ObjectHeader: optional fields don't match the version"},
-        {"long script name", [&] { auto h = withDetails(61); h.details->scriptName = std::string(256, 'n'); return h; },
+        {"long script name",
+         [&] {
+             auto h = withDetails(61);
+             h.details->scriptName = std::string(256, 'n');
+             return h;
+         },
          "string too long for a u8 length: " + std::string(32, 'n') + "..."},
-        {"too many owned", [&] { auto h = withDetails(61); h.details->ownedObjects.resize(65536); return h; },
+        {"too many owned",
+         [&] {
+             auto h = withDetails(61);
+             h.details->ownedObjects.resize(65536);
+             return h;
+         },
          "owned objects: too many entries (65536)"},
-        {"handler name 1024", [&] { auto h = withDetails(63); h.details->onPickup->name = std::string(1024, 'h'); return h; },
+        {"handler name 1024",
+         [&] {
+             auto h = withDetails(63);
+             h.details->onPickup->name = std::string(1024, 'h');
+             return h;
+         },
          "script handler the game can't load"},
-        {"handler version 2", [&] { auto h = withDetails(64); h.details->onPickup->version = 2; return h; },
+        {"handler version 2",
+         [&] {
+             auto h = withDetails(64);
+             h.details->onPickup->version = 2;
+             return h;
+         },
          "script handler the game can't load"},
     };
     for (const auto& c : cases)
@@ -217,8 +272,23 @@ TEST(ObjectData, FramesRecordsOnEightByteBoundaries) {
     // version, then a record whose typeId ends at 4: 4 padding bytes (kept
     // as read, not zero), size 3, second word, 3 data bytes; then a record
     // starting at 19 whose padding is 3 bytes; then the end.
-    Bytes bytes = Out().u16(1).u16(5).u32(0x01020304).u32(3).u32(0xCAFE).u8(1).u8(2).u8(3)
-                      .u16(6).u8(0).u8(0).u8(0).u32(0).u32(0).u16(0).b;
+    Bytes bytes = Out()
+                      .u16(1)
+                      .u16(5)
+                      .u32(0x01020304)
+                      .u32(3)
+                      .u32(0xCAFE)
+                      .u8(1)
+                      .u8(2)
+                      .u8(3)
+                      .u16(6)
+                      .u8(0)
+                      .u8(0)
+                      .u8(0)
+                      .u32(0)
+                      .u32(0)
+                      .u16(0)
+                      .b;
     ObjectData d = readObjectData(bytes);
     ASSERT_EQ(d.records.size(), 2u);
     EXPECT_EQ(d.records[0].typeId, 5);
@@ -234,14 +304,14 @@ TEST(ObjectData, FramesRecordsOnEightByteBoundaries) {
     d.records.erase(d.records.begin());
     d.records.push_back(readObjectData(bytes).records[0]);
     Bytes moved = writeObjectData(d);
-    EXPECT_EQ(moved, (Out().u16(1).u16(6).u32(0).u32(0).u32(0)
-                          .u16(5).u32(0).u16(0).u32(3).u32(0xCAFE).u8(1).u8(2).u8(3).u16(0).b));
+    EXPECT_EQ(
+        moved,
+        (Out().u16(1).u16(6).u32(0).u32(0).u32(0).u16(5).u32(0).u16(0).u32(3).u32(0xCAFE).u8(1).u8(2).u8(3).u16(0).b));
 }
 
 TEST(ObjectData, VersionsAndFailures) {
     EXPECT_EQ(readObjectData(Out().u16(0).u16(0).b).version, 0);
-    EXPECT_EQ(errorOf([] { readObjectData(Out().u16(2).u16(0).b); }),
-              "ObjectData: unsupported version 2 at offset 2");
+    EXPECT_EQ(errorOf([] { readObjectData(Out().u16(2).u16(0).b); }), "ObjectData: unsupported version 2 at offset 2");
     EXPECT_EQ(errorOf([] { readObjectData(Out().u16(1).u16(0).u8(0).b); }),
               "ObjectData: 1 unread trailing bytes at offset 4");
     EXPECT_EQ(errorOf([] { readObjectData(Out().u16(1).u16(3).u32(0).u32(1000).u32(0).b); }),
@@ -305,7 +375,7 @@ ObjectXfer carrying(int count) {
 TEST(ObjectNesting, CarriedObjectsFollowTheirCarrierDepthFirst) {
     // A carries B and D, B carries C, E stands alone; F has no details, so it
     // carries nothing whatever follows.
-    std::vector<ObjectXfer> list = {carrying(2), carrying(1), carrying(0), carrying(0),
+    std::vector<ObjectXfer> list = {carrying(2), carrying(1),  carrying(0), carrying(0),
                                     carrying(0), carrying(-1), carrying(0)};
     auto top = nestInventories(list, list.size());
     ASSERT_EQ(top.size(), 4u);
@@ -315,8 +385,7 @@ TEST(ObjectNesting, CarriedObjectsFollowTheirCarrierDepthFirst) {
     EXPECT_EQ(top[3], (ObjectNode{6, {}}));
 
     // Counting only the first records: the carrier's count then runs past them.
-    EXPECT_EQ(errorOf([&] { nestInventories(list, 2); }),
-              "ObjectData: inventory count runs past the last object");
+    EXPECT_EQ(errorOf([&] { nestInventories(list, 2); }), "ObjectData: inventory count runs past the last object");
     std::vector<ObjectXfer> lastCarries = {carrying(0), carrying(2), carrying(0)};
     EXPECT_EQ(errorOf([&] { nestInventories(lastCarries, 3); }),
               "ObjectData: inventory count runs past the last object");
@@ -333,12 +402,14 @@ TEST(ObjectNesting, DeepNestingIsBoundedNotRecursedWithoutLimit) {
     ASSERT_EQ(top.size(), 1u);
     const ObjectNode* node = &top[0];
     std::size_t depth = 0;
-    while (!node->carried.empty()) { node = &node->carried[0]; ++depth; }
+    while (!node->carried.empty()) {
+        node = &node->carried[0];
+        ++depth;
+    }
     EXPECT_EQ(depth, maxInventoryDepth);
 
     auto crafted = chain(200000);
-    EXPECT_EQ(errorOf([&] { nestInventories(crafted, crafted.size()); }),
-              "ObjectData: inventories nested too deeply");
+    EXPECT_EQ(errorOf([&] { nestInventories(crafted, crafted.size()); }), "ObjectData: inventories nested too deeply");
 }
 
 } // namespace

@@ -11,12 +11,12 @@
 namespace qor::map {
 namespace {
 
+using qor::testing::ByteBuilder;
 using qor::testing::Bytes;
 using qor::testing::crcOfPuts;
 using qor::testing::errorOf;
 using qor::testing::foldedPut;
 using qor::testing::joinPuts;
-using qor::testing::ByteBuilder;
 using qor::testing::repeatPuts;
 
 TEST(ScriptObjectSection, KeepsTheScriptBytesAndPutsThemOneByOne) {
@@ -33,7 +33,9 @@ TEST(ScriptObjectSection, KeepsTheScriptBytesAndPutsThemOneByOne) {
     EXPECT_TRUE(readScriptObject(empty).bytes.empty());
     EXPECT_EQ(writeScriptObject(readScriptObject(empty)), empty);
 
-    EXPECT_EQ(errorOf([&] { readScriptObject(ByteBuilder().u16(1).u32(4).put(Bytes{1, 2, 3}).b); }),
+    EXPECT_EQ(errorOf([&] {
+                  readScriptObject(ByteBuilder().u16(1).u32(4).put(Bytes{1, 2, 3}).b);
+              }),
               "ScriptObject: unexpected end of data (need 4 bytes, have 3) at offset 6");
     EXPECT_EQ(errorOf([&] { readScriptObject(ByteBuilder().u16(1).u32(0xFFFFFFFF).b); }),
               "ScriptObject: unexpected end of data (need 4294967295 bytes, have 0) at offset 6");
@@ -62,7 +64,9 @@ TEST(ScriptDataSection, StateIsTheRestOfTheSectionWhenFlagged) {
         EXPECT_EQ(writeScriptData(d), c.bytes);
     }
     EXPECT_EQ(errorOf([&] { readScriptData(Bytes{1, 0, 0, 5}); }), "ScriptData: 1 unread trailing bytes at offset 3");
-    EXPECT_EQ(errorOf([&] { readScriptData(Bytes{1, 0}); }),
+    EXPECT_EQ(errorOf([&] {
+                  readScriptData(Bytes{1, 0});
+              }),
               "ScriptData: unexpected end of data (need 1 bytes, have 0) at offset 2");
 }
 
@@ -108,7 +112,7 @@ TEST(DebugStrings, LengthIncludesTheNulAndInnerNulsAreText) {
     struct Case {
         const char* what;
         Bytes bytes;
-        std::string text;  // or the error
+        std::string text; // or the error
         bool ok;
     };
     const Case cases[] = {

@@ -10,12 +10,12 @@
 namespace qor::map {
 namespace {
 
+using qor::testing::ByteBuilder;
 using qor::testing::Bytes;
 using qor::testing::crcOfPuts;
 using qor::testing::errorOf;
 using qor::testing::foldedPut;
 using qor::testing::joinPuts;
-using qor::testing::ByteBuilder;
 using qor::testing::repeatPuts;
 
 ByteBuilder gridHeader(std::uint16_t version, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
@@ -29,7 +29,7 @@ const std::vector<std::size_t> gridHeaderPuts = {2, 4, 4, 4, 4};
 TEST(WallMapSection, ReadsAnyVersionAndWritesBackTheSameBytesAndPuts) {
     // Version 1 and the "no walls" box a world writer stores: kept as they are.
     ByteBuilder b = gridHeader(1, 256, 256, 0xFFFFFF01u, 0xFFFFFF01u);
-    b.put(Bytes{10, 20, 0x85, 3, 4, 100, 0});  // facing 5 with bit 7 set
+    b.put(Bytes{10, 20, 0x85, 3, 4, 100, 0}); // facing 5 with bit 7 set
     b.put(Bytes{254, 0, 12, 0, 1, 7, 1});
     b.u8(0xFF);
 
@@ -55,7 +55,11 @@ TEST(WallMapSection, MalformedBytesFailWithLabelAndOffset) {
         std::string error;
     };
     const Bytes header = gridHeader(7, 0, 0, 1, 1).b;
-    auto with = [&](Bytes tail) { Bytes b = header; b.insert(b.end(), tail.begin(), tail.end()); return b; };
+    auto with = [&](Bytes tail) {
+        Bytes b = header;
+        b.insert(b.end(), tail.begin(), tail.end());
+        return b;
+    };
     const Case cases[] = {
         {"no end byte", with({}), "WallMap: unexpected end of data (need 1 bytes, have 0) at offset 18"},
         {"wall cut short", with({1, 2, 3, 4}), "WallMap: unexpected end of data (need 6 bytes, have 3) at offset 19"},
@@ -79,13 +83,13 @@ TEST(WallMapSection, WallAtXOf255IsKeptInMemoryButNotWritten) {
 // 5 bytes an edge.
 TEST(FloorMapSection, ReadsPairsWithEitherHalfAndWritesBackTheSameBytesAndPuts) {
     ByteBuilder b = gridHeader(4, 3, 4, 10, 20);
-    b.u16(0x8507);                                       // x 5, y 7, first only
-    b.u8(9).u16(0x1234).u8(0xAB).u8(0xCD).u8(2);         // tile with two edges
+    b.u16(0x8507);                               // x 5, y 7, first only
+    b.u8(9).u16(0x1234).u8(0xAB).u8(0xCD).u8(2); // tile with two edges
     b.u8(1).u16(2).u8(3).u8(4);
     b.u8(5).u16(0x0600).u8(7).u8(8);
-    b.u16(0x7F80);                                       // x 127, y 0, second only
+    b.u16(0x7F80); // x 127, y 0, second only
     b.u8(1).u16(1).u8(0).u8(0).u8(0);
-    b.u16(0x0102);                                       // neither half
+    b.u16(0x0102); // neither half
     b.u16(0xFFFF);
 
     FloorMap m = readFloorMap(b.b);
@@ -98,8 +102,7 @@ TEST(FloorMapSection, ReadsPairsWithEitherHalfAndWritesBackTheSameBytesAndPuts) 
     EXPECT_FALSE(m.pairs[0].second);
     EXPECT_EQ(m.pairs[0].first->variation, 0x1234);
     EXPECT_EQ(m.pairs[0].first->extra2, 0xCD);
-    EXPECT_EQ(m.pairs[0].first->edges,
-              (std::vector<TileEdge>{{1, 2, 3, 4}, {5, 0x0600, 7, 8}}));
+    EXPECT_EQ(m.pairs[0].first->edges, (std::vector<TileEdge>{{1, 2, 3, 4}, {5, 0x0600, 7, 8}}));
     EXPECT_EQ(m.pairs[1].x, 127);
     EXPECT_TRUE(m.pairs[1].second && !m.pairs[1].first);
     EXPECT_EQ(m.pairs[2].x, 1);
@@ -131,7 +134,8 @@ TEST(FloorMapSection, MalformedBytesFailWithLabelAndOffset) {
     };
     const Case cases[] = {
         {"no end word", {}, "FloorMap: unexpected end of data (need 2 bytes, have 0) at offset 18"},
-        {"edge count past the end", {0x07, 0x85, 1, 0, 0, 0, 0, 3, 1, 2, 3, 4, 5},
+        {"edge count past the end",
+         {0x07, 0x85, 1, 0, 0, 0, 0, 3, 1, 2, 3, 4, 5},
          "FloorMap: unexpected end of data (need 1 bytes, have 0) at offset 31"},
         {"bytes after the end", {0xFF, 0xFF, 0}, "FloorMap: 1 unread trailing bytes at offset 20"},
     };
@@ -175,15 +179,17 @@ TEST(FloorMapSection, WriterRefusesWhatCannotBeStoredBeforeWritingAnything) {
 }
 
 TEST(FloorMapSection, FloorCellsMergesEntriesPerPositionLastHalfWins) {
-    auto tile = [](std::uint8_t kind) { FloorTile t; t.tile = kind; return t; };
+    auto tile = [](std::uint8_t kind) {
+        FloorTile t;
+        t.tile = kind;
+        return t;
+    };
     FloorMap m;
     m.pairs = {
-        TilePair{1, 2, tile(10), std::nullopt},
-        TilePair{3, 4, std::nullopt, tile(20)},
-        TilePair{9, 9, std::nullopt, std::nullopt},  // neither half: skipped
-        TilePair{1, 2, tile(11), tile(12)},
-        TilePair{3, 4, tile(21), std::nullopt},
-        TilePair{2, 1, tile(30), std::nullopt},      // (2, 1) is not (1, 2)
+        TilePair{1, 2, tile(10), std::nullopt},     TilePair{3, 4, std::nullopt, tile(20)},
+        TilePair{9, 9, std::nullopt, std::nullopt}, // neither half: skipped
+        TilePair{1, 2, tile(11), tile(12)},         TilePair{3, 4, tile(21), std::nullopt},
+        TilePair{2, 1, tile(30), std::nullopt}, // (2, 1) is not (1, 2)
     };
     const std::vector<TilePair> expected = {
         TilePair{1, 2, tile(11), tile(12)},
@@ -279,7 +285,7 @@ TEST(WallSectionAccessors, DecodeTheFirstSectionOfTheirNameOrNameTheMissingOne) 
     EXPECT_EQ(map.windowWalls(), WindowWalls{});
     EXPECT_EQ(errorOf([&] { map.destructableWalls(); }), "map has no DestructableWalls section");
 
-    map.sections[2].data.pop_back();  // cut the end word of FloorMap short
+    map.sections[2].data.pop_back(); // cut the end word of FloorMap short
     EXPECT_EQ(errorOf([&] { map.floorMap(); }), "FloorMap: unexpected end of data (need 2 bytes, have 1) at offset 18");
 }
 

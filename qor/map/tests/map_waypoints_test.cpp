@@ -13,21 +13,21 @@
 namespace qor::map {
 namespace {
 
+using qor::testing::ByteBuilder;
 using qor::testing::Bytes;
 using qor::testing::crcOfPuts;
 using qor::testing::errorOf;
 using qor::testing::foldedPut;
 using qor::testing::joinPuts;
-using qor::testing::ByteBuilder;
 using qor::testing::repeatPuts;
 
 TEST(WayPointsSection, RoundTripsWaypointsAndLinksWithTheirPuts) {
     ByteBuilder b;
     b.u16(4).u32(3);
     b.u32(1).f32(10.5f).f32(-3.25f).str8("Start").u32(waypoint_flags::enabled).u8(2);
-    b.u32(2).u8(0x80).u32(99).u8(0);  // a link to no waypoint is kept
-    b.u32(2).f32(0).f32(0).str8("").u32(0).u8(0);  // the smallest: 18 bytes
-    b.u32(7).u32(0x7FC12345u).u32(0xFF800000u).str8("nan").u32(0xFFFFFFFE).u8(0);  // bit patterns kept
+    b.u32(2).u8(0x80).u32(99).u8(0);                                              // a link to no waypoint is kept
+    b.u32(2).f32(0).f32(0).str8("").u32(0).u8(0);                                 // the smallest: 18 bytes
+    b.u32(7).u32(0x7FC12345u).u32(0xFF800000u).str8("nan").u32(0xFFFFFFFE).u8(0); // bit patterns kept
 
     WayPoints p = readWayPoints(b.b);
     ASSERT_EQ(p.waypoints.size(), 3u);
@@ -43,9 +43,9 @@ TEST(WayPointsSection, RoundTripsWaypointsAndLinksWithTheirPuts) {
     auto folded = foldedPut([&](ByteWriter& w) { putWayPoints(w, p); });
     EXPECT_EQ(folded.bytes, b.b);
     EXPECT_EQ(writeWayPoints(p), b.b);
-    EXPECT_EQ(folded.crc, crcOfPuts(b.b, {2, 4,                                   //
-                                          4, 4, 4, 1, 5, 4, 1, 4, 1, 4, 1,        // Start
-                                          4, 4, 4, 1, 0, 4, 1,                    // the smallest
+    EXPECT_EQ(folded.crc, crcOfPuts(b.b, {2, 4,                            //
+                                          4, 4, 4, 1, 5, 4, 1, 4, 1, 4, 1, // Start
+                                          4, 4, 4, 1, 0, 4, 1,             // the smallest
                                           4, 4, 4, 1, 3, 4, 1}));
     WayPoints one;
     one.waypoints.resize(1);
@@ -80,8 +80,7 @@ TEST(WayPointsSection, WriterRefusesWhatAByteLengthCannotHold) {
     p.waypoints[0].links.resize(255);
     EXPECT_EQ(readWayPoints(writeWayPoints(p)), p);
     p.waypoints[0].name = std::string(256, 'n');
-    EXPECT_EQ(errorOf([&] { writeWayPoints(p); }),
-              "string too long for a u8 length: " + std::string(32, 'n') + "...");
+    EXPECT_EQ(errorOf([&] { writeWayPoints(p); }), "string too long for a u8 length: " + std::string(32, 'n') + "...");
 }
 
 // A handler as stored: i16 version, u32 name length, the name, u32 flags.
@@ -94,7 +93,7 @@ ByteBuilder polygonsBytes(std::uint16_t version) {
     b.u16(version).u32(2);
     b.u32(10).f32(0).f32(0).u32(11).f32(46).f32(23);
     b.u32(2);
-    b.str8("Hall").put(Bytes{255, 128, 0}).u8(3).u16(3).u32(10).u32(11).u32(500);  // 500 names no point
+    b.str8("Hall").put(Bytes{255, 128, 0}).u8(3).u16(3).u32(10).u32(11).u32(500); // 500 names no point
     handler(b, 1, "OnEnter", 0);
     handler(b, 0xFFFF, "", 0xDEADBEEF);
     if (version == 4)
@@ -121,17 +120,24 @@ TEST(PolygonsSection, BothVersionsRoundTripWithTheirPuts) {
         EXPECT_EQ(hall.minimapGroup, 3);
         EXPECT_EQ(hall.corners, (std::vector<std::uint32_t>{10, 11, 500}));
         EXPECT_EQ(hall.playerEnter, (ScriptHandler{1, "OnEnter", 0}));
-        EXPECT_EQ(hall.monsterEnter.version, -1);  // stored 0xFFFF passes
+        EXPECT_EQ(hall.monsterEnter.version, -1); // stored 0xFFFF passes
         EXPECT_EQ(hall.flags, version == 4 ? 1u : 0u);
 
         auto folded = foldedPut([&](ByteWriter& w) { putPolygons(w, p); });
         EXPECT_EQ(folded.bytes, b.b);
         std::vector<std::size_t> flags = version == 4 ? std::vector<std::size_t>{4} : std::vector<std::size_t>{};
-        EXPECT_EQ(folded.crc,
-                  crcOfPuts(b.b, joinPuts({{2, 4}, repeatPuts({4, 4, 4}, 2), {4},
-                                           {1, 4, 1, 1, 1, 1, 2, 12}, {2, 4, 7, 4}, {2, 4, 4}, flags,
-                                           // no corners: a put of nothing; empty names: no put
-                                           {1, 0, 1, 1, 1, 1, 2, 0}, {2, 4, 4}, {2, 4, 4}, flags})));
+        EXPECT_EQ(folded.crc, crcOfPuts(b.b, joinPuts({{2, 4},
+                                                       repeatPuts({4, 4, 4}, 2),
+                                                       {4},
+                                                       {1, 4, 1, 1, 1, 1, 2, 12},
+                                                       {2, 4, 7, 4},
+                                                       {2, 4, 4},
+                                                       flags,
+                                                       // no corners: a put of nothing; empty names: no put
+                                                       {1, 0, 1, 1, 1, 1, 2, 0},
+                                                       {2, 4, 4},
+                                                       {2, 4, 4},
+                                                       flags})));
     }
 }
 
@@ -173,7 +179,12 @@ TEST(PolygonsSection, MalformedBytesFailWithLabelAndOffset) {
          "Polygons: count 1 runs past the end of the data at offset 10"},
         {"corners past the end", ByteBuilder().u16(4).u32(0).u32(1).str8("").put(Bytes{0, 0, 0}).u8(0).u16(2).u32(1).b,
          "Polygons: unexpected end of data (need 4 bytes, have 0) at offset 21"},
-        {"version 3 with flags", [] { Bytes b = polygonsBytes(3).b; b.insert(b.end(), 4, 0); return b; }(),
+        {"version 3 with flags",
+         [] {
+             Bytes b = polygonsBytes(3).b;
+             b.insert(b.end(), 4, 0);
+             return b;
+         }(),
          "Polygons: 4 unread trailing bytes at offset " + std::to_string(polygonsBytes(3).size())},
     };
     for (const Case& c : cases)
@@ -235,8 +246,10 @@ TEST(GroupDataSection, NamesKeepWhetherTheyEndedWithANul) {
     }
     Group fresh;
     EXPECT_TRUE(fresh.nameHasNul);
-    fresh.name.assign(255, 'g');  // 255 bytes and the NUL make 256
-    EXPECT_EQ(errorOf([&] { writeGroupData(GroupData{3, {fresh}}); }),
+    fresh.name.assign(255, 'g'); // 255 bytes and the NUL make 256
+    EXPECT_EQ(errorOf([&] {
+                  writeGroupData(GroupData{3, {fresh}});
+              }),
               "string too long for a u8 length: " + std::string(32, 'g') + "...");
     fresh.nameHasNul = false;
     EXPECT_EQ(readGroupData(writeGroupData(GroupData{3, {fresh}})).groups[0], fresh);
@@ -258,9 +271,9 @@ TEST(GroupDataSection, MembersFollowTheKindAndRoundTripWithTheirPuts) {
 
     auto folded = foldedPut([&](ByteWriter& w) { putGroupData(w, d); });
     EXPECT_EQ(folded.bytes, b.b);
-    EXPECT_EQ(folded.crc, crcOfPuts(b.b, {2, 4,                          //
-                                          1, 6, 1, 4, 4, 4, 4, 4, 4,     // walls
-                                          1, 6, 1, 4, 4, 4,              // spots
+    EXPECT_EQ(folded.crc, crcOfPuts(b.b, {2, 4,                      //
+                                          1, 6, 1, 4, 4, 4, 4, 4, 4, // walls
+                                          1, 6, 1, 4, 4, 4,          // spots
                                           1, 4, 1, 4, 4}));
 
     // Only the list of the group's kind is written.

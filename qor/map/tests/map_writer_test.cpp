@@ -1,12 +1,12 @@
 #include "qor/map/map_writer.h"
 
+#include "qor/compress/compressed_map_codec.h"
 #include "qor/core/byte_writer.h"
-#include "qor/crypto/cipher.h"
 #include "qor/core/crc32.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
+#include "qor/crypto/cipher.h"
 #include "qor/map/ambient_data.h"
-#include "qor/compress/compressed_map_codec.h"
 #include "qor/map/debug_data.h"
 #include "qor/map/floor_map.h"
 #include "qor/map/group_data.h"
@@ -19,15 +19,15 @@
 #include "qor/map/polygons.h"
 #include "qor/map/script_data.h"
 #include "qor/map/script_object.h"
+#include "qor/map/tests/xfer_test_puts.h"
 #include "qor/map/wall_lists.h"
 #include "qor/map/wall_map.h"
 #include "qor/map/waypoints.h"
 #include "qor/map/xfer_registry.h"
-#include "qor/map/tests/xfer_test_puts.h"
 #include "qor/things/thing_db.h"
+#include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
-#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,9 @@ namespace fs = std::filesystem;
 using xfertest::Bytes;
 using xfertest::errorOf;
 
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 template <std::size_t N>
 std::array<char, N> text(std::string_view s) {
@@ -324,21 +326,36 @@ std::uint32_t crcFromDefinition(const MapFile& m, const things::ThingDb& db) {
         name.push_back(0);
         c.putBytes(name.data(), name.size());
         const auto& d = s.data;
-        if (s.name == "MapInfo") putMapInfo(c, readMapInfo(d));
-        else if (s.name == "WallMap") putWallMap(c, readWallMap(d));
-        else if (s.name == "FloorMap") putFloorMap(c, readFloorMap(d));
-        else if (s.name == "SecretWalls") putSecretWalls(c, readSecretWalls(d));
-        else if (s.name == "DestructableWalls") putDestructableWalls(c, readDestructableWalls(d));
-        else if (s.name == "WayPoints") putWayPoints(c, readWayPoints(d));
-        else if (s.name == "DebugData") putDebugData(c, readDebugData(d));
-        else if (s.name == "WindowWalls") putWindowWalls(c, readWindowWalls(d));
-        else if (s.name == "GroupData") putGroupData(c, readGroupData(d));
-        else if (s.name == "ScriptObject") putScriptObject(c, readScriptObject(d));
-        else if (s.name == "AmbientData") putAmbientData(c, readAmbientData(d));
-        else if (s.name == "Polygons") putPolygons(c, readPolygons(d));
-        else if (s.name == "MapIntro") putMapIntro(c, readMapIntro(d));
-        else if (s.name == "ScriptData") putScriptData(c, readScriptData(d));
-        else if (s.name == "ObjectTOC") putObjectToc(c, readObjectToc(d));
+        if (s.name == "MapInfo")
+            putMapInfo(c, readMapInfo(d));
+        else if (s.name == "WallMap")
+            putWallMap(c, readWallMap(d));
+        else if (s.name == "FloorMap")
+            putFloorMap(c, readFloorMap(d));
+        else if (s.name == "SecretWalls")
+            putSecretWalls(c, readSecretWalls(d));
+        else if (s.name == "DestructableWalls")
+            putDestructableWalls(c, readDestructableWalls(d));
+        else if (s.name == "WayPoints")
+            putWayPoints(c, readWayPoints(d));
+        else if (s.name == "DebugData")
+            putDebugData(c, readDebugData(d));
+        else if (s.name == "WindowWalls")
+            putWindowWalls(c, readWindowWalls(d));
+        else if (s.name == "GroupData")
+            putGroupData(c, readGroupData(d));
+        else if (s.name == "ScriptObject")
+            putScriptObject(c, readScriptObject(d));
+        else if (s.name == "AmbientData")
+            putAmbientData(c, readAmbientData(d));
+        else if (s.name == "Polygons")
+            putPolygons(c, readPolygons(d));
+        else if (s.name == "MapIntro")
+            putMapIntro(c, readMapIntro(d));
+        else if (s.name == "ScriptData")
+            putScriptData(c, readScriptData(d));
+        else if (s.name == "ObjectTOC")
+            putObjectToc(c, readObjectToc(d));
         else if (s.name == "ObjectData") {
             ObjectData data = readObjectData(d);
             c.putU16(data.version);
@@ -391,12 +408,12 @@ TEST(MapWriter, EachSectionsShareOfTheCrcIsPinned) {
     // ObjectTOC). A writer that merges or splits its puts differently
     // changes these values without any other sign.
     const std::map<std::string, std::uint32_t> pinned = {
-        {"MapInfo", 0x30F26E0Eu},     {"WallMap", 0x074AC189u},     {"FloorMap", 0x361DB6EFu},
-        {"SecretWalls", 0xAB0FBAC8u}, {"DestructableWalls", 0x80BC649Fu},
-        {"WayPoints", 0x5F20787Eu},   {"DebugData", 0xC9A40AF2u},   {"WindowWalls", 0x7010263Au},
-        {"GroupData", 0xE88A3364u},   {"ScriptObject", 0xA0DC7F9Au}, {"AmbientData", 0xA18F4804u},
-        {"Polygons", 0x52037769u},    {"MapIntro", 0xC562026Du},    {"ScriptData", 0x97D95204u},
-        {"ObjectTOC", 0x1929C422u},   {"ObjectData", 0xE7367CE1u},
+        {"MapInfo", 0x30F26E0Eu},      {"WallMap", 0x074AC189u},           {"FloorMap", 0x361DB6EFu},
+        {"SecretWalls", 0xAB0FBAC8u},  {"DestructableWalls", 0x80BC649Fu}, {"WayPoints", 0x5F20787Eu},
+        {"DebugData", 0xC9A40AF2u},    {"WindowWalls", 0x7010263Au},       {"GroupData", 0xE88A3364u},
+        {"ScriptObject", 0xA0DC7F9Au}, {"AmbientData", 0xA18F4804u},       {"Polygons", 0x52037769u},
+        {"MapIntro", 0xC562026Du},     {"ScriptData", 0x97D95204u},        {"ObjectTOC", 0x1929C422u},
+        {"ObjectData", 0xE7367CE1u},
     };
     Sample s;
     const MapFile full = everyKindMap(s);
@@ -617,7 +634,8 @@ TEST_F(MapFilesTest, SavedMapIsTheEncipheredImageAndItsCompressedTwin) {
     Sample s;
     const MapFile m = everyKindMap(s);
     const Bytes plain = encodeMap(m, s.db);
-    const fs::path written = saveMapFiles(dir / "maps" / "new", "Arena", packMapImages(plain, testdata::testKeyTable()), "map editor");
+    const fs::path written =
+        saveMapFiles(dir / "maps" / "new", "Arena", packMapImages(plain, testdata::testKeyTable()), "map editor");
     const fs::path folder = dir / "maps" / "new" / "Arena";
     EXPECT_EQ(written, folder / "Arena.map");
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"Arena.map", "Arena.qxz"}));
@@ -628,7 +646,8 @@ TEST_F(MapFilesTest, SavedMapIsTheEncipheredImageAndItsCompressedTwin) {
     gameFileCipher(kMapKey, testdata::testKeyTable()).decipher(deciphered.data(), deciphered.size());
     EXPECT_EQ(deciphered, plain);
     ASSERT_GE(qxzFile.size(), 4u);
-    const std::uint32_t length = qxzFile[0] | qxzFile[1] << 8 | qxzFile[2] << 16 | static_cast<std::uint32_t>(qxzFile[3]) << 24;
+    const std::uint32_t length =
+        qxzFile[0] | qxzFile[1] << 8 | qxzFile[2] << 16 | static_cast<std::uint32_t>(qxzFile[3]) << 24;
     EXPECT_EQ(length, mapFile.size());
     EXPECT_EQ(qxzDecompress(qxzFile.data() + 4, qxzFile.size() - 4, length), mapFile);
     EXPECT_EQ(MapFile::load(written, testdata::testKeyTable()).crc, mapCrc(m, s.db));
@@ -724,8 +743,9 @@ TEST_F(MapFilesTest, WriteFileViaTmpAndSavedGameMaps) {
     writeFileViaTmp(sidecar, bytesOf("{}"), "map editor");
     EXPECT_EQ(readFile(sidecar), bytesOf("{}"));
     fs::create_directories(dir / "Arena.json.tmp" / "blocker");
-    EXPECT_EQ(errorOf([&] { writeFileViaTmp(sidecar, bytesOf("{ }"), "map editor"); })
-                  .rfind("map editor: can't write " + (dir / "Arena.json.tmp").string(), 0),
+    EXPECT_EQ(errorOf([&] {
+                  writeFileViaTmp(sidecar, bytesOf("{ }"), "map editor");
+              }).rfind("map editor: can't write " + (dir / "Arena.json.tmp").string(), 0),
               0u);
     EXPECT_EQ(readFile(sidecar), bytesOf("{}"));
 

@@ -98,8 +98,9 @@ TEST(XferCodec, EveryKindDecodesToItsRowsAlternativeAndWritesBackItsBytes) {
                   std::string(c.kind) + ": 1 unread trailing bytes at offset " + std::to_string(c.bytes.size()));
         if (!c.bytes.empty()) {
             Bytes shorter(c.bytes.begin(), c.bytes.end() - 1);
-            EXPECT_NE(errorOf([&] { decode(c.kind, c.version, shorter); })
-                          .find(std::string(c.kind) + ": unexpected end of data"),
+            EXPECT_NE(errorOf([&] {
+                          decode(c.kind, c.version, shorter);
+                      }).find(std::string(c.kind) + ": unexpected end of data"),
                       std::string::npos);
         }
     }
@@ -109,13 +110,34 @@ TEST(XferCodec, EveryKindDecodesToItsRowsAlternativeAndWritesBackItsBytes) {
 
 TEST(XferCodec, TableHoldsTheKindsInRecordOrderWithTheirNewestVersions) {
     const std::vector<std::pair<std::string_view, std::uint16_t>> expected = {
-        {"DefaultXfer", 60}, {"SpellPagePedestalXfer", 60}, {"ReadableXfer", 60}, {"ExitXfer", 60},
-        {"DoorXfer", 60}, {"TriggerXfer", 61}, {"HoleXfer", 60}, {"TransporterXfer", 60},
-        {"ElevatorXfer", 61}, {"ElevatorShaftXfer", 60}, {"MoverXfer", 60}, {"GlyphXfer", 60},
-        {"InvisibleLightXfer", 60}, {"SentryXfer", 61}, {"SpellRewardXfer", 60}, {"AbilityRewardXfer", 61},
-        {"FieldGuideXfer", 60}, {"WeaponXfer", 64}, {"ArmorXfer", 62}, {"AmmoXfer", 60},
-        {"TeamXfer", 60}, {"GoldXfer", 60}, {"ObeliskXfer", 61}, {"ToxicCloudXfer", 61},
-        {"RewardMarkerXfer", 63}, {"MonsterXfer", 64}, {"NPCXfer", 62}, {"MonsterGeneratorXfer", 63},
+        {"DefaultXfer", 60},
+        {"SpellPagePedestalXfer", 60},
+        {"ReadableXfer", 60},
+        {"ExitXfer", 60},
+        {"DoorXfer", 60},
+        {"TriggerXfer", 61},
+        {"HoleXfer", 60},
+        {"TransporterXfer", 60},
+        {"ElevatorXfer", 61},
+        {"ElevatorShaftXfer", 60},
+        {"MoverXfer", 60},
+        {"GlyphXfer", 60},
+        {"InvisibleLightXfer", 60},
+        {"SentryXfer", 61},
+        {"SpellRewardXfer", 60},
+        {"AbilityRewardXfer", 61},
+        {"FieldGuideXfer", 60},
+        {"WeaponXfer", 64},
+        {"ArmorXfer", 62},
+        {"AmmoXfer", 60},
+        {"TeamXfer", 60},
+        {"GoldXfer", 60},
+        {"ObeliskXfer", 61},
+        {"ToxicCloudXfer", 61},
+        {"RewardMarkerXfer", 63},
+        {"MonsterXfer", 64},
+        {"NPCXfer", 62},
+        {"MonsterGeneratorXfer", 63},
     };
     ASSERT_EQ(xferReaders.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -146,8 +168,7 @@ TEST(XferCodec, VersionsOutsideTheDecodedRange) {
                   readXferVersioned(r, "WeaponXfer", 59, {}, 0);
               }),
               "WeaponXfer: WeaponXfer version 59 is too old to decode at offset 0");
-    EXPECT_EQ(errorOf([] { decode("DefaultXfer", 60, {0, 0}); }),
-              "DefaultXfer: 2 unread trailing bytes at offset 0");
+    EXPECT_EQ(errorOf([] { decode("DefaultXfer", 60, {0, 0}); }), "DefaultXfer: 2 unread trailing bytes at offset 0");
 }
 
 TEST(XferCodec, KindNamesMatchExactly) {

@@ -201,14 +201,16 @@ TEST(MonsterXfer, LayoutByVersionAndTypeBits) {
         }
     }
     // Fields a version does not store read as the fresh record's values.
-    const auto old = std::get<xfer::Monster>(decode("MonsterXfer", 60, sampleMonsterBytes(shopkeeper, 60).b, shopkeeper));
+    const auto old =
+        std::get<xfer::Monster>(decode("MonsterXfer", 60, sampleMonsterBytes(shopkeeper, 60).b, shopkeeper));
     EXPECT_EQ(old.shop->shopSell, 0.0f);
     EXPECT_EQ(old.buffs, xfer::Buffs{});
     EXPECT_EQ(old.buffs.version, 2);
     EXPECT_EQ(old.poison, 0);
     EXPECT_FALSE(old.voice2.has_value());
     // A present empty voice is kept apart from an absent one.
-    const auto woundedNow = std::get<xfer::Monster>(decode("MonsterXfer", 63, sampleMonsterBytes(wounded, 63).b, wounded));
+    const auto woundedNow =
+        std::get<xfer::Monster>(decode("MonsterXfer", 63, sampleMonsterBytes(wounded, 63).b, wounded));
     ASSERT_TRUE(woundedNow.voice2.has_value());
     EXPECT_TRUE(woundedNow.voice2->empty());
 }
@@ -238,21 +240,31 @@ TEST(CreatureXfer, WritersRefuseWhatCannotBeReadBack) {
         return b;
     };
     const std::vector<Case> cases = {
-        {"shop on a plain type", [](auto& m) { m.shop.emplace(); }, 0, "MonsterXfer: optional parts don't match the type"},
+        {"shop on a plain type", [](auto& m) { m.shop.emplace(); }, 0,
+         "MonsterXfer: optional parts don't match the type"},
         {"shopkeeper without a shop", [](auto&) {}, shopkeeper, "MonsterXfer: optional parts don't match the type"},
-        {"female without colours", [](auto& m) { m.voice = "V"; }, female, "MonsterXfer: optional parts don't match the type"},
-        {"female without a voice", [](auto& m) { m.color.emplace(); }, female, "MonsterXfer: optional parts don't match the type"},
+        {"female without colours", [](auto& m) { m.voice = "V"; }, female,
+         "MonsterXfer: optional parts don't match the type"},
+        {"female without a voice", [](auto& m) { m.color.emplace(); }, female,
+         "MonsterXfer: optional parts don't match the type"},
         {"wounded without voice2", [](auto&) {}, wounded, "MonsterXfer: optional parts don't match the type"},
         {"138 spells", [](auto& m) { m.spells.resize(138); }, 0, "more monster spells than exist (138)"},
-        {"unknown buff", [](auto& m) { m.buffs.entries = {{"ENCHANT_HASTED"}, {"enchant_shield"}}; }, 0,
-         "unknown enchantment enchant_shield"},
+        {"unknown buff",
+         [](auto& m) {
+             m.buffs.entries = {{"ENCHANT_HASTED"}, {"enchant_shield"}};
+         },
+         0, "unknown enchantment enchant_shield"},
         {"buff version 3", [](auto& m) { m.buffs.version = 3; }, 0, "unsupported buff version 3"},
-        {"33 points", [&](auto& m) { withBody(m).points.resize(33); }, 0, "ActionData: list larger than the game's buffer"},
+        {"33 points", [&](auto& m) { withBody(m).points.resize(33); }, 0,
+         "ActionData: list larger than the game's buffer"},
         {"17 waypoints", [&](auto& m) { withBody(m).waypoints.resize(17); }, 0, tooMany("ActionData waypoints")},
         {"17 objects", [&](auto& m) { withBody(m).objects.resize(17); }, 0, tooMany("ActionData list")},
         {"9 script ids", [&](auto& m) { withBody(m).extra->scriptIds.resize(9); }, 0, tooMany("ActionData script ids")},
-        {"25 actions", [&](auto& m) { withBody(m).stack.resize(25, {"ACTION_IDLE", {}, 0}); }, 0,
-         "ActionData: fields don't match the version"},
+        {"25 actions",
+         [&](auto& m) {
+             withBody(m).stack.resize(25, {"ACTION_IDLE", {}, 0});
+         },
+         0, "ActionData: fields don't match the version"},
         {"ActionData version 5", [](auto& m) { m.actionData.version = 5; }, 0, "unsupported ActionData version"},
     };
     for (const auto& c : cases) {

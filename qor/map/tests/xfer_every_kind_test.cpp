@@ -25,9 +25,13 @@ constexpr XferTypeBits orbBits{0x1000u, 0x04000000u};
 constexpr XferTypeBits plainMonster{0x4u, 0};
 constexpr XferTypeBits everyMonsterPart{0x4u, 0x8u | 0x20u | 0x80000u};
 
-ScriptHandler handler(const std::string& name, std::uint32_t flags = 0) { return {1, name, flags}; }
+ScriptHandler handler(const std::string& name, std::uint32_t flags = 0) {
+    return {1, name, flags};
+}
 
-xfer::ModifierNames modifiers() { return {"WeaponPower3", "Material5", "", "FireRing"}; }
+xfer::ModifierNames modifiers() {
+    return {"WeaponPower3", "Material5", "", "FireRing"};
+}
 
 xfer::ActionData actionData() {
     xfer::ActionData a;
@@ -39,8 +43,7 @@ xfer::ActionData actionData() {
     b.waypoints = {4, 5};
     b.sound = "MonsterSound";
     b.value8 = 0;
-    b.stack = {{"ACTION_GUARD", {{0, 0x4100000041200000ull}, {3, 64}}, 0},
-               {"ACTION_ROAM", {{2, 7}, {7, 0x80}}, 3}};
+    b.stack = {{"ACTION_GUARD", {{0, 0x4100000041200000ull}, {3, 64}}, 0}, {"ACTION_ROAM", {{2, 7}, {7, 0x80}}, 3}};
     b.objects = {77};
     b.text = "t";
     b.extra.emplace().scriptIds = {9, 10};
@@ -200,8 +203,8 @@ std::vector<Case> everyKindAtEveryVersion() {
     add("ExitXfer", 60, xfer::Exit{"war02a", 10.5f, -20});
     add("DoorXfer", 60, xfer::Door{8, 2, 8});
     for (std::uint16_t v : {60, 61}) {
-        xfer::Trigger t{40, 30, {255, 0, 0}, {1, 2, 3}, 2, handler("Pressed"), {}, handler("Touch", 3),
-                        0x4, 0x10, 1, 2};
+        xfer::Trigger t{40,  30,   {255, 0, 0}, {1, 2, 3}, 2, handler("Pressed"), {}, handler("Touch", 3),
+                        0x4, 0x10, 1,           2};
         if (v >= 61) {
             t.state = 5;
             t.stateByte = 7;
@@ -248,7 +251,8 @@ std::vector<Case> everyKindAtEveryVersion() {
         add("WeaponXfer", v, weapon(orbBits, v), orbBits, "orb");
     }
     for (std::uint16_t v = 60; v <= 62; ++v)
-        add("ArmorXfer", v, xfer::Armor{modifiers(), 80, v == 61 ? std::uint8_t{4} : std::uint8_t{0}, v >= 62 ? 1u : 0u});
+        add("ArmorXfer", v,
+            xfer::Armor{modifiers(), 80, v == 61 ? std::uint8_t{4} : std::uint8_t{0}, v >= 62 ? 1u : 0u});
     add("AmmoXfer", 60, xfer::Ammo{modifiers(), 20, 30});
     add("TeamXfer", 60, xfer::Team{{"", "Material1", "", ""}});
     add("GoldXfer", 60, xfer::Gold{250});
@@ -258,8 +262,14 @@ std::vector<Case> everyKindAtEveryVersion() {
     add("ToxicCloudXfer", 61, xfer::ToxicCloud{91});
     for (std::uint16_t v = 60; v <= 63; ++v)
         add("RewardMarkerXfer", v,
-            xfer::RewardMarker{0x9, 0x1, {"SPELL_A", "SPELL_B"}, {}, {"Bat"}, {1, 2, 3, 4, 5},
-                               v >= 62 ? 2u : 0u, v >= 63 ? std::uint8_t{0x81} : std::uint8_t{0}});
+            xfer::RewardMarker{0x9,
+                               0x1,
+                               {"SPELL_A", "SPELL_B"},
+                               {},
+                               {"Bat"},
+                               {1, 2, 3, 4, 5},
+                               v >= 62 ? 2u : 0u,
+                               v >= 63 ? std::uint8_t{0x81} : std::uint8_t{0}});
     for (std::uint16_t v = 60; v <= 64; ++v) {
         add("MonsterXfer", v, monster(plainMonster, v), plainMonster, "plain");
         add("MonsterXfer", v, monster(everyMonsterPart, v), everyMonsterPart, "shop, colours, voices");
@@ -306,8 +316,7 @@ TEST(XferEveryKind, WritesReadsBackAndWritesTheSameBytes) {
 
         // Any shorter data fails cleanly.
         for (std::size_t n = 0; n < written.size(); ++n)
-            ASSERT_NE(errorOf([&] { readXfer(c.kind, c.version, written.data(), n, c.bits, c.base); }),
-                      "(no error)")
+            ASSERT_NE(errorOf([&] { readXfer(c.kind, c.version, written.data(), n, c.bits, c.base); }), "(no error)")
                 << "cut to " << n << " bytes";
     }
     for (std::size_t i = 0; i < seen.size(); ++i)

@@ -17,19 +17,19 @@
 #include "qor/map/waypoints.h"
 #include "qor/map/xfer_registry.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
+#include "qor/crypto/cipher.h"
 #include "qor/things/thing_db.h"
 #include "testdata/byte_builder.h"
+#include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
-#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,8 +57,8 @@ struct SampleMap {
         b.addTypeOfClass("Glyph", "IMMOBILE", {"XFER = GlyphXfer"});
         b.addTypeOfClass("SentryGlobe", "IMMOBILE", {"XFER = SentryXfer"});
         db = b.parsed();
-        toc.entries = {{1, "Rock"}, {7, "OakDoor"}, {3, "Chest"}, {4, "QuestGoldPile"}, {5, "TownExit"},
-                       {6, "LongSword"}, {2, "Glyph"}, {9, "SentryGlobe"}};
+        toc.entries = {{1, "Rock"},     {7, "OakDoor"},   {3, "Chest"}, {4, "QuestGoldPile"},
+                       {5, "TownExit"}, {6, "LongSword"}, {2, "Glyph"}, {9, "SentryGlobe"}};
     }
 
     void add(std::uint16_t typeId, std::uint16_t version, const XferRecord& rec, int carries = -1,
@@ -74,8 +74,10 @@ struct SampleMap {
             auto& d = x.header.details.emplace();
             d.inventoryCount = static_cast<std::uint8_t>(carries);
             d.scriptName = "Obj" + std::to_string(objects.size());
-            if (headerVersion > 62) d.onPickup.emplace();
-            if (headerVersion > 63) d.decay = 0;
+            if (headerVersion > 62)
+                d.onPickup.emplace();
+            if (headerVersion > 63)
+                d.decay = 0;
         }
         x.data = writeXfer(rec, version, {}, 0);
         objects.push_back(x);
@@ -121,10 +123,13 @@ std::vector<Decoded> decodeObjects(const MapFile& m, const things::ThingDb& db) 
     for (const ObjectRecord& rec : m.objectData().records) {
         const ObjectTocEntry* entry = nullptr;
         for (const auto& e : toc.entries)
-            if (e.id == rec.typeId) entry = &e;
-        if (!entry) throw std::runtime_error("no type id");
+            if (e.id == rec.typeId)
+                entry = &e;
+        if (!entry)
+            throw std::runtime_error("no type id");
         const things::ThingType* type = db.find(entry->name);
-        if (!type) throw std::runtime_error("no type " + entry->name);
+        if (!type)
+            throw std::runtime_error("no type " + entry->name);
         ObjectXfer x(rec.data);
         XferTypeInfo info = things::xferName(*type);
         XferRecord r = readXfer(info.kind, x.version, x.data.data(), x.data.size(), info.bits(), x.headerSize());
@@ -161,13 +166,13 @@ TEST_F(XferMapRoundTrip, EncipheredMapLoadsDecodesAndRendersBackByteForByte) {
     SampleMap s;
     s.add(1, 60, xfer::Default{});
     s.add(7, 60, xfer::Door{8, 1, 8}, -1, 61);
-    s.add(3, 60, xfer::Default{}, 2, 63);                    // a chest carrying the next two
-    s.add(4, 60, xfer::Gold{75}, 0);                          // carried
+    s.add(3, 60, xfer::Default{}, 2, 63);                                             // a chest carrying the next two
+    s.add(4, 60, xfer::Gold{75}, 0);                                                  // carried
     s.add(6, 64, xfer::Weapon{{"", "Material1", "", ""}, std::nullopt, 70, 0, 1}, 0); // carried
     s.add(5, 60, xfer::Exit{"town.map", 10, 20});
     s.add(2, 60, xfer::Glyph{64, 5, 6, {"SPELL_FIREBALL"}}, -1, 62);
     s.add(9, 61, xfer::Sentry{0.5f, 0.0105f, 1.0f});
-    s.add(4, 59, xfer::RawBytes{{0xDE, 0xAD}});               // older than the decoded layouts
+    s.add(4, 59, xfer::RawBytes{{0xDE, 0xAD}}); // older than the decoded layouts
     MapFile original = s.map();
     Bytes plain = original.bytes();
 
@@ -185,7 +190,8 @@ TEST_F(XferMapRoundTrip, EncipheredMapLoadsDecodesAndRendersBackByteForByte) {
     EXPECT_EQ(std::get<xfer::RawBytes>(objects[8].record).bytes, (Bytes{0xDE, 0xAD}));
 
     std::vector<ObjectXfer> flat;
-    for (const auto& o : objects) flat.push_back(o.object);
+    for (const auto& o : objects)
+        flat.push_back(o.object);
     auto top = nestInventories(flat, flat.size());
     ASSERT_EQ(top.size(), 7u);
     EXPECT_EQ(top[2], (ObjectNode{2, {ObjectNode{3, {}}, ObjectNode{4, {}}}}));
@@ -222,8 +228,7 @@ std::vector<MapFile::Section> everySection() {
     windows.walls = {{12, 13}};
 
     WayPoints points;
-    points.waypoints = {{1, 50, 60, "Gate", waypoint_flags::enabled, {{2, 0x80}}},
-                        {2, 70.5f, 80, "", 0, {}}};
+    points.waypoints = {{1, 50, 60, "Gate", waypoint_flags::enabled, {{2, 0x80}}}, {2, 70.5f, 80, "", 0, {}}};
     DebugData debug;
     debug.pairs = {{"author", "tests"}, {"", ""}};
 
@@ -272,22 +277,38 @@ std::vector<MapFile::Section> everySection() {
 // the map format does not know is kept as it is.
 Bytes rerender(const MapFile& m, const MapFile::Section& s) {
     const std::string& n = s.name;
-    if (n == "MapInfo") return writeMapInfo(m.mapInfo());
-    if (n == "WallMap") return writeWallMap(m.wallMap());
-    if (n == "FloorMap") return writeFloorMap(m.floorMap());
-    if (n == "SecretWalls") return writeSecretWalls(m.secretWalls());
-    if (n == "DestructableWalls") return writeDestructableWalls(m.destructableWalls());
-    if (n == "WayPoints") return writeWayPoints(m.wayPoints());
-    if (n == "DebugData") return writeDebugData(m.debugData());
-    if (n == "WindowWalls") return writeWindowWalls(m.windowWalls());
-    if (n == "GroupData") return writeGroupData(m.groupData());
-    if (n == "ScriptObject") return writeScriptObject(readScriptObject(s.data));
-    if (n == "AmbientData") return writeAmbientData(m.ambientData());
-    if (n == "Polygons") return writePolygons(m.polygons());
-    if (n == "MapIntro") return writeMapIntro(m.mapIntro());
-    if (n == "ScriptData") return writeScriptData(readScriptData(s.data));
-    if (n == "ObjectTOC") return writeObjectToc(m.objectToc());
-    if (n == "ObjectData") return writeObjectData(m.objectData());
+    if (n == "MapInfo")
+        return writeMapInfo(m.mapInfo());
+    if (n == "WallMap")
+        return writeWallMap(m.wallMap());
+    if (n == "FloorMap")
+        return writeFloorMap(m.floorMap());
+    if (n == "SecretWalls")
+        return writeSecretWalls(m.secretWalls());
+    if (n == "DestructableWalls")
+        return writeDestructableWalls(m.destructableWalls());
+    if (n == "WayPoints")
+        return writeWayPoints(m.wayPoints());
+    if (n == "DebugData")
+        return writeDebugData(m.debugData());
+    if (n == "WindowWalls")
+        return writeWindowWalls(m.windowWalls());
+    if (n == "GroupData")
+        return writeGroupData(m.groupData());
+    if (n == "ScriptObject")
+        return writeScriptObject(readScriptObject(s.data));
+    if (n == "AmbientData")
+        return writeAmbientData(m.ambientData());
+    if (n == "Polygons")
+        return writePolygons(m.polygons());
+    if (n == "MapIntro")
+        return writeMapIntro(m.mapIntro());
+    if (n == "ScriptData")
+        return writeScriptData(readScriptData(s.data));
+    if (n == "ObjectTOC")
+        return writeObjectToc(m.objectToc());
+    if (n == "ObjectData")
+        return writeObjectData(m.objectData());
     return s.data;
 }
 
@@ -308,7 +329,8 @@ TEST_F(XferMapRoundTrip, EverySectionAndEveryRecordKindLoadsAndRendersBackByteFo
             XferRecord r;
             ((I == k ? (void)r.emplace<I>() : (void)0), ...);
             return r;
-        }(std::make_index_sequence<28>{});
+        }
+        (std::make_index_sequence<28>{});
         const auto id = static_cast<std::uint16_t>(k + 1);
         const auto header = static_cast<std::uint16_t>(61 + k % 4);
         s.add(id, xferReaders[k].version, record, k % 3 == 0 ? 0 : -1, header);
@@ -372,7 +394,8 @@ TEST_F(XferMapRoundTrip, BadObjectsFailWithTheKindsTexts) {
     const std::vector<Case> cases = {
         {"short door", 7, 60, Bytes(11), "DoorXfer: unexpected end of data (need 4 bytes, have 3) at offset 8"},
         {"long gold", 4, 60, Bytes(5), "GoldXfer: 1 unread trailing bytes at offset 4"},
-        {"newer sentry", 9, 62, Bytes(12), "SentryXfer: SentryXfer version 62 is newer than the game reads at offset 0"},
+        {"newer sentry", 9, 62, Bytes(12),
+         "SentryXfer: SentryXfer version 62 is newer than the game reads at offset 0"},
         {"default with data", 1, 60, Bytes(2), "DefaultXfer: 2 unread trailing bytes at offset 0"},
     };
     for (const auto& c : cases) {

@@ -41,7 +41,9 @@ ObjectRecord embedded(std::uint16_t typeId, std::uint8_t carries, Bytes kindData
 
 // The fields before the groups of a generator with no rates and four empty
 // handlers: 47 bytes.
-Puts fixedStart() { return Puts().u8(0).u8(1).u8(4).u32(99).handler().handler().handler().handler(); }
+Puts fixedStart() {
+    return Puts().u8(0).u8(1).u8(4).u32(99).handler().handler().handler().handler();
+}
 
 // One embedded record at `position` from the start of the generator's
 // object bytes: only the type id and the object bytes are CRC steps.
@@ -234,18 +236,27 @@ TEST(MonsterGeneratorXfer, WritingRefusesBeforeAnythingIsWritten) {
         change(g);
         cases.push_back({what, g, text});
     };
-    add("four rates", [](Generator& g) { g.rates.assign(4, 1); }, "MonsterGenerator: more entries than the game holds");
-    add("four limits", [](Generator& g) { g.limits.assign(4, 1); }, "MonsterGenerator: more entries than the game holds");
-    add("four groups", [](Generator& g) { g.groups.resize(4); }, "MonsterGenerator: more entries than the game holds");
-    add("five templates", [&](Generator& g) { g.groups[0].assign(5, t); },
+    add(
+        "four rates", [](Generator& g) { g.rates.assign(4, 1); }, "MonsterGenerator: more entries than the game holds");
+    add(
+        "four limits", [](Generator& g) { g.limits.assign(4, 1); },
+        "MonsterGenerator: more entries than the game holds");
+    add(
+        "four groups", [](Generator& g) { g.groups.resize(4); }, "MonsterGenerator: more entries than the game holds");
+    add(
+        "five templates", [&](Generator& g) { g.groups[0].assign(5, t); },
         "MonsterGenerator: more than four templates in a group");
-    add("data shortened", [](Generator& g) { g.groups[0][0].inventory[0].data.pop_back(); },
+    add(
+        "data shortened", [](Generator& g) { g.groups[0][0].inventory[0].data.pop_back(); },
         "MonsterGenerator: template size doesn't match its data");
-    add("a record too many", [&](Generator& g) { g.groups[0][0].inventory.push_back(embedded(3, 0)); },
+    add(
+        "a record too many", [&](Generator& g) { g.groups[0][0].inventory.push_back(embedded(3, 0)); },
         "MonsterGenerator: template inventory doesn't match its inventory counts");
-    add("a record too few", [](Generator& g) { g.groups[0][0].inventory.clear(); },
+    add(
+        "a record too few", [](Generator& g) { g.groups[0][0].inventory.clear(); },
         "MonsterGenerator: template inventory doesn't match its inventory counts");
-    add("bad handler", [](Generator& g) { g.onDie.version = 3; }, "script handler the game can't load");
+    add(
+        "bad handler", [](Generator& g) { g.onDie.version = 3; }, "script handler the game can't load");
     for (const auto& c : cases) {
         ByteWriter w;
         EXPECT_EQ(errorOf([&] { putXfer(w, c.g, 62, {}, 0); }), c.text) << c.what;

@@ -53,7 +53,8 @@ TEST(ScriptHandler, SignedVersionAndNameLimitBothWays) {
         ByteReader rr(o.b, "h");
         readScriptHandler(rr);
     };
-    EXPECT_EQ(errorOf([&] { readBack(Out().handler(2, "", 0)); }), "h: unsupported script handler version 2 at offset 2");
+    EXPECT_EQ(errorOf([&] { readBack(Out().handler(2, "", 0)); }),
+              "h: unsupported script handler version 2 at offset 2");
     EXPECT_EQ(errorOf([&] { readBack(Out().handler(1, std::string(1024, 'f'), 0)); }),
               "h: script handler name too long at offset 6");
     EXPECT_EQ(errorOf([&] { readBack(Out().u16(1).u32(5).put("ab")); }),
@@ -61,7 +62,9 @@ TEST(ScriptHandler, SignedVersionAndNameLimitBothWays) {
 
     ByteWriter refused;
     EXPECT_EQ(errorOf([&] { putScriptHandler(refused, {2, "", 0}); }), "script handler the game can't load");
-    EXPECT_EQ(errorOf([&] { putScriptHandler(refused, {1, std::string(1024, 'f'), 0}); }),
+    EXPECT_EQ(errorOf([&] {
+                  putScriptHandler(refused, {1, std::string(1024, 'f'), 0});
+              }),
               "script handler the game can't load");
     EXPECT_TRUE(refused.bytes.empty());
 

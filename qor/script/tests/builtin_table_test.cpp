@@ -40,9 +40,13 @@ TEST(BuiltinTable, RowsKeepTheirNumbersAndSignatures) {
         {45, "Random", Type::Int, {Type::Int, Type::Int}},
         {51, "Damage", Type::Void, {Type::Int, Type::Int, Type::Int, Type::Int}},
         {80, "Unused50", Type::Void, {}},
-        {139, "CreatureGuard", Type::Void,
+        {139,
+         "CreatureGuard",
+         Type::Void,
          {Type::Int, Type::Float, Type::Float, Type::Float, Type::Float, Type::Float}},
-        {140, "CreatureGroupGuard", Type::Void,
+        {140,
+         "CreatureGroupGuard",
+         Type::Void,
          {Type::Object, Type::Float, Type::Float, Type::Float, Type::Float, Type::Float}},
         {184, "IsFriendly", Type::Int, {Type::Int}},
         {192, "TrapSpells", Type::Void, {Type::Int, Type::String, Type::String, Type::String}},
@@ -66,7 +70,8 @@ TEST(BuiltinTable, TableShape) {
     for (unsigned n = 0; n < kBuiltinCount; ++n) {
         const Builtin& b = builtinTable[n];
         ++results[b.result];
-        if (b.arguments.empty()) ++withoutArguments;
+        if (b.arguments.empty())
+            ++withoutArguments;
         for (Type t : b.arguments) {
             EXPECT_NE(t, Type::Void) << b.name;
             EXPECT_LE(static_cast<int>(t), 5) << b.name;
@@ -92,15 +97,26 @@ TEST(BuiltinTable, IndexByName) {
         std::string_view name;
         std::optional<unsigned> number;
     } cases[] = {
-        {"Wall", 0u},          {"wall", std::nullopt},     {"WALL", std::nullopt},
-        {"GetScore", 210u},    {"Unknownb8", 184u},        {"Unknownb9", 185u},
-        {"Unknownc4", 196u},   {"ImmediateUnBlind", 196u}, {"IsPet", 185u},
-        {"Unused5e", 94u},     {"", std::nullopt},         {"Wal", std::nullopt},
-        {"WallX", std::nullopt}, {"Unknownc5", std::nullopt},
+        {"Wall", 0u},
+        {"wall", std::nullopt},
+        {"WALL", std::nullopt},
+        {"GetScore", 210u},
+        {"Unknownb8", 184u},
+        {"Unknownb9", 185u},
+        {"Unknownc4", 196u},
+        {"ImmediateUnBlind", 196u},
+        {"IsPet", 185u},
+        {"Unused5e", 94u},
+        {"", std::nullopt},
+        {"Wal", std::nullopt},
+        {"WallX", std::nullopt},
+        {"Unknownc5", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(builtinIndex(c.name), c.number) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(builtinIndex(c.name), c.number) << c.name;
     // Every row is found under its own name.
-    for (unsigned n = 0; n < kBuiltinCount; ++n) EXPECT_EQ(builtinIndex(builtinTable[n].name), n);
+    for (unsigned n = 0; n < kBuiltinCount; ++n)
+        EXPECT_EQ(builtinIndex(builtinTable[n].name), n);
 }
 
 TEST(BuiltinTable, PlaceholderNames) {
@@ -112,7 +128,8 @@ TEST(BuiltinTable, PlaceholderNames) {
 
     std::set<std::string_view> named;
     for (const Builtin& b : builtinTable)
-        if (isPlaceholderNamed(b.name)) named.insert(b.name);
+        if (isPlaceholderNamed(b.name))
+            named.insert(b.name);
     EXPECT_EQ(named, (std::set<std::string_view>{"IsFriendly", "IsPet", "ImmediateUnBlind"}));
     EXPECT_FALSE(isPlaceholderNamed("Unknownb9"));
     EXPECT_FALSE(isPlaceholderNamed("ispet"));
@@ -124,26 +141,26 @@ TEST(BuiltinTable, StackEffects) {
     EXPECT_EQ(builtinStackEffect(211), (StackEffect{0, 0}));
     for (unsigned n = 0; n < kBuiltinCount; ++n) {
         const Builtin& b = builtinTable[n];
-        EXPECT_EQ(builtinStackEffect(n),
-                  (StackEffect{static_cast<std::uint8_t>(b.arguments.size()),
-                               static_cast<std::uint8_t>(b.result == Type::Void ? 0 : 1)}))
+        EXPECT_EQ(builtinStackEffect(n), (StackEffect{static_cast<std::uint8_t>(b.arguments.size()),
+                                                      static_cast<std::uint8_t>(b.result == Type::Void ? 0 : 1)}))
             << b.name;
     }
 }
 
 TEST(BuiltinTable, TypeNames) {
     const std::pair<int, std::string_view> cases[] = {
-        {0, "void"}, {1, "int"}, {2, "float"}, {3, "string"},
-        {4, "object"}, {5, "function"}, {6, "?"}, {255, "?"},
+        {0, "void"}, {1, "int"}, {2, "float"}, {3, "string"}, {4, "object"}, {5, "function"}, {6, "?"}, {255, "?"},
     };
-    for (const auto& [code, name] : cases) EXPECT_EQ(typeName(static_cast<Type>(code)), name) << code;
+    for (const auto& [code, name] : cases)
+        EXPECT_EQ(typeName(static_cast<Type>(code)), name) << code;
 }
 
 TEST(BuiltinTable, Declarations) {
     const std::string text = builtinDeclarations();
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     ASSERT_EQ(lines.size(), kBuiltinCount);
     ASSERT_EQ(text.back(), '\n');
     EXPECT_EQ(lines[0], "object Wall(int, int);");
@@ -153,4 +170,4 @@ TEST(BuiltinTable, Declarations) {
     EXPECT_EQ(lines[210], "int GetScore(int);");
 }
 
-}  // namespace
+} // namespace

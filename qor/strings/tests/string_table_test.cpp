@@ -9,11 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,10 +22,10 @@ using qor::strings::StringTable;
 using qor::strings::toUtf16;
 using qor::strings::toUtf8;
 
-constexpr std::uint32_t kPlain = 0x53545220;          // " RTS"
-constexpr std::uint32_t kPlainExtra = 0x53545257;     // "WRTS"
-constexpr std::uint32_t kInverted = 0x53747220;       // " rtS"
-constexpr std::uint32_t kInvertedExtra = 0x53747257;  // "WrtS"
+constexpr std::uint32_t kPlain = 0x53545220;         // " RTS"
+constexpr std::uint32_t kPlainExtra = 0x53545257;    // "WRTS"
+constexpr std::uint32_t kInverted = 0x53747220;      // " rtS"
+constexpr std::uint32_t kInvertedExtra = 0x53747257; // "WrtS"
 
 // Writes string files record by record; units are written exactly as given
 // (the caller inverts them for the inverted tags).
@@ -39,7 +39,8 @@ struct Csf {
         out.u32(labels);
         out.u32(strings);
         out.u32(0);
-        if (version > 1) out.u32(language);
+        if (version > 1)
+            out.u32(language);
     }
     Csf& label(std::string_view name, std::uint32_t count) {
         out.u32(0x4C424C20);
@@ -50,12 +51,11 @@ struct Csf {
     Csf& units(std::uint32_t tag, const std::vector<std::uint16_t>& stored) {
         out.u32(tag);
         out.u32(static_cast<std::uint32_t>(stored.size()));
-        for (auto u : stored) out.u16(u);
+        for (auto u : stored)
+            out.u16(u);
         return *this;
     }
-    Csf& text(std::u16string_view t) {
-        return units(kPlain, std::vector<std::uint16_t>(t.begin(), t.end()));
-    }
+    Csf& text(std::u16string_view t) { return units(kPlain, std::vector<std::uint16_t>(t.begin(), t.end())); }
     Csf& extra(std::string_view e) {
         out.str32(e);
         return *this;
@@ -65,7 +65,8 @@ struct Csf {
 
 std::vector<std::uint16_t> inverted(std::u16string_view t) {
     std::vector<std::uint16_t> out;
-    for (char16_t c : t) out.push_back(static_cast<std::uint16_t>(~c));
+    for (char16_t c : t)
+        out.push_back(static_cast<std::uint16_t>(~c));
     return out;
 }
 
@@ -113,13 +114,13 @@ TEST(StringTable, MalformedFilesFailWithOffsets) {
         std::string error;
     } cases[] = {
         {"magic", badMagic.out.b, "csf: not a CSF file at offset 4"},
-        {"zeros after last label", trailing.out.b,
-         "csf: expected LBL at offset " + std::to_string(afterLabel + 4)},
+        {"zeros after last label", trailing.out.b, "csf: expected LBL at offset " + std::to_string(afterLabel + 4)},
         {"string tag", badTag.out.b, "csf: unknown string tag at offset 41"},
         {"cut units", cut.out.b, "csf: unexpected end of data (need 4 bytes, have 3) at offset 55"},
         {"cut extra", cutExtra.out.b, "csf: unexpected end of data (need 5 bytes, have 2) at offset 51"},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseError(c.bytes), c.error) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(parseError(c.bytes), c.error) << c.what;
 }
 
 TEST(StringTable, CountsAreStoredNotTrusted) {
@@ -179,8 +180,8 @@ TEST(StringTable, RecordKindsAndTextEnd) {
     // Both a stored 0xFFFF and a stored 0 end an inverted text; the units
     // after the end are still consumed, so the next label reads properly.
     csf.label("Ends", 2);
-    csf.units(kInverted, {static_cast<std::uint16_t>(~u'H'), static_cast<std::uint16_t>(~u'i'), 0xFFFF,
-                          0x1234, 0x5678});
+    csf.units(kInverted,
+              {static_cast<std::uint16_t>(~u'H'), static_cast<std::uint16_t>(~u'i'), 0xFFFF, 0x1234, 0x5678});
     csf.units(kInverted, {static_cast<std::uint16_t>(~u'O'), 0, static_cast<std::uint16_t>(~u'K')});
     csf.label("After", 1).text(u"ok");
     const StringTable t = csf.parse();
@@ -212,12 +213,13 @@ TEST(StringTable, WhiteSpaceIsTidied) {
         {u"a \t b", u"a\tb"},
         {u"a\n\n b ", u"a\n\nb"},
         {u"\ta", u"\ta"},
-        {u"a \r b", u"a \r b"},  // a carriage return is an ordinary unit
+        {u"a \r b", u"a \r b"}, // a carriage return is an ordinary unit
         {u"x  \n", u"x\n"},
     };
     Csf csf;
     csf.label("Spaces", static_cast<std::uint32_t>(std::size(cases)));
-    for (const auto& c : cases) csf.text(c.stored);
+    for (const auto& c : cases)
+        csf.text(c.stored);
     const StringTable t = csf.parse();
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(toUtf8(t.labels[0].strings[i].text), toUtf8(cases[i].text)) << i;
@@ -225,7 +227,7 @@ TEST(StringTable, WhiteSpaceIsTidied) {
 
 TEST(StringTable, MovedTableKeepsAnswering) {
     Csf csf;
-    csf.label("Short", 1).text(u"s");  // short names live inside the string object
+    csf.label("Short", 1).text(u"s"); // short names live inside the string object
     StringTable a = csf.parse();
     StringTable b = std::move(a);
     EXPECT_EQ(b.text("SHORT"), std::u16string_view(u"s"));
@@ -264,11 +266,14 @@ TEST(TextConversion, Utf8FromUtf16) {
         {u"\u20AC", "\xE2\x82\xAC"},
         {std::u16string{char16_t{0xD83D}, char16_t{0xDE00}}, "\xF0\x9F\x98\x80"},
         {std::u16string{char16_t{0xD800}}, "\xEF\xBF\xBD"},
-        {std::u16string{char16_t{0xD800}, u'a'}, "\xEF\xBF\xBD" "a"},
+        {std::u16string{char16_t{0xD800}, u'a'},
+         "\xEF\xBF\xBD"
+         "a"},
         {std::u16string{char16_t{0xDC00}, char16_t{0xD800}}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {std::u16string{u'x', char16_t{0}, u'y'}, std::string("x\0y", 3)},
     };
-    for (const auto& c : cases) EXPECT_EQ(toUtf8(c.in), c.out);
+    for (const auto& c : cases)
+        EXPECT_EQ(toUtf8(c.in), c.out);
 }
 
 TEST(TextConversion, Utf16FromUtf8) {
@@ -279,15 +284,20 @@ TEST(TextConversion, Utf16FromUtf8) {
         {"\xE2\x82", u"\uFFFD\uFFFD"},
         {"\xC3\xA9", u"\u00E9"},
         {"\xF0\x9F\x98\x80", std::u16string{char16_t{0xD83D}, char16_t{0xDE00}}},
-        {"\x80" "a", u"\uFFFDa"},
-        {"\xC3" "a", u"\uFFFDa"},
+        {"\x80"
+         "a",
+         u"\uFFFDa"},
+        {"\xC3"
+         "a",
+         u"\uFFFDa"},
         {"\xFF", u"\uFFFD"},
-        {"\xC0\x80", std::u16string(1, char16_t{0})},      // over-long form spells 0
-        {"\xED\xA0\x80", std::u16string{char16_t{0xD800}}},  // encoded surrogate
+        {"\xC0\x80", std::u16string(1, char16_t{0})},       // over-long form spells 0
+        {"\xED\xA0\x80", std::u16string{char16_t{0xD800}}}, // encoded surrogate
     };
-    for (const auto& c : cases) EXPECT_EQ(toUtf8(toUtf16(c.in)), toUtf8(c.out)) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(toUtf8(toUtf16(c.in)), toUtf8(c.out)) << c.in;
     EXPECT_EQ(toUtf16("\xE2\x82").size(), 2u);
     EXPECT_EQ(toUtf16("\xED\xA0\x80"), std::u16string(1, char16_t{0xD800}));
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,8 @@
 #include "qor/tables/game_data.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/rounding.h"
+#include "qor/crypto/cipher.h"
 #include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"
 
@@ -27,17 +27,17 @@ std::vector<float> valuesOf(const GameData& t, std::string_view name, std::uint3
 }
 
 TEST(GameData, SoloAndArenaChoices) {
-    const GameData t("Speed = 5;\nSOLO Speed = 3;\nARENA Speed = 7;\n"
-                     "ARENA OnlyArena = 1;\nSOLO OnlySolo = 2;\n");
+    const GameData t(
+        "Speed = 5;\nSOLO Speed = 3;\nARENA Speed = 7;\n"
+        "ARENA OnlyArena = 1;\nSOLO OnlySolo = 2;\n");
     const struct {
         const char* name;
         std::uint32_t flags;
-        float answer;  // NAN: no answer
+        float answer; // NAN: no answer
     } cases[] = {
-        {"Speed", 0, 7},          {"Speed", 0x800, 3},       {"Speed", 0x200000, 3},
-        {"Speed", 0x2000, 7},     {"Speed", 0x2800, 5},      {"Speed", 0x202000, 5},
-        {"OnlyArena", 0x800, NAN}, {"OnlyArena", 0, 1},      {"OnlyArena", 0x2000, 1},
-        {"OnlySolo", 0x2000, NAN}, {"OnlySolo", 0x800, 2},   {"Missing", 0, NAN},
+        {"Speed", 0, 7},          {"Speed", 0x800, 3},       {"Speed", 0x200000, 3},    {"Speed", 0x2000, 7},
+        {"Speed", 0x2800, 5},     {"Speed", 0x202000, 5},    {"OnlyArena", 0x800, NAN}, {"OnlyArena", 0, 1},
+        {"OnlyArena", 0x2000, 1}, {"OnlySolo", 0x2000, NAN}, {"OnlySolo", 0x800, 2},    {"Missing", 0, NAN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
@@ -63,14 +63,15 @@ TEST(GameData, SoloAndArenaChoices) {
 }
 
 TEST(GameData, NamesAndPrefixesIgnoreCase) {
-    const GameData t("XPTable = 1 2;\nsolo Mana = 3;\nArena Mana = 4;\n"
-                     "SOLO # forgotten by the comment\nHealth = 9;\n");
+    const GameData t(
+        "XPTable = 1 2;\nsolo Mana = 3;\nArena Mana = 4;\n"
+        "SOLO # forgotten by the comment\nHealth = 9;\n");
     EXPECT_EQ(valuesOf(t, "xptable"), (std::vector<float>{1, 2}));
     EXPECT_EQ(valuesOf(t, "XPTABLE"), (std::vector<float>{1, 2}));
     EXPECT_EQ(valuesOf(t, "MANA", 0x800), std::vector<float>{3});
     EXPECT_EQ(valuesOf(t, "mana", 0x2000), std::vector<float>{4});
     ASSERT_EQ(t.entries.size(), 4u);
-    EXPECT_EQ(t.entries[0].name, "XPTable");  // kept as written
+    EXPECT_EQ(t.entries[0].name, "XPTable"); // kept as written
     EXPECT_EQ(t.entries[3].name, "Health");
     EXPECT_EQ(t.entries[3].kind, 0);
     EXPECT_EQ(valuesOf(t, "health", 0x2000), std::vector<float>{9});
@@ -83,13 +84,11 @@ TEST(GameData, NameHashAndEquality) {
         std::string_view name;
         std::uint64_t hash;
     } hashes[] = {
-        {"", 0xcbf29ce484222325ull},
-        {"A", 0xaf63fc4c860222ecull},
-        {"a", 0xaf63fc4c860222ecull},
-        {"XPTABLE", 0xe84cdb2f0e82976full},
-        {"XPTable", 0xe84cdb2f0e82976full},
+        {"", 0xcbf29ce484222325ull},        {"A", 0xaf63fc4c860222ecull},       {"a", 0xaf63fc4c860222ecull},
+        {"XPTABLE", 0xe84cdb2f0e82976full}, {"XPTable", 0xe84cdb2f0e82976full},
     };
-    for (const auto& h : hashes) EXPECT_EQ(qor::things::nameHash(h.name), h.hash) << h.name;
+    for (const auto& h : hashes)
+        EXPECT_EQ(qor::things::nameHash(h.name), h.hash) << h.name;
     EXPECT_TRUE(qor::things::namesEqual("XPTable", "xptABLE"));
     EXPECT_FALSE(qor::things::namesEqual("XPTable", "XPTabl"));
     EXPECT_FALSE(qor::things::namesEqual("\xC4", "\xE4"));
@@ -98,11 +97,14 @@ TEST(GameData, NameHashAndEquality) {
 
 TEST(GameData, ValuesText) {
     std::string many = "Many =";
-    for (int i = 1; i <= 300; ++i) many += " " + std::to_string(i);
+    for (int i = 1; i <= 300; ++i)
+        many += " " + std::to_string(i);
     many += ";\n";
-    const GameData t("Commas = 1, 2,,3;\nNone = ;\nWords = 12abc abc -1.5e2 0x10 .25;\n"
-                     "Nul = 4" + std::string(1, '\0') + "5;\n" + many +
-                     "// Commented = 1;\nLost = 1 abc//note\nKept = 2;\nGone//note = 5;\nAfter = 6;\n");
+    const GameData t(
+        "Commas = 1, 2,,3;\nNone = ;\nWords = 12abc abc -1.5e2 0x10 .25;\n"
+        "Nul = 4" +
+        std::string(1, '\0') + "5;\n" + many +
+        "// Commented = 1;\nLost = 1 abc//note\nKept = 2;\nGone//note = 5;\nAfter = 6;\n");
     EXPECT_EQ(valuesOf(t, "Commas"), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(valuesOf(t, "None"), std::vector<float>{});
     EXPECT_EQ(gameNumber(&t, "None", 0, 0), 0.0f);
@@ -125,8 +127,9 @@ TEST(GameData, ValuesText) {
 // Values that run on past a missing ';' stop at a line that starts another
 // entry, and a name that ends the text stays; both used to lose data.
 TEST(GameData, MissingSemicolonAndLastNameKeepData) {
-    const GameData t("First = 1 2\n   3\n\nSecond = 4;\nSOLO Third = 5\nARENA Fourth = 6;\n"
-                     "Tight =7;\nAfterTight = 8;\nLast");
+    const GameData t(
+        "First = 1 2\n   3\n\nSecond = 4;\nSOLO Third = 5\nARENA Fourth = 6;\n"
+        "Tight =7;\nAfterTight = 8;\nLast");
     EXPECT_EQ(valuesOf(t, "First"), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(valuesOf(t, "Second"), std::vector<float>{4});
     EXPECT_EQ(valuesOf(t, "Third", 0x800), std::vector<float>{5});
@@ -139,7 +142,7 @@ TEST(GameData, MissingSemicolonAndLastNameKeepData) {
     const GameData noSemicolon("Alone = 1 2");
     EXPECT_EQ(valuesOf(noSemicolon, "Alone"), (std::vector<float>{1, 2}));
     const GameData padded(std::string("A = 1;\n") + std::string(3, '\0'));
-    EXPECT_EQ(padded.entries.size(), 1u);  // cipher padding makes no entry
+    EXPECT_EQ(padded.entries.size(), 1u); // cipher padding makes no entry
 }
 
 TEST(GameData, KeysFollowTheTable) {
@@ -190,11 +193,13 @@ TEST(GameData, ThreadsShareOneKeyAcrossTables) {
         threads.emplace_back([&, n] {
             for (int i = 0; i < 5000; ++i) {
                 const GameData& t = (i + n) % 2 ? one : two;
-                if (gameNumberByKey(&t, key, 0, 0) != ((i + n) % 2 ? 1.0f : 2.0f)) ++wrong;
+                if (gameNumberByKey(&t, key, 0, 0) != ((i + n) % 2 ? 1.0f : 2.0f))
+                    ++wrong;
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 
@@ -203,20 +208,22 @@ TEST(GameData, ParsingKeepsTheThreadsRounding) {
         const int saved = qor::setTruncation(truncate);
         const GameData t("Tenth = 0.1;\n");
         EXPECT_EQ(qor::truncationOn(), truncate);
-        if (saved != -1) qor::restoreRounding(saved);
+        if (saved != -1)
+            qor::restoreRounding(saved);
         EXPECT_EQ(valuesOf(t, "Tenth"), std::vector<float>{0.1f});
     }
 }
 
 TEST(GameData, LoadsEncipheredFile) {
-    const auto path = qor::testdata::writeEncipheredTable(
-        "gamedata.bin", qor::kGameDataKey, "# rules\nBaseHealth = 100 150;\nSOLO BaseHealth = 75;\n");
+    const auto path = qor::testdata::writeEncipheredTable("gamedata.bin", qor::kGameDataKey,
+                                                          "# rules\nBaseHealth = 100 150;\nSOLO BaseHealth = 75;\n");
     const GameData t = qor::things::loadGameData(path, {}, qor::testdata::testKeyTable());
     EXPECT_EQ(gameNumber(&t, "basehealth", 0x2000, 1), 150.0f);
     EXPECT_EQ(gameNumber(&t, "BaseHealth", 0x800, 0), 75.0f);
     EXPECT_EQ(t.entries.size(), 2u);
 
-    EXPECT_THROW(qor::things::loadGameData(path.parent_path() / "missing.bin", {}, qor::testdata::testKeyTable()), std::system_error);
+    EXPECT_THROW(qor::things::loadGameData(path.parent_path() / "missing.bin", {}, qor::testdata::testKeyTable()),
+                 std::system_error);
 }
 
 // Two tables in one process, neither installed: each load deciphers with the
@@ -243,4 +250,4 @@ TEST(GameData, LoadsWithTheKeyTableItIsGiven) {
     EXPECT_EQ(qor::keyTableInstalled(), installedBefore);
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,9 @@ const Lines kTideDefaults = {
     {"arenaTitle", "Zavede Zire"},
     {"lobbyTitle", "Zavede Zire Lobby"},
     {"mapAuthor", "Zavede Zire"},
-    {"difficultyIs", "The difficulty is {difficulty} ({about}). In the lobby say ?difficulty adventurer, veteran, nightmare or oblivion."},
+    {"difficultyIs",
+     "The difficulty is {difficulty} ({about}). In the lobby say ?difficulty adventurer, veteran, nightmare or "
+     "oblivion."},
     {"difficultyLocked", "The difficulty is chosen in the lobby; this run stays {difficulty}."},
     {"setsDifficulty", "{player} sets the difficulty: {difficulty} ({about})."},
     {"coming", "The tide is coming ({difficulty})! The way closes behind you."},
@@ -57,7 +59,9 @@ const Lines kTideDefaults = {
     {"elite", "An elite {creature} leads them: slay it for its chest!"},
     {"guardianComesDawn", "The night's guardian comes: a {guardian}! Slay it and dawn breaks at once."},
     {"guardianComes", "The night's guardian comes: a {guardian}! Slay it and the tide carries you on."},
-    {"guardianFallsStage", "The {guardian} falls! The tide breaks for now: in {seconds} s it carries you on to stage {next}, a new land and harder. Take up what lies about!"},
+    {"guardianFallsStage",
+     "The {guardian} falls! The tide breaks for now: in {seconds} s it carries you on to stage {next}, a new land and "
+     "harder. Take up what lies about!"},
     {"wardingDrop", "A warded {item} lies there: worn, it shields you."},
     {"repulsionDrop", "A repelling {item} lies there: worn, it throws the tide back."},
     {"chestOpened", "{player} opens the elite's chest: a free upgrade!"},
@@ -109,7 +113,9 @@ const Lines kDelveDefaults = {
     {"shopkeeper", "Vadov:{name}"},
     {"clientGreeting", "Welcome: this mode plays on every client, best on this game's own."},
     {"begins", "The delve begins! The way closes behind you."},
-    {"difficultyIs", "The difficulty is {difficulty} ({about}). In the lobby say ?difficulty adventurer, veteran, nightmare or oblivion."},
+    {"difficultyIs",
+     "The difficulty is {difficulty} ({about}). In the lobby say ?difficulty adventurer, veteran, nightmare or "
+     "oblivion."},
     {"difficultyLocked", "The difficulty is chosen in the lobby; this delve stays {difficulty}."},
     {"setsDifficulty", "{player} sets the difficulty: {difficulty} ({about})."},
     {"levelLine", "Depth {depth}, act {act}{difficulty} in {place}: {what}.{ways}{air}"},
@@ -180,13 +186,15 @@ const Lines kDelveDefaults = {
 ValueTree moduleWithText(const Lines& lines) {
     ValueTree root = ValueTree::table();
     ValueTree& text = root.set("text", ValueTree::table());
-    for (const auto& [key, value] : lines) text.set(key, ValueTree(value));
+    for (const auto& [key, value] : lines)
+        text.set(key, ValueTree(value));
     return root;
 }
 
 Lines replaced(Lines lines, const std::string& key, const std::string& text) {
     for (auto& line : lines)
-        if (line.first == key) line.second = text;
+        if (line.first == key)
+            line.second = text;
     return lines;
 }
 
@@ -218,13 +226,15 @@ std::string delveError(const ValueTree& root) {
 TEST(ModeTextKeys, DefaultTextsPassAndKeptLinesAreCopiedAsWritten) {
     ASSERT_EQ(kTideDefaults.size(), kTideTextLineCount);
     ASSERT_EQ(kDelveDefaults.size(), kDelveTextLineCount);
-    for (std::size_t i = 0; i < kTideTextLineCount; ++i) EXPECT_EQ(kTideDefaults[i].first, kTideTextLines[i].key);
-    for (std::size_t i = 0; i < kDelveTextLineCount; ++i) EXPECT_EQ(kDelveDefaults[i].first, kDelveTextLines[i].key);
+    for (std::size_t i = 0; i < kTideTextLineCount; ++i)
+        EXPECT_EQ(kTideDefaults[i].first, kTideTextLines[i].key);
+    for (std::size_t i = 0; i < kDelveTextLineCount; ++i)
+        EXPECT_EQ(kDelveDefaults[i].first, kDelveTextLines[i].key);
 
     TideData tide;
     checkTideTexts(moduleWithText(kTideDefaults).field("text"), tide);
     EXPECT_EQ(tide.listedLobby, "Zavede Zire");
-    EXPECT_EQ(tide.listedRun, "Tide {minutes}m");  // not filled in
+    EXPECT_EQ(tide.listedRun, "Tide {minutes}m"); // not filled in
 
     DelveData delve;
     checkDelveTexts(moduleWithText(kDelveDefaults).field("text"), delve);
@@ -293,7 +303,7 @@ TEST(ModeTextKeys, MissingAndExtraLines) {
 
     Lines extra = kDelveDefaults;
     extra.emplace_back("zeta", "z");
-    extra.emplace_back("Zeta", "Z");  // byte order: upper case first
+    extra.emplace_back("Zeta", "Z"); // byte order: upper case first
     EXPECT_EQ(delveError(moduleWithText(extra)), "text.Zeta: the Vadov has no such line");
 
     Lines tideExtra = kTideDefaults;
@@ -349,4 +359,4 @@ TEST(ModeTextKeys, KeysAreUniqueAndSlotsInRowOrder) {
     check(kDelveTextLines, 8);
 }
 
-}  // namespace
+} // namespace

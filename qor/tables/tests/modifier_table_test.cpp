@@ -1,9 +1,9 @@
 #include "qor/tables/modifier_db.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "qor/core/rounding.h"
+#include "qor/crypto/cipher.h"
 #include "qor/things/type_bits.h"
 #include "testdata/byte_builder.h"
 #include "testdata/test_key_table.h"
@@ -29,7 +29,8 @@ ModifierDb enchantment(std::string_view statements) {
 
 TEST(ModifierTable, EmptyTables) {
     using namespace std::literals;
-    for (std::string_view text : {""sv, "MATERIAL\nEND"sv, "\n\n  MATERIAL \r\n\tEND\n\0\0\0"sv, "\0MATERIAL\0\nEND"sv}) {
+    for (std::string_view text :
+         {""sv, "MATERIAL\nEND"sv, "\n\n  MATERIAL \r\n\tEND\n\0\0\0"sv, "\0MATERIAL\0\nEND"sv}) {
         const ModifierDb db(text);
         EXPECT_TRUE(db.modifiers.empty() && db.weapons.empty() && db.armors.empty());
         EXPECT_EQ(db.byId(0), nullptr);
@@ -60,7 +61,8 @@ TEST(ModifierTable, ErrorsNameTheLine) {
         {"ARMOR_DEFINITIONS\nHelm\nMATERIAL = color3;\nEND\nEND", "modifier.bin line 3: bad colour slot"},
         {"ARMOR_DEFINITIONS\nHelm\nEFFECTIVENESS = COLOR0;\nEND\nEND", "modifier.bin line 3: bad colour slot"},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseError(c.text), c.error) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(parseError(c.text), c.error) << c.text;
 }
 
 TEST(ModifierTable, ErrorsCarryTheirLineAndTheFile) {
@@ -98,15 +100,23 @@ TEST(ModifierTable, ErrorsCarryTheirLineAndTheFile) {
 }
 
 TEST(ModifierTable, ColourValues) {
-    const Rgb bad{42, 42, 42};  // the value must fail
+    const Rgb bad{42, 42, 42}; // the value must fail
     const struct {
         const char* value;
         Rgb colour;
     } cases[] = {
-        {"255 128 0", {255, 128, 0}}, {"10 20 30 extra", {10, 20, 30}}, {"\t1\t2 \t3", {1, 2, 3}},
-        {"-0 0 007", {0, 0, 7}},      {"255,128,0", bad},               {"255 128", bad},
-        {"", bad},                    {"+1 2 3", bad},                  {"256 0 0", bad},
-        {"-1 0 0", bad},              {"4294967297 0 0", bad},          {"1 2 x", bad},
+        {"255 128 0", {255, 128, 0}},
+        {"10 20 30 extra", {10, 20, 30}},
+        {"\t1\t2 \t3", {1, 2, 3}},
+        {"-0 0 007", {0, 0, 7}},
+        {"255,128,0", bad},
+        {"255 128", bad},
+        {"", bad},
+        {"+1 2 3", bad},
+        {"256 0 0", bad},
+        {"-1 0 0", bad},
+        {"4294967297 0 0", bad},
+        {"1 2 x", bad},
     };
     for (const auto& c : cases) {
         const std::string statement = std::string("COLOR = ") + c.value + ";";
@@ -137,7 +147,7 @@ TEST(ModifierTable, Definitions) {
         "END\n");
     ASSERT_EQ(db.weapons.size(), 2u);
     const auto* sword = db.weapon("Sword");
-    ASSERT_EQ(sword, &db.weapons[0]);  // the first of a name wins
+    ASSERT_EQ(sword, &db.weapons[0]); // the first of a name wins
     EXPECT_EQ(db.weapon("sword"), nullptr);
     EXPECT_EQ(db.armor("Sword"), nullptr);
     EXPECT_EQ(sword->colours[0], (Rgb{1, 2, 3}));
@@ -158,30 +168,31 @@ TEST(ModifierTable, Definitions) {
     EXPECT_EQ(helm->armorValue, 3.5f);
     EXPECT_EQ(helm->classes, 0);
     EXPECT_EQ(helm->classesGiven, 1);
-    EXPECT_EQ(helm->durability, INT32_MIN);  // no 32-bit value
+    EXPECT_EQ(helm->durability, INT32_MIN); // no 32-bit value
     EXPECT_EQ(db.weapons[1].durability, 1);
 }
 
 TEST(ModifierTable, ModifierTexts) {
-    const ModifierDb db("MATERIAL\nSteel\n"
-                        "PRIMARYDESC = First\nSecond;\n"
-                        "SECONDARYDESC = Two;\nIDENTIFYDESC = Three\nEND\n;\n"
-                        "WORTH = -17 gold;\nCOLOR1 = 9 9 9;\n"
-                        "END\n"
-                        "Iron\nDESC = Plain;\nWORTH = 99999999999999999999;\nEND\n"
-                        "END\n");
+    const ModifierDb db(
+        "MATERIAL\nSteel\n"
+        "PRIMARYDESC = First\nSecond;\n"
+        "SECONDARYDESC = Two;\nIDENTIFYDESC = Three\nEND\n;\n"
+        "WORTH = -17 gold;\nCOLOR1 = 9 9 9;\n"
+        "END\n"
+        "Iron\nDESC = Plain;\nWORTH = 99999999999999999999;\nEND\n"
+        "END\n");
     const auto* steel = db.find("Steel");
     ASSERT_NE(steel, nullptr);
     EXPECT_EQ(steel->section, "MATERIAL");
     EXPECT_EQ(steel->primaryDesc, "First Second");
     EXPECT_EQ(steel->secondaryDesc, "Two");
-    EXPECT_EQ(steel->identifyDesc, "Three END");  // "END" inside a statement is text
+    EXPECT_EQ(steel->identifyDesc, "Three END"); // "END" inside a statement is text
     EXPECT_EQ(steel->worth, -17);
-    EXPECT_EQ(steel->colour, (Rgb{0, 0, 0}));  // COLOR1 is no modifier key
+    EXPECT_EQ(steel->colour, (Rgb{0, 0, 0})); // COLOR1 is no modifier key
     const auto* iron = db.find("Iron");
     ASSERT_NE(iron, nullptr);
     EXPECT_EQ(iron->primaryDesc, "Plain");
-    EXPECT_EQ(iron->worth, -1);  // held at the 64-bit limit, low 32 bits kept
+    EXPECT_EQ(iron->worth, -1); // held at the 64-bit limit, low 32 bits kept
     EXPECT_EQ(db.find("steel"), nullptr);
 }
 
@@ -201,8 +212,8 @@ TEST(ModifierTable, Effects) {
         {"ATTACKEFFECT = FireEffect;", "FireEffect", 4, -1.0f, 0, "FireEffect", 0},
         {"ATTACKEFFECT = Unknown 3;", "Unknown", 1, 0, 0, "Unknown", 3},
         {"ATTACKEFFECT = ;", "", 0, 0, 0, "", 0},
-        {"ATTACKEFFECT = DamageMultiplierEffect 0.1;", "DamageMultiplierEffect", 2, 0.1f, 0,
-         "DamageMultiplierEffect", 0.1f},
+        {"ATTACKEFFECT = DamageMultiplierEffect 0.1;", "DamageMultiplierEffect", 2, 0.1f, 0, "DamageMultiplierEffect",
+         0.1f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -219,8 +230,8 @@ TEST(ModifierTable, Effects) {
     // A key ending in EFFECT that names no slot fills `amounts` only.
     const auto own = enchantment("MYEFFECT = FireEffect 2;");
     const auto& o = own.modifiers.at(0);
-    for (const auto* slot : {&o.attack, &o.attackPreHit, &o.attackPreDamage, &o.defend, &o.defendCollide,
-                             &o.update, &o.engage, &o.disengage}) {
+    for (const auto* slot : {&o.attack, &o.attackPreHit, &o.attackPreDamage, &o.defend, &o.defendCollide, &o.update,
+                             &o.engage, &o.disengage}) {
         EXPECT_EQ(slot->effect, 0);
         EXPECT_EQ(slot->function, "");
     }
@@ -244,9 +255,9 @@ TEST(ModifierTable, Effects) {
     EXPECT_EQ(m.defendCollide.effect, 8);
     EXPECT_EQ(m.attackPreHit.effect, 3);
     EXPECT_EQ(m.attackPreDamage.effect, 9);
-    EXPECT_EQ(m.attack.amount, 5.0f);  // the later line wins
+    EXPECT_EQ(m.attack.amount, 5.0f); // the later line wins
     EXPECT_EQ(m.amounts.at("FireEffect"), 5.0f);
-    EXPECT_EQ(m.amounts.at("GripEffect"), 6.0f);  // filled by EFFECT and MYEFFECT alike
+    EXPECT_EQ(m.amounts.at("GripEffect"), 6.0f); // filled by EFFECT and MYEFFECT alike
     EXPECT_EQ(m.amounts.size(), 9u);
 }
 
@@ -255,14 +266,20 @@ TEST(ModifierTable, AllowedItemsAndPositions) {
         const char* value;
         std::uint32_t bits;
     } expressions[] = {
-        {"ALL_WEAPONS - BOW", 0x7fffffa},  {"PLATE_HELM + BOW", 0x400004}, {"BOW+CROSSBOW", 0},
-        {"BOW CROSSBOW", 0x4},             {"BOW + bow", 0x4},           {"NO_WEAPONS", 0},
-        {"BOW + CROSSBOW - BOW + ARROW", 0x18}, {"= SWORD", 0x100},     {"", 0},
+        {"ALL_WEAPONS - BOW", 0x7fffffa},
+        {"PLATE_HELM + BOW", 0x400004},
+        {"BOW+CROSSBOW", 0},
+        {"BOW CROSSBOW", 0x4},
+        {"BOW + bow", 0x4},
+        {"NO_WEAPONS", 0},
+        {"BOW + CROSSBOW - BOW + ARROW", 0x18},
+        {"= SWORD", 0x100},
+        {"", 0},
         {"ALL_ARMOR - ALL_HELM_ARMOR", 0x303ffff},
     };
     for (const auto& e : expressions) {
-        const auto db = enchantment(std::string("ALLOWED_WEAPONS = ") + e.value + ";\nALLOWED_ARMOR = " +
-                                    e.value + ";");
+        const auto db =
+            enchantment(std::string("ALLOWED_WEAPONS = ") + e.value + ";\nALLOWED_ARMOR = " + e.value + ";");
         EXPECT_EQ(db.modifiers.at(0).allowedWeapons, e.bits) << e.value;
         EXPECT_EQ(db.modifiers.at(0).allowedArmor, e.bits) << e.value;
     }
@@ -270,8 +287,8 @@ TEST(ModifierTable, AllowedItemsAndPositions) {
         const char* value;
         int set;
     } positions[] = {
-        {"NULL", 0},      {"", 0},         {"PRIMARY+secondary", 3}, {"PRIMARY + SECONDARY", 0},
-        {"Primary", 1},   {"SECONDARY", 2}, {"NULLPRIMARY", 0},     {"PRIMARY+PRIMARY", 1},
+        {"NULL", 0},    {"", 0},          {"PRIMARY+secondary", 3}, {"PRIMARY + SECONDARY", 0},
+        {"Primary", 1}, {"SECONDARY", 2}, {"NULLPRIMARY", 0},       {"PRIMARY+PRIMARY", 1},
     };
     for (const auto& p : positions) {
         const auto db = enchantment(std::string("ALLOWED_POSITION = ") + p.value + ";");
@@ -281,9 +298,11 @@ TEST(ModifierTable, AllowedItemsAndPositions) {
 
 TEST(ModifierTable, IdsWrapAndFirstOfAnIdWins) {
     std::string text = "MATERIAL\n";
-    for (int i = 0; i < 200; ++i) text += "M" + std::to_string(i) + "\nEND\n";
+    for (int i = 0; i < 200; ++i)
+        text += "M" + std::to_string(i) + "\nEND\n";
     text += "END\nEFFECTIVENESS\n";
-    for (int i = 200; i < 257; ++i) text += "M" + std::to_string(i) + "\nEND\n";
+    for (int i = 200; i < 257; ++i)
+        text += "M" + std::to_string(i) + "\nEND\n";
     text += "END\n";
     const ModifierDb db(text);
     ASSERT_EQ(db.modifiers.size(), 257u);
@@ -297,13 +316,14 @@ TEST(ModifierTable, IdsWrapAndFirstOfAnIdWins) {
 }
 
 TEST(ModifierTable, DerivedTypesBorrowTheirBaseDefinition) {
-    const ModifierDb db("WEAPON_DEFINITIONS\nLongsword\nDURABILITY = 7;\nEND\nEND\n"
-                        "ARMOR_DEFINITIONS\nSteelHelm\nEND\nEND\n");
+    const ModifierDb db(
+        "WEAPON_DEFINITIONS\nLongsword\nDURABILITY = 7;\nEND\nEND\n"
+        "ARMOR_DEFINITIONS\nSteelHelm\nEND\nEND\n");
     qor::things::setDerivedTypes({{"MyBlade", "Longsword"}, {"MyHelm", "SteelHelm"}, {"Twice", "MyBlade"}});
     EXPECT_EQ(db.weapon("MyBlade"), db.weapon("Longsword"));
     EXPECT_EQ(db.armor("MyBlade"), nullptr);
     EXPECT_EQ(db.armor("MyHelm"), &db.armors[0]);
-    EXPECT_EQ(db.weapon("Twice"), nullptr);  // one step only
+    EXPECT_EQ(db.weapon("Twice"), nullptr); // one step only
     qor::things::setDerivedTypes({});
     EXPECT_EQ(db.weapon("MyBlade"), nullptr);
 }
@@ -318,7 +338,8 @@ TEST(ModifierTable, ParsingKeepsTheThreadsRounding) {
         const bool afterSuccess = qor::truncationOn();
         EXPECT_NE(parseError("Junk"), "(no error)");
         const bool afterFailure = qor::truncationOn();
-        if (saved != -1) qor::restoreRounding(saved);
+        if (saved != -1)
+            qor::restoreRounding(saved);
         EXPECT_EQ(afterSuccess, truncate);
         EXPECT_EQ(afterFailure, truncate);
         EXPECT_EQ(db.modifiers.at(0).attack.amount, 0.1f);
@@ -326,10 +347,10 @@ TEST(ModifierTable, ParsingKeepsTheThreadsRounding) {
 }
 
 TEST(ModifierTable, LoadsEncipheredFile) {
-    const auto path = qor::testdata::writeEncipheredTable(
-        "modifier.bin", qor::kModifierKey,
-        "WEAPON_DEFINITIONS\r\nLongsword\r\nDAMAGE_MIN = 12;\r\nEND\r\nEND\r\n"
-        "MATERIAL\r\nSteel\r\nCOLOR = 1 2 3;\r\nEND\r\nEND\r\n");
+    const auto path =
+        qor::testdata::writeEncipheredTable("modifier.bin", qor::kModifierKey,
+                                            "WEAPON_DEFINITIONS\r\nLongsword\r\nDAMAGE_MIN = 12;\r\nEND\r\nEND\r\n"
+                                            "MATERIAL\r\nSteel\r\nCOLOR = 1 2 3;\r\nEND\r\nEND\r\n");
     const ModifierDb db = qor::things::loadModifierDb(path, {}, qor::testdata::testKeyTable());
     ASSERT_NE(db.weapon("Longsword"), nullptr);
     EXPECT_EQ(db.weapon("Longsword")->damageMin, 12);
@@ -343,4 +364,4 @@ TEST(ModifierTable, LoadsEncipheredFile) {
     EXPECT_THROW(qor::things::loadModifierDb(cut, {}, qor::testdata::testKeyTable()), std::invalid_argument);
 }
 
-}  // namespace
+} // namespace

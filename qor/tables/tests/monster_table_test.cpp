@@ -1,7 +1,7 @@
 #include "qor/tables/monster_db.h"
 
-#include "qor/crypto/cipher.h"
 #include "qor/core/rounding.h"
+#include "qor/crypto/cipher.h"
 #include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"
 
@@ -14,7 +14,9 @@ namespace {
 using qor::things::MonsterDb;
 using qor::things::MonsterRecord;
 
-MonsterDb parse(std::string_view text, bool solo = false) { return MonsterDb(text.data(), text.size(), solo); }
+MonsterDb parse(std::string_view text, bool solo = false) {
+    return MonsterDb(text.data(), text.size(), solo);
+}
 
 // The one record of a text that opens "Test" with the given lines.
 MonsterRecord record(std::string_view lines, bool solo = false) {
@@ -55,7 +57,7 @@ TEST(MonsterTable, KeysAndValues) {
         "UNKNOWN_KEY 5 HEALTH 51");
     EXPECT_EQ(r.name, "Test");
     EXPECT_EQ(r.experience, 40);
-    EXPECT_EQ(r.health, 51);  // the later setting wins; the unknown key took its value along
+    EXPECT_EQ(r.health, 51); // the later setting wins; the unknown key took its value along
     EXPECT_EQ(r.questHealth, -60);
     EXPECT_EQ(r.speed, 12);
     EXPECT_EQ(r.retreatRatio, 0.5f);
@@ -90,9 +92,8 @@ TEST(MonsterTable, NumbersAreDecimal) {
         const char* value;
         float number;
     } cases[] = {
-        {"2.5", 2.5f},   {"-.5", -0.5f}, {"+3", 3.0f},     {"1e2", 100.0f}, {"1E-1x", 0.1f},
-        {"7e", 7.0f},    {"7e+", 7.0f},  {"4.", 4.0f},     {".", 0.0f},     {"-", 0.0f},
-        {"0x10", 0.0f},  {"inf", 0.0f},  {"NaN", 0.0f},    {"1,5", 1.0f},
+        {"2.5", 2.5f}, {"-.5", -0.5f}, {"+3", 3.0f}, {"1e2", 100.0f}, {"1E-1x", 0.1f}, {"7e", 7.0f},  {"7e+", 7.0f},
+        {"4.", 4.0f},  {".", 0.0f},    {"-", 0.0f},  {"0x10", 0.0f},  {"inf", 0.0f},   {"NaN", 0.0f}, {"1,5", 1.0f},
     };
     for (const auto& c : cases)
         EXPECT_EQ(record(std::string("RUN_MULTIPLIER ") + c.value).runMultiplier, c.number) << c.value;
@@ -103,8 +104,8 @@ TEST(MonsterTable, StatusWordsAndDamageTypes) {
         const char* value;
         std::uint16_t bits;
     } statuses[] = {
-        {"CAN_BLOCK+alert+UNKNOWN", 0x0104}, {"STAY_DEAD", 0},           {"DESTROY_WHEN_DEAD", 0x1},
-        {"ALWAYS_RUN+NEVER_RUN+BOT", 0x8000}, {"++unused+", 0x10},        {"check+CHECK", 0x2},
+        {"CAN_BLOCK+alert+UNKNOWN", 0x0104},  {"STAY_DEAD", 0},    {"DESTROY_WHEN_DEAD", 0x1},
+        {"ALWAYS_RUN+NEVER_RUN+BOT", 0x8000}, {"++unused+", 0x10}, {"check+CHECK", 0x2},
     };
     for (const auto& s : statuses)
         EXPECT_EQ(record(std::string("STATUS ") + s.value).status, s.bits) << s.value;
@@ -118,21 +119,23 @@ TEST(MonsterTable, StatusWordsAndDamageTypes) {
         {"MELEE_ATTACK_DAMAGE_TYPE claw", 10},
         {"MELEE_ATTACK_DAMAGE_TYPE SHARP", 0},
         {"MELEE_ATTACK_DAMAGE_TYPE AIRBORNE_ELECTRIC", 17},
-        {"MELEE_ATTACK_DAMAGE_TYPE LAVA MELEE_ATTACK_DAMAGE_TYPE SHARP", 12},  // unknown keeps the value
+        {"MELEE_ATTACK_DAMAGE_TYPE LAVA MELEE_ATTACK_DAMAGE_TYPE SHARP", 12}, // unknown keeps the value
     };
-    for (const auto& t : types) EXPECT_EQ(record(t.lines).meleeAttackDamageType, t.type) << t.lines;
+    for (const auto& t : types)
+        EXPECT_EQ(record(t.lines).meleeAttackDamageType, t.type) << t.lines;
 }
 
 TEST(MonsterTable, RecordsAndLookup) {
     using namespace std::literals;
-    const MonsterDb db = parse("Bat HEALTH 1 END BAT HEALTH 2 END\nEND HEALTH 3 end\n"
-                               "Wolf\0SPEED\t4\vHEALTH\f5\r\nend\nLast SPEED"sv,
-                               false);
+    const MonsterDb db = parse(
+        "Bat HEALTH 1 END BAT HEALTH 2 END\nEND HEALTH 3 end\n"
+        "Wolf\0SPEED\t4\vHEALTH\f5\r\nend\nLast SPEED"sv,
+        false);
     ASSERT_EQ(db.records.size(), 5u);
     EXPECT_EQ(db.find("bat"), &db.records[0]);
     EXPECT_EQ(db.find("BAT")->health, 1);
     EXPECT_EQ(db.records[1].health, 2);
-    EXPECT_EQ(db.find("End")->health, 3);  // "END" where a name is expected names a record
+    EXPECT_EQ(db.find("End")->health, 3); // "END" where a name is expected names a record
     EXPECT_EQ(db.find("wolf")->speed, 4);
     EXPECT_EQ(db.find("wolf")->health, 5);
     // The data ends without END and SPEED has no value: still appended, 0.
@@ -141,7 +144,7 @@ TEST(MonsterTable, RecordsAndLookup) {
     EXPECT_EQ(db.find("Missing"), nullptr);
 
     const MonsterDb lastWord = parse("Imp\nHEALTH 9", true);
-    EXPECT_EQ(lastWord.find("imp")->health, 9);  // the last word counts without a separator
+    EXPECT_EQ(lastWord.find("imp")->health, 9); // the last word counts without a separator
     EXPECT_TRUE(parse("", true).records.empty());
     EXPECT_EQ(MonsterDb().find("Bat"), nullptr);
 }
@@ -154,7 +157,8 @@ TEST(MonsterTable, ParsingKeepsTheThreadsRounding) {
         // out one step low.
         const MonsterRecord r = record("RETREAT_RATIO 0.1");
         const bool after = qor::truncationOn();
-        if (saved != -1) qor::restoreRounding(saved);
+        if (saved != -1)
+            qor::restoreRounding(saved);
         EXPECT_EQ(after, truncate);
         EXPECT_EQ(r.retreatRatio, 0.1f);
     }
@@ -162,15 +166,15 @@ TEST(MonsterTable, ParsingKeepsTheThreadsRounding) {
 
 TEST(MonsterTable, LoadsEncipheredFile) {
     const auto path = qor::testdata::writeEncipheredTable(
-        "monster.bin", qor::kMonsterKey,
-        "Goon\nHEALTH 50\nSOLO HEALTH 30\nSTATUS CAN_DODGE+ALERT\nEND\n");
+        "monster.bin", qor::kMonsterKey, "Goon\nHEALTH 50\nSOLO HEALTH 30\nSTATUS CAN_DODGE+ALERT\nEND\n");
     const MonsterDb arena = qor::things::loadMonsterDb(path, false, {}, qor::testdata::testKeyTable());
     const MonsterDb solo = qor::things::loadMonsterDb(path, true, {}, qor::testdata::testKeyTable());
-    ASSERT_EQ(arena.records.size(), 1u);  // the cipher's zero padding makes no record
+    ASSERT_EQ(arena.records.size(), 1u); // the cipher's zero padding makes no record
     EXPECT_EQ(arena.find("GOON")->health, 50);
     EXPECT_EQ(solo.find("goon")->health, 30);
     EXPECT_EQ(solo.find("goon")->status, 0x108);
-    EXPECT_THROW(qor::things::loadMonsterDb(path.parent_path() / "none.bin", false, {}, qor::testdata::testKeyTable()), std::system_error);
+    EXPECT_THROW(qor::things::loadMonsterDb(path.parent_path() / "none.bin", false, {}, qor::testdata::testKeyTable()),
+                 std::system_error);
 }
 
-}  // namespace
+} // namespace

@@ -13,9 +13,13 @@ namespace {
 
 using qor::things::SoundSetDb;
 
-SoundSetDb parse(std::string_view text) { return SoundSetDb(text.data(), text.size()); }
+SoundSetDb parse(std::string_view text) {
+    return SoundSetDb(text.data(), text.size());
+}
 
-std::uint32_t id(std::string_view sound) { return qor::audio::soundId(sound).value(); }
+std::uint32_t id(std::string_view sound) {
+    return qor::audio::soundId(sound).value();
+}
 
 // Slot numbers of some events.
 constexpr int kListen = 1, kTaunt = 2, kIdle = 4, kDie = 15, kMove = 18;
@@ -35,8 +39,8 @@ TEST(SoundSetTable, EventsTakeStockSoundNumbers) {
     const auto& bat = *db.find("Bat");
     EXPECT_EQ(bat.sounds[kListen], id("FireballCast"));
     EXPECT_NE(bat.sounds[kListen], 0u);
-    EXPECT_EQ(bat.sounds[kIdle], 0u);  // not a stock sound
-    EXPECT_EQ(bat.sounds[kDie], id("FireballCast"));  // the later line wins
+    EXPECT_EQ(bat.sounds[kIdle], 0u);                // not a stock sound
+    EXPECT_EQ(bat.sounds[kDie], id("FireballCast")); // the later line wins
     EXPECT_EQ(bat.sounds[kMove], 0u);
     EXPECT_EQ(bat.sounds[0], 0u);
     EXPECT_EQ(db.find("Ogre")->sounds[kTaunt], id("AnchorCast"));
@@ -56,7 +60,7 @@ TEST(SoundSetTable, CommentsDropTheirLine) {
     EXPECT_EQ(db.records[0].sounds[kTaunt], 0u);
     EXPECT_EQ(db.records[0].sounds[kIdle], id("AnchorCast"));
     EXPECT_EQ(db.records[1].name, "Kept");
-    EXPECT_EQ(db.records[2].name, "a/b");  // a single slash is an ordinary byte
+    EXPECT_EQ(db.records[2].name, "a/b"); // a single slash is an ordinary byte
 }
 
 // An unknown event, a closing word in small letters and a last name with no
@@ -74,7 +78,7 @@ TEST(SoundSetTable, BadLinesLoseOnlyThemselves) {
     ASSERT_EQ(db.records.size(), 2u);
     const auto& bat = db.records[0];
     EXPECT_EQ(bat.sounds[kListen], id("AnchorCast"));
-    EXPECT_EQ(bat.sounds[kIdle], 0u);  // event names count letter case
+    EXPECT_EQ(bat.sounds[kIdle], 0u); // event names count letter case
     EXPECT_EQ(bat.sounds[kTaunt], id("AnchorCast"));
     EXPECT_EQ(db.records[1].name, "Ogre");
     EXPECT_EQ(db.records[1].sounds[kDie], id("FireballCast"));
@@ -102,7 +106,8 @@ TEST(SoundSetTable, LoadsEncipheredFile) {
     const SoundSetDb db = qor::things::loadSoundSetDb(path, {}, qor::testdata::testKeyTable());
     ASSERT_EQ(db.records.size(), 1u);
     EXPECT_EQ(db.find("WolfSounds")->sounds[kMove], id("AnchorCast"));
-    EXPECT_THROW(qor::things::loadSoundSetDb(path.parent_path() / "none.bin", {}, qor::testdata::testKeyTable()), std::system_error);
+    EXPECT_THROW(qor::things::loadSoundSetDb(path.parent_path() / "none.bin", {}, qor::testdata::testKeyTable()),
+                 std::system_error);
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,7 @@ TEST(ValueTree, PathsFollowTheFieldsFromTheRoot) {
     inner.set("more", std::move(deeper));
 
     ValueTree root = ValueTree::table();
-    root.set("level", std::move(inner));  // the subtree is re-pathed as a whole
+    root.set("level", std::move(inner)); // the subtree is re-pathed as a whole
 
     EXPECT_EQ(root.path(), "");
     EXPECT_EQ(root.field("level").path(), "level");
@@ -38,10 +38,12 @@ TEST(ValueTree, PathsFollowTheFieldsFromTheRoot) {
 
 TEST(ValueTree, FieldsAreInByteOrderAndReplaced) {
     ValueTree t = ValueTree::table();
-    for (const char* key : {"b", "a", "B", "aa"}) t.set(key, ValueTree(key));
+    for (const char* key : {"b", "a", "B", "aa"})
+        t.set(key, ValueTree(key));
     t.set("a", ValueTree(false));
     std::vector<std::string> keys;
-    for (const auto& [key, value] : t.fields()) keys.push_back(key);
+    for (const auto& [key, value] : t.fields())
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "aa", "b"}));
     EXPECT_EQ(t.field("a").kind(), ValueTree::Kind::Boolean);
     EXPECT_EQ(t.find("c"), nullptr);
@@ -62,8 +64,8 @@ TEST(ValueTree, WrongKindAndMissingFieldNameThePath) {
     EXPECT_EQ(errorOf([&] { root.field("text").field("nil").fields(); }), "text.nil is nil, not a table");
     EXPECT_EQ(errorOf([&] { root.field("text").field("s").field("x"); }), "text.s is a string, not a table");
     EXPECT_EQ(errorOf([&] { root.field("text").field("gone"); }), "text has no gone");
-    EXPECT_EQ(errorOf([&] { root.field("gone"); }), " has no gone");  // the root's path is empty
+    EXPECT_EQ(errorOf([&] { root.field("gone"); }), " has no gone"); // the root's path is empty
     EXPECT_EQ(errorOf([&] { ValueTree(2).set("a", ValueTree()); }), " is a number, not a table");
 }
 
-}  // namespace
+} // namespace

@@ -1,27 +1,29 @@
+#include "qor/things/thing_db.h"
 #include "qor/core/byte_reader.h"
-#include "qor/crypto/cipher.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
-#include "qor/things/thing_db.h"
+#include "qor/crypto/cipher.h"
 #include "qor/things/tests/thing_test_bytes.h"
-#include "testdata/test_key_table.h"
 #include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 namespace qor::things {
 namespace {
 
-using testing::ThingBytes;
 using testing::errorOf;
+using testing::ThingBytes;
 
-ThingDb parse(const ThingBytes& b) { return ThingDb(b.b.data(), b.size()); }
+ThingDb parse(const ThingBytes& b) {
+    return ThingDb(b.b.data(), b.size());
+}
 
 std::string parseError(const ThingBytes& b) {
     return errorOf([&] { parse(b); });
@@ -39,8 +41,7 @@ ThingBytes spells(std::vector<std::string_view> names) {
     ThingBytes b;
     b.tag("SPEL").u32(static_cast<std::uint32_t>(names.size()));
     for (auto name : names)
-        b.str(name).u8(1).u16(2).u8(0).imageNumber(0).imageNumber(0).u32(0).str("").str16("")
-            .str("").str("").str("");
+        b.str(name).u8(1).u16(2).u8(0).imageNumber(0).imageNumber(0).u32(0).str("").str16("").str("").str("").str("");
     return b;
 }
 
@@ -48,19 +49,28 @@ ThingBytes spells(std::vector<std::string_view> names) {
 ThingBytes everySection() {
     ThingBytes b;
     b.append(thing("Apple", {"CLASS = FOOD", "FLAGS = BELOW"}));
-    b.tag("FLOR").u32(1).str("Dirt").u8(1).u8(2).u8(3).u32(0).u32(0).u8(0).u8(1).u8(1).u8(1).u8(0)
-        .imageNumber(77).raw(" DNE");
+    b.tag("FLOR").u32(1).str("Dirt").u8(1).u8(2).u8(3).u32(0).u32(0).u8(0).u8(1).u8(1).u8(1).u8(0).imageNumber(77).raw(
+        " DNE");
     b.tag("EDGE").u32(1).str("Border").u32(0).u32(0).u8(0).u8(0).u8(0).u8(0).u8(1).u8(1).raw(" DNE");
-    b.tag("WALL").u32(1).str("Brick").u32(1).u32(2).u32(3).u8(0).u8(9).count(0).str("").str("")
-        .str("").u8(0);
+    b.tag("WALL").u32(1).str("Brick").u32(1).u32(2).u32(3).u8(0).u8(9).count(0).str("").str("").str("").u8(0);
     for (int d = 0; d < 15; ++d)
         b.count(0);
     b.raw(" DNE");
     b.tag("AUD ").u32(1).str("Boom").u16(0).u8(100).u16(0).u8(0).u8(0).u8(0).u8(0).u8(0);
     b.tag("AVNT").str("Boom").u8(3).u8(50).u8(0);
     b.append(spells({"SPELL_BLINK"}));
-    b.tag("ABIL").u32(1).str("ABILITY_WARCRY").u8(0).imageNumber(0).imageNumber(0).imageNumber(0)
-        .str("").str16("").str("").str("").str("");
+    b.tag("ABIL")
+        .u32(1)
+        .str("ABILITY_WARCRY")
+        .u8(0)
+        .imageNumber(0)
+        .imageNumber(0)
+        .imageNumber(0)
+        .str("")
+        .str16("")
+        .str("")
+        .str("")
+        .str("");
     b.tag("IMAG").u32(1).str("Glow").u8(1).imageNumber(5);
     b.append(thing("Banana"));
     return b;
@@ -122,9 +132,8 @@ TEST(ThingDb, EmptyAndPaddedBuffers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ThingDb db = parse(c.bytes);
-        EXPECT_EQ(db.floors.size() + db.edges.size() + db.walls.size() + db.sounds.size() +
-                      db.soundOverrides.size() + db.spells.size() + db.abilities.size() +
-                      db.images.size(),
+        EXPECT_EQ(db.floors.size() + db.edges.size() + db.walls.size() + db.sounds.size() + db.soundOverrides.size() +
+                      db.spells.size() + db.abilities.size() + db.images.size(),
                   0u);
         EXPECT_EQ(db.indexedTypeCount, static_cast<std::int64_t>(db.types.size()));
         EXPECT_EQ(db.indexedSpellCount, 0);
@@ -159,15 +168,13 @@ TEST(ThingDb, CutAndCorruptedFiles) {
         {"tag not reversed", ThingBytes{}.raw("FLOR"), "thing.bin: unknown section tag at offset 4"},
         {"unknown tag after a section", ThingBytes{}.append(thing("A")).raw("XXXX"),
          "thing.bin: unknown section tag at offset 11"},
-        {"sound tag without its blank", ThingBytes{}.raw("DUA").u8(0),
-         "thing.bin: unknown section tag at offset 4"},
+        {"sound tag without its blank", ThingBytes{}.raw("DUA").u8(0), "thing.bin: unknown section tag at offset 4"},
         {"record header", wrongHeader, "thing.bin: record header is not 1 at offset 20"},
         {"missing END marker", ThingBytes{}.tag("EDGE").u32(1).str("E").u32(0).u32(0).zeros(6).raw("END "),
          "thing.bin: expected END tag at offset 28"},
         {"wall count", wallBadCount, "thing.bin: implausible count 99 at offset 32"},
         {"draw size", drawBadCount, "thing.bin: implausible count 500 at offset 24"},
-        {"cut inside a type", cutInRecord,
-         "thing.bin: unexpected end of data (need 12 bytes, have 10) at offset 11"},
+        {"cut inside a type", cutInRecord, "thing.bin: unexpected end of data (need 12 bytes, have 10) at offset 11"},
         {"bad image type", ThingBytes{}.tag("IMAG").u32(1).str("I").u8(3),
          "thing.bin: invalid image type 3 at offset 11"},
         {"bad phoneme", ThingBytes{}.tag("SPEL").u32(1).str("S").u8(0).u16(0).u8(1).u8(200),
@@ -245,7 +252,7 @@ TEST(ThingDb, FindIsExactAndFirstWins) {
 
     ThingDb stale = db;
     stale.types.emplace_back().name = "Plum"; // the index no longer covers the list
-    check(stale);                                       // through the scan
+    check(stale);                             // through the scan
     EXPECT_EQ(stale.find("Plum"), &stale.types[4]);
     stale.buildIndex();
     EXPECT_EQ(stale.generation, 2u);
@@ -267,8 +274,7 @@ TEST(ThingDb, CopiesAndMovesCarryIndexes) {
 
 TEST(ThingDb, SpellLookups) {
     ThingBytes b;
-    b.append(spells({"SPELL_INVALID", "SPELL_FIREBALL", "NOT_A_SPELL", "SPELL_FIREBALL",
-                     "SPELL_TELEPORT_TO_MARKER"}));
+    b.append(spells({"SPELL_INVALID", "SPELL_FIREBALL", "NOT_A_SPELL", "SPELL_FIREBALL", "SPELL_TELEPORT_TO_MARKER"}));
     ThingDb db = parse(b);
 
     auto check = [](const ThingDb& d) {
@@ -305,14 +311,14 @@ TEST(ThingDb, GuideSize) {
     b.append(thing("Zombie", {"SUBCLASS = MEDIUM_MONSTER", "SUBCLASS = SMALL_MONSTER"}));
     ThingDb db = parse(b);
     const std::pair<std::uint32_t, int> cases[] = {
-        {0, 4},  {41, 4}, {1, 1},  // Bat
-        {3, 2},                    // Bear
-        {32, 4},                   // Wolf
-        {13, 4},                   // Imp: no SUBCLASS line
-        {11, 4},                   // Ghost: empty value
-        {24, 4},                   // Spider: case counts
-        {35, 2},                   // Zombie: the first SUBCLASS line
-        {2, 4},                    // BlackBear: missing from the database
+        {0, 4},  {41, 4}, {1, 1}, // Bat
+        {3, 2},                   // Bear
+        {32, 4},                  // Wolf
+        {13, 4},                  // Imp: no SUBCLASS line
+        {11, 4},                  // Ghost: empty value
+        {24, 4},                  // Spider: case counts
+        {35, 2},                  // Zombie: the first SUBCLASS line
+        {2, 4},                   // BlackBear: missing from the database
     };
     for (const auto& [entry, size] : cases)
         EXPECT_EQ(db.guideSize(entry), size) << entry;
@@ -353,7 +359,8 @@ TEST_F(ThingDbFile, LoadErrorsPassOut) {
     ThingBytes bad;
     bad.raw("XXXX").zeros(4);
     auto badPath = write(qor::testdata::encipherFile(kThingKey, bad.b));
-    EXPECT_EQ(errorOf([&] { loadThingDb(badPath, qor::testdata::testKeyTable()); }), "thing.bin: unknown section tag at offset 4");
+    EXPECT_EQ(errorOf([&] { loadThingDb(badPath, qor::testdata::testKeyTable()); }),
+              "thing.bin: unknown section tag at offset 4");
 }
 
 TEST_F(ThingDbFile, DataErrorsNameTheFile) {

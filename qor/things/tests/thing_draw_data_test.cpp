@@ -1,16 +1,18 @@
 #include "qor/things/draw_data.h"
-#include "qor/things/thing_type.h"
 #include "qor/things/tests/thing_test_bytes.h"
+#include "qor/things/thing_type.h"
 
 #include <gtest/gtest.h>
 
 namespace qor::things {
 namespace {
 
-using testing::ThingBytes;
 using testing::errorOf;
+using testing::ThingBytes;
 
-DrawData decode(std::string_view kind, const ThingBytes& b) { return DrawData(kind, b.b); }
+DrawData decode(std::string_view kind, const ThingBytes& b) {
+    return DrawData(kind, b.b);
+}
 
 std::string decodeError(std::string_view kind, const ThingBytes& b) {
     return errorOf([&] { decode(kind, b); });
@@ -37,12 +39,16 @@ ThingBytes playerPart(std::string_view name, std::uint8_t frames, std::int32_t b
 
 TEST(ThingDrawData, KindNames) {
     const std::pair<const char*, DrawKind> cases[] = {
-        {"StaticDraw", DrawKind::StaticImage},     {"BaseDraw", DrawKind::StaticImage},
-        {"HarpoonDraw", DrawKind::ImageVariants},  {"SummonEffectDraw", DrawKind::OneAnimation},
+        {"StaticDraw", DrawKind::StaticImage},
+        {"BaseDraw", DrawKind::StaticImage},
+        {"HarpoonDraw", DrawKind::ImageVariants},
+        {"SummonEffectDraw", DrawKind::OneAnimation},
         {"MonsterGeneratorDraw", DrawKind::AnimationList},
         {"ReleasedSoulDraw", DrawKind::FacingAnimation},
-        {"MaidenDraw", DrawKind::MonsterStates},   {"AnimateStateDraw", DrawKind::AnimationSlots},
-        {"PlayerDraw", DrawKind::PlayerStates},    {"playerdraw", DrawKind::Unknown},
+        {"MaidenDraw", DrawKind::MonsterStates},
+        {"AnimateStateDraw", DrawKind::AnimationSlots},
+        {"PlayerDraw", DrawKind::PlayerStates},
+        {"playerdraw", DrawKind::Unknown},
         {"", DrawKind::Unknown},
     };
     for (const auto& [name, kind] : cases)
@@ -205,9 +211,9 @@ TEST(ThingDrawData, PlayerErrors) {
     EXPECT_EQ(decodeError("PlayerDraw", badPart),
               "PlayerDraw: unknown player part NAKED  at offset " + std::to_string(badPart.size()));
     EXPECT_EQ(decodeError("PlayerDraw", badState), "PlayerDraw: unknown player state FLY at offset 8");
-    EXPECT_EQ(decodeError("PlayerDraw", missingEnd),
-              "PlayerDraw: unexpected end of data (need 4 bytes, have 0) at offset " +
-                  std::to_string(missingEnd.size()));
+    EXPECT_EQ(
+        decodeError("PlayerDraw", missingEnd),
+        "PlayerDraw: unexpected end of data (need 4 bytes, have 0) at offset " + std::to_string(missingEnd.size()));
     EXPECT_GT(missingEnd.size(), headSize);
 }
 

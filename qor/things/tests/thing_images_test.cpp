@@ -7,8 +7,8 @@
 namespace qor::things {
 namespace {
 
-using testing::ThingBytes;
 using testing::errorOf;
+using testing::ThingBytes;
 
 TEST(ThingImages, ImageRefForms) {
     ThingBytes b;
@@ -53,10 +53,10 @@ TEST(ThingImages, HugeReferenceCountFailsAtEndOfData) {
 
 TEST(ThingImages, AnimationKindNames) {
     const std::pair<const char*, AnimationKind> cases[] = {
-        {"OneShot", AnimationKind::OneShot},       {"OneShotRemove", AnimationKind::OneShotRemove},
-        {"Loop", AnimationKind::Loop},             {"LoopAndFade", AnimationKind::LoopAndFade},
-        {"Random", AnimationKind::Random},         {"Slave", AnimationKind::Slave},
-        {"loop", AnimationKind::Other},            {"LoopAndFadeX", AnimationKind::Other},
+        {"OneShot", AnimationKind::OneShot}, {"OneShotRemove", AnimationKind::OneShotRemove},
+        {"Loop", AnimationKind::Loop},       {"LoopAndFade", AnimationKind::LoopAndFade},
+        {"Random", AnimationKind::Random},   {"Slave", AnimationKind::Slave},
+        {"loop", AnimationKind::Other},      {"LoopAndFadeX", AnimationKind::Other},
         {"", AnimationKind::Other},
     };
     for (const auto& [name, kind] : cases)
@@ -142,8 +142,7 @@ TEST(ThingImages, ImageSectionErrors) {
         {"type 255", 0, ThingBytes{}.u32(1).str("a").u8(255), "thing.bin: invalid image type 255 at offset 7"},
         {"count beyond the records", 0, ThingBytes{}.u32(2).str("a").u8(1).imageNumber(0),
          "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset 11"},
-        {"cut inside a named reference", 0,
-         ThingBytes{}.u32(1).str("a").u8(1).u32(0xFFFFFFFF).u8(0).u8(5).raw("ab"),
+        {"cut inside a named reference", 0, ThingBytes{}.u32(1).str("a").u8(1).u32(0xFFFFFFFF).u8(0).u8(5).raw("ab"),
          "thing.bin: unexpected end of data (need 5 bytes, have 2) at offset 13"},
     };
     for (Case& c : cases) {

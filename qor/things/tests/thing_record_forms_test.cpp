@@ -7,8 +7,8 @@
 namespace qor::things {
 namespace {
 
-using testing::ThingBytes;
 using testing::errorOf;
+using testing::ThingBytes;
 
 TEST(ThingRecordForms, TagsAreStoredReversed) {
     ThingBytes b;
@@ -42,10 +42,10 @@ TEST(ThingRecordForms, EndTagMustReadEndWithBlank) {
 TEST(ThingRecordForms, CheckedCountAlignsFromStartOfData) {
     struct Case {
         const char* what;
-        std::size_t lead;      // bytes before the count
+        std::size_t lead; // bytes before the count
         std::uint64_t count;
-        std::size_t after;     // bytes present after the count
-        std::string error;     // empty: accepted
+        std::size_t after; // bytes present after the count
+        std::string error; // empty: accepted
         std::uint64_t endPosition;
     };
     const Case cases[] = {
@@ -53,8 +53,7 @@ TEST(ThingRecordForms, CheckedCountAlignsFromStartOfData) {
         {"at 13 three bytes skipped", 13, 0, 0, "", 24},
         {"equal to bytes left", 8, 5, 5, "", 16},
         {"one more than bytes left", 8, 6, 5, "thing.bin: implausible count 6 at offset 16", 0},
-        {"huge count", 0, 0xFFFFFFFFFFFFFFFFull, 3,
-         "thing.bin: implausible count 18446744073709551615 at offset 8", 0},
+        {"huge count", 0, 0xFFFFFFFFFFFFFFFFull, 3, "thing.bin: implausible count 18446744073709551615 at offset 8", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,16 +76,14 @@ TEST(ThingRecordForms, CountCutShortIsAShortfallNotImplausible) {
     skip.zeros(14);
     ByteReader r1(skip.b, "thing.bin");
     r1.take(13);
-    EXPECT_EQ(errorOf([&] { readCount(r1); }),
-              "thing.bin: unexpected end of data (need 3 bytes, have 1) at offset 13");
+    EXPECT_EQ(errorOf([&] { readCount(r1); }), "thing.bin: unexpected end of data (need 3 bytes, have 1) at offset 13");
 
     // Count bytes missing: only 6 of 8 present; the low half was read.
     ThingBytes half;
     half.zeros(8 + 6);
     ByteReader r2(half.b, "thing.bin");
     r2.take(8);
-    EXPECT_EQ(errorOf([&] { readCount(r2); }),
-              "thing.bin: unexpected end of data (need 4 bytes, have 2) at offset 12");
+    EXPECT_EQ(errorOf([&] { readCount(r2); }), "thing.bin: unexpected end of data (need 4 bytes, have 2) at offset 12");
 }
 
 } // namespace

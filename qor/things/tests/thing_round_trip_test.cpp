@@ -2,14 +2,14 @@
 // agree; the hand-built fixtures of the other thing tests pin the format.
 #include "qor/things/draw_data.h"
 #include "qor/things/thing_db.h"
+#include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
-#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 namespace qor::things {
 namespace {

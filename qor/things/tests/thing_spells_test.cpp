@@ -10,11 +10,11 @@
 namespace qor::things {
 namespace {
 
-using testing::ThingBytes;
 using testing::errorOf;
+using testing::ThingBytes;
 
 ThingBytes spellBytes(std::string_view name, std::vector<std::uint8_t> phonemes,
-                 std::string_view description = "DESC") {
+                      std::string_view description = "DESC") {
     ThingBytes b;
     b.str(name).u8(30).u16(5000).u8(static_cast<std::uint8_t>(phonemes.size()));
     for (auto p : phonemes)
@@ -133,8 +133,7 @@ TEST(ThingSpells, SectionErrors) {
                   std::vector<SpellRecord> v;
                   readSpellSection(r, v);
               }),
-              "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset " +
-                  std::to_string(oneSpell));
+              "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset " + std::to_string(oneSpell));
     EXPECT_EQ(errorOf([&] {
                   ByteReader r(hugeAbilityCount.b, "thing.bin");
                   std::vector<AbilityRecord> v;
@@ -175,8 +174,7 @@ TEST(ThingSpells, FieldGuide) {
     EXPECT_EQ(guideNames[23], "Spider");
     EXPECT_EQ(guideNames[39], "UrchinShaman");
     auto spider = guideCompanions(24);
-    EXPECT_EQ(std::vector<std::uint32_t>(spider.begin(), spider.end()),
-              (std::vector<std::uint32_t>{7, 8, 25, 26}));
+    EXPECT_EQ(std::vector<std::uint32_t>(spider.begin(), spider.end()), (std::vector<std::uint32_t>{7, 8, 25, 26}));
     EXPECT_TRUE(guideCompanions(7).empty());
     EXPECT_TRUE(guideCompanions(0).empty());
     EXPECT_TRUE(guideCompanions(41).empty());

@@ -41,9 +41,7 @@ public:
         return u64(n);
     }
     ThingBytes& imageNumber(std::int32_t index) { return u32(static_cast<std::uint32_t>(index)); }
-    ThingBytes& imageNamed(std::string_view name, std::uint8_t flag = 0) {
-        return u32(0xFFFFFFFFu).u8(flag).str(name);
-    }
+    ThingBytes& imageNamed(std::string_view name, std::uint8_t flag = 0) { return u32(0xFFFFFFFFu).u8(flag).str(name); }
 
 private:
     ThingBytes& again(Base&) { return *this; }

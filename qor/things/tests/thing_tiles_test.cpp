@@ -1,14 +1,14 @@
 #include "qor/core/byte_reader.h"
-#include "qor/things/tiles.h"
 #include "qor/things/tests/thing_test_bytes.h"
+#include "qor/things/tiles.h"
 
 #include <gtest/gtest.h>
 
 namespace qor::things {
 namespace {
 
-using testing::ThingBytes;
 using testing::errorOf;
+using testing::ThingBytes;
 
 ThingBytes floorBytes(std::uint8_t columns, std::uint8_t rows, std::uint8_t frames) {
     ThingBytes b;
@@ -157,8 +157,7 @@ TEST(ThingTiles, RecordErrors) {
         {"wall variant count", wallHugeVariants, nullptr, nullptr, readWallRecord,
          "thing.bin: unexpected end of data (need 4 bytes, have 0) at offset 88"},
         {"floor cut short", floorCut, readFloorRecord, nullptr, nullptr,
-         "thing.bin: unexpected end of data (need 4 bytes, have 2) at offset " +
-             std::to_string(floorCut.size() - 2)},
+         "thing.bin: unexpected end of data (need 4 bytes, have 2) at offset " + std::to_string(floorCut.size() - 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,13 +177,13 @@ TEST(ThingTiles, RecordErrors) {
 TEST(ThingTiles, SoundOverrideItems) {
     ThingBytes b;
     b.str("SwordHit");
-    b.u8(3).u8(5).u8(3).u8(9);                       // volume 5, then 9
-    b.u8(7).str("a.wav").str("b.wav").u8(0);         // two samples...
-    b.u8(7).str("c.wav").u8(0);                      // ...replaced by one
-    b.u8(6).u8(250).u8(5);                           // pitch
-    b.u8(8).u32(100).u32(0x80000000);                // delay
-    b.u8(9).u16(0xFFFE);                             // range -2
-    b.u8(10).u16(60000);                             // hearing
+    b.u8(3).u8(5).u8(3).u8(9);               // volume 5, then 9
+    b.u8(7).str("a.wav").str("b.wav").u8(0); // two samples...
+    b.u8(7).str("c.wav").u8(0);              // ...replaced by one
+    b.u8(6).u8(250).u8(5);                   // pitch
+    b.u8(8).u32(100).u32(0x80000000);        // delay
+    b.u8(9).u16(0xFFFE);                     // range -2
+    b.u8(10).u16(60000);                     // hearing
     b.u8(1).u8(4).u8(2).u8(0x81).u8(4).u8(2).u8(5).u8(1);
     b.u8(0);
     b.raw("GNHT"); // the next section's tag follows at once
@@ -211,8 +210,8 @@ TEST(ThingTiles, SoundOverrideOnlyVolumeAndEmptySampleList) {
     ByteReader r(b.b, "thing.bin");
     SoundOverrideRecord x = readSoundOverride(r);
     EXPECT_EQ(x.volume, 9);
-    EXPECT_FALSE(x.priority || x.flags || x.maxInstances || x.loops || x.pitch || x.samples ||
-                 x.delay || x.range || x.hearing);
+    EXPECT_FALSE(x.priority || x.flags || x.maxInstances || x.loops || x.pitch || x.samples || x.delay || x.range ||
+                 x.hearing);
     SoundOverrideRecord y = readSoundOverride(r);
     ASSERT_TRUE(y.samples);
     EXPECT_TRUE(y.samples->empty());

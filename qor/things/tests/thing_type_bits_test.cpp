@@ -46,8 +46,8 @@ TEST_F(ThingTypeBits, StockTables) {
 }
 
 TEST_F(ThingTypeBits, DerivedTypesBorrowTheirBaseBits) {
-    setDerivedTypes({{"MyBlade", "Longsword"}, {"B", "MyBlade"}, {"A", "Sword"}, {"A", "Bow"},
-                     {"MyHat", "WizardHelm"}});
+    setDerivedTypes(
+        {{"MyBlade", "Longsword"}, {"B", "MyBlade"}, {"A", "Sword"}, {"A", "Bow"}, {"MyHat", "WizardHelm"}});
     EXPECT_EQ(weaponFlag("MyBlade"), 0x200u);
     EXPECT_EQ(armorFlag("MyBlade"), 0u);
     EXPECT_EQ(derivedBase("MyBlade"), "Longsword");
@@ -120,14 +120,14 @@ TEST_F(ThingTypeBits, LookupsRunWhileAnotherThreadInstalls) {
 
     for (int i = 0; i < 2000; ++i) {
         switch (i % 3) {
-        case 0:
-            setDerivedTypes(DerivedTypePairs(swords));
-            break;
-        case 1:
-            setDerivedTypes(DerivedTypePairs(helms));
-            break;
-        default:
-            setDerivedTypes({});
+            case 0:
+                setDerivedTypes(DerivedTypePairs(swords));
+                break;
+            case 1:
+                setDerivedTypes(DerivedTypePairs(helms));
+                break;
+            default:
+                setDerivedTypes({});
         }
     }
     stop = true;

@@ -1,5 +1,5 @@
-#include "qor/core/byte_reader.h"
 #include "qor/things/thing_type.h"
+#include "qor/core/byte_reader.h"
 #include "qor/things/tests/thing_test_bytes.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +7,12 @@
 namespace qor::things {
 namespace {
 
-using testing::ThingBytes;
 using testing::errorOf;
+using testing::ThingBytes;
 
-constexpr std::uint32_t bit(int i) { return 1u << i; }
+constexpr std::uint32_t bit(int i) {
+    return 1u << i;
+}
 
 ThingType typeWithLines(std::vector<std::string> lines) {
     ThingType t;
@@ -43,10 +45,10 @@ TEST(ThingType, ClassText) {
 
 TEST(ThingType, SubclassTextSearchesGroupsInOrder) {
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"FLAG", bit(0)},            // group 1's first name
-        {"SIMPLE", bit(0)},          // group 3
+        {"FLAG", bit(0)},   // group 1's first name
+        {"SIMPLE", bit(0)}, // group 3
         {"HELMET + MAGIC", bit(0) | bit(1)},
-        {"shield", bit(1)},          // group 0 wins over group 6's MAGIC position
+        {"shield", bit(1)}, // group 0 wins over group 6's MAGIC position
         {"QUEST_WARP_EXIT", bit(1)},
         {"STAFF_OBLIVION_ORB", bit(26)},
         {"LARGE_MONSTER + UNDEAD", bit(2) | bit(6)},
@@ -54,8 +56,7 @@ TEST(ThingType, SubclassTextSearchesGroupsInOrder) {
         {"NOPE", 0},
     };
     for (const auto& [text, bits] : cases)
-        EXPECT_EQ(typeWithLines({std::string("SUBCLASS = ") + text}).parseSubclassBits(), bits)
-            << text;
+        EXPECT_EQ(typeWithLines({std::string("SUBCLASS = ") + text}).parseSubclassBits(), bits) << text;
 }
 
 TEST(ThingType, FlagTextIsCaseSensitiveAndSplitsOnBlanksTabsAndPlus) {
@@ -83,9 +84,9 @@ TEST(ThingType, FirstClassLineButLastFlagsLine) {
 TEST(ThingType, FieldLookup) {
     ThingType t = typeWithLines({"  Health =  50 \t", "DEAD", "Extent=", "a = b = c", "= orphan"});
     EXPECT_EQ(t.field("HEALTH"), "50");
-    EXPECT_EQ(t.field("dead"), "");       // present, empty
+    EXPECT_EQ(t.field("dead"), ""); // present, empty
     EXPECT_EQ(t.field("EXTENT"), "");
-    EXPECT_EQ(t.field("A"), "b = c");      // value after the first '='
+    EXPECT_EQ(t.field("A"), "b = c"); // value after the first '='
     EXPECT_EQ(t.field(""), "orphan");
     EXPECT_FALSE(t.field("HEALT"));
     EXPECT_FALSE(t.field("SPEED"));
@@ -161,8 +162,7 @@ TEST(ThingType, EmptyRecord) {
 
 TEST(ThingType, RecordErrors) {
     const std::pair<ThingBytes, std::string> cases[] = {
-        {ThingBytes{}.str("A").str("DRAW").str("K").count(9).raw("abc"),
-         "thing.bin: implausible count 9 at offset 24"},
+        {ThingBytes{}.str("A").str("DRAW").str("K").count(9).raw("abc"), "thing.bin: implausible count 9 at offset 24"},
         {ThingBytes{}.str("A").str("CLASS = FOOD"),
          "thing.bin: unexpected end of data (need 1 bytes, have 0) at offset 15"},
         {ThingBytes{}.str("A").u8(10).raw("CLASS"),

@@ -109,16 +109,31 @@ std::string parseString(Cursor& c) {
             c.fail("a string isn't closed");
         const char e = c.text[c.offset++];
         switch (e) {
-        case '"':
-        case '/':
-        case '\\': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': readUnicodeEscape(c, out); break;
-        default: c.fail(std::string("an unknown escape \\") + e);
+            case '"':
+            case '/':
+            case '\\':
+                out += e;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                readUnicodeEscape(c, out);
+                break;
+            default:
+                c.fail(std::string("an unknown escape \\") + e);
         }
     }
 }
@@ -209,10 +224,8 @@ Value parseValue(Cursor& c, int depth) {
             ++c.offset;
         while (!c.atEnd()) {
             const char ch = c.peek();
-            const bool afterExponent =
-                c.offset > start && (c.text[c.offset - 1] == 'e' || c.text[c.offset - 1] == 'E');
-            if (isDigit(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
-                ((ch == '+' || ch == '-') && afterExponent))
+            const bool afterExponent = c.offset > start && (c.text[c.offset - 1] == 'e' || c.text[c.offset - 1] == 'E');
+            if (isDigit(ch) || ch == '.' || ch == 'e' || ch == 'E' || ((ch == '+' || ch == '-') && afterExponent))
                 ++c.offset;
             else
                 break;

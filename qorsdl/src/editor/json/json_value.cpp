@@ -83,8 +83,7 @@ void Value::setAfter(std::string_view key, Value value, std::string_view afterKe
     }
     if (kind != Kind::Object)
         *this = object();
-    const auto after =
-        std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.key == afterKey; });
+    const auto after = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.key == afterKey; });
     const auto at = after == members.end() ? members.end() : std::next(after);
     members.insert(at, Member{std::string(key), std::move(value)});
 }

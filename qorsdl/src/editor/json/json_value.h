@@ -17,9 +17,9 @@ struct Member;
 // Only the fields of the value's own kind mean anything.
 struct Value {
     Kind kind = Kind::Null;
-    bool flag = false;          // a Bool's truth value
-    std::string text;           // a String's decoded bytes, or a Number's text
-    std::vector<Value> items;   // an Array's elements
+    bool flag = false;           // a Bool's truth value
+    std::string text;            // a String's decoded bytes, or a Number's text
+    std::vector<Value> items;    // an Array's elements
     std::vector<Member> members; // an Object's members, in order, keys unique
 
     Value() = default;

@@ -24,9 +24,8 @@ bool flatEnough(const Value& v) {
     if (holdsContainer(v))
         return false;
     if (v.kind == Kind::Object)
-        return std::none_of(v.members.begin(), v.members.end(), [](const Member& m) {
-            return m.value.kind == Kind::Object || holdsContainer(m.value);
-        });
+        return std::none_of(v.members.begin(), v.members.end(),
+                            [](const Member& m) { return m.value.kind == Kind::Object || holdsContainer(m.value); });
     return true;
 }
 
@@ -36,18 +35,32 @@ void writeString(std::string& out, std::string_view bytes) {
     out += '"';
     for (const char c : bytes) {
         switch (c) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 32)
-                out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
-            else
-                out += c;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 32)
+                    out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+                else
+                    out += c;
         }
     }
     out += '"';
@@ -55,34 +68,42 @@ void writeString(std::string& out, std::string_view bytes) {
 
 void writeCompact(std::string& out, const Value& v) {
     switch (v.kind) {
-    case Kind::Null: out += "null"; break;
-    case Kind::Bool: out += v.flag ? "true" : "false"; break;
-    case Kind::Number: out += v.text.empty() ? std::string_view("0") : std::string_view(v.text); break;
-    case Kind::String: writeString(out, v.text); break;
-    case Kind::Array:
-        out += '[';
-        for (std::size_t i = 0; i < v.items.size(); ++i) {
-            if (i)
-                out += ", ";
-            writeCompact(out, v.items[i]);
-        }
-        out += ']';
-        break;
-    case Kind::Object:
-        if (v.members.empty()) {
-            out += "{}";
+        case Kind::Null:
+            out += "null";
             break;
-        }
-        out += "{ ";
-        for (std::size_t i = 0; i < v.members.size(); ++i) {
-            if (i)
-                out += ", ";
-            writeString(out, v.members[i].key);
-            out += ": ";
-            writeCompact(out, v.members[i].value);
-        }
-        out += " }";
-        break;
+        case Kind::Bool:
+            out += v.flag ? "true" : "false";
+            break;
+        case Kind::Number:
+            out += v.text.empty() ? std::string_view("0") : std::string_view(v.text);
+            break;
+        case Kind::String:
+            writeString(out, v.text);
+            break;
+        case Kind::Array:
+            out += '[';
+            for (std::size_t i = 0; i < v.items.size(); ++i) {
+                if (i)
+                    out += ", ";
+                writeCompact(out, v.items[i]);
+            }
+            out += ']';
+            break;
+        case Kind::Object:
+            if (v.members.empty()) {
+                out += "{}";
+                break;
+            }
+            out += "{ ";
+            for (std::size_t i = 0; i < v.members.size(); ++i) {
+                if (i)
+                    out += ", ";
+                writeString(out, v.members[i].key);
+                out += ": ";
+                writeCompact(out, v.members[i].value);
+            }
+            out += " }";
+            break;
     }
 }
 

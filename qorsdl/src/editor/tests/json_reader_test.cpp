@@ -19,8 +19,9 @@ std::string errorOf(std::string_view text) {
 }
 
 TEST(EditorJsonParse, ReadsValuesAndKeepsOrderAndNumberText) {
-    const Value v = parse("\xEF\xBB\xBF {\"b\": [true, false, null, -0, 1.50, 1E3, 007, 1., -.5, 2e-3],"
-                          " \"a\": {\"x\": \"y\"}, \"e\": {}, \"f\": []}\r\n");
+    const Value v = parse(
+        "\xEF\xBB\xBF {\"b\": [true, false, null, -0, 1.50, 1E3, 007, 1., -.5, 2e-3],"
+        " \"a\": {\"x\": \"y\"}, \"e\": {}, \"f\": []}\r\n");
     ASSERT_EQ(v.kind, Kind::Object);
     ASSERT_EQ(v.members.size(), 4u);
     EXPECT_EQ(v.members[0].key, "b");
@@ -157,9 +158,7 @@ TEST(EditorJsonParse, DuplicateKeysInLargeAndNestedObjects) {
 }
 
 TEST(EditorJsonParse, NestingIsLimitedTo64Levels) {
-    const auto arrays = [](int depth) {
-        return std::string(depth, '[') + "1" + std::string(depth, ']');
-    };
+    const auto arrays = [](int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); };
     const Value deepest = parse(arrays(64));
     const Value* v = &deepest;
     for (int i = 0; i < 64; ++i)

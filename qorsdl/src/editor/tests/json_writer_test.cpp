@@ -1,5 +1,5 @@
-#include "qorsdl/src/editor/json/json_reader.h"
 #include "qorsdl/src/editor/json/json_writer.h"
+#include "qorsdl/src/editor/json/json_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,9 @@ TEST(EditorJsonWrite, ObjectsStandOneMemberALine) {
     nested.set("b", Value(std::vector<Value>{}));
     nested.find("a")->set("c", Value());
     nested.find("a")->set("d", Value::object());
-    EXPECT_EQ(write(nested),
-              "{\n  \"a\": {\n    \"c\": null,\n    \"d\": {}\n  },\n  \"b\": []\n}\n");
+    EXPECT_EQ(write(nested), "{\n  \"a\": {\n    \"c\": null,\n    \"d\": {}\n  },\n  \"b\": []\n}\n");
     EXPECT_EQ(write(Value::object()), "{}\n");
-    EXPECT_EQ(write(Value(std::vector<Value>{Value(std::vector<Value>{}), Value::object()})),
-              "[\n  [],\n  {}\n]\n");
+    EXPECT_EQ(write(Value(std::vector<Value>{Value(std::vector<Value>{}), Value::object()})), "[\n  [],\n  {}\n]\n");
     EXPECT_EQ(write(Value(2.5)), "2.5\n");
 }
 
@@ -75,48 +73,49 @@ TEST(EditorJsonWrite, ElementsOfLongArraysStayCompactWhenFlat) {
     Value arrays(std::vector<Value>{std::vector<Value>{1, 2}, std::vector<Value>{Value::object()}});
 
     const Value v(std::vector<Value>{toggle, withList, withObject, withNestedList, arrays});
-    EXPECT_EQ(write(v), "[\n"
-                        "  { \"key\": \"label\", \"kind\": \"toggle\" },\n"
-                        "  { \"ids\": [1, 2] },\n"
-                        "  {\n"
-                        "    \"o\": {}\n"
-                        "  },\n"
-                        "  {\n"
-                        "    \"l\": [\n"
-                        "      []\n"
-                        "    ]\n"
-                        "  },\n"
-                        "  [\n"
-                        "    [1, 2],\n"
-                        "    [\n"
-                        "      {}\n"
-                        "    ]\n"
-                        "  ]\n"
-                        "]\n");
+    EXPECT_EQ(write(v),
+              "[\n"
+              "  { \"key\": \"label\", \"kind\": \"toggle\" },\n"
+              "  { \"ids\": [1, 2] },\n"
+              "  {\n"
+              "    \"o\": {}\n"
+              "  },\n"
+              "  {\n"
+              "    \"l\": [\n"
+              "      []\n"
+              "    ]\n"
+              "  },\n"
+              "  [\n"
+              "    [1, 2],\n"
+              "    [\n"
+              "      {}\n"
+              "    ]\n"
+              "  ]\n"
+              "]\n");
 }
 
 TEST(EditorJsonWrite, EscapesControlBytesOnly) {
     const std::string bytes("\x08\x0c\t\n\r\"\\/\x01\x1f\x7f\xc3\xa9", 13);
-    EXPECT_EQ(write(Value(std::string_view(bytes))),
-              "\"\\b\\f\\t\\n\\r\\\"\\\\/\\u0001\\u001f\x7f\xc3\xa9\"\n");
+    EXPECT_EQ(write(Value(std::string_view(bytes))), "\"\\b\\f\\t\\n\\r\\\"\\\\/\\u0001\\u001f\x7f\xc3\xa9\"\n");
     Value key = Value::object();
     key.set("a\x08", true);
     EXPECT_EQ(write(key), "{\n  \"a\\b\": true\n}\n");
 }
 
 TEST(EditorJsonWrite, ReadAndWrittenDocumentsAreStable) {
-    const std::string text = "{\n"
-                              "  \"id\": \"tide\",\n"
-                              "  \"name\": \"Tide \xc3\x89\",\n"
-                              "  \"version\": 1.50,\n"
-                              "  \"players\": [1, 8],\n"
-                              "  \"options\": [\n"
-                              "    { \"key\": \"fog\", \"kind\": \"toggle\", \"default\": false },\n"
-                              "    { \"key\": \"waves\", \"kind\": \"number\", \"range\": [1, 99] }\n"
-                              "  ],\n"
-                              "  \"empty\": {},\n"
-                              "  \"zero\": \"\\u0000\"\n"
-                              "}\n";
+    const std::string text =
+        "{\n"
+        "  \"id\": \"tide\",\n"
+        "  \"name\": \"Tide \xc3\x89\",\n"
+        "  \"version\": 1.50,\n"
+        "  \"players\": [1, 8],\n"
+        "  \"options\": [\n"
+        "    { \"key\": \"fog\", \"kind\": \"toggle\", \"default\": false },\n"
+        "    { \"key\": \"waves\", \"kind\": \"number\", \"range\": [1, 99] }\n"
+        "  ],\n"
+        "  \"empty\": {},\n"
+        "  \"zero\": \"\\u0000\"\n"
+        "}\n";
     EXPECT_EQ(write(parse(text)), text);
 
     Value made = Value::object();
