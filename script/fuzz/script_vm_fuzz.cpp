@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         host.vm.frameInstructions = qor::script::kFrameBudget - 50000;
         host.runTimers(frame);
     }
+    // A restore adds the saved timers to those pending, and more than 32,000
+    // together is refused: restore into a host whose timers are gone.
     qor::script::ScriptState state = host.saveState(4);
+    host.timers.clear();
     if (!host.loadState(state, 10))
         __builtin_trap();
     return 0;
