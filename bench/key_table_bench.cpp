@@ -4,6 +4,9 @@
 #include "qor/crypto/key_table_search.h"
 #include "testdata/test_key_table.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 constexpr std::size_t kExecutableSize = 3 * 1024 * 1024;
@@ -31,12 +34,9 @@ void BM_SearchCostPerKey(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchCostPerKey)->Unit(benchmark::kMillisecond);
 
-// The whole search over a 3 MB executable. The table sits at an unaligned
-// offset near the end, so every aligned offset and nearly every other one is
-// tried first: the worst case of a real install. Argument: threads.
-void BM_FindKeyTableIn3MB(benchmark::State& state) {
-    const std::size_t offset = kExecutableSize - 4096 + 3;
-    const auto exe = qor::testdata::executableWithKeyTable(kExecutableSize, offset);
+// Searches `exe` for the table at `offset` with state.range(0) threads, once
+// an iteration; gives the keys the last search scheduled.
+std::uint64_t searchEachIteration(benchmark::State& state, const std::vector<std::uint8_t>& exe, std::size_t offset) {
     const auto probe = qor::makeKeyTableProbe(qor::testdata::tinyThingBin(), qor::testdata::tinyGameDataBin());
     std::uint64_t scheduled = 0;
     for (auto _ : state) {
@@ -45,6 +45,16 @@ void BM_FindKeyTableIn3MB(benchmark::State& state) {
             state.SkipWithError("table not found");
         scheduled = result.keysScheduled;
     }
+    return scheduled;
+}
+
+// The whole search over a 3 MB executable. The table sits at an unaligned
+// offset near the end, so every aligned offset and nearly every other one is
+// tried first: the worst case of a real install. Argument: threads.
+void BM_FindKeyTableIn3MB(benchmark::State& state) {
+    const std::size_t offset = kExecutableSize - 4096 + 3;
+    const auto exe = qor::testdata::executableWithKeyTable(kExecutableSize, offset);
+    const std::uint64_t scheduled = searchEachIteration(state, exe, offset);
     state.counters["keys"] = double(scheduled);
     state.counters["keys_per_s"] =
         benchmark::Counter(double(scheduled) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -57,14 +67,7 @@ BENCHMARK(BM_FindKeyTableIn3MB)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)-
 void BM_FindKeyTableInCodeLike3MB(benchmark::State& state) {
     const std::size_t offset = kExecutableSize - 4096 + 3;
     const auto exe = qor::testdata::codeLikeExecutableWithKeyTable(kExecutableSize, offset);
-    const auto probe = qor::makeKeyTableProbe(qor::testdata::tinyThingBin(), qor::testdata::tinyGameDataBin());
-    std::uint64_t scheduled = 0;
-    for (auto _ : state) {
-        const auto result = qor::findKeyTable(exe, *probe, unsigned(state.range(0)));
-        if (result.offset != offset)
-            state.SkipWithError("table not found");
-        scheduled = result.keysScheduled;
-    }
+    const std::uint64_t scheduled = searchEachIteration(state, exe, offset);
     state.counters["keys"] = double(scheduled);
 }
 BENCHMARK(BM_FindKeyTableInCodeLike3MB)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -77,14 +80,7 @@ void BM_FindKeyTableInDataSection(benchmark::State& state) {
     const std::size_t offset = dataBegin + 600 * 1024 + 1;
     auto exe = qor::testdata::executableWithKeyTable(kExecutableSize, offset);
     qor::testdata::writeExecutableHeaders(exe, {{0x400, dataBegin}}, {{dataBegin, std::uint32_t(kExecutableSize)}});
-    const auto probe = qor::makeKeyTableProbe(qor::testdata::tinyThingBin(), qor::testdata::tinyGameDataBin());
-    std::uint64_t scheduled = 0;
-    for (auto _ : state) {
-        const auto result = qor::findKeyTable(exe, *probe, unsigned(state.range(0)));
-        if (result.offset != offset)
-            state.SkipWithError("table not found");
-        scheduled = result.keysScheduled;
-    }
+    const std::uint64_t scheduled = searchEachIteration(state, exe, offset);
     state.counters["keys"] = double(scheduled);
 }
 BENCHMARK(BM_FindKeyTableInDataSection)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

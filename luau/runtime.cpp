@@ -192,14 +192,20 @@ int readThroughCall(lua_State* L) {
     return lua_gettop(L);
 }
 
-void readThrough(lua_State* L, int table, const char* name) {
+// Replaces table[name], when there is one, with `wrapper` holding the
+// original as its upvalue.
+void wrapField(lua_State* L, int table, const char* name, lua_CFunction wrapper) {
     lua_getfield(L, table, name);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         return;
     }
-    lua_pushcclosure(L, readThroughCall, 1);
+    lua_pushcclosure(L, wrapper, 1);
     lua_setfield(L, table, name);
+}
+
+void readThrough(lua_State* L, int table, const char* name) {
+    wrapField(L, table, name, readThroughCall);
 }
 
 void checkWritable(lua_State* L, int idx) {
@@ -217,13 +223,7 @@ int guardedCall(lua_State* L) {
 }
 
 void guard(lua_State* L, int table, const char* name) {
-    lua_getfield(L, table, name);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushcclosure(L, guardedCall, 1);
-    lua_setfield(L, table, name);
+    wrapField(L, table, name, guardedCall);
 }
 
 int getmetatableSandboxed(lua_State* L) {

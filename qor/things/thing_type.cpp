@@ -3,6 +3,7 @@
 #include "qor/core/ascii_case.h"
 
 #include "qor/core/byte_reader.h"
+#include "qor/things/draw_data.h"
 #include "qor/things/record_forms.h"
 #include "qor/things/record_memory.h"
 
@@ -47,33 +48,6 @@ void forEachPlusPart(std::string_view text, F&& part) {
 
 constexpr std::string_view subclassGroup0[] = {"HELMET", "SHIELD", "BREASTPLATE", "ARM_ARMOR", "PANTS",
                                                "BOOTS",  "SHIRT",  "LEG_ARMOR",   "BACK"};
-constexpr std::string_view subclassGroup1[] = {"FLAG",
-                                               "QUIVER",
-                                               "BOW",
-                                               "CROSSBOW",
-                                               "ARROW",
-                                               "BOLT",
-                                               "CHAKRAM",
-                                               "SHURIKEN",
-                                               "SWORD",
-                                               "LONG_SWORD",
-                                               "GREAT_SWORD",
-                                               "MACE",
-                                               "AXE",
-                                               "OGRE_AXE",
-                                               "HAMMER",
-                                               "STAFF",
-                                               "STAFF_SULPHOROUS_FLARE",
-                                               "STAFF_SULPHOROUS_SHOWER",
-                                               "STAFF_LIGHTNING",
-                                               "STAFF_FIREBALL",
-                                               "STAFF_TRIPLE_FIREBALL",
-                                               "STAFF_FORCE_OF_NATURE",
-                                               "STAFF_DEATH_RAY",
-                                               "STAFF_OBLIVION_HALBERD",
-                                               "STAFF_OBLIVION_HEART",
-                                               "STAFF_OBLIVION_WIERDLING",
-                                               "STAFF_OBLIVION_ORB"};
 constexpr std::string_view subclassGroup2[] = {"SMALL_MONSTER", "MEDIUM_MONSTER", "LARGE_MONSTER", "SHOPKEEPER",
                                                "NPC",           "FEMALE_NPC",     "UNDEAD",        "MONITOR",
                                                "MIGRATE",       "IMMUNE_POISON",  "IMMUNE_FIRE",   "IMMUNE_ELECTRICITY",
@@ -173,7 +147,7 @@ const std::array<std::string_view, 32> flagNames = {"BELOW",
                                                     "MARKED"};
 
 const std::array<std::span<const std::string_view>, 9> subclassNames = {
-    std::span<const std::string_view>(subclassGroup0), std::span<const std::string_view>(subclassGroup1),
+    std::span<const std::string_view>(subclassGroup0), std::span<const std::string_view>(weaponPartNames),
     std::span<const std::string_view>(subclassGroup2), std::span<const std::string_view>(subclassGroup3),
     std::span<const std::string_view>(subclassGroup4), std::span<const std::string_view>(subclassGroup5),
     std::span<const std::string_view>(subclassGroup6), std::span<const std::string_view>(subclassGroup7),
