@@ -13,6 +13,7 @@
 #include "qor/tables/modifier_db.h"
 #include "qor/things/spells.h"
 
+#include <algorithm>
 #include <bit>
 #include <stdexcept>
 
@@ -31,7 +32,7 @@ std::string_view abilityRewardName(std::uint32_t ability) {
 namespace {
 
 template <class T>
-const T* sourceAs(const std::optional<qor::map::XferRecord>& source) {
+const T* sourceOf(const std::optional<qor::map::XferRecord>& source) {
     return source ? std::get_if<T>(&*source) : nullptr;
 }
 
@@ -63,19 +64,31 @@ qor::map::xfer::ModifierNames ObjectSaver::modifierNames(const ServerObject& obj
 
 qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& info,
                                          const qor::map::ObjectXfer* record) {
-    std::optional<qor::map::XferRecord> source;
-    if (record && record->version >= qor::map::firstDecodedXferVersion) {
+    // The map record decoded for this kind, on first use: most kinds never
+    // need it. A record that does not decode counts as absent.
+    std::optional<qor::map::XferRecord> decoded;
+    bool tried = false;
+    auto source = [&]() -> const std::optional<qor::map::XferRecord>& {
+        if (tried)
+            return decoded;
+        tried = true;
+        if (!record || record->version < qor::map::firstDecodedXferVersion)
+            return decoded;
+        const auto row = std::find_if(qor::map::xferReaders.begin(), qor::map::xferReaders.end(),
+                                      [&](const qor::map::XferReaderEntry& e) { return e.kind == info.xferKind; });
+        if (row == qor::map::xferReaders.end() || record->version > row->version)
+            return decoded;
         try {
-            source = qor::map::readXfer(info.xferKind, record->version, record->data.data(), record->data.size(),
-                                        {info.classes, info.subclasses}, record->headerSize());
+            decoded = qor::map::readXfer(info.xferKind, record->version, record->data.data(), record->data.size(),
+                                         {info.classes, info.subclasses}, record->headerSize());
         } catch (const std::exception&) {
-            // A map record that does not decode counts as absent.
         }
-    }
+        return decoded;
+    };
     const std::string_view kind = info.xferKind;
 
     if (kind == "SpellPagePedestalXfer") {
-        const auto* s = sourceAs<x::SpellPagePedestal>(source);
+        const auto* s = sourceOf<x::SpellPagePedestal>(source());
         return x::SpellPagePedestal{s ? s->spell : 0};
     }
     if (kind == "ReadableXfer")
@@ -90,7 +103,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
     if (kind == "DoorXfer")
         return x::Door{o.doorSwing, o.doorLock, o.doorDirection};
     if (kind == "TriggerXfer") {
-        const auto* s = sourceAs<x::Trigger>(source);
+        const auto* s = sourceOf<x::Trigger>(source());
         x::Trigger t;
         t.sizeX = wholeNumber(o.shapeWidth);
         t.sizeY = wholeNumber(o.shapeHeight);
@@ -128,7 +141,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
             h.opensAt = d->timing1;
             h.timeout = d->timing2;
         } else {
-            if (const auto* s = sourceAs<x::Hole>(source))
+            if (const auto* s = sourceOf<x::Hole>(source()))
                 h = *s;
             else
                 h.onStepped = emptyHandler();
@@ -138,7 +151,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
     }
     if (kind == "TransporterXfer") {
         if (!o.transporterData) {
-            const auto* s = sourceAs<x::Transporter>(source);
+            const auto* s = sourceOf<x::Transporter>(source());
             return x::Transporter{s ? s->target : 0};
         }
         const std::uint32_t target = o.transporterData->target;
@@ -164,7 +177,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
             m.previous = d->values[3];
             m.speedBase = o.baseSpeed;
             m.speedCurrent = o.speed;
-        } else if (const auto* s = sourceAs<x::Mover>(source)) {
+        } else if (const auto* s = sourceOf<x::Mover>(source())) {
             m = *s;
         }
         return m;
@@ -182,7 +195,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
         return g;
     }
     if (kind == "InvisibleLightXfer") {
-        if (const auto* s = sourceAs<x::InvisibleLight>(source))
+        if (const auto* s = sourceOf<x::InvisibleLight>(source()))
             return *s;
         return x::InvisibleLight{}; // every field 0 but the byte before the last word, 128
     }
@@ -192,19 +205,19 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
             s.angle = d->values[1];
             s.speed = d->values[2];
             s.current = d->values[0];
-        } else if (const auto* src = sourceAs<x::Sentry>(source)) {
+        } else if (const auto* src = sourceOf<x::Sentry>(source())) {
             s = *src;
         }
         return s;
     }
     if (kind == "SpellRewardXfer") {
-        const auto* s = sourceAs<x::SpellReward>(source);
+        const auto* s = sourceOf<x::SpellReward>(source());
         if (o.rewardId == 0 && s)
             return *s;
         return x::SpellReward{std::string(qor::things::spellName(o.rewardId))};
     }
     if (kind == "AbilityRewardXfer") {
-        const auto* s = sourceAs<x::AbilityReward>(source);
+        const auto* s = sourceOf<x::AbilityReward>(source());
         if (o.rewardId == 0 && s)
             return *s;
         return x::AbilityReward{std::string(abilityRewardName(o.rewardId))};
@@ -212,7 +225,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
     if (kind == "FieldGuideXfer") {
         if (o.guideCreature)
             return x::FieldGuide{std::string(textUpToNul(atomName(o.guideCreature)))};
-        const auto* s = sourceAs<x::FieldGuide>(source);
+        const auto* s = sourceOf<x::FieldGuide>(source());
         return x::FieldGuide{s ? s->creature : std::string()};
     }
     if (kind == "WeaponXfer") {
@@ -238,7 +251,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
     if (kind == "GoldXfer")
         return x::Gold{o.goldAmount};
     if (kind == "ObeliskXfer") {
-        const auto* s = sourceAs<x::Obelisk>(source);
+        const auto* s = sourceOf<x::Obelisk>(source());
         x::Obelisk ob{static_cast<std::uint32_t>(o.param), s ? s->known : std::uint8_t{0}};
         if (world.hostClient) {
             const bool solo = (world.flags & world_flag::Solo) != 0;
@@ -251,7 +264,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
     if (kind == "ToxicCloudXfer")
         return x::ToxicCloud{static_cast<std::uint32_t>(o.param)};
     if (kind == "RewardMarkerXfer") {
-        const auto* s = sourceAs<x::RewardMarker>(source);
+        const auto* s = sourceOf<x::RewardMarker>(source());
         const RewardData* d = o.rewardData.get();
         if (!d)
             return s ? *s : x::RewardMarker{};
@@ -274,11 +287,11 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
         return r;
     }
     if (kind == "MonsterXfer")
-        return monsterXferOf(o, info, sourceAs<x::Monster>(source));
+        return monsterXferOf(o, info, sourceOf<x::Monster>(source()));
     if (kind == "NPCXfer")
-        return npcXferOf(o, sourceAs<x::Npc>(source));
+        return npcXferOf(o, sourceOf<x::Npc>(source()));
     if (kind == "MonsterGeneratorXfer")
-        return generatorXferOf(o, sourceAs<x::MonsterGenerator>(source));
+        return generatorXferOf(o, sourceOf<x::MonsterGenerator>(source()));
     return x::Default{};
 }
 

@@ -10,6 +10,7 @@
 #include "server/thing_setup.h"
 #include "server/world.h"
 
+#include "qor/map/object_nesting.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
 #include "qor/things/draw_data.h"
@@ -229,6 +230,19 @@ bool ObjectSaver::appendRecords(const ServerObject& object, std::vector<qor::map
         return true;
     if (object.typeId >= tocIndex.size() || tocIndex[object.typeId] == 0)
         return false;
+    // Inventories form a tree; should one ever hold itself, the save stops
+    // at the depth a map's records may nest.
+    if (nesting_ >= static_cast<int>(qor::map::maxInventoryDepth)) {
+        leftOut.push_back(describe(object) + ": carried too deep");
+        return false;
+    }
+    struct Deeper {
+        int& n;
+        explicit Deeper(int& depth) : n(depth) { ++n; }
+        ~Deeper() { --n; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+    } deeper(nesting_);
     std::vector<const ServerObject*> list;
     if (carried) {
         for (const ServerObject* c : *carried)
@@ -329,8 +343,8 @@ namespace {
 // Places for the types of what an object carries: the first level in
 // inventory order, then what each of those carries, so that every object
 // the save writes has a place (the first level comes first, as in stock saves).
-void placeCarriedTypes(ObjectSaver& saver, const ServerObject& object, int depth) {
-    if (depth > 64)
+void placeCarriedTypes(ObjectSaver& saver, const ServerObject& object, std::size_t depth) {
+    if (depth > qor::map::maxInventoryDepth)
         return;
     std::vector<const ServerObject*> carried;
     for (std::uint32_t id : object.inventory)

@@ -144,6 +144,7 @@ private:
     // The carried objects that appendRecords would write.
     std::vector<const ServerObject*> carriedOf(const ServerObject& object) const;
     bool writable(const ServerObject& object) const;
+    int nesting_ = 0; // depth of appendRecords
 };
 
 } // namespace qor::server

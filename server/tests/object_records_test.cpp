@@ -13,6 +13,7 @@
 #include "testdata/thing_db_builder.h"
 
 #include "qor/map/map_writer.h"
+#include "qor/map/object_nesting.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_enchantments.h"
 #include "qor/map/xfer_registry.h"
@@ -254,6 +255,18 @@ TEST(ObjectRecords, CarriedObjectsNestDepthFirstAndOnlyWrittenOnesCount) {
     const auto r = f.recordOf(chest);
     ASSERT_TRUE(r.header.details);
     EXPECT_EQ(r.header.details->inventoryCount, 5);
+}
+
+TEST(ObjectRecords, AnInventoryThatHoldsItselfEndsTheSaveOfThatBranch) {
+    Fixture f;
+    ServerObject& chest = f.make("Chest");
+    ServerObject& bag = f.make("Bag");
+    f.carry(chest, bag);
+    bag.inventory.push_back(chest.id); // broken: the chest is also in the bag
+    const ObjectSections s = f.save();
+    ASSERT_FALSE(s.leftOut.empty());
+    EXPECT_NE(s.leftOut[0].find("carried too deep"), std::string::npos);
+    EXPECT_EQ(s.data.records.size(), qor::map::maxInventoryDepth);
 }
 
 TEST(ObjectRecords, SaveOrderAndTableOfContents) {
