@@ -4,6 +4,7 @@
 #include "server/buff_restore.h"
 #include "server/map_records.h"
 #include "server/monster_data.h"
+#include "server/object_prototypes.h"
 #include "server/object_sections.h"
 #include "server/server_object.h"
 #include "server/world.h"
@@ -67,6 +68,13 @@ qor::things::ThingDb recordThings() {
     shown(b.addTypeOfClass("GuideBook", "READABLE", {"XFER = FieldGuideXfer"}));
     shown(b.addTypeOfClass("Glyph", "OBSTACLE", {"XFER = GlyphXfer"}));
     shown(b.addTypeOfClass("Oddity", "OBSTACLE", {"XFER = NoSuchXfer"}));
+    shown(b.addTypeOfClass("OrbStaff", "WAND + WEAPON", {"SUBCLASS = STAFF_OBLIVION_ORB", "XFER = WeaponXfer"}));
+    shown(
+        b.addTypeOfClass("HalberdStaff", "WAND + WEAPON", {"SUBCLASS = STAFF_OBLIVION_HALBERD", "XFER = WeaponXfer"}));
+    shown(b.addTypeOfClass("Gold", "TREASURE", {"XFER = GoldXfer"}));
+    shown(b.addTypeOfClass("Pit", "HOLE", {"XFER = HoleXfer"}));
+    shown(b.addTypeOfClass("Lift", "ELEVATOR", {"XFER = ElevatorXfer"}));
+    shown(b.addTypeOfClass("Shaft", "ELEVATOR_SHAFT", {"XFER = ElevatorShaftXfer"}));
     b.addTypeOfClass("Unseen", "OBSTACLE", {}); // no image: never written
     return b.parsed();
 }
@@ -414,6 +422,87 @@ TEST(ObjectRecords, KindRecordsOfSimpleThings) {
     EXPECT_TRUE(f.recordOf(odd).data.empty());
 }
 
+TEST(ObjectRecords, KindRecordsOfItemsAndMechanisms) {
+    Fixture f;
+    // Only the staffs that hold charges write them.
+    ServerObject& orb = f.make("OrbStaff");
+    orb.charges = 3;
+    orb.maxCharges = 9;
+    orb.chargePercent = 40;
+    orb.health = 77;
+    orb.itemFlags = 1;
+    const auto w = kindAs<x::Weapon>(f.recordOf(orb), "OrbStaff");
+    EXPECT_EQ(w.charges, (x::WeaponCharges{3, 9, 40}));
+    EXPECT_EQ(w.durability, 77);
+    EXPECT_EQ(w.flags, 1u);
+    EXPECT_EQ(w.modifiers, x::ModifierNames{}); // no modifier table: empty names
+    ServerObject& halberd = f.make("HalberdStaff");
+    halberd.charges = 3;
+    EXPECT_FALSE(kindAs<x::Weapon>(f.recordOf(halberd), "HalberdStaff").charges);
+
+    ServerObject& gold = f.make("Gold");
+    gold.goldAmount = 250;
+    EXPECT_EQ(kindAs<x::Gold>(f.recordOf(gold), "Gold").amount, 250u);
+
+    // A trap door: its live state; without one, empty with a version-1 handler.
+    ServerObject& pit = f.make("Pit");
+    EXPECT_EQ(kindAs<x::Hole>(f.recordOf(pit), "Pit").onStepped.version, 1);
+    TrapDoorData& trap = pit.trapDoorData.make();
+    trap.steppedOn = handlerAtom("Fall");
+    trap.argument = 4;
+    trap.fallX = 12.9f;
+    trap.fallY = -3.5f;
+    trap.timing1 = 700;
+    trap.timing2 = 60;
+    trap.stepped = 1;
+    f.seams.functions.insert("Fall");
+    const auto hole = kindAs<x::Hole>(f.recordOf(pit), "Pit");
+    EXPECT_EQ(hole.onStepped.name, "Fall");
+    EXPECT_EQ(hole.onStepped.flags, 4u);
+    EXPECT_EQ(hole.fallX, 12);
+    EXPECT_EQ(hole.fallY, -3);
+    EXPECT_EQ(hole.opensAt, 700u);
+    EXPECT_EQ(hole.timeout, 60);
+    EXPECT_EQ(hole.stepped, 1u);
+
+    // Elevators name their partner: by the map's extent, else by the live id.
+    ServerObject& lift = f.make("Lift");
+    lift.partnerId = 77;
+    lift.elevatorLevel = 64;
+    lift.elevatorState = 2;
+    EXPECT_EQ(kindAs<x::Elevator>(f.recordOf(lift), "Lift"), (x::Elevator{77, 64, 2}));
+    ServerObject& shaft = f.make("Shaft");
+    MapBuilder::Object so;
+    so.typeName = "Shaft";
+    so.version = 60;
+    so.data = MapBuilder::kindData(x::ElevatorShaft{31}, 60, 0x8000, 0, so);
+    shaft.mapLinks = std::make_shared<const qor::map::ObjectXfer>(MapBuilder::recordBytes(so));
+    shaft.partnerId = 5;
+    EXPECT_EQ(kindAs<x::ElevatorShaft>(f.recordOf(shaft), "Shaft").link, 31u);
+
+    // A pressure plate with its live handlers and masks.
+    ServerObject& plate = f.make("Plate");
+    plate.shapeWidth = 30.7f;
+    plate.shapeHeight = 20;
+    plate.animState = 1;
+    TriggerData& t = plate.triggerData.make();
+    t.press = {1, 0, handlerAtom("Fall")};
+    t.touch = {2, 0, handlerAtom("Missing")};
+    t.allowedClasses = 0x4;
+    t.allowedTeam = 2;
+    t.state = 1;
+    const auto tr = kindAs<x::Trigger>(f.recordOf(plate), "Plate");
+    EXPECT_EQ(tr.sizeX, 30u);
+    EXPECT_EQ(tr.sizeY, 20u);
+    EXPECT_EQ(tr.onPressed.name, "Fall");
+    EXPECT_EQ(tr.onCollided.name, "");
+    EXPECT_EQ(tr.onCollided.flags, 2u);
+    EXPECT_EQ(tr.allowed, 0x4u);
+    EXPECT_EQ(tr.allowedTeam, 2);
+    EXPECT_EQ(tr.state, 1);
+    EXPECT_EQ(tr.anim, 1u);
+}
+
 TEST(ObjectRecords, CreatureRecordsSnapshotTheAiState) {
     Fixture f;
     ServerObject& ghoul = f.make("Ghoul");
@@ -687,6 +776,14 @@ TEST(ObjectRecords, ASavedWorldLoadsBackAsTheSameObjects) {
     hasted.enchantPower[enchant::HASTED] = 3;
     hasted.enchantFrames[enchant::SHIELD] = 90;
     a.seams.shields[10] = 40;
+    // A generator made during play, its prototype carrying a ring.
+    ServerObject& generator = a.make("Generator", 700, 700);
+    generator.linkId = 20;
+    generator.flags |= object_flag::ACTIVE; // as the load leaves what it places
+    GeneratorTemplate tpl;
+    tpl.creature = std::shared_ptr<const ServerObject>(makeDetachedObject(a.world, things(), "Ghoul"));
+    tpl.carried.push_back(std::shared_ptr<const ServerObject>(makeDetachedObject(a.world, things(), "Ring")));
+    generator.generatorData.make().templates[1].push_back(std::move(tpl));
     const ObjectSections s = a.save();
     EXPECT_TRUE(s.leftOut.empty());
     qor::map::MapFile saved = first;
@@ -727,6 +824,19 @@ TEST(ObjectRecords, ASavedWorldLoadsBackAsTheSameObjects) {
     EXPECT_EQ(c.world.objectById(10)->health, 30);
     ASSERT_EQ(c.world.staticObjects.size(), 1u);
     EXPECT_EQ(c.world.staticObjects[0].typeName, "Tree");
+
+    const ServerObject* generatorBack = nullptr;
+    for (const auto& [id, o] : c.world.objects)
+        if (o.classes & object_class::MONSTERGENERATOR)
+            generatorBack = &o;
+    ASSERT_NE(generatorBack, nullptr);
+    ASSERT_TRUE(generatorBack->generatorData);
+    const auto& templates = generatorBack->generatorData->templates;
+    EXPECT_TRUE(templates[0].empty());
+    ASSERT_EQ(templates[1].size(), 1u);
+    EXPECT_EQ(atomName(templates[1][0].creature->typeAtom), "Ghoul");
+    ASSERT_EQ(templates[1][0].carried.size(), 1u);
+    EXPECT_EQ(atomName(templates[1][0].carried[0]->typeAtom), "Ring");
 
     // The load leaves the buffs to the restore, which gives them back.
     ServerObject& back = *c.world.objectById(10);
