@@ -72,7 +72,9 @@ qor::things::ThingDb recordThings() {
     shown(
         b.addTypeOfClass("HalberdStaff", "WAND + WEAPON", {"SUBCLASS = STAFF_OBLIVION_HALBERD", "XFER = WeaponXfer"}));
     shown(b.addTypeOfClass("Gold", "TREASURE", {"XFER = GoldXfer"}));
-    shown(b.addTypeOfClass("Pit", "HOLE", {"XFER = HoleXfer"}));
+    shown(b.addTypeOfClass("Pit", "HOLE", {"XFER = HoleXfer", "COLLIDE = TrapDoorCollide"}));
+    shown(b.addTypeOfClass("Mover", "OBSTACLE", {"XFER = MoverXfer", "UPDATE = MoverUpdate"}));
+    shown(b.addTypeOfClass("Sentry", "OBSTACLE", {"XFER = SentryXfer", "UPDATE = SentryGlobeUpdate"}));
     shown(b.addTypeOfClass("Lift", "ELEVATOR", {"XFER = ElevatorXfer"}));
     shown(b.addTypeOfClass("Shaft", "ELEVATOR_SHAFT", {"XFER = ElevatorShaftXfer"}));
     b.addTypeOfClass("Unseen", "OBSTACLE", {}); // no image: never written
@@ -501,6 +503,110 @@ TEST(ObjectRecords, KindRecordsOfItemsAndMechanisms) {
     EXPECT_EQ(tr.allowedTeam, 2);
     EXPECT_EQ(tr.state, 1);
     EXPECT_EQ(tr.anim, 1u);
+}
+
+// What the writers put in a record, the map record readers take back into
+// the same fields: the two sides pair their fields alike.
+TEST(ObjectRecords, KindFieldsReadBackIntoTheSameObjectFields) {
+    Fixture f;
+    auto reread = [&](ServerObject& o) {
+        ServerObject back;
+        objectFromRecord(back, f.recordOf(o), atomName(o.typeAtom), f.world, things(), nullptr, 0x1800, {},
+                         f.world.frame);
+        return back;
+    };
+    ServerObject& mover = f.make("Mover");
+    MoverData& md = mover.moverData.make();
+    md.state = 2;
+    md.values = {3, 4, 5, 6};
+    md.more = 7;
+    mover.baseSpeed = 1.5f;
+    mover.speed = 0.5f;
+    const ServerObject m = reread(mover);
+    ASSERT_TRUE(m.moverData);
+    EXPECT_EQ(m.moverData->state, 2);
+    EXPECT_EQ(m.moverData->values, md.values);
+    EXPECT_EQ(m.moverData->more, 7u);
+    EXPECT_FLOAT_EQ(m.baseSpeed, 1.5f);
+    EXPECT_FLOAT_EQ(m.speed, 0.5f);
+
+    ServerObject& sentry = f.make("Sentry");
+    sentry.sentryData.make().values = {0.25f, 1.5f, 0.125f};
+    const ServerObject se = reread(sentry);
+    ASSERT_TRUE(se.sentryData);
+    EXPECT_EQ(se.sentryData->values, sentry.sentryData->values);
+
+    ServerObject& pit = f.make("Pit");
+    TrapDoorData& trap = pit.trapDoorData.make();
+    trap.argument = 9;
+    trap.fallX = 40;
+    trap.fallY = 50;
+    trap.timing1 = 123;
+    trap.timing2 = 45;
+    trap.stepped = 1;
+    const ServerObject p = reread(pit);
+    ASSERT_TRUE(p.trapDoorData);
+    EXPECT_EQ(p.trapDoorData->argument, 9u);
+    EXPECT_FLOAT_EQ(p.trapDoorData->fallX, 40);
+    EXPECT_FLOAT_EQ(p.trapDoorData->fallY, 50);
+    EXPECT_EQ(p.trapDoorData->timing1, 123u);
+    EXPECT_EQ(p.trapDoorData->timing2, 45);
+    EXPECT_EQ(p.trapDoorData->stepped, 1);
+
+    ServerObject& plate = f.make("Plate");
+    plate.shapeWidth = 30;
+    plate.shapeHeight = 20;
+    TriggerData& t = plate.triggerData.make();
+    f.seams.functions.insert("Press");
+    t.press = {1, 0, handlerAtom("Press")};
+    t.flags = 2;
+    t.allowedClasses = 4;
+    t.ignoredClasses = 8;
+    t.allowedTeam = 1;
+    t.ignoredTeam = 3;
+    t.state = 5;
+    const ServerObject tr = reread(plate);
+    ASSERT_TRUE(tr.triggerData);
+    EXPECT_FLOAT_EQ(tr.shapeWidth, 30);
+    EXPECT_FLOAT_EQ(tr.shapeHeight, 20);
+    EXPECT_EQ(atomName(tr.triggerData->press.atom), "Press");
+    EXPECT_EQ(tr.triggerData->press.argument, 1u);
+    EXPECT_EQ(tr.triggerData->flags, 2u);
+    EXPECT_EQ(tr.triggerData->allowedClasses, 4u);
+    EXPECT_EQ(tr.triggerData->ignoredClasses, 8u);
+    EXPECT_EQ(tr.triggerData->allowedTeam, 1);
+    EXPECT_EQ(tr.triggerData->ignoredTeam, 3);
+    EXPECT_EQ(tr.triggerData->state, 5);
+
+    ServerObject& villager = f.make("Villager");
+    MonsterData& vm = *villager.monsterData;
+    villager.facing = 64;
+    villager.health = 33;
+    villager.maxHealth = 90;
+    villager.experience = 7.5f;
+    vm.aggression = 0.75f;
+    vm.escortName = "Mayor";
+    vm.spellFlags[4] = 0x11;
+    vm.glyphSpells = {4, 0, 0};
+    vm.initialAction = ai::ACTION_GUARD;
+    vm.colours[2] = {1, 2, 3};
+    vm.spellDelays[1] = {5, 6};
+    vm.npcSpeedLevel = 0.3f;
+    vm.fromTable[0] = 0; // the byte the record reader takes as the immortal flag
+    const ServerObject v = reread(villager);
+    ASSERT_TRUE(v.monsterData);
+    EXPECT_EQ(v.facing, 64);
+    EXPECT_EQ(v.health, 33);
+    EXPECT_EQ(v.maxHealth, 90);
+    EXPECT_FLOAT_EQ(v.experience, 7.5f);
+    EXPECT_FLOAT_EQ(v.monsterData->aggression, 0.75f);
+    EXPECT_EQ(v.monsterData->escortName, "Mayor");
+    EXPECT_EQ(v.monsterData->spellFlags[4], 0x11u);
+    EXPECT_EQ(v.monsterData->glyphSpells, vm.glyphSpells);
+    EXPECT_EQ(v.monsterData->initialAction, ai::ACTION_GUARD);
+    EXPECT_EQ(v.monsterData->colours[2], vm.colours[2]);
+    EXPECT_EQ(v.monsterData->spellDelays[1].max, 6);
+    EXPECT_FLOAT_EQ(v.monsterData->npcSpeedLevel, 0.3f);
 }
 
 TEST(ObjectRecords, CreatureRecordsSnapshotTheAiState) {
