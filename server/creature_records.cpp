@@ -89,7 +89,7 @@ void fillCommon(Record& r, ObjectSaver& saver, const ServerObject& c, const Mons
     for (std::size_t i = 0; i < 3; ++i)
         r.bomb[i] = std::string(qor::things::spellName(m.glyphSpells[i]));
     r.action = startActionName(m.initialAction);
-    r.immortal = m.fromTable[0];
+    r.immortal = m.fromTable[from_table::Health];
     r.polygon = m.polygon;
     r.actionData = saver.actionDataOf(c, sourceState);
 }
@@ -299,7 +299,7 @@ x::Monster ObjectSaver::monsterXferOf(const ServerObject& c, const TypeInfo& inf
     r.health = c.health;
     r.subclass = c.subclasses & 0x180;
     for (std::size_t i = 0; i < 4; ++i)
-        r.fromType[i] = m.fromTable[i + 1];
+        r.fromType[i] = m.fromTable[from_table::recordBytes[i]];
     if (info.subclasses & x::shopkeeperSubclassBit)
         r.shop = shopOf(c);
     if (info.subclasses & x::femaleNpcSubclassBit) {

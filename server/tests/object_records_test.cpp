@@ -592,7 +592,6 @@ TEST(ObjectRecords, KindFieldsReadBackIntoTheSameObjectFields) {
     vm.colours[2] = {1, 2, 3};
     vm.spellDelays[1] = {5, 6};
     vm.npcSpeedLevel = 0.3f;
-    vm.fromTable[0] = 0; // the byte the record reader takes as the immortal flag
     const ServerObject v = reread(villager);
     ASSERT_TRUE(v.monsterData);
     EXPECT_EQ(v.facing, 64);
@@ -651,6 +650,24 @@ TEST(ObjectRecords, CreatureRecordsSnapshotTheAiState) {
     const auto shielded = kindAs<x::Monster>(f.recordOf(ghoul), "Ghoul");
     EXPECT_EQ(shielded.buffs.entries[1].shieldHealth, 40u);
     EXPECT_EQ(shielded.action, "ACTION_GUARD");
+}
+
+TEST(ObjectRecords, ACreatureMadeDuringPlayIsSavedMortalWithItsTableBytesInRecordOrder) {
+    Fixture f;
+    ServerObject& ghoul = f.make("Ghoul");
+    ASSERT_TRUE(ghoul.monsterData);
+    MonsterData& m = *ghoul.monsterData;
+    // A fresh creature takes its health from the table: it is not immortal.
+    const auto fresh = kindAs<x::Monster>(f.recordOf(ghoul), "Ghoul");
+    EXPECT_EQ(fresh.immortal, 0);
+    EXPECT_EQ(fresh.fromType, (std::array<std::uint8_t, 4>{1, 1, 1, 1}));
+    // Resume, retreat, whole status and spell set, in that order.
+    m.fromTable[from_table::Resume] = 0;
+    m.fromTable[from_table::Status] = 0;
+    m.fromTable[from_table::Health] = 1;
+    const auto kept = kindAs<x::Monster>(f.recordOf(ghoul), "Ghoul");
+    EXPECT_EQ(kept.immortal, 1);
+    EXPECT_EQ(kept.fromType, (std::array<std::uint8_t, 4>{0, 1, 0, 1}));
 }
 
 TEST(ObjectRecords, ShopItemsNameTheirBooks) {
