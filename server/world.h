@@ -393,6 +393,8 @@ public:
     std::uint8_t noDeath = 0;          // players never lose their last point
     float questDamageFactor = 1.0f;
     float playerDamageFactor = 0.0f;
+    std::uint8_t keepEquipment = 0; // dead players keep what they wear
+    std::uint32_t lifeLimit = 0;    // deaths before elimination; 0 none
     int damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount, int type);
     int applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);
     int playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
@@ -400,6 +402,9 @@ public:
     // Whether a player or NPC blocks or parries a hit (and wears what blocked it).
     bool blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, ServerObject& hitter, int amount, int type);
     float protection(Fight& ctx, ServerObject& target, int enchantment, const char* ruleName);
+    bool reflected(Fight& ctx, ServerObject& target, ServerObject& hitter, int type);
+    void wearArmour(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);
+    float electricFactor(Fight& ctx, ServerObject& target);
     void shieldAbsorb(Fight& ctx, ServerObject& target, int& amount, int type, ServerObject* hitter);
     void drainShield(Fight& ctx, ServerObject& target, int amount);
     void killObject(Fight& ctx, ServerObject& target, int amount);

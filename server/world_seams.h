@@ -141,6 +141,22 @@ public:
     virtual float equipmentModifierSum(Fight&, const ServerObject& /*unit*/, int /*kind*/) { return 0; }
     // Drains the target's Shield lasting spell; false when it has none.
     virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
+    // Hits and deaths: what the abilities, spells, items and game host add.
+    // The value of an armour piece with its materials; the default is its
+    // type's armour value in the modifier table.
+    virtual float armourWeight(Fight& ctx, const ServerObject& item);
+    virtual void reflectMissile(Fight&, ServerObject& /*missile*/, ServerObject& /*reflector*/,
+                                std::uint32_t /*frame*/) {}
+    virtual void releaseHarpoon(Fight&, ServerObject& /*player*/, bool /*withSound*/) {}
+    // Kinds 0 a solo death, 1 an exit with its id.
+    virtual void requestLevelEnd(World&, std::uint32_t /*kind*/, std::uint32_t /*id*/, std::uint32_t /*value*/,
+                                 std::uint32_t /*frame*/) {}
+    // The kill-feed line for every client (hit kind and detail as the victim's).
+    virtual void killFeedMessage(Fight&, std::uint32_t /*killer*/, std::uint32_t /*assist*/, std::uint32_t /*victim*/,
+                                 std::uint8_t /*kind*/, std::uint16_t /*detail*/) {}
+    virtual void removeOwnedObjects(Fight&, ServerObject& /*player*/) {}
+    virtual void reportAllEquipped(Fight&, ServerObject& /*holder*/) {}
+    virtual void questDeath(Fight&, ServerObject& /*player*/) {}
     // Walls: the hits on the wall cells of a box near a point (whether any
     // cell was taken).
     // The default runs the breakable-wall rules (walls.cpp).
