@@ -430,9 +430,13 @@ void World::shieldAbsorb(Fight& ctx, ServerObject& target, int& amount, int type
             amount = 1;
         drainShield(ctx, target, amount);
     } else {
+        // A lethal hit leaves 2; a player blocking it face on takes 1 of those.
         target.health = 2;
         target.resendMask = -1;
-        amount = 0;
+        const bool blockedFaceOn =
+            target.playerData && target.playerData->action == 16 && hitter &&
+            (sideOfFacing(static_cast<std::uint8_t>(target.facing), target.x, target.y, hitter->x, hitter->y) & 1);
+        amount = blockedFaceOn ? 1 : 0;
         drainShield(ctx, target, 999999);
     }
     target.referenceId = hitter ? hitter->id : 0;

@@ -275,8 +275,9 @@ void World::reportPoison(ServerObject& creature, bool poisoned) {
         return;
     ServerObject* watcher = nullptr;
     if ((flags & world_flag::Solo) && (creature.subclasses & monster_subclass::NPC)) {
+        // The host's own player: its client takes slot 31.
         for (auto& [id, o] : objects)
-            if (o.playerData && o.hasClass(PLAYER)) {
+            if (o.playerData && o.hasClass(PLAYER) && !o.destroyed() && o.playerData->slot == 31) {
                 watcher = &o;
                 break;
             }

@@ -63,7 +63,7 @@ public:
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
     virtual void equipAll(World&, ServerObject& /*creature*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.
-    virtual void giveBomberGlyph(World&, ServerObject& /*bomber*/) {}
+    virtual void giveBomberGlyph(World& world, ServerObject& bomber);
 
     // The objects pass.
     virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}

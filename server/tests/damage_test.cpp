@@ -10,6 +10,7 @@
 #include "server/walls.h"
 
 #include "qor/tables/game_data.h"
+#include "qor/tables/monster_db.h"
 
 #include <gtest/gtest.h>
 
@@ -744,6 +745,104 @@ TEST_F(DamageTest, FieldGuideIndexAndBonus) {
     const auto first = summonTypeName(1);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(fieldGuideIndex(std::string(*first) + std::string(1, '\0') + "tail"), 1);
+}
+
+// A lethal hit on a shielded player leaves it 2, or 1 when it was blocking
+// the hitter face on.
+TEST_F(DamageTest, ShieldedPlayerBlockingFaceOnKeepsOne) {
+    struct Case {
+        std::uint8_t action;
+        float hitterX;
+        int left;
+    };
+    std::uint8_t slot = 0;
+    for (const Case c : {Case{16, 130, 1}, Case{16, 70, 2}, Case{13, 130, 2}}) {
+        ServerObject& p = player(slot++);
+        p.team = 1;
+        p.facing = 0;
+        p.playerData->action = c.action;
+        p.enchantments |= 1u << enchant::SHIELD;
+        ServerObject& foe = player(slot++);
+        foe.team = 2;
+        foe.x = foe.prevX = c.hitterX;
+        Fight f = fight(8);
+        // Electric hits pass a raised shield, so the Shield enchantment takes
+        // it; a hit under 20 leaves the blocking stance as it is.
+        p.health = 10;
+        w().damage(f, p, &foe, 0, 15, damage_type::ELECTRIC);
+        EXPECT_EQ(p.health, c.left) << int(c.action) << " " << c.hitterX;
+        EXPECT_FALSE(p.enchantments & (1u << enchant::SHIELD));
+        EXPECT_FALSE(p.hasFlag(DEAD));
+    }
+}
+
+TEST_F(DamageTest, WhatAttacksACreatureHas) {
+    qor::things::MonsterRecord melee;
+    melee.meleeAttackRange = 20;
+    qor::things::MonsterRecord shooter;
+    shooter.missileName = "Arrow";
+    struct Case {
+        const char* what;
+        bool record, npc, caster;
+        std::uint32_t weapons;
+        const qor::things::MonsterRecord* bin;
+        bool hasMelee, hasMissile;
+    };
+    const Case cases[] = {
+        {"no monster record", false, false, false, 0, nullptr, false, false},
+        {"creature with a melee range", true, false, false, 0, &melee, true, false},
+        {"spellcaster with a melee range", true, false, true, 0, &melee, false, false},
+        {"creature with a missile", true, false, false, 0, &shooter, false, true},
+        {"creature without monster.bin", true, false, false, 0, nullptr, false, false},
+        {"NPC with a sword", true, true, false, 0x200, nullptr, true, false},
+        {"NPC with a bow", true, true, false, 0x4, nullptr, false, true},
+        {"NPC with a fire staff", true, true, false, 1u << 16, nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        ServerObject& o = make("Ghoul");
+        if (c.npc)
+            o.subclasses |= monster_subclass::NPC;
+        if (c.record) {
+            MonsterData& m = o.monsterData.make();
+            m.weaponClasses = c.weapons;
+            m.monsterRecord = c.bin;
+            if (c.caster)
+                m.status |= monster_status::CAN_CAST_SPELLS;
+        }
+        EXPECT_EQ(hasMeleeAttack(o), c.hasMelee) << c.what;
+        EXPECT_EQ(hasMissileAttack(o), c.hasMissile) << c.what;
+    }
+}
+
+// A bomber that a map places without a glyph gets one with the spells it has.
+TEST_F(DamageTest, PlacedBomberGetsItsGlyph) {
+    ServerObject& bomber = make("Bomber");
+    bomber.monsterData.make().glyphSpells = {5, 7, 0};
+    seams.giveBomberGlyph(w(), bomber);
+    ASSERT_EQ(bomber.inventory.size(), 1u);
+    const ServerObject* glyph = w().objectById(bomber.inventory[0]);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(atomName(glyph->typeAtom), "Glyph");
+    EXPECT_EQ(glyph->holderId, bomber.id);
+    if (glyph->glyphData) {
+        EXPECT_EQ(glyph->glyphData->spellCount, 2);
+    }
+}
+
+// In solo play an NPC's poison is reported to the host's own player (slot 31).
+TEST_F(DamageTest, SoloPoisonReportGoesToTheHostsPlayer) {
+    w().flags = 0x800;
+    ServerObject& other = player(0);
+    ServerObject& host = player(31);
+    ServerObject& npc = make("Ghoul");
+    npc.subclasses |= monster_subclass::NPC;
+    w().clientMessages.clear();
+    w().setPoison(npc, 2);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].target, host.id);
+    EXPECT_NE(w().clientMessages[0].target, other.id);
+    EXPECT_EQ(w().clientMessages[0].bytes[0], 0xDA);
+    EXPECT_EQ(w().clientMessages[0].bytes[3], 1);
 }
 
 } // namespace
