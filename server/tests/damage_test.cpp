@@ -845,5 +845,37 @@ TEST_F(DamageTest, SoloPoisonReportGoesToTheHostsPlayer) {
     EXPECT_EQ(w().clientMessages[0].bytes[3], 1);
 }
 
+// Blasts with hostile masses and powers from the tables never give an object
+// a non-finite push or position, alone or summed.
+TEST_F(DamageTest, HostileBlastsKeepPushesFinite) {
+    AreaSeams area;
+    w().seams = &area;
+    const float masses[] = {0.0f, -1.0f, NAN, 1e-38f, 1e38f, INFINITY, 1.0f, 5.0f};
+    const float powers[] = {1e38f, -1e38f, NAN, INFINITY, 0.0f, 3.0f, -3.0f, 1e30f};
+    std::vector<ServerObject*> all;
+    for (int i = 0; i < 16; ++i) {
+        ServerObject& o =
+            make("Ghoul", 100.0f + static_cast<float>(i % 4) * 7.0f, 100.0f + static_cast<float>(i / 4) * 7.0f);
+        o.flags &= ~NO_COLLIDE;
+        o.mass = masses[static_cast<std::size_t>(i) % std::size(masses)];
+        all.push_back(&o);
+    }
+    w().updateGrid();
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> place(80.0f, 140.0f);
+    Fight f = fight(1);
+    for (int round = 0; round < 400; ++round) {
+        const float power = powers[static_cast<std::size_t>(round) % std::size(powers)];
+        w().blastTargets(f, nullptr, place(gen), place(gen), 60, static_cast<float>(round % 3) * 10.0f, power);
+        for (const ServerObject* o : all) {
+            ASSERT_TRUE(std::isfinite(o->pushX) && std::isfinite(o->pushY)) << round;
+            ASSERT_TRUE(std::isfinite(o->x) && std::isfinite(o->y)) << round;
+        }
+    }
+    // Objects of a sound mass were pushed at all.
+    EXPECT_NE(all[6]->pushX, 0.0f);
+    w().seams = &seams;
+}
+
 } // namespace
 } // namespace qor::server
