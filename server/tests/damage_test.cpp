@@ -745,6 +745,27 @@ TEST_F(DamageTest, FieldGuideIndexAndBonus) {
     const auto first = summonTypeName(1);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(fieldGuideIndex(std::string(*first) + std::string(1, '\0') + "tail"), 1);
+
+    // A player who learnt the creature's guide hits it harder in quest and
+    // solo games only.
+    const qor::things::GameData rules{"FieldGuideDamageBonus = 1.5;\n"};
+    w().gameData = &rules;
+    ServerObject& hero = player(0);
+    const int zombie = fieldGuideIndex("Zombie");
+    ASSERT_GT(zombie, 0);
+    struct Case {
+        std::uint32_t flags;
+        bool learnt;
+        int left;
+    };
+    for (const Case c : {Case{0x1000, true, 5}, Case{0x800, true, 5}, Case{0x1000, false, 10}, Case{0x100, true, 10}}) {
+        w().flags = c.flags;
+        hero.playerData->guideEntries[static_cast<std::size_t>(zombie)] = c.learnt ? 1 : 0;
+        ServerObject& z = make("Zombie");
+        Fight f = fight(3);
+        w().damage(f, z, &hero, 0, 10, damage_type::BLADE); // 10 x 1.5 + 0.5 = 15
+        EXPECT_EQ(z.health, c.left) << c.flags << " " << c.learnt;
+    }
 }
 
 // A lethal hit on a shielded player leaves it 2, or 1 when it was blocking
