@@ -11,9 +11,11 @@
 
 #include "qor/tables/game_data.h"
 #include "qor/tables/monster_db.h"
+#include "qor/things/spells.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -42,6 +44,8 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("Bomber", "MONSTER", {"SUBCLASS = BOMBER", "HEALTH = 10"});
     b.addTypeOfClass("Glyph", "TRAP", {});
     b.addTypeOfClass("Dodariz", "MONSTER", {"SUBCLASS = IMMUNE_FEAR", "HEALTH = 10"});
+    b.addTypeOfClass("Beholder", "MONSTER", {"HEALTH = 80", "CREATE = MonsterCreate"});
+    b.addTypeOfClass("DestroyedGenerator", "OBSTACLE", {});
     auto& invisibility = b.addSpell(39);
     invisibility.onSound = "InvisOn";
     invisibility.offSound = "InvisOff";
@@ -613,6 +617,7 @@ TEST_F(DamageTest, CreatureServices) {
 
 class GeneratorTest : public DamageTest {
 protected:
+    ServerObject* lastHero = nullptr;
     qor::things::GameData rules{
         "SpawnRateHighValue = 40;\nSpawnRateNormalValue = 200;\n"
         "SpawnRateLowValue = 100;\nGeneratorMaxActiveCreaturesHigh = 3;\n"
@@ -630,6 +635,7 @@ protected:
         ServerObject& hero = player(0);
         hero.x = 550;
         hero.y = 500;
+        lastHero = &hero;
         return g;
     }
 };
@@ -896,6 +902,125 @@ TEST_F(DamageTest, HostileBlastsKeepPushesFinite) {
     // Objects of a sound mass were pushed at all.
     EXPECT_NE(all[6]->pushX, 0.0f);
     w().seams = &seams;
+}
+
+class GeneratorSeams : public RecordingSounds {
+public:
+    bool wallsBlock = false, lava = false;
+    bool traceRay(World&, std::uint32_t, float, float, float, float) override { return !wallsBlock; }
+    bool tileBit(World&, float, float) override { return lava; }
+};
+
+// What keeps a generator from spawning, and whether the attempt restarts its
+// period.
+TEST_F(GeneratorTest, RefusalsAndThePeriod) {
+    GeneratorSeams gs;
+    w().seams = &gs;
+    struct Case {
+        const char* what;
+        std::uint8_t rate;
+        std::uint32_t mode;
+        float heroX;
+        bool walls, lava, crowded;
+        bool spawns, restarted;
+    };
+    // The crowded case comes last: its creatures stay about.
+    const Case cases[] = {
+        {"near, high rate", 0, 1, 550, false, false, false, true, true},
+        {"rate index above 4", 5, 1, 550, false, false, false, false, false},
+        {"near: 300 away", 0, 1, 800, false, false, false, true, true},
+        {"near: 301 away", 0, 1, 801, false, false, false, false, false},
+        {"in sight", 0, 2, 550, false, false, false, true, true},
+        {"out of sight", 0, 2, 550, true, false, false, false, false},
+        {"no mode", 0, 0, 550, false, false, false, false, false},
+        {"mode 3 acts as near", 0, 3, 801, false, false, false, false, false},
+        {"every spot on lava", 0, 1, 550, false, true, false, false, false},
+        {"crowded screen", 0, 1, 550, false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        ServerObject& g = den();
+        GeneratorData& d = *g.generatorData;
+        d.listA = {c.rate, c.rate, c.rate};
+        d.mode = c.mode;
+        lastHero->x = c.heroX;
+        gs.wallsBlock = c.walls;
+        gs.lava = c.lava;
+        if (c.crowded)
+            for (int i = 0; i < 10; ++i)
+                make("Ghoul", 700.0f + static_cast<float>(i) * 5.0f, 600);
+        w().updateGrid();
+        int spawns = 0;
+        for (std::uint32_t fr = 1; fr <= 120; ++fr) {
+            Fight f = fight(fr);
+            const auto before = d.liveCount;
+            generatorUpdate(f, g);
+            spawns += d.liveCount != before;
+        }
+        EXPECT_EQ(spawns > 0, c.spawns) << c.what;
+        EXPECT_EQ(d.lastSpawnFrame != 0, c.restarted) << c.what;
+        g.flags |= DEAD;
+        lastHero->flags |= DEAD;
+    }
+    w().seams = &seams;
+}
+
+// A generated creature takes its template's record: QUESTHEALTH times the
+// health factor (at least 1), and a Beholder forgets Blink.
+TEST_F(GeneratorTest, SpawnedCreatureHealthAndSpells) {
+    const std::uint32_t blink = *qor::things::spellId("SPELL_BLINK");
+    struct Case {
+        int questHealth;
+        float factor;
+        int health;
+    };
+    for (const Case c : {Case{0, 1.0f, 1}, Case{30, 1.5f, 45}, Case{-4, 1.0f, 1}}) {
+        ServerObject& g = den();
+        qor::things::MonsterRecord rec;
+        rec.questHealth = c.questHealth;
+        auto templ = std::make_shared<ServerObject>(*w().createObject(things, "Beholder", 0, 0));
+        ASSERT_TRUE(templ->monsterData);
+        templ->monsterData->monsterRecord = &rec;
+        templ->monsterData->spellFlags[blink] = 7;
+        g.generatorData->templates[0] = {GeneratorTemplate{templ, {}}};
+        w().creatureHealthFactor = c.factor;
+        ServerObject* made = nullptr;
+        for (std::uint32_t fr = 1; fr <= 60 && !made; ++fr) {
+            Fight f = fight(fr);
+            generatorUpdate(f, g);
+            for (auto& [id, o] : w().objects)
+                if (o.generatorId == g.id)
+                    made = &o;
+        }
+        ASSERT_NE(made, nullptr) << c.questHealth;
+        EXPECT_EQ(made->health, c.health) << c.questHealth;
+        EXPECT_EQ(made->maxHealth, c.health) << c.questHealth;
+        ASSERT_TRUE(made->monsterData);
+        EXPECT_EQ(made->monsterData->spellFlags[blink], 0u);
+        made->monsterData->monsterRecord = nullptr; // the record dies with this scope
+        g.flags |= DEAD;
+        lastHero->flags |= DEAD;
+    }
+}
+
+TEST_F(DamageTest, DestroyedGeneratorLeavesItsRuin) {
+    ServerObject& den = make("Den", 500, 300);
+    den.generatorData.make();
+    w().clientMessages.clear();
+    seams.sounds.clear();
+    Fight f = fight(31);
+    w().damage(f, den, nullptr, 0, 100, damage_type::BLADE);
+    EXPECT_TRUE(den.hasFlag(DEAD));
+    EXPECT_TRUE(den.deleted);
+    EXPECT_NE(std::find(seams.sounds.begin(), seams.sounds.end(), 1000u), seams.sounds.end());
+    const std::vector<std::uint8_t> effect{0xF0, 0x19, 0xF4, 0x01, 0x2C, 0x01, 200};
+    bool flashed = false;
+    for (const auto& m : w().clientMessages)
+        flashed = flashed || m.bytes == effect;
+    EXPECT_TRUE(flashed);
+    bool ruin = false;
+    for (auto& [id, o] : w().objects)
+        ruin = ruin || (atomName(o.typeAtom) == "DestroyedGenerator" && o.x == 500 && o.y == 300);
+    EXPECT_TRUE(ruin);
 }
 
 } // namespace
