@@ -9,6 +9,7 @@
 #include "server/summons.h"
 #include "server/walls.h"
 
+#include "qor/core/random.h"
 #include "qor/tables/game_data.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/spells.h"
@@ -1021,6 +1022,121 @@ TEST_F(DamageTest, DestroyedGeneratorLeavesItsRuin) {
     for (auto& [id, o] : w().objects)
         ruin = ruin || (atomName(o.typeAtom) == "DestroyedGenerator" && o.x == 500 && o.y == 300);
     EXPECT_TRUE(ruin);
+}
+
+TEST_F(DamageTest, NoDeathSwitchKeepsPlayersAtOne) {
+    w().noDeath = 1;
+    for (const int start : {1, 30, 150}) {
+        ServerObject& p = player(static_cast<std::uint8_t>(start % 31));
+        p.health = static_cast<std::uint16_t>(start);
+        Fight f = fight(2);
+        w().killObject(f, p, 50);
+        EXPECT_EQ(p.health, start > 50 ? start - 50 : 1) << start;
+        EXPECT_FALSE(p.hasFlag(DEAD)) << start;
+    }
+    // Creatures still die.
+    ServerObject& g = make("Ghoul");
+    Fight f = fight(2);
+    w().killObject(f, g, 50);
+    EXPECT_TRUE(g.hasFlag(DEAD));
+}
+
+TEST_F(DamageTest, ZombiesCreditNoKill) {
+    struct Crediting : RecordingSounds {
+        std::vector<std::string> credited;
+        void creditKill(Fight&, ServerObject& victim) override { credited.emplace_back(atomName(victim.typeAtom)); }
+    } crediting;
+    w().seams = &crediting;
+    Fight f = fight(3);
+    for (const char* type : {"Zombie", "Ghoul"}) {
+        ServerObject& o = make(type);
+        o.monsterData.make();
+        w().killObject(f, o, 1000);
+        EXPECT_TRUE(o.hasFlag(DEAD)) << type;
+    }
+    EXPECT_EQ(crediting.credited, (std::vector<std::string>{"Ghoul"}));
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, HealingAFullObjectSendsNothing) {
+    ServerObject& g = make("Ghoul");
+    g.ownerId = player(0).id;
+    w().clientMessages.clear();
+    w().heal(g, 10); // full
+    EXPECT_TRUE(w().clientMessages.empty());
+    g.health = 20;
+    w().heal(g, 10);
+    EXPECT_EQ(g.health, 30);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].bytes[0], 0x41); // the owner hears of it
+    EXPECT_EQ(w().clientMessages[0].bytes[3], 15);
+    ServerObject& plain = make("Glyph");
+    w().heal(plain, 10); // maximum 0
+    EXPECT_EQ(plain.health, 0);
+}
+
+// Resistance 0.8 from items without the enchantment: the roll of 0 to 100
+// must reach 70.
+TEST_F(DamageTest, ItemPoisonResistanceSetsTheRoll) {
+    struct Resistant : RecordingSounds {
+        float equipmentModifierSum(Fight&, const ServerObject&, int kind) override { return kind == 2 ? 0.8f : 0; }
+    } resistant;
+    w().seams = &resistant;
+    int poisoned = 0;
+    for (int i = 0; i < 300; ++i) {
+        ServerObject& g = make("Ghoul");
+        Fight f = fight(5);
+        std::minstd_rand copy = sim.rng;
+        const bool expected = qor::uniformInt(copy, 0, 100) >= 70;
+        EXPECT_EQ(w().poison(f, g, 1, 5), expected ? 1 : 0) << i;
+        poisoned += expected;
+    }
+    EXPECT_GT(poisoned, 0);
+    EXPECT_LT(poisoned, 300);
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, PoisonPeriodsByLevelAndGame) {
+    struct Case {
+        std::uint32_t flags;
+        bool isPlayer;
+        int level;
+        std::uint32_t period;
+        int perTick;
+    };
+    for (const Case c : {Case{0x100, false, 3, 32, 1}, Case{0x100, false, 8, 1, 1}, Case{0x100, false, 12, 1, 1},
+                         Case{0x1000, true, 1, 128, 2}}) {
+        w().flags = c.flags;
+        ServerObject& o = c.isPlayer ? player(1) : make("Ghoul");
+        o.health = o.maxHealth = 5000;
+        Fight f0 = fight(1000);
+        ASSERT_EQ(w().poison(f0, o, c.level, 20), 1);
+        std::vector<std::uint32_t> hurt;
+        for (std::uint32_t fr = 1001; fr <= 1300; ++fr) {
+            Fight f = fight(fr);
+            const auto before = o.health;
+            objectFrame(f, o);
+            if (o.health != before) {
+                EXPECT_EQ(before - o.health, c.perTick) << fr;
+                hurt.push_back(fr);
+            }
+        }
+        ASSERT_GE(hurt.size(), 2u) << c.level;
+        EXPECT_GT(hurt.front(), 1060u) << c.level;
+        EXPECT_EQ(hurt[1] - hurt[0], c.period) << c.level;
+        EXPECT_EQ(hurt.front() % c.period, 0u) << c.level;
+    }
+    // The level drops by one after 1000 frames.
+    w().flags = 0x100;
+    ServerObject& g = make("Ghoul");
+    g.health = g.maxHealth = 5000;
+    Fight f0 = fight(1);
+    w().poison(f0, g, 3, 5);
+    for (std::uint32_t fr = 2; fr <= 1001; ++fr) {
+        Fight f = fight(fr);
+        objectFrame(f, g);
+    }
+    EXPECT_EQ(g.poison, 2);
 }
 
 } // namespace
