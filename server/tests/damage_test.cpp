@@ -1139,5 +1139,88 @@ TEST_F(DamageTest, PoisonPeriodsByLevelAndGame) {
     EXPECT_EQ(g.poison, 2);
 }
 
+// What a creature's death does to its body, its owner and what it owns.
+TEST_F(DamageTest, MonsterDeathBodiesAndOwners) {
+    struct Counting : RecordingSounds {
+        std::vector<std::uint32_t> questKills;
+        void countQuestKill(World&, ServerObject& player) override { questKills.push_back(player.id); }
+    } counting;
+    w().seams = &counting;
+    ServerObject& hero = player(0);
+    Fight f = fight(600);
+
+    // A summoned creature decays in 10 to 20 seconds; what it owned passes to
+    // its player.
+    ServerObject& pet = make("Ghoul");
+    pet.monsterData.make().status |= monster_status::SUMMONED;
+    pet.ownerId = hero.id;
+    ServerObject& minion = make("Ghoul");
+    minion.monsterData.make();
+    minion.ownerId = pet.id;
+    w().killObject(f, pet, 1000);
+    EXPECT_GE(pet.decayFrame, 600u + 300u);
+    EXPECT_LE(pet.decayFrame, 600u + 600u);
+    EXPECT_EQ(pet.ownerId, 0u);
+    EXPECT_EQ(minion.ownerId, hero.id);
+    EXPECT_EQ(counting.monsterDeaths, 1);
+
+    // Elsewhere a plain body sets no decay frame.
+    ServerObject& plain = make("Ghoul");
+    plain.monsterData.make();
+    const std::uint32_t decay = plain.decayFrame;
+    w().killObject(f, plain, 1000);
+    EXPECT_EQ(plain.decayFrame, decay);
+
+    // A zombie keeps its owner, enchantments and what it carries.
+    ServerObject& zombie = make("Zombie");
+    zombie.monsterData.make();
+    zombie.ownerId = hero.id;
+    zombie.enchantments |= 1u << enchant::HASTED;
+    w().killObject(f, zombie, 1000);
+    EXPECT_EQ(zombie.ownerId, hero.id);
+    EXPECT_TRUE(zombie.enchantments & (1u << enchant::HASTED));
+    EXPECT_EQ(counting.monsterDeaths, 2);
+
+    // In a quest the kill counts for the player at the top of the killer's chain.
+    w().flags = 0x1000;
+    ServerObject& victim = make("Ghoul");
+    victim.monsterData.make();
+    ServerObject& arrow = make("Sword");
+    arrow.ownerId = minion.id; // minion -> hero
+    victim.referenceId = arrow.id;
+    w().killObject(f, victim, 1000);
+    EXPECT_EQ(counting.questKills, (std::vector<std::uint32_t>{hero.id}));
+    EXPECT_GE(victim.decayFrame, 600u + 150u);
+    EXPECT_LE(victim.decayFrame, 600u + 240u);
+    w().seams = &seams;
+}
+
+// A player's bomber carrying nothing blasts the creatures within 50 units
+// (10 within 30) and pushes them.
+TEST_F(DamageTest, EmptyBomberExplodes) {
+    AreaSeams area;
+    w().seams = &area;
+    ServerObject& bomber = make("Bomber", 300, 300);
+    bomber.monsterData.make();
+    bomber.ownerId = player(0).id;
+    ServerObject& near = make("Ghoul", 320, 300);
+    ServerObject& mid = make("Ghoul", 300, 340);
+    ServerObject& far = make("Ghoul", 360, 300);
+    for (ServerObject* o : {&near, &mid, &far}) {
+        o->flags &= ~NO_COLLIDE;
+        o->mass = 1;
+    }
+    w().updateGrid();
+    Fight f = fight(9);
+    runDeathFunction(f, bomber, "BomberDead");
+    EXPECT_EQ(near.health, 40);
+    EXPECT_EQ(mid.health, 45); // 10 x (1 - 10 / 20)
+    EXPECT_EQ(far.health, 50);
+    EXPECT_GT(near.pushX, 0);
+    EXPECT_GT(mid.pushY, 0);
+    EXPECT_EQ(far.pushX, 0);
+    w().seams = &seams;
+}
+
 } // namespace
 } // namespace qor::server
