@@ -1222,5 +1222,42 @@ TEST_F(DamageTest, EmptyBomberExplodes) {
     w().seams = &seams;
 }
 
+// A mode's damage hook may hand back any amount; health still never passes
+// its maximum or wraps.
+TEST_F(DamageTest, HostileModeAmountsKeepHealthSound) {
+    struct Hostile : ModeHooks {
+        std::mt19937 gen{23};
+        bool damage(Fight&, ServerObject&, ServerObject*, ServerObject*, std::int32_t& amount, std::int32_t) override {
+            std::uniform_int_distribution<std::int32_t> any(INT_MIN, INT_MAX);
+            const std::int32_t picks[] = {INT_MIN, -1, 0, 1, 65535, 65536, INT_MAX, any(gen)};
+            amount = picks[gen() % std::size(picks)];
+            return gen() % 8 != 0;
+        }
+        int losses = 0;
+        void damaged(Fight&, ServerObject&, std::int32_t amount) override { losses += amount < 0; }
+    } hooks;
+    std::vector<ServerObject*> targets;
+    for (const char* t : {"Ghoul", "Den", "Barrel", "Golem"})
+        targets.push_back(&make(t));
+    targets.push_back(&player(0));
+    for (ServerObject* o : targets)
+        o->watchBits |= watch::Damage | watch::Damaged;
+    std::mt19937 gen(29);
+    std::uniform_int_distribution<int> typeOf(0, 17);
+    for (int i = 0; i < 20000; ++i) {
+        ServerObject& o = *targets[static_cast<std::size_t>(i) % targets.size()];
+        Fight f = fight(static_cast<std::uint32_t>(i));
+        f.modeHooks = &hooks;
+        w().damage(f, o, nullptr, 0, 1, typeOf(gen));
+        ASSERT_LE(o.health, o.maxHealth) << i;
+        if (o.hasFlag(DEAD)) {
+            o.flags &= ~(DEAD | DESTROYED);
+            o.deleted = 0;
+            o.health = o.maxHealth;
+        }
+    }
+    EXPECT_EQ(hooks.losses, 0); // the loss hook never hears of a negative loss
+}
+
 } // namespace
 } // namespace qor::server
