@@ -379,6 +379,30 @@ TEST_F(PlayerDamageTest, HurtEndsASpectatorsView) {
     EXPECT_EQ(seams.log, (std::vector<std::string>{"stopWatching"}));
 }
 
+// In solo play a player's own spells spare it, but not its own mana bomb.
+TEST_F(PlayerDamageTest, SoloPlayersSpareThemselves) {
+    struct Case {
+        std::uint32_t flags;
+        int type;
+        int result, left;
+    };
+    const Case cases[] = {
+        {0x800, damage_type::FLAME, 0, 150},    {0x800, damage_type::MANA_BOMB, 1, 140},
+        {0x200000, damage_type::FLAME, 0, 150}, {0x100, damage_type::FLAME, 1, 140},
+        {0x1000, damage_type::FLAME, 1, 150}, // quests drop self-harm as friendly fire
+    };
+    std::uint8_t slot = 0;
+    for (const Case& c : cases) {
+        w().flags = c.flags;
+        ServerObject& p = player(slot++);
+        ServerObject& fireball = make("Bolt", 120, 100);
+        fireball.ownerId = p.id;
+        Fight f = fight(6);
+        EXPECT_EQ(w().damage(f, p, &p, fireball.id, 10, c.type), c.result) << c.flags << " " << c.type;
+        EXPECT_EQ(p.health, c.left) << c.flags << " " << c.type;
+    }
+}
+
 class PlayerDeathTest : public PlayerDamageTest {
 protected:
     // Kills `victim` with a hit recorded from `killer`.
