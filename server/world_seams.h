@@ -151,7 +151,8 @@ public:
     // Kinds 0 a solo death, 1 an exit with its id.
     virtual void requestLevelEnd(World&, std::uint32_t /*kind*/, std::uint32_t /*id*/, std::uint32_t /*value*/,
                                  std::uint32_t /*frame*/) {}
-    // The kill-feed line for every client (hit kind and detail as the victim's).
+    // The kill-feed line for every client: killer, assist, victim and what killed
+    // it (a hit kind and detail).
     virtual void killFeedMessage(Fight&, std::uint32_t /*killer*/, std::uint32_t /*assist*/, std::uint32_t /*victim*/,
                                  std::uint8_t /*kind*/, std::uint16_t /*detail*/) {}
     virtual void removeOwnedObjects(Fight&, ServerObject& /*player*/) {}
