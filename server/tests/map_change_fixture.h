@@ -26,7 +26,9 @@ inline qor::things::ThingDb makeEntryThings(bool withCaster = false) {
     b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("Ghoul", "MONSTER",
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
-    b.addTypeOfClass("Wolf", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER MIGRATE", "HEALTH = 40", "EXTENT = CIRCLE 8"});
+    b.addTypeOfClass(
+        "Wolf", "MONSTER",
+        {"SUBCLASS = MEDIUM_MONSTER + MIGRATE", "HEALTH = 40", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
     b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
     b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
     b.addTypeOfClass("PlayerStart", "IMMOBILE", {"EXTENT = CIRCLE 5"});
