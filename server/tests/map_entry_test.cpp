@@ -170,10 +170,15 @@ TEST_F(MapEntryTest, ASoloMapInAPlainGameBecomesACooperativeSoloGame) {
     EXPECT_EQ(seams.count("coop team"), 1u);
     // No player yet: the team set-up waits for the local player too.
     EXPECT_EQ(sim.settleSwitchedToSolo, 1);
-    test::addPlayer(sim, 10, 10);
+    EXPECT_FALSE(sim.settleLocalPlayer());
+    EXPECT_EQ(sim.settlePending, 1);
+    ServerObject& player = test::addPlayer(sim, 10, 10);
+    test::give(sim, player, "Potion");
     EXPECT_TRUE(sim.settleLocalPlayer());
     EXPECT_EQ(seams.count("coop team with player"), 1u);
+    EXPECT_EQ(seams.count("settle 0 2"), 1u); // the player and what it carries
     EXPECT_FALSE(sim.settleLocalPlayer());
+    EXPECT_EQ(seams.count("settle 0 2"), 1u);
 }
 
 TEST_F(MapEntryTest, TheImaginaryCasterTakesTheBaseScriptIdAndNoNumberOfTheSequence) {
