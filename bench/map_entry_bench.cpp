@@ -33,13 +33,13 @@ const qor::things::ThingDb& things() {
     return db;
 }
 
-// 5950 units square: walls on every other cell of the 256 x 256 grid,
+// 5950 units square: walls on every other cell of the wall grid,
 // 1500 chests with four potions each and 500 creatures (8,000 objects),
 // 64 linked waypoints.
 MapBuilder stockMap(int chests, int creatures) {
     MapBuilder b;
-    for (int x = 0; x < 256; ++x)
-        for (int y = x % 2; y < 256; y += 2)
+    for (int x = 0; x < 255; ++x)
+        for (int y = x % 2; y < 255; y += 2)
             b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
     std::uint32_t extent = 1;
     for (int i = 0; i < chests; ++i) {
