@@ -4,6 +4,7 @@
 // the running world, take over the carried objects and the game's state,
 // set up the mode, place the players and start the map's script.
 
+#include "server/buff_restore.h"
 #include "server/carried_objects.h"
 #include "server/handler_atom.h"
 #include "server/mode_hooks.h"
@@ -177,7 +178,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     w.questRecords = &questRecords;
     w.questPlayerHook = questPlayerHook;
     w.idlePlayerHook = idlePlayerHook;
-    seams().restoreCreatureBuffs(ctx);
+    restoreCreatureBuffs(w, things);
     w.markedPolygonCount = static_cast<std::uint32_t>(
         std::count_if(w.polygons.begin(), w.polygons.end(), [](const MapPolygon& q) { return (q.flags & 1) != 0; }));
     if (p.info) {

@@ -222,7 +222,6 @@ public:
     // default runs the map script machine (map_entry.cpp).
     virtual std::unique_ptr<ScriptHost> makeScriptHost(World& world, std::span<const std::uint8_t> compiled,
                                                        std::uint32_t seed);
-    virtual void restoreCreatureBuffs(Fight&) {}
     virtual void makeRespawnRecord(Fight&, ServerObject&) {}
     virtual void clearRespawnRecords(World&) {}
     // Team slots from the old world with their members translated.

@@ -81,8 +81,9 @@ TEST_F(FrameEndTest, LeavingThroughALevelExit) {
         const bool copy = !c.savePath.empty();
         EXPECT_EQ(seams.count("working copy second.map"), copy ? 1u : 0u) << c.what;
         EXPECT_EQ(w().restoring, copy ? 1 : 0) << c.what;
-        if (copy)
+        if (copy) {
             EXPECT_EQ(w().restoredName, (c.savePath / "second.map").string()) << c.what;
+        }
         // The event is not tried again.
         sim.step();
         EXPECT_EQ(seams.count("event MapShutdown"), c.shutdown ? 1u : 0u) << c.what;
