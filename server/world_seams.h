@@ -267,9 +267,7 @@ public:
     virtual void cancelAllTrades(Fight&) {}
     virtual void startAbility(Fight&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
     virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
-    virtual bool playerPickUp(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/, bool /*report*/) {
-        return false;
-    }
+    virtual bool playerPickUp(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/, bool /*report*/) { return false; }
     virtual void setNpcColour(World&, ServerObject& /*npc*/, int /*index*/) {}
     virtual void assignSmallestTeam(Fight&, ServerObject& /*player*/) {}
     // A standing point near (x, y) within 12 wall cells for a play-test.
