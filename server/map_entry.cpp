@@ -198,6 +198,12 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     if (old) {
         carryObjects(*old, w, carried);
         idRemap = carried.ids;
+        // Objects made while the map was left (its exit event runs after the
+        // next map was read) took script ids the next map's objects count
+        // from too: they take the next of the new world's sequence.
+        for (std::uint32_t id : carried.newIds)
+            if (ServerObject* o = present(w, id); o && o->scriptId >= p.scriptIdBase && o->scriptId < old->nextScriptId)
+                o->scriptId = w.nextScriptId++;
         seams().restoreChosenClasses(ctx);
     } else if (restoreRequested) {
         restoreRequested = 0;

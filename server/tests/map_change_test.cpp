@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <map>
+
 namespace qor::server {
 namespace {
 
@@ -312,6 +315,69 @@ TEST_F(MapChangeTest, QueuedMessagesGoFirstAndTheScriptTimerNumbersGoOn) {
     // After a plain load the change's table is empty again.
     sim.loadMap(nextMap({}).build(), "fresh");
     EXPECT_TRUE(sim.idRemap.empty());
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(MapChangeTest, ObjectsMadeAsTheMapIsLeftKeepTheirScriptIdsApart) {
+    ServerObject& player = addPlayer(sim, 100, 100);
+    const std::uint32_t playerId = player.id;
+    std::vector<std::uint32_t> made;
+    seams.onEvent = [&](std::string_view e) {
+        if (e != "MapExit")
+            return;
+        World& old = *sim.world;
+        for (int i = 0; i < 3; ++i) {
+            ServerObject& item = *old.spawnObject(things, "Potion", 0, 100, 100);
+            item.holderId = playerId;
+            old.objects.at(playerId).inventory.push_back(item.id);
+            made.push_back(item.id);
+        }
+    };
+    sim.changeMap(nextMap({1, 2, 3}).build(), "keep", "");
+    std::map<std::uint32_t, int> uses;
+    for (const auto& [id, o] : w().objects)
+        if (o.scriptId != 0)
+            ++uses[o.scriptId];
+    ASSERT_EQ(made.size(), 3u);
+    for (std::uint32_t id : made) {
+        const std::uint32_t script = w().objects.at(sim.idRemap.at(id)).scriptId;
+        EXPECT_EQ(uses[script], 1) << script;
+    }
+}
+
+TEST_F(MapChangeTest, AnArenaChangeStartsTheModesTimeLimit) {
+    struct Case {
+        std::uint32_t flags;
+        std::uint32_t minutes;
+    };
+    for (Case c : {Case{world_flag::Arena | world_flag::Deathmatch, 3}, Case{world_flag::Arena | world_flag::Quest, 7},
+                   Case{world_flag::Arena | world_flag::Elimination, 0}}) {
+        auto options = entryOptions(&seams, c.flags);
+        options.timeLimits = {3, 0, 5, 0, 0, 7};
+        Simulation s(things, options);
+        s.loadMap(townMap().build(), "town");
+        s.run(10);
+        const std::uint32_t frame = s.stepDivider.frame;
+        s.changeMap(nextMap({}).build(), "keep", "");
+        EXPECT_EQ(s.world->timeLimitEnd, frame + c.minutes * 1800) << c.flags;
+    }
+}
+
+TEST_F(MapChangeTest, TheRoundingModeComesBackAlsoWhenTheChangeFails) {
+    ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
+    qor::map::MapFile bad = nextMap({1}).build();
+    for (auto& s : bad.sections)
+        if (s.name == "ObjectData")
+            s.data.resize(2);
+    EXPECT_THROW(sim.changeMap(bad, "broken", ""), qor::FormatError);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    sim.changeMap(nextMap({}).build(), "keep", "");
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 
 } // namespace
