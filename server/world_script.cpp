@@ -64,7 +64,10 @@ void WorldScript::setNextTimerId(std::uint32_t id) {
 }
 
 void WorldScript::restoreVariables(const qor::map::ScriptData& data, std::uint32_t frame) {
-    host_->loadState(qor::script::ScriptState{data.version, data.hasState, data.state}, frame);
+    // A state that does not fit the script changes nothing: the script
+    // starts from its constants, and the map's report says why.
+    if (!host_->loadState(qor::script::ScriptState{data.version, data.hasState, data.state}, frame))
+        host_->report("the saved script state does not fit the map's script; its variables start fresh");
 }
 
 void WorldScript::setConstants() {

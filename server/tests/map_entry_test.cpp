@@ -1,6 +1,7 @@
 #include "map_change_fixture.h"
 
 #include "server/mode_hooks.h"
+#include "server/world_script.h"
 
 #include "testdata/test_key_table.h"
 
@@ -259,6 +260,26 @@ TEST(MapEntryFaults, BadSectionsAndScriptsLeaveTheRunningGameAsItWas) {
         sim.run(2);                                // the old world still steps
         EXPECT_EQ(sim.world->frame, 0u) << c.what; // paused for the autosave
     }
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST(MapEntryRestore, ASavedScriptStateThatDoesNotFitIsReportedAndChangesNothing) {
+    const auto things = test::makeEntryThings();
+    Simulation sim(things, test::entryOptions(nullptr, world_flag::Solo));
+    sim.restoreRequested = 1;
+    qor::testdata::MapBuilder b;
+    b.scriptData = qor::map::ScriptData{1, 1, {1, 2, 3}};
+    sim.loadMap(b.build(), "saved");
+    auto* script = dynamic_cast<WorldScript*>(sim.scriptHost.get());
+    ASSERT_NE(script, nullptr);
+    ASSERT_EQ(script->host().reports.size(), 1u);
+    EXPECT_NE(script->host().reports[0].find("does not fit"), std::string::npos);
+    EXPECT_EQ(sim.world->restoring, 1);
 }
 
 } // namespace
