@@ -115,6 +115,7 @@ Simulation::PreparedMap Simulation::prepareMap(const qor::map::MapFile& mapFile,
     const bool restoring = oldWorld ? oldWorld->restoring != 0 : restoreRequested != 0;
     std::vector<std::uint32_t> kept = oldWorld ? keptObjectIds(*oldWorld) : std::vector<std::uint32_t>{};
     auto next = makeWorld();
+    next->mapScript = nullptr;
     const std::uint32_t flags =
         oldWorld ? oldWorld->flags & ~(world_flag::Intermission | world_flag::GameEnd) : options.flags;
     const std::uint32_t firstScriptId = p.scriptIdBase + (p.hasCaster ? 1 : 0);
@@ -130,6 +131,8 @@ Simulation::PreparedMap Simulation::prepareMap(const qor::map::MapFile& mapFile,
     if (restoring && mapFile.section("ScriptData"))
         p.scriptData = mapFile.readSection("ScriptData", qor::map::readScriptData);
     p.host = seams().makeScriptHost(*next, p.scriptBytes, options.seed);
+    // The new world never points at the host of the world it replaces.
+    next->mapScript = p.host.get();
     p.world = std::move(next);
     return p;
 }

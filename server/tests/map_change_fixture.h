@@ -113,7 +113,11 @@ public:
     void questLevelStart(Fight&) override { log.push_back("quest level start"); }
     void questRestart(Fight&) override { log.push_back("quest restart"); }
     std::optional<std::string> questRestartMap(Fight&) override { return std::string("again.map"); }
-    void aiStart(Fight&, ServerObject& creature) override { log.push_back("ai " + std::to_string(creature.id)); }
+    std::vector<const ScriptHost*> hostsSeenByAi;
+    void aiStart(Fight& ctx, ServerObject& creature) override {
+        log.push_back("ai " + std::to_string(creature.id));
+        hostsSeenByAi.push_back(ctx.world.mapScript);
+    }
     std::optional<std::filesystem::path> saveWorkingCopy(const std::filesystem::path& folder,
                                                          std::string_view mapName) override {
         log.push_back("working copy " + std::string(mapName));

@@ -87,6 +87,10 @@ TEST_F(MapEntryTest, AWrittenMapLoadsFromItsFile) {
     EXPECT_EQ(sim.runMapInitialize, 1);
     EXPECT_EQ(sim.runMapEntry, 1);
     EXPECT_EQ(w.mapScript, sim.scriptHost.get());
+    // While the load ran, the world named the new host, never the one it replaced.
+    ASSERT_FALSE(seams.hostsSeenByAi.empty());
+    for (const ScriptHost* h : seams.hostsSeenByAi)
+        EXPECT_EQ(h, sim.scriptHost.get());
 }
 
 TEST_F(MapEntryTest, StartEventsWaitForAReadyClientThenRunOnceInOrder) {
