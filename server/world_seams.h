@@ -97,10 +97,8 @@ public:
     virtual void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag);
 
     // Whether no wall of the kinds the mask selects stands on the segment
-    // (the walls' own ray test; the default sees no walls).
-    virtual bool traceRay(World&, std::uint32_t /*mask*/, float /*x0*/, float /*y0*/, float /*x1*/, float /*y1*/) {
-        return true;
-    }
+    // (the walls' own ray test, wall_grid.cpp).
+    virtual bool traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1);
     // Sight, sounds and combat rules.
     virtual bool canSee(World&, const ServerObject& /*viewer*/, const ServerObject& /*target*/) { return true; }
     // Whether the point (px, py) lies in the object's box (turned 45 degrees)
@@ -175,10 +173,7 @@ public:
     virtual bool damageWallsInArea(Fight& ctx, int x0, int y0, int x1, int y1, int amount, float px, float py,
                                    float radius, ServerObject* source);
     // The wall test with the first wall cell met (-1 when none).
-    virtual bool traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {
-        hit = WallHit{};
-        return traceRay(world, mask, x0, y0, x1, y1);
-    }
+    virtual bool traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit);
     virtual void removeMagicWall(World&, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
