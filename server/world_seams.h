@@ -90,7 +90,7 @@ public:
     virtual void statusEffects(Fight&, ServerObject&);
     virtual bool takesContacts(const ServerObject&) { return false; }
     virtual void queueContact(World&, ServerObject&) {}
-    virtual void updateSecretWalls(World&) {}
+    virtual void updateSecretWalls(World& world);
     virtual void spellsFrame(Fight&) {}
     virtual void abilitiesFrame(Fight&) {}
     // The end-of-frame removal; the default is World::sweepDeletedObjects.
@@ -197,7 +197,7 @@ public:
     virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
     virtual void dropSound(World&, ServerObject& /*item*/, bool /*weapon*/) {}
     // The no-teleport bit of the floor tile under a point.
-    virtual bool tileBit(World&, float /*x*/, float /*y*/) { return false; }
+    virtual bool tileBit(World& world, float x, float y);
     virtual void wearEquipped(Fight&, ServerObject& /*npc*/) {}
     virtual void runScriptHandler(Fight&, ScriptHandlerSlot& /*slot*/, std::uint32_t /*caller*/,
                                   std::uint32_t /*self*/) {}
