@@ -369,6 +369,14 @@ public:
     void updateSecretWalls();
     std::int32_t floorTypeAt(float x, float y) const;
     bool tileBit(float x, float y) const;
+    // Sight and target choice (sight.cpp).
+    bool canDetect(const ServerObject& viewer, const ServerObject& target, std::uint32_t flags);
+    bool canSee(const ServerObject& viewer, const ServerObject& target);
+    bool canPerceive(const ServerObject& viewer, const ServerObject& target, std::uint32_t flags);
+    bool sameSide(const ServerObject& a, const ServerObject& b) const;
+    ServerObject* nearestFoe(const ServerObject& object, float range);
+    ServerObject* spellTarget(const RayPoint* point, ServerObject* caster, std::uint32_t flags, std::int32_t mode,
+                              ServerObject* chooser, float range);
 
     // Map objects into the world (map_objects.cpp).
     std::vector<std::uint32_t> placeMapObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,

@@ -100,7 +100,7 @@ public:
     // (the walls' own ray test, wall_grid.cpp).
     virtual bool traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1);
     // Sight, sounds and combat rules.
-    virtual bool canSee(World&, const ServerObject& /*viewer*/, const ServerObject& /*target*/) { return true; }
+    virtual bool canSee(World& world, const ServerObject& viewer, const ServerObject& target);
     // Whether the point (px, py) lies in the object's box (turned 45 degrees)
     // placed about (cx, cy); the contact rules own the shape test.
     virtual bool boxCrossesSegment(const ServerObject&, float /*cx*/, float /*cy*/, float /*px*/, float /*py*/) {
