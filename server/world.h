@@ -377,6 +377,17 @@ public:
     ServerObject* nearestFoe(const ServerObject& object, float range);
     ServerObject* spellTarget(const RayPoint* point, ServerObject* caster, std::uint32_t flags, std::int32_t mode,
                               ServerObject* chooser, float range);
+    // Placing and teleporting objects (placement.cpp): the frame + 1 at which a
+    // creature last changed place, and the players placed in an arena game.
+    std::uint32_t changeFrame = 0;
+    std::vector<std::uint32_t> forgetQueue;
+    void placeObject(ServerObject& object, std::uint32_t frame, float x, float y);
+    bool teleportObject(ServerObject& object, std::uint32_t frame, float x, float y);
+    void placeAtObject(ServerObject& object, const ServerObject& anchor);
+    void spawnTeleportWake(const qor::things::ThingDb& things, const ServerObject& owner, std::uint32_t frame,
+                           float destX, float destY);
+    std::uint8_t randomTeleportPoint(std::minstd_rand& rng, const ServerObject* object, float& x, float& y);
+    void recordMover(const ServerObject* mover, ServerObject* moved, std::uint32_t frame);
 
     // Map objects into the world (map_objects.cpp).
     std::vector<std::uint32_t> placeMapObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,

@@ -109,6 +109,8 @@ public:
     virtual void playSound(World&, const ServerObject& /*source*/, std::uint32_t /*sound*/) {}
     virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
     virtual void cancelAbilities(World&, ServerObject&) {}
+    // A player's harpoon lets go of what it holds (the combat rules).
+    virtual void releaseHarpoon(World&, ServerObject& /*holder*/, bool /*broken*/) {}
     virtual void curePoison(World&, ServerObject&);
     virtual void clearEnchantments(World&, ServerObject&);
 
