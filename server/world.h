@@ -386,8 +386,11 @@ public:
     void placeAtObject(ServerObject& object, const ServerObject& anchor);
     void spawnTeleportWake(const qor::things::ThingDb& things, const ServerObject& owner, std::uint32_t frame,
                            float destX, float destY);
-    std::uint8_t randomTeleportPoint(std::minstd_rand& rng, const ServerObject* object, float& x, float& y);
+    std::uint8_t randomTeleportPoint(std::minstd_rand& stream, const ServerObject* object, float& x, float& y);
     void recordMover(const ServerObject* mover, ServerObject* moved, std::uint32_t frame);
+    // Screen shake and clear spots (screen_shake.cpp, clear_spots.cpp).
+    void jiggle(int strength, float x, float y);
+    RayPoint clearPointNear(std::minstd_rand& stream, float x, float y, float radius) const;
 
     // Map objects into the world (map_objects.cpp).
     std::vector<std::uint32_t> placeMapObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,

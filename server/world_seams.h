@@ -194,8 +194,8 @@ public:
     virtual void stopWatching(Fight&, ServerObject& /*player*/) {}
     virtual void resetAbility(World&, ServerObject& /*player*/, int /*ability*/) {}
     virtual void countQuestKill(World&, ServerObject& /*player*/) {}
-    // A spot with a clear line from (x, y) within the radius; the default is the point itself.
-    virtual void clearPointNear(World&, std::minstd_rand&, float& /*x*/, float& /*y*/, float /*radius*/) {}
+    // A spot with a clear line from (x, y) within the radius (clear_spots.cpp).
+    virtual void clearPointNear(World& world, std::minstd_rand& rng, float& x, float& y, float radius);
     virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
     virtual void dropSound(World&, ServerObject& /*item*/, bool /*weapon*/) {}
     // The no-teleport bit of the floor tile under a point.
