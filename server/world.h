@@ -357,7 +357,6 @@ public:
     void linkElevators(const std::vector<std::uint32_t>& ids);
     void linkTeleporters(const std::vector<std::uint32_t>& ids);
     // The floor tile kind at a point (0xFFFF none).
-    std::uint16_t floorAt(float x, float y) const;
     // The wall grid: standing walls, shapes, rays, secret walls and floor
     // types (wall_grid.cpp, secret_walls.cpp, floor_types.cpp).
     WallCell* wallAt(std::int32_t cx, std::int32_t cy) const;
