@@ -108,7 +108,8 @@ public:
     virtual bool boxCrossesSegment(const ServerObject&, float /*cx*/, float /*cy*/, float /*px*/, float /*py*/) {
         return false;
     }
-    virtual void playSound(World&, const ServerObject& /*source*/, std::uint32_t /*sound*/) {}
+    // Sounds: the world's own recording by default (world_sounds.cpp).
+    virtual void playSound(World&, const ServerObject& source, std::uint32_t sound);
     virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
     virtual void cancelAbilities(World&, ServerObject&) {}
     virtual void curePoison(World&, ServerObject&);
@@ -123,7 +124,7 @@ public:
     virtual void joinTeam(Fight&, std::uint8_t /*team*/, ServerObject& /*unit*/) {}
     // A point effect message at an object for every client.
     virtual void pointEffect(World&, std::uint8_t /*code*/, const ServerObject&) {}
-    virtual void playCreatureSound(World&, ServerObject& /*creature*/, int /*slot*/) {}
+    virtual void playCreatureSound(World&, ServerObject& creature, int slot);
     // An object's friend bits after a change of owner (creature control).
     virtual void refreshFriendBits(World&, ServerObject&) {}
     // Object records and creature buffs (object_sections.h, buff_restore.h):
@@ -182,7 +183,7 @@ public:
     virtual void removeMagicWall(World&, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
-    virtual void playSoundAt(World&, std::string_view /*name*/, float /*x*/, float /*y*/) {}
+    virtual void playSoundAt(World&, std::string_view name, float x, float y);
     // Melee: the weapon's modifiers on the blow's amount and on what it hits,
     // item wear, and the push of an object away from a point.
     virtual float missileModifierDamage(Fight&, ServerObject& /*weapon*/, ServerObject& /*attacker*/, float amount) {
@@ -200,13 +201,13 @@ public:
     // A spot with a clear line from (x, y) within the radius; the default is the point itself.
     virtual void clearPointNear(World&, std::minstd_rand&, float& /*x*/, float& /*y*/, float /*radius*/) {}
     virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
-    virtual void dropSound(World&, ServerObject& /*item*/, bool /*weapon*/) {}
+    virtual void dropSound(World&, ServerObject& item, bool weapon);
     // The no-teleport bit of the floor tile under a point.
     virtual bool tileBit(World&, float /*x*/, float /*y*/) { return false; }
     virtual void wearEquipped(Fight&, ServerObject& /*npc*/) {}
     virtual void runScriptHandler(Fight&, ScriptHandlerSlot& /*slot*/, std::uint32_t /*caller*/,
                                   std::uint32_t /*self*/) {}
-    virtual void playSoundNamed(World&, const ServerObject& /*source*/, std::string_view /*name*/) {}
+    virtual void playSoundNamed(World&, const ServerObject& source, std::string_view name);
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}
 
