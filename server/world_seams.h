@@ -81,7 +81,8 @@ public:
     virtual void doorFrame(Fight&, ServerObject&) {}
     virtual void aiUpdate(Fight&, ServerObject&) {}
     virtual void runUpdateHandler(Fight&, ServerObject&);
-    virtual void verticalStep(Fight&, ServerObject&) {}
+    // The height step (elevators.cpp).
+    virtual void verticalStep(Fight& ctx, ServerObject& object);
     virtual void settleOrRequest(World&, ServerObject&) {}
     virtual void projectileFrame(Fight&) {}
     virtual void contactStep(Fight&, std::vector<ContactEvent>&) {}
@@ -180,6 +181,11 @@ public:
         hit = WallHit{};
         return traceRay(world, mask, x0, y0, x1, y1);
     }
+    // The wall test that also moves (x1, y1) back to where the segment first
+    // meets a wall; whether it met none. The default sees no walls.
+    virtual bool rayWallPoint(World& world, std::uint32_t mask, float x0, float y0, float& x1, float& y1) {
+        return traceRay(world, mask, x0, y0, x1, y1);
+    }
     virtual void removeMagicWall(World&, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
@@ -205,13 +211,30 @@ public:
     // The no-teleport bit of the floor tile under a point.
     virtual bool tileBit(World&, float /*x*/, float /*y*/) { return false; }
     virtual void wearEquipped(Fight&, ServerObject& /*npc*/) {}
-    virtual void runScriptHandler(Fight&, ScriptHandlerSlot& /*slot*/, std::uint32_t /*caller*/,
-                                  std::uint32_t /*self*/) {}
+    // The default hands it to the world's map script host, when there is one.
+    virtual void runScriptHandler(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self);
     virtual void playSoundNamed(World&, const ServerObject& source, std::string_view name);
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}
 
     // Players' class numbers and camper state.
+    // Update handlers and map devices: the game modes' ball, crown and flag,
+    // screen shake, placing and teleporting an object at a point (the
+    // defaults move it there plainly), lasting spells' end marks, the
+    // sight test that also minds blindness and invisibility, item breaks.
+    virtual void ballUpdate(Fight&, ServerObject& /*ball*/) {}
+    virtual void crownUpdate(Fight&, ServerObject& /*crown*/) {}
+    virtual void flagUpdate(Fight&, ServerObject& /*flag*/) {}
+    virtual void ballDie(Fight&, ServerObject& /*ball*/) {}
+    virtual void shakeScreens(World&, float /*x*/, float /*y*/, int /*strength*/) {}
+    virtual void placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame);
+    virtual void teleportObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame);
+    virtual bool lastingSpellEnding(World&, std::uint32_t /*spellRecordId*/) { return false; }
+    virtual bool canPerceive(World& world, const ServerObject& viewer, const ServerObject& target) {
+        return canSee(world, viewer, target);
+    }
+    virtual void reportItemBreak(Fight&, ServerObject& /*item*/) {}
+
     virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}
     virtual void awardLevelAbilities(std::uint32_t /*gameFlags*/, ServerObject&, int /*level*/) {}
     virtual void resetCamper(ServerObject&, std::uint32_t /*frame*/) {}
