@@ -85,7 +85,12 @@ std::int32_t soundVolume(const SoundSetting& setting, float sx, float sy, float 
         return 0;
     const double dx = static_cast<double>(sx) - static_cast<double>(lx);
     const double dy = static_cast<double>(sy) - static_cast<double>(ly);
-    const double d = std::sqrt(dx * dx + dy * dy + 0.1);
+    const double squared = dx * dx + dy * dy + 0.1;
+    // Out of reach without the root: the root reaches r exactly when its square does.
+    const double reach = static_cast<double>(r);
+    if (squared >= reach * reach)
+        return 0;
+    const double d = std::sqrt(squared);
     // The whole part of d reaches r exactly when d does (r is whole); NaN is out of reach.
     if (!(d < static_cast<double>(r)))
         return 0;
@@ -219,13 +224,15 @@ void World::soundsForListener(const SoundListener& listener, std::vector<std::ui
             continue;
         if (event.mode == 2 && listener.id != event.value)
             continue;
-        const std::uint8_t tag = soundRegionTag(event);
-        if (tag != 0 && tag != listener.regionTag)
-            continue;
         if (listener.chantHeld == 0 && event.sound >= 186 && event.sound <= 193 && event.objectId == listener.id)
             continue;
+        // Every test here only passes events over; the loudness is the
+        // cheapest and rules out most, so it goes before the region's.
         const std::int32_t half = soundVolume(setting, event.x, event.y, listener.x, listener.y) / 2;
         if (half == 0)
+            continue;
+        const std::uint8_t tag = soundRegionTag(event);
+        if (tag != 0 && tag != listener.regionTag)
             continue;
         if (setting.limit == 0) {
             appendAudioMessage(out, event.objectId == listener.id, soundPan(event.x - listener.x, listener.panExtent),
