@@ -175,6 +175,8 @@ void dispatchDevices(benchmark::State& state) {
         allocated += qor::bench::allocationCount() - before;
         ++frames;
         w.soundEvents.clear();
+        w.creatureNoises.clear();
+        w.clientMessages.clear();
     }
     state.counters["allocs/frame"] = static_cast<double>(allocated) / static_cast<double>(frames);
 }
