@@ -373,6 +373,25 @@ TEST_F(WorldSoundsTest, HurtSoundOfAPlayerWearsItsBreastplate) {
     EXPECT_EQ(w().soundEvents.back().sound, 875u);
 }
 
+TEST_F(WorldSoundsTest, CreatureSoundsComeFromTheirSoundSet) {
+    const std::string_view text = "Ghoul TAUNT_SOUND LevelUp END\nGrunt TAUNT_SOUND BigBell END\n";
+    const qor::things::SoundSetDb sets(text.data(), text.size());
+    ServerObject& ghoul = make("Ghoul");
+    ServerObject& hero = make("Hero");
+    EXPECT_EQ(w().creatureSound(ghoul, 2), 0u); // no sound-set table
+    w().soundSets = &sets;
+    EXPECT_EQ(w().creatureSound(ghoul, 2), 902u);
+    EXPECT_EQ(w().creatureSound(ghoul, 3), 0u);
+    EXPECT_EQ(w().creatureSound(ghoul, 99), 0u);
+    EXPECT_EQ(w().creatureSound(hero, 2), 0u); // not a monster
+    ghoul.monsterData.make().soundSetName = std::string("Grunt");
+    EXPECT_EQ(w().creatureSound(ghoul, 2), 774u);
+    w().seams->playCreatureSound(w(), ghoul, 2);
+    w().playCreatureSound(ghoul, 3); // none: nothing recorded
+    ASSERT_EQ(w().soundEvents.size(), 1u);
+    EXPECT_EQ(w().soundEvents[0].sound, 774u);
+}
+
 TEST_F(WorldSoundsTest, SeamsLeadToTheWorld) {
     ServerObject& o = make("Plain", 5, 6);
     w().seams->playSound(w(), o, 902);
