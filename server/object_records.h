@@ -40,8 +40,8 @@ struct GlyphData {
 };
 
 struct TriggerData {
-    std::uint32_t flags = 0; // 1 pressed this frame, 2 once only, 4 pressed before, 8 reset since enabled
-    std::uint8_t state = 0;  // 0 idle, 1 pressed (or on and let go), 3 on and held, 5 spent
+    std::uint32_t flags = 0;     // 1 pressed this frame, 2 once only, 4 pressed before, 8 reset since enabled
+    std::uint8_t state = 0;      // 0 idle, 1 pressed (or on and let go), 3 on and held, 5 spent
     std::uint32_t toucherId = 0; // what pressed it, written by its collide handler
     ScriptHandlerSlot touch, press, release;
     std::uint32_t allowedClasses = 0;
@@ -67,9 +67,9 @@ struct TrapDoorData {
     std::uint8_t running = 0;
     const HandlerAtom* steppedOn = nullptr;
     float fallX = 0, fallY = 0;
-    std::uint32_t timing1 = 0;  // the frame at which the door next opens or shuts
+    std::uint32_t timing1 = 0; // the frame at which the door next opens or shuts
     std::uint16_t timing2 = 0;
-    std::uint8_t stepped = 0;   // cleared while the door is enabled and at rest
+    std::uint8_t stepped = 0; // cleared while the door is enabled and at rest
 };
 
 // A shooting skull's text (the second word of its UPDATE line).
@@ -85,10 +85,10 @@ struct SentryData {
 };
 
 struct MoverData {
-    std::uint8_t state = 0;                 // 0 waiting, 1 running, 2 paused, 3 finished
-    std::array<std::uint32_t, 4> values{};  // speed setting, start, current and previous waypoint
-    std::uint32_t more = 0;                 // the link id of what it carries; 0 nothing
-    std::uint32_t loadId = 0;               // the carried object's own id once found
+    std::uint8_t state = 0;                // 0 waiting, 1 running, 2 paused, 3 finished
+    std::array<std::uint32_t, 4> values{}; // speed setting, start, current and previous waypoint
+    std::uint32_t more = 0;                // the link id of what it carries; 0 nothing
+    std::uint32_t loadId = 0;              // the carried object's own id once found
 };
 
 struct FlagData {

@@ -217,8 +217,9 @@ TEST_F(TrapsTest, APentagramSendsWhatStandsOnItOnce) {
             EXPECT_EQ(a.transporterData->mode, 1);
             EXPECT_EQ(b.transporterData->mode, 2);
         }
-        if (f == 103) // stepped on again while sending: no restart
+        if (f == 103) { // stepped on again while sending: no restart
             EXPECT_EQ(a.transporterData->tick, 0);
+        }
         if (sentAt == 0 && hero.x == 1500)
             sentAt = f;
     }
