@@ -79,7 +79,9 @@ void appendAudioMessage(std::vector<std::uint8_t>& out, bool own, std::int8_t pa
 
 } // namespace
 
-std::int32_t soundVolume(const SoundSetting& setting, float sx, float sy, float lx, float ly) {
+namespace {
+
+inline std::int32_t volumeAt(const SoundSetting& setting, float sx, float sy, float lx, float ly) {
     const std::int32_t r = setting.range;
     if (r <= 0)
         return 0;
@@ -97,6 +99,12 @@ std::int32_t soundVolume(const SoundSetting& setting, float sx, float sy, float 
     const std::int64_t whole = static_cast<std::int64_t>(d);
     const std::int64_t v = (static_cast<std::int64_t>(r) - whole) * 100 / r;
     return static_cast<std::int32_t>(std::min<std::int64_t>(v, 100));
+}
+
+} // namespace
+
+std::int32_t soundVolume(const SoundSetting& setting, float sx, float sy, float lx, float ly) {
+    return volumeAt(setting, sx, sy, lx, ly);
 }
 
 std::int8_t soundPan(float dx, float panExtent) {
@@ -228,7 +236,7 @@ void World::soundsForListener(const SoundListener& listener, std::vector<std::ui
             continue;
         // Every test here only passes events over; the loudness is the
         // cheapest and rules out most, so it goes before the region's.
-        const std::int32_t half = soundVolume(setting, event.x, event.y, listener.x, listener.y) / 2;
+        const std::int32_t half = volumeAt(setting, event.x, event.y, listener.x, listener.y) / 2;
         if (half == 0)
             continue;
         const std::uint8_t tag = soundRegionTag(event);
@@ -262,7 +270,13 @@ void World::soundsForListener(const SoundListener& listener, std::vector<std::ui
         }
         if (rank > setting.limit)
             continue;
+        const auto runStart = static_cast<std::size_t>(first - chosen.begin());
         chosen.insert(at, Instance{event.sound, static_cast<std::uint32_t>(i), half});
+        // A copy ranked past the limit is never sent, and a later one that
+        // walks that far is dropped anyway: keep at most `limit` of a sound.
+        const std::size_t past = runStart + static_cast<std::size_t>(setting.limit);
+        if (past < chosen.size() && chosen[past].sound == event.sound)
+            chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(past));
     }
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;

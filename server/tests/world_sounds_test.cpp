@@ -224,6 +224,16 @@ TEST_F(WorldSoundsTest, ALouderCopyOutranksQuieterOnes) {
     EXPECT_EQ(heard[2].half, 16u);   // (600 - 400) x 100 / 600 / 2
 }
 
+TEST_F(WorldSoundsTest, AnOlderLouderCopyStillWinsWhenTheLimitIsFull) {
+    w().playSoundAt(904, 0, 0, 10, 0); // oldest and loudest
+    for (int i = 0; i < 6; ++i)
+        w().playSoundAt(904, 0, 0, 400, static_cast<float>(i)); // quiet, all equally
+    const auto heard = hear(at(0, 0));
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].half, 49u);
+    EXPECT_EQ(heard[1].half, 16u);
+}
+
 TEST_F(WorldSoundsTest, ModesTeamsAndRegions) {
     w().playSoundAt(902, 1, 3, 0, 0); // team 3
     w().playSoundAt(902, 2, 7, 0, 0); // the unit 7 alone
