@@ -167,7 +167,7 @@ void elevatorUpdate(Fight& ctx, ServerObject& e) {
                     if (!rider)
                         continue;
                     if (fitsShaft(*rider, *shaft)) {
-                        w.seams->teleportObject(w, *rider, shaft->x, shaft->y, ctx.frame);
+                        w.seams->teleport(w, *rider, shaft->x, shaft->y, ctx.frame);
                         changeHeight(*rider, level - 64);
                     } else {
                         rider->flags &= ~ON_OBJECT;
@@ -220,7 +220,7 @@ void elevatorShaftUpdate(Fight& ctx, ServerObject& s) {
         findRiders(w, s, level - 64);
         for (std::uint32_t id : riders) {
             if (ServerObject* rider = w.objectById(id)) {
-                w.seams->teleportObject(w, *rider, e->x, e->y, ctx.frame);
+                w.seams->teleport(w, *rider, e->x, e->y, ctx.frame);
                 changeHeight(*rider, level);
             }
         }

@@ -238,7 +238,7 @@ void telekinesisUpdate(Fight& ctx, ServerObject& o) {
         const float x = static_cast<float>(qor::floatToInt32(owner->playerData->cursorX));
         const float y = static_cast<float>(qor::floatToInt32(owner->playerData->cursorY));
         if (w.seams->traceRay(w, 5, owner->x, owner->y, x, y))
-            w.seams->teleportObject(w, o, x, y, ctx.frame);
+            w.seams->teleport(w, o, x, y, ctx.frame);
         return;
     }
     if (ctx.things)
@@ -421,20 +421,9 @@ void WorldSeams::runUpdateHandler(Fight& ctx, ServerObject& object) {
     qor::server::runUpdateHandler(ctx, object);
 }
 
-void WorldSeams::placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t) {
-    object.x = object.newX = object.frameStartX = x;
-    object.y = object.newY = object.frameStartY = y;
-    object.resendMask = -1;
-    world.moveObject(object, nullptr, x, y);
-}
-
 void WorldSeams::runScriptHandler(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) {
     if (ctx.world.mapScript)
         ctx.world.mapScript->runHandler(slot, caller, self);
-}
-
-void WorldSeams::teleportObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame) {
-    placeObject(world, object, x, y, frame);
 }
 
 } // namespace qor::server

@@ -219,16 +219,13 @@ public:
 
     // Players' class numbers and camper state.
     // Update handlers and map devices: the game modes' ball, crown and flag,
-    // screen shake, placing and teleporting an object at a point (the
-    // defaults move it there plainly), lasting spells' end marks, the
-    // sight test that also minds blindness and invisibility, item breaks.
+    // screen shake, lasting spells' end marks, the sight test that also
+    // minds blindness and invisibility, item breaks.
     virtual void ballUpdate(Fight&, ServerObject& /*ball*/) {}
     virtual void crownUpdate(Fight&, ServerObject& /*crown*/) {}
     virtual void flagUpdate(Fight&, ServerObject& /*flag*/) {}
     virtual void ballDie(Fight&, ServerObject& /*ball*/) {}
     virtual void shakeScreens(World&, float /*x*/, float /*y*/, int /*strength*/) {}
-    virtual void placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame);
-    virtual void teleportObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame);
     virtual bool lastingSpellEnding(World&, std::uint32_t /*spellRecordId*/) { return false; }
     virtual bool canPerceive(World& world, const ServerObject& viewer, const ServerObject& target) {
         return canSee(world, viewer, target);
