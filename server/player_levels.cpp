@@ -165,7 +165,7 @@ void levelUp(Fight& fight, ServerObject& unit) {
         return;
     }
     w.informText(unit, "explevel.c:LevelUP");
-    w.seams->playSound(w, unit, 902); // LevelUp
+    w.playSound(902, unit, 2, unit.networkNumber()); // LevelUp, heard by the player alone
 }
 
 void World::giveExperience(Fight& fight, ServerObject& unit, float amount) {

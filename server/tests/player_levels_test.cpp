@@ -121,7 +121,11 @@ TEST_F(LevelsTest, LevelUpFromTheExperienceTable) {
     EXPECT_EQ(p.playerData->speedStat, 62);
     EXPECT_EQ(p.playerData->statsChanged, 1);
     EXPECT_EQ(p.playerData->reportedHealth, -1);
-    EXPECT_EQ(seams.soundCount(902), 1u);
+    // "LevelUp" heard by the player alone.
+    ASSERT_EQ(w().soundEvents.size(), 1u);
+    EXPECT_EQ(w().soundEvents[0].sound, 902u);
+    EXPECT_EQ(w().soundEvents[0].mode, 2);
+    EXPECT_EQ(w().soundEvents[0].value, p.networkNumber());
     const auto sent = messagesTo(p.id);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], (std::vector<std::uint8_t>{0x6E, 100, 0, 0, 0})); // the experience report
