@@ -106,6 +106,9 @@ TEST_F(LevelsTest, ScalesManaCapAndMissingData) {
 
 TEST_F(LevelsTest, LevelUpFromTheExperienceTable) {
     ServerObject& p = player(0, 1);
+    // The reset of the record already set the level-1 numbers.
+    EXPECT_EQ(p.maxHealth, 50);
+    EXPECT_EQ(p.playerData->maxMana, 20);
     w().refreshPlayerNumbers(p, false);
     ASSERT_EQ(p.maxHealth, 50);
     Fight f = sim.fight(5);
