@@ -27,6 +27,7 @@ qor::things::ThingDb contactThings() {
     b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20", "COLLIDE = CrateCollide"});
     b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10", "COLLIDE = PlayerCollide"});
     b.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40", "COLLIDE = DoorCollide", "UPDATE = DoorUpdate"});
+    b.addTypeOfClass("Lift", "ELEVATOR", {"EXTENT = BOX 40 40", "COLLIDE = ElevatorCollide"});
     b.addTypeOfClass("Arrow", "MISSILE", {"EXTENT = CIRCLE 2", "COLLIDE = ArrowCollide"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
@@ -344,6 +345,89 @@ TEST(ContactStep, CircleAgainstABoxDepths) {
     float nx = 0, ny = 0;
     box.newX = box.newY = 0;
     EXPECT_NEAR(circleDepthInBox(box, nx, ny, rng, 10, 10, 5), side.depth, 1e-6f);
+}
+
+TEST(ContactStep, ElevatorsCarryAndFlyersTouchOnlyWhatTheirListNames) {
+    struct Seams : SoundSeams {
+        std::uint32_t allowed = 0;
+        bool flyerMayTouch(World&, const ServerObject&, std::uint32_t id) override { return id == allowed; }
+    };
+    Field f;
+    Seams seams;
+    f.w().seams = &seams;
+    ServerObject& lift = f.make("Lift", 300, 300);
+    ServerObject& g = f.make("Ghoul", 302, 300);
+    lift.elevatorLevel = 0;
+    f.w().updateGrid();
+    f.w().contactStep(f.sim.rng, 1, nullptr);
+    EXPECT_FLOAT_EQ(g.z, 4.0f); // kept at the elevator's level plus 4
+    EXPECT_TRUE(g.flags & ON_OBJECT);
+    // Below a raised elevator it is a solid body: pushed out.
+    g.z = 0;
+    g.flags &= ~ON_OBJECT;
+    lift.elevatorLevel = 40;
+    f.w().queueContact(g);
+    f.w().contactStep(f.sim.rng, 2, nullptr);
+    EXPECT_FLOAT_EQ(g.z, 0.0f);
+    EXPECT_GT(g.newX, 302.0f);
+    // A flying monster touches it only when its list names it.
+    g.flags |= AIRBORNE;
+    EXPECT_FALSE(f.w().canCollide(g, lift));
+    EXPECT_FALSE(f.w().canCollide(lift, g));
+    seams.allowed = lift.id;
+    EXPECT_TRUE(f.w().canCollide(g, lift));
+}
+
+TEST(ContactStep, HoleFloorTellsGroundCreaturesEveryFrame) {
+    Field f;
+    World& w = f.w();
+    w.floor.assign(floorGridSize * floorGridSize, FloorCell{});
+    for (FloorCell& c : w.floor)
+        c.top.kind = c.bottom.kind = 6;
+    ServerObject& g = f.make("Ghoul", 300, 300);
+    ServerObject& flyer = f.make("Ghoul", 500, 500);
+    flyer.flags |= AIRBORNE;
+    g.vx = flyer.vx = 1;
+    int holeFrames = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        g.vx = flyer.vx = 1;
+        f.sim.step();
+        std::size_t ground = 0, air = 0;
+        for (const ContactEvent& e : f.sim.frameContacts) {
+            ground += e.mover == g.id && e.other == holeContactId;
+            air += e.mover == flyer.id && e.other == holeContactId;
+        }
+        EXPECT_LE(ground, 1u);
+        EXPECT_EQ(air, 0u);
+        holeFrames += static_cast<int>(ground);
+    }
+    EXPECT_EQ(holeFrames, 3);
+}
+
+TEST(ContactStep, CreatureWalkingIntoATouchSecretWallOpensIt) {
+    Field f;
+    f.load(diagonalWall());
+    WallCell* wall = f.w().wallCell(6, 6);
+    ASSERT_NE(wall, nullptr);
+    wall->secret = 1;
+    wall->state = 1;
+    wall->secretFlags = 0x2;
+    ServerObject& crate = f.make("Crate", 158, 140); // not a creature: nothing opens
+    crate.vx = -3;
+    crate.vy = 3;
+    for (int frame = 0; frame < 10; ++frame)
+        f.sim.step();
+    EXPECT_EQ(wall->state, 1);
+    f.w().deleteObject(crate);
+    f.sim.step();
+    ServerObject& g = f.make("Ghoul", 158, 140); // about 12.7 from the wall in cell (6, 6)
+    for (int frame = 0; frame < 10 && wall->state == 1; ++frame) {
+        g.vx = -3;
+        g.vy = 3;
+        f.sim.step();
+    }
+    EXPECT_EQ(wall->state, 4);
+    EXPECT_EQ(f.seams.count("SecretWallOpen"), 1u);
 }
 
 // A door hinged at (85, 85) shut along direction 0: its leaf runs to (62, 62).
