@@ -257,6 +257,15 @@ TEST(ContactStep, HeldObjectsIgnoreTheirPushButFeelContacts) {
     f.w().queueContact(g);
     f.w().contactStep(f.sim.rng, 2, nullptr);
     EXPECT_GT(g.newX, 300.0f);
+    // A creature the AI holds under the cursor neither moves nor keeps its speed.
+    g.monsterData.make().stack[0].kind = 67;
+    g.monsterData->top = 0;
+    g.vx = 4;
+    const float at = g.newX;
+    f.w().queueContact(g);
+    f.w().contactStep(f.sim.rng, 3, nullptr);
+    EXPECT_EQ(g.newX, at);
+    EXPECT_EQ(g.vx, 0.0f);
 }
 
 TEST(ContactStep, RulesOfWhoTouchesWhom) {
