@@ -63,6 +63,7 @@ TEST_F(ObjectsPassTest, FreeMotionByVelocityAndNaN) {
     ServerObject& nan = make("Plain", 100, 100);
     moving.vx = 5;
     nan.vy = std::nanf("");
+    const std::uint32_t nanId = nan.id;
     sim.step();
     EXPECT_EQ(still.x, 100.0f);
     EXPECT_EQ(moving.x, 105.0f);
@@ -70,7 +71,9 @@ TEST_F(ObjectsPassTest, FreeMotionByVelocityAndNaN) {
     EXPECT_EQ(moving.resendMask, -1);
     // NaN does not compare equal to 0: the object is moved, to NaN, which
     // lies in no cell of the grid, so it is deleted.
-    EXPECT_TRUE(std::isnan(nan.frameStartY) || nan.deleted);
+    // (It may have left the world at the frame's end: asked by id.)
+    const ServerObject* left = w().objectById(nanId);
+    EXPECT_TRUE(!left || std::isnan(left->frameStartY) || left->deleted);
 }
 
 TEST_F(ObjectsPassTest, SpeedFromSlowSteps) {
