@@ -8,7 +8,6 @@
 #include "server/directions.h"
 #include "server/world.h"
 
-#include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 #include "qor/things/thing_db.h"
 
@@ -202,13 +201,14 @@ std::string_view secretOpenSound(const World& w, const WallCell& c) {
 
 WallCellRange wallCellsUnder(const GridBox& box) noexcept {
     // Cell numbers truncate toward zero, so the cells just left of or above
-    // the grid count as cell 0; far or non-finite edges are clamped first so
-    // that no product leaves the integer range.
+    // the grid count as cell 0. Far and infinite edges are clamped to just
+    // outside the grid before the conversion, so no product leaves the
+    // integer range and the plain conversion is exact.
     auto cell = [](float c) -> std::int32_t {
         const float p = c * wallCellScale;
         if (!(p > -2.0f))
             return -2;
-        return qor::floatToInt32(std::min(p, 1000.0f));
+        return static_cast<std::int32_t>(std::min(p, 1000.0f));
     };
     if (std::isnan(box.minX) || std::isnan(box.minY) || std::isnan(box.maxX) || std::isnan(box.maxY))
         return {};

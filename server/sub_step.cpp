@@ -80,7 +80,10 @@ void WorldSeams::subStep(Simulation& sim, std::uint32_t phase, std::uint32_t ste
     }
     for (const World::SubStepEntry& entry : w.subStepScratch) {
         ServerObject& o = *entry.object;
-        if (w.objectPressedDeeper(o) || w.wallPressedDeeper(o)) {
+        // Still at its frame-start position it presses no deeper than there:
+        // the probes are asked only after a move.
+        const bool atStart = o.x == o.frameStartX && o.y == o.frameStartY;
+        if (!atStart && (w.objectPressedDeeper(o) || w.wallPressedDeeper(o))) {
             o.x = entry.x;
             o.y = entry.y;
         }
