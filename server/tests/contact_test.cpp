@@ -535,23 +535,27 @@ TEST(DoorFrame, TeamGateRefusesAnotherTeamAtMostEveryThirtyFrames) {
 }
 
 TEST(DoorFrame, DoorWithAnOwnerSwingsOnlyForIt) {
-    Field f;
-    f.load(doorMap());
-    ServerObject* door = f.byType("Door");
-    ASSERT_NE(door, nullptr);
-    ServerObject& g = f.make("Ghoul", 80, 66);
-    door->ownerId = g.id + 1000;
-    for (int frame = 0; frame < 20; ++frame) {
-        lean(f, *door, g);
-        f.sim.step();
+    for (const char* type : {"Ghoul", "Crate"}) { // a circle and a box
+        SCOPED_TRACE(type);
+        Field f;
+        f.load(doorMap());
+        ServerObject* door = f.byType("Door");
+        ASSERT_NE(door, nullptr);
+        ServerObject& g = f.make(type, 80, 66);
+        door->ownerId = g.id + 1000;
+        for (int frame = 0; frame < 20; ++frame) {
+            lean(f, *door, g);
+            f.sim.step();
+        }
+        EXPECT_EQ(door->doorCurrentSwing, door->doorDirection);
+        EXPECT_GT(f.eventsBetween(g.id, door->id), 0u); // touching all the same
+        door->ownerId = g.id;
+        for (int frame = 0; frame < 20; ++frame) {
+            lean(f, *door, g);
+            f.sim.step();
+        }
+        EXPECT_NE(door->doorCurrentSwing, door->doorDirection);
     }
-    EXPECT_EQ(door->doorCurrentSwing, door->doorDirection);
-    door->ownerId = g.id;
-    for (int frame = 0; frame < 20; ++frame) {
-        lean(f, *door, g);
-        f.sim.step();
-    }
-    EXPECT_NE(door->doorCurrentSwing, door->doorDirection);
 }
 
 TEST(ContactProbes, PressedDeeperIntoWallsAndObjects) {
