@@ -3,9 +3,11 @@
 
 #include "server/ai_dependencies.h"
 
+#include "qor/core/directions.h"
 #include "server/path_search.h"
 #include "server/sensing.h"
 #include "server/world.h"
+#include "server/world_services.h"
 
 #include <cmath>
 #include <cstring>
@@ -66,7 +68,7 @@ float distance2(const ServerObject& a, const ServerObject& b) {
 }
 
 bool inFront(const ServerObject& c, const ServerObject& o) {
-    const DirectionVector f = qor::directionVector(static_cast<std::uint8_t>(c.facing));
+    const qor::DirectionVector f = qor::directionVector(static_cast<std::uint8_t>(c.facing));
     const float dx = o.x - c.x, dy = o.y - c.y;
     const float len = std::sqrt(dx * dx + dy * dy) + 0.001f;
     return (f.x * dx + f.y * dy) / len > 0.5f;
@@ -75,22 +77,21 @@ bool inFront(const ServerObject& c, const ServerObject& o) {
 // Whether no fire, poison cloud or dangerous object lies within 50 of a point.
 bool locationSafe(World& w, const ServerObject& c, float x, float y) {
     bool safe = true;
-    const bool ran = w.objectGrid.query({x - 50, y - 50, x + 50, y + 50}, ObjectGrid::CellList::Box,
-                                        [&](ServerObject& o) {
-                                            const float dx = o.x - x, dy = o.y - y;
-                                            if (!(dx * dx + dy * dy < 2500.0f))
-                                                return true;
-                                            bool danger = (o.classes & DANGEROUS) != 0;
-                                            if ((o.classes & FIRE) && !(c.subclasses & monster_subclass::IMMUNE_FIRE))
-                                                danger = true;
-                                            const std::uint32_t number = o.typeId;
-                                            if ((number == poisonTypes[0] || number == poisonTypes[1]) &&
-                                                !(c.subclasses & (1u << 9)))
-                                                danger = true;
-                                            if (danger)
-                                                safe = false;
-                                            return !danger;
-                                        });
+    const bool ran =
+        w.objectGrid.query({x - 50, y - 50, x + 50, y + 50}, ObjectGrid::CellList::Box, [&](ServerObject& o) {
+            const float dx = o.x - x, dy = o.y - y;
+            if (!(dx * dx + dy * dy < 2500.0f))
+                return true;
+            bool danger = (o.classes & DANGEROUS) != 0;
+            if ((o.classes & FIRE) && !(c.subclasses & monster_subclass::IMMUNE_FIRE))
+                danger = true;
+            const std::uint32_t number = o.typeId;
+            if ((number == poisonTypes[0] || number == poisonTypes[1]) && !(c.subclasses & (1u << 9)))
+                danger = true;
+            if (danger)
+                safe = false;
+            return !danger;
+        });
     return !ran || safe;
 }
 

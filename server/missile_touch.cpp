@@ -55,7 +55,8 @@ ServerObject* World::incomingMissile(ServerObject& c) {
     std::array<std::pair<float, ServerObject*>, threatLimit> found{};
     std::size_t count = 0;
     const GridBox box{c.x - 100, c.y - 100, c.x + 100, c.y + 100};
-    objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& m) {
+    // Missiles keep only their centre entry in the grid.
+    objectGrid.query(box, ObjectGrid::CellList::Centre, [&](ServerObject& m) {
         const float dx = m.x - c.x, dy = m.y - c.y;
         const float d2 = dx * dx + dy * dy;
         if (!(d2 <= 10000.0f) || !(m.classes & MISSILE) || m.deleted || m.holderId != 0)

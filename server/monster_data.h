@@ -217,6 +217,9 @@ struct MonsterData {
     std::uint8_t dialogType = 0, dialogAnswer = 0;
     std::uint32_t dialogStart = 0, dialogEnd = 0;
     std::string dialogPicture;
+    // The reactions' frustration checkpoint: where the creature was and when.
+    float checkpointX = 0, checkpointY = 0;
+    std::uint32_t checkpointFrame = 0;
 
     // The requested facing the objects pass commits (-1 none).
     std::int32_t& requestedFacing() { return wantedDirection; }

@@ -88,11 +88,6 @@ float searchRadius(const World& world, const ServerObject& creature) {
     return sight > base ? sight : base;
 }
 
-float edgeDistance(const ServerObject& a, const ServerObject& b) {
-    const float d = std::sqrt(distance2(a, b)) - extentOf(a) - extentOf(b);
-    return d < 0.01f ? 0.01f : d;
-}
-
 bool canSeeObject(World& world, const ServerObject& viewer, const ServerObject& target) {
     return world.seams->canDetect(world, viewer, target, 0) && world.seams->canSee(world, viewer, target);
 }
@@ -303,6 +298,10 @@ ServerObject* findFood(World& w, ServerObject& creature, float range) {
     }
     found.clear();
     return best;
+}
+
+ServerObject* WorldSeams::findFood(World& world, ServerObject& creature, float range) {
+    return qor::server::findFood(world, creature, range);
 }
 
 ServerObject* meleeTarget(Fight& ctx, ServerObject& creature, bool anyTarget) {

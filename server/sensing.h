@@ -38,9 +38,6 @@ bool canMelee(const ServerObject& creature);
 // The search radius of a creature: its sight range, at least 250 (640 in a
 // quest game).
 float searchRadius(const World& world, const ServerObject& creature);
-// Centre distance less each object's extent (circle radius or half the
-// larger side of a box), at least 0.01.
-float edgeDistance(const ServerObject& a, const ServerObject& b);
 // The world's sight test between objects: detection, then the line of sight.
 bool canSeeObject(World& world, const ServerObject& viewer, const ServerObject& target);
 

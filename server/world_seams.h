@@ -130,7 +130,7 @@ public:
     virtual void aiCastSpell(Fight&, ServerObject& /*creature*/, bool /*atLocation*/) {}
     virtual void aiReleaseSpell(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject* /*target*/,
                                 float /*x*/, float /*y*/) {}
-    virtual ServerObject* findFood(World&, ServerObject& /*creature*/, float /*range*/) { return nullptr; }
+    virtual ServerObject* findFood(World& world, ServerObject& creature, float range);
     virtual bool npcWeaponAttack(Fight&, ServerObject& /*npc*/) { return false; }
     virtual void jiggle(World&, int /*strength*/, float /*x*/, float /*y*/) {}
 
