@@ -433,6 +433,10 @@ public:
     void endEnchantment(ServerObject& object, std::uint32_t bit);
     void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);
 
+    // Creature walking: the NPC walk animation (frames, ticks per frame) that
+    // paces an NPC's footsteps.
+    std::int32_t npcWalkFrames = 0, npcWalkTicks = 0;
+
 private:
     void indexObject(ServerObject& object);
     void unindexObject(std::uint32_t id);
