@@ -117,7 +117,8 @@ public:
     // An object's friend bits after a change of owner (creature control).
     virtual void refreshFriendBits(World&, ServerObject&) {}
     // Creature spellcasting (each decision reports that it pushed nothing
-    // until the creature spells exist) and the screen shake of a heavy blow.
+    // until the creature spells exist), an NPC's food search and weapon
+    // attack, and the screen shake of a heavy blow.
     virtual bool aiCastPlan(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject& /*target*/) {
         return false;
     }
@@ -129,6 +130,8 @@ public:
     virtual void aiCastSpell(Fight&, ServerObject& /*creature*/, bool /*atLocation*/) {}
     virtual void aiReleaseSpell(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject* /*target*/,
                                 float /*x*/, float /*y*/) {}
+    virtual ServerObject* findFood(World&, ServerObject& /*creature*/, float /*range*/) { return nullptr; }
+    virtual bool npcWeaponAttack(Fight&, ServerObject& /*npc*/) { return false; }
     virtual void jiggle(World&, int /*strength*/, float /*x*/, float /*y*/) {}
 
     // Damage and death: what other parts of the host add to a hit or a death.
