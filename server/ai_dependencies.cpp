@@ -2,6 +2,7 @@
 // dependency.
 
 #include "server/ai_dependencies.h"
+#include "server/directions.h"
 
 #include "qor/core/directions.h"
 #include "server/path_search.h"

@@ -440,6 +440,10 @@ public:
     std::uint8_t allRoundSight = 0;
     ServerObject* incomingMissile(ServerObject& creature);
 
+    // Creature walking: the NPC walk animation (frames, ticks per frame) that
+    // paces an NPC's footsteps.
+    std::int32_t npcWalkFrames = 0, npcWalkTicks = 0;
+
 private:
     void indexObject(ServerObject& object);
     void unindexObject(std::uint32_t id);
