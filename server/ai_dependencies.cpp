@@ -21,41 +21,6 @@ using namespace monster_status;
 
 namespace {
 
-enum : std::int32_t {
-    OR = 40,
-    TIME,
-    ALIVE,
-    UNDER_ATTACK,
-    NOT_UNDER_ATTACK,
-    CAN_SEE,
-    CANNOT_SEE,
-    BLOCKED_LINE_OF_FIRE,
-    OBJECT_AT_VISIBLE_LOCATION,
-    OBJECT_FARTHER_THAN,
-    OBJECT_CLOSER_THAN,
-    LOCATION_FARTHER_THAN,
-    LOCATION_CLOSER_THAN,
-    VISIBLE_ENEMY,
-    VISIBLE_FRIEND,
-    VISIBLE_FOOD,
-    NO_VISIBLE_ENEMY,
-    NO_VISIBLE_FRIEND,
-    NO_VISIBLE_FOOD,
-    NO_INTERESTING_SOUND,
-    NO_NEW_ENEMY,
-    UNINTERRUPTABLE,
-    IS_ENCHANTED,
-    ENEMY_CLOSER_THAN,
-    NOT_HEALTHY,
-    WAIT_FOR_STAMINA,
-    ENEMY_FARTHER_THAN,
-    UNDER_CURSOR,
-    NOT_CORNERED,
-    LOCATION_IS_SAFE,
-    NOT_FRUSTRATED,
-    NOT_MOVED,
-};
-
 constexpr std::uint32_t poisonTypes[] = {122, 127};
 
 float centreDistance(const ServerObject& c, float x, float y) {
@@ -107,9 +72,9 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
     const std::uint32_t now = ctx.frame;
     ServerObject* enemy = presentObject(w, m.enemy);
     switch (e.kind) {
-        case TIME:
+        case ai::DEPENDENCY_TIME:
             return static_cast<std::int32_t>(now - e.wordA()) < 0;
-        case ALIVE: {
+        case ai::DEPENDENCY_ALIVE: {
             const ServerObject* o = presentObject(w, e.wordA());
             const bool alive = o && (o->classes & (MONSTER | PLAYER)) && (o->health > 0 || o->maxHealth == 0);
             if (!alive) {
@@ -118,25 +83,25 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
             }
             return alive;
         }
-        case UNDER_ATTACK:
+        case ai::DEPENDENCY_UNDER_ATTACK:
             if ((m.status & INJURED) && attackerOf(w, c))
                 e.setWordA(now);
             return now - e.wordA() < 301;
-        case NOT_UNDER_ATTACK:
+        case ai::DEPENDENCY_NOT_UNDER_ATTACK:
             return !(m.status & INJURED) || !attackerOf(w, c);
-        case CAN_SEE: {
+        case ai::DEPENDENCY_CAN_SEE: {
             const ServerObject* o = presentObject(w, e.wordA());
             return o && canSeeObject(w, c, *o);
         }
-        case CANNOT_SEE: {
+        case ai::DEPENDENCY_CANNOT_SEE: {
             const ServerObject* o = presentObject(w, e.wordA());
             return o && (!canSeeObject(w, c, *o) || !inFront(c, *o));
         }
-        case BLOCKED_LINE_OF_FIRE: {
+        case ai::DEPENDENCY_BLOCKED_LINE_OF_FIRE: {
             const ServerObject* o = presentObject(w, e.wordA());
             return o && !segmentClear(w, c, c.x, c.y, o->x, o->y);
         }
-        case OBJECT_AT_VISIBLE_LOCATION: {
+        case ai::DEPENDENCY_OBJECT_AT_VISIBLE_LOCATION: {
             const ServerObject* o = presentObject(w, e.wordB());
             if (o && canSeeObject(w, c, *o)) {
                 e.setPointA(o->x, o->y);
@@ -144,58 +109,58 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
             }
             return !w.seams->traceRay(w, 5, c.x, c.y, argumentX(e, false), argumentY(e, false));
         }
-        case OBJECT_FARTHER_THAN: {
+        case ai::DEPENDENCY_OBJECT_FARTHER_THAN: {
             const ServerObject* o = presentObject(w, e.wordB());
             return o && edgeDistance(c, *o) > argumentFloat(e, false);
         }
-        case OBJECT_CLOSER_THAN: {
+        case ai::DEPENDENCY_OBJECT_CLOSER_THAN: {
             const ServerObject* o = presentObject(w, e.wordB());
             return o && edgeDistance(c, *o) <= argumentFloat(e, false);
         }
-        case LOCATION_FARTHER_THAN:
+        case ai::DEPENDENCY_LOCATION_FARTHER_THAN:
             return centreDistance(c, argumentX(e, true), argumentY(e, true)) >= argumentFloat(e, false);
-        case LOCATION_CLOSER_THAN:
+        case ai::DEPENDENCY_LOCATION_CLOSER_THAN:
             return centreDistance(c, argumentX(e, true), argumentY(e, true)) <= argumentFloat(e, false);
-        case VISIBLE_ENEMY:
+        case ai::DEPENDENCY_VISIBLE_ENEMY:
             return enemy != nullptr;
-        case NO_VISIBLE_ENEMY:
+        case ai::DEPENDENCY_NO_VISIBLE_ENEMY:
             return enemy == nullptr;
-        case NO_VISIBLE_FOOD:
+        case ai::DEPENDENCY_NO_VISIBLE_FOOD:
             return findFood(w, c, (w.flags & world_flag::Quest) ? 640.0f : 250.0f) == nullptr;
-        case NO_INTERESTING_SOUND:
+        case ai::DEPENDENCY_NO_INTERESTING_SOUND:
             return m.sound == 0 || now - m.soundFrame > 89;
-        case NO_NEW_ENEMY: {
+        case ai::DEPENDENCY_NO_NEW_ENEMY: {
             const ServerObject* o = presentObject(w, e.wordA());
             return o && (!enemy || distance2(c, *o) <= distance2(c, *enemy));
         }
-        case IS_ENCHANTED:
+        case ai::DEPENDENCY_IS_ENCHANTED:
             return (c.enchantments & (1u << (e.wordA() % 32))) != 0;
-        case ENEMY_CLOSER_THAN:
+        case ai::DEPENDENCY_ENEMY_CLOSER_THAN:
             return enemy && edgeDistance(c, *enemy) <= argumentFloat(e, false);
-        case NOT_HEALTHY: {
+        case ai::DEPENDENCY_NOT_HEALTHY: {
             const float h = c.maxHealth == 0 ? 1.0f : static_cast<float>(c.health) / static_cast<float>(c.maxHealth);
             return h < m.resumeLevel;
         }
-        case WAIT_FOR_STAMINA:
+        case ai::DEPENDENCY_WAIT_FOR_STAMINA:
             return m.stamina < staminaCost(m.weaponClasses);
-        case ENEMY_FARTHER_THAN:
+        case ai::DEPENDENCY_ENEMY_FARTHER_THAN:
             return !enemy || edgeDistance(c, *enemy) >= argumentFloat(e, false);
-        case UNDER_CURSOR:
+        case ai::DEPENDENCY_UNDER_CURSOR:
             return underCursor(w, c);
-        case NOT_CORNERED:
+        case ai::DEPENDENCY_NOT_CORNERED:
             return now - m.corneredFrame > 89;
-        case LOCATION_IS_SAFE:
+        case ai::DEPENDENCY_LOCATION_IS_SAFE:
             return locationSafe(w, c, argumentX(e, false), argumentY(e, false));
-        case NOT_FRUSTRATED:
+        case ai::DEPENDENCY_NOT_FRUSTRATED:
             if (m.status & FRUSTRATED) {
                 m.status &= ~FRUSTRATED;
                 return false;
             }
             return true;
-        case NOT_MOVED:
+        case ai::DEPENDENCY_NOT_MOVED:
             return c.x == c.prevX && c.y == c.prevY;
         default:
-            // VISIBLE_FRIEND, VISIBLE_FOOD, NO_VISIBLE_FRIEND, and ids no
+            // ai::DEPENDENCY_VISIBLE_FRIEND, ai::DEPENDENCY_VISIBLE_FOOD, ai::DEPENDENCY_NO_VISIBLE_FRIEND, and ids no
             // table row names.
             return true;
     }
@@ -289,13 +254,13 @@ void aiCheckDependencies(Fight& ctx, ServerObject& c) {
             orMode = false;
             continue;
         }
-        if (kind == OR) {
+        if (kind == ai::DEPENDENCY_OR) {
             orMode = true;
             orSatisfied = false;
             --i;
             continue;
         }
-        if (kind == UNINTERRUPTABLE)
+        if (kind == ai::DEPENDENCY_UNINTERRUPTABLE)
             return;
         const bool ok = holds(ctx, c, e);
         if (!orMode) {

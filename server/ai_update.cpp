@@ -33,10 +33,7 @@ using namespace ai;
 
 namespace {
 
-constexpr std::int32_t dependencyObjectCloserThan = 50;
-constexpr std::int32_t dependencyTime = 41;
-constexpr std::int32_t dependencyUninterruptable = 61;
-constexpr std::int32_t lastKind = 71;
+constexpr std::int32_t lastKind = DEPENDENCY_NOT_MOVED;
 constexpr std::uint32_t soundMimicMorph = 460;
 constexpr std::uint32_t foodHealthPotion = 1u << 4;
 constexpr std::uint32_t hasSoul = 1u << 16;
@@ -279,12 +276,12 @@ void mimicStep(Fight& ctx, ServerObject& c) {
     }
     if (resting) {
         if (!(m.status & MORPHED) && ctx.frame - m.actionStartFrame > 30) {
-            aiPushAction(ctx, c, dependencyUninterruptable);
+            aiPushAction(ctx, c, DEPENDENCY_UNINTERRUPTABLE);
             aiPushAction(ctx, c, ACTION_MORPH_INTO_CHEST);
             w.seams->playSound(w, c, soundMimicMorph);
         }
     } else if (top.kind != ACTION_MORPH_BACK_TO_SELF && (m.status & MORPHED)) {
-        aiPushAction(ctx, c, dependencyUninterruptable);
+        aiPushAction(ctx, c, DEPENDENCY_UNINTERRUPTABLE);
         aiPushAction(ctx, c, ACTION_MORPH_BACK_TO_SELF);
         w.seams->playSound(w, c, soundMimicMorph);
     }
@@ -294,7 +291,7 @@ void mimicStep(Fight& ctx, ServerObject& c) {
 void waitForAttack(Fight& ctx, ServerObject& c, float range) {
     MonsterData& m = *c.monsterData;
     const std::uint32_t enemy = m.enemy, until = m.nextAttackFrame;
-    if (AiStackEntry* d = aiPushAction(ctx, c, dependencyObjectCloserThan)) {
+    if (AiStackEntry* d = aiPushAction(ctx, c, DEPENDENCY_OBJECT_CLOSER_THAN)) {
         const float reach = 1.2f * range;
         std::uint32_t bits;
         std::memcpy(&bits, &reach, 4);
@@ -347,7 +344,7 @@ void startMeleeAttack(Fight& ctx, ServerObject& c) {
         aiPopAction(ctx, c);
         if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_FACE_ANGLE))
             e->setWordA(facing);
-        if (AiStackEntry* e = aiPushAction(ctx, c, dependencyTime))
+        if (AiStackEntry* e = aiPushAction(ctx, c, DEPENDENCY_TIME))
             e->setWordA(ctx.frame + static_cast<std::uint32_t>(qor::uniformInt(ctx.rng, 7, 15)));
         if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_FLEE)) {
             e->setPointA(fx, fy);

@@ -27,15 +27,6 @@ using namespace ai;
 
 namespace {
 
-enum : std::int32_t {
-    IS_ENCHANTED = 62,
-    ENEMY_CLOSER_THAN = 63,
-    UNDER_CURSOR = 67,
-    NOT_CORNERED = 68,
-    UNINTERRUPTABLE = 61,
-    NOT_MOVED = 71,
-};
-
 constexpr std::uint32_t enchantVillain = 10;
 constexpr std::uint32_t spellBlink = 4;
 constexpr std::uint32_t greetingBit = 0x10;
@@ -112,10 +103,10 @@ bool greet(Fight& ctx, ServerObject& c) {
     c.pushX = c.pushY = 0;
     c.prevX = c.x;
     c.prevY = c.y;
-    aiPushAction(ctx, c, NOT_MOVED);
+    aiPushAction(ctx, c, DEPENDENCY_NOT_MOVED);
     if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_WAIT_RELATIVE))
         e->setWordA(30);
-    aiPushAction(ctx, c, UNDER_CURSOR);
+    aiPushAction(ctx, c, DEPENDENCY_UNDER_CURSOR);
     if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_WAIT_RELATIVE))
         e->setWordA(999999);
     if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_FACE_OBJECT))
@@ -185,7 +176,7 @@ void aiReact(Fight& ctx, ServerObject& c) {
     if ((top == ACTION_IDLE || top == ACTION_GUARD) && (now - m.actionStartFrame + c.id) % 16 != 0)
         return;
     for (std::int32_t i = 0; i < m.top; ++i)
-        if (m.stack[static_cast<std::size_t>(i)].kind == UNINTERRUPTABLE)
+        if (m.stack[static_cast<std::size_t>(i)].kind == DEPENDENCY_UNINTERRUPTABLE)
             return;
     if (c.flags & DEAD)
         return;
@@ -194,7 +185,7 @@ void aiReact(Fight& ctx, ServerObject& c) {
         return;
 
     if (has(c, enchant::CONFUSED) && !aiHasAction(c, ACTION_CONFUSED)) {
-        if (AiStackEntry* e = aiPushAction(ctx, c, IS_ENCHANTED))
+        if (AiStackEntry* e = aiPushAction(ctx, c, DEPENDENCY_IS_ENCHANTED))
             e->setWordA(enchant::CONFUSED);
         aiPushAction(ctx, c, ACTION_CONFUSED);
     }
@@ -204,7 +195,7 @@ void aiReact(Fight& ctx, ServerObject& c) {
 
     const bool canMove = c.speed >= 0.01f;
     if (has(c, enchant::AFRAID) && canMove && !aiHasAction(c, ACTION_FLEE)) {
-        if (AiStackEntry* e = aiPushAction(ctx, c, IS_ENCHANTED))
+        if (AiStackEntry* e = aiPushAction(ctx, c, DEPENDENCY_IS_ENCHANTED))
             e->setWordA(enchant::AFRAID);
         if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_FLEE)) {
             e->setPointA(c.x, c.y);
@@ -241,8 +232,8 @@ void aiReact(Fight& ctx, ServerObject& c) {
                     const float ex = enemy->x, ey = enemy->y;
                     if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_SET_ANGLE))
                         e->setWordA((c.facing + 128u) & 0xFFu);
-                    aiPushAction(ctx, c, NOT_CORNERED);
-                    if (AiStackEntry* e = aiPushAction(ctx, c, ENEMY_CLOSER_THAN))
+                    aiPushAction(ctx, c, DEPENDENCY_NOT_CORNERED);
+                    if (AiStackEntry* e = aiPushAction(ctx, c, DEPENDENCY_ENEMY_CLOSER_THAN))
                         setFloatA(*e, m.fleeRange + 30.0f);
                     if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_FLEE)) {
                         e->setPointA(ex, ey);
@@ -262,7 +253,7 @@ void aiReact(Fight& ctx, ServerObject& c) {
         const bool caster = (m.status & CAN_CAST_SPELLS) != 0;
         if (h <= m.retreatLevel || (caster && has(c, enchant::ANTI_MAGIC))) {
             popAttackActions(ctx, c);
-            aiPushAction(ctx, c, NOT_CORNERED);
+            aiPushAction(ctx, c, DEPENDENCY_NOT_CORNERED);
             const bool toMaster =
                 ((m.status & SUMMONED) || (c.subclasses & monster_subclass::MONITOR)) && (w.flags & world_flag::Solo);
             aiPushAction(ctx, c, toMaster ? ACTION_RETREAT_TO_MASTER : ACTION_RETREAT);
