@@ -15,6 +15,7 @@
 
 #include "qor/tables/monster_db.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -165,6 +166,29 @@ inline void setFloatA(AiStackEntry& e, float v) {
     std::uint32_t bits;
     std::memcpy(&bits, &v, 4);
     e.setWordA(bits);
+}
+
+} // namespace qor::server::test
+
+namespace qor::server::test {
+
+// The wall test over the world's own wall cells, by steps of 2 units: the
+// segment is clear when no step lands in a cell that holds a wall.
+inline bool wallClear(const World& world, float x0, float y0, float x1, float y1) {
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length < 100000.0f))
+        return false;
+    const int steps = static_cast<int>(length / 2.0f) + 1;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        const float x = x0 + dx * t, y = y0 + dy * t;
+        if (x < 0 || y < 0 || x >= 256 * 23 || y >= 256 * 23)
+            continue;
+        if (world.wallCell(static_cast<int>(x / 23), static_cast<int>(y / 23)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace qor::server::test
