@@ -124,8 +124,9 @@ TEST(CreatureAiProperty, RandomStacksKeepTheStackAndPositionsSound) {
         }
         // Every creature ran: the first frame sets each one up.
         for (std::uint32_t id : creatures) {
-            if (const ServerObject* c = w.sim.world->objectById(id))
+            if (const ServerObject* c = w.sim.world->objectById(id)) {
                 EXPECT_EQ(c->monsterData->setUpDone, 1) << seed;
+            }
         }
     }
 }
