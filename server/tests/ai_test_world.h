@@ -42,6 +42,9 @@ inline qor::things::ThingDb makeActionThings() {
     b.addTypeOfClass("Pebble", "MISSILE", {"EXTENT = CENTER"}); // never flies by itself
     b.addTypeOfClass("Apple", "FOOD", {"EXTENT = CIRCLE 4"});
     b.addFloor("Plain");
+    // Floor kinds 1 to 6; kind 6 is the one walkers keep off.
+    for (const char* name : {"Grass", "Dirt", "Sand", "Mud", "Tiles", "Water"})
+        b.addFloor(name);
     b.addWall("Stone", 1, 20);
     return b.parsed();
 }
