@@ -171,6 +171,7 @@ struct AiWorld {
     ServerObject& player(float x, float y) {
         ServerObject& p = *world.createObject(things, "Hero", x, y);
         p.playerData.make();
+        ++world.playerListRevision;
         p.health = p.maxHealth = 100;
         world.updateGrid();
         return p;
