@@ -513,9 +513,9 @@ void applyMonsterXfer(World& world, ServerObject& c, const qor::map::xfer::Monst
     m.spellLevel = rec.spellPower;
     for (std::size_t i = 0; i < 3; ++i)
         m.glyphSpells[i] = rec.bomb[i].empty() ? 0 : qor::things::spellId(rec.bomb[i]).value_or(0);
-    m.fromTable[0] = rec.immortal;
+    m.fromTable[from_table::Health] = rec.immortal;
     for (std::size_t i = 0; i < 4; ++i)
-        m.fromTable[i + 1] = rec.fromType[i];
+        m.fromTable[from_table::recordBytes[i]] = rec.fromType[i];
     c.health = rec.health;
     if (rec.color)
         for (int i = 0; i < 6; ++i) {
@@ -614,7 +614,7 @@ void applyNpcXfer(World& world, ServerObject& c, const qor::map::ObjectXfer& rec
     m.initialAction = aiActionByName(rec.action);
     if (record.version > 40 && rec.actionData.body)
         restoreAiState(world, c, rec.actionData, rec.actionData.version, frame);
-    m.fromTable[0] = rec.immortal;
+    m.fromTable[from_table::Health] = rec.immortal;
     m.polygon = rec.polygon;
     c.subclasses |= rec.subclass;
     c.health = rec.health;

@@ -242,7 +242,7 @@ void applyTypeSpellSet(ServerObject& object, std::uint32_t gameFlags) {
     if (!object.monsterData)
         return;
     MonsterData& m = *object.monsterData;
-    m.fromTable[4] = 1;
+    m.fromTable[from_table::SpellSet] = 1;
     constexpr std::uint32_t A = 1u << 31, B = 1u << 30, C = 1u << 29, D = 1u << 28, E = 1u << 27;
     struct Entry {
         std::string_view spell;
@@ -358,9 +358,9 @@ void refreshMonsterData(ServerObject& object, std::uint32_t gameFlags) {
         return;
     MonsterData& m = *object.monsterData;
     const qor::things::MonsterRecord& r = *m.monsterRecord;
-    if (!m.fromTable[3])
+    if (!m.fromTable[from_table::Health])
         object.health = object.maxHealth = static_cast<std::uint16_t>(r.health);
-    if (m.fromTable[2] == 1) {
+    if (m.fromTable[from_table::Status] == 1) {
         m.status = r.status;
     } else {
         constexpr std::uint32_t kept =
@@ -370,11 +370,11 @@ void refreshMonsterData(ServerObject& object, std::uint32_t gameFlags) {
     }
     if (!(m.status & CAN_CAST_SPELLS))
         m.status &= ~(CAN_HEAL_SELF | CAN_HEAL_OTHERS);
-    if (m.fromTable[1] == 1)
+    if (m.fromTable[from_table::Retreat] == 1)
         m.retreatLevel = r.retreatRatio;
-    if (m.fromTable[0] == 1)
+    if (m.fromTable[from_table::Resume] == 1)
         m.resumeLevel = r.resumeRatio;
-    if (m.fromTable[4] == 1)
+    if (m.fromTable[from_table::SpellSet] == 1)
         applyTypeSpellSet(object, gameFlags);
 }
 

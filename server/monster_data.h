@@ -163,6 +163,15 @@ struct PendingLinks {
     std::array<std::array<std::uint32_t, 2>, 24> stack{};
 };
 
+// The bytes of MonsterData::fromTable: 1 takes the resume level, the retreat
+// level, the whole status or the type's spell set from the monster table; the
+// health byte keeps the map's health (0 takes the table's HEALTH).
+namespace from_table {
+inline constexpr std::size_t Resume = 0, Retreat = 1, Status = 2, Health = 3, SpellSet = 4;
+// The record's four take-from-table bytes, in record order.
+inline constexpr std::array<std::size_t, 4> recordBytes{Resume, Retreat, Status, SpellSet};
+} // namespace from_table
+
 struct MonsterData {
     const qor::things::MonsterRecord* monsterRecord = nullptr;
     std::uint32_t status = 0;
@@ -231,6 +240,7 @@ struct MonsterData {
     std::array<std::uint32_t, 5> nextCastFrames{};
     std::uint32_t spellLevel = 1;
     std::array<std::uint32_t, 3> glyphSpells{};
+    // What a refresh takes from the monster table, indexed by from_table.
     std::array<std::uint8_t, 5> fromTable{1, 1, 1, 0, 1};
     std::string escortName;
     std::array<MonsterAnimation, 16> animations{};

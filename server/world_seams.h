@@ -133,6 +133,19 @@ public:
     virtual ServerObject* findFood(World& world, ServerObject& creature, float range);
     virtual bool npcWeaponAttack(Fight&, ServerObject& /*npc*/) { return false; }
     virtual void jiggle(World&, int /*strength*/, float /*x*/, float /*y*/) {}
+    // Object records and creature buffs (object_sections.h, buff_restore.h):
+    // whether the map script has a function of exactly that name; a spell
+    // cast as an effect (whether it worked); the remaining value of the
+    // first running Shield spell on a target, and setting it; whether the
+    // local player's minimap knows the obelisk of an extent (bit 0x8000 set).
+    virtual bool scriptHasFunction(World&, std::string_view /*name*/) { return false; }
+    virtual bool castSpell(Fight&, std::uint32_t /*spell*/, ServerObject& /*caster*/, ServerObject* /*target*/,
+                           std::uint8_t /*power*/, float /*x*/, float /*y*/) {
+        return false;
+    }
+    virtual bool lastingShield(World&, std::uint32_t /*targetId*/, std::uint32_t& /*remaining*/) { return false; }
+    virtual void setLastingShield(World&, std::uint32_t /*targetId*/, std::uint32_t /*remaining*/) {}
+    virtual std::uint8_t minimapKnows(World&, std::uint16_t /*extent*/) { return 0; }
 
     // Damage and death: what other parts of the host add to a hit or a death.
     virtual void objectDies(Fight&, ServerObject& object);
