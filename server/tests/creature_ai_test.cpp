@@ -537,3 +537,128 @@ TEST(Reactions, TheGreetingGoesAheadWithoutARefusal) {
 
 } // namespace
 } // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST(CreatureVoices, TheIdleVoiceOnlyWithNoEnemyNear) {
+    const std::pair<float, bool> cases[] = {{500.0f, false}, {-1.0f, true}, {300.0f, true}};
+    for (auto [nearest, plays] : cases) {
+        test::AiWorld w;
+        ServerObject& c = w.creature(100, 100);
+        test::AiWorld::setStack(c, {ai::ACTION_IDLE});
+        c.monsterData->nearestEnemyDistance = nearest;
+        c.monsterData->nextScanFrame = 1000; // no search this frame
+        Fight f = w.at(200);
+        aiUpdate(f, c);
+        EXPECT_EQ(w.seams.voiceCount(4), plays ? 1u : 0u) << nearest;
+    }
+}
+
+TEST(Reactions, TheAlertSearchByAggression) {
+    // A guard drawn off its post notices an enemy within 100 on every 16th
+    // frame, as if hit; at exactly 0.66 it never looks.
+    const std::pair<float, bool> cases[] = {{0.6f, true}, {0.7f, true}, {0.66f, false}, {0.3f, false}};
+    for (auto [aggression, alerted] : cases) {
+        test::AiWorld w;
+        ServerObject& c = w.creature(100, 100);
+        w.player(150, 100);
+        c.monsterData->aggression = aggression;
+        test::AiWorld::setStack(c, {ai::ACTION_GUARD, ai::ACTION_MOVE_TO});
+        Fight f = w.at(320);
+        aiReact(f, c);
+        EXPECT_EQ((c.monsterData->status & monster_status::INJURED) != 0, alerted) << aggression;
+        if (alerted) {
+            EXPECT_EQ(c.lastDamageType, 11);
+            EXPECT_EQ(c.lastHurtFrame, 320u);
+        }
+    }
+}
+
+TEST(Reactions, SummonedCreaturesRetreatToTheirMasterOnlyInSoloGames) {
+    for (bool solo : {true, false}) {
+        test::AiWorld w;
+        if (solo)
+            w.world.flags |= world_flag::Solo;
+        ServerObject& c = w.creature(100, 100);
+        c.speed = 1;
+        c.health = 10;
+        c.monsterData->retreatLevel = 0.3f;
+        c.monsterData->status |= monster_status::SUMMONED;
+        test::AiWorld::setStack(c, {ai::ACTION_WAIT});
+        Fight f = w.at(200);
+        aiReact(f, c);
+        EXPECT_EQ(aiHasAction(c, ai::ACTION_RETREAT_TO_MASTER), solo);
+        EXPECT_EQ(aiHasAction(c, ai::ACTION_RETREAT), !solo);
+    }
+}
+
+TEST(Reactions, ACorneredFlightKeepsItFromFleeingAgainForNinetyFrames) {
+    test::AiWorld w;
+    ServerObject& c = w.creature(100, 100);
+    ServerObject& p = w.player(140, 100);
+    c.speed = 1;
+    MonsterData& m = *c.monsterData;
+    m.fleeRange = 80;
+    m.enemy = p.id;
+    // Fleeing without getting anywhere for 16 frames: cornered.
+    test::AiWorld::setStack(c, {ai::ACTION_WAIT, ai::ACTION_FLEE});
+    m.checkpointX = c.x;
+    m.checkpointY = c.y;
+    m.checkpointFrame = 184;
+    Fight f = w.at(200);
+    aiReact(f, c);
+    EXPECT_EQ(m.corneredFrame, 200u);
+    EXPECT_TRUE(m.status & monster_status::FRUSTRATED);
+    for (std::uint32_t frame : {250u, 290u, 291u}) {
+        test::AiWorld::setStack(c, {ai::ACTION_WAIT});
+        Fight g = w.at(frame);
+        aiReact(g, c);
+        EXPECT_EQ(aiHasAction(c, ai::ACTION_FLEE), frame > 289u) << frame;
+    }
+}
+
+TEST(UpdateZombies, FireBurnsAZombieAwayAndStayDeadKeepsItDown) {
+    struct Case {
+        std::uint32_t status;
+        bool burns, rises;
+    };
+    const Case cases[] = {
+        {monster_status::ON_FIRE, true, false}, {monster_status::STAY_DEAD, false, false}, {0, false, true}};
+    for (const Case& k : cases) {
+        struct Seams : test::AiSeams {
+            int burnt = 0;
+            void burnAway(Fight&, ServerObject&) override { ++burnt; }
+        };
+        Seams seams;
+        qor::things::ThingDb things = [] {
+            qor::testdata::ThingDbBuilder b;
+            b.addTypeOfClass("Zombie", "MONSTER", {"EXTENT = CIRCLE 12", "HEALTH = 60"});
+            b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
+            return b.parsed();
+        }();
+        qor::things::MonsterRecord record = test::ghoulRecord();
+        Simulation sim{things, test::testOptions(1, &seams)};
+        World& w = *sim.world;
+        ServerObject& z = *w.createObject(things, "Zombie", 100, 100);
+        ServerObject& p = *w.createObject(things, "Hero", 150, 100);
+        MonsterData& m = z.monsterData.make();
+        m.monsterRecord = &record;
+        m.setUpDone = 1;
+        m.status = k.status;
+        m.enemy = p.id;
+        m.stayDeadFrames = 10;
+        z.flags |= object_flag::DEAD;
+        z.lastHurtFrame = 95;
+        test::AiWorld::setStack(z, {ai::ACTION_DEAD});
+        m.actionStartFrame = 100;
+        Fight f = sim.fight(111);
+        aiRunAction(f, z, ai::ACTION_DEAD);
+        EXPECT_EQ(seams.burnt, k.burns ? 1 : 0);
+        EXPECT_EQ(!w.clientMessages.empty(), k.burns); // the spark explosion
+        EXPECT_EQ(aiHasAction(z, ai::ACTION_GET_UP), k.rises);
+    }
+}
+
+} // namespace
+} // namespace qor::server
