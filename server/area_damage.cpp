@@ -56,11 +56,14 @@ void World::blastTargets(Fight&, ServerObject*, float x, float y, float outer, f
             return true;
         float force = d <= inner ? strength : strength * (1.0f - (d - inner) / (reach - inner));
         force /= o.mass;
+        // Table values (masses, powers) may overflow the impulse or the sum
+        // of several: an impulse that would not be finite is not given.
         const float ax = dx * force / d, ay = dy * force / d;
-        if (!std::isfinite(ax) || !std::isfinite(ay))
+        const float sumX = o.pushX + ax, sumY = o.pushY + ay;
+        if (!std::isfinite(sumX) || !std::isfinite(sumY))
             return true;
-        o.pushX += ax;
-        o.pushY += ay;
+        o.pushX = sumX;
+        o.pushY = sumY;
         if (!o.hasClass(MISSILE))
             seams->queueContact(*this, o);
         return true;

@@ -144,7 +144,7 @@ x::ActionData ObjectSaver::actionDataOf(const ServerObject& c, const x::ActionDa
     x::ActionData data;
     data.version = 4;
     data.present = 1;
-    x::ActionData::Body& b = data.body.emplace();
+    x::ActionData::Body& b = data.body.emplace(x::ActionData::Body{});
     b.value1 = now; // the frame the saved frame counts are relative to
     const std::size_t points = std::min<std::size_t>(m.localCount, x::maxActionDataPoints);
     for (std::size_t i = 0; i < points; ++i)
@@ -219,7 +219,7 @@ x::ActionData ObjectSaver::actionDataOf(const ServerObject& c, const x::ActionDa
     b.byte3 = m.dialogAnswer;
     b.text = m.dialogPicture;
 
-    x::ActionData::Extra& extra = b.extra.emplace();
+    x::ActionData::Extra& extra = b.extra.emplace(x::ActionData::Extra{});
     // The words the AI keeps no live field for come from the record the
     // creature was made from.
     if (source && source->body && source->body->extra)

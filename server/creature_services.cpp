@@ -3,6 +3,7 @@
 #include "server/world.h"
 
 #include "qor/tables/modifier_db.h"
+#include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
 
 namespace qor::server {
@@ -12,6 +13,7 @@ using namespace object_flag;
 namespace {
 constexpr std::int32_t dependencyUninterruptable = 61;
 constexpr std::uint32_t soundZombieGetUp = 469;
+constexpr std::uint32_t missileWeapons = 0x047F00FE; // bows, throwing weapons and the magic staves
 } // namespace
 
 std::int32_t modifierId(Fight& ctx, const char* name) {
@@ -42,6 +44,29 @@ void raiseZombie(Fight& ctx, ServerObject& creature) {
     creature.flags &= ~(DEAD | NO_COLLIDE | SHORT | ALLOW_OVERLAP);
     creature.updating = 1;
     creature.resendMask = -1;
+}
+
+bool hasMeleeAttack(const ServerObject& creature) {
+    const MonsterData* m = creature.monsterData.get();
+    if (!m || (m->status & monster_status::CAN_CAST_SPELLS))
+        return false;
+    if (creature.subclasses & monster_subclass::NPC)
+        return !(m->weaponClasses & missileWeapons);
+    return m->monsterRecord && m->monsterRecord->meleeAttackRange > 0;
+}
+
+bool hasMissileAttack(const ServerObject& creature) {
+    const MonsterData* m = creature.monsterData.get();
+    if (!m)
+        return false;
+    if (creature.subclasses & monster_subclass::NPC)
+        return (m->weaponClasses & missileWeapons) != 0;
+    return m->monsterRecord && !m->monsterRecord->missileName.empty();
+}
+
+void WorldSeams::giveBomberGlyph(World& world, ServerObject& bomber) {
+    if (world.thingDb)
+        world.giveBomberGlyph(*world.thingDb, bomber, false);
 }
 
 void World::queuePointMessageAt(const ServerObject& object, std::uint8_t code) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small services many rules share: the id of a modifier by name, a creature's
-// attack order, a zombie getting up.
+// attack order, a zombie getting up, what kinds of attack a creature has.
 
 #include <cstdint>
 
@@ -16,5 +16,11 @@ std::int32_t modifierId(Fight& ctx, const char* name);
 void aiPushFight(Fight& ctx, ServerObject& creature, const ServerObject& target, std::uint32_t frame);
 // A dead zombie gets up (only with ACTION_DEAD on top).
 void raiseZombie(Fight& ctx, ServerObject& creature);
+// Whether a creature fights hand to hand: never a spellcaster; an NPC unless
+// it wields a missile weapon; another creature by its monster.bin range.
+bool hasMeleeAttack(const ServerObject& creature);
+// Whether a creature shoots: an NPC by its wielded weapon, another creature
+// by the missile its monster.bin record names.
+bool hasMissileAttack(const ServerObject& creature);
 
 } // namespace qor::server

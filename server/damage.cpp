@@ -7,6 +7,7 @@
 
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
+#include "qor/tables/modifier_db.h"
 
 #include <cmath>
 #include <limits>
@@ -27,6 +28,12 @@ constexpr std::uint32_t soundDrainHealth = 163;
 constexpr std::uint32_t soundGeneratorHurt = 1001;
 constexpr std::uint16_t materialMetal = 0x10;
 constexpr std::uint32_t magicMissile = 1u << 1; // missile subclass MAGIC
+constexpr std::uint32_t keepsOwnerMissile = 1u << 6;
+constexpr std::uint32_t reflectiveShield = 27; // enchantment bit
+constexpr std::uint32_t soundReflectiveShield = 122;
+constexpr std::uint32_t soundHitMetalShield = 878;
+constexpr std::uint8_t fxVioletSparks = 0x84;
+constexpr std::uint32_t fixedShareArmour = 1u << 25; // conducts a fixed share, whatever its type
 
 bool isFireGroup(int type) {
     return type == damage_type::FLAME || type == damage_type::EXPLOSION || type == damage_type::LAVA;
@@ -62,6 +69,19 @@ int protectedAmount(int amount, float p) {
     if (result == 0)
         result = 1;
     return result;
+}
+
+// A skeleton with its shield up, past the middle of the raising, stops a
+// blow from in front.
+bool skeletonBlocks(const ServerObject& skeleton, const ServerObject& hitter) {
+    const MonsterData* md = skeleton.monsterData.get();
+    if (!md || md->stack[static_cast<std::size_t>(md->top)].kind != ai::ACTION_BLOCK_ATTACK)
+        return false;
+    if (!(sideOfFacing(static_cast<std::uint8_t>(skeleton.facing), skeleton.x, skeleton.y, hitter.prevX, hitter.prevY) &
+          1))
+        return false;
+    const std::uint8_t frames = md->animations[aiActionKind(skeleton) & 15u].frames;
+    return md->animFrame * 2 > frames;
 }
 
 // Twice a hit; INT_MIN when that leaves the 32-bit range.
@@ -186,6 +206,10 @@ int World::damage(Fight& ctx, ServerObject& target, ServerObject* source, std::u
                     playAt(*this, target, soundInvulnerable);
                 return 1;
             }
+            if (source && skeletonBlocks(target, weapon ? *weapon : *source)) {
+                playAt(*this, target, soundHitMetalShield);
+                return 1;
+            }
             return applyDamage(ctx, target, source, weapon, amount, type);
         case atom::MonsterGeneratorDamage: {
             if (target.hasFlag(DEAD | DESTROYED))
@@ -207,7 +231,8 @@ int World::damage(Fight& ctx, ServerObject& target, ServerObject* source, std::u
             }
             const std::uint16_t before = target.health;
             const int result = applyDamage(ctx, target, source, weapon, amount, type);
-            (void)before; // the script damage handler runs through the script host (not wired here)
+            if (target.health < before && target.generatorData && target.generatorData->handlers[0].atom)
+                seams->runScriptHandler(ctx, target.generatorData->handlers[0], source ? source->id : 0, target.id);
             if (!target.hasFlag(DEAD | DESTROYED)) {
                 const int third = floatToInt32(static_cast<float>(target.maxHealth * 0.333));
                 const int twoThirds = floatToInt32(static_cast<float>(target.maxHealth * 0.666));
@@ -405,9 +430,13 @@ void World::shieldAbsorb(Fight& ctx, ServerObject& target, int& amount, int type
             amount = 1;
         drainShield(ctx, target, amount);
     } else {
+        // A lethal hit leaves 2; a player blocking it face on takes 1 of those.
         target.health = 2;
         target.resendMask = -1;
-        amount = 0;
+        const bool blockedFaceOn =
+            target.playerData && target.playerData->action == 16 && hitter &&
+            (sideOfFacing(static_cast<std::uint8_t>(target.facing), target.x, target.y, hitter->x, hitter->y) & 1);
+        amount = blockedFaceOn ? 1 : 0;
         drainShield(ctx, target, 999999);
     }
     target.referenceId = hitter ? hitter->id : 0;
@@ -541,11 +570,15 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
         if (pd->stateFlags & 0x1)
             return 0;
         pd->hitKind = 0;
+        if (pd->stateFlags & 0x2) // a hurt player stops following another object
+            seams->stopWatching(ctx, target);
     }
     std::uint8_t& hitKind = pd ? pd->hitKind : md->hitKind;
     std::uint16_t& hitDetail = pd ? pd->hitDetail : md->hitDetail;
     const float armour = pd ? pd->armorValue : md->armorValue;
     ServerObject* hitter = weapon ? weapon : source;
+    if (hitter && hasEnchant(target, reflectiveShield) && reflected(ctx, target, *hitter, type))
+        return 0;
 
     // The hitter is recorded.
     if (source && weapon && weapon != source) {
@@ -558,8 +591,7 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
     if (source && type != damage_type::MANA_BOMB && hitter && blocked(ctx, target, weapon, *hitter, amount, type))
         return 0;
 
-    // Armour by damage type; what it stops wears it (the items' wear is the
-    // item rules' to do).
+    // Armour by damage type: what it stops, or what goes through it, wears it.
     const double a = static_cast<double>(amount);
     int taken = amount;
     switch (type) {
@@ -570,9 +602,20 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
         case damage_type::CLAW:
         case damage_type::IMPACT:
             taken = carryFraction(target, static_cast<float>((1.0 - static_cast<double>(armour)) * a));
+            wearArmour(ctx, target, source, weapon, amount - taken, type);
             break;
         case damage_type::CRUSH:
             taken = carryFraction(target, static_cast<float>((1.0 - static_cast<double>(armour) * 0.5) * a));
+            wearArmour(ctx, target, source, weapon, amount - taken, type);
+            break;
+        case damage_type::ELECTRIC:
+        case damage_type::AIRBORNE_ELECTRIC:
+            taken = carryFraction(target, static_cast<float>(static_cast<double>(electricFactor(ctx, target)) * a));
+            wearArmour(ctx, target, source, weapon, amount, type);
+            break;
+        case damage_type::FLAME:
+        case damage_type::LAVA:
+            wearArmour(ctx, target, source, weapon, amount, type);
             break;
         default:
             break;
@@ -599,6 +642,73 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
             amount = 1;
     }
     return applyDamage(ctx, target, source, weapon, amount, type);
+}
+
+bool World::reflected(Fight& ctx, ServerObject& target, ServerObject& hitter, int type) {
+    if (!(sideOfFacing(static_cast<std::uint8_t>(target.facing), target.x, target.y, hitter.x, hitter.y) & 1))
+        return false;
+    if (hitter.hasClass(MISSILE)) {
+        deflectMissile(hitter, target);
+        if (hitter.subclasses & magicMissile)
+            seams->reflectMissile(ctx, hitter, target, ctx.frame);
+        if (!(hitter.subclasses & keepsOwnerMissile))
+            changeOwner(&target, hitter);
+    } else if (type != damage_type::ZAP_RAY && type != damage_type::AIRBORNE_ELECTRIC) {
+        return false;
+    }
+    if (type == damage_type::ZAP_RAY)
+        queuePointMessage(fxVioletSparks, target.x, target.y);
+    playAt(*this, target, soundReflectiveShield);
+    return true;
+}
+
+void World::wearArmour(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
+                       int type) {
+    float total = 0;
+    if (target.playerData)
+        total = target.playerData->armorValue;
+    else if (target.monsterData && target.hasClass(MONSTER) && (target.subclasses & monster_subclass::NPC))
+        total = target.monsterData->armorValue;
+    else
+        return;
+    if (!ctx.things || !ctx.modifiers)
+        return;
+    for (std::uint32_t id : std::vector<std::uint32_t>(target.inventory)) {
+        ServerObject* item = objectById(id);
+        if (!item || item->holderId != target.id || !item->hasClass(ARMOR) || !item->hasFlag(EQUIPPED))
+            continue;
+        const float value = seams->armourWeight(ctx, *item);
+        int share = 0;
+        if (value > 0 && total > 0 && amount > 0)
+            share = floatToInt32(static_cast<float>(static_cast<double>(amount) * value / total));
+        seams->damageItem(ctx, *item, weapon ? weapon : source, type, share);
+    }
+}
+
+float World::electricFactor(Fight& ctx, ServerObject& target) {
+    float factor = 1.0f;
+    const qor::things::Modifier* plain = ctx.modifiers ? ctx.modifiers->find("Material7") : nullptr;
+    for (std::uint32_t id : target.inventory) {
+        const ServerObject* item = objectById(id);
+        if (!item || !item->hasClass(ARMOR) || !item->hasFlag(EQUIPPED) || !(item->material & materialMetal))
+            continue;
+        if (plain && item->modifiers[1] == plain->id)
+            continue;
+        if (item->subclasses & fixedShareArmour) {
+            factor += 0.15f;
+        } else if (ctx.modifiers && item->typeAtom) {
+            if (const qor::things::ItemDef* def = ctx.modifiers->armor(item->typeAtom->name))
+                factor += def->armorValue;
+        }
+    }
+    return factor;
+}
+
+float WorldSeams::armourWeight(Fight& ctx, const ServerObject& item) {
+    if (!ctx.modifiers || !item.typeAtom)
+        return 0;
+    const qor::things::ItemDef* def = ctx.modifiers->armor(item.typeAtom->name);
+    return def ? def->armorValue : 0;
 }
 
 } // namespace qor::server

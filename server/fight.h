@@ -15,6 +15,7 @@ namespace qor::server {
 
 class World;
 class ModeHooks;
+class ServerObject;
 
 struct Fight {
     World& world;
@@ -26,6 +27,11 @@ struct Fight {
     // The missile pass: the wall cell hit in the current step, and whether one was.
     std::int32_t hitWallX = -1, hitWallY = -1;
     std::uint8_t wallHit = 0;
+
+    // The level-up show of a solo game (pause.cpp).
+    void levelUpShow(ServerObject* player, std::uint32_t kind);
+    void levelUpEnd();
+    void levelUpTick();
 };
 
 } // namespace qor::server

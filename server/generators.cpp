@@ -7,6 +7,7 @@
 
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
+#include "qor/core/rounding.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
@@ -107,8 +108,8 @@ bool findSpawnPoint(Fight& ctx, ServerObject& g, float* x, float* y, ServerObjec
     double a = randomFloat(ctx.rng, -3.14159265f, 3.14159265f);
     for (int tries = 0; tries < 32; ++tries) {
         a += 1.8849557638168335;
-        const float px = g.x + 45.0f * static_cast<float>(std::cos(a));
-        const float py = g.y + 45.0f * static_cast<float>(std::sin(a));
+        const float px = g.x + 45.0f * static_cast<float>(qor::cosNearest(a));
+        const float py = g.y + 45.0f * static_cast<float>(qor::sinNearest(a));
         if (pointFree(ctx, g, px, py, mask)) {
             *x = px;
             *y = py;

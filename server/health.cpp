@@ -42,6 +42,10 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
         amount = 0;
     if (noDeath && target.playerData && amount >= static_cast<int>(target.health))
         amount = target.health <= 1 ? 0 : target.health - 1;
+    // Any hurt breaks a harpoon's line (warriors, or classes the mode gave abilities).
+    if (const PlayerData* pd = target.playerData.get();
+        pd && pd->harpoonBolt != 0 && (pd->characterClass == 0 || pd->allClasses != 0))
+        seams->releaseHarpoon(ctx, target, true);
     if (ctx.modeHooks && (target.watchBits & watch::Damaged))
         ctx.modeHooks->damaged(ctx, target, std::min(amount, static_cast<int>(target.health)));
     if (amount < static_cast<int>(target.health)) {
@@ -105,16 +109,36 @@ void World::playerDies(Fight& ctx, ServerObject& player) {
     if (flags & world_flag::Solo) {
         if (ctx.modeHooks && !ctx.modeHooks->playerDied(ctx, player, false))
             keepInventory = true;
+        else
+            seams->requestLevelEnd(*this, 0, 0, 0, ctx.frame);
     }
     ServerObject* killer = objectById(player.referenceId);
     ServerObject* killingPlayer = owningPlayer(killer);
+    ServerObject* killerPlayer = killingPlayer && killingPlayer->hasClass(PLAYER) ? killingPlayer : nullptr;
     ServerObject* assist = nullptr;
     if (pd.assistId && ctx.frame - pd.assistFrame <= 299) {
         ServerObject* a = objectById(pd.assistId);
         if (a && a->playerData && !a->destroyed() && a != killingPlayer && a != &player)
             assist = a;
     }
+    const std::uint8_t kind = pd.hitKind;
+    const std::uint16_t detail = pd.hitDetail;
+    if (flags & world_flag::Arena) {
+        // A monster, or a monster's missile or minion, shows as the monster.
+        const ServerObject* monster = nullptr;
+        if (killer && killer->hasClass(MONSTER)) {
+            monster = killer;
+        } else if (killer && !killer->hasClass(PLAYER) && killer->ownerId) {
+            const ServerObject* owner = objectById(killer->ownerId);
+            if (owner && owner->hasClass(MONSTER))
+                monster = owner;
+        }
+        seams->killFeedMessage(ctx, killerPlayer ? killerPlayer->id : 0, assist ? assist->id : 0, player.id,
+                               monster ? std::uint8_t{1} : kind, monster ? monster->typeId : detail);
+    }
     pd.hitKind = 0;
+    if (kind == 2 && detail == damage_type::CRUSH && killerPlayer)
+        seams->resetAbility(*this, *killerPlayer, 1); // the Berserker Charge is ready again
     std::uint32_t sound = soundHumanMaleDie;
     if (player.lastDamageType == damage_type::ZAP_RAY)
         sound = soundDeathRayKill;
@@ -126,18 +150,27 @@ void World::playerDies(Fight& ctx, ServerObject& player) {
     seams->scoreKill(ctx, player, killingPlayer, assist);
     if (ctx.modeHooks)
         ctx.modeHooks->playerKilled(ctx, player, killingPlayer, assist);
+    if ((flags & world_flag::Elimination) && lifeLimit != 0 && pd.deaths >= lifeLimit)
+        seams->removeOwnedObjects(ctx, player);
     player.flags |= SHORT;
-    if (ctx.things && !(flags & world_flag::Quest) && !keepInventory)
+    bool keptEquipment = false;
+    if (ctx.things && !(flags & world_flag::Quest) && !keepInventory) {
         seams->dropAll(ctx, player);
+        keptEquipment = keepEquipment != 0;
+    }
     std::vector<std::uint8_t> b{0xE8};
     putU16(b, player.id);
     queueMessage(std::move(b), 0, 0);
+    if (keptEquipment)
+        seams->reportAllEquipped(ctx, player);
     pd.assistId = 0;
     player.setEnchantments(0);
-    player.clearEnchantments();
     seams->cancelAbilities(*this, player);
     seams->stopLastingSpells(ctx, player, 0);
+    player.clearEnchantments();
     seams->cancelTrade(*this, player);
+    if (flags & world_flag::Quest)
+        seams->questDeath(ctx, player);
 }
 
 void World::setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on) {
@@ -242,8 +275,9 @@ void World::reportPoison(ServerObject& creature, bool poisoned) {
         return;
     ServerObject* watcher = nullptr;
     if ((flags & world_flag::Solo) && (creature.subclasses & monster_subclass::NPC)) {
+        // The host's own player: its client takes slot 31.
         for (auto& [id, o] : objects)
-            if (o.playerData && o.hasClass(PLAYER)) {
+            if (o.playerData && o.hasClass(PLAYER) && !o.destroyed() && o.playerData->slot == 31) {
                 watcher = &o;
                 break;
             }

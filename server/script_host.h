@@ -5,6 +5,11 @@
 // script.
 
 #include <cstdint>
+#include <string_view>
+
+namespace qor::map {
+struct ScriptData;
+}
 
 namespace qor::server {
 
@@ -17,6 +22,16 @@ public:
     virtual void runTimers(std::uint32_t frame) = 0;
     // An object left the world: handles to it go stale.
     virtual void forgetObject(std::uint32_t id) = 0;
+
+    // The map's events and its start-up at a map load; the defaults run
+    // nothing, for hosts without a script machine.
+    virtual void callEvent(std::string_view /*prefix*/) {}
+    virtual std::uint32_t nextTimerId() const { return 1; }
+    virtual void setNextTimerId(std::uint32_t /*id*/) {}
+    virtual void restoreVariables(const qor::map::ScriptData& /*data*/, std::uint32_t /*frame*/) {}
+    virtual void setConstants() {}
+    virtual void resolveTimers() {}
+    virtual void initialise() {}
 };
 
 // The map's compiled script as the simulation holds it. Empty until the

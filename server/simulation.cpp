@@ -1,6 +1,6 @@
 #include "server/simulation.h"
 
-#include "qor/core/rounding.h"
+#include "server/rounding_scope.h"
 
 #include <algorithm>
 
@@ -9,22 +9,6 @@ namespace qor::server {
 using namespace object_flag;
 
 namespace {
-
-// Rounding switched for the length of a scope, restored also when an
-// exception leaves it.
-class StepRounding {
-public:
-    explicit StepRounding(bool towardZero) : saved_(qor::setTruncation(towardZero)) {}
-    ~StepRounding() {
-        if (saved_ != -1)
-            qor::restoreRounding(saved_);
-    }
-    StepRounding(const StepRounding&) = delete;
-    StepRounding& operator=(const StepRounding&) = delete;
-
-private:
-    int saved_;
-};
 
 std::uint32_t clampSteps(std::uint32_t n) {
     // The setting arrives as a signed number in places: treat "negative" as 0.
@@ -92,7 +76,7 @@ void Simulation::addTime(std::size_t phase, std::chrono::steady_clock::time_poin
 }
 
 void Simulation::step() {
-    StepRounding rounding(options.roundTowardZero != 0);
+    RoundingScope rounding(options.roundTowardZero != 0);
     const auto started = profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     const std::int32_t before = stepDivider.phase;
     const std::int32_t phase = stepDivider.tick(clockRunning != 0);
@@ -114,7 +98,7 @@ void Simulation::step() {
 }
 
 void Simulation::run(std::uint32_t frames) {
-    StepRounding rounding(options.roundTowardZero != 0);
+    RoundingScope rounding(options.roundTowardZero != 0);
     std::uint32_t counted = 0;
     while (counted < frames || stepDivider.phase != 0) {
         if (stepDivider.phase == 0)
@@ -124,12 +108,12 @@ void Simulation::run(std::uint32_t frames) {
 }
 
 void Simulation::loadMap(const qor::map::MapFile& mapFile, std::string mapName) {
-    StepRounding rounding(options.roundTowardZero != 0);
+    RoundingScope rounding(options.roundTowardZero != 0);
     seams().enterMap(*this, mapFile, mapName);
 }
 
-void Simulation::loadMapFile(const std::filesystem::path& path) {
-    qor::map::MapFile loaded = qor::map::MapFile::load(path);
+void Simulation::loadMapFile(const std::filesystem::path& path, const qor::StockKeys& keys) {
+    qor::map::MapFile loaded = qor::map::MapFile::load(path, keys);
     // A path ending in a separator names no file: the map's name is empty.
     std::string name = path.has_filename() ? path.filename().string() : std::string{};
     loadMap(loaded, std::move(name));

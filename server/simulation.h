@@ -122,7 +122,7 @@ public:
     void step();
     void run(std::uint32_t frames);
     void loadMap(const qor::map::MapFile& map, std::string mapName);
-    void loadMapFile(const std::filesystem::path& path);
+    void loadMapFile(const std::filesystem::path& path, const qor::StockKeys& keys = {});
     void updateObjects(std::uint32_t frame);
 
     // A new empty world wired to this simulation (the map load fills it).
@@ -132,10 +132,37 @@ public:
     Fight fight(std::uint32_t frame);
     WorldSeams& seams() const { return options.seams ? *options.seams : defaultSeams(); }
 
+    // Map load and change (map_entry.cpp, map_change.cpp). Everything read
+    // from the new map is read and checked before the running game is
+    // touched: when anything throws, the world, the script and the game stay
+    // as they were and the exception reaches the caller.
+    void enterMap(const qor::map::MapFile& map, std::string_view mapName, std::unique_ptr<World> oldWorld,
+                  std::string_view entryWaypoint);
+    void changeMap(const qor::map::MapFile& map, std::string_view mapName, std::string_view entryWaypoint);
+    void placeAtStart(ServerObject& player, bool teamBase);
+    // The end of every world frame (frame_end.cpp).
+    void endFrame();
+
+    // Services for the game host, the front end and the modes (host_services.cpp).
+    HostClient* effectiveHostClient() const;
+    void startAbility(ServerObject& unit, std::uint32_t ability);
+    void flightBegins(std::uint32_t kind);
+    void flightLands();
+    void giveStartingOutfit(ServerObject& unit);
+    bool pickUp(ServerObject& unit, ServerObject& item);
+    bool settleLocalPlayer();
+
 private:
+    struct PreparedMap;
+    PreparedMap prepareMap(const qor::map::MapFile& map, const World* oldWorld);
+    void enterPrepared(PreparedMap&& prepared, const qor::map::MapFile& map, std::string_view mapName,
+                       std::unique_ptr<World> oldWorld, std::string_view entryWaypoint);
     void frame();
     void addTime(std::size_t phase, std::chrono::steady_clock::time_point since);
 };
+
+// The current mode's time limit in minutes, from the world's per-mode limits.
+std::uint32_t modeTimeLimit(const World& world);
 
 // The world's random float in [lo, hi]: 32768 evenly spaced values, both
 // ends included; lo == hi answers without drawing.

@@ -61,18 +61,6 @@ WorldSeams& defaultSeams() {
     return seams;
 }
 
-void WorldSeams::enterMap(Simulation& sim, const qor::map::MapFile& map, std::string_view mapName) {
-    // The new map state is built apart and replaces the running one only
-    // when it is complete: a bad map leaves the running world as it was.
-    auto next = sim.makeWorld();
-    next->mapName = std::string(mapName);
-    const std::uint32_t flags = next->flags & ~(world_flag::GameEnd | world_flag::Intermission);
-    const std::uint32_t serial = sim.world ? sim.world->nextSerial : 0;
-    next->readMapSections(map, sim.things, flags, sim.options.gameData, sim.options.modifiers, sim.options.monsters,
-                          serial, next->frame, {});
-    sim.replaceWorld(std::move(next));
-}
-
 void WorldSeams::removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids,
                                bool listIsCurrent) {
     world.sweepDeletedObjects(rng, ids, listIsCurrent);

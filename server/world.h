@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ class HostClient;
 struct PlayerAnimationTable;
 struct NavGrid;
 struct MapPlacement;
+struct QuestRecord;
 
 // World flags used by the core.
 namespace world_flag {
@@ -393,6 +395,8 @@ public:
     std::uint8_t noDeath = 0;          // players never lose their last point
     float questDamageFactor = 1.0f;
     float playerDamageFactor = 0.0f;
+    std::uint8_t keepEquipment = 0; // dead players keep what they wear
+    std::uint32_t lifeLimit = 0;    // deaths before elimination; 0 none
     int damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount, int type);
     int applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);
     int playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
@@ -400,6 +404,9 @@ public:
     // Whether a player or NPC blocks or parries a hit (and wears what blocked it).
     bool blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, ServerObject& hitter, int amount, int type);
     float protection(Fight& ctx, ServerObject& target, int enchantment, const char* ruleName);
+    bool reflected(Fight& ctx, ServerObject& target, ServerObject& hitter, int type);
+    void wearArmour(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);
+    float electricFactor(Fight& ctx, ServerObject& target);
     void shieldAbsorb(Fight& ctx, ServerObject& target, int& amount, int type, ServerObject* hitter);
     void drainShield(Fight& ctx, ServerObject& target, int amount);
     void killObject(Fight& ctx, ServerObject& target, int amount);
@@ -443,6 +450,40 @@ public:
     // Creature walking: the NPC walk animation (frames, ticks per frame) that
     // paces an NPC's footsteps.
     std::int32_t npcWalkFrames = 0, npcWalkTicks = 0;
+
+    // Map load, end of frame, pause, pending event and the level-up show
+    // (map_entry.cpp, frame_end.cpp, pause.cpp).
+    std::uint8_t pendingEventHasArg = 0;
+    std::uint32_t lastSaveFrame = 0;
+    std::uint8_t levelUpShowing = 0;
+    std::uint32_t levelUpPlayerId = 0;
+    std::uint32_t levelUpEffectId = 0;
+    std::uint32_t levelUpKind = 0;
+    std::uint64_t levelUpStart = 0;
+    std::uint8_t levelUpTimed = 0;
+    std::uint8_t creaturesFollow = 0;
+    std::uint8_t restoring = 0, restoreMarked = 0;
+    std::string restoredName;
+    std::uint8_t skipAutosave = 0;
+    std::string questIntro, questPicture;
+    std::uint32_t markedPolygonCount = 0, previousMarkedPolygonCount = 0;
+    std::uint32_t imaginaryCasterId = 0;
+    std::uint32_t timeLimitEnd = 0;
+    // The mode word this world's mode set-up chose (0 before one ran).
+    std::uint32_t modeWord = 0;
+    std::vector<QuestRecord>* questRecords = nullptr;
+    std::function<void(Fight&, ServerObject&)> questPlayerHook, idlePlayerHook;
+    void setPaused(bool on, std::uint32_t reason);
+    void pauseFor(std::uint32_t frames);
+    void pauseTick();
+    void setPendingEvent(std::uint8_t kind, std::uint32_t arg, std::uint32_t delay, std::uint32_t startFrame);
+    std::uint8_t pendingEventKind() const;
+    bool mayLeave(const ServerObject& player, std::uint32_t atFrame) const;
+    ServerObject* localPlayer();
+    bool maySave(std::uint32_t atFrame);
+    void setUpCoop(std::minstd_rand& random, std::uint32_t atFrame);
+    std::optional<bool> migrates(const ServerObject& object) const;
+    bool isPlayersPixie(const ServerObject& object) const;
 
 private:
     void indexObject(ServerObject& object);

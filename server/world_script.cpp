@@ -6,6 +6,8 @@
 #include "server/server_object.h"
 #include "server/world.h"
 
+#include "qor/map/script_data.h"
+
 #include <algorithm>
 
 namespace qor::server {
@@ -47,6 +49,37 @@ void WorldScript::runTimers(std::uint32_t frame) {
 
 void WorldScript::forgetObject(std::uint32_t id) {
     host_->forgetObject(id);
+}
+
+void WorldScript::callEvent(std::string_view prefix) {
+    host_->callEvent(prefix);
+}
+
+std::uint32_t WorldScript::nextTimerId() const {
+    return host_->nextTimerId;
+}
+
+void WorldScript::setNextTimerId(std::uint32_t id) {
+    host_->nextTimerId = id;
+}
+
+void WorldScript::restoreVariables(const qor::map::ScriptData& data, std::uint32_t frame) {
+    // A state that does not fit the script changes nothing: the script
+    // starts from its constants, and the map's report says why.
+    if (!host_->loadState(qor::script::ScriptState{data.version, data.hasState, data.state}, frame))
+        host_->report("the saved script state does not fit the map's script; its variables start fresh");
+}
+
+void WorldScript::setConstants() {
+    host_->setPredefinedGlobals();
+}
+
+void WorldScript::resolveTimers() {
+    host_->resolveTimerObjects();
+}
+
+void WorldScript::initialise() {
+    host_->start();
 }
 
 std::string_view WorldScript::mapName() const {

@@ -36,6 +36,13 @@ public:
     void resetBudget() override;
     void runTimers(std::uint32_t frame) override;
     void forgetObject(std::uint32_t id) override;
+    void callEvent(std::string_view prefix) override;
+    std::uint32_t nextTimerId() const override;
+    void setNextTimerId(std::uint32_t id) override;
+    void restoreVariables(const qor::map::ScriptData& data, std::uint32_t frame) override;
+    void setConstants() override;
+    void resolveTimers() override;
+    void initialise() override;
 
     // script::ScriptWorld
     std::string_view mapName() const override;

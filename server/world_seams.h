@@ -9,8 +9,15 @@
 #include "server/fight.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qor::map {
@@ -26,6 +33,10 @@ class Simulation;
 struct ContactEvent;
 struct PlayerAnimationTable;
 struct SoundEvent;
+class ScriptHost;
+
+// Old object id to new object id, the result of a map change.
+using IdMap = std::unordered_map<std::uint32_t, std::uint32_t>;
 
 struct WallHit {
     std::int32_t cellX = -1, cellY = -1;
@@ -39,7 +50,7 @@ public:
     // empty world of that name).
     virtual void enterMap(Simulation& sim, const qor::map::MapFile& map, std::string_view mapName);
     // The end of every world frame, and the motion of the sub-steps between.
-    virtual void endFrame(Simulation&) {}
+    virtual void endFrame(Simulation& sim);
     virtual void subStep(Simulation&, std::uint32_t /*phase*/, std::uint32_t /*stepsPerFrame*/) {}
 
     // Rules of the game host.
@@ -64,7 +75,7 @@ public:
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
     virtual void equipAll(World&, ServerObject& /*creature*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.
-    virtual void giveBomberGlyph(World&, ServerObject& /*bomber*/) {}
+    virtual void giveBomberGlyph(World& world, ServerObject& bomber);
 
     // The objects pass.
     virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}
@@ -159,6 +170,23 @@ public:
     virtual float equipmentModifierSum(Fight&, const ServerObject& /*unit*/, int /*kind*/) { return 0; }
     // Drains the target's Shield lasting spell; false when it has none.
     virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
+    // Hits and deaths: what the abilities, spells, items and game host add.
+    // The value of an armour piece with its materials; the default is its
+    // type's armour value in the modifier table.
+    virtual float armourWeight(Fight& ctx, const ServerObject& item);
+    virtual void reflectMissile(Fight&, ServerObject& /*missile*/, ServerObject& /*reflector*/,
+                                std::uint32_t /*frame*/) {}
+    virtual void releaseHarpoon(Fight&, ServerObject& /*player*/, bool /*withSound*/) {}
+    // Kinds 0 a solo death, 1 an exit with its id.
+    virtual void requestLevelEnd(World&, std::uint32_t /*kind*/, std::uint32_t /*id*/, std::uint32_t /*value*/,
+                                 std::uint32_t /*frame*/) {}
+    // The kill-feed line for every client: killer, assist, victim and what killed
+    // it (a hit kind and detail).
+    virtual void killFeedMessage(Fight&, std::uint32_t /*killer*/, std::uint32_t /*assist*/, std::uint32_t /*victim*/,
+                                 std::uint8_t /*kind*/, std::uint16_t /*detail*/) {}
+    virtual void removeOwnedObjects(Fight&, ServerObject& /*player*/) {}
+    virtual void reportAllEquipped(Fight&, ServerObject& /*holder*/) {}
+    virtual void questDeath(Fight&, ServerObject& /*player*/) {}
     // Walls: the hits on the wall cells of a box near a point (whether any
     // cell was taken).
     // The default runs the breakable-wall rules (walls.cpp).
@@ -223,6 +251,67 @@ public:
     virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}
     virtual void awardLevelAbilities(std::uint32_t /*gameFlags*/, ServerObject&, int /*level*/) {}
     virtual void resetCamper(ServerObject&, std::uint32_t /*frame*/) {}
+
+    // Map load and change, end of frame and the host's services: the calls
+    // into teams, quests, modes, saves, AI, spells and items.
+    // The map script host of a new world from the compiled script's bytes;
+    // throws qor::FormatError when the script reader refuses them. The
+    // default runs the map script machine (map_entry.cpp).
+    virtual std::unique_ptr<ScriptHost> makeScriptHost(World& world, std::span<const std::uint8_t> compiled,
+                                                       std::uint32_t seed);
+    virtual void makeRespawnRecord(Fight&, ServerObject&) {}
+    virtual void clearRespawnRecords(World&) {}
+    // Team slots from the old world with their members translated.
+    virtual void carryTeams(World& /*old*/, World& /*next*/, const IdMap&) {}
+    // The carried players' lasting spells of a solo game.
+    virtual void carryLastingSpells(World& /*old*/, World& /*next*/, const IdMap&) {}
+    // The contact queue's entries of carried objects; the default, with no
+    // queue, takes every carried object off it.
+    virtual void carryContactQueue(World& old, World& next, const IdMap& ids);
+    virtual void playerEntersMap(Fight&, ServerObject& /*player*/, bool /*mapFlagBit*/) {}
+    // The start point the rules pick for a player; the default keeps its place.
+    virtual void playerStart(Fight&, ServerObject& /*player*/, float& /*x*/, float& /*y*/) {}
+    // Places an object at a point, and teleports it there (the defaults put
+    // it there and relink it in the grid; map_entry.cpp).
+    virtual void placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame);
+    virtual void teleport(World& world, ServerObject& object, float x, float y, std::uint32_t frame) {
+        placeObject(world, object, x, y, frame);
+    }
+    // Team 1 of a co-operative game, named and joined by the local player.
+    virtual void setUpCoopTeam(Fight&, ServerObject* /*localPlayer*/) {}
+    // The base object of a player's team, 0 when none (the start placement).
+    virtual std::uint32_t teamBaseObject(World&, const ServerObject& /*player*/) { return 0; }
+    virtual bool anyTeam(World&) { return false; }
+    virtual void joinMapTeams(Fight&, std::uint32_t /*mapFlags*/) {}
+    virtual void setUpMode(Fight&, std::uint32_t /*mapFlags*/, std::uint32_t /*modeWord*/) {}
+    virtual void sendTimerStatus(Fight&) {}
+    virtual void resetTeamScores(Fight&) {}
+    virtual void setUpCrowns(Fight&) {}
+    virtual void setUpQuest(Fight&, std::string_view /*mapName*/) {}
+    virtual void readSuddenDeath(Fight&) {}
+    virtual void questLevelStart(Fight&) {}
+    virtual void questRestart(Fight&) {}
+    virtual std::optional<std::string> questRestartMap(Fight&) { return std::nullopt; }
+    // Players back to the class they chose where a forced class no longer applies.
+    virtual void restoreChosenClasses(Fight&) {}
+    // The save folder's working copy of a map, when it exists.
+    virtual std::optional<std::filesystem::path> saveWorkingCopy(const std::filesystem::path& /*folder*/,
+                                                                 std::string_view /*mapName*/) {
+        return std::nullopt;
+    }
+    virtual void settleLocalPlayerObjects(Simulation&, bool /*restoring*/, const std::vector<std::uint32_t>& /*ids*/) {}
+    virtual void aiStart(Fight&, ServerObject& /*creature*/) {}
+    virtual void cancelAllTrades(Fight&) {}
+    virtual void startAbility(Fight&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
+    virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
+    virtual bool playerPickUp(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/, bool /*report*/) { return false; }
+    virtual void setNpcColour(World&, ServerObject& /*npc*/, int /*index*/) {}
+    virtual void assignSmallestTeam(Fight&, ServerObject& /*player*/) {}
+    // A standing point near (x, y) within 12 wall cells for a play-test.
+    virtual std::optional<std::pair<float, float>> playTestSpot(World&, std::optional<std::pair<float, float>>,
+                                                                float /*x*/, float /*y*/) {
+        return std::nullopt;
+    }
 };
 
 // The seams used where none are installed.

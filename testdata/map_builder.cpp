@@ -1,5 +1,7 @@
 #include "testdata/map_builder.h"
 
+#include "qor/map/script_object.h"
+
 #include "qor/core/byte_writer.h"
 #include "qor/map/object_data.h"
 #include "qor/map/object_toc.h"
@@ -110,6 +112,8 @@ qor::map::MapFile MapBuilder::build() const {
         map.sections.push_back({std::move(name), std::move(bytes), 0});
     };
     const bool all = writeEmptySections;
+    if (info)
+        add("MapInfo", qor::map::writeMapInfo(*info));
     if (all || !waypoints.waypoints.empty())
         add("WayPoints", qor::map::writeWayPoints(waypoints));
     if (all || !groups.groups.empty())
@@ -150,6 +154,10 @@ qor::map::MapFile MapBuilder::build() const {
         add("ObjectTOC", qor::map::writeObjectToc(toc));
         add("ObjectData", qor::map::writeObjectData(data));
     }
+    if (script)
+        add("ScriptObject", qor::map::writeScriptObject(qor::map::ScriptObject{1, *script}));
+    if (scriptData)
+        add("ScriptData", qor::map::writeScriptData(*scriptData));
     return map;
 }
 

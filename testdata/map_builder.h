@@ -7,8 +7,10 @@
 #include "qor/map/floor_map.h"
 #include "qor/map/group_data.h"
 #include "qor/map/map_file.h"
+#include "qor/map/map_info.h"
 #include "qor/map/object_header.h"
 #include "qor/map/polygons.h"
+#include "qor/map/script_data.h"
 #include "qor/map/wall_lists.h"
 #include "qor/map/wall_map.h"
 #include "qor/map/waypoints.h"
@@ -47,6 +49,11 @@ public:
     qor::map::Polygons polygons;
     qor::map::GroupData groups;
     std::vector<Object> objects;
+    // The map information, the compiled script and a saved script state,
+    // written when given.
+    std::optional<qor::map::MapInfo> info;
+    std::optional<std::vector<std::uint8_t>> script;
+    std::optional<qor::map::ScriptData> scriptData;
     // Sections written even when empty (a builder without any wall writes
     // no WallMap unless asked).
     bool writeEmptySections = false;

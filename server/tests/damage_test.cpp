@@ -9,10 +9,14 @@
 #include "server/summons.h"
 #include "server/walls.h"
 
+#include "qor/core/random.h"
 #include "qor/tables/game_data.h"
+#include "qor/tables/monster_db.h"
+#include "qor/things/spells.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -41,6 +45,8 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("Bomber", "MONSTER", {"SUBCLASS = BOMBER", "HEALTH = 10"});
     b.addTypeOfClass("Glyph", "TRAP", {});
     b.addTypeOfClass("Dodariz", "MONSTER", {"SUBCLASS = IMMUNE_FEAR", "HEALTH = 10"});
+    b.addTypeOfClass("Beholder", "MONSTER", {"HEALTH = 80", "CREATE = MonsterCreate"});
+    b.addTypeOfClass("DestroyedGenerator", "OBSTACLE", {});
     auto& invisibility = b.addSpell(39);
     invisibility.onSound = "InvisOn";
     invisibility.offSound = "InvisOff";
@@ -612,6 +618,7 @@ TEST_F(DamageTest, CreatureServices) {
 
 class GeneratorTest : public DamageTest {
 protected:
+    ServerObject* lastHero = nullptr;
     qor::things::GameData rules{
         "SpawnRateHighValue = 40;\nSpawnRateNormalValue = 200;\n"
         "SpawnRateLowValue = 100;\nGeneratorMaxActiveCreaturesHigh = 3;\n"
@@ -629,6 +636,7 @@ protected:
         ServerObject& hero = player(0);
         hero.x = 550;
         hero.y = 500;
+        lastHero = &hero;
         return g;
     }
 };
@@ -744,6 +752,511 @@ TEST_F(DamageTest, FieldGuideIndexAndBonus) {
     const auto first = summonTypeName(1);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(fieldGuideIndex(std::string(*first) + std::string(1, '\0') + "tail"), 1);
+
+    // A player who learnt the creature's guide hits it harder in quest and
+    // solo games only.
+    const qor::things::GameData rules{"FieldGuideDamageBonus = 1.5;\n"};
+    w().gameData = &rules;
+    ServerObject& hero = player(0);
+    const int zombie = fieldGuideIndex("Zombie");
+    ASSERT_GT(zombie, 0);
+    struct Case {
+        std::uint32_t flags;
+        bool learnt;
+        int left;
+    };
+    for (const Case c : {Case{0x1000, true, 5}, Case{0x800, true, 5}, Case{0x1000, false, 10}, Case{0x100, true, 10}}) {
+        w().flags = c.flags;
+        hero.playerData->guideEntries[static_cast<std::size_t>(zombie)] = c.learnt ? 1 : 0;
+        ServerObject& z = make("Zombie");
+        Fight f = fight(3);
+        w().damage(f, z, &hero, 0, 10, damage_type::BLADE); // 10 x 1.5 + 0.5 = 15
+        EXPECT_EQ(z.health, c.left) << c.flags << " " << c.learnt;
+    }
+}
+
+// A lethal hit on a shielded player leaves it 2, or 1 when it was blocking
+// the hitter face on.
+TEST_F(DamageTest, ShieldedPlayerBlockingFaceOnKeepsOne) {
+    struct Case {
+        std::uint8_t action;
+        float hitterX;
+        int left;
+    };
+    std::uint8_t slot = 0;
+    for (const Case c : {Case{16, 130, 1}, Case{16, 70, 2}, Case{13, 130, 2}}) {
+        ServerObject& p = player(slot++);
+        p.team = 1;
+        p.facing = 0;
+        p.playerData->action = c.action;
+        p.enchantments |= 1u << enchant::SHIELD;
+        ServerObject& foe = player(slot++);
+        foe.team = 2;
+        foe.x = foe.prevX = c.hitterX;
+        Fight f = fight(8);
+        // Electric hits pass a raised shield, so the Shield enchantment takes
+        // it; a hit under 20 leaves the blocking stance as it is.
+        p.health = 10;
+        w().damage(f, p, &foe, 0, 15, damage_type::ELECTRIC);
+        EXPECT_EQ(p.health, c.left) << int(c.action) << " " << c.hitterX;
+        EXPECT_FALSE(p.enchantments & (1u << enchant::SHIELD));
+        EXPECT_FALSE(p.hasFlag(DEAD));
+    }
+}
+
+TEST_F(DamageTest, WhatAttacksACreatureHas) {
+    qor::things::MonsterRecord melee;
+    melee.meleeAttackRange = 20;
+    qor::things::MonsterRecord shooter;
+    shooter.missileName = "Arrow";
+    struct Case {
+        const char* what;
+        bool record, npc, caster;
+        std::uint32_t weapons;
+        const qor::things::MonsterRecord* bin;
+        bool hasMelee, hasMissile;
+    };
+    const Case cases[] = {
+        {"no monster record", false, false, false, 0, nullptr, false, false},
+        {"creature with a melee range", true, false, false, 0, &melee, true, false},
+        {"spellcaster with a melee range", true, false, true, 0, &melee, false, false},
+        {"creature with a missile", true, false, false, 0, &shooter, false, true},
+        {"creature without monster.bin", true, false, false, 0, nullptr, false, false},
+        {"NPC with a sword", true, true, false, 0x200, nullptr, true, false},
+        {"NPC with a bow", true, true, false, 0x4, nullptr, false, true},
+        {"NPC with a fire staff", true, true, false, 1u << 16, nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        ServerObject& o = make("Ghoul");
+        if (c.npc)
+            o.subclasses |= monster_subclass::NPC;
+        if (c.record) {
+            MonsterData& m = o.monsterData.make();
+            m.weaponClasses = c.weapons;
+            m.monsterRecord = c.bin;
+            if (c.caster)
+                m.status |= monster_status::CAN_CAST_SPELLS;
+        }
+        EXPECT_EQ(hasMeleeAttack(o), c.hasMelee) << c.what;
+        EXPECT_EQ(hasMissileAttack(o), c.hasMissile) << c.what;
+    }
+}
+
+// A bomber that a map places without a glyph gets one with the spells it has.
+TEST_F(DamageTest, PlacedBomberGetsItsGlyph) {
+    ServerObject& bomber = make("Bomber");
+    bomber.monsterData.make().glyphSpells = {5, 7, 0};
+    seams.giveBomberGlyph(w(), bomber);
+    ASSERT_EQ(bomber.inventory.size(), 1u);
+    const ServerObject* glyph = w().objectById(bomber.inventory[0]);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(atomName(glyph->typeAtom), "Glyph");
+    EXPECT_EQ(glyph->holderId, bomber.id);
+    if (glyph->glyphData) {
+        EXPECT_EQ(glyph->glyphData->spellCount, 2);
+    }
+}
+
+// In solo play an NPC's poison is reported to the host's own player (slot 31).
+TEST_F(DamageTest, SoloPoisonReportGoesToTheHostsPlayer) {
+    w().flags = 0x800;
+    ServerObject& other = player(0);
+    ServerObject& host = player(31);
+    ServerObject& npc = make("Ghoul");
+    npc.subclasses |= monster_subclass::NPC;
+    w().clientMessages.clear();
+    w().setPoison(npc, 2);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].target, host.id);
+    EXPECT_NE(w().clientMessages[0].target, other.id);
+    EXPECT_EQ(w().clientMessages[0].bytes[0], 0xDA);
+    EXPECT_EQ(w().clientMessages[0].bytes[3], 1);
+}
+
+// Blasts with hostile masses and powers from the tables never give an object
+// a non-finite push or position, alone or summed.
+TEST_F(DamageTest, HostileBlastsKeepPushesFinite) {
+    AreaSeams area;
+    w().seams = &area;
+    const float masses[] = {0.0f, -1.0f, NAN, 1e-38f, 1e38f, INFINITY, 1.0f, 5.0f};
+    const float powers[] = {1e38f, -1e38f, NAN, INFINITY, 0.0f, 3.0f, -3.0f, 1e30f};
+    std::vector<ServerObject*> all;
+    for (int i = 0; i < 16; ++i) {
+        ServerObject& o =
+            make("Ghoul", 100.0f + static_cast<float>(i % 4) * 7.0f, 100.0f + static_cast<float>(i / 4) * 7.0f);
+        o.flags &= ~NO_COLLIDE;
+        o.mass = masses[static_cast<std::size_t>(i) % std::size(masses)];
+        all.push_back(&o);
+    }
+    w().updateGrid();
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> place(80.0f, 140.0f);
+    Fight f = fight(1);
+    for (int round = 0; round < 400; ++round) {
+        const float power = powers[static_cast<std::size_t>(round) % std::size(powers)];
+        w().blastTargets(f, nullptr, place(gen), place(gen), 60, static_cast<float>(round % 3) * 10.0f, power);
+        for (const ServerObject* o : all) {
+            ASSERT_TRUE(std::isfinite(o->pushX) && std::isfinite(o->pushY)) << round;
+            ASSERT_TRUE(std::isfinite(o->x) && std::isfinite(o->y)) << round;
+        }
+    }
+    // Objects of a sound mass were pushed at all.
+    EXPECT_NE(all[6]->pushX, 0.0f);
+    w().seams = &seams;
+}
+
+class GeneratorSeams : public RecordingSounds {
+public:
+    bool wallsBlock = false, lava = false;
+    bool traceRay(World&, std::uint32_t, float, float, float, float) override { return !wallsBlock; }
+    bool tileBit(World&, float, float) override { return lava; }
+};
+
+// What keeps a generator from spawning, and whether the attempt restarts its
+// period.
+TEST_F(GeneratorTest, RefusalsAndThePeriod) {
+    GeneratorSeams gs;
+    w().seams = &gs;
+    struct Case {
+        const char* what;
+        std::uint8_t rate;
+        std::uint32_t mode;
+        float heroX;
+        bool walls, lava, crowded;
+        bool spawns, restarted;
+    };
+    // The crowded case comes last: its creatures stay about.
+    const Case cases[] = {
+        {"near, high rate", 0, 1, 550, false, false, false, true, true},
+        {"rate index above 4", 5, 1, 550, false, false, false, false, false},
+        {"near: 300 away", 0, 1, 800, false, false, false, true, true},
+        {"near: 301 away", 0, 1, 801, false, false, false, false, false},
+        {"in sight", 0, 2, 550, false, false, false, true, true},
+        {"out of sight", 0, 2, 550, true, false, false, false, false},
+        {"no mode", 0, 0, 550, false, false, false, false, false},
+        {"mode 3 acts as near", 0, 3, 801, false, false, false, false, false},
+        {"every spot on lava", 0, 1, 550, false, true, false, false, false},
+        {"crowded screen", 0, 1, 550, false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        ServerObject& g = den();
+        GeneratorData& d = *g.generatorData;
+        d.listA = {c.rate, c.rate, c.rate};
+        d.mode = c.mode;
+        lastHero->x = c.heroX;
+        gs.wallsBlock = c.walls;
+        gs.lava = c.lava;
+        if (c.crowded)
+            for (int i = 0; i < 10; ++i)
+                make("Ghoul", 700.0f + static_cast<float>(i) * 5.0f, 600);
+        w().updateGrid();
+        int spawns = 0;
+        for (std::uint32_t fr = 1; fr <= 120; ++fr) {
+            Fight f = fight(fr);
+            const auto before = d.liveCount;
+            generatorUpdate(f, g);
+            spawns += d.liveCount != before;
+        }
+        EXPECT_EQ(spawns > 0, c.spawns) << c.what;
+        EXPECT_EQ(d.lastSpawnFrame != 0, c.restarted) << c.what;
+        g.flags |= DEAD;
+        lastHero->flags |= DEAD;
+    }
+    w().seams = &seams;
+}
+
+// A generated creature takes its template's record: QUESTHEALTH times the
+// health factor (at least 1), and a Beholder forgets Blink.
+TEST_F(GeneratorTest, SpawnedCreatureHealthAndSpells) {
+    const std::uint32_t blink = *qor::things::spellId("SPELL_BLINK");
+    struct Case {
+        int questHealth;
+        float factor;
+        int health;
+    };
+    for (const Case c : {Case{0, 1.0f, 1}, Case{30, 1.5f, 45}, Case{-4, 1.0f, 1}}) {
+        ServerObject& g = den();
+        qor::things::MonsterRecord rec;
+        rec.questHealth = c.questHealth;
+        auto templ = std::make_shared<ServerObject>(*w().createObject(things, "Beholder", 0, 0));
+        ASSERT_TRUE(templ->monsterData);
+        templ->monsterData->monsterRecord = &rec;
+        templ->monsterData->spellFlags[blink] = 7;
+        g.generatorData->templates[0] = {GeneratorTemplate{templ, {}}};
+        w().creatureHealthFactor = c.factor;
+        ServerObject* made = nullptr;
+        for (std::uint32_t fr = 1; fr <= 60 && !made; ++fr) {
+            Fight f = fight(fr);
+            generatorUpdate(f, g);
+            for (auto& [id, o] : w().objects)
+                if (o.generatorId == g.id)
+                    made = &o;
+        }
+        ASSERT_NE(made, nullptr) << c.questHealth;
+        EXPECT_EQ(made->health, c.health) << c.questHealth;
+        EXPECT_EQ(made->maxHealth, c.health) << c.questHealth;
+        ASSERT_TRUE(made->monsterData);
+        EXPECT_EQ(made->monsterData->spellFlags[blink], 0u);
+        made->monsterData->monsterRecord = nullptr; // the record dies with this scope
+        g.flags |= DEAD;
+        lastHero->flags |= DEAD;
+    }
+}
+
+TEST_F(DamageTest, DestroyedGeneratorLeavesItsRuin) {
+    ServerObject& den = make("Den", 500, 300);
+    den.generatorData.make();
+    w().clientMessages.clear();
+    seams.sounds.clear();
+    Fight f = fight(31);
+    w().damage(f, den, nullptr, 0, 100, damage_type::BLADE);
+    EXPECT_TRUE(den.hasFlag(DEAD));
+    EXPECT_TRUE(den.deleted);
+    EXPECT_NE(std::find(seams.sounds.begin(), seams.sounds.end(), 1000u), seams.sounds.end());
+    const std::vector<std::uint8_t> effect{0xF0, 0x19, 0xF4, 0x01, 0x2C, 0x01, 200};
+    bool flashed = false;
+    for (const auto& m : w().clientMessages)
+        flashed = flashed || m.bytes == effect;
+    EXPECT_TRUE(flashed);
+    bool ruin = false;
+    for (auto& [id, o] : w().objects)
+        ruin = ruin || (atomName(o.typeAtom) == "DestroyedGenerator" && o.x == 500 && o.y == 300);
+    EXPECT_TRUE(ruin);
+}
+
+TEST_F(DamageTest, NoDeathSwitchKeepsPlayersAtOne) {
+    w().noDeath = 1;
+    for (const int start : {1, 30, 150}) {
+        ServerObject& p = player(static_cast<std::uint8_t>(start % 31));
+        p.health = static_cast<std::uint16_t>(start);
+        Fight f = fight(2);
+        w().killObject(f, p, 50);
+        EXPECT_EQ(p.health, start > 50 ? start - 50 : 1) << start;
+        EXPECT_FALSE(p.hasFlag(DEAD)) << start;
+    }
+    // Creatures still die.
+    ServerObject& g = make("Ghoul");
+    Fight f = fight(2);
+    w().killObject(f, g, 50);
+    EXPECT_TRUE(g.hasFlag(DEAD));
+}
+
+TEST_F(DamageTest, ZombiesCreditNoKill) {
+    struct Crediting : RecordingSounds {
+        std::vector<std::string> credited;
+        void creditKill(Fight&, ServerObject& victim) override { credited.emplace_back(atomName(victim.typeAtom)); }
+    } crediting;
+    w().seams = &crediting;
+    Fight f = fight(3);
+    for (const char* type : {"Zombie", "Ghoul"}) {
+        ServerObject& o = make(type);
+        o.monsterData.make();
+        w().killObject(f, o, 1000);
+        EXPECT_TRUE(o.hasFlag(DEAD)) << type;
+    }
+    EXPECT_EQ(crediting.credited, (std::vector<std::string>{"Ghoul"}));
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, HealingAFullObjectSendsNothing) {
+    ServerObject& g = make("Ghoul");
+    g.ownerId = player(0).id;
+    w().clientMessages.clear();
+    w().heal(g, 10); // full
+    EXPECT_TRUE(w().clientMessages.empty());
+    g.health = 20;
+    w().heal(g, 10);
+    EXPECT_EQ(g.health, 30);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].bytes[0], 0x41); // the owner hears of it
+    EXPECT_EQ(w().clientMessages[0].bytes[3], 15);
+    ServerObject& plain = make("Glyph");
+    w().heal(plain, 10); // maximum 0
+    EXPECT_EQ(plain.health, 0);
+}
+
+// Resistance 0.8 from items without the enchantment: the roll of 0 to 100
+// must reach 70.
+TEST_F(DamageTest, ItemPoisonResistanceSetsTheRoll) {
+    struct Resistant : RecordingSounds {
+        float equipmentModifierSum(Fight&, const ServerObject&, int kind) override { return kind == 2 ? 0.8f : 0; }
+    } resistant;
+    w().seams = &resistant;
+    int poisoned = 0;
+    for (int i = 0; i < 300; ++i) {
+        ServerObject& g = make("Ghoul");
+        Fight f = fight(5);
+        std::minstd_rand copy = sim.rng;
+        const bool expected = qor::uniformInt(copy, 0, 100) >= 70;
+        EXPECT_EQ(w().poison(f, g, 1, 5), expected ? 1 : 0) << i;
+        poisoned += expected;
+    }
+    EXPECT_GT(poisoned, 0);
+    EXPECT_LT(poisoned, 300);
+    w().seams = &seams;
+}
+
+TEST_F(DamageTest, PoisonPeriodsByLevelAndGame) {
+    struct Case {
+        std::uint32_t flags;
+        bool isPlayer;
+        int level;
+        std::uint32_t period;
+        int perTick;
+    };
+    for (const Case c : {Case{0x100, false, 3, 32, 1}, Case{0x100, false, 8, 1, 1}, Case{0x100, false, 12, 1, 1},
+                         Case{0x1000, true, 1, 128, 2}}) {
+        w().flags = c.flags;
+        ServerObject& o = c.isPlayer ? player(1) : make("Ghoul");
+        o.health = o.maxHealth = 5000;
+        Fight f0 = fight(1000);
+        ASSERT_EQ(w().poison(f0, o, c.level, 20), 1);
+        std::vector<std::uint32_t> hurt;
+        for (std::uint32_t fr = 1001; fr <= 1300; ++fr) {
+            Fight f = fight(fr);
+            const auto before = o.health;
+            objectFrame(f, o);
+            if (o.health != before) {
+                EXPECT_EQ(before - o.health, c.perTick) << fr;
+                hurt.push_back(fr);
+            }
+        }
+        ASSERT_GE(hurt.size(), 2u) << c.level;
+        EXPECT_GT(hurt.front(), 1060u) << c.level;
+        EXPECT_EQ(hurt[1] - hurt[0], c.period) << c.level;
+        EXPECT_EQ(hurt.front() % c.period, 0u) << c.level;
+    }
+    // The level drops by one after 1000 frames.
+    w().flags = 0x100;
+    ServerObject& g = make("Ghoul");
+    g.health = g.maxHealth = 5000;
+    Fight f0 = fight(1);
+    w().poison(f0, g, 3, 5);
+    for (std::uint32_t fr = 2; fr <= 1001; ++fr) {
+        Fight f = fight(fr);
+        objectFrame(f, g);
+    }
+    EXPECT_EQ(g.poison, 2);
+}
+
+// What a creature's death does to its body, its owner and what it owns.
+TEST_F(DamageTest, MonsterDeathBodiesAndOwners) {
+    struct Counting : RecordingSounds {
+        std::vector<std::uint32_t> questKills;
+        void countQuestKill(World&, ServerObject& player) override { questKills.push_back(player.id); }
+    } counting;
+    w().seams = &counting;
+    ServerObject& hero = player(0);
+    Fight f = fight(600);
+
+    // A summoned creature decays in 10 to 20 seconds; what it owned passes to
+    // its player.
+    ServerObject& pet = make("Ghoul");
+    pet.monsterData.make().status |= monster_status::SUMMONED;
+    pet.ownerId = hero.id;
+    ServerObject& minion = make("Ghoul");
+    minion.monsterData.make();
+    minion.ownerId = pet.id;
+    w().killObject(f, pet, 1000);
+    EXPECT_GE(pet.decayFrame, 600u + 300u);
+    EXPECT_LE(pet.decayFrame, 600u + 600u);
+    EXPECT_EQ(pet.ownerId, 0u);
+    EXPECT_EQ(minion.ownerId, hero.id);
+    EXPECT_EQ(counting.monsterDeaths, 1);
+
+    // Elsewhere a plain body sets no decay frame.
+    ServerObject& plain = make("Ghoul");
+    plain.monsterData.make();
+    const std::uint32_t decay = plain.decayFrame;
+    w().killObject(f, plain, 1000);
+    EXPECT_EQ(plain.decayFrame, decay);
+
+    // A zombie keeps its owner, enchantments and what it carries.
+    ServerObject& zombie = make("Zombie");
+    zombie.monsterData.make();
+    zombie.ownerId = hero.id;
+    zombie.enchantments |= 1u << enchant::HASTED;
+    w().killObject(f, zombie, 1000);
+    EXPECT_EQ(zombie.ownerId, hero.id);
+    EXPECT_TRUE(zombie.enchantments & (1u << enchant::HASTED));
+    EXPECT_EQ(counting.monsterDeaths, 2);
+
+    // In a quest the kill counts for the player at the top of the killer's chain.
+    w().flags = 0x1000;
+    ServerObject& victim = make("Ghoul");
+    victim.monsterData.make();
+    ServerObject& arrow = make("Sword");
+    arrow.ownerId = minion.id; // minion -> hero
+    victim.referenceId = arrow.id;
+    w().killObject(f, victim, 1000);
+    EXPECT_EQ(counting.questKills, (std::vector<std::uint32_t>{hero.id}));
+    EXPECT_GE(victim.decayFrame, 600u + 150u);
+    EXPECT_LE(victim.decayFrame, 600u + 240u);
+    w().seams = &seams;
+}
+
+// A player's bomber carrying nothing blasts the creatures within 50 units
+// (10 within 30) and pushes them.
+TEST_F(DamageTest, EmptyBomberExplodes) {
+    AreaSeams area;
+    w().seams = &area;
+    ServerObject& bomber = make("Bomber", 300, 300);
+    bomber.monsterData.make();
+    bomber.ownerId = player(0).id;
+    ServerObject& near = make("Ghoul", 320, 300);
+    ServerObject& mid = make("Ghoul", 300, 340);
+    ServerObject& far = make("Ghoul", 360, 300);
+    for (ServerObject* o : {&near, &mid, &far}) {
+        o->flags &= ~NO_COLLIDE;
+        o->mass = 1;
+    }
+    w().updateGrid();
+    Fight f = fight(9);
+    runDeathFunction(f, bomber, "BomberDead");
+    EXPECT_EQ(near.health, 40);
+    EXPECT_EQ(mid.health, 45); // 10 x (1 - 10 / 20)
+    EXPECT_EQ(far.health, 50);
+    EXPECT_GT(near.pushX, 0);
+    EXPECT_GT(mid.pushY, 0);
+    EXPECT_EQ(far.pushX, 0);
+    w().seams = &seams;
+}
+
+// A mode's damage hook may hand back any amount; health still never passes
+// its maximum or wraps.
+TEST_F(DamageTest, HostileModeAmountsKeepHealthSound) {
+    struct Hostile : ModeHooks {
+        std::mt19937 gen{23};
+        bool damage(Fight&, ServerObject&, ServerObject*, ServerObject*, std::int32_t& amount, std::int32_t) override {
+            std::uniform_int_distribution<std::int32_t> any(INT_MIN, INT_MAX);
+            const std::int32_t picks[] = {INT_MIN, -1, 0, 1, 65535, 65536, INT_MAX, any(gen)};
+            amount = picks[gen() % std::size(picks)];
+            return gen() % 8 != 0;
+        }
+        int losses = 0;
+        void damaged(Fight&, ServerObject&, std::int32_t amount) override { losses += amount < 0; }
+    } hooks;
+    std::vector<ServerObject*> targets;
+    for (const char* t : {"Ghoul", "Den", "Barrel", "Golem"})
+        targets.push_back(&make(t));
+    targets.push_back(&player(0));
+    for (ServerObject* o : targets)
+        o->watchBits |= watch::Damage | watch::Damaged;
+    std::mt19937 gen(29);
+    std::uniform_int_distribution<int> typeOf(0, 17);
+    for (int i = 0; i < 20000; ++i) {
+        ServerObject& o = *targets[static_cast<std::size_t>(i) % targets.size()];
+        Fight f = fight(static_cast<std::uint32_t>(i));
+        f.modeHooks = &hooks;
+        w().damage(f, o, nullptr, 0, 1, typeOf(gen));
+        ASSERT_LE(o.health, o.maxHealth) << i;
+        if (o.hasFlag(DEAD)) {
+            o.flags &= ~(DEAD | DESTROYED);
+            o.deleted = 0;
+            o.health = o.maxHealth;
+        }
+    }
+    EXPECT_EQ(hooks.losses, 0); // the loss hook never hears of a negative loss
 }
 
 } // namespace
