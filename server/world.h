@@ -10,6 +10,7 @@
 #include "server/object_list_cache.h"
 #include "server/object_prototypes.h"
 #include "server/server_object.h"
+#include "server/wall_grid.h"
 #include "server/world_seams.h"
 
 #include <array>
@@ -357,6 +358,39 @@ public:
     void linkTeleporters(const std::vector<std::uint32_t>& ids);
     // The floor tile kind at a point (0xFFFF none).
     std::uint16_t floorAt(float x, float y) const;
+    // The wall grid: standing walls, shapes, rays, secret walls and floor
+    // types (wall_grid.cpp, secret_walls.cpp, floor_types.cpp).
+    WallCell* wallAt(std::int32_t cx, std::int32_t cy) const;
+    std::int32_t wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t mode) const;
+    std::optional<std::pair<std::int32_t, std::int32_t>> doorCell(std::uint32_t doorId) const;
+    int wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segment, std::array<RayPoint, 2>& out,
+                      std::uint32_t mode) const;
+    bool traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const;
+    void updateSecretWalls();
+    std::int32_t floorTypeAt(float x, float y) const;
+    bool tileBit(float x, float y) const;
+    // Sight and target choice (sight.cpp).
+    bool canDetect(const ServerObject& viewer, const ServerObject& target, std::uint32_t flags);
+    bool canSee(const ServerObject& viewer, const ServerObject& target);
+    bool canPerceive(const ServerObject& viewer, const ServerObject& target, std::uint32_t flags);
+    bool sameSide(const ServerObject& a, const ServerObject& b) const;
+    ServerObject* nearestFoe(const ServerObject& object, float range);
+    ServerObject* spellTarget(const RayPoint* point, ServerObject* caster, std::uint32_t flags, std::int32_t mode,
+                              ServerObject* chooser, float range);
+    // Placing and teleporting objects (placement.cpp): the frame + 1 at which a
+    // creature last changed place, and the players placed in an arena game.
+    std::uint32_t changeFrame = 0;
+    std::vector<std::uint32_t> forgetQueue;
+    void placeObject(ServerObject& object, std::uint32_t frame, float x, float y);
+    bool teleportObject(ServerObject& object, std::uint32_t frame, float x, float y);
+    void placeAtObject(ServerObject& object, const ServerObject& anchor);
+    void spawnTeleportWake(const qor::things::ThingDb& things, const ServerObject& owner, std::uint32_t frame,
+                           float destX, float destY);
+    std::uint8_t randomTeleportPoint(std::minstd_rand& stream, const ServerObject* object, float& x, float& y);
+    void recordMover(const ServerObject* mover, ServerObject* moved, std::uint32_t frame);
+    // Screen shake and clear spots (screen_shake.cpp, clear_spots.cpp).
+    void jiggle(int strength, float x, float y);
+    RayPoint clearPointNear(std::minstd_rand& stream, float x, float y, float radius) const;
 
     // Map objects into the world (map_objects.cpp).
     std::vector<std::uint32_t> placeMapObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,

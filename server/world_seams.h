@@ -91,19 +91,17 @@ public:
     virtual void statusEffects(Fight&, ServerObject&);
     virtual bool takesContacts(const ServerObject&) { return false; }
     virtual void queueContact(World&, ServerObject&) {}
-    virtual void updateSecretWalls(World&) {}
+    virtual void updateSecretWalls(World& world);
     virtual void spellsFrame(Fight&) {}
     virtual void abilitiesFrame(Fight&) {}
     // The end-of-frame removal; the default is World::sweepDeletedObjects.
     virtual void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag);
 
     // Whether no wall of the kinds the mask selects stands on the segment
-    // (the walls' own ray test; the default sees no walls).
-    virtual bool traceRay(World&, std::uint32_t /*mask*/, float /*x0*/, float /*y0*/, float /*x1*/, float /*y1*/) {
-        return true;
-    }
+    // (the walls' own ray test, wall_grid.cpp).
+    virtual bool traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1);
     // Sight, sounds and combat rules.
-    virtual bool canSee(World&, const ServerObject& /*viewer*/, const ServerObject& /*target*/) { return true; }
+    virtual bool canSee(World& world, const ServerObject& viewer, const ServerObject& target);
     // Whether the point (px, py) lies in the object's box (turned 45 degrees)
     // placed about (cx, cy); the contact rules own the shape test.
     virtual bool boxCrossesSegment(const ServerObject&, float /*cx*/, float /*cy*/, float /*px*/, float /*py*/) {
@@ -112,6 +110,8 @@ public:
     virtual void playSound(World&, const ServerObject& /*source*/, std::uint32_t /*sound*/) {}
     virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
     virtual void cancelAbilities(World&, ServerObject&) {}
+    // A player's harpoon lets go of what it holds (the combat rules).
+    virtual void releaseHarpoon(World&, ServerObject& /*holder*/, bool /*broken*/) {}
     virtual void curePoison(World&, ServerObject&);
     virtual void clearEnchantments(World&, ServerObject&);
 
@@ -193,10 +193,7 @@ public:
     virtual bool damageWallsInArea(Fight& ctx, int x0, int y0, int x1, int y1, int amount, float px, float py,
                                    float radius, ServerObject* source);
     // The wall test with the first wall cell met (-1 when none).
-    virtual bool traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {
-        hit = WallHit{};
-        return traceRay(world, mask, x0, y0, x1, y1);
-    }
+    virtual bool traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit);
     virtual void removeMagicWall(World&, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
@@ -215,12 +212,12 @@ public:
     virtual void stopWatching(Fight&, ServerObject& /*player*/) {}
     virtual void resetAbility(World&, ServerObject& /*player*/, int /*ability*/) {}
     virtual void countQuestKill(World&, ServerObject& /*player*/) {}
-    // A spot with a clear line from (x, y) within the radius; the default is the point itself.
-    virtual void clearPointNear(World&, std::minstd_rand&, float& /*x*/, float& /*y*/, float /*radius*/) {}
+    // A spot with a clear line from (x, y) within the radius (clear_spots.cpp).
+    virtual void clearPointNear(World& world, std::minstd_rand& rng, float& x, float& y, float radius);
     virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
     virtual void dropSound(World&, ServerObject& /*item*/, bool /*weapon*/) {}
     // The no-teleport bit of the floor tile under a point.
-    virtual bool tileBit(World&, float /*x*/, float /*y*/) { return false; }
+    virtual bool tileBit(World& world, float x, float y);
     virtual void wearEquipped(Fight&, ServerObject& /*npc*/) {}
     virtual void runScriptHandler(Fight&, ScriptHandlerSlot& /*slot*/, std::uint32_t /*caller*/,
                                   std::uint32_t /*self*/) {}
