@@ -110,7 +110,7 @@ bool sweep(Fight& fight, ServerObject& creature, const qor::things::MonsterRecor
         found.clear();
     }
     if (!ogre)
-        w.seams->jiggle(w, 30, creature.x, creature.y);
+        w.jiggle(30, creature.x, creature.y);
     return hit;
 }
 

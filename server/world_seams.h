@@ -129,7 +129,7 @@ public:
     virtual void refreshFriendBits(World&, ServerObject&) {}
     // Creature spellcasting (each decision reports that it pushed nothing
     // until the creature spells exist), an NPC's food search and weapon
-    // attack, and the screen shake of a heavy blow.
+    // attack.
     virtual bool aiCastPlan(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject& /*target*/) {
         return false;
     }
@@ -143,7 +143,6 @@ public:
                                 float /*x*/, float /*y*/) {}
     virtual ServerObject* findFood(World& world, ServerObject& creature, float range);
     virtual bool npcWeaponAttack(Fight&, ServerObject& /*npc*/) { return false; }
-    virtual void jiggle(World&, int /*strength*/, float /*x*/, float /*y*/) {}
     // Object records and creature buffs (object_sections.h, buff_restore.h):
     // whether the map script has a function of exactly that name; a spell
     // cast as an effect (whether it worked); the remaining value of the

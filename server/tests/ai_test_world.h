@@ -63,7 +63,6 @@ public:
         float force;
     };
     std::vector<Push> pushes;
-    int jiggles = 0;
     struct Cast {
         int spell;
         std::uint32_t target;
@@ -95,7 +94,6 @@ public:
     }
     void playCreatureSound(World&, ServerObject&, int slot) override { voices.push_back(slot); }
     void pushAway(World&, ServerObject& o, float, float, float force) override { pushes.push_back({o.id, force}); }
-    void jiggle(World&, int, float, float) override { ++jiggles; }
     bool aiCastPlan(Fight&, ServerObject&, int spell, ServerObject& target) override {
         casts.push_back({spell, target.id});
         return true;
@@ -183,6 +181,21 @@ struct AiWorld {
     }
 
     // The kinds on the stack, bottom first.
+    // Screen shakes sent to clients.
+    int shakes() const {
+        int n = 0;
+        for (const auto& m : world.clientMessages)
+            n += !m.bytes.empty() && m.bytes[0] == 0x97;
+        return n;
+    }
+    // A player far away whose view is centred on a point: it sees shakes there.
+    ServerObject& watcher(float viewX, float viewY) {
+        ServerObject& p = player(5000, 5000);
+        p.playerData->viewX = viewX;
+        p.playerData->viewY = viewY;
+        return p;
+    }
+
     static std::vector<std::int32_t> stack(const ServerObject& c) {
         std::vector<std::int32_t> out;
         for (std::int32_t i = 0; i <= c.monsterData->top; ++i)

@@ -49,13 +49,14 @@ TEST(MeleeStrike, OgreSweepHitsEverythingInItsConeAndReach) {
         auto& r = striker(w, "OgreStrike");
         ServerObject& ogre = w.creature(500, 500, &r, "Ogre");
         ogre.facing = 0;
+        w.watcher(500, 500);
         ServerObject& barrel = w.object("Barrel", k.x, k.y);
         barrel.health = barrel.maxHealth = 100;
         Fight f = w.fight(200);
         EXPECT_EQ(meleeStrike(f, ogre), k.hit);
         EXPECT_EQ(barrel.health < 100, k.hit);
         EXPECT_EQ(pushed(w, barrel, 5), k.hit);
-        EXPECT_EQ(w.seams.jiggles, 0);
+        EXPECT_EQ(w.shakes(), 0);
     }
 }
 
@@ -112,6 +113,7 @@ TEST(MeleeStrike, GolemStampHitsInFrontShakesTheGroundAndCountsOnlyCreatures) {
         auto& r = striker(w, k.function, 20, k.impact);
         ServerObject& golem = w.creature(500, 500, &r, "Ogre");
         golem.facing = 0;
+        w.watcher(500, 500);
         ServerObject& barrel = w.object("Barrel", 530, 505);
         barrel.health = barrel.maxHealth = 100;
         ServerObject* hero = k.withPlayer ? &w.player(530, 490) : nullptr;
@@ -122,7 +124,7 @@ TEST(MeleeStrike, GolemStampHitsInFrontShakesTheGroundAndCountsOnlyCreatures) {
             EXPECT_LT(hero->health, 100);
         }
         EXPECT_EQ(pushed(w, barrel, k.impact), k.pushes);
-        EXPECT_EQ(w.seams.jiggles, 1);
+        EXPECT_EQ(w.shakes(), 1);
     }
 }
 
@@ -133,11 +135,12 @@ TEST(MeleeStrike, ASweepDuringAnotherGridWalkMissesAndTheGolemStillShakes) {
         auto& r = striker(w, function);
         ServerObject& c = w.creature(500, 500, &r, "Ogre");
         w.player(530, 500);
+        w.watcher(500, 500);
         Fight f = w.fight(200);
         w.world.objectGrid.queryDepth = 1;
         EXPECT_FALSE(meleeStrike(f, c));
         w.world.objectGrid.queryDepth = 0;
-        EXPECT_EQ(w.seams.jiggles, std::string(function) == "OgreStrike" ? 0 : 1);
+        EXPECT_EQ(w.shakes(), std::string(function) == "OgreStrike" ? 0 : 1);
         EXPECT_TRUE(w.seams.pushes.empty());
     }
 }
