@@ -128,13 +128,13 @@ TEST(StaminaCost, FirstMatchingWeaponClassInTheFixedOrder) {
 
 // --- Sight ---------------------------------------------------------------
 
-class SightTest : public ::testing::Test {
+class CreatureSightTest : public ::testing::Test {
 protected:
     AiWorld w;
     ServerObject& c = w.creature(1000, 1000);
 };
 
-TEST_F(SightTest, ASeventeenthNearerObjectReplacesTheFarthest) {
+TEST_F(CreatureSightTest, ASeventeenthNearerObjectReplacesTheFarthest) {
     MonsterData& m = *c.monsterData;
     for (int i = 0; i < 16; ++i) {
         ServerObject& p = w.player(1100 + static_cast<float>(i), 1000);
@@ -154,7 +154,7 @@ TEST_F(SightTest, ASeventeenthNearerObjectReplacesTheFarthest) {
         EXPECT_NE(m.seen[static_cast<std::size_t>(i)], farthest);
 }
 
-TEST_F(SightTest, FrontAlertAndSchedule) {
+TEST_F(CreatureSightTest, FrontAlertAndSchedule) {
     // A player behind a creature facing +x is seen only when it is ALERT.
     ServerObject& p = w.player(900, 1000);
     MonsterData& m = *c.monsterData;
@@ -177,7 +177,7 @@ TEST_F(SightTest, FrontAlertAndSchedule) {
     EXPECT_EQ(w.seams.voiceCount(17), 1u); // recognised
 }
 
-TEST_F(SightTest, FarOrNoEnemiesStretchTheSchedule) {
+TEST_F(CreatureSightTest, FarOrNoEnemiesStretchTheSchedule) {
     MonsterData& m = *c.monsterData;
     Fight f = w.at(100);
     aiLookAround(f, c);
@@ -190,7 +190,7 @@ TEST_F(SightTest, FarOrNoEnemiesStretchTheSchedule) {
     EXPECT_EQ(m.nextScanFrame, 250u + 85u);
 }
 
-TEST_F(SightTest, MovingFarInOneFrameEmptiesTheList) {
+TEST_F(CreatureSightTest, MovingFarInOneFrameEmptiesTheList) {
     MonsterData& m = *c.monsterData;
     ServerObject& p = w.player(1050, 1000);
     m.seen[0] = p.id;
@@ -208,7 +208,7 @@ TEST_F(SightTest, MovingFarInOneFrameEmptiesTheList) {
     EXPECT_EQ(m.lastScanFrame, 101u);
 }
 
-TEST_F(SightTest, TheChosenFoeWinsWheneverSeen) {
+TEST_F(CreatureSightTest, TheChosenFoeWinsWheneverSeen) {
     MonsterData& m = *c.monsterData;
     ServerObject& nearFoe = w.player(1020, 1000);
     ServerObject& friendly = w.creature(1200, 1000);
@@ -223,7 +223,7 @@ TEST_F(SightTest, TheChosenFoeWinsWheneverSeen) {
     EXPECT_EQ(m.enemy, friendly.id);
 }
 
-TEST_F(SightTest, MissilesThatThreaten) {
+TEST_F(CreatureSightTest, MissilesThatThreaten) {
     // The creature faces +x; missiles come from in front, flying back at it.
     c.facing = 0;
     c.collides = 1;
