@@ -263,8 +263,8 @@ TEST(AiMovement, TheDodgeStepNeedsRoomBesideTheCreature) {
         if (k.wallBelow)
             b.addWall(20, 21, 1);
         if (k.water)
-            for (int x = 0; x < 30; ++x)
-                for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 60; ++x)
+                for (int y = 0; y < 60; ++y)
                     b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 6);
         AiWorld w(b);
         // Facing +x: the sides lie up and down.
@@ -318,8 +318,9 @@ TEST(AiMovement, TheRandomWalkWandersWithinTwentyStepsAndTurnsAwayFromWater) {
         SCOPED_TRACE(water);
         qor::testdata::MapBuilder b;
         if (water)
-            for (int y = 0; y < 30; ++y)
-                b.addFloor(12, static_cast<std::uint8_t>(y), 6); // x 552 to 598
+            for (int x = 0; x < 60; ++x)
+                for (int y = 0; y < 60; ++y)
+                    b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 6);
         AiWorld w(b);
         ServerObject& c = w.creature(530, 500);
         c.facing = 0;
