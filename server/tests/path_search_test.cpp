@@ -132,6 +132,12 @@ public:
     }
 };
 
+// Rays see no wall at all.
+class NoWallRays : public WorldSeams {
+public:
+    bool traceRay(World&, std::uint32_t, float, float, float, float) override { return true; }
+};
+
 TEST(PathSearch, AClosedRoomIsLeftThroughAnEnabledTransporter) {
     qor::testdata::ThingDbBuilder tb;
     tb.addTypeOfClass("Ghoul", "MONSTER",
@@ -171,10 +177,10 @@ TEST(PathSearch, AClosedRoomIsLeftThroughAnEnabledTransporter) {
     // listed only when a wall stands between its cell and where it leads.
     gate->flags |= object_flag::ENABLED;
     RoomWallRays walls;
+    NoWallRays noWalls;
     for (bool wallBetween : {false, true}) {
         SCOPED_TRACE(wallBetween);
-        if (wallBetween)
-            world.seams = &walls;
+        world.seams = wallBetween ? static_cast<WorldSeams*>(&walls) : &noWalls;
         const PathResult open = findPath(world, *c, rng, 100, false, centre(44), centre(5), {}, 0);
         EXPECT_EQ(open.status, 0);
         EXPECT_EQ(open.portals, wallBetween ? std::vector<std::uint32_t>{40u} : std::vector<std::uint32_t>{});
