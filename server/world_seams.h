@@ -32,7 +32,6 @@ class World;
 class Simulation;
 struct ContactEvent;
 struct PlayerAnimationTable;
-struct SoundEvent;
 class ScriptHost;
 
 // Old object id to new object id, the result of a map change.
@@ -230,21 +229,8 @@ public:
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}
 
-    // Creature AI: the sight pre-check (a blind viewer, an invisible target;
-    // flags bit 0 ignores invisibility), whether two objects are on one side,
-    // a sound's hearing record (range and hearing flags; false without sound
-    // records), the map region a recent sound came from (0 when unknown), a
-    // polygon's enter handler (1-based index; the monster or the player one),
-    // a creature picking up and using an item.
-    virtual bool canDetect(World&, const ServerObject& /*viewer*/, const ServerObject& /*target*/,
-                           std::uint32_t /*flags*/) {
-        return true;
-    }
-    virtual bool sameSide(World&, const ServerObject& /*a*/, const ServerObject& /*b*/) { return false; }
-    virtual bool soundHearing(World&, std::uint32_t /*sound*/, std::int32_t& /*range*/, std::uint32_t& /*hearing*/) {
-        return false;
-    }
-    virtual std::uint8_t soundRegion(World&, const SoundEvent&) { return 0; }
+    // Creature AI: a polygon's enter handler (1-based index; the monster or
+    // the player one), a creature picking up and using an item.
     virtual void runPolygonHandler(Fight&, std::uint32_t /*polygon*/, bool /*monsterEnter*/, std::uint32_t /*other*/) {}
     virtual bool pickUp(Fight&, ServerObject& /*taker*/, ServerObject& /*item*/) { return false; }
     virtual void useItem(Fight&, ServerObject& /*user*/, ServerObject& /*item*/) {}
