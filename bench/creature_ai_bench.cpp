@@ -225,8 +225,10 @@ struct Scene {
         w.updateGrid();
     }
 
-    // Players walk back and forth in their rooms and never fall.
+    // Players walk back and forth in their rooms and never fall; the frame's
+    // sounds are taken away as the host does once clients have them.
     void steer(std::uint32_t frame) {
+        sim->world->soundEvents.clear();
         for (std::size_t i = 0; i < players.size(); ++i) {
             ServerObject& p = *players[i];
             const bool out = ((frame + static_cast<std::uint32_t>(i) * 13) / 90) % 2 == 0;
