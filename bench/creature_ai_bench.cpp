@@ -13,6 +13,7 @@
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"
 
+#include "qor/audio/sound_settings.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
 
@@ -140,15 +141,6 @@ public:
         ++sightCalls;
         return clear;
     }
-    bool soundHearing(World&, std::uint32_t, std::int32_t& range, std::uint32_t& hearing) override {
-        range = 600;
-        hearing = 1;
-        return true;
-    }
-    void playSound(World& w, const ServerObject& source, std::uint32_t sound) override {
-        if (w.soundEvents.size() < 128)
-            w.soundEvents.push_back({sound, source.id, source.x, source.y, w.frame});
-    }
     void contactStep(Fight& ctx, std::vector<ContactEvent>&) override {
         for (ServerObject* c : creatures) {
             c->vx = c->pushX;
@@ -164,6 +156,8 @@ struct Scene {
     qor::things::ThingDb things = benchThings();
     qor::things::MonsterRecord record;
     std::unique_ptr<Simulation> sim;
+    // Every sound is heard by creatures within 600 units.
+    std::unique_ptr<qor::audio::SoundSettingTable> sounds = std::make_unique<qor::audio::SoundSettingTable>();
     std::vector<ServerObject*> players, monsters;
 
     Scene() {
@@ -184,6 +178,11 @@ struct Scene {
         fresh->readMapSections(stockMap(), things, 0x1800, nullptr, nullptr, nullptr, 0, 0, {});
         sim->replaceWorld(std::move(fresh));
         World& w = *sim->world;
+        for (qor::audio::SoundSetting& setting : *sounds) {
+            setting.hearing = 1;
+            setting.variants = 1;
+        }
+        w.soundTable = sounds->data();
         std::mt19937 r(11);
         const int n = cells / room;
         auto roomPoint = [&](int rx, int ry) {
@@ -226,8 +225,10 @@ struct Scene {
         w.updateGrid();
     }
 
-    // Players walk back and forth in their rooms and never fall.
+    // Players walk back and forth in their rooms and never fall; the frame's
+    // sounds are taken away as the host does once clients have them.
     void steer(std::uint32_t frame) {
+        sim->world->soundEvents.clear();
         for (std::size_t i = 0; i < players.size(); ++i) {
             ServerObject& p = *players[i];
             const bool out = ((frame + static_cast<std::uint32_t>(i) * 13) / 90) % 2 == 0;

@@ -433,7 +433,7 @@ void aiRandomWalk(Fight& fight, ServerObject& creature) {
     int facing = (creature.facing + randomInt(fight, -20, 20)) & 0xFF;
     if (!(creature.subclasses & monster_subclass::IMMUNE_FIRE)) {
         const DirectionVector v = directionVector(static_cast<std::uint8_t>(facing));
-        if (fight.world.floorAt(creature.x + 30 * v.x, creature.y + 30 * v.y) == 6)
+        if (fight.world.floorTypeAt(creature.x + 30 * v.x, creature.y + 30 * v.y) == 6)
             facing = (facing + 64) & 0xFF;
     }
     setFacing(creature, static_cast<std::uint8_t>(facing));
@@ -493,7 +493,7 @@ bool aiTryDodge(Fight& fight, ServerObject& creature) {
             d = -d;
         const float px = creature.x + d * -dir.y, py = creature.y + d * dir.x;
         if (!traceClear(w, 1, creature.x, creature.y, px, py) ||
-            !segmentClear(w, creature, creature.x, creature.y, px, py) || w.floorAt(px, py) == 6)
+            !segmentClear(w, creature, creature.x, creature.y, px, py) || w.floorTypeAt(px, py) == 6)
             continue;
         MonsterData& m = *creature.monsterData;
         for (;;) {

@@ -14,6 +14,7 @@
 #include "server/sensing.h"
 #include "server/world.h"
 
+#include "qor/audio/sound_settings.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 #include "qor/map/ai_action_table.h"
@@ -463,26 +464,26 @@ void pickUpObject(Fight& ctx, ServerObject& c, const AiStackEntry& e) {
 
 void aiHear(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
+    if (!w.soundTable)
+        return;
     MonsterData& m = *c.monsterData;
     const std::uint32_t now = ctx.frame;
-    auto& list = w.soundEvents;
-    std::erase_if(list, [&](const SoundEvent& s) { return now - s.frame > 2; });
+    auto& list = w.creatureNoises;
+    std::erase_if(list, [&](const CreatureNoise& s) { return now - s.frame > 2; });
     std::size_t best = list.size();
     int bestLoudness = 0;
     for (std::size_t k = list.size(); k-- > 0;) {
-        SoundEvent& s = list[k];
+        CreatureNoise& s = list[k];
         ServerObject* source = nullptr;
-        if (s.source != 0) {
-            source = presentObject(w, s.source);
+        if (s.objectId != 0) {
+            source = presentObject(w, s.objectId);
             if (!source)
-                s.source = 0;
+                s.objectId = 0;
         }
         if (!reached(std::min(s.frame, now), m.soundFrame))
             continue;
-        std::int32_t range = 0;
-        std::uint32_t hearing = 0;
-        if (!w.seams->soundHearing(w, s.sound < 1024 ? s.sound : 0, range, hearing))
-            continue;
+        const qor::audio::SoundSetting& record = w.soundTable[s.sound < 1024 ? s.sound : 0];
+        const auto hearing = static_cast<std::uint32_t>(record.hearing);
         bool heard = hearing != 0;
         if (source) {
             ServerObject* top = w.owningPlayer(source);
@@ -491,12 +492,13 @@ void aiHear(Fight& ctx, ServerObject& c) {
         }
         if (!heard)
             continue;
-        if (const std::uint8_t group = w.seams->soundRegion(w, s); group != 0) {
+        const SoundEvent where{s.sound, s.x, s.y, s.objectId, 0, 0};
+        if (const std::uint8_t group = w.soundRegionTag(where); group != 0) {
             const std::uint32_t p = w.polygonAt(qor::floatToInt32(c.x), qor::floatToInt32(c.y), 0, false);
             if (p != 0 && p <= w.polygons.size() && w.polygons[p - 1].minimapGroup != group)
                 continue;
         }
-        int l = loudness(range, s.x - c.x, s.y - c.y);
+        int l = loudness(record.range, s.x - c.x, s.y - c.y);
         const int threshold = (hearing & 0x20) ? 88 : ((hearing & 0x40) ? 19 : 49);
         if (!(l > threshold))
             continue;
@@ -512,16 +514,16 @@ void aiHear(Fight& ctx, ServerObject& c) {
     }
     if (best == list.size())
         return;
-    const SoundEvent& s = list[best];
+    const CreatureNoise& s = list[best];
     if (!(static_cast<std::int32_t>(m.soundFrame - s.frame) < 0 || m.soundLoudness < bestLoudness))
         return;
     m.soundFrame = now;
     m.soundLoudness = bestLoudness;
     m.sound = s.sound;
-    m.soundSource = s.source;
+    m.soundSource = s.objectId;
     m.soundX = s.x;
     m.soundY = s.y;
-    ServerObject* source = presentObject(w, s.source);
+    ServerObject* source = presentObject(w, s.objectId);
     ServerObject* top = source ? w.owningPlayer(source) : nullptr;
     runHandler(ctx, c, ON_HEAR, top ? top->id : 0);
 }
@@ -748,12 +750,8 @@ void aiUpdate(Fight& ctx, ServerObject& c) {
             c.generatorId = 0;
     }
     refreshStack(ctx, c);
-    {
-        std::int32_t range = 0;
-        std::uint32_t hearing = 0;
-        if (w.seams->soundHearing(w, 0, range, hearing) && !(c.health == 0 && c.maxHealth != 0) && !isCritter(c))
-            aiHear(ctx, c);
-    }
+    if (w.soundTable && !(c.health == 0 && c.maxHealth != 0) && !isCritter(c))
+        aiHear(ctx, c);
     if (!(c.flags & ENABLED) || !m.monsterRecord)
         return;
     m.stackChanged = 0;

@@ -316,11 +316,6 @@ void generatorDies(Fight& ctx, ServerObject& g) {
     w.deleteObject(g);
 }
 
-void WorldSeams::runUpdateHandler(Fight& ctx, ServerObject& object) {
-    if (atomId(object.updateAtom) == atom::MonsterGeneratorUpdate)
-        generatorUpdate(ctx, object);
-}
-
 void WorldSeams::objectDies(Fight& ctx, ServerObject& object) {
     if (object.hasClass(MONSTERGENERATOR))
         generatorDies(ctx, object);

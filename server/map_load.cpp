@@ -91,16 +91,6 @@ void World::noteDoorCell(const ServerObject& door) {
     makeWallCell(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)).first->doorId = door.id;
 }
 
-std::uint16_t World::floorAt(float x, float y) const {
-    if (floor.empty() || !(x >= 0) || !(y >= 0))
-        return 0xFFFF;
-    const auto cx = static_cast<std::int64_t>(x / 46.0f), cy = static_cast<std::int64_t>(y / 46.0f);
-    if (cx >= floorGridSize || cy >= floorGridSize)
-        return 0xFFFF;
-    const FloorCell& c = floor[static_cast<std::size_t>(cx * floorGridSize + cy)];
-    return c.top.kind != 0xFFFF ? c.top.kind : c.bottom.kind;
-}
-
 void World::linkElevators(const std::vector<std::uint32_t>& ids) {
     std::vector<ServerObject*> shafts, elevators;
     for (std::uint32_t id : ids) {

@@ -37,12 +37,12 @@ std::uint8_t missileCanHit(World& w, const ServerObject& missile, const ServerOb
     if (((missile.flags & (BELOW | SHORT)) && (other.flags & AIRBORNE)) ||
         ((other.flags & (BELOW | SHORT)) && (missile.flags & AIRBORNE)))
         return 0;
-    if (((missile.flags | other.flags) & NO_COLLIDE_OWNER) && w.seams->sameSide(w, missile, other))
+    if (((missile.flags | other.flags) & NO_COLLIDE_OWNER) && w.sameSide(missile, other))
         return 0;
     ServerObject* owner = presentObject(w, missile.ownerId);
     if (owner && !(missile.subclasses & missileMagic) && (owner->classes & MONSTER) && (other.classes & MONSTER)) {
         ServerObject& target = const_cast<ServerObject&>(other);
-        const bool hostile = w.isEnemy(*owner, target) && !w.seams->sameSide(w, *owner, other);
+        const bool hostile = w.isEnemy(*owner, target) && !w.sameSide(*owner, other);
         return hostile ? other.collides : 0;
     }
     return other.collides;
@@ -63,7 +63,7 @@ ServerObject* World::incomingMissile(ServerObject& c) {
             return true;
         if (missileCanHit(*this, m, c) == 0)
             return true;
-        if (seams->sameSide(*this, m, c) && !friendlyFire)
+        if (sameSide(m, c) && !friendlyFire)
             return true;
         if (sideOfFacing(static_cast<std::uint8_t>(c.facing), c.x, c.y, m.x, m.y) != 1)
             return true;

@@ -40,8 +40,9 @@ struct GlyphData {
 };
 
 struct TriggerData {
-    std::uint32_t flags = 0;
-    std::uint8_t state = 0;
+    std::uint32_t flags = 0;     // 1 pressed this frame, 2 once only, 4 pressed before, 8 reset since enabled
+    std::uint8_t state = 0;      // 0 idle, 1 pressed (or on and let go), 3 on and held, 5 spent
+    std::uint32_t toucherId = 0; // what pressed it, written by its collide handler
     ScriptHandlerSlot touch, press, release;
     std::uint32_t allowedClasses = 0;
     std::uint32_t ignoredClasses = 0;
@@ -54,6 +55,10 @@ struct TransporterData {
     std::uint32_t target = 0;
     std::uint32_t value = 0;
     std::uint8_t byte = 0;
+    // A pentagram's sending: 0 idle, 1 sending, 2 receiving; its animation;
+    // whether something stood on it this frame (set by its collide handler).
+    std::uint8_t mode = 0, stage = 0, tick = 0, animStep = 0;
+    std::uint8_t touched = 0;
 };
 
 // A trap door (class HOLE with "TrapDoorCollide").
@@ -62,24 +67,28 @@ struct TrapDoorData {
     std::uint8_t running = 0;
     const HandlerAtom* steppedOn = nullptr;
     float fallX = 0, fallY = 0;
-    std::uint32_t timing1 = 0;
+    std::uint32_t timing1 = 0; // the frame at which the door next opens or shuts
     std::uint16_t timing2 = 0;
-    std::uint8_t stepped = 0;
+    std::uint8_t stepped = 0; // cleared while the door is enabled and at rest
 };
 
 // A shooting skull's text (the second word of its UPDATE line).
 struct ShooterData {
-    std::string text;
+    std::string text; // the missile type
+    std::uint32_t lookCountdown = 0, shotCountdown = 0;
+    std::uint8_t engaged = 0; // an enemy was seen at the last look
+    std::uint8_t armed = 0;   // reset since it was last switched on
 };
 
 struct SentryData {
-    std::array<float, 3> values{};
+    std::array<float, 3> values{}; // beam angle, rest angle, turn per frame (radians)
 };
 
 struct MoverData {
-    std::uint8_t state = 0;
-    std::array<std::uint32_t, 4> values{};
-    std::uint32_t more = 0;
+    std::uint8_t state = 0;                // 0 waiting, 1 running, 2 paused, 3 finished
+    std::array<std::uint32_t, 4> values{}; // speed setting, start, current and previous waypoint
+    std::uint32_t more = 0;                // the link id of what it carries; 0 nothing
+    std::uint32_t loadId = 0;              // the carried object's own id once found
 };
 
 struct FlagData {

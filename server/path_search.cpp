@@ -332,8 +332,8 @@ bool navFloorSafe(World& w, const ServerObject& mover, int x, int y) {
     if (cell && cell->floor)
         return cell->floor == 1;
     const float bx = static_cast<float>(x) * 23, by = static_cast<float>(y) * 23;
-    const bool unsafe = w.floorAt(bx + 11.5f, by) == 6 || w.floorAt(bx + 23, by + 11.5f) == 6 ||
-                        w.floorAt(bx, by + 11.5f) == 6 || w.floorAt(bx + 11.5f, by + 23) == 6;
+    const bool unsafe = w.floorTypeAt(bx + 11.5f, by) == 6 || w.floorTypeAt(bx + 23, by + 11.5f) == 6 ||
+                        w.floorTypeAt(bx, by + 11.5f) == 6 || w.floorTypeAt(bx + 11.5f, by + 23) == 6;
     if (cell)
         cell->floor = unsafe ? 2 : 1;
     return !unsafe;

@@ -13,6 +13,8 @@ struct ScriptData;
 
 namespace qor::server {
 
+struct ScriptHandlerSlot;
+
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -32,6 +34,9 @@ public:
     virtual void setConstants() {}
     virtual void resolveTimers() {}
     virtual void initialise() {}
+    // Runs an object's script handler with the caller's and the object's ids
+    // (0 for none); a host that runs none ignores it.
+    virtual void runHandler(const ScriptHandlerSlot& /*handler*/, std::uint32_t /*caller*/, std::uint32_t /*self*/) {}
 };
 
 // The map's compiled script as the simulation holds it. Empty until the

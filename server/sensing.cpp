@@ -89,7 +89,7 @@ float searchRadius(const World& world, const ServerObject& creature) {
 }
 
 bool canSeeObject(World& world, const ServerObject& viewer, const ServerObject& target) {
-    return world.seams->canDetect(world, viewer, target, 0) && world.seams->canSee(world, viewer, target);
+    return world.canDetect(viewer, target, 0) && world.seams->canSee(world, viewer, target);
 }
 
 void aiForget(Fight& ctx, ServerObject& creature, int index) {
@@ -182,7 +182,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     bool removed = false;
     for (int i = 0; i < m.seenCount;) {
         ServerObject* o = presentObject(w, m.seen[static_cast<std::size_t>(i)]);
-        const bool stays = o && !(o->flags & DEAD) && w.seams->canDetect(w, c, *o, 0) && distance2(c, *o) <= keep2 &&
+        const bool stays = o && !(o->flags & DEAD) && w.canDetect(c, *o, 0) && distance2(c, *o) <= keep2 &&
                            moved <= 1000.0f && (t <= 60 || w.seams->canSee(w, c, *o));
         if (stays) {
             ++i;

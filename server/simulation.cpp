@@ -24,6 +24,7 @@ Simulation::Simulation(const qor::things::ThingDb& thingDb, Options opts) : thin
     std::uint32_t seed = options.seed % 2147483647u;
     rng.seed(seed == 0 ? 1 : seed);
     playerAnimations = playerAnimationTable(things);
+    buildSoundTable(soundTable, things);
     world = makeWorld();
 }
 
@@ -40,6 +41,7 @@ std::unique_ptr<World> Simulation::makeWorld() const {
     w->monsters = options.monsters;
     w->soundSets = options.soundSets;
     w->soundLimit = options.soundLimit;
+    w->soundTable = soundTable.data();
     w->thingDb = &things;
     w->playerAnimations = &playerAnimations;
     w->rng = const_cast<std::minstd_rand*>(&rng);

@@ -9,6 +9,7 @@
 #include "server/script_host.h"
 #include "server/step_clock.h"
 #include "server/world.h"
+#include "server/world_sounds.h"
 
 #include "qor/map/map_file.h"
 
@@ -74,6 +75,8 @@ public:
     Options options;
     StepClock stepDivider;
     std::unique_ptr<World> world;
+    // Every world of this simulation reads its sound settings here.
+    SoundSettingTable soundTable{};
     std::unordered_map<std::uint32_t, std::uint32_t> idRemap;
     qor::map::MapFile map;
     std::vector<std::uint8_t> scriptBytes;

@@ -244,4 +244,15 @@ bool WorldSeams::traceRayHit(World& world, std::uint32_t mask, float x0, float y
     return false;
 }
 
+bool WorldSeams::rayWallPoint(World& world, std::uint32_t mask, float x0, float y0, float& x1, float& y1) {
+    RayHit h{0, 0, -1, -1};
+    if (world.traceRay(mask, &h, x0, y0, x1, y1))
+        return true;
+    // A ray blocked without a hit (a start off the grid, a non-finite end)
+    // ends where it began.
+    x1 = h.cellX >= 0 ? h.x : x0;
+    y1 = h.cellX >= 0 ? h.y : y0;
+    return false;
+}
+
 } // namespace qor::server

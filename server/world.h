@@ -36,6 +36,9 @@ class SoundSetDb;
 namespace qor::strings {
 class StringTable;
 }
+namespace qor::audio {
+struct SoundSetting;
+}
 
 namespace qor::server {
 
@@ -77,12 +80,26 @@ struct OutgoingMessage {
     std::uint32_t target = 0; // 0 every client
 };
 
+// A sound made this frame. Modes: 0 every client in range hears it, 1 the
+// clients of team `value`, 2 the client whose unit is `value`.
 struct SoundEvent {
     std::uint32_t sound = 0;
-    std::uint32_t source = 0;
+    float x = 0, y = 0;
+    std::uint32_t objectId = 0; // the maker; 0 a point sound or a destroyed maker
+    std::uint8_t mode = 0;
+    std::uint32_t value = 0;
+};
+
+// A sound the monsters may hear, made by a creature or a player (or by what
+// they own).
+struct CreatureNoise {
+    std::uint32_t sound = 0;
+    std::uint32_t objectId = 0;
     float x = 0, y = 0;
     std::uint32_t frame = 0;
 };
+
+struct SoundListener;
 
 // A contact found by the contact step: the mover and what it touched (an
 // object id, 0xFFFFFFFF a wall, 0xFFFFFFFE lava), and the step's own bytes.
@@ -175,7 +192,7 @@ public:
     std::uint8_t ruleByteA = 0, ruleByteA2 = 0, ruleByteB = 0;
     const qor::things::MonsterDb* monsters = nullptr;
     const qor::things::SoundSetDb* soundSets = nullptr;
-    const void* soundTable = nullptr;
+    const qor::audio::SoundSetting* soundTable = nullptr; // 1024 entries, by sound id
     const qor::things::ThingDb* thingDb = nullptr;
     const PlayerAnimationTable* playerAnimations = nullptr;
     std::uint32_t frame = 0;
@@ -357,7 +374,6 @@ public:
     void linkElevators(const std::vector<std::uint32_t>& ids);
     void linkTeleporters(const std::vector<std::uint32_t>& ids);
     // The floor tile kind at a point (0xFFFF none).
-    std::uint16_t floorAt(float x, float y) const;
     // The wall grid: standing walls, shapes, rays, secret walls and floor
     // types (wall_grid.cpp, secret_walls.cpp, floor_types.cpp).
     WallCell* wallAt(std::int32_t cx, std::int32_t cy) const;
@@ -518,6 +534,29 @@ public:
     void setUpCoop(std::minstd_rand& random, std::uint32_t atFrame);
     std::optional<bool> migrates(const ServerObject& object) const;
     bool isPlayersPixie(const ServerObject& object) const;
+
+    // Sounds (world_sounds.cpp): recorded here, chosen per client by the host.
+    std::vector<CreatureNoise> creatureNoises;
+    void playSound(std::uint32_t sound, const ServerObject& source, std::uint8_t mode = 0, std::uint32_t value = 0);
+    void playSoundAt(std::uint32_t sound, std::uint8_t mode, std::uint32_t value, float x, float y);
+    void playSoundNamed(std::string_view name, const ServerObject& source, std::uint8_t mode = 0,
+                        std::uint32_t value = 0);
+    void playSoundNamedAt(std::string_view name, std::uint8_t mode, std::uint32_t value, float x, float y);
+    bool hasSound(std::uint32_t sound) const;
+    std::uint8_t soundRegionTag(const SoundEvent& event);
+    void soundsForListener(const SoundListener& listener, std::vector<std::uint8_t>& out);
+    std::vector<std::uint8_t> soundsForListener(const SoundListener& listener);
+    std::uint32_t creatureSound(const ServerObject& creature, std::uint32_t index) const;
+    void playCreatureSound(const ServerObject& creature, std::uint32_t index);
+    void playWeaponDropSound(const ServerObject& item);
+    void playArmorDropSound(const ServerObject& item);
+    void playWeaponPickupSound(const ServerObject& unit, const ServerObject& item);
+    void playArmorPickupSound(const ServerObject& unit, const ServerObject& item);
+    void playHitSound(const ServerObject& object, std::uint16_t hitMaterial, std::uint16_t hitterMaterial);
+    void playBreakableHitSound(const ServerObject& object, std::uint16_t material);
+    void playDamageSound(const ServerObject& object, const ServerObject* hitter);
+    void playHurtSound(const qor::things::ModifierDb* modifiers, const ServerObject& object,
+                       const ServerObject* attacker, const ServerObject* hitter);
 
 private:
     void indexObject(ServerObject& object);

@@ -32,7 +32,6 @@ class World;
 class Simulation;
 struct ContactEvent;
 struct PlayerAnimationTable;
-struct SoundEvent;
 class ScriptHost;
 
 // Old object id to new object id, the result of a map change.
@@ -82,7 +81,8 @@ public:
     virtual void doorFrame(Fight&, ServerObject&) {}
     virtual void aiUpdate(Fight&, ServerObject&);
     virtual void runUpdateHandler(Fight&, ServerObject&);
-    virtual void verticalStep(Fight&, ServerObject&) {}
+    // The height step (elevators.cpp).
+    virtual void verticalStep(Fight& ctx, ServerObject& object);
     virtual void settleOrRequest(World&, ServerObject&) {}
     virtual void projectileFrame(Fight&) {}
     virtual void contactStep(Fight&, std::vector<ContactEvent>&) {}
@@ -107,7 +107,8 @@ public:
     virtual bool boxCrossesSegment(const ServerObject&, float /*cx*/, float /*cy*/, float /*px*/, float /*py*/) {
         return false;
     }
-    virtual void playSound(World&, const ServerObject& /*source*/, std::uint32_t /*sound*/) {}
+    // Sounds: the world's own recording by default (world_sounds.cpp).
+    virtual void playSound(World&, const ServerObject& source, std::uint32_t sound);
     virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
     virtual void cancelAbilities(World&, ServerObject&) {}
     // A player's harpoon lets go of what it holds (the combat rules).
@@ -124,7 +125,7 @@ public:
     virtual void joinTeam(Fight&, std::uint8_t /*team*/, ServerObject& /*unit*/) {}
     // A point effect message at an object for every client.
     virtual void pointEffect(World&, std::uint8_t /*code*/, const ServerObject&) {}
-    virtual void playCreatureSound(World&, ServerObject& /*creature*/, int /*slot*/) {}
+    virtual void playCreatureSound(World&, ServerObject& creature, int slot);
     // An object's friend bits after a change of owner (creature control).
     virtual void refreshFriendBits(World&, ServerObject&) {}
     // Creature spellcasting (each decision reports that it pushed nothing
@@ -193,10 +194,13 @@ public:
                                    float radius, ServerObject* source);
     // The wall test with the first wall cell met (-1 when none).
     virtual bool traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit);
+    // The wall test that also moves (x1, y1) back to where the segment first
+    // meets a wall; whether it met none. The default sees no walls.
+    virtual bool rayWallPoint(World& world, std::uint32_t mask, float x0, float y0, float& x1, float& y1);
     virtual void removeMagicWall(World&, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
-    virtual void playSoundAt(World&, std::string_view /*name*/, float /*x*/, float /*y*/) {}
+    virtual void playSoundAt(World&, std::string_view name, float x, float y);
     // Melee: the weapon's modifiers on the blow's amount and on what it hits,
     // item wear, and the push of an object away from a point.
     virtual float missileModifierDamage(Fight&, ServerObject& /*weapon*/, ServerObject& /*attacker*/, float amount) {
@@ -214,36 +218,37 @@ public:
     // A spot with a clear line from (x, y) within the radius (clear_spots.cpp).
     virtual void clearPointNear(World& world, std::minstd_rand& rng, float& x, float& y, float radius);
     virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
-    virtual void dropSound(World&, ServerObject& /*item*/, bool /*weapon*/) {}
+    virtual void dropSound(World&, ServerObject& item, bool weapon);
     // The no-teleport bit of the floor tile under a point.
     virtual bool tileBit(World& world, float x, float y);
     virtual void wearEquipped(Fight&, ServerObject& /*npc*/) {}
-    virtual void runScriptHandler(Fight&, ScriptHandlerSlot& /*slot*/, std::uint32_t /*caller*/,
-                                  std::uint32_t /*self*/) {}
-    virtual void playSoundNamed(World&, const ServerObject& /*source*/, std::string_view /*name*/) {}
+    // The default hands it to the world's map script host, when there is one.
+    virtual void runScriptHandler(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self);
+    virtual void playSoundNamed(World&, const ServerObject& source, std::string_view name);
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}
 
-    // Creature AI: the sight pre-check (a blind viewer, an invisible target;
-    // flags bit 0 ignores invisibility), whether two objects are on one side,
-    // a sound's hearing record (range and hearing flags; false without sound
-    // records), the map region a recent sound came from (0 when unknown), a
-    // polygon's enter handler (1-based index; the monster or the player one),
-    // a creature picking up and using an item.
-    virtual bool canDetect(World&, const ServerObject& /*viewer*/, const ServerObject& /*target*/,
-                           std::uint32_t /*flags*/) {
-        return true;
-    }
-    virtual bool sameSide(World&, const ServerObject& /*a*/, const ServerObject& /*b*/) { return false; }
-    virtual bool soundHearing(World&, std::uint32_t /*sound*/, std::int32_t& /*range*/, std::uint32_t& /*hearing*/) {
-        return false;
-    }
-    virtual std::uint8_t soundRegion(World&, const SoundEvent&) { return 0; }
+    // Creature AI: a polygon's enter handler (1-based index; the monster or
+    // the player one), a creature picking up and using an item.
     virtual void runPolygonHandler(Fight&, std::uint32_t /*polygon*/, bool /*monsterEnter*/, std::uint32_t /*other*/) {}
     virtual bool pickUp(Fight&, ServerObject& /*taker*/, ServerObject& /*item*/) { return false; }
     virtual void useItem(Fight&, ServerObject& /*user*/, ServerObject& /*item*/) {}
 
     // Players' class numbers and camper state.
+    // Update handlers and map devices: the game modes' ball, crown and flag,
+    // screen shake, lasting spells' end marks, the sight test that also
+    // minds blindness and invisibility, item breaks.
+    virtual void ballUpdate(Fight&, ServerObject& /*ball*/) {}
+    virtual void crownUpdate(Fight&, ServerObject& /*crown*/) {}
+    virtual void flagUpdate(Fight&, ServerObject& /*flag*/) {}
+    virtual void ballDie(Fight&, ServerObject& /*ball*/) {}
+    virtual void shakeScreens(World&, float /*x*/, float /*y*/, int /*strength*/) {}
+    virtual bool lastingSpellEnding(World&, std::uint32_t /*spellRecordId*/) { return false; }
+    virtual bool canPerceive(World& world, const ServerObject& viewer, const ServerObject& target) {
+        return canSee(world, viewer, target);
+    }
+    virtual void reportItemBreak(Fight&, ServerObject& /*item*/) {}
+
     virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}
     virtual void awardLevelAbilities(std::uint32_t /*gameFlags*/, ServerObject&, int /*level*/) {}
     virtual void resetCamper(ServerObject&, std::uint32_t /*frame*/) {}

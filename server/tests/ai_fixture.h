@@ -13,21 +13,17 @@
 #include "server/reactions.h"
 #include "server/sensing.h"
 
+#include "qor/audio/sound_settings.h"
 #include "qor/tables/monster_db.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace qor::server::test {
-
-struct SoundRecord {
-    std::int32_t range = 0;
-    std::uint32_t hearing = 0;
-};
 
 class AiSeams : public WorldSeams {
 public:
@@ -35,7 +31,6 @@ public:
     std::vector<std::uint32_t> sounds;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> handlerRuns; // {other, self}
     std::vector<std::pair<std::uint32_t, bool>> polygonRuns;
-    std::map<std::uint32_t, SoundRecord> soundRecords;
     // Wall test: true when clear. Sight: true when seen.
     std::function<bool(float, float, float, float)> clear;
     std::function<bool(const ServerObject&, const ServerObject&)> sees;
@@ -55,14 +50,6 @@ public:
     }
     void runPolygonHandler(Fight&, std::uint32_t polygon, bool monster, std::uint32_t) override {
         polygonRuns.emplace_back(polygon, monster);
-    }
-    bool soundHearing(World&, std::uint32_t sound, std::int32_t& range, std::uint32_t& hearing) override {
-        if (soundRecords.empty())
-            return false;
-        auto it = soundRecords.find(sound);
-        range = it == soundRecords.end() ? 0 : it->second.range;
-        hearing = it == soundRecords.end() ? 0 : it->second.hearing;
-        return true;
     }
     std::size_t voiceCount(int slot) const {
         std::size_t n = 0;
@@ -105,6 +92,15 @@ public:
     qor::things::MonsterRecord record = ghoulRecord();
     Simulation sim{things, testOptions(1, &seams)};
     World& world = *sim.world;
+    // The sound records creatures hear by (installed by useSounds).
+    std::unique_ptr<qor::audio::SoundSettingTable> sounds = std::make_unique<qor::audio::SoundSettingTable>();
+
+    void useSounds() { sim.world->soundTable = sounds->data(); }
+    void setSound(std::uint32_t id, std::int32_t range, std::int32_t hearing) {
+        (*sounds)[id].range = range;
+        (*sounds)[id].hearing = hearing;
+        (*sounds)[id].variants = 1;
+    }
 
     Fight at(std::uint32_t frame) {
         world.frame = frame;

@@ -107,7 +107,6 @@ DemoRun runDemo(std::uint32_t seed) {
     fresh->readMapSections(windowRoom(), things, 0x1800, nullptr, nullptr, nullptr, 0, 0, {});
     sim.replaceWorld(std::move(fresh));
     World& w = *sim.world;
-    seams.soundRecords.clear();
 
     ServerObject& player = *w.createObject(things, "Hero", centre(24), centre(15));
     player.playerData.make();

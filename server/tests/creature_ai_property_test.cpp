@@ -58,12 +58,12 @@ TEST(CreatureAiProperty, RandomStacksKeepTheStackAndPositionsSound) {
         w.seams.clear = [&](float x0, float y0, float x1, float y1) {
             return test::wallClear(*w.sim.world, x0, y0, x1, y1);
         };
-        w.seams.soundRecords[0] = {};
-        w.seams.soundRecords[3] = {300, 1};
+        w.setSound(3, 300, 1);
         auto fresh = w.sim.makeWorld();
         fresh->readMapSections(walledRoom(), w.things, 0x1800, nullptr, nullptr, nullptr, 0, 0, {});
         w.sim.replaceWorld(std::move(fresh));
         World& world = *w.sim.world;
+        w.useSounds();
         std::mt19937 r(seed);
         std::vector<std::uint32_t> ids{0};
         for (int i = 0; i < 3; ++i) {
@@ -111,7 +111,7 @@ TEST(CreatureAiProperty, RandomStacksKeepTheStackAndPositionsSound) {
         world.updateGrid();
         for (int frame = 0; frame < 300; ++frame) {
             if (frame % 7 == 0)
-                world.soundEvents.push_back({3, ids[r() % ids.size()], 400, 400, world.frame});
+                world.creatureNoises.push_back({3, ids[r() % ids.size()], 400, 400, world.frame});
             w.sim.step();
             for (std::uint32_t id : creatures) {
                 const ServerObject* c = w.sim.world->objectById(id);

@@ -24,14 +24,14 @@ enum : std::int32_t {
 
 // --- The dependency walk --------------------------------------------------
 
-class DependencyTest : public ::testing::Test {
+class CreatureDependencyTest : public ::testing::Test {
 protected:
     AiWorld w;
     ServerObject& c = w.creature(100, 100);
     ServerObject& foe = w.player(150, 100);
 };
 
-TEST_F(DependencyTest, StackPrunedAtAFailingDependencyKeepsWhatLiesBelow) {
+TEST_F(CreatureDependencyTest, StackPrunedAtAFailingDependencyKeepsWhatLiesBelow) {
     struct Case {
         const char* what;
         Stack stack;
@@ -77,7 +77,7 @@ TEST_F(DependencyTest, StackPrunedAtAFailingDependencyKeepsWhatLiesBelow) {
     }
 }
 
-TEST_F(DependencyTest, TimeFailsAtItsOwnFrame) {
+TEST_F(CreatureDependencyTest, TimeFailsAtItsOwnFrame) {
     const std::pair<std::uint32_t, bool> cases[] = {{199, false}, {200, false}, {201, true}};
     for (auto [until, kept] : cases) {
         Fight f = w.at(200);
@@ -88,7 +88,7 @@ TEST_F(DependencyTest, TimeFailsAtItsOwnFrame) {
     }
 }
 
-TEST_F(DependencyTest, NotFrustratedFailsOnceThenHolds) {
+TEST_F(CreatureDependencyTest, NotFrustratedFailsOnceThenHolds) {
     Fight f = w.at(200);
     c.monsterData->status |= monster_status::FRUSTRATED;
     AiWorld::setStack(c, {ACTION_GUARD, NOT_FRUSTRATED, ACTION_WAIT});
@@ -99,7 +99,7 @@ TEST_F(DependencyTest, NotFrustratedFailsOnceThenHolds) {
     EXPECT_EQ(c.monsterData->top, 2);
 }
 
-TEST_F(DependencyTest, AliveFailsForGoneOrDeadObjectsAndForgetsTheSound) {
+TEST_F(CreatureDependencyTest, AliveFailsForGoneOrDeadObjectsAndForgetsTheSound) {
     Fight f = w.at(200);
     c.monsterData->sound = 7;
     AiWorld::setStack(c, {ACTION_GUARD, ALIVE, ACTION_FIGHT});
@@ -280,17 +280,17 @@ TEST(MissileTouch, HeightsOwnersAndForcedHits) {
 
 // --- Hearing -------------------------------------------------------------
 
-class HearingTest : public ::testing::Test {
+class CreatureHearingTest : public ::testing::Test {
 protected:
     AiWorld w;
     ServerObject& c = w.creature(1000, 1000);
-    void SetUp() override { w.seams.soundRecords[0] = {}; }
+    void SetUp() override { w.useSounds(); }
     void sound(std::uint32_t id, std::uint32_t source, float x, float y, std::uint32_t frame) {
-        w.world.soundEvents.push_back({id, source, x, y, frame});
+        w.world.creatureNoises.push_back({id, source, x, y, frame});
     }
 };
 
-TEST_F(HearingTest, WallsHalveAndTheFlagsSetTheThreshold) {
+TEST_F(CreatureHearingTest, WallsHalveAndTheFlagsSetTheThreshold) {
     // Range 200: a sound 10 away is heard at 95, 0 away at 100.
     struct Case {
         const char* what;
@@ -310,13 +310,13 @@ TEST_F(HearingTest, WallsHalveAndTheFlagsSetTheThreshold) {
         {"no hearing flags", 0, 0, false, false},
     };
     for (const Case& k : cases) {
-        w.seams.soundRecords[5] = {200, k.flags};
+        w.setSound(5, 200, static_cast<std::int32_t>(k.flags));
         w.seams.clear = [&](float, float, float, float) { return !k.wall; };
         MonsterData& m = *c.monsterData;
         m.sound = 0;
         m.soundFrame = 0;
         m.soundLoudness = 0;
-        w.world.soundEvents.clear();
+        w.world.creatureNoises.clear();
         sound(5, 0, 1000 + k.distance, 1000, 50);
         Fight f = w.at(50);
         aiHear(f, c);
@@ -324,9 +324,9 @@ TEST_F(HearingTest, WallsHalveAndTheFlagsSetTheThreshold) {
     }
 }
 
-TEST_F(HearingTest, OfTwoEqualSoundsTheLaterWinsAndOldSoundsArePruned) {
-    w.seams.soundRecords[5] = {200, 1};
-    w.seams.soundRecords[6] = {200, 1};
+TEST_F(CreatureHearingTest, OfTwoEqualSoundsTheLaterWinsAndOldSoundsArePruned) {
+    w.setSound(5, 200, 1);
+    w.setSound(6, 200, 1);
     sound(9, 0, 1000, 1000, 40); // too old by now
     sound(5, 0, 1010, 1000, 50);
     sound(6, 0, 990, 1000, 50);
@@ -334,21 +334,21 @@ TEST_F(HearingTest, OfTwoEqualSoundsTheLaterWinsAndOldSoundsArePruned) {
     aiHear(f, c);
     EXPECT_EQ(c.monsterData->sound, 6u);
     EXPECT_EQ(c.monsterData->soundLoudness, 95);
-    EXPECT_EQ(w.world.soundEvents.size(), 2u);
+    EXPECT_EQ(w.world.creatureNoises.size(), 2u);
     EXPECT_EQ(w.seams.handlerRuns.size(), 1u);
 }
 
-TEST_F(HearingTest, AFriendsSoundNeedsTheFriendFlag) {
+TEST_F(CreatureHearingTest, AFriendsSoundNeedsTheFriendFlag) {
     // A monster's own side: another monster's summoned creature.
     ServerObject& master = w.creature(500, 500);
     ServerObject& pet = w.creature(1010, 1000);
     pet.ownerId = master.id;
     for (std::uint32_t flags : {0x1u, 0x11u}) {
-        w.seams.soundRecords[5] = {200, flags};
+        w.setSound(5, 200, static_cast<std::int32_t>(flags));
         c.monsterData->sound = 0;
         c.monsterData->soundFrame = 0;
         c.monsterData->soundLoudness = 0;
-        w.world.soundEvents.clear();
+        w.world.creatureNoises.clear();
         sound(5, pet.id, pet.x, pet.y, 50);
         Fight f = w.at(50);
         aiHear(f, c);
@@ -358,13 +358,13 @@ TEST_F(HearingTest, AFriendsSoundNeedsTheFriendFlag) {
 
 // --- The frame of one creature -------------------------------------------
 
-class UpdateTest : public ::testing::Test {
+class CreatureUpdateTest : public ::testing::Test {
 protected:
     AiWorld w;
     ServerObject& c = w.creature(1000, 1000);
 };
 
-TEST_F(UpdateTest, RegenerationByMaximumHealth) {
+TEST_F(CreatureUpdateTest, RegenerationByMaximumHealth) {
     struct Case {
         std::uint16_t max;
         std::vector<std::uint32_t> healedAt;
@@ -391,7 +391,7 @@ TEST_F(UpdateTest, RegenerationByMaximumHealth) {
     }
 }
 
-TEST_F(UpdateTest, AMimicMorphsAfterThirtyIdleFrames) {
+TEST_F(CreatureUpdateTest, AMimicMorphsAfterThirtyIdleFrames) {
     ServerObject& mimic = w.creature(500, 500, "Mimic");
     MonsterData& m = *mimic.monsterData;
     AiWorld::setStack(mimic, {ACTION_IDLE});
@@ -416,7 +416,7 @@ TEST_F(UpdateTest, AMimicMorphsAfterThirtyIdleFrames) {
     EXPECT_TRUE(aiHasAction(mimic, ACTION_MORPH_BACK_TO_SELF));
 }
 
-TEST_F(UpdateTest, AnAttackNotReadyWaitsAndTheWaitRunsThatFrame) {
+TEST_F(CreatureUpdateTest, AnAttackNotReadyWaitsAndTheWaitRunsThatFrame) {
     MonsterData& m = *c.monsterData;
     ServerObject& p = w.player(1020, 1000);
     m.enemy = p.id;
@@ -433,7 +433,7 @@ TEST_F(UpdateTest, AnAttackNotReadyWaitsAndTheWaitRunsThatFrame) {
     EXPECT_EQ(m.stack[static_cast<std::size_t>(m.top) - 1].kind, 50); // object closer than
 }
 
-TEST_F(UpdateTest, DeadBodiesStopBeingCreatures) {
+TEST_F(CreatureUpdateTest, DeadBodiesStopBeingCreatures) {
     MonsterData& m = *c.monsterData;
     c.updating = 1;
     w.record.status = monster_status::DESTROY_WHEN_DEAD;
@@ -448,7 +448,7 @@ TEST_F(UpdateTest, DeadBodiesStopBeingCreatures) {
 
 // --- Reactions -----------------------------------------------------------
 
-TEST(Reactions, AnIdleCreatureReactsEverySixteenFramesAtItsIdsPhase) {
+TEST(CreatureReactions, AnIdleCreatureReactsEverySixteenFramesAtItsIdsPhase) {
     AiWorld w;
     auto [slot, made] = w.world.objectSlot(5);
     ASSERT_TRUE(made);
@@ -469,7 +469,7 @@ TEST(Reactions, AnIdleCreatureReactsEverySixteenFramesAtItsIdsPhase) {
     EXPECT_EQ(reacted, (std::vector<std::uint32_t>{111, 127, 143}));
 }
 
-TEST(Reactions, RetreatAtTheRetreatLevel) {
+TEST(CreatureReactions, RetreatAtTheRetreatLevel) {
     struct Case {
         std::uint16_t health;
         bool antiMagicCaster;
@@ -495,7 +495,7 @@ TEST(Reactions, RetreatAtTheRetreatLevel) {
     }
 }
 
-TEST(Reactions, FleeFromAnEnemyInsideTheFleeRangeUnlessItIsZero) {
+TEST(CreatureReactions, FleeFromAnEnemyInsideTheFleeRangeUnlessItIsZero) {
     for (float range : {60.0f, 0.0f}) {
         AiWorld w;
         ServerObject& c = w.creature(100, 100);
@@ -510,7 +510,7 @@ TEST(Reactions, FleeFromAnEnemyInsideTheFleeRangeUnlessItIsZero) {
     }
 }
 
-TEST(Reactions, TheGreetingGoesAheadWithoutARefusal) {
+TEST(CreatureReactions, TheGreetingGoesAheadWithoutARefusal) {
     struct Hooks : ModeHooks {
         bool refuse = false;
         bool suppressGreeting() override { return refuse; }
@@ -555,7 +555,7 @@ TEST(CreatureVoices, TheIdleVoiceOnlyWithNoEnemyNear) {
     }
 }
 
-TEST(Reactions, TheAlertSearchByAggression) {
+TEST(CreatureReactions, TheAlertSearchByAggression) {
     // A guard drawn off its post notices an enemy within 100 on every 16th
     // frame, as if hit; at exactly 0.66 it never looks.
     const std::pair<float, bool> cases[] = {{0.6f, true}, {0.7f, true}, {0.66f, false}, {0.3f, false}};
@@ -575,7 +575,7 @@ TEST(Reactions, TheAlertSearchByAggression) {
     }
 }
 
-TEST(Reactions, SummonedCreaturesRetreatToTheirMasterOnlyInSoloGames) {
+TEST(CreatureReactions, SummonedCreaturesRetreatToTheirMasterOnlyInSoloGames) {
     for (bool solo : {true, false}) {
         test::AiWorld w;
         if (solo)
@@ -593,7 +593,7 @@ TEST(Reactions, SummonedCreaturesRetreatToTheirMasterOnlyInSoloGames) {
     }
 }
 
-TEST(Reactions, ACorneredFlightKeepsItFromFleeingAgainForNinetyFrames) {
+TEST(CreatureReactions, ACorneredFlightKeepsItFromFleeingAgainForNinetyFrames) {
     test::AiWorld w;
     ServerObject& c = w.creature(100, 100);
     ServerObject& p = w.player(140, 100);

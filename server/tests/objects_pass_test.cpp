@@ -63,14 +63,17 @@ TEST_F(ObjectsPassTest, FreeMotionByVelocityAndNaN) {
     ServerObject& nan = make("Barrel", 100, 100);
     moving.vx = 5;
     nan.vy = std::nanf("");
+    const std::uint32_t nanId = nan.id;
     sim.step();
     EXPECT_EQ(still.x, 100.0f);
     EXPECT_EQ(moving.x, 105.0f);
     EXPECT_EQ(moving.frameStartX, 105.0f);
     EXPECT_EQ(moving.resendMask, -1);
     // NaN does not compare equal to 0: the object is moved, to NaN, which
-    // lies in no cell of the grid, so it is deleted.
-    EXPECT_TRUE(std::isnan(nan.frameStartY) || nan.deleted);
+    // lies in no cell of the grid, so it is deleted (and may be swept away
+    // at the end of the frame, so it is looked up again by id).
+    const auto it = w().objects.find(nanId);
+    EXPECT_TRUE(it == w().objects.end() || it->second.deleted || std::isnan(it->second.frameStartY));
 }
 
 TEST_F(ObjectsPassTest, SpeedFromSlowSteps) {
