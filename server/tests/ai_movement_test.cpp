@@ -13,6 +13,17 @@ using namespace ai;
 using action_test::AiWorld;
 using action_test::cellCentre;
 
+// Both halves of a floor cell of kind 6, the kind walkers keep off.
+void addWater(qor::testdata::MapBuilder& b, int x, int y) {
+    qor::map::TilePair p;
+    p.x = static_cast<std::uint8_t>(x);
+    p.y = static_cast<std::uint8_t>(y);
+    p.first = qor::map::FloorTile{};
+    p.first->tile = 6;
+    p.second = p.first;
+    b.floor.pairs.push_back(std::move(p));
+}
+
 float distance(const ServerObject& c, float x, float y) {
     return std::sqrt((c.x - x) * (c.x - x) + (c.y - y) * (c.y - y));
 }
@@ -265,7 +276,7 @@ TEST(AiMovement, TheDodgeStepNeedsRoomBesideTheCreature) {
         if (k.water)
             for (int x = 0; x < 60; ++x)
                 for (int y = 0; y < 60; ++y)
-                    b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 6);
+                    addWater(b, x, y);
         AiWorld w(b);
         // Facing +x: the sides lie up and down.
         ServerObject& c = w.creature(cellCentre(20), cellCentre(20));
@@ -320,7 +331,7 @@ TEST(AiMovement, TheRandomWalkWandersWithinTwentyStepsAndTurnsAwayFromWater) {
         if (water)
             for (int x = 0; x < 60; ++x)
                 for (int y = 0; y < 60; ++y)
-                    b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 6);
+                    addWater(b, x, y);
         AiWorld w(b);
         ServerObject& c = w.creature(530, 500);
         c.facing = 0;
