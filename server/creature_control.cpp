@@ -24,14 +24,6 @@ void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
-void unmonitor(ServerObject& player, std::uint32_t id) {
-    if (!player.playerData)
-        return;
-    auto& list = player.playerData->monitored;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const MonitoredObject& m) { return m.id == id; }),
-               list.end());
-}
-
 void clearStack(Fight& fight, ServerObject& c) {
     while (c.monsterData->top > 0)
         aiPopAction(fight, c);
@@ -157,7 +149,7 @@ void World::loseCreature(ServerObject& creature) {
     put16(msg, creature.id | ((flags & world_flag::InHostWork) ? 0x8000u : 0u));
     queueMessage(std::move(msg), 1, owner->id);
     ++creatureReports;
-    unmonitor(*owner, creature.id);
+    unmonitor(*owner, creature, 0x1);
 }
 
 void World::releaseCreature(ServerObject& player, ServerObject& creature) {
@@ -167,7 +159,7 @@ void World::releaseCreature(ServerObject& player, ServerObject& creature) {
     std::vector<std::uint8_t> msg{0xDC};
     put16(msg, creature.networkNumber());
     queueMessage(std::move(msg), 1, player.id);
-    unmonitor(player, creature.id);
+    unmonitor(player, creature, 0x1);
     clearOwner(creature);
 }
 
@@ -190,7 +182,7 @@ void World::takeCreature(ServerObject& player, ServerObject& creature) {
         return;
     creature.subclasses |= monster_subclass::MONITOR;
     reportMonitoredCreature(player, creature);
-    player.playerData->monitored.push_back({creature.id, 1});
+    monitor(player, creature, 0x1);
     changeOwner(&player, creature);
 }
 

@@ -1,5 +1,7 @@
 #include "server/generators.h"
 
+#include "server/die_handlers.h"
+
 #include "server/directions.h"
 #include "server/melee.h"
 #include "server/simulation.h"
@@ -316,9 +318,9 @@ void generatorDies(Fight& ctx, ServerObject& g) {
     w.deleteObject(g);
 }
 
+// A death by the type's die handler; a type without one is deleted.
 void WorldSeams::objectDies(Fight& ctx, ServerObject& object) {
-    if (object.hasClass(MONSTERGENERATOR))
-        generatorDies(ctx, object);
+    die(ctx, object);
 }
 
 } // namespace qor::server

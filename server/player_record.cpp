@@ -22,7 +22,7 @@ void resetPlayerRecord(World& world, ServerObject& unit, std::uint8_t characterC
     unit.updating = 1;
     unit.collides = 1;
     unit.speedBonus = 0;
-    world.seams->setPlayerClassNumbers(unit, gameFlags);
+    world.seams->setPlayerClassNumbers(world, unit, gameFlags);
     const std::uint32_t kind = gameFlags & 0x3000;
     if (characterClass == 0) {
         if (!(gameFlags & world_flag::Arena))
@@ -53,7 +53,7 @@ void readyPlayer(Fight& fight, ServerObject& unit, bool heal, bool keepKit) {
     }
     world.seams->cancelAbilities(world, unit);
     if (unit.playerData && (unit.classes & PLAYER))
-        world.seams->resetCamper(unit, fight.frame);
+        world.seams->resetCamper(world, unit, fight.frame);
     if (unit.playerData)
         unit.playerData->questObjectIds = {};
     unit.flags &= ~(ALLOW_OVERLAP | SHORT | AIRBORNE | DEAD | IN_HOLE | ON_OBJECT);

@@ -149,9 +149,7 @@ void World::acquireCreature(ServerObject& player, ServerObject& creature) {
                                             static_cast<std::uint16_t>(creature.maxHealth)};
         queueMessage(net::encodeToBytes(health), 1, player.id);
     }
-    // Joining the player's monitored list belongs to the monitored-objects rules.
-    if (player.playerData)
-        player.playerData->monitored.push_back({creature.id, 1});
+    monitor(player, creature, 0x1);
 }
 
 void World::reportSimpleObject(ServerObject& player, ServerObject& object) {

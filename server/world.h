@@ -133,6 +133,8 @@ struct MapPolygon {
     const HandlerAtom* exitAtom = nullptr;
     std::uint32_t flags = 0;
     std::uint32_t own = 0;
+    // Player slots that have entered the polygon since the map was loaded.
+    std::uint32_t visitedSlots = 0;
 };
 
 struct ObjectGroup {
@@ -557,6 +559,51 @@ public:
     void playDamageSound(const ServerObject& object, const ServerObject* hitter);
     void playHurtSound(const qor::things::ModifierDb* modifiers, const ServerObject& object,
                        const ServerObject* attacker, const ServerObject* hitter);
+
+    // Class numbers, levels, experience and the purse (player_levels.cpp).
+    // Per-class scales of the class maxima, indexed by class (1 unless the
+    // game host changes them), and whether arena characters keep their level.
+    std::array<float, 3> healthPotionScale{1, 1, 1}, manaPotionScale{1, 1, 1};
+    std::array<float, 3> strengthScale{1, 1, 1}, speedScale{1, 1, 1};
+    std::uint8_t arenaUsesProgress = 0;
+    void refreshPlayerNumbers(ServerObject& unit, bool announce);
+    void awardLevelAbilities(std::uint32_t gameFlags, ServerObject& unit, int levels, bool announce);
+    void reportExperience(const ServerObject& unit);
+    void giveExperience(Fight& fight, ServerObject& unit, float amount);
+    void giveGold(ServerObject& unit, std::uint32_t amount);
+
+    // Monitored objects and the camper alarm (camper_alarm.cpp).
+    void monitor(ServerObject& player, ServerObject& object, std::uint32_t kinds);
+    void unmonitor(ServerObject& player, ServerObject& object, std::uint32_t kinds);
+    void monitorForAll(ServerObject& object, std::uint32_t kinds);
+    void unmonitorForAll(ServerObject& object, std::uint32_t kinds);
+    // The player units (PLAYER class with a record) in slot order.
+    std::vector<ServerObject*> playersBySlot();
+    void sendInterestingIdToAll(const ServerObject& object, bool mark);
+    void camperAlarm(std::uint32_t now, std::uint32_t& camperCheckFrame);
+    void resetCamper(ServerObject& unit, std::uint32_t atFrame);
+    void resetAllCampers(std::uint32_t atFrame);
+
+    // The player journal (journal.cpp).
+    bool journalAdd(ServerObject& player, std::string_view name, std::uint16_t kind);
+    void journalRemove(ServerObject& player, std::uint16_t kindMask);
+
+    // Ability and field-guide awards (awards.cpp).
+    bool giveAbility(ServerObject& player, std::uint32_t ability, bool announce);
+    bool awardGuide(ServerObject& player, std::int32_t entry, bool announce);
+
+    // Player regions and secret areas (player_regions.cpp).
+    void updatePlayerRegion(Fight& fight, ServerObject& player);
+
+    // Item modifier effects (item_modifiers.cpp).
+    void applyItemEffects(const qor::things::ModifierDb* db, ServerObject& unit, const ServerObject& item);
+    void removeItemEffects(const qor::things::ModifierDb* db, ServerObject& unit, const ServerObject& item);
+    void itemModifierEffects(Fight& fight, const std::vector<std::uint32_t>& list);
+    float modifierTotal(const qor::things::ModifierDb* db, const ServerObject& unit, std::uint8_t kind) const;
+    bool hasInversion(const qor::things::ModifierDb* db, const ServerObject& unit) const;
+    void queueForPlayer(const ServerObject& unit, std::vector<std::uint8_t> bytes);
+    void reportStatModifier(const ServerObject& unit);
+    void informEffect(const ServerObject& unit, std::uint8_t n);
 
 private:
     void indexObject(ServerObject& object);

@@ -55,7 +55,7 @@ public:
     // Rules of the game host.
     virtual void resetRound(Fight&) {}
     virtual void checkGameEnd(Fight&) {}
-    virtual void camperAlarm(World&, std::uint32_t& /*camperCheckFrame*/) {}
+    virtual void camperAlarm(World& world, std::uint32_t& camperCheckFrame);
     virtual void eliminationChecks(Fight&) {}
     virtual void assignNearestTeams(Fight&) {}
     virtual void questFrame(Fight&) {}
@@ -68,7 +68,7 @@ public:
     virtual void backIntoPlay(Fight&, ServerObject&) {}
 
     // Items.
-    virtual void itemModifierEffects(Fight&, ServerObject& /*unit*/) {}
+    virtual void itemModifierEffects(Fight& fight, ServerObject& unit);
     virtual void dropAll(Fight&, ServerObject& /*carrier*/) {}
     virtual void giveStartingOutfit(Fight&, ServerObject& /*player*/) {}
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
@@ -160,7 +160,8 @@ public:
 
     // Damage and death: what other parts of the host add to a hit or a death.
     virtual void objectDies(Fight&, ServerObject& object);
-    virtual void creditKill(Fight&, ServerObject& /*victim*/) {}
+    // Experience for the player whose side killed the object.
+    virtual void creditKill(Fight& fight, ServerObject& victim);
     virtual void scoreKill(Fight&, ServerObject& /*victim*/, ServerObject* /*killer*/, ServerObject* /*assist*/) {}
     virtual void wearWeapon(Fight&, ServerObject& /*weapon*/, int /*amount*/) {}
     virtual void hitSound(Fight&, ServerObject& /*target*/, ServerObject* /*weapon*/, int /*type*/) {}
@@ -203,11 +204,8 @@ public:
     virtual void playSoundAt(World&, std::string_view name, float x, float y);
     // Melee: the weapon's modifiers on the blow's amount and on what it hits,
     // item wear, and the push of an object away from a point.
-    virtual float missileModifierDamage(Fight&, ServerObject& /*weapon*/, ServerObject& /*attacker*/, float amount) {
-        return amount;
-    }
-    virtual void modifierHitEffects(Fight&, ServerObject& /*target*/, ServerObject& /*attacker*/,
-                                    ServerObject* /*weapon*/) {}
+    virtual float missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount);
+    virtual void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon);
     virtual void damageItem(Fight&, ServerObject& /*item*/, ServerObject* /*hit*/, int /*type*/, int /*amount*/) {}
     virtual void pushAway(World&, ServerObject& /*object*/, float /*fromX*/, float /*fromY*/, float /*strength*/) {}
     // Creature death: abilities, quest kills, spots,
@@ -249,9 +247,12 @@ public:
     }
     virtual void reportItemBreak(Fight&, ServerObject& /*item*/) {}
 
-    virtual void setPlayerClassNumbers(ServerObject&, std::uint32_t /*gameFlags*/) {}
-    virtual void awardLevelAbilities(std::uint32_t /*gameFlags*/, ServerObject&, int /*level*/) {}
-    virtual void resetCamper(ServerObject&, std::uint32_t /*frame*/) {}
+    // Unscaled class numbers and the record-only level abilities of a reset.
+    virtual void setPlayerClassNumbers(World& world, ServerObject& unit, std::uint32_t gameFlags);
+    virtual void awardLevelAbilities(std::uint32_t gameFlags, ServerObject& unit, int level);
+    virtual void resetCamper(World& world, ServerObject& unit, std::uint32_t frame);
+    // A found secret counted for the player (the game host's quest scores).
+    virtual void countSecret(World&, ServerObject& /*player*/) {}
 
     // Map load and change, end of frame and the host's services: the calls
     // into teams, quests, modes, saves, AI, spells and items.

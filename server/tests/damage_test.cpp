@@ -33,7 +33,8 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("Barrel", "OBSTACLE", {"HEALTH = 10", "DAMAGE = FlammableDamage"});
     b.addTypeOfClass("Powder", "OBSTACLE", {"HEALTH = 10", "DAMAGE = BlackPowderDamage"});
     b.addTypeOfClass("Golem", "MONSTER", {"HEALTH = 100", "DAMAGE = MechGolemDamage"});
-    b.addTypeOfClass("Den", "MONSTERGENERATOR", {"HEALTH = 100", "DAMAGE = MonsterGeneratorDamage"});
+    b.addTypeOfClass("Den", "MONSTERGENERATOR",
+                     {"HEALTH = 100", "DAMAGE = MonsterGeneratorDamage", "DIE = MonsterGeneratorDie"});
     b.addTypeOfClass("Ghoul", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Imp", "MONSTER", {"SUBCLASS = IMMUNE_FIRE", "HEALTH = 50"});
     b.addTypeOfClass("Zombie", "MONSTER", {"HEALTH = 20"});
@@ -47,6 +48,8 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("Dodariz", "MONSTER", {"SUBCLASS = IMMUNE_FEAR", "HEALTH = 10"});
     b.addTypeOfClass("Beholder", "MONSTER", {"HEALTH = 80", "CREATE = MonsterCreate"});
     b.addTypeOfClass("DestroyedGenerator", "OBSTACLE", {});
+    b.addTypeOfClass("Crate", "OBSTACLE", {"HEALTH = 5"});
+    b.addTypeOfClass("ImpEgg", "OBSTACLE", {"HEALTH = 5", "DIE = ImpEggDie"});
     auto& invisibility = b.addSpell(39);
     invisibility.onSound = "InvisOn";
     invisibility.offSound = "InvisOff";
@@ -1022,6 +1025,19 @@ TEST_F(DamageTest, DestroyedGeneratorLeavesItsRuin) {
     for (auto& [id, o] : w().objects)
         ruin = ruin || (atomName(o.typeAtom) == "DestroyedGenerator" && o.x == 500 && o.y == 300);
     EXPECT_TRUE(ruin);
+}
+
+TEST_F(DamageTest, AnObjectKilledDiesByItsTypesDieHandler) {
+    Fight f = fight(31);
+    // No DIE line: the object is deleted.
+    ServerObject& crate = make("Crate", 200, 200);
+    w().damage(f, crate, nullptr, 0, 10, damage_type::BLADE);
+    EXPECT_TRUE(crate.deleted);
+    // An egg breaks and stays, no longer in the way.
+    ServerObject& egg = make("ImpEgg", 260, 200);
+    w().damage(f, egg, nullptr, 0, 10, damage_type::BLADE);
+    EXPECT_FALSE(egg.deleted);
+    EXPECT_TRUE(egg.hasFlag(NO_COLLIDE));
 }
 
 TEST_F(DamageTest, NoDeathSwitchKeepsPlayersAtOne) {

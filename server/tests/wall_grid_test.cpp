@@ -1,5 +1,6 @@
 #include "map_fixture.h"
 #include "server/world.h"
+#include "server/world_seams.h"
 
 #include <cmath>
 #include <limits>
@@ -105,6 +106,24 @@ TEST(WallGrid, ColumnRayWalksInTheDirectionOfTravel) {
     EXPECT_FALSE(g.clear(0, -30, 10, 10, 10, &hit));
     EXPECT_EQ(hit.cellX, 3);
     EXPECT_TRUE(g.clear(0, -10, 10, -10, 60)); // -10 is still column 0
+}
+
+TEST(WallGrid, ABeamEndsAtTheFirstWallItMeets) {
+    Grid g;
+    g.wall(0, 4, 1); // crossed at (10, 102)
+    WorldSeams& seams = defaultSeams();
+    float x = 10, y = 300;
+    EXPECT_FALSE(seams.rayWallPoint(g.w, 0, 10, 10, x, y));
+    EXPECT_FLOAT_EQ(x, 10);
+    EXPECT_FLOAT_EQ(y, 102);
+    x = 10, y = 100;
+    EXPECT_TRUE(seams.rayWallPoint(g.w, 0, 10, 10, x, y));
+    EXPECT_FLOAT_EQ(y, 100);
+    // Blocked without a wall met (a start off the grid): the beam ends where it began.
+    x = 10, y = 10;
+    EXPECT_FALSE(seams.rayWallPoint(g.w, 0, -30, 10, x, y));
+    EXPECT_FLOAT_EQ(x, -30);
+    EXPECT_FLOAT_EQ(y, 10);
 }
 
 TEST(WallGrid, TwoHitsInACellGiveTheNearerOne) {
