@@ -82,6 +82,8 @@ public:
     virtual void dropped(World&, ServerObject& /*holder*/, ServerObject& /*item*/) {}
     virtual bool mayUse(World&, ServerObject& /*user*/, ServerObject& /*item*/) { return true; }
     virtual void equipChanged(World&, ServerObject& /*holder*/, ServerObject& /*item*/, bool /*equipped*/) {}
+    // Whether a creature's greeting of the solo player is suppressed.
+    virtual bool suppressGreeting() { return false; }
     virtual std::optional<std::uint32_t> runModeHandler(ScriptHost&, std::string_view /*handler*/,
                                                         std::uint32_t /*callerId*/, std::uint32_t /*selfId*/) {
         return std::nullopt;

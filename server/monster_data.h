@@ -92,6 +92,39 @@ enum : std::int32_t {
     ACTION_MOVE_TO_HOME,
     ACTION_INVALID,
     DEPENDENCY_FIRST = 40,
+    // The dependencies, in id order.
+    DEPENDENCY_OR = 40,
+    DEPENDENCY_TIME,
+    DEPENDENCY_ALIVE,
+    DEPENDENCY_UNDER_ATTACK,
+    DEPENDENCY_NOT_UNDER_ATTACK,
+    DEPENDENCY_CAN_SEE,
+    DEPENDENCY_CANNOT_SEE,
+    DEPENDENCY_BLOCKED_LINE_OF_FIRE,
+    DEPENDENCY_OBJECT_AT_VISIBLE_LOCATION,
+    DEPENDENCY_OBJECT_FARTHER_THAN,
+    DEPENDENCY_OBJECT_CLOSER_THAN,
+    DEPENDENCY_LOCATION_FARTHER_THAN,
+    DEPENDENCY_LOCATION_CLOSER_THAN,
+    DEPENDENCY_VISIBLE_ENEMY,
+    DEPENDENCY_VISIBLE_FRIEND,
+    DEPENDENCY_VISIBLE_FOOD,
+    DEPENDENCY_NO_VISIBLE_ENEMY,
+    DEPENDENCY_NO_VISIBLE_FRIEND,
+    DEPENDENCY_NO_VISIBLE_FOOD,
+    DEPENDENCY_NO_INTERESTING_SOUND,
+    DEPENDENCY_NO_NEW_ENEMY,
+    DEPENDENCY_UNINTERRUPTABLE,
+    DEPENDENCY_IS_ENCHANTED,
+    DEPENDENCY_ENEMY_CLOSER_THAN,
+    DEPENDENCY_NOT_HEALTHY,
+    DEPENDENCY_WAIT_FOR_STAMINA,
+    DEPENDENCY_ENEMY_FARTHER_THAN,
+    DEPENDENCY_UNDER_CURSOR,
+    DEPENDENCY_NOT_CORNERED,
+    DEPENDENCY_LOCATION_IS_SAFE,
+    DEPENDENCY_NOT_FRUSTRATED,
+    DEPENDENCY_NOT_MOVED,
 };
 }
 
@@ -227,6 +260,9 @@ struct MonsterData {
     std::uint8_t dialogType = 0, dialogAnswer = 0;
     std::uint32_t dialogStart = 0, dialogEnd = 0;
     std::string dialogPicture;
+    // The reactions' frustration checkpoint: where the creature was and when.
+    float checkpointX = 0, checkpointY = 0;
+    std::uint32_t checkpointFrame = 0;
 
     // The requested facing the objects pass commits (-1 none).
     std::int32_t& requestedFacing() { return wantedDirection; }

@@ -519,6 +519,17 @@ public:
     void endEnchantment(ServerObject& object, std::uint32_t bit);
     void setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on);
 
+    // Creature AI (ai_update.cpp, sensing.cpp, missile_touch.cpp): the frame
+    // the last fight began, the all-round-sight option, and the nearest
+    // missile flying at a creature that could hit it.
+    std::uint32_t lastFightFrame = 0;
+    std::uint8_t allRoundSight = 0;
+    ServerObject* incomingMissile(ServerObject& creature);
+
+    // Creature walking: the NPC walk animation (frames, ticks per frame) that
+    // paces an NPC's footsteps.
+    std::int32_t npcWalkFrames = 0, npcWalkTicks = 0;
+
     // Map load, end of frame, pause, pending event and the level-up show
     // (map_entry.cpp, frame_end.cpp, pause.cpp).
     std::uint8_t pendingEventHasArg = 0;

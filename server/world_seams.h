@@ -79,7 +79,7 @@ public:
     // The objects pass.
     virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}
     virtual void doorFrame(Fight& ctx, ServerObject& door);
-    virtual void aiUpdate(Fight&, ServerObject&) {}
+    virtual void aiUpdate(Fight&, ServerObject&);
     virtual void runUpdateHandler(Fight&, ServerObject&);
     // The height step (elevators.cpp).
     virtual void verticalStep(Fight& ctx, ServerObject& object);
@@ -126,6 +126,22 @@ public:
     virtual void playCreatureSound(World&, ServerObject& creature, int slot);
     // An object's friend bits after a change of owner (creature control).
     virtual void refreshFriendBits(World&, ServerObject&) {}
+    // Creature spellcasting (each decision reports that it pushed nothing
+    // until the creature spells exist), an NPC's food search and weapon
+    // attack.
+    virtual bool aiCastPlan(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject& /*target*/) {
+        return false;
+    }
+    virtual bool aiCastReaction(Fight&, ServerObject& /*creature*/) { return false; }
+    virtual bool aiCastProtection(Fight&, ServerObject& /*creature*/) { return false; }
+    virtual bool aiCastDisabling(Fight&, ServerObject& /*creature*/, ServerObject& /*enemy*/) { return false; }
+    virtual bool aiCastOffensive(Fight&, ServerObject& /*creature*/, ServerObject& /*enemy*/) { return false; }
+    virtual bool aiCastEscape(Fight&, ServerObject& /*creature*/) { return false; }
+    virtual void aiCastSpell(Fight&, ServerObject& /*creature*/, bool /*atLocation*/) {}
+    virtual void aiReleaseSpell(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject* /*target*/,
+                                float /*x*/, float /*y*/) {}
+    virtual ServerObject* findFood(World& world, ServerObject& creature, float range);
+    virtual bool npcWeaponAttack(Fight&, ServerObject& /*npc*/) { return false; }
     // Object records and creature buffs (object_sections.h, buff_restore.h):
     // whether the map script has a function of exactly that name; a spell
     // cast as an effect (whether it worked); the remaining value of the
@@ -207,6 +223,12 @@ public:
     virtual void playSoundNamed(World&, const ServerObject& source, std::string_view name);
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}
+
+    // Creature AI: a polygon's enter handler (1-based index; the monster or
+    // the player one), a creature picking up and using an item.
+    virtual void runPolygonHandler(Fight&, std::uint32_t /*polygon*/, bool /*monsterEnter*/, std::uint32_t /*other*/) {}
+    virtual bool pickUp(Fight&, ServerObject& /*taker*/, ServerObject& /*item*/) { return false; }
+    virtual void useItem(Fight&, ServerObject& /*user*/, ServerObject& /*item*/) {}
 
     // Players' class numbers and camper state.
     // Update handlers and map devices: the game modes' ball, crown and flag,
