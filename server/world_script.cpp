@@ -3,6 +3,7 @@
 #include "qor/core/float_to_int.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
+#include "server/fight.h"
 #include "server/handler_atom.h"
 #include "server/monster_data.h"
 #include "server/movers.h"
@@ -447,6 +448,48 @@ void WorldScript::autoSave() {
         return;
     world_.saveName = "AUTOSAVE";
     world_.setPaused(true, 0);
+}
+
+void WorldScript::giveExperience(std::uint32_t player, float amount) {
+    ServerObject* o = present(world_, player);
+    if (o == nullptr || !o->playerData)
+        return;
+    std::minstd_rand fallback(1);
+    Fight ctx{world_,          world_.rng ? *world_.rng : fallback, world_.frame, world_.thingDb, world_.modifierTable,
+              world_.modeHooks};
+    world_.giveExperience(ctx, *o, amount);
+}
+
+void WorldScript::journalAdd(std::uint32_t player, std::string_view name, std::uint16_t type) {
+    if (ServerObject* o = present(world_, player))
+        world_.journalAdd(*o, name, type);
+}
+
+// The first entry of that exact name, or none; the script side tells the client.
+static JournalEntry* journalEntry(ServerObject* player, std::string_view name) {
+    if (player == nullptr || !player->playerData)
+        return nullptr;
+    auto& journal = player->playerData->journal;
+    auto it = std::find_if(journal.begin(), journal.end(), [&](const JournalEntry& e) { return e.name == name; });
+    return it == journal.end() ? nullptr : &*it;
+}
+
+bool WorldScript::journalRemove(std::uint32_t player, std::string_view name) {
+    ServerObject* o = present(world_, player);
+    JournalEntry* e = journalEntry(o, name);
+    if (e == nullptr)
+        return false;
+    auto& journal = o->playerData->journal;
+    journal.erase(journal.begin() + (e - journal.data()));
+    return true;
+}
+
+bool WorldScript::journalEdit(std::uint32_t player, std::string_view name, std::uint16_t type) {
+    JournalEntry* e = journalEntry(present(world_, player), name);
+    if (e == nullptr)
+        return false;
+    e->kind = type;
+    return true;
 }
 
 void WorldScript::informText(std::uint32_t player, std::string_view key) {

@@ -102,6 +102,10 @@ public:
     void queueClientMessage(std::vector<std::uint8_t> bytes, std::uint32_t to) override;
     void jiggle(float x, float y, float strength) override;
     void autoSave() override;
+    void giveExperience(std::uint32_t player, float amount) override;
+    void journalAdd(std::uint32_t player, std::string_view name, std::uint16_t type) override;
+    bool journalRemove(std::uint32_t player, std::string_view name) override;
+    bool journalEdit(std::uint32_t player, std::string_view name, std::uint16_t type) override;
     qor::script::QuestVariables* questVariables() override { return &quests_; }
 
 private:

@@ -378,6 +378,32 @@ TEST_F(ScriptWorldTest, TextSoundShakeAndAutoSave) {
     EXPECT_NE(w().flags & world_flag::Paused, 0u);
 }
 
+TEST_F(ScriptWorldTest, JournalEntriesByNameAndExperienceForPlayersOnly) {
+    run("JournalEntry(Object(\"Hero\"), \"Quest1\", 2); JournalEntry(Object(\"Hero\"), \"Note\", 1); "
+        "JournalEntry(Object(\"Hero\"), \"Done\", 4); JournalEdit(Object(\"Hero\"), \"Quest1\", 4); "
+        "JournalDelete(Object(\"Hero\"), \"Note\"); JournalDelete(Object(\"Hero\"), \"Missing\"); "
+        "JournalEdit(Object(\"Hero\"), \"Missing\", 8); JournalEntry(Object(\"Ghoul\"), \"Nope\", 1);");
+    const auto& journal = hero->playerData->journal;
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].name, "Done");
+    EXPECT_EQ(journal[1].name, "Quest1");
+    EXPECT_EQ(journal[1].kind, 4);
+    // Three entries added, one edited, one deleted; names the journal lacks send nothing.
+    std::vector<std::uint8_t> operations;
+    for (const auto& m : w().clientMessages)
+        if (m.bytes.size() == 68 && m.bytes[0] == 0xD5)
+            operations.push_back(m.bytes[1]);
+    EXPECT_EQ(operations, (std::vector<std::uint8_t>{1, 1, 1, 3, 2}));
+    // Notes and quests chime, a completed entry does not; the chime plays at
+    // a creature too, though it has no journal to write in.
+    const std::vector<std::uint32_t> heard = sounds();
+    // Experience reaches players only.
+    run("GiveXp(Object(\"Hero\"), 50.0); GiveXp(Object(\"Ghoul\"), 50.0);");
+    EXPECT_FLOAT_EQ(hero->experience, 50.0f);
+    EXPECT_FLOAT_EQ(ghoul->experience, 0.0f);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), sound("JournalEntryAdd")), 3);
+}
+
 // Junk handles reach none of the world's rules.
 TEST_F(ScriptWorldTest, JunkArgumentsChangeNothing) {
     for (std::int32_t j : {0, -1, -2, 12345, -7, INT32_MIN}) {
