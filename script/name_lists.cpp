@@ -1,6 +1,7 @@
 #include "script/name_lists.h"
 
 #include "qor/audio/sound_names.h"
+#include "qor/audio/sound_settings.h"
 #include "qor/map/xfer_enchantments.h"
 #include "qor/strings/string_table.h"
 #include "qor/strings/text_conversion.h"
@@ -9,6 +10,7 @@
 #include "qor/things/thing_type.h"
 #include "script/script_name_tables.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -60,12 +62,28 @@ ValueSet effectList() {
     return set;
 }
 
-ValueSet soundList() {
+// With the thing database, each detail also says how far the world lets the
+// sound be heard, or that it has no files to play.
+ValueSet soundList(const qor::things::ThingDb* things) {
+    std::unique_ptr<qor::audio::SoundSettingTable> table;
+    if (things != nullptr) {
+        table = std::make_unique<qor::audio::SoundSettingTable>();
+        qor::audio::buildSoundTable(*table, *things);
+    }
     std::vector<ValueSet::Entry> entries;
     for (std::uint32_t id = 1; id <= kLastSoundId; ++id) {
         std::string_view name = qor::audio::soundName(id);
-        if (!name.empty())
-            entries.push_back({std::string(name), "sound " + std::to_string(id), -1, {}});
+        if (name.empty())
+            continue;
+        std::string detail = "sound " + std::to_string(id);
+        if (table) {
+            const qor::audio::SoundSetting& s = (*table)[id];
+            if (s.variants < 1)
+                detail += ", no sound files: plays nothing";
+            else
+                detail += ", heard to " + std::to_string(s.range) + " units";
+        }
+        entries.push_back({std::string(name), std::move(detail), -1, {}});
     }
     return ValueSet(1, MatchMode::caseless, std::move(entries));
 }
@@ -221,7 +239,7 @@ ValueSet textKeyList(const qor::strings::StringTable& strings, bool journal) {
 
 void buildNameLists(NameLists& lists, const NameSources& sources) {
     publish(lists, effectList());
-    publish(lists, soundList());
+    publish(lists, soundList(sources.things));
     publish(lists, spellList(sources, false));
     publish(lists, spellList(sources, true));
     publish(lists, enchantmentList(sources));

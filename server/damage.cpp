@@ -9,7 +9,9 @@
 #include "qor/core/random.h"
 #include "qor/tables/modifier_db.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace qor::server {
@@ -594,6 +596,13 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
     // Armour by damage type: what it stops, or what goes through it, wears it.
     const double a = static_cast<double>(amount);
     int taken = amount;
+    // What the armour stopped; a hostile amount near the integer limits
+    // saturates rather than overflowing.
+    const auto stopped = [&] {
+        const std::int64_t d = static_cast<std::int64_t>(amount) - taken;
+        return static_cast<int>(
+            std::clamp<std::int64_t>(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
     switch (type) {
         case damage_type::BLADE:
         case damage_type::IMPALE:
@@ -602,11 +611,11 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
         case damage_type::CLAW:
         case damage_type::IMPACT:
             taken = carryFraction(target, static_cast<float>((1.0 - static_cast<double>(armour)) * a));
-            wearArmour(ctx, target, source, weapon, amount - taken, type);
+            wearArmour(ctx, target, source, weapon, stopped(), type);
             break;
         case damage_type::CRUSH:
             taken = carryFraction(target, static_cast<float>((1.0 - static_cast<double>(armour) * 0.5) * a));
-            wearArmour(ctx, target, source, weapon, amount - taken, type);
+            wearArmour(ctx, target, source, weapon, stopped(), type);
             break;
         case damage_type::ELECTRIC:
         case damage_type::AIRBORNE_ELECTRIC:

@@ -102,11 +102,12 @@ struct CreatureNoise {
 struct SoundListener;
 
 // A contact found by the contact step: the mover and what it touched (an
-// object id, 0xFFFFFFFF a wall, 0xFFFFFFFE lava), and the step's own bytes.
+// object id, 0xFFFFFFFF a wall, 0xFFFFFFFE a hole), and the contact normal
+// (the offset between the centres for two circles; 0 for holes).
 struct ContactEvent {
     std::uint32_t mover = 0;
     std::uint32_t other = 0;
-    std::array<std::uint8_t, 8> extra{};
+    float x = 0, y = 0;
 };
 
 struct Waypoint {
@@ -359,6 +360,32 @@ public:
     // The contact log.
     bool addContactPair(std::uint32_t a, std::uint32_t b);
     void logContact(std::uint32_t a, std::uint32_t b, float x, float y);
+
+    // The contact step and its rules (contact_step.cpp, contact_rules.cpp,
+    // door_frame.cpp, contact_probes.cpp, sub_step.cpp): the objects asking
+    // for contacts, the running step's candidates with their positions before
+    // the last sub-step, and the scratch of the motion between frames.
+    struct ContactRequest {
+        std::uint32_t id = 0;
+        std::uint64_t seq = 0;
+    };
+    struct SubStepEntry {
+        ServerObject* object = nullptr;
+        float x = 0, y = 0;
+    };
+    std::uint64_t contactSeq = 0;
+    std::vector<ContactRequest> contactQueue, contactQueueTaken;
+    std::vector<ServerObject*> contactCandidates;
+    std::vector<std::array<float, 2>> contactFrom;
+    std::vector<SubStepEntry> subStepScratch;
+    void contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::vector<ContactEvent>* events);
+    bool queueContact(ServerObject& object);
+    void settleOrRequest(ServerObject& object);
+    bool pushAwayFrom(ServerObject& object, float fromX, float fromY, float strength);
+    void doorFrame(ServerObject& door, std::uint32_t atFrame);
+    bool canCollide(const ServerObject& a, const ServerObject& b);
+    bool wallPressedDeeper(const ServerObject& object);
+    bool objectPressedDeeper(const ServerObject& object);
 
     // Player action states.
     bool setPlayerAction(ServerObject& unit, std::uint8_t state, std::uint32_t now);

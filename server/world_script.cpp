@@ -1,9 +1,16 @@
 #include "server/world_script.h"
 
+#include "qor/core/float_to_int.h"
+#include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 #include "server/handler_atom.h"
+#include "server/monster_data.h"
+#include "server/movers.h"
+#include "server/object_changes.h"
 #include "server/player_data.h"
 #include "server/server_object.h"
+#include "server/text_messages.h"
+#include "server/walls.h"
 #include "server/world.h"
 
 #include "qor/map/script_data.h"
@@ -16,6 +23,35 @@ namespace {
 
 constexpr std::uint8_t kHostSlot = 31;
 
+// The monster handler slot of a script event number (3 to 13 but 12), in the
+// order the map keeps them; -1 for any other number.
+int handlerSlot(int event) {
+    switch (event) {
+        case 3:
+            return 0; // enemy seen
+        case 5:
+            return 1; // death
+        case 4:
+            return 2; // looking for an enemy
+        case 6:
+            return 3; // change of focus
+        case 7:
+            return 4; // hit
+        case 8:
+            return 5; // retreat
+        case 9:
+            return 6; // touched
+        case 10:
+            return 7; // enemy heard
+        case 11:
+            return 8; // end of waypoint
+        case 13:
+            return 9; // enemy lost
+        default:
+            return -1;
+    }
+}
+
 // An object scripts may still name: present and not deleted.
 ServerObject* present(const World& world, std::uint32_t id) {
     ServerObject* o = id != 0 ? world.objectById(id) : nullptr;
@@ -25,7 +61,7 @@ ServerObject* present(const World& world, std::uint32_t id) {
 } // namespace
 
 WorldScript::WorldScript(World& world, qor::script::Program program, std::uint32_t seed)
-    : world_(world), program_(std::move(program)) {
+    : world_(world), program_(std::move(program)), wallBreaks_(seed) {
     host_ = std::make_unique<qor::script::ScriptHost>(*this, program_, seed);
     world_.mapScript = this;
 }
@@ -149,7 +185,9 @@ std::optional<qor::script::ObjectFacts> WorldScript::object(std::uint32_t id) co
     f.x = o->x;
     f.y = o->y;
     f.z = o->z;
+    f.facing = static_cast<std::int16_t>(o->facing);
     f.holder = o->holderId;
+    f.lockByte = o->doorLock;
     f.hasPlayerRecord = static_cast<bool>(o->playerData);
     f.typeName = objectTypeName(id);
     return f;
@@ -183,15 +221,14 @@ void WorldScript::deleteObject(std::uint32_t id) {
 
 void WorldScript::placeObject(std::uint32_t id, double x, double y) {
     if (ServerObject* o = present(world_, id))
-        world_.moveObject(*o, nullptr, static_cast<float>(x), static_cast<float>(y));
+        world_.placeObject(*o, world_.frame, static_cast<float>(x), static_cast<float>(y));
 }
 
 std::optional<qor::script::WaypointFacts> WorldScript::waypoint(std::uint32_t id) const {
     const Waypoint* w = id != 0 ? world_.waypointById(id) : nullptr;
     if (w == nullptr)
         return std::nullopt;
-    // The world keeps no enabled byte for waypoints yet: they count as on.
-    return qor::script::WaypointFacts{w->x, w->y, 1};
+    return qor::script::WaypointFacts{w->x, w->y, w->enabled};
 }
 
 std::uint32_t WorldScript::waypointByName(std::string_view name) const {
@@ -207,12 +244,209 @@ const qor::script::ScriptGroup* WorldScript::group(std::uint32_t id) const {
     view.kind = world_.groupKind(*g).value_or(g->kind);
     view.members = g->members;
     view.walls.clear();
+    for (const ObjectGroup::Cell& c : g->wallMembers)
+        view.walls.emplace_back(c.x, c.y);
     return &view;
 }
 
 std::uint32_t WorldScript::groupByName(std::string_view name, std::uint8_t kind) const {
     const ObjectGroup* g = world_.groupByName(name, kind);
     return g != nullptr ? g->id : 0;
+}
+
+void WorldScript::setOn(std::uint32_t id, bool on) {
+    if (ServerObject* o = present(world_, id))
+        qor::server::setOn(*o, on);
+}
+
+void WorldScript::setNoCollide(std::uint32_t id, bool on) {
+    if (ServerObject* o = present(world_, id))
+        setFlagsForClients(*o, on ? (o->flags | object_flag::NO_COLLIDE) : (o->flags & ~object_flag::NO_COLLIDE));
+}
+
+int WorldScript::activateObject(std::uint32_t id) {
+    ServerObject* o = present(world_, id);
+    if (o == nullptr)
+        return 0;
+    ServerObject* one[1] = {o};
+    world_.objectGrid.appendToUpdateList(one, 1);
+    return 1;
+}
+
+void WorldScript::setLockByte(std::uint32_t id, std::uint8_t lock) {
+    if (ServerObject* o = present(world_, id))
+        o->doorLock = lock;
+}
+
+void WorldScript::setSubclassBit(std::uint32_t id, unsigned bit, bool on) {
+    ServerObject* o = present(world_, id);
+    if (o == nullptr || bit >= 32)
+        return;
+    if (on)
+        o->subclasses |= 1u << bit;
+    else
+        o->subclasses &= ~(1u << bit);
+}
+
+std::optional<std::uint32_t> WorldScript::createObject(std::string_view type, float x, float y) {
+    if (world_.thingDb == nullptr || world_.thingDb->find(type) == nullptr)
+        return std::nullopt;
+    ServerObject* made = world_.createObject(*world_.thingDb, type, x, y);
+    return made != nullptr ? made->id : 0u;
+}
+
+std::uint32_t WorldScript::createMover(std::uint32_t id, std::uint32_t waypoint, std::int32_t speed) {
+    const ServerObject* o = present(world_, id);
+    if (o == nullptr || world_.thingDb == nullptr)
+        return 0;
+    // The speed comes already truncated; as a float it truncates to itself
+    // for every speed a mover can reach.
+    const std::uint32_t handle =
+        qor::server::createMover(world_, *world_.thingDb, *o, waypoint, world_.frame, static_cast<float>(speed));
+    return objectByHandle(handle);
+}
+
+void WorldScript::sendMover(std::uint32_t id, std::uint32_t waypoint) {
+    if (ServerObject* o = present(world_, id))
+        startMovers(world_, *o, waypoint);
+}
+
+void WorldScript::setOwner(std::uint32_t owner, std::uint32_t id) {
+    ServerObject* o = present(world_, id);
+    if (o == nullptr)
+        return;
+    if (ServerObject* by = present(world_, owner))
+        world_.changeOwner(by, *o);
+    else
+        world_.clearOwner(*o);
+}
+
+void WorldScript::clearOwner(std::uint32_t id) {
+    if (ServerObject* o = present(world_, id))
+        world_.clearOwner(*o);
+}
+
+void WorldScript::makePet(std::uint32_t player, std::uint32_t creature) {
+    ServerObject* p = present(world_, player);
+    ServerObject* c = present(world_, creature);
+    if (p != nullptr && c != nullptr)
+        world_.takeCreature(*p, *c);
+}
+
+void WorldScript::releaseCreature(std::uint32_t player, std::uint32_t creature) {
+    ServerObject* p = present(world_, player);
+    ServerObject* c = present(world_, creature);
+    if (p != nullptr && c != nullptr)
+        world_.releaseCreature(*p, *c);
+}
+
+void WorldScript::setMonsterHandler(std::uint32_t monster, int event, std::string_view function) {
+    ServerObject* o = present(world_, monster);
+    const int slot = handlerSlot(event);
+    if (o == nullptr || slot < 0 || (o->classes & object_class::MONSTER) == 0 || !o->monsterData)
+        return;
+    o->monsterData->handlers[static_cast<std::size_t>(slot)].atom = handlerAtom(function);
+}
+
+void WorldScript::trapSpells(std::uint32_t bomber, std::string_view s1, std::string_view s2, std::string_view s3) {
+    ServerObject* o = present(world_, bomber);
+    if (o == nullptr || world_.thingDb == nullptr || (o->classes & object_class::MONSTER) == 0 ||
+        (o->subclasses & monster_subclass::BOMBER) == 0 || !o->monsterData)
+        return;
+    for (std::uint32_t itemId : o->inventory) {
+        ServerObject* item = world_.objectById(itemId);
+        if (item != nullptr && objectTypeName(itemId) == "Glyph") {
+            world_.deleteObject(*item);
+            item->flags |= object_flag::DESTROYED;
+            break;
+        }
+    }
+    const std::array<std::uint32_t, 3> spells{qor::things::spellId(s1).value_or(0),
+                                              qor::things::spellId(s2).value_or(0),
+                                              qor::things::spellId(s3).value_or(0)};
+    world_.makeGlyphFor(*world_.thingDb, *o, spells, true);
+}
+
+void WorldScript::setWaypointEnabled(std::uint32_t id, std::uint8_t on) {
+    for (Waypoint& w : world_.waypoints)
+        if (id != 0 && w.id == id) {
+            w.enabled = on;
+            return;
+        }
+}
+
+void WorldScript::setWaypointPosition(std::uint32_t id, double x, double y) {
+    for (Waypoint& w : world_.waypoints)
+        if (id != 0 && w.id == id) {
+            w.x = static_cast<float>(x);
+            w.y = static_cast<float>(y);
+            return;
+        }
+}
+
+std::optional<qor::script::WallCellFacts> WorldScript::wallCell(std::int32_t column, std::int32_t row) const {
+    const WallCell* c = world_.wallCell(column, row);
+    if (c == nullptr)
+        return std::nullopt;
+    return qor::script::WallCellFacts{c->secret != 0, c->state, c->material};
+}
+
+void WorldScript::setWallState(std::int32_t column, std::int32_t row, std::uint8_t state) {
+    // The secret walls' own frame moves the wall from here.
+    if (WallCell* c = world_.wallCell(column, row); c != nullptr && c->secret != 0)
+        c->state = state;
+}
+
+void WorldScript::breakWall(std::int32_t column, std::int32_t row) {
+    if (world_.thingDb == nullptr)
+        return;
+    Walls walls{world_, *world_.thingDb, wallBreaks_, world_.frame};
+    walls.breakWall(column, row);
+}
+
+std::string_view WorldScript::wallSound(std::uint32_t type, bool open) const {
+    if (world_.thingDb == nullptr || type >= world_.thingDb->walls.size())
+        return {};
+    const auto& kind = world_.thingDb->walls[type];
+    return open ? kind.openSound : kind.closeSound;
+}
+
+void WorldScript::playSound(std::uint32_t id, std::uint32_t sound) {
+    if (const ServerObject* o = present(world_, id))
+        world_.playSound(sound, *o);
+}
+
+void WorldScript::playSoundNamedAt(std::string_view name, float x, float y) {
+    world_.playSoundNamedAt(name, 0, 0, x, y);
+}
+
+void WorldScript::informAll(std::string_view key) {
+    world_.textToAll(lookupText(world_, key).text, 0);
+}
+
+void WorldScript::say(std::uint32_t id, std::string_view key) {
+    if (const ServerObject* o = present(world_, id))
+        world_.say(*o, lookupText(world_, key).text, 0);
+}
+
+void WorldScript::killChat(std::uint32_t id) {
+    if (id == 0) {
+        world_.endSpeech(nullptr);
+        return;
+    }
+    if (const ServerObject* o = present(world_, id))
+        world_.endSpeech(o);
+}
+
+void WorldScript::jiggle(float x, float y, float strength) {
+    world_.jiggle(qor::floatToInt32(strength), x, y);
+}
+
+void WorldScript::autoSave() {
+    if ((world_.flags & world_flag::Solo) == 0)
+        return;
+    world_.saveName = "AUTOSAVE";
+    world_.setPaused(true, 0);
 }
 
 void WorldScript::informText(std::uint32_t player, std::string_view key) {

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,41 @@ public:
     std::uint32_t objectByName(std::string_view name) const override;
     std::uint32_t hostPlayer() const override;
     std::vector<std::uint32_t> playersBySlot() const override;
+    void setOn(std::uint32_t id, bool on) override;
+    void setNoCollide(std::uint32_t id, bool on) override;
+    int activateObject(std::uint32_t id) override;
     void deleteObject(std::uint32_t id) override;
+    void setLockByte(std::uint32_t id, std::uint8_t lock) override;
     void placeObject(std::uint32_t id, double x, double y) override;
+    void setSubclassBit(std::uint32_t id, unsigned bit, bool on) override;
+    std::optional<std::uint32_t> createObject(std::string_view type, float x, float y) override;
+    std::uint32_t createMover(std::uint32_t id, std::uint32_t waypoint, std::int32_t speed) override;
+    void sendMover(std::uint32_t id, std::uint32_t waypoint) override;
+    void setOwner(std::uint32_t owner, std::uint32_t id) override;
+    void clearOwner(std::uint32_t id) override;
+    void makePet(std::uint32_t player, std::uint32_t creature) override;
+    void releaseCreature(std::uint32_t player, std::uint32_t creature) override;
+    void setMonsterHandler(std::uint32_t monster, int event, std::string_view function) override;
+    void trapSpells(std::uint32_t bomber, std::string_view s1, std::string_view s2, std::string_view s3) override;
     std::optional<qor::script::WaypointFacts> waypoint(std::uint32_t id) const override;
     std::uint32_t waypointByName(std::string_view name) const override;
+    void setWaypointEnabled(std::uint32_t id, std::uint8_t on) override;
+    void setWaypointPosition(std::uint32_t id, double x, double y) override;
     const qor::script::ScriptGroup* group(std::uint32_t id) const override;
     std::uint32_t groupByName(std::string_view name, std::uint8_t kind) const override;
+    std::optional<qor::script::WallCellFacts> wallCell(std::int32_t column, std::int32_t row) const override;
+    void setWallState(std::int32_t column, std::int32_t row, std::uint8_t state) override;
+    void breakWall(std::int32_t column, std::int32_t row) override;
+    std::string_view wallSound(std::uint32_t type, bool open) const override;
+    void playSound(std::uint32_t id, std::uint32_t sound) override;
+    void playSoundNamedAt(std::string_view name, float x, float y) override;
     void informText(std::uint32_t player, std::string_view key) override;
+    void informAll(std::string_view key) override;
+    void say(std::uint32_t id, std::string_view key) override;
+    void killChat(std::uint32_t id) override;
     void queueClientMessage(std::vector<std::uint8_t> bytes, std::uint32_t to) override;
+    void jiggle(float x, float y, float strength) override;
+    void autoSave() override;
     qor::script::QuestVariables* questVariables() override { return &quests_; }
 
 private:
@@ -84,6 +112,8 @@ private:
     std::unique_ptr<qor::script::ScriptHost> host_;
     qor::script::QuestVariables quests_;
     mutable std::map<std::uint32_t, qor::script::ScriptGroup> groupViews_;
+    // The random stream of the walls scripts break (their debris).
+    std::minstd_rand wallBreaks_;
 };
 
 } // namespace qor::server

@@ -50,7 +50,7 @@ public:
     virtual void enterMap(Simulation& sim, const qor::map::MapFile& map, std::string_view mapName);
     // The end of every world frame, and the motion of the sub-steps between.
     virtual void endFrame(Simulation& sim);
-    virtual void subStep(Simulation&, std::uint32_t /*phase*/, std::uint32_t /*stepsPerFrame*/) {}
+    virtual void subStep(Simulation& sim, std::uint32_t phase, std::uint32_t stepsPerFrame);
 
     // Rules of the game host.
     virtual void resetRound(Fight&) {}
@@ -78,19 +78,19 @@ public:
 
     // The objects pass.
     virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}
-    virtual void doorFrame(Fight&, ServerObject&) {}
+    virtual void doorFrame(Fight& ctx, ServerObject& door);
     virtual void aiUpdate(Fight&, ServerObject&);
     virtual void runUpdateHandler(Fight&, ServerObject&);
     // The height step (elevators.cpp).
     virtual void verticalStep(Fight& ctx, ServerObject& object);
-    virtual void settleOrRequest(World&, ServerObject&) {}
+    virtual void settleOrRequest(World& world, ServerObject& object);
     virtual void projectileFrame(Fight&) {}
-    virtual void contactStep(Fight&, std::vector<ContactEvent>&) {}
+    virtual void contactStep(Fight& ctx, std::vector<ContactEvent>& events);
     virtual void runContacts(Fight&, std::vector<ContactEvent>&) {}
     // The per-object frame: poison, enchantments, poison damage.
     virtual void statusEffects(Fight&, ServerObject&);
-    virtual bool takesContacts(const ServerObject&) { return false; }
-    virtual void queueContact(World&, ServerObject&) {}
+    virtual bool takesContacts(const ServerObject& object);
+    virtual void queueContact(World& world, ServerObject& object);
     virtual void updateSecretWalls(World& world);
     virtual void spellsFrame(Fight&) {}
     virtual void abilitiesFrame(Fight&) {}
@@ -104,9 +104,7 @@ public:
     virtual bool canSee(World& world, const ServerObject& viewer, const ServerObject& target);
     // Whether the point (px, py) lies in the object's box (turned 45 degrees)
     // placed about (cx, cy); the contact rules own the shape test.
-    virtual bool boxCrossesSegment(const ServerObject&, float /*cx*/, float /*cy*/, float /*px*/, float /*py*/) {
-        return false;
-    }
+    virtual bool boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, float py);
     // Sounds: the world's own recording by default (world_sounds.cpp).
     virtual void playSound(World&, const ServerObject& source, std::uint32_t sound);
     virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
@@ -207,7 +205,7 @@ public:
     virtual float missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount);
     virtual void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon);
     virtual void damageItem(Fight&, ServerObject& /*item*/, ServerObject* /*hit*/, int /*type*/, int /*amount*/) {}
-    virtual void pushAway(World&, ServerObject& /*object*/, float /*fromX*/, float /*fromY*/, float /*strength*/) {}
+    virtual void pushAway(World& world, ServerObject& object, float fromX, float fromY, float strength);
     // Creature death: abilities, quest kills, spots,
     // glyphs and drop sounds.
     virtual void stopWatching(Fight&, ServerObject& /*player*/) {}
@@ -314,6 +312,15 @@ public:
                                                                 float /*x*/, float /*y*/) {
         return std::nullopt;
     }
+
+    // Contacts: whether a flying monster may touch this transporter, hole,
+    // elevator or shaft (the AI's list; none by default); a player's known
+    // displacement of this frame (none by default); a player's last wall cell.
+    virtual bool flyerMayTouch(World&, const ServerObject& /*flyer*/, std::uint32_t /*id*/) { return false; }
+    virtual bool predictPlayerMotion(World&, const ServerObject& /*player*/, float& /*dx*/, float& /*dy*/) {
+        return false;
+    }
+    virtual void noteWallContact(World&, ServerObject& /*player*/, std::int32_t /*cx*/, std::int32_t /*cy*/) {}
 };
 
 // The seams used where none are installed.

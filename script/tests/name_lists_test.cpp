@@ -46,6 +46,36 @@ TEST(NameLists, WithoutSourcesTheDataFreeListsArePresent) {
     EXPECT_EQ(lists[1]->entries.front().detail.rfind("sound ", 0), 0u);
 }
 
+// With the thing database a sound's detail says how far it is heard (15
+// units a step, 600 by default) or that it has no files to play.
+TEST(NameLists, SoundDetailsComeFromTheWorldsSoundTable) {
+    qor::things::ThingDb things;
+    qor::things::SoundRecord far;
+    far.name = "AnchorCast";
+    far.range = 50;
+    far.samples = {"anchor1", "anchor2"};
+    things.sounds.push_back(far);
+    qor::things::SoundRecord plain;
+    plain.name = "BlindCast";
+    plain.samples = {"blind"};
+    things.sounds.push_back(plain);
+    NameSources sources;
+    sources.things = &things;
+    NameLists lists;
+    buildNameLists(lists, sources);
+    ASSERT_TRUE(lists[1]);
+    struct Case {
+        const char* name;
+        const char* detail;
+    };
+    for (const Case& c :
+         {Case{"AnchorCast", "sound 1, heard to 750 units"}, Case{"BlindCast", "sound 4, heard to 600 units"},
+          Case{"AnchorOn", "sound 2, no sound files: plays nothing"}}) {
+        ASSERT_TRUE(lists[1]->find(c.name)) << c.name;
+        EXPECT_EQ(lists[1]->find(c.name)->detail, c.detail) << c.name;
+    }
+}
+
 // Each enchantment names the spell that gives it: by title where the game data
 // has one, by the spell's name without it, and says so when no spell does.
 TEST(NameLists, EnchantmentsNameTheirSpells) {

@@ -624,9 +624,10 @@ TEST(ObjectRecords, CreatureRecordsSnapshotTheAiState) {
     m.stack[0].setWordA(target.id);
     m.enemy = target.id;
     m.localPlanFrame = 0;
+    const std::uint32_t targetId = target.id;
     f.world.deleteObject(target);
     f.world.removeDeletedObjects(nullptr);
-    ASSERT_EQ(f.world.objects.count(target.id), 0u);
+    ASSERT_EQ(f.world.objects.count(targetId), 0u);
     const auto rec = kindAs<x::Monster>(f.recordOf(ghoul), "Ghoul");
     ASSERT_EQ(rec.buffs.entries.size(), 3u);
     EXPECT_EQ(rec.buffs.entries[0].name, "ENCHANT_HASTED");

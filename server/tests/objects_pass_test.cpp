@@ -58,9 +58,9 @@ TEST_F(ObjectsPassTest, DecayDeletesAtItsFrameButNotWhenHeld) {
 }
 
 TEST_F(ObjectsPassTest, FreeMotionByVelocityAndNaN) {
-    ServerObject& still = make("Barrel", 100, 100);
-    ServerObject& moving = make("Barrel", 100, 100);
-    ServerObject& nan = make("Barrel", 100, 100);
+    ServerObject& still = make("Plain", 100, 100);
+    ServerObject& moving = make("Plain", 100, 100);
+    ServerObject& nan = make("Plain", 100, 100);
     moving.vx = 5;
     nan.vy = std::nanf("");
     const std::uint32_t nanId = nan.id;

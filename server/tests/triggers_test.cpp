@@ -275,8 +275,10 @@ TEST_F(TriggersTest, ATrapDoorOpensAndWhatFellInComesOutAtTheExitAndFalls) {
         if (!cameOut && !rock.hasFlag(IN_HOLE)) {
             cameOut = true;
             EXPECT_EQ(rock.z, 90);
-            EXPECT_EQ(rock.x, 900);
-            EXPECT_EQ(rock.y, 700);
+            // Placed at the exit; the push it took from the door's edge may
+            // carry it a little further in the same frame.
+            EXPECT_NEAR(rock.x, 900, 2);
+            EXPECT_NEAR(rock.y, 700, 2);
         }
     }
     EXPECT_TRUE(cameOut);
