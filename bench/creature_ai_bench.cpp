@@ -88,67 +88,27 @@ qor::map::MapFile stockMap() {
     return b.build();
 }
 
-// The wall ray over the world's wall cells, cell by cell; sight is the same
-// ray; the push of the actions becomes the velocity of the frame. Sight and
-// ray time is summed.
+// The world's own wall rays, sight and contact step, with the time of sight
+// tests and of other wall rays summed.
 class BenchSeams : public WorldSeams {
 public:
     double sightSeconds = 0, raySeconds = 0;
     std::uint64_t sightCalls = 0, rayCalls = 0;
 
-    static bool ray(const World& w, float x0, float y0, float x1, float y1) {
-        int cx = static_cast<int>(x0 / cellSize), cy = static_cast<int>(y0 / cellSize);
-        const int ex = static_cast<int>(x1 / cellSize), ey = static_cast<int>(y1 / cellSize);
-        const float dx = x1 - x0, dy = y1 - y0;
-        const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
-        const float tdx = dx != 0 ? std::fabs(cellSize / dx) : 1e30f, tdy = dy != 0 ? std::fabs(cellSize / dy) : 1e30f;
-        float tx =
-            dx != 0
-                ? ((sx > 0 ? (static_cast<float>(cx) + 1) * cellSize - x0 : x0 - static_cast<float>(cx) * cellSize) /
-                   std::fabs(dx))
-                : 1e30f;
-        float ty =
-            dy != 0
-                ? ((sy > 0 ? (static_cast<float>(cy) + 1) * cellSize - y0 : y0 - static_cast<float>(cy) * cellSize) /
-                   std::fabs(dy))
-                : 1e30f;
-        for (int steps = 0; steps < 600; ++steps) {
-            if (w.wallCell(cx, cy))
-                return false;
-            if (cx == ex && cy == ey)
-                return true;
-            if (tx < ty) {
-                tx += tdx;
-                cx += sx;
-            } else {
-                ty += tdy;
-                cy += sy;
-            }
-        }
-        return false;
-    }
-    bool traceRay(World& w, std::uint32_t, float x0, float y0, float x1, float y1) override {
+    bool traceRay(World& w, std::uint32_t mask, float x0, float y0, float x1, float y1) override {
         const auto t0 = Clock::now();
-        const bool clear = ray(w, x0, y0, x1, y1);
+        const bool clear = WorldSeams::traceRay(w, mask, x0, y0, x1, y1);
         raySeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         ++rayCalls;
         return clear;
     }
     bool canSee(World& w, const ServerObject& a, const ServerObject& b) override {
         const auto t0 = Clock::now();
-        const bool clear = ray(w, a.x, a.y, b.x, b.y);
+        const bool clear = WorldSeams::canSee(w, a, b);
         sightSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         ++sightCalls;
         return clear;
     }
-    void contactStep(Fight& ctx, std::vector<ContactEvent>&) override {
-        for (ServerObject* c : creatures) {
-            c->vx = c->pushX;
-            c->vy = c->pushY;
-        }
-        (void)ctx;
-    }
-    std::vector<ServerObject*> creatures;
 };
 
 struct Scene {
@@ -158,7 +118,9 @@ struct Scene {
     std::unique_ptr<Simulation> sim;
     // Every sound is heard by creatures within 600 units.
     std::unique_ptr<qor::audio::SoundSettingTable> sounds = std::make_unique<qor::audio::SoundSettingTable>();
-    std::vector<ServerObject*> players, monsters;
+    std::vector<ServerObject*> players;
+    // Creatures are looked up by id every frame: a body may leave the world.
+    std::vector<std::uint32_t> playerIds, monsterIds;
 
     Scene() {
         record.name = "Ghoul";
@@ -196,6 +158,7 @@ struct Scene {
             p->playerData.make();
             p->health = p->maxHealth = 100;
             players.push_back(p);
+            playerIds.push_back(p->id);
         }
         ++w.playerListRevision;
         for (int i = 0; i < 500; ++i) {
@@ -219,9 +182,8 @@ struct Scene {
             c->health = c->maxHealth = 100;
             c->speed = c->baseSpeed = 2.0f;
             c->updating = 1;
-            monsters.push_back(c);
+            monsterIds.push_back(c->id);
         }
-        seams.creatures = monsters;
         w.updateGrid();
     }
 
@@ -229,8 +191,11 @@ struct Scene {
     // sounds are taken away as the host does once clients have them.
     void steer(std::uint32_t frame) {
         sim->world->soundEvents.clear();
-        for (std::size_t i = 0; i < players.size(); ++i) {
-            ServerObject& p = *players[i];
+        for (std::size_t i = 0; i < playerIds.size(); ++i) {
+            ServerObject* found = sim->world->objectById(playerIds[i]);
+            if (!found)
+                continue;
+            ServerObject& p = *found;
             const bool out = ((frame + static_cast<std::uint32_t>(i) * 13) / 90) % 2 == 0;
             p.vx = out ? 1.2f : -1.2f;
             p.health = p.maxHealth;
@@ -263,15 +228,17 @@ void creaturesChasingPlayers(benchmark::State& state) {
             const auto t1 = Clock::now();
             allocations += qor::bench::allocationCount() - before;
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-            for (ServerObject* c : scene.monsters)
-                plans += c->monsterData->localPlanFrame == w.frame - 1 ? 1 : 0;
+            for (std::uint32_t id : scene.monsterIds)
+                if (const ServerObject* c = w.objectById(id); c && c->monsterData)
+                    plans += c->monsterData->localPlanFrame == w.frame - 1 ? 1 : 0;
             // Hearing: one more hearing step for every creature every 100th
             // frame, timed apart (it repeats the frame's own work).
             if (f % 100 == 0) {
                 Fight ctx = sim.fight(w.frame);
                 const auto h0 = Clock::now();
-                for (ServerObject* c : scene.monsters)
-                    aiHear(ctx, *c);
+                for (std::uint32_t id : scene.monsterIds)
+                    if (ServerObject* c = w.objectById(id); c && c->monsterData)
+                        aiHear(ctx, *c);
                 hearingSeconds += std::chrono::duration<double>(Clock::now() - h0).count();
                 ++hearingRuns;
             }
@@ -282,17 +249,21 @@ void creaturesChasingPlayers(benchmark::State& state) {
         const std::uint64_t searchAllocs0 = qor::bench::allocationCount();
         const auto p0 = Clock::now();
         int samples = 0;
-        for (std::size_t i = 0; i < scene.monsters.size(); i += 10, ++samples) {
-            const ServerObject& c = *scene.monsters[i];
-            const ServerObject& p = *scene.players[i % scene.players.size()];
-            benchmark::DoNotOptimize(pathTo(w, c, rng, w.frame, p.x, p.y));
+        for (std::size_t i = 0; i < scene.monsterIds.size(); i += 10) {
+            const ServerObject* c = w.objectById(scene.monsterIds[i]);
+            const ServerObject* p = w.objectById(scene.playerIds[i % scene.playerIds.size()]);
+            if (!c || !p)
+                continue;
+            benchmark::DoNotOptimize(pathTo(w, *c, rng, w.frame, p->x, p->y));
+            ++samples;
         }
-        const double perSearch = std::chrono::duration<double>(Clock::now() - p0).count() / samples;
-        const double allocsPerSearch =
-            static_cast<double>(qor::bench::allocationCount() - searchAllocs0) / static_cast<double>(samples);
+        const double perSearch = std::chrono::duration<double>(Clock::now() - p0).count() / std::max(samples, 1);
+        const double allocsPerSearch = static_cast<double>(qor::bench::allocationCount() - searchAllocs0) /
+                                       static_cast<double>(std::max(samples, 1));
         int engaged = 0;
-        for (const ServerObject* c : scene.monsters)
-            engaged += c->monsterData->enemy != 0 ? 1 : 0;
+        for (std::uint32_t id : scene.monsterIds)
+            if (const ServerObject* c = w.objectById(id); c && c->monsterData)
+                engaged += c->monsterData->enemy != 0 ? 1 : 0;
         double total = 0, worst = 0;
         for (double v : ms) {
             total += v;

@@ -43,8 +43,8 @@ qor::map::MapFile windowRoom() {
     return b.build();
 }
 
-// Sight passes window walls; walking and its rays do not. Bodies move by the
-// push the actions give them each frame (the contact step's part).
+// Sight passes the see-through wall; walking and its rays do not. Bodies
+// move through the world's own contact step.
 class DemoSeams : public test::AiSeams {
 public:
     World* world = nullptr;
@@ -62,14 +62,6 @@ public:
                 return false;
         }
         return true;
-    }
-    void contactStep(Fight& ctx, std::vector<ContactEvent>&) override {
-        for (auto& [id, o] : ctx.world.objects) {
-            if (!o.monsterData)
-                continue;
-            o.vx = o.pushX;
-            o.vy = o.pushY;
-        }
     }
 };
 
