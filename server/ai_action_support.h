@@ -5,6 +5,7 @@
 // the walking speed.
 
 #include "server/monster_data.h"
+#include "server/path_search.h"
 #include "server/server_object.h"
 #include "server/world.h"
 
@@ -18,6 +19,13 @@
 #include <cstring>
 
 namespace qor::server::ai_support {
+
+// The result the creatures' path plans are written into: kept warm from plan
+// to plan, so a replan allocates nothing.
+inline PathResult& planResult() {
+    static thread_local PathResult result;
+    return result;
+}
 
 inline AiStackEntry& topEntry(MonsterData& m) {
     return m.stack[static_cast<std::size_t>(m.top)];

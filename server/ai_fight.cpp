@@ -298,7 +298,8 @@ void aiFlee(Fight& fight, ServerObject& creature) {
             ax = creature.x;
             ay = creature.y;
         }
-        const PathResult r = retreatPath(w, creature, fight.rng, now, ax, ay);
+        PathResult& r = ai_support::planResult();
+        retreatPath(w, creature, fight.rng, now, ax, ay, r);
         m.pathCells = r.portals;
         const std::size_t n = std::min(r.points.size(), m.localPath.size());
         for (std::size_t i = 0; i < n; ++i)

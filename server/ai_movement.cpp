@@ -79,7 +79,8 @@ void aiPlanLocalPath(Fight& fight, ServerObject& creature, float x, float y) {
     }
     m.localGoalX = x;
     m.localGoalY = y;
-    const PathResult r = pathTo(fight.world, creature, fight.rng, fight.frame, x, y);
+    PathResult& r = ai_support::planResult();
+    pathTo(fight.world, creature, fight.rng, fight.frame, x, y, r);
     m.pathCells = r.portals;
     const std::size_t n = std::min(r.points.size(), m.localPath.size());
     for (std::size_t i = 0; i < n; ++i)

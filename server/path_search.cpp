@@ -389,6 +389,16 @@ bool segmentClear(World& w, const ServerObject& mover, float x1, float y1, float
 
 PathResult findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, bool away,
                     float gx, float gy, const CellPredicate& predicate, int maxLevels) {
+    PathResult result;
+    findPath(w, mover, rng, frame, away, gx, gy, predicate, maxLevels, result);
+    return result;
+}
+
+void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, bool away, float gx,
+              float gy, const CellPredicate& predicate, int maxLevels, PathResult& result) {
+    result.points.clear();
+    result.portals.clear();
+    result.status = 2;
     if (!w.navGrid || w.navGrid->cells.empty())
         buildNavGrid(w);
     refreshObstacles(w, frame);
@@ -419,13 +429,11 @@ PathResult findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, 
     const bool goalInGrid = gx >= 0 && gy >= 0;
     double best = away ? 0 : 999999;
     std::int32_t bestNode = -1;
-    PathResult result;
 
     auto finish = [&](std::int32_t end, bool reached, std::int32_t status) {
         buildPoints(w, s.nodes, end, reached, gx, gy, result);
         result.status = status;
         s.inUse = false;
-        return result;
     };
 
     s.nodes.push_back({static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0});
@@ -553,22 +561,36 @@ PathResult findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, 
 }
 
 namespace {
-PathResult cut(PathResult r) {
+void cut(PathResult& r) {
     // A path cut short has lost its goal point: it is never complete.
     if (r.points.size() > pathPointLimit) {
         r.points.resize(pathPointLimit);
         r.status = 1;
     }
-    return r;
 }
 } // namespace
 
 PathResult pathTo(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x, float y) {
-    return cut(findPath(w, mover, rng, frame, false, x, y, {}, 0));
+    PathResult r;
+    pathTo(w, mover, rng, frame, x, y, r);
+    return r;
+}
+
+void pathTo(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x, float y,
+            PathResult& out) {
+    findPath(w, mover, rng, frame, false, x, y, {}, 0, out);
+    cut(out);
 }
 
 PathResult retreatPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x,
                        float y) {
+    PathResult r;
+    retreatPath(w, mover, rng, frame, x, y, r);
+    return r;
+}
+
+void retreatPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x, float y,
+                 PathResult& out) {
     ServerObject& self = const_cast<ServerObject&>(mover);
     auto safe = [&](int cx, int cy) {
         const float px = static_cast<float>(cx) * 23 + 11.5f, py = static_cast<float>(cy) * 23 + 11.5f;
@@ -584,7 +606,8 @@ PathResult retreatPath(World& w, const ServerObject& mover, std::minstd_rand& rn
                            });
         return ok;
     };
-    return cut(findPath(w, mover, rng, frame, true, x, y, safe, 6));
+    findPath(w, mover, rng, frame, true, x, y, safe, 6, out);
+    cut(out);
 }
 
 } // namespace qor::server

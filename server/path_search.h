@@ -62,6 +62,14 @@ PathResult pathTo(World& world, const ServerObject& mover, std::minstd_rand& rng
                   float y);
 PathResult retreatPath(World& world, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x,
                        float y);
+// The same searches writing into a result the caller keeps: its vectors are
+// cleared, not freed, so a warm result makes a search allocate nothing.
+void findPath(World& world, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, bool away, float gx,
+              float gy, const CellPredicate& predicate, int maxLevels, PathResult& out);
+void pathTo(World& world, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x, float y,
+            PathResult& out);
+void retreatPath(World& world, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, float x, float y,
+                 PathResult& out);
 
 // Cell tests.
 void buildNavGrid(World& world);
