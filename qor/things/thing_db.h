@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +78,13 @@ public:
     std::uint32_t spellIdAt(std::size_t position) const;
     // Size class of a field-guide creature: 1 small, 2 medium, 4 otherwise.
     int guideSize(std::uint32_t entry) const;
+
+    // Spoken gestures (0 to 8, the phoneme grid): a sequence is active while it
+    // holds a value. A gesture extends it while some spell's gestures begin
+    // with the result; above 8, or leading to no spell, it drops the sequence.
+    void addGesture(std::optional<std::vector<std::uint8_t>>& sequence, std::uint8_t gesture) const;
+    // The id of the last spell record whose gestures are exactly `sequence`; 0 if none.
+    std::uint32_t spellByGestures(std::span<const std::uint8_t> sequence) const;
 };
 
 // Reads, deciphers (key 7), parses and patches "thing.bin". A file above
