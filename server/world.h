@@ -10,6 +10,7 @@
 #include "server/object_list_cache.h"
 #include "server/object_prototypes.h"
 #include "server/server_object.h"
+#include "server/spell_queue.h"
 #include "server/wall_grid.h"
 #include "server/world_seams.h"
 
@@ -239,6 +240,12 @@ public:
     // Ids the default removal took out at its last run, given back at its next.
     std::vector<std::uint32_t> idsToFree;
     WorldSeams* seams = &defaultSeams();
+    // Spell requests: the arena level switches, the spells the host disabled,
+    // each player's casting state and the players casting, oldest first.
+    bool fixedArenaLevels = false, ownLevelsInArena = false, ownLevelsBlocked = false;
+    std::array<std::uint8_t, 137> spellDisabled{};
+    std::map<std::uint32_t, SpellCaster> spellCasters;
+    std::vector<std::uint32_t> castingPlayers;
 
     // The map's static data (see map_state.h).
     std::map<std::pair<std::int32_t, std::int32_t>, WallCell> wallRecords;

@@ -152,6 +152,10 @@ public:
                            std::uint8_t /*power*/, float /*x*/, float /*y*/) {
         return false;
     }
+    // Spell requests: a summoning spell's mana for a player (the summon cost
+    // table) and whether a player may control one more Bomber.
+    virtual std::uint32_t summonManaCost(World&, std::uint32_t /*spell*/) { return 0; }
+    virtual bool mayControlBomber(World&, const ServerObject& /*player*/) { return true; }
     virtual bool lastingShield(World&, std::uint32_t /*targetId*/, std::uint32_t& /*remaining*/) { return false; }
     virtual void setLastingShield(World&, std::uint32_t /*targetId*/, std::uint32_t /*remaining*/) {}
     virtual std::uint8_t minimapKnows(World&, std::uint16_t /*extent*/) { return 0; }

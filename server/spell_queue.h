@@ -1,0 +1,37 @@
+#pragma once
+
+// What the host keeps about a player's spellcasting between its request and
+// the chant that speaks it: the listed spells and where the chant stands.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qor::server {
+
+struct SpellQueue {
+    std::array<std::uint32_t, 5> spells{};
+    std::uint8_t count = 0;
+    std::uint8_t position = 0;
+    std::uint8_t gesturePosition = 0;
+    std::uint32_t frame = 0;
+    std::uint8_t extra = 0;
+    bool asTrap = false;
+    bool active = false;
+};
+
+// Per player: the hint and cast-lock bytes, the cast-start mark and frame
+// (0 when no cast is in progress), the glyphs it holds, its queue and the
+// gestures spoken so far (a value while the sequence is active).
+struct SpellCaster {
+    std::uint8_t hint = 0;
+    std::uint8_t castLock = 0;
+    std::uint8_t castStartMark = 0;
+    std::uint32_t castingStartFrame = 0;
+    std::uint32_t glyphCount = 0;
+    SpellQueue queue;
+    std::optional<std::vector<std::uint8_t>> gestures;
+};
+
+} // namespace qor::server
