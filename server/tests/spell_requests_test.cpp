@@ -286,5 +286,37 @@ TEST_F(SpellRequestsTest, RequestGates) {
     EXPECT_TRUE(state.gestures->empty());
 }
 
+TEST_F(SpellRequestsTest, OffensiveSpellAtFriendIsIgnoredOutsideQuests) {
+    ServerObject& p = player(1);
+    ServerObject& friendly = make("Ghoul"); // its own summoned creature
+    friendly.ownerId = p.id;
+    p.playerData->cursorTarget = friendly.id;
+    ASSERT_FALSE(w().isEnemy(p, friendly));
+    Spells::trySpell(w(), p, ids(Offensive), 0);
+    EXPECT_FALSE(w().spellCasters[p.id].queue.active);
+    EXPECT_TRUE(results(p).empty());
+    // A non-offensive spell at the same target goes through.
+    Spells::trySpell(w(), p, ids(Fireball), 0);
+    EXPECT_TRUE(w().spellCasters[p.id].queue.active);
+    // In a quest the offensive spell is queued.
+    ServerObject& q = player(1);
+    q.playerData->cursorTarget = friendly.id;
+    w().flags |= world_flag::Quest;
+    Spells::trySpell(w(), q, ids(Offensive), 0);
+    EXPECT_TRUE(w().spellCasters[q.id].queue.active);
+    EXPECT_EQ(w().castingPlayers, (std::vector<std::uint32_t>{p.id, q.id}));
+}
+
+TEST_F(SpellRequestsTest, ConjurerTrapLimits) {
+    ServerObject& c = player(2);
+    ServerObject& bomber = make("Ghoul");
+    bomber.ownerId = c.id;
+    bomber.subclasses |= monster_subclass::BOMBER;
+    EXPECT_FALSE(Spells::beginCasting(w(), c, ids(spellGlyph, Fireball), 0));
+    EXPECT_EQ(results(c), std::vector<std::uint32_t>{5}); // MaxBomberCount 1 reached
+    bomber.flags |= object_flag::DESTROYED;
+    EXPECT_TRUE(Spells::beginCasting(w(), c, ids(spellGlyph, Fireball), 0));
+}
+
 } // namespace
 } // namespace qor::server
