@@ -28,7 +28,9 @@ bool waypointUsable(const World& w, std::uint32_t index, std::uint8_t mask) {
 }
 
 std::uint32_t nearestWaypoint(World& w, std::uint8_t mask, bool needUsableLink, float x, float y) {
-    std::vector<bool> looked(static_cast<std::size_t>(gridCells) * gridCells, false);
+    // Search storage kept from call to call: a warm search allocates nothing.
+    static thread_local std::vector<bool> looked;
+    looked.assign(static_cast<std::size_t>(gridCells) * gridCells, false);
     std::uint32_t winner = 0;
     float radius = 0;
     auto indexOf = [&](std::uint32_t id) -> std::uint32_t {
@@ -93,7 +95,8 @@ std::uint32_t nearestReachableWaypoint(World& w, const ServerObject& mover, std:
     }
     if (!inGrid(sx, sy))
         return 0;
-    std::vector<std::pair<int, int>> current{{sx, sy}}, next;
+    static thread_local std::vector<std::pair<int, int>> current, next;
+    current.assign(1, {sx, sy});
     g.cells[static_cast<std::size_t>(sx) * wallGridSize + sy].searchStamp = search;
     std::size_t taken = 0;
     static constexpr int dirs[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
@@ -132,10 +135,12 @@ std::vector<std::uint32_t> waypointRoute(World& w, std::uint32_t from, std::uint
     };
     if (!routable(from) || !routable(to))
         return {};
-    std::vector<std::uint32_t> parent(n + 1, 0);
-    std::vector<bool> marked(n + 1, false);
+    static thread_local std::vector<std::uint32_t> parent, current, next;
+    static thread_local std::vector<bool> marked;
+    parent.assign(n + 1, 0);
+    marked.assign(n + 1, false);
     marked[from] = true;
-    std::vector<std::uint32_t> current{from}, next;
+    current.assign(1, from);
     while (!current.empty()) {
         next.clear();
         for (std::uint32_t i : current) {
