@@ -344,6 +344,9 @@ public:
     // CLIENT_PERSIST objects, else `old` ORed with the clients that know it.
     std::uint32_t reportMask(std::uint32_t old) const noexcept;
     void markModifiersChanged() noexcept;
+    // An item's four modifier slots, lowest byte first, where they apply
+    // (inventory.cpp).
+    void setModifiers(std::uint32_t modifiers) noexcept;
     void setColour(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept;
     void setStatusBits(std::uint32_t bits) noexcept;
     void clearStatusBits(std::uint32_t bits) noexcept;

@@ -229,6 +229,9 @@ public:
     ObjectPrototypes prototypes;
     ContactLog contactLog;
     std::vector<OutgoingMessage> clientMessages;
+    // Items: ids carried off the ground this frame; any class may pick up.
+    std::vector<std::uint32_t> takenIds;
+    std::uint8_t anyClassPickup = 0;
     std::vector<Waypoint> waypoints;
     std::vector<MapPolygon> polygons;
     std::vector<SoundEvent> soundEvents;

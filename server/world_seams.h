@@ -73,6 +73,11 @@ public:
     virtual void giveStartingOutfit(Fight&, ServerObject& /*player*/) {}
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
     virtual void equipAll(World&, ServerObject& /*creature*/) {}
+    // The slot number (1-16) of the active team with that number, 0 none;
+    // an item's worn effects put on and taken off.
+    virtual std::uint8_t activeTeamSlot(World&, std::uint8_t /*team*/) { return 0; }
+    virtual void applyItemEffects(World&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
+    virtual void removeItemEffects(World&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.
     virtual void giveBomberGlyph(World& world, ServerObject& bomber);
 
@@ -188,7 +193,7 @@ public:
     virtual void killFeedMessage(Fight&, std::uint32_t /*killer*/, std::uint32_t /*assist*/, std::uint32_t /*victim*/,
                                  std::uint8_t /*kind*/, std::uint16_t /*detail*/) {}
     virtual void removeOwnedObjects(Fight&, ServerObject& /*player*/) {}
-    virtual void reportAllEquipped(Fight&, ServerObject& /*holder*/) {}
+    virtual void reportAllEquipped(Fight& ctx, ServerObject& holder);
     virtual void questDeath(Fight&, ServerObject& /*player*/) {}
     // Walls: the hits on the wall cells of a box near a point (whether any
     // cell was taken).
