@@ -5,6 +5,7 @@
 
 #include "server/fight.h"
 #include "server/inventory.h"
+#include "server/item_modifiers.h"
 #include "server/mode_hooks.h"
 #include "server/server_object.h"
 #include "server/world.h"
@@ -29,9 +30,6 @@ constexpr std::uint32_t kStaffOblivionOrb = 0x4000000;
 constexpr std::uint8_t kActionAttack = 1;
 constexpr std::uint8_t kActionIdle = 13;
 constexpr std::uint32_t kManaPotion = 0x20;
-// Effect kinds of a modifier that scale an armour piece's value.
-constexpr std::uint8_t kArmorScale = 19;
-constexpr std::uint8_t kArmorInverseScale = 20;
 
 void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -138,7 +136,7 @@ bool Items::equipWeapon(ServerObject& unit, ServerObject& item, bool report, boo
         pd.weaponId = item.id;
     if ((item.hasClass(WAND) && (item.subclasses & item_mask::ChargedStaffs)) || (w & item_mask::ChargesShown))
         reportCharges(unit, item);
-    seams.applyItemEffects(*world, unit, item);
+    world->applyItemEffects(modifiers, unit, item);
     if (w & item_mask::TwoHanded) {
         const std::vector<std::uint32_t> ids = unit.inventory;
         for (std::uint32_t id : ids) {
@@ -183,7 +181,7 @@ bool Items::equipArmor(ServerObject& unit, ServerObject& item, bool report, bool
     if (a & item_mask::BaseClothes)
         item.flags |= NO_AUTO_DROP;
     updateArmorValue(unit);
-    world->seams->applyItemEffects(*world, unit, item);
+    world->applyItemEffects(modifiers, unit, item);
     if (item.subclasses & item_mask::ShieldSubclass) {
         const std::vector<std::uint32_t> ids = unit.inventory;
         for (std::uint32_t id : ids) {
@@ -229,8 +227,7 @@ void Items::unequip(ServerObject& unit, ServerObject& item, bool report, bool br
         }
         if (item.hasClass(WAND) && (item.subclasses & (kStaffLightning | kStaffOblivionOrb))) {
             std::minstd_rand fallback;
-            Fight ctx{*world,    rng ? *rng : fallback, static_cast<std::uint32_t>(frame), things,
-                      modifiers, world->modeHooks};
+            Fight ctx = fight(fallback);
             if (item.subclasses & kStaffLightning)
                 world->seams->endLastingOf(ctx, unit, kSpellChainLightning);
             if (item.subclasses & kStaffOblivionOrb)
@@ -257,7 +254,7 @@ void Items::unequip(ServerObject& unit, ServerObject& item, bool report, bool br
     }
     if (armour)
         updateArmorValue(unit);
-    world->seams->removeItemEffects(*world, unit, item);
+    world->removeItemEffects(modifiers, unit, item);
     if (armour && (item.subclasses & item_mask::ShieldSubclass) && pd.action >= 15 && pd.action <= 17) {
         pd.previousAction = pd.action;
         pd.action = kActionIdle;
@@ -321,21 +318,7 @@ void Items::reportAllEquipped(const ServerObject& unit) const {
 }
 
 float Items::armorValue(const ServerObject& item) const {
-    if (!modifiers || !item.typeAtom)
-        return 0;
-    const qor::things::ItemDef* def = modifiers->armor(item.typeAtom->name);
-    if (!def)
-        return 0;
-    float value = def->armorValue;
-    if (const qor::things::Modifier* m = modifiers->byId(item.modifiers[0])) {
-        // The scaling number is the one given with the defend effect.
-        const qor::things::EffectSlot& slot = m->defend;
-        if (slot.effect == kArmorScale)
-            value *= slot.amount;
-        else if (slot.effect == kArmorInverseScale)
-            value *= 2.0f - slot.amount;
-    }
-    return value;
+    return qor::server::armorValue(modifiers, item);
 }
 
 void Items::updateArmorValue(ServerObject& unit) const {

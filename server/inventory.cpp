@@ -68,6 +68,10 @@ Items Items::of(World& world) {
     return Items{&world, world.thingDb, world.modifierTable, world.rng, static_cast<std::int32_t>(world.frame)};
 }
 
+Fight Items::fight(std::minstd_rand& fallback) const {
+    return Fight{*world, rng ? *rng : fallback, static_cast<std::uint32_t>(frame), things, modifiers, world->modeHooks};
+}
+
 void Items::sendTo(const ServerObject& unit, std::vector<std::uint8_t> bytes) const {
     if (!unit.playerData)
         return;

@@ -74,6 +74,9 @@ struct Items {
 
     static Items of(Fight& ctx);
     static Items of(World& world);
+    // The rules context of the same world, stream and frame (`fallback` when
+    // this one has no stream).
+    Fight fight(std::minstd_rand& fallback) const;
 
     // Messages to the holder's client (dropped for a unit without player
     // data) and to every client; all reliable.
@@ -89,6 +92,18 @@ struct Items {
     // `modifiers` holds the four slots, lowest byte first.
     ServerObject* giveNewItem(ServerObject& unit, std::string_view typeName, std::uint32_t modifiers, bool report,
                               const std::function<bool(ServerObject&)>& accept = {}) const;
+
+    // Dropping (dropping.cpp): out of an inventory with its reports, onto
+    // the ground, by the drop handler, a player's request, the scatter.
+    void takeOutOfInventory(ServerObject& holder, ServerObject& item) const;
+    void placeOnGround(ServerObject& item, float x, float y) const;
+    bool dropOnGround(ServerObject& unit, ServerObject& item, float x, float y) const;
+    bool dropByHandler(ServerObject& unit, ServerObject& item, float x, float y) const;
+    bool drop(ServerObject& unit, ServerObject& item, float x, float y) const;
+    bool tryDrop(ServerObject& unit, ServerObject& item, float x, float y) const;
+    void dropAll(ServerObject& unit, bool onlyGameItems) const;
+    // Using an item by its use handler (item_use.cpp).
+    void use(ServerObject& unit, ServerObject& item) const;
 
     // Equipping (equipping.cpp).
     bool classCanUse(const ServerObject& unit, const ServerObject& item) const;

@@ -244,6 +244,7 @@ public:
     std::uint8_t charges = 0;
     std::uint8_t maxCharges = 0;
     std::uint8_t chargesInUse = 0;
+    std::uint8_t endlessCharges = 0; // a stack that never runs out
     const HandlerAtom* wandMissile = nullptr;
     std::int32_t chargeDelay = 0;
     std::uint8_t multiShot = 0;

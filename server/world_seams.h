@@ -69,15 +69,18 @@ public:
 
     // Items.
     virtual void itemModifierEffects(Fight& fight, ServerObject& unit);
-    virtual void dropAll(Fight&, ServerObject& /*carrier*/) {}
+    virtual void dropAll(Fight& ctx, ServerObject& carrier);
     virtual void giveStartingOutfit(Fight&, ServerObject& /*player*/) {}
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
     virtual void equipAll(World&, ServerObject& /*creature*/) {}
-    // The slot number (1-16) of the active team with that number, 0 none;
-    // an item's worn effects put on and taken off.
+    // The slot number (1-16) of the active team with that number, 0 none.
     virtual std::uint8_t activeTeamSlot(World&, std::uint8_t /*team*/) { return 0; }
-    virtual void applyItemEffects(World&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
-    virtual void removeItemEffects(World&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
+    // Items leaving and used: a creature gives up a carried item; the flag
+    // and crown games' drops; the use handlers of wands, books and the rest.
+    virtual void creatureReleasesItem(World&, ServerObject& /*creature*/, ServerObject& /*item*/) {}
+    virtual void flagDropped(Fight&, ServerObject& /*unit*/, ServerObject& /*flag*/) {}
+    virtual void dropCrown(Fight&, ServerObject& /*unit*/, ServerObject& /*crown*/, float /*x*/, float /*y*/) {}
+    virtual void useOther(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.
     virtual void giveBomberGlyph(World& world, ServerObject& bomber);
 
