@@ -105,6 +105,10 @@ struct Items {
     // Using an item by its use handler (item_use.cpp).
     void use(ServerObject& unit, ServerObject& item) const;
 
+    // Strips a player to its worn street clothes and dresses it in its
+    // class's kit (starting_outfit.cpp).
+    void giveStartingOutfit(ServerObject& unit) const;
+
     // Equipping (equipping.cpp).
     bool classCanUse(const ServerObject& unit, const ServerObject& item) const;
     bool strongEnough(const ServerObject& unit, const ServerObject& item) const;

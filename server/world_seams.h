@@ -70,7 +70,7 @@ public:
     // Items.
     virtual void itemModifierEffects(Fight& fight, ServerObject& unit);
     virtual void dropAll(Fight& ctx, ServerObject& carrier);
-    virtual void giveStartingOutfit(Fight&, ServerObject& /*player*/) {}
+    virtual void giveStartingOutfit(Fight& ctx, ServerObject& player);
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
     virtual void equipAll(World&, ServerObject& /*creature*/) {}
     // The slot number (1-16) of the active team with that number, 0 none.

@@ -61,6 +61,9 @@ inline qor::things::ThingDb itemThings() {
     b.addTypeOfClass("StreetSneakers", "ARMOR", {"SUBCLASS = BOOTS", "WEIGHT = 0"});
     b.addTypeOfClass("LeatherBoots", "ARMOR", {"SUBCLASS = BOOTS", "WEIGHT = 0"});
     b.addTypeOfClass("StreetPants", "ARMOR", {"SUBCLASS = PANTS", "WEIGHT = 0"});
+    b.addTypeOfClass("MedievalPants", "ARMOR", {"SUBCLASS = PANTS", "WEIGHT = 0"});
+    b.addTypeOfClass("StreetShirt", "ARMOR", {"SUBCLASS = SHIRT", "WEIGHT = 0"});
+    b.addTypeOfClass("SulphorousFlareWand", "WAND", {"SUBCLASS = STAFF_SULPHOROUS_FLARE", "WEIGHT = 0"});
     b.addTypeOfClass("WizardRobe", "ARMOR", {"SUBCLASS = SHIRT", "WEIGHT = 0"});
     return b.parsed();
 }
