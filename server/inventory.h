@@ -109,6 +109,11 @@ struct Items {
     // class's kit (starting_outfit.cpp).
     void giveStartingOutfit(ServerObject& unit) const;
 
+    // Wear of a weapon or armour piece by a blow (item_wear.cpp); whether the
+    // item is now deleted.
+    bool wear(ServerObject* holder, ServerObject& item, ServerObject* source, ServerObject* attacker, double amount,
+              int type, bool exemptOblivion) const;
+
     // Equipping (equipping.cpp).
     bool classCanUse(const ServerObject& unit, const ServerObject& item) const;
     bool strongEnough(const ServerObject& unit, const ServerObject& item) const;

@@ -216,7 +216,7 @@ public:
     // item wear, and the push of an object away from a point.
     virtual float missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount);
     virtual void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon);
-    virtual void damageItem(Fight&, ServerObject& /*item*/, ServerObject* /*hit*/, int /*type*/, int /*amount*/) {}
+    virtual void damageItem(Fight& ctx, ServerObject& item, ServerObject* hit, int type, int amount);
     virtual void pushAway(World& world, ServerObject& object, float fromX, float fromY, float strength);
     // Creature death: abilities, quest kills, spots,
     // glyphs and drop sounds.
