@@ -244,6 +244,7 @@ public:
     std::uint8_t charges = 0;
     std::uint8_t maxCharges = 0;
     std::uint8_t chargesInUse = 0;
+    std::uint8_t endlessCharges = 0; // a stack that never runs out
     const HandlerAtom* wandMissile = nullptr;
     std::int32_t chargeDelay = 0;
     std::uint8_t multiShot = 0;
@@ -344,6 +345,9 @@ public:
     // CLIENT_PERSIST objects, else `old` ORed with the clients that know it.
     std::uint32_t reportMask(std::uint32_t old) const noexcept;
     void markModifiersChanged() noexcept;
+    // An item's four modifier slots, lowest byte first, where they apply
+    // (inventory.cpp).
+    void setModifiers(std::uint32_t modifiers) noexcept;
     void setColour(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept;
     void setStatusBits(std::uint32_t bits) noexcept;
     void clearStatusBits(std::uint32_t bits) noexcept;

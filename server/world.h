@@ -229,6 +229,11 @@ public:
     ObjectPrototypes prototypes;
     ContactLog contactLog;
     std::vector<OutgoingMessage> clientMessages;
+    // Items: ids carried off the ground this frame; any class may pick up.
+    std::vector<std::uint32_t> takenIds;
+    std::uint8_t anyClassPickup = 0;
+    // Items: whether a dead holder's modifiable items are reported taken off.
+    std::uint8_t reportDeathDequips = 0;
     std::vector<Waypoint> waypoints;
     std::vector<MapPolygon> polygons;
     std::vector<SoundEvent> soundEvents;

@@ -69,10 +69,18 @@ public:
 
     // Items.
     virtual void itemModifierEffects(Fight& fight, ServerObject& unit);
-    virtual void dropAll(Fight&, ServerObject& /*carrier*/) {}
-    virtual void giveStartingOutfit(Fight&, ServerObject& /*player*/) {}
+    virtual void dropAll(Fight& ctx, ServerObject& carrier);
+    virtual void giveStartingOutfit(Fight& ctx, ServerObject& player);
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
     virtual void equipAll(World&, ServerObject& /*creature*/) {}
+    // The slot number (1-16) of the active team with that number, 0 none.
+    virtual std::uint8_t activeTeamSlot(World&, std::uint8_t /*team*/) { return 0; }
+    // Items leaving and used: a creature gives up a carried item; the flag
+    // and crown games' drops; the use handlers of wands, books and the rest.
+    virtual void creatureReleasesItem(World&, ServerObject& /*creature*/, ServerObject& /*item*/) {}
+    virtual void flagDropped(Fight&, ServerObject& /*unit*/, ServerObject& /*flag*/) {}
+    virtual void dropCrown(Fight&, ServerObject& /*unit*/, ServerObject& /*crown*/, float /*x*/, float /*y*/) {}
+    virtual void useOther(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.
     virtual void giveBomberGlyph(World& world, ServerObject& bomber);
 
@@ -188,7 +196,7 @@ public:
     virtual void killFeedMessage(Fight&, std::uint32_t /*killer*/, std::uint32_t /*assist*/, std::uint32_t /*victim*/,
                                  std::uint8_t /*kind*/, std::uint16_t /*detail*/) {}
     virtual void removeOwnedObjects(Fight&, ServerObject& /*player*/) {}
-    virtual void reportAllEquipped(Fight&, ServerObject& /*holder*/) {}
+    virtual void reportAllEquipped(Fight& ctx, ServerObject& holder);
     virtual void questDeath(Fight&, ServerObject& /*player*/) {}
     // Walls: the hits on the wall cells of a box near a point (whether any
     // cell was taken).
@@ -208,7 +216,7 @@ public:
     // item wear, and the push of an object away from a point.
     virtual float missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount);
     virtual void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon);
-    virtual void damageItem(Fight&, ServerObject& /*item*/, ServerObject* /*hit*/, int /*type*/, int /*amount*/) {}
+    virtual void damageItem(Fight& ctx, ServerObject& item, ServerObject* hit, int type, int amount);
     virtual void pushAway(World& world, ServerObject& object, float fromX, float fromY, float strength);
     // Creature death: abilities, quest kills, spots,
     // glyphs and drop sounds.
