@@ -8,6 +8,7 @@
 #include "server/directions.h"
 #include "server/obelisks.h"
 #include "server/pentagrams.h"
+#include "server/sentry_globes.h"
 #include "server/shooting_skulls.h"
 #include "server/steam_pipes.h"
 #include "server/update_dispatch.h"
@@ -19,6 +20,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ qor::things::ThingDb edgeThings() {
     b.addTypeOfClass("Pentagram", "TRANSPORTER", {"EXTENT = CIRCLE 20", "UPDATE = PentagramUpdate"});
     b.addTypeOfClass("Hidden", "TRANSPORTER", {"EXTENT = CIRCLE 20", "UPDATE = InvisiblePentagramUpdate"});
     b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 150", "EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Sentry", "OBSTACLE", {"EXTENT = CIRCLE 8", "UPDATE = SentryGlobeUpdate"});
+    b.addTypeOfClass("Ghoul", "MONSTER", {"HEALTH = 900", "EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Polyp", "MONSTER", {"HEALTH = 10", "DIE = PolypDie"});
     b.addType("ToxicCloud", {"UPDATE = ToxicCloudUpdate"});
     b.addType("Timed90", {"UPDATE = LifetimeUpdate 90"});
@@ -120,6 +124,35 @@ TEST_F(EdgeCasesTest, ASkullSeesEnemiesInItsFrontCornersButNotBesideOrBehind) {
         EXPECT_EQ(skullSeesEnemy(w(), skull), c.seen) << c.dx << ", " << c.dy << " side " << int(side);
         EXPECT_EQ((side & 1) != 0, c.seen) << c.dx << ", " << c.dy;
     }
+}
+
+TEST_F(EdgeCasesTest, ASentryWhoseAnglesAreNotNumbersDoesNothing) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    ServerObject& globe = make("Sentry", 500, 500);
+    ServerObject& ghoul = make("Ghoul", 700, 500);
+    ghoul.flags &= ~NO_COLLIDE;
+    w().updateGrid();
+    // Not a number from the start: no beam, no hit.
+    globe.sentryData.make().values = {nan, 0, 0.1f};
+    globe.targetX = globe.targetY = 0;
+    Fight ctx = at(101);
+    sentryGlobeUpdate(ctx, globe);
+    EXPECT_EQ(globe.targetX, 0);
+    EXPECT_EQ(globe.targetY, 0);
+    EXPECT_EQ(ghoul.health, 900);
+    // A turn past every number: one sweep along x, then nothing.
+    globe.sentryData->values = {0, 0, inf};
+    sentryGlobeUpdate(ctx, globe);
+    EXPECT_EQ(globe.targetX, 1100);
+    EXPECT_LT(ghoul.health, 900);
+    const std::uint16_t after = ghoul.health;
+    for (std::uint32_t f = 102; f < 110; ++f) {
+        Fight c = at(f);
+        sentryGlobeUpdate(c, globe);
+    }
+    EXPECT_EQ(globe.targetX, 1100);
+    EXPECT_EQ(ghoul.health, after);
 }
 
 TEST_F(EdgeCasesTest, ASkullWhoseMissileWordNamesNothingShootsNothing) {
