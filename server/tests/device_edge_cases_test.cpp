@@ -156,12 +156,12 @@ TEST_F(EdgeCasesTest, ASentryWhoseAnglesAreNotNumbersDoesNothing) {
 }
 
 TEST_F(EdgeCasesTest, ASkullWhoseMissileWordNamesNothingShootsNothing) {
+    float x = 500; // each skull with its enemy far from the others
     for (const char* type : {"MuteSkull", "OddSkull", "LongSkull"}) {
-        w().objects.clear();
-        w().objectIndex.clear();
-        ServerObject& skull = make(type, 500, 500);
+        ServerObject& skull = make(type, x, 500);
         ASSERT_TRUE(skull.shooterData) << type;
-        player(600, 500);
+        player(x + 100, 500);
+        x += 1000;
         w().updateGrid();
         const std::size_t before = live();
         for (std::uint32_t f = 101; f < 200; ++f) {

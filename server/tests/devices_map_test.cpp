@@ -161,9 +161,10 @@ TEST_F(DevicesMapTest, AToxicCloudPoisonsAndLivesItsParamUpdates) {
     cloud.param = 12;
     ServerObject& hero = *w().createObject(things, "Hero", 2000, 2000); // its owner, far off
     cloud.ownerId = hero.id;
+    const std::uint32_t cloudId = cloud.id;
     w().updateGrid();
     int updates = 0;
-    while (!cloud.deleted && updates < 100) {
+    while (w().objectById(cloudId) != nullptr && updates < 100) {
         sim.run(1);
         ++updates;
     }
