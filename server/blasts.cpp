@@ -93,7 +93,10 @@ void toxicCloudUpdate(Fight& ctx, ServerObject& cloud, bool harmful, float reach
         removeObject(w, cloud);
         return;
     }
-    if (--cloud.param == 0)
+    // The lifetime counts down as an unsigned number: a polyp's lifetime
+    // that did not fit (the least integer) must not overflow here.
+    cloud.param = static_cast<std::int32_t>(static_cast<std::uint32_t>(cloud.param) - 1u);
+    if (cloud.param == 0)
         removeObject(w, cloud);
 }
 

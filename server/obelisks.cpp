@@ -9,6 +9,7 @@
 #include "qor/tables/modifier_db.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace qor::server {
@@ -27,13 +28,15 @@ bool rechargeableStaff(const ServerObject& w) {
     return w.hasClass(WAND) && (w.subclasses & weapon_subclass::MAGIC_STAVES) != 0;
 }
 
-std::int32_t modifierReplenishment(const qor::things::ModifierDb& modifiers, std::uint8_t slot) {
+// The replenishment of a modifier slot; none when the slot is empty or its
+// modifier has no such effect (a present value of any sign is the answer).
+std::optional<std::int32_t> modifierReplenishment(const qor::things::ModifierDb& modifiers, std::uint8_t slot) {
     const qor::things::Modifier* m = modifiers.byId(slot);
     if (m == nullptr)
-        return -1;
+        return std::nullopt;
     const auto it = m->amounts.find("ReplenishmentEffect");
     if (it == m->amounts.end())
-        return -1;
+        return std::nullopt;
     return qor::floatToInt32(it->second);
 }
 
@@ -54,7 +57,9 @@ struct Feeding {
         World& w = ctx.world;
         PlayerData& pd = *player.playerData;
         if (w.flags & world_flag::Quest) {
-            const char* key = pd.characterClass == 0   ? "WarriorMaxMana"
+            // A character of all classes takes the conjurer's maximum mana.
+            const char* key = pd.allClasses            ? "ConjurerMaxMana"
+                              : pd.characterClass == 0 ? "WarriorMaxMana"
                               : pd.characterClass == 1 ? "WizardMaxMana"
                                                        : "ConjurerMaxMana";
             const std::int64_t filled = static_cast<std::int64_t>(pd.mana) + qor::floatToInt32(w.gameNumber(key));
@@ -84,8 +89,11 @@ struct Feeding {
         } else {
             --obelisk.param;
         }
+        // Held to 0..100: a negative or out-of-range rate from the tables
+        // (the least integer for what does not fit) must not wrap the
+        // percent and with it the charges.
         weapon.chargePercent = static_cast<std::int32_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(weapon.chargePercent) + rate, 100));
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(weapon.chargePercent) + rate, 0, 100));
         const auto charges =
             static_cast<std::uint8_t>(static_cast<std::int64_t>(weapon.chargePercent) * weapon.maxCharges / 100);
         if (charges != weapon.charges) {
@@ -113,9 +121,8 @@ std::int32_t replenishRate(Fight& ctx, const ServerObject* weapon) {
     if (ctx.modifiers == nullptr)
         return 0;
     for (std::size_t slot : {2u, 3u}) {
-        const std::int32_t rate = modifierReplenishment(*ctx.modifiers, weapon->modifiers[slot]);
-        if (rate >= 0)
-            return rate;
+        if (const auto rate = modifierReplenishment(*ctx.modifiers, weapon->modifiers[slot]))
+            return *rate;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "qor/core/rounding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace qor::server {
@@ -40,6 +41,10 @@ void sentryGlobeUpdate(Fight& ctx, ServerObject& globe) {
     const double a = beamAngle;
     float endX = globe.x + static_cast<float>(qor::cosNearest(a)) * 600;
     float endY = globe.y + static_cast<float>(qor::sinNearest(a)) * 600;
+    // Angles from a map record that are not numbers (or grew past any) give
+    // no beam: the globe does nothing rather than aim at no point.
+    if (!std::isfinite(endX) || !std::isfinite(endY))
+        return;
     w.seams->rayWallPoint(w, 5, globe.x, globe.y, endX, endY);
     globe.targetX = endX;
     globe.targetY = endY;

@@ -114,7 +114,8 @@ bool skullSeesEnemy(World& w, ServerObject& skull) {
             return true;
         if (!w.isEnemy(skull, o) || !w.seams->canSee(w, o, skull))
             return true;
-        if (sideOfFacing(static_cast<std::uint8_t>(skull.facing), skull.x, skull.y, o.x, o.y) != 1)
+        // In front: the front bit, whether straight ahead or in a front corner.
+        if ((sideOfFacing(static_cast<std::uint8_t>(skull.facing), skull.x, skull.y, o.x, o.y) & 1) == 0)
             return true;
         seen = true;
         return false;

@@ -65,6 +65,10 @@ void blowUpdate(Fight& ctx, ServerObject& pipe) {
 void blowPush(Fight& ctx, const ServerObject& pipe, ServerObject& o) {
     if (o.destroyed() || o.deleted || o.hasClass(IMMOBILE))
         return;
+    // A mass of 0 or less (or not a number) from the tables would put
+    // infinities into the push: such an object is not pushed.
+    if (!(o.mass > 0))
+        return;
     const float ex = o.x - pipe.x, ey = o.y - pipe.y;
     const float dist = std::sqrt(ex * ex + ey * ey) + 0.1f;
     if (!(dist < reach))

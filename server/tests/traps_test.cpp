@@ -83,6 +83,7 @@ TEST_F(TrapsTest, ASteamPipePushesWhatIsInItsCone) {
         World& world = w();
         world.objects.clear();
         world.objectIndex.clear();
+        world.objectGrid = ObjectGrid{}; // no entry may point at the objects just freed
         ServerObject& pipe = make("SteamPipe", 2000, 2000);
         pipe.facing = c.facing;
         ServerObject& crate = make("Crate", 2000 + c.dx, 2000 + c.dy);
