@@ -81,6 +81,10 @@ bool weaponAttacks(std::uint32_t w) {
     return (w & (staffClasses | oblivionClasses | thrownClasses | bowOrCrossbow)) || meleeWeaponRow(w).has_value();
 }
 
+void WorldSeams::jiggle(World& world, std::int32_t strength, float x, float y) {
+    world.jiggle(strength, x, y);
+}
+
 bool WorldSeams::meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow) {
     return ctx.world.meleeHit(ctx, attacker, blow);
 }

@@ -3,8 +3,11 @@
 #include "server/directions.h"
 #include "server/mode_hooks.h"
 #include "server/player_action.h"
+#include "server/script_host.h"
 #include "server/server_object.h"
 #include "server/world.h"
+
+#include "qor/things/thing_db.h"
 
 #include <algorithm>
 #include <random>
@@ -124,6 +127,13 @@ void confusedWobble(ServerObject& unit, std::uint32_t now) {
     unit.facing = static_cast<std::uint16_t>((static_cast<std::int32_t>(unit.facing) + turn) & 0xFF);
 }
 
+std::int64_t WorldSeams::floorMaterial(World& world, float x, float y) {
+    const std::int32_t type = world.floorTypeAt(x, y);
+    if (type < 0 || !world.thingDb || static_cast<std::size_t>(type) >= world.thingDb->floors.size())
+        return -1;
+    return world.thingDb->floors[static_cast<std::size_t>(type)].material;
+}
+
 std::uint16_t World::footstepSound(bool running, float x, float y) {
     const std::int64_t material = seams->floorMaterial(*this, x, y);
     if (material < 0)
@@ -212,7 +222,8 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
         if (pd.tradeId != 0)
             unit.vx = unit.vy = unit.pushX = unit.pushY = 0;
         if (pd.idleSince != 0 && now - pd.idleSince > 900) {
-            seams->idlePlayer(ctx, unit);
+            if (idlePlayerHook)
+                idlePlayerHook(ctx, unit);
             return;
         }
     }
@@ -335,7 +346,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
             unit.forceX = unit.forceY = unit.vx = unit.vy = unit.pushX = unit.pushY = 0;
             unit.flags |= ALLOW_OVERLAP | SHORT;
             if (mapScript && (!ctx.modeHooks || ctx.modeHooks->playerDied(ctx, unit, true)))
-                seams->scriptEvent(ctx, "PlayerDeath");
+                mapScript->callEvent("PlayerDeath");
             next = Next::Region;
             break;
         case 4: {

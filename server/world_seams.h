@@ -354,14 +354,12 @@ public:
     virtual void outOfLives(Fight&, ServerObject& /*player*/) {}
     virtual void respawnPlayer(Fight&, ServerObject& /*player*/) {}
     virtual bool throwCarriedBall(Fight&, ServerObject& /*player*/) { return false; }
-    // The game host's hook for a quest player idle too long.
-    virtual void idlePlayer(Fight&, ServerObject& /*player*/) {}
-    // Runs every map-script function whose name begins with the prefix.
-    virtual void scriptEvent(Fight&, std::string_view /*prefix*/) {}
     virtual void updatePlayerRegion(Fight&, ServerObject& /*player*/) {}
-    virtual void jiggle(World&, std::int32_t /*strength*/, float /*x*/, float /*y*/) {}
-    // The material flags of the floor tile under a point; -1 without a tile.
-    virtual std::int64_t floorMaterial(World&, float /*x*/, float /*y*/) { return -1; }
+    // A hammer's screen shake; the default is World::jiggle.
+    virtual void jiggle(World& world, std::int32_t strength, float x, float y);
+    // The material flags of the floor tile under a point, -1 without a tile
+    // or a tile table; the default reads the world's floor.
+    virtual std::int64_t floorMaterial(World& world, float x, float y);
     // The value of an item's modifier effect of a kind (its readiness bonus: 16).
     virtual std::int32_t itemEffectValue(World&, const ServerObject& /*item*/, int /*kind*/) { return 0; }
 };

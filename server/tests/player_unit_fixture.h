@@ -69,8 +69,6 @@ struct UnitSeams : RecordingSeams {
     void shoot(Fight&, ServerObject&, ServerObject&) override { note("shoot"); }
     void respawnPlayer(Fight&, ServerObject&) override { note("respawnPlayer"); }
     void outOfLives(Fight&, ServerObject&) override { note("outOfLives"); }
-    void idlePlayer(Fight&, ServerObject&) override { note("idlePlayer"); }
-    void scriptEvent(Fight&, std::string_view) override { note("scriptEvent"); }
     void releaseHarpoon(Fight&, ServerObject&, bool) override { note("releaseHarpoon"); }
     void jiggle(World&, std::int32_t strength, float, float) override { jiggles.push_back(strength); }
     std::int64_t floorMaterial(World&, float, float) override { return material; }

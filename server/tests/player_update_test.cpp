@@ -1,5 +1,8 @@
 #include "player_unit_fixture.h"
 
+#include "server/mode_hooks.h"
+#include "server/script_host.h"
+
 #include <gtest/gtest.h>
 
 namespace qor::server {
@@ -232,6 +235,35 @@ TEST_F(PlayerUnitTest, ADyingUnitHandlesNoInputForThirtyOneFrames) {
     EXPECT_EQ(p.flags & (ALLOW_OVERLAP | SHORT), ALLOW_OVERLAP | SHORT);
 }
 
+struct EventLog : ScriptHost {
+    std::vector<std::string> events;
+    void setFrame(std::uint32_t) override {}
+    void resetBudget() override {}
+    void runTimers(std::uint32_t) override {}
+    void forgetObject(std::uint32_t) override {}
+    void callEvent(std::string_view prefix) override { events.emplace_back(prefix); }
+};
+
+TEST_F(PlayerUnitTest, TheEndOfDyingRunsThePlayerDeathEventUnlessTheModeSaysNo) {
+    struct NoDeathEvent : ModeHooks {
+        bool playerDied(Fight&, ServerObject&, bool fromUpdate) override { return !fromUpdate; }
+    } noEvent;
+    for (bool modeRefuses : {false, true}) {
+        EventLog script;
+        w().mapScript = &script;
+        sim.modeHooks = modeRefuses ? &noEvent : nullptr;
+        ServerObject& p = player();
+        p.flags |= DEAD;
+        w().setPlayerAction(p, 3, 0);
+        update(p, 30);
+        EXPECT_TRUE(script.events.empty());
+        update(p, 31);
+        EXPECT_EQ(script.events, modeRefuses ? std::vector<std::string>{} : std::vector<std::string>{"PlayerDeath"});
+        w().mapScript = nullptr;
+    }
+    sim.modeHooks = nullptr;
+}
+
 TEST_F(PlayerUnitTest, TheDeadRespawnByActionByThemselvesOrNever) {
     struct Case {
         std::uint32_t worldFlags;
@@ -331,6 +363,7 @@ TEST_F(PlayerUnitTest, ADestroyedHarpoonTargetBreaksTheHarpoon) {
 
 TEST_F(PlayerUnitTest, AQuestPlayerIdleTooLongGoesToTheHostsHook) {
     w().flags = world_flag::Quest;
+    w().idlePlayerHook = [&](Fight&, ServerObject&) { seams.note("idlePlayer"); };
     ServerObject& p = player();
     p.playerData->idleSince = 100;
     p.playerData->stamina = 10;
