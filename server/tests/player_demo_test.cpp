@@ -47,27 +47,25 @@ MapBuilder room() {
     return b;
 }
 
-struct DemoSeams : test::RecordingSeams {
+// The world's own seams, with sounds and blows seen on their way.
+struct DemoSeams : WorldSeams {
     std::vector<std::uint32_t> sounds;
     std::vector<MeleeBlow> blows;
     std::vector<bool> landed;
-    void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
-    // The real blow, seen on its way.
+    int updates = 0;
+    void updatePlayer(Fight& ctx, ServerObject& unit, const PlayerAnimationTable& table) override {
+        ++updates;
+        WorldSeams::updatePlayer(ctx, unit, table);
+    }
+    void playSound(World& world, const ServerObject& source, std::uint32_t sound) override {
+        sounds.push_back(sound);
+        WorldSeams::playSound(world, source, sound);
+    }
     bool meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow) override {
         blows.push_back(blow);
         landed.push_back(WorldSeams::meleeHit(ctx, attacker, blow));
         return landed.back();
     }
-    // Every other call of the objects pass as the world's own.
-    void updatePlayer(Fight& ctx, ServerObject& unit, const PlayerAnimationTable& table) override {
-        WorldSeams::updatePlayer(ctx, unit, table);
-    }
-    void itemModifierEffects(Fight&, ServerObject&) override {}
-    void statusEffects(Fight& ctx, ServerObject& o) override { WorldSeams::statusEffects(ctx, o); }
-    void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag) override {
-        WorldSeams::removeDeleted(world, rng, ids, flag);
-    }
-    void runUpdateHandler(Fight& ctx, ServerObject& o) override { WorldSeams::runUpdateHandler(ctx, o); }
 };
 
 class PlayerDemoTest : public ::testing::Test {
@@ -94,6 +92,7 @@ protected:
         p.maxHealth = p.health = 100;
         p.playerData->lastHealth = 100;
         p.carryCapacity = 100;
+        p.baseSpeed = p.speed = 3; // no class table here to give it one
         p.playerData->cursorX = p.x;
         p.playerData->cursorY = p.y;
         return p;
@@ -116,16 +115,20 @@ TEST_F(PlayerDemoTest, APlayerWalksAndRunsWhenTheCursorIsFar) {
     EXPECT_EQ(p.playerData->action, 0);
     EXPECT_EQ(p.playerData->runningNow, 0);
 
-    p.playerData->cursorX = p.x + 101;
+    p.playerData->cursorX = p.x + 400; // the unit walks on towards it
     for (int i = 0; i < 3; ++i) {
         send(p, {{2, 0}});
         sim.step();
     }
     EXPECT_EQ(p.playerData->action, 5);
     EXPECT_EQ(p.playerData->runningNow, 1);
-    // Steps on the wood floor sound as wood (walking 271, running 277).
-    EXPECT_EQ(w().footstepSound(false, p.x, p.y), 271);
-    EXPECT_EQ(w().footstepSound(true, p.x, p.y), 277);
+    // Steps on the wood floor sound as wood (walking 271, running 277). The
+    // writer's floor pairs fill one half of each diamond: find a wooden spot.
+    float fx = 500;
+    while (w().floorTypeAt(fx, 500) != 0 && fx < 600)
+        fx += 1;
+    EXPECT_EQ(w().footstepSound(false, fx, 500), 271);
+    EXPECT_EQ(w().footstepSound(true, fx, 500), 277);
     EXPECT_EQ(w().footstepSound(true, 5000, 5000), 0); // no floor there
 }
 
@@ -257,12 +260,16 @@ TEST_F(PlayerDemoTest, ADyingPlayerHandlesNoInputForThirtyOneFrames) {
     Fight ctx = sim.fight(now());
     w().damage(ctx, p, nullptr, 0, 500, damage_type::CRUSH);
     ASSERT_EQ(p.playerData->action, 3);
-    const std::uint32_t died = p.playerData->actionStart;
-    while (now() - died <= 30) {
+    // Every frame of dying ignores the turn the client keeps sending.
+    int dyingUpdates = 0;
+    for (int i = 0; i < 40 && p.playerData->action == 3; ++i) {
         send(p, {{1, 64}});
+        seams.updates = 0;
         sim.step();
         ASSERT_EQ(p.facing, 0);
+        dyingUpdates += seams.updates;
     }
+    EXPECT_EQ(dyingUpdates, 31); // 30 frames of dying, and the one that ends it, also without input
     EXPECT_EQ(p.playerData->action, 4);
 }
 
