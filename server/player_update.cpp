@@ -528,7 +528,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
     }
 
     // 11. Regions and secret areas.
-    seams->updatePlayerRegion(ctx, unit);
+    updatePlayerRegion(ctx, unit);
 
     // 12. The pull of the player's harpoon.
     if (pd.harpoonTarget != 0) {

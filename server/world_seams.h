@@ -328,7 +328,7 @@ public:
     virtual void noteWallContact(World&, ServerObject& /*player*/, std::int32_t /*cx*/, std::int32_t /*cy*/) {}
 
     // Player units: what their update, input and attacks reach in the spells,
-    // abilities, game rules, regions and floor (the chant's gestures 0 to 8).
+    // abilities, game rules and floor (the chant's gestures 0 to 8).
     virtual void finishChant(Fight&, ServerObject& /*unit*/) {}
     virtual void addGesture(Fight&, ServerObject& /*unit*/, std::uint8_t /*gesture*/) {}
     virtual void castQueued(Fight&, ServerObject& /*unit*/, bool /*newest*/, ServerObject* /*target*/) {}
@@ -354,7 +354,6 @@ public:
     virtual void outOfLives(Fight&, ServerObject& /*player*/) {}
     virtual void respawnPlayer(Fight&, ServerObject& /*player*/) {}
     virtual bool throwCarriedBall(Fight&, ServerObject& /*player*/) { return false; }
-    virtual void updatePlayerRegion(Fight&, ServerObject& /*player*/) {}
     // A hammer's screen shake; the default is World::jiggle.
     virtual void jiggle(World& world, std::int32_t strength, float x, float y);
     // The material flags of the floor tile under a point, -1 without a tile
