@@ -208,6 +208,15 @@ PlayerMotion World::predictPlayerMotion(const ServerObject& unit) {
     return m;
 }
 
+bool WorldSeams::predictPlayerMotion(World& world, const ServerObject& player, float& dx, float& dy) {
+    const PlayerMotion m = world.predictPlayerMotion(player);
+    if (m.known) {
+        dx = m.dx;
+        dy = m.dy;
+    }
+    return m.known;
+}
+
 void WorldSeams::updatePlayer(Fight& ctx, ServerObject& unit, const PlayerAnimationTable& table) {
     ctx.world.updatePlayer(unit, ctx.frame, table, ctx);
 }

@@ -132,6 +132,20 @@ TEST_F(PlayerDemoTest, APlayerWalksAndRunsWhenTheCursorIsFar) {
     EXPECT_EQ(w().footstepSound(true, 5000, 5000), 0); // no floor there
 }
 
+TEST_F(PlayerDemoTest, AWalkingPlayerStopsAtAWall) {
+    ServerObject& p = player(820, 500);
+    std::vector<float> xs;
+    for (int i = 0; i < 80; ++i) {
+        send(p, {{1, 0}, {2, 0}}); // facing +x, towards the wall at 920
+        sim.step();
+        xs.push_back(p.x);
+    }
+    EXPECT_GT(xs[20], 840.0f);                        // it walked
+    EXPECT_LT(xs.back(), 920.0f);                     // not through the wall
+    EXPECT_NEAR(xs.back(), xs[xs.size() - 10], 0.5f); // and stands there
+    EXPECT_EQ(p.playerData->action, 0);
+}
+
 TEST_F(PlayerDemoTest, AJumpCostsNinetyStamina) {
     ServerObject& p = player();
     p.playerData->stamina = 86; // 89 after this frame's upkeep: no jump
