@@ -138,6 +138,7 @@ std::unique_ptr<Game> makeGame(std::uint32_t steps) {
         p->playerData->slot = static_cast<std::uint8_t>(i);
         p->maxHealth = p->health = 150;
         p->carryCapacity = 500;
+        p->baseSpeed = p->speed = 3; // no class table here to give it one
         p->playerData->strength = 60;
         if (i % 2) {
             qor::server::ServerObject* sword = w.createObject(things(), "Sword", p->x, p->y);
