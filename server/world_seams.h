@@ -320,7 +320,8 @@ public:
 
     // Contacts: whether a flying monster may touch this transporter, hole,
     // elevator or shaft (the AI's list; none by default); a player's known
-    // displacement of this frame (the player update's prediction); a player's last wall cell.
+    // displacement of this frame (the player update's prediction); a
+    // player's last wall cell.
     virtual bool flyerMayTouch(World&, const ServerObject& /*flyer*/, std::uint32_t /*id*/) { return false; }
     virtual bool predictPlayerMotion(World& world, const ServerObject& player, float& dx, float& dy);
     virtual void noteWallContact(World&, ServerObject& /*player*/, std::int32_t /*cx*/, std::int32_t /*cy*/) {}
