@@ -51,6 +51,7 @@ struct PlayerAnimationTable;
 struct NavGrid;
 struct MapPlacement;
 struct QuestRecord;
+struct PlayerMotion;
 
 // World flags used by the core.
 namespace world_flag {
@@ -643,6 +644,18 @@ public:
     void queueForPlayer(const ServerObject& unit, std::vector<std::uint8_t> bytes);
     void reportStatModifier(const ServerObject& unit);
     void informEffect(const ServerObject& unit, std::uint8_t n);
+
+    // Player units: the frame step, input and attacks (player_update.cpp,
+    // player_input.cpp, player_attacks.cpp).
+    std::uint8_t autoRespawn = 0;     // dead players come back by themselves
+    std::uint8_t noUnarmedAttack = 0; // bare hands do not attack
+    void updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnimationTable& table, Fight& ctx);
+    void handlePlayerInput(ServerObject& unit, std::uint32_t now, bool running, Fight& ctx);
+    bool playerGesture(ServerObject& unit, std::uint32_t gesture, std::uint32_t now);
+    std::uint16_t footstepSound(bool running, float x, float y);
+    void tellOverburdened(ServerObject& unit);
+    PlayerMotion predictPlayerMotion(const ServerObject& unit);
+    void playerAttackStep(ServerObject& unit, std::uint32_t now, const PlayerAnimationTable& table, Fight& ctx);
 
 private:
     void indexObject(ServerObject& object);

@@ -36,6 +36,7 @@ class ScriptHost;
 
 // Old object id to new object id, the result of a map change.
 using IdMap = std::unordered_map<std::uint32_t, std::uint32_t>;
+struct MeleeBlow;
 
 struct WallHit {
     std::int32_t cellX = -1, cellY = -1;
@@ -85,7 +86,7 @@ public:
     virtual void giveBomberGlyph(World& world, ServerObject& bomber);
 
     // The objects pass.
-    virtual void updatePlayer(Fight&, ServerObject&, const PlayerAnimationTable&) {}
+    virtual void updatePlayer(Fight& ctx, ServerObject& unit, const PlayerAnimationTable& table);
     virtual void doorFrame(Fight& ctx, ServerObject& door);
     virtual void aiUpdate(Fight&, ServerObject&);
     virtual void runUpdateHandler(Fight&, ServerObject&);
@@ -327,12 +328,46 @@ public:
 
     // Contacts: whether a flying monster may touch this transporter, hole,
     // elevator or shaft (the AI's list; none by default); a player's known
-    // displacement of this frame (none by default); a player's last wall cell.
+    // displacement of this frame (the player update's prediction); a
+    // player's last wall cell.
     virtual bool flyerMayTouch(World&, const ServerObject& /*flyer*/, std::uint32_t /*id*/) { return false; }
-    virtual bool predictPlayerMotion(World&, const ServerObject& /*player*/, float& /*dx*/, float& /*dy*/) {
+    virtual bool predictPlayerMotion(World& world, const ServerObject& player, float& dx, float& dy);
+    virtual void noteWallContact(World&, ServerObject& /*player*/, std::int32_t /*cx*/, std::int32_t /*cy*/) {}
+
+    // Player units: what their update, input and attacks reach in the spells,
+    // abilities, game rules and floor (the chant's gestures 0 to 8).
+    virtual void finishChant(Fight&, ServerObject& /*unit*/) {}
+    virtual void addGesture(Fight&, ServerObject& /*unit*/, std::uint8_t /*gesture*/) {}
+    virtual void castQueued(Fight&, ServerObject& /*unit*/, bool /*newest*/, ServerObject* /*target*/) {}
+    virtual void stopChannelling(Fight&, ServerObject& /*unit*/) {}
+    virtual void useStaff(Fight&, ServerObject& /*holder*/, ServerObject& /*staff*/) {}
+    virtual void fireStaff(Fight&, ServerObject& /*holder*/, ServerObject& /*staff*/) {}
+    virtual void throwWeapon(Fight&, ServerObject& /*unit*/, ServerObject& /*weapon*/) {}
+    virtual void shoot(Fight&, ServerObject& /*unit*/, ServerObject& /*weapon*/) {}
+    // A player's blow; the default is World::meleeHit.
+    virtual bool meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow);
+    // Whether the unit aims a Force of Nature it has not yet let go.
+    virtual bool aimingSpell(World&, const ServerObject& /*unit*/) { return false; }
+    virtual std::int32_t activeAbility(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return 0; }
+    virtual void endAbility(World&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
+    // One frame of the warcry or berserker animation: whether it handled the
+    // frame, and in `goesOn` whether the ability runs on.
+    virtual bool abilityAnimationStep(Fight&, ServerObject& /*unit*/, std::int32_t /*frames*/, std::int32_t /*delay*/,
+                                      bool& goesOn) {
+        goesOn = false;
         return false;
     }
-    virtual void noteWallContact(World&, ServerObject& /*player*/, std::int32_t /*cx*/, std::int32_t /*cy*/) {}
+    virtual bool incomingMissile(World&, const ServerObject& /*unit*/) { return false; }
+    virtual void outOfLives(Fight&, ServerObject& /*player*/) {}
+    virtual void respawnPlayer(Fight&, ServerObject& /*player*/) {}
+    virtual bool throwCarriedBall(Fight&, ServerObject& /*player*/) { return false; }
+    // A hammer's screen shake; the default is World::jiggle.
+    virtual void jiggle(World& world, std::int32_t strength, float x, float y);
+    // The material flags of the floor tile under a point, -1 without a tile
+    // or a tile table; the default reads the world's floor.
+    virtual std::int64_t floorMaterial(World& world, float x, float y);
+    // The value of an item's modifier effect of a kind (its readiness bonus: 16).
+    virtual std::int32_t itemEffectValue(World&, const ServerObject& /*item*/, int /*kind*/) { return 0; }
 };
 
 // The seams used where none are installed.

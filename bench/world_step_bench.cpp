@@ -1,0 +1,240 @@
+// The world step of a full game: a stock-size map (5950 units square) from
+// the builder with walls and doors, 32 players driven by scripted input as
+// their clients would send it, 500 creatures and 2,000 items and missiles.
+// Mean and 99th percentile per frame at 1 and 4 steps a frame (the goal is
+// under 1 ms), the time of each phase of the step, and the allocations of a
+// steady frame (the goal is none beyond messages).
+
+#include "bench/heap_counter.h"
+#include "server/player_action.h"
+#include "server/player_input.h"
+#include "server/player_record.h"
+#include "server/simulation.h"
+#include "server/world.h"
+
+#include "testdata/map_builder.h"
+#include "testdata/thing_db_builder.h"
+
+#include "qor/map/map_file.h"
+#include "qor/net/player_input.h"
+#include "qor/things/thing_db.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qor::testdata::MapBuilder;
+
+qor::things::ThingDb benchThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 3"});
+    b.addTypeOfClass(
+        "Ghoul", "MONSTER",
+        {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 2", "CREATE = MonsterCreate"});
+    b.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40"});
+    b.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("Arrow", "MISSILE", {"SPEED = 32", "EXTENT = CENTER"});
+    b.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD", "EXTENT = CIRCLE 4"});
+    b.addWall("Stone", 1, 20);
+    b.addFloor("Plain");
+    return b.parsed();
+}
+
+const qor::things::ThingDb& things() {
+    static const qor::things::ThingDb db = benchThings();
+    return db;
+}
+
+// Walls round the edge and in every eighth row with a gap every 16 cells,
+// doors in some gaps, 500 creatures and 1,000 potions on the floor.
+const qor::map::MapFile& stockMap() {
+    static const qor::map::MapFile map = [] {
+        MapBuilder b;
+        for (int i = 0; i < 255; ++i) {
+            b.addWall(static_cast<std::uint8_t>(i), 0, 0);
+            b.addWall(0, static_cast<std::uint8_t>(i), 1);
+            b.addWall(static_cast<std::uint8_t>(i), 254, 0);
+            b.addWall(254, static_cast<std::uint8_t>(i), 1);
+        }
+        for (int y = 8; y < 254; y += 8)
+            for (int x = 2; x < 253; ++x)
+                if (x % 16 != 0)
+                    b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
+        std::uint32_t extent = 1;
+        for (int y = 8; y < 254; y += 32)
+            for (int x = 16; x < 253; x += 64)
+                b.addObject("Door", extent++, static_cast<float>(x * 23), static_cast<float>(y * 23));
+        for (int i = 0; i < 500; ++i)
+            b.addObject("Ghoul", extent++, static_cast<float>(100 + (i % 25) * 230),
+                        static_cast<float>(100 + (i / 25) * 290));
+        for (int i = 0; i < 1000; ++i)
+            b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 117),
+                        static_cast<float>(60 + (i / 50) * 290));
+        return b.build();
+    }();
+    return map;
+}
+
+struct Game {
+    std::unique_ptr<qor::server::Simulation> sim;
+    std::vector<std::uint32_t> players;
+    std::vector<qor::net::ControlEntry> batch;
+    std::uint32_t frame = 0;
+};
+
+// The controls of player i at a frame: mostly walking and turning, an
+// attack every 20 frames, a jump every 45, spell gestures now and then.
+void queueScriptedInput(Game& g) {
+    qor::server::World& w = *g.sim->world;
+    for (std::size_t i = 0; i < g.players.size(); ++i) {
+        qor::server::ServerObject* p = w.objectById(g.players[i]);
+        if (!p)
+            continue;
+        const std::uint32_t t = g.frame + static_cast<std::uint32_t>(i) * 7;
+        g.batch.clear();
+        g.batch.push_back({1, static_cast<std::int32_t>((t / 30) * 37 % 256)});
+        g.batch.push_back({2, 0});
+        if (t % 20 == 0)
+            g.batch.push_back({6, 0});
+        if (t % 45 == 0)
+            g.batch.push_back({7, 0});
+        if (t % 90 == 10)
+            g.batch.push_back({18, 0});
+        p->playerData->cursorX = p->x + static_cast<float>((t % 200));
+        p->playerData->cursorY = p->y;
+        qor::server::queuePlayerInput(*p, g.batch);
+    }
+}
+
+std::unique_ptr<Game> makeGame(std::uint32_t steps) {
+    auto g = std::make_unique<Game>();
+    qor::server::Simulation::Options o;
+    o.stepsPerFrame = steps;
+    o.flags = 0x2100;
+    g->sim = std::make_unique<qor::server::Simulation>(things(), o);
+    qor::server::Simulation& sim = *g->sim;
+    sim.loadMap(stockMap(), "bench");
+    // Animation timing of a player's art.
+    auto& a = sim.playerAnimations.entries;
+    a[3] = {8, 1};  // JUMP
+    a[4] = {10, 1}; // WALK
+    a[6] = {10, 0}; // RUN
+    a[23] = {6, 0}; // punches
+    a[24] = {6, 0};
+    a[25] = {8, 0};
+    a[27] = {8, 0}; // SWORD_STRIKE
+    qor::server::World& w = *sim.world;
+    for (int i = 0; i < 32; ++i) {
+        qor::server::ServerObject* p = w.createObject(things(), "Hero", static_cast<float>(300 + (i % 8) * 700),
+                                                      static_cast<float>(250 + (i / 8) * 1400));
+        qor::server::resetPlayerRecord(w, *p, static_cast<std::uint8_t>(i % 3), w.flags, 1);
+        p->playerData->slot = static_cast<std::uint8_t>(i);
+        p->maxHealth = p->health = 150;
+        p->carryCapacity = 500;
+        p->baseSpeed = p->speed = 3; // no class table here to give it one
+        p->playerData->strength = 60;
+        if (i % 2) {
+            qor::server::ServerObject* sword = w.createObject(things(), "Sword", p->x, p->y);
+            p->inventory.push_back(sword->id);
+            sword->holderId = p->id;
+            p->playerData->weaponId = sword->id;
+            p->playerData->weaponClasses = 0x100;
+        }
+        g->players.push_back(p->id);
+    }
+    // 1,000 missiles in flight.
+    for (int i = 0; i < 1000; ++i) {
+        qor::server::ServerObject* arrow = w.createObject(things(), "Arrow", static_cast<float>(200 + (i % 40) * 140),
+                                                          static_cast<float>(200 + (i / 40) * 220));
+        arrow->vx = (i % 2) ? 0.05f : -0.05f;
+    }
+    // A few frames first: the per-frame lists and queues reach their size.
+    for (int i = 0; i < 16; ++i) {
+        queueScriptedInput(*g);
+        for (std::uint32_t s = 0; s < steps; ++s)
+            sim.step();
+        ++g->frame;
+        w.clientMessages.clear();
+        w.soundEvents.clear();
+    }
+    return g;
+}
+
+void worldStepFullGame(benchmark::State& state) {
+    const auto steps = static_cast<std::uint32_t>(state.range(0));
+    auto g = makeGame(steps);
+    qor::server::Simulation& sim = *g->sim;
+    std::vector<double> ms;
+    ms.reserve(1 << 16);
+    std::uint64_t allocated = 0, frames = 0, messages = 0;
+    for (auto _ : state) {
+        queueScriptedInput(*g);
+        const std::uint64_t before = qor::bench::allocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (std::uint32_t s = 0; s < steps; ++s)
+            sim.step();
+        const auto t1 = std::chrono::steady_clock::now();
+        allocated += qor::bench::allocationCount() - before;
+        ++frames;
+        ++g->frame;
+        messages += sim.world->clientMessages.size();
+        // The host sends and drops these after each frame.
+        sim.world->clientMessages.clear();
+        sim.world->soundEvents.clear();
+        if (ms.size() < ms.capacity())
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        double sum = 0;
+        for (double v : ms)
+            sum += v;
+        state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
+        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    }
+    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
+    state.counters["messages_per_frame"] = frames ? static_cast<double>(messages) / static_cast<double>(frames) : 0;
+    state.counters["messages_per_frame"] = frames ? static_cast<double>(messages) / static_cast<double>(frames) : 0;
+    state.counters["objects"] = static_cast<double>(sim.world->objects.size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(worldStepFullGame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The same game with the step's profiling on: microseconds per frame in
+// each phase that took time.
+void worldStepPhases(benchmark::State& state) {
+    static constexpr std::array<const char*, qor::server::profilePhaseCount> names = {
+        "frame",         "sub_step",    "grid_relink",  "rules",        "client_work",
+        "end_of_frame",  "player_list", "player_pre",   "players",      "ai",
+        "other_updates", "update_loop", "projectiles",  "contact_step", "contacts",
+        "commit",        "free_motion", "secret_walls", "mode_rules",   "lasting_spells",
+        "abilities",     "deletions",   "p22",          "p23",          "p24",
+        "p25",           "p26",         "p27"};
+    auto g = makeGame(1);
+    qor::server::Simulation& sim = *g->sim;
+    sim.profiling = true;
+    sim.profile = {};
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        queueScriptedInput(*g);
+        sim.step();
+        ++g->frame;
+        ++frames;
+        sim.world->clientMessages.clear();
+        sim.world->soundEvents.clear();
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (sim.profile[i].count)
+            state.counters[std::string(names[i]) + "_us"] =
+                sim.profile[i].seconds * 1e6 / static_cast<double>(std::max<std::uint64_t>(frames, 1));
+}
+BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
+
+} // namespace
