@@ -56,9 +56,15 @@ void Simulation::updateObjects(std::uint32_t f) {
         if (o.playerData)
             playerList.push_back(&o);
     });
-    std::stable_sort(playerList.begin(), playerList.end(), [](const ServerObject* a, const ServerObject* b) {
-        return a->playerData->slot < b->playerData->slot;
-    });
+    // A stable insertion sort by slot: the list is a few dozen players, and
+    // unlike std::stable_sort it needs no buffer every frame.
+    for (std::size_t i = 1; i < playerList.size(); ++i) {
+        ServerObject* p = playerList[i];
+        std::size_t j = i;
+        for (; j > 0 && playerList[j - 1]->playerData->slot > p->playerData->slot; --j)
+            playerList[j] = playerList[j - 1];
+        playerList[j] = p;
+    }
     lap(6);
 
     // 2. Player pre-pass.
