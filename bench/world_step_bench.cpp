@@ -6,6 +6,7 @@
 // steady frame (the goal is none beyond messages).
 
 #include "bench/heap_counter.h"
+#include "server/monster_data.h"
 #include "server/player_action.h"
 #include "server/player_input.h"
 #include "server/player_record.h"
@@ -17,6 +18,7 @@
 
 #include "qor/map/map_file.h"
 #include "qor/net/player_input.h"
+#include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
 
 #include <benchmark/benchmark.h>
@@ -148,6 +150,34 @@ std::unique_ptr<Game> makeGame(std::uint32_t steps) {
             p->playerData->weaponClasses = 0x100;
         }
         g->players.push_back(p->id);
+    }
+    // The creatures think: a monster record each, guarding where they stand
+    // until a player comes in sight.
+    static const qor::things::MonsterRecord ghoul = [] {
+        qor::things::MonsterRecord r;
+        r.name = "Ghoul";
+        r.health = 50;
+        r.speed = 64;
+        r.runMultiplier = 1.3f;
+        r.meleeAttackRange = 20;
+        r.meleeAttackDamage = 1;
+        r.meleeAttackFrame = 2;
+        r.meleeAttackMinDelay = 30;
+        r.meleeAttackMaxDelay = 45;
+        return r;
+    }();
+    for (auto& [id, o] : w.objects) {
+        if (o.typeAtom == nullptr || o.typeAtom->name != "Ghoul")
+            continue;
+        qor::server::MonsterData& m = o.monsterData ? *o.monsterData : o.monsterData.make();
+        m.monsterRecord = &ghoul;
+        m.initialAction = qor::server::ai::ACTION_GUARD;
+        m.aggression = 0.83f;
+        m.sightRange = 400;
+        m.hasAnimations = 1;
+        m.animations[1] = {6, 1, 0};
+        o.updating = 1;
+        w.unlinkObject(o); // onto the update list
     }
     // 1,000 missiles in flight.
     for (int i = 0; i < 1000; ++i) {
