@@ -52,6 +52,7 @@ struct NavGrid;
 struct MapPlacement;
 struct QuestRecord;
 struct PlayerMotion;
+struct PriceMultipliers; // item prices
 
 // World flags used by the core.
 namespace world_flag {
@@ -641,6 +642,11 @@ public:
     void itemModifierEffects(Fight& fight, const std::vector<std::uint32_t>& list);
     float modifierTotal(const qor::things::ModifierDb* db, const ServerObject& unit, std::uint8_t kind) const;
     bool hasInversion(const qor::things::ModifierDb* db, const ServerObject& unit) const;
+    // Item prices (item_prices.h): a price of a mode, with a shop's multipliers or none,
+    // at least 1; and the selling rule, which tells a refused player why.
+    std::int32_t price(const qor::things::ModifierDb* mods, std::int32_t mode, const PriceMultipliers* shop,
+                       const ServerObject& item) const;
+    bool refuseSale(const ServerObject& player, const ServerObject& item);
     void queueForPlayer(const ServerObject& unit, std::vector<std::uint8_t> bytes);
     void reportStatModifier(const ServerObject& unit);
     void informEffect(const ServerObject& unit, std::uint8_t n);
