@@ -37,8 +37,9 @@ const std::vector<ServerObject*>& World::playersBySlot(std::vector<ServerObject*
         return *framePlayers;
     const auto players = playerObjects();
     out.assign(players->begin(), players->end());
-    std::stable_sort(out.begin(), out.end(),
-              [](const ServerObject* a, const ServerObject* b) { return a->playerData->slot < b->playerData->slot; });
+    std::stable_sort(out.begin(), out.end(), [](const ServerObject* a, const ServerObject* b) {
+        return a->playerData->slot < b->playerData->slot;
+    });
     return out;
 }
 

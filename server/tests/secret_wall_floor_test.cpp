@@ -152,7 +152,7 @@ TEST(FloorTypes, TheFourHalvesOfASquareAndTheEdgesOfTheLattice) {
     EXPECT_EQ(f.at(20, 10), 3); // above: the second half of the tile above
     EXPECT_EQ(f.at(40, 20), 4); // right: the first half of this tile
     EXPECT_EQ(f.at(23, 23), 2); // the centre belongs to the lower half
-    EXPECT_EQ(f.at(0, 0), 1); // the square's corner: the tile to the left
+    EXPECT_EQ(f.at(0, 0), 1);   // the square's corner: the tile to the left
     // Tile 2 is the first of the lattice, tiles 1 and 127 lie outside it.
     f.tile(1, 2).top.kind = 9;
     EXPECT_EQ(f.w.floorTypeAt(-11.5f + 46 * 2, -11.5f + 46 * 2 + 20), 9);
