@@ -1,4 +1,5 @@
 #include "server/die_handlers.h"
+#include "server/rock_pieces.h"
 
 #include "server/generators.h"
 #include "server/object_changes.h"
@@ -19,24 +20,6 @@ namespace qor::server {
 using namespace object_flag;
 
 namespace {
-
-struct Piece {
-    const char* type;
-    float bounce;
-};
-// The pieces a boulder breaks into, in the order the world cycles through.
-constexpr std::array<Piece, 12> boulderPieces{{{"BigRock", 1},
-                                               {"MediumRock", 3},
-                                               {"SmallRock", 5},
-                                               {"MediumRock", 3},
-                                               {"SmallRock", 5},
-                                               {"SmallRock", 5},
-                                               {"MediumRock", 3},
-                                               {"SmallRock", 5},
-                                               {"SmallRock", 5},
-                                               {"SmallRock", 5},
-                                               {"SmallRock", 5},
-                                               {"SmallRock", 5}}};
 
 constexpr std::uint8_t fxSmokeBlast = qor::net::FxSmokeBlast::kCode;
 
@@ -75,7 +58,7 @@ void boulderDie(Fight& ctx, ServerObject& o) {
         w.seams->clearPointNear(w, ctx.rng, x, y, 30);
         if (!ctx.things)
             return;
-        const Piece& row = boulderPieces[w.rockIndex % boulderPieces.size()];
+        const RockPiece& row = rockPieces[w.rockIndex % rockPieces.size()];
         ServerObject* piece = w.spawnObject(*ctx.things, row.type, ctx.frame, x, y);
         if (piece == nullptr)
             return;
@@ -85,7 +68,7 @@ void boulderDie(Fight& ctx, ServerObject& o) {
         piece->bounce = row.bounce;
         w.seams->pushAway(w, *piece, o.x, o.y, randomFloat(ctx.rng, 5, 20));
         piece->decayFrame = ctx.frame + static_cast<std::uint32_t>(qor::uniformInt(ctx.rng, 45, 75)) * 30;
-        w.rockIndex = (w.rockIndex % boulderPieces.size() + 1) % boulderPieces.size();
+        w.rockIndex = (w.rockIndex % rockPieces.size() + 1) % rockPieces.size();
     }
     removeObject(w, o);
 }

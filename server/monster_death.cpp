@@ -1,4 +1,5 @@
 #include "server/monster_death.h"
+#include "server/rock_pieces.h"
 
 #include "server/damage.h"
 #include "server/simulation.h"
@@ -20,22 +21,6 @@ using namespace object_class;
 
 namespace {
 
-struct RockRow {
-    const char* type;
-    float factor;
-};
-constexpr std::array<RockRow, 12> rockTable = {{{"BigRock", 1},
-                                                {"MediumRock", 3},
-                                                {"SmallRock", 5},
-                                                {"MediumRock", 3},
-                                                {"SmallRock", 5},
-                                                {"SmallRock", 5},
-                                                {"MediumRock", 3},
-                                                {"SmallRock", 5},
-                                                {"SmallRock", 5},
-                                                {"SmallRock", 5},
-                                                {"SmallRock", 5},
-                                                {"SmallRock", 5}}};
 constexpr std::array<const char*, 2> boneTable = {"ArmBone", "LegBone"};
 constexpr std::array<const char*, 8> mechParts = {"MechGear", "MechHead", "MechArm",  "MechGear",
                                                   "MechLeg",  "MechLeg",  "MechGear", "MechGear"};
@@ -98,11 +83,11 @@ void golem(Fight& ctx, ServerObject& c) {
     const int n = solo(w) ? qor::uniformInt(ctx.rng, 20, 30) : 6;
     for (int k = 0; k < n; ++k) {
         const std::uint32_t i = w.rockIndex % 12;
-        const RockRow& row = rockTable[i];
+        const RockPiece& row = rockPieces[i];
         if (!ctx.things->find(row.type))
             return;
         if (ServerObject* rock = spawnNear(ctx, c, row.type, 30)) {
-            bounce(ctx, *rock, 10, 70, row.factor);
+            bounce(ctx, *rock, 10, 70, row.bounce);
             w.seams->pushAway(w, *rock, c.x, c.y, randomFloat(ctx.rng, 5, 20));
             rock->resendMask = -1;
             rock->decayFrame = solo(w) ? decayAt(ctx, 10, 20) : decayAt(ctx, 5, 10);
