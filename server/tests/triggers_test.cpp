@@ -312,6 +312,7 @@ TEST_F(TriggersTest, BreakingAndOpening) {
     ServerObject& crate = *w().createObject(things, "Crate", 300, 300);
     ServerObject& chest = *w().createObject(things, "Chest", 400, 300);
     ServerObject& urn = *w().createObject(things, "Urn", 500, 300);
+    const std::uint32_t urnId = urn.id; // the urn leaves the world below
     frame();
     for (ServerObject* o : {&crate, &chest, &urn}) {
         o->stateBits = 2;
@@ -330,7 +331,7 @@ TEST_F(TriggersTest, BreakingAndOpening) {
         frame();
     EXPECT_EQ(crate.stateBits, 8u);
     EXPECT_FALSE(crate.deleted);
-    EXPECT_EQ(w().objectById(urn.id), nullptr); // removed
+    EXPECT_EQ(w().objectById(urnId), nullptr); // removed
     frame();
     EXPECT_EQ(w().objectGrid.entryOf(crate)->list, 0u); // left the update list
 }
