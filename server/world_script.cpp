@@ -3,6 +3,7 @@
 #include "qor/core/float_to_int.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
+#include "server/ai_actions.h"
 #include "server/fight.h"
 #include "server/handler_atom.h"
 #include "server/monster_data.h"
@@ -310,6 +311,17 @@ std::uint32_t WorldScript::createMover(std::uint32_t id, std::uint32_t waypoint,
 void WorldScript::sendMover(std::uint32_t id, std::uint32_t waypoint) {
     if (ServerObject* o = present(world_, id))
         startMovers(world_, *o, waypoint);
+}
+
+void WorldScript::orderMoveTo(std::uint32_t creature, std::uint32_t waypoint) {
+    ServerObject* o = present(world_, creature);
+    const Waypoint* target = waypoint != 0 ? world_.waypointById(waypoint) : nullptr;
+    if (o == nullptr || target == nullptr)
+        return;
+    std::minstd_rand fallback(1);
+    Fight ctx{world_,          world_.rng ? *world_.rng : fallback, world_.frame, world_.thingDb, world_.modifierTable,
+              world_.modeHooks};
+    aiMoveToWaypoint(ctx, *o, *target);
 }
 
 void WorldScript::setOwner(std::uint32_t owner, std::uint32_t id) {

@@ -77,6 +77,7 @@ public:
     std::optional<std::uint32_t> createObject(std::string_view type, float x, float y) override;
     std::uint32_t createMover(std::uint32_t id, std::uint32_t waypoint, std::int32_t speed) override;
     void sendMover(std::uint32_t id, std::uint32_t waypoint) override;
+    void orderMoveTo(std::uint32_t creature, std::uint32_t waypoint) override;
     void setOwner(std::uint32_t owner, std::uint32_t id) override;
     void clearOwner(std::uint32_t id) override;
     void makePet(std::uint32_t player, std::uint32_t creature) override;

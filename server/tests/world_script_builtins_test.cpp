@@ -2,6 +2,7 @@
 // compiled script function and looks at what the world's own rules did.
 
 #include "qor/audio/sound_names.h"
+#include "qor/tables/monster_db.h"
 #include "qor/things/spells.h"
 #include "script/compile.h"
 #include "server/handler_atom.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -284,6 +286,26 @@ TEST_F(ScriptWorldTest, CreationAndMovers) {
     run("Move(Object(\"Barrel\"), Waypoint(\"End\"));");
     EXPECT_EQ(m.updating, 1);
     EXPECT_EQ(m.moverData->values[1], 2u);
+
+    // A creature is ordered to walk there instead: its orders are replaced.
+    qor::things::MonsterRecord record;
+    record.name = "Ghoul";
+    MonsterData& mind = *ghoul->monsterData;
+    mind.monsterRecord = &record;
+    run("Move(Object(\"Ghoul\"), Waypoint(\"End\"));");
+    ASSERT_GE(mind.top, 0);
+    const AiStackEntry& top = mind.stack[static_cast<std::size_t>(mind.top)];
+    EXPECT_EQ(top.kind, ai::ACTION_FAR_MOVE_TO);
+    float x = 0, y = 0;
+    std::memcpy(&x, top.a.data(), 4);
+    std::memcpy(&y, top.a.data() + 4, 4);
+    EXPECT_EQ(x, 230.0f);
+    EXPECT_EQ(y, 460.0f);
+    // A dead creature, or a waypoint that is not there, changes nothing.
+    const std::int32_t before = mind.top;
+    run("Move(Object(\"Ghoul\"), Waypoint(\"Nowhere\"));");
+    EXPECT_EQ(mind.top, before);
+    mind.monsterRecord = nullptr;
 }
 
 TEST_F(ScriptWorldTest, OwnersPetsAndMarks) {
