@@ -54,6 +54,13 @@ int handlerSlot(int event) {
     }
 }
 
+// The rules context of a script's call into the world: the world's random
+// stream, or the given one for a world that has none.
+Fight rulesContext(World& world, std::minstd_rand& fallback) {
+    return Fight{world,          world.rng ? *world.rng : fallback, world.frame, world.thingDb, world.modifierTable,
+                 world.modeHooks};
+}
+
 // An object scripts may still name: present and not deleted.
 ServerObject* present(const World& world, std::uint32_t id) {
     ServerObject* o = id != 0 ? world.objectById(id) : nullptr;
@@ -319,8 +326,7 @@ void WorldScript::orderMoveTo(std::uint32_t creature, std::uint32_t waypoint) {
     if (o == nullptr || target == nullptr)
         return;
     std::minstd_rand fallback(1);
-    Fight ctx{world_,          world_.rng ? *world_.rng : fallback, world_.frame, world_.thingDb, world_.modifierTable,
-              world_.modeHooks};
+    Fight ctx = rulesContext(world_, fallback);
     aiMoveToWaypoint(ctx, *o, *target);
 }
 
@@ -467,8 +473,7 @@ void WorldScript::giveExperience(std::uint32_t player, float amount) {
     if (o == nullptr || !o->playerData)
         return;
     std::minstd_rand fallback(1);
-    Fight ctx{world_,          world_.rng ? *world_.rng : fallback, world_.frame, world_.thingDb, world_.modifierTable,
-              world_.modeHooks};
+    Fight ctx = rulesContext(world_, fallback);
     world_.giveExperience(ctx, *o, amount);
 }
 
