@@ -1,4 +1,5 @@
 #include "server/carried_objects.h"
+#include "server/inventory.h"
 
 #include "server/fight.h"
 #include "server/handler_atom.h"
@@ -17,7 +18,6 @@ using namespace object_class;
 namespace {
 
 // Items of these classes are reported with their modifiers.
-constexpr std::uint32_t modifiableClasses = FLAG | ARMOR | WEAPON | WAND;
 
 ServerObject* present(const World& world, std::uint32_t id) {
     auto it = world.objects.find(id);
@@ -60,21 +60,9 @@ void resetPlayerForNewMap(PlayerData& p) {
 void reportRenumbered(World& world, std::uint32_t oldId, const ServerObject& item, std::uint32_t holder) {
     auto queue = [&](std::vector<std::uint8_t> bytes) { world.queueMessage(std::move(bytes), 1, holder); };
     const std::uint32_t newId = item.id;
-    std::vector<std::uint8_t> m{0x4D};
-    put16(m, oldId);
-    put16(m, item.typeId);
-    queue(std::move(m));
-    if (item.classes & modifiableClasses) {
-        m = {0x4C};
-        put16(m, newId);
-        put16(m, item.typeId);
-        m.insert(m.end(), item.modifiers.begin(), item.modifiers.end());
-    } else {
-        m = {0x4B};
-        put16(m, newId);
-        put16(m, item.typeId);
-    }
-    queue(std::move(m));
+    queue(dropReport(oldId, item.typeId));
+    queue(pickupReport(item));
+    std::vector<std::uint8_t> m;
     if (item.maxHealth != 0) {
         m = {0x44};
         put16(m, newId);

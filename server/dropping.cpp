@@ -23,7 +23,6 @@ using namespace object_flag;
 
 namespace {
 
-constexpr std::uint8_t kReportDrop = 0x4D;
 constexpr std::uint32_t kNpc = 0x10;
 constexpr std::uint32_t kMultiplayer = 0x2000;
 constexpr std::uint32_t kWeaponsRespawn = 0x2;
@@ -95,10 +94,7 @@ void Items::takeOutOfInventory(ServerObject& holder, ServerObject& item) const {
         world->seams->creatureReleasesItem(*world, holder, item);
     unequip(holder, item, false, broadcast);
     if (holder.playerData) {
-        std::vector<std::uint8_t> bytes{kReportDrop};
-        putU16(bytes, item.id);
-        putU16(bytes, item.typeId);
-        sendTo(holder, std::move(bytes));
+        sendTo(holder, dropReport(item.id, item.typeId));
     }
     eraseId(holder.inventory, item.id);
     item.holderId = 0;

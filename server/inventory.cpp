@@ -108,6 +108,23 @@ bool Items::hasSameItem(const ServerObject& unit, const ServerObject& item) cons
     return false;
 }
 
+std::vector<std::uint8_t> dropReport(std::uint32_t id, std::uint32_t typeId) {
+    std::vector<std::uint8_t> bytes{item_message::ReportDrop};
+    putU16(bytes, id);
+    putU16(bytes, typeId);
+    return bytes;
+}
+
+std::vector<std::uint8_t> pickupReport(const ServerObject& item) {
+    const bool modifiable = item.hasClass(item_mask::Modifiable);
+    std::vector<std::uint8_t> bytes{modifiable ? item_message::ReportModifiablePickup : item_message::ReportPickup};
+    putU16(bytes, item.id);
+    putU16(bytes, item.typeId);
+    if (modifiable)
+        bytes.insert(bytes.end(), item.modifiers.begin(), item.modifiers.end());
+    return bytes;
+}
+
 void Items::addToInventory(ServerObject& unit, ServerObject& item, bool report) const {
     world->objectGrid.releaseEntry(item);
     item.holderId = unit.id;
@@ -115,18 +132,7 @@ void Items::addToInventory(ServerObject& unit, ServerObject& item, bool report) 
     item.vx = item.vy = 0;
     unit.inventory.insert(unit.inventory.begin(), item.id);
     if (report) {
-        std::vector<std::uint8_t> bytes;
-        if (item.hasClass(item_mask::Modifiable)) {
-            bytes.push_back(item_message::ReportModifiablePickup);
-            putU16(bytes, item.id);
-            putU16(bytes, item.typeId);
-            bytes.insert(bytes.end(), item.modifiers.begin(), item.modifiers.end());
-        } else {
-            bytes.push_back(item_message::ReportPickup);
-            putU16(bytes, item.id);
-            putU16(bytes, item.typeId);
-        }
-        sendTo(unit, std::move(bytes));
+        sendTo(unit, pickupReport(item));
         if (item.maxHealth != 0) {
             std::vector<std::uint8_t> health{item_message::ReportItemHealth};
             putU16(health, item.id);

@@ -27,6 +27,7 @@ namespace item_message {
 enum : std::uint8_t {
     ReportItemHealth = 0x44,
     ReportPickup = 0x4B,
+    ReportDrop = 0x4D,
     ReportModifiablePickup = 0x4C,
     ReportMundaneArmorEquip = 0x4F,
     ReportMundaneWeaponEquip = 0x50,
@@ -40,6 +41,11 @@ enum : std::uint8_t {
     Inform = 0xA9,
 };
 }
+
+// A holder's client told that an item left its inventory, and that one came
+// in (the modifiers follow for items that carry them).
+std::vector<std::uint8_t> dropReport(std::uint32_t id, std::uint32_t typeId);
+std::vector<std::uint8_t> pickupReport(const ServerObject& item);
 
 // Class masks of the item rules.
 namespace item_mask {

@@ -20,7 +20,6 @@ using namespace object_flag;
 namespace {
 
 constexpr std::uint8_t kPlayerRespawn = 0xE9;
-constexpr std::uint8_t kReportDrop = 0x4D;
 constexpr std::uint32_t kStreetShirt = 0x400, kStreetPants = 0x4, kStreetSneakers = 0x1;
 constexpr std::uint32_t kCoop = 0x200;
 constexpr std::uint32_t kNoQuestKitMapFlag = 0x80000000u;
@@ -45,10 +44,7 @@ void Items::giveStartingOutfit(ServerObject& unit) const {
             (bit == kStreetShirt || bit == kStreetPants || bit == kStreetSneakers))
             continue;
         unequip(unit, *item, false, false);
-        std::vector<std::uint8_t> bytes{
-            kReportDrop, static_cast<std::uint8_t>(item->id & 0xFF), static_cast<std::uint8_t>((item->id >> 8) & 0xFF),
-            static_cast<std::uint8_t>(item->typeId & 0xFF), static_cast<std::uint8_t>((item->typeId >> 8) & 0xFF)};
-        sendTo(unit, std::move(bytes));
+        sendTo(unit, dropReport(item->id, item->typeId));
         eraseId(unit.inventory, item->id);
         item->holderId = 0;
         world->deleteObject(*item);
