@@ -1,8 +1,15 @@
 #pragma once
 
 // What the world asks the local front end: whether it is busy in a way that
-// must hold a save, the pause or the player. A dedicated host has none; the
-// base answers "not busy" to every question.
+// must hold a save, the pause or the player, and what map scripts do to the
+// host player's screen, voice and music. A dedicated host has none; the base
+// answers "not busy", finishes fades at once and ignores the rest.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace qor::server {
 
@@ -15,6 +22,31 @@ public:
     virtual bool holdsPause() { return false; }
     // The player must not leave the map or be released yet.
     virtual bool playerMustStay() { return false; }
+
+    // The host player's screen.
+    virtual void blind() {}
+    virtual void unblind() {}
+    // Fades to black over `frames`; `then` runs once the fade has finished,
+    // on whatever thread finishes it (the base has no fade: at once).
+    virtual void fadeToBlack(int /*frames*/, bool /*overHud*/, std::function<void()> then) {
+        if (then)
+            then();
+    }
+    virtual void setMapDrawn(bool) {}
+    // First: the wide-screen bars are still moving.
+    virtual std::pair<bool, bool> wideScreenState() { return {false, false}; }
+    virtual void wideScreen(bool) {}
+    virtual void playMapIntro(bool) {}
+    virtual void endGame(int) {}
+    virtual void stopAllFades() {}
+    // The host player's music stack and voice.
+    virtual void musicPush() {}
+    virtual void musicPop() {}
+    virtual void music(int, int) {}
+    virtual void playVoice(std::string_view /*speechFile*/, int /*volume*/) {}
+    // How many items of a type the host player may pick up in one frame
+    // (none: no limit).
+    virtual std::optional<int> pickupLimit(std::uint32_t /*type*/, int /*count*/) { return std::nullopt; }
 };
 
 } // namespace qor::server

@@ -1,6 +1,7 @@
 #include "server/simulation.h"
 
 #include "server/rounding_scope.h"
+#include "server/screen_builtins.h"
 
 #include <algorithm>
 
@@ -131,6 +132,7 @@ void Simulation::frame() {
         scriptHost->setFrame(f);
         scriptHost->resetBudget();
     }
+    showFadedChapterScreen(w);
     for (std::uint32_t id : subStepMoved) {
         ServerObject* o = w.objectById(id);
         if (o && o->holderId == 0) {

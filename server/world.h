@@ -47,6 +47,7 @@ class ModeHooks;
 class ScriptHost;
 struct MeleeBlow;
 class HostClient;
+struct ChapterScreenWait;
 struct PlayerAnimationTable;
 struct NavGrid;
 struct MapPlacement;
@@ -561,6 +562,8 @@ public:
     std::string questIntro, questPicture;
     std::uint32_t markedPolygonCount = 0, previousMarkedPolygonCount = 0;
     std::uint32_t imaginaryCasterId = 0;
+    // A chapter screen waiting for the host client's fade (screen_builtins.h).
+    std::shared_ptr<ChapterScreenWait> chapterScreenWait;
     std::uint32_t timeLimitEnd = 0;
     // The mode word this world's mode set-up chose (0 before one ran).
     std::uint32_t modeWord = 0;

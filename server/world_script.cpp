@@ -10,6 +10,7 @@
 #include "server/movers.h"
 #include "server/object_changes.h"
 #include "server/player_data.h"
+#include "server/screen_builtins.h"
 #include "server/server_object.h"
 #include "server/text_messages.h"
 #include "server/walls.h"
@@ -516,6 +517,10 @@ void WorldScript::informText(std::uint32_t player, std::string_view key) {
 
 void WorldScript::queueClientMessage(std::vector<std::uint8_t> bytes, std::uint32_t to) {
     world_.queueMessage(std::move(bytes), 1, to);
+}
+
+int WorldScript::clientBuiltin(qor::script::ScriptHost&, unsigned id, qor::script::Vm& vm) {
+    return screenBuiltin(world_, id, vm);
 }
 
 } // namespace qor::server

@@ -108,6 +108,8 @@ public:
     bool journalRemove(std::uint32_t player, std::string_view name) override;
     bool journalEdit(std::uint32_t player, std::string_view name, std::uint16_t type) override;
     qor::script::QuestVariables* questVariables() override { return &quests_; }
+    // The builtins on the host player's screen, speech and music.
+    int clientBuiltin(qor::script::ScriptHost& host, unsigned id, qor::script::Vm& vm) override;
 
 private:
     World& world_;

@@ -444,5 +444,17 @@ TEST_F(ScriptWorldTest, JunkArgumentsChangeNothing) {
     EXPECT_EQ(barrel->x, 500.0f);
 }
 
+// The screen builtins reach the world through the script host's client route.
+TEST_F(ScriptWorldTest, ScreenBuiltinsRunFromAScript) {
+    run("MusicPushEvent(); ChatTimerSeconds(Object(\"Ghoul\"), \"Any:Line\", 2); DeathScreen(4);");
+    ASSERT_TRUE(hasMessage(0xE6));
+    const auto& all = w().clientMessages;
+    EXPECT_EQ(all[0].bytes, (std::vector<std::uint8_t>{0xE6, 0, 0}));
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[1].bytes[9], 60);
+    EXPECT_EQ(all[2].bytes, (std::vector<std::uint8_t>{0xD6, 3, 0}));
+    EXPECT_EQ(all[2].target, hero->id);
+}
+
 } // namespace
 } // namespace qor::server
