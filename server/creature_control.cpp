@@ -50,7 +50,8 @@ void applyOrder(Fight& fight, ServerObject& p, ServerObject& c, int order) {
         case creature_order::Banish:
             if (c.ownerId != p.id)
                 return;
-            for (std::uint32_t id : c.inventory)
+            // A copy: each deletion takes the glyph out of the inventory.
+            for (std::uint32_t id : std::vector<std::uint32_t>(c.inventory))
                 if (ServerObject* g = w.objectById(id); g && atomName(g->typeAtom) == "Glyph")
                     w.deleteObject(*g);
             w.seams->pointEffect(w, 0x81, c);

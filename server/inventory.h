@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -110,6 +111,11 @@ struct Items {
     void dropAll(ServerObject& unit, bool onlyGameItems) const;
     // Using an item by its use handler (item_use.cpp).
     void use(ServerObject& unit, ServerObject& item) const;
+    // Picking up (item_pickup.cpp): a unit's pickup with its checks, the
+    // mode hooks and the item's one-shot script handler; the item's pickup
+    // handler alone.
+    bool playerPickUp(ServerObject& unit, ServerObject& item, bool report) const;
+    bool pickUpByHandler(ServerObject& unit, ServerObject& item, bool report) const;
 
     // Strips a player to its worn street clothes and dresses it in its
     // class's kit (starting_outfit.cpp).
@@ -119,6 +125,10 @@ struct Items {
     // item is now deleted.
     bool wear(ServerObject* holder, ServerObject& item, ServerObject* source, ServerObject* attacker, double amount,
               int type, bool exemptOblivion) const;
+    // An item's name with its modifiers, and the sound and holder's text of
+    // a break (item_names.cpp).
+    std::u16string displayName(const ServerObject& item) const;
+    void reportBreak(const ServerObject& item) const;
 
     // Equipping (equipping.cpp).
     bool classCanUse(const ServerObject& unit, const ServerObject& item) const;
@@ -135,6 +145,9 @@ struct Items {
     // The armour value of one piece with its first modifier applied.
     float armorValue(const ServerObject& item) const;
 };
+
+// The food sound of a drop or a pickup (dropping.cpp); empty for none.
+std::string_view foodSound(const ServerObject& item, bool pickup);
 
 // The weapon and armour bits of an item's type (0 when it has none).
 std::uint32_t weaponBitOf(const ServerObject& item);

@@ -17,12 +17,6 @@ void noteDeletion(World& world, ServerObject& object) {
     ++world.deletionCount;
 }
 
-void World::deleteObject(ServerObject& object) {
-    if (object.deleted)
-        return;
-    noteDeletion(*this, object);
-}
-
 void World::removeDeletedObjects(const std::vector<std::uint32_t>* ids) {
     std::minstd_rand fallback;
     sweepDeletedObjects(rng ? *rng : fallback, ids, true);

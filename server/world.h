@@ -237,6 +237,10 @@ public:
     std::uint8_t anyClassPickup = 0;
     // Items: whether a dead holder's modifiable items are reported taken off.
     std::uint8_t reportDeathDequips = 0;
+    // Items: a unit may pick up a weapon or armour piece like one it carries;
+    // the rules' respawn records by type name, whose types nobody picks up.
+    std::uint8_t allowDuplicates = 0;
+    std::map<std::string, std::uint32_t, std::less<>> respawnTypes;
     std::vector<Waypoint> waypoints;
     std::vector<MapPolygon> polygons;
     std::vector<SoundEvent> soundEvents;

@@ -82,6 +82,13 @@ public:
     virtual void flagDropped(Fight&, ServerObject& /*unit*/, ServerObject& /*flag*/) {}
     virtual void dropCrown(Fight&, ServerObject& /*unit*/, ServerObject& /*crown*/, float /*x*/, float /*y*/) {}
     virtual void useOther(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
+    // Pickups other rules serve: spell and ability books (whether taken),
+    // the crown game's crown, and what follows an Oblivion staff's pickup.
+    virtual bool pickUpSpellBook(Fight&, ServerObject& /*unit*/, ServerObject& /*book*/, bool /*report*/) {
+        return false;
+    }
+    virtual bool pickUpCrown(Fight&, ServerObject& /*unit*/, ServerObject& /*crown*/) { return false; }
+    virtual void pickUpOblivion(Fight&, ServerObject& /*unit*/, ServerObject& /*staff*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.
     virtual void giveBomberGlyph(World& world, ServerObject& bomber);
 
@@ -179,7 +186,7 @@ public:
     virtual void dropBallOnHit(Fight&, ServerObject& /*target*/, int /*amount*/) {}
     // The sum of a kind of modifier over a unit's equipped items (0 fire,
     // 1 electricity, 2 poison resistance).
-    virtual float equipmentModifierSum(Fight&, const ServerObject& /*unit*/, int /*kind*/) { return 0; }
+    virtual float equipmentModifierSum(Fight& ctx, const ServerObject& unit, int kind);
     // Drains the target's Shield lasting spell; false when it has none.
     virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
     // Hits and deaths: what the abilities, spells, items and game host add.
@@ -240,8 +247,8 @@ public:
     // Creature AI: a polygon's enter handler (1-based index; the monster or
     // the player one), a creature picking up and using an item.
     virtual void runPolygonHandler(Fight&, std::uint32_t /*polygon*/, bool /*monsterEnter*/, std::uint32_t /*other*/) {}
-    virtual bool pickUp(Fight&, ServerObject& /*taker*/, ServerObject& /*item*/) { return false; }
-    virtual void useItem(Fight&, ServerObject& /*user*/, ServerObject& /*item*/) {}
+    virtual bool pickUp(Fight& ctx, ServerObject& taker, ServerObject& item);
+    virtual void useItem(Fight& ctx, ServerObject& user, ServerObject& item);
 
     // Players' class numbers and camper state.
     // Update handlers and map devices: the game modes' ball, crown and flag,
@@ -256,7 +263,7 @@ public:
     virtual bool canPerceive(World& world, const ServerObject& viewer, const ServerObject& target) {
         return canSee(world, viewer, target);
     }
-    virtual void reportItemBreak(Fight&, ServerObject& /*item*/) {}
+    virtual void reportItemBreak(Fight& ctx, ServerObject& item);
 
     // Unscaled class numbers and the record-only level abilities of a reset.
     virtual void setPlayerClassNumbers(World& world, ServerObject& unit, std::uint32_t gameFlags);
@@ -317,7 +324,7 @@ public:
     virtual void cancelAllTrades(Fight&) {}
     virtual void startAbility(Fight&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
     virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
-    virtual bool playerPickUp(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/, bool /*report*/) { return false; }
+    virtual bool playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report);
     virtual void setNpcColour(World&, ServerObject& /*npc*/, int /*index*/) {}
     virtual void assignSmallestTeam(Fight&, ServerObject& /*player*/) {}
     // A standing point near (x, y) within 12 wall cells for a play-test.
@@ -367,7 +374,7 @@ public:
     // or a tile table; the default reads the world's floor.
     virtual std::int64_t floorMaterial(World& world, float x, float y);
     // The value of an item's modifier effect of a kind (its readiness bonus: 16).
-    virtual std::int32_t itemEffectValue(World&, const ServerObject& /*item*/, int /*kind*/) { return 0; }
+    virtual std::int32_t itemEffectValue(World& world, const ServerObject& item, int kind);
 };
 
 // The seams used where none are installed.
