@@ -1,11 +1,13 @@
 #include "item_fixture.h"
 
+#include "server/creature_control.h"
 #include "server/handler_atom.h"
 #include "server/mode_hooks.h"
 #include "server/script_host.h"
 #include "server/text_messages.h"
 
 #include "qor/tables/game_data.h"
+#include "qor/tables/monster_db.h"
 
 #include "qor/strings/string_table.h"
 
@@ -65,7 +67,8 @@ TEST_F(PickupTest, EveryPreconditionRefusesWithNothingChanged) {
         {"a destroyed item", [](ServerObject&, ServerObject& i) { i.flags |= DESTROYED; }},
         {"a dead unit", [](ServerObject& u, ServerObject&) { u.flags |= DEAD; }},
         {"an item somebody holds", [](ServerObject&, ServerObject& i) { i.holderId = 77; }},
-        {"a type the rules respawn", [this](ServerObject&, ServerObject&) { w().respawnTypes.emplace("GreatSword", 1); }},
+        {"a type the rules respawn",
+         [this](ServerObject&, ServerObject&) { w().respawnTypes.emplace("GreatSword", 1); }},
         {"the mode refuses", [&](ServerObject&, ServerObject&) { hooks.allow = false; }},
     };
     for (const Case& c : cases) {
@@ -519,6 +522,30 @@ TEST_F(PickupTest, DeletingACarriedItemTakesItOutAndStopsItsSpellsOnce) {
     w().deleteObject(p);
     EXPECT_EQ(spells.stops.back(), (std::pair<std::uint32_t, std::uint32_t>{p.id, 0}));
     w().seams = &seams;
+}
+
+TEST_F(PickupTest, ABanishedCreatureTakesEveryGlyphItCarriesAlong) {
+    ServerObject& p = player();
+    ServerObject& imp = make("Ogre");
+    qor::things::MonsterRecord record;
+    imp.monsterData.make().monsterRecord = &record;
+    imp.ownerId = p.id;
+    std::vector<ServerObject*> glyphs;
+    for (int i = 0; i < 3; ++i) {
+        ServerObject& g = hold(imp, "Apple");
+        g.typeAtom = handlerAtom("Glyph");
+        glyphs.push_back(&g);
+    }
+    ServerObject& apple = hold(imp, "Apple");
+    std::minstd_rand stream(2);
+    Fight ctx = items().fight(stream);
+    orderCreatures(ctx, p, &imp, creature_order::Banish);
+    EXPECT_EQ(imp.deleted, 1);
+    for (const ServerObject* g : glyphs) {
+        EXPECT_EQ(g->deleted, 1);
+        EXPECT_EQ(g->holderId, 0u);
+    }
+    EXPECT_EQ(imp.inventory, std::vector<std::uint32_t>{apple.id});
 }
 
 } // namespace
