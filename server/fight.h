@@ -16,6 +16,7 @@ namespace qor::server {
 class World;
 class ModeHooks;
 class ServerObject;
+struct LootItemRow;
 
 struct Fight {
     World& world;
@@ -32,6 +33,15 @@ struct Fight {
     void levelUpShow(ServerObject* player, std::uint32_t kind);
     void levelUpEnd();
     void levelUpTick();
+
+    // Quest loot (quest_loot.cpp, quest_loot_placement.cpp): a stage's quality
+    // bit, a weighted item row, a rolled weapon or armour piece, a marker's
+    // reward made at a point, and the markers of a new quest level placed.
+    std::uint32_t rollQuality(std::uint32_t stage);
+    const LootItemRow* pickLootItem(std::uint32_t kinds, std::uint32_t quality);
+    ServerObject* rollLootItem(bool armour, std::uint32_t stage, float x, float y);
+    ServerObject* makeQuestReward(const ServerObject& marker, std::uint32_t stage, float x, float y);
+    void placeQuestLoot();
 };
 
 } // namespace qor::server

@@ -658,6 +658,11 @@ public:
     void reportStatModifier(const ServerObject& unit);
     void informEffect(const ServerObject& unit, std::uint8_t n);
 
+    // Quest loot (quest_loot_placement.cpp): the map's objects still on the
+    // ground in record order, and rewards rolled into a holder's inventory.
+    std::vector<ServerObject*> groundMapObjects();
+    void giveBossRewards(ServerObject& holder, std::uint32_t stage, std::int32_t count);
+
     // Player units: the frame step, input and attacks (player_update.cpp,
     // player_input.cpp, player_attacks.cpp).
     std::uint8_t autoRespawn = 0;     // dead players come back by themselves

@@ -89,6 +89,8 @@ public:
     }
     virtual bool pickUpCrown(Fight&, ServerObject& /*unit*/, ServerObject& /*crown*/) { return false; }
     virtual void pickUpOblivion(Fight&, ServerObject& /*unit*/, ServerObject& /*staff*/) {}
+    // Quest loot: the rule list drops its entry naming a removed marker or potion.
+    virtual void removeRuleEntry(World&, std::uint32_t /*objectId*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.
     virtual void giveBomberGlyph(World& world, ServerObject& bomber);
 
