@@ -378,6 +378,75 @@ TEST_F(BowLootTest, ABowsModifiersGiveWayToEnchantments) {
     EXPECT_GT(enchanted, bows / 2); // every plan of quality 4 and 5 asks for something
 }
 
+// A stream whose draws take a bow at stage 8 to quality 4 with one modifier
+// kind and the "material" plan: quality draw 0-100, row draw 4-7 (the bow
+// after the quiver), kinds draw 1, plan draw 51-100.
+std::minstd_rand materialPlanForABow() {
+    for (std::uint32_t n = 1; n < 1'000'000; ++n) {
+        std::minstd_rand stream(spread(n));
+        std::minstd_rand probe = stream;
+        if (qor::uniformInt(probe, 0, 200) <= 100 && qor::uniformInt(probe, 0, 7) >= 4 &&
+            qor::uniformInt(probe, 1, 3) == 1 && qor::uniformInt(probe, 1, 100) > 50)
+            return stream;
+    }
+    ADD_FAILURE() << "no such stream";
+    return {};
+}
+
+TEST_F(BowLootTest, AMaterialPlanForABowBecomesAnEnchantment) {
+    sim.rng = materialPlanForABow();
+    Fight f = fight();
+    ServerObject* bow = f.rollLootItem(false, 8, 0, 0);
+    ASSERT_NE(bow, nullptr);
+    EXPECT_EQ(atomName(bow->typeAtom), "Bow");
+    EXPECT_EQ(bow->modifiers[0], none);
+    EXPECT_EQ(bow->modifiers[1], none);
+    EXPECT_NE(bow->modifiers[2], none);
+    EXPECT_EQ(bow->modifiers[3], none);
+}
+
+TEST_F(BareBowLootTest, AMaterialPlanForABowWithoutEnchantmentsGivesNothing) {
+    sim.rng = materialPlanForABow();
+    Fight f = fight();
+    ServerObject* bow = f.rollLootItem(false, 8, 0, 0);
+    ASSERT_NE(bow, nullptr);
+    EXPECT_EQ(atomName(bow->typeAtom), "Bow");
+    EXPECT_EQ(bow->modifiers, (Slots{none, none, none, none}));
+}
+
+class StaffLootTest : public QuestLootTest {
+protected:
+    StaffLootTest() : QuestLootTest(Kit::ForceWandOnly) {}
+};
+
+// At quality 5 the weapon rows here are "ForceWand" (weight 4), "Quiver" (4)
+// and "#ForceWand" (2): the marked staff replenishes, and neither staff takes
+// anything else or draws again.
+TEST_F(StaffLootTest, OnlyTheMarkedStaffRowReplenishes) {
+    struct Case {
+        int draw;
+        bool replenishes;
+    };
+    for (const Case& c : {Case{0, false}, Case{3, false}, Case{8, true}, Case{9, true}}) {
+        sim.rng = streamGiving(0, 9, c.draw);
+        std::minstd_rand after = sim.rng;
+        qor::uniformInt(after, 0, 9);
+        Fight f = fight();
+        ServerObject* staff = f.rollLootItem(false, 10, 0, 0);
+        ASSERT_NE(staff, nullptr);
+        EXPECT_EQ(atomName(staff->typeAtom), "ForceWand");
+        EXPECT_EQ(staff->modifiers,
+                  (c.replenishes ? Slots{none, none, id("Replenishment1"), none} : Slots{none, none, none, none}))
+            << c.draw;
+        EXPECT_EQ(sim.rng, after);
+    }
+    // Without the modifier the marked row makes a plain staff.
+    const qor::things::ModifierDb bare("ENCHANTMENT\nFire1\nALLOWED_WEAPONS = ALL_WEAPONS;\nEND\nEND\n");
+    sim.rng = streamGiving(0, 9, 9);
+    Fight f{w(), sim.rng, 0, &things, &bare, nullptr};
+    EXPECT_EQ(f.rollLootItem(false, 10, 0, 0)->modifiers, (Slots{none, none, none, none}));
+}
+
 TEST_F(BareBowLootTest, ABowStaysPlainWhenNothingSuitsIt) {
     int bows = 0;
     for (std::uint32_t seed = 1; seed <= 200; ++seed) {
