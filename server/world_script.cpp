@@ -6,6 +6,7 @@
 #include "server/ai_actions.h"
 #include "server/fight.h"
 #include "server/handler_atom.h"
+#include "server/host_client.h"
 #include "server/monster_data.h"
 #include "server/movers.h"
 #include "server/object_changes.h"
@@ -445,8 +446,13 @@ void WorldScript::informAll(std::string_view key) {
 }
 
 void WorldScript::say(std::uint32_t id, std::string_view key) {
-    if (const ServerObject* o = present(world_, id))
-        world_.say(*o, lookupText(world_, key).text, 0);
+    const ServerObject* o = present(world_, id);
+    if (o == nullptr)
+        return;
+    LookedUpText text = lookupText(world_, key);
+    world_.say(*o, text.text, 0);
+    if ((world_.flags & world_flag::Solo) && world_.hostClient && !text.speech.empty())
+        world_.hostClient->playVoice(text.speech, 100);
 }
 
 void WorldScript::killChat(std::uint32_t id) {
@@ -476,6 +482,31 @@ void WorldScript::giveExperience(std::uint32_t player, float amount) {
     std::minstd_rand fallback(1);
     Fight ctx = rulesContext(world_, fallback);
     world_.giveExperience(ctx, *o, amount);
+}
+
+// A player's score is the first of its mode-rule counters; it may go below 0.
+void WorldScript::changeScore(std::uint32_t player, std::int32_t amount) {
+    ServerObject* o = present(world_, player);
+    if (o == nullptr || !o->hasClass(object_class::PLAYER) || !o->playerData)
+        return;
+    std::uint32_t& kept = o->playerData->scores[0];
+    kept += static_cast<std::uint32_t>(amount);
+    std::minstd_rand fallback(1);
+    Fight ctx = rulesContext(world_, fallback);
+    world_.seams->changeTeamScore(ctx, *o, amount);
+    world_.seams->reportLessons(ctx, *o);
+}
+
+std::optional<std::int32_t> WorldScript::score(std::uint32_t player) const {
+    const ServerObject* o = present(world_, player);
+    if (o == nullptr || !o->hasClass(object_class::PLAYER) || !o->playerData)
+        return std::nullopt;
+    return static_cast<std::int32_t>(o->playerData->scores[0]);
+}
+
+void WorldScript::hostClientMusic(int track, int volume) {
+    if (world_.hostClient)
+        world_.hostClient->music(track, volume);
 }
 
 void WorldScript::journalAdd(std::uint32_t player, std::string_view name, std::uint16_t type) {

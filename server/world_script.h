@@ -104,6 +104,9 @@ public:
     void jiggle(float x, float y, float strength) override;
     void autoSave() override;
     void giveExperience(std::uint32_t player, float amount) override;
+    void changeScore(std::uint32_t player, std::int32_t amount) override;
+    std::optional<std::int32_t> score(std::uint32_t player) const override;
+    void hostClientMusic(int track, int volume) override;
     void journalAdd(std::uint32_t player, std::string_view name, std::uint16_t type) override;
     bool journalRemove(std::uint32_t player, std::string_view name) override;
     bool journalEdit(std::uint32_t player, std::string_view name, std::uint16_t type) override;

@@ -245,6 +245,8 @@ public:
     virtual void playSoundNamed(World&, const ServerObject& source, std::string_view name);
     virtual void addDeath(Fight&, ServerObject& /*player*/) {}
     virtual void reportLessons(Fight&, ServerObject& /*player*/) {}
+    // A map script changed a player's score: its team's score follows (team rules).
+    virtual void changeTeamScore(Fight&, ServerObject& /*player*/, std::int32_t /*amount*/) {}
 
     // Creature AI: a polygon's enter handler (1-based index; the monster or
     // the player one), a creature picking up and using an item.

@@ -2,10 +2,12 @@
 // compiled script function and looks at what the world's own rules did.
 
 #include "qor/audio/sound_names.h"
+#include "qor/strings/string_table.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/spells.h"
 #include "script/compile.h"
 #include "server/handler_atom.h"
+#include "server/host_client.h"
 #include "server/monster_data.h"
 #include "server/object_grid.h"
 #include "server/player_data.h"
@@ -454,6 +456,56 @@ TEST_F(ScriptWorldTest, ScreenBuiltinsRunFromAScript) {
     EXPECT_EQ(all[1].bytes[9], 60);
     EXPECT_EQ(all[2].bytes, (std::vector<std::uint8_t>{0xD6, 3, 0}));
     EXPECT_EQ(all[2].target, hero->id);
+}
+
+// Scores of players only, below 0 too; the team rules and every client hear of it.
+TEST_F(ScriptWorldTest, ScoresChangeForPlayersOnly) {
+    struct Seams : WorldSeams {
+        std::vector<std::int32_t> teamChanges;
+        int lessons = 0;
+        void changeTeamScore(Fight&, ServerObject&, std::int32_t amount) override { teamChanges.push_back(amount); }
+        void reportLessons(Fight&, ServerObject&) override { ++lessons; }
+    } seams;
+    w().seams = &seams;
+    hero->playerData->scores[0] = 2;
+    const auto g =
+        run("ChangeScore(GetHost(), -5); ChangeScore(Object(\"Ghoul\"), 7); a = GetScore(GetHost()); "
+            "b = GetScore(Object(\"Ghoul\"));",
+            "int a; int b;");
+    ASSERT_GE(g.size(), 2u);
+    EXPECT_EQ(g[g.size() - 2], -3);
+    EXPECT_EQ(g.back(), 0);
+    EXPECT_EQ(seams.teamChanges, std::vector<std::int32_t>{-5});
+    EXPECT_EQ(seams.lessons, 1);
+    w().seams = &defaultSeams();
+}
+
+// In a solo game the host client plays the music and the chat's voice.
+TEST_F(ScriptWorldTest, TheHostClientPlaysMusicAndVoicesInASoloGame) {
+    struct Host : HostClient {
+        std::vector<std::string> calls;
+        void music(int track, int volume) override {
+            calls.push_back("music " + std::to_string(track) + " " + std::to_string(volume));
+        }
+        void playVoice(std::string_view name, int volume) override {
+            calls.push_back("voice " + std::string(name) + " " + std::to_string(volume));
+        }
+    } host;
+    qor::strings::StringTable table;
+    qor::strings::StringTable::Label line;
+    line.name = "Con:Hello";
+    line.strings.push_back({u"Hello", "Hello01"});
+    table.labels.push_back(line);
+    table.index.emplace(table.labels[0].name, 0);
+    w().strings = &table;
+    w().hostClient = &host;
+    run("Music(5, 100); Chat(Object(\"Ghoul\"), \"Con:Hello\");");
+    EXPECT_TRUE(host.calls.empty()); // a network game: messages only
+    w().flags |= world_flag::Solo;
+    run("Music(5, 100); Chat(Object(\"Ghoul\"), \"Con:Hello\");");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"music 5 100", "voice Hello01 100"}));
+    w().hostClient = nullptr;
+    w().strings = nullptr;
 }
 
 } // namespace
