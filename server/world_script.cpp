@@ -225,6 +225,22 @@ std::uint32_t WorldScript::hostPlayer() const {
     return 0;
 }
 
+// The host player's character as its record holds it.
+std::optional<qor::script::CharacterValues> WorldScript::hostCharacter() const {
+    const ServerObject* o = present(world_, hostPlayer());
+    if (o == nullptr || !o->playerData)
+        return std::nullopt;
+    const PlayerData& p = *o->playerData;
+    qor::script::CharacterValues v;
+    v.speed = static_cast<std::uint32_t>(p.speedStat);
+    v.strength = p.strength;
+    v.maxMana = p.maxMana;
+    v.maxHealth = o->maxHealth;
+    v.playerClass = static_cast<std::int8_t>(p.characterClass);
+    v.female = atomName(o->typeAtom) == "PlayerFemale" ? 1 : 0;
+    return v;
+}
+
 void WorldScript::deleteObject(std::uint32_t id) {
     if (ServerObject* o = present(world_, id))
         world_.deleteObject(*o);

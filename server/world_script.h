@@ -66,6 +66,7 @@ public:
     std::optional<qor::script::ObjectFacts> object(std::uint32_t id) const override;
     std::uint32_t objectByName(std::string_view name) const override;
     std::uint32_t hostPlayer() const override;
+    std::optional<qor::script::CharacterValues> hostCharacter() const override;
     std::vector<std::uint32_t> playersBySlot() const override;
     void setOn(std::uint32_t id, bool on) override;
     void setNoCollide(std::uint32_t id, bool on) override;

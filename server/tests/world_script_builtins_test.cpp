@@ -508,5 +508,20 @@ TEST_F(ScriptWorldTest, TheHostClientPlaysMusicAndVoicesInASoloGame) {
     w().strings = nullptr;
 }
 
+TEST_F(ScriptWorldTest, CharacterDataOfTheHostPlayer) {
+    hero->playerData->speedStat = 7;
+    hero->playerData->strength = 55;
+    hero->playerData->maxMana = 125;
+    hero->maxHealth = 150;
+    hero->playerData->characterClass = 2;
+    const auto g =
+        run("a = GetCharacterData(0); b = GetCharacterData(1); c = GetCharacterData(2); "
+            "d = GetCharacterData(3); e = GetCharacterData(4); f = GetCharacterData(5); "
+            "h = GetCharacterData(6);",
+            "int a; int b; int c; int d; int e; int f; int h;");
+    ASSERT_GE(g.size(), 7u);
+    EXPECT_EQ(std::vector<std::int32_t>(g.end() - 7, g.end()), (std::vector<std::int32_t>{7, 55, 125, 150, 2, 0, 0}));
+}
+
 } // namespace
 } // namespace qor::server
