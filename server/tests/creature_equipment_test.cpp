@@ -1,14 +1,18 @@
 // Creatures wearing what they carry, the reports of NPC looks and worn items,
 // and an NPC's attack with what it wields.
 
+#include "map_change_fixture.h"
 #include "world_fixture.h"
 
+#include "server/ai_update.h"
 #include "server/creature_equipment.h"
 #include "server/inventory.h"
 #include "server/melee.h"
 #include "server/player_action.h"
 
+#include "qor/map/xfer_creatures.h"
 #include "qor/tables/modifier_db.h"
+#include "qor/tables/monster_db.h"
 
 #include <gtest/gtest.h>
 
@@ -658,6 +662,116 @@ TEST_F(CreatureEquipmentTest, AWeaponTheNpcNoLongerCarriesIsNotSwung) {
     ASSERT_EQ(seams.blows.size(), 1u);
     EXPECT_EQ(seams.blows[0].weaponId, 0u); // bare hands
     EXPECT_FLOAT_EQ(sword.x, x);
+}
+
+TEST_F(CreatureEquipmentTest, TheAiTimesAnNpcsSwingFromTheStartOfItsAttack) {
+    // Made long before the fight: the swing counts from the attack's start.
+    ServerObject& npc = creature();
+    hold(npc, "Sword", true);
+    w().equipAll(&table, npc);
+    qor::things::MonsterRecord record;
+    record.name = "Npc";
+    record.meleeAttackRange = 30;
+    record.meleeAttackMinDelay = record.meleeAttackMaxDelay = 20;
+    npc.monsterData->monsterRecord = &record;
+    npc.monsterData->setUpDone = 1;
+    npc.timer = 0;
+    ServerObject& hero = make("Hero", 120, 100);
+    hero.playerData.make();
+    npc.monsterData->enemy = hero.id;
+    Fight start = fight(100);
+    w().frame = 100;
+    aiPushAction(start, npc, ai::ACTION_MELEE_ATTACK);
+    int poppedAt = -1;
+    for (std::uint32_t f = 100; f < 110 && poppedAt < 0; ++f) {
+        w().frame = f;
+        Fight ctx = fight(f);
+        aiUpdate(ctx, npc);
+        if (f == 102)
+            EXPECT_TRUE(seams.blows.empty());
+        if (!aiHasAction(npc, ai::ACTION_MELEE_ATTACK))
+            poppedAt = static_cast<int>(f);
+    }
+    EXPECT_EQ(npc.timer, 100u);
+    EXPECT_EQ(seams.blows.size(), 1u);
+    EXPECT_EQ(poppedAt, 106);
+}
+
+TEST(CreatureEquipmentMapChangeTest, AFollowersWeaponStaysBehindAndItsIdWithIt) {
+    qor::things::ThingDb things = makeEntryThings();
+    EntrySeams seams;
+    Simulation sim{things, entryOptions(&seams)};
+    qor::testdata::MapBuilder first;
+    first.addWaypoint(1, 300, 300).name = "Gate";
+    sim.loadMap(first.build(), "town");
+    ServerObject& player = addPlayer(sim, 100, 100);
+    const std::uint32_t playerId = player.id;
+    ServerObject& wolf = *sim.world->createObject(things, "Wolf", 150, 150);
+    const std::uint32_t wolfId = wolf.id;
+    if (!wolf.monsterData)
+        wolf.monsterData.make();
+    sim.world->changeOwner(&sim.world->objects.at(playerId), wolf);
+    wolf.monsterData->weaponId = give(sim, wolf, "Sword").id;
+    sim.world->creaturesFollow = 1;
+    sim.world->updateGrid();
+    qor::testdata::MapBuilder next;
+    next.addWaypoint(1, 500, 600).name = "Entry";
+    sim.changeMap(next.build(), "keep", "Entry");
+    const ServerObject* follower = sim.world->objectById(wolfId);
+    ASSERT_NE(follower, nullptr);
+    EXPECT_TRUE(follower->inventory.empty());
+    EXPECT_EQ(follower->monsterData->weaponId, 0u);
+}
+
+TEST(CreatureEquipmentMapTest, AnNpcOfAMapWearsWhatItsRecordMarksWorn) {
+    qor::testdata::ThingDbBuilder tb;
+    tb.addTypeOfClass(
+        "Villager", "MONSTER",
+        {"SUBCLASS = NPC", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate", "XFER = NPCXfer"});
+    tb.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD"});
+    tb.addTypeOfClass("GreatSword", "WEAPON", {"SUBCLASS = GREAT_SWORD"});
+    tb.addTypeOfClass("WoodenShield", "ARMOR", {"SUBCLASS = SHIELD"});
+    tb.addTypeOfClass("StreetPants", "ARMOR", {"SUBCLASS = PANTS"});
+    const qor::things::ThingDb things = tb.parsed();
+    const qor::things::ModifierDb table = equipmentTable();
+    Simulation::Options options = testOptions(1);
+    options.modifiers = &table;
+    Simulation sim{things, options};
+
+    qor::testdata::MapBuilder b;
+    auto& villager = b.addObject("Villager", 10, 300, 300);
+    villager.data = qor::testdata::MapBuilder::kindData(qor::map::xfer::Npc{}, villager.version, 0x2, 0x10, villager);
+    const auto worn = [&](std::string type, std::uint32_t extent) {
+        auto& item = b.addCarried(b.objects.front(), std::move(type), extent);
+        item.details.emplace().flags = EQUIPPED;
+    };
+    worn("GreatSword", 11);
+    worn("WoodenShield", 12);
+    worn("StreetPants", 13);
+    b.addCarried(b.objects.front(), "Sword", 14);
+    sim.loadMap(b.build(), "village");
+
+    const ServerObject* npc = nullptr;
+    for (const auto& [id, o] : sim.world->objects)
+        if (atomName(o.typeAtom) == "Villager")
+            npc = &o;
+    ASSERT_NE(npc, nullptr);
+    ASSERT_TRUE(npc->monsterData);
+    ASSERT_EQ(npc->inventory.size(), 4u);
+    // The later record comes first in the inventory: the shield wins over the
+    // great sword, the pants stay on at death, the plain sword stays packed.
+    const MonsterData& m = *npc->monsterData;
+    EXPECT_EQ(m.armourClasses, 0x1000004u);
+    EXPECT_EQ(m.weaponClasses, 0u);
+    EXPECT_EQ(m.weaponId, 0u);
+    EXPECT_FLOAT_EQ(m.armorValue, 0.1f);
+    for (std::uint32_t id : npc->inventory) {
+        const ServerObject& item = sim.world->objects.at(id);
+        const std::string_view type = atomName(item.typeAtom);
+        SCOPED_TRACE(type);
+        EXPECT_EQ(item.hasFlag(EQUIPPED), type == "WoodenShield" || type == "StreetPants");
+        EXPECT_EQ(item.hasFlag(NO_AUTO_DROP), type == "StreetPants");
+    }
 }
 
 } // namespace
