@@ -687,8 +687,9 @@ TEST_F(CreatureEquipmentTest, TheAiTimesAnNpcsSwingFromTheStartOfItsAttack) {
         w().frame = f;
         Fight ctx = fight(f);
         aiUpdate(ctx, npc);
-        if (f == 102)
+        if (f == 102) {
             EXPECT_TRUE(seams.blows.empty());
+        }
         if (!aiHasAction(npc, ai::ACTION_MELEE_ATTACK))
             poppedAt = static_cast<int>(f);
     }
