@@ -307,6 +307,8 @@ void attackReady(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
     w.endEnchantment(c, enchant::INVISIBLE);
     w.endEnchantment(c, enchant::INVULNERABLE);
+    // The attack's animation is timed from here (an NPC's weapon attack).
+    c.timer = ctx.frame;
 }
 
 void startMeleeAttack(Fight& ctx, ServerObject& c) {

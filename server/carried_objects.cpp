@@ -183,6 +183,7 @@ void remapObjectIds(const IdMap& ids, ServerObject& o) {
         translateIn(ids, m->lostEnemy, RefKind::Translate);
         translateIn(ids, m->chosenFoe, RefKind::Translate);
         translateIn(ids, m->soundSource, RefKind::Translate);
+        translateIn(ids, m->weaponId, RefKind::Translate);
         m->bomberSetter = 0;
     }
 }

@@ -225,6 +225,11 @@ struct MonsterData {
     std::uint32_t bomberSetter = 0;  // the creature whose touch set a bomber off
     std::array<std::array<std::uint8_t, 3>, 6> colours{};
     std::optional<std::string> soundSetName;
+    // Creature equipment: the wielded weapon (0 none), the unarmed blow's
+    // action (0 until drawn) and the attack animation's step last acted on.
+    std::uint32_t weaponId = 0;
+    std::uint8_t unarmedAction = 0;
+    std::uint8_t attackFrame = 0;
     std::array<std::array<float, 2>, 32> localPath{};
     std::uint32_t localCount = 0, localIndex = 0;
     float localGoalX = 0, localGoalY = 0;

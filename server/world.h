@@ -549,6 +549,18 @@ public:
     // paces an NPC's footsteps.
     std::int32_t npcWalkFrames = 0, npcWalkTicks = 0;
 
+    // Creature equipment (creature_equipment.cpp): quiet wearing and taking
+    // off for monsters and NPCs, their worn bits and armour value.
+    void equipAll(const qor::things::ModifierDb* db, ServerObject& creature);
+    bool equipWeapon(const qor::things::ModifierDb* db, ServerObject& creature, ServerObject& item);
+    bool equipArmor(const qor::things::ModifierDb* db, ServerObject& creature, ServerObject& item);
+    bool unequipWeapon(const qor::things::ModifierDb* db, ServerObject& creature, ServerObject& item);
+    bool unequipArmor(const qor::things::ModifierDb* db, ServerObject& creature, ServerObject& item);
+    void unequipQuiver(const qor::things::ModifierDb* db, ServerObject& creature);
+    std::vector<ServerObject*> inventoryObjects(const ServerObject& creature) const;
+    void updateNpcArmorValue(const qor::things::ModifierDb* db, ServerObject& creature);
+    void setWornBit(ServerObject& creature, const ServerObject& item, bool on);
+
     // Map load, end of frame, pause, pending event and the level-up show
     // (map_entry.cpp, frame_end.cpp, pause.cpp).
     std::uint8_t pendingEventHasArg = 0;

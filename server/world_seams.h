@@ -73,12 +73,12 @@ public:
     virtual void dropAll(Fight& ctx, ServerObject& carrier);
     virtual void giveStartingOutfit(Fight& ctx, ServerObject& player);
     virtual void cancelTrade(World&, ServerObject& /*player*/) {}
-    virtual void equipAll(World&, ServerObject& /*creature*/) {}
+    virtual void equipAll(World& world, ServerObject& creature);
     // The slot number (1-16) of the active team with that number, 0 none.
     virtual std::uint8_t activeTeamSlot(World&, std::uint8_t /*team*/) { return 0; }
     // Items leaving and used: a creature gives up a carried item; the flag
     // and crown games' drops; the use handlers of wands, books and the rest.
-    virtual void creatureReleasesItem(World&, ServerObject& /*creature*/, ServerObject& /*item*/) {}
+    virtual void creatureReleasesItem(World& world, ServerObject& creature, ServerObject& item);
     virtual void flagDropped(Fight&, ServerObject& /*unit*/, ServerObject& /*flag*/) {}
     virtual void dropCrown(Fight&, ServerObject& /*unit*/, ServerObject& /*crown*/, float /*x*/, float /*y*/) {}
     virtual void useOther(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
@@ -159,7 +159,7 @@ public:
     virtual void aiReleaseSpell(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject* /*target*/,
                                 float /*x*/, float /*y*/) {}
     virtual ServerObject* findFood(World& world, ServerObject& creature, float range);
-    virtual bool npcWeaponAttack(Fight&, ServerObject& /*npc*/) { return false; }
+    virtual bool npcWeaponAttack(Fight& fight, ServerObject& npc);
     // Object records and creature buffs (object_sections.h, buff_restore.h):
     // whether the map script has a function of exactly that name; a spell
     // cast as an effect (whether it worked); the remaining value of the
@@ -239,7 +239,7 @@ public:
     virtual void dropSound(World&, ServerObject& item, bool weapon);
     // The no-teleport bit of the floor tile under a point.
     virtual bool tileBit(World& world, float x, float y);
-    virtual void wearEquipped(Fight&, ServerObject& /*npc*/) {}
+    virtual void wearEquipped(Fight& fight, ServerObject& npc);
     // The default hands it to the world's map script host, when there is one.
     virtual void runScriptHandler(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self);
     virtual void playSoundNamed(World&, const ServerObject& source, std::string_view name);
@@ -329,7 +329,7 @@ public:
     virtual void startAbility(Fight&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
     virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
     virtual bool playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report);
-    virtual void setNpcColour(World&, ServerObject& /*npc*/, int /*index*/) {}
+    virtual void setNpcColour(World& world, ServerObject& npc, int index);
     virtual void assignSmallestTeam(Fight&, ServerObject& /*player*/) {}
     // A standing point near (x, y) within 12 wall cells for a play-test.
     virtual std::optional<std::pair<float, float>> playTestSpot(World&, std::optional<std::pair<float, float>>,
