@@ -91,6 +91,14 @@ void speakGesture(World& w, const ServerObject& player, std::uint8_t gesture) {
             w.playSound(sound, player, 2, other->id);
 }
 
+// A unit's own cast at its own level; `paid` is what the cast cost, when it
+// was paid for now.
+bool castByUnit(Fight& ctx, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x, float y,
+                const SpellCost* paid) {
+    (void)paid;
+    return ctx.world.seams->castSpell(ctx, spell, caster, target, 0, x, y);
+}
+
 // One frame of one player's chant: a gesture, the next spell or the end.
 void chantStep(Fight& ctx, ServerObject& player, SpellCaster& state) {
     World& w = ctx.world;
@@ -255,7 +263,7 @@ void castChanted(Fight& ctx, ServerObject& player) {
         target = nullptr;
     const std::size_t madeBefore = w.newObjectIds.size();
     const float x = pd.cursorX, y = pd.cursorY;
-    const bool cast = w.seams->castSpell(ctx, spell, player, target, 0, x, y);
+    const bool cast = castByUnit(ctx, spell, player, target, x, y, &price);
     if (!cast) {
         refundCost(player, price);
         stopCasting(ctx, player);
@@ -292,7 +300,7 @@ bool castQueued(Fight& ctx, ServerObject& player, ServerObject* target, bool tak
         w.playSound(soundPermanentFizzle, player);
     } else {
         const PlayerData& pd = *player.playerData;
-        w.seams->castSpell(ctx, spell, player, target, 0, pd.aimX, pd.aimY);
+        castByUnit(ctx, spell, player, target, pd.aimX, pd.aimY, nullptr);
     }
     if (!takeLast)
         std::shift_left(state.queuedSpells.begin(), state.queuedSpells.begin() + static_cast<std::ptrdiff_t>(count), 1);
