@@ -58,7 +58,7 @@ bool castFromWand(Fight& ctx, ServerObject& user, ServerObject& item) {
     float x = user.x, y = user.y;
     if (user.playerData) {
         ServerObject* pointed = w.objectById(user.playerData->cursorTarget);
-        if (pointed && !pointed->destroyed())
+        if (pointed && !pointed->destroyed() && !pointed->deleted)
             target = pointed;
         x = user.playerData->cursorX;
         y = user.playerData->cursorY;

@@ -286,8 +286,9 @@ TEST_F(RespawnTest, BoneSwitches) {
         w().respawnPlayer(ctx, me, true);
         EXPECT_EQ(bonesOf(w(), last).size(), c.bones);
         for (auto& [id, o] : w().objects)
-            if (id > last && o.typeAtom && std::string(o.typeAtom->name).rfind("Corpse", 0) == 0)
+            if (id > last && o.typeAtom && std::string(o.typeAtom->name).rfind("Corpse", 0) == 0) {
                 EXPECT_EQ(o.hasFlag(object_flag::NO_COLLIDE), c.noCollide);
+            }
     }
 }
 
