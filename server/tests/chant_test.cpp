@@ -461,5 +461,16 @@ TEST_F(ChantTest, WandChargesAndDelay) {
     EXPECT_EQ(seams.casts.back().x, 10);
 }
 
+TEST_F(ChantTest, TheWorldStepSpeaksTheChant) {
+    ServerObject& p = player();
+    request(p, {Burst});
+    for (int i = 0; i < 30 && seams.casts.empty(); ++i)
+        sim.step();
+    ASSERT_EQ(seams.casts.size(), 1u);
+    EXPECT_EQ(seams.casts[0].spell, Burst);
+    EXPECT_EQ(messagesTo(p, 0x70).size(), 1u);
+    EXPECT_TRUE(w().castingPlayers.empty());
+}
+
 } // namespace
 } // namespace qor::server
