@@ -65,13 +65,16 @@ struct Cast {
 class CastRecorder : public WorldSeams {
 public:
     std::vector<Cast> casts;
+    std::vector<std::string> order;
     bool answer = true;
+    void lastingPass(Fight&) override { order.emplace_back("lasting"); }
     bool castSpell(Fight& ctx, std::uint32_t spell, ServerObject& caster, ServerObject* target, std::uint8_t level,
                    float x, float y) override {
         Cast c{spell, caster.id, target ? target->id : 0u, level, x, y, ctx.frame, {}};
         if (auto it = ctx.world.spellCasters.find(caster.id); it != ctx.world.spellCasters.end())
             c.queued.assign(it->second.queuedSpells.begin(), it->second.queuedSpells.begin() + it->second.queuedCount);
         casts.push_back(c);
+        order.emplace_back("cast");
         return answer;
     }
 };
@@ -470,6 +473,16 @@ TEST_F(ChantTest, TheWorldStepSpeaksTheChant) {
     EXPECT_EQ(seams.casts[0].spell, Burst);
     EXPECT_EQ(messagesTo(p, 0x70).size(), 1u);
     EXPECT_TRUE(w().castingPlayers.empty());
+}
+
+TEST_F(ChantTest, ChantsBeforeTheLastingSpells) {
+    ServerObject& p = player();
+    w().frame = 10;
+    request(p, {Spark});
+    chantFrames(10, 16);
+    Fight ctx = sim.fight(16);
+    seams.spellsFrame(ctx);
+    EXPECT_EQ(seams.order, (std::vector<std::string>{"cast", "lasting"}));
 }
 
 } // namespace
