@@ -32,6 +32,13 @@ struct SpellCaster {
     std::uint32_t glyphCount = 0;
     SpellQueue queue;
     std::optional<std::vector<std::uint8_t>> gestures;
+    // The chant: a copy of the gestures after each one spoken (what a
+    // finished chant casts), the target fixed when it ends, and the spells
+    // of a trap already paid for (0 unused).
+    std::optional<std::vector<std::uint8_t>> spokenGestures;
+    std::uint32_t castTargetId = 0;
+    std::array<std::uint32_t, 5> queuedSpells{};
+    std::uint8_t queuedCount = 0;
 };
 
 } // namespace qor::server

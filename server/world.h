@@ -258,6 +258,15 @@ public:
     std::array<std::uint8_t, 137> spellDisabled{};
     std::map<std::uint32_t, SpellCaster> spellCasters;
     std::vector<std::uint32_t> castingPlayers;
+    // Chants, respawn and group orders (chants.cpp, respawn.cpp, group_ops.cpp):
+    // the gesture-voice options (voices play unless the first is set and the
+    // second clear), the bone-heap switches, and the frame after the last
+    // attack order a script gave.
+    std::uint8_t phonemeOptionA = 0, phonemeOptionB = 0;
+    std::uint8_t boneSwitchA = 0, boneSwitchB = 0;
+    std::uint32_t attackOrderFrame = 0;
+    void respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit);
+    std::pair<float, float> playerStart(ServerObject& player, std::minstd_rand& random);
 
     // The map's static data (see map_state.h).
     std::map<std::pair<std::int32_t, std::int32_t>, WallCell> wallRecords;

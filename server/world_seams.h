@@ -110,7 +110,10 @@ public:
     virtual bool takesContacts(const ServerObject& object);
     virtual void queueContact(World& world, ServerObject& object);
     virtual void updateSecretWalls(World& world);
-    virtual void spellsFrame(Fight&) {}
+    // The chants of the frame, then the lasting spells' pass (spell_frame.cpp).
+    virtual void spellsFrame(Fight& ctx);
+    // The per-frame pass over the world's lasting spells.
+    virtual void lastingPass(Fight&) {}
     virtual void abilitiesFrame(Fight&) {}
     // The end-of-frame removal; the default is World::sweepDeletedObjects.
     virtual void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag);
@@ -294,7 +297,7 @@ public:
     virtual void carryContactQueue(World& old, World& next, const IdMap& ids);
     virtual void playerEntersMap(Fight&, ServerObject& /*player*/, bool /*mapFlagBit*/) {}
     // The start point the rules pick for a player; the default keeps its place.
-    virtual void playerStart(Fight&, ServerObject& /*player*/, float& /*x*/, float& /*y*/) {}
+    virtual void playerStart(Fight& ctx, ServerObject& player, float& x, float& y);
     // Places an object at a point, and teleports it there (the defaults put
     // it there and relink it in the grid; map_entry.cpp).
     virtual void placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame);
@@ -347,11 +350,11 @@ public:
 
     // Player units: what their update, input and attacks reach in the spells,
     // abilities, game rules and floor (the chant's gestures 0 to 8).
-    virtual void finishChant(Fight&, ServerObject& /*unit*/) {}
-    virtual void addGesture(Fight&, ServerObject& /*unit*/, std::uint8_t /*gesture*/) {}
-    virtual void castQueued(Fight&, ServerObject& /*unit*/, bool /*newest*/, ServerObject* /*target*/) {}
+    virtual void finishChant(Fight& ctx, ServerObject& unit);
+    virtual void addGesture(Fight& ctx, ServerObject& unit, std::uint8_t gesture);
+    virtual void castQueued(Fight& ctx, ServerObject& unit, bool newest, ServerObject* target);
     virtual void stopChannelling(Fight&, ServerObject& /*unit*/) {}
-    virtual void useStaff(Fight&, ServerObject& /*holder*/, ServerObject& /*staff*/) {}
+    virtual void useStaff(Fight& ctx, ServerObject& holder, ServerObject& staff);
     virtual void fireStaff(Fight&, ServerObject& /*holder*/, ServerObject& /*staff*/) {}
     virtual void throwWeapon(Fight&, ServerObject& /*unit*/, ServerObject& /*weapon*/) {}
     virtual void shoot(Fight&, ServerObject& /*unit*/, ServerObject& /*weapon*/) {}
@@ -370,7 +373,23 @@ public:
     }
     virtual bool incomingMissile(World&, const ServerObject& /*unit*/) { return false; }
     virtual void outOfLives(Fight&, ServerObject& /*player*/) {}
-    virtual void respawnPlayer(Fight&, ServerObject& /*player*/) {}
+    virtual void respawnPlayer(Fight& ctx, ServerObject& player);
+    // Respawn: the game host's quest state (whether the player's quest is
+    // over, the object it comes back at, 0 none), a free spot near an object,
+    // and the rules' reaction to a respawn.
+    virtual bool questOver(World&, const ServerObject& /*player*/) { return false; }
+    virtual std::uint32_t respawnAnchor(World&, const ServerObject& /*player*/) { return 0; }
+    virtual std::optional<std::pair<float, float>> freeSpotNear(World&, std::minstd_rand&,
+                                                                const ServerObject& /*object*/) {
+        return std::nullopt;
+    }
+    virtual void respawnRules(Fight&, ServerObject& /*player*/) {}
+    // Group orders: a spell given to a unit (the game host's award), whether
+    // it got it or a level of it.
+    virtual bool grantSpell(Fight&, ServerObject& /*unit*/, std::uint32_t /*spell*/, int /*levelStep*/,
+                            bool /*firstAward*/, int /*fixedLevel*/) {
+        return false;
+    }
     virtual bool throwCarriedBall(Fight&, ServerObject& /*player*/) { return false; }
     // A hammer's screen shake; the default is World::jiggle.
     virtual void jiggle(World& world, std::int32_t strength, float x, float y);

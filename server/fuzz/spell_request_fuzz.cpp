@@ -1,7 +1,10 @@
 // Feeds arbitrary spell requests and gestures from a client to a small world
 // with one player: no crash, no read out of range; a refused request leaves
-// the player's mana untouched and nothing queued.
+// the player's mana untouched and nothing queued. The chant then speaks what
+// was asked over frames, and the client's own gestures make a chant of their
+// own: mana and health stay within their maxima and the chant ends.
 
+#include "server/chants.h"
 #include "server/player_data.h"
 #include "server/simulation.h"
 #include "server/spell_requests.h"
@@ -11,6 +14,7 @@
 
 #include "qor/things/thing_db.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +72,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             things.addGesture(state.gestures, data[at++]);
         if (state.gestures)
             (void)things.spellByGestures(*state.gestures);
+        // The chant of the request, then gestures of the client's own.
+        const std::uint32_t frames = at < size ? data[at++] % 48u : 0u;
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            qor::server::Fight ctx = sim.fight(++world.frame);
+            qor::server::Spells::chantFrame(ctx);
+        }
+        if (at < size) {
+            qor::server::Fight ctx = sim.fight(world.frame);
+            const std::size_t count = data[at++] % 8u;
+            p.chant.emplace();
+            for (std::size_t i = 0; i < count && at < size; ++i)
+                world.seams->addGesture(ctx, *player, data[at++]);
+            world.seams->finishChant(ctx, *player);
+            if (p.chant || world.spellCasters[player->id].queue.active)
+                std::abort();
+        }
+        if (p.mana > p.maxMana || player->health > player->maxHealth || player->health == 0)
+            std::abort();
+        if (std::count(world.castingPlayers.begin(), world.castingPlayers.end(), player->id) > 1)
+            std::abort();
+        if (world.spellCasters[player->id].queuedCount > 5)
+            std::abort();
+        world.castingPlayers.clear();
         state = {};
     }
     return 0;
