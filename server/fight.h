@@ -3,6 +3,8 @@
 // The rules context a phase of the frame builds on the stack and hands to
 // rules, behaviour and spell code, which never see the simulation itself.
 
+#include "server/object_grid.h"
+
 #include <cstdint>
 #include <random>
 
@@ -28,6 +30,8 @@ struct Fight {
     // The missile pass: the wall cell hit in the current step, and whether one was.
     std::int32_t hitWallX = -1, hitWallY = -1;
     std::uint8_t wallHit = 0;
+    // The missile pass: the moving missile's bounds at its position before the step.
+    GridBox missileOldBounds{};
 
     // The level-up show of a solo game (pause.cpp).
     void levelUpShow(ServerObject* player, std::uint32_t kind);
@@ -42,6 +46,17 @@ struct Fight {
     ServerObject* rollLootItem(bool armour, std::uint32_t stage, float x, float y);
     ServerObject* makeQuestReward(const ServerObject& marker, std::uint32_t stage, float x, float y);
     void placeQuestLoot();
+
+    // Missiles (missile_hits.cpp, missile_collisions.cpp): what a missile
+    // touches on its path, its collide handler, and the helpers they share.
+    ServerObject* missileHitAt(ServerObject& missile, float fromX, float fromY, float toX, float toY);
+    ServerObject* missileSweep(ServerObject& missile, float fromX, float fromY, float toX, float toY);
+    void missileCollide(ServerObject& missile, ServerObject* target, float n1, float n2);
+    ServerObject* missileShooter(ServerObject& missile);
+    void damageWallAt(ServerObject& missile, int amount, int type, float x, float y);
+    void turnBack(ServerObject& missile);
+    void dropChakram(ServerObject& chakram, ServerObject& item, bool asDrop);
+    void chakramNextAim(ServerObject& chakram, bool hadBounces, bool hitObject);
 };
 
 } // namespace qor::server

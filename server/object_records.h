@@ -159,12 +159,14 @@ struct ShopData {
     std::vector<ShopItem> items;
 };
 
-// A substitute collision shape.
+// A custom hit radius: the shape saved while it is in force (inUse), the
+// owner a missile has flown clear of (objectId), and the burst and draw scales.
 struct ShapeOverride {
     std::uint8_t kind = 0;
     float radius = 0, width = 0, height = 0;
     std::uint8_t inUse = 0;
     std::uint32_t objectId = 0;
+    float burstScale = 1.0f, drawScale = 1.0f;
 };
 
 } // namespace qor::server

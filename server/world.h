@@ -554,6 +554,15 @@ public:
     std::uint8_t allRoundSight = 0;
     ServerObject* incomingMissile(ServerObject& creature);
 
+    // The missile pass of the objects pass (missile_step.cpp), the wall
+    // normal its bounces use (missile_collisions.cpp) and the reflection of
+    // magic missiles (spell_missile_collisions.cpp).
+    void missilePass(Fight& ctx);
+    void missileStep(Fight& ctx, ServerObject& missile);
+    bool wallBounceNormal(float hitX, float hitY, std::int32_t cellX, std::int32_t cellY, float fromX, float fromY,
+                          float& n1, float& n2) const;
+    void reflectMissile(ServerObject& missile, ServerObject& reflector, std::uint32_t frame);
+
     // Creature walking: the NPC walk animation (frames, ticks per frame) that
     // paces an NPC's footsteps.
     std::int32_t npcWalkFrames = 0, npcWalkTicks = 0;

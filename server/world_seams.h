@@ -102,7 +102,17 @@ public:
     // The height step (elevators.cpp).
     virtual void verticalStep(Fight& ctx, ServerObject& object);
     virtual void settleOrRequest(World& world, ServerObject& object);
-    virtual void projectileFrame(Fight&) {}
+    // The missile pass; the default is World::missilePass (missile_step.cpp).
+    virtual void projectileFrame(Fight& ctx);
+    // Missiles: a kind's own flight hook before the move (whether the kind
+    // has one; a missile without one ages by the pass's rule), the touched
+    // object's own collide handler, the spell a projectile carries cast on
+    // its target (the default is castSpell), and a harpoon that hooked a
+    // target.
+    virtual bool missileUpdate(Fight&, ServerObject& /*missile*/) { return false; }
+    virtual void collide(Fight&, ServerObject& /*object*/, ServerObject* /*other*/) {}
+    virtual void castFromMissile(Fight& ctx, ServerObject& missile, ServerObject& caster, ServerObject& target);
+    virtual void harpoonHooked(Fight&, ServerObject& /*owner*/, ServerObject& /*target*/) {}
     virtual void contactStep(Fight& ctx, std::vector<ContactEvent>& events);
     virtual void runContacts(Fight&, std::vector<ContactEvent>&) {}
     // The per-object frame: poison, enchantments, poison damage.
@@ -198,8 +208,8 @@ public:
     // The value of an armour piece with its materials; the default is its
     // type's armour value in the modifier table.
     virtual float armourWeight(Fight& ctx, const ServerObject& item);
-    virtual void reflectMissile(Fight&, ServerObject& /*missile*/, ServerObject& /*reflector*/,
-                                std::uint32_t /*frame*/) {}
+    // The default is World::reflectMissile (spell_missile_collisions.cpp).
+    virtual void reflectMissile(Fight& ctx, ServerObject& missile, ServerObject& reflector, std::uint32_t frame);
     virtual void releaseHarpoon(Fight&, ServerObject& /*player*/, bool /*withSound*/) {}
     // Kinds 0 a solo death, 1 an exit with its id.
     virtual void requestLevelEnd(World&, std::uint32_t /*kind*/, std::uint32_t /*id*/, std::uint32_t /*value*/,
