@@ -275,6 +275,13 @@ public:
     virtual void resetCamper(World& world, ServerObject& unit, std::uint32_t frame);
     // A found secret counted for the player (the game host's quest scores).
     virtual void countSecret(World&, ServerObject& /*player*/) {}
+    // A quest door unlocked: the quest marks it and tells every client.
+    virtual void questDoorUnlocked(World&, ServerObject& /*door*/) {}
+    // A spell granted to a player (by award, reward or book); whether it was.
+    virtual bool grantSpell(World&, ServerObject& /*player*/, std::uint32_t /*spell*/, std::uint32_t /*levelStep*/,
+                            bool /*firstAward*/, std::uint32_t /*fixedLevel*/) {
+        return false;
+    }
 
     // Map load and change, end of frame and the host's services: the calls
     // into teams, quests, modes, saves, AI, spells and items.
