@@ -6,6 +6,7 @@
 #include "server/inventory.h"
 #include "server/server_object.h"
 #include "server/world.h"
+#include "server/world_seams.h"
 
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
@@ -227,6 +228,14 @@ bool rewardUse(const Items& items, ServerObject& user, ServerObject& item) {
     else
         abilityReward(items, user, item);
     return true;
+}
+
+bool WorldSeams::pickUpSpellBook(Fight& ctx, ServerObject& unit, ServerObject& book, bool report) {
+    return bookPickup(Items::of(ctx), unit, book, report);
+}
+
+void WorldSeams::pickUpOblivion(Fight& ctx, ServerObject& unit, ServerObject& staff) {
+    oblivionPickup(Items::of(ctx), unit, staff);
 }
 
 } // namespace qor::server

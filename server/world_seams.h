@@ -84,11 +84,10 @@ public:
     virtual void useOther(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
     // Pickups other rules serve: spell and ability books (whether taken),
     // the crown game's crown, and what follows an Oblivion staff's pickup.
-    virtual bool pickUpSpellBook(Fight&, ServerObject& /*unit*/, ServerObject& /*book*/, bool /*report*/) {
-        return false;
-    }
+    // The defaults are the book and Oblivion rules (books_signs.cpp).
+    virtual bool pickUpSpellBook(Fight& ctx, ServerObject& unit, ServerObject& book, bool report);
     virtual bool pickUpCrown(Fight&, ServerObject& /*unit*/, ServerObject& /*crown*/) { return false; }
-    virtual void pickUpOblivion(Fight&, ServerObject& /*unit*/, ServerObject& /*staff*/) {}
+    virtual void pickUpOblivion(Fight& ctx, ServerObject& unit, ServerObject& staff);
     // Quest loot: the rule list drops its entry naming a removed marker or potion.
     virtual void removeRuleEntry(World&, std::uint32_t /*objectId*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.

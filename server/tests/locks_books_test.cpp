@@ -539,6 +539,13 @@ TEST_F(LockTest, SpellAwardByTouchAndBooksPickedUp) {
     abilityBook.pickupAtom = handlerAtom("AbilityBookPickup");
     EXPECT_TRUE(bookPickup(items(), p, abilityBook, false));
     EXPECT_EQ(heard("BookPickup"), 1u);
+
+    // The pickup rules hand a spell book's pickup handler to the same rule.
+    ServerObject& byHandler = make("Scroll");
+    byHandler.pickupAtom = handlerAtom("SpellBookPickup");
+    EXPECT_TRUE(items().pickUpByHandler(p, byHandler, false));
+    EXPECT_TRUE(has(p, byHandler));
+    EXPECT_EQ(heard("ScrollPickup"), 2u);
 }
 
 } // namespace
