@@ -472,6 +472,14 @@ TEST_F(LockTest, AbilityRewardAndFieldGuide) {
     EXPECT_TRUE(has(conjurer, again));
     EXPECT_EQ(sent(conjurer.id).back(), inform("objcoll.c:AlreadyHaveGuide"));
 
+    // Using the item reaches the same rule.
+    ServerObject& third = hold(conjurer, "Scroll");
+    third.useAtom = handlerAtom("FieldGuideUse");
+    third.guideCreature = handlerAtom(creature);
+    items().use(conjurer, third);
+    EXPECT_TRUE(has(conjurer, third));
+    EXPECT_EQ(sent(conjurer.id).back(), inform("objcoll.c:AlreadyHaveGuide"));
+
     // Other handlers are not this rule's; a user that is no player is.
     ServerObject& apple = hold(conjurer, "Apple");
     EXPECT_FALSE(rewardUse(items(), conjurer, apple));
