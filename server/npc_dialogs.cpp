@@ -1,5 +1,6 @@
 #include "server/npc_dialogs.h"
 
+#include "qor/net/message_table.h"
 #include "server/fight.h"
 #include "server/mode_hooks.h"
 #include "server/script_host.h"
@@ -166,10 +167,15 @@ DialogRequestResult handleDialogRequest(Fight& ctx, ServerObject& player, std::s
     using enum DialogRequest;
     if (bytes.size() < 2 || bytes[0] != dialog_message::Code)
         return {Malformed, "not a dialog message"};
+    // The message catalogue knows which sub-codes a client sends and how
+    // long each is.
+    const qor::net::SubMessageInfo* info = qor::net::subMessageInfo(dialog_message::Code, bytes[1]);
+    if (info == nullptr || info->sizeToServer == 0 || info->sizeToServer == qor::net::kVariableSize)
+        return {Ignored, "sub-code not taken from clients"};
+    if (bytes.size() < info->sizeToServer)
+        return {Malformed, "shorter than its sub-code's size"};
     switch (bytes[1]) {
         case dialog_message::Talk: {
-            if (bytes.size() < 4)
-                return {Malformed, "talk request shorter than 4 bytes"};
             const std::uint16_t code = static_cast<std::uint16_t>(bytes[2] | (bytes[3] << 8));
             World& w = ctx.world;
             ServerObject* creature = w.objectByPlainRef(code);
@@ -193,8 +199,6 @@ DialogRequestResult handleDialogRequest(Fight& ctx, ServerObject& player, std::s
             return {Done, {}};
         }
         case dialog_message::Answer:
-            if (bytes.size() < 3)
-                return {Malformed, "answer shorter than 3 bytes"};
             answerDialog(ctx, player, bytes[2]);
             return {Done, {}};
         default:

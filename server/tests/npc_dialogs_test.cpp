@@ -280,6 +280,7 @@ TEST_F(DialogTest, ClientRequestsAreCheckedBeforeAnythingHappens) {
         {"talk cut short", {0xD0, 1, 1}, true, DialogRequest::Malformed},
         {"answer cut short", {0xD0, 2}, true, DialogRequest::Malformed},
         {"window sub-code from a client", {0xD0, 3, 0}, true, DialogRequest::Ignored},
+        {"unknown sub-code", {0xD0, 9}, true, DialogRequest::Ignored},
         {"no such creature", {0xD0, 1, 0xFF, 0x7F}, true, DialogRequest::Refused},
         {"persistent number", {0xD0, 1, static_cast<std::uint8_t>(npc.id), 0x80}, true, DialogRequest::Refused},
         {"out of view", code(distant), true, DialogRequest::Refused},
