@@ -1,6 +1,7 @@
 // Using an item by its use handler: potions, drinks, food and mushrooms;
 // every other handler belongs to the wand, book and spell rules.
 
+#include "server/books_signs.h"
 #include "server/fight.h"
 #include "server/inventory.h"
 #include "server/mode_hooks.h"
@@ -161,6 +162,9 @@ void Items::use(ServerObject& unit, ServerObject& item) const {
         consume();
         return;
     }
+    // Signs, field guides and spell and ability rewards.
+    if (rewardUse(*this, unit, item))
+        return;
     std::minstd_rand fallback;
     Fight ctx = fight(fallback);
     world->seams->useOther(ctx, unit, item);

@@ -263,8 +263,11 @@ struct MonsterData {
     std::array<ScriptHandlerSlot, 10> handlers{};
     std::optional<PendingLinks> pendingLinks;
     std::uint8_t dialogType = 0, dialogAnswer = 0;
-    std::uint32_t dialogStart = 0, dialogEnd = 0;
+    // Script function numbers; 0xFFFFFFFF (-1) none.
+    std::uint32_t dialogStart = 0xFFFFFFFF, dialogEnd = 0xFFFFFFFF;
     std::string dialogPicture;
+    // The stack entry a hold pushed (its idle action), -1 none (unit_hold.cpp).
+    std::int32_t holdIdle = -1;
     // The reactions' frustration checkpoint: where the creature was and when.
     float checkpointX = 0, checkpointY = 0;
     std::uint32_t checkpointFrame = 0;

@@ -108,6 +108,7 @@ struct PlayerData {
     std::int32_t speedStat = 0;
     std::vector<JournalEntry> journal;
     std::string journalText;
+    std::uint32_t talkingTo = 0; // the creature whose dialog window is open, 0 none
     std::uint32_t tradeId = 0;
     std::uint8_t quiet = 0, stayDead = 0, attacked = 0, statsChanged = 1;
     std::uint16_t mana = 0, maxMana = 0;

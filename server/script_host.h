@@ -37,6 +37,11 @@ public:
     // Runs an object's script handler with the caller's and the object's ids
     // (0 for none); a host that runs none ignores it.
     virtual void runHandler(const ScriptHandlerSlot& /*handler*/, std::uint32_t /*caller*/, std::uint32_t /*self*/) {}
+    // Runs a script function by number with the caller's and the trigger's
+    // ids; whether it ran.
+    virtual bool callFunction(std::uint32_t /*function*/, std::uint32_t /*caller*/, std::uint32_t /*trigger*/) {
+        return false;
+    }
 };
 
 // The map's compiled script as the simulation holds it. Empty until the

@@ -417,6 +417,21 @@ public:
 
     // Player action states.
     bool setPlayerAction(ServerObject& unit, std::uint8_t state, std::uint32_t now);
+    // Holding a unit still (unit_hold.cpp): the hold lock (set by a locking
+    // hold of a player; while set only a forced release frees a player) and
+    // the player status report.
+    std::uint32_t holdLock = 0;
+    void freeze(Fight& ctx, ServerObject& unit, bool lock);
+    void unfreeze(Fight& ctx, ServerObject& unit, bool force);
+    void reportPlayerStatus(const ServerObject& unit);
+    // Locked doors and chests, books and signs (locks.cpp, books_signs.cpp):
+    // the lock notice stamp all doors and chests share, the quest's
+    // shared-key switch and last unlock, and whether the quest's warp is open.
+    std::uint32_t lockNoticeFrame = 0;
+    std::uint8_t lockNoticeSet = 0;
+    std::uint8_t sharedKeys = 0;
+    std::uint32_t lastUnlockFrame = 0;
+    std::uint8_t warpOpen = 0;
 
     // The map load (map_load.cpp): fills this fresh world from the map's
     // sections. Throws qor::FormatError on malformed data; the caller

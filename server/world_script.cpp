@@ -1,5 +1,6 @@
 #include "server/world_script.h"
 
+#include "qor/audio/sound_names.h"
 #include "qor/core/float_to_int.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
@@ -9,6 +10,7 @@
 #include "server/host_client.h"
 #include "server/monster_data.h"
 #include "server/movers.h"
+#include "server/npc_dialogs.h"
 #include "server/object_changes.h"
 #include "server/player_data.h"
 #include "server/screen_builtins.h"
@@ -167,11 +169,69 @@ std::vector<qor::script::ScriptHandler> WorldScript::objectHandlers(std::uint32_
     return {};
 }
 
-std::optional<qor::script::DialogFunctions> WorldScript::dialogFunctions(std::uint32_t) const {
-    return std::nullopt;
+bool WorldScript::callFunction(std::uint32_t function, std::uint32_t caller, std::uint32_t trigger) {
+    return host_->callFunction(function, caller, trigger);
 }
 
-void WorldScript::setDialogFunctions(std::uint32_t, qor::script::DialogFunctions) {}
+std::optional<qor::script::DialogFunctions> WorldScript::dialogFunctions(std::uint32_t id) const {
+    const ServerObject* o = world_.objectById(id);
+    if (o == nullptr || !o->monsterData)
+        return std::nullopt;
+    const MonsterData& m = *o->monsterData;
+    if (m.dialogStart == noDialogFunction && m.dialogEnd == noDialogFunction)
+        return std::nullopt;
+    return qor::script::DialogFunctions{static_cast<std::int32_t>(m.dialogStart),
+                                        static_cast<std::int32_t>(m.dialogEnd)};
+}
+
+void WorldScript::setDialogFunctions(std::uint32_t id, qor::script::DialogFunctions dialog) {
+    ServerObject* o = world_.objectById(id);
+    if (o == nullptr || !o->monsterData)
+        return;
+    o->monsterData->dialogStart = static_cast<std::uint32_t>(dialog.start);
+    o->monsterData->dialogEnd = static_cast<std::uint32_t>(dialog.end);
+    if (!hasDialog(*o))
+        o->clearStatusBits(talkableBit);
+}
+
+void WorldScript::setDialog(std::uint32_t npc, std::uint8_t type, std::int32_t start, std::int32_t end) {
+    if (ServerObject* o = present(world_, npc))
+        qor::server::setDialog(*o, type, start, end);
+}
+
+void WorldScript::clearDialog(std::uint32_t npc) {
+    if (ServerObject* o = present(world_, npc))
+        cancelDialog(*o);
+}
+
+void WorldScript::setPortrait(std::uint32_t npc, std::string_view picture) {
+    if (ServerObject* o = present(world_, npc))
+        setStoryPicture(*o, picture);
+}
+
+void WorldScript::tellStory(std::uint32_t caller, std::uint32_t trigger, std::string_view sound, std::string_view key) {
+    std::minstd_rand fallback(1);
+    Fight ctx = rulesContext(world_, fallback);
+    qor::server::tellStory(ctx, present(world_, caller), present(world_, trigger),
+                           qor::audio::soundId(sound).value_or(0), key);
+}
+
+std::optional<std::uint32_t> WorldScript::talkToNpc(std::uint32_t player, std::uint32_t npc) {
+    const ServerObject* p = present(world_, player);
+    const ServerObject* c = present(world_, npc);
+    if (p == nullptr || c == nullptr)
+        return std::nullopt;
+    return dialogStart(*p, *c);
+}
+
+std::uint8_t WorldScript::answerOf(std::uint32_t npc) const {
+    return dialogAnswer(present(world_, npc));
+}
+
+bool WorldScript::hostIsTalking() const {
+    const ServerObject* p = present(world_, hostPlayer());
+    return p != nullptr && p->playerData && p->playerData->talkingTo != 0;
+}
 
 std::size_t WorldScript::polygonCount() const {
     return world_.polygons.size();

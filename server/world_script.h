@@ -44,6 +44,7 @@ public:
     void setConstants() override;
     void resolveTimers() override;
     void initialise() override;
+    bool callFunction(std::uint32_t function, std::uint32_t caller, std::uint32_t trigger) override;
 
     // script::ScriptWorld
     std::string_view mapName() const override;
@@ -114,6 +115,14 @@ public:
     qor::script::QuestVariables* questVariables() override { return &quests_; }
     // The builtins on the host player's screen, speech and music.
     int clientBuiltin(qor::script::ScriptHost& host, unsigned id, qor::script::Vm& vm) override;
+    // Dialogs (npc_dialogs.h).
+    void setDialog(std::uint32_t npc, std::uint8_t type, std::int32_t start, std::int32_t end) override;
+    void clearDialog(std::uint32_t npc) override;
+    void setPortrait(std::uint32_t npc, std::string_view picture) override;
+    void tellStory(std::uint32_t caller, std::uint32_t trigger, std::string_view sound, std::string_view key) override;
+    std::optional<std::uint32_t> talkToNpc(std::uint32_t player, std::uint32_t npc) override;
+    std::uint8_t answerOf(std::uint32_t npc) const override;
+    bool hostIsTalking() const override;
 
 private:
     World& world_;

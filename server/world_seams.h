@@ -84,11 +84,10 @@ public:
     virtual void useOther(Fight&, ServerObject& /*unit*/, ServerObject& /*item*/) {}
     // Pickups other rules serve: spell and ability books (whether taken),
     // the crown game's crown, and what follows an Oblivion staff's pickup.
-    virtual bool pickUpSpellBook(Fight&, ServerObject& /*unit*/, ServerObject& /*book*/, bool /*report*/) {
-        return false;
-    }
+    // The defaults are the book and Oblivion rules (books_signs.cpp).
+    virtual bool pickUpSpellBook(Fight& ctx, ServerObject& unit, ServerObject& book, bool report);
     virtual bool pickUpCrown(Fight&, ServerObject& /*unit*/, ServerObject& /*crown*/) { return false; }
-    virtual void pickUpOblivion(Fight&, ServerObject& /*unit*/, ServerObject& /*staff*/) {}
+    virtual void pickUpOblivion(Fight& ctx, ServerObject& unit, ServerObject& staff);
     // Quest loot: the rule list drops its entry naming a removed marker or potion.
     virtual void removeRuleEntry(World&, std::uint32_t /*objectId*/) {}
     // A bomber placed by a map without a glyph gets one carrying its spells.
@@ -288,6 +287,13 @@ public:
     virtual void resetCamper(World& world, ServerObject& unit, std::uint32_t frame);
     // A found secret counted for the player (the game host's quest scores).
     virtual void countSecret(World&, ServerObject& /*player*/) {}
+    // A quest door unlocked: the quest marks it and tells every client.
+    virtual void questDoorUnlocked(World&, ServerObject& /*door*/) {}
+    // A spell granted to a player (by award, reward or book); whether it was.
+    virtual bool grantSpell(World&, ServerObject& /*player*/, std::uint32_t /*spell*/, std::uint32_t /*levelStep*/,
+                            bool /*firstAward*/, std::uint32_t /*fixedLevel*/) {
+        return false;
+    }
 
     // Map load and change, end of frame and the host's services: the calls
     // into teams, quests, modes, saves, AI, spells and items.

@@ -405,8 +405,11 @@ TEST_F(PickupTest, LivesSoundsAndOtherHandlers) {
     ServerObject& plain = ground("SilverKey", "");
     EXPECT_TRUE(pick(p, plain));
     EXPECT_TRUE(carried(p, plain));
-    // Books and crowns are their rules' own; without them nothing is taken.
-    EXPECT_FALSE(pick(p, ground("Apple", "SpellBookPickup")));
+    // Books and crowns are their rules' own: a book is carried away from
+    // solo and quest games; without the crown's rules nothing is taken.
+    ServerObject& book = ground("Apple", "SpellBookPickup");
+    EXPECT_TRUE(pick(p, book));
+    EXPECT_TRUE(carried(p, book));
     EXPECT_FALSE(pick(p, ground("Apple", "CrownPickup")));
 }
 
