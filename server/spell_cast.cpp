@@ -585,7 +585,7 @@ bool Cast::counterspell() {
     const float r = rule("CounterspellRange");
     const GridBox square{source.x - r, source.y - r, source.x + r, source.y + r};
     std::vector<ServerObject*> missiles;
-    w.objectGrid.query(square, ObjectGrid::CellList::Box, [&](ServerObject& o) {
+    w.objectGrid.query(square, ObjectGrid::CellList::Centre, [&](ServerObject& o) {
         const float dx = o.x - source.x, dy = o.y - source.y;
         if ((o.subclasses & 0x1) && (o.classes & MISSILE) && dx * dx + dy * dy < r * r)
             missiles.push_back(&o);

@@ -19,7 +19,7 @@
 #include "qor/things/thing_db.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,10 +39,12 @@ GridBox squareAbout(float x, float y, float half) {
     return GridBox{x - half, y - half, x + half, y + half};
 }
 
-// The objects whose box touches a square, gathered before anyone acts on them.
-std::vector<ServerObject*> objectsNear(World& world, const GridBox& box) {
+// The objects whose centre (or, for `bounds`, whose box) lies in a square,
+// gathered before anyone acts on them. Missiles are found by their centres.
+std::vector<ServerObject*> objectsNear(World& world, const GridBox& box,
+                                       ObjectGrid::CellList list = ObjectGrid::CellList::Centre) {
     std::vector<ServerObject*> found;
-    world.objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
+    world.objectGrid.query(box, list, [&](ServerObject& o) {
         found.push_back(&o);
         return true;
     });
@@ -66,9 +68,53 @@ const qor::things::ThingDb* thingsOf(const Fight& fight) {
 } // namespace
 
 float readFloatTruncated(std::string_view text) {
-    const std::string copy(text);
+    // The digits are gathered exactly and scaled with the processor's own
+    // arithmetic, so that the thread's rounding decides the last bit.
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    bool any = false;
+    const auto digit = [&](char c) { return c >= '0' && c <= '9'; };
+    for (; i < text.size() && digit(text[i]); ++i, any = true) {
+        if (digits < 100000000000000000ull)
+            digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        else
+            ++exponent;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && digit(text[i]); ++i, any = true) {
+            if (digits < 100000000000000000ull) {
+                digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+                --exponent;
+            }
+        }
+    }
+    if (!any)
+        return 0;
+    if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool down = false;
+        if (text[j] == '-' || text[j] == '+')
+            down = text[j++] == '-';
+        int e = 0;
+        for (; j < text.size() && digit(text[j]); ++j)
+            e = std::min(e * 10 + (text[j] - '0'), 1000);
+        exponent += down ? -e : e;
+    }
+    exponent = std::clamp(exponent, -400, 400);
     qor::RoundingScope towardZero(true);
-    return std::strtof(copy.c_str(), nullptr);
+    double value = static_cast<double>(digits);
+    double scale = 1;
+    for (int k = 0; k < (exponent < 0 ? -exponent : exponent); ++k)
+        scale *= 10;
+    value = exponent < 0 ? value / scale : value * scale;
+    const auto result = static_cast<float>(value);
+    return negative ? -result : result;
 }
 
 namespace Spells {
@@ -139,7 +185,7 @@ void quakeSweep(Fight& fight, float x, float y, float radiusSquared, float reach
 
 void doorOwnerSweep(Fight& fight, const GridBox& box, std::uint32_t ownerId, std::uint32_t frame) {
     World& w = fight.world;
-    for (ServerObject* o : objectsNear(w, box)) {
+    for (ServerObject* o : objectsNear(w, box, ObjectGrid::CellList::Box)) {
         if (!(o->classes & DOOR) || !boundsMeet(*o, box))
             continue;
         o->ownerId = ownerId;
@@ -151,7 +197,7 @@ ServerObject* nearestDoor(Fight& fight, ServerObject& caster, float& bestDistanc
     World& w = fight.world;
     const GridBox box = squareAbout(caster.x, caster.y, 150);
     ServerObject* best = nullptr;
-    for (ServerObject* o : objectsNear(w, box)) {
+    for (ServerObject* o : objectsNear(w, box, ObjectGrid::CellList::Box)) {
         if (!(o->classes & DOOR) || !boundsMeet(*o, box))
             continue;
         const float dx = o->x - caster.x, dy = o->y - caster.y;
