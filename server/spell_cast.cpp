@@ -55,6 +55,10 @@ constexpr std::uint32_t enchantAnchored = 14;
 constexpr std::uint32_t enchantLight = 15;
 constexpr std::uint32_t enchantFreeze = 25;
 
+// A count read from the game data is held to this many objects per cast, so
+// that a wild number cannot stall the host making objects.
+constexpr int mostMadeByOneCast = 256;
+
 constexpr std::uint32_t spellLightning = 24;
 constexpr std::uint32_t spellOvalShield = 67;
 
@@ -114,9 +118,9 @@ std::uint16_t framesOf(std::int64_t frames) {
 }
 
 constexpr std::array<std::string_view, 10> cleansingFlames{
-    "SmallFlameCleanse",     "SmallFlameCleanse",     "MediumFlameCleanse",     "FlameCleanse",
-    "LargeFlameCleanse",     "SmallBlueFlameCleanse", "SmallBlueFlameCleanse",  "MediumBlueFlameCleanse",
-    "BlueFlameCleanse",      "LargeBlueFlameCleanse",
+    "SmallFlameCleanse", "SmallFlameCleanse",     "MediumFlameCleanse",    "FlameCleanse",
+    "LargeFlameCleanse", "SmallBlueFlameCleanse", "SmallBlueFlameCleanse", "MediumBlueFlameCleanse",
+    "BlueFlameCleanse",  "LargeBlueFlameCleanse",
 };
 
 // What castById answers: whether the spell happened, and whether it went to
@@ -797,7 +801,8 @@ bool Cast::mark() {
 bool Cast::magicMissiles() {
     if (!hasType("MagicMissile"))
         return true;
-    const int count = qor::floatToInt32(ruleAtLevel("MagicMissileCount")) - ownedCount({"MagicMissile"}, true);
+    const int count = std::min(qor::floatToInt32(ruleAtLevel("MagicMissileCount")), mostMadeByOneCast) -
+                      ownedCount({"MagicMissile"}, true);
     if (count <= 0) {
         tell(caster, "mmissile.c:TooManyMissiles");
         return false;
@@ -852,7 +857,7 @@ bool Cast::magicMissiles() {
 
 bool Cast::pixies() {
     const int have = ownedCount({"Pixie"}, true);
-    const int limit = qor::floatToInt32(ruleAtLevel("PixieCount"));
+    const int limit = std::min(qor::floatToInt32(ruleAtLevel("PixieCount")), mostMadeByOneCast);
     if (have >= limit || !hasType("Pixie"))
         return true;
     bool made = false;

@@ -18,8 +18,8 @@
 #include "qor/core/rounding.h"
 #include "qor/things/thing_db.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 

@@ -88,8 +88,8 @@ protected:
         p.playerData.make();
         return p;
     }
-    bool start(std::uint32_t spell, ServerObject* caster, ServerObject* target = nullptr,
-               std::uint32_t duration = 0, ServerObject* source = nullptr) {
+    bool start(std::uint32_t spell, ServerObject* caster, ServerObject* target = nullptr, std::uint32_t duration = 0,
+               ServerObject* source = nullptr) {
         Fight f = fight();
         return Spells::startLasting(f, spell, caster, caster, source ? source : caster, target, 0, 0, 2, duration,
                                     false);

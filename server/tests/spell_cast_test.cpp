@@ -56,8 +56,8 @@ qor::things::ThingDb castThings() {
     b.addType("Glyph");
     for (const char* t : {"Fireball", "StrongFireball", "TitanFireball"})
         b.addTypeOfClass(t, "MISSILE", {"SPEED = 64", "EXTENT = CIRCLE 5"});
-    for (const char* t : {"SmallFist", "MediumFist", "LargeFist", "Meteor", "MeteorShower", "ToxicCloud",
-                          "MediumFlame", "ScorchMarkFloorMediumA", "TelekinesisHand", "ArachnaphobiaFocus"})
+    for (const char* t : {"SmallFist", "MediumFist", "LargeFist", "Meteor", "MeteorShower", "ToxicCloud", "MediumFlame",
+                          "ScorchMarkFloorMediumA", "TelekinesisHand", "ArachnaphobiaFocus"})
         b.addType(t);
     for (const char* t : {"TeleportGlyph1", "TeleportGlyph2", "TeleportGlyph3", "TeleportGlyph4"})
         b.addType(t);
@@ -66,9 +66,9 @@ qor::things::ThingDb castThings() {
     b.addTypeOfClass("DeathBall", "MISSILE", {"SUBCLASS = MISSILE_COUNTERSPELL", "EXTENT = CIRCLE 8"});
     b.addTypeOfClass("DeathBallFragment", "MISSILE", {"SPEED = 128", "EXTENT = CENTER"});
     b.addTypeOfClass("Pixie", "MISSILE", {"EXTENT = CIRCLE 3"});
-    for (const char* t : {"SmallFlameCleanse", "MediumFlameCleanse", "FlameCleanse", "LargeFlameCleanse",
-                          "SmallBlueFlameCleanse", "MediumBlueFlameCleanse", "BlueFlameCleanse",
-                          "LargeBlueFlameCleanse"})
+    for (const char* t :
+         {"SmallFlameCleanse", "MediumFlameCleanse", "FlameCleanse", "LargeFlameCleanse", "SmallBlueFlameCleanse",
+          "MediumBlueFlameCleanse", "BlueFlameCleanse", "LargeBlueFlameCleanse"})
         b.addTypeOfClass(t, "FIRE", {"EXTENT = CIRCLE 7.9"});
     b.addSpell(Haste, 10);
     b.addSpell(Fireball, 30).castSound = "FireballCast";
@@ -181,8 +181,8 @@ TEST_F(SpellCastTest, LevelsAreTheCastersOwnAndClamped) {
         std::int32_t level;
         std::uint8_t power;
     };
-    const Case cases[] = {{&wizard, 0, 3}, {&imaginary, 0, 1}, {&wizard, 9, 5},
-                          {&wizard, -4, 1}, {&wizard, 2, 2},   {&wizard, 5, 5}};
+    const Case cases[] = {{&wizard, 0, 3},  {&imaginary, 0, 1}, {&wizard, 9, 5},
+                          {&wizard, -4, 1}, {&wizard, 2, 2},    {&wizard, 5, 5}};
     for (const Case& c : cases) {
         ServerObject& target = make("Ghoul");
         ASSERT_TRUE(cast(Haste, *c.caster, &target, c.level)) << c.level;
@@ -346,6 +346,18 @@ TEST_F(SpellCastTest, MagicMissilesFanOutAndStopAtTheirCount) {
     ASSERT_TRUE(cast(MagicMissile, caster, &ghoul, 1, nullptr, 0, 0, effect));
     for (ServerObject* m : ofType("MagicMissile"))
         EXPECT_EQ(m->homingTargetId, ghoul.id);
+}
+
+TEST_F(SpellCastTest, AWildCountFromTheGameDataMakesAtMost256) {
+    qor::things::GameData wild{"MagicMissileCount = 2000000000;\nPixieCount = 1e9;\n"};
+    w().gameData = &wild;
+    ServerObject& caster = player();
+    ASSERT_TRUE(cast(MagicMissile, caster, nullptr, 1));
+    EXPECT_EQ(ofType("MagicMissile").size(), 256u);
+    ASSERT_TRUE(cast(58, caster, nullptr, 1));
+    EXPECT_EQ(ofType("Pixie").size(), 256u);
+    // The count left over for the next cast is what the cap leaves.
+    EXPECT_FALSE(cast(MagicMissile, caster, nullptr, 1));
 }
 
 TEST_F(SpellCastTest, CleansingFlameSizes) {
