@@ -367,7 +367,7 @@ DurationSpell* runningShieldOn(World& world, std::uint32_t targetId) {
 
 } // namespace
 
-void WorldSeams::spellsFrame(Fight& fight) {
+void WorldSeams::lastingPass(Fight& fight) {
     Spells::runLasting(fight);
 }
 

@@ -112,8 +112,9 @@ public:
     virtual bool takesContacts(const ServerObject& object);
     virtual void queueContact(World& world, ServerObject& object);
     virtual void updateSecretWalls(World& world);
-    // The lasting spells' frame pass.
-    virtual void spellsFrame(Fight& fight);
+    virtual void spellsFrame(Fight&) {}
+    // The per-frame pass over the world's lasting spells.
+    virtual void lastingPass(Fight& fight);
     virtual void abilitiesFrame(Fight&) {}
     // The end-of-frame removal; the default is World::sweepDeletedObjects.
     virtual void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag);

@@ -400,11 +400,15 @@ TEST_F(LastingSpellsTest, SummonIdsWrapAfter64999) {
     EXPECT_EQ(list().nextSummonId(), 1);
 }
 
-TEST_F(LastingSpellsTest, TheFramePassRunsThroughTheSpellsSeam) {
+TEST_F(LastingSpellsTest, TheFramePassIsTheLastingPassSeam) {
     ServerObject& caster = player();
     ASSERT_TRUE(start(Lightning, &caster, nullptr, 2));
-    sim.run(3);
-    EXPECT_GE(seams.count("frame 1"), 1u);
+    for (int i = 0; i < 3; ++i) {
+        advance(1);
+        Fight f = fight();
+        w().seams->lastingPass(f);
+    }
+    EXPECT_EQ(seams.count("frame 1"), 1u);
     EXPECT_EQ(list().count(), 0u);
     EXPECT_EQ(seams.count("end 1"), 1u);
     EXPECT_EQ(messages(0xDF), 1u);
