@@ -382,9 +382,11 @@ TEST_F(SpellCastTest, CleansingFlameSizes) {
             o.deleted = 1;
     ServerObject& mage = player(1, 300, 300);
     ASSERT_TRUE(cast(ManaFlame, mage, nullptr, 5));
-    for (auto& [id, o] : w().objects)
-        if (o.ownerId == mage.id)
+    for (auto& [id, o] : w().objects) {
+        if (o.ownerId == mage.id) {
             EXPECT_EQ(atomName(o.typeAtom), "LargeBlueFlameCleanse");
+        }
+    }
     EXPECT_FALSE(cast(ManaFlame, mage, nullptr, 5));
     EXPECT_EQ(informs(mage), (std::vector<std::string>{"plyrspel.c:TooManySpells"}));
 }
