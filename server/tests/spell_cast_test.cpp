@@ -348,8 +348,8 @@ TEST_F(SpellCastTest, MagicMissilesFanOutAndStopAtTheirCount) {
         EXPECT_EQ(m->homingTargetId, ghoul.id);
 }
 
-TEST_F(SpellCastTest, AWildCountFromTheGameDataMakesAtMost256) {
-    qor::things::GameData wild{"MagicMissileCount = 2000000000;\nPixieCount = 1e9;\n"};
+TEST_F(SpellCastTest, WildNumbersFromTheGameDataAreHeld) {
+    qor::things::GameData wild{"MagicMissileCount = 2000000000;\nPixieCount = 1e9;\nHasteEnchantDuration = 100000;\n"};
     w().gameData = &wild;
     ServerObject& caster = player();
     ASSERT_TRUE(cast(MagicMissile, caster, nullptr, 1));
@@ -358,6 +358,10 @@ TEST_F(SpellCastTest, AWildCountFromTheGameDataMakesAtMost256) {
     EXPECT_EQ(ofType("Pixie").size(), 256u);
     // The count left over for the next cast is what the cap leaves.
     EXPECT_FALSE(cast(MagicMissile, caster, nullptr, 1));
+    // A duration beyond the enchantment's 16-bit timer lasts as long as it can.
+    ServerObject& ghoul = make("Ghoul");
+    ASSERT_TRUE(cast(Haste, caster, &ghoul, 1));
+    EXPECT_EQ(ghoul.enchantFrames[enchant::HASTED], 65535);
 }
 
 TEST_F(SpellCastTest, CleansingFlameSizes) {
