@@ -5,6 +5,7 @@
 // state. A map load builds a new world and replaces the old one whole.
 
 #include "server/contact_log.h"
+#include "server/lasting_spells.h"
 #include "server/map_state.h"
 #include "server/object_grid.h"
 #include "server/object_list_cache.h"
@@ -267,6 +268,8 @@ public:
     std::uint32_t attackOrderFrame = 0;
     void respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit);
     std::pair<float, float> playerStart(ServerObject& player, std::minstd_rand& random);
+    // Lasting spells: the running records with their id and summon counters.
+    LastingSpellList lastingSpells;
 
     // The map's static data (see map_state.h).
     std::map<std::pair<std::int32_t, std::int32_t>, WallCell> wallRecords;

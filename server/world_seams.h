@@ -37,6 +37,8 @@ class ScriptHost;
 // Old object id to new object id, the result of a map change.
 using IdMap = std::unordered_map<std::uint32_t, std::uint32_t>;
 struct MeleeBlow;
+struct DurationSpell;
+struct SpellCost;
 
 struct WallHit {
     std::int32_t cellX = -1, cellY = -1;
@@ -122,7 +124,7 @@ public:
     // The chants of the frame, then the lasting spells' pass (spell_frame.cpp).
     virtual void spellsFrame(Fight& ctx);
     // The per-frame pass over the world's lasting spells.
-    virtual void lastingPass(Fight&) {}
+    virtual void lastingPass(Fight& fight);
     virtual void abilitiesFrame(Fight&) {}
     // The end-of-frame removal; the default is World::sweepDeletedObjects.
     virtual void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag);
@@ -145,8 +147,9 @@ public:
     virtual void clearEnchantments(World&, ServerObject&);
 
     // Spells and creatures.
-    virtual void endLastingOf(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
-    virtual void stopLastingSpells(Fight&, ServerObject& /*caster*/, std::uint32_t /*spell*/) {}
+    virtual void endLastingOf(Fight& fight, ServerObject& caster, std::uint32_t spell);
+    // Every lasting spell of a caster (spell 0), or those of one spell.
+    virtual void stopLastingSpells(Fight& fight, ServerObject& caster, std::uint32_t spell);
     virtual void burnAway(Fight&, ServerObject& /*zombie*/) {}
     // A player's view starts following an object (the game host's rules).
     virtual void startWatching(Fight&, ServerObject& /*player*/, ServerObject& /*object*/) {}
@@ -178,16 +181,30 @@ public:
     // first running Shield spell on a target, and setting it; whether the
     // local player's minimap knows the obelisk of an extent (bit 0x8000 set).
     virtual bool scriptHasFunction(World&, std::string_view /*name*/) { return false; }
-    virtual bool castSpell(Fight&, std::uint32_t /*spell*/, ServerObject& /*caster*/, ServerObject* /*target*/,
-                           std::uint8_t /*power*/, float /*x*/, float /*y*/) {
-        return false;
-    }
+    virtual bool castSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
+                           std::uint8_t power, float x, float y);
     // Spell requests: a summoning spell's mana for a player (the summon cost
     // table) and whether a player may control one more Bomber.
     virtual std::uint32_t summonManaCost(World&, std::uint32_t /*spell*/) { return 0; }
     virtual bool mayControlBomber(World&, const ServerObject& /*player*/) { return true; }
-    virtual bool lastingShield(World&, std::uint32_t /*targetId*/, std::uint32_t& /*remaining*/) { return false; }
-    virtual void setLastingShield(World&, std::uint32_t /*targetId*/, std::uint32_t /*remaining*/) {}
+    virtual bool lastingShield(World&, std::uint32_t targetId, std::uint32_t& remaining);
+    virtual void setLastingShield(World&, std::uint32_t targetId, std::uint32_t remaining);
+    // Lasting spells: each spell's own start (0: it runs), frame (0: it goes
+    // on) and end effects.
+    virtual int lastingBegin(Fight&, DurationSpell&) { return 0; }
+    virtual int lastingFrame(Fight&, DurationSpell&) { return 0; }
+    virtual void lastingEnd(Fight&, DurationSpell&) {}
+    // The glyph spells (detonate, cast and trigger a glyph); whether one worked.
+    virtual bool glyphSpell(Fight&, std::uint32_t /*spell*/, ServerObject& /*caster*/, ServerObject* /*target*/,
+                            ServerObject& /*source*/, float /*x*/, float /*y*/) {
+        return false;
+    }
+    // A unit's own cast (the chant, map scripts); `pendingCost`, when given,
+    // is the cost paid for it, which Cure Poison on oneself gives back.
+    virtual bool castByUnit(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x,
+                            float y, SpellCost* pendingCost);
+    // A countered missile runs its collision with nothing.
+    virtual void collideWithNothing(Fight&, ServerObject& /*missile*/) {}
     virtual std::uint8_t minimapKnows(World&, std::uint16_t /*extent*/) { return 0; }
 
     // Damage and death: what other parts of the host add to a hit or a death.
@@ -202,7 +219,7 @@ public:
     // 1 electricity, 2 poison resistance).
     virtual float equipmentModifierSum(Fight& ctx, const ServerObject& unit, int kind);
     // Drains the target's Shield lasting spell; false when it has none.
-    virtual bool drainShieldSpell(Fight&, ServerObject& /*target*/, int /*amount*/) { return false; }
+    virtual bool drainShieldSpell(Fight& fight, ServerObject& target, int amount);
     // Hits and deaths: what the abilities, spells, items and game host add.
     // The value of an armour piece with its materials; the default is its
     // type's armour value in the modifier table.
@@ -275,7 +292,7 @@ public:
     virtual void flagUpdate(Fight&, ServerObject& /*flag*/) {}
     virtual void ballDie(Fight&, ServerObject& /*ball*/) {}
     virtual void shakeScreens(World&, float /*x*/, float /*y*/, int /*strength*/) {}
-    virtual bool lastingSpellEnding(World&, std::uint32_t /*spellRecordId*/) { return false; }
+    virtual bool lastingSpellEnding(World& world, std::uint32_t spellRecordId);
     virtual bool canPerceive(World& world, const ServerObject& viewer, const ServerObject& target) {
         return canSee(world, viewer, target);
     }
@@ -307,7 +324,7 @@ public:
     // Team slots from the old world with their members translated.
     virtual void carryTeams(World& /*old*/, World& /*next*/, const IdMap&) {}
     // The carried players' lasting spells of a solo game.
-    virtual void carryLastingSpells(World& /*old*/, World& /*next*/, const IdMap&) {}
+    virtual void carryLastingSpells(World& old, World& next, const IdMap& ids);
     // The contact queue's entries of carried objects; the default, with no
     // queue, takes every carried object off it.
     virtual void carryContactQueue(World& old, World& next, const IdMap& ids);
@@ -369,7 +386,7 @@ public:
     virtual void finishChant(Fight& ctx, ServerObject& unit);
     virtual void addGesture(Fight& ctx, ServerObject& unit, std::uint8_t gesture);
     virtual void castQueued(Fight& ctx, ServerObject& unit, bool newest, ServerObject* target);
-    virtual void stopChannelling(Fight&, ServerObject& /*unit*/) {}
+    virtual void stopChannelling(Fight& fight, ServerObject& unit);
     virtual void useStaff(Fight& ctx, ServerObject& holder, ServerObject& staff);
     virtual void fireStaff(Fight&, ServerObject& /*holder*/, ServerObject& /*staff*/) {}
     virtual void throwWeapon(Fight&, ServerObject& /*unit*/, ServerObject& /*weapon*/) {}
