@@ -92,11 +92,10 @@ void speakGesture(World& w, const ServerObject& player, std::uint8_t gesture) {
 }
 
 // A unit's own cast at its own level; `paid` is what the cast cost, when it
-// was paid for now.
+// was paid for now (Cure Poison on oneself gives it back).
 bool castByUnit(Fight& ctx, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x, float y,
-                const SpellCost* paid) {
-    (void)paid;
-    return ctx.world.seams->castSpell(ctx, spell, caster, target, 0, x, y);
+                SpellCost* paid) {
+    return ctx.world.seams->castByUnit(ctx, spell, caster, target, x, y, paid);
 }
 
 // One frame of one player's chant: a gesture, the next spell or the end.
@@ -249,7 +248,7 @@ void castChanted(Fight& ctx, ServerObject& player) {
         reportSpellStatus(ctx, player, spell, spell_status::Failed);
         return;
     }
-    const SpellCost price = cost(w, player, spell, false);
+    SpellCost price = cost(w, player, spell, false);
     if (!canPay(player, price)) {
         sendResult(w, player, spell_result::NotEnoughManaCast);
         w.playSound(soundManaEmpty, player);

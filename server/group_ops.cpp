@@ -250,7 +250,7 @@ void groupAwardSpell(Fight& ctx, std::uint32_t group, std::uint32_t spell) {
     walkGroup(w, group, [&](ServerObject& o) {
         const bool first = solo && o.hasClass(PLAYER) && o.playerData && spell < o.playerData->spellLevels.size() &&
                            o.playerData->spellLevels[spell] == 0;
-        w.seams->grantSpell(ctx, o, spell, 1, first, 0);
+        w.seams->grantSpell(w, o, spell, 1, first, 0);
     });
 }
 

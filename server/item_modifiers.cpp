@@ -259,7 +259,8 @@ void castEffectSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, Se
                      float x, float y) {
     if (!fight.things || spell == 0)
         return;
-    fight.world.seams->castSpell(fight, spell, caster, target, static_cast<std::uint8_t>(std::min(power, 255u)), x, y);
+    fight.world.seams->castAsEffect(fight, spell, caster, target, static_cast<std::uint8_t>(std::min(power, 255u)), x,
+                                    y);
 }
 
 void weaponDamageEffects(Fight& fight, const ServerObject& weapon, ServerObject& wielder, float& damage) {

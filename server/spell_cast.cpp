@@ -959,6 +959,13 @@ bool WorldSeams::castSpell(Fight& fight, std::uint32_t spell, ServerObject& cast
     return Spells::cast(fight, spell, caster, target, power, nullptr, x, y, nullptr);
 }
 
+bool WorldSeams::castAsEffect(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
+                              std::uint8_t power, float x, float y) {
+    CastOptions options;
+    options.asEffect = true;
+    return Spells::cast(fight, spell, caster, target, power, nullptr, x, y, nullptr, options);
+}
+
 bool WorldSeams::castByUnit(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x,
                             float y, SpellCost* pendingCost) {
     CastOptions options;

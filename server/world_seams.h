@@ -183,6 +183,10 @@ public:
     virtual bool scriptHasFunction(World&, std::string_view /*name*/) { return false; }
     virtual bool castSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
                            std::uint8_t power, float x, float y);
+    // The same cast by a weapon's or armour's effect: no failure sound, and
+    // magic missiles home on the given target.
+    virtual bool castAsEffect(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
+                              std::uint8_t power, float x, float y);
     // Spell requests: a summoning spell's mana for a player (the summon cost
     // table) and whether a player may control one more Bomber.
     virtual std::uint32_t summonManaCost(World&, std::uint32_t /*spell*/) { return 0; }
@@ -417,12 +421,6 @@ public:
         return std::nullopt;
     }
     virtual void respawnRules(Fight&, ServerObject& /*player*/) {}
-    // Group orders: a spell given to a unit (the game host's award), whether
-    // it got it or a level of it.
-    virtual bool grantSpell(Fight&, ServerObject& /*unit*/, std::uint32_t /*spell*/, int /*levelStep*/,
-                            bool /*firstAward*/, int /*fixedLevel*/) {
-        return false;
-    }
     virtual bool throwCarriedBall(Fight&, ServerObject& /*player*/) { return false; }
     // A hammer's screen shake; the default is World::jiggle.
     virtual void jiggle(World& world, std::int32_t strength, float x, float y);

@@ -77,6 +77,11 @@ public:
         order.emplace_back("cast");
         return answer;
     }
+    // A unit's own cast is recorded as a cast at level 0 (its own level).
+    bool castByUnit(Fight& ctx, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x, float y,
+                    SpellCost*) override {
+        return castSpell(ctx, spell, caster, target, 0, x, y);
+    }
 };
 
 class CostHooks : public ModeHooks {

@@ -29,8 +29,9 @@ public:
         bool first;
     };
     std::vector<Award> awards;
-    bool grantSpell(Fight&, ServerObject& unit, std::uint32_t spell, int step, bool first, int) override {
-        awards.push_back({unit.id, spell, step, first});
+    bool grantSpell(World&, ServerObject& unit, std::uint32_t spell, std::uint32_t step, bool first,
+                    std::uint32_t) override {
+        awards.push_back({unit.id, spell, static_cast<int>(step), first});
         return true;
     }
 };
