@@ -1,7 +1,8 @@
 // The object builtins of map scripts: 100,000 calls through a script
 // machine's stack, a mix of orders, queries, enchantments and group orders,
-// in a world of 50 objects and one of 2,000 (a script handle is looked up by
-// its script id among the world's objects).
+// in a world of 50 objects and one of 2,000. A script handle is looked up by
+// its script id among the world's objects in id order: the second argument
+// names the objects made first (1) or last (0).
 #include "script/vm.h"
 #include "server/object_builtins.h"
 #include "server/simulation.h"
@@ -56,11 +57,10 @@ void objectBuiltins(benchmark::State& state) {
             obj->monsterData.make();
         made.push_back(obj);
     }
-    // The script names the objects made first, as a map's script names the
-    // map's own objects.
-    const auto ghoul = static_cast<std::int32_t>(made[0]->scriptId);
-    const auto barrel = static_cast<std::int32_t>(made[1]->scriptId);
-    made[1]->ownerId = made[0]->id;
+    const std::size_t first = state.range(1) ? 0 : made.size() - 2;
+    const auto ghoul = static_cast<std::int32_t>(made[first]->scriptId);
+    const auto barrel = static_cast<std::int32_t>(made[first + 1]->scriptId);
+    made[first + 1]->ownerId = made[first]->id;
     qor::server::ObjectGroup group;
     group.id = 1;
     for (int i = 0; i < 8 && i < objects; i += 2)
@@ -96,6 +96,6 @@ void objectBuiltins(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
-BENCHMARK(objectBuiltins)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(objectBuiltins)->Args({50, 1})->Args({2000, 1})->Args({2000, 0})->Unit(benchmark::kMillisecond);
 
 } // namespace
