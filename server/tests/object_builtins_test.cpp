@@ -813,5 +813,25 @@ TEST_F(ObjectBuiltinsScriptTest, AnAnswerThatIsNotPushedLeavesTheScriptInsideIts
     EXPECT_EQ(g.back(), 7);
 }
 
+TEST_F(ObjectBuiltinsScriptTest, GroupOrdersAndLocationCastsFromAScript) {
+    ServerObject& second = creature(400, 200);
+    ObjectGroup& pack = group(4, 0, {ghoul->id, second.id});
+    pack.name = "Pack";
+    run("",
+        "GroupWalk(ObjectGroup(\"Pack\"), 10.0, 20.0);"
+        "CastSpellLocationLocation(\"SPELL_LIGHTNING\", 1.0, 2.0, 3.0, 4.0);"
+        "CastSpellLocationLocation(\"SPELL_LIGHTNING\", 5.0, 6.0, 7.0, 8.0);",
+        100);
+    for (const ServerObject* c : {ghoul, &second}) {
+        EXPECT_EQ(top(*c).kind, ACTION_FAR_MOVE_TO);
+        EXPECT_FLOAT_EQ(pointX(top(*c)), 110.0f);
+        EXPECT_FLOAT_EQ(pointY(top(*c)), 20.0f);
+    }
+    ASSERT_EQ(seams.casts.size(), 2u);
+    EXPECT_NE(seams.casts[0].caster, 0u);
+    EXPECT_EQ(seams.casts[0].caster, seams.casts[1].caster);
+    EXPECT_EQ(seams.casts[1].x, 7.0f);
+}
+
 } // namespace
 } // namespace qor::server
