@@ -11,6 +11,7 @@
 #include "server/monster_data.h"
 #include "server/movers.h"
 #include "server/npc_dialogs.h"
+#include "server/object_builtins.h"
 #include "server/object_changes.h"
 #include "server/player_data.h"
 #include "server/screen_builtins.h"
@@ -628,6 +629,12 @@ void WorldScript::queueClientMessage(std::vector<std::uint8_t> bytes, std::uint3
 
 int WorldScript::clientBuiltin(qor::script::ScriptHost&, unsigned id, qor::script::Vm& vm) {
     return screenBuiltin(world_, id, vm);
+}
+
+int WorldScript::worldBuiltin(qor::script::ScriptHost& host, unsigned id, qor::script::Vm& vm) {
+    if (objectBuiltin(world_, id, vm, objectBuiltins_) == notAnObjectBuiltin)
+        return qor::script::BuiltinWorld::worldBuiltin(host, id, vm);
+    return 0;
 }
 
 } // namespace qor::server

@@ -10,6 +10,7 @@
 #include "script/quest_variables.h"
 #include "script/script_host.h"
 #include "script/script_world.h"
+#include "server/object_builtins.h"
 #include "server/script_host.h"
 
 #include <map>
@@ -123,6 +124,10 @@ public:
     std::optional<std::uint32_t> talkToNpc(std::uint32_t player, std::uint32_t npc) override;
     std::uint8_t answerOf(std::uint32_t npc) const override;
     bool hostIsTalking() const override;
+    // The builtins that order creatures and act on objects and groups.
+    int worldBuiltin(qor::script::ScriptHost& host, unsigned id, qor::script::Vm& vm) override;
+    // Their script offset and per-frame pickup count.
+    ObjectBuiltinState& objectBuiltinState() { return objectBuiltins_; }
 
 private:
     World& world_;
@@ -134,6 +139,7 @@ private:
     mutable std::map<std::uint32_t, qor::script::ScriptGroup> groupViews_;
     // The random stream of the walls scripts break (their debris).
     std::minstd_rand wallBreaks_;
+    ObjectBuiltinState objectBuiltins_;
 };
 
 } // namespace qor::server
