@@ -477,7 +477,7 @@ std::uint32_t objectBuiltin(World& w, unsigned id, qor::script::Vm& vm, ObjectBu
             ServerObject* player = args.popObject();
             bool granted = false;
             if (spell && player != nullptr && player->hasClass(PLAYER))
-                granted = w.seams->grantSpell(ctx, *player, *spell, 1, false, 0);
+                granted = w.seams->grantSpell(w, *player, *spell, 1, false, 0);
             args.push(granted ? 1 : 0);
             break;
         }

@@ -74,9 +74,10 @@ public:
         casts.push_back({spell, caster.id, target ? target->id : 0, x, y, static_cast<std::uint8_t>(caster.facing)});
         return true;
     }
-    bool grantSpell(Fight&, ServerObject& unit, std::uint32_t spell, int levelStep, bool first, int fixed) override {
-        EXPECT_EQ(levelStep, 1);
-        EXPECT_EQ(fixed, 0);
+    bool grantSpell(World&, ServerObject& unit, std::uint32_t spell, std::uint32_t levelStep, bool first,
+                    std::uint32_t fixed) override {
+        EXPECT_EQ(levelStep, 1u);
+        EXPECT_EQ(fixed, 0u);
         grants.emplace_back(unit.id, spell, first);
         return grantAnswer;
     }
