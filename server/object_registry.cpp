@@ -111,10 +111,24 @@ ServerObject* World::objectByPlainRef(std::uint32_t ref) const {
     return objectById(ref);
 }
 
+// Scripts name objects by script id many times a frame; the cache keeps the
+// answer of the last scan and is trusted only while that object still has
+// the id and is present.
 ServerObject* World::objectByScriptId(std::uint32_t scriptId) {
+    auto usable = [scriptId](const ServerObject& o) {
+        return o.scriptId == scriptId && !(o.flags & DESTROYED) && !o.deleted;
+    };
+    if (auto hit = scriptIdCache.find(scriptId); hit != scriptIdCache.end()) {
+        ServerObject* o = objectById(hit->second);
+        if (o != nullptr && usable(*o))
+            return o;
+        scriptIdCache.erase(hit);
+    }
     for (auto& [id, o] : objects)
-        if (o.scriptId == scriptId && !(o.flags & DESTROYED) && !o.deleted)
+        if (usable(o)) {
+            scriptIdCache[scriptId] = id;
             return &o;
+        }
     return nullptr;
 }
 

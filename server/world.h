@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -308,6 +309,8 @@ public:
     ServerObject* objectByRef(std::uint32_t ref) const;
     ServerObject* objectByPlainRef(std::uint32_t ref) const;
     ServerObject* objectByScriptId(std::uint32_t scriptId);
+    // Script id to object id, checked on every use and refilled by a scan.
+    std::unordered_map<std::uint32_t, std::uint32_t> scriptIdCache;
     ServerObject* objectByName(std::string_view name);
     ServerObject* mapObjectById(std::int32_t id) const;
 

@@ -34,6 +34,26 @@ TEST_F(RegistryTest, ObjectByIdRules) {
     EXPECT_LT(w().objectIndex.size(), 70001u);
 }
 
+// A script id found once is remembered, but never past the object's removal
+// or a change of its script id.
+TEST_F(RegistryTest, ObjectByScriptIdNeverAnswersStale) {
+    ServerObject& a = make();
+    ServerObject& b = make();
+    a.scriptId = 500;
+    b.scriptId = 501;
+    EXPECT_EQ(w().objectByScriptId(500), &a);
+    EXPECT_EQ(w().objectByScriptId(500), &a);
+    a.scriptId = 502;
+    b.scriptId = 500;
+    EXPECT_EQ(w().objectByScriptId(500), &b);
+    EXPECT_EQ(w().objectByScriptId(502), &a);
+    b.deleted = 1;
+    EXPECT_EQ(w().objectByScriptId(500), nullptr);
+    a.flags |= object_flag::DESTROYED;
+    EXPECT_EQ(w().objectByScriptId(502), nullptr);
+    EXPECT_EQ(w().objectByScriptId(0), nullptr);
+}
+
 TEST_F(RegistryTest, IdsCountUpThenReuseOneRunLate) {
     EXPECT_EQ(w().newObjectId(), 16384u);
     EXPECT_EQ(w().newObjectId(), 16385u);
