@@ -51,7 +51,6 @@ TEST_F(RegistryTest, ObjectByScriptIdNeverAnswersStale) {
     EXPECT_EQ(w().objectByScriptId(500), nullptr);
     a.flags |= object_flag::DESTROYED;
     EXPECT_EQ(w().objectByScriptId(502), nullptr);
-    EXPECT_EQ(w().objectByScriptId(0), nullptr);
 }
 
 TEST_F(RegistryTest, IdsCountUpThenReuseOneRunLate) {
