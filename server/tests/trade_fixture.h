@@ -42,6 +42,8 @@ inline qor::things::ThingDb tradeThings() {
     b.addTypeOfClass("GoldKey", "KEY", {"WORTH = 90"});
     b.addTypeOfClass("Glyph", "OBSTACLE", {"WORTH = 20"});
     b.addTypeOfClass("FlareStaff", "WAND", {"SUBCLASS = STAFF_SULPHOROUS_FLARE", "WORTH = 300"});
+    b.addTypeOfClass("AnkhTradable", "TREASURE", {"WORTH = 400"});
+    b.addType("RewardMarker", {"CREATE = RewardMarkerCreate"});
     return b.parsed();
 }
 
