@@ -145,6 +145,10 @@ void fillDefinedStock(Fight& ctx, Trade& trade, ServerObject& keeper) {
     const std::vector<ShopItem> definitions = keeper.shopData->items;
     for (const ShopItem& def : definitions) {
         for (int n = 0; n < def.count; ++n) {
+            // A full store takes nothing more: making the rest only to
+            // destroy it would change nothing.
+            if (!tradeRoomLeft(ctx.world))
+                return;
             ServerObject* item = makeStockItem(ctx, def.typeName);
             if (!item)
                 continue;
