@@ -106,7 +106,7 @@ bool handOver(Fight& ctx, ServerObject& player, std::uint32_t tradeId, ServerObj
         return true;
     }
     const std::uint32_t id = object.id;
-    w.seams->pickUpByHandler(ctx, player, object, true);
+    Items::of(ctx).pickUpByHandler(player, object, true);
     const auto it = w.objects.find(id);
     if (it != w.objects.end() && it->second.holderId == 0 && !it->second.deleted)
         noteDeletion(w, it->second);
@@ -317,12 +317,6 @@ void shopRequest(Fight& ctx, ServerObject& player, std::uint32_t tradeId, std::u
         default:
             return;
     }
-}
-
-// Until the pickup rules take a bought item, it is carried as it is.
-bool WorldSeams::pickUpByHandler(Fight& ctx, ServerObject& unit, ServerObject& item, bool report) {
-    Items::of(ctx).addToInventory(unit, item, report);
-    return true;
 }
 
 } // namespace qor::server

@@ -104,7 +104,7 @@ void addQuestReward(Fight& ctx, Trade& trade, std::uint32_t markerId, std::uint3
     if (marker->rewardData)
         marker->rewardData->kinds = mask;
     ServerObject scratch = *marker;
-    ServerObject* reward = w.seams->makeQuestReward(ctx, scratch, w.questLevel + 2, 0, 0);
+    ServerObject* reward = ctx.makeQuestReward(scratch, static_cast<std::uint32_t>(w.questLevel) + 2, 0, 0);
     if (!reward)
         return;
     const std::uint32_t id = reward->id;

@@ -366,18 +366,10 @@ public:
     virtual void settleLocalPlayerObjects(Simulation&, bool /*restoring*/, const std::vector<std::uint32_t>& /*ids*/) {}
     virtual void aiStart(Fight&, ServerObject& /*creature*/) {}
     virtual void cancelAllTrades(Fight& ctx);
-    // Trades and shops: a player held still while a solo game's shop is open
-    // and let go again (force 1: also under a world-wide hold); a quest
-    // reward rolled from a reward marker at a stage; a bought item picked up
-    // by its type's pickup handler (whether it was taken).
+    // Shops: a player held still while a solo game's shop is open and let
+    // go again (force 1: also under a world-wide hold).
     virtual void freeze(World&, ServerObject& /*player*/) {}
     virtual void unfreeze(World&, ServerObject& /*player*/, std::uint32_t /*force*/) {}
-    virtual ServerObject* makeQuestReward(Fight&, ServerObject& /*marker*/, std::int32_t /*stage*/, float /*x*/,
-                                          float /*y*/) {
-        return nullptr;
-    }
-    // The default carries it as it is (shop_deals.cpp).
-    virtual bool pickUpByHandler(Fight& ctx, ServerObject& unit, ServerObject& item, bool report);
     virtual void startAbility(Fight&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
     virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
     virtual bool playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report);

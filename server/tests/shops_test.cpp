@@ -286,19 +286,6 @@ TEST_F(ShopTest, ASoloShopHoldsItsPlayerStill) {
     EXPECT_EQ(seams.frozen, std::vector<std::uint32_t>{p.id});
 }
 
-class QuestShopTest : public ShopTest {
-protected:
-    struct RewardSeams : TradeSeams {
-        World* world = nullptr;
-        const qor::things::ThingDb* things = nullptr;
-        std::vector<std::pair<std::uint32_t, std::int32_t>> asked; // {mask, stage}
-        ServerObject* makeQuestReward(Fight&, ServerObject& marker, std::int32_t stage, float x, float y) override {
-            asked.emplace_back(marker.rewardData ? marker.rewardData->kinds : 0, stage);
-            return world->createObject(*things, "Bow", x, y);
-        }
-    };
-};
-
 TEST_F(ShopTest, AQuestShopIsKeptAndItsGemsNeverRunOut) {
     quest();
     ServerObject& p = player(3, 1000);
@@ -306,16 +293,19 @@ TEST_F(ShopTest, AQuestShopIsKeptAndItsGemsNeverRunOut) {
     Trade* t = open(p, k);
     ASSERT_NE(t, nullptr);
     const std::uint32_t id = t->id;
-    // Of the quest goods the fixture knows: five rubies, three red potions, a sword.
-    EXPECT_EQ(stockTypes(*t), (std::vector<std::string>{"Ruby", "Ruby", "Ruby", "Ruby", "Ruby", "RedPotion",
-                                                        "RedPotion", "RedPotion", "Sword"}));
+    // Of the quest goods the fixture knows: five rubies, three red potions, a
+    // sword (and the rewards rolled beside them).
+    const std::vector<std::string> types = stockTypes(*t);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "Ruby"), 5);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "RedPotion"), 3);
+    const std::size_t goods = t->stock.size();
     const std::uint32_t ruby = stocked(*t, "Ruby");
     clearOutput();
     send(p, request(trade_code::BuyItem, ruby));
     EXPECT_EQ(p.playerData->gold, 910u);
     EXPECT_EQ(typesIn(p), std::vector<std::string>{"Ruby"});
     EXPECT_NE(p.inventory[0], ruby); // a fresh copy
-    EXPECT_EQ(t->stock.size(), 9u);
+    EXPECT_EQ(t->stock.size(), goods);
     EXPECT_TRUE(tradeSent(p.id, trade_code::ShopRemoveItem).empty());
 
     send(p, Bytes{tradeMessageCode, trade_code::ExitShop});
@@ -325,7 +315,7 @@ TEST_F(ShopTest, AQuestShopIsKeptAndItsGemsNeverRunOut) {
     t = open(p, other);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->id, id);
-    EXPECT_EQ(t->stock.size(), 9u);
+    EXPECT_EQ(stockTypes(*t), types);
     EXPECT_EQ(w().keptShops[3], 0u);
     send(p, Bytes{tradeMessageCode, trade_code::ExitShop});
     endKeptShop(w(), 35); // the slot modulo 32
@@ -377,29 +367,31 @@ TEST_F(ShopTest, AnAnkhIsRefusedAtTheExtraLivesLimit) {
     w().gameData = &data;
 }
 
-TEST_F(QuestShopTest, RewardsAreRolledFromAMarkerAtTheStageAfterNext) {
-    RewardSeams rewards;
-    rewards.world = &w();
-    rewards.things = &things;
-    w().seams = &rewards;
+TEST_F(ShopTest, QuestRewardsAreRolledFromAMarkerThatThenGoes) {
     quest();
     w().questLevel = 2;
     ServerObject& p = player(1, 0);
     ServerObject& k = shopkeeper();
     Trade* t = open(p, k);
     ASSERT_NE(t, nullptr);
-    ASSERT_GE(rewards.asked.size(), 17u);
-    const std::vector<std::uint32_t> masks{8, 8, 8, 8, 16, 16, 16, 16, 1, 1, 1, 1, 1, 1, 4, 4, 4};
-    for (std::size_t i = 0; i < 17; ++i) {
-        EXPECT_EQ(rewards.asked[i].first, masks[i]) << i;
-        EXPECT_EQ(rewards.asked[i].second, 4) << i;
+    // Of the reward kinds the fixture can make: the three field guides, and
+    // an ability book when the last roll asks for one.
+    std::size_t guides = 0, books = 0;
+    for (const TradeEntry& e : t->stock) {
+        const ServerObject* o = tradeObject(w(), e.id);
+        ASSERT_NE(o, nullptr);
+        if (o->typeAtom->view() == "FieldGuide") {
+            ++guides;
+            EXPECT_NE(o->guideCreature, nullptr);
+        }
+        books += o->typeAtom->view() == "AbilityBook";
     }
-    const std::vector<std::string> types = stockTypes(*t);
-    const auto bows = static_cast<std::size_t>(std::count(types.begin(), types.end(), std::string("Bow")));
-    EXPECT_EQ(bows, rewards.asked.size());
+    EXPECT_EQ(guides, 3u);
+    EXPECT_LE(books, 1u);
     // The marker is gone; only the goods wait in the store.
     EXPECT_EQ(w().tradeStore.size(), t->stock.size());
-    w().seams = &seams;
+    for (const auto& [id, o] : w().objects)
+        EXPECT_NE(o.typeAtom->view(), "RewardMarker");
 }
 
 TEST_F(ShopTest, ShopBuiltinsOfTheMapScript) {

@@ -44,6 +44,8 @@ inline qor::things::ThingDb tradeThings() {
     b.addTypeOfClass("FlareStaff", "WAND", {"SUBCLASS = STAFF_SULPHOROUS_FLARE", "WORTH = 300"});
     b.addTypeOfClass("AnkhTradable", "TREASURE", {"WORTH = 400"});
     b.addType("RewardMarker", {"CREATE = RewardMarkerCreate"});
+    b.addTypeOfClass("FieldGuide", "INFO_BOOK", {"SUBCLASS = FIELD_GUIDE", "WORTH = 50"});
+    b.addTypeOfClass("AbilityBook", "INFO_BOOK", {"SUBCLASS = ABILITY_BOOK", "WORTH = 50"});
     return b.parsed();
 }
 
