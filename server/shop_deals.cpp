@@ -3,6 +3,7 @@
 // what was bought, and the gold report after every change to the purse.
 
 #include "server/inventory.h"
+#include "server/locks.h"
 #include "server/player_levels.h"
 #include "server/shops.h"
 #include "server/world.h"

@@ -298,7 +298,7 @@ void closeShop(Fight& ctx, std::uint32_t tradeId) {
     // it: closing gives it back instead of destroying it with the goods.
     if (player->hasClass(PLAYER))
         returnShopWindow(ctx, *trade, player->id);
-    w.seams->unfreeze(w, *player, 0);
+    w.unfreeze(ctx, *player, false);
     queueToPlayer(w, *player, net::encodeToBytes(net::TradeCloseShop{}));
     if (!quest) {
         endTrade(w, tradeId);

@@ -221,13 +221,6 @@ void queueToPlayer(World& world, const ServerObject& object, std::vector<std::ui
         world.clientMessages.push_back(OutgoingMessage{std::move(bytes), 1, object.id});
 }
 
-void informKey(World& world, const ServerObject& player, std::string_view key) {
-    std::vector<std::uint8_t> bytes{item_message::Inform, 0x0F, 0x00};
-    bytes.insert(bytes.end(), key.begin(), key.end());
-    bytes.push_back(0);
-    queueToPlayer(world, player, std::move(bytes));
-}
-
 void sendGoldReport(World& world, const ServerObject& player) {
     if (player.playerData)
         queueToPlayer(world, player, net::encodeToBytes(net::ReportGold{player.playerData->gold}));
@@ -297,7 +290,7 @@ Trade* beginTrade(Fight& ctx, ServerObject& starter, ServerObject& other) {
             for (const TradeEntry& e : trade->stock)
                 sendShopItem(w, *player, e);
             if (w.flags & world_flag::Solo)
-                w.seams->freeze(w, *player);
+                w.freeze(ctx, *player, false);
         }
     }
     return trade;
@@ -331,7 +324,7 @@ void cancelAllTrades(Fight& ctx) {
         return a->playerData->slot < b->playerData->slot;
     });
     for (ServerObject* p : players) {
-        w.seams->unfreeze(w, *p, 1);
+        w.unfreeze(ctx, *p, true);
         cancelTrade(ctx, *p);
     }
 }

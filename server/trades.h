@@ -117,7 +117,6 @@ ServerObject* tradeObject(const World& world, std::uint32_t id);
 
 // Messages to one player (dropped for anything but a player unit).
 void queueToPlayer(World& world, const ServerObject& object, std::vector<std::uint8_t> bytes);
-void informKey(World& world, const ServerObject& player, std::string_view key);
 void sendGoldReport(World& world, const ServerObject& player);
 
 // The shop multipliers of a trade: none without a trade or for a trade

@@ -366,10 +366,6 @@ public:
     virtual void settleLocalPlayerObjects(Simulation&, bool /*restoring*/, const std::vector<std::uint32_t>& /*ids*/) {}
     virtual void aiStart(Fight&, ServerObject& /*creature*/) {}
     virtual void cancelAllTrades(Fight& ctx);
-    // Shops: a player held still while a solo game's shop is open and let
-    // go again (force 1: also under a world-wide hold).
-    virtual void freeze(World&, ServerObject& /*player*/) {}
-    virtual void unfreeze(World&, ServerObject& /*player*/, std::uint32_t /*force*/) {}
     virtual void startAbility(Fight&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
     virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
     virtual bool playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report);

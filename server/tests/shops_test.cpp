@@ -283,7 +283,9 @@ TEST_F(ShopTest, ASoloShopHoldsItsPlayerStill) {
     ServerObject& p = player(1);
     ServerObject& k = shopkeeper();
     open(p, k);
-    EXPECT_EQ(seams.frozen, std::vector<std::uint32_t>{p.id});
+    EXPECT_TRUE(p.hasFlag(NO_UPDATE));
+    send(p, Bytes{tradeMessageCode, trade_code::ExitShop});
+    EXPECT_FALSE(p.hasFlag(NO_UPDATE));
 }
 
 TEST_F(ShopTest, AQuestShopIsKeptAndItsGemsNeverRunOut) {

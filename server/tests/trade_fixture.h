@@ -49,21 +49,10 @@ inline qor::things::ThingDb tradeThings() {
     return b.parsed();
 }
 
-// Seams that record the holds a shop puts on its player.
-class TradeSeams : public WorldSeams {
-public:
-    std::vector<std::uint32_t> frozen;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> released; // {id, force}
-    void freeze(World&, ServerObject& player) override { frozen.push_back(player.id); }
-    void unfreeze(World&, ServerObject& player, std::uint32_t force) override {
-        released.emplace_back(player.id, force);
-    }
-};
-
 class TradeTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = tradeThings();
-    TradeSeams seams;
+    WorldSeams seams;
     Simulation sim{things, testOptions(1, &seams)};
     qor::things::GameData data{"RepairCoefficient = 0.5;\nMaxExtraLives = 3;\n"};
     World& w() { return *sim.world; }

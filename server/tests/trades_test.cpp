@@ -97,7 +97,7 @@ TEST_F(TradeTest, OpeningAShopSendsTheStartAndTheGoods) {
     EXPECT_EQ(u16At(items[0], 4), sword->id & 0xFFFF);
     EXPECT_EQ(u32At(items[0], 6), 100u);
     EXPECT_EQ(items[0].size(), 18u);
-    EXPECT_TRUE(seams.frozen.empty()); // held still only in solo games
+    EXPECT_FALSE(p.hasFlag(NO_UPDATE)); // held still only in solo games
 }
 
 TEST_F(TradeTest, AShopkeeperWithoutAScriptNameIsNamedByItsType) {
@@ -395,15 +395,15 @@ TEST_F(TradeTest, ClosingAShopGivesTheWindowBack) {
     ServerObject& sword = hold(p, "Sword");
     send(p, request(trade_code::OpenShop, k.id));
     send(p, request(trade_code::OfferItem, sword.id));
+    p.flags |= NO_UPDATE;
     send(p, Bytes{tradeMessageCode, trade_code::ExitShop});
+    EXPECT_FALSE(p.hasFlag(NO_UPDATE)); // let go
     EXPECT_EQ(typesIn(p), std::vector<std::string>{"Sword"});
     EXPECT_EQ(p.playerData->gold, 0u);
     EXPECT_EQ(p.playerData->tradeId, 0u);
     EXPECT_TRUE(w().trades.empty());
     EXPECT_TRUE(w().tradeStore.empty()); // the unsold apple is gone
     EXPECT_EQ(tradeSent(p.id, trade_code::CloseShopWindow).size(), 1u);
-    ASSERT_EQ(seams.released.size(), 1u);
-    EXPECT_EQ(seams.released[0], std::make_pair(p.id, 0u));
 }
 
 TEST_F(TradeTest, CancelAllTradesGoesBySlot) {
@@ -416,12 +416,16 @@ TEST_F(TradeTest, CancelAllTradesGoesBySlot) {
     beginTrade(f, early, make("Ogre")); // a trade with a creature
     send(early, request(trade_code::OfferItem, sword.id));
     ASSERT_EQ(w().trades.size(), 2u);
-    seams.released.clear();
+    late.flags |= NO_UPDATE;
+    w().holdLock = 1; // a world-wide hold does not keep them
+    clearOutput();
     cancelAllTrades(f);
-    // Each is let go for good, then its shop closes (which lets go again).
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> order{
-        {early.id, 1}, {early.id, 0}, {late.id, 1}, {late.id, 0}};
-    EXPECT_EQ(seams.released, order);
+    EXPECT_FALSE(late.hasFlag(NO_UPDATE));
+    std::vector<std::uint32_t> closed;
+    for (const auto& m : w().clientMessages)
+        if (m.bytes.size() == 2 && m.bytes[0] == tradeMessageCode && m.bytes[1] == trade_code::CloseShopWindow)
+            closed.push_back(m.target);
+    EXPECT_EQ(closed, (std::vector<std::uint32_t>{early.id, late.id}));
     EXPECT_TRUE(w().trades.empty());
     EXPECT_TRUE(w().tradeStore.empty());
     EXPECT_EQ(typesIn(early), std::vector<std::string>{"Sword"});
