@@ -13,7 +13,7 @@ class ThingDb;
 
 namespace qor::server {
 
-struct ServerObject;
+class ServerObject;
 
 namespace price_mode {
 enum : std::int32_t {

@@ -264,7 +264,7 @@ std::uint32_t World::newObjectId() {
         // An id that an object of the map already holds is passed over too:
         // handing it out would overwrite that object.
         if (std::find(reservedIds.begin(), reservedIds.end(), candidate) == reservedIds.end() &&
-            objects.find(candidate) == objects.end())
+            objects.find(candidate) == objects.end() && tradeStore.find(candidate) == tradeStore.end())
             return candidate;
     }
 }

@@ -12,6 +12,7 @@
 #include "server/object_prototypes.h"
 #include "server/server_object.h"
 #include "server/spell_queue.h"
+#include "server/trades.h"
 #include "server/wall_grid.h"
 #include "server/world_seams.h"
 
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -705,6 +707,12 @@ public:
     std::int32_t price(const qor::things::ModifierDb* mods, std::int32_t mode, const PriceMultipliers* shop,
                        const ServerObject& item) const;
     bool refuseSale(const ServerObject& player, const ServerObject& item);
+    // Trades (trades.h): the open trades, newest first; the next trade id;
+    // each player slot's kept quest shop; the objects the trades hold.
+    std::list<Trade> trades;
+    std::uint32_t nextTradeId = 1;
+    std::array<std::uint32_t, 32> keptShops{};
+    std::map<std::uint32_t, ServerObject> tradeStore;
     void queueForPlayer(const ServerObject& unit, std::vector<std::uint8_t> bytes);
     void reportStatModifier(const ServerObject& unit);
     void informEffect(const ServerObject& unit, std::uint8_t n);

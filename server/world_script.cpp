@@ -16,6 +16,7 @@
 #include "server/player_data.h"
 #include "server/screen_builtins.h"
 #include "server/server_object.h"
+#include "server/shops.h"
 #include "server/text_messages.h"
 #include "server/walls.h"
 #include "server/world.h"
@@ -621,6 +622,14 @@ bool WorldScript::journalEdit(std::uint32_t player, std::string_view name, std::
 void WorldScript::informText(std::uint32_t player, std::string_view key) {
     if (const ServerObject* o = present(world_, player))
         world_.informText(*o, key);
+}
+
+bool WorldScript::hostIsTrading() const {
+    return qor::server::hostIsTrading(world_);
+}
+
+void WorldScript::setShopGreeting(std::uint32_t shopkeeper, std::string_view key) {
+    setShopkeeperText(world_, shopkeeper, key);
 }
 
 void WorldScript::queueClientMessage(std::vector<std::uint8_t> bytes, std::uint32_t to) {

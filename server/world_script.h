@@ -106,6 +106,9 @@ public:
     void queueClientMessage(std::vector<std::uint8_t> bytes, std::uint32_t to) override;
     void jiggle(float x, float y, float strength) override;
     void autoSave() override;
+    // Shops: whether the host's player trades; a shopkeeper's greeting.
+    bool hostIsTrading() const override;
+    void setShopGreeting(std::uint32_t shopkeeper, std::string_view key) override;
     void giveExperience(std::uint32_t player, float amount) override;
     void changeScore(std::uint32_t player, std::int32_t amount) override;
     std::optional<std::int32_t> score(std::uint32_t player) const override;

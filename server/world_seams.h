@@ -74,7 +74,7 @@ public:
     virtual void itemModifierEffects(Fight& fight, ServerObject& unit);
     virtual void dropAll(Fight& ctx, ServerObject& carrier);
     virtual void giveStartingOutfit(Fight& ctx, ServerObject& player);
-    virtual void cancelTrade(World&, ServerObject& /*player*/) {}
+    virtual void cancelTrade(World& world, ServerObject& player);
     virtual void equipAll(World& world, ServerObject& creature);
     // The slot number (1-16) of the active team with that number, 0 none.
     virtual std::uint8_t activeTeamSlot(World&, std::uint8_t /*team*/) { return 0; }
@@ -365,7 +365,7 @@ public:
     }
     virtual void settleLocalPlayerObjects(Simulation&, bool /*restoring*/, const std::vector<std::uint32_t>& /*ids*/) {}
     virtual void aiStart(Fight&, ServerObject& /*creature*/) {}
-    virtual void cancelAllTrades(Fight&) {}
+    virtual void cancelAllTrades(Fight& ctx);
     virtual void startAbility(Fight&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
     virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
     virtual bool playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report);
