@@ -1,9 +1,11 @@
 #include "server/lasting_spells.h"
 
+#include "server/channelled_spells.h"
 #include "server/fight.h"
 #include "server/monster_data.h"
 #include "server/player_data.h"
 #include "server/server_object.h"
+#include "server/timed_spells.h"
 #include "server/world.h"
 #include "server/world_sounds.h"
 
@@ -410,6 +412,28 @@ bool WorldSeams::drainShieldSpell(Fight& fight, ServerObject& target, int amount
     if (shield->value <= 0)
         Spells::stopLasting(fight, *shield);
     return true;
+}
+
+// Each lasting spell family's own start, frames and end, by spell.
+int WorldSeams::lastingBegin(Fight& fight, DurationSpell& record) {
+    if (isChannelledSpell(record.spell))
+        return channelledBegin(fight, record);
+    if (isTimedSpell(record.spell))
+        return timedBegin(fight, record);
+    return 0;
+}
+
+int WorldSeams::lastingFrame(Fight& fight, DurationSpell& record) {
+    if (isChannelledSpell(record.spell))
+        return channelledFrame(fight, record);
+    if (isTimedSpell(record.spell))
+        return timedFrame(fight, record);
+    return 0;
+}
+
+void WorldSeams::lastingEnd(Fight& fight, DurationSpell& record) {
+    if (isTimedSpell(record.spell))
+        timedEnd(fight, record);
 }
 
 void WorldSeams::carryLastingSpells(World& old, World& next, const IdMap& ids) {
