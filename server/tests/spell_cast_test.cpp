@@ -215,7 +215,11 @@ TEST_F(SpellCastTest, EverySpellIdIsDispatched) {
             EXPECT_EQ(w().lastingSpells.count(), records) << spell;
         }
         if (lasting.count(spell) || timed.count(spell)) {
-            EXPECT_TRUE(result) << spell;
+            // These starts refuse this pair: Greater Heal a foe, Moonglow and
+            // Oval Shield a creature without a player record, Plasma a player
+            // without an Oblivion Orb. Their records are made and stopped.
+            const bool refused = spell == 35 || spell == 54 || spell == 59 || spell == 67;
+            EXPECT_EQ(result, !refused) << spell;
             ASSERT_EQ(w().lastingSpells.counter, lastId + 1) << spell;
             const DurationSpell& made = w().lastingSpells.records.front();
             EXPECT_EQ(made.spell, spell);
@@ -495,7 +499,7 @@ TEST_F(SpellCastTest, AUnitsOwnCast) {
     ServerObject& ghoul = make("Ghoul", 600, 500);
     w().enchant(caster, enchant::INVISIBLE, 100, 1);
     Fight f = fight();
-    ASSERT_TRUE(Spells::startLasting(f, 67, &caster, &caster, &caster, nullptr, 0, 0, 1, 0, false));
+    ASSERT_TRUE(Spells::startLasting(f, 67, &caster, &caster, &caster, &caster, 0, 0, 1, 0, false));
     ASSERT_TRUE(Spells::castByUnit(f, Offensive, caster, &ghoul, 900, 900));
     EXPECT_FALSE(caster.enchantments & (1u << enchant::INVISIBLE));
     EXPECT_TRUE(w().lastingSpells.records.front().ended);
