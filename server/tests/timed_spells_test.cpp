@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -276,6 +278,99 @@ TEST_F(TimedSpellsTest, TagWatchesItsTargetAndLetsGoAtTheEnd) {
     other.flags |= DESTROYED;
     pass();
     EXPECT_FALSE(running(Tag));
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// Counts each record's end, then runs it.
+class CountingSeams : public test::ClearSeams {
+public:
+    std::map<std::uint32_t, int> ends;
+    void lastingEnd(Fight& f, DurationSpell& r) override {
+        ++ends[r.id];
+        WorldSeams::lastingEnd(f, r);
+    }
+};
+
+class LastingFamiliesProperty : public test::SpellFamilyTest {};
+
+TEST_F(LastingFamiliesProperty, RandomCastsRunCleanAndEndOnce) {
+    CountingSeams counting;
+    w().seams = &counting;
+    const std::uint32_t spells[] = {8, 21, 22, 24, 28, 31, 35, 51, 54, 56, 59, 67, 116, 43, 0, 200};
+    const char* types[] = {"Hero", "Ghoul", "Dragon", "Obelisk", "Glyph", "OrbStaff"};
+    std::minstd_rand random(7);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 24; ++i) {
+        ServerObject& o =
+            make(types[pick(0, 5)], static_cast<float>(pick(300, 900)), static_cast<float>(pick(300, 900)));
+        if (o.classes & object_class::PLAYER) {
+            o.playerData.make().mana = static_cast<std::uint16_t>(pick(0, 60));
+            o.playerData->maxMana = 100;
+            o.playerData->weaponId = static_cast<std::uint32_t>(pick(0, 30));
+        }
+        o.health = o.maxHealth = static_cast<std::uint16_t>(pick(0, 50));
+        o.param = pick(-5, 60);
+        ids.push_back(o.id);
+    }
+    const auto anyObject = [&]() -> ServerObject* {
+        const int k = pick(-2, static_cast<int>(ids.size()) - 1);
+        if (k == -2)
+            return w().objectById(999999); // gone: none
+        return k < 0 ? nullptr : w().objectById(ids[static_cast<std::size_t>(k)]);
+    };
+    std::set<std::uint32_t> started;
+    for (int frame = 0; frame < 600; ++frame) {
+        if (pick(0, 3) == 0) {
+            ServerObject* caster = anyObject();
+            ServerObject* glyph = pick(0, 4) == 0 ? anyObject() : nullptr;
+            const std::uint32_t id = w().lastingSpells.counter + 1;
+            w().updateGrid();
+            Fight f = fight();
+            Spells::startLasting(f, spells[pick(0, 15)], caster, caster, glyph ? glyph : caster, anyObject(),
+                                 static_cast<float>(pick(-100, 1100)), static_cast<float>(pick(-100, 1100)),
+                                 pick(-2, 8), static_cast<std::uint32_t>(pick(0, 120)), false);
+            if (w().lastingSpells.counter == id)
+                started.insert(id);
+        }
+        if (ServerObject* o = anyObject()) {
+            switch (pick(0, 5)) {
+                case 0:
+                    o->x += static_cast<float>(pick(-20, 20));
+                    break;
+                case 1:
+                    o->lastHurtFrame = w().frame;
+                    break;
+                case 2:
+                    if (pick(0, 10) == 0)
+                        o->flags |= pick(0, 1) ? DEAD : DESTROYED;
+                    break;
+                case 3:
+                    o->enchantments ^= 1u << 8;
+                    break;
+                default:
+                    break;
+            }
+        }
+        pass();
+    }
+    for (DurationSpell& r : w().lastingSpells.records) {
+        Fight f = fight();
+        Spells::stopLasting(f, r);
+    }
+    pass();
+    EXPECT_EQ(w().lastingSpells.count(), 0u);
+    EXPECT_FALSE(started.empty());
+    for (std::uint32_t id : started)
+        EXPECT_EQ(counting.ends[id], 1) << id;
+    for (const auto& [id, o] : w().objects)
+        EXPECT_TRUE(std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.vx) && std::isfinite(o.vy)) << id;
+    w().seams = &seams;
 }
 
 } // namespace
