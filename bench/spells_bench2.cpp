@@ -189,6 +189,8 @@ struct Scene {
     }
 
     void between() {
+        // What the step's end would do: the removed objects leave.
+        world().removeDeletedObjects(nullptr);
         world().clientMessages.clear();
         world().soundEvents.clear();
         topUpLasting();

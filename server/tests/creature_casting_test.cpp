@@ -1,3 +1,4 @@
+#include "ai_fixture.h"
 #include "world_fixture.h"
 
 #include "server/creature_casting.h"
@@ -519,6 +520,32 @@ TEST_F(CreatureCastingTest, NothingIsReleasedWithoutAThingDatabase) {
     c.monsterData->wantedDirection = -1;
     aiReleaseSpell(f, c, static_cast<int>(MagicMissile), nullptr, 900, 900);
     EXPECT_EQ(c.monsterData->wantedDirection, -1);
+}
+
+// The creature update runs the cast step of a cast action each frame; an
+// ordinary cast ends with its animation, a duration cast only by its time
+// limit.
+TEST(CreatureCastDispatch, ADurationCastOutlastsItsAnimationAnOrdinaryCastDoesNot) {
+    struct Case {
+        std::int32_t action;
+        bool stays;
+    };
+    const Case cases[] = {{ACTION_CAST_DURATION_SPELL, true}, {ACTION_CAST_SPELL_ON_OBJECT, false}};
+    for (const Case& k : cases) {
+        test::AiWorld w;
+        ServerObject& c = w.creature(100, 100);
+        ServerObject& foe = w.player(3000, 3000); // out of sight
+        test::AiWorld::setStack(c, {ACTION_GUARD, DEPENDENCY_UNINTERRUPTABLE, DEPENDENCY_TIME, k.action});
+        MonsterData& m = *c.monsterData;
+        m.stack[2].setWordA(1000);
+        m.stack[3].setWordA(Quiet);
+        m.stack[3].setWordB(foe.id);
+        for (std::uint32_t frame = 200; frame < 205; ++frame) {
+            Fight f = w.at(frame);
+            aiUpdate(f, c);
+        }
+        EXPECT_EQ(m.stack[static_cast<std::size_t>(m.top)].kind == k.action, k.stays) << k.action;
+    }
 }
 
 } // namespace
