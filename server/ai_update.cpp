@@ -654,14 +654,19 @@ void aiRunAction(Fight& ctx, ServerObject& c, std::int32_t action) {
             aiMissileAttack(ctx, c);
             break;
         case ACTION_CAST_SPELL_ON_OBJECT:
-        case ACTION_CAST_DURATION_SPELL:
-            // Until creatures cast, a cast reports that it did nothing and pops.
             if (e.wordB() != 0) {
                 w.seams->aiCastSpell(ctx, c, false);
                 popWhenFinished(ctx, c);
             } else {
                 aiPopAction(ctx, c);
             }
+            break;
+        case ACTION_CAST_DURATION_SPELL:
+            // Its time limit ends it, not its animation.
+            if (e.wordB() != 0)
+                w.seams->aiCastSpell(ctx, c, false);
+            else
+                aiPopAction(ctx, c);
             break;
         case ACTION_CAST_SPELL_ON_LOCATION:
             w.seams->aiCastSpell(ctx, c, true);

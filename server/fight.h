@@ -57,6 +57,18 @@ struct Fight {
     void turnBack(ServerObject& missile);
     void dropChakram(ServerObject& chakram, ServerObject& item, bool asDrop);
     void chakramNextAim(ServerObject& chakram, bool hadBounces, bool hitObject);
+
+    // Missile flight (missile_flight.cpp): the steering and ageing of the
+    // kinds with a flight hook of their own, and the target searches of
+    // pixies and harpoons (none while another grid walk runs).
+    void chakramInMotionUpdate(ServerObject& chakram);
+    void pixieUpdate(ServerObject& pixie);
+    void magicMissileUpdate(ServerObject& missile);
+    void spellProjectileUpdate(ServerObject& projectile);
+    void harpoonUpdate(ServerObject& harpoon);
+    void deathBallUpdate(ServerObject& ball);
+    ServerObject* pixieTarget(ServerObject& pixie);
+    ServerObject* harpoonTarget(ServerObject& harpoon, ServerObject* owner, float x, float y, float radius);
 };
 
 } // namespace qor::server

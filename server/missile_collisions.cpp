@@ -288,6 +288,9 @@ void harpoonCollide(Fight& ctx, ServerObject& m, ServerObject* t) {
             taken != 0 && (w.isEnemy(*owner, *t) || (w.friendlyFire != 0 && (t->classes & (MONSTER | PLAYER))));
         if (hooks) {
             owner->playerData->harpoonTarget = t->id;
+            owner->playerData->harpoonCheckX = t->x;
+            owner->playerData->harpoonCheckY = t->y;
+            owner->playerData->harpoonCheckFrame = ctx.frame;
             m.flags |= NO_COLLIDE;
             if (t->playerData) {
                 t->playerData->harpoonedAt = ctx.frame;

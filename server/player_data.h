@@ -97,6 +97,11 @@ struct PlayerData {
     std::uint8_t reservedF8 = 0;
     std::uint32_t reservedF32 = 0;
     std::uint32_t harpoonedBy = 0, harpoonedAt = 0;
+    // The harpoon's line: the frame it was announced (0 until then, again at
+    // each launch), and the stuck check's position and frame (set at the hook).
+    std::uint32_t harpoonStartFrame = 0;
+    float harpoonCheckX = 0, harpoonCheckY = 0;
+    std::uint32_t harpoonCheckFrame = 0;
     std::int32_t reportedHealth = -1;
     std::uint32_t weaponClasses = 0, armourClasses = 0, weaponId = 0;
     float armorValue = 0;

@@ -106,11 +106,11 @@ public:
     // The missile pass; the default is World::missilePass (missile_step.cpp).
     virtual void projectileFrame(Fight& ctx);
     // Missiles: a kind's own flight hook before the move (whether the kind
-    // has one; a missile without one ages by the pass's rule), the touched
-    // object's own collide handler, the spell a projectile carries cast on
-    // its target (the default is castSpell), and a harpoon that hooked a
-    // target.
-    virtual bool missileUpdate(Fight&, ServerObject& /*missile*/) { return false; }
+    // has one; a missile without one ages by the pass's rule;
+    // missile_flight.cpp), the touched object's own collide handler, the
+    // spell a projectile carries cast on its target (the default is
+    // castSpell), and a harpoon that hooked a target.
+    virtual bool missileUpdate(Fight& ctx, ServerObject& missile);
     virtual void collide(Fight&, ServerObject& /*object*/, ServerObject* /*other*/) {}
     virtual void castFromMissile(Fight& ctx, ServerObject& missile, ServerObject& caster, ServerObject& target);
     virtual void harpoonHooked(Fight&, ServerObject& /*owner*/, ServerObject& /*target*/) {}
@@ -159,20 +159,17 @@ public:
     virtual void playCreatureSound(World&, ServerObject& creature, int slot);
     // An object's friend bits after a change of owner (creature control).
     virtual void refreshFriendBits(World&, ServerObject&) {}
-    // Creature spellcasting (each decision reports that it pushed nothing
-    // until the creature spells exist), an NPC's food search and weapon
-    // attack.
-    virtual bool aiCastPlan(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject& /*target*/) {
-        return false;
-    }
-    virtual bool aiCastReaction(Fight&, ServerObject& /*creature*/) { return false; }
-    virtual bool aiCastProtection(Fight&, ServerObject& /*creature*/) { return false; }
-    virtual bool aiCastDisabling(Fight&, ServerObject& /*creature*/, ServerObject& /*enemy*/) { return false; }
-    virtual bool aiCastOffensive(Fight&, ServerObject& /*creature*/, ServerObject& /*enemy*/) { return false; }
-    virtual bool aiCastEscape(Fight&, ServerObject& /*creature*/) { return false; }
-    virtual void aiCastSpell(Fight&, ServerObject& /*creature*/, bool /*atLocation*/) {}
-    virtual void aiReleaseSpell(Fight&, ServerObject& /*creature*/, int /*spell*/, ServerObject* /*target*/,
-                                float /*x*/, float /*y*/) {}
+    // Creature spellcasting (creature_casting.cpp), an NPC's food search and
+    // weapon attack.
+    virtual bool aiCastPlan(Fight& fight, ServerObject& creature, int spell, ServerObject& target);
+    virtual bool aiCastReaction(Fight& fight, ServerObject& creature);
+    virtual bool aiCastProtection(Fight& fight, ServerObject& creature);
+    virtual bool aiCastDisabling(Fight& fight, ServerObject& creature, ServerObject& enemy);
+    virtual bool aiCastOffensive(Fight& fight, ServerObject& creature, ServerObject& enemy);
+    virtual bool aiCastEscape(Fight& fight, ServerObject& creature);
+    virtual void aiCastSpell(Fight& fight, ServerObject& creature, bool atLocation);
+    virtual void aiReleaseSpell(Fight& fight, ServerObject& creature, int spell, ServerObject* target, float x,
+                                float y);
     virtual ServerObject* findFood(World& world, ServerObject& creature, float range);
     virtual bool npcWeaponAttack(Fight& fight, ServerObject& npc);
     // Object records and creature buffs (object_sections.h, buff_restore.h):
