@@ -201,101 +201,101 @@ void Fight::playerCollide(ServerObject& p, ServerObject* other) {
 void Fight::objectCollide(ServerObject& o, ServerObject* other) {
     World& w = world;
     switch (atomId(o.collideAtom)) {
-    case atom::PentagramCollide:
-        pentagramCollide(o);
-        break;
-    case atom::MonsterCollide:
-        mimicOrMonsterCollide(*this, o, other, false);
-        break;
-    case atom::MimicCollide:
-        mimicOrMonsterCollide(*this, o, other, true);
-        break;
-    case atom::BearTrapCollide:
-        trapCollide(*this, o, other, true);
-        break;
-    case atom::PoisonGasTrapCollide:
-        trapCollide(*this, o, other, false);
-        break;
-    case atom::MonsterGeneratorCollide:
-        generatorCollide(*this, o, other);
-        break;
-    case atom::OwnCollide:
-        ownCollide(*this, o, other);
-        break;
-    case atom::SignCollide:
-        if (other && other->hasClass(PLAYER))
-            readSign(w, frame, *other, o);
-        break;
-    case atom::TriggerCollide:
-        triggerCollide(*this, o, other);
-        break;
-    case atom::UndeadKillerCollide:
-        undeadKillerCollide(*this, o, other);
-        break;
-    case atom::ModeCollide:
-        // The mode's slot takes a touched object; a wall reaches no mode rule.
-        if (modeHooks && other)
-            modeHooks->collide(*this, o, *other);
-        break;
-    case atom::AnkhCollide:
-        w.seams->ankhTouch(*this, o, other);
-        break;
-    case atom::TeleportWakeCollide:
-        teleportWakeCollide(*this, o, other);
-        break;
-    case atom::TrapDoorCollide:
-        trapDoorCollide(*this, o, other);
-        break;
-    case atom::SoulGateCollide:
-        w.seams->soulGateTouch(*this, o, other);
-        break;
-    case atom::BallCollide:
-        w.seams->ballTouch(*this, o, other);
-        break;
-    case atom::AudioEventCollide:
-        audioEventCollide(*this, o, other);
-        break;
-    case atom::AwardSpellCollide:
-        awardSpellTouch(*this, o, other);
-        break;
-    case atom::DieCollide:
-        dieCollide(*this, o, other);
-        break;
-    case atom::DoorCollide:
-        doorCollide(*this, o, other);
-        break;
-    case atom::ExitCollide:
-        exitCollide(*this, o, other);
-        break;
-    case atom::FlagCollide:
-        w.seams->flagTouch(*this, o, other);
-        break;
-    case atom::FistCollide:
-        fistCollide(*this, o, other);
-        break;
-    case atom::BombCollide:
-        bombCollide(*this, o, other);
-        break;
-    case atom::ChestCollide:
-        chestCollide(*this, o, other);
-        break;
-    case atom::HomeBaseCollide:
-        w.seams->homeBaseTouch(*this, o, other);
-        break;
-    case atom::CrownCollide:
-        w.seams->crownTouch(*this, o, other);
-        break;
-    case atom::DamageCollide:
-        damageCollide(*this, o, other);
-        break;
-    case atom::GlyphCollide:
-        glyphCollide(*this, o, other);
-        break;
-    case atom::ManaDrainCollide:
-        manaDrainCollide(*this, o, other);
-        break;
-    default:
-        break;
+        case atom::PentagramCollide:
+            pentagramCollide(o);
+            break;
+        case atom::MonsterCollide:
+            mimicOrMonsterCollide(*this, o, other, false);
+            break;
+        case atom::MimicCollide:
+            mimicOrMonsterCollide(*this, o, other, true);
+            break;
+        case atom::BearTrapCollide:
+            trapCollide(*this, o, other, true);
+            break;
+        case atom::PoisonGasTrapCollide:
+            trapCollide(*this, o, other, false);
+            break;
+        case atom::MonsterGeneratorCollide:
+            generatorCollide(*this, o, other);
+            break;
+        case atom::OwnCollide:
+            ownCollide(*this, o, other);
+            break;
+        case atom::SignCollide:
+            if (other && other->hasClass(PLAYER))
+                readSign(w, frame, *other, o);
+            break;
+        case atom::TriggerCollide:
+            triggerCollide(*this, o, other);
+            break;
+        case atom::UndeadKillerCollide:
+            undeadKillerCollide(*this, o, other);
+            break;
+        case atom::ModeCollide:
+            // The mode's slot takes a touched object; a wall reaches no mode rule.
+            if (modeHooks && other)
+                modeHooks->collide(*this, o, *other);
+            break;
+        case atom::AnkhCollide:
+            w.seams->ankhTouch(*this, o, other);
+            break;
+        case atom::TeleportWakeCollide:
+            teleportWakeCollide(*this, o, other);
+            break;
+        case atom::TrapDoorCollide:
+            trapDoorCollide(*this, o, other);
+            break;
+        case atom::SoulGateCollide:
+            w.seams->soulGateTouch(*this, o, other);
+            break;
+        case atom::BallCollide:
+            w.seams->ballTouch(*this, o, other);
+            break;
+        case atom::AudioEventCollide:
+            audioEventCollide(*this, o, other);
+            break;
+        case atom::AwardSpellCollide:
+            awardSpellTouch(*this, o, other);
+            break;
+        case atom::DieCollide:
+            dieCollide(*this, o, other);
+            break;
+        case atom::DoorCollide:
+            doorCollide(*this, o, other);
+            break;
+        case atom::ExitCollide:
+            exitCollide(*this, o, other);
+            break;
+        case atom::FlagCollide:
+            w.seams->flagTouch(*this, o, other);
+            break;
+        case atom::FistCollide:
+            fistCollide(*this, o, other);
+            break;
+        case atom::BombCollide:
+            bombCollide(*this, o, other);
+            break;
+        case atom::ChestCollide:
+            chestCollide(*this, o, other);
+            break;
+        case atom::HomeBaseCollide:
+            w.seams->homeBaseTouch(*this, o, other);
+            break;
+        case atom::CrownCollide:
+            w.seams->crownTouch(*this, o, other);
+            break;
+        case atom::DamageCollide:
+            damageCollide(*this, o, other);
+            break;
+        case atom::GlyphCollide:
+            glyphCollide(*this, o, other);
+            break;
+        case atom::ManaDrainCollide:
+            manaDrainCollide(*this, o, other);
+            break;
+        default:
+            break;
     }
 }
 

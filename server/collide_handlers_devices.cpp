@@ -82,7 +82,8 @@ void trapCollide(Fight& ctx, ServerObject& trap, ServerObject* other, bool bearT
     World& w = ctx.world;
     if (!other || !ctx.things || !glyphTriggeredBy(ctx, trap, *other))
         return;
-    ServerObject* made = w.spawnObject(*ctx.things, bearTrap ? "ClosedBearTrap" : "ToxicCloud", ctx.frame, trap.x, trap.y);
+    ServerObject* made =
+        w.spawnObject(*ctx.things, bearTrap ? "ClosedBearTrap" : "ToxicCloud", ctx.frame, trap.x, trap.y);
     if (!made)
         return;
     made->ownerId = trap.ownerId;

@@ -47,9 +47,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::uint32_t> sounds;
     std::vector<std::pair<std::string, std::uint32_t>> handlers; // handler name, self id
-    bool abilityActive(World&, const ServerObject&, std::uint32_t ability) override {
-        return charging && ability == 1;
-    }
+    bool abilityActive(World&, const ServerObject&, std::uint32_t ability) override { return charging && ability == 1; }
     void endAbility(World&, ServerObject&, std::uint32_t) override { calls.emplace_back("endAbility"); }
     void jiggle(World&, std::int32_t, float, float) override { calls.emplace_back("jiggle"); }
     void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
@@ -69,8 +67,9 @@ protected:
     ContactSeams seams;
     Simulation sim{things, testOptions(1, &seams)};
     std::minstd_rand rng{1};
-    qor::things::GameData rules{"BerserkerDamage = 30;\nBerserkerStunDuration = 45;\nBerserkerPainRatio = 0.1;\n"
-                                "ShockDamage = 5 10 15 20 25;\n"};
+    qor::things::GameData rules{
+        "BerserkerDamage = 30;\nBerserkerStunDuration = 45;\nBerserkerPainRatio = 0.1;\n"
+        "ShockDamage = 5 10 15 20 25;\n"};
 
     void SetUp() override { w().gameData = &rules; }
     World& w() { return *sim.world; }
@@ -106,11 +105,11 @@ TEST_F(CollideTest, ChargeCrashesIntoWhatDoesNotYield) {
         bool crash, stunned;
     };
     const Case cases[] = {
-        {"Chest", 0, true, true},    // heavier than the player
-        {"Crate", 0, false, false},  // lighter: pushed aside
-        {"Ghoul", 0, true, false},   // a living creature
-        {"Door", 0, false, false},   // unlocked
-        {"Door", 2, true, true},     // locked
+        {"Chest", 0, true, true},   // heavier than the player
+        {"Crate", 0, false, false}, // lighter: pushed aside
+        {"Ghoul", 0, true, false},  // a living creature
+        {"Door", 0, false, false},  // unlocked
+        {"Door", 2, true, true},    // locked
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " lock " + std::to_string(c.lock));
@@ -165,8 +164,8 @@ TEST_F(CollideTest, ChargeIntoWallDependsOnMaterial) {
         p.playerData->wallContact = {cell, cell};
         Fight f = at(10);
         f.collide(p, nullptr);
-        EXPECT_EQ(seams.sounds, loud ? std::vector<std::uint32_t>{contact_sound::BerserkerCrash}
-                                     : std::vector<std::uint32_t>{});
+        EXPECT_EQ(seams.sounds,
+                  loud ? std::vector<std::uint32_t>{contact_sound::BerserkerCrash} : std::vector<std::uint32_t>{});
         EXPECT_EQ(held(p), loud);
         EXPECT_EQ(p.health, loud ? 90 : 100);
         w().deleteObject(p);
@@ -307,12 +306,9 @@ TEST_F(CollideTest, TriggerFiltersItsTouchers) {
         bool presses;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, true},
-        {PLAYER, 0, 0, 0, false}, // a monster is not allowed
-        {MONSTER, 0, 0, 0, true},
-        {0, MONSTER, 0, 0, false},
-        {0, 0, 3, 0, false}, // team 3 only
-        {0, 0, 0, 5, false}, // spent
+        {0, 0, 0, 0, true},       {PLAYER, 0, 0, 0, false},                       // a monster is not allowed
+        {MONSTER, 0, 0, 0, true}, {0, MONSTER, 0, 0, false}, {0, 0, 3, 0, false}, // team 3 only
+        {0, 0, 0, 5, false},                                                      // spent
     };
     for (const Case& c : cases) {
         ServerObject& t = handled("Scenery", "TriggerCollide");
