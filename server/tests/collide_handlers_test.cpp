@@ -445,5 +445,102 @@ TEST_F(CollideTest, TouchRules) {
     EXPECT_NE(std::find(seams.sounds.begin(), seams.sounds.end(), 135u), seams.sounds.end());
 }
 
+// A bear trap closes on an enemy that touches it: the closed trap takes its
+// owner, the toucher is held and anchored; a friend of the trap passes.
+TEST_F(CollideTest, BearTrapSpringsForEnemies) {
+    ServerObject& owner = player(50, 50);
+    owner.team = 1;
+    ServerObject& trap = handled("BearTrap", "BearTrapCollide");
+    trap.ownerId = owner.id;
+    ServerObject& friendly = make("Ghoul");
+    friendly.team = 1;
+    Fight f = at(10);
+    f.collide(trap, &friendly);
+    EXPECT_EQ(trap.deleted, 0);
+    ServerObject& g = make("Ghoul");
+    f.collide(trap, &g);
+    EXPECT_NE(trap.deleted, 0);
+    EXPECT_TRUE(held(g));
+    EXPECT_EQ(g.enchantFrames[14], 90);
+    EXPECT_EQ(seams.sounds, std::vector<std::uint32_t>{contact_sound::BearTrapTriggered});
+    const ServerObject* closed = nullptr;
+    for (const auto& [id, o] : w().objects)
+        if (atomIs(o.typeAtom, "ClosedBearTrap"))
+            closed = &o;
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->ownerId, owner.id);
+}
+
+// A bomber touched by an enemy notes who set it off and loses 999 health;
+// a wall only runs its script.
+TEST_F(CollideTest, BomberGoesOffForEnemies) {
+    ServerObject& bomber = handled("Ghoul", "BombCollide");
+    bomber.monsterData.make();
+    bomber.team = 2;
+    ServerObject& mate = make("Ghoul");
+    mate.team = 2;
+    Fight f = at(10);
+    f.collide(bomber, nullptr);
+    f.collide(bomber, &mate);
+    EXPECT_EQ(bomber.monsterData->bomberSetter, 0u);
+    EXPECT_EQ(bomber.health, 50);
+    ServerObject& g = make("Ghoul");
+    f.collide(bomber, &g);
+    EXPECT_EQ(bomber.monsterData->bomberSetter, g.id);
+    EXPECT_EQ(bomber.health, 0);
+}
+
+// A teleport wake sends creatures to its destination, never anchored ones
+// or plain scenery.
+TEST_F(CollideTest, TeleportWakeSendsOn) {
+    ServerObject& wake = handled("Scenery", "TeleportWakeCollide");
+    wake.destX = 600;
+    wake.destY = 650;
+    ServerObject& anchored = make("Ghoul");
+    w().enchant(anchored, 14, 0, 1);
+    ServerObject& crate = make("Crate");
+    ServerObject& g = make("Ghoul");
+    Fight f = at(10);
+    f.collide(wake, &anchored);
+    f.collide(wake, &crate);
+    EXPECT_FLOAT_EQ(anchored.x, 100);
+    EXPECT_FLOAT_EQ(crate.x, 100);
+    f.collide(wake, &g);
+    EXPECT_FLOAT_EQ(g.x, 600);
+    EXPECT_FLOAT_EQ(g.y, 650);
+    EXPECT_EQ(seams.sounds, (std::vector<std::uint32_t>{contact_sound::TeleportOut, contact_sound::TeleportOut}));
+}
+
+// A fist strikes only on the ground; an unowned object takes its first
+// player toucher as owner; a die-on-touch object dies for a foe.
+TEST_F(CollideTest, FistOwnAndDie) {
+    ServerObject& fist = handled("Scenery", "FistCollide");
+    fist.param = 12;
+    fist.z = 5;
+    ServerObject& g = make("Ghoul");
+    Fight f = at(40);
+    f.collide(fist, &g);
+    EXPECT_EQ(g.health, 50);
+    fist.z = 0;
+    f.collide(fist, &g);
+    EXPECT_EQ(g.health, 38);
+
+    ServerObject& own = handled("Scenery", "OwnCollide");
+    ServerObject& p = player();
+    f.collide(own, &g);
+    EXPECT_EQ(own.ownerId, 0u);
+    f.collide(own, &p);
+    EXPECT_EQ(own.ownerId, p.id);
+    EXPECT_EQ(own.timer, 40u);
+
+    ServerObject& die = handled("Scenery", "DieCollide");
+    f.collide(die, nullptr);
+    f.collide(die, &own); // not a creature
+    EXPECT_FALSE(die.hasFlag(DEAD));
+    f.collide(die, &g);
+    EXPECT_TRUE(die.hasFlag(DEAD));
+    EXPECT_TRUE(called("dies " + std::to_string(die.id)));
+}
+
 } // namespace
 } // namespace qor::server::test
