@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace qor::things {
 class ThingDb;
@@ -19,6 +20,7 @@ class World;
 class ModeHooks;
 class ServerObject;
 struct LootItemRow;
+struct ContactEvent;
 
 struct Fight {
     World& world;
@@ -69,6 +71,15 @@ struct Fight {
     void deathBallUpdate(ServerObject& ball);
     ServerObject* pixieTarget(ServerObject& pixie);
     ServerObject* harpoonTarget(ServerObject& harpoon, ServerObject* owner, float x, float y, float radius);
+
+    // Contacts (run_contacts.cpp, collide_handlers.cpp): both sides of each
+    // contact of the frame react; `other` null means a wall.
+    void runContacts(const std::vector<ContactEvent>& contacts);
+    void collide(ServerObject& object, ServerObject* other);
+    void playerCollide(ServerObject& player, ServerObject* other);
+    void objectCollide(ServerObject& object, ServerObject* other);
+    void touchRules(ServerObject& a, ServerObject& b);
+    void setActionState(ServerObject& player, std::uint8_t state);
 };
 
 } // namespace qor::server

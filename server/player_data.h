@@ -137,6 +137,10 @@ struct PlayerData {
     float damageCarry = 0;
     std::uint32_t assistId = 0, assistFrame = 0;
     std::uint32_t deaths = 0;
+    // Contacts: the wall cell of the last run into a wall (x below 0 none),
+    // and the glyphs the player has laid.
+    std::array<std::int32_t, 2> wallContact{-1, -1};
+    std::uint8_t trapCount = 0;
 };
 
 } // namespace qor::server

@@ -440,6 +440,12 @@ public:
     std::uint8_t sharedKeys = 0;
     std::uint32_t lastUnlockFrame = 0;
     std::uint8_t warpOpen = 0;
+    // Exits (collide_handlers.cpp): an exit reached, the status text, and the
+    // map change an exit asks for outside solo and quest games.
+    std::uint8_t exitReached = 0;
+    std::string statusText;
+    std::string mapChangeName;
+    std::uint8_t mapChangePending = 0;
 
     // The map load (map_load.cpp): fills this fresh world from the map's
     // sections. Throws qor::FormatError on malformed data; the caller

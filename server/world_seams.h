@@ -107,15 +107,15 @@ public:
     virtual void projectileFrame(Fight& ctx);
     // Missiles: a kind's own flight hook before the move (whether the kind
     // has one; a missile without one ages by the pass's rule;
-    // missile_flight.cpp), the touched object's own collide handler, the
-    // spell a projectile carries cast on its target (the default is
-    // castSpell), and a harpoon that hooked a target.
+    // missile_flight.cpp), the touched object's own collide handler
+    // (run_contacts.cpp), the spell a projectile carries cast on its target
+    // (the default is castSpell), and a harpoon that hooked a target.
     virtual bool missileUpdate(Fight& ctx, ServerObject& missile);
-    virtual void collide(Fight&, ServerObject& /*object*/, ServerObject* /*other*/) {}
+    virtual void collide(Fight& ctx, ServerObject& object, ServerObject* other);
     virtual void castFromMissile(Fight& ctx, ServerObject& missile, ServerObject& caster, ServerObject& target);
     virtual void harpoonHooked(Fight&, ServerObject& /*owner*/, ServerObject& /*target*/) {}
     virtual void contactStep(Fight& ctx, std::vector<ContactEvent>& events);
-    virtual void runContacts(Fight&, std::vector<ContactEvent>&) {}
+    virtual void runContacts(Fight& ctx, std::vector<ContactEvent>& contacts);
     // The per-object frame: poison, enchantments, poison damage.
     virtual void statusEffects(Fight&, ServerObject&);
     virtual bool takesContacts(const ServerObject& object);
@@ -205,7 +205,7 @@ public:
     virtual bool castByUnit(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x,
                             float y, SpellCost* pendingCost);
     // A countered missile runs its collision with nothing.
-    virtual void collideWithNothing(Fight&, ServerObject& /*missile*/) {}
+    virtual void collideWithNothing(Fight& ctx, ServerObject& missile);
     virtual std::uint8_t minimapKnows(World&, std::uint16_t /*extent*/) { return 0; }
 
     // Damage and death: what other parts of the host add to a hit or a death.
@@ -380,7 +380,19 @@ public:
     // player's last wall cell.
     virtual bool flyerMayTouch(World&, const ServerObject& /*flyer*/, std::uint32_t /*id*/) { return false; }
     virtual bool predictPlayerMotion(World& world, const ServerObject& player, float& dx, float& dy);
-    virtual void noteWallContact(World&, ServerObject& /*player*/, std::int32_t /*cx*/, std::int32_t /*cy*/) {}
+    virtual void noteWallContact(World& world, ServerObject& player, std::int32_t cx, std::int32_t cy);
+    // Touches the game host's rules answer (run_contacts.cpp): quest ankhs,
+    // soul gates, the game ball, flags, home bases, the crown and a quest's
+    // exit; a trigger's touch script with its result (none when no result).
+    virtual void ankhTouch(Fight&, ServerObject& /*ankh*/, ServerObject* /*toucher*/) {}
+    virtual void soulGateTouch(Fight&, ServerObject& /*gate*/, ServerObject* /*toucher*/) {}
+    virtual void ballTouch(Fight&, ServerObject& /*ball*/, ServerObject* /*toucher*/) {}
+    virtual void flagTouch(Fight&, ServerObject& /*flag*/, ServerObject* /*toucher*/) {}
+    virtual void homeBaseTouch(Fight&, ServerObject& /*base*/, ServerObject* /*toucher*/) {}
+    virtual void crownTouch(Fight&, ServerObject& /*crown*/, ServerObject* /*toucher*/) {}
+    virtual void questExit(Fight&, ServerObject& /*exit*/, ServerObject& /*player*/) {}
+    virtual std::optional<std::int32_t> runTouchScript(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller,
+                                                       std::uint32_t self);
 
     // Player units: what their update, input and attacks reach in the spells,
     // abilities, game rules and floor (the chant's gestures 0 to 8).

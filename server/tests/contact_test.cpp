@@ -543,6 +543,7 @@ TEST(DoorFrame, DoorWithAnOwnerSwingsOnlyForIt) {
         ASSERT_NE(door, nullptr);
         ServerObject& g = f.make(type, 80, 66);
         door->ownerId = g.id + 1000;
+        door->timer = 1000000; // held for its owner (a lapsed hold frees the door)
         for (int frame = 0; frame < 20; ++frame) {
             lean(f, *door, g);
             f.sim.step();
