@@ -195,9 +195,9 @@ public:
     virtual void setLastingShield(World&, std::uint32_t targetId, std::uint32_t remaining);
     // Lasting spells: each spell's own start (0: it runs), frame (0: it goes
     // on) and end effects.
-    virtual int lastingBegin(Fight&, DurationSpell&) { return 0; }
-    virtual int lastingFrame(Fight&, DurationSpell&) { return 0; }
-    virtual void lastingEnd(Fight&, DurationSpell&) {}
+    virtual int lastingBegin(Fight& fight, DurationSpell& record);
+    virtual int lastingFrame(Fight& fight, DurationSpell& record);
+    virtual void lastingEnd(Fight& fight, DurationSpell& record);
     // The glyph spells (detonate, cast and trigger a glyph); whether one worked.
     virtual bool glyphSpell(Fight&, std::uint32_t /*spell*/, ServerObject& /*caster*/, ServerObject* /*target*/,
                             ServerObject& /*source*/, float /*x*/, float /*y*/) {
