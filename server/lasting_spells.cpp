@@ -1,10 +1,13 @@
 #include "server/lasting_spells.h"
 
+#include "server/chain_lightning.h"
 #include "server/channelled_spells.h"
 #include "server/fight.h"
 #include "server/monster_data.h"
 #include "server/player_data.h"
 #include "server/server_object.h"
+#include "server/summon_spells.h"
+#include "server/teleport_spells.h"
 #include "server/timed_spells.h"
 #include "server/world.h"
 #include "server/world_sounds.h"
@@ -414,28 +417,6 @@ bool WorldSeams::drainShieldSpell(Fight& fight, ServerObject& target, int amount
     return true;
 }
 
-// Each lasting spell family's own start, frames and end, by spell.
-int WorldSeams::lastingBegin(Fight& fight, DurationSpell& record) {
-    if (isChannelledSpell(record.spell))
-        return channelledBegin(fight, record);
-    if (isTimedSpell(record.spell))
-        return timedBegin(fight, record);
-    return 0;
-}
-
-int WorldSeams::lastingFrame(Fight& fight, DurationSpell& record) {
-    if (isChannelledSpell(record.spell))
-        return channelledFrame(fight, record);
-    if (isTimedSpell(record.spell))
-        return timedFrame(fight, record);
-    return 0;
-}
-
-void WorldSeams::lastingEnd(Fight& fight, DurationSpell& record) {
-    if (isTimedSpell(record.spell))
-        timedEnd(fight, record);
-}
-
 void WorldSeams::carryLastingSpells(World& old, World& next, const IdMap& ids) {
     const auto translate = [&](std::uint32_t id) -> std::uint32_t {
         if (id == 0)
@@ -469,6 +450,49 @@ void WorldSeams::carryLastingSpells(World& old, World& next, const IdMap& ids) {
     }
     next.lastingSpells.counter = std::max(next.lastingSpells.counter, old.lastingSpells.counter);
     next.lastingSpells.summonCounter = old.lastingSpells.summonCounter;
+}
+
+// Each lasting spell's own start, frames and end, by family; a spell of no
+// family here runs on its time-out alone.
+int WorldSeams::lastingBegin(Fight& fight, DurationSpell& record) {
+    if (isSummonSpell(record.spell))
+        return Spells::summonBegin(fight, record);
+    if (record.spell == spellCharm)
+        return Spells::charmBegin(fight, record);
+    if (Spells::isTeleportSpell(record.spell))
+        return Spells::teleportBegin(fight, record);
+    if (record.spell == spellChainLightning)
+        return Spells::chainLightningBegin(fight, record);
+    if (isChannelledSpell(record.spell))
+        return channelledBegin(fight, record);
+    if (isTimedSpell(record.spell))
+        return timedBegin(fight, record);
+    return 0;
+}
+
+int WorldSeams::lastingFrame(Fight& fight, DurationSpell& record) {
+    if (isSummonSpell(record.spell))
+        return Spells::summonFrame(fight, record);
+    if (record.spell == spellCharm)
+        return Spells::charmFrame(fight, record);
+    if (Spells::isTeleportSpell(record.spell))
+        return Spells::teleportFrame(fight, record);
+    if (record.spell == spellChainLightning)
+        return Spells::chainLightningFrame(fight, record);
+    if (isChannelledSpell(record.spell))
+        return channelledFrame(fight, record);
+    if (isTimedSpell(record.spell))
+        return timedFrame(fight, record);
+    return 0;
+}
+
+void WorldSeams::lastingEnd(Fight& fight, DurationSpell& record) {
+    if (isSummonSpell(record.spell))
+        Spells::summonEnd(fight, record);
+    else if (record.spell == spellCharm)
+        Spells::charmEnd(fight, record);
+    else if (isTimedSpell(record.spell))
+        timedEnd(fight, record);
 }
 
 } // namespace qor::server

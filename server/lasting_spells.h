@@ -40,6 +40,7 @@ struct DurationSpell {
     // the frame before: {from id, to id}.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> bolts;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> previousBolts;
+    void addBoltFront(std::uint32_t fromId, std::uint32_t toId) { bolts.insert(bolts.begin(), {fromId, toId}); }
     float trail[4] = {0, 0, 0, 0};
     std::uint32_t chargeId = 0;
     std::uint8_t released = 0;

@@ -271,6 +271,8 @@ struct MonsterData {
     // The reactions' frustration checkpoint: where the creature was and when.
     float checkpointX = 0, checkpointY = 0;
     std::uint32_t checkpointFrame = 0;
+    // Set for a creature no charm may take over.
+    std::uint8_t neverControlled = 0;
 
     // The requested facing the objects pass commits (-1 none).
     std::int32_t& requestedFacing() { return wantedDirection; }

@@ -51,6 +51,8 @@ struct PlayerData {
     std::uint32_t harpoonTarget = 0, harpoonBolt = 0;
     std::array<std::uint32_t, 4> reserved4{};
     std::array<std::uint32_t, 4> markerIds{};
+    // Teleports left to each mark before it is used up.
+    std::array<std::uint8_t, 4> markerUses{};
     std::uint32_t mapChangeCleared = 0;
     std::array<std::uint32_t, 2> movedBy{};
     float viewHalfWidth = 320, viewHalfHeight = 240;

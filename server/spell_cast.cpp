@@ -794,6 +794,7 @@ bool Cast::mark() {
             p.markerIds[slot] = made->id;
         }
     }
+    p.markerUses[slot] = 3;
     castSound(caster);
     return true;
 }

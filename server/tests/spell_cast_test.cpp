@@ -90,6 +90,10 @@ public:
     std::vector<std::uint32_t> collidedWithNothing;
     bool traceRay(World&, std::uint32_t, float, float, float, float) override { return clear; }
     void collideWithNothing(Fight&, ServerObject& missile) override { collidedWithNothing.push_back(missile.id); }
+    // Lasting spells started without their own start checks, so that a cast
+    // shows only what the cast switch does.
+    bool switchOnly = false;
+    int lastingBegin(Fight& f, DurationSpell& r) override { return switchOnly ? 0 : WorldSeams::lastingBegin(f, r); }
 };
 
 class SpellCastTest : public ::testing::Test {
@@ -192,6 +196,7 @@ TEST_F(SpellCastTest, LevelsAreTheCastersOwnAndClamped) {
 }
 
 TEST_F(SpellCastTest, EverySpellIdIsDispatched) {
+    seams.switchOnly = true;
     ServerObject& caster = player();
     const std::set<std::uint32_t> quietFailures{0, 117, 118, 119, 120, 121};
     const std::set<std::uint32_t> quietSuccesses{6, 7, 18, 20, 25, 30, 57, 63, 73, 79, 134, 135, 136};
@@ -215,11 +220,9 @@ TEST_F(SpellCastTest, EverySpellIdIsDispatched) {
             EXPECT_EQ(w().lastingSpells.count(), records) << spell;
         }
         if (lasting.count(spell) || timed.count(spell)) {
-            // These starts refuse this pair: Greater Heal a foe, Moonglow and
-            // Oval Shield a creature without a player record, Plasma a player
-            // without an Oblivion Orb. Their records are made and stopped.
-            const bool refused = spell == 35 || spell == 54 || spell == 59 || spell == 67;
-            EXPECT_EQ(result, !refused) << spell;
+            // The per-spell starts are left out here (their own tests hold
+            // them), so every lasting record is made and the cast works.
+            EXPECT_TRUE(result) << spell;
             ASSERT_EQ(w().lastingSpells.counter, lastId + 1) << spell;
             const DurationSpell& made = w().lastingSpells.records.front();
             EXPECT_EQ(made.spell, spell);
