@@ -80,6 +80,14 @@ struct Fight {
     void objectCollide(ServerObject& object, ServerObject* other);
     void touchRules(ServerObject& a, ServerObject& b);
     void setActionState(ServerObject& player, std::uint8_t state);
+
+    // Ranged attacks (ranged_attacks.cpp): a wand's shot, a chakram's throw, a
+    // bow's or crossbow's shot from a quiver (with the reload when none is
+    // loaded), and the one arrow it makes; whether the shot or throw happened.
+    bool wandShot(ServerObject& shooter, ServerObject& wand);
+    bool throwChakram(ServerObject& thrower, ServerObject& chakram);
+    bool bowShot(ServerObject& shooter, ServerObject& bow);
+    void shootArrow(ServerObject& shooter, ServerObject* quiver, ServerObject& bow, std::uint32_t bowFlag);
 };
 
 } // namespace qor::server

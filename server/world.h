@@ -14,6 +14,7 @@
 #include "server/spell_queue.h"
 #include "server/trades.h"
 #include "server/wall_grid.h"
+#include "server/warrior_abilities.h"
 #include "server/world_seams.h"
 
 #include <array>
@@ -273,6 +274,10 @@ public:
     std::pair<float, float> playerStart(ServerObject& player, std::minstd_rand& random);
     // Lasting spells: the running records with their id and summon counters.
     LastingSpellList lastingSpells;
+    // Warrior abilities (warrior_abilities.cpp): the running abilities, oldest
+    // first, and the frame after the last Tread Lightly began.
+    std::vector<RunningAbility> runningAbilities;
+    std::uint32_t lastSneakFrame = 0;
 
     // The map's static data (see map_state.h).
     std::map<std::pair<std::int32_t, std::int32_t>, WallCell> wallRecords;

@@ -125,7 +125,7 @@ public:
     virtual void spellsFrame(Fight& ctx);
     // The per-frame pass over the world's lasting spells.
     virtual void lastingPass(Fight& fight);
-    virtual void abilitiesFrame(Fight&) {}
+    virtual void abilitiesFrame(Fight& fight);
     // The end-of-frame removal; the default is World::sweepDeletedObjects.
     virtual void removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids, bool flag);
 
@@ -139,10 +139,10 @@ public:
     virtual bool boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, float py);
     // Sounds: the world's own recording by default (world_sounds.cpp).
     virtual void playSound(World&, const ServerObject& source, std::uint32_t sound);
-    virtual bool abilityActive(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return false; }
-    virtual void cancelAbilities(World&, ServerObject&) {}
+    virtual bool abilityActive(World& world, const ServerObject& unit, std::uint32_t ability);
+    virtual void cancelAbilities(World& world, ServerObject& unit);
     // A player's harpoon lets go of what it holds (the combat rules).
-    virtual void releaseHarpoon(World&, ServerObject& /*holder*/, bool /*broken*/) {}
+    virtual void releaseHarpoon(World& world, ServerObject& holder, bool broken);
     virtual void curePoison(World&, ServerObject&);
     virtual void clearEnchantments(World&, ServerObject&);
 
@@ -227,7 +227,7 @@ public:
     virtual float armourWeight(Fight& ctx, const ServerObject& item);
     // The default is World::reflectMissile (spell_missile_collisions.cpp).
     virtual void reflectMissile(Fight& ctx, ServerObject& missile, ServerObject& reflector, std::uint32_t frame);
-    virtual void releaseHarpoon(Fight&, ServerObject& /*player*/, bool /*withSound*/) {}
+    virtual void releaseHarpoon(Fight& fight, ServerObject& player, bool withSound);
     // Kinds 0 a solo death, 1 an exit with its id.
     virtual void requestLevelEnd(World&, std::uint32_t /*kind*/, std::uint32_t /*id*/, std::uint32_t /*value*/,
                                  std::uint32_t /*frame*/) {}
@@ -261,7 +261,7 @@ public:
     // Creature death: abilities, quest kills, spots,
     // glyphs and drop sounds.
     virtual void stopWatching(Fight&, ServerObject& /*player*/) {}
-    virtual void resetAbility(World&, ServerObject& /*player*/, int /*ability*/) {}
+    virtual void resetAbility(World& world, ServerObject& player, int ability);
     virtual void countQuestKill(World&, ServerObject& /*player*/) {}
     // A spot with a clear line from (x, y) within the radius (clear_spots.cpp).
     virtual void clearPointNear(World& world, std::minstd_rand& rng, float& x, float& y, float radius);
@@ -363,7 +363,7 @@ public:
     virtual void settleLocalPlayerObjects(Simulation&, bool /*restoring*/, const std::vector<std::uint32_t>& /*ids*/) {}
     virtual void aiStart(Fight&, ServerObject& /*creature*/) {}
     virtual void cancelAllTrades(Fight& ctx);
-    virtual void startAbility(Fight&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
+    virtual void startAbility(Fight& fight, ServerObject& unit, std::uint32_t ability);
     virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
     virtual bool playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report);
     virtual void setNpcColour(World& world, ServerObject& npc, int index);
@@ -401,22 +401,19 @@ public:
     virtual void castQueued(Fight& ctx, ServerObject& unit, bool newest, ServerObject* target);
     virtual void stopChannelling(Fight& fight, ServerObject& unit);
     virtual void useStaff(Fight& ctx, ServerObject& holder, ServerObject& staff);
-    virtual void fireStaff(Fight&, ServerObject& /*holder*/, ServerObject& /*staff*/) {}
-    virtual void throwWeapon(Fight&, ServerObject& /*unit*/, ServerObject& /*weapon*/) {}
-    virtual void shoot(Fight&, ServerObject& /*unit*/, ServerObject& /*weapon*/) {}
+    virtual void fireStaff(Fight& ctx, ServerObject& holder, ServerObject& staff);
+    virtual void throwWeapon(Fight& ctx, ServerObject& unit, ServerObject& weapon);
+    virtual void shoot(Fight& ctx, ServerObject& unit, ServerObject& weapon);
     // A player's blow; the default is World::meleeHit.
     virtual bool meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow);
     // Whether the unit aims a Force of Nature it has not yet let go.
     virtual bool aimingSpell(World&, const ServerObject& /*unit*/) { return false; }
-    virtual std::int32_t activeAbility(World&, const ServerObject& /*unit*/, std::uint32_t /*ability*/) { return 0; }
-    virtual void endAbility(World&, ServerObject& /*unit*/, std::uint32_t /*ability*/) {}
+    virtual std::int32_t activeAbility(World& world, const ServerObject& unit, std::uint32_t ability);
+    virtual void endAbility(World& world, ServerObject& unit, std::uint32_t ability);
     // One frame of the warcry or berserker animation: whether it handled the
     // frame, and in `goesOn` whether the ability runs on.
-    virtual bool abilityAnimationStep(Fight&, ServerObject& /*unit*/, std::int32_t /*frames*/, std::int32_t /*delay*/,
-                                      bool& goesOn) {
-        goesOn = false;
-        return false;
-    }
+    virtual bool abilityAnimationStep(Fight& fight, ServerObject& unit, std::int32_t frames, std::int32_t delay,
+                                      bool& goesOn);
     virtual bool incomingMissile(World&, const ServerObject& /*unit*/) { return false; }
     virtual void outOfLives(Fight&, ServerObject& /*player*/) {}
     virtual void respawnPlayer(Fight& ctx, ServerObject& player);
