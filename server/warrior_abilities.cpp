@@ -94,8 +94,7 @@ bool carriesFlag(const World& w, const ServerObject& player) {
 
 std::vector<ServerObject*> creaturesAround(World& w, const ServerObject& centre) {
     std::vector<ServerObject*> found;
-    const GridBox box{centre.x - warCryReach, centre.y - warCryReach, centre.x + warCryReach,
-                      centre.y + warCryReach};
+    const GridBox box{centre.x - warCryReach, centre.y - warCryReach, centre.x + warCryReach, centre.y + warCryReach};
     w.objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
         const float dx = o.x - centre.x, dy = o.y - centre.y;
         if (dx * dx + dy * dy < warCryReach * warCryReach && !deadOrGone(o) && !o.deleted)
@@ -185,8 +184,8 @@ void launchHarpoon(Fight& fight, ServerObject& player) {
     if (fight.things && fight.things->find("HarpoonBolt")) {
         const DirectionVector d = directionVector(static_cast<std::uint8_t>(player.facing));
         const float reach = player.shapeRadius + 1.0f;
-        ServerObject* bolt = w.createObject(*fight.things, "HarpoonBolt", player.x + d.x * reach,
-                                            player.y + d.y * reach);
+        ServerObject* bolt =
+            w.createObject(*fight.things, "HarpoonBolt", player.x + d.x * reach, player.y + d.y * reach);
         if (bolt) {
             bolt->ownerId = player.id;
             bolt->flags |= ACTIVE;
@@ -225,9 +224,8 @@ std::uint8_t abilityLevel(const PlayerData& player, std::uint32_t ability) {
 bool abilityActive(const World& world, const ServerObject& player, std::uint32_t ability) {
     if (!usesAbilities(player))
         return false;
-    return std::any_of(world.runningAbilities.begin(), world.runningAbilities.end(), [&](const RunningAbility& r) {
-        return r.playerId == player.id && r.ability == ability;
-    });
+    return std::any_of(world.runningAbilities.begin(), world.runningAbilities.end(),
+                       [&](const RunningAbility& r) { return r.playerId == player.id && r.ability == ability; });
 }
 
 std::int32_t activeAbility(const World& world, const ServerObject& player, std::uint32_t ability) {
@@ -292,8 +290,7 @@ void startAbility(Fight& fight, ServerObject& player, std::uint32_t ability) {
     if (pd.abilityState[ability] != 0)
         reportState(w, player, ability, 0);
     if (const std::int32_t duration = ruleFrames(w, rules[ability].duration); duration > 0)
-        w.runningAbilities.push_back(
-            {ability, player.id, fight.frame + static_cast<std::uint32_t>(duration), 1});
+        w.runningAbilities.push_back({ability, player.id, fight.frame + static_cast<std::uint32_t>(duration), 1});
     abilityEffect(fight, player, ability);
     if (fight.things)
         w.seams->playSoundNamed(w, player, abilitySound(*fight.things, ability, 0));
@@ -411,11 +408,10 @@ void abilityTick(Fight& fight) {
             if (r.ability == ability::BerserkerCharge)
                 w.setPlayerAction(*p, 13, fight.frame);
             // What ran above may have changed the list: find the entry again.
-            const auto it = std::find_if(w.runningAbilities.begin(), w.runningAbilities.end(),
-                                         [&](const RunningAbility& e) {
-                                             return e.playerId == r.playerId && e.ability == r.ability &&
-                                                    e.endFrame == r.endFrame;
-                                         });
+            const auto it =
+                std::find_if(w.runningAbilities.begin(), w.runningAbilities.end(), [&](const RunningAbility& e) {
+                    return e.playerId == r.playerId && e.ability == r.ability && e.endFrame == r.endFrame;
+                });
             if (it != w.runningAbilities.end()) {
                 i = static_cast<std::size_t>(it - w.runningAbilities.begin());
                 w.runningAbilities.erase(it);
