@@ -426,9 +426,9 @@ void endAbility(World& world, ServerObject& player, std::uint32_t ability) {
     if (ability < 1 || ability > 4)
         return;
     if (ability == ability::Harpoon && player.playerData && player.playerData->harpoonBolt != 0) {
-        const std::uint32_t bolt = player.playerData->harpoonBolt;
-        world.queueMessage({0x9E, 0x0E, 0x00, low8(player.id), low8(player.id >> 8), low8(bolt), low8(bolt >> 8)}, 1,
-                           0);
+        const ServerObject* bolt = world.objectById(player.playerData->harpoonBolt);
+        const std::uint16_t self = player.networkNumber(), line = bolt ? bolt->networkNumber() : 0;
+        world.queueMessage({0x9E, 0x0E, 0x00, low8(self), low8(self >> 8u), low8(line), low8(line >> 8u)}, 1, 0);
     }
     if (ability == ability::TreadLightly)
         world.endEnchantment(player, enchantSneak);

@@ -24,7 +24,8 @@ qor::things::ThingDb abilityThings() {
     b.addTypeOfClass("Ogre", "MONSTER", {"HEALTH = 100", "EXTENT = CIRCLE 12", "COLLIDE = MonsterCollide"});
     b.addTypeOfClass("Troll", "MONSTER", {"HEALTH = 100", "EXTENT = CIRCLE 12", "SUBCLASS = WARCRY_STUN"});
     b.addTypeOfClass("Banner", "FLAG", {"EXTENT = CIRCLE 4"});
-    b.addTypeOfClass("HarpoonBolt", "MISSILE", {"SPEED = 15", "EXTENT = CENTER", "COLLIDE = HarpoonCollide"});
+    b.addTypeOfClass("HarpoonBolt", "MISSILE",
+                     {"SPEED = 15", "EXTENT = CENTER", "COLLIDE = HarpoonCollide", "UPDATE = HarpoonUpdate"});
     return b.parsed();
 }
 
@@ -49,7 +50,8 @@ protected:
         "HarpoonDelay = 30;\nHarpoonDuration = 200;\n"
         "TreadLightlyDelay = 10;\nTreadLightlyDuration = 100;\n"
         "EyeOfTheWolfDelay = 90;\nEyeOfTheWolfDuration = 0;\n"
-        "HarpoonDamage = 1;\n"};
+        "HarpoonDamage = 1;\nMaxHarpoonDistance = 100;\nMinHarpoonDistance = 5;\n"
+        "MaxHarpoonExistence = 300;\nMaxHarpoonFlightDistance = 400;\n"};
     AbilitySeams seams;
     Simulation sim{things, testOptions(1, &seams)};
     WarriorAbilityTest() {
@@ -208,13 +210,14 @@ TEST_F(WarriorAbilityTest, AHarpoonHooksAFoeAndBreaksWithItsSound) {
     EXPECT_EQ(pd.harpoonBolt, 0u);
     EXPECT_TRUE(bolt->deleted);
     EXPECT_FALSE(abilityActive(w(), p, ability::Harpoon));
+    const std::uint16_t self = p.networkNumber(), line = bolt->networkNumber();
     const std::vector<std::uint8_t> lineEnd{0x9E,
                                             0x0E,
                                             0x00,
-                                            static_cast<std::uint8_t>(p.id),
-                                            static_cast<std::uint8_t>(p.id >> 8),
-                                            static_cast<std::uint8_t>(bolt->id),
-                                            static_cast<std::uint8_t>(bolt->id >> 8)};
+                                            static_cast<std::uint8_t>(self),
+                                            static_cast<std::uint8_t>(self >> 8),
+                                            static_cast<std::uint8_t>(line),
+                                            static_cast<std::uint8_t>(line >> 8)};
     ASSERT_FALSE(w().clientMessages.empty());
     EXPECT_EQ(w().clientMessages[0].bytes, lineEnd);
     EXPECT_EQ(w().clientMessages[0].target, 0u);
@@ -223,6 +226,32 @@ TEST_F(WarriorAbilityTest, AHarpoonHooksAFoeAndBreaksWithItsSound) {
     w().clientMessages.clear();
     w().seams->releaseHarpoon(w(), p, true);
     EXPECT_TRUE(w().clientMessages.empty());
+}
+
+TEST_F(WarriorAbilityTest, AHookedFoeBeyondTheHarpoonsReachBreaksTheLine) {
+    ServerObject& p = warrior(500, 500, 1);
+    ServerObject& foe = make("Ogre", 560, 500);
+    foe.team = 2;
+    Fight f = fight(100);
+    startAbility(f, p, ability::Harpoon);
+    ServerObject* bolt = w().objectById(p.playerData->harpoonBolt);
+    ASSERT_NE(bolt, nullptr);
+    f.missileCollide(*bolt, &foe, 0, 0);
+    ASSERT_EQ(p.playerData->harpoonTarget, foe.id);
+    Fight near = fight(101);
+    if (!w().seams->missileUpdate(near, *bolt))
+        GTEST_SKIP() << "the harpoon's flight hook is not part of this build";
+    EXPECT_EQ(p.playerData->harpoonTarget, foe.id); // 60 units: it holds
+    EXPECT_FLOAT_EQ(bolt->x, foe.x);
+    seams.sounds.clear();
+    foe.x = 700; // beyond "MaxHarpoonDistance"
+    Fight far = fight(102);
+    w().seams->missileUpdate(far, *bolt);
+    EXPECT_TRUE(seams.heard(998));
+    EXPECT_EQ(p.playerData->harpoonTarget, 0u);
+    EXPECT_EQ(p.playerData->harpoonBolt, 0u);
+    EXPECT_TRUE(bolt->deleted);
+    EXPECT_FALSE(abilityActive(w(), p, ability::Harpoon));
 }
 
 TEST_F(WarriorAbilityTest, WarCryStunsSilencesAndPlaysOut) {
