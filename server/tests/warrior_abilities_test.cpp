@@ -236,6 +236,7 @@ TEST_F(WarriorAbilityTest, AHookedFoeBeyondTheHarpoonsReachBreaksTheLine) {
     startAbility(f, p, ability::Harpoon);
     ServerObject* bolt = w().objectById(p.playerData->harpoonBolt);
     ASSERT_NE(bolt, nullptr);
+    bolt->x = bolt->newX = 548; // it has flown up to the foe
     f.missileCollide(*bolt, &foe, 0, 0);
     ASSERT_EQ(p.playerData->harpoonTarget, foe.id);
     Fight near = fight(101);
@@ -244,9 +245,11 @@ TEST_F(WarriorAbilityTest, AHookedFoeBeyondTheHarpoonsReachBreaksTheLine) {
     EXPECT_EQ(p.playerData->harpoonTarget, foe.id); // 60 units: it holds
     EXPECT_FLOAT_EQ(bolt->x, foe.x);
     seams.sounds.clear();
-    foe.x = 700; // beyond "MaxHarpoonDistance"
-    Fight far = fight(102);
-    w().seams->missileUpdate(far, *bolt);
+    foe.x = 700; // beyond "MaxHarpoonDistance": the bolt rides along, then the line breaks
+    for (std::uint32_t frame = 102; frame < 104 && !bolt->deleted; ++frame) {
+        Fight far = fight(frame);
+        w().seams->missileUpdate(far, *bolt);
+    }
     EXPECT_TRUE(seams.heard(998));
     EXPECT_EQ(p.playerData->harpoonTarget, 0u);
     EXPECT_EQ(p.playerData->harpoonBolt, 0u);
