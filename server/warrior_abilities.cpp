@@ -200,6 +200,7 @@ void launchHarpoon(Fight& fight, ServerObject& player) {
         }
     }
     pd.harpoonTarget = 0;
+    pd.harpoonStartFrame = 0; // each launch announces its line anew
 }
 
 RunningAbility* runningEntry(World& w, const ServerObject& player, std::uint32_t ability) {

@@ -255,6 +255,13 @@ TEST_F(WarriorAbilityTest, AHookedFoeBeyondTheHarpoonsReachBreaksTheLine) {
     EXPECT_EQ(p.playerData->harpoonBolt, 0u);
     EXPECT_TRUE(bolt->deleted);
     EXPECT_FALSE(abilityActive(w(), p, ability::Harpoon));
+    // The next launch starts a fresh line, announced and timed from its own start.
+    EXPECT_NE(p.playerData->harpoonStartFrame, 0u);
+    p.playerData->abilityState[ability::Harpoon] = 0;
+    Fight later = fight(2000);
+    startAbility(later, p, ability::Harpoon);
+    EXPECT_NE(p.playerData->harpoonBolt, 0u);
+    EXPECT_EQ(p.playerData->harpoonStartFrame, 0u);
 }
 
 TEST_F(WarriorAbilityTest, WarCryStunsSilencesAndPlaysOut) {
