@@ -3,6 +3,7 @@
 #include "server/chain_lightning.h"
 #include "server/channelled_spells.h"
 #include "server/fight.h"
+#include "server/magic_walls.h"
 #include "server/monster_data.h"
 #include "server/player_data.h"
 #include "server/server_object.h"
@@ -64,12 +65,16 @@ void playSpellSound(Fight& fight, std::uint32_t spell, std::uint32_t which, cons
 
 // The per-spell operations; a record started without its own start runs none.
 int lastingBegin(Fight& fight, DurationSpell& record) {
+    if (record.spell == spellWall)
+        return Spells::wallSpellBegin(fight, record);
     return fight.world.seams->lastingBegin(fight, record);
 }
 int lastingFrame(Fight& fight, DurationSpell& record) {
     return record.noStart ? 0 : fight.world.seams->lastingFrame(fight, record);
 }
 void lastingEnd(Fight& fight, DurationSpell& record) {
+    if (!record.noStart && record.spell == spellWall)
+        return Spells::wallSpellEnd(fight, record);
     if (!record.noStart)
         fight.world.seams->lastingEnd(fight, record);
 }

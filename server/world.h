@@ -6,6 +6,7 @@
 
 #include "server/contact_log.h"
 #include "server/lasting_spells.h"
+#include "server/magic_walls.h"
 #include "server/map_state.h"
 #include "server/object_grid.h"
 #include "server/object_list_cache.h"
@@ -278,6 +279,15 @@ public:
     // first, and the frame after the last Tread Lightly began.
     std::vector<RunningAbility> runningAbilities;
     std::uint32_t lastSneakFrame = 0;
+    // Magic walls (magic_walls.cpp): the cells the Wall spell raised, in order
+    // of raising; wall changes for clients; the walls a restored save brings
+    // back. Takes down every raised cell that passes the test; raises a
+    // player's pending walls again (false without his running Wall spell).
+    std::vector<MagicWall> magicWalls;
+    std::vector<WallMessage> wallMessages;
+    std::vector<PendingWall> pendingWalls;
+    void removeMagicWalls(const std::function<bool(const MagicWall&)>& test);
+    bool restoreMagicWalls(ServerObject& player);
 
     // The map's static data (see map_state.h).
     std::map<std::pair<std::int32_t, std::int32_t>, WallCell> wallRecords;

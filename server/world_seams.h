@@ -196,10 +196,8 @@ public:
     virtual int lastingFrame(Fight& fight, DurationSpell& record);
     virtual void lastingEnd(Fight& fight, DurationSpell& record);
     // The glyph spells (detonate, cast and trigger a glyph); whether one worked.
-    virtual bool glyphSpell(Fight&, std::uint32_t /*spell*/, ServerObject& /*caster*/, ServerObject* /*target*/,
-                            ServerObject& /*source*/, float /*x*/, float /*y*/) {
-        return false;
-    }
+    virtual bool glyphSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
+                            ServerObject& source, float x, float y);
     // A unit's own cast (the chant, map scripts); `pendingCost`, when given,
     // is the cost paid for it, which Cure Poison on oneself gives back.
     virtual bool castByUnit(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x,
@@ -235,7 +233,7 @@ public:
     // it (a hit kind and detail).
     virtual void killFeedMessage(Fight&, std::uint32_t /*killer*/, std::uint32_t /*assist*/, std::uint32_t /*victim*/,
                                  std::uint8_t /*kind*/, std::uint16_t /*detail*/) {}
-    virtual void removeOwnedObjects(Fight&, ServerObject& /*player*/) {}
+    virtual void removeOwnedObjects(Fight& fight, ServerObject& unit);
     virtual void reportAllEquipped(Fight& ctx, ServerObject& holder);
     virtual void questDeath(Fight&, ServerObject& /*player*/) {}
     // Walls: the hits on the wall cells of a box near a point (whether any
@@ -248,7 +246,7 @@ public:
     // The wall test that also moves (x1, y1) back to where the segment first
     // meets a wall; whether it met none. The default sees no walls.
     virtual bool rayWallPoint(World& world, std::uint32_t mask, float x0, float y0, float& x1, float& y1);
-    virtual void removeMagicWall(World&, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void removeMagicWall(World& world, std::int32_t x, std::int32_t y);
     virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void playSoundAt(World&, std::string_view name, float x, float y);
@@ -265,7 +263,7 @@ public:
     virtual void countQuestKill(World&, ServerObject& /*player*/) {}
     // A spot with a clear line from (x, y) within the radius (clear_spots.cpp).
     virtual void clearPointNear(World& world, std::minstd_rand& rng, float& x, float& y, float radius);
-    virtual void springGlyph(Fight&, ServerObject& /*glyph*/, ServerObject* /*target*/) {}
+    virtual void springGlyph(Fight& fight, ServerObject& glyph, ServerObject* target);
     virtual void dropSound(World&, ServerObject& item, bool weapon);
     // The no-teleport bit of the floor tile under a point.
     virtual bool tileBit(World& world, float x, float y);
@@ -364,7 +362,7 @@ public:
     virtual void aiStart(Fight&, ServerObject& /*creature*/) {}
     virtual void cancelAllTrades(Fight& ctx);
     virtual void startAbility(Fight& fight, ServerObject& unit, std::uint32_t ability);
-    virtual void restoreSavedWalls(World&, ServerObject& /*player*/) {}
+    virtual void restoreSavedWalls(World& world, ServerObject& player);
     virtual bool playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report);
     virtual void setNpcColour(World& world, ServerObject& npc, int index);
     virtual void assignSmallestTeam(Fight&, ServerObject& /*player*/) {}

@@ -229,7 +229,11 @@ TEST_F(SpellCastTest, EverySpellIdIsDispatched) {
             const bool onTarget = spell == 51 || spell == 54 || spell == 67;
             EXPECT_EQ(made.casterId, onTarget ? target.id : caster.id) << spell;
             const auto it = timed.find(spell);
-            EXPECT_EQ(made.endFrame - made.startFrame, it == timed.end() ? 0u : it->second) << spell;
+            // The Wall's own start sets its time by the level.
+            const std::uint32_t frames = spell == 132 ? 9000u + 1800u * static_cast<std::uint32_t>(made.level)
+                                         : it == timed.end() ? 0u
+                                                             : it->second;
+            EXPECT_EQ(made.endFrame - made.startFrame, frames) << spell;
         }
     }
     EXPECT_FALSE(cast(137, caster, nullptr));
