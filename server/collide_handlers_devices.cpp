@@ -5,6 +5,7 @@
 #include "server/collide_handlers.h"
 
 #include "server/fight.h"
+#include "server/glyphs.h"
 #include "server/handler_atom.h"
 #include "server/lasting_spells.h"
 #include "server/mode_hooks.h"
@@ -54,33 +55,11 @@ bool soloPlayerPaused(const World& w) {
     return p && p->hasFlag(NO_UPDATE);
 }
 
-// Whether an owner chain (at most 16 steps) ends at a PLAYER.
-bool chainEndsAtPlayer(const World& w, const ServerObject& o) {
-    const ServerObject* at = &o;
-    for (int i = 0; i < 16 && at->ownerId != 0; ++i) {
-        const ServerObject* next = w.objectById(at->ownerId);
-        if (!next)
-            break;
-        at = next;
-    }
-    return at->hasClass(PLAYER);
-}
-
-// Whether a glyph or trap goes off for this toucher.
-bool glyphTriggeredBy(Fight& ctx, const ServerObject& glyph, const ServerObject& toucher) {
-    World& w = ctx.world;
-    if (soloPlayerPaused(w) || w.sameSide(glyph, toucher))
-        return false;
-    if ((w.flags & 0x200) && chainEndsAtPlayer(w, glyph) && chainEndsAtPlayer(w, toucher))
-        return false;
-    return !w.seams->abilityActive(w, toucher, abilityTreadLightly);
-}
-
 } // namespace
 
 void trapCollide(Fight& ctx, ServerObject& trap, ServerObject* other, bool bearTrap) {
     World& w = ctx.world;
-    if (!other || !ctx.things || !glyphTriggeredBy(ctx, trap, *other))
+    if (!other || !ctx.things || !Spells::glyphTriggeredBy(ctx.world, trap, *other))
         return;
     ServerObject* made =
         w.spawnObject(*ctx.things, bearTrap ? "ClosedBearTrap" : "ToxicCloud", ctx.frame, trap.x, trap.y);
@@ -99,7 +78,7 @@ void trapCollide(Fight& ctx, ServerObject& trap, ServerObject* other, bool bearT
 }
 
 void glyphCollide(Fight& ctx, ServerObject& glyph, ServerObject* other) {
-    if (other && ctx.things && glyphTriggeredBy(ctx, glyph, *other))
+    if (other && ctx.things && Spells::glyphTriggeredBy(ctx.world, glyph, *other))
         ctx.world.seams->springGlyph(ctx, glyph, other);
 }
 
