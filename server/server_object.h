@@ -172,9 +172,9 @@ public:
     Owned<PlayerData> playerData;
     Owned<MonsterData> monsterData;
     const HandlerAtom* updateAtom = nullptr;
-    float bounce = 0;        // vertical factor of a throw
-    std::uint32_t timer = 0; // action frame
-    std::uint16_t soundStamp = 0; // low 16 bits of the frame of a touch's last sound
+    float bounce = 0;               // vertical factor of a throw
+    std::uint32_t timer = 0;        // action frame
+    std::uint16_t soundStamp = 0;   // low 16 bits of the frame of a touch's last sound
     float destX = 0, destY = 0;     // a teleport wake's destination
     float targetX = 0, targetY = 0; // start position (home)
     float exitX = 0, exitY = 0;     // fall point

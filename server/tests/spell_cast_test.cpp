@@ -230,7 +230,7 @@ TEST_F(SpellCastTest, EverySpellIdIsDispatched) {
             EXPECT_EQ(made.casterId, onTarget ? target.id : caster.id) << spell;
             const auto it = timed.find(spell);
             // The Wall's own start sets its time by the level.
-            const std::uint32_t frames = spell == 132 ? 9000u + 1800u * static_cast<std::uint32_t>(made.level)
+            const std::uint32_t frames = spell == 132        ? 9000u + 1800u * static_cast<std::uint32_t>(made.level)
                                          : it == timed.end() ? 0u
                                                              : it->second;
             EXPECT_EQ(made.endFrame - made.startFrame, frames) << spell;
