@@ -15,6 +15,7 @@
 #include "server/world.h"
 
 #include "qor/audio/sound_settings.h"
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 #include "qor/map/ai_action_table.h"
@@ -382,20 +383,14 @@ void startDead(Fight& ctx, ServerObject& c) {
     }
 }
 
-void putU16Clamped(std::vector<std::uint8_t>& b, float v) {
-    const std::uint32_t u = v > 0 ? (v < 65535.0f ? static_cast<std::uint32_t>(v) : 65535u) : 0u;
-    b.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(u >> 8));
-}
-
 void runDead(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
     if (isZombie(c)) {
         if (m.status & ON_FIRE) {
             std::vector<std::uint8_t> b{0x93};
-            putU16Clamped(b, c.x);
-            putU16Clamped(b, c.y);
+            qor::appendU16Clamped(b, c.x);
+            qor::appendU16Clamped(b, c.y);
             b.push_back(100);
             w.queueMessage(std::move(b), 0, 0);
             w.seams->burnAway(ctx, c);

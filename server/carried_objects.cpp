@@ -1,6 +1,7 @@
 #include "server/carried_objects.h"
 #include "server/inventory.h"
 
+#include "qor/core/byte_writer.h"
 #include "server/fight.h"
 #include "server/handler_atom.h"
 #include "server/object_copy.h"
@@ -22,11 +23,6 @@ namespace {
 ServerObject* present(const World& world, std::uint32_t id) {
     auto it = world.objects.find(id);
     return it == world.objects.end() ? nullptr : const_cast<ServerObject*>(&it->second);
-}
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
 void translateIn(const IdMap& ids, std::uint32_t& id, RefKind kind) {
@@ -65,21 +61,21 @@ void reportRenumbered(World& world, std::uint32_t oldId, const ServerObject& ite
     std::vector<std::uint8_t> m;
     if (item.maxHealth != 0) {
         m = {0x44};
-        put16(m, newId);
-        put16(m, item.health);
-        put16(m, item.maxHealth);
+        qor::appendU16(m, newId);
+        qor::appendU16(m, item.health);
+        qor::appendU16(m, item.maxHealth);
         queue(std::move(m));
     }
     if (item.maxCharges != 0) {
         m = {0x64};
-        put16(m, newId);
+        qor::appendU16(m, newId);
         m.push_back(item.charges);
         m.push_back(item.maxCharges);
         queue(std::move(m));
     }
     if (item.flags & EQUIPPED) {
         m = {0x60};
-        put16(m, newId);
+        qor::appendU16(m, newId);
         queue(std::move(m));
     }
 }

@@ -6,6 +6,7 @@
 #include "server/world.h"
 #include "server/world_sounds.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/things/thing_db.h"
 
 #include <algorithm>
@@ -45,11 +46,6 @@ void stopCasting(Fight& ctx, ServerObject& player) {
 void tellUnknown(Fight& ctx, ServerObject& player) {
     stopCasting(ctx, player);
     ctx.world.informText(player, "plyrspel.c:SpellUnknown");
-}
-
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 bool chantListed(const World& world, std::uint32_t id) {
@@ -270,7 +266,7 @@ void castChanted(Fight& ctx, ServerObject& player) {
         return;
     }
     std::vector<std::uint8_t> success{0xA9, 1};
-    putU32(success, spell);
+    qor::appendU32(success, spell);
     w.queueForPlayer(player, std::move(success));
     if (w.modeHooks) {
         const std::size_t from = std::min(madeBefore, w.newObjectIds.size());

@@ -7,6 +7,7 @@
 #include "server/text_messages.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/tables/monster_db.h"
 
@@ -18,11 +19,6 @@ using namespace object_flag;
 using namespace object_class;
 
 namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
 
 void clearStack(Fight& fight, ServerObject& c) {
     while (c.monsterData->top > 0)
@@ -147,7 +143,7 @@ void World::loseCreature(ServerObject& creature) {
         return;
     creature.subclasses &= ~monster_subclass::MONITOR;
     std::vector<std::uint8_t> msg{0x6D};
-    put16(msg, creature.id | ((flags & world_flag::InHostWork) ? 0x8000u : 0u));
+    qor::appendU16(msg, creature.id | ((flags & world_flag::InHostWork) ? 0x8000u : 0u));
     queueMessage(std::move(msg), 1, owner->id);
     ++creatureReports;
     unmonitor(*owner, creature, 0x1);
@@ -158,7 +154,7 @@ void World::releaseCreature(ServerObject& player, ServerObject& creature) {
         return;
     creature.subclasses &= ~monster_subclass::MONITOR;
     std::vector<std::uint8_t> msg{0xDC};
-    put16(msg, creature.networkNumber());
+    qor::appendU16(msg, creature.networkNumber());
     queueMessage(std::move(msg), 1, player.id);
     unmonitor(player, creature, 0x1);
     clearOwner(creature);
@@ -166,14 +162,14 @@ void World::releaseCreature(ServerObject& player, ServerObject& creature) {
 
 void World::reportMonitoredCreature(ServerObject& player, ServerObject& creature) {
     std::vector<std::uint8_t> msg{0xDB};
-    put16(msg, creature.networkNumber());
-    put16(msg, creature.typeId);
+    qor::appendU16(msg, creature.networkNumber());
+    qor::appendU16(msg, creature.typeId);
     queueMessage(std::move(msg), 1, player.id);
     if (creature.maxHealth != 0) {
         std::vector<std::uint8_t> health{0xDD};
-        put16(health, creature.networkNumber());
-        put16(health, creature.health);
-        put16(health, creature.maxHealth);
+        qor::appendU16(health, creature.networkNumber());
+        qor::appendU16(health, creature.health);
+        qor::appendU16(health, creature.maxHealth);
         queueMessage(std::move(health), 1, player.id);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "server/creature_equipment.h"
 
+#include "qor/core/byte_writer.h"
 #include "server/fight.h"
 #include "server/inventory.h"
 #include "server/item_modifiers.h"
@@ -46,16 +47,6 @@ bool quiver(const ServerObject& item) {
     return (item.subclasses & item_mask::QuiverBit) != 0;
 }
 
-void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
-}
-
 // The two passes of equipAll over `ids`, in their order: a two-handed weapon
 // and a shield cannot both stay worn, the first in the list wins; then each
 // item still marked is worn again.
@@ -94,7 +85,7 @@ bool isNpc(const ServerObject& object) {
 
 std::vector<std::uint8_t> reportNpc(const ServerObject& object) {
     std::vector<std::uint8_t> bytes{creature_message::ReportNpc};
-    putU16(bytes, object.networkNumber() | (object.poison != 0 ? 0x8000u : 0u));
+    qor::appendU16(bytes, object.networkNumber() | (object.poison != 0 ? 0x8000u : 0u));
     for (std::size_t i = 0; i < 6; ++i)
         for (std::size_t k = 0; k < 3; ++k)
             bytes.push_back(object.monsterData ? object.monsterData->colours[i][k] : 0);
@@ -112,8 +103,8 @@ std::vector<std::uint8_t> reportEquipped(const ServerObject& holder, const Serve
         bytes.push_back(modified ? item_message::ReportModifiableWeaponEquip : item_message::ReportMundaneWeaponEquip);
     else
         bytes.push_back(modified ? item_message::ReportModifiableArmorEquip : item_message::ReportMundaneArmorEquip);
-    putU16(bytes, holder.networkNumber() | (holder.hasClass(PLAYER) ? 0x8000u : 0u));
-    putU32(bytes, weapon ? weaponBitOf(item) : armorBitOf(item));
+    qor::appendU16(bytes, holder.networkNumber() | (holder.hasClass(PLAYER) ? 0x8000u : 0u));
+    qor::appendU32(bytes, weapon ? weaponBitOf(item) : armorBitOf(item));
     if (modified)
         bytes.insert(bytes.end(), item.modifiers.begin(), item.modifiers.end());
     return bytes;

@@ -5,6 +5,7 @@
 #include "server/summons.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 #include "qor/tables/modifier_db.h"
@@ -56,10 +57,6 @@ void playAt(World& w, const ServerObject& o, std::uint32_t sound) {
     w.seams->playSound(w, o, sound);
 }
 
-void putU16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
 std::uint16_t truncU16(float v) {
     return static_cast<std::uint16_t>(floatToInt32(v));
 }
@@ -226,8 +223,8 @@ int World::damage(Fight& ctx, ServerObject& target, ServerObject* source, std::u
                     py = target.y + dy / d * 22.0f;
                 }
                 std::vector<std::uint8_t> b{0xF0, 0x1A};
-                putU16(b, truncU16(px));
-                putU16(b, truncU16(py));
+                qor::appendU16(b, truncU16(px));
+                qor::appendU16(b, truncU16(py));
                 queueMessage(std::move(b), 0, 0);
                 playAt(*this, target, soundGeneratorHurt);
             }
@@ -382,11 +379,11 @@ int World::applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, S
             healed = 1;
         heal(*source, healed);
         std::vector<std::uint8_t> b{0xA2};
-        putU16(b, truncU16(source->x));
-        putU16(b, truncU16(source->y));
-        putU16(b, truncU16(target.x));
-        putU16(b, truncU16(target.y));
-        putU16(b, static_cast<std::uint32_t>(healed));
+        qor::appendU16(b, truncU16(source->x));
+        qor::appendU16(b, truncU16(source->y));
+        qor::appendU16(b, truncU16(target.x));
+        qor::appendU16(b, truncU16(target.y));
+        qor::appendU16(b, static_cast<std::uint32_t>(healed));
         queueMessage(std::move(b), 0, 0);
     }
 

@@ -9,6 +9,7 @@
 #include "server/simulation.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 
 #include <algorithm>
@@ -52,11 +53,6 @@ bool multiplayerNotQuest(const World& w) {
     return (w.flags & (world_flag::Quest | kMultiplayer)) == kMultiplayer;
 }
 
-void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
 } // namespace
 
 // The food sound table shared by drops and pickups.
@@ -83,7 +79,7 @@ void Items::takeOutOfInventory(ServerObject& holder, ServerObject& item) const {
         holder.playerData->weaponClasses &= ~1u;
         if (broadcast) {
             std::vector<std::uint8_t> bytes{item_message::ReportWeaponDequip};
-            putU16(bytes, holder.id);
+            qor::appendU16(bytes, holder.id);
             const std::uint32_t bit = weaponBitOf(item);
             for (int i = 0; i < 4; ++i)
                 bytes.push_back(static_cast<std::uint8_t>((bit >> (8 * i)) & 0xFF));

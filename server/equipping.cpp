@@ -10,6 +10,7 @@
 #include "server/server_object.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/tables/modifier_db.h"
 
 #include <algorithm>
@@ -30,16 +31,6 @@ constexpr std::uint32_t kStaffOblivionOrb = 0x4000000;
 constexpr std::uint8_t kActionAttack = 1;
 constexpr std::uint8_t kActionIdle = 13;
 constexpr std::uint32_t kManaPotion = 0x20;
-
-void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
-}
 
 bool anyModifier(const ServerObject& item) {
     return std::any_of(item.modifiers.begin(), item.modifiers.end(), [](std::uint8_t m) { return m != 255; });
@@ -128,7 +119,7 @@ bool Items::equipWeapon(ServerObject& unit, ServerObject& item, bool report, boo
     item.flags |= EQUIPPED;
     pd.weaponClasses |= w;
     std::vector<std::uint8_t> bytes{item_message::ReportEquip};
-    putU16(bytes, item.id);
+    qor::appendU16(bytes, item.id);
     sendTo(unit, std::move(bytes));
     if (report)
         reportEquip(unit, item);
@@ -174,7 +165,7 @@ bool Items::equipArmor(ServerObject& unit, ServerObject& item, bool report, bool
     item.flags |= EQUIPPED;
     pd.armourClasses |= a;
     std::vector<std::uint8_t> bytes{item_message::ReportEquip};
-    putU16(bytes, item.id);
+    qor::appendU16(bytes, item.id);
     sendTo(unit, std::move(bytes));
     if (report)
         reportEquip(unit, item);
@@ -243,13 +234,13 @@ void Items::unequip(ServerObject& unit, ServerObject& item, bool report, bool br
     }
     if (report) {
         std::vector<std::uint8_t> bytes{item_message::ReportDequip};
-        putU16(bytes, item.id);
+        qor::appendU16(bytes, item.id);
         sendTo(unit, std::move(bytes));
     }
     if (broadcast) {
         std::vector<std::uint8_t> bytes{opcode};
-        putU16(bytes, unit.id);
-        putU32(bytes, bit);
+        qor::appendU16(bytes, unit.id);
+        qor::appendU32(bytes, bit);
         sendToAll(std::move(bytes));
     }
     if (armour)
@@ -299,8 +290,8 @@ void Items::reportEquip(const ServerObject& unit, const ServerObject& item) cons
     } else {
         return;
     }
-    putU16(bytes, unitWord);
-    putU32(bytes, bit);
+    qor::appendU16(bytes, unitWord);
+    qor::appendU32(bytes, bit);
     if (modified)
         bytes.insert(bytes.end(), item.modifiers.begin(), item.modifiers.end());
     sendToAll(std::move(bytes));

@@ -3,6 +3,7 @@
 #include "server/mode_hooks.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 
@@ -24,11 +25,6 @@ constexpr std::uint32_t reportedFlags = 0x423;
 
 bool hasEnchant(const ServerObject& o, std::uint32_t bit) {
     return (o.enchantments >> bit) & 1u;
-}
-
-void putU16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
 } // namespace
@@ -98,7 +94,7 @@ void World::reportHealthToOwner(ServerObject& creature) {
     if (!owner || !owner->hasClass(PLAYER))
         return;
     std::vector<std::uint8_t> b{0x41};
-    putU16(b, creature.networkNumber());
+    qor::appendU16(b, creature.networkNumber());
     b.push_back(static_cast<std::uint8_t>(creature.health / 2));
     queueMessage(std::move(b), 1, owner->id);
 }
@@ -159,7 +155,7 @@ void World::playerDies(Fight& ctx, ServerObject& player) {
         keptEquipment = keepEquipment != 0;
     }
     std::vector<std::uint8_t> b{0xE8};
-    putU16(b, player.id);
+    qor::appendU16(b, player.id);
     queueMessage(std::move(b), 0, 0);
     if (keptEquipment)
         seams->reportAllEquipped(ctx, player);
@@ -180,10 +176,10 @@ void World::setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on) {
     f = on ? (f | bits) : (f & ~bits);
     if (bits & reportedFlags) {
         std::vector<std::uint8_t> b{0x6A};
-        putU16(b, player.id);
+        qor::appendU16(b, player.id);
         const std::uint32_t v = f & reportedFlags;
-        putU16(b, v & 0xFFFF);
-        putU16(b, v >> 16);
+        qor::appendU16(b, v & 0xFFFF);
+        qor::appendU16(b, v >> 16);
         queueMessage(std::move(b), 1, 0);
     }
 }
@@ -287,7 +283,7 @@ void World::reportPoison(ServerObject& creature, bool poisoned) {
     if (!watcher || !watcher->playerData || !watcher->hasClass(PLAYER))
         return;
     std::vector<std::uint8_t> b{0xDA};
-    putU16(b, creature.networkNumber());
+    qor::appendU16(b, creature.networkNumber());
     b.push_back(poisoned ? 1 : 0);
     queueMessage(std::move(b), 1, watcher->id);
 }

@@ -4,6 +4,7 @@
 #include "server/server_object.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/things/type_bits.h"
 
 #include <algorithm>
@@ -14,11 +15,6 @@ using namespace object_class;
 using namespace object_flag;
 
 namespace {
-
-void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
 
 constexpr std::uint32_t kArmorShield = 0x2;
 constexpr std::uint32_t kWizardRobe = 0x4000;
@@ -91,7 +87,7 @@ void Items::inform(const ServerObject& unit, std::string_view key) const {
 
 void Items::reportCharges(const ServerObject& unit, const ServerObject& item) const {
     std::vector<std::uint8_t> bytes{item_message::ReportCharges};
-    putU16(bytes, item.id);
+    qor::appendU16(bytes, item.id);
     bytes.push_back(item.charges);
     bytes.push_back(item.maxCharges);
     sendTo(unit, std::move(bytes));
@@ -110,16 +106,16 @@ bool Items::hasSameItem(const ServerObject& unit, const ServerObject& item) cons
 
 std::vector<std::uint8_t> dropReport(std::uint32_t id, std::uint32_t typeId) {
     std::vector<std::uint8_t> bytes{item_message::ReportDrop};
-    putU16(bytes, id);
-    putU16(bytes, typeId);
+    qor::appendU16(bytes, id);
+    qor::appendU16(bytes, typeId);
     return bytes;
 }
 
 std::vector<std::uint8_t> pickupReport(const ServerObject& item) {
     const bool modifiable = item.hasClass(item_mask::Modifiable);
     std::vector<std::uint8_t> bytes{modifiable ? item_message::ReportModifiablePickup : item_message::ReportPickup};
-    putU16(bytes, item.id);
-    putU16(bytes, item.typeId);
+    qor::appendU16(bytes, item.id);
+    qor::appendU16(bytes, item.typeId);
     if (modifiable)
         bytes.insert(bytes.end(), item.modifiers.begin(), item.modifiers.end());
     return bytes;
@@ -135,9 +131,9 @@ void Items::addToInventory(ServerObject& unit, ServerObject& item, bool report) 
         sendTo(unit, pickupReport(item));
         if (item.maxHealth != 0) {
             std::vector<std::uint8_t> health{item_message::ReportItemHealth};
-            putU16(health, item.id);
-            putU16(health, item.health);
-            putU16(health, item.maxHealth);
+            qor::appendU16(health, item.id);
+            qor::appendU16(health, item.health);
+            qor::appendU16(health, item.maxHealth);
             sendTo(unit, std::move(health));
         }
     }

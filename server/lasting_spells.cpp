@@ -13,6 +13,7 @@
 #include "server/world.h"
 #include "server/world_sounds.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/things/thing_db.h"
 
 #include <algorithm>
@@ -35,11 +36,6 @@ constexpr std::uint32_t minimapLasting = 2;
 constexpr std::uint32_t channelledSpells[] = {8, 22, 24, 35, spellChainLightning, spellPlasma, 67};
 
 using Iterator = std::list<DurationSpell>::iterator;
-
-void putU16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
 
 bool isChannelled(std::uint32_t spell) {
     return std::find(std::begin(channelledSpells), std::end(channelledSpells), spell) != std::end(channelledSpells);
@@ -212,8 +208,8 @@ void stopLasting(Fight& fight, DurationSpell& record) {
     World& w = fight.world;
     if (ServerObject* caster = w.objectById(record.casterId); caster && (caster->classes & PLAYER)) {
         std::vector<std::uint8_t> b{opReportSpellStat};
-        putU16(b, record.spell);
-        putU16(b, 0);
+        qor::appendU16(b, record.spell);
+        qor::appendU16(b, 0);
         b.push_back(record.spell == spellChainLightning ? 0 : 15);
         sendTo(w, *caster, std::move(b));
     }
@@ -343,8 +339,8 @@ void durationFx(World& world, const DurationSpell& record, bool on, std::uint32_
     std::vector<std::uint8_t> b{opFxDurationSpell, kind};
     b.push_back(record.spell == spellPlasma ? static_cast<std::uint8_t>(caster->facing)
                                             : static_cast<std::uint8_t>(record.level));
-    putU16(b, first->networkNumber());
-    putU16(b, second->networkNumber());
+    qor::appendU16(b, first->networkNumber());
+    qor::appendU16(b, second->networkNumber());
     world.queueMessage(std::move(b), 1, 0);
     for (ServerObject* o : {first, second}) {
         if (on)
@@ -359,8 +355,8 @@ void chainBoltFx(World& world, const DurationSpell& record, bool on, std::uint32
         return;
     std::vector<std::uint8_t> b{opFxDurationSpell, static_cast<std::uint8_t>(on ? 3 : 10),
                                 static_cast<std::uint8_t>(record.level)};
-    putU16(b, fromId);
-    putU16(b, toId);
+    qor::appendU16(b, fromId);
+    qor::appendU16(b, toId);
     world.queueMessage(std::move(b), 1, 0);
 }
 

@@ -14,6 +14,7 @@
 #include "server/walls.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 #include "qor/tables/modifier_db.h"
@@ -366,11 +367,6 @@ std::uint16_t messageCoordinate(float c) {
     if (c >= 65535.0f)
         return 65535;
     return static_cast<std::uint16_t>(c);
-}
-
-void putU16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
 void Fight::missileCollide(ServerObject& m, ServerObject* t, float n1, float n2) {

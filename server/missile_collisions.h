@@ -55,7 +55,6 @@ void mirrorInWall(ServerObject& missile, float n1, float n2);
 void damageHitWall(Fight& ctx, ServerObject& missile, int amount, int type);
 // A whole number for a point of the map in a message: truncated, 0 to 65535.
 std::uint16_t messageCoordinate(float c);
-void putU16(std::vector<std::uint8_t>& bytes, std::uint16_t value);
 
 void pixieCollide(Fight& ctx, ServerObject& pixie, ServerObject* target, float n1, float n2);
 void boomCollide(Fight& ctx, ServerObject& missile, ServerObject* target, float n1, float n2);

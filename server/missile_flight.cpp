@@ -16,6 +16,7 @@
 #include "server/world.h"
 #include "server/world_services.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/things/thing_db.h"
 
@@ -292,8 +293,8 @@ void Fight::spellProjectileUpdate(ServerObject& m) {
         framesOf(w.gameNumber(m.homingTargetId != 0 ? "TargetedSpellLifetime" : "UnTargetedSpellLifetime"));
     if (frame - m.createdFrame > lifetime) {
         std::vector<std::uint8_t> b{opFxRicochet};
-        putU16(b, messageCoordinate(m.x));
-        putU16(b, messageCoordinate(m.y));
+        qor::appendU16(b, messageCoordinate(m.x));
+        qor::appendU16(b, messageCoordinate(m.y));
         w.queueMessage(std::move(b), 0, 0);
         if (m.spellTargetId != 0) {
             ServerObject* foe = w.nearestFoe(m, projectileFoeRange);
@@ -399,8 +400,8 @@ void Fight::harpoonUpdate(ServerObject& h) {
     }
     if (pd.harpoonStartFrame == 0) {
         std::vector<std::uint8_t> b{opFxDurationSpell, harpoonLineKind, 0};
-        putU16(b, owner->networkNumber());
-        putU16(b, h.networkNumber());
+        qor::appendU16(b, owner->networkNumber());
+        qor::appendU16(b, h.networkNumber());
         w.queueMessage(std::move(b), 1, 0);
         pd.harpoonStartFrame = frame;
     }
@@ -452,11 +453,11 @@ void Fight::deathBallUpdate(ServerObject& ball) {
             if (other->deleted || other->destroyed())
                 continue;
             std::vector<std::uint8_t> b{opFxGreenBolt};
-            putU16(b, messageCoordinate(ball.x));
-            putU16(b, messageCoordinate(ball.y));
-            putU16(b, messageCoordinate(other->x));
-            putU16(b, messageCoordinate(other->y));
-            putU16(b, 10);
+            qor::appendU16(b, messageCoordinate(ball.x));
+            qor::appendU16(b, messageCoordinate(ball.y));
+            qor::appendU16(b, messageCoordinate(other->x));
+            qor::appendU16(b, messageCoordinate(other->y));
+            qor::appendU16(b, 10);
             w.queueMessage(std::move(b), 0, 0);
             w.deleteObject(*other);
         }

@@ -5,6 +5,7 @@
 #include "server/simulation.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 #include "qor/tables/modifier_db.h"
@@ -52,12 +53,6 @@ void bounce(Fight& ctx, ServerObject& o, float zLo, float zHi, float factor) {
     o.bounce = factor;
 }
 
-void putU16Clamped(std::vector<std::uint8_t>& b, float v) {
-    const std::uint32_t u = v < 0 ? 0u : (v > 65535.0f ? 65535u : static_cast<std::uint32_t>(v));
-    b.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(u >> 8));
-}
-
 void demon(Fight& ctx, ServerObject& c, bool ember) {
     World& w = ctx.world;
     if (ember)
@@ -68,8 +63,8 @@ void demon(Fight& ctx, ServerObject& c, bool ember) {
     const float outer = ember ? 96.0f : 150.0f;
     w.damageAt(ctx, amount, damage_type::EXPLOSION, &c, nullptr, false, c.x, c.y, outer, 10);
     std::vector<std::uint8_t> b{0x93};
-    putU16Clamped(b, c.x);
-    putU16Clamped(b, c.y);
+    qor::appendU16Clamped(b, c.x);
+    qor::appendU16Clamped(b, c.y);
     b.push_back(ember ? 128 : 255);
     w.queueMessage(std::move(b), 0, 0);
     w.seams->playSound(w, c, 42);

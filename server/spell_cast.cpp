@@ -15,6 +15,7 @@
 #include "server/world.h"
 #include "server/world_sounds.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 #include "qor/things/thing_db.h"
@@ -61,11 +62,6 @@ constexpr int mostMadeByOneCast = 256;
 
 constexpr std::uint32_t spellLightning = 24;
 constexpr std::uint32_t spellOvalShield = 67;
-
-void putU16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
 
 std::uint16_t wholeUnits(float v) {
     return static_cast<std::uint16_t>(qor::floatToInt32(v));
@@ -491,8 +487,8 @@ bool Cast::fallingObject() {
         case 5: {
             o.timer = f.frame + static_cast<std::uint32_t>(qor::floatToInt32(rule("BurnDuration")));
             std::vector<std::uint8_t> b{fxSparkExplosion};
-            putU16(b, wholeUnits(o.x));
-            putU16(b, wholeUnits(o.y));
+            qor::appendU16(b, wholeUnits(o.x));
+            qor::appendU16(b, wholeUnits(o.y));
             b.push_back(64);
             w.queueMessage(std::move(b), 0, 0);
             castSound(o);
@@ -571,11 +567,11 @@ bool Cast::cleansingFlame() {
         flame->flags |= ACTIVE;
         flame->classes |= CLIENT_PREDICT;
         std::vector<std::uint8_t> b{opClientPredictLinear};
-        putU16(b, flame->id);
-        putU16(b, flame->typeId);
-        putU16(b, wholeUnits(sx));
-        putU16(b, wholeUnits(sy));
-        putU16(b, direction);
+        qor::appendU16(b, flame->id);
+        qor::appendU16(b, flame->typeId);
+        qor::appendU16(b, wholeUnits(sx));
+        qor::appendU16(b, wholeUnits(sy));
+        qor::appendU16(b, direction);
         b.push_back(0);
         b.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(qor::floatToInt32(flame->vx * 16))));
         b.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(qor::floatToInt32(flame->vy * 16))));
@@ -649,10 +645,10 @@ bool Cast::deathRay() {
     w.damageAt(f, qor::floatToInt32(rule("DeathRayDamage")), 16, &caster, nullptr, true, x, y,
                rule("DeathRayOutRadius"), rule("DeathRayInRadius"));
     std::vector<std::uint8_t> b{fxDeathRay};
-    putU16(b, wholeUnits(source.x));
-    putU16(b, wholeUnits(source.y));
-    putU16(b, wholeUnits(x));
-    putU16(b, wholeUnits(y));
+    qor::appendU16(b, wholeUnits(source.x));
+    qor::appendU16(b, wholeUnits(source.y));
+    qor::appendU16(b, wholeUnits(x));
+    qor::appendU16(b, wholeUnits(y));
     w.queueMessage(std::move(b), 0, 0);
     if (things)
         spawnScorchMark(w, *things, 1, f.rng, f.frame, x, y);

@@ -10,6 +10,7 @@
 #include "server/missile_hits.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 
@@ -72,8 +73,8 @@ int wholeAmount(double v) {
 
 void burstMessage(World& w, std::uint8_t code, const ServerObject& m, std::optional<std::uint8_t> extra) {
     std::vector<std::uint8_t> bytes{code};
-    putU16(bytes, messageCoordinate(m.x));
-    putU16(bytes, messageCoordinate(m.y));
+    qor::appendU16(bytes, messageCoordinate(m.x));
+    qor::appendU16(bytes, messageCoordinate(m.y));
     if (extra)
         bytes.push_back(*extra);
     w.queueMessage(std::move(bytes), 0, 0);

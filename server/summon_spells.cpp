@@ -16,6 +16,7 @@
 #include "server/world_services.h"
 #include "server/world_sounds.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
@@ -45,11 +46,6 @@ constexpr int orderEscort = 4;
 
 const qor::things::ThingDb* thingsOf(const Fight& fight) {
     return fight.things ? fight.things : fight.world.thingDb;
-}
-
-void putU16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
 bool gone(const ServerObject* o) {
@@ -182,12 +178,12 @@ int summonBegin(Fight& fight, DurationSpell& r) {
     r.endFrame = fight.frame + static_cast<std::uint32_t>(delay);
 
     std::vector<std::uint8_t> b{opFxSummon};
-    putU16(b, static_cast<std::uint16_t>(qor::floatToInt32(sx)));
-    putU16(b, static_cast<std::uint16_t>(qor::floatToInt32(sy)));
-    putU16(b, r.summonId);
-    putU16(b, typeNumber);
+    qor::appendU16(b, static_cast<std::uint16_t>(qor::floatToInt32(sx)));
+    qor::appendU16(b, static_cast<std::uint16_t>(qor::floatToInt32(sy)));
+    qor::appendU16(b, r.summonId);
+    qor::appendU16(b, typeNumber);
     b.push_back(r.summonFacing);
-    putU16(b, static_cast<std::uint16_t>(delay));
+    qor::appendU16(b, static_cast<std::uint16_t>(delay));
     w.queueMessage(std::move(b), 1, 0);
     return 0;
 }
@@ -223,7 +219,7 @@ void summonEnd(Fight& fight, DurationSpell& r) {
         return;
     World& w = fight.world;
     std::vector<std::uint8_t> b{opFxSummonCancel};
-    putU16(b, r.summonId);
+    qor::appendU16(b, r.summonId);
     w.queueMessage(std::move(b), 1, 0);
     w.playSoundAt(soundSummonAbort, 0, 0, r.spotX, r.spotY);
 }

@@ -8,6 +8,7 @@
 #include "server/trades.h"
 #include "server/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/net/game_messages.h"
 
 #include <algorithm>
@@ -23,16 +24,6 @@ bool isPlayer(const ServerObject* object) {
     return object != nullptr && object->hasClass(PLAYER);
 }
 
-void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 void putModifiers(std::vector<std::uint8_t>& out, const ServerObject& item) {
     const bool shown = (item.classes & item_mask::Modifiable) != 0;
     for (const std::uint8_t m : item.modifiers)
@@ -42,9 +33,9 @@ void putModifiers(std::vector<std::uint8_t>& out, const ServerObject& item) {
 // "add item to trade": the client reads the type before the id.
 std::vector<std::uint8_t> addItemMessage(const ServerObject& item, std::uint32_t value, bool mine) {
     std::vector<std::uint8_t> out{tradeMessageCode, trade_code::AddItemToTrade, static_cast<std::uint8_t>(mine)};
-    putU16(out, item.typeId);
-    putU16(out, item.id);
-    putU32(out, value);
+    qor::appendU16(out, item.typeId);
+    qor::appendU16(out, item.id);
+    qor::appendU32(out, value);
     putModifiers(out, item);
     return out;
 }

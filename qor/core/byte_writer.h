@@ -33,6 +33,20 @@ private:
     void fold(std::size_t from);
 };
 
+// Little-endian appends to a plain byte vector, for messages built in place.
+inline void appendU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void appendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+}
+// A count held to 0..65535 (NaN gives 0), then appended.
+inline void appendU16Clamped(std::vector<std::uint8_t>& out, float v) {
+    appendU16(out, static_cast<std::uint16_t>(v > 0 ? (v < 65535.0f ? v : 65535.0f) : 0.0f));
+}
+
 // Count checks beside the writer: the count narrowed to the width, or a
 // FormatError "label: too many entries (N)".
 std::uint8_t checkCount8(std::uint64_t n, std::string_view label);
