@@ -1,5 +1,6 @@
 #include "server/chants.h"
 
+#include "server/item_names.h"
 #include "server/world.h"
 
 #include "qor/tables/modifier_db.h"
@@ -14,30 +15,9 @@ using namespace object_class;
 
 constexpr std::uint32_t soundDepletedWand = 222;
 constexpr std::uint8_t castLevel = 4;
-constexpr std::uint32_t readinessEffect = 16;
 // Staffs that draw on no charges.
 constexpr std::uint32_t staffLightning = 1u << 18;
 constexpr std::uint32_t staffOblivionOrb = 1u << 26;
-
-std::int32_t readiness(const qor::things::Modifier& m) {
-    for (const qor::things::EffectSlot* e : {&m.attack, &m.attackPreHit, &m.attackPreDamage, &m.defend,
-                                             &m.defendCollide, &m.update, &m.engage, &m.disengage})
-        if (e->effect == readinessEffect)
-            return e->count;
-    return -1;
-}
-
-// The readiness of the item's first enchantment (slots 2 and 3) that has
-// one, for the kinds of item that carry enchantments.
-std::int32_t delayBonus(const qor::things::ModifierDb* db, const ServerObject& item) {
-    if (!db || !item.hasClass(WAND | WEAPON | ARMOR | FLAG))
-        return 0;
-    for (std::size_t slot = 2; slot < 4; ++slot)
-        if (const qor::things::Modifier* m = db->byId(item.modifiers[slot]))
-            if (const std::int32_t value = readiness(*m); value >= 0)
-                return value;
-    return 0;
-}
 
 } // namespace
 
@@ -51,8 +31,8 @@ bool castFromWand(Fight& ctx, ServerObject& user, ServerObject& item) {
         return false;
     }
     const std::int64_t elapsed = static_cast<std::uint32_t>(now - item.lastUse);
-    if (elapsed <
-        static_cast<std::int64_t>(item.chargeDelay) - 2 * static_cast<std::int64_t>(delayBonus(ctx.modifiers, item)))
+    if (elapsed < static_cast<std::int64_t>(item.chargeDelay) -
+                      2 * static_cast<std::int64_t>(wandDelayBonus(ctx.modifiers, item)))
         return false;
     ServerObject* target = &user;
     float x = user.x, y = user.y;

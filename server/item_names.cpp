@@ -66,6 +66,28 @@ std::int32_t itemEffectValue(const ServerObject& item, const qor::things::Modifi
     return attackEffectCount(item, table, kReadiness);
 }
 
+namespace {
+
+std::int32_t readiness(const qor::things::Modifier& m) {
+    for (const qor::things::EffectSlot* e : {&m.attack, &m.attackPreHit, &m.attackPreDamage, &m.defend,
+                                             &m.defendCollide, &m.update, &m.engage, &m.disengage})
+        if (e->effect == kReadiness)
+            return e->count;
+    return -1;
+}
+
+} // namespace
+
+std::int32_t wandDelayBonus(const qor::things::ModifierDb* table, const ServerObject& item) {
+    if (!table || !item.hasClass(object_class::WAND | object_class::WEAPON | object_class::ARMOR | object_class::FLAG))
+        return 0;
+    for (std::size_t slot = 2; slot < 4; ++slot)
+        if (const qor::things::Modifier* m = table->byId(item.modifiers[slot]))
+            if (const std::int32_t value = readiness(*m); value >= 0)
+                return value;
+    return 0;
+}
+
 std::u16string modifierText(const Items& ctx, const ServerObject& item, int slot, bool useDescription) {
     if (!ctx.modifiers || slot < 0 || slot > 3)
         return {};

@@ -21,6 +21,10 @@ struct Items;
 // readiness effect; 0 without a table, for other items, or without one.
 std::int32_t itemEffectValue(const ServerObject& item, const qor::things::ModifierDb* table);
 
+// A wand's (or any enchanted item's) delay bonus: the readiness of its first
+// slot-2 or slot-3 modifier that has a readiness effect in any of its effects.
+std::int32_t wandDelayBonus(const qor::things::ModifierDb* table, const ServerObject& item);
+
 // The string-table text of the modifier in a slot (0 to 3): its description
 // key when asked, else its name key. Empty for an empty or unknown slot and
 // for a modifier without that key.

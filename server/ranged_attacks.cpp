@@ -9,6 +9,7 @@
 #include "server/fight.h"
 #include "server/inventory.h"
 #include "server/item_modifiers.h"
+#include "server/item_names.h"
 #include "server/object_records.h"
 #include "server/world.h"
 
@@ -33,7 +34,6 @@ constexpr std::uint32_t soundCrossBowShoot = 886;
 constexpr std::uint32_t soundBowEmpty = 887;
 constexpr std::uint32_t soundCrossBowEmpty = 888;
 constexpr std::uint32_t soundChakramThrow = 891;
-constexpr std::int32_t readinessEffect = 16;
 
 constexpr std::uint32_t flagQuiver = 0x2;
 constexpr std::uint32_t flagBow = 0x4;
@@ -92,23 +92,6 @@ void takeFromHand(Fight& ctx, ServerObject& holder, ServerObject& item) {
     eraseId(holder.inventory, item.id);
 }
 
-// The readiness of the first enchantment (slots 2 and 3) that has one, for
-// the kinds of item that carry enchantments.
-std::int32_t delayBonus(const qor::things::ModifierDb* db, const ServerObject& item) {
-    if (!db || !item.hasClass(WAND | WEAPON | ARMOR | FLAG))
-        return 0;
-    for (std::size_t slot = 2; slot < 4; ++slot) {
-        const qor::things::Modifier* m = db->byId(item.modifiers[slot]);
-        if (!m)
-            continue;
-        for (const qor::things::EffectSlot* e : {&m->attack, &m->attackPreHit, &m->attackPreDamage, &m->defend,
-                                                 &m->defendCollide, &m->update, &m->engage, &m->disengage})
-            if (e->effect == readinessEffect)
-                return e->count;
-    }
-    return 0;
-}
-
 bool isQuest(const World& w) {
     return (w.flags & world_flag::Quest) != 0;
 }
@@ -126,7 +109,7 @@ bool Fight::wandShot(ServerObject& shooter, ServerObject& wand) {
     // A readiness bonus at or above the wand's delay leaves no wait at all
     // (it never makes the wait endless).
     const std::int64_t wait =
-        static_cast<std::int64_t>(wand.chargeDelay) - static_cast<std::int64_t>(delayBonus(modifiers, wand));
+        static_cast<std::int64_t>(wand.chargeDelay) - static_cast<std::int64_t>(wandDelayBonus(modifiers, wand));
     if (static_cast<std::int64_t>(static_cast<std::uint32_t>(frame - wand.lastUse)) < wait)
         return false;
     Point at = launchPoint(shooter, true);
