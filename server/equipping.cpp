@@ -43,6 +43,21 @@ void noteEquipChange(const Items& items, ServerObject& unit, ServerObject& item,
 
 } // namespace
 
+// The class and strength checks of equipping; a refusal tells the unit why
+// (and plays "NoCanDo" when asked).
+bool Items::mayEquip(ServerObject& unit, const ServerObject& item, std::string_view classFail,
+                     std::string_view strengthFail, bool failSound) const {
+    const std::string_view refusal = !classCanUse(unit, item)    ? classFail
+                                     : !strongEnough(unit, item) ? strengthFail
+                                                                 : std::string_view{};
+    if (refusal.empty())
+        return true;
+    inform(unit, refusal);
+    if (failSound)
+        world->playSoundNamed("NoCanDo", unit, 2, unit.id);
+    return false;
+}
+
 bool Items::classCanUse(const ServerObject& unit, const ServerObject& item) const {
     if (!unit.playerData || unit.playerData->allClasses)
         return true;
@@ -80,16 +95,8 @@ bool Items::equipWeapon(ServerObject& unit, ServerObject& item, bool report, boo
     WorldSeams& seams = *world->seams;
     if (seams.abilityActive(*world, unit, kAbilityWarcry) || seams.abilityActive(*world, unit, kAbilityBerserkerCharge))
         return false;
-    auto refuse = [&](std::string_view key) {
-        inform(unit, key);
-        if (failSound)
-            world->playSoundNamed("NoCanDo", unit, 2, unit.id);
+    if (!mayEquip(unit, item, "weapon.c:WeaponEquipClassFail", "weapon.c:WeaponEquipStrengthFail", failSound))
         return false;
-    };
-    if (!classCanUse(unit, item))
-        return refuse("weapon.c:WeaponEquipClassFail");
-    if (!strongEnough(unit, item))
-        return refuse("weapon.c:WeaponEquipStrengthFail");
     if (item.holderId != unit.id)
         return false;
     PlayerData& pd = *unit.playerData;
@@ -143,16 +150,8 @@ bool Items::equipWeapon(ServerObject& unit, ServerObject& item, bool report, boo
 bool Items::equipArmor(ServerObject& unit, ServerObject& item, bool report, bool failSound) const {
     if (!item.hasClass(ARMOR) || item.hasFlag(EQUIPPED) || !unit.playerData)
         return false;
-    auto refuse = [&](std::string_view key) {
-        inform(unit, key);
-        if (failSound)
-            world->playSoundNamed("NoCanDo", unit, 2, unit.id);
+    if (!mayEquip(unit, item, "armor.c:ArmorEquipClassFail", "armor.c:ArmorEquipStrengthFail", failSound))
         return false;
-    };
-    if (!classCanUse(unit, item))
-        return refuse("armor.c:ArmorEquipClassFail");
-    if (!strongEnough(unit, item))
-        return refuse("armor.c:ArmorEquipStrengthFail");
     for (std::uint32_t id : unit.inventory) {
         ServerObject* o = world->objectById(id);
         if (o && o != &item && o->hasClass(ARMOR) && o->hasFlag(EQUIPPED) && o->subclasses == item.subclasses) {

@@ -131,6 +131,8 @@ struct Items {
     void reportBreak(const ServerObject& item) const;
 
     // Equipping (equipping.cpp).
+    bool mayEquip(ServerObject& unit, const ServerObject& item, std::string_view classFail,
+                  std::string_view strengthFail, bool failSound) const;
     bool classCanUse(const ServerObject& unit, const ServerObject& item) const;
     bool strongEnough(const ServerObject& unit, const ServerObject& item) const;
     bool equipWeapon(ServerObject& unit, ServerObject& item, bool report, bool failSound) const;
