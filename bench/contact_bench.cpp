@@ -4,7 +4,7 @@
 // creatures among walls, and the allocations of a steady frame of each (the
 // goal is none).
 #include "bench/heap_counter.h"
-#include "server/simulation.h"
+#include "server/world/simulation.h"
 
 #include "qor/things/thing_db.h"
 

@@ -1,11 +1,11 @@
 // The contact pass: 2,000 contacts of one frame (creatures against each
 // other, against damaging scenery, triggers and walls) run through their
 // collide handlers and the touch rules.
-#include "server/fight.h"
-#include "server/handler_atom.h"
-#include "server/object_records.h"
-#include "server/simulation.h"
-#include "server/world.h"
+#include "server/world/fight.h"
+#include "server/world/handler_atom.h"
+#include "server/world/object_records.h"
+#include "server/world/simulation.h"
+#include "server/world/world.h"
 
 #include "qor/things/thing_db.h"
 

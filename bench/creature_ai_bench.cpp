@@ -5,10 +5,10 @@
 // of a steady frame (the goal is none).
 
 #include "bench/heap_counter.h"
-#include "server/ai_update.h"
-#include "server/monster_data.h"
-#include "server/path_search.h"
-#include "server/simulation.h"
+#include "server/creatures/ai_update.h"
+#include "server/world/monster_data.h"
+#include "server/motion/path_search.h"
+#include "server/world/simulation.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"

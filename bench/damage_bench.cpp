@@ -1,9 +1,9 @@
 // Damage and health: area damage over 200 objects, the per-object frame over
 // 5,000 poisoned and enchanted objects, and a field of generators spawning
 // for 32 players.
-#include "server/damage.h"
-#include "server/generators.h"
-#include "server/simulation.h"
+#include "server/combat/damage.h"
+#include "server/devices/generators.h"
+#include "server/world/simulation.h"
 
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"

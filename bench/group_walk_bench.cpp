@@ -2,9 +2,9 @@
 // group of 500, and 500 spread over 10 object groups below a group of groups;
 // with the cheapest step (the aggression level) and with an order that
 // rewrites each creature's action stack (idle).
-#include "server/group_ops.h"
-#include "server/monster_data.h"
-#include "server/simulation.h"
+#include "server/maps/group_ops.h"
+#include "server/world/monster_data.h"
+#include "server/world/simulation.h"
 
 #include "qor/things/thing_db.h"
 

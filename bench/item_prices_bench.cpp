@@ -1,6 +1,6 @@
 // Item prices: one price of a modified, worn quiver in a shop.
-#include "server/item_prices.h"
-#include "server/simulation.h"
+#include "server/items/item_prices.h"
+#include "server/world/simulation.h"
 
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"

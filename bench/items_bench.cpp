@@ -1,8 +1,8 @@
 // Items on the host: a player picks up 2,000 weapons lying round it, wields
 // each in turn, and drops them all again (one iteration is the whole round).
-#include "server/inventory.h"
-#include "server/simulation.h"
-#include "server/world.h"
+#include "server/items/inventory.h"
+#include "server/world/simulation.h"
+#include "server/world/world.h"
 
 #include "qor/things/thing_db.h"
 #include "testdata/thing_db_builder.h"

@@ -2,7 +2,7 @@
 // bytes to its first frame, and a change of map that carries 32 players with
 // 20 items each.
 
-#include "server/simulation.h"
+#include "server/world/simulation.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"

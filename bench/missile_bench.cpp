@@ -3,8 +3,8 @@
 // wall bounces per iteration, with the allocations of a steady frame (the
 // goal is none).
 #include "bench/heap_counter.h"
-#include "server/fight.h"
-#include "server/simulation.h"
+#include "server/world/fight.h"
+#include "server/world/simulation.h"
 
 #include "qor/things/thing_db.h"
 

@@ -4,9 +4,9 @@
 // its script id among the world's objects in id order: the second argument
 // names the objects made first (1) or last (0).
 #include "script/vm.h"
-#include "server/object_builtins.h"
-#include "server/simulation.h"
-#include "server/world.h"
+#include "server/script/object_builtins.h"
+#include "server/world/simulation.h"
+#include "server/world/world.h"
 
 #include "qor/things/thing_db.h"
 

@@ -2,8 +2,8 @@
 // potions, creatures with their AI state, doors, signs and kept scenery)
 // turned into the ObjectTOC and ObjectData sections.
 
-#include "server/object_sections.h"
-#include "server/world.h"
+#include "server/maps/object_sections.h"
+#include "server/world/world.h"
 
 #include "testdata/draw_record_builder.h"
 #include "testdata/map_builder.h"

@@ -3,7 +3,7 @@
 // tests among a crowd with shadow-casting objects, and nearest-foe searches;
 // each with the allocations it makes (the goal is none).
 #include "bench/heap_counter.h"
-#include "server/world.h"
+#include "server/world/world.h"
 
 #include "qor/things/thing_db.h"
 

@@ -1,9 +1,9 @@
 // Spells: the cast switch over each of the 137 spell ids in turn, and the
 // frame pass over 20 running lasting spells.
-#include "server/lasting_spells.h"
-#include "server/player_data.h"
-#include "server/simulation.h"
-#include "server/spell_cast.h"
+#include "server/spells/lasting_spells.h"
+#include "server/world/player_data.h"
+#include "server/world/simulation.h"
+#include "server/spells/spell_cast.h"
 
 #include "testdata/thing_db_builder.h"
 

@@ -5,10 +5,10 @@
 // world step. What ends (records, missiles that hit) is made again between
 // frames, outside the timed part, so every frame does the same work.
 
-#include "server/creature_casting.h"
-#include "server/lasting_spells.h"
-#include "server/monster_data.h"
-#include "server/simulation.h"
+#include "server/spells/creature_casting.h"
+#include "server/spells/lasting_spells.h"
+#include "server/world/monster_data.h"
+#include "server/world/simulation.h"
 
 #include "testdata/thing_db_builder.h"
 

@@ -1,10 +1,10 @@
 // Trade messages: the handler's cost per message for the common requests of
 // an open shop and of a trade between players, and for refused input.
-#include "server/inventory.h"
-#include "server/shops.h"
-#include "server/simulation.h"
-#include "server/trades.h"
-#include "server/world.h"
+#include "server/items/inventory.h"
+#include "server/items/shops.h"
+#include "server/world/simulation.h"
+#include "server/items/trades.h"
+#include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"
 

@@ -3,8 +3,8 @@
 // grid queries, atom lookups, creation through the prototype cache and
 // without it, and the allocations of a steady frame (the goal is none).
 #include "bench/heap_counter.h"
-#include "server/handler_atom.h"
-#include "server/simulation.h"
+#include "server/world/handler_atom.h"
+#include "server/world/simulation.h"
 
 #include "qor/things/thing_db.h"
 

@@ -1,8 +1,8 @@
 // The world's map: reading a stock-size map into a world, the path search
 // at its node cap, waypoint routes, and the end-of-frame sweep.
 
-#include "server/path_search.h"
-#include "server/world.h"
+#include "server/motion/path_search.h"
+#include "server/world/world.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"

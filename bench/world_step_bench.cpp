@@ -6,12 +6,12 @@
 // steady frame (the goal is none beyond messages).
 
 #include "bench/heap_counter.h"
-#include "server/monster_data.h"
-#include "server/player_action.h"
-#include "server/player_input.h"
-#include "server/player_record.h"
-#include "server/simulation.h"
-#include "server/world.h"
+#include "server/world/monster_data.h"
+#include "server/world/player_action.h"
+#include "server/players/player_input.h"
+#include "server/world/player_record.h"
+#include "server/world/simulation.h"
+#include "server/world/world.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"

@@ -4,14 +4,14 @@
 // handlers, answer sight and the wall test from settable rules, and hold a
 // small table of sound records; and creatures with a monster.bin record.
 
-#include "world_fixture.h"
+#include "server/tests/world_fixture.h"
 
-#include "server/ai_dependencies.h"
-#include "server/ai_update.h"
-#include "server/missile_touch.h"
-#include "server/mode_hooks.h"
-#include "server/reactions.h"
-#include "server/sensing.h"
+#include "server/creatures/ai_dependencies.h"
+#include "server/creatures/ai_update.h"
+#include "server/creatures/missile_touch.h"
+#include "server/world/mode_hooks.h"
+#include "server/creatures/reactions.h"
+#include "server/creatures/sensing.h"
 
 #include "qor/audio/sound_settings.h"
 #include "qor/tables/monster_db.h"

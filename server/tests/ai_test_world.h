@@ -6,10 +6,10 @@
 // choosing, and a stepper that runs the top action's handler and moves the
 // creature by its push velocity, so a handler can be watched on its own.
 
-#include "server/ai_actions.h"
-#include "server/monster_data.h"
-#include "server/server_object.h"
-#include "server/world.h"
+#include "server/creatures/ai_actions.h"
+#include "server/world/monster_data.h"
+#include "server/world/server_object.h"
+#include "server/world/world.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"

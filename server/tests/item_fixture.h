@@ -3,9 +3,9 @@
 // Items on the host: a thing database and modifier table of weapons, armour,
 // food and keys, and a world in which players carry and wear them.
 
-#include "world_fixture.h"
+#include "server/tests/world_fixture.h"
 
-#include "server/inventory.h"
+#include "server/items/inventory.h"
 
 #include "qor/audio/sound_names.h"
 #include "qor/tables/modifier_db.h"

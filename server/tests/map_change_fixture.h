@@ -4,8 +4,8 @@
 // simulation whose map script is a recording stand-in: for the map load,
 // the end of frame, the pause and the map change tests.
 
-#include "server/script_host.h"
-#include "server/simulation.h"
+#include "server/world/script_host.h"
+#include "server/world/simulation.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"

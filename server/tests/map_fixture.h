@@ -3,7 +3,7 @@
 // A small map of every section kind and a thing database for it, shared by
 // the map-load, sweep and path tests.
 
-#include "server/world.h"
+#include "server/world/world.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"

@@ -3,9 +3,9 @@
 // A simulation with recording seams and player units, for the tests of the
 // player rules (levels, awards, journal, camper alarm, regions, item effects).
 
-#include "world_fixture.h"
+#include "server/tests/world_fixture.h"
 
-#include "server/player_record.h"
+#include "server/world/player_record.h"
 
 #include "qor/tables/game_data.h"
 

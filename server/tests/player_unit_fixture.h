@@ -3,13 +3,13 @@
 // A world with player units whose update, input and attacks run for real,
 // and seams that record what they reach in the spells, abilities and rules.
 
-#include "world_fixture.h"
+#include "server/tests/world_fixture.h"
 
-#include "server/melee.h"
-#include "server/player_action.h"
-#include "server/player_input.h"
-#include "server/player_record.h"
-#include "server/player_update.h"
+#include "server/combat/melee.h"
+#include "server/world/player_action.h"
+#include "server/players/player_input.h"
+#include "server/world/player_record.h"
+#include "server/players/player_update.h"
 
 #include <gtest/gtest.h>
 

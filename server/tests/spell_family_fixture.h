@@ -3,11 +3,11 @@
 // A small world for the lasting spell families: a player hero, monsters, an
 // obelisk, a staff and the objects the spells make, with the rules they read.
 
-#include "world_fixture.h"
+#include "server/tests/world_fixture.h"
 
-#include "server/lasting_spells.h"
-#include "server/monster_data.h"
-#include "server/player_data.h"
+#include "server/spells/lasting_spells.h"
+#include "server/world/monster_data.h"
+#include "server/world/player_data.h"
 
 #include "qor/tables/game_data.h"
 

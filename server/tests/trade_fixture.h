@@ -3,12 +3,12 @@
 // Trades and shops: a thing database with priced goods, a shopkeeper with a
 // shop record, players with purses, and the messages they are sent.
 
-#include "world_fixture.h"
+#include "server/tests/world_fixture.h"
 
-#include "server/inventory.h"
-#include "server/shops.h"
-#include "server/text_messages.h"
-#include "server/trades.h"
+#include "server/items/inventory.h"
+#include "server/items/shops.h"
+#include "server/world/text_messages.h"
+#include "server/items/trades.h"
 
 #include "qor/audio/sound_names.h"
 #include "qor/net/game_messages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/simulation.h"
+#include "server/world/simulation.h"
 
 #include "testdata/thing_db_builder.h"
 

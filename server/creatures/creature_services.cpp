@@ -1,0 +1,107 @@
+#include "server/creatures/creature_services.h"
+
+#include "server/world/world.h"
+
+#include "qor/tables/modifier_db.h"
+#include "qor/tables/monster_db.h"
+#include "qor/things/thing_db.h"
+
+namespace qor::server {
+
+using namespace object_flag;
+
+namespace {
+constexpr std::int32_t dependencyUninterruptable = 61;
+constexpr std::uint32_t soundZombieGetUp = 469;
+constexpr std::uint32_t missileWeapons = 0x047F00FE; // bows, throwing weapons and the magic staves
+} // namespace
+
+std::int32_t modifierId(Fight& ctx, const char* name) {
+    if (!name || !ctx.modifiers)
+        return -1;
+    const auto* m = ctx.modifiers->find(name);
+    return m ? m->id : -1;
+}
+
+void aiPushFight(Fight& ctx, ServerObject& creature, const ServerObject& target, std::uint32_t frame) {
+    if (AiStackEntry* e = aiPushAction(ctx, creature, ai::ACTION_FIGHT)) {
+        e->setPointA(target.x, target.y);
+        e->setWordB(frame);
+    }
+}
+
+void raiseZombie(Fight& ctx, ServerObject& creature) {
+    MonsterData* m = creature.monsterData.get();
+    if (!m || !isZombie(creature) || m->stack[static_cast<std::size_t>(m->top)].kind != ai::ACTION_DEAD)
+        return;
+    World& w = ctx.world;
+    aiPopAction(ctx, creature);
+    aiPushAction(ctx, creature, dependencyUninterruptable);
+    aiPushAction(ctx, creature, ai::ACTION_GET_UP);
+    w.seams->playSound(w, creature, soundZombieGetUp);
+    creature.health = creature.maxHealth;
+    w.reportHealthToOwner(creature);
+    creature.flags &= ~(DEAD | NO_COLLIDE | SHORT | ALLOW_OVERLAP);
+    creature.updating = 1;
+    creature.resendMask = -1;
+}
+
+bool hasMeleeAttack(const ServerObject& creature) {
+    const MonsterData* m = creature.monsterData.get();
+    if (!m || (m->status & monster_status::CAN_CAST_SPELLS))
+        return false;
+    if (creature.subclasses & monster_subclass::NPC)
+        return !(m->weaponClasses & missileWeapons);
+    return m->monsterRecord && m->monsterRecord->meleeAttackRange > 0;
+}
+
+bool hasMissileAttack(const ServerObject& creature) {
+    const MonsterData* m = creature.monsterData.get();
+    if (!m)
+        return false;
+    if (creature.subclasses & monster_subclass::NPC)
+        return (m->weaponClasses & missileWeapons) != 0;
+    return m->monsterRecord && !m->monsterRecord->missileName.empty();
+}
+
+void WorldSeams::giveBomberGlyph(World& world, ServerObject& bomber) {
+    if (world.thingDb)
+        world.giveBomberGlyph(*world.thingDb, bomber, false);
+}
+
+void World::queuePointMessageAt(const ServerObject& object, std::uint8_t code) {
+    queuePointMessage(code, object.x, object.y);
+}
+
+ServerObject* World::makeGlyphFor(const qor::things::ThingDb& things, ServerObject& bearer,
+                                  const std::array<std::uint32_t, 3>& spells, bool allThree) {
+    if (!things.find("Glyph"))
+        return nullptr;
+    std::uint8_t n = 0;
+    for (std::uint32_t s : spells)
+        n = static_cast<std::uint8_t>(n + (s != 0));
+    ServerObject* glyph = createObject(things, "Glyph", bearer.x, bearer.y);
+    if (!glyph)
+        return nullptr;
+    if (glyph->glyphData) {
+        const std::size_t copy = allThree ? 3 : n;
+        for (std::size_t i = 0; i < copy; ++i)
+            glyph->glyphData->spells[i] = spells[i];
+        glyph->glyphData->spellCount = n;
+        glyph->glyphData->target = {0, 0};
+        glyph->glyphData->pointX = bearer.x;
+        glyph->glyphData->pointY = bearer.y;
+    }
+    glyph->holderId = bearer.id;
+    glyph->ownerId = bearer.id;
+    bearer.inventory.push_back(glyph->id);
+    return glyph;
+}
+
+ServerObject* World::giveBomberGlyph(const qor::things::ThingDb& things, ServerObject& bearer, bool allThree) {
+    if (!bearer.monsterData)
+        return nullptr;
+    return makeGlyphFor(things, bearer, bearer.monsterData->glyphSpells, allThree);
+}
+
+} // namespace qor::server

@@ -1,0 +1,209 @@
+// The objects of a map's ObjectData section placed into the world: ids,
+// the store, the grid queue, inventories and the creatures' outfits.
+
+#include "server/maps/map_records.h"
+#include "server/world/thing_setup.h"
+#include "server/world/world.h"
+
+#include "qor/core/format_error.h"
+#include "qor/map/map_file.h"
+#include "qor/map/object_data.h"
+#include "qor/map/object_nesting.h"
+#include "qor/map/object_toc.h"
+#include "qor/map/object_xfer.h"
+#include "qor/things/thing_db.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qor::server {
+
+using namespace object_flag;
+using namespace object_class;
+
+namespace {
+
+// Ids above this have no network number, so no map extent may become one.
+constexpr std::uint32_t largestMapId = 0x7FFF;
+
+struct Placement {
+    std::map<std::uint16_t, std::string> typeNames;
+    const qor::map::ObjectData* raw = nullptr;
+    std::vector<qor::map::ObjectXfer> records;
+    const qor::things::ThingDb* things = nullptr;
+    const qor::things::ModifierDb* modifiers = nullptr;
+    std::uint32_t gameFlags = 0;
+    std::uint32_t frame = 0;
+    bool editSession = false;
+};
+
+bool isStaticScenery(const qor::things::ThingType& type) {
+    const std::uint32_t c = type.classBits();
+    if (!(c & IMMOBILE) || (c & (VISIBLE_ENABLE | MISSILE)))
+        return false;
+    const std::uint32_t f = objectFlagsOf(type);
+    return (f & NO_COLLIDE) && !(f & SHADOW);
+}
+
+std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode& node, std::uint32_t holder,
+                        bool create);
+
+void walkCarried(World& world, Placement& ctx, const qor::map::ObjectNode& node) {
+    for (const auto& child : node.carried)
+        placeNode(world, ctx, child, 0, false);
+}
+
+std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode& node, std::uint32_t holder,
+                        bool create) {
+    const auto& record = ctx.records[node.index];
+    const std::uint16_t typeNumber = ctx.raw->records[node.index].typeId;
+    auto name = ctx.typeNames.find(typeNumber);
+    const std::string typeName = name == ctx.typeNames.end() ? std::string() : name->second;
+    ServerObject object;
+    objectFromRecord(object, record, typeName, world, *ctx.things, ctx.modifiers, ctx.gameFlags, ctx.typeNames,
+                     ctx.frame);
+    object.holderId = holder;
+    if (holder == 0) {
+        const qor::things::ThingType* type = ctx.things->find(typeName);
+        if (type && !(ctx.gameFlags & world_flag::StaticAsObjects) && isStaticScenery(*type)) {
+            world.staticObjects.push_back({typeNumber, typeName, object.mapLinks});
+            walkCarried(world, ctx, node);
+            return 0;
+        }
+        if (object.flags & (ACTIVE | DESTROYED)) {
+            walkCarried(world, ctx, node);
+            return 0;
+        }
+    }
+    if (!create) {
+        walkCarried(world, ctx, node);
+        return 0;
+    }
+    const std::uint32_t extent = object.id;
+    const bool reserved =
+        std::find(world.reservedIds.begin(), world.reservedIds.end(), extent) != world.reservedIds.end();
+    if (extent == 0 || extent > largestMapId || world.objects.count(extent) || reserved) {
+        object.id = world.newObjectId();
+        if (extent != 0 && extent != object.id)
+            world.registerExtent(object);
+    }
+    if (holder == 0) {
+        object.flags &= 0x35E9FEDBu;
+        object.flags |= ACTIVE;
+        object.timer = object.createdFrame = ctx.frame;
+        if (object.classes & ELEVATOR)
+            object.elevatorSince = ctx.frame;
+        object.targetX = object.x;
+        object.targetY = object.y;
+        const bool arena = (ctx.gameFlags & world_flag::Arena) && !(ctx.gameFlags & world_flag::Quest);
+        if (arena && !(object.classes & MISSILE) &&
+            (typeName == "Gold" || (object.classes & (FOOD | INFO_BOOK | WAND | WEAPON | ARMOR))))
+            object.flags |= NO_COLLIDE;
+        if (!ctx.editSession)
+            world.mapPlacedIds.push_back(object.id);
+    }
+    const std::uint32_t id = object.id;
+    auto [slot, made] = world.objectSlot(id);
+    (void)made;
+    if (object.playerData)
+        ++world.playerListRevision;
+    if (object.sentryData)
+        ++world.sentryListRevision;
+    if (object.listedKindData)
+        ++world.kindListRevision;
+    *slot = std::move(object);
+    if (holder == 0) {
+        world.newObjectIds.push_back(id);
+        if (ctx.editSession && (slot->classes & (MONSTER | PLAYER)))
+            world.noteWatchers(*slot);
+    }
+    std::vector<std::uint32_t> inventory;
+    for (const auto& child : node.carried)
+        if (const std::uint32_t c = placeNode(world, ctx, child, id, true))
+            inventory.insert(inventory.begin(), c);
+    ServerObject& stored = world.objects.at(id);
+    stored.inventory = std::move(inventory);
+    if (stored.monsterData) {
+        const qor::things::ThingType* type = ctx.things->find(typeName);
+        if (type && type->lastField("XFER") == std::optional<std::string_view>("NPCXfer"))
+            world.seams->equipAll(world, stored);
+        const auto& spells = stored.monsterData->glyphSpells;
+        if ((stored.subclasses & monster_subclass::BOMBER) && (spells[0] || spells[1] || spells[2])) {
+            bool hasGlyph = false;
+            for (std::uint32_t c : stored.inventory)
+                if (auto it = world.objects.find(c);
+                    it != world.objects.end() && atomName(it->second.typeAtom) == "Glyph")
+                    hasGlyph = true;
+            if (!hasGlyph)
+                world.seams->giveBomberGlyph(world, stored);
+        }
+    }
+    return id;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,
+                                                  const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
+                                                  std::uint32_t atFrame, bool editSession) {
+    Placement ctx;
+    for (const auto& e : map.objectToc().entries)
+        ctx.typeNames[e.id] = e.name;
+    const qor::map::ObjectData raw = map.objectData();
+    ctx.raw = &raw;
+    ctx.things = &things;
+    ctx.modifiers = modifiers;
+    ctx.gameFlags = gameFlags;
+    ctx.frame = atFrame;
+    ctx.editSession = editSession;
+    // Every record is decoded before the first is placed: a bad one places
+    // nothing.
+    ctx.records.reserve(raw.records.size());
+    for (std::size_t i = 0; i < raw.records.size(); ++i) {
+        try {
+            ctx.records.emplace_back(raw.records[i].data);
+        } catch (qor::FormatError& e) {
+            qor::map::addObjectContext(e, raw, i);
+            throw;
+        }
+    }
+    // Fresh ids start past every extent that can serve as an id; larger
+    // extents get fresh ids themselves, so the counter never wraps.
+    for (const auto& r : ctx.records)
+        if (r.header.extent <= largestMapId && r.header.extent + 1 > nextObjectId)
+            nextObjectId = r.header.extent + 1;
+    const auto nodes = qor::map::nestInventories(ctx.records, ctx.records.size());
+    std::vector<std::uint32_t> placed;
+    for (const auto& node : nodes)
+        if (const std::uint32_t id = placeNode(*this, ctx, node, 0, true))
+            placed.push_back(id);
+    return placed;
+}
+
+std::vector<std::uint32_t> World::placeSessionObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,
+                                                      std::uint32_t atFrame) {
+    std::vector<std::uint32_t> placed = placeMapObjects(map, things, modifierTable, flags, atFrame, true);
+    for (std::uint32_t id : placed)
+        if (const ServerObject* o = objectById(id); o && (o->classes & DOOR) && o->holderId == 0)
+            noteDoorCell(*o);
+    linkElevators(placed);
+    linkTeleporters(placed);
+    linkToExistingElevators(placed);
+    return placed;
+}
+
+void World::placeKeptObject(ServerObject object, bool queueForGrid) {
+    if (objects.count(object.id))
+        throw std::runtime_error("a kept thing's extent is taken by the new map's");
+    if (object.id + 1 > nextObjectId && object.id < 0xFFFFFFFFu)
+        nextObjectId = object.id + 1;
+    registerExtent(object);
+    const std::uint32_t id = object.id;
+    if (object.playerData)
+        ++playerListRevision;
+    *objectSlot(id).first = std::move(object);
+    if (queueForGrid)
+        newObjectIds.push_back(id);
+}
+
+} // namespace qor::server

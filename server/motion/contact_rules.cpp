@@ -1,0 +1,801 @@
+// Who may touch whom, and what a touch does: spring pushes between circles
+// and boxes (stiffness 40, with friction along the contact), elevators that
+// carry or block, shafts that swallow, doors that swing or refuse the wrong
+// team, and walls (stiffness 100) that stop the motion into them.
+
+#include "server/motion/contact_rules.h"
+
+#include "server/world/directions.h"
+#include "server/world/world.h"
+
+#include "qor/core/random.h"
+#include "qor/things/thing_db.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace qor::server {
+
+using namespace object_flag;
+using namespace object_class;
+
+namespace {
+
+// The single-precision square root of one half, and the coarser factor some
+// of the rules use (kept apart: their results differ in the last bits).
+constexpr float rootHalf = 0.7071067690849304f;
+constexpr float rootHalfCoarse = 0.707099974155426f;
+constexpr float halfCellDiagonal = 16.263456f;
+constexpr float cellDiagonal = 32.526912f;
+
+// The offsets tried, one drawn at random, when two centres coincide.
+constexpr std::array<std::array<float, 2>, 4> nudges{{{0.1f, 0}, {-0.1f, 0}, {0, 0.1f}, {0, -0.1f}}};
+
+std::array<float, 2> drawNudge(std::minstd_rand& random) {
+    return nudges[static_cast<std::size_t>(qor::uniformInt(random, 0, 3))];
+}
+
+struct Atoms {
+    const HandlerAtom* pentagramCollide = handlerAtom("PentagramCollide");
+    const HandlerAtom* telekinesisHand = handlerAtom("TelekinesisHand");
+    const HandlerAtom* blackPowder = handlerAtom("BlackPowder");
+    const HandlerAtom* trigger = handlerAtom("Trigger");
+    const HandlerAtom* smallFist = handlerAtom("SmallFist");
+    const HandlerAtom* largeFist = handlerAtom("LargeFist");
+    const HandlerAtom* mediumFist = handlerAtom("MediumFist");
+    const HandlerAtom* meteor = handlerAtom("Meteor");
+    const HandlerAtom* gameBall = handlerAtom("GameBall");
+};
+
+const Atoms& atoms() {
+    static const Atoms a;
+    return a;
+}
+
+bool fallingFromAbove(const ServerObject& o) {
+    const Atoms& a = atoms();
+    return o.typeAtom == a.smallFist || o.typeAtom == a.largeFist || o.typeAtom == a.mediumFist ||
+           o.typeAtom == a.meteor;
+}
+
+// Players, triggers and fire touch each other only in plain sight.
+constexpr std::uint32_t sightClasses = PLAYER | TRIGGER | FIRE;
+constexpr std::uint32_t characterClasses = MONSTER | PLAYER;
+
+// The common push conditions: nothing against ALLOW_OVERLAP, and characters
+// are not pushed by NO_PUSH_CHARACTERS objects (unless that rule is off).
+bool mayPush(const ServerObject& pushed, const ServerObject& other, bool characterRule) {
+    if ((pushed.flags | other.flags) & ALLOW_OVERLAP)
+        return false;
+    return !(characterRule && (pushed.classes & characterClasses) && (other.flags & NO_PUSH_CHARACTERS));
+}
+
+float length(float x, float y) {
+    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
+
+void addForce(ServerObject& o, float fx, float fy) {
+    o.forceX += fx / o.mass;
+    o.forceY += fy / o.mass;
+}
+
+// Rotated coordinates: u along (1, 1), v along (-1, 1).
+float rotU(float x, float y) {
+    return (x + y) * rootHalf;
+}
+float rotV(float x, float y) {
+    return (y - x) * rootHalf;
+}
+
+// An object riding something at height `level`.
+void ride(ServerObject& o, float level) {
+    o.flags &= ~IN_HOLE;
+    o.flags |= ON_OBJECT;
+    const float top = level + 4;
+    if (o.z != top) {
+        o.resendMask = -1;
+        o.z = top;
+        o.zDirty = o.reportMask(top != 0 ? o.zDirty : 0);
+    }
+    o.vz = 0;
+}
+
+// Which ends of a shape may meet a neighbour's wall: 0x1 cross high, 0x2 main
+// low, 0x4 main high, 0x8 cross low.
+constexpr std::array<std::uint8_t, 11> neighbourMasks{9, 6, 15, 11, 7, 13, 14, 3, 5, 12, 10};
+
+// The wall-shape mode a circle sees: windows count, except for small flyers.
+std::uint32_t circleWallMode(const ServerObject& o) {
+    return ((o.flags & AIRBORNE) && o.shapeRadius <= 9) ? 0u : 0x40u;
+}
+
+// The contact points of a circle centred at (x, y) with the walls of one
+// cell, handed to `touch(px, py)` (main diagonal first), which says whether
+// the point touched.
+template <class Touch>
+void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,
+                  Touch&& touch) {
+    const std::uint32_t mode = circleWallMode(o);
+    const int shape = world.wallShapeAt(cx, cy, mode);
+    if (shape < 0 || shape > 10)
+        return;
+    const auto s = static_cast<std::size_t>(shape);
+    auto noWall = [&](std::int32_t nx, std::int32_t ny) { return world.wallShapeAt(nx, ny, mode) == -1; };
+    const std::uint8_t mask = neighbourMasks[s];
+    const bool mainLowFree = shape == 8 || shape == 9 || ((mask & 0x2) && noWall(cx - 1, cy - 1));
+    const bool mainHighFree = shape == 7 || shape == 10 || ((mask & 0x4) && noWall(cx + 1, cy + 1));
+
+    const float X = 23.0f * static_cast<float>(cx), Y = 23.0f * static_cast<float>(cy);
+    const float dx = x - X, dy = y - Y;
+    bool mainTouched = false;
+    const WallDiagonal& main = wallShapes[s].main;
+    if (main.present) {
+        const float m = ((dy + dx) * rootHalfCoarse) * rootHalfCoarse;
+        float at = m;
+        bool found = true;
+        if (m < main.from) {
+            found = mainLowFree;
+            at = main.from;
+        } else if (m > main.to) {
+            found = mainHighFree;
+            at = main.to;
+        }
+        if (found)
+            mainTouched = touch(X + at, Y + at);
+    }
+    const WallDiagonal& cross = wallShapes[s].cross;
+    if (cross.present) {
+        const bool crossLowFree =
+            shape == 7 || shape == 8 || ((mask & 0x8) && noWall(cx - 1, cy + 1)) || (main.present && mainLowFree);
+        const bool crossHighFree = shape == 9 || shape == 10 || ((mask & 0x1) && noWall(cx + 1, cy - 1)) ||
+                                   (main.present && (mainHighFree || mainTouched));
+        const float r = 23.0f - ((dy - (dx - 23.0f)) * rootHalfCoarse) * rootHalfCoarse;
+        float at = r;
+        bool found = true;
+        if (r < cross.from) {
+            found = crossLowFree;
+            at = cross.from;
+        } else if (r > cross.to) {
+            found = crossHighFree;
+            at = cross.to;
+        }
+        if (found)
+            touch(X + at, Y + 23.0f - at);
+    }
+}
+
+// One diagonal of a box's wall test, in rotated coordinates: present, the
+// quadrants in which it is skipped, and its start and end along itself.
+struct BoxSegment {
+    bool present = false;
+    std::uint8_t mask = 0;
+    float start = 0, end = 0;
+};
+constexpr float half = halfCellDiagonal;
+constexpr float full = cellDiagonal;
+// First: the cross diagonal (a v-segment); second: the main diagonal (a u-segment).
+constexpr std::array<std::array<BoxSegment, 2>, 11> boxSegments{{
+    {{{true, 0, 0, full}, {false, 0, 0, 0}}},
+    {{{false, 0, 0, 0}, {true, 0, 0, full}}},
+    {{{true, 0, 0, full}, {true, 0, 0, full}}},
+    {{{true, 0, 0, full}, {true, 6, 0, half}}},
+    {{{true, 12, 0, half}, {true, 0, 0, full}}},
+    {{{true, 0, 0, full}, {true, 9, half, full}}},
+    {{{true, 3, half, full}, {true, 0, 0, full}}},
+    {{{true, 8, 0, half}, {true, 2, 0, half}}},
+    {{{true, 4, 0, half}, {true, 1, half, full}}},
+    {{{true, 2, half, full}, {true, 8, half, full}}},
+    {{{true, 1, half, full}, {true, 4, 0, half}}},
+}};
+
+// The wall kind's own open sound, or the common one.
+std::string_view secretOpenSound(const World& w, const WallCell& c) {
+    if (w.thingDb && c.material < w.thingDb->walls.size() && !w.thingDb->walls[c.material].openSound.empty())
+        return w.thingDb->walls[c.material].openSound;
+    return "SecretWallOpen";
+}
+
+} // namespace
+
+WallCellRange wallCellsUnder(const GridBox& box) noexcept {
+    // Cell numbers truncate toward zero, so the cells just left of or above
+    // the grid count as cell 0. Far and infinite edges are clamped to just
+    // outside the grid before the conversion, so no product leaves the
+    // integer range and the plain conversion is exact.
+    auto cell = [](float c) -> std::int32_t {
+        const float p = c * wallCellScale;
+        if (!(p > -2.0f))
+            return -2;
+        return static_cast<std::int32_t>(std::min(p, 1000.0f));
+    };
+    if (std::isnan(box.minX) || std::isnan(box.minY) || std::isnan(box.maxX) || std::isnan(box.maxY))
+        return {};
+    WallCellRange r;
+    r.x0 = std::max(cell(box.minX), 0);
+    r.y0 = std::max(cell(box.minY), 0);
+    r.x1 = std::min(cell(box.maxX), wallGridSize - 1);
+    r.y1 = std::min(cell(box.maxY), wallGridSize - 1);
+    return r;
+}
+
+bool rayClear(World& world, std::uint32_t mode, float x0, float y0, float x1, float y1) {
+    return world.seams->traceRay(world, mode, x0, y0, x1, y1);
+}
+
+bool boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, float py) {
+    const float dx = px - cx, dy = py - cy;
+    const float u = ((dx + dy) * rootHalfCoarse) * rootHalfCoarse;
+    const float v = ((dy - dx) * rootHalfCoarse) * rootHalfCoarse;
+    return std::fabs(u) < 0.35355f * box.shapeWidth && std::fabs(v) < 0.35355f * box.shapeHeight;
+}
+
+BoxDepth circleBoxDepth(float bx, float by, float width, float height, float cx, float cy, float radius,
+                        std::minstd_rand& random) {
+    const float du = rotU(cx, cy) - rotU(bx, by);
+    const float dv = rotV(cx, cy) - rotV(bx, by);
+    const float hw = width * 0.5f, hh = height * 0.5f;
+    const bool outU = std::fabs(du) > hw, outV = std::fabs(dv) > hh;
+    BoxDepth r;
+    if (!outU && !outV) {
+        float ox = cx - bx, oy = cy - by;
+        if (ox == 0 && oy == 0) {
+            const auto n = drawNudge(random);
+            ox = n[0];
+            oy = n[1];
+        }
+        float dist = length(ox, oy);
+        if (dist == 0)
+            dist = 0.1f;
+        r.depth = dist;
+        r.nx = ox / dist;
+        r.ny = oy / dist;
+        return r;
+    }
+    if (outU != outV) {
+        // Beyond one edge: its outward normal.
+        float su = 0, sv = 0;
+        float past = 0;
+        if (outU) {
+            su = du > 0 ? 1.0f : -1.0f;
+            past = std::fabs(du) - hw;
+        } else {
+            sv = dv > 0 ? 1.0f : -1.0f;
+            past = std::fabs(dv) - hh;
+        }
+        r.depth = radius - past;
+        r.nx = (su - sv) * rootHalf;
+        r.ny = (su + sv) * rootHalf;
+        return r;
+    }
+    // Beyond a corner.
+    const float cornerU = rotU(bx, by) + (du > 0 ? hw : -hw);
+    const float cornerV = rotV(bx, by) + (dv > 0 ? hh : -hh);
+    const float kx = (cornerU - cornerV) * rootHalf, ky = (cornerU + cornerV) * rootHalf;
+    const float ox = cx - kx, oy = cy - ky;
+    float dist = length(ox, oy);
+    if (dist == 0)
+        dist = 0.1f;
+    r.depth = radius - dist;
+    if (r.depth >= 0) {
+        r.nx = ox / dist;
+        r.ny = oy / dist;
+    }
+    return r;
+}
+
+bool World::canCollide(const ServerObject& a, const ServerObject& b) {
+    const Atoms& at = atoms();
+    if ((a.collideAtom == at.pentagramCollide && b.typeAtom == at.telekinesisHand) ||
+        (b.collideAtom == at.pentagramCollide && a.typeAtom == at.telekinesisHand))
+        return false;
+    if (((a.classes & DOOR) && (b.flags & (BELOW | ALLOW_OVERLAP))) ||
+        ((b.classes & DOOR) && (a.flags & (BELOW | ALLOW_OVERLAP))))
+        return false;
+    if (&a == &b || !a.collides || !b.collides || a.deleted || b.deleted)
+        return false;
+    if ((a.flags | b.flags) & (DESTROYED | NO_COLLIDE))
+        return false;
+    constexpr std::uint32_t groundThings = TRANSPORTER | HOLE | ELEVATOR | ELEVATOR_SHAFT;
+    if ((a.classes & MONSTER) && (a.flags & AIRBORNE) && (b.classes & groundThings))
+        return seams->flyerMayTouch(*this, a, b.id);
+    if ((b.classes & MONSTER) && (b.flags & AIRBORNE) && (a.classes & groundThings))
+        return seams->flyerMayTouch(*this, b, a.id);
+    if (((a.classes & FIRE) && b.typeAtom == at.blackPowder) || ((b.classes & FIRE) && a.typeAtom == at.blackPowder))
+        return true;
+    if ((a.flags & ALLOW_OVERLAP) && ((b.flags & ALLOW_OVERLAP) || (b.classes & DOOR)))
+        return false;
+    if ((a.classes & DOOR) && ((b.flags & ALLOW_OVERLAP) || (b.classes & DOOR)))
+        return false;
+    if (a.typeAtom != at.trigger && b.typeAtom != at.trigger) {
+        constexpr std::uint32_t low = BELOW | SHORT, high = AIRBORNE | FALLING;
+        if (((a.flags & low) && (b.flags & high)) || ((b.flags & low) && (a.flags & high)))
+            return false;
+    }
+    if ((a.classes & b.classes & ELEVATOR) || (a.classes & b.classes & ELEVATOR_SHAFT))
+        return false;
+    if (a.flags & NO_COLLIDE_OWNER)
+        return !sameSide(a, b);
+    return true;
+}
+
+bool ContactPass::pairSeen(std::uint32_t a, std::uint32_t b) {
+    return world.addContactPair(a, b);
+}
+
+void ContactPass::addEvent(std::uint32_t a, std::uint32_t b, float x, float y) {
+    if (keepEvents)
+        world.logContact(a, b, x, y);
+}
+
+void ContactPass::wakeIfStill(ServerObject& object) {
+    if (!(object.flags & STILL))
+        return;
+    queueNow(object);
+    object.flags &= ~STILL;
+}
+
+void ContactPass::queueNow(ServerObject& object) {
+    if (!world.queueContact(object))
+        return;
+    candidates.push_back(&object);
+    world.contactFrom.push_back({object.newX, object.newY});
+}
+
+void ContactPass::objectContacts(ServerObject& a) {
+    a.forceX = a.forceY = 0;
+    if ((a.flags & (DESTROYED | NO_COLLIDE)) || a.deleted)
+        return;
+    ObjectGrid& grid = world.objectGrid;
+    const GridBox* entryBox = grid.boxOf(a);
+    const GridBox box = entryBox ? *entryBox : shapeBox(a, a.newX, a.newY);
+    grid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
+        if (&b != &a && world.canCollide(a, b))
+            pairRule(a, b);
+        return true;
+    });
+}
+
+void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
+    if ((a.flags & (DESTROYED | NO_COLLIDE | ALLOW_OVERLAP)) || a.deleted || (a.classes & IMMOBILE))
+        return;
+    if (a.shapeKind != 2 && a.shapeKind != 3)
+        return;
+    const GridBox* entryBox = world.objectGrid.boxOf(a);
+    const GridBox box = entryBox ? *entryBox : shapeBox(a, a.newX, a.newY);
+    const WallCellRange cells = wallCellsUnder(box);
+    if (cells.empty())
+        return;
+    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy) {
+        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx) {
+            const bool touched = a.shapeKind == 2 ? circleWall(a, cx, cy) : boxWall(a, cx, cy, index);
+            if (touched)
+                touchSecretWall(a, cx, cy);
+        }
+    }
+}
+
+void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
+    if (a.classes & ELEVATOR)
+        return;
+    if (b.classes & ELEVATOR) {
+        if (!fallingFromAbove(a))
+            elevatorContact(a, b);
+        return;
+    }
+    if (a.classes & ELEVATOR_SHAFT) {
+        shaftContact(a, b);
+        return;
+    }
+    if (b.classes & ELEVATOR_SHAFT) {
+        shaftContact(b, a);
+        return;
+    }
+    if (a.classes & DOOR) {
+        if (b.shapeKind == 2)
+            doorCircle(a, b, false);
+        else if (b.shapeKind == 3)
+            doorBox(a, b, false);
+        return;
+    }
+    if (a.shapeKind == 2) {
+        if (b.classes & DOOR)
+            doorCircle(b, a, true);
+        else if (b.shapeKind == 2)
+            circleCircle(a, b);
+        else if (b.shapeKind == 3)
+            circleBox(a, b, false);
+    } else if (a.shapeKind == 3) {
+        if (b.classes & DOOR)
+            doorBox(b, a, true);
+        else if (b.shapeKind == 2)
+            circleBox(b, a, true);
+        else if (b.shapeKind == 3)
+            boxBox(a, b);
+    }
+}
+
+void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
+    float dx = b.newX - a.newX, dy = b.newY - a.newY;
+    if (dx == 0 && dy == 0) {
+        const auto n = drawNudge(random);
+        dx = n[0];
+        dy = n[1];
+    }
+    float dist = length(dx, dy);
+    if (dist == 0)
+        dist = 0.01f;
+    const float overlap = a.shapeRadius + b.shapeRadius - dist;
+    if (!(overlap > 0))
+        return;
+    if ((a.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, a.x, a.y, b.x, b.y))
+        return;
+    addEvent(b.id, a.id, dx, dy);
+    if (mayPush(a, b, true)) {
+        const float n1 = dx / dist, n2 = dy / dist;
+        float fx = -(overlap * 40) * n1, fy = -(overlap * 40) * n2;
+        if (!((a.classes & characterClasses) && (b.classes & characterClasses))) {
+            const float t = (a.vy - b.vy) * n1 - (a.vx - b.vx) * n2;
+            const float k = 0.7f * std::min(a.mass, b.mass) * t;
+            fx -= k * -n2;
+            fy -= k * n1;
+        }
+        addForce(a, fx, fy);
+    }
+    wakeIfStill(a);
+    wakeIfStill(b);
+}
+
+void ContactPass::circleBox(ServerObject& c, ServerObject& b, bool boxFirst) {
+    const BoxDepth d =
+        circleBoxDepth(b.newX, b.newY, b.shapeWidth, b.shapeHeight, c.newX, c.newY, c.shapeRadius, random);
+    if (d.depth < 0 || std::isnan(d.depth))
+        return;
+    if ((c.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, c.x, c.y, b.x, b.y))
+        return;
+    addEvent(c.id, b.id, d.nx, d.ny);
+    const bool push = boxFirst ? mayPush(b, c, false) : mayPush(c, b, true);
+    if (push) {
+        const float n1 = d.nx, n2 = d.ny;
+        const float t = (c.vx - b.vx) * -n2 + (c.vy - b.vy) * n1;
+        const float k = 0.7f * std::min(c.mass, b.mass) * t;
+        const float fx = d.depth * 40 * n1 - k * -n2;
+        const float fy = d.depth * 40 * n2 - k * n1;
+        if (boxFirst)
+            addForce(b, -fx, -fy);
+        else
+            addForce(c, fx, fy);
+    }
+    wakeIfStill(c);
+    wakeIfStill(b);
+}
+
+void ContactPass::boxBox(ServerObject& a, ServerObject& b) {
+    const float au = rotU(a.newX, a.newY), av = rotV(a.newX, a.newY);
+    const float bu = rotU(b.newX, b.newY), bv = rotV(b.newX, b.newY);
+    const float aU0 = au - a.shapeWidth * 0.5f, aU1 = au + a.shapeWidth * 0.5f;
+    const float aV0 = av - a.shapeHeight * 0.5f, aV1 = av + a.shapeHeight * 0.5f;
+    const float bU0 = bu - b.shapeWidth * 0.5f, bU1 = bu + b.shapeWidth * 0.5f;
+    const float bV0 = bv - b.shapeHeight * 0.5f, bV1 = bv + b.shapeHeight * 0.5f;
+    if (!(aU1 >= bU0 && bU1 >= aU0 && aV1 >= bV0 && bV1 >= aV0))
+        return;
+    addEvent(b.id, a.id, b.newX - a.newX, b.newY - a.newY);
+    if (mayPush(a, b, true)) {
+        const float ou = std::min(aU1, bU1) - std::max(aU0, bU0);
+        const float ov = std::min(aV1, bV1) - std::max(aV0, bV0);
+        float fx = 0, fy = 0;
+        if (ou < ov) {
+            float k = ou * 40;
+            if (bu > au)
+                k = -k;
+            fx = k * rootHalf;
+            fy = k * rootHalf;
+        } else {
+            float k = ov * 40;
+            if (bv > av)
+                k = -k;
+            fx = -k * rootHalf;
+            fy = k * rootHalf;
+        }
+        addForce(a, fx, fy);
+    }
+    wakeIfStill(a);
+    wakeIfStill(b);
+}
+
+void ContactPass::elevatorContact(ServerObject& o, ServerObject& e) {
+    const float level = static_cast<float>(e.elevatorLevel);
+    const float gap = std::fabs(o.z - level);
+    if (gap <= 10) {
+        if (boxCrossesSegment(e, e.newX, e.newY, o.newX, o.newY))
+            ride(o, level);
+        return;
+    }
+    if (level > o.z) {
+        if (o.shapeKind == 2)
+            circleBox(o, e, false);
+        else if (o.shapeKind == 3)
+            boxBox(o, e);
+    }
+}
+
+void ContactPass::shaftContact(ServerObject& s, ServerObject& o) {
+    ServerObject* elevator = world.objectById(s.partnerId);
+    if (s.partnerId == 0 || !elevator || fallingFromAbove(o))
+        return;
+    if (o.shapeKind == 3) {
+        if (o.shapeWidth > s.shapeWidth || o.shapeHeight > s.shapeHeight)
+            return;
+    } else if (o.shapeKind == 2) {
+        const float across = o.shapeRadius * 2;
+        if (across > s.shapeWidth || across > s.shapeHeight)
+            return;
+    } else {
+        return;
+    }
+    if (!boxCrossesSegment(s, s.newX, s.newY, o.newX, o.newY))
+        return;
+    const float floorLevel = static_cast<float>(elevator->elevatorLevel - 64);
+    if (std::fabs(o.z - floorLevel) <= 10)
+        ride(o, floorLevel);
+    if (floorLevel <= -10) {
+        o.targetX = s.newX;
+        o.targetY = s.newY;
+        o.flags |= IN_HOLE;
+        o.exitX = elevator->newX;
+        o.exitY = elevator->newY;
+    }
+}
+
+namespace {
+
+// The 16-unit step of the door's leaf direction.
+DirectionStep doorLeafStep(const ServerObject& door) {
+    return directionStep16(static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF));
+}
+
+// The push a door gives an object at `depth`, damped by its speed into the door.
+void doorPush(ServerObject& o, float nx, float ny, float depth) {
+    const float into = -(o.vx * nx + o.vy * ny);
+    const float k = 100 * depth + 0.25f * std::sqrt(400 * o.mass) * into;
+    addForce(o, k * nx, k * ny);
+}
+
+} // namespace
+
+void ContactPass::doorCircle(ServerObject& d, ServerObject& o, bool oFirst) {
+    const DirectionStep step = doorLeafStep(d);
+    const float sx = static_cast<float>(2 * step.x), sy = static_cast<float>(2 * step.y);
+    const float hx = d.newX, hy = d.newY;
+    const float t = ((o.newX - hx) * sx + (o.newY - hy) * sy) / 1024.0f;
+    float px = hx + t * sx, py = hy + t * sy;
+    px = std::clamp(px, std::min(hx, hx + sx), std::max(hx, hx + sx));
+    py = std::clamp(py, std::min(hy, hy + sy), std::max(hy, hy + sy));
+    const float ox = o.newX - px, oy = o.newY - py;
+    float dist = length(ox, oy);
+    if (dist == 0)
+        dist = 0.1f;
+    if (!(o.shapeRadius > dist))
+        return;
+    const float nx = ox / dist, ny = oy / dist;
+    addEvent(o.id, d.id, nx, ny);
+    d.doorTouchedFrame = frame;
+    const float depth = o.shapeRadius - dist;
+    if (oFirst)
+        doorPush(o, nx, ny, depth);
+    if (o.flags & STILL) {
+        if (!(o.flags & ALLOW_OVERLAP))
+            queueNow(o);
+        o.flags &= ~STILL;
+    }
+    queueNow(d);
+    doorPushed(d, o, oFirst, depth);
+}
+
+void ContactPass::doorBox(ServerObject& d, ServerObject& o, bool oFirst) {
+    // Everything in the box's rotated frame, where the box is axis-aligned.
+    const DirectionVector dir = directionVector(static_cast<std::uint8_t>((d.doorAngle - 128) & 0xFF));
+    const float p0u = rotU(d.newX, d.newY), p0v = rotV(d.newX, d.newY);
+    const float p1u = p0u + 32 * dir.x, p1v = p0v + 32 * dir.y;
+    const float cu = rotU(o.newX, o.newY), cv = rotV(o.newX, o.newY);
+    const float hw = o.shapeWidth * 0.5f, hh = o.shapeHeight * 0.5f;
+    const float u0 = cu - hw, u1 = cu + hw, v0 = cv - hh, v1 = cv + hh;
+    if (std::max(p0u, p1u) < u0 || std::min(p0u, p1u) > u1 || std::max(p0v, p1v) < v0 || std::min(p0v, p1v) > v1)
+        return;
+    // Clip the leaf to the box (parameter range along the leaf).
+    float tIn = 0, tOut = 1;
+    const float du = p1u - p0u, dv = p1v - p0v;
+    auto clip = [&](float p, float q) {
+        // p t <= q
+        if (p == 0)
+            return q >= 0;
+        const float t = q / p;
+        if (p < 0)
+            tIn = std::max(tIn, t);
+        else
+            tOut = std::min(tOut, t);
+        return true;
+    };
+    if (!clip(-du, p0u - u0) || !clip(du, u1 - p0u) || !clip(-dv, p0v - v0) || !clip(dv, v1 - p0v) || tIn > tOut)
+        return;
+    const float tm = (tIn + tOut) * 0.5f;
+    const float pu = p0u + tm * du, pv = p0v + tm * dv;
+    // From the centre through the contact point to the box's edge.
+    const float ru = pu - cu, rv = pv - cv;
+    const float z = length(ru, rv);
+    float nu = 0, nv = 0, w = 0;
+    if (z > 0) {
+        const float eu = std::fabs(ru) > 0 ? hw / std::fabs(ru) : INFINITY;
+        const float ev = std::fabs(rv) > 0 ? hh / std::fabs(rv) : INFINITY;
+        w = std::min(eu, ev) * z;
+        nu = -ru / z;
+        nv = -rv / z;
+    } else {
+        // The leaf runs through the centre: out across the leaf.
+        w = std::min(hw, hh);
+        nu = -dir.y;
+        nv = dir.x;
+    }
+    const float depth = w - z;
+    if (!(depth > 0))
+        return;
+    const float nx = (nu - nv) * rootHalf, ny = (nu + nv) * rootHalf;
+    addEvent(o.id, d.id, nx, ny);
+    d.doorTouchedFrame = frame;
+    if (oFirst)
+        doorPush(o, nx, ny, depth);
+    if (o.flags & STILL) {
+        if (!(o.flags & ALLOW_OVERLAP))
+            queueNow(o);
+        o.flags &= ~STILL;
+    }
+    queueNow(d);
+    doorPushed(d, o, oFirst, depth);
+}
+
+void ContactPass::doorPushed(ServerObject& d, ServerObject& o, bool oFirst, float depth) {
+    if (d.team != 0 && d.doorCurrentSwing == d.doorDirection && (o.team == 0 || o.team != d.team)) {
+        if (d.timer < frame) {
+            d.timer = frame + 30;
+            if (o.playerData)
+                world.informText(o, "objcoll.c:GateLockedMechanism");
+        }
+        return;
+    }
+    if (oFirst || d.doorLock != 0 || (d.ownerId != 0 && d.ownerId != o.id))
+        return;
+    const DirectionStep step = doorLeafStep(d);
+    const float side = (o.newY - d.newY) * static_cast<float>(step.x) - (o.newX - d.newX) * static_cast<float>(step.y);
+    if (side <= 0)
+        d.doorSpin += o.mass * depth;
+    else
+        d.doorSpin -= o.mass * depth;
+    d.doorSpinPending = 1;
+    world.unlinkObject(d);
+}
+
+bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy) {
+    bool touched = false;
+    wallPointsOf(world, o, o.newX, o.newY, cx, cy, [&](float px, float py) {
+        if (o.playerData)
+            world.seams->noteWallContact(world, o, cx, cy);
+        const bool t = circleWallPoint(o, px, py);
+        touched = touched || t;
+        return t;
+    });
+    return touched;
+}
+
+bool ContactPass::circleWallPoint(ServerObject& o, float px, float py) {
+    const float dx = o.newX - px, dy = o.newY - py;
+    float dist = length(dx, dy);
+    if (dist == 0)
+        dist = 0.01f;
+    if (!(o.shapeRadius > dist))
+        return false;
+    const float nx = dx / dist, ny = dy / dist;
+    const float into = -(nx * o.vx + ny * o.vy);
+    if (into > 0 && o.typeAtom != atoms().gameBall) {
+        o.vx += into * nx;
+        o.vy += into * ny;
+    }
+    const float k = (o.shapeRadius - dist) * 100;
+    addForce(o, k * nx, k * ny);
+    addEvent(o.id, wallContactId, nx, ny);
+    return true;
+}
+
+bool ContactPass::boxWall(ServerObject& o, std::int32_t cx, std::int32_t cy, std::size_t index) {
+    const int shape = world.wallShapeAt(cx, cy, 0x40);
+    if (shape < 0 || shape > 10)
+        return false;
+    const float X = 23.0f * static_cast<float>(cx), Y = 23.0f * static_cast<float>(cy);
+    const float cornerU = rotU(X, Y), cornerV = rotV(X, Y);
+    float bu = rotU(o.newX, o.newY), bv = rotV(o.newX, o.newY);
+    const float qu = bu - cornerU, qv = bv - cornerV;
+    const std::uint8_t quadrant = qu > halfCellDiagonal ? (qv > 0 ? 4 : 2) : (qv > 0 ? 8 : 1);
+    const float hw = o.shapeWidth * 0.5f, hh = o.shapeHeight * 0.5f;
+    const auto& segments = boxSegments[static_cast<std::size_t>(shape)];
+    bool touched = false;
+    for (int which = 0; which < 2; ++which) {
+        const BoxSegment& seg = segments[static_cast<std::size_t>(which)];
+        if (!seg.present || (seg.mask & quadrant))
+            continue;
+        // The cross diagonal runs along v at u = corner + half a diagonal;
+        // the main one along u at v = corner.
+        const bool alongU = which == 1;
+        const float line = alongU ? cornerV : cornerU + halfCellDiagonal;
+        const float a0 = alongU ? cornerU + seg.start : cornerV - halfCellDiagonal + seg.start;
+        const float a1 = alongU ? cornerU + seg.end : cornerV - halfCellDiagonal + seg.end;
+        const float along = alongU ? bu : bv;
+        const float halfAlong = alongU ? hw : hh;
+        const float sideAlong = alongU ? o.shapeWidth : o.shapeHeight;
+        const float overlap = std::min(a1, along + halfAlong) - std::max(a0, along - halfAlong);
+        if (!(overlap > 0))
+            continue;
+        float across = alongU ? bv : bu;
+        const float halfAcross = alongU ? hh : hw;
+        // A centre that went through the line this sub-step goes back to
+        // 2 units on the side it came from.
+        const auto& from = world.contactFrom[index];
+        const float before = alongU ? rotV(from[0], from[1]) : rotU(from[0], from[1]);
+        if ((before < line && across >= line) || (before > line && across <= line)) {
+            across = before < line ? line - 2 : line + 2;
+            if (alongU)
+                bv = across;
+            else
+                bu = across;
+            o.newX = (bu - bv) * rootHalf;
+            o.newY = (bu + bv) * rootHalf;
+        }
+        if (!(line > across - halfAcross && line < across + halfAcross))
+            continue;
+        const float sign = across >= line ? 1.0f : -1.0f;
+        const float depth = sign > 0 ? line - (across - halfAcross) : (across + halfAcross) - line;
+        // World-axis normal (out of the wall, towards the centre) and tangent.
+        const float nx = alongU ? -rootHalf * sign : rootHalf * sign;
+        const float ny = rootHalf * sign;
+        const float tx = alongU ? rootHalf : -rootHalf;
+        const float ty = rootHalf;
+        const float into = -(nx * o.vx + ny * o.vy);
+        if (into > 0 && o.typeAtom != atoms().gameBall) {
+            o.vx += into * nx;
+            o.vy += into * ny;
+        }
+        const float vn = nx * o.vx + ny * o.vy;
+        const float vt = tx * o.vx + ty * o.vy;
+        const float fn = (100 * depth - 0.5f * std::sqrt(400 * o.mass) * vn) * (overlap / sideAlong) * 0.7071f;
+        const float ft = -0.7f * o.mass * vt;
+        addForce(o, fn * nx + ft * tx, fn * ny + ft * ty);
+        addEvent(o.id, wallContactId, nx, ny);
+        touched = true;
+    }
+    return touched;
+}
+
+void ContactPass::touchSecretWall(ServerObject& o, std::int32_t cx, std::int32_t cy) {
+    WallCell* wall = world.wallAt(cx, cy);
+    if (!wall || !wall->secret || wall->state != secret_state::Shut || !(wall->secretFlags & secret_flag::OpensOnTouch))
+        return;
+    if (!(o.classes & characterClasses))
+        return;
+    wall->state = secret_state::Opening;
+    world.seams->playSoundAt(world, secretOpenSound(world, *wall), 23.0f * static_cast<float>(cx) + 11.5f,
+                             23.0f * static_cast<float>(cy) + 11.5f);
+}
+
+void probeCircleWall(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,
+                     float& depth) {
+    wallPointsOf(world, o, x, y, cx, cy, [&](float px, float py) {
+        float dist = length(x - px, y - py);
+        if (dist == 0)
+            dist = 0.01f;
+        if (!(o.shapeRadius > dist))
+            return false;
+        depth = std::max(depth, o.shapeRadius - dist);
+        return true;
+    });
+}
+
+} // namespace qor::server

@@ -1,0 +1,153 @@
+// The floor tile type under a point: the diamond tile of the 46-unit floor
+// lattice that holds it, then the edge pieces of the neighbouring floors that
+// lap over the part of the tile where the point lies.
+
+#include "server/world/world.h"
+
+#include "qor/core/float_to_int.h"
+
+namespace qor::server {
+
+namespace {
+
+// 1/46 in single precision.
+constexpr double floorScale = 0.021739130839705467;
+
+// Whether an edge piece covers the point at (m, n) of its diamond half.
+bool edgeApplies(const FloorEdge& e, int m, int n) {
+    const int a = e.kindByteB, b = e.kindByteA, c = e.last;
+    bool lower = m < n;
+    bool g = n >= m;
+    const bool onCross = m == 46 - n;
+    const bool before = m < 46 - n;
+    const bool onMain = m == n;
+    int kind;
+    if (a == 3 && b == 3) {
+        kind = c;
+    } else if (c == 0) {
+        if (onMain)
+            return onCross || !before;
+        kind = 0;
+        g = lower;
+    } else if (c < a - 1) {
+        if (onMain)
+            return true;
+        kind = 1;
+        g = lower;
+    } else if (c == a - 1) {
+        if (onMain)
+            return onCross || before;
+        kind = 2;
+        g = lower;
+    } else if (c < a + 2 * b - 4) {
+        kind = 3 + ((c ^ a) & 1);
+    } else if (c == a + 2 * b - 4) {
+        if (onMain)
+            return onCross || !before;
+        kind = 5;
+        g = lower;
+    } else if (c <= 2 * (a + b - 3)) {
+        if (onMain)
+            return true;
+        kind = 6;
+        g = lower;
+    } else if (c == 2 * b + 2 * a - 5) {
+        if (onMain)
+            return onCross || before;
+        kind = 7;
+        g = lower;
+    } else {
+        kind = c - 2 * a - 2 * b + 12;
+    }
+    if (onCross || !before) {
+        switch (kind) {
+            case 0:
+            case 1:
+                return g;
+            case 2:
+                return g && onCross;
+            case 3:
+            case 8:
+            case 11:
+                return true;
+            case 4:
+                return onCross;
+            case 5:
+            case 6:
+                return !lower;
+            case 7:
+                return !lower && onCross;
+            case 9:
+                return onCross || g;
+            case 10:
+                return !lower || onCross;
+            default:
+                return false;
+        }
+    }
+    switch (kind) {
+        case 1:
+        case 2:
+        case 8:
+            return g;
+        case 4:
+        case 9:
+        case 10:
+            return true;
+        case 6:
+        case 7:
+        case 11:
+            return !lower;
+        default:
+            return false;
+    }
+}
+
+} // namespace
+
+std::int32_t World::floorTypeAt(float x, float y) const {
+    if (floor.size() != static_cast<std::size_t>(floorGridSize) * floorGridSize)
+        return -1;
+    const double fx = static_cast<double>(x) + 11.5, fy = static_cast<double>(y) + 11.5;
+    const std::int32_t tx = qor::floatToInt32(static_cast<float>(fx * floorScale));
+    const std::int32_t ty = qor::floatToInt32(static_cast<float>(fy * floorScale));
+    if (tx < 2 || tx > 126 || ty < 2 || ty > 126)
+        return -1;
+    int m = qor::floatToInt32(fx) % 46, n = qor::floatToInt32(fy) % 46;
+    std::int32_t cellX = tx, cellY = ty;
+    bool first;
+    if (n >= m && n < 46 - m) {
+        cellX = tx - 1;
+        first = true;
+        m += 23;
+    } else if (n >= m) {
+        first = false;
+        n -= 23;
+    } else if (n < 46 - m) {
+        cellY = ty - 1;
+        first = false;
+        n += 23;
+    } else {
+        first = true;
+        m -= 23;
+    }
+    const FloorCell& cell = floor[static_cast<std::size_t>(cellX) * floorGridSize + static_cast<std::size_t>(cellY)];
+    const FloorTile& half = first ? cell.top : cell.bottom;
+    std::int32_t type = static_cast<std::int16_t>(half.kind);
+    for (const FloorEdge& e : half.edges)
+        if (edgeApplies(e, m, n))
+            type = e.first;
+    return type;
+}
+
+bool World::tileBit(float x, float y) const {
+    const std::int32_t type = floorTypeAt(x, y);
+    return type >= 0 && static_cast<std::size_t>(type) < noTeleportKinds.size() &&
+           noTeleportKinds[static_cast<std::size_t>(type)];
+}
+
+bool WorldSeams::tileBit(World& world, float x, float y) {
+    return world.tileBit(x, y);
+}
+
+} // namespace qor::server

@@ -1,0 +1,229 @@
+#include "server/motion/path_search.h"
+#include "server/tests/map_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qor::server {
+namespace {
+
+using qor::testdata::MapBuilder;
+
+float centre(int c) {
+    return static_cast<float>(c) * 23 + 11.5f;
+}
+
+// A wall along column 10 from row 0 to 12 with a locked door in row 6; the
+// pieces beside the door are corners, which a diagonal step into the door's
+// cell may pass.
+MapBuilder wallWithDoor() {
+    MapBuilder b;
+    for (int y = 0; y <= 12; ++y)
+        if (y != 6)
+            b.addWall(10, static_cast<std::uint8_t>(y), (y == 5 || y == 7) ? 8 : 1);
+    auto& door = b.addObject("Door", 3, 241, 165);
+    door.data = test::doorData(4, 1);
+    return b;
+}
+
+struct PathWorld {
+    qor::things::ThingDb things = test::makeMapThings();
+    World world;
+    std::minstd_rand rng{7};
+    explicit PathWorld(const MapBuilder& b) {
+        world.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+    }
+    ServerObject& creature(float x, float y) {
+        ServerObject* c = world.createObject(things, "Ghoul", x, y);
+        world.updateGrid();
+        return *c;
+    }
+};
+
+bool passesCell(const PathResult& r, int cx, int cy) {
+    for (auto [x, y] : r.points)
+        if (static_cast<int>(x / 23) == cx && static_cast<int>(y / 23) == cy)
+            return true;
+    return false;
+}
+
+TEST(PathSearch, ALockedDoorIsWalkedRoundWithoutTheKeyAndThroughWithIt) {
+    PathWorld p(wallWithDoor());
+    ASSERT_NE(p.world.wallCell(10, 6), nullptr);
+    ASSERT_EQ(p.world.wallCell(10, 6)->doorId, 3u);
+    ServerObject& c = p.creature(centre(3), centre(6));
+    const PathResult without = findPath(p.world, c, p.rng, 100, false, centre(15), centre(6), {}, 0);
+    EXPECT_EQ(without.status, 0);
+    EXPECT_FALSE(passesCell(without, 10, 6));
+    EXPECT_GT(without.points.size(), 14u);
+
+    ServerObject* key = p.world.createObject(p.things, "SilverKey", 0, 0);
+    key->holderId = c.id;
+    c.inventory.push_back(key->id);
+    const PathResult with = findPath(p.world, c, p.rng, 100, false, centre(15), centre(6), {}, 0);
+    EXPECT_EQ(with.status, 0);
+    EXPECT_TRUE(passesCell(with, 10, 6));
+    EXPECT_LE(with.points.size(), 13u);
+}
+
+TEST(PathSearch, ACutPathIsNeverComplete) {
+    for (int length : {31, 32, 40}) {
+        SCOPED_TRACE(length);
+        // A corridor one cell wide: the breadth-first search stays narrow.
+        MapBuilder b;
+        for (int x = 0; x < 60; ++x) {
+            b.addWall(static_cast<std::uint8_t>(x), 4, 0);
+            b.addWall(static_cast<std::uint8_t>(x), 6, 0);
+        }
+        PathWorld p(b);
+        ServerObject& c = p.creature(centre(5), centre(5));
+        const PathResult full = findPath(p.world, c, p.rng, 100, false, centre(5 + length - 1), centre(5), {}, 0);
+        ASSERT_EQ(full.status, 0);
+        ASSERT_EQ(full.points.size(), static_cast<std::size_t>(length));
+        const PathResult r = pathTo(p.world, c, p.rng, 100, centre(5 + length - 1), centre(5));
+        EXPECT_EQ(r.points.size(), std::min<std::size_t>(length, 31));
+        EXPECT_EQ(r.status, length > 31 ? 1 : 0);
+    }
+}
+
+TEST(PathSearch, AGoalOutsideTheGridEndsWithTheClosestCell) {
+    PathWorld p(wallWithDoor());
+    ServerObject& c = p.creature(centre(5), centre(5));
+    const PathResult r = findPath(p.world, c, p.rng, 100, false, -500, centre(5), {}, 0);
+    EXPECT_NE(r.status, 0);
+    ASSERT_FALSE(r.points.empty());
+    EXPECT_EQ(static_cast<int>(r.points.back().first / 23), 0);
+}
+
+TEST(PathSearch, ARetreatKeepsAHundredFromEnemiesAndStaysWithinSixLevels) {
+    // A corridor along row 20; the threat to the west, and eight cells east a
+    // bystander: an enemy (a player) refuses every cell whose centre lies
+    // within 100 of it, a friend (another creature) refuses none.
+    struct Case {
+        const char* bystander;
+        int endCell;
+    };
+    for (const Case& k : {Case{"Hero", 23}, Case{"Ghoul", 25}}) {
+        SCOPED_TRACE(k.bystander);
+        MapBuilder b;
+        for (int x = 0; x < 60; ++x) {
+            b.addWall(static_cast<std::uint8_t>(x), 19, 0);
+            b.addWall(static_cast<std::uint8_t>(x), 21, 0);
+        }
+        PathWorld p(b);
+        ServerObject& c = p.creature(centre(20), centre(20));
+        ServerObject* other = p.world.createObject(p.things, k.bystander, centre(28), centre(20));
+        ASSERT_NE(other, nullptr);
+        p.world.updateGrid();
+        const PathResult r = retreatPath(p.world, c, p.rng, 100, centre(10), centre(20));
+        ASSERT_FALSE(r.points.empty());
+        EXPECT_LE(r.points.size(), 6u); // six levels at most
+        EXPECT_EQ(static_cast<int>(r.points.back().first / 23), k.endCell);
+        EXPECT_EQ(static_cast<int>(r.points.back().second / 23), 20);
+    }
+}
+
+// Rays see the room's east wall (column 8) and nothing else.
+class RoomWallRays : public WorldSeams {
+public:
+    bool traceRay(World&, std::uint32_t, float x0, float, float x1, float) override {
+        return !(std::min(x0, x1) < 9 * 23 && std::max(x0, x1) > 8 * 23);
+    }
+};
+
+// Rays see no wall at all.
+class NoWallRays : public WorldSeams {
+public:
+    bool traceRay(World&, std::uint32_t, float, float, float, float) override { return true; }
+};
+
+TEST(PathSearch, AClosedRoomIsLeftThroughAnEnabledTransporter) {
+    qor::testdata::ThingDbBuilder tb;
+    tb.addTypeOfClass("Ghoul", "MONSTER",
+                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
+    tb.addTypeOfClass("Teleporter", "TRANSPORTER", {"EXTENT = CIRCLE 5", "FLAGS = NO_COLLIDE"});
+    tb.addFloor("Plain");
+    tb.addWall("Stone", 1, 20);
+    const auto things = tb.parsed();
+    MapBuilder b;
+    for (int i = 2; i <= 8; ++i)
+        for (int j : {2, 8}) {
+            b.addWall(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), 0);
+            b.addWall(static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(i), 1);
+        }
+    auto link = [](std::uint32_t extent) {
+        std::vector<std::uint8_t> d(12, 0);
+        d[0] = static_cast<std::uint8_t>(extent);
+        return d;
+    };
+    b.addObject("Teleporter", 40, centre(6), centre(6)).data = link(41);
+    b.addObject("Teleporter", 41, centre(40), centre(5)).data = link(40);
+    World world;
+    world.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+    std::minstd_rand rng{3};
+    ServerObject* c = world.createObject(things, "Ghoul", centre(4), centre(4));
+    world.updateGrid();
+    ServerObject* gate = world.objectById(40);
+    ASSERT_TRUE(gate && gate->transporterData);
+    ASSERT_EQ(gate->transporterData->target, 41u);
+
+    gate->flags &= ~object_flag::ENABLED;
+    const PathResult shut = findPath(world, *c, rng, 100, false, centre(44), centre(5), {}, 0);
+    EXPECT_NE(shut.status, 0);
+    EXPECT_TRUE(shut.portals.empty());
+
+    // The portal's position is always a point of the path; the portal is
+    // listed only when a wall stands between its cell and where it leads.
+    gate->flags |= object_flag::ENABLED;
+    RoomWallRays walls;
+    NoWallRays noWalls;
+    for (bool wallBetween : {false, true}) {
+        SCOPED_TRACE(wallBetween);
+        world.seams = wallBetween ? static_cast<WorldSeams*>(&walls) : &noWalls;
+        const PathResult open = findPath(world, *c, rng, 100, false, centre(44), centre(5), {}, 0);
+        EXPECT_EQ(open.status, 0);
+        EXPECT_EQ(open.portals, wallBetween ? std::vector<std::uint32_t>{40u} : std::vector<std::uint32_t>{});
+        EXPECT_TRUE(std::find(open.points.begin(), open.points.end(), std::make_pair(gate->x, gate->y)) !=
+                    open.points.end());
+        EXPECT_EQ(open.points.back(), std::make_pair(centre(44), centre(5)));
+    }
+}
+
+TEST(WaypointRoutes, ATwentyWaypointRouteComesBackAsItsFirstSixteen) {
+    MapBuilder b;
+    for (std::uint32_t i = 1; i <= 20; ++i)
+        b.addWaypoint(i, 100.0f + 50.0f * static_cast<float>(i), 100);
+    for (std::uint32_t i = 1; i < 20; ++i) {
+        b.linkWaypoints(i, i + 1);
+        b.linkWaypoints(i + 1, i);
+    }
+    PathWorld p(b);
+    ServerObject& c = p.creature(150, 100);
+    const auto route = routeBetween(p.world, c, p.rng, 1100, 100);
+    ASSERT_EQ(route.size(), 16u);
+    EXPECT_EQ(route.front(), 1u);
+    EXPECT_EQ(route.back(), 16u);
+    EXPECT_EQ(p.world.routeStatus, 1u);
+    // Both ends nearest the same waypoint: no route.
+    EXPECT_TRUE(routeBetween(p.world, c, p.rng, 152, 100).empty());
+    // A disabled waypoint breaks the chain.
+    p.world.waypoints[9].enabled = 0;
+    EXPECT_TRUE(waypointRoute(p.world, 1, 20, 16).empty());
+    EXPECT_EQ(p.world.routeStatus, 2u);
+}
+
+TEST(WaypointRoutes, TheNearestWaypointIsFoundWithinAThousand) {
+    MapBuilder b;
+    b.addWaypoint(1, 2039, 2000);
+    b.addWaypoint(2, 3039, 2000);
+    b.linkWaypoints(1, 2);
+    b.linkWaypoints(2, 1);
+    PathWorld p(b);
+    EXPECT_EQ(nearestWaypoint(p.world, 0x80, false, 2039, 2000), 1u);
+    EXPECT_EQ(nearestWaypoint(p.world, 0x80, false, 2039 - 990, 2000), 1u);
+    EXPECT_EQ(nearestWaypoint(p.world, 0x80, false, 2039 - 1200, 2000), 0u);
+}
+
+} // namespace
+} // namespace qor::server

@@ -1,0 +1,306 @@
+#include "server/tests/map_fixture.h"
+#include "server/world/world.h"
+#include "server/world/world_seams.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace qor::server {
+namespace {
+
+// A world with wall records made directly: kind 0 blocks sight, kind 1 is a
+// plain wall, kind 2 never blocks rays.
+struct Grid {
+    World w;
+    Grid() { w.wallMaterialFlags = {1, 0, 2}; }
+    WallCell& wall(std::int32_t x, std::int32_t y, std::uint8_t shape, std::uint8_t kind = 0) {
+        WallCell& c = *w.makeWallCell(x, y).first;
+        c.facing = shape;
+        c.material = kind;
+        return c;
+    }
+    ServerObject& door(std::int32_t x, std::int32_t y, std::uint8_t swing) {
+        ServerObject& d = *w.objectSlot(900 + static_cast<std::uint32_t>(x)).first;
+        d.id = 900 + static_cast<std::uint32_t>(x);
+        d.classes = object_class::DOOR;
+        d.doorCurrentSwing = d.doorDirection = swing;
+        w.makeWallCell(x, y).first->doorId = d.id;
+        return d;
+    }
+    bool clear(std::uint32_t mode, float x0, float y0, float x1, float y1, RayHit* hit = nullptr) const {
+        return w.traceRay(mode, hit, x0, y0, x1, y1);
+    }
+};
+
+TEST(WallGrid, StandingWallsAndShapes) {
+    Grid g;
+    g.wall(4, 6, 2);
+    g.wall(4, 5, 2); // odd cell: never a standing wall
+    g.wall(6, 6, 3).broken = 1;
+    g.door(8, 8, 0);
+    EXPECT_NE(g.w.wallAt(4, 6), nullptr);
+    EXPECT_EQ(g.w.wallAt(4, 5), nullptr);
+    EXPECT_NE(g.w.wallCell(4, 5), nullptr);
+    EXPECT_EQ(g.w.wallAt(6, 6), nullptr);
+    EXPECT_EQ(g.w.wallAt(8, 8), nullptr);
+    EXPECT_EQ(g.w.wallAt(-1, -1), nullptr);
+    EXPECT_EQ(g.w.wallAt(std::numeric_limits<std::int32_t>::max(), 1), nullptr);
+
+    EXPECT_EQ(g.w.wallShapeAt(4, 6, 0), 2);
+    EXPECT_EQ(g.w.wallShapeAt(6, 6, 0), -1);   // broken
+    EXPECT_EQ(g.w.wallShapeAt(300, 6, 0), -1); // outside the index
+    EXPECT_EQ(g.w.wallShapeAt(8, 8, 0), -1);   // doors only with their mode bit
+    EXPECT_EQ(g.w.wallShapeAt(8, 8, shape_mode::Doors), 1);
+    EXPECT_EQ(g.w.doorCell(908), (std::pair<std::int32_t, std::int32_t>{8, 8}));
+    EXPECT_FALSE(g.w.doorCell(7).has_value());
+}
+
+TEST(WallGrid, DoorShapeFollowsItsSwing) {
+    // The swing's circle offset: both components of one sign block along the
+    // main diagonal, mixed signs along the cross one, an axis not at all.
+    struct Case {
+        std::uint8_t swing;
+        std::int32_t shape;
+    };
+    for (const Case c :
+         {Case{0, 1}, Case{16, 1}, Case{8, 0}, Case{24, 0}, Case{4, -1}, Case{12, -1}, Case{3, 1}, Case{10, 0}}) {
+        Grid g;
+        ServerObject& d = g.door(2, 2, c.swing);
+        EXPECT_EQ(g.w.wallShapeAt(2, 2, shape_mode::Doors), c.shape) << int(c.swing);
+        d.doorDirection = static_cast<std::uint8_t>(c.swing + 1); // swinging
+        EXPECT_EQ(g.w.wallShapeAt(2, 2, shape_mode::Doors), -1);
+    }
+    Grid g;
+    ServerObject& gate = g.door(2, 2, 0);
+    gate.subclasses = 0x4;
+    EXPECT_EQ(g.w.wallShapeAt(2, 2, shape_mode::Doors), -1);
+    EXPECT_EQ(g.w.wallShapeAt(2, 2, shape_mode::Doors | shape_mode::AnyDoor), 1);
+    gate.flags |= object_flag::DESTROYED;
+    EXPECT_EQ(g.w.wallShapeAt(2, 2, shape_mode::Doors | shape_mode::AnyDoor), -1);
+    EXPECT_EQ(circleOffset32(0), (qor::DirectionStep{-23, -23}));
+    EXPECT_EQ(circleOffset32(4), (qor::DirectionStep{0, -32}));
+    EXPECT_EQ(circleOffset32(12 + 32), (qor::DirectionStep{32, 0}));
+    EXPECT_EQ(circleOffset32(16), (qor::DirectionStep{23, 23}));
+}
+
+TEST(WallGrid, ColumnRayWalksInTheDirectionOfTravel) {
+    Grid g;
+    g.wall(0, 4, 1);  // main diagonal crossed at (10, 102)
+    g.wall(0, 8, 1);  // and at (10, 194)
+    g.wall(1, 15, 0); // beyond the ray's end
+    RayHit hit;
+    EXPECT_FALSE(g.clear(0, 10, 10, 10, 300, &hit));
+    EXPECT_EQ(hit.cellX, 0);
+    EXPECT_EQ(hit.cellY, 4);
+    EXPECT_FLOAT_EQ(hit.x, 10);
+    EXPECT_FLOAT_EQ(hit.y, 102);
+    EXPECT_FALSE(g.clear(0, 10, 300, 10, 10, &hit));
+    EXPECT_EQ(hit.cellY, 8);
+    EXPECT_FLOAT_EQ(hit.y, 194);
+    EXPECT_TRUE(g.clear(0, 10, 10, 10, 100));
+    // A ray starting outside the grid is blocked and reports no point.
+    hit = RayHit{1, 2, 3, 4};
+    EXPECT_FALSE(g.clear(0, -30, 10, 10, 10, &hit));
+    EXPECT_EQ(hit.cellX, 3);
+    EXPECT_TRUE(g.clear(0, -10, 10, -10, 60)); // -10 is still column 0
+}
+
+TEST(WallGrid, ABeamEndsAtTheFirstWallItMeets) {
+    Grid g;
+    g.wall(0, 4, 1); // crossed at (10, 102)
+    WorldSeams& seams = defaultSeams();
+    float x = 10, y = 300;
+    EXPECT_FALSE(seams.rayWallPoint(g.w, 0, 10, 10, x, y));
+    EXPECT_FLOAT_EQ(x, 10);
+    EXPECT_FLOAT_EQ(y, 102);
+    x = 10, y = 100;
+    EXPECT_TRUE(seams.rayWallPoint(g.w, 0, 10, 10, x, y));
+    EXPECT_FLOAT_EQ(y, 100);
+    // Blocked without a wall met (a start off the grid): the beam ends where it began.
+    x = 10, y = 10;
+    EXPECT_FALSE(seams.rayWallPoint(g.w, 0, -30, 10, x, y));
+    EXPECT_FLOAT_EQ(x, -30);
+    EXPECT_FLOAT_EQ(y, 10);
+}
+
+TEST(WallGrid, TwoHitsInACellGiveTheNearerOne) {
+    Grid g;
+    g.wall(2, 2, 2); // a cross: (46..69, 46..69)
+    std::array<RayPoint, 2> points;
+    const Segment s{40, 50, 80, 50};
+    ASSERT_EQ(g.w.wallHitInCell(2, 2, s, points, 0), 2);
+    EXPECT_FLOAT_EQ(points[0].x, 50);
+    EXPECT_FLOAT_EQ(points[1].x, 65);
+    const Segment back{80, 50, 40, 50};
+    ASSERT_EQ(g.w.wallHitInCell(2, 2, back, points, 0), 2);
+    EXPECT_FLOAT_EQ(points[0].x, 65);
+    // Half diagonals: shape 10 keeps only the left halves.
+    g.wall(2, 2, 10);
+    ASSERT_EQ(g.w.wallHitInCell(2, 2, s, points, 0), 1);
+    EXPECT_FLOAT_EQ(points[0].x, 50);
+    const Segment low{55, 67, 80, 67}; // meets the main diagonal on its right half only
+    EXPECT_EQ(g.w.wallHitInCell(2, 2, low, points, 0), 0);
+    // A segment that stops short of the diagonal does not hit it.
+    EXPECT_EQ(g.w.wallHitInCell(2, 2, Segment{40, 50, 49, 50}, points, 0), 0);
+}
+
+TEST(WallGrid, RayModesForDoorsWindowsSecretWallsAndKinds) {
+    Grid g;
+    ServerObject& door = g.door(3, 3, 0);   // main diagonal (69, 69)-(92, 92)
+    g.wall(5, 5, 0).secret = 1;             // cross diagonal, crossed at (126.5, 126.5)
+    g.wall(7, 7, 1).window = 1;             // centre (172.5, 172.5)
+    g.wall(9, 9, 1, 1);                     // a plain kind: not for sight-only rays
+    g.wall(11, 11, 1, 2);                   // a kind that never blocks
+    WallCell& touch = g.wall(13, 13, 1, 1); // opens when touched
+    touch.secret = 1;
+    touch.secretFlags = secret_flag::OpensOnTouch;
+    g.wall(15, 15, 1, 7);               // a kind beyond the table
+    auto across = [&](std::int32_t c) { // a short ray across cell (c, c)'s main diagonal
+        const float m = static_cast<float>(c) * 23 + 11.5f;
+        return std::array<float, 4>{m - 9, m + 9, m + 9, m - 9};
+    };
+    auto clear = [&](std::uint32_t mode, std::int32_t c) {
+        const auto r = across(c);
+        return g.clear(mode, r[0], r[1], r[2], r[3]);
+    };
+    // Doors count only with mode 0x01; a swinging door blocks nothing.
+    EXPECT_TRUE(clear(0, 3));
+    EXPECT_FALSE(clear(1, 3));
+    EXPECT_FALSE(clear(5, 3));
+    door.doorCurrentSwing = 2;
+    EXPECT_TRUE(clear(5, 3));
+    // Secret walls block until open past step 11.
+    WallCell& secret = *g.w.wallCell(5, 5);
+    secret.openness = 11;
+    EXPECT_FALSE(g.clear(0, 110, 110, 140, 140));
+    secret.openness = 12;
+    EXPECT_TRUE(g.clear(0, 110, 110, 140, 140));
+    // Windows: blocked by mode 0, open with 0x04, with 0x08 only near the start.
+    EXPECT_FALSE(g.clear(0, 122.5f, 172.5f, 200, 172.5f));
+    EXPECT_TRUE(g.clear(4, 122.5f, 172.5f, 200, 172.5f));
+    EXPECT_TRUE(g.clear(9, 122.5f, 172.5f, 200, 172.5f));
+    EXPECT_FALSE(g.clear(9, 100, 172.5f, 200, 172.5f));
+    // Kinds: sight-only rays pass a plain kind; a never-blocking kind never blocks;
+    // an unknown kind blocks everything but sight-only rays.
+    EXPECT_FALSE(clear(0, 9));
+    EXPECT_TRUE(clear(0x41, 9));
+    EXPECT_TRUE(clear(0, 11));
+    EXPECT_FALSE(clear(0x41, 3 + 4)); // the window, sight-blocking kind, mode 0x41 still tests windows
+    EXPECT_FALSE(clear(0, 15));
+    EXPECT_TRUE(clear(0x45, 15));
+    // Secret walls that open on touch: mode 0x80 passes them.
+    EXPECT_FALSE(clear(4, 13));
+    EXPECT_TRUE(clear(0x84, 13));
+}
+
+TEST(WallGrid, DiagonalRaysFindEveryWallTheyCross) {
+    // A diamond of cross pieces (walls run along the diagonals); rays from the
+    // centre outwards are blocked in every direction, steep and shallow, and
+    // rays that stay inside are clear.
+    Grid g;
+    for (std::int32_t a = -10; a <= 10; ++a) {
+        const std::int32_t b = 10 - (a < 0 ? -a : a);
+        g.wall(20 + a, 20 + b, 2);
+        g.wall(20 + a, 20 - b, 2);
+    }
+    const float cx = 20 * 23 + 11.5f, cy = 20 * 23 + 11.5f;
+    for (int k = 0; k < 256; ++k) {
+        const double a = k * 2 * 3.14159265358979 / 256;
+        const float ex = cx + static_cast<float>(400 * std::cos(a)), ey = cy + static_cast<float>(400 * std::sin(a));
+        RayHit hit;
+        ASSERT_FALSE(g.clear(0, cx, cy, ex, ey, &hit)) << k;
+        EXPECT_EQ(std::abs(hit.cellX - 20) + std::abs(hit.cellY - 20), 10) << k;
+        const float ix = cx + static_cast<float>(100 * std::cos(a)), iy = cy + static_cast<float>(100 * std::sin(a));
+        EXPECT_TRUE(g.clear(0, cx, cy, ix, iy)) << k;
+    }
+}
+
+// Every cell a segment's bounding box covers, tested one by one.
+bool bruteClear(const World& w, std::uint32_t mode, const Segment& s) {
+    const auto lo = [](float a, float b) { return std::max(0, wallCellOf(std::min(a, b)) - 1); };
+    const auto hi = [](float a, float b) { return std::min(255, wallCellOf(std::max(a, b)) + 1); };
+    std::array<RayPoint, 2> points;
+    for (std::int32_t x = lo(s.x1, s.x2); x <= hi(s.x1, s.x2); ++x)
+        for (std::int32_t y = lo(s.y1, s.y2); y <= hi(s.y1, s.y2); ++y)
+            if (w.wallHitInCell(x, y, s, points, mode) != 0)
+                return false;
+    return true;
+}
+
+TEST(WallGrid, RandomRaysAgreeWithACellByCellTestAndEndOnAnyInput) {
+    Grid g;
+    std::minstd_rand rng(20261218);
+    std::uniform_int_distribution<int> cell(0, 255), shape(0, 12), kind(0, 3);
+    for (int i = 0; i < 6000; ++i) {
+        WallCell& c =
+            g.wall(cell(rng), cell(rng), static_cast<std::uint8_t>(shape(rng)), static_cast<std::uint8_t>(kind(rng)));
+        c.window = (i % 7) == 0;
+    }
+    std::uniform_real_distribution<float> pos(-100, 6000), len(-400, 400);
+    for (int i = 0; i < 20000; ++i) {
+        const float x0 = pos(rng), y0 = pos(rng);
+        const float x1 = x0 + len(rng), y1 = y0 + len(rng);
+        const std::uint32_t mode = std::array<std::uint32_t, 5>{0, 1, 5, 9, 0x45}[static_cast<std::size_t>(i % 5)];
+        const bool startInside =
+            wallCellOf(x0) >= 0 && wallCellOf(x0) < 256 && wallCellOf(y0) >= 0 && wallCellOf(y0) < 256;
+        const bool expected = startInside && bruteClear(g.w, mode, Segment{x0, y0, x1, y1});
+        ASSERT_EQ(g.clear(mode, x0, y0, x1, y1), expected) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+    }
+    // Non-finite and far points: the walk ends and stays in the grid.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::array<float, 9> odd{nan, inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f, 5887.9f, -22.9f};
+    RayHit hit;
+    auto inside = [](float v) { return std::isfinite(v) && wallCellOf(v) >= 0 && wallCellOf(v) < 256; };
+    for (float a : odd)
+        for (float b : odd) {
+            if (!inside(a) || !inside(b)) {
+                EXPECT_FALSE(g.clear(0, a, b, 100, 100, &hit));
+            }
+            g.clear(0, 100, 100, a, b, &hit);
+            g.clear(0x45, 3000, 10, a, b);
+            g.clear(1, 10, 3000, b, a);
+        }
+    EXPECT_FALSE(g.clear(0, 100, 100, nan, 100));
+    for (int i = 0; i < 2000; ++i) {
+        const float x0 = pos(rng), y0 = pos(rng);
+        const float x1 = odd[static_cast<std::size_t>(i) % odd.size()], y1 = pos(rng);
+        hit = RayHit{0, 0, -1, -1};
+        if (g.clear(0, x0, y0, x1, y1, &hit) || hit.cellX == -1)
+            continue;
+        EXPECT_TRUE(hit.cellX >= 0 && hit.cellX < 256 && hit.cellY >= 0 && hit.cellY < 256);
+    }
+}
+
+TEST(WallGrid, MapWallsDoorsWindowsAndSecretWallsFromAMap) {
+    qor::testdata::MapBuilder b;
+    b.addWall(3, 3, 0); // the door's cell below
+    b.addWall(5, 5, 0); // secret wall, shut
+    b.addWall(7, 7, 1); // window
+    b.secretWalls.walls.push_back({5, 5, 2, 4, 1, 0, 0, 0});
+    b.windowWalls.walls.push_back({7, 7});
+    auto& door = b.addObject("Door", 3, 85, 85); // facing 0: offset (-23, -23), cell (3, 3)
+    door.data = test::doorData(0, 0);
+    const auto things = test::makeMapThings();
+    World w;
+    w.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 1, {});
+    ASSERT_NE(w.wallCell(3, 3), nullptr);
+    ASSERT_NE(w.wallCell(3, 3)->doorId, 0u);
+    // The door blocks movement rays as the main diagonal; walls-only rays pass it.
+    EXPECT_FALSE(w.traceRay(5, nullptr, 60, 90, 90, 60));
+    EXPECT_TRUE(w.traceRay(0, nullptr, 60, 90, 90, 60));
+    EXPECT_FALSE(w.traceRay(0, nullptr, 110, 110, 140, 140));
+    EXPECT_FALSE(w.traceRay(0, nullptr, 122.5f, 172.5f, 200, 172.5f));
+    EXPECT_TRUE(w.traceRay(9, nullptr, 122.5f, 172.5f, 200, 172.5f));
+    // The seams answer with the world's own walls now.
+    WallHit hit;
+    EXPECT_FALSE(w.seams->traceRayHit(w, 0, 110, 110, 140, 140, hit));
+    EXPECT_EQ(hit.cellX, 5);
+    EXPECT_EQ(hit.cellY, 5);
+    EXPECT_TRUE(w.seams->traceRay(w, 0, 10, 10, 40, 40));
+}
+
+} // namespace
+} // namespace qor::server

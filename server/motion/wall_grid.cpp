@@ -1,0 +1,258 @@
+// The wall grid's lookups and the ray test: standing walls, the shape a cell
+// blocks with (doors, windows and secret walls included), the hits of a
+// segment in one cell, and the walk of a segment through the cells it may
+// touch.
+
+#include "server/motion/wall_grid.h"
+
+#include "server/world/world.h"
+
+#include "qor/core/float_to_int.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor::server {
+
+namespace {
+
+constexpr std::array<qor::DirectionStep, 32> circleTable{{
+    {-23, -23}, {-18, -27}, {-12, -30}, {-6, -31}, {0, -32}, {6, -31},  {12, -30},  {18, -27},
+    {23, -23},  {27, -18},  {30, -12},  {31, -6},  {32, 0},  {31, 6},   {30, 12},   {27, 18},
+    {23, 23},   {18, 27},   {12, 30},   {6, 31},   {0, 32},  {-6, 31},  {-12, 30},  {-18, 27},
+    {-23, 23},  {-27, 18},  {-30, 12},  {-31, 6},  {-32, 0}, {-31, -6}, {-30, -12}, {-27, -18},
+}};
+
+constexpr std::uint32_t doorGate = 0x4; // the GATE subclass of doors
+
+bool inGrid(std::int32_t c) noexcept {
+    return c >= 0 && c < wallGridSize;
+}
+
+// A coordinate held a little outside the grid's span before it becomes a cell:
+// the walk only needs to know on which side of the grid a far point lies, and
+// a far point must not turn into INT32_MIN and reverse the walk.
+double heldNearGrid(double v) noexcept {
+    constexpr double low = -2.0 * wallCellSize, high = (wallGridSize + 2.0) * wallCellSize;
+    return v < low ? low : (v > high ? high : v);
+}
+
+std::int32_t cellNearGrid(double v) noexcept {
+    return wallCellOf(heldNearGrid(v));
+}
+
+bool inRange(float v, float a, float b) noexcept {
+    return v >= std::min(a, b) && v <= std::max(a, b);
+}
+
+} // namespace
+
+std::int32_t wallCellOf(double coordinate) noexcept {
+    return qor::floatToInt32(coordinate * static_cast<double>(wallCellScale));
+}
+
+qor::DirectionStep circleOffset32(std::uint32_t index) noexcept {
+    return circleTable[index % 32];
+}
+
+WallCell* World::wallAt(std::int32_t cx, std::int32_t cy) const {
+    if (((static_cast<std::int64_t>(cx) + cy) & 1) != 0)
+        return nullptr;
+    WallCell* c = wallCell(cx, cy);
+    if (!c || c->broken || c->doorId != 0)
+        return nullptr;
+    return c;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> World::doorCell(std::uint32_t doorId) const {
+    for (const auto& [cell, record] : wallRecords)
+        if (record.doorId == doorId)
+            return cell;
+    return std::nullopt;
+}
+
+std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t mode) const {
+    if (!inGrid(cx) || !inGrid(cy) || wallIndex.empty())
+        return -1;
+    const std::size_t i = static_cast<std::size_t>(cx) * wallGridSize + static_cast<std::size_t>(cy);
+    if (((wallIndexBits[i / 64] >> (i % 64)) & 1) == 0)
+        return -1;
+    const WallCell* c = wallIndex[i];
+    if (!c || c->broken)
+        return -1;
+    if (c->doorId != 0) {
+        if (!(mode & shape_mode::Doors))
+            return -1;
+        const ServerObject* door = objectById(c->doorId);
+        if (!door || door->destroyed())
+            return -1;
+        if (!(mode & shape_mode::AnyDoor) && (door->subclasses & doorGate))
+            return -1;
+        if (door->doorCurrentSwing != door->doorDirection)
+            return -1;
+        const qor::DirectionStep o = circleOffset32(door->doorCurrentSwing);
+        if (o.x == 0 || o.y == 0)
+            return -1;
+        return (o.x > 0) == (o.y > 0) ? 1 : 0;
+    }
+    if (c->window && !(mode & shape_mode::Windows))
+        return -1;
+    if (c->secret && c->openness > secret_state::blockingStep)
+        return -1;
+    return c->facing;
+}
+
+int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segment, std::array<RayPoint, 2>& out,
+                         std::uint32_t mode) const {
+    if (!inGrid(cx) || !inGrid(cy) || wallIndex.empty())
+        return 0;
+    const std::size_t index = static_cast<std::size_t>(cx) * wallGridSize + static_cast<std::size_t>(cy);
+    if (((wallIndexBits[index / 64] >> (index % 64)) & 1) == 0)
+        return 0;
+    const WallCell* c = wallIndex[index];
+    if (!c)
+        return 0;
+    const double left = static_cast<double>(cx) * wallCellSize, top = static_cast<double>(cy) * wallCellSize;
+    if (mode & ray_mode::NearWindowsPass) {
+        const double dx = left + 11.5 - segment.x1, dy = top + 11.5 - segment.y1;
+        if (dx * dx + dy * dy < 60.0 * 60.0)
+            mode |= ray_mode::WindowsPass;
+    }
+    const std::int32_t shape = wallShapeAt(cx, cy,
+                                           ((mode & ray_mode::WindowsPass) ? 0u : std::uint32_t{shape_mode::Windows}) |
+                                               ((mode & ray_mode::Doors) ? std::uint32_t{shape_mode::Doors} : 0u));
+    if (shape < 0 || shape >= wallShapeCount)
+        return 0;
+    if (!(mode & ray_mode::Doors) && (((cx + cy) & 1) != 0 || c->doorId != 0))
+        return 0;
+    const bool touchOpened =
+        (mode & ray_mode::TouchOpenedPass) && c->secret && (c->secretFlags & secret_flag::OpensOnTouch);
+    if (c->material < wallMaterialFlags.size()) {
+        const std::uint32_t kind = wallMaterialFlags[c->material];
+        if (touchOpened || (kind & wall_kind_flag::NeverBlocks) ||
+            ((mode & ray_mode::SightOnly) && !(kind & wall_kind_flag::BlocksSight)))
+            return 0;
+    } else if (touchOpened || (mode & ray_mode::SightOnly)) {
+        return 0;
+    }
+
+    const WallShape& s = wallShapes[static_cast<std::size_t>(shape)];
+    const double x0 = segment.x1, y0 = segment.y1;
+    const double dx = static_cast<double>(segment.x2) - x0, dy = static_cast<double>(segment.y2) - y0;
+    int count = 0;
+    auto keep = [&](const WallDiagonal& d, double numerator, double denominator) {
+        if (!d.present || denominator == 0)
+            return;
+        const double t = numerator / denominator;
+        const float px = static_cast<float>(x0 + t * dx), py = static_cast<float>(y0 + t * dy);
+        const float offset = px - static_cast<float>(left);
+        if (offset >= d.from && offset <= d.to && inRange(px, segment.x1, segment.x2) &&
+            inRange(py, segment.y1, segment.y2))
+            out[static_cast<std::size_t>(count++)] = {px, py};
+    };
+    // The main diagonal: y - top = x - left; the cross one: x + y = left + top + 23.
+    keep(s.main, (x0 - left) - (y0 - top), dy - dx);
+    keep(s.cross, left + top + wallCellSize - x0 - y0, dx + dy);
+    if (count == 2) {
+        const double d0 = (out[0].x - x0) * (out[0].x - x0) + (out[0].y - y0) * (out[0].y - y0);
+        const double d1 = (out[1].x - x0) * (out[1].x - x0) + (out[1].y - y0) * (out[1].y - y0);
+        if (d1 < d0)
+            std::swap(out[0], out[1]);
+    }
+    return count;
+}
+
+bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
+    // A ray with a non-finite end has no cells to walk: it is blocked, like one
+    // that starts outside the grid.
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    const std::int32_t startX = wallCellOf(x0), startY = wallCellOf(y0);
+    if (!inGrid(startX) || !inGrid(startY))
+        return false;
+    const Segment segment{x0, y0, x1, y1};
+    const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
+
+    std::array<RayPoint, 2> points;
+    auto hit = [&](std::int32_t cx, std::int32_t cy) {
+        if (wallHitInCell(cx, cy, segment, points, mode) == 0)
+            return false;
+        if (out)
+            *out = {points[0].x, points[0].y, cx, cy};
+        return true;
+    };
+    // The cells of one line of the grid from `from` to `to` inclusive; the
+    // part outside the grid holds no wall and is passed over.
+    auto line = [&](std::int32_t from, std::int32_t to, auto&& cellAt) {
+        const std::int32_t step = to >= from ? 1 : -1;
+        for (std::int32_t c = from;; c += step) {
+            if (inGrid(c) && cellAt(c))
+                return true;
+            if (c == to || (step > 0 ? c >= wallGridSize : c < 0))
+                return false;
+        }
+    };
+
+    if (startX == endX)
+        return !line(startY, endY, [&](std::int32_t cy) { return hit(startX, cy); });
+    if (startY == endY)
+        return !line(startX, endX, [&](std::int32_t cx) { return hit(cx, startY); });
+
+    // Walks the major axis (a) one grid line at a time and, in each, the
+    // minor-axis cells (b) the segment passes, one more on either side.
+    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA, auto&& cellAt) {
+        const double sa = a1 > a0 ? 1 : -1, sb = b1 >= b0 ? 1 : -1;
+        const std::int32_t stepB = b1 >= b0 ? 1 : -1;
+        const double slope = (b1 - b0) / (a1 - a0);
+        for (std::int32_t a = startA;;) {
+            const double near = a * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize);
+            const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
+            double bIn = b0 + (near - a0) * slope, bOut = b0 + (far - a0) * slope;
+            if (sb > 0) {
+                bIn = std::max(bIn, b0);
+                bOut = std::min(bOut, b1);
+            } else {
+                bIn = std::min(bIn, b0);
+                bOut = std::max(bOut, b1);
+            }
+            const std::int32_t first = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
+            if ((last - first) * stepB >= 0 && line(first, last, [&](std::int32_t b) { return cellAt(a, b); }))
+                return true;
+            const std::int32_t next = cellNearGrid(far + 0.1 * sa);
+            if (a == endA || next == a || !inGrid(next))
+                return false;
+            a = next;
+        }
+    };
+    const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+    if (std::fabs(dy) >= std::fabs(dx))
+        return !walk(x0, y0, x1, y1, startX, endX, [&](std::int32_t a, std::int32_t b) { return hit(a, b); });
+    return !walk(y0, x0, y1, x1, startY, endY, [&](std::int32_t a, std::int32_t b) { return hit(b, a); });
+}
+
+bool WorldSeams::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
+    return world.traceRay(mask, nullptr, x0, y0, x1, y1);
+}
+
+bool WorldSeams::traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {
+    hit = WallHit{};
+    RayHit h{0, 0, -1, -1};
+    if (world.traceRay(mask, &h, x0, y0, x1, y1))
+        return true;
+    hit.cellX = h.cellX;
+    hit.cellY = h.cellY;
+    return false;
+}
+
+bool WorldSeams::rayWallPoint(World& world, std::uint32_t mask, float x0, float y0, float& x1, float& y1) {
+    RayHit h{0, 0, -1, -1};
+    if (world.traceRay(mask, &h, x0, y0, x1, y1))
+        return true;
+    // A ray blocked without a hit (a start off the grid, a non-finite end)
+    // ends where it began.
+    x1 = h.cellX >= 0 ? h.x : x0;
+    y1 = h.cellX >= 0 ? h.y : y0;
+    return false;
+}
+
+} // namespace qor::server

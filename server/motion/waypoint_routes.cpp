@@ -1,0 +1,183 @@
+// Routes along the map's waypoints: the nearest usable waypoint, the nearest
+// one a creature can walk to, and the breadth-first route between two.
+
+#include "server/motion/path_search.h"
+#include "server/world/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor::server {
+
+namespace {
+
+bool inGrid(int x, int y) {
+    return x >= 0 && y >= 0 && x < wallGridSize && y < wallGridSize;
+}
+int cellOf(float c) {
+    return static_cast<int>(c * (1.0f / 23.0f));
+}
+
+} // namespace
+
+bool waypointUsable(const World& w, std::uint32_t index, std::uint8_t mask) {
+    if (index < 1 || index > w.waypoints.size())
+        return false;
+    const Waypoint& p = w.waypoints[index - 1];
+    return p.enabled && (p.roamClasses & mask);
+}
+
+std::uint32_t nearestWaypoint(World& w, std::uint8_t mask, bool needUsableLink, float x, float y) {
+    // Search storage kept from call to call: a warm search allocates nothing.
+    static thread_local std::vector<bool> looked;
+    looked.assign(static_cast<std::size_t>(gridCells) * gridCells, false);
+    std::uint32_t winner = 0;
+    float radius = 0;
+    auto indexOf = [&](std::uint32_t id) -> std::uint32_t {
+        for (std::size_t i = 0; i < w.waypoints.size(); ++i)
+            if (w.waypoints[i].id == id)
+                return static_cast<std::uint32_t>(i + 1);
+        return 0;
+    };
+    while (radius < 1000) {
+        std::uint32_t found = 0;
+        float foundDistance = 0;
+        const int x0 = std::max(0, gridCellOf(x - radius)), x1 = std::min(gridCells - 1, gridCellOf(x + radius));
+        const int y0 = std::max(0, gridCellOf(y - radius)), y1 = std::min(gridCells - 1, gridCellOf(y + radius));
+        for (int cx = x0; cx <= x1; ++cx)
+            for (int cy = y0; cy <= y1; ++cy) {
+                const std::size_t cell = static_cast<std::size_t>(cx) * gridCells + static_cast<std::size_t>(cy);
+                if (looked[cell])
+                    continue;
+                looked[cell] = true;
+                for (std::uint32_t i = 1; i <= w.waypoints.size(); ++i) {
+                    const Waypoint& p = w.waypoints[i - 1];
+                    if (gridCellOf(p.x) != cx || gridCellOf(p.y) != cy || !waypointUsable(w, i, mask))
+                        continue;
+                    if (needUsableLink && std::none_of(p.links.begin(), p.links.end(), [&](std::uint32_t t) {
+                            return waypointUsable(w, indexOf(t), mask);
+                        }))
+                        continue;
+                    const float d = std::hypot(p.x - x, p.y - y);
+                    if ((found == 0 || d < foundDistance) && w.seams->traceRay(w, 1, x, y, p.x, p.y)) {
+                        found = i;
+                        foundDistance = d;
+                    }
+                }
+            }
+        if (found) {
+            if (winner == 0 || foundDistance < radius) {
+                winner = found;
+                radius = foundDistance;
+                continue;
+            }
+        }
+        if (winner)
+            return winner;
+        radius += 85;
+    }
+    return winner;
+}
+
+std::uint32_t nearestReachableWaypoint(World& w, const ServerObject& mover, std::minstd_rand& rng, float x, float y) {
+    if (!w.navGrid || w.navGrid->cells.empty())
+        buildNavGrid(w);
+    auto& g = *w.navGrid;
+    const std::uint32_t search = ++g.searchId;
+    int sx = cellOf(x), sy = cellOf(y);
+    if (navWallCode(w, mover, rng, sx, sy) != -1) {
+        const float ox = mover.x - (static_cast<float>(sx) * 23 + 11.5f);
+        const float oy = mover.y - (static_cast<float>(sy) * 23 + 11.5f);
+        if (std::fabs(ox) > std::fabs(oy))
+            sx += ox > 0 ? 1 : -1;
+        else
+            sy += oy > 0 ? 1 : -1;
+    }
+    if (!inGrid(sx, sy))
+        return 0;
+    static thread_local std::vector<std::pair<int, int>> current, next;
+    current.assign(1, {sx, sy});
+    g.cells[static_cast<std::size_t>(sx) * wallGridSize + sy].searchStamp = search;
+    std::size_t taken = 0;
+    static constexpr int dirs[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    while (!current.empty()) {
+        for (auto [cx, cy] : current) {
+            const NavCell& c = g.cells[static_cast<std::size_t>(cx) * wallGridSize + cy];
+            if ((c.flags & nav_flag::Waypoint) && navWallCode(w, mover, rng, cx, cy) == -1)
+                return nearestWaypoint(w, 0x80, true, static_cast<float>(cx) * 23 + 11,
+                                       static_cast<float>(cy) * 23 + 11);
+        }
+        next.clear();
+        for (auto [cx, cy] : current)
+            for (const auto& d : dirs) {
+                const int tx = cx + d[0], ty = cy + d[1];
+                if (!inGrid(tx, ty) || taken >= 1023)
+                    continue;
+                NavCell& t = g.cells[static_cast<std::size_t>(tx) * wallGridSize + ty];
+                if (t.searchStamp == search || navWallCode(w, mover, rng, tx, ty) != -1 ||
+                    !navFloorSafe(w, mover, tx, ty))
+                    continue;
+                t.searchStamp = search;
+                ++taken;
+                next.emplace_back(tx, ty);
+            }
+        std::reverse(next.begin(), next.end());
+        std::swap(current, next);
+    }
+    return 0;
+}
+
+std::vector<std::uint32_t> waypointRoute(World& w, std::uint32_t from, std::uint32_t to, std::size_t maxLength) {
+    w.routeStatus = 2;
+    const std::size_t n = w.waypoints.size();
+    auto routable = [&](std::uint32_t i) {
+        return i >= 1 && i <= n && w.waypoints[i - 1].enabled && (w.waypoints[i - 1].roamClasses & 0x80);
+    };
+    if (!routable(from) || !routable(to))
+        return {};
+    static thread_local std::vector<std::uint32_t> parent, current, next;
+    static thread_local std::vector<bool> marked;
+    parent.assign(n + 1, 0);
+    marked.assign(n + 1, false);
+    marked[from] = true;
+    current.assign(1, from);
+    while (!current.empty()) {
+        next.clear();
+        for (std::uint32_t i : current) {
+            if (i == to) {
+                std::vector<std::uint32_t> chain;
+                for (std::uint32_t c = to; c != 0 && chain.size() < 255; c = c == from ? 0 : parent[c])
+                    chain.push_back(c);
+                std::reverse(chain.begin(), chain.end());
+                w.routeStatus = chain.size() > maxLength ? 1 : 0;
+                if (chain.size() > maxLength)
+                    chain.resize(maxLength);
+                return chain;
+            }
+            for (std::uint32_t target : w.waypoints[i - 1].links) {
+                for (std::uint32_t t = 1; t <= n; ++t)
+                    if (w.waypoints[t - 1].id == target) {
+                        if (!marked[t] && routable(t)) {
+                            marked[t] = true;
+                            parent[t] = i;
+                            next.push_back(t);
+                        }
+                        break;
+                    }
+            }
+        }
+        std::reverse(next.begin(), next.end());
+        std::swap(current, next);
+    }
+    return {};
+}
+
+std::vector<std::uint32_t> routeBetween(World& w, const ServerObject& mover, std::minstd_rand& rng, float x, float y) {
+    const std::uint32_t a = nearestReachableWaypoint(w, mover, rng, mover.x, mover.y);
+    const std::uint32_t b = nearestReachableWaypoint(w, mover, rng, x, y);
+    if (a == 0 || b == 0 || a == b)
+        return {};
+    return waypointRoute(w, a, b, 16);
+}
+
+} // namespace qor::server

@@ -1,0 +1,93 @@
+// A whole cast inside one simulation: a player's request for Fireball, the
+// chant over frames, the cast, the missile's flight by the world's missile
+// pass and its burst among three monsters, in a solo and a network game.
+
+#include "server/tests/world_fixture.h"
+
+#include "server/world/player_data.h"
+#include "server/spells/spell_requests.h"
+
+#include "qor/tables/game_data.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qor::server {
+namespace {
+
+using qor::things::Phoneme;
+using test::testOptions;
+using namespace object_flag;
+
+constexpr std::uint32_t Fireball = 27;
+
+qor::things::ThingDb demoThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 100", "EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Ghoul", "MONSTER", {"HEALTH = 100", "EXTENT = CIRCLE 2", "COLLIDE = MonsterCollide"});
+    b.addTypeOfClass("Fireball", "MISSILE", {"SPEED = 128", "EXTENT = CENTER", "COLLIDE = SparkExplosionCollide 30"});
+    qor::things::SpellRecord& fireball = b.addSpell(Fireball, 30);
+    fireball.flags = 0x1000000 | 0x20;
+    fireball.phonemes = {Phoneme::Down, Phoneme::Down, Phoneme::Up, Phoneme::Up};
+    return b.parsed();
+}
+
+struct Outcome {
+    std::uint16_t mana = 0;
+    std::uint32_t castFrame = 0;
+    std::array<int, 3> lost{};
+};
+
+// Requests Fireball at frame 10 facing east towards three monsters standing
+// 100 units away; steps 60 frames.
+Outcome castAtThree(std::uint32_t worldFlags) {
+    qor::things::ThingDb things = demoThings();
+    Simulation sim{things, testOptions()};
+    World& w = *sim.world;
+    qor::things::GameData rules{"FireballSpeedCoeff = 1 1 1 1 1;\n"};
+    w.gameData = &rules;
+    w.flags = worldFlags;
+    ServerObject& hero = *w.spawnObject(things, "Hero", 0, 500, 500);
+    PlayerData& d = hero.playerData.make();
+    ++w.playerListRevision;
+    d.characterClass = 1;
+    d.mana = d.maxMana = 100;
+    d.spellLevels.fill(1);
+    hero.health = hero.maxHealth = 100;
+    hero.facing = 0;
+    std::array<ServerObject*, 3> ghouls{w.spawnObject(things, "Ghoul", 0, 600, 500),
+                                        w.spawnObject(things, "Ghoul", 0, 600, 505),
+                                        w.spawnObject(things, "Ghoul", 0, 600, 512)};
+    sim.run(10);
+    Spells::trySpell(w, hero, std::array<std::uint32_t, 5>{Fireball}, 0);
+    Outcome out;
+    for (int f = 0; f < 60; ++f) {
+        sim.run(1);
+        if (out.castFrame == 0 && d.mana < 100)
+            out.castFrame = w.frame;
+    }
+    out.mana = d.mana;
+    for (std::size_t i = 0; i < ghouls.size(); ++i)
+        out.lost[i] = 100 - ghouls[i]->health;
+    return out;
+}
+
+TEST(SpellDemo, AFireballIsChantedCastFlownAndBurstsAmongThreeMonsters) {
+    const Outcome solo = castAtThree(world_flag::Solo);
+    EXPECT_EQ(solo.mana, 70);    // the whole cost, paid once
+    EXPECT_EQ(solo.lost[0], 15); // half the burst to the one struck
+    EXPECT_GT(solo.lost[1], 0);  // within the solo radius, weakened
+    EXPECT_LT(solo.lost[1], 15);
+    EXPECT_EQ(solo.lost[2], 0); // beyond it
+    const Outcome network = castAtThree(0);
+    EXPECT_EQ(network.mana, 70);
+    EXPECT_EQ(network.lost[0], 15);
+    EXPECT_EQ(network.lost[1], 15); // the network radius at full strength
+    EXPECT_EQ(network.lost[2], 15);
+}
+
+} // namespace
+} // namespace qor::server

@@ -1,0 +1,311 @@
+#include "server/world/object_grid.h"
+
+#include "server/world/server_object.h"
+#include "server/world/world.h"
+
+#include "qor/core/float_to_int.h"
+
+namespace qor::server {
+
+using namespace object_flag;
+using namespace object_class;
+
+namespace {
+
+int clampCell(int c) {
+    return c < 0 ? 0 : (c > gridCells - 1 ? gridCells - 1 : c);
+}
+
+std::uint32_t linkValue(std::uint32_t entry, int slot) {
+    return entry * 5 + static_cast<std::uint32_t>(slot) + 1;
+}
+
+} // namespace
+
+int gridCellOf(float c) noexcept {
+    if (c < 0)
+        return qor::floatToInt32(c);
+    return qor::floatToInt32(static_cast<double>(c) * static_cast<double>(0.0117647061124444f));
+}
+
+GridBox cellRange(const GridBox& box) noexcept {
+    return {static_cast<float>(clampCell(gridCellOf(box.minX))), static_cast<float>(clampCell(gridCellOf(box.minY))),
+            static_cast<float>(clampCell(gridCellOf(box.maxX))), static_cast<float>(clampCell(gridCellOf(box.maxY)))};
+}
+
+std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
+    std::uint32_t index;
+    if (!freeEntries.empty()) {
+        index = freeEntries.back();
+        freeEntries.pop_back();
+        entries[index] = GridEntry{};
+    } else {
+        index = static_cast<std::uint32_t>(entries.size());
+        entries.emplace_back();
+    }
+    entries[index].object = &object;
+    entries[index].inUse = 1;
+    object.gridEntry = index + 1;
+    return index;
+}
+
+GridEntry* ObjectGrid::entryOf(const ServerObject& object) {
+    if (object.gridEntry == 0 || object.gridEntry > entries.size())
+        return nullptr;
+    return &entries[object.gridEntry - 1];
+}
+
+void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list) {
+    CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
+    link.cx = static_cast<std::int16_t>(cx);
+    link.cy = static_cast<std::int16_t>(cy);
+    std::uint32_t& head = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(list)];
+    const std::uint32_t v = linkValue(entry, slot);
+    link.prev = 0;
+    link.next = head;
+    if (head != 0)
+        entries[(head - 1) / 5].links[(head - 1) % 5].prev = v;
+    head = v;
+}
+
+void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
+    CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
+    if (link.prev != 0)
+        entries[(link.prev - 1) / 5].links[(link.prev - 1) % 5].next = link.next;
+    else
+        cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)] = link.next;
+    if (link.next != 0)
+        entries[(link.next - 1) / 5].links[(link.next - 1) % 5].prev = link.prev;
+    link.next = link.prev = 0;
+}
+
+void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
+    GridEntry* e = entryOf(object);
+    const std::uint32_t index = e ? object.gridEntry - 1 : allocateEntry(object);
+    GridEntry& entry = entries[index];
+    entry.fixedBox = fixed ? 1 : 0;
+    entry.box = box;
+    if (!fixed) {
+        const int x0 = clampCell(gridCellOf(box.minX)), y0 = clampCell(gridCellOf(box.minY));
+        const int x1 = clampCell(gridCellOf(box.maxX)), y1 = clampCell(gridCellOf(box.maxY));
+        entry.boxLinks = 0;
+        for (int cy = y0; cy <= y1 && entry.boxLinks < 4; ++cy)
+            for (int cx = x0; cx <= x1 && entry.boxLinks < 4; ++cx) {
+                ++entry.boxLinks;
+                linkSlot(index, entry.boxLinks, cx, cy, CellList::Box);
+            }
+    }
+    linkSlot(index, 0, clampCell(gridCellOf(x)), clampCell(gridCellOf(y)), CellList::Centre);
+    entries[index].linked = 1;
+}
+
+void ObjectGrid::unlinkCells(ServerObject& object) {
+    GridEntry* e = entryOf(object);
+    if (!e || !e->linked)
+        return;
+    const std::uint32_t index = object.gridEntry - 1;
+    unlinkSlot(index, 0, CellList::Centre);
+    if (!e->fixedBox) {
+        for (int slot = 1; slot <= e->boxLinks; ++slot)
+            unlinkSlot(index, slot, CellList::Box);
+        e->boxLinks = 0;
+    }
+    e->linked = 0;
+}
+
+bool ObjectGrid::isLinked(const ServerObject& object) const {
+    if (object.gridEntry == 0 || object.gridEntry > entries.size())
+        return false;
+    return entries[object.gridEntry - 1].linked != 0;
+}
+
+const GridBox* ObjectGrid::boxOf(const ServerObject& object) const {
+    if (object.gridEntry == 0 || object.gridEntry > entries.size())
+        return nullptr;
+    return &entries[object.gridEntry - 1].box;
+}
+
+void ObjectGrid::setBox(ServerObject& object, const GridBox& box) {
+    GridEntry* e = entryOf(object);
+    if (e && e->linked && e->fixedBox)
+        e->box = box;
+}
+
+void ObjectGrid::releaseEntry(ServerObject& object) {
+    GridEntry* e = entryOf(object);
+    if (!e)
+        return;
+    const std::uint32_t index = object.gridEntry - 1;
+    unlinkCells(object);
+    if (e->list == 1) {
+        unlinkList(index);
+        object.referenceId = 0;
+    } else if (e->list == 2) {
+        unlinkList(index);
+    }
+    e->inUse = 0;
+    e->object = nullptr;
+    releasedEntries.push_back(index);
+    object.gridEntry = 0;
+}
+
+void ObjectGrid::addWaypoint(std::uint32_t number, float x, float y) {
+    if (number == 0)
+        return;
+    if (waypointNext.size() < number)
+        waypointNext.resize(number, 0);
+    const int cx = gridCellOf(x), cy = gridCellOf(y);
+    if (cx < 0 || cx >= gridCells || cy < 0 || cy >= gridCells)
+        return;
+    std::uint32_t& head = cells[static_cast<std::size_t>(cx * gridCells + cy)][2];
+    waypointNext[number - 1] = static_cast<std::int32_t>(head);
+    head = number;
+}
+
+void ObjectGrid::unlinkList(std::uint32_t index) {
+    GridEntry& e = entries[index];
+    std::uint32_t& head = e.list == 1 ? updateListHead : missileListHead;
+    if (e.listPrev != 0)
+        entries[e.listPrev - 1].listNext = e.listNext;
+    else
+        head = e.listNext;
+    if (e.listNext != 0)
+        entries[e.listNext - 1].listPrev = e.listPrev;
+    e.listNext = e.listPrev = 0;
+    e.list = 0;
+}
+
+void ObjectGrid::pushList(std::uint32_t index, std::uint8_t which) {
+    GridEntry& e = entries[index];
+    std::uint32_t& head = which == 1 ? updateListHead : missileListHead;
+    e.list = which;
+    e.listPrev = 0;
+    e.listNext = head;
+    if (head != 0)
+        entries[head - 1].listPrev = index + 1;
+    head = index + 1;
+}
+
+void ObjectGrid::enterUpdateList(ServerObject& object) {
+    const std::uint32_t index = entryOf(object) ? object.gridEntry - 1 : allocateEntry(object);
+    if (entries[index].list != 0)
+        return;
+    pushList(index, 1);
+    object.referenceId = 0;
+}
+
+void ObjectGrid::enterMissileList(ServerObject& object) {
+    const std::uint32_t index = entryOf(object) ? object.gridEntry - 1 : allocateEntry(object);
+    if (entries[index].list != 0)
+        return;
+    pushList(index, 2);
+}
+
+void ObjectGrid::appendList(ServerObject* const* objects, std::size_t count, std::uint8_t which) {
+    std::uint32_t& head = which == 1 ? updateListHead : missileListHead;
+    std::uint32_t tail = head;
+    while (tail != 0 && entries[tail - 1].listNext != 0)
+        tail = entries[tail - 1].listNext;
+    for (std::size_t i = 0; i < count; ++i) {
+        ServerObject& object = *objects[i];
+        const std::uint32_t index = entryOf(object) ? object.gridEntry - 1 : allocateEntry(object);
+        GridEntry& e = entries[index];
+        if (e.list != 0)
+            continue;
+        e.list = which;
+        e.listNext = 0;
+        e.listPrev = tail;
+        if (tail != 0)
+            entries[tail - 1].listNext = index + 1;
+        else
+            head = index + 1;
+        tail = index + 1;
+    }
+}
+
+void ObjectGrid::appendToUpdateList(ServerObject* const* objects, std::size_t count) {
+    appendList(objects, count, 1);
+}
+
+void ObjectGrid::appendToMissileList(ServerObject* const* objects, std::size_t count) {
+    appendList(objects, count, 2);
+}
+
+GridEntry* ObjectGrid::leaveUpdateList(ServerObject& object) {
+    GridEntry* e = entryOf(object);
+    if (!e || e->list != 1)
+        return nullptr;
+    unlinkList(object.gridEntry - 1);
+    object.referenceId = 0;
+    return e;
+}
+
+// World operations built on the grid.
+
+GridBox shapeBox(const ServerObject& object, float x, float y) {
+    switch (object.shapeKind) {
+        case 1:
+            return {x, y, x, y};
+        case 2: {
+            const float r = object.shapeRadius;
+            return {x - r, y - r, x + r, y + r};
+        }
+        case 3: {
+            const double w = static_cast<double>(object.shapeWidth) * static_cast<double>(0.35355f);
+            const double h = static_cast<double>(object.shapeHeight) * static_cast<double>(0.35355f);
+            const float half = static_cast<float>(w + h);
+            const float low = static_cast<float>(-w - h);
+            return {x + low, y + low, x + half, y + half};
+        }
+        default:
+            return {};
+    }
+}
+
+void World::linkObject(ServerObject& object, const GridBox* box, float x, float y) {
+    if (object.deleted || (object.flags & DESTROYED) || object.holderId != 0 || objectGrid.isLinked(object))
+        return;
+    const bool missile = (object.classes & MISSILE) != 0;
+    const GridBox b = (box && missile) ? *box : shapeBox(object, x, y);
+    objectGrid.placeEntry(object, b, missile, x, y);
+}
+
+void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
+    objectGrid.unlinkCells(object);
+    const int cx = gridCellOf(x), cy = gridCellOf(y);
+    if (cx < 0 || cx >= gridCells || cy < 0 || cy >= gridCells) {
+        deleteObject(object);
+        return;
+    }
+    linkObject(object, box, x, y);
+}
+
+void World::unlinkObject(ServerObject& object) {
+    if (object.classes & MISSILE)
+        return;
+    objectGrid.enterUpdateList(object);
+}
+
+void World::updateGrid() {
+    auto& grid = objectGrid;
+    grid.freeEntries.insert(grid.freeEntries.end(), grid.releasedEntries.begin(), grid.releasedEntries.end());
+    grid.releasedEntries.clear();
+    for (std::uint32_t id : takeNewObjectIds()) {
+        auto it = objects.find(id);
+        if (it == objects.end())
+            continue;
+        ServerObject& o = it->second;
+        o.unplaced = 0;
+        if (o.holderId != 0 || (o.flags & DESTROYED) || o.deleted)
+            continue;
+        if (o.classes & MISSILE)
+            grid.enterMissileList(o);
+        else if ((o.updating || o.vx != 0 || o.vy != 0) && !(o.classes & DOOR))
+            grid.enterUpdateList(o);
+        linkObject(o, nullptr, o.x, o.y);
+        if (o.collides && !(o.classes & MISSILE))
+            seams->queueContact(*this, o);
+    }
+}
+
+} // namespace qor::server

@@ -1,0 +1,434 @@
+// The world's registry of objects by id, the links by which objects answer
+// for map extents, id allocation, and the lookups of the map's waypoints,
+// groups and polygons.
+
+#include "server/world/world.h"
+
+#include "qor/core/ascii_case.h"
+#include "qor/tables/game_data.h"
+
+#include <algorithm>
+
+namespace qor::server {
+
+using namespace object_flag;
+using namespace object_class;
+
+namespace {
+
+bool isFree(const World& world, const ServerObject& o) {
+    if (o.deleted || o.holderId != 0 || (o.classes & MISSILE) || o.unplaced)
+        return false;
+    if (o.createdFrame == world.frame &&
+        std::find(world.newObjectIds.begin(), world.newObjectIds.end(), o.id) != world.newObjectIds.end())
+        return false;
+    return true;
+}
+
+// The part of a name after its first ':' when it has one and the query has
+// none.
+bool scriptNameMatches(std::string_view objectName, std::string_view query, bool queryHasColon) {
+    if (!queryHasColon) {
+        const auto colon = objectName.find(':');
+        if (colon != std::string_view::npos)
+            objectName = objectName.substr(colon + 1);
+    }
+    return objectName == query;
+}
+
+std::string_view cutAtNul(std::string_view s) {
+    const auto nul = s.find('\0');
+    return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+} // namespace
+
+void World::indexObject(ServerObject& object) {
+    const std::uint32_t id = object.id;
+    if (id > 0xFFFF)
+        return;
+    if (objectIndex.size() <= id)
+        objectIndex.resize(id + 1, nullptr);
+    objectIndex[id] = &object;
+    if (objectIndexBits.size() <= id / 64)
+        objectIndexBits.resize(id / 64 + 1, 0);
+    objectIndexBits[id / 64] |= std::uint64_t{1} << (id % 64);
+}
+
+void World::unindexObject(std::uint32_t id) {
+    if (id > 0xFFFF || id >= objectIndex.size())
+        return;
+    objectIndex[id] = nullptr;
+    objectIndexBits[id / 64] &= ~(std::uint64_t{1} << (id % 64));
+}
+
+ServerObject* World::objectById(std::uint32_t id) const {
+    ServerObject* o = nullptr;
+    if (id <= 0xFFFF) {
+        if (id >= objectIndex.size())
+            return nullptr;
+        o = objectIndex[id];
+    } else {
+        auto it = objects.find(id);
+        if (it != objects.end())
+            o = const_cast<ServerObject*>(&it->second);
+    }
+    if (!o || (o->flags & DESTROYED))
+        return nullptr;
+    return o;
+}
+
+ServerObject* World::liveObject(std::uint32_t id) const {
+    if (id == 0)
+        return nullptr;
+    ServerObject* answer = nullptr;
+    if (ServerObject* own = objectById(id); own && own->linkId == id && isFree(*this, *own))
+        answer = own;
+    auto it = linkedIds.find(id);
+    if (it == linkedIds.end())
+        return answer;
+    for (std::uint32_t linked : it->second) {
+        ServerObject* o = objectById(linked);
+        if (!o || o == answer || o->linkId != id || !isFree(*this, *o))
+            continue;
+        if (!answer || answer->createdFrame >= o->createdFrame)
+            answer = o;
+    }
+    return answer;
+}
+
+ServerObject* World::objectByRef(std::uint32_t ref) const {
+    if (ref == 0)
+        return nullptr;
+    if (ref & 0x8000)
+        return liveObject(ref & 0x7FFF);
+    return objectById(ref);
+}
+
+ServerObject* World::objectByPlainRef(std::uint32_t ref) const {
+    if (ref == 0 || (ref & 0x8000))
+        return nullptr;
+    return objectById(ref);
+}
+
+// Scripts name objects by script id many times a frame; the cache keeps the
+// answer of the last scan and is trusted only while that object still has
+// the id and is present.
+ServerObject* World::objectByScriptId(std::uint32_t scriptId) {
+    auto usable = [scriptId](const ServerObject& o) {
+        return o.scriptId == scriptId && !(o.flags & DESTROYED) && !o.deleted;
+    };
+    if (auto hit = scriptIdCache.find(scriptId); hit != scriptIdCache.end()) {
+        ServerObject* o = objectById(hit->second);
+        if (o != nullptr && usable(*o))
+            return o;
+        scriptIdCache.erase(hit);
+    }
+    for (auto& [id, o] : objects)
+        if (usable(o)) {
+            scriptIdCache[scriptId] = id;
+            return &o;
+        }
+    return nullptr;
+}
+
+ServerObject* World::objectByName(std::string_view query) {
+    if (query.empty())
+        return nullptr;
+    const bool colon = query.find(':') != std::string_view::npos;
+    for (auto& [id, o] : objects) {
+        const std::string_view name = atomName(o.name);
+        if (name.empty() || !scriptNameMatches(name, query, colon))
+            continue;
+        if (!(o.flags & DESTROYED) && !o.deleted)
+            return &o;
+        if (o.holderId == 0 && (o.flags & ACTIVE))
+            return &o;
+    }
+    for (auto& record : mapObjectRecords) {
+        if (!record.present || !record.object)
+            continue;
+        const std::string_view name = atomName(record.object->name);
+        if (!name.empty() && scriptNameMatches(name, query, colon))
+            return record.object.get();
+    }
+    return nullptr;
+}
+
+ServerObject* World::mapObjectById(std::int32_t id) const {
+    for (const auto& record : mapObjectRecords)
+        if (record.id == id)
+            return record.object.get();
+    return nullptr;
+}
+
+void World::registerLink(const ServerObject& object) {
+    if (object.linkId != 0 && object.linkId != object.id)
+        linkedIds[object.linkId].push_back(object.id);
+}
+
+void World::setLinkId(ServerObject& object, std::uint32_t linkId) {
+    object.linkId = linkId;
+    registerLink(object);
+}
+
+void World::pairObjects(const std::vector<std::uint32_t>& ids) {
+    auto inBatch = [&](std::uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    auto eligible = [&](const ServerObject& o) {
+        return !(o.flags & DESTROYED) && !o.deleted && o.holderId == 0 && !inBatch(o.id);
+    };
+    for (std::uint32_t id : ids) {
+        auto it = objects.find(id);
+        if (it == objects.end())
+            continue;
+        ServerObject& o = it->second;
+        if ((o.classes & ELEVATOR) && o.partnerId == 0) {
+            if (const std::uint32_t link = o.mapLink(); link != 0) {
+                for (auto& [cid, c] : objects) {
+                    if ((c.classes & ELEVATOR_SHAFT) && c.partnerId == 0 && eligible(c) && c.linkId == link) {
+                        o.partnerId = c.id;
+                        c.partnerId = o.id;
+                        break;
+                    }
+                }
+            }
+        } else if ((o.classes & ELEVATOR_SHAFT) && !(o.classes & ELEVATOR) && o.partnerId == 0 && o.linkId != 0) {
+            for (auto& [cid, c] : objects) {
+                if ((c.classes & ELEVATOR) && c.partnerId == 0 && eligible(c) && c.mapLink() == o.linkId) {
+                    o.partnerId = c.id;
+                    c.partnerId = o.id;
+                    break;
+                }
+            }
+        }
+        if ((o.classes & TRANSPORTER) && o.transporterData) {
+            if (const std::uint32_t link = o.mapLink(); link != 0 && o.transporterData->target == 0) {
+                for (auto& [cid, c] : objects) {
+                    if ((c.classes & TRANSPORTER) && c.transporterData && eligible(c) && c.linkId == link) {
+                        o.transporterData->target = c.id;
+                        break;
+                    }
+                }
+            }
+            if (o.linkId != 0) {
+                for (auto& [cid, c] : objects) {
+                    if ((c.classes & TRANSPORTER) && c.transporterData && c.transporterData->target == 0 &&
+                        eligible(c) && c.mapLink() == o.linkId)
+                        c.transporterData->target = o.id;
+                }
+            }
+        }
+    }
+}
+
+void World::refreshReference(ServerObject& object) {
+    if (object.referenceId == 0)
+        return;
+    std::uint32_t candidate = 0;
+    if (auto it = objects.find(object.referenceId); it != objects.end()) {
+        const ServerObject& ref = it->second;
+        if (!ref.deleted && !(ref.flags & DESTROYED))
+            return;
+        candidate = ref.ownerId;
+        if (candidate == 0) {
+            object.referenceId = 0;
+            return;
+        }
+    } else {
+        const MapObjectRecord* found = nullptr;
+        for (const auto& record : mapObjectRecords)
+            if (record.id == static_cast<std::int32_t>(object.referenceId)) {
+                found = &record;
+                break;
+            }
+        if (!found || !found->object || found->object->ownerId == 0) {
+            object.referenceId = 0;
+            return;
+        }
+        candidate = found->object->ownerId;
+    }
+    auto it = objects.find(candidate);
+    object.referenceId =
+        (it != objects.end() && !it->second.deleted && !(it->second.flags & DESTROYED)) ? candidate : 0;
+}
+
+std::uint32_t World::newObjectId() {
+    for (;;) {
+        std::uint32_t candidate;
+        if (nextObjectId <= 32767 || freeObjectIds.empty()) {
+            candidate = nextObjectId++;
+        } else {
+            candidate = freeObjectIds.front();
+            freeObjectIds.pop_front();
+        }
+        // An id that an object of the map already holds is passed over too:
+        // handing it out would overwrite that object.
+        if (std::find(reservedIds.begin(), reservedIds.end(), candidate) == reservedIds.end() &&
+            objects.find(candidate) == objects.end() && tradeStore.find(candidate) == tradeStore.end())
+            return candidate;
+    }
+}
+
+std::vector<std::uint32_t> World::takeNewObjectIds() {
+    std::vector<std::uint32_t> taken = std::move(newObjectIds);
+    newObjectIds.clear();
+    std::reverse(taken.begin(), taken.end());
+    return taken;
+}
+
+void World::releaseObjectId(std::uint32_t id) {
+    if (id >= 16384 && id <= 32767 && objects.find(id) == objects.end())
+        freeObjectIds.push_back(id);
+}
+
+std::pair<ServerObject*, bool> World::objectSlot(std::uint32_t id) {
+    auto [it, made] = objects.try_emplace(id);
+    if (made)
+        it->second.id = id;
+    indexObject(it->second);
+    return {&it->second, made};
+}
+
+void World::eraseObject(std::uint32_t id) {
+    auto it = objects.find(id);
+    if (it == objects.end())
+        return;
+    if (it->second.playerData)
+        ++playerListRevision;
+    if (it->second.sentryData)
+        ++sentryListRevision;
+    if (it->second.listedKindData)
+        ++kindListRevision;
+    objectGrid.releaseEntry(it->second);
+    unindexObject(id);
+    objects.erase(it);
+}
+
+const Waypoint* World::waypointById(std::uint32_t id) const {
+    for (const auto& w : waypoints)
+        if (w.id == id)
+            return &w;
+    return nullptr;
+}
+
+const Waypoint* World::waypointByName(std::string_view name) const {
+    for (const auto& w : waypoints)
+        if (nameMatches(w.name, name))
+            return &w;
+    return nullptr;
+}
+
+const Waypoint* World::waypointNamed(std::string_view name) const {
+    for (const auto& w : waypoints)
+        if (w.name == name)
+            return &w;
+    return nullptr;
+}
+
+const ObjectGroup* World::groupNamed(std::string_view name) const {
+    for (const auto& g : groups)
+        if (g.name == name)
+            return &g;
+    return nullptr;
+}
+
+const ObjectGroup* World::groupById(std::uint32_t id) const {
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        if (it->id == id)
+            return &*it;
+    return nullptr;
+}
+
+std::optional<std::uint8_t> World::groupKind(const ObjectGroup& group) const {
+    const ObjectGroup* g = &group;
+    for (std::size_t steps = 0; g->kind == 3; ++steps) {
+        if (steps >= groups.size() || g->members.empty())
+            return std::nullopt;
+        g = groupById(g->members.front());
+        if (!g)
+            return std::nullopt;
+    }
+    return g->kind;
+}
+
+const ObjectGroup* World::groupByName(std::string_view name, std::uint8_t kind) const {
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+        const auto k = groupKind(*it);
+        if (k && *k == kind && nameMatches(it->name, name))
+            return &*it;
+    }
+    return nullptr;
+}
+
+bool nameMatches(std::string_view a, std::string_view b) {
+    a = cutAtNul(a);
+    b = cutAtNul(b);
+    const auto ca = a.find(':'), cb = b.find(':');
+    std::string_view localA = a, localB = b;
+    if (ca != std::string_view::npos)
+        localA = a.substr(ca + 1);
+    if (cb != std::string_view::npos)
+        localB = b.substr(cb + 1);
+    if (ca != std::string_view::npos && cb != std::string_view::npos) {
+        const std::string_view mapA = a.substr(0, ca), mapB = b.substr(0, cb);
+        if (mapA.size() != mapB.size())
+            return false;
+        for (std::size_t i = 0; i < mapA.size(); ++i)
+            if (qor::asciiLower(static_cast<unsigned char>(mapA[i])) !=
+                qor::asciiLower(static_cast<unsigned char>(mapB[i])))
+                return false;
+    }
+    return localA == localB;
+}
+
+std::uint32_t World::polygonAt(std::int32_t x, std::int32_t y, std::uint32_t hint, bool scriptedOnly) {
+    const bool useHint = hint != 0 && hint != 0xDEADFACE && hint <= polygons.size();
+    if (useHint && pointInPolygon(polygons[hint - 1], x, y, scriptedOnly))
+        return hint;
+    for (std::uint32_t n = 1; n <= polygons.size(); ++n) {
+        if (useHint && n == hint)
+            continue;
+        if (pointInPolygon(polygons[n - 1], x, y, scriptedOnly))
+            return n;
+    }
+    return 0;
+}
+
+bool World::pointInPolygon(const MapPolygon& polygon, std::int32_t x, std::int32_t y, bool scriptedOnly) {
+    if (scriptedOnly && polygon.enterHandler.empty() && polygon.exitHandler.empty())
+        return false;
+    if (x < polygon.minX || x > polygon.maxX || y < polygon.minY || y > polygon.maxY || polygon.points.empty())
+        return false;
+    const std::uint32_t t = polygonRayTurn++;
+    const std::int64_t rx = (t & 2) ? 5888 : 0;
+    const std::int64_t ry = ((t + 1) & 2) ? 5888 : 0;
+    const std::int64_t px = x, py = y;
+    int crossings = 0;
+    const std::size_t n = polygon.points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& p = polygon.points[i];
+        const auto& q = polygon.points[(i + 1) % n];
+        const std::int64_t ax = p.x, ay = p.y, bx = q.x, by = q.y;
+        // Boxes of the edge and of the ray must overlap (inclusive).
+        if (std::max(ax, bx) < std::min(px, rx) || std::min(ax, bx) > std::max(px, rx) ||
+            std::max(ay, by) < std::min(py, ry) || std::min(ay, by) > std::max(py, ry))
+            continue;
+        // Segment (p, q) against the ray (P, R), touches at the ends counting.
+        const std::int64_t dx1 = bx - ax, dy1 = by - ay, dx2 = rx - px, dy2 = ry - py;
+        const std::int64_t den = dx1 * dy2 - dy1 * dx2;
+        if (den == 0)
+            continue;
+        const std::int64_t sNum = (px - ax) * dy2 - (py - ay) * dx2; // along the edge
+        const std::int64_t tNum = (px - ax) * dy1 - (py - ay) * dx1; // along the ray
+        auto within = [&](std::int64_t num) { return den > 0 ? (num >= 0 && num <= den) : (num <= 0 && num >= den); };
+        if (within(sNum) && within(tNum))
+            ++crossings;
+    }
+    return (crossings & 1) != 0;
+}
+
+float World::gameNumber(std::string_view name, std::uint64_t index) const {
+    return qor::things::gameNumber(gameData, name, flags, index);
+}
+
+} // namespace qor::server

@@ -1,0 +1,264 @@
+// The part of a world frame in which objects act, in its fixed order: each
+// phase reads what the earlier ones wrote.
+
+#include "server/world/mode_hooks.h"
+#include "server/world/simulation.h"
+
+#include <algorithm>
+
+namespace qor::server {
+
+using namespace object_flag;
+using namespace object_class;
+
+namespace {
+
+// Every object in ascending id order: the index for ids up to 65535, then the
+// ordered map from 65536 on.
+template <class Visit>
+void forEachObject(World& w, Visit&& visit) {
+    const auto& bits = w.objectIndexBits;
+    for (std::size_t word = 0; word < bits.size(); ++word) {
+        std::uint64_t b = bits[word];
+        while (b) {
+            const int bit = __builtin_ctzll(b);
+            b &= b - 1;
+            const std::size_t id = word * 64 + static_cast<std::size_t>(bit);
+            if (ServerObject* o = w.objectIndex[id])
+                visit(*o);
+        }
+    }
+    for (auto it = w.objects.lower_bound(65536); it != w.objects.end(); ++it)
+        visit(it->second);
+}
+
+} // namespace
+
+void Simulation::updateObjects(std::uint32_t f) {
+    World& w = *world;
+    WorldSeams& s = seams();
+    const bool timing = profiling;
+    auto now = [&] { return timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{}; };
+    auto since = now();
+    auto lap = [&](std::size_t phase) {
+        if (timing) {
+            addTime(phase, since);
+            since = now();
+        }
+    };
+    Fight ctx = fight(f);
+
+    // 1. The player list, with every position put back to the committed one.
+    playerList.clear();
+    forEachObject(w, [&](ServerObject& o) {
+        o.x = o.newX = o.frameStartX;
+        o.y = o.newY = o.frameStartY;
+        if (o.playerData)
+            playerList.push_back(&o);
+    });
+    // A stable insertion sort by slot: the list is a few dozen players, and
+    // unlike std::stable_sort it needs no buffer every frame.
+    for (std::size_t i = 1; i < playerList.size(); ++i) {
+        ServerObject* p = playerList[i];
+        std::size_t j = i;
+        for (; j > 0 && playerList[j - 1]->playerData->slot > p->playerData->slot; --j)
+            playerList[j] = playerList[j - 1];
+        playerList[j] = p;
+    }
+    lap(6);
+
+    // 2. Player pre-pass.
+    for (ServerObject* p : playerList) {
+        if (p->flags & DESTROYED)
+            continue;
+        s.itemModifierEffects(ctx, *p);
+        const ServerObject* under = w.objectUnderCursor(*p);
+        p->playerData->cursorTarget = under ? under->id : 0;
+    }
+    // 3. Several players in a solo or quest game.
+    bool severalPlayers = false;
+    if (w.flags & (world_flag::Solo | world_flag::Quest)) {
+        int live = 0;
+        for (ServerObject* p : playerList)
+            live += (p->flags & DESTROYED) ? 0 : 1;
+        severalPlayers = live > 1;
+    }
+    lap(7);
+
+    // 4, 5. Object updates along the update list.
+    w.framePlayers = &playerList;
+    auto& grid = w.objectGrid;
+    for (std::uint32_t e = grid.updateListHead; e != 0;) {
+        ServerObject* op = grid.entries[e - 1].object;
+        e = grid.entries[e - 1].listNext;
+        if (!op)
+            continue;
+        ServerObject& o = *op;
+        if ((o.flags & DESTROYED) || o.deleted || o.holderId != 0)
+            continue;
+        w.refreshReference(o);
+        const auto t0 = now();
+        std::size_t kind = 10;
+        if (o.flags & NO_UPDATE) {
+            if ((o.classes & PLAYER) && severalPlayers)
+                o.resendMask = -1;
+        } else if (o.classes & PLAYER) {
+            kind = 8;
+            if (o.playerData && o.playerData->observing) {
+                s.observerFrame(ctx, o);
+            } else {
+                if (w.flags & world_flag::GameEnd)
+                    s.suddenDeathDrain(ctx, o);
+                s.updatePlayer(ctx, o, playerAnimations);
+            }
+        } else if (o.classes & DOOR) {
+            s.doorFrame(ctx, o);
+        } else if (o.monsterData && o.updating) {
+            kind = 9;
+            s.aiUpdate(ctx, o);
+        } else if (o.updateAtom) {
+            s.runUpdateHandler(ctx, o);
+        }
+        if (timing) {
+            addTime(kind, t0);
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now() - t0).count();
+            PhaseTime& byType = typeProfile[o.typeAtom];
+            byType.seconds += static_cast<double>(ns) / 1e9;
+            byType.count += 1;
+        }
+        if (o.classes & MONSTER)
+            o.resendMask = -1;
+        s.verticalStep(ctx, o);
+        o.flags &= ~0x100000u;
+        s.settleOrRequest(w, o);
+        if ((o.flags & 0x8000000u) && o.updating == 0)
+            grid.leaveUpdateList(o);
+    }
+    lap(11);
+
+    // 6. Inputs were consumed by the updates.
+    w.framePlayers = nullptr;
+    for (ServerObject* p : playerList)
+        if (!(p->flags & DESTROYED))
+            p->playerData->inputs.clear();
+
+    // 7. Projectiles.
+    s.projectileFrame(ctx);
+    lap(12);
+
+    // 8. Contacts.
+    frameContacts.clear();
+    s.contactStep(ctx, frameContacts);
+    lap(13);
+    s.runContacts(ctx, frameContacts);
+    lap(14);
+
+    // 9. Commit and speed.
+    for (std::uint32_t e = grid.updateListHead; e != 0;) {
+        ServerObject* op = grid.entries[e - 1].object;
+        e = grid.entries[e - 1].listNext;
+        if (!op || op->holderId != 0)
+            continue;
+        ServerObject& o = *op;
+        o.pushX = o.pushY = 0;
+        o.prevX = o.x;
+        o.prevY = o.y;
+        o.x = o.newX;
+        o.y = o.newY;
+        if (o.monsterData && o.monsterData->wantedDirection >= 0) {
+            if (static_cast<std::int32_t>(o.facing) != o.monsterData->wantedDirection) {
+                o.facing = static_cast<std::uint16_t>(o.monsterData->wantedDirection);
+                o.resendMask = -1;
+            }
+            o.monsterData->wantedDirection = -1;
+        }
+        if (o.slowSteps > 4)
+            o.slowSteps = 4;
+        const std::uint8_t n = o.slowSteps;
+        o.speed =
+            static_cast<float>(static_cast<double>(o.baseSpeed + o.speedBonus) * (5 - n) * static_cast<double>(0.2f));
+        if (o.enchantments & (1u << enchant::SLOWED))
+            o.speed *= 0.5f;
+        if (o.enchantments != 0 || n != 0 || o.poison != 0)
+            s.statusEffects(ctx, o);
+    }
+    lap(15);
+
+    // 10. Expiry and free motion.
+    expiredObjects.clear();
+    forEachObject(w, [&](ServerObject& o) {
+        if (o.decayFrame != 0 && o.decayFrame <= f) {
+            if (o.holderId != 0)
+                return;
+            expiredObjects.push_back(&o);
+            if (o.flags & DESTROYED)
+                return;
+        } else if ((o.flags & DESTROYED) || o.holderId != 0) {
+            return;
+        }
+        if (!s.takesContacts(o) && !(o.classes & MISSILE) && !(o.vx == 0 && o.vy == 0)) {
+            o.resendMask = -1;
+            o.x = o.newX = o.frameStartX + o.vx;
+            o.y = o.newY = o.frameStartY + o.vy;
+            w.moveObject(o, nullptr, o.x, o.y);
+        }
+        o.frameStartX = o.x;
+        o.frameStartY = o.y;
+    });
+    lap(16);
+
+    // 11, 12. Secret walls; the expired objects are deleted.
+    s.updateSecretWalls(w);
+    for (ServerObject* o : expiredObjects) {
+        o->deleted = 1;
+        ++w.deletionCount;
+    }
+    expiredObjects.clear();
+
+    // 13 to 16. Mode rules, lasting spells, abilities, map-script timers.
+    s.modeRulesFrame(ctx);
+    s.respawnFrame(ctx);
+    if (w.flags & world_flag::Quest)
+        s.questRescale(ctx);
+    lap(17);
+    s.spellsFrame(ctx);
+    lap(18);
+    s.abilitiesFrame(ctx);
+    lap(19);
+    if (scriptHost) {
+        scriptHost->setFrame(f);
+        scriptHost->runTimers(f);
+    }
+    lap(20);
+
+    // 17. Deletions: the deleted objects leave the world.
+    deletedIds.clear();
+    if (deletionsSeenValid && w.deletionCount == deletionsSeen) {
+        s.removeDeleted(w, rng, &deletedIds, true);
+    } else {
+        deletionsSeen = w.deletionCount;
+        deletionsSeenValid = 1;
+        bool watchedDestroyed = false;
+        bool teamChanged = false;
+        forEachObject(w, [&](ServerObject& o) {
+            if (!o.deleted)
+                return;
+            deletedIds.push_back(o.id);
+            if (modeHooks && (o.watchBits & watch::Destroyed)) {
+                modeHooks->objectDestroyed(w, o);
+                watchedDestroyed = true;
+            }
+            if (o.team != 0) {
+                s.leaveTeam(w, o);
+                teamChanged = true;
+            }
+            if (scriptHost)
+                scriptHost->forgetObject(o.id);
+        });
+        s.removeDeleted(w, rng, teamChanged ? nullptr : &deletedIds, !watchedDestroyed);
+    }
+    lap(21);
+    w.framePlayers = nullptr;
+}
+
+} // namespace qor::server

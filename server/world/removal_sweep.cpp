@@ -1,0 +1,194 @@
+// The end-of-frame removal of deleted objects: what they carried, what they
+// owned, their generator, the indexes, the grid and the recycling of ids.
+
+#include "server/world/world.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace qor::server {
+
+using namespace object_flag;
+using namespace object_class;
+
+namespace {
+
+bool heldBy(const World& w, std::uint32_t id, std::uint32_t holder) {
+    auto it = w.objects.find(id);
+    return it != w.objects.end() && !it->second.deleted && it->second.holderId == holder;
+}
+
+void markDeletedDeep(World& w, ServerObject& o, int depth) {
+    noteDeletion(w, o);
+    if (depth > 64)
+        return;
+    for (std::uint32_t c : o.inventory)
+        if (auto it = w.objects.find(c); it != w.objects.end() && !it->second.deleted && it->second.holderId == o.id)
+            markDeletedDeep(w, it->second, depth + 1);
+}
+
+} // namespace
+
+const ServerObject* World::findRemoved(std::uint32_t id) const {
+    for (const auto& r : removals)
+        if (r.object && r.object->id == id)
+            return r.object.get();
+    return nullptr;
+}
+
+void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std::uint32_t>* deletedIds,
+                                bool listIsCurrent) {
+    // 1, 2. Last sweep's removals are released; their ids go free.
+    for (auto& r : removals)
+        if (r.object)
+            objectGrid.releaseEntry(*r.object);
+    removals.clear();
+    freeObjectIds.insert(freeObjectIds.end(), idsToFree.begin(), idsToFree.end());
+    idsToFree.clear();
+
+    // 3. Carriers removed last frame: their leftovers are scattered.
+    const bool hadCarriers = !pendingCarriers.empty();
+    for (ServerObject& copy : pendingCarriers) {
+        auto& inv = copy.inventory;
+        inv.erase(std::remove_if(inv.begin(), inv.end(), [&](std::uint32_t c) { return !heldBy(*this, c, copy.id); }),
+                  inv.end());
+        if (inv.empty())
+            continue;
+        Fight ctx{*this, random, frame, thingDb, modifierTable, modeHooks};
+        seams->dropAll(ctx, copy);
+        for (std::uint32_t c : copy.inventory)
+            if (heldBy(*this, c, copy.id))
+                markDeletedDeep(*this, objects.at(c), 0);
+    }
+    pendingCarriers.clear();
+
+    // 4, 6. The deleted ids.
+    std::vector<std::uint32_t> list;
+    if (!hadCarriers && deletedIds && listIsCurrent) {
+        list = *deletedIds;
+    } else {
+        for (auto& [id, o] : objects)
+            if (o.deleted)
+                list.push_back(id);
+    }
+    // A listed id the store lacks is passed over: sweeping the rest keeps
+    // the world consistent.
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](std::uint32_t id) {
+                                  auto it = objects.find(id);
+                                  const bool gone = it == objects.end() || !it->second.deleted;
+                                  assert(it != objects.end() && "a deleted id is missing from the store");
+                                  return gone;
+                              }),
+               list.end());
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    auto isDeleted = [&](std::uint32_t id) { return std::binary_search(list.begin(), list.end(), id); };
+
+    // 5. Carriers: their carried objects are dealt with next frame.
+    for (std::uint32_t id : list) {
+        const ServerObject& o = objects.at(id);
+        for (std::uint32_t c : o.inventory)
+            if (heldBy(*this, c, id)) {
+                pendingCarriers.push_back(o);
+                break;
+            }
+    }
+
+    // 7. Watched creatures leave their players.
+    for (std::uint32_t id : list) {
+        ServerObject& o = objects.at(id);
+        if (!(o.classes & MONSTER) || !(o.subclasses & monster_subclass::MONITOR))
+            continue;
+        ServerObject* owner = objectById(o.ownerId);
+        if (owner && (owner->classes & PLAYER) && !ownedBy(*owner, o))
+            releaseCreature(*owner, o);
+    }
+
+    // 8 to 10. Owned objects pass to the deleted owner's own owner.
+    std::vector<std::uint32_t> savedOwners;
+    for (std::uint32_t id : list)
+        savedOwners.push_back(objects.at(id).ownerId);
+    struct OwnedEntry {
+        std::uint32_t owner;
+        ServerObject* object;
+    };
+    std::vector<OwnedEntry> owned;
+    for (auto& [id, o] : objects)
+        if (o.ownerId != 0 && o.ownerId != id && isDeleted(o.ownerId))
+            owned.push_back({o.ownerId, &o});
+    std::sort(owned.begin(), owned.end(), [](const OwnedEntry& a, const OwnedEntry& b) {
+        if (a.owner != b.owner)
+            return a.owner < b.owner;
+        if (a.object->ownerSeq != b.object->ownerSeq)
+            return a.object->ownerSeq > b.object->ownerSeq;
+        return a.object->id > b.object->id;
+    });
+    for (std::uint32_t id : list) {
+        ServerObject& o = objects.at(id);
+        ServerObject* heir = o.ownerId ? objectById(o.ownerId) : nullptr;
+        auto first = std::lower_bound(owned.begin(), owned.end(), id,
+                                      [](const OwnedEntry& e, std::uint32_t v) { return e.owner < v; });
+        for (auto it = first; it != owned.end() && it->owner == id; ++it)
+            if (it->object->ownerId == id)
+                changeOwner(heir, *it->object);
+        clearOwner(o);
+    }
+    for (std::size_t i = 0; i < list.size(); ++i)
+        objects.at(list[i]).ownerId = savedOwners[i];
+
+    // 11. Which removals scripts can see.
+    std::vector<bool> visible(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ServerObject& o = objects.at(list[i]);
+        if (!o.name)
+            continue;
+        if (o.holderId == 0) {
+            visible[i] = (o.flags & ACTIVE) != 0;
+        } else if (auto h = objects.find(o.holderId); h != objects.end() && !isDeleted(o.holderId)) {
+            visible[i] = h->second.holderId == 0 && (h->second.flags & ACTIVE);
+        }
+    }
+
+    // 12. Out of the store.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint32_t id = list[i];
+        auto it = objects.find(id);
+        ServerObject& o = it->second;
+        if (o.generatorId != 0) {
+            if (auto g = objects.find(o.generatorId); g != objects.end() && g->second.generatorData) {
+                auto& count = g->second.generatorData->value16;
+                if ((count & 0xFF) > 0)
+                    --count;
+            }
+            o.generatorId = 0;
+        }
+        if (o.holderId == 0) {
+            leftThisFrame.push_back(id);
+        } else if (auto h = objects.find(o.holderId); h != objects.end() && !h->second.deleted) {
+            auto& inv = h->second.inventory;
+            inv.erase(std::remove(inv.begin(), inv.end(), id), inv.end());
+        }
+        if (id >= 16384 && id <= 32767)
+            idsToFree.push_back(id);
+        objectGrid.leaveUpdateList(o);
+        if (o.playerData)
+            ++playerListRevision;
+        if (o.sentryData)
+            ++sentryListRevision;
+        if (o.listedKindData)
+            ++kindListRevision;
+        auto removed = std::make_unique<ServerObject>(std::move(o));
+        objects.erase(it);
+        if (id <= 0xFFFF && id < objectIndex.size()) {
+            objectIndex[id] = nullptr;
+            objectIndexBits[id / 64] &= ~(std::uint64_t{1} << (id % 64));
+        }
+        // The grid entry still points at the old storage: repoint it.
+        if (GridEntry* e = objectGrid.entryOf(*removed))
+            e->object = removed.get();
+        removals.push_back({std::move(removed), visible[i]});
+    }
+}
+
+} // namespace qor::server

@@ -1,0 +1,155 @@
+#include "server/tests/world_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qor::server {
+namespace {
+
+using test::makeThings;
+using test::testOptions;
+
+class GridTest : public ::testing::Test {
+protected:
+    qor::things::ThingDb things = makeThings();
+    Simulation sim{things, testOptions()};
+    World& w() { return *sim.world; }
+    ObjectGrid& g() { return sim.world->objectGrid; }
+
+    std::vector<ServerObject*> queryAll(GridBox box, ObjectGrid::CellList list = ObjectGrid::CellList::Box) {
+        std::vector<ServerObject*> found;
+        g().query(box, list, [&](ServerObject& o) {
+            found.push_back(&o);
+            return true;
+        });
+        return found;
+    }
+    // The cells (x, y) whose box list holds the object.
+    std::vector<std::pair<int, int>> boxCells(const ServerObject& o) {
+        std::vector<std::pair<int, int>> cells;
+        const GridEntry& e = g().entries[o.gridEntry - 1];
+        for (int slot = 1; slot <= e.boxLinks; ++slot)
+            cells.emplace_back(e.links[static_cast<std::size_t>(slot)].cx, e.links[static_cast<std::size_t>(slot)].cy);
+        return cells;
+    }
+};
+
+TEST(GridCells, Edges) {
+    EXPECT_EQ(gridCellOf(-0.5f), 0);
+    EXPECT_EQ(gridCellOf(-1.0f), -1);
+    EXPECT_EQ(gridCellOf(84.999f), 0);
+    EXPECT_EQ(gridCellOf(85.0f), 1);
+    EXPECT_EQ(gridCellOf(5949.9f), 69);
+    EXPECT_EQ(gridCellOf(5950.0f), 70);
+}
+
+TEST_F(GridTest, MovesOutsideTheGridDelete) {
+    for (float x : {-0.5f, -1.0f, 5950.0f}) {
+        ServerObject& o = *w().createObject(things, "Barrel", 100, 100);
+        w().updateGrid();
+        w().moveObject(o, nullptr, x, 100);
+        EXPECT_EQ(o.deleted != 0, x != -0.5f) << x;
+    }
+}
+
+TEST_F(GridTest, BoxListsOnlyItsFirstFourCells) {
+    ServerObject& o = *w().createObject(things, "Plain", 0, 0);
+    const GridBox box{10, 10, 200, 200}; // cells 0 to 2 both ways
+    g().placeEntry(o, box, false, 100, 100);
+    EXPECT_EQ(boxCells(o), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}}));
+    EXPECT_EQ(queryAll({150, 150, 160, 160}).size(),
+              0u); // found only through its first four cells
+    EXPECT_EQ(queryAll({5, 5, 20, 20}).size(), 1u);
+}
+
+TEST_F(GridTest, MissileListedInItsCentreCellOnly) {
+    ServerObject& m = *w().createObject(things, "Arrow", 100, 100);
+    const GridBox box{0, 0, 300, 300};
+    w().linkObject(m, &box, 100, 100);
+    const GridEntry& e = g().entries[m.gridEntry - 1];
+    EXPECT_EQ(e.boxLinks, 0);
+    EXPECT_EQ(e.fixedBox, 1);
+    EXPECT_EQ(e.box, box);
+    EXPECT_EQ(queryAll(box, ObjectGrid::CellList::Centre).size(), 1u);
+    EXPECT_EQ(queryAll(box, ObjectGrid::CellList::Box).size(), 0u);
+}
+
+TEST_F(GridTest, ReleasedEntryWaitsForTheNextRefresh) {
+    ServerObject& a = *w().createObject(things, "Barrel", 100, 100);
+    w().updateGrid();
+    const std::uint32_t entry = a.gridEntry;
+    g().releaseEntry(a);
+    ServerObject& b = *w().createObject(things, "Barrel", 100, 100);
+    g().allocateEntry(b);
+    EXPECT_NE(b.gridEntry, entry);
+    w().updateGrid();
+    ServerObject& c = *w().createObject(things, "Barrel", 100, 100);
+    g().allocateEntry(c);
+    EXPECT_EQ(c.gridEntry, entry);
+}
+
+TEST_F(GridTest, LastLinkedMetFirstAndNestedQueriesFindNothing) {
+    ServerObject& a = *w().createObject(things, "Barrel", 100, 100);
+    ServerObject& b = *w().createObject(things, "Barrel", 110, 100);
+    w().linkObject(a, nullptr, a.x, a.y);
+    w().linkObject(b, nullptr, b.x, b.y);
+    auto found = queryAll({90, 90, 120, 110});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], &b);
+    std::size_t inner = 99;
+    const bool ran = g().query({0, 0, 500, 500}, ObjectGrid::CellList::Box, [&](ServerObject&) {
+        inner = queryAll({0, 0, 500, 500}).size();
+        EXPECT_FALSE(g().query({0, 0, 1, 1}, ObjectGrid::CellList::Box, [](ServerObject&) { return true; }));
+        return false;
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(inner, 0u);
+    EXPECT_EQ(g().queryDepth, 0);
+}
+
+TEST_F(GridTest, RefreshFilesMovingObjectsButNeverDoors) {
+    ServerObject& still = *w().createObject(things, "Barrel", 100, 100);
+    ServerObject& moving = *w().createObject(things, "Barrel", 200, 100);
+    moving.vx = 1;
+    ServerObject& door = *w().createObject(things, "Door", 300, 100);
+    door.updating = 1;
+    ServerObject& arrow = *w().createObject(things, "Arrow", 400, 100);
+    w().updateGrid();
+    auto listOf = [&](const ServerObject& o) { return g().entries[o.gridEntry - 1].list; };
+    EXPECT_EQ(listOf(still), 0);
+    EXPECT_EQ(listOf(moving), 1);
+    EXPECT_EQ(listOf(door), 0);
+    EXPECT_EQ(listOf(arrow), 2);
+    EXPECT_EQ(still.unplaced, 0);
+    EXPECT_TRUE(g().isLinked(still));
+    // A box shape about its position.
+    const GridBox* box = g().boxOf(still);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(*box, (GridBox{90, 90, 110, 110}));
+}
+
+TEST_F(GridTest, AppendKeepsArrayOrderAtTheTail) {
+    ServerObject& a = *w().createObject(things, "Barrel", 100, 100);
+    ServerObject& b = *w().createObject(things, "Barrel", 100, 100);
+    ServerObject& c = *w().createObject(things, "Barrel", 100, 100);
+    g().enterUpdateList(a);
+    ServerObject* batch[] = {&b, &a, &c};
+    g().appendToUpdateList(batch, 3);
+    std::vector<ServerObject*> order;
+    for (std::uint32_t e = g().updateListHead; e; e = g().entries[e - 1].listNext)
+        order.push_back(g().entries[e - 1].object);
+    EXPECT_EQ(order, (std::vector<ServerObject*>{&a, &b, &c}));
+    EXPECT_NE(g().leaveUpdateList(b), nullptr);
+    EXPECT_EQ(g().leaveUpdateList(b), nullptr);
+}
+
+TEST_F(GridTest, WaypointsFiledPerCell) {
+    g().addWaypoint(1, 10, 10);
+    g().addWaypoint(2, 20, 20);
+    g().addWaypoint(3, -5, 10); // outside: not filed
+    EXPECT_EQ(g().cells[0][2], 2u);
+    EXPECT_EQ(g().waypointNext[1], 1);
+    EXPECT_EQ(g().waypointNext.size(), 3u);
+}
+
+} // namespace
+} // namespace qor::server
