@@ -132,12 +132,12 @@ void subStepsAtFourAFrame(benchmark::State& state) {
     }
     w.updateGrid();
     for (int i = 0; i < 2000 + 1; ++i) // warm up the lists
-        sim.seams().subStep(sim, 1 + static_cast<std::uint32_t>(i % 3), 4);
+        sim.seams().motion->subStep(sim, 1 + static_cast<std::uint32_t>(i % 3), 4);
     std::uint64_t allocations = 0, calls = 0;
     for (auto _ : state) {
         const std::uint64_t before = qor::bench::allocationCount();
         for (std::uint32_t phase = 1; phase < 4; ++phase)
-            sim.seams().subStep(sim, phase, 4);
+            sim.seams().motion->subStep(sim, phase, 4);
         // The full frame that follows puts them back.
         for (std::uint32_t id : sim.subStepMoved)
             if (ServerObject* o = w.objectById(id)) {

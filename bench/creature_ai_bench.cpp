@@ -6,8 +6,9 @@
 
 #include "bench/heap_counter.h"
 #include "server/creatures/ai_update.h"
-#include "server/world/monster_data.h"
 #include "server/motion/path_search.h"
+#include "server/rules/seam_overrides.h"
+#include "server/world/monster_data.h"
 #include "server/world/simulation.h"
 
 #include "testdata/map_builder.h"
@@ -90,21 +91,21 @@ qor::map::MapFile stockMap() {
 
 // The world's own wall rays, sight and contact step, with the time of sight
 // tests and of other wall rays summed.
-class BenchSeams : public WorldSeams {
+class BenchSeams : public SeamOverrides {
 public:
     double sightSeconds = 0, raySeconds = 0;
     std::uint64_t sightCalls = 0, rayCalls = 0;
 
     bool traceRay(World& w, std::uint32_t mask, float x0, float y0, float x1, float y1) override {
         const auto t0 = Clock::now();
-        const bool clear = WorldSeams::traceRay(w, mask, x0, y0, x1, y1);
+        const bool clear = MotionRules::traceRay(w, mask, x0, y0, x1, y1);
         raySeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         ++rayCalls;
         return clear;
     }
     bool canSee(World& w, const ServerObject& a, const ServerObject& b) override {
         const auto t0 = Clock::now();
-        const bool clear = WorldSeams::canSee(w, a, b);
+        const bool clear = MotionRules::canSee(w, a, b);
         sightSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         ++sightCalls;
         return clear;

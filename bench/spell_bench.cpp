@@ -1,9 +1,10 @@
 // Spells: the cast switch over each of the 137 spell ids in turn, and the
 // frame pass over 20 running lasting spells.
+#include "server/rules/seam_overrides.h"
 #include "server/spells/lasting_spells.h"
+#include "server/spells/spell_cast.h"
 #include "server/world/player_data.h"
 #include "server/world/simulation.h"
-#include "server/spells/spell_cast.h"
 
 #include "testdata/thing_db_builder.h"
 
@@ -97,7 +98,7 @@ void BM_CastEachSpellId(benchmark::State& state) {
 BENCHMARK(BM_CastEachSpellId)->Unit(benchmark::kMicrosecond);
 
 // A per-spell frame that does a little work, as a running spell would.
-class BusySeams : public WorldSeams {
+class BusySeams : public SeamOverrides {
 public:
     int lastingFrame(Fight& fight, DurationSpell& r) override {
         if (ServerObject* target = fight.world.objectById(r.targetId))

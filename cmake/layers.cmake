@@ -48,9 +48,33 @@ qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig:
 # Game modes and the script runtime on the Luau layer.
 qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt PkgConfig::LUAJIT)
 
-# The host's world: objects, items, monsters, spells, combat. No SDL.
-qor_layer(qor_server        DIR server       ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
-                                                    qor_audio qor_map qor_script_tables qor_net qor_script)
+# The host's world: one library per concern, each above those before it. No SDL.
+# Objects, registry and grid, the simulation and its step, messages, sounds; the seam interfaces.
+qor_layer(qor_world_core        DIR server/world       ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script)
+# Walls, rays, sight, placement, contacts between objects, sub-steps, paths.
+qor_layer(qor_world_motion      DIR server/motion      ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core)
+# Damage, health, poison, enchantments, melee, breakable walls, monster death.
+qor_layer(qor_world_combat      DIR server/combat      ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion)
+# Update handlers, triggers, elevators, movers, traps, generators, die handlers.
+qor_layer(qor_world_devices     DIR server/devices     ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat)
+# The creature mind: AI frame, sensing, reactions, standing, moving, fighting, NPCs.
+qor_layer(qor_world_creatures   DIR server/creatures   ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices)
+# Player units: update, input, attacks, levels, journal, awards, regions, respawn.
+qor_layer(qor_world_players     DIR server/players     ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures)
+# Inventory, equipment, pickup, use, wear, names, prices, quest loot, shops, trades, locks.
+qor_layer(qor_world_items       DIR server/items       ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players)
+# Spell requests and casting, chants, lasting spells, glyphs, walls, abilities, ranged attacks.
+qor_layer(qor_world_spells      DIR server/spells      ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items)
+# Collide handlers, the missile pass, missile hits and flight.
+qor_layer(qor_world_collisions  DIR server/collisions  ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells)
+# Map load, entry and change, object records and sections, the end of the frame.
+qor_layer(qor_world_maps        DIR server/maps        ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions)
+# The world's side of the map-script host and its object, group and screen builtins.
+qor_layer(qor_world_script      DIR server/script      ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions qor_world_maps)
+# The shipped rules of every concern put together; the seam overrides tests use.
+qor_layer(qor_world_rules       DIR server/rules       ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions qor_world_maps qor_world_script)
+# The whole world, for the layers above it.
+qor_layer(qor_server            DIR server             ALLOWS qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions qor_world_maps qor_world_script qor_world_rules)
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)

@@ -23,7 +23,7 @@ void World::damageAt(Fight& ctx, int amount, int type, ServerObject* source, Ser
         const float d = std::sqrt(dx * dx + dy * dy);
         if (d > reach)
             return true;
-        if (!seams->traceRay(*this, 1, x, y, o.x, o.y))
+        if (!seams->motion->traceRay(*this, 1, x, y, o.x, o.y))
             return true;
         int share = amount;
         if (d > inner)
@@ -34,7 +34,7 @@ void World::damageAt(Fight& ctx, int amount, int type, ServerObject* source, Ser
     });
     const int x0 = floatToInt32(x - reach) / 23, y0 = floatToInt32(y - reach) / 23;
     const int x1 = floatToInt32(x + reach) / 23, y1 = floatToInt32(y + reach) / 23;
-    seams->damageWallsInArea(ctx, x0, y0, x1, y1, amount, x, y, reach, source);
+    seams->combat->damageWallsInArea(ctx, x0, y0, x1, y1, amount, x, y, reach, source);
 }
 
 void World::blastTargets(Fight&, ServerObject*, float x, float y, float outer, float inner, float power) {
@@ -48,7 +48,7 @@ void World::blastTargets(Fight&, ServerObject*, float x, float y, float outer, f
         // infinities into positions: such an object is not pushed.
         if (!(o.mass > 0))
             return true;
-        if (!seams->traceRay(*this, 0, x, y, o.x, o.y))
+        if (!seams->motion->traceRay(*this, 0, x, y, o.x, o.y))
             return true;
         const float dx = o.x - x, dy = o.y - y;
         const float d = std::sqrt(dx * dx + dy * dy) + 0.1f;
@@ -65,7 +65,7 @@ void World::blastTargets(Fight&, ServerObject*, float x, float y, float outer, f
         o.pushX = sumX;
         o.pushY = sumY;
         if (!o.hasClass(MISSILE))
-            seams->queueContact(*this, o);
+            seams->motion->queueContact(*this, o);
         return true;
     };
     if (objectGrid.query(square, ObjectGrid::CellList::Box, push))

@@ -1,4 +1,5 @@
 #include "server/combat/damage.h"
+#include "server/combat/combat_rules.h"
 
 #include "server/world/directions.h"
 #include "server/world/mode_hooks.h"
@@ -54,7 +55,7 @@ bool hasEnchant(const ServerObject& o, std::uint32_t bit) {
     return (o.enchantments >> bit) & 1u;
 }
 void playAt(World& w, const ServerObject& o, std::uint32_t sound) {
-    w.seams->playSound(w, o, sound);
+    w.seams->sound->playSound(w, o, sound);
 }
 
 std::uint16_t truncU16(float v) {
@@ -137,7 +138,7 @@ int carryFraction(ServerObject& target, float x) {
 
 float World::protection(Fight& ctx, ServerObject& target, int enchantment, const char* ruleName) {
     const int kind = enchantment == static_cast<int>(enchant::PROTECT_FROM_FIRE) ? 0 : 1;
-    float p = seams->equipmentModifierSum(ctx, target, kind);
+    float p = seams->item->equipmentModifierSum(ctx, target, kind);
     if (!(p <= 0.5f))
         p = 0.5f; // also a NaN from a table
     if (p < 0)
@@ -231,7 +232,8 @@ int World::damage(Fight& ctx, ServerObject& target, ServerObject* source, std::u
             const std::uint16_t before = target.health;
             const int result = applyDamage(ctx, target, source, weapon, amount, type);
             if (target.health < before && target.generatorData && target.generatorData->handlers[0].atom)
-                seams->runScriptHandler(ctx, target.generatorData->handlers[0], source ? source->id : 0, target.id);
+                seams->script->runScriptHandler(ctx, target.generatorData->handlers[0], source ? source->id : 0,
+                                                target.id);
             if (!target.hasFlag(DEAD | DESTROYED)) {
                 const int third = floatToInt32(static_cast<float>(target.maxHealth * 0.333));
                 const int twoThirds = floatToInt32(static_cast<float>(target.maxHealth * 0.666));
@@ -366,8 +368,8 @@ int World::applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, S
     }
 
     if (weapon && weapon->hasClass(WAND | WEAPON))
-        seams->wearWeapon(ctx, *weapon, amount);
-    seams->hitSound(ctx, target, weapon, type);
+        seams->item->wearWeapon(ctx, *weapon, amount);
+    seams->sound->hitSound(ctx, target, weapon, type);
 
     if (source && isCreature(target) && hasEnchant(*source, enchant::VAMPIRISM)) {
         if (weapon)
@@ -387,7 +389,7 @@ int World::applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, S
         queueMessage(std::move(b), 0, 0);
     }
 
-    seams->dropBallOnHit(ctx, target, amount);
+    seams->mode->dropBallOnHit(ctx, target, amount);
     if (target.playerData && amount >= 20 && target.playerData->action != 1 && target.playerData->action != 15)
         setPlayerAction(target, 30, ctx.frame);
 
@@ -444,7 +446,7 @@ void World::shieldAbsorb(Fight& ctx, ServerObject& target, int& amount, int type
 }
 
 void World::drainShield(Fight& ctx, ServerObject& target, int amount) {
-    if (target.hasFlag(DEAD | DESTROYED) || !seams->drainShieldSpell(ctx, target, amount))
+    if (target.hasFlag(DEAD | DESTROYED) || !seams->lasting->drainShieldSpell(ctx, target, amount))
         endEnchantment(target, enchant::SHIELD);
 }
 
@@ -517,7 +519,8 @@ bool World::blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, Serv
             continue;
         if (!ctx.things)
             return true;
-        seams->damageItem(ctx, *item, &hitter, type, scaledAmount(amount, gameNumber("ItemDamageFromBlockPercentage")));
+        seams->item->damageItem(ctx, *item, &hitter, type,
+                                scaledAmount(amount, gameNumber("ItemDamageFromBlockPercentage")));
         if (pd)
             setPlayerAction(target, 13, ctx.frame);
         else
@@ -570,7 +573,7 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
             return 0;
         pd->hitKind = 0;
         if (pd->stateFlags & 0x2) // a hurt player stops following another object
-            seams->stopWatching(ctx, target);
+            seams->team->stopWatching(ctx, target);
     }
     std::uint8_t& hitKind = pd ? pd->hitKind : md->hitKind;
     std::uint16_t& hitDetail = pd ? pd->hitDetail : md->hitDetail;
@@ -656,7 +659,7 @@ bool World::reflected(Fight& ctx, ServerObject& target, ServerObject& hitter, in
     if (hitter.hasClass(MISSILE)) {
         deflectMissile(hitter, target);
         if (hitter.subclasses & magicMissile)
-            seams->reflectMissile(ctx, hitter, target, ctx.frame);
+            seams->collision->reflectMissile(ctx, hitter, target, ctx.frame);
         if (!(hitter.subclasses & keepsOwnerMissile))
             changeOwner(&target, hitter);
     } else if (type != damage_type::ZAP_RAY && type != damage_type::AIRBORNE_ELECTRIC) {
@@ -683,11 +686,11 @@ void World::wearArmour(Fight& ctx, ServerObject& target, ServerObject* source, S
         ServerObject* item = objectById(id);
         if (!item || item->holderId != target.id || !item->hasClass(ARMOR) || !item->hasFlag(EQUIPPED))
             continue;
-        const float value = seams->armourWeight(ctx, *item);
+        const float value = seams->combat->armourWeight(ctx, *item);
         int share = 0;
         if (value > 0 && total > 0 && amount > 0)
             share = floatToInt32(static_cast<float>(static_cast<double>(amount) * value / total));
-        seams->damageItem(ctx, *item, weapon ? weapon : source, type, share);
+        seams->item->damageItem(ctx, *item, weapon ? weapon : source, type, share);
     }
 }
 
@@ -710,7 +713,7 @@ float World::electricFactor(Fight& ctx, ServerObject& target) {
     return factor;
 }
 
-float WorldSeams::armourWeight(Fight& ctx, const ServerObject& item) {
+float CombatRules::armourWeight(Fight& ctx, const ServerObject& item) {
     if (!ctx.modifiers || !item.typeAtom)
         return 0;
     const qor::things::ItemDef* def = ctx.modifiers->armor(item.typeAtom->name);

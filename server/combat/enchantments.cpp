@@ -1,4 +1,5 @@
 #include "server/combat/enchantments.h"
+#include "server/combat/combat_rules.h"
 
 #include "server/combat/damage.h"
 #include "server/world/world.h"
@@ -40,7 +41,7 @@ void spellSound(World& w, const ServerObject& o, std::uint32_t bit, bool on) {
         return;
     const std::string& name = on ? spell->onSound : spell->offSound;
     if (!name.empty())
-        w.seams->playSoundNamed(w, o, name);
+        w.seams->sound->playSoundNamed(w, o, name);
 }
 
 } // namespace
@@ -52,13 +53,13 @@ void World::enchant(ServerObject& object, std::uint32_t bit, std::uint16_t frame
     if (bit == enchant::ANTI_MAGIC && dodariz)
         return;
     if (bit == enchant::CONFUSED && (flags & world_flag::Quest) && (dodariz || necromancer)) {
-        seams->playSound(*this, object, dodariz ? soundDodarizTaunt : soundNecromancerTaunt);
+        seams->sound->playSound(*this, object, dodariz ? soundDodarizTaunt : soundNecromancerTaunt);
         return;
     }
     if (bit == enchant::AFRAID && object.hasClass(MONSTER) && (object.subclasses & immuneFear) &&
         !(flags & world_flag::Solo)) {
         if (dodariz || necromancer)
-            seams->playSound(*this, object, dodariz ? soundDodarizTaunt : soundNecromancerTaunt);
+            seams->sound->playSound(*this, object, dodariz ? soundDodarizTaunt : soundNecromancerTaunt);
         return;
     }
     if (object.hasFlag(object_flag::NO_UPDATE | object_flag::DESTROYED | object_flag::DEAD))
@@ -112,15 +113,15 @@ void ServerObject::tickEnchantments(Fight& ctx) {
         std::uint16_t& left = enchantFrames[bit];
         if (bit == enchant::DEATH) {
             if (left % 30 == 29)
-                w.seams->playSound(w, *this, soundDeathTimer);
+                w.seams->sound->playSound(w, *this, soundDeathTimer);
             if (left > 0 && --left == 0) {
                 referenceId = 0;
                 lastDamageType = damage_type::DEATH_MAGIC;
                 w.killObject(ctx, *this, 9999999);
-                w.seams->playSound(w, *this, soundMysticChant);
+                w.seams->sound->playSound(w, *this, soundMysticChant);
                 if (hasClass(PLAYER)) {
-                    w.seams->addDeath(ctx, *this);
-                    w.seams->reportLessons(ctx, *this);
+                    w.seams->team->addDeath(ctx, *this);
+                    w.seams->team->reportLessons(ctx, *this);
                 }
                 w.endEnchantment(*this, enchant::DEATH);
             }
@@ -136,7 +137,7 @@ void ServerObject::tickEnchantments(Fight& ctx) {
         speed *= 1.25f;
 }
 
-void WorldSeams::clearEnchantments(World&, ServerObject& object) {
+void CombatRules::clearEnchantments(World&, ServerObject& object) {
     object.clearEnchantments();
 }
 

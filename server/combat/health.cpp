@@ -1,3 +1,4 @@
+#include "server/combat/combat_rules.h"
 #include "server/combat/damage.h"
 
 #include "server/world/mode_hooks.h"
@@ -41,7 +42,7 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
     // Any hurt breaks a harpoon's line (warriors, or classes the mode gave abilities).
     if (const PlayerData* pd = target.playerData.get();
         pd && pd->harpoonBolt != 0 && (pd->characterClass == 0 || pd->allClasses != 0))
-        seams->releaseHarpoon(ctx, target, true);
+        seams->ability->releaseHarpoon(ctx, target, true);
     if (ctx.modeHooks && (target.watchBits & watch::Damaged))
         ctx.modeHooks->damaged(ctx, target, std::min(amount, static_cast<int>(target.health)));
     if (amount < static_cast<int>(target.health)) {
@@ -56,7 +57,7 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
             target.flags |= DEAD;
             endEnchantment(target, enchant::DEATH);
             if (!(atomIs(target.typeAtom, "Zombie") || atomIs(target.typeAtom, "VileZombie")))
-                seams->creditKill(ctx, target);
+                seams->player->creditKill(ctx, target);
             if (target.playerData) {
                 playerDies(ctx, target);
             } else {
@@ -67,7 +68,7 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
                 else if (target.monsterData)
                     monsterDies(ctx, target);
                 else if (!target.hasClass(MONSTER))
-                    seams->objectDies(ctx, target);
+                    seams->device->objectDies(ctx, target);
             }
         }
     }
@@ -106,7 +107,7 @@ void World::playerDies(Fight& ctx, ServerObject& player) {
         if (ctx.modeHooks && !ctx.modeHooks->playerDied(ctx, player, false))
             keepInventory = true;
         else
-            seams->requestLevelEnd(*this, 0, 0, 0, ctx.frame);
+            seams->quest->requestLevelEnd(*this, 0, 0, 0, ctx.frame);
     }
     ServerObject* killer = objectById(player.referenceId);
     ServerObject* killingPlayer = owningPlayer(killer);
@@ -129,44 +130,44 @@ void World::playerDies(Fight& ctx, ServerObject& player) {
             if (owner && owner->hasClass(MONSTER))
                 monster = owner;
         }
-        seams->killFeedMessage(ctx, killerPlayer ? killerPlayer->id : 0, assist ? assist->id : 0, player.id,
-                               monster ? std::uint8_t{1} : kind, monster ? monster->typeId : detail);
+        seams->team->killFeedMessage(ctx, killerPlayer ? killerPlayer->id : 0, assist ? assist->id : 0, player.id,
+                                     monster ? std::uint8_t{1} : kind, monster ? monster->typeId : detail);
     }
     pd.hitKind = 0;
     if (kind == 2 && detail == damage_type::CRUSH && killerPlayer)
-        seams->resetAbility(*this, *killerPlayer, 1); // the Berserker Charge is ready again
+        seams->ability->resetAbility(*this, *killerPlayer, 1); // the Berserker Charge is ready again
     std::uint32_t sound = soundHumanMaleDie;
     if (player.lastDamageType == damage_type::ZAP_RAY)
         sound = soundDeathRayKill;
     else if (atomIs(player.typeAtom, "PlayerFemale"))
         sound = soundHumanFemaleDie;
-    seams->playSound(*this, player, sound);
+    seams->sound->playSound(*this, player, sound);
     player.flags |= DEAD;
     setPlayerAction(player, 3, ctx.frame);
-    seams->scoreKill(ctx, player, killingPlayer, assist);
+    seams->team->scoreKill(ctx, player, killingPlayer, assist);
     if (ctx.modeHooks)
         ctx.modeHooks->playerKilled(ctx, player, killingPlayer, assist);
     if ((flags & world_flag::Elimination) && lifeLimit != 0 && pd.deaths >= lifeLimit)
-        seams->removeOwnedObjects(ctx, player);
+        seams->spell->removeOwnedObjects(ctx, player);
     player.flags |= SHORT;
     bool keptEquipment = false;
     if (ctx.things && !(flags & world_flag::Quest) && !keepInventory) {
-        seams->dropAll(ctx, player);
+        seams->item->dropAll(ctx, player);
         keptEquipment = keepEquipment != 0;
     }
     std::vector<std::uint8_t> b{0xE8};
     qor::appendU16(b, player.id);
     queueMessage(std::move(b), 0, 0);
     if (keptEquipment)
-        seams->reportAllEquipped(ctx, player);
+        seams->item->reportAllEquipped(ctx, player);
     pd.assistId = 0;
     player.setEnchantments(0);
-    seams->cancelAbilities(*this, player);
-    seams->stopLastingSpells(ctx, player, 0);
+    seams->ability->cancelAbilities(*this, player);
+    seams->lasting->stopLastingSpells(ctx, player, 0);
     player.clearEnchantments();
-    seams->cancelTrade(*this, player);
+    seams->item->cancelTrade(*this, player);
     if (flags & world_flag::Quest)
-        seams->questDeath(ctx, player);
+        seams->quest->questDeath(ctx, player);
 }
 
 void World::setPlayerFlags(ServerObject& player, std::uint32_t bits, bool on) {
@@ -191,7 +192,7 @@ int World::poison(Fight& ctx, ServerObject& target, int amount, int cap) {
         return 0;
     if (target.hasClass(MONSTER) && (target.subclasses & creature_subclass::IMMUNE_POISON))
         return 0;
-    const float r = seams->equipmentModifierSum(ctx, target, 2);
+    const float r = seams->item->equipmentModifierSum(ctx, target, 2);
     const bool prot = hasEnchant(target, enchant::PROTECT_FROM_POISON);
     int threshold = 0;
     if (r > 0.7f && !prot) {
@@ -217,7 +218,7 @@ int World::poison(Fight& ctx, ServerObject& target, int amount, int cap) {
     }
     if (level != old) {
         setPoison(target, level);
-        seams->playSound(*this, target, soundPoison);
+        seams->sound->playSound(*this, target, soundPoison);
     }
     if (old == 0 && target.poison > 0 && target.maxHealth != 0)
         target.poisonStartFrame = ctx.frame;
@@ -315,10 +316,10 @@ void objectFrame(Fight& ctx, ServerObject& o) {
     }
 }
 
-void WorldSeams::statusEffects(Fight& ctx, ServerObject& object) {
+void CombatRules::statusEffects(Fight& ctx, ServerObject& object) {
     objectFrame(ctx, object);
 }
-void WorldSeams::curePoison(World& world, ServerObject& object) {
+void CombatRules::curePoison(World& world, ServerObject& object) {
     world.curePoison(object);
 }
 

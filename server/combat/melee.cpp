@@ -29,32 +29,25 @@ float edgeDistance(const ServerObject& o, float x, float y) {
     return d < 0 ? 0 : d;
 }
 
-void World::queuePointMessage(std::uint8_t code, float x, float y) {
-    const auto cut = [](float v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(floatToInt32(v))); };
-    const std::uint16_t px = cut(x), py = cut(y);
-    queueMessage({code, static_cast<std::uint8_t>(px & 0xFF), static_cast<std::uint8_t>(px >> 8),
-                  static_cast<std::uint8_t>(py & 0xFF), static_cast<std::uint8_t>(py >> 8)},
-                 0, 0);
-}
-
 bool World::meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& given) {
     MeleeBlow blow = given;
     const float cx = blow.atPoint ? blow.pointX : attacker.x;
     const float cy = blow.atPoint ? blow.pointY : attacker.y;
     ServerObject* weapon = blow.weaponId ? objectById(blow.weaponId) : nullptr;
     if (weapon)
-        blow.amount = seams->missileModifierDamage(ctx, *weapon, attacker, blow.amount);
+        blow.amount = seams->item->missileModifierDamage(ctx, *weapon, attacker, blow.amount);
     ServerObject* chosen = nullptr;
     const bool solid = meleeSweep(ctx, attacker, blow, chosen);
     if (ctx.things) {
         const float r = blow.reach + (blow.atPoint ? 25.0f : 0.0f);
-        seams->damageWallsInArea(ctx, floatToInt32(cx - r) / 23, floatToInt32(cy - r) / 23, floatToInt32(cx + r) / 23,
-                                 floatToInt32(cy + r) / 23, floatToInt32(static_cast<double>(blow.amount) + 0.5), cx,
-                                 cy, r, weapon ? weapon : &attacker);
+        seams->combat->damageWallsInArea(ctx, floatToInt32(cx - r) / 23, floatToInt32(cy - r) / 23,
+                                         floatToInt32(cx + r) / 23, floatToInt32(cy + r) / 23,
+                                         floatToInt32(static_cast<double>(blow.amount) + 0.5), cx, cy, r,
+                                         weapon ? weapon : &attacker);
     }
     if (weapon && solid)
-        seams->damageItem(ctx, *weapon, chosen, blow.damageType,
-                          floatToInt32(static_cast<double>(blow.amount) * gameNumber("ItemDamagePercentage")));
+        seams->item->damageItem(ctx, *weapon, chosen, blow.damageType,
+                                floatToInt32(static_cast<double>(blow.amount) * gameNumber("ItemDamagePercentage")));
     return solid;
 }
 
@@ -72,7 +65,7 @@ bool World::meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow
             return;
         if (t.material != 0x4000)
             solid = true;
-        if (seams->traceRay(*this, 5, attacker.x, attacker.y, t.x, t.y))
+        if (seams->motion->traceRay(*this, 5, attacker.x, attacker.y, t.x, t.y))
             meleeStrike(ctx, attacker, blow, t);
     };
     if (blow.atPoint) {
@@ -102,7 +95,7 @@ bool World::meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow
         } else if (t.hasFlag(SHORT) && !t.hasFlag(MISSILE_HIT)) {
             return true;
         }
-        if (!seams->canSee(*this, attacker, t))
+        if (!seams->motion->canSee(*this, attacker, t))
             return true;
         const float dx = t.x - attacker.x, dy = t.y - attacker.y;
         const float len = std::sqrt(dx * dx + dy * dy);
@@ -130,7 +123,7 @@ bool World::meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow
 
 void World::meleeStrike(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject& t) {
     ServerObject* weapon = blow.weaponId ? objectById(blow.weaponId) : nullptr;
-    seams->modifierHitEffects(ctx, t, attacker, weapon);
+    seams->item->modifierHitEffects(ctx, t, attacker, weapon);
     const std::int64_t rounded = floatToInt64(static_cast<double>(blow.amount) + 0.5);
     const int amount = rounded == std::numeric_limits<std::int64_t>::min() ? 0 : static_cast<int>(rounded);
     damage(ctx, t, &attacker, blow.weaponId, amount, blow.damageType);
@@ -139,7 +132,7 @@ void World::meleeStrike(Fight& ctx, ServerObject& attacker, const MeleeBlow& blo
         queuePointMessage(0x8B, t.x, t.y);
     if (blow.weaponId == 0 && attacker.playerData && attacker.playerData->punchKind == 25 && !t.hasFlag(DESTROYED) &&
         !t.holderId && t.collides && !t.hasFlag(STILL))
-        seams->pushAway(*this, t, attacker.x, attacker.y, 20.0f);
+        seams->motion->pushAway(*this, t, attacker.x, attacker.y, 20.0f);
 }
 
 } // namespace qor::server

@@ -41,7 +41,7 @@ std::uint32_t decayAt(Fight& ctx, int lo, int hi) {
 ServerObject* spawnNear(Fight& ctx, ServerObject& creature, const char* type, float radius) {
     World& w = ctx.world;
     float x = creature.x, y = creature.y;
-    w.seams->clearPointNear(w, ctx.rng, x, y, radius);
+    w.seams->motion->clearPointNear(w, ctx.rng, x, y, radius);
     return w.spawnObject(*ctx.things, type, ctx.frame, x, y);
 }
 
@@ -67,13 +67,13 @@ void demon(Fight& ctx, ServerObject& c, bool ember) {
     qor::appendU16Clamped(b, c.y);
     b.push_back(ember ? 128 : 255);
     w.queueMessage(std::move(b), 0, 0);
-    w.seams->playSound(w, c, 42);
+    w.seams->sound->playSound(w, c, 42);
     w.deleteObject(c);
 }
 
 void golem(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
-    w.seams->playSound(w, c, 487);
+    w.seams->sound->playSound(w, c, 487);
     w.queuePointMessage(0x8A, c.x, c.y);
     const int n = solo(w) ? qor::uniformInt(ctx.rng, 20, 30) : 6;
     for (int k = 0; k < n; ++k) {
@@ -83,7 +83,7 @@ void golem(Fight& ctx, ServerObject& c) {
             return;
         if (ServerObject* rock = spawnNear(ctx, c, row.type, 30)) {
             bounce(ctx, *rock, 10, 70, row.bounce);
-            w.seams->pushAway(w, *rock, c.x, c.y, randomFloat(ctx.rng, 5, 20));
+            w.seams->motion->pushAway(w, *rock, c.x, c.y, randomFloat(ctx.rng, 5, 20));
             rock->resendMask = -1;
             rock->decayFrame = solo(w) ? decayAt(ctx, 10, 20) : decayAt(ctx, 5, 10);
         }
@@ -93,7 +93,7 @@ void golem(Fight& ctx, ServerObject& c) {
 
 void mechGolem(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
-    w.seams->playSound(w, c, 494);
+    w.seams->sound->playSound(w, c, 494);
     w.queuePointMessage(0x8A, c.x, c.y);
     for (const char* part : mechParts) {
         if (!ctx.things->find(part))
@@ -111,7 +111,7 @@ void troll(Fight& ctx, ServerObject& c) {
     ServerObject* cloud = w.spawnObject(*ctx.things, "SmallToxicCloud", ctx.frame, c.x, c.y);
     if (!cloud)
         return;
-    w.seams->playSound(w, c, 644);
+    w.seams->sound->playSound(w, c, 644);
     cloud->ownerId = c.id;
     cloud->param = floatToInt32(static_cast<double>(w.gameNumber("SmallToxicCloudLifetime")) * 30.0);
 }
@@ -119,7 +119,7 @@ void troll(Fight& ctx, ServerObject& c) {
 void bomber(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
     w.queuePointMessage(0x85, c.x, c.y);
-    w.seams->playSound(w, c, 368);
+    w.seams->sound->playSound(w, c, 368);
     ServerObject* glyph = c.inventory.empty() ? nullptr : w.objectById(c.inventory.front());
     if (glyph) {
         const std::uint32_t gid = glyph->id;
@@ -137,7 +137,7 @@ void bomber(Fight& ctx, ServerObject& c) {
         w.newObjectIds.push_back(gid);
         const std::uint32_t setter = c.monsterData ? c.monsterData->bomberSetter : 0;
         ServerObject* target = setter ? w.objectById(setter) : nullptr;
-        w.seams->springGlyph(ctx, *glyph, target);
+        w.seams->spell->springGlyph(ctx, *glyph, target);
         return;
     }
     w.damageAt(ctx, 10, damage_type::EXPLOSION, &c, nullptr, false, c.x, c.y, 50, 30);
@@ -147,7 +147,7 @@ void bomber(Fight& ctx, ServerObject& c) {
 void skeleton(Fight& ctx, ServerObject& c, bool lord) {
     World& w = ctx.world;
     const int r = qor::uniformInt(ctx.rng, 0, 100);
-    w.seams->playSound(w, c, 356);
+    w.seams->sound->playSound(w, c, 356);
     w.queuePointMessage(0x8A, c.x, c.y);
     if (ctx.things->find("Skull")) {
         if (ServerObject* skull = spawnNear(ctx, c, "Skull", 20)) {
@@ -156,7 +156,7 @@ void skeleton(Fight& ctx, ServerObject& c, bool lord) {
             skull->vz = randomFloat(ctx.rng, -2.0f, 0.0f);
             skull->flags |= BOUNCY;
             skull->bounce = 4.0f;
-            w.seams->pushAway(w, *skull, c.x, c.y, randomFloat(ctx.rng, 5, 25));
+            w.seams->motion->pushAway(w, *skull, c.x, c.y, randomFloat(ctx.rng, 5, 25));
             skull->resendMask = -1;
             skull->decayFrame = solo(w) ? decayAt(ctx, 10, 20) : decayAt(ctx, 2, 5);
             const int m = solo(w) ? qor::uniformInt(ctx.rng, 10, 20) : qor::uniformInt(ctx.rng, 5, 10);
@@ -168,7 +168,7 @@ void skeleton(Fight& ctx, ServerObject& c, bool lord) {
                 if (!bone)
                     break;
                 bounce(ctx, *bone, 10, 35, 4.0f);
-                w.seams->pushAway(w, *bone, c.x, c.y, randomFloat(ctx.rng, 5, 25));
+                w.seams->motion->pushAway(w, *bone, c.x, c.y, randomFloat(ctx.rng, 5, 25));
                 bone->resendMask = -1;
                 bone->decayFrame = solo(w) ? decayAt(ctx, 10, 20) : decayAt(ctx, 2, 5);
                 w.boneIndex ^= 1u;
@@ -192,7 +192,7 @@ void skeleton(Fight& ctx, ServerObject& c, bool lord) {
                            255};
         item->markModifiersChanged();
     }
-    w.seams->dropSound(w, *item, r <= 50);
+    w.seams->sound->dropSound(w, *item, r <= 50);
 }
 
 } // namespace
@@ -203,7 +203,7 @@ void World::monsterDies(Fight& ctx, ServerObject& creature) {
         return;
     for (auto& [id, o] : objects)
         if (o.playerData && o.hasClass(PLAYER) && o.playerData->watchedId == creature.id)
-            seams->stopWatching(ctx, o);
+            seams->team->stopWatching(ctx, o);
     for (int guard = 0; guard < 32 && (m->top > 0 || m->stack[0].kind != ai::ACTION_IDLE); ++guard)
         aiPopAction(ctx, creature);
     aiPushAction(ctx, creature, ai::ACTION_DEAD);
@@ -222,11 +222,11 @@ void World::monsterDies(Fight& ctx, ServerObject& creature) {
     handOnOwnedObjects(creature);
     clearOwner(creature);
     if (!(creature.subclasses & bomberSubclass) && ctx.things)
-        seams->dropAll(ctx, creature);
+        seams->item->dropAll(ctx, creature);
     if (!(flags & world_flag::Solo) && m->hitKind == 2 && m->hitDetail == damage_type::CRUSH) {
         ServerObject* top = owningPlayer(objectById(creature.referenceId));
         if (top && top->hasClass(PLAYER))
-            seams->resetAbility(*this, *top, 1);
+            seams->ability->resetAbility(*this, *top, 1);
     }
     if (flags & world_flag::Quest) {
         if (creature.generatorId) {
@@ -238,7 +238,7 @@ void World::monsterDies(Fight& ctx, ServerObject& creature) {
         if (creature.referenceId) {
             ServerObject* top = owningPlayer(objectById(creature.referenceId));
             if (top && top->playerData)
-                seams->countQuestKill(*this, *top);
+                seams->quest->countQuestKill(*this, *top);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "server/combat/walls.h"
+#include "server/combat/combat_rules.h"
 
 #include "server/world/directions.h"
 #include "server/world/simulation.h"
@@ -42,8 +43,8 @@ bool Walls::breakWall(std::int32_t x, std::int32_t y) {
     const float cx = static_cast<float>(x) * 23.0f + 11.5f, cy = static_cast<float>(y) * 23.0f + 11.5f;
     c->health = 0;
     const qor::things::WallRecord* m = materialOf(things, *c);
-    world.seams->playSoundAt(world, (m && !m->breakSound.empty()) ? std::string_view(m->breakSound) : "WallDestroyed",
-                             cx, cy);
+    world.seams->sound->playSoundAt(
+        world, (m && !m->breakSound.empty()) ? std::string_view(m->breakSound) : "WallDestroyed", cx, cy);
     world.queuePointMessage(0x8A, cx, cy);
     if (!(world.flags & world_flag::Quest) && m && !m->debris.empty()) {
         const int count = static_cast<int>(m->debris.size());
@@ -58,7 +59,7 @@ bool Walls::breakWall(std::int32_t x, std::int32_t y) {
         }
     }
     if (isMagicWall(m)) {
-        world.seams->removeMagicWall(world, x, y);
+        world.seams->spell->removeMagicWall(world, x, y);
     } else {
         c->broken = 1;
         const auto idx = static_cast<std::uint16_t>(c->listIndex);
@@ -74,7 +75,7 @@ void Walls::damageWall(std::int32_t x, std::int32_t y, int amount, ServerObject*
     const qor::things::WallRecord* m = materialOf(things, *c);
     if (!c->breakable) {
         if (source)
-            world.seams->wallImpactEffect(world, *source, c->material);
+            world.seams->sound->wallImpactEffect(world, *source, c->material);
         return;
     }
     if ((world.flags & world_flag::Quest) && isMagicWall(m) && source) {
@@ -103,7 +104,7 @@ void Walls::damageWall(std::int32_t x, std::int32_t y, int amount, ServerObject*
         spawnDebris(m->debris[static_cast<std::size_t>(pick)], cx, cy, strength, cx, cy);
     }
     if (source)
-        world.seams->wallHitSound(world, *source, c->material);
+        world.seams->sound->wallHitSound(world, *source, c->material);
 }
 
 bool Walls::damageWallsInArea(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, int amount, float px,
@@ -138,7 +139,7 @@ bool Walls::damageWallsInArea(std::int32_t x0, std::int32_t y0, std::int32_t x1,
             if (hasFacing && d != 0 && (facing.x * dx + facing.y * dy) / (d + 0.5f) <= 0.5f)
                 continue;
             WallHit hit;
-            if (!world.seams->traceRayHit(world, 1, px, py, wx, wy, hit) && !(hit.cellX == x && hit.cellY == y))
+            if (!world.seams->motion->traceRayHit(world, 1, px, py, wx, wy, hit) && !(hit.cellX == x && hit.cellY == y))
                 continue;
             taken.emplace_back(x, y);
         }
@@ -157,11 +158,11 @@ void Walls::spawnDebris(std::string_view typeName, float x, float y, float stren
     o->flags |= object_flag::ACTIVE;
     o->createdFrame = frame;
     o->resendMask = -1;
-    world.seams->pushAway(world, *o, fromX, fromY, strength);
+    world.seams->motion->pushAway(world, *o, fromX, fromY, strength);
 }
 
-bool WorldSeams::damageWallsInArea(Fight& ctx, int x0, int y0, int x1, int y1, int amount, float px, float py,
-                                   float radius, ServerObject* source) {
+bool CombatRules::damageWallsInArea(Fight& ctx, int x0, int y0, int x1, int y1, int amount, float px, float py,
+                                    float radius, ServerObject* source) {
     if (!ctx.things)
         return false;
     Walls walls{ctx.world, *ctx.things, ctx.rng, ctx.frame};

@@ -5,8 +5,8 @@
 #include "server/world/directions.h"
 
 #include "qor/core/directions.h"
-#include "server/motion/path_search.h"
 #include "server/creatures/sensing.h"
+#include "server/motion/path_search.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 
@@ -107,7 +107,7 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
                 e.setPointA(o->x, o->y);
                 return true;
             }
-            return !w.seams->traceRay(w, 5, c.x, c.y, argumentX(e, false), argumentY(e, false));
+            return !w.seams->motion->traceRay(w, 5, c.x, c.y, argumentX(e, false), argumentY(e, false));
         }
         case ai::DEPENDENCY_OBJECT_FARTHER_THAN: {
             const ServerObject* o = presentObject(w, e.wordB());

@@ -1,11 +1,11 @@
 // Fighting, shooting, retreating and fleeing.
 
+#include "server/combat/damage.h"
 #include "server/creatures/ai_action_support.h"
 #include "server/creatures/ai_actions.h"
-#include "server/combat/damage.h"
-#include "server/world/directions.h"
-#include "server/motion/path_search.h"
 #include "server/creatures/sensing.h"
+#include "server/motion/path_search.h"
+#include "server/world/directions.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 
@@ -109,7 +109,7 @@ void releaseMissile(Fight& fight, ServerObject& creature, const AiStackEntry& to
     const float vx = s * ox / len, vy = s * oy / len;
     const float reach = creature.shapeRadius + 4;
     const float sx = creature.x + dir.x * reach, sy = creature.y + dir.y * reach;
-    if (!w.seams->traceRay(w, 5, creature.x, creature.y, sx + vx, sy + vy)) {
+    if (!w.seams->motion->traceRay(w, 5, creature.x, creature.y, sx + vx, sy + vy)) {
         // Shot into a wall: gone in the frame it was made.
         w.deleteObject(*missile);
         missile->flags |= object_flag::DESTROYED;
@@ -176,7 +176,8 @@ void aiFight(Fight& fight, ServerObject& creature) {
         return;
     }
     if (!hasEnchantment(creature, enchant::ANTI_MAGIC)) {
-        if (w.seams->aiCastProtection(fight, creature) || w.seams->aiCastDisabling(fight, creature, *enemy))
+        if (w.seams->spell->aiCastProtection(fight, creature) ||
+            w.seams->spell->aiCastDisabling(fight, creature, *enemy))
             return;
     }
     aiAttackPlan(fight, creature, *enemy);
@@ -184,7 +185,8 @@ void aiFight(Fight& fight, ServerObject& creature) {
 
 void aiAttackPlan(Fight& fight, ServerObject& creature, ServerObject& enemy) {
     const MonsterData& m = *creature.monsterData;
-    if (!hasEnchantment(creature, enchant::ANTI_MAGIC) && fight.world.seams->aiCastOffensive(fight, creature, enemy))
+    if (!hasEnchantment(creature, enchant::ANTI_MAGIC) &&
+        fight.world.seams->spell->aiCastOffensive(fight, creature, enemy))
         return;
     if (hasMissileAttack(creature)) {
         if (canMelee(creature) && edgeDistance(creature, enemy) < 0.5f * missileRange(m))
@@ -223,14 +225,14 @@ void aiMissileAttack(Fight& fight, ServerObject& creature) {
     MonsterData& m = *creature.monsterData;
     World& w = fight.world;
     if (isNpc(creature)) {
-        if (!w.seams->npcWeaponAttack(fight, creature))
+        if (!w.seams->creature->npcWeaponAttack(fight, creature))
             aiPopAction(fight, creature);
         return;
     }
     if (m.monsterRecord && m.animFrame == m.monsterRecord->missileAttackFrame && m.animTick == 0 && fight.things) {
         const AiStackEntry top = topEntry(m);
         releaseMissile(fight, creature, top);
-        w.seams->playCreatureSound(w, creature, 11);
+        w.seams->sound->playCreatureSound(w, creature, 11);
     }
     if (m.animDone)
         aiPopAction(fight, creature);
@@ -249,7 +251,7 @@ void aiRetreat(Fight& fight, ServerObject& creature) {
         if (!(healthFraction(creature) < m.resumeLevel))
             return;
         const float range = (w.flags & world_flag::Quest) ? 640.0f : 250.0f;
-        ServerObject* food = w.seams->findFood(w, creature, range);
+        ServerObject* food = w.seams->creature->findFood(w, creature, range);
         push(fight, creature, DEPENDENCY_NOT_HEALTHY);
         push(fight, creature, DEPENDENCY_NO_VISIBLE_ENEMY);
         if (!food) {
@@ -262,7 +264,7 @@ void aiRetreat(Fight& fight, ServerObject& creature) {
         }
         return;
     }
-    if (!hasEnchantment(creature, enchant::ANTI_MAGIC) && w.seams->aiCastEscape(fight, creature))
+    if (!hasEnchantment(creature, enchant::ANTI_MAGIC) && w.seams->spell->aiCastEscape(fight, creature))
         return;
     pushWord(fight, creature, DEPENDENCY_TIME, now + static_cast<std::uint32_t>(randomInt(fight, 120, 180)));
     pushPoint(fight, creature, ACTION_FLEE, enemy->x, enemy->y, 0);
@@ -283,10 +285,10 @@ void aiFlee(Fight& fight, ServerObject& creature) {
         const float a = m.aggression;
         if ((m.status & CAN_CAST_SPELLS) && !hasEnchantment(creature, enchant::ANTI_MAGIC) &&
             (a >= 0.33f || a == 0.08f)) {
-            const bool cast = aiHasAction(creature, ACTION_RETREAT) ? w.seams->aiCastEscape(fight, creature)
-                                                                    : w.seams->aiCastProtection(fight, creature);
+            const bool cast = aiHasAction(creature, ACTION_RETREAT) ? w.seams->spell->aiCastEscape(fight, creature)
+                                                                    : w.seams->spell->aiCastProtection(fight, creature);
             if (!cast && canSeeObject(w, creature, *enemy))
-                w.seams->aiCastDisabling(fight, creature, *enemy);
+                w.seams->spell->aiCastDisabling(fight, creature, *enemy);
         }
     }
     if (m.localCount > 0 && now - m.localPlanFrame > 60)

@@ -4,8 +4,8 @@
 #include "server/creatures/ai_action_support.h"
 #include "server/creatures/ai_actions.h"
 #include "server/creatures/creature_services.h"
-#include "server/world/directions.h"
 #include "server/motion/path_search.h"
+#include "server/world/directions.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
 
@@ -25,7 +25,7 @@ constexpr std::uint32_t walkWallMask = 0x84;
 constexpr std::uint32_t enchantHeld = 5;
 
 bool traceClear(World& w, std::uint32_t mask, float x0, float y0, float x1, float y1) {
-    return w.seams->traceRay(w, mask, x0, y0, x1, y1);
+    return w.seams->motion->traceRay(w, mask, x0, y0, x1, y1);
 }
 
 const Waypoint* waypointAt(const World& w, std::uint32_t index) {
@@ -469,7 +469,7 @@ void aiFootsteps(World& world, unsigned frame, ServerObject& creature) {
     const auto& r = *m->monsterRecord;
     if (!(creature.subclasses & (monster_subclass::NPC | monster_subclass::FEMALE_NPC))) {
         if ((m->animFrame == r.moveSoundFrameA || m->animFrame == r.moveSoundFrameB) && m->animTick == 0)
-            world.seams->playCreatureSound(world, creature, 18);
+            world.seams->sound->playCreatureSound(world, creature, 18);
         return;
     }
     const std::int32_t n = world.npcWalkFrames, t = world.npcWalkTicks;
@@ -481,7 +481,7 @@ void aiFootsteps(World& world, unsigned frame, ServerObject& creature) {
     };
     const std::int32_t now = frameAt(k);
     if (now != frameAt(k - 1) && (now == r.moveSoundFrameA || now == r.moveSoundFrameB))
-        world.seams->playCreatureSound(world, creature, 18);
+        world.seams->sound->playCreatureSound(world, creature, 18);
 }
 
 bool aiTryDodge(Fight& fight, ServerObject& creature) {

@@ -4,8 +4,8 @@
 #include "server/creatures/ai_actions.h"
 #include "server/creatures/ai_dependencies.h"
 #include "server/creatures/creature_services.h"
-#include "server/world/directions.h"
 #include "server/creatures/sensing.h"
+#include "server/world/directions.h"
 #include "server/world/world.h"
 
 #include "qor/things/spells.h"
@@ -113,7 +113,7 @@ void aiHealerStep(Fight& fight, ServerObject& creature) {
         return;
     static const int lesserHeal = static_cast<int>(qor::things::spellId("SPELL_LESSER_HEAL").value_or(0));
     if ((m.status & CAN_HEAL_SELF) && creature.maxHealth > 0 && creature.health < (creature.maxHealth >> 1)) {
-        w.seams->aiCastPlan(fight, creature, lesserHeal, creature);
+        w.seams->spell->aiCastPlan(fight, creature, lesserHeal, creature);
         return;
     }
     if (!(m.status & CAN_HEAL_OTHERS))
@@ -130,7 +130,7 @@ void aiHealerStep(Fight& fight, ServerObject& creature) {
                            return true;
                        });
     if (patient)
-        w.seams->aiCastPlan(fight, creature, lesserHeal, *patient);
+        w.seams->spell->aiCastPlan(fight, creature, lesserHeal, *patient);
 }
 
 void aiIdle(Fight& fight, ServerObject& creature) {
@@ -139,7 +139,7 @@ void aiIdle(Fight& fight, ServerObject& creature) {
     const std::uint32_t now = fight.frame;
     const std::uint32_t since = now - topEntry(m).wordA();
     if (since == static_cast<std::uint32_t>(static_cast<std::int32_t>(m.lookDelay)) && w.mapScript)
-        w.seams->runScriptHandler(fight, m.handlers[onLookingHandler], 0, creature.id);
+        w.seams->script->runScriptHandler(fight, m.handlers[onLookingHandler], 0, creature.id);
     if (creature.hasFlag(object_flag::ENABLED)) {
         const float a = m.aggression;
         if (aggressionHigh(a) || aggressionMiddle(a)) {

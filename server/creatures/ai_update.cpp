@@ -2,16 +2,17 @@
 // top of the stack and the per-action dispatch.
 
 #include "server/creatures/ai_update.h"
+#include "server/creatures/creature_rules.h"
 
+#include "server/combat/damage.h"
+#include "server/combat/monster_death.h"
 #include "server/creatures/ai_actions.h"
 #include "server/creatures/ai_dependencies.h"
 #include "server/creatures/creature_services.h"
-#include "server/combat/damage.h"
-#include "server/world/directions.h"
-#include "server/combat/monster_death.h"
-#include "server/world/player_action.h"
 #include "server/creatures/reactions.h"
 #include "server/creatures/sensing.h"
+#include "server/world/directions.h"
+#include "server/world/player_action.h"
 #include "server/world/world.h"
 
 #include "qor/audio/sound_settings.h"
@@ -72,11 +73,11 @@ AiStackEntry& topEntry(MonsterData& m) {
 }
 
 void voice(World& w, ServerObject& c, int slot) {
-    w.seams->playCreatureSound(w, c, slot);
+    w.seams->sound->playCreatureSound(w, c, slot);
 }
 
 void runHandler(Fight& ctx, ServerObject& c, std::size_t slot, std::uint32_t other) {
-    ctx.world.seams->runScriptHandler(ctx, c.monsterData->handlers[slot], other, c.id);
+    ctx.world.seams->script->runScriptHandler(ctx, c.monsterData->handlers[slot], other, c.id);
 }
 
 void setRunning(MonsterData& m) {
@@ -251,7 +252,7 @@ void trackPolygon(Fight& ctx, ServerObject& c) {
     if (p == 0) {
         if (current != 0 && current != unknown) {
             if (valid(current))
-                w.seams->runPolygonHandler(ctx, current, true, c.id);
+                w.seams->script->runPolygonHandler(ctx, current, true, c.id);
             m.polygon = 0;
         }
         return;
@@ -261,9 +262,9 @@ void trackPolygon(Fight& ctx, ServerObject& c) {
         return;
     }
     if (valid(current))
-        w.seams->runPolygonHandler(ctx, current, true, c.id);
+        w.seams->script->runPolygonHandler(ctx, current, true, c.id);
     if (valid(p))
-        w.seams->runPolygonHandler(ctx, p, false, c.id);
+        w.seams->script->runPolygonHandler(ctx, p, false, c.id);
     m.polygon = p;
 }
 
@@ -280,12 +281,12 @@ void mimicStep(Fight& ctx, ServerObject& c) {
         if (!(m.status & MORPHED) && ctx.frame - m.actionStartFrame > 30) {
             aiPushAction(ctx, c, DEPENDENCY_UNINTERRUPTABLE);
             aiPushAction(ctx, c, ACTION_MORPH_INTO_CHEST);
-            w.seams->playSound(w, c, soundMimicMorph);
+            w.seams->sound->playSound(w, c, soundMimicMorph);
         }
     } else if (top.kind != ACTION_MORPH_BACK_TO_SELF && (m.status & MORPHED)) {
         aiPushAction(ctx, c, DEPENDENCY_UNINTERRUPTABLE);
         aiPushAction(ctx, c, ACTION_MORPH_BACK_TO_SELF);
-        w.seams->playSound(w, c, soundMimicMorph);
+        w.seams->sound->playSound(w, c, soundMimicMorph);
     }
 }
 
@@ -393,7 +394,7 @@ void runDead(Fight& ctx, ServerObject& c) {
             qor::appendU16Clamped(b, c.y);
             b.push_back(100);
             w.queueMessage(std::move(b), 0, 0);
-            w.seams->burnAway(ctx, c);
+            w.seams->creature->burnAway(ctx, c);
         } else if (ctx.frame - m.actionStartFrame > m.stayDeadFrames && !(m.status & STAY_DEAD) && m.enemy != 0) {
             raiseZombie(ctx, c);
         }
@@ -431,7 +432,7 @@ void meleeAttack(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
     if (c.subclasses & monster_subclass::NPC) {
-        if (!w.seams->npcWeaponAttack(ctx, c))
+        if (!w.seams->creature->npcWeaponAttack(ctx, c))
             aiPopAction(ctx, c);
         return;
     }
@@ -450,9 +451,9 @@ void pickUpObject(Fight& ctx, ServerObject& c, const AiStackEntry& e) {
     ServerObject* item = presentObject(w, e.wordA());
     if (item && ctx.things) {
         const float dx = item->x - c.x, dy = item->y - c.y;
-        if (dx * dx + dy * dy < 5625.0f && canSeeObject(w, c, *item) && w.seams->pickUp(ctx, c, *item) &&
+        if (dx * dx + dy * dy < 5625.0f && canSeeObject(w, c, *item) && w.seams->item->pickUp(ctx, c, *item) &&
             (item->subclasses & foodHealthPotion))
-            w.seams->useItem(ctx, c, *item);
+            w.seams->item->useItem(ctx, c, *item);
     }
     aiPopAction(ctx, c);
 }
@@ -499,7 +500,7 @@ void aiHear(Fight& ctx, ServerObject& c) {
         const int threshold = (hearing & 0x20) ? 88 : ((hearing & 0x40) ? 19 : 49);
         if (!(l > threshold))
             continue;
-        if (!w.seams->traceRay(w, 5, c.x, c.y, s.x, s.y)) {
+        if (!w.seams->motion->traceRay(w, 5, c.x, c.y, s.x, s.y)) {
             l /= 2;
             if (!(l > threshold))
                 continue;
@@ -650,7 +651,7 @@ void aiRunAction(Fight& ctx, ServerObject& c, std::int32_t action) {
             break;
         case ACTION_CAST_SPELL_ON_OBJECT:
             if (e.wordB() != 0) {
-                w.seams->aiCastSpell(ctx, c, false);
+                w.seams->spell->aiCastSpell(ctx, c, false);
                 popWhenFinished(ctx, c);
             } else {
                 aiPopAction(ctx, c);
@@ -659,12 +660,12 @@ void aiRunAction(Fight& ctx, ServerObject& c, std::int32_t action) {
         case ACTION_CAST_DURATION_SPELL:
             // Its time limit ends it, not its animation.
             if (e.wordB() != 0)
-                w.seams->aiCastSpell(ctx, c, false);
+                w.seams->spell->aiCastSpell(ctx, c, false);
             else
                 aiPopAction(ctx, c);
             break;
         case ACTION_CAST_SPELL_ON_LOCATION:
-            w.seams->aiCastSpell(ctx, c, true);
+            w.seams->spell->aiCastSpell(ctx, c, true);
             popWhenFinished(ctx, c);
             break;
         case ACTION_BLOCK_ATTACK:
@@ -803,7 +804,7 @@ void aiUpdate(Fight& ctx, ServerObject& c) {
         m.status &= ~ON_FIRE;
 }
 
-void WorldSeams::aiUpdate(Fight& ctx, ServerObject& creature) {
+void CreatureRules::aiUpdate(Fight& ctx, ServerObject& creature) {
     qor::server::aiUpdate(ctx, creature);
 }
 

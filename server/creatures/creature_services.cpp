@@ -1,4 +1,5 @@
 #include "server/creatures/creature_services.h"
+#include "server/creatures/creature_rules.h"
 
 #include "server/world/world.h"
 
@@ -38,7 +39,7 @@ void raiseZombie(Fight& ctx, ServerObject& creature) {
     aiPopAction(ctx, creature);
     aiPushAction(ctx, creature, dependencyUninterruptable);
     aiPushAction(ctx, creature, ai::ACTION_GET_UP);
-    w.seams->playSound(w, creature, soundZombieGetUp);
+    w.seams->sound->playSound(w, creature, soundZombieGetUp);
     creature.health = creature.maxHealth;
     w.reportHealthToOwner(creature);
     creature.flags &= ~(DEAD | NO_COLLIDE | SHORT | ALLOW_OVERLAP);
@@ -64,44 +65,9 @@ bool hasMissileAttack(const ServerObject& creature) {
     return m->monsterRecord && !m->monsterRecord->missileName.empty();
 }
 
-void WorldSeams::giveBomberGlyph(World& world, ServerObject& bomber) {
+void CreatureRules::giveBomberGlyph(World& world, ServerObject& bomber) {
     if (world.thingDb)
         world.giveBomberGlyph(*world.thingDb, bomber, false);
-}
-
-void World::queuePointMessageAt(const ServerObject& object, std::uint8_t code) {
-    queuePointMessage(code, object.x, object.y);
-}
-
-ServerObject* World::makeGlyphFor(const qor::things::ThingDb& things, ServerObject& bearer,
-                                  const std::array<std::uint32_t, 3>& spells, bool allThree) {
-    if (!things.find("Glyph"))
-        return nullptr;
-    std::uint8_t n = 0;
-    for (std::uint32_t s : spells)
-        n = static_cast<std::uint8_t>(n + (s != 0));
-    ServerObject* glyph = createObject(things, "Glyph", bearer.x, bearer.y);
-    if (!glyph)
-        return nullptr;
-    if (glyph->glyphData) {
-        const std::size_t copy = allThree ? 3 : n;
-        for (std::size_t i = 0; i < copy; ++i)
-            glyph->glyphData->spells[i] = spells[i];
-        glyph->glyphData->spellCount = n;
-        glyph->glyphData->target = {0, 0};
-        glyph->glyphData->pointX = bearer.x;
-        glyph->glyphData->pointY = bearer.y;
-    }
-    glyph->holderId = bearer.id;
-    glyph->ownerId = bearer.id;
-    bearer.inventory.push_back(glyph->id);
-    return glyph;
-}
-
-ServerObject* World::giveBomberGlyph(const qor::things::ThingDb& things, ServerObject& bearer, bool allThree) {
-    if (!bearer.monsterData)
-        return nullptr;
-    return makeGlyphFor(things, bearer, bearer.monsterData->glyphSpells, allThree);
 }
 
 } // namespace qor::server

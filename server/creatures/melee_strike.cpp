@@ -3,8 +3,8 @@
 
 #include "server/creatures/ai_action_support.h"
 #include "server/creatures/ai_actions.h"
-#include "server/world/directions.h"
 #include "server/creatures/sensing.h"
+#include "server/world/directions.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 
@@ -33,7 +33,7 @@ void informString(World& w, const ServerObject& player, std::string_view key) {
 }
 
 bool wallBetween(World& w, const ServerObject& a, const ServerObject& b) {
-    return !w.seams->traceRay(w, 5, a.x, a.y, b.x, b.y);
+    return !w.seams->motion->traceRay(w, 5, a.x, a.y, b.x, b.y);
 }
 
 void strike(Fight& fight, ServerObject& creature, ServerObject& target, const qor::things::MonsterRecord& r) {
@@ -41,7 +41,7 @@ void strike(Fight& fight, ServerObject& creature, ServerObject& target, const qo
 }
 
 void shove(World& w, ServerObject& creature, ServerObject& target, float force) {
-    w.seams->pushAway(w, target, creature.x, creature.y, force);
+    w.seams->motion->pushAway(w, target, creature.x, creature.y, force);
 }
 
 void poisonStep(Fight& fight, ServerObject& target, const qor::things::MonsterRecord& r, std::string_view key) {

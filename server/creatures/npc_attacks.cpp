@@ -3,14 +3,14 @@
 // animations from the frame it started (the creature's `timer`); the step
 // last acted on keeps a blow or a shot from landing twice.
 
-#include "server/items/creature_equipment.h"
+#include "server/creatures/npc_attacks.h"
+#include "server/creatures/creature_rules.h"
 
 #include "server/combat/damage.h"
+#include "server/combat/melee.h"
 #include "server/world/directions.h"
 #include "server/world/fight.h"
-#include "server/combat/melee.h"
 #include "server/world/player_action.h"
-#include "server/players/player_update.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -128,12 +128,12 @@ bool staffAttack(Fight& fight, ServerObject& npc, ServerObject& staff) {
             npcMeleeStrike(fight, npc, staff);
     } else if (t.step == 1 && previous == 0 && fight.things) {
         if (staff.spellId != 0)
-            w.seams->useStaff(fight, npc, staff);
+            w.seams->spell->useStaff(fight, npc, staff);
         else
-            w.seams->fireStaff(fight, npc, staff);
+            w.seams->ability->fireStaff(fight, npc, staff);
         // A spent staff is put away right after its last cast.
         if (staff.charges == 0 && staff.maxCharges != 0)
-            w.unequipWeapon(fight.modifiers, npc, staff);
+            w.seams->item->creatureUnequipsWeapon(fight, npc, staff);
         acted = true;
     }
     m.attackFrame = acted ? 1 : static_cast<std::uint8_t>(t.step);
@@ -180,12 +180,12 @@ bool meleeAttack(Fight& fight, ServerObject& npc, ServerObject& weapon, const Np
         } else {
             blow.reach += npc.shapeRadius;
         }
-        const bool hit = w.seams->meleeHit(fight, npc, blow);
+        const bool hit = w.seams->player->meleeHit(fight, npc, blow);
         if (hammer) {
-            w.seams->jiggle(w, floatToInt32(static_cast<double>(strengthOf(m)) * 0.1), npc.x, npc.y);
-            w.seams->playSound(w, npc, row.missSound);
+            w.seams->player->jiggle(w, floatToInt32(static_cast<double>(strengthOf(m)) * 0.1), npc.x, npc.y);
+            w.seams->sound->playSound(w, npc, row.missSound);
         } else if (!hit) {
-            w.seams->playSound(w, npc, row.missSound);
+            w.seams->sound->playSound(w, npc, row.missSound);
         }
     }
     m.attackFrame = t.step >= t.frames ? lastStep(t.frames) : static_cast<std::uint8_t>(t.step);
@@ -198,14 +198,14 @@ bool bowAttack(Fight& fight, ServerObject& npc, ServerObject& bow) {
     MonsterData& m = *npc.monsterData;
     const std::uint8_t previous = m.attackFrame;
     const Timing t = timing(fight, npc, kBowShot);
-    const std::uint32_t quick = static_cast<std::uint32_t>(w.seams->itemEffectValue(w, bow, kQuickening));
+    const std::uint32_t quick = static_cast<std::uint32_t>(w.seams->item->itemEffectValue(w, bow, kQuickening));
     const std::uint32_t step = (t.step + quick) & 0xFFu;
     if (static_cast<std::int64_t>(step) < static_cast<std::int64_t>(t.frames) - 1 || step <= previous ||
         !fight.things) {
         m.attackFrame = static_cast<std::uint8_t>(step);
         return step < t.frames;
     }
-    w.seams->shoot(fight, npc, bow);
+    w.seams->ability->shoot(fight, npc, bow);
     m.attackFrame = lastStep(t.frames);
     return false;
 }
@@ -217,10 +217,10 @@ bool crossbowAttack(Fight& fight, ServerObject& npc, ServerObject& crossbow) {
     const std::uint8_t previous = m.attackFrame;
     const Timing t = timing(fight, npc, kCrossbowShot);
     if (t.step == 1 && previous == 0 && fight.things)
-        w.seams->shoot(fight, npc, crossbow);
+        w.seams->ability->shoot(fight, npc, crossbow);
     std::uint32_t shown = 0;
     if (t.step != 0)
-        shown = (t.step + static_cast<std::uint32_t>(w.seams->itemEffectValue(w, crossbow, kQuickening))) & 0xFFu;
+        shown = (t.step + static_cast<std::uint32_t>(w.seams->item->itemEffectValue(w, crossbow, kQuickening))) & 0xFFu;
     m.attackFrame = static_cast<std::uint8_t>(shown);
     return shown < t.frames;
 }
@@ -243,8 +243,8 @@ bool punch(Fight& fight, ServerObject& npc) {
     blow.damageType = damage_type::CLAW;
     blow.reach = 20 + npc.shapeRadius;
     blow.sides = 1;
-    if (!w.seams->meleeHit(fight, npc, blow))
-        w.seams->playSound(w, npc, kSoundPunchMissing);
+    if (!w.seams->player->meleeHit(fight, npc, blow))
+        w.seams->sound->playSound(w, npc, kSoundPunchMissing);
     m.attackFrame = lastStep(t.frames);
     return false;
 }
@@ -259,8 +259,8 @@ void npcMeleeStrike(Fight& fight, ServerObject& npc, ServerObject& weapon) {
     blow.weaponId = weapon.id;
     blow.sides = 1;
     blow.reach += npc.shapeRadius;
-    if (!w.seams->meleeHit(fight, npc, blow))
-        w.seams->playSound(w, npc, kSoundPunchMissing);
+    if (!w.seams->player->meleeHit(fight, npc, blow))
+        w.seams->sound->playSound(w, npc, kSoundPunchMissing);
 }
 
 bool npcAttack(Fight& fight, ServerObject& npc) {
@@ -297,7 +297,7 @@ bool npcAttack(Fight& fight, ServerObject& npc) {
     return punch(fight, npc);
 }
 
-bool WorldSeams::npcWeaponAttack(Fight& fight, ServerObject& npc) {
+bool CreatureRules::npcWeaponAttack(Fight& fight, ServerObject& npc) {
     return npcAttack(fight, npc);
 }
 

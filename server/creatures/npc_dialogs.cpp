@@ -190,7 +190,7 @@ DialogRequestResult handleDialogRequest(Fight& ctx, ServerObject& player, std::s
             if (std::fabs(creature->x - player.x) > pd->viewHalfWidth ||
                 std::fabs(creature->y - player.y) > pd->viewHalfHeight)
                 return {Refused, "the creature is out of view"};
-            if (!w.seams->canSee(w, player, *creature))
+            if (!w.seams->motion->canSee(w, player, *creature))
                 return {Refused, "the creature is out of sight"};
             if (w.modeHooks != nullptr && !w.modeHooks->mayTalk(ctx, player, *creature))
                 return {Refused, "the game mode refused"};

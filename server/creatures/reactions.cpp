@@ -5,8 +5,8 @@
 
 #include "server/creatures/ai_actions.h"
 #include "server/creatures/ai_dependencies.h"
-#include "server/world/mode_hooks.h"
 #include "server/creatures/sensing.h"
+#include "server/world/mode_hooks.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 
@@ -112,7 +112,7 @@ bool greet(Fight& ctx, ServerObject& c) {
     if (AiStackEntry* e = aiPushAction(ctx, c, ACTION_FACE_OBJECT))
         e->setWordA(player->id);
     if (pd.stateFlags == 0 && pd.tradeId == 0)
-        w.seams->playCreatureSound(w, c, LISTEN);
+        w.seams->sound->playCreatureSound(w, c, LISTEN);
     return true;
 }
 
@@ -190,7 +190,7 @@ void aiReact(Fight& ctx, ServerObject& c) {
         aiPushAction(ctx, c, ACTION_CONFUSED);
     }
 
-    if (!has(c, enchant::ANTI_MAGIC) && w.seams->aiCastReaction(ctx, c))
+    if (!has(c, enchant::ANTI_MAGIC) && w.seams->spell->aiCastReaction(ctx, c))
         return;
 
     const bool canMove = c.speed >= 0.01f;
@@ -201,7 +201,7 @@ void aiReact(Fight& ctx, ServerObject& c) {
             e->setPointA(c.x, c.y);
             e->setWordB(0);
         }
-        w.seams->playCreatureSound(w, c, FLEE_VOICE);
+        w.seams->sound->playCreatureSound(w, c, FLEE_VOICE);
         return;
     }
 
@@ -223,7 +223,7 @@ void aiReact(Fight& ctx, ServerObject& c) {
                                         !has(c, enchant::ANTI_MAGIC) &&
                                         static_cast<std::int32_t>(now - m.nextCastFrames[0]) >= 0;
                 if (blinkReady && d < m.fleeRange / 2) {
-                    w.seams->aiReleaseSpell(ctx, c, static_cast<int>(spellBlink), &c, c.x, c.y);
+                    w.seams->spell->aiReleaseSpell(ctx, c, static_cast<int>(spellBlink), &c, c.x, c.y);
                     m.nextCastFrames[0] = now + static_cast<std::uint32_t>(qor::uniformInt(
                                                     ctx.rng, m.spellDelays[0].min, m.spellDelays[0].max));
                     return;
@@ -240,7 +240,7 @@ void aiReact(Fight& ctx, ServerObject& c) {
                         e->setWordB(0);
                     }
                     if (qor::uniformInt(ctx.rng, 0, 1) == 1)
-                        w.seams->playCreatureSound(w, c, FLEE_VOICE);
+                        w.seams->sound->playCreatureSound(w, c, FLEE_VOICE);
                     return;
                 }
             }
@@ -257,8 +257,8 @@ void aiReact(Fight& ctx, ServerObject& c) {
             const bool toMaster =
                 ((m.status & SUMMONED) || (c.subclasses & monster_subclass::MONITOR)) && (w.flags & world_flag::Solo);
             aiPushAction(ctx, c, toMaster ? ACTION_RETREAT_TO_MASTER : ACTION_RETREAT);
-            w.seams->playCreatureSound(w, c, RETREAT_VOICE);
-            w.seams->runScriptHandler(ctx, m.handlers[onRetreat], 0, c.id);
+            w.seams->sound->playCreatureSound(w, c, RETREAT_VOICE);
+            w.seams->script->runScriptHandler(ctx, m.handlers[onRetreat], 0, c.id);
             return;
         }
     }
@@ -329,8 +329,8 @@ void aiReact(Fight& ctx, ServerObject& c) {
 
     if (m.aggression >= 0.08f && c.maxHealth > 0 && c.health < c.maxHealth && now % 16 == 0 && ctx.things) {
         if (ServerObject* food = findFood(w, c, 75.0f))
-            if (w.seams->pickUp(ctx, c, *food) && (food->subclasses & (foodHealthPotion | foodMushroom)))
-                w.seams->useItem(ctx, c, *food);
+            if (w.seams->item->pickUp(ctx, c, *food) && (food->subclasses & (foodHealthPotion | foodMushroom)))
+                w.seams->item->useItem(ctx, c, *food);
     }
 }
 

@@ -3,6 +3,7 @@
 // enemy chosen from it; and the small searches the rest of its mind uses.
 
 #include "server/creatures/sensing.h"
+#include "server/creatures/creature_rules.h"
 
 #include "server/world/directions.h"
 #include "server/world/world.h"
@@ -89,7 +90,7 @@ float searchRadius(const World& world, const ServerObject& creature) {
 }
 
 bool canSeeObject(World& world, const ServerObject& viewer, const ServerObject& target) {
-    return world.canDetect(viewer, target, 0) && world.seams->canSee(world, viewer, target);
+    return world.canDetect(viewer, target, 0) && world.seams->motion->canSee(world, viewer, target);
 }
 
 void aiForget(Fight& ctx, ServerObject& creature, int index) {
@@ -97,7 +98,7 @@ void aiForget(Fight& ctx, ServerObject& creature, int index) {
     if (index < 0 || index >= m.seenCount)
         return;
     const std::uint32_t id = m.seen[static_cast<std::size_t>(index)];
-    ctx.world.seams->runScriptHandler(ctx, m.handlers[9], id, creature.id);
+    ctx.world.seams->script->runScriptHandler(ctx, m.handlers[9], id, creature.id);
     if (id == m.enemy) {
         m.lostEnemy = id;
         m.enemy = 0;
@@ -132,10 +133,10 @@ void aiNotice(Fight& ctx, ServerObject& creature, ServerObject& other) {
     m.seen[m.seenCount++] = other.id;
     const bool deadZombie = isZombie(creature) && (creature.flags & DEAD);
     if (static_cast<std::int32_t>(ctx.frame - m.recognizeFrame) > 0 && w.isEnemy(creature, other) && !deadZombie) {
-        w.seams->playCreatureSound(w, creature, 17);
+        w.seams->sound->playCreatureSound(w, creature, 17);
         m.recognizeFrame = ctx.frame + static_cast<std::uint32_t>(qor::uniformInt(ctx.rng, 60, 120));
     }
-    w.seams->runScriptHandler(ctx, m.handlers[0], other.id, creature.id);
+    w.seams->script->runScriptHandler(ctx, m.handlers[0], other.id, creature.id);
 }
 
 void aiChooseEnemy(Fight& ctx, ServerObject& creature) {
@@ -183,7 +184,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     for (int i = 0; i < m.seenCount;) {
         ServerObject* o = presentObject(w, m.seen[static_cast<std::size_t>(i)]);
         const bool stays = o && !(o->flags & DEAD) && w.canDetect(c, *o, 0) && distance2(c, *o) <= keep2 &&
-                           moved <= 1000.0f && (t <= 60 || w.seams->canSee(w, c, *o));
+                           moved <= 1000.0f && (t <= 60 || w.seams->motion->canSee(w, c, *o));
         if (stays) {
             ++i;
         } else {
@@ -222,7 +223,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
                 listed = listed || m.seen[static_cast<std::size_t>(k)] == o.id;
             if (listed || (!allRound && !(frontDot(c, o) >= 0.5f)))
                 continue;
-            if (w.seams->canSee(w, c, o))
+            if (w.seams->motion->canSee(w, c, o))
                 aiNotice(ctx, c, o);
         }
         found.clear();
@@ -300,7 +301,7 @@ ServerObject* findFood(World& w, ServerObject& creature, float range) {
     return best;
 }
 
-ServerObject* WorldSeams::findFood(World& world, ServerObject& creature, float range) {
+ServerObject* CreatureRules::findFood(World& world, ServerObject& creature, float range) {
     return qor::server::findFood(world, creature, range);
 }
 

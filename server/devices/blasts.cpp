@@ -1,8 +1,8 @@
 #include "server/devices/blasts.h"
 
+#include "server/devices/update_dispatch.h"
 #include "server/world/directions.h"
 #include "server/world/simulation.h"
-#include "server/devices/update_dispatch.h"
 #include "server/world/world.h"
 
 #include "qor/core/random.h"
@@ -45,7 +45,7 @@ void blackPowderBarrelUpdate(Fight& ctx, ServerObject& b) {
         const int direction = qor::uniformInt(ctx.rng, 0, 255);
         const DirectionVector v = directionVector(static_cast<std::uint8_t>(direction));
         const float x = b.x + v.x * distance, y = b.y + v.y * distance;
-        if (!ctx.things || !w.seams->traceRay(w, 1, b.x, b.y, x, y))
+        if (!ctx.things || !w.seams->motion->traceRay(w, 1, b.x, b.y, x, y))
             continue;
         if (ServerObject* flame = w.spawnObject(*ctx.things, size ? "MediumFlame" : "SmallFlame", ctx.frame, x, y))
             flame->decayFrame = decayAfter(ctx.rng, ctx.frame, 5, 20);
@@ -74,7 +74,7 @@ void toxicCloudUpdate(Fight& ctx, ServerObject& cloud, bool harmful, float reach
             if (!o.hasClass(MONSTER | PLAYER))
                 return true;
             const float dx = o.x - cloud.x, dy = o.y - cloud.y;
-            if (std::sqrt(dx * dx + dy * dy) < reach && w.seams->traceRay(w, 5, cloud.x, cloud.y, o.x, o.y))
+            if (std::sqrt(dx * dx + dy * dy) < reach && w.seams->motion->traceRay(w, 5, cloud.x, cloud.y, o.x, o.y))
                 victims.push_back(o.id);
             return true;
         });

@@ -2,9 +2,9 @@
 #include "server/world/rock_pieces.h"
 
 #include "server/devices/generators.h"
+#include "server/devices/update_dispatch.h"
 #include "server/world/object_changes.h"
 #include "server/world/simulation.h"
-#include "server/devices/update_dispatch.h"
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"
@@ -55,7 +55,7 @@ void boulderDie(Fight& ctx, ServerObject& o) {
     const int n = qor::uniformInt(ctx.rng, 20, 30);
     for (int i = 0; i < n; ++i) {
         float x = o.x, y = o.y;
-        w.seams->clearPointNear(w, ctx.rng, x, y, 30);
+        w.seams->motion->clearPointNear(w, ctx.rng, x, y, 30);
         if (!ctx.things)
             return;
         const RockPiece& row = rockPieces[w.rockIndex % rockPieces.size()];
@@ -66,7 +66,7 @@ void boulderDie(Fight& ctx, ServerObject& o) {
         piece->flags |= BOUNCY;
         piece->vz = randomFloat(ctx.rng, -2, 0);
         piece->bounce = row.bounce;
-        w.seams->pushAway(w, *piece, o.x, o.y, randomFloat(ctx.rng, 5, 20));
+        w.seams->motion->pushAway(w, *piece, o.x, o.y, randomFloat(ctx.rng, 5, 20));
         piece->decayFrame = ctx.frame + static_cast<std::uint32_t>(qor::uniformInt(ctx.rng, 45, 75)) * 30;
         w.rockIndex = (w.rockIndex % rockPieces.size() + 1) % rockPieces.size();
     }
@@ -89,10 +89,10 @@ void die(Fight& ctx, ServerObject& o) {
         polypDie(ctx, o);
     } else if (handler == "GlyphDie") {
         if (ctx.things)
-            w.seams->springGlyph(ctx, o, nullptr);
+            w.seams->spell->springGlyph(ctx, o, nullptr);
     } else if (handler == "ArmorDie" || handler == "WeaponDie") {
         if (ctx.things)
-            w.seams->reportItemBreak(ctx, o);
+            w.seams->item->reportItemBreak(ctx, o);
         w.deleteObject(o);
     } else if (handler == "MarkerDie") {
         markerDie(ctx, o);
@@ -102,7 +102,7 @@ void die(Fight& ctx, ServerObject& o) {
     } else if (handler == "BoulderDie") {
         boulderDie(ctx, o);
     } else if (handler == "GameBallDie") {
-        w.seams->ballDie(ctx, o);
+        w.seams->mode->ballDie(ctx, o);
     } else if (handler == "SpawnObjectDie") {
         spawnObjectDie(ctx, o);
         o.flags |= DEAD;

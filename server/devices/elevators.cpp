@@ -1,4 +1,5 @@
 #include "server/devices/elevators.h"
+#include "server/devices/device_rules.h"
 
 #include "server/world/object_changes.h"
 #include "server/world/world.h"
@@ -28,7 +29,7 @@ void land(World& w, ServerObject& o) {
     o.flags &= ~FALLING;
     if (o.vz < 0) {
         if (!o.hasClass(MISSILE))
-            w.seams->queueContact(w, o);
+            w.seams->motion->queueContact(w, o);
         if (o.hasClass(PLAYER) && o.vz < -10)
             w.playSound(280, o); // "PlayerFallThud"
     }
@@ -63,7 +64,7 @@ void findRiders(World& w, const ServerObject& platform, float height) {
         const float dx = o.x - platform.x, dy = o.y - platform.y;
         if (dx * dx + dy * dy >= 4096)
             return true;
-        if (!w.seams->boxCrossesSegment(platform, platform.x, platform.y, o.x, o.y))
+        if (!w.seams->motion->boxCrossesSegment(platform, platform.x, platform.y, o.x, o.y))
             return true;
         if (std::fabs(o.z - height) < 10)
             riders.push_back(o.id);
@@ -88,7 +89,7 @@ void verticalStep(World& w, ServerObject& o, std::uint32_t frame) {
         if (o.z < -50) {
             changeHeight(o, 90);
             o.flags &= ~IN_HOLE;
-            w.seams->placeObject(w, o, o.exitX, o.exitY, frame);
+            w.seams->map->placeObject(w, o, o.exitX, o.exitY, frame);
         }
         return;
     }
@@ -167,7 +168,7 @@ void elevatorUpdate(Fight& ctx, ServerObject& e) {
                     if (!rider)
                         continue;
                     if (fitsShaft(*rider, *shaft)) {
-                        w.seams->teleport(w, *rider, shaft->x, shaft->y, ctx.frame);
+                        w.seams->map->teleport(w, *rider, shaft->x, shaft->y, ctx.frame);
                         changeHeight(*rider, level - 64);
                     } else {
                         rider->flags &= ~ON_OBJECT;
@@ -214,13 +215,13 @@ void elevatorShaftUpdate(Fight& ctx, ServerObject& s) {
     ServerObject* e = s.partnerId ? w.objectById(s.partnerId) : nullptr;
     if (e == nullptr)
         return;
-    w.seams->queueContact(w, s);
+    w.seams->motion->queueContact(w, s);
     if (e->elevatorState == elevator_state::GoingDown && e->elevatorLevel < 33) {
         const float level = static_cast<float>(e->elevatorLevel);
         findRiders(w, s, level - 64);
         for (std::uint32_t id : riders) {
             if (ServerObject* rider = w.objectById(id)) {
-                w.seams->teleport(w, *rider, e->x, e->y, ctx.frame);
+                w.seams->map->teleport(w, *rider, e->x, e->y, ctx.frame);
                 changeHeight(*rider, level);
             }
         }
@@ -232,7 +233,7 @@ void elevatorShaftUpdate(Fight& ctx, ServerObject& s) {
     s.elevatorState = e->elevatorState;
 }
 
-void WorldSeams::verticalStep(Fight& ctx, ServerObject& object) {
+void DeviceRules::verticalStep(Fight& ctx, ServerObject& object) {
     qor::server::verticalStep(ctx.world, object, ctx.frame);
 }
 

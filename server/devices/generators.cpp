@@ -1,9 +1,10 @@
 #include "server/devices/generators.h"
+#include "server/devices/device_rules.h"
 
 #include "server/devices/die_handlers.h"
 
-#include "server/world/directions.h"
 #include "server/combat/melee.h"
+#include "server/world/directions.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
 
@@ -48,7 +49,8 @@ void putU16(std::vector<std::uint8_t>& b, float v) {
 
 bool pointFree(Fight& ctx, ServerObject& g, float px, float py, std::uint32_t mask) {
     World& w = ctx.world;
-    return w.seams->traceRay(w, mask, g.x, g.y, px, py) && !pointCovered(w, 15, px, py) && !w.seams->tileBit(w, px, py);
+    return w.seams->motion->traceRay(w, mask, g.x, g.y, px, py) && !pointCovered(w, 15, px, py) &&
+           !w.seams->motion->tileBit(w, px, py);
 }
 
 } // namespace
@@ -63,7 +65,7 @@ bool pointCovered(World& w, float half, float x, float y) {
                                const float dx = o.newX - x, dy = o.newY - y;
                                covered = dx * dx + dy * dy <= o.shapeRadius * o.shapeRadius;
                            } else if (o.shapeKind == 3) {
-                               covered = w.seams->boxCrossesSegment(o, o.newX, o.newY, x, y);
+                               covered = w.seams->motion->boxCrossesSegment(o, o.newX, o.newY, x, y);
                            }
                            return !covered;
                        });
@@ -140,7 +142,7 @@ bool World::spawnAllowed(float x, float y) {
         int count = 0;
         objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
             if (o.hasClass(MONSTER) && !o.destroyed() && !o.deleted && (!o.hasFlag(DEAD) || isZombie(o)) &&
-                seams->traceRay(*this, 0x45, p.x, p.y, o.x, o.y))
+                seams->motion->traceRay(*this, 0x45, p.x, p.y, o.x, o.y))
                 ++count;
             return true;
         });
@@ -215,7 +217,7 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
             const float sq = p.playerData->viewHalfWidth * p.playerData->viewHalfWidth +
                              p.playerData->viewHalfHeight * p.playerData->viewHalfHeight;
             const float v = std::sqrt(std::floor(sq));
-            if (dist <= v && w.seams->traceRay(w, 0x45, g.x, g.y, p.x, p.y))
+            if (dist <= v && w.seams->motion->traceRay(w, 0x45, g.x, g.y, p.x, p.y))
                 candidates.push_back(&p);
         } else {
             return;
@@ -258,7 +260,7 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
             item->holderId = c->id;
             c->inventory.insert(c->inventory.begin(), item->id);
         }
-        w.seams->wearEquipped(ctx, *c);
+        w.seams->item->wearEquipped(ctx, *c);
     }
     c->facing = facing;
     const qor::things::MonsterRecord* rec = c->monsterData ? c->monsterData->monsterRecord : nullptr;
@@ -277,7 +279,7 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
     ++d->liveCount;
     if (c->subclasses & bomberSubclass)
         w.giveBomberGlyph(*ctx.things, *c, true);
-    w.seams->runScriptHandler(ctx, d->handlers[3], c->id, g.id);
+    w.seams->script->runScriptHandler(ctx, d->handlers[3], c->id, g.id);
     float ex = sx - g.x, ey = sy - g.y;
     const float len = std::sqrt(ex * ex + ey * ey);
     if (len > 0) {
@@ -294,20 +296,20 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
     putU16(b, ey);
     putU16(b, 10.0f);
     w.queueMessage(std::move(b), 0, 0);
-    w.seams->playSound(w, *c, 1002);
+    w.seams->sound->playSound(w, *c, 1002);
 }
 
 void generatorCollide(Fight& ctx, ServerObject& g, ServerObject* other) {
     if (!other || !other->hasClass(PLAYER) || !g.generatorData)
         return;
-    ctx.world.seams->runScriptHandler(ctx, g.generatorData->handlers[2], other->id, g.id);
+    ctx.world.seams->script->runScriptHandler(ctx, g.generatorData->handlers[2], other->id, g.id);
 }
 
 void generatorDies(Fight& ctx, ServerObject& g) {
     World& w = ctx.world;
     if (g.generatorData)
-        w.seams->runScriptHandler(ctx, g.generatorData->handlers[1], g.referenceId, g.id);
-    w.seams->playSound(w, g, 1000);
+        w.seams->script->runScriptHandler(ctx, g.generatorData->handlers[1], g.referenceId, g.id);
+    w.seams->sound->playSound(w, g, 1000);
     std::vector<std::uint8_t> b{0xF0, 0x19};
     putU16(b, g.x);
     putU16(b, g.y);
@@ -319,7 +321,7 @@ void generatorDies(Fight& ctx, ServerObject& g) {
 }
 
 // A death by the type's die handler; a type without one is deleted.
-void WorldSeams::objectDies(Fight& ctx, ServerObject& object) {
+void DeviceRules::objectDies(Fight& ctx, ServerObject& object) {
     die(ctx, object);
 }
 

@@ -49,7 +49,7 @@ void start(World& w, ServerObject& m, std::uint32_t waypoint) {
     d.state = mover_state::Waiting;
     m.updateAtom = handlerAtom("MoverUpdate");
     m.updating = 1;
-    w.seams->queueContact(w, m);
+    w.seams->motion->queueContact(w, m);
     w.unlinkObject(m);
 }
 
@@ -116,7 +116,7 @@ void moverUpdate(Fight& ctx, ServerObject& m) {
                 d.state = mover_state::Finished;
                 return;
             }
-            w.seams->placeObject(w, m, load->x, load->y, ctx.frame);
+            w.seams->map->placeObject(w, m, load->x, load->y, ctx.frame);
             d.state = mover_state::Running;
             previousWaypoint(d) = 0;
             currentWaypoint(d) = startWaypoint(d);
@@ -131,7 +131,7 @@ void moverUpdate(Fight& ctx, ServerObject& m) {
             if (at && m.vx != 0 && m.vy != 0 && (at->x - m.x) * m.vx + (at->y - m.y) * m.vy <= 0) {
                 if (at->links.empty()) {
                     d.state = mover_state::Finished;
-                    w.seams->placeObject(w, *load, at->x, at->y, ctx.frame);
+                    w.seams->map->placeObject(w, *load, at->x, at->y, ctx.frame);
                 } else {
                     const std::uint32_t next = nextLink(ctx.rng, *at, previousWaypoint(d));
                     previousWaypoint(d) = at->id;
@@ -145,7 +145,7 @@ void moverUpdate(Fight& ctx, ServerObject& m) {
                 d.state = mover_state::Finished;
                 return;
             }
-            w.seams->placeObject(w, *load, m.x, m.y, ctx.frame);
+            w.seams->map->placeObject(w, *load, m.x, m.y, ctx.frame);
             const float dx = at->x - m.x, dy = at->y - m.y;
             const float distance = std::sqrt(dx * dx + dy * dy) + 0.1f;
             m.vx = m.speed * dx / distance;
@@ -155,7 +155,7 @@ void moverUpdate(Fight& ctx, ServerObject& m) {
         case mover_state::Paused:
             if (!m.hasFlag(ENABLED))
                 return;
-            w.seams->placeObject(w, m, load->x, load->y, ctx.frame);
+            w.seams->map->placeObject(w, m, load->x, load->y, ctx.frame);
             d.state = mover_state::Running;
             return;
         default:
@@ -188,7 +188,7 @@ std::uint32_t createMover(World& w, const qor::things::ThingDb& things, const Se
     speedSetting(d) = static_cast<std::uint32_t>(qor::floatToInt32(speed));
     m->vx = m->vy = 0;
     setOn(*m, true);
-    w.seams->queueContact(w, *m);
+    w.seams->motion->queueContact(w, *m);
     w.unlinkObject(*m);
     return m->scriptId;
 }

@@ -137,7 +137,7 @@ void obeliskUpdate(Fight& ctx, ServerObject& obelisk) {
         if (obelisk.team != 0 && player->team != obelisk.team)
             continue;
         const float dx = player->x - obelisk.x, dy = player->y - obelisk.y;
-        if (!(dx * dx + dy * dy < 2500) || !w.seams->canSee(w, obelisk, *player))
+        if (!(dx * dx + dy * dy < 2500) || !w.seams->motion->canSee(w, obelisk, *player))
             continue;
         present = true;
         if (obelisk.param <= 0)

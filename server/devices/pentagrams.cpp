@@ -107,7 +107,7 @@ void teleportOccupants(World& w, ServerObject& p, bool withEffects, std::uint32_
             w.queuePointMessage(qor::net::FxTeleport::kCode, o->x, o->y);
             w.playSound(147, *o); // "TeleportOut"
         }
-        w.seams->teleport(w, *o, tx, ty, frame);
+        w.seams->map->teleport(w, *o, tx, ty, frame);
         if (withEffects) {
             w.queuePointMessage(qor::net::FxTeleport::kCode, o->x, o->y);
             w.playSound(147, *o);

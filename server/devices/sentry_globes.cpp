@@ -45,7 +45,7 @@ void sentryGlobeUpdate(Fight& ctx, ServerObject& globe) {
     // no beam: the globe does nothing rather than aim at no point.
     if (!std::isfinite(endX) || !std::isfinite(endY))
         return;
-    w.seams->rayWallPoint(w, 5, globe.x, globe.y, endX, endY);
+    w.seams->motion->rayWallPoint(w, 5, globe.x, globe.y, endX, endY);
     globe.targetX = endX;
     globe.targetY = endY;
     beamAngle += turnRate;

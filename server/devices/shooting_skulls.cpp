@@ -112,7 +112,7 @@ bool skullSeesEnemy(World& w, ServerObject& skull) {
     w.objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
         if (&o == &skull || o.destroyed() || !o.hasClass(MONSTER | PLAYER) || o.hasFlag(DEAD) || o.deleted)
             return true;
-        if (!w.isEnemy(skull, o) || !w.seams->canSee(w, o, skull))
+        if (!w.isEnemy(skull, o) || !w.seams->motion->canSee(w, o, skull))
             return true;
         // In front: the front bit, whether straight ahead or in a front corner.
         if ((sideOfFacing(static_cast<std::uint8_t>(skull.facing), skull.x, skull.y, o.x, o.y) & 1) == 0)

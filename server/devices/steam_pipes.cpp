@@ -99,7 +99,7 @@ void blowPush(Fight& ctx, const ServerObject& pipe, ServerObject& o) {
     if (!inCone)
         return;
     World& w = ctx.world;
-    if (!w.seams->canPerceive(w, pipe, o))
+    if (!w.seams->motion->canPerceive(w, pipe, o))
         return;
     const float left = reach - dist;
     const float strength = left * left * left * 0.0000005f / o.mass;

@@ -1,7 +1,7 @@
 #include "server/devices/triggers.h"
 
-#include "server/world/object_changes.h"
 #include "server/devices/update_dispatch.h"
+#include "server/world/object_changes.h"
 #include "server/world/world.h"
 
 #include "qor/things/thing_db.h"
@@ -50,7 +50,7 @@ std::string_view wordOf(std::string_view line, std::uint32_t n) {
 }
 
 void runHandler(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) {
-    ctx.world.seams->runScriptHandler(ctx, slot, caller, self);
+    ctx.world.seams->script->runScriptHandler(ctx, slot, caller, self);
 }
 
 // Steps 1 to 3 common to triggers and toggles: the record, the disabled

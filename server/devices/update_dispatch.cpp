@@ -1,20 +1,21 @@
 #include "server/devices/update_dispatch.h"
+#include "server/devices/device_rules.h"
 
 #include "server/devices/blasts.h"
 #include "server/devices/die_handlers.h"
-#include "server/world/directions.h"
 #include "server/devices/elevators.h"
 #include "server/devices/generators.h"
 #include "server/devices/movers.h"
 #include "server/devices/obelisks.h"
-#include "server/world/object_changes.h"
 #include "server/devices/pentagrams.h"
-#include "server/world/script_host.h"
 #include "server/devices/sentry_globes.h"
 #include "server/devices/shooting_skulls.h"
-#include "server/world/simulation.h"
 #include "server/devices/steam_pipes.h"
 #include "server/devices/triggers.h"
+#include "server/world/directions.h"
+#include "server/world/object_changes.h"
+#include "server/world/script_host.h"
+#include "server/world/simulation.h"
 #include "server/world/world.h"
 #include "server/world/world_sounds.h"
 
@@ -88,7 +89,7 @@ void fistUpdate(Fight& ctx, ServerObject& o) {
         w.queuePointMessage(fxSmokeBlast, o.x + r, o.y);
         w.queuePointMessage(fxSmokeBlast, o.x - r, o.y);
         w.queuePointMessage(fxSmokeBlast, o.x, o.y + r);
-        w.seams->shakeScreens(w, o.x, o.y, 30);
+        w.seams->sound->shakeScreens(w, o.x, o.y, 30);
     }
     if (o.z >= 200 && o.hasFlag(MARKED))
         removeObject(w, o);
@@ -100,7 +101,7 @@ void fistUpdate(Fight& ctx, ServerObject& o) {
 // at their time, or once they stop moving.
 void flameCleanseUpdate(Fight& ctx, ServerObject& o) {
     World& w = ctx.world;
-    const bool clear = w.seams->traceRay(w, 0x41, o.targetX, o.targetY, o.x, o.y);
+    const bool clear = w.seams->motion->traceRay(w, 0x41, o.targetX, o.targetY, o.x, o.y);
     const bool movedX = o.x != o.prevX;
     const bool movedY = o.y != o.prevY;
     o.prevX = o.x;
@@ -144,7 +145,7 @@ void meteorShowerUpdate(Fight& ctx, ServerObject& o) {
     const DirectionVector v = directionVector(static_cast<std::uint8_t>(direction));
     const float tx = o.x + v.x * (f * f);
     const float ty = o.y + v.y * (f * f);
-    if (w.seams->traceRay(w, 9, o.x, o.y, tx, ty) && ctx.things && ctx.things->find("Meteor")) {
+    if (w.seams->motion->traceRay(w, 9, o.x, o.y, tx, ty) && ctx.things && ctx.things->find("Meteor")) {
         if (ServerObject* m = w.createObject(*ctx.things, "Meteor", tx, ty)) {
             m->ownerId = o.id;
             m->flags |= ACTIVE;
@@ -164,7 +165,7 @@ void meteorUpdate(Fight& ctx, ServerObject& o) {
     if (o.z > 0)
         return;
     w.playSound(87, o); // "MeteorHit"
-    w.seams->shakeScreens(w, o.x, o.y, 10);
+    w.seams->sound->shakeScreens(w, o.x, o.y, 10);
     if (ctx.things && ctx.things->find("MeteorExplode")) {
         if (ServerObject* blast = w.createObject(*ctx.things, "MeteorExplode", o.x, o.y))
             blast->flags |= ACTIVE;
@@ -209,7 +210,7 @@ void moonglowUpdate(Fight& ctx, ServerObject& o) {
     }
     float x = 0, y = 0;
     if (cursorCell(*owner, x, y))
-        w.seams->placeObject(w, o, x, y, ctx.frame);
+        w.seams->map->placeObject(w, o, x, y, ctx.frame);
 }
 
 void switchUpdate(ServerObject& o, World& w) {
@@ -217,7 +218,7 @@ void switchUpdate(ServerObject& o, World& w) {
         const bool wasOff = o.hasFlag(NO_COLLIDE);
         o.flags &= ~NO_COLLIDE;
         if (o.collides && wasOff)
-            w.seams->queueContact(w, o);
+            w.seams->motion->queueContact(w, o);
         return;
     }
     if (o.animState == 0) {
@@ -237,8 +238,8 @@ void telekinesisUpdate(Fight& ctx, ServerObject& o) {
     if (owner->playerData && !owner->hasFlag(DEAD | DESTROYED) && ageOf(ctx, o) <= 600) {
         const float x = static_cast<float>(qor::floatToInt32(owner->playerData->cursorX));
         const float y = static_cast<float>(qor::floatToInt32(owner->playerData->cursorY));
-        if (w.seams->traceRay(w, 5, owner->x, owner->y, x, y))
-            w.seams->teleport(w, o, x, y, ctx.frame);
+        if (w.seams->motion->traceRay(w, 5, owner->x, owner->y, x, y))
+            w.seams->map->teleport(w, o, x, y, ctx.frame);
         return;
     }
     if (ctx.things)
@@ -249,7 +250,7 @@ void telekinesisUpdate(Fight& ctx, ServerObject& o) {
 
 void undeadKillerUpdate(Fight& ctx, ServerObject& o) {
     World& w = ctx.world;
-    if (w.seams->lastingSpellEnding(w, static_cast<std::uint32_t>(o.param)) || ctx.frame - o.timer > 70)
+    if (w.seams->lasting->lastingSpellEnding(w, static_cast<std::uint32_t>(o.param)) || ctx.frame - o.timer > 70)
         removeObject(w, o);
 }
 
@@ -297,7 +298,7 @@ void runUpdateHandler(Fight& ctx, ServerObject& o) {
             arachnaphobiaUpdate(ctx, o);
             break;
         case atom::BallUpdate:
-            w.seams->ballUpdate(ctx, o);
+            w.seams->mode->ballUpdate(ctx, o);
             break;
         case atom::BlackPowderBarrelUpdate:
             blackPowderBarrelUpdate(ctx, o);
@@ -315,7 +316,7 @@ void runUpdateHandler(Fight& ctx, ServerObject& o) {
             breakUpdate(ctx, o, true);
             break;
         case atom::CrownUpdate:
-            w.seams->crownUpdate(ctx, o);
+            w.seams->mode->crownUpdate(ctx, o);
             break;
         case atom::ElevatorShaftUpdate:
             elevatorShaftUpdate(ctx, o);
@@ -330,13 +331,13 @@ void runUpdateHandler(Fight& ctx, ServerObject& o) {
             fistUpdate(ctx, o);
             break;
         case atom::FlagUpdate:
-            w.seams->flagUpdate(ctx, o);
+            w.seams->mode->flagUpdate(ctx, o);
             break;
         case atom::FlameCleanseUpdate:
             flameCleanseUpdate(ctx, o);
             break;
         case atom::GlyphChainUpdate:
-            w.seams->springGlyph(ctx, o, nullptr);
+            w.seams->spell->springGlyph(ctx, o, nullptr);
             break;
         case atom::InvisiblePentagramUpdate:
             invisiblePentagramUpdate(ctx, o);
@@ -417,13 +418,8 @@ void runUpdateHandler(Fight& ctx, ServerObject& o) {
     }
 }
 
-void WorldSeams::runUpdateHandler(Fight& ctx, ServerObject& object) {
+void DeviceRules::runUpdateHandler(Fight& ctx, ServerObject& object) {
     qor::server::runUpdateHandler(ctx, object);
-}
-
-void WorldSeams::runScriptHandler(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) {
-    if (ctx.world.mapScript)
-        ctx.world.mapScript->runHandler(slot, caller, self);
 }
 
 } // namespace qor::server

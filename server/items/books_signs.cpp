@@ -1,9 +1,10 @@
 #include "server/items/books_signs.h"
+#include "server/items/item_rules.h"
 
-#include "server/players/awards.h"
 #include "server/combat/damage.h"
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
+#include "server/players/awards.h"
+#include "server/world/fight.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 #include "server/world/world_seams.h"
@@ -78,7 +79,7 @@ void spellReward(const Items& items, ServerObject& user, ServerObject& item) {
     }
     if (!ownLevelRules(w)) {
         const bool first = learnsAtOnce(w) && spell <= kLastSpell && pd.spellLevels[spell] == 0;
-        if (w.seams->grantSpell(w, user, spell, 1, first, 0)) {
+        if (w.seams->player->grantSpell(w, user, spell, 1, first, 0)) {
             removeItem(items, item);
             return;
         }
@@ -185,7 +186,8 @@ void oblivionPickup(const Items& items, ServerObject& player, ServerObject& piec
 void awardSpellTouch(Fight& ctx, ServerObject& award, ServerObject* toucher) {
     if (toucher == nullptr || ctx.things == nullptr || ownLevelRules(ctx.world))
         return;
-    ctx.world.seams->grantSpell(ctx.world, *toucher, static_cast<std::uint32_t>(award.collideNumber1), 1, false, 0);
+    ctx.world.seams->player->grantSpell(ctx.world, *toucher, static_cast<std::uint32_t>(award.collideNumber1), 1, false,
+                                        0);
 }
 
 void readSign(World& world, std::uint32_t frame, ServerObject& player, ServerObject& sign) {
@@ -195,7 +197,7 @@ void readSign(World& world, std::uint32_t frame, ServerObject& player, ServerObj
     std::uint32_t& lastRead = sign.reservedA;
     if (lastRead != 0 && frame - lastRead <= kSignRest)
         return;
-    if (!world.seams->canSee(world, player, sign))
+    if (!world.seams->motion->canSee(world, player, sign))
         return;
     if (atomName(sign.useAtom) == "WarpReadUse") {
         if (!world.warpOpen) {
@@ -230,11 +232,11 @@ bool rewardUse(const Items& items, ServerObject& user, ServerObject& item) {
     return true;
 }
 
-bool WorldSeams::pickUpSpellBook(Fight& ctx, ServerObject& unit, ServerObject& book, bool report) {
+bool ItemRules::pickUpSpellBook(Fight& ctx, ServerObject& unit, ServerObject& book, bool report) {
     return bookPickup(Items::of(ctx), unit, book, report);
 }
 
-void WorldSeams::pickUpOblivion(Fight& ctx, ServerObject& unit, ServerObject& staff) {
+void ItemRules::pickUpOblivion(Fight& ctx, ServerObject& unit, ServerObject& staff) {
     oblivionPickup(Items::of(ctx), unit, staff);
 }
 

@@ -4,11 +4,12 @@
 // fights with.
 
 #include "server/items/creature_equipment.h"
+#include "server/items/item_rules.h"
 
 #include "qor/core/byte_writer.h"
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
 #include "server/items/item_modifiers.h"
+#include "server/world/fight.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -185,9 +186,9 @@ bool World::unequipWeapon(const qor::things::ModifierDb* db, ServerObject& creat
         std::minstd_rand fallback;
         Fight ctx{*this, rng ? *rng : fallback, frame, thingDb, db, modeHooks};
         if (item.subclasses & kStaffLightning)
-            seams->endLastingOf(ctx, creature, kSpellChainLightning);
+            seams->lasting->endLastingOf(ctx, creature, kSpellChainLightning);
         if (item.subclasses & kStaffOblivionOrb)
-            seams->endLastingOf(ctx, creature, kSpellPlasma);
+            seams->lasting->endLastingOf(ctx, creature, kSpellPlasma);
     }
     return true;
 }
@@ -248,19 +249,19 @@ void World::setWornBit(ServerObject& creature, const ServerObject& item, bool on
     }
 }
 
-void WorldSeams::equipAll(World& world, ServerObject& creature) {
+void ItemRules::equipAll(World& world, ServerObject& creature) {
     world.equipAll(world.modifierTable, creature);
 }
 
 // A generator's NPC was given copies of its template's items, each put in
 // front of the inventory from the template's last item to its first: they are
 // worn in the order they were added.
-void WorldSeams::wearEquipped(Fight& fight, ServerObject& npc) {
+void ItemRules::wearEquipped(Fight& fight, ServerObject& npc) {
     const std::vector<std::uint32_t> ids(npc.inventory.rbegin(), npc.inventory.rend());
     equipListed(fight.world, fight.modifiers, npc, ids);
 }
 
-void WorldSeams::setNpcColour(World&, ServerObject& npc, int index) {
+void ItemRules::setNpcColour(World&, ServerObject& npc, int index) {
     std::array<std::uint8_t, 3> colour{};
     if (npc.monsterData && index >= 0 && index < 6)
         colour = npc.monsterData->colours[static_cast<std::size_t>(index)];
@@ -269,7 +270,7 @@ void WorldSeams::setNpcColour(World&, ServerObject& npc, int index) {
 
 // A creature giving up an item takes it off first; an NPC letting go of the
 // flag in a flag game loses the flag's worn bit.
-void WorldSeams::creatureReleasesItem(World& world, ServerObject& creature, ServerObject& item) {
+void ItemRules::creatureReleasesItem(World& world, ServerObject& creature, ServerObject& item) {
     if ((creature.subclasses & monster_subclass::NPC) && item.hasClass(FLAG) &&
         (world.flags & world_flag::CaptureTheFlag))
         world.setWornBit(creature, item, false);

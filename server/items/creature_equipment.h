@@ -4,6 +4,8 @@
 // attack with what it wields. The quiet wearing and taking off are World
 // members (creature_equipment.cpp); the attack step is npc_attacks.cpp.
 
+#include "server/creatures/npc_attacks.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -19,21 +21,6 @@ enum : std::uint8_t {
 };
 }
 
-// Weapon-table bits the creature rules tell apart.
-namespace creature_weapon {
-enum : std::uint32_t {
-    Quiver = 0x2,
-    Bow = 0x4,
-    Crossbow = 0x8,
-    Chakrams = 0xC0,
-    Staff = 0x8000,
-    Staffs = 0x47F8000, // the plain staff and every staff kind
-    Oblivion = 0x3800000,
-    Melee = 0x7F00,
-    Hammer = 0x4000,
-};
-}
-
 // A MONSTER with the NPC or FEMALE_NPC subclass.
 bool isNpc(const ServerObject& object);
 
@@ -46,12 +33,5 @@ std::vector<std::uint8_t> reportNpc(const ServerObject& object);
 // The equip report of a worn weapon, wand, flag or armour piece (empty for
 // anything else): the mundane or modifiable form by the item's modifiers.
 std::vector<std::uint8_t> reportEquipped(const ServerObject& holder, const ServerObject& item);
-
-// One frame of an NPC's attack with what it wields (bare hands without a
-// weapon): true while the attack's animation runs.
-bool npcAttack(Fight& fight, ServerObject& npc);
-
-// The blow of a staff swung as a club or of an oblivion weapon.
-void npcMeleeStrike(Fight& fight, ServerObject& npc, ServerObject& weapon);
 
 } // namespace qor::server

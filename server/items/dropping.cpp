@@ -2,8 +2,9 @@
 // ground, dropped by their drop handlers, a player's drop request, and the
 // scatter of a whole inventory round its holder.
 
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
+#include "server/items/item_rules.h"
+#include "server/world/fight.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/server_object.h"
 #include "server/world/simulation.h"
@@ -87,7 +88,7 @@ void Items::takeOutOfInventory(ServerObject& holder, ServerObject& item) const {
         }
     }
     if (!holder.playerData && holder.hasClass(MONSTER))
-        world->seams->creatureReleasesItem(*world, holder, item);
+        world->seams->item->creatureReleasesItem(*world, holder, item);
     unequip(holder, item, false, broadcast);
     if (holder.playerData) {
         sendTo(holder, dropReport(item.id, item.typeId));
@@ -140,7 +141,7 @@ bool Items::dropOnGround(ServerObject& unit, ServerObject& item, float x, float 
     if (item.hasClass(FLAG)) {
         std::minstd_rand fallback;
         Fight ctx = fight(fallback);
-        world->seams->flagDropped(ctx, unit, item);
+        world->seams->mode->flagDropped(ctx, unit, item);
     }
     if (!(world->flags & (world_flag::Solo | world_flag::Quest)) && !item.hasFlag(RESPAWN) && !item.hasClass(FLAG) &&
         typeName(item) != "Glyph")
@@ -158,11 +159,11 @@ bool Items::dropByHandler(ServerObject& unit, ServerObject& item, float x, float
     if (handler == "CrownDrop") {
         std::minstd_rand fallback;
         Fight ctx = fight(fallback);
-        world->seams->dropCrown(ctx, unit, item, x, y);
+        world->seams->mode->dropCrown(ctx, unit, item, x, y);
         return true;
     }
     if (handler == "GlyphDrop" || handler == "TrapDrop") {
-        if (world->seams->tileBit(*world, x, y)) {
+        if (world->seams->motion->tileBit(*world, x, y)) {
             world->playSoundNamed("NoCanDo", unit, 2, unit.id);
             return false;
         }
@@ -221,7 +222,7 @@ bool Items::tryDrop(ServerObject& unit, ServerObject& item, float x, float y) co
         x = dx * kDropReach / ds + unit.x;
         y = dy * kDropReach / ds + unit.y;
     }
-    if (world->seams->traceRay(*world, 0, unit.x, unit.y, x, y))
+    if (world->seams->motion->traceRay(*world, 0, unit.x, unit.y, x, y))
         return drop(unit, item, x, y);
     inform(unit, "drop.c:DropNotAllowed");
     world->playSoundNamed("NoCanDo", unit, 2, unit.id);
@@ -259,7 +260,7 @@ void Items::dropAll(ServerObject& unit, bool onlyGameItems) const {
     while (ServerObject* item = nextItem()) {
         const float px = ux + static_cast<float>(e) * s + randomFloat(random, -3, 3);
         const float py = uy + static_cast<float>(r) * s + randomFloat(random, -3, 3);
-        if (world->seams->traceRay(*world, 1, ux, uy, px, py)) {
+        if (world->seams->motion->traceRay(*world, 1, ux, uy, px, py)) {
             drop(unit, *item, px, py);
             ++next;
             placedThisRing = true;
@@ -305,7 +306,7 @@ void Items::dropAll(ServerObject& unit, bool onlyGameItems) const {
     }
 }
 
-void WorldSeams::dropAll(Fight& ctx, ServerObject& carrier) {
+void ItemRules::dropAll(Fight& ctx, ServerObject& carrier) {
     Items::of(ctx).dropAll(carrier, false);
 }
 

@@ -3,9 +3,10 @@
 // and quivers, armour by body slot, and the reports to the wearer and to
 // every client.
 
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
 #include "server/items/item_modifiers.h"
+#include "server/items/item_rules.h"
+#include "server/world/fight.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
@@ -92,8 +93,9 @@ bool Items::strongEnough(const ServerObject& unit, const ServerObject& item) con
 bool Items::equipWeapon(ServerObject& unit, ServerObject& item, bool report, bool failSound) const {
     if (!item.hasClass(item_mask::WeaponOrWand) || item.hasFlag(EQUIPPED) || !unit.playerData)
         return false;
-    WorldSeams& seams = *world->seams;
-    if (seams.abilityActive(*world, unit, kAbilityWarcry) || seams.abilityActive(*world, unit, kAbilityBerserkerCharge))
+    const WorldSeams& seams = *world->seams;
+    if (seams.ability->abilityActive(*world, unit, kAbilityWarcry) ||
+        seams.ability->abilityActive(*world, unit, kAbilityBerserkerCharge))
         return false;
     if (!mayEquip(unit, item, "weapon.c:WeaponEquipClassFail", "weapon.c:WeaponEquipStrengthFail", failSound))
         return false;
@@ -219,9 +221,9 @@ void Items::unequip(ServerObject& unit, ServerObject& item, bool report, bool br
             std::minstd_rand fallback;
             Fight ctx = fight(fallback);
             if (item.subclasses & kStaffLightning)
-                world->seams->endLastingOf(ctx, unit, kSpellChainLightning);
+                world->seams->lasting->endLastingOf(ctx, unit, kSpellChainLightning);
             if (item.subclasses & kStaffOblivionOrb)
-                world->seams->endLastingOf(ctx, unit, kSpellPlasma);
+                world->seams->lasting->endLastingOf(ctx, unit, kSpellPlasma);
         }
         item.flags &= ~EQUIPPED;
         pd.weaponClasses &= ~bit;
@@ -323,7 +325,7 @@ void Items::updateArmorValue(ServerObject& unit) const {
     unit.playerData->armorValue = std::min(sum, 1.0f);
 }
 
-void WorldSeams::reportAllEquipped(Fight& ctx, ServerObject& holder) {
+void ItemRules::reportAllEquipped(Fight& ctx, ServerObject& holder) {
     Items::of(ctx).reportAllEquipped(holder);
 }
 

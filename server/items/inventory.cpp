@@ -145,7 +145,7 @@ bool Items::carry(ServerObject& unit, ServerObject& item, bool report) const {
     if (item.holderId != 0)
         return false;
     if (!(world->flags & world_flag::Quest) && item.team != 0 && (unit.team == 0 || item.team != unit.team)) {
-        const std::uint8_t slot = world->seams->activeTeamSlot(*world, item.team);
+        const std::uint8_t slot = world->seams->team->activeTeamSlot(*world, item.team);
         if (slot != 0) {
             sendTo(unit, {item_message::Inform, 0x10, slot, 0, 0, 0});
             return false;

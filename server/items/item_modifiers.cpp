@@ -1,4 +1,5 @@
 #include "server/items/item_modifiers.h"
+#include "server/items/item_rules.h"
 
 #include "server/world/directions.h"
 #include "server/world/world.h"
@@ -82,7 +83,7 @@ void World::applyItemEffects(const ModifierDb* db, ServerObject& unit, const Ser
         switch (m->engage.effect) {
             case 30:
                 unit.wornEffects |= worn_effect::Brilliance;
-                seams->playSound(*this, unit, soundLightOn);
+                seams->sound->playSound(*this, unit, soundLightOn);
                 break;
             case 32:
                 if (!unit.hasClass(PLAYER))
@@ -90,23 +91,23 @@ void World::applyItemEffects(const ModifierDb* db, ServerObject& unit, const Ser
                 unit.wornEffects |= worn_effect::Speed;
                 unit.speedBonus += m->engage.amount;
                 reportStatModifier(unit);
-                seams->playSound(*this, unit, soundHasteOn);
+                seams->sound->playSound(*this, unit, soundHasteOn);
                 break;
             case 34:
                 unit.wornEffects |= worn_effect::FireProtection;
-                seams->playSound(*this, unit, soundFireOn);
+                seams->sound->playSound(*this, unit, soundFireOn);
                 break;
             case 36:
                 unit.wornEffects |= worn_effect::LightningProtection;
-                seams->playSound(*this, unit, soundElectricityOn);
+                seams->sound->playSound(*this, unit, soundElectricityOn);
                 break;
             case 38:
                 unit.wornEffects |= worn_effect::PoisonProtection;
-                seams->playSound(*this, unit, soundPoisonOn);
+                seams->sound->playSound(*this, unit, soundPoisonOn);
                 break;
             case 40:
                 unit.wornEffects |= worn_effect::Regeneration;
-                seams->playSound(*this, unit, soundRegenerationOn);
+                seams->sound->playSound(*this, unit, soundRegenerationOn);
                 break;
             default:
                 break;
@@ -142,7 +143,7 @@ void World::removeItemEffects(const ModifierDb* db, ServerObject& unit, const Se
             unit.speedBonus -= m->disengage.amount;
             reportStatModifier(unit);
         }
-        seams->playSound(*this, unit, row->sound);
+        seams->sound->playSound(*this, unit, row->sound);
     }
 }
 
@@ -259,8 +260,8 @@ void castEffectSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, Se
                      float x, float y) {
     if (!fight.things || spell == 0)
         return;
-    fight.world.seams->castAsEffect(fight, spell, caster, target, static_cast<std::uint8_t>(std::min(power, 255u)), x,
-                                    y);
+    fight.world.seams->spell->castAsEffect(fight, spell, caster, target,
+                                           static_cast<std::uint8_t>(std::min(power, 255u)), x, y);
 }
 
 void weaponDamageEffects(Fight& fight, const ServerObject& weapon, ServerObject& wielder, float& damage) {
@@ -318,11 +319,11 @@ int weaponHitEffects(Fight& fight, ServerObject& victim, ServerObject* attacker,
                 if (e.effect == 4)
                     bytes.push_back(static_cast<std::uint8_t>(floatToInt32(static_cast<double>(e.amount) * 10.0)));
                 w.queueMessage(std::move(bytes), 0, 0);
-                w.seams->playSound(w, victim, e.effect == 4 ? soundWeaponFire : soundWeaponElectricity);
+                w.seams->sound->playSound(w, victim, e.effect == 4 ? soundWeaponFire : soundWeaponElectricity);
                 break;
             }
             case 8:
-                w.seams->pushAway(w, victim, weapon->x, weapon->y, e.amount);
+                w.seams->motion->pushAway(w, victim, weapon->x, weapon->y, e.amount);
                 break;
             default:
                 break;
@@ -389,16 +390,16 @@ void preDamageEffects(Fight& fight, ServerObject& victim, ServerObject* attacker
 
 // The seams of the objects pass and of a melee blow.
 
-void WorldSeams::itemModifierEffects(Fight& fight, ServerObject& unit) {
+void ItemRules::itemModifierEffects(Fight& fight, ServerObject& unit) {
     fight.world.itemModifierEffects(fight, unit.inventory);
 }
 
-float WorldSeams::missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount) {
+float ItemRules::missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount) {
     weaponDamageEffects(ctx, weapon, attacker, amount);
     return amount;
 }
 
-void WorldSeams::modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon) {
+void ItemRules::modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon) {
     weaponHitEffects(ctx, target, &attacker, weapon, 0);
 }
 

@@ -3,9 +3,10 @@
 // for (an item's readiness bonus, the resistances of what a unit wears).
 
 #include "server/items/item_names.h"
+#include "server/items/item_rules.h"
 
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
+#include "server/world/fight.h"
 #include "server/world/server_object.h"
 #include "server/world/text_messages.h"
 #include "server/world/world.h"
@@ -173,17 +174,17 @@ void Items::reportBreak(const ServerObject& item) const {
     w.informText(*holder, plural ? row->pluralKey : row->key, displayName(item));
 }
 
-void WorldSeams::reportItemBreak(Fight& ctx, ServerObject& item) {
+void ItemRules::reportItemBreak(Fight& ctx, ServerObject& item) {
     Items::of(ctx).reportBreak(item);
 }
 
-std::int32_t WorldSeams::itemEffectValue(World& world, const ServerObject& item, int kind) {
+std::int32_t ItemRules::itemEffectValue(World& world, const ServerObject& item, int kind) {
     if (kind < 0 || kind > 255)
         return 0;
     return attackEffectCount(item, world.modifierTable, static_cast<std::uint8_t>(kind));
 }
 
-float WorldSeams::equipmentModifierSum(Fight& ctx, const ServerObject& unit, int kind) {
+float ItemRules::equipmentModifierSum(Fight& ctx, const ServerObject& unit, int kind) {
     if (kind < 0 || kind >= static_cast<int>(kProtectionEngage.size()))
         return 0;
     const qor::things::ModifierDb* db = ctx.modifiers ? ctx.modifiers : ctx.world.modifierTable;

@@ -3,8 +3,9 @@
 // decides whether the item is eaten, drunk, banked, merged into a stack or
 // carried, and which duplicate and class rules of network games it meets.
 
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
+#include "server/items/item_rules.h"
+#include "server/world/fight.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
@@ -62,14 +63,14 @@ bool Items::playerPickUp(ServerObject& unit, ServerObject& item, bool report) co
     if (!pickUpByHandler(unit, item, report))
         return false;
     if (world->mapScript && item.pickupHandler.atom &&
-        world->seams->scriptHasFunction(*world, item.pickupHandler.atom->name)) {
+        world->seams->script->scriptHasFunction(*world, item.pickupHandler.atom->name)) {
         // Cleared first: the handler runs on the first pickup only, even when
         // it drops the item again.
         ScriptHandlerSlot handler = item.pickupHandler;
         item.pickupHandler = {};
         std::minstd_rand fallback;
         Fight ctx = fight(fallback);
-        world->seams->runScriptHandler(ctx, handler, unit.id, item.id);
+        world->seams->script->runScriptHandler(ctx, handler, unit.id, item.id);
     }
     if (world->modeHooks)
         world->modeHooks->pickedUp(*world, unit, item, x, y);
@@ -145,7 +146,7 @@ bool Items::pickUpByHandler(ServerObject& unit, ServerObject& item, bool report)
                 }
             }
             if ((item.subclasses & kCurePoison) && unit.poison != 0) {
-                w.seams->curePoison(w, unit);
+                w.seams->combat->curePoison(w, unit);
                 if (things)
                     if (const std::string_view sound = spellSound(*things, kSpellCurePoison, 1); !sound.empty())
                         w.playSoundNamed(sound, unit);
@@ -173,11 +174,11 @@ bool Items::pickUpByHandler(ServerObject& unit, ServerObject& item, bool report)
     }
     if (handler == "SpellBookPickup" || handler == "AbilityBookPickup") {
         Fight ctx = fight(fallback);
-        return w.seams->pickUpSpellBook(ctx, unit, item, report);
+        return w.seams->item->pickUpSpellBook(ctx, unit, item, report);
     }
     if (handler == "CrownPickup") {
         Fight ctx = fight(fallback);
-        return w.seams->pickUpCrown(ctx, unit, item);
+        return w.seams->mode->pickUpCrown(ctx, unit, item);
     }
     if (handler == "TrapPickup") {
         // Only the trap's owner chain may take it back. A chain that loops
@@ -261,7 +262,7 @@ bool Items::pickUpByHandler(ServerObject& unit, ServerObject& item, bool report)
         w.playWeaponPickupSound(unit, item);
         if (handler == "OblivionPickup") {
             Fight ctx = fight(fallback);
-            w.seams->pickUpOblivion(ctx, unit, item);
+            w.seams->item->pickUpOblivion(ctx, unit, item);
         }
         return true;
     }
@@ -285,15 +286,15 @@ bool Items::pickUpByHandler(ServerObject& unit, ServerObject& item, bool report)
     return true;
 }
 
-bool WorldSeams::playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report) {
+bool ItemRules::playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report) {
     return Items::of(ctx).playerPickUp(unit, item, report);
 }
 
-bool WorldSeams::pickUp(Fight& ctx, ServerObject& taker, ServerObject& item) {
+bool ItemRules::pickUp(Fight& ctx, ServerObject& taker, ServerObject& item) {
     return Items::of(ctx).playerPickUp(taker, item, true);
 }
 
-void WorldSeams::useItem(Fight& ctx, ServerObject& user, ServerObject& item) {
+void ItemRules::useItem(Fight& ctx, ServerObject& user, ServerObject& item) {
     Items::of(ctx).use(user, item);
 }
 

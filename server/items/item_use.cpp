@@ -2,8 +2,8 @@
 // every other handler belongs to the wand, book and spell rules.
 
 #include "server/items/books_signs.h"
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
+#include "server/world/fight.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
@@ -54,7 +54,7 @@ int scaled(std::int32_t amount, float scale) {
 
 void cureWithSound(const Items& items, ServerObject& unit) {
     World& w = *items.world;
-    w.seams->curePoison(w, unit);
+    w.seams->combat->curePoison(w, unit);
     if (items.things)
         if (const std::string_view sound = spellSound(*items.things, kSpellCurePoison, 1); !sound.empty())
             w.playSoundNamed(sound, unit);
@@ -128,8 +128,9 @@ void Items::use(ServerObject& unit, ServerObject& item) const {
             if (p.enchantment == 255) {
                 std::minstd_rand fallback;
                 Fight ctx = fight(fallback);
-                world->seams->castSpell(ctx, kSpellShield, unit, &unit,
-                                        static_cast<std::uint8_t>(std::clamp(item.useAmount, 0, 255)), unit.x, unit.y);
+                world->seams->spell->castSpell(ctx, kSpellShield, unit, &unit,
+                                               static_cast<std::uint8_t>(std::clamp(item.useAmount, 0, 255)), unit.x,
+                                               unit.y);
             } else {
                 world->enchant(unit, p.enchantment, kPotionFrames, 3);
             }
@@ -167,7 +168,7 @@ void Items::use(ServerObject& unit, ServerObject& item) const {
         return;
     std::minstd_rand fallback;
     Fight ctx = fight(fallback);
-    world->seams->useOther(ctx, unit, item);
+    world->seams->item->useOther(ctx, unit, item);
 }
 
 } // namespace qor::server

@@ -2,8 +2,9 @@
 // fraction carried between blows, and health reports when a quarter mark is
 // crossed.
 
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
+#include "server/items/item_rules.h"
+#include "server/world/fight.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -69,7 +70,7 @@ bool Items::wear(ServerObject* holder, ServerObject& item, ServerObject* source,
     return item.deleted != 0;
 }
 
-void WorldSeams::damageItem(Fight& ctx, ServerObject& item, ServerObject* hit, int type, int amount) {
+void ItemRules::damageItem(Fight& ctx, ServerObject& item, ServerObject* hit, int type, int amount) {
     ServerObject* holder = item.holderId ? ctx.world.objectById(item.holderId) : nullptr;
     Items::of(ctx).wear(holder, item, hit, hit, amount, type, false);
 }

@@ -1,8 +1,8 @@
 #include "server/items/locks.h"
 
+#include "server/items/inventory.h"
 #include "server/players/awards.h"
 #include "server/world/fight.h"
-#include "server/items/inventory.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
@@ -113,7 +113,7 @@ void unlockOne(Fight& ctx, ServerObject& door) {
     World& w = ctx.world;
     door.doorLock = 0;
     if (inQuest(w))
-        w.seams->questDoorUnlocked(w, door);
+        w.seams->quest->questDoorUnlocked(w, door);
 }
 
 // A double door: the door in the wall cell diagonally beside this one, by
@@ -157,7 +157,7 @@ void unlockWithKey(Fight& ctx, ServerObject& door, ServerObject& toucher, Server
 
 void openChest(Fight& ctx, ServerObject& chest, ServerObject& toucher) {
     World& w = ctx.world;
-    w.seams->objectDies(ctx, chest);
+    w.seams->device->objectDies(ctx, chest);
     if (ctx.things == nullptr)
         return;
     Items items = Items::of(ctx);
@@ -195,7 +195,7 @@ void openChest(Fight& ctx, ServerObject& chest, ServerObject& toucher) {
         std::stable_sort(points.begin(), points.end(),
                          [&](const Point& a, const Point& b) { return away(a) > away(b); });
         for (Point& p : points)
-            if (!w.seams->traceRay(w, 1, chest.x, chest.y, p.x, p.y))
+            if (!w.seams->motion->traceRay(w, 1, chest.x, chest.y, p.x, p.y))
                 p = {toucher.x, toucher.y};
         const std::vector<std::uint32_t> ids = chest.inventory;
         std::size_t next = 0;

@@ -3,10 +3,11 @@
 // number of players, the chests filled, and a boss's loot rolled into its
 // inventory.
 
-#include "server/world/fight.h"
-#include "server/world/handler_atom.h"
 #include "server/items/inventory.h"
 #include "server/items/quest_loot.h"
+#include "server/motion/wall_grid.h"
+#include "server/world/fight.h"
+#include "server/world/handler_atom.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -77,7 +78,7 @@ double shareByPlayers(World& world) {
 
 void removeWithEntry(World& world, ServerObject& object) {
     world.deleteObject(object);
-    world.seams->removeRuleEntry(world, object.id);
+    world.seams->quest->removeRuleEntry(world, object.id);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // worn street clothes stay, coloured new ones fill the gaps, and the class's
 // first weapon (or robe) follows by the kind of game.
 
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
+#include "server/items/item_rules.h"
+#include "server/world/fight.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -91,7 +92,7 @@ void Items::giveStartingOutfit(ServerObject& unit) const {
     }
 }
 
-void WorldSeams::giveStartingOutfit(Fight& ctx, ServerObject& player) {
+void ItemRules::giveStartingOutfit(Fight& ctx, ServerObject& player) {
     Items::of(ctx).giveStartingOutfit(player);
 }
 

@@ -1,4 +1,5 @@
 #include "server/items/trades.h"
+#include "server/items/item_rules.h"
 
 #include "server/items/inventory.h"
 #include "server/items/shops.h"
@@ -395,11 +396,11 @@ void handleTradeMessage(Fight& ctx, ServerObject& player, const std::uint8_t* by
 
 // The seams this fills.
 
-void WorldSeams::cancelTrade(World& world, ServerObject& player) {
+void ItemRules::cancelTrade(World& world, ServerObject& player) {
     qor::server::cancelTrade(world, player);
 }
 
-void WorldSeams::cancelAllTrades(Fight& ctx) {
+void ItemRules::cancelAllTrades(Fight& ctx) {
     qor::server::cancelAllTrades(ctx);
 }
 

@@ -67,14 +67,14 @@ void restoreCreatureBuffs(World& world, const qor::things::ThingDb& things) {
             if (bit == noEnchantment)
                 break; // the rest of the list is not applied
             if (const std::uint32_t spell = enchantmentSpell(bit))
-                world.seams->castSpell(ctx, spell, *creature, creature, buff.level, creature->x, creature->y);
+                world.seams->spell->castSpell(ctx, spell, *creature, creature, buff.level, creature->x, creature->y);
             // The cast may have moved or removed the creature.
             creature = world.objectById(id);
             if (!creature)
                 break;
             creature->enchantFrames[bit] = static_cast<std::uint16_t>(std::min<std::uint32_t>(buff.frames, 0xFFFF));
             if (bit == enchant::SHIELD && saved->buffs.version > 1)
-                world.seams->setLastingShield(world, id, buff.shieldHealth);
+                world.seams->lasting->setLastingShield(world, id, buff.shieldHealth);
         }
         if (creature && saved->poison != 0)
             world.setPoison(*creature, saved->poison);

@@ -186,7 +186,7 @@ void remapObjectIds(const IdMap& ids, ServerObject& o) {
 
 CarriedObjects dropUncarried(Fight& oldCtx) {
     World& old = oldCtx.world;
-    old.seams->cancelAllTrades(oldCtx);
+    old.seams->item->cancelAllTrades(oldCtx);
     old.updateGrid();
     CarriedObjects carried;
     carried.kept = keptObjectIds(old);
@@ -209,7 +209,7 @@ CarriedObjects dropUncarried(Fight& oldCtx) {
                 if (ServerObject* o = present(old, y); o && o->ownerId == x)
                     old.changeOwner(upper, *o);
         old.clearOwner(dropping);
-        old.seams->leaveTeam(old, dropping);
+        old.seams->team->leaveTeam(old, dropping);
     }
     return carried;
 }
@@ -239,9 +239,9 @@ void carryObjects(World& old, World& next, CarriedObjects& c) {
     next.levelUpPlayerId = translateRef(c.ids, next.levelUpPlayerId, RefKind::Translate);
     next.levelUpEffectId = 0;
     next.pendingEvent.arg = 0;
-    next.seams->carryTeams(old, next, c.ids);
+    next.seams->team->carryTeams(old, next, c.ids);
     if (next.flags & world_flag::Solo)
-        next.seams->carryLastingSpells(old, next, c.ids);
+        next.seams->lasting->carryLastingSpells(old, next, c.ids);
 
     c.updateList = keptOnList(old, old.objectGrid.updateListHead, kept);
     c.missileList = keptOnList(old, old.objectGrid.missileListHead, kept);
@@ -284,7 +284,7 @@ void carryObjects(World& old, World& next, CarriedObjects& c) {
     };
     append(c.updateList, false);
     append(c.missileList, true);
-    next.seams->carryContactQueue(old, next, c.ids);
+    next.seams->map->carryContactQueue(old, next, c.ids);
 
     next.reservedIds.clear();
     for (std::size_t i = 0; i < c.kept.size(); ++i) {
@@ -320,8 +320,8 @@ void bringFollowers(Fight& ctx) {
         });
         for (ServerObject* c : followers) {
             float x = player->x, y = player->y;
-            w.seams->clearPointNear(w, ctx.rng, x, y, 50);
-            w.seams->placeObject(w, *c, x, y, ctx.frame);
+            w.seams->motion->clearPointNear(w, ctx.rng, x, y, 50);
+            w.seams->map->placeObject(w, *c, x, y, ctx.frame);
             if (MonsterData* m = c->monsterData.get()) {
                 m->actionStartFrame = 0;
                 aiClearActions(ctx, *c);
@@ -336,7 +336,7 @@ void bringFollowers(Fight& ctx) {
                 e->setWordB(player->id);
             }
             if (c->subclasses & (monster_subclass::NPC | monster_subclass::FEMALE_NPC))
-                w.seams->setNpcColour(w, *c, 0);
+                w.seams->item->setNpcColour(w, *c, 0);
         }
     }
 }

@@ -132,7 +132,7 @@ x::Buffs ObjectSaver::buffsOf(const ServerObject& c) const {
         e.frames = c.enchantFrames[bit];
         if (bit == enchant::SHIELD) {
             std::uint32_t remaining = 0;
-            e.shieldHealth = world.seams->lastingShield(world, c.id, remaining) ? remaining : 100;
+            e.shieldHealth = world.seams->lasting->lastingShield(world, c.id, remaining) ? remaining : 100;
         }
         b.entries.push_back(std::move(e));
     }

@@ -3,6 +3,7 @@
 // pending ability, saved walls, the level-up show's timer and the quest
 // restart countdown, in this order.
 
+#include "server/maps/map_rules.h"
 #include "server/world/handler_atom.h"
 #include "server/world/map_names.h"
 #include "server/world/simulation.h"
@@ -31,7 +32,7 @@ private:
 
 } // namespace
 
-void WorldSeams::endFrame(Simulation& sim) {
+void MapRules::endFrame(Simulation& sim) {
     sim.endFrame();
 }
 
@@ -49,7 +50,7 @@ void Simulation::endFrame() {
             ServerObject* exit = arg != 0 ? w.objectById(arg) : nullptr;
             auto stay = [&] {
                 if (exit)
-                    seams().teleport(w, *player, exit->exitPointX, exit->exitPointY, f);
+                    seams().map->teleport(w, *player, exit->exitPointX, exit->exitPointY, f);
                 w.setPendingEvent(0, arg, 0, f);
             };
             if (player->flags & DEAD) {
@@ -73,7 +74,7 @@ void Simulation::endFrame() {
                         // The map's exit names a map, never a path: anything
                         // else finds no working copy.
                         if (!savePath.empty() && isPlainMapName(name))
-                            if (auto copy = seams().saveWorkingCopy(savePath, name)) {
+                            if (auto copy = seams().quest->saveWorkingCopy(savePath, name)) {
                                 w.restoring = 1;
                                 w.restoreMarked = 1;
                                 w.restoredName = copy->string();
@@ -98,7 +99,7 @@ void Simulation::endFrame() {
             if (!players->empty()) {
                 if (w.flags & world_flag::Quest) {
                     Fight ctx = fight(w.frame);
-                    seams().questLevelStart(ctx);
+                    seams().quest->questLevelStart(ctx);
                 } else {
                     w.queueMessage({0xE4, 1, 1}, 1, 0);
                 }
@@ -127,22 +128,22 @@ void Simulation::endFrame() {
                 chosen = &o;
         if (chosen) {
             Fight ctx = fight(w.frame);
-            seams().startAbility(ctx, *chosen, w.pendingAbility);
+            seams().ability->startAbility(ctx, *chosen, w.pendingAbility);
             w.pendingAbility = 0;
         }
     }
 
     if (ServerObject* local = w.localPlayer())
-        seams().restoreSavedWalls(w, *local);
+        seams().spell->restoreSavedWalls(w, *local);
 
     Fight ctx = fight(w.frame);
     ctx.levelUpTick();
 
     if (w.questRestartPending && w.questRestartCountdown != 0 && --w.questRestartCountdown == 0) {
         w.flags = (w.flags & ~world_flag::ModeMask) | world_flag::Quest;
-        seams().questRestart(ctx);
+        seams().quest->questRestart(ctx);
         if (w.questRecords)
-            if (auto next = seams().questRestartMap(ctx))
+            if (auto next = seams().quest->questRestartMap(ctx))
                 w.nextMapName = *next;
         w.questLevel = 0;
     }

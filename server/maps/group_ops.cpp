@@ -1,9 +1,9 @@
 #include "server/maps/group_ops.h"
 
 #include "server/creatures/creature_services.h"
+#include "server/creatures/sensing.h"
 #include "server/world/directions.h"
 #include "server/world/monster_data.h"
-#include "server/creatures/sensing.h"
 #include "server/world/world.h"
 
 #include "qor/tables/monster_db.h"
@@ -250,7 +250,7 @@ void groupAwardSpell(Fight& ctx, std::uint32_t group, std::uint32_t spell) {
     walkGroup(w, group, [&](ServerObject& o) {
         const bool first = solo && o.hasClass(PLAYER) && o.playerData && spell < o.playerData->spellLevels.size() &&
                            o.playerData->spellLevels[spell] == 0;
-        w.seams->grantSpell(w, o, spell, 1, first, 0);
+        w.seams->player->grantSpell(w, o, spell, 1, first, 0);
     });
 }
 

@@ -256,7 +256,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
         if (world.hostClient) {
             const bool solo = (world.flags & world_flag::Solo) != 0;
             ob.known = (solo && o.linkId <= 0x7FFF)
-                           ? world.seams->minimapKnows(world, static_cast<std::uint16_t>(o.linkId | 0x8000))
+                           ? world.seams->quest->minimapKnows(world, static_cast<std::uint16_t>(o.linkId | 0x8000))
                            : 0;
         }
         return ob;

@@ -6,11 +6,11 @@
 
 #include "server/maps/buff_restore.h"
 #include "server/maps/carried_objects.h"
+#include "server/maps/map_rules.h"
 #include "server/world/handler_atom.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/prepared_map.h"
 #include "server/world/simulation.h"
-#include "server/script/world_script.h"
 
 #include "qor/map/map_info.h"
 #include "qor/map/script_data.h"
@@ -83,26 +83,18 @@ void carryGameState(const World& old, World& w) {
 
 } // namespace
 
-std::unique_ptr<ScriptHost> WorldSeams::makeScriptHost(World& world, std::span<const std::uint8_t> compiled,
-                                                       std::uint32_t seed) {
-    qor::script::Program program = qor::script::readProgram(compiled);
-    auto host = std::make_unique<WorldScript>(world, std::move(program), seed);
-    host->compiledScript().assign(compiled.begin(), compiled.end());
-    return host;
-}
-
-void WorldSeams::enterMap(Simulation& sim, const qor::map::MapFile& map, std::string_view mapName) {
+void MapRules::enterMap(Simulation& sim, const qor::map::MapFile& map, std::string_view mapName) {
     sim.enterMap(map, mapName, nullptr, {});
 }
 
-void WorldSeams::placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t /*frame*/) {
+void MapRules::placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t /*frame*/) {
     object.x = object.newX = object.prevX = object.frameStartX = x;
     object.y = object.newY = object.prevY = object.frameStartY = y;
     if (world.objectGrid.isLinked(object))
         world.moveObject(object, nullptr, x, y);
 }
 
-void WorldSeams::carryContactQueue(World& /*old*/, World& next, const IdMap& ids) {
+void MapRules::carryContactQueue(World& /*old*/, World& next, const IdMap& ids) {
     for (const auto& [from, to] : ids)
         if (auto it = next.objects.find(to); it != next.objects.end())
             it->second.inContactQueue = 0;
@@ -130,7 +122,7 @@ Simulation::PreparedMap Simulation::prepareMap(const qor::map::MapFile& mapFile,
     }
     if (restoring && mapFile.section("ScriptData"))
         p.scriptData = mapFile.readSection("ScriptData", qor::map::readScriptData);
-    p.host = seams().makeScriptHost(*next, p.scriptBytes, options.seed);
+    p.host = seams().script->makeScriptHost(*next, p.scriptBytes, options.seed);
     // The new world never points at the host of the world it replaces.
     next->mapScript = p.host.get();
     p.world = std::move(next);
@@ -196,7 +188,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     if (!(w.flags & world_flag::Quest) && !options.noRespawnRecords)
         for (auto& [id, o] : w.objects)
             if (o.holderId == 0 && (o.flags & RESPAWN) && !(o.classes & PLAYER))
-                seams().makeRespawnRecord(ctx, o);
+                seams().quest->makeRespawnRecord(ctx, o);
 
     if (old) {
         carryObjects(*old, w, carried);
@@ -207,7 +199,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
         for (std::uint32_t id : carried.newIds)
             if (ServerObject* o = present(w, id); o && o->scriptId >= p.scriptIdBase && o->scriptId < old->nextScriptId)
                 o->scriptId = w.nextScriptId++;
-        seams().restoreChosenClasses(ctx);
+        seams().team->restoreChosenClasses(ctx);
     } else if (restoreRequested) {
         restoreRequested = 0;
         w.restoring = 1;
@@ -229,7 +221,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
         for (std::uint32_t id : w.mapPlacedIds)
             if (ServerObject* o = present(w, id); o && o->team != 0 && o->holderId == 0 &&
                                                   (!(o->classes & FLAG) || static_cast<std::int32_t>(w.mapFlags) >= 0))
-                seams().joinTeam(ctx, o->team, *o);
+                seams().team->joinTeam(ctx, o->team, *o);
 
     bool switchedToSolo = false;
     if (!(w.flags & (world_flag::Arena | soloValues)) && (w.mapFlags & 1)) {
@@ -239,7 +231,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
         switchedToSolo = true;
     }
     if (w.flags & world_flag::Solo)
-        seams().clearRespawnRecords(w);
+        seams().quest->clearRespawnRecords(w);
 
     const std::vector<std::uint32_t> players = playerIds(w);
     auto eachPlayer = [&](auto&& act) {
@@ -250,7 +242,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     bool placed = false;
     if (old) {
         const std::uint32_t flagWord = entryWaypoint.empty() ? w.mapFlags : old->mapFlags;
-        eachPlayer([&](ServerObject& o) { seams().playerEntersMap(ctx, o, (flagWord & 0x2) != 0); });
+        eachPlayer([&](ServerObject& o) { seams().quest->playerEntersMap(ctx, o, (flagWord & 0x2) != 0); });
         if (!(w.flags & world_flag::Arena)) {
             eachPlayer([&](ServerObject& o) { placeAtStart(o, false); });
             placed = true;
@@ -258,28 +250,28 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     }
     if (!placed && (w.flags & world_flag::Arena) && !(w.flags & soloValues)) {
         const std::uint32_t modeFlags = p.info ? p.info->gameTypes : 0;
-        seams().joinMapTeams(ctx, modeFlags);
+        seams().team->joinMapTeams(ctx, modeFlags);
         std::uint32_t modeWord = old ? old->modeWord : options.flags & world_flag::ModeMask;
         if (modeWord == 0)
             modeWord = world_flag::Deathmatch;
         w.modeWord = modeWord;
-        seams().setUpMode(ctx, modeFlags, modeWord);
+        seams().mode->setUpMode(ctx, modeFlags, modeWord);
         if (old) {
             if (!(w.flags & world_flag::RefuseSpells)) {
                 w.timeLimitEnd = old->timeLimitEnd;
-                seams().sendTimerStatus(ctx);
+                seams().team->sendTimerStatus(ctx);
                 w.timeLimitEnd = frameNow + modeTimeLimit(w) * 1800;
             }
             eachPlayer([&](ServerObject& o) { placeAtStart(o, true); });
         }
         if ((w.teamRules & 0x4) || (w.flags & teamsCarryBases)) {
-            seams().resetTeamScores(ctx);
+            seams().team->resetTeamScores(ctx);
             if ((w.flags & world_flag::KingOfTheRealm) && (w.teamRules & 0x4))
-                seams().setUpCrowns(ctx);
+                seams().mode->setUpCrowns(ctx);
         }
         if (w.flags & world_flag::Quest)
-            seams().setUpQuest(ctx, mapName);
-        seams().readSuddenDeath(ctx);
+            seams().quest->setUpQuest(ctx, mapName);
+        seams().team->readSuddenDeath(ctx);
         if (old && !(w.flags & world_flag::Arena))
             eachPlayer([&](ServerObject& o) { placeAtStart(o, false); });
     }
@@ -287,7 +279,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     ServerObject* local = w.localPlayer();
     if (local) {
         w.flags |= world_flag::InHostWork;
-        seams().settleLocalPlayerObjects(*this, w.restoring != 0, carried.newIds);
+        seams().quest->settleLocalPlayerObjects(*this, w.restoring != 0, carried.newIds);
         w.flags &= ~world_flag::InHostWork;
     }
     settlePending = (!local && !old) ? 1 : 0;
@@ -295,7 +287,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
 
     if (!entryWaypoint.empty())
         if (const Waypoint* wp = w.waypointByName(entryWaypoint))
-            eachPlayer([&](ServerObject& o) { seams().placeObject(w, o, wp->x, wp->y, frameNow); });
+            eachPlayer([&](ServerObject& o) { seams().map->placeObject(w, o, wp->x, wp->y, frameNow); });
 
     if (old && w.creaturesFollow) {
         bringFollowers(ctx);
@@ -312,7 +304,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     scriptBytes = std::move(p.scriptBytes);
     for (auto& [id, o] : w.objects)
         if (o.monsterData && !(o.flags & DESTROYED))
-            seams().aiStart(ctx, o);
+            seams().creature->aiStart(ctx, o);
     scriptHost = std::move(p.host);
     scriptHost->setNextTimerId(nextTimerId);
     scriptHost->setFrame(frameNow);
@@ -344,18 +336,18 @@ void Simulation::placeAtStart(ServerObject& player, bool teamBase) {
     const std::uint32_t frameNow = stepDivider.frame;
     Fight ctx = fight(frameNow);
     float x = player.x, y = player.y;
-    seams().playerStart(ctx, player, x, y);
-    if (teamBase && (w.flags & world_flag::RefuseSpells) && seams().anyTeam(w) && !(w.teamRules & 0x2) &&
+    seams().player->playerStart(ctx, player, x, y);
+    if (teamBase && (w.flags & world_flag::RefuseSpells) && seams().team->anyTeam(w) && !(w.teamRules & 0x2) &&
         !(w.flags & teamsCarryBases))
-        if (const std::uint32_t baseId = seams().teamBaseObject(w, player))
+        if (const std::uint32_t baseId = seams().team->teamBaseObject(w, player))
             if (ServerObject* base = present(w, baseId)) {
                 x = base->x;
                 y = base->y;
-                seams().clearPointNear(w, rng, x, y, 50);
+                seams().motion->clearPointNear(w, rng, x, y, 50);
             }
-    seams().placeObject(w, player, x, y, frameNow);
+    seams().map->placeObject(w, player, x, y, frameNow);
     if (!(w.flags & world_flag::CoopTeams))
-        seams().reportLessons(ctx, player);
+        seams().team->reportLessons(ctx, player);
 }
 
 std::uint32_t modeTimeLimit(const World& w) {

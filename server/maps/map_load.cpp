@@ -46,38 +46,7 @@ std::uint64_t packCell(std::uint32_t x, std::uint32_t y) {
     return std::uint64_t{x} | (std::uint64_t{y} << 32);
 }
 
-bool inWallGrid(std::int64_t x, std::int64_t y) {
-    return x >= 0 && y >= 0 && x < wallGridSize && y < wallGridSize;
-}
-
 } // namespace
-
-std::pair<WallCell*, bool> World::makeWallCell(std::int32_t x, std::int32_t y) {
-    auto [it, made] = wallRecords.try_emplace({x, y});
-    if (made) {
-        it->second.serial = wallRecordCount++;
-        if (inWallGrid(x, y)) {
-            if (wallIndex.empty()) {
-                wallIndex.assign(wallGridSize * wallGridSize, nullptr);
-                wallIndexBits.assign(wallGridSize * wallGridSize / 64, 0);
-            }
-            const std::size_t i = static_cast<std::size_t>(x) * wallGridSize + static_cast<std::size_t>(y);
-            wallIndex[i] = &it->second;
-            wallIndexBits[i / 64] |= std::uint64_t{1} << (i % 64);
-        }
-    }
-    return {&it->second, made};
-}
-
-WallCell* World::wallCell(std::int32_t x, std::int32_t y) const {
-    if (inWallGrid(x, y)) {
-        if (wallIndex.empty())
-            return nullptr;
-        return wallIndex[static_cast<std::size_t>(x) * wallGridSize + static_cast<std::size_t>(y)];
-    }
-    auto it = wallRecords.find({x, y});
-    return it == wallRecords.end() ? nullptr : const_cast<WallCell*>(&it->second);
-}
 
 void World::noteDoorCell(const ServerObject& door) {
     const double theta = (225.0 + 11.25 * (door.doorSwing & 31)) * 3.14159265358979323846 / 180.0;

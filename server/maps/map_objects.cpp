@@ -126,7 +126,7 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
     if (stored.monsterData) {
         const qor::things::ThingType* type = ctx.things->find(typeName);
         if (type && type->lastField("XFER") == std::optional<std::string_view>("NPCXfer"))
-            world.seams->equipAll(world, stored);
+            world.seams->item->equipAll(world, stored);
         const auto& spells = stored.monsterData->glyphSpells;
         if ((stored.subclasses & monster_subclass::BOMBER) && (spells[0] || spells[1] || spells[2])) {
             bool hasGlyph = false;
@@ -135,7 +135,7 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
                     it != world.objects.end() && atomName(it->second.typeAtom) == "Glyph")
                     hasGlyph = true;
             if (!hasGlyph)
-                world.seams->giveBomberGlyph(world, stored);
+                world.seams->creature->giveBomberGlyph(world, stored);
         }
     }
     return id;

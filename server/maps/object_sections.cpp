@@ -144,14 +144,14 @@ qor::map::ScriptHandler ObjectSaver::handlerOf(const ScriptHandlerSlot& slot) co
     h.version = 1;
     h.flags = slot.argument;
     const std::string_view name = atomName(slot.atom);
-    if (!name.empty() && world.seams->scriptHasFunction(world, name))
+    if (!name.empty() && world.seams->script->scriptHasFunction(world, name))
         h.name = std::string(name);
     return h;
 }
 
 qor::map::ScriptHandler ObjectSaver::handlerOf(const qor::map::ScriptHandler& stored) const {
     qor::map::ScriptHandler h = stored;
-    if (!h.name.empty() && !world.seams->scriptHasFunction(world, h.name))
+    if (!h.name.empty() && !world.seams->script->scriptHasFunction(world, h.name))
         h.name.clear();
     return h;
 }

@@ -16,7 +16,7 @@ constexpr float moveLimit = 46;
 constexpr float startReach = 60;
 
 void putAt(Simulation& sim, ServerObject& player, float x, float y, std::uint32_t frame) {
-    sim.seams().teleport(*sim.world, player, x, y, frame);
+    sim.seams().map->teleport(*sim.world, player, x, y, frame);
     if (player.playerData) {
         player.playerData->viewX = x;
         player.playerData->viewY = y;
@@ -53,14 +53,14 @@ bool PlayTestPlacement::step(PlayTestHost& host) {
             if (w.flags & world_flag::Quest)
                 return false;
             Fight ctx = sim.fight(frame);
-            sim.seams().assignSmallestTeam(ctx, *player);
-            sim.seams().backIntoPlay(ctx, *player);
+            sim.seams().team->assignSmallestTeam(ctx, *player);
+            sim.seams().team->backIntoPlay(ctx, *player);
             player->playerData->watchedId = 0;
         }
         std::optional<std::pair<float, float>> preferred;
         if (!observing)
             preferred = std::make_pair(player->x, player->y);
-        const auto spot = sim.seams().playTestSpot(w, preferred, x, y);
+        const auto spot = sim.seams().quest->playTestSpot(w, preferred, x, y);
         const float sx = spot ? spot->first : player->x;
         const float sy = spot ? spot->second : player->y;
         putAt(sim, *player, sx, sy, frame);

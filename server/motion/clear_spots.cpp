@@ -2,6 +2,8 @@
 // crossing a wall: tries spiral inward from a random angle, and the point
 // itself answers when none is clear.
 
+#include "server/motion/motion_rules.h"
+#include "server/motion/wall_grid.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
 
@@ -23,7 +25,7 @@ RayPoint World::clearPointNear(std::minstd_rand& stream, float x, float y, float
     return {x, y};
 }
 
-void WorldSeams::clearPointNear(World& world, std::minstd_rand& rng, float& x, float& y, float radius) {
+void MotionRules::clearPointNear(World& world, std::minstd_rand& rng, float& x, float& y, float radius) {
     const RayPoint p = world.clearPointNear(rng, x, y, radius);
     x = p.x;
     y = p.y;

@@ -5,6 +5,7 @@
 
 #include "server/motion/contact_rules.h"
 
+#include "server/motion/wall_grid.h"
 #include "server/world/directions.h"
 #include "server/world/world.h"
 
@@ -221,7 +222,7 @@ WallCellRange wallCellsUnder(const GridBox& box) noexcept {
 }
 
 bool rayClear(World& world, std::uint32_t mode, float x0, float y0, float x1, float y1) {
-    return world.seams->traceRay(world, mode, x0, y0, x1, y1);
+    return world.seams->motion->traceRay(world, mode, x0, y0, x1, y1);
 }
 
 bool boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, float py) {
@@ -299,9 +300,9 @@ bool World::canCollide(const ServerObject& a, const ServerObject& b) {
         return false;
     constexpr std::uint32_t groundThings = TRANSPORTER | HOLE | ELEVATOR | ELEVATOR_SHAFT;
     if ((a.classes & MONSTER) && (a.flags & AIRBORNE) && (b.classes & groundThings))
-        return seams->flyerMayTouch(*this, a, b.id);
+        return seams->motion->flyerMayTouch(*this, a, b.id);
     if ((b.classes & MONSTER) && (b.flags & AIRBORNE) && (a.classes & groundThings))
-        return seams->flyerMayTouch(*this, b, a.id);
+        return seams->motion->flyerMayTouch(*this, b, a.id);
     if (((a.classes & FIRE) && b.typeAtom == at.blackPowder) || ((b.classes & FIRE) && a.typeAtom == at.blackPowder))
         return true;
     if ((a.flags & ALLOW_OVERLAP) && ((b.flags & ALLOW_OVERLAP) || (b.classes & DOOR)))
@@ -679,7 +680,7 @@ bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy) 
     bool touched = false;
     wallPointsOf(world, o, o.newX, o.newY, cx, cy, [&](float px, float py) {
         if (o.playerData)
-            world.seams->noteWallContact(world, o, cx, cy);
+            world.seams->collision->noteWallContact(world, o, cx, cy);
         const bool t = circleWallPoint(o, px, py);
         touched = touched || t;
         return t;
@@ -781,8 +782,8 @@ void ContactPass::touchSecretWall(ServerObject& o, std::int32_t cx, std::int32_t
     if (!(o.classes & characterClasses))
         return;
     wall->state = secret_state::Opening;
-    world.seams->playSoundAt(world, secretOpenSound(world, *wall), 23.0f * static_cast<float>(cx) + 11.5f,
-                             23.0f * static_cast<float>(cy) + 11.5f);
+    world.seams->sound->playSoundAt(world, secretOpenSound(world, *wall), 23.0f * static_cast<float>(cx) + 11.5f,
+                                    23.0f * static_cast<float>(cy) + 11.5f);
 }
 
 void probeCircleWall(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,

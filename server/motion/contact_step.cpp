@@ -5,6 +5,7 @@
 // once.
 
 #include "server/motion/contact_rules.h"
+#include "server/motion/motion_rules.h"
 #include "server/world/world.h"
 
 #include <algorithm>
@@ -233,27 +234,27 @@ bool World::pushAwayFrom(ServerObject& o, float fromX, float fromY, float streng
 
 // The seams the objects pass and the rules call.
 
-void WorldSeams::contactStep(Fight& ctx, std::vector<ContactEvent>& events) {
+void MotionRules::contactStep(Fight& ctx, std::vector<ContactEvent>& events) {
     ctx.world.contactStep(ctx.rng, ctx.frame, &events);
 }
 
-bool WorldSeams::takesContacts(const ServerObject& object) {
+bool MotionRules::takesContacts(const ServerObject& object) {
     return qor::server::takesContacts(object);
 }
 
-void WorldSeams::queueContact(World& world, ServerObject& object) {
+void MotionRules::queueContact(World& world, ServerObject& object) {
     world.queueContact(object);
 }
 
-void WorldSeams::settleOrRequest(World& world, ServerObject& object) {
+void MotionRules::settleOrRequest(World& world, ServerObject& object) {
     world.settleOrRequest(object);
 }
 
-void WorldSeams::pushAway(World& world, ServerObject& object, float fromX, float fromY, float strength) {
+void MotionRules::pushAway(World& world, ServerObject& object, float fromX, float fromY, float strength) {
     world.pushAwayFrom(object, fromX, fromY, strength);
 }
 
-bool WorldSeams::boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, float py) {
+bool MotionRules::boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, float py) {
     return qor::server::boxCrossesSegment(box, cx, cy, px, py);
 }
 

@@ -2,6 +2,7 @@
 // reaches the shut direction, the report of a changed swing, and the slow
 // swing back to shut once nothing has touched it for a while.
 
+#include "server/motion/motion_rules.h"
 #include "server/world/world.h"
 
 #include <string_view>
@@ -37,11 +38,11 @@ DoorSounds doorSounds(const ServerObject& door) {
 void World::doorFrame(ServerObject& door, std::uint32_t atFrame) {
     const std::uint8_t shut = door.doorDirection;
     if (door.doorShownSwing != shut && door.doorCurrentSwing == shut) {
-        seams->playSoundNamed(*this, door, doorSounds(door).close);
+        seams->sound->playSoundNamed(*this, door, doorSounds(door).close);
         objectGrid.leaveUpdateList(door);
     }
     if (door.doorShownSwing == shut && door.doorCurrentSwing != shut)
-        seams->playSoundNamed(*this, door, doorSounds(door).open);
+        seams->sound->playSoundNamed(*this, door, doorSounds(door).open);
     if (door.doorCurrentSwing != door.doorShownSwing) {
         door.resendMask = -1;
         door.doorShownSwing = door.doorCurrentSwing;
@@ -54,7 +55,7 @@ void World::doorFrame(ServerObject& door, std::uint32_t atFrame) {
     }
 }
 
-void WorldSeams::doorFrame(Fight& ctx, ServerObject& door) {
+void MotionRules::doorFrame(Fight& ctx, ServerObject& door) {
     ctx.world.doorFrame(door, ctx.frame);
 }
 

@@ -2,6 +2,7 @@
 // lattice that holds it, then the edge pieces of the neighbouring floors that
 // lap over the part of the tile where the point lies.
 
+#include "server/motion/motion_rules.h"
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"
@@ -146,7 +147,7 @@ bool World::tileBit(float x, float y) const {
            noTeleportKinds[static_cast<std::size_t>(type)];
 }
 
-bool WorldSeams::tileBit(World& world, float x, float y) {
+bool MotionRules::tileBit(World& world, float x, float y) {
     return world.tileBit(x, y);
 }
 

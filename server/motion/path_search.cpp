@@ -188,8 +188,8 @@ void buildPoints(World& w, const std::vector<Node>& nodes, std::int32_t end, boo
             const int dx = c.x - p.x, dy = c.y - p.y;
             const bool near =
                 dx * dx + dy * dy <= 4761 &&
-                w.seams->traceRay(w, 1, static_cast<float>(p.x) * 23 + 11, static_cast<float>(p.y) * 23 + 11,
-                                  static_cast<float>(c.x) * 23 + 11, static_cast<float>(c.y) * 23 + 11);
+                w.seams->motion->traceRay(w, 1, static_cast<float>(p.x) * 23 + 11, static_cast<float>(p.y) * 23 + 11,
+                                          static_cast<float>(c.x) * 23 + 11, static_cast<float>(c.y) * 23 + 11);
             if (!near && out.portals.size() < 8)
                 out.portals.push_back(p.portal);
             continue;
@@ -472,7 +472,7 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                 bool take = false;
                 const float cx = static_cast<float>(node.x) * 23 + 11, cy = static_cast<float>(node.y) * 23 + 11;
                 if (!away && tx == goalX && ty == goalY && segmentClear(w, mover, cx, cy, gx, gy) &&
-                    w.seams->traceRay(w, (mover.flags & AIRBORNE) ? 5 : 1, cx, cy, gx, gy)) {
+                    w.seams->motion->traceRay(w, (mover.flags & AIRBORNE) ? 5 : 1, cx, cy, gx, gy)) {
                     take = true;
                 } else {
                     take = true;

@@ -4,6 +4,7 @@
 // wake a teleport leaves, a random teleport destination and the note of who
 // moved a player.
 
+#include "server/motion/wall_grid.h"
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"
@@ -44,7 +45,7 @@ void World::placeObject(ServerObject& object, std::uint32_t now, float x, float 
     setAllPositions(object, x, y);
     moveObject(object, nullptr, x, y);
     if (object.collides)
-        seams->queueContact(*this, object);
+        seams->motion->queueContact(*this, object);
 
     // The pixies that go along, and whether a harpoon is in flight.
     std::vector<ServerObject*> pixies;
@@ -70,7 +71,7 @@ void World::placeObject(ServerObject& object, std::uint32_t now, float x, float 
     if (creature && harpoon)
         for (auto& [id, holder] : objects)
             if (holder.playerData && holder.playerData->harpoonTarget == object.id)
-                seams->releaseHarpoon(*this, holder, true);
+                seams->ability->releaseHarpoon(*this, holder, true);
     if (object.monsterData) {
         object.monsterData->localCount = 0;
         object.monsterData->routeLength = 0;

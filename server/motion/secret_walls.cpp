@@ -2,6 +2,7 @@
 // its delay when open or shut as its flags ask, sounds when it starts to
 // move, and pushes whatever stands in it while it moves.
 
+#include "server/motion/motion_rules.h"
 #include "server/motion/wall_grid.h"
 #include "server/world/world.h"
 
@@ -42,7 +43,7 @@ void World::updateSecretWalls() {
             case secret_state::Shut:
                 if ((c->secretFlags & movesMask) == movesMask && --c->timer == 0) {
                     c->state = secret_state::Opening;
-                    seams->playSoundAt(*this, secretSound(*this, *c, true), soundX, soundY);
+                    seams->sound->playSoundAt(*this, secretSound(*this, *c, true), soundX, soundY);
                 }
                 break;
             case secret_state::Opening:
@@ -56,7 +57,7 @@ void World::updateSecretWalls() {
             case secret_state::Open:
                 if ((c->secretFlags & movesMask) == secret_flag::MovesAlone && --c->timer == 0) {
                     c->state = secret_state::Closing;
-                    seams->playSoundAt(*this, secretSound(*this, *c, false), soundX, soundY);
+                    seams->sound->playSoundAt(*this, secretSound(*this, *c, false), soundX, soundY);
                 }
                 break;
             case secret_state::Closing:
@@ -79,13 +80,13 @@ void World::updateSecretWalls() {
         const GridBox near{mx - 42.5f, my - 42.5f, mx + 42.5f, my + 42.5f};
         objectGrid.query(near, ObjectGrid::CellList::Box, [&](ServerObject& o) {
             if (!o.destroyed())
-                seams->queueContact(*this, o);
+                seams->motion->queueContact(*this, o);
             return true;
         });
     }
 }
 
-void WorldSeams::updateSecretWalls(World& world) {
+void MotionRules::updateSecretWalls(World& world) {
     world.updateSecretWalls();
 }
 

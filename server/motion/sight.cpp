@@ -4,6 +4,7 @@
 // spell's target.
 
 #include "server/motion/sight.h"
+#include "server/motion/motion_rules.h"
 
 #include "server/world/world.h"
 
@@ -104,7 +105,7 @@ bool World::canDetect(const ServerObject& viewer, const ServerObject& target, st
             return false;
     }
     if ((viewer.classes & MONSTER) && (viewer.subclasses & monster_subclass::BOMBER))
-        return !seams->abilityActive(*this, target, treadLightly);
+        return !seams->ability->abilityActive(*this, target, treadLightly);
     return true;
 }
 
@@ -251,7 +252,7 @@ ServerObject* World::spellTarget(const RayPoint* point, ServerObject* caster, st
     return best;
 }
 
-bool WorldSeams::canSee(World& world, const ServerObject& viewer, const ServerObject& target) {
+bool MotionRules::canSee(World& world, const ServerObject& viewer, const ServerObject& target) {
     return world.canSee(viewer, target);
 }
 

@@ -4,6 +4,7 @@
 // provisional: the next full frame puts every moved object back at its
 // frame-start position before anything else.
 
+#include "server/motion/motion_rules.h"
 #include "server/world/simulation.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ float shapeReach(const ServerObject& o) {
 void tentativeMove(Simulation& sim, World& w, ServerObject& o, std::int32_t phase, std::int32_t steps) {
     float vx = o.vx, vy = o.vy;
     float dx = 0, dy = 0;
-    if (sim.seams().predictPlayerMotion(w, o, dx, dy)) {
+    if (sim.seams().player->predictPlayerMotion(w, o, dx, dy)) {
         vx = dx;
         vy = dy;
     }
@@ -53,7 +54,7 @@ void tentativeMove(Simulation& sim, World& w, ServerObject& o, std::int32_t phas
         std::uint32_t mode = (o.typeAtom && o.typeAtom->flameMark) ? 0x41u : 0x01u;
         if (o.flags & AIRBORNE)
             mode |= 0x04;
-        if (!w.seams->traceRay(w, mode, o.frameStartX, o.frameStartY, ex, ey))
+        if (!w.seams->motion->traceRay(w, mode, o.frameStartX, o.frameStartY, ex, ey))
             return;
     }
     w.subStepScratch.push_back({&o, o.x, o.y});
@@ -63,7 +64,7 @@ void tentativeMove(Simulation& sim, World& w, ServerObject& o, std::int32_t phas
 
 } // namespace
 
-void WorldSeams::subStep(Simulation& sim, std::uint32_t phase, std::uint32_t stepsPerFrame) {
+void MotionRules::subStep(Simulation& sim, std::uint32_t phase, std::uint32_t stepsPerFrame) {
     World& w = *sim.world;
     if ((w.flags & (world_flag::Paused | world_flag::Intermission)) || sim.resetRequested)
         return;

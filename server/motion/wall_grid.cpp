@@ -4,6 +4,7 @@
 // touch.
 
 #include "server/motion/wall_grid.h"
+#include "server/motion/motion_rules.h"
 
 #include "server/world/world.h"
 
@@ -230,11 +231,11 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
     return !walk(y0, x0, y1, x1, startY, endY, [&](std::int32_t a, std::int32_t b) { return hit(b, a); });
 }
 
-bool WorldSeams::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
+bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
     return world.traceRay(mask, nullptr, x0, y0, x1, y1);
 }
 
-bool WorldSeams::traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {
+bool MotionRules::traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {
     hit = WallHit{};
     RayHit h{0, 0, -1, -1};
     if (world.traceRay(mask, &h, x0, y0, x1, y1))
@@ -244,7 +245,7 @@ bool WorldSeams::traceRayHit(World& world, std::uint32_t mask, float x0, float y
     return false;
 }
 
-bool WorldSeams::rayWallPoint(World& world, std::uint32_t mask, float x0, float y0, float& x1, float& y1) {
+bool MotionRules::rayWallPoint(World& world, std::uint32_t mask, float x0, float y0, float& x1, float& y1) {
     RayHit h{0, 0, -1, -1};
     if (world.traceRay(mask, &h, x0, y0, x1, y1))
         return true;

@@ -59,7 +59,7 @@ std::uint32_t nearestWaypoint(World& w, std::uint8_t mask, bool needUsableLink, 
                         }))
                         continue;
                     const float d = std::hypot(p.x - x, p.y - y);
-                    if ((found == 0 || d < foundDistance) && w.seams->traceRay(w, 1, x, y, p.x, p.y)) {
+                    if ((found == 0 || d < foundDistance) && w.seams->motion->traceRay(w, 1, x, y, p.x, p.y)) {
                         found = i;
                         foundDistance = d;
                     }

@@ -91,7 +91,7 @@ bool World::awardGuide(ServerObject& player, std::int32_t entry, bool announce) 
     p.guideEntries[e] = 1;
     const auto n = static_cast<std::uint8_t>(entry);
     if (announce)
-        seams->playSound(*this, player, 227); // AwardGuide
+        seams->sound->playSound(*this, player, 227); // AwardGuide
     std::vector<std::uint8_t> notice;
     if (announce) {
         notice = guideNoticeMessage(n, player.networkNumber());

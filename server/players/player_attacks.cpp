@@ -1,11 +1,12 @@
 #include "server/players/player_attacks.h"
+#include "server/players/player_rules.h"
 
 #include "server/combat/damage.h"
-#include "server/world/directions.h"
 #include "server/combat/melee.h"
-#include "server/world/player_action.h"
 #include "server/players/player_input.h"
 #include "server/players/player_update.h"
+#include "server/world/directions.h"
+#include "server/world/player_action.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -81,11 +82,11 @@ bool weaponAttacks(std::uint32_t w) {
     return (w & (staffClasses | oblivionClasses | thrownClasses | bowOrCrossbow)) || meleeWeaponRow(w).has_value();
 }
 
-void WorldSeams::jiggle(World& world, std::int32_t strength, float x, float y) {
+void PlayerRules::jiggle(World& world, std::int32_t strength, float x, float y) {
     world.jiggle(strength, x, y);
 }
 
-bool WorldSeams::meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow) {
+bool PlayerRules::meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow) {
     return ctx.world.meleeHit(ctx, attacker, blow);
 }
 
@@ -97,17 +98,17 @@ void staffHit(ServerObject& unit, ServerObject& staff, Fight& ctx) {
     blow.sides = 1;
     weaponBlow(w, unit, staff, ctx, blow);
     blow.reach += unit.shapeRadius;
-    if (!w.seams->meleeHit(ctx, unit, blow))
-        w.seams->playSound(w, unit, soundPunchMissing);
+    if (!w.seams->player->meleeHit(ctx, unit, blow))
+        w.seams->sound->playSound(w, unit, soundPunchMissing);
 }
 
 void startWeaponAttack(World& w, ServerObject& unit, std::uint32_t now, Fight& ctx) {
     PlayerData& pd = *unit.playerData;
     ServerObject* weapon = w.objectById(pd.weaponId);
     if (weapon && (pd.weaponClasses & magicStaffClasses)) {
-        const bool abilities =
-            (w.seams->abilityActive(w, unit, abilityWarcry) && w.seams->activeAbility(w, unit, abilityWarcry) != 0) ||
-            w.seams->abilityActive(w, unit, abilityBerserkerCharge);
+        const bool abilities = (w.seams->ability->abilityActive(w, unit, abilityWarcry) &&
+                                w.seams->ability->activeAbility(w, unit, abilityWarcry) != 0) ||
+                               w.seams->ability->abilityActive(w, unit, abilityBerserkerCharge);
         const bool swingOn = (pd.action == 1 || pd.action == 14 || pd.action == 22) && !abilities && weapon->swingReady;
         if (!swingOn) {
             if (weapon->maxCharges != 0 && weapon->charges == 0) {
@@ -128,9 +129,9 @@ void startWeaponAttack(World& w, ServerObject& unit, std::uint32_t now, Fight& c
                 w.setPlayerAction(unit, 1, now);
                 if (ctx.things) {
                     if (weapon->spellId == 0)
-                        w.seams->fireStaff(ctx, unit, *weapon);
+                        w.seams->ability->fireStaff(ctx, unit, *weapon);
                     else
-                        w.seams->useStaff(ctx, unit, *weapon);
+                        w.seams->spell->useStaff(ctx, unit, *weapon);
                 }
             }
             return;
@@ -170,14 +171,15 @@ void World::playerAttackStep(ServerObject& unit, std::uint32_t now, const Player
     // 1. A warcry or berserker charge drives the animation while it runs.
     if (ctx.things) {
         std::uint32_t anim = 0;
-        if (seams->abilityActive(*this, unit, abilityWarcry) && seams->activeAbility(*this, unit, abilityWarcry) != 0)
+        if (seams->ability->abilityActive(*this, unit, abilityWarcry) &&
+            seams->ability->activeAbility(*this, unit, abilityWarcry) != 0)
             anim = 46;
-        else if (seams->abilityActive(*this, unit, abilityBerserkerCharge))
+        else if (seams->ability->abilityActive(*this, unit, abilityBerserkerCharge))
             anim = 45;
         if (anim != 0) {
             const PlayerAnimationTiming t = animationTiming(table, anim);
             bool goesOn = false;
-            if (seams->abilityAnimationStep(ctx, unit, t.frames, t.delay, goesOn)) {
+            if (seams->ability->abilityAnimationStep(ctx, unit, t.frames, t.delay, goesOn)) {
                 if (!goesOn) {
                     setPlayerAction(unit, (wc & bowClass) ? 14 : 13, now);
                     pd.actionStart = now;
@@ -208,8 +210,8 @@ void World::playerAttackStep(ServerObject& unit, std::uint32_t now, const Player
         blow.damageType = damage_type::CLAW;
         blow.reach = unit.shapeRadius + 20;
         blow.sides = 1;
-        if (!seams->meleeHit(ctx, unit, blow))
-            seams->playSound(*this, unit, soundPunchMissing);
+        if (!seams->player->meleeHit(ctx, unit, blow))
+            seams->sound->playSound(*this, unit, soundPunchMissing);
         endAttack();
         return;
     }
@@ -269,7 +271,7 @@ void World::playerAttackStep(ServerObject& unit, std::uint32_t now, const Player
         const std::uint32_t f = timeAttack(t), frames = animationFrames(t);
         pd.animFrame = static_cast<std::uint8_t>(f < frames ? f : lastFrame(frames));
         if (weapon && ctx.things && f == frames / 2 && previous < f)
-            seams->throwWeapon(ctx, unit, *weapon);
+            seams->ability->throwWeapon(ctx, unit, *weapon);
         if (f >= frames)
             endAttack();
         return;
@@ -284,7 +286,7 @@ void World::playerAttackStep(ServerObject& unit, std::uint32_t now, const Player
         const PlayerAnimationTiming t = animationTiming(table, bow ? 33 : 34);
         const std::uint32_t frames = animationFrames(t);
         // The weapon's readiness bonus shortens the draw.
-        const std::uint32_t r = static_cast<std::uint32_t>(seams->itemEffectValue(*this, *weapon, 16));
+        const std::uint32_t r = static_cast<std::uint32_t>(seams->item->itemEffectValue(*this, *weapon, 16));
         if (pd.nextAttackFrame == 0)
             pd.nextAttackFrame = now + frames * (static_cast<std::uint32_t>(t.delay) + 1) - r;
         const std::uint32_t f = animationFrame(t, now, pd.actionStart);
@@ -294,7 +296,7 @@ void World::playerAttackStep(ServerObject& unit, std::uint32_t now, const Player
             if (static_cast<std::int64_t>(g) < static_cast<std::int64_t>(frames) - 1) {
                 pd.animFrame = static_cast<std::uint8_t>(g);
             } else if (previous < g) {
-                seams->shoot(ctx, unit, *weapon);
+                seams->ability->shoot(ctx, unit, *weapon);
                 pd.animFrame = static_cast<std::uint8_t>(lastFrame(frames));
                 endAttack();
             } else if (g >= frames) {
@@ -306,7 +308,7 @@ void World::playerAttackStep(ServerObject& unit, std::uint32_t now, const Player
         } else {
             // The crossbow shoots at the start and then reloads.
             if (f == 1 && previous == 0)
-                seams->shoot(ctx, unit, *weapon);
+                seams->ability->shoot(ctx, unit, *weapon);
             const std::uint32_t shown = f == 0 ? 0 : g;
             if (shown >= frames) {
                 pd.animFrame = static_cast<std::uint8_t>(lastFrame(frames));
@@ -343,12 +345,12 @@ void World::playerAttackStep(ServerObject& unit, std::uint32_t now, const Player
         } else {
             blow.reach += unit.shapeRadius;
         }
-        const bool hit = seams->meleeHit(ctx, unit, blow);
+        const bool hit = seams->player->meleeHit(ctx, unit, blow);
         if (hammer) {
-            seams->jiggle(*this, floatToInt32(static_cast<double>(pd.strength) * 0.1), unit.x, unit.y);
-            seams->playSound(*this, unit, row->sound);
+            seams->player->jiggle(*this, floatToInt32(static_cast<double>(pd.strength) * 0.1), unit.x, unit.y);
+            seams->sound->playSound(*this, unit, row->sound);
         } else if (!hit) {
-            seams->playSound(*this, unit, row->sound);
+            seams->sound->playSound(*this, unit, row->sound);
         }
     }
     if (f >= frames)

@@ -126,17 +126,18 @@ void World::handlePlayerInput(ServerObject& unit, std::uint32_t now, bool runnin
     }
     if (pd.inputLock & 3u)
         return;
-    const bool aiming = seams->aimingSpell(*this, unit);
+    const bool aiming = seams->spell->aimingSpell(*this, unit);
     const bool combatBan = (flags & world_flag::RefuseSpells) != 0;
     const bool quest = (flags & world_flag::Quest) != 0;
-    auto berserking = [&] { return seams->abilityActive(*this, unit, abilityBerserkerCharge); };
+    auto berserking = [&] { return seams->ability->abilityActive(*this, unit, abilityBerserkerCharge); };
     auto warcryRunning = [&] {
-        return seams->abilityActive(*this, unit, abilityWarcry) && seams->activeAbility(*this, unit, abilityWarcry);
+        return seams->ability->abilityActive(*this, unit, abilityWarcry) &&
+               seams->ability->activeAbility(*this, unit, abilityWarcry);
     };
     auto unveil = [&] {
         endEnchantment(unit, enchant::INVISIBLE);
         endEnchantment(unit, enchant::INVULNERABLE);
-        seams->endLastingOf(ctx, unit, spellOvalShield);
+        seams->lasting->endLastingOf(ctx, unit, spellOvalShield);
     };
     // The entries are read by index: the calls below may not add to the
     // queue, but they must not leave an iterator dangling if they do.
@@ -156,7 +157,7 @@ void World::handlePlayerInput(ServerObject& unit, std::uint32_t now, bool runnin
             case 4:
             case codeMoveLast: {
                 if (playerCanMove(unit, *this))
-                    seams->stopChannelling(ctx, unit);
+                    seams->lasting->stopChannelling(ctx, unit);
                 const bool blastHeld = (pd.weaponClasses & magicStaffClasses) && pd.staffSwing == 0;
                 if (playerCanMove(unit, *this) && (pd.action != 1 || blastHeld) && !berserking()) {
                     if (pd.action == 16) {
@@ -172,7 +173,7 @@ void World::handlePlayerInput(ServerObject& unit, std::uint32_t now, bool runnin
                 if (frozen(unit) || pd.action == 23)
                     break;
                 bool attackChecks = true;
-                if (combatBan || seams->throwCarriedBall(ctx, unit))
+                if (combatBan || seams->mode->throwCarriedBall(ctx, unit))
                     attackChecks = false;
                 else if (noUnarmedAttack && pd.weaponClasses == 0)
                     attackChecks = false;
@@ -201,7 +202,7 @@ void World::handlePlayerInput(ServerObject& unit, std::uint32_t now, bool runnin
             case codeJump: {
                 if (!playerCanMove(unit, *this) || berserking() || warcryRunning())
                     break;
-                seams->stopChannelling(ctx, unit);
+                seams->lasting->stopChannelling(ctx, unit);
                 if (carriedWeight(unit, *this) > unit.carryCapacity) {
                     tellOverburdened(unit);
                     break;
@@ -227,17 +228,17 @@ void World::handlePlayerInput(ServerObject& unit, std::uint32_t now, bool runnin
                     break;
                 const bool chanting = pd.chantStart != 0;
                 if (chanting) {
-                    seams->finishChant(ctx, unit);
+                    seams->spell->finishChant(ctx, unit);
                     pd.chantStart = 0;
                 }
                 if (in.code == codeChantEnd) {
                     if (!chanting)
-                        seams->castQueued(ctx, unit, false, objectByPlainRef(in.value));
+                        seams->spell->castQueued(ctx, unit, false, objectByPlainRef(in.value));
                     break;
                 }
                 pd.aimX = pd.cursorX;
                 pd.aimY = pd.cursorY;
-                seams->castQueued(ctx, unit, in.code == codeCastNewest, objectByPlainRef(in.value));
+                seams->spell->castQueued(ctx, unit, in.code == codeCastNewest, objectByPlainRef(in.value));
                 break;
             }
             default:
@@ -249,8 +250,8 @@ void World::handlePlayerInput(ServerObject& unit, std::uint32_t now, bool runnin
                         pd.chantStart = now;
                     }
                     const Gesture& g = gestures[in.code - codeGestureFirst];
-                    seams->addGesture(ctx, unit, g.number);
-                    seams->playSound(*this, unit, g.sound);
+                    seams->spell->addGesture(ctx, unit, g.number);
+                    seams->sound->playSound(*this, unit, g.sound);
                     pd.chantHeld = 0;
                 }
                 break;

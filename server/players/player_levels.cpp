@@ -1,4 +1,5 @@
 #include "server/players/player_levels.h"
+#include "server/players/player_rules.h"
 
 #include "server/players/awards.h"
 #include "server/world/mode_hooks.h"
@@ -243,15 +244,15 @@ void spendGold(ServerObject& unit, std::uint32_t amount) {
 
 // The seams of a player's reset and of a death.
 
-void WorldSeams::setPlayerClassNumbers(World& world, ServerObject& unit, std::uint32_t gameFlags) {
+void PlayerRules::setPlayerClassNumbers(World& world, ServerObject& unit, std::uint32_t gameFlags) {
     qor::server::setPlayerClassNumbers(unit, world.gameData, gameFlags, nullptr);
 }
 
-void WorldSeams::awardLevelAbilities(std::uint32_t gameFlags, ServerObject& unit, int level) {
+void PlayerRules::awardLevelAbilities(std::uint32_t gameFlags, ServerObject& unit, int level) {
     qor::server::awardLevelAbilities(nullptr, gameFlags, unit, level, false);
 }
 
-void WorldSeams::creditKill(Fight& fight, ServerObject& victim) {
+void PlayerRules::creditKill(Fight& fight, ServerObject& victim) {
     killExperience(fight, victim);
 }
 

@@ -20,7 +20,7 @@ void runPolygonHandler(Fight& fight, const MapPolygon& polygon, bool entry, std:
     const HandlerAtom* atom = entry ? polygon.enterAtom : polygon.exitAtom;
     const std::int32_t number = entry ? polygon.enterNumber : polygon.exitNumber;
     ScriptHandlerSlot slot{static_cast<std::uint32_t>(number), 0, atom};
-    w.seams->runScriptHandler(fight, slot, caller, 0);
+    w.seams->script->runScriptHandler(fight, slot, caller, 0);
 }
 
 } // namespace
@@ -45,9 +45,9 @@ void World::updatePlayerRegion(Fight& fight, ServerObject& unit) {
         runPolygonHandler(fight, polygons[p.region - 1], false, unit.id);
     const std::uint32_t slotBit = 1u << (p.slot & 31);
     if (!(entered.visitedSlots & slotBit) && (entered.flags & 0x1) && (flags & world_flag::Quest)) {
-        seams->countSecret(*this, unit);
+        seams->quest->countSecret(*this, unit);
         queueMessage(informStringMessage("GeneralPrint:SecretFound", 0), 1, unit.id);
-        seams->playSound(*this, unit, 904); // SecretFound
+        seams->sound->playSound(*this, unit, 904); // SecretFound
         const auto notice = net::encodeToBytes(net::InformPlayerFoundSecret{unit.id & 0xFFFF});
         for (auto& [id, o] : objects)
             if (&o != &unit && o.playerData)

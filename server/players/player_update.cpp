@@ -1,4 +1,5 @@
 #include "server/players/player_update.h"
+#include "server/players/player_rules.h"
 
 #include "server/world/directions.h"
 #include "server/world/mode_hooks.h"
@@ -76,25 +77,10 @@ bool footstepFrames(const PlayerAnimationTiming& timing, std::uint32_t t, std::u
 
 void playFootstep(World& w, const ServerObject& unit, bool running) {
     if (const std::uint16_t sound = w.footstepSound(running, unit.x, unit.y))
-        w.seams->playSound(w, unit, sound);
+        w.seams->sound->playSound(w, unit, sound);
 }
 
 } // namespace
-
-PlayerAnimationTiming animationTiming(const PlayerAnimationTable& table, std::uint32_t index) {
-    return index < playerAnimationCount ? table.entries[index] : PlayerAnimationTiming{};
-}
-
-std::uint32_t animationFrame(const PlayerAnimationTiming& timing, std::uint32_t now, std::uint32_t start) {
-    std::uint32_t div = static_cast<std::uint32_t>(timing.delay) + 1;
-    if (div == 0)
-        div = 1;
-    return (now - start) / div;
-}
-
-std::uint32_t animationFrames(const PlayerAnimationTiming& timing) {
-    return timing.frames > 0 ? static_cast<std::uint32_t>(timing.frames) : 0;
-}
 
 bool playerCanMove(const ServerObject& unit, World& world) {
     if (hasEnchantment(unit, enchantFreeze) || hasEnchantment(unit, enchantHeld))
@@ -127,7 +113,7 @@ void confusedWobble(ServerObject& unit, std::uint32_t now) {
     unit.facing = static_cast<std::uint16_t>((static_cast<std::int32_t>(unit.facing) + turn) & 0xFF);
 }
 
-std::int64_t WorldSeams::floorMaterial(World& world, float x, float y) {
+std::int64_t PlayerRules::floorMaterial(World& world, float x, float y) {
     const std::int32_t type = world.floorTypeAt(x, y);
     if (type < 0 || !world.thingDb || static_cast<std::size_t>(type) >= world.thingDb->floors.size())
         return -1;
@@ -135,7 +121,7 @@ std::int64_t WorldSeams::floorMaterial(World& world, float x, float y) {
 }
 
 std::uint16_t World::footstepSound(bool running, float x, float y) {
-    const std::int64_t material = seams->floorMaterial(*this, x, y);
+    const std::int64_t material = seams->player->floorMaterial(*this, x, y);
     if (material < 0)
         return 0;
     // Walking sounds: snow, stone, dirt, wood, water, mud; running ones 6 on.
@@ -166,7 +152,7 @@ std::uint16_t World::footstepSound(bool running, float x, float y) {
 }
 
 void World::tellOverburdened(ServerObject& unit) {
-    seams->playSound(*this, unit, atomIs(unit.typeAtom, "PlayerFemale") ? 333 : 323);
+    seams->sound->playSound(*this, unit, atomIs(unit.typeAtom, "PlayerFemale") ? 333 : 323);
     queueMessage({0xA9, 0x0D, 0x03, 0x00, 0x00, 0x00}, 1, unit.id);
 }
 
@@ -186,7 +172,7 @@ PlayerMotion World::predictPlayerMotion(const ServerObject& unit) {
     if ((a == 0 || a == 5) && playerCanMove(unit, *this) && carriedWeight(unit, *this) <= unit.carryCapacity) {
         float s = unit.speed;
         if ((a == 5 || cursorFar(pd, unit.frameStartX, unit.frameStartY)) &&
-            !seams->abilityActive(*this, unit, abilityTreadLightly))
+            !seams->ability->abilityActive(*this, unit, abilityTreadLightly))
             s *= 2;
         const DirectionVector d = directionVector(static_cast<std::uint8_t>(unit.facing));
         gx = d.x * s;
@@ -208,7 +194,7 @@ PlayerMotion World::predictPlayerMotion(const ServerObject& unit) {
     return m;
 }
 
-bool WorldSeams::predictPlayerMotion(World& world, const ServerObject& player, float& dx, float& dy) {
+bool PlayerRules::predictPlayerMotion(World& world, const ServerObject& player, float& dx, float& dy) {
     const PlayerMotion m = world.predictPlayerMotion(player);
     if (m.known) {
         dx = m.dx;
@@ -217,7 +203,7 @@ bool WorldSeams::predictPlayerMotion(World& world, const ServerObject& player, f
     return m.known;
 }
 
-void WorldSeams::updatePlayer(Fight& ctx, ServerObject& unit, const PlayerAnimationTable& table) {
+void PlayerRules::updatePlayer(Fight& ctx, ServerObject& unit, const PlayerAnimationTable& table) {
     ctx.world.updatePlayer(unit, ctx.frame, table, ctx);
 }
 
@@ -278,13 +264,13 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
                 sound = female ? 328 : 318; // "...HurtMedium"
             else
                 sound = female ? 329 : 319; // "...HurtHeavy"
-            seams->playSound(*this, unit, sound);
+            seams->sound->playSound(*this, unit, sound);
         }
     }
 
     // 6. A chant not finished in time ends.
     if (pd.chantStart != 0 && pd.chantHeld == 0 && now - pd.chantStart > 15 && ctx.things) {
-        seams->finishChant(ctx, unit);
+        seams->spell->finishChant(ctx, unit);
         pd.chantStart = 0;
     }
 
@@ -316,7 +302,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
                 tellOverburdened(unit);
                 break;
             }
-            const bool tread = seams->abilityActive(*this, unit, abilityTreadLightly);
+            const bool tread = seams->ability->abilityActive(*this, unit, abilityTreadLightly);
             const std::uint32_t t = now + unit.networkNumber();
             std::uint32_t f = 0, p = 0;
             if ((pd.action == 5 || cursorFar(pd, unit.x, unit.y)) && !tread) {
@@ -325,7 +311,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
                 if (footstepFrames(timing(animRun), t, f, p) && f > p && (f == 2 || f == 8))
                     playFootstep(*this, unit, true);
                 if (std::uniform_int_distribution<int>(0, 100)(ctx.rng) <= 1)
-                    seams->playSound(*this, unit, 322); // "HumanMaleExertionLight"
+                    seams->sound->playSound(*this, unit, 322); // "HumanMaleExertionLight"
             }
             if (hasEnchantment(unit, enchantConfused))
                 confusedWobble(unit, now);
@@ -363,7 +349,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
             if (now - pd.actionStart <= 15)
                 break;
             if ((flags & world_flag::Elimination) && lifeLimit != 0 && pd.deaths >= lifeLimit) {
-                seams->outOfLives(ctx, unit);
+                seams->quest->outOfLives(ctx, unit);
                 break;
             }
             if (pd.stayDead)
@@ -372,12 +358,12 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
                 std::any_of(pd.inputs.begin(), pd.inputs.end(),
                             [](const PlayerInput& in) { return in.code == 6 && in.fresh; })) {
                 pd.inputs.clear();
-                seams->respawnPlayer(ctx, unit);
+                seams->player->respawnPlayer(ctx, unit);
                 break;
             }
             if (autoRespawn == 0 || (flags & world_flag::Quest))
                 break;
-            seams->respawnPlayer(ctx, unit);
+            seams->player->respawnPlayer(ctx, unit);
             next = Next::Input;
             break;
         }
@@ -407,7 +393,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
         case 13:
             unit.flags &= ~(AIRBORNE | BELOW);
             if (!(flags & world_flag::RefuseSpells) && (pd.armourClasses & shieldClasses) &&
-                (seams->incomingMissile(*this, unit) || now - pd.actionStart > 7))
+                (seams->creature->incomingMissile(*this, unit) || now - pd.actionStart > 7))
                 setPlayerAction(unit, 15, now);
             break;
         case 14: {
@@ -530,8 +516,9 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
         if (next == Next::Input)
             handlePlayerInput(unit, now, pd.runningNow != 0, ctx);
         // 10. Walk upkeep and the forced run.
-        if (mayWalk && pd.action != 0 && pd.action != 5 && seams->abilityActive(*this, unit, abilityTreadLightly))
-            seams->endAbility(*this, unit, abilityTreadLightly);
+        if (mayWalk && pd.action != 0 && pd.action != 5 &&
+            seams->ability->abilityActive(*this, unit, abilityTreadLightly))
+            seams->ability->endAbility(*this, unit, abilityTreadLightly);
         if (hasEnchantment(unit, enchantRun) && pd.action != 1)
             setPlayerAction(unit, 5, now);
     }
@@ -543,14 +530,14 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
     if (pd.harpoonTarget != 0) {
         ServerObject* held = objectById(pd.harpoonTarget);
         if (!held || held->destroyed()) {
-            seams->releaseHarpoon(ctx, unit, true);
+            seams->ability->releaseHarpoon(ctx, unit, true);
         } else {
             if (held->playerData) {
                 held->playerData->harpoonedBy = unit.id;
                 held->playerData->harpoonedAt = now;
             }
-            if (seams->takesContacts(*held))
-                seams->pushAway(*this, *held, unit.x, unit.y, -gameNumber("HarpoonForce"));
+            if (seams->motion->takesContacts(*held))
+                seams->motion->pushAway(*this, *held, unit.x, unit.y, -gameNumber("HarpoonForce"));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "server/players/respawn.h"
+#include "server/players/player_rules.h"
 
 #include "server/world/directions.h"
 #include "server/world/mode_hooks.h"
@@ -69,7 +70,7 @@ void World::respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit) {
     if (!player.playerData)
         return;
     const bool quest = (flags & world_flag::Quest) != 0;
-    if (quest && seams->questOver(*this, player))
+    if (quest && seams->quest->questOver(*this, player))
         return;
     PlayerData& pd = *player.playerData;
 
@@ -81,9 +82,9 @@ void World::respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit) {
     player.health = player.maxHealth;
     player.resendMask = -1;
     pd.reportedHealth = -1;
-    seams->cancelAbilities(*this, player);
-    seams->resetCamper(*this, player, ctx.frame);
-    seams->clearEnchantments(*this, player);
+    seams->ability->cancelAbilities(*this, player);
+    seams->player->resetCamper(*this, player, ctx.frame);
+    seams->combat->clearEnchantments(*this, player);
     pd.harpoonTarget = pd.harpoonBolt = 0;
     player.flags &= ~(ALLOW_OVERLAP | SHORT | AIRBORNE | DEAD | IN_HOLE | ON_OBJECT);
 
@@ -104,7 +105,7 @@ void World::respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit) {
     } else if (keepKit || keepEquipment) {
         queueRespawn(*this, player, ctx.frame, 0);
     } else if (ctx.things) {
-        seams->giveStartingOutfit(ctx, player);
+        seams->item->giveStartingOutfit(ctx, player);
     } else {
         queueRespawn(*this, player, ctx.frame, 1);
     }
@@ -114,25 +115,25 @@ void World::respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit) {
 
     const ServerObject* anchor = nullptr;
     if (quest)
-        if (const std::uint32_t id = seams->respawnAnchor(*this, player))
+        if (const std::uint32_t id = seams->quest->respawnAnchor(*this, player))
             anchor = objectById(id);
     std::optional<RespawnPoint> point;
     if (modeHooks)
         point = modeHooks->respawnPoint(ctx, player);
     if (!point) {
         if (anchor) {
-            const auto spot = seams->freeSpotNear(*this, ctx.rng, *anchor);
+            const auto spot = seams->quest->freeSpotNear(*this, ctx.rng, *anchor);
             point = spot ? RespawnPoint{spot->first, spot->second} : RespawnPoint{anchor->x, anchor->y};
         } else {
             const auto [x, y] = playerStart(player, ctx.rng);
             point = RespawnPoint{x, y};
         }
     }
-    seams->placeObject(*this, player, point->x, point->y, ctx.frame);
+    seams->map->placeObject(*this, player, point->x, point->y, ctx.frame);
     player.vx = player.vy = 0;
 
     playSound(quest ? soundQuestRespawn : soundTeleportIn, player);
-    seams->respawnRules(ctx, player);
+    seams->quest->respawnRules(ctx, player);
     if (flags & world_flag::Arena)
         enchant(player, enchant::INVULNERABLE, invulnerableFrames, 5);
 }
@@ -181,11 +182,11 @@ std::pair<float, float> World::playerStart(ServerObject& player, std::minstd_ran
     return {usable[static_cast<std::size_t>(n)]->x, usable[static_cast<std::size_t>(n)]->y};
 }
 
-void WorldSeams::respawnPlayer(Fight& ctx, ServerObject& player) {
+void PlayerRules::respawnPlayer(Fight& ctx, ServerObject& player) {
     ctx.world.respawnPlayer(ctx, player, false);
 }
 
-void WorldSeams::playerStart(Fight& ctx, ServerObject& player, float& x, float& y) {
+void PlayerRules::playerStart(Fight& ctx, ServerObject& player, float& x, float& y) {
     const auto [px, py] = ctx.world.playerStart(player, ctx.rng);
     x = px;
     y = py;

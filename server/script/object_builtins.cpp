@@ -3,18 +3,19 @@
 #include "qor/map/xfer_enchantments.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_type.h"
-#include "server/world/builtin_args.h"
 #include "server/creatures/creature_services.h"
-#include "server/world/directions.h"
-#include "server/world/fight.h"
-#include "server/maps/group_ops.h"
-#include "server/world/host_client.h"
+#include "server/creatures/sensing.h"
 #include "server/items/inventory.h"
 #include "server/items/item_prices.h"
-#include "server/world/monster_data.h"
-#include "server/script/object_builtins_orders.h"
+#include "server/maps/group_ops.h"
+#include "server/motion/wall_grid.h"
 #include "server/players/player_levels.h"
-#include "server/creatures/sensing.h"
+#include "server/script/object_builtins_orders.h"
+#include "server/world/builtin_args.h"
+#include "server/world/directions.h"
+#include "server/world/fight.h"
+#include "server/world/host_client.h"
+#include "server/world/monster_data.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -477,7 +478,7 @@ std::uint32_t objectBuiltin(World& w, unsigned id, qor::script::Vm& vm, ObjectBu
             ServerObject* player = args.popObject();
             bool granted = false;
             if (spell && player != nullptr && player->hasClass(PLAYER))
-                granted = w.seams->grantSpell(w, *player, *spell, 1, false, 0);
+                granted = w.seams->player->grantSpell(w, *player, *spell, 1, false, 0);
             args.push(granted ? 1 : 0);
             break;
         }

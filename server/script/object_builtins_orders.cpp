@@ -198,13 +198,13 @@ void castAtObject(Fight& ctx, std::uint32_t spell, ServerObject& caster, ServerO
         return;
     keepFacingWanted(caster);
     turnToward(caster, target.x, target.y);
-    ctx.world.seams->castByUnit(ctx, spell, caster, &target, target.x, target.y, nullptr);
+    ctx.world.seams->spell->castByUnit(ctx, spell, caster, &target, target.x, target.y, nullptr);
 }
 
 void castAtPoint(Fight& ctx, std::uint32_t spell, ServerObject& caster, float x, float y) {
     keepFacingWanted(caster);
     turnToward(caster, x, y);
-    ctx.world.seams->castByUnit(ctx, spell, caster, nullptr, x, y, nullptr);
+    ctx.world.seams->spell->castByUnit(ctx, spell, caster, nullptr, x, y, nullptr);
 }
 
 void castFromPoint(Fight& ctx, std::uint32_t spell, float x, float y, ServerObject* target, float aimX, float aimY) {
@@ -212,9 +212,9 @@ void castFromPoint(Fight& ctx, std::uint32_t spell, float x, float y, ServerObje
     if (caster == nullptr)
         return;
     World& w = ctx.world;
-    w.seams->placeObject(w, *caster, x, y, ctx.frame);
+    w.seams->map->placeObject(w, *caster, x, y, ctx.frame);
     caster->facing = directionOf(aimX - x, aimY - y);
-    w.seams->castByUnit(ctx, spell, *caster, target, aimX, aimY, nullptr);
+    w.seams->spell->castByUnit(ctx, spell, *caster, target, aimX, aimY, nullptr);
 }
 
 } // namespace qor::server::object_orders

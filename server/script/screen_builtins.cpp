@@ -2,10 +2,10 @@
 
 #include "qor/net/game_messages.h"
 #include "qor/net/message_codec.h"
+#include "server/items/inventory.h"
 #include "server/world/builtin_args.h"
 #include "server/world/fight.h"
 #include "server/world/host_client.h"
-#include "server/items/inventory.h"
 #include "server/world/text_messages.h"
 #include "server/world/world.h"
 #include "server/world/world_seams.h"
@@ -125,7 +125,7 @@ void wideScreenOn(World& w) {
         if (typeName(*o) == "TelekinesisHand")
             o->flags |= NO_COLLIDE;
         for (std::uint32_t spell : kCinematicEndsSpells)
-            w.seams->endLastingOf(ctx, *o, spell);
+            w.seams->lasting->endLastingOf(ctx, *o, spell);
     }
 }
 

@@ -4,21 +4,21 @@
 #include "qor/core/float_to_int.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
+#include "server/combat/walls.h"
 #include "server/creatures/ai_actions.h"
+#include "server/creatures/npc_dialogs.h"
+#include "server/devices/movers.h"
+#include "server/items/shops.h"
+#include "server/script/object_builtins.h"
+#include "server/script/screen_builtins.h"
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
 #include "server/world/host_client.h"
 #include "server/world/monster_data.h"
-#include "server/devices/movers.h"
-#include "server/creatures/npc_dialogs.h"
-#include "server/script/object_builtins.h"
 #include "server/world/object_changes.h"
 #include "server/world/player_data.h"
-#include "server/script/screen_builtins.h"
 #include "server/world/server_object.h"
-#include "server/items/shops.h"
 #include "server/world/text_messages.h"
-#include "server/combat/walls.h"
 #include "server/world/world.h"
 
 #include "qor/map/script_data.h"
@@ -571,8 +571,8 @@ void WorldScript::changeScore(std::uint32_t player, std::int32_t amount) {
     kept += static_cast<std::uint32_t>(amount);
     std::minstd_rand fallback(1);
     Fight ctx = rulesContext(world_, fallback);
-    world_.seams->changeTeamScore(ctx, *o, amount);
-    world_.seams->reportLessons(ctx, *o);
+    world_.seams->team->changeTeamScore(ctx, *o, amount);
+    world_.seams->team->reportLessons(ctx, *o);
 }
 
 std::optional<std::int32_t> WorldScript::score(std::uint32_t player) const {

@@ -6,11 +6,11 @@
 #include "server/spells/chain_lightning.h"
 
 #include "server/combat/damage.h"
-#include "server/world/fight.h"
+#include "server/creatures/sensing.h"
 #include "server/spells/lasting_spells.h"
+#include "server/world/fight.h"
 #include "server/world/object_grid.h"
 #include "server/world/player_data.h"
-#include "server/creatures/sensing.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 #include "server/world/world_sounds.h"
@@ -83,7 +83,7 @@ int glyphStrike(Fight& fight, DurationSpell& r, ServerObject* caster, float rang
             continue;
         if (caster && !w.isEnemy(*caster, *o))
             continue;
-        if (!w.seams->traceRay(w, rayClearSight, r.fromX, r.fromY, o->x, o->y))
+        if (!w.seams->motion->traceRay(w, rayClearSight, r.fromX, r.fromY, o->x, o->y))
             continue;
         struck.push_back(o->id);
     }

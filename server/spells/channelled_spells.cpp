@@ -1,16 +1,16 @@
 #include "server/spells/channelled_spells.h"
 
+#include "server/combat/melee.h"
+#include "server/creatures/sensing.h"
+#include "server/motion/wall_grid.h"
 #include "server/players/awards.h"
+#include "server/spells/lasting_spells.h"
 #include "server/world/directions.h"
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
-#include "server/spells/lasting_spells.h"
-#include "server/combat/melee.h"
 #include "server/world/object_grid.h"
 #include "server/world/player_data.h"
-#include "server/creatures/sensing.h"
 #include "server/world/server_object.h"
-#include "server/motion/wall_grid.h"
 #include "server/world/world.h"
 #include "server/world/world_seams.h"
 #include "server/world/world_services.h"
@@ -475,7 +475,7 @@ ServerObject* nearestDrainSource(Fight& f, ServerObject* drainer, float x, float
                 continue;
             weight = 0.5f;
         }
-        if (!w.seams->traceRay(w, 5, x, y, o->x, o->y))
+        if (!w.seams->motion->traceRay(w, 5, x, y, o->x, o->y))
             continue;
         const float dx = o->x - x, dy = o->y - y;
         const float score = weight * (dx * dx + dy * dy);

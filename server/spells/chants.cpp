@@ -1,8 +1,9 @@
 #include "server/spells/chants.h"
+#include "server/spells/spell_rules.h"
 
+#include "server/spells/spell_requests.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/player_data.h"
-#include "server/spells/spell_requests.h"
 #include "server/world/world.h"
 #include "server/world/world_sounds.h"
 
@@ -91,7 +92,7 @@ void speakGesture(World& w, const ServerObject& player, std::uint8_t gesture) {
 // was paid for now (Cure Poison on oneself gives it back).
 bool castByUnit(Fight& ctx, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x, float y,
                 SpellCost* paid) {
-    return ctx.world.seams->castByUnit(ctx, spell, caster, target, x, y, paid);
+    return ctx.world.seams->spell->castByUnit(ctx, spell, caster, target, x, y, paid);
 }
 
 // One frame of one player's chant: a gesture, the next spell or the end.
@@ -306,11 +307,11 @@ bool castQueued(Fight& ctx, ServerObject& player, ServerObject* target, bool tak
 
 } // namespace Spells
 
-void WorldSeams::finishChant(Fight& ctx, ServerObject& unit) {
+void SpellRules::finishChant(Fight& ctx, ServerObject& unit) {
     Spells::endChant(ctx, unit);
 }
 
-void WorldSeams::addGesture(Fight& ctx, ServerObject& unit, std::uint8_t gesture) {
+void SpellRules::addGesture(Fight& ctx, ServerObject& unit, std::uint8_t gesture) {
     if (!unit.playerData || !ctx.things)
         return;
     PlayerData& pd = *unit.playerData;
@@ -318,7 +319,7 @@ void WorldSeams::addGesture(Fight& ctx, ServerObject& unit, std::uint8_t gesture
     ctx.world.spellCasters[unit.id].spokenGestures = pd.chant;
 }
 
-void WorldSeams::castQueued(Fight& ctx, ServerObject& unit, bool newest, ServerObject* target) {
+void SpellRules::castQueued(Fight& ctx, ServerObject& unit, bool newest, ServerObject* target) {
     Spells::castQueued(ctx, unit, target, newest);
 }
 

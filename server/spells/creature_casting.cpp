@@ -2,14 +2,15 @@
 // on the creature's casting frame and the release of the spell.
 
 #include "server/spells/creature_casting.h"
+#include "server/spells/spell_rules.h"
+#include "server/world/directions.h"
 
-#include "server/creatures/ai_action_support.h"
 #include "server/combat/enchantments.h"
-#include "server/contacts/missile_collisions.h"
+#include "server/creatures/ai_action_support.h"
 #include "server/creatures/sensing.h"
-#include "server/world/simulation.h"
 #include "server/spells/spell_cast.h"
 #include "server/spells/spell_operations.h"
+#include "server/world/simulation.h"
 #include "server/world/world.h"
 
 #include "qor/things/thing_db.h"
@@ -67,7 +68,7 @@ bool castOneOf(Fight& fight, ServerObject& c, std::uint32_t bit, const CategoryS
     if (bit == spell_category::Offensive)
         while (isSummonSpell(static_cast<std::uint32_t>(spell)))
             spell = list.ids[static_cast<std::size_t>(randomInt(fight, 0, n - 1))];
-    fight.world.seams->aiCastPlan(fight, c, spell, target);
+    fight.world.seams->spell->aiCastPlan(fight, c, spell, target);
     MonsterData& m = *c.monsterData;
     const SpellDelay delay = m.spellDelays[categoryIndex(bit)];
     m.nextCastFrames[categoryIndex(bit)] =
@@ -226,9 +227,9 @@ void aiCastSpell(Fight& fight, ServerObject& c, bool atLocation) {
         }
         if (hasEnchantment(c, enchant::ANTI_MAGIC))
             return;
-        w.seams->aiReleaseSpell(fight, c, static_cast<int>(e.wordA()), target, x, y);
+        w.seams->spell->aiReleaseSpell(fight, c, static_cast<int>(e.wordA()), target, x, y);
     } else if (m.animFrame == 1) {
-        w.seams->playCreatureSound(w, c, spellInitVoice);
+        w.seams->sound->playCreatureSound(w, c, spellInitVoice);
     }
 }
 
@@ -244,28 +245,28 @@ void aiReleaseSpell(Fight& fight, ServerObject& c, int spell, ServerObject* targ
     Spells::castByUnit(fight, static_cast<std::uint32_t>(spell), c, target, x, y);
 }
 
-bool WorldSeams::aiCastPlan(Fight& fight, ServerObject& creature, int spell, ServerObject& target) {
+bool SpellRules::aiCastPlan(Fight& fight, ServerObject& creature, int spell, ServerObject& target) {
     return qor::server::aiCastPlan(fight, creature, spell, target);
 }
-bool WorldSeams::aiCastReaction(Fight& fight, ServerObject& creature) {
+bool SpellRules::aiCastReaction(Fight& fight, ServerObject& creature) {
     return qor::server::aiCastReaction(fight, creature);
 }
-bool WorldSeams::aiCastProtection(Fight& fight, ServerObject& creature) {
+bool SpellRules::aiCastProtection(Fight& fight, ServerObject& creature) {
     return qor::server::aiCastProtection(fight, creature);
 }
-bool WorldSeams::aiCastDisabling(Fight& fight, ServerObject& creature, ServerObject& enemy) {
+bool SpellRules::aiCastDisabling(Fight& fight, ServerObject& creature, ServerObject& enemy) {
     return qor::server::aiCastDisabling(fight, creature, enemy);
 }
-bool WorldSeams::aiCastOffensive(Fight& fight, ServerObject& creature, ServerObject& enemy) {
+bool SpellRules::aiCastOffensive(Fight& fight, ServerObject& creature, ServerObject& enemy) {
     return qor::server::aiCastOffensive(fight, creature, enemy);
 }
-bool WorldSeams::aiCastEscape(Fight& fight, ServerObject& creature) {
+bool SpellRules::aiCastEscape(Fight& fight, ServerObject& creature) {
     return qor::server::aiCastEscape(fight, creature);
 }
-void WorldSeams::aiCastSpell(Fight& fight, ServerObject& creature, bool atLocation) {
+void SpellRules::aiCastSpell(Fight& fight, ServerObject& creature, bool atLocation) {
     qor::server::aiCastSpell(fight, creature, atLocation);
 }
-void WorldSeams::aiReleaseSpell(Fight& fight, ServerObject& creature, int spell, ServerObject* target, float x,
+void SpellRules::aiReleaseSpell(Fight& fight, ServerObject& creature, int spell, ServerObject* target, float x,
                                 float y) {
     qor::server::aiReleaseSpell(fight, creature, spell, target, x, y);
 }

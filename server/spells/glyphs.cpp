@@ -1,12 +1,13 @@
 #include "server/spells/glyphs.h"
+#include "server/spells/spell_rules.h"
 
+#include "server/spells/spell_cast.h"
+#include "server/spells/spell_requests.h"
 #include "server/world/creature_control.h"
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
 #include "server/world/player_data.h"
 #include "server/world/server_object.h"
-#include "server/spells/spell_cast.h"
-#include "server/spells/spell_requests.h"
 #include "server/world/world.h"
 #include "server/world/world_sounds.h"
 
@@ -127,10 +128,10 @@ bool castGlyph(Fight& fight, ServerObject& caster, ServerObject& source, float x
             sendResult(w, caster, spell_result::TooManyGlyphs);
             return false;
         }
-        if (!w.seams->mayControlBomber(w, caster))
+        if (!w.seams->spell->mayControlBomber(w, caster))
             return false;
         float bx = source.x, by = source.y;
-        w.seams->clearPointNear(w, fight.rng, bx, by, 50.0f);
+        w.seams->motion->clearPointNear(w, fight.rng, bx, by, 50.0f);
         ServerObject* bomber = summonCreature(fight, "Bomber", &caster, caster.facing, bx, by);
         if (bomber)
             glyph = w.createObject(*things, "Glyph", bomber->x, bomber->y);
@@ -225,7 +226,7 @@ void fireGlyph(Fight& fight, ServerObject& glyph, ServerObject* target) {
     if (!searched)
         return;
     for (ServerObject* o : near) {
-        if (!w.seams->traceRay(w, rayMode, glyph.x, glyph.y, o->x, o->y))
+        if (!w.seams->motion->traceRay(w, rayMode, glyph.x, glyph.y, o->x, o->y))
             continue;
         o->updateAtom = handlerAtom("GlyphChainUpdate");
         o->updating = 1;
@@ -245,7 +246,7 @@ bool glyphTriggeredBy(World& world, const ServerObject& glyph, const ServerObjec
         if ((topOwner(world, glyph).classes & PLAYER) && (topOwner(world, other).classes & PLAYER))
             return false;
     }
-    return !world.seams->abilityActive(world, other, abilityTreadLightly);
+    return !world.seams->ability->abilityActive(world, other, abilityTreadLightly);
 }
 
 bool triggerNearestGlyph(Fight& fight, ServerObject& caster) {
@@ -291,7 +292,7 @@ bool detonateGlyphs(Fight& fight, ServerObject& caster, ServerObject& source) {
             break;
         ServerObject* last = nullptr;
         for (ServerObject* o : found)
-            if (w.seams->traceRay(w, rayMode, source.x, source.y, o->x, o->y))
+            if (w.seams->motion->traceRay(w, rayMode, source.x, source.y, o->x, o->y))
                 last = o;
         if (!last)
             break;
@@ -331,7 +332,7 @@ void removeOwnedObjects(World& world, ServerObject& unit) {
     }
 }
 
-bool WorldSeams::glyphSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* /*target*/,
+bool SpellRules::glyphSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* /*target*/,
                             ServerObject& source, float x, float y) {
     switch (spell) {
         case spellGlyph:
@@ -345,11 +346,11 @@ bool WorldSeams::glyphSpell(Fight& fight, std::uint32_t spell, ServerObject& cas
     }
 }
 
-void WorldSeams::springGlyph(Fight& fight, ServerObject& glyph, ServerObject* target) {
+void SpellRules::springGlyph(Fight& fight, ServerObject& glyph, ServerObject* target) {
     Spells::springGlyph(fight, glyph, target);
 }
 
-void WorldSeams::removeOwnedObjects(Fight& fight, ServerObject& unit) {
+void SpellRules::removeOwnedObjects(Fight& fight, ServerObject& unit) {
     qor::server::removeOwnedObjects(fight.world, unit);
 }
 

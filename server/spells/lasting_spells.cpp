@@ -1,15 +1,16 @@
 #include "server/spells/lasting_spells.h"
+#include "server/spells/lasting_rules.h"
 
 #include "server/spells/chain_lightning.h"
 #include "server/spells/channelled_spells.h"
-#include "server/world/fight.h"
 #include "server/spells/magic_walls.h"
-#include "server/world/monster_data.h"
-#include "server/world/player_data.h"
-#include "server/world/server_object.h"
 #include "server/spells/summon_spells.h"
 #include "server/spells/teleport_spells.h"
 #include "server/spells/timed_spells.h"
+#include "server/world/fight.h"
+#include "server/world/monster_data.h"
+#include "server/world/player_data.h"
+#include "server/world/server_object.h"
 #include "server/world/world.h"
 #include "server/world/world_sounds.h"
 
@@ -63,16 +64,16 @@ void playSpellSound(Fight& fight, std::uint32_t spell, std::uint32_t which, cons
 int lastingBegin(Fight& fight, DurationSpell& record) {
     if (record.spell == spellWall)
         return Spells::wallSpellBegin(fight, record);
-    return fight.world.seams->lastingBegin(fight, record);
+    return fight.world.seams->lasting->lastingBegin(fight, record);
 }
 int lastingFrame(Fight& fight, DurationSpell& record) {
-    return record.noStart ? 0 : fight.world.seams->lastingFrame(fight, record);
+    return record.noStart ? 0 : fight.world.seams->lasting->lastingFrame(fight, record);
 }
 void lastingEnd(Fight& fight, DurationSpell& record) {
     if (!record.noStart && record.spell == spellWall)
         return Spells::wallSpellEnd(fight, record);
     if (!record.noStart)
-        fight.world.seams->lastingEnd(fight, record);
+        fight.world.seams->lasting->lastingEnd(fight, record);
 }
 
 Iterator positionOf(LastingSpellList& list, const DurationSpell& record) {
@@ -128,19 +129,6 @@ Iterator removeAt(Fight& fight, Iterator it) {
 }
 
 } // namespace
-
-DurationSpell* LastingSpellList::find(std::uint32_t id) noexcept {
-    for (DurationSpell& record : records)
-        if (record.id == id)
-            return &record;
-    return nullptr;
-}
-
-std::uint16_t LastingSpellList::nextSummonId() noexcept {
-    const std::uint16_t next = summonCounter;
-    summonCounter = summonCounter >= 64999 ? 0 : static_cast<std::uint16_t>(summonCounter + 1);
-    return next;
-}
 
 namespace Spells {
 
@@ -373,28 +361,28 @@ DurationSpell* runningShieldOn(World& world, std::uint32_t targetId) {
 
 } // namespace
 
-void WorldSeams::lastingPass(Fight& fight) {
+void LastingRules::lastingPass(Fight& fight) {
     Spells::runLasting(fight);
 }
 
-void WorldSeams::endLastingOf(Fight& fight, ServerObject& caster, std::uint32_t spell) {
+void LastingRules::endLastingOf(Fight& fight, ServerObject& caster, std::uint32_t spell) {
     Spells::endLastingOf(fight, spell, caster);
 }
 
-void WorldSeams::stopLastingSpells(Fight& fight, ServerObject& caster, std::uint32_t spell) {
+void LastingRules::stopLastingSpells(Fight& fight, ServerObject& caster, std::uint32_t spell) {
     Spells::stopLastingOf(fight, caster, spell);
 }
 
-void WorldSeams::stopChannelling(Fight& fight, ServerObject& unit) {
+void LastingRules::stopChannelling(Fight& fight, ServerObject& unit) {
     Spells::stopChannelling(fight, unit);
 }
 
-bool WorldSeams::lastingSpellEnding(World& world, std::uint32_t spellRecordId) {
+bool LastingRules::lastingSpellEnding(World& world, std::uint32_t spellRecordId) {
     const DurationSpell* record = world.lastingSpells.find(spellRecordId);
     return record && record->ended;
 }
 
-bool WorldSeams::lastingShield(World& world, std::uint32_t targetId, std::uint32_t& remaining) {
+bool LastingRules::lastingShield(World& world, std::uint32_t targetId, std::uint32_t& remaining) {
     const DurationSpell* shield = runningShieldOn(world, targetId);
     if (!shield)
         return false;
@@ -402,12 +390,12 @@ bool WorldSeams::lastingShield(World& world, std::uint32_t targetId, std::uint32
     return true;
 }
 
-void WorldSeams::setLastingShield(World& world, std::uint32_t targetId, std::uint32_t remaining) {
+void LastingRules::setLastingShield(World& world, std::uint32_t targetId, std::uint32_t remaining) {
     if (DurationSpell* shield = runningShieldOn(world, targetId))
         shield->value = static_cast<std::int32_t>(std::min<std::uint32_t>(remaining, 0x7FFFFFFF));
 }
 
-bool WorldSeams::drainShieldSpell(Fight& fight, ServerObject& target, int amount) {
+bool LastingRules::drainShieldSpell(Fight& fight, ServerObject& target, int amount) {
     DurationSpell* shield = runningShieldOn(fight.world, target.id);
     if (!shield)
         return false;
@@ -418,7 +406,7 @@ bool WorldSeams::drainShieldSpell(Fight& fight, ServerObject& target, int amount
     return true;
 }
 
-void WorldSeams::carryLastingSpells(World& old, World& next, const IdMap& ids) {
+void LastingRules::carryLastingSpells(World& old, World& next, const IdMap& ids) {
     const auto translate = [&](std::uint32_t id) -> std::uint32_t {
         if (id == 0)
             return 0;
@@ -455,7 +443,7 @@ void WorldSeams::carryLastingSpells(World& old, World& next, const IdMap& ids) {
 
 // Each lasting spell's own start, frames and end, by family; a spell of no
 // family here runs on its time-out alone.
-int WorldSeams::lastingBegin(Fight& fight, DurationSpell& record) {
+int LastingRules::lastingBegin(Fight& fight, DurationSpell& record) {
     if (isSummonSpell(record.spell))
         return Spells::summonBegin(fight, record);
     if (record.spell == spellCharm)
@@ -471,7 +459,7 @@ int WorldSeams::lastingBegin(Fight& fight, DurationSpell& record) {
     return 0;
 }
 
-int WorldSeams::lastingFrame(Fight& fight, DurationSpell& record) {
+int LastingRules::lastingFrame(Fight& fight, DurationSpell& record) {
     if (isSummonSpell(record.spell))
         return Spells::summonFrame(fight, record);
     if (record.spell == spellCharm)
@@ -487,7 +475,7 @@ int WorldSeams::lastingFrame(Fight& fight, DurationSpell& record) {
     return 0;
 }
 
-void WorldSeams::lastingEnd(Fight& fight, DurationSpell& record) {
+void LastingRules::lastingEnd(Fight& fight, DurationSpell& record) {
     if (isSummonSpell(record.spell))
         Spells::summonEnd(fight, record);
     else if (record.spell == spellCharm)

@@ -1,11 +1,12 @@
 #include "server/spells/magic_walls.h"
+#include "server/spells/spell_rules.h"
 
+#include "server/motion/wall_joins.h"
+#include "server/spells/lasting_spells.h"
+#include "server/spells/spell_requests.h"
 #include "server/world/directions.h"
 #include "server/world/fight.h"
-#include "server/spells/lasting_spells.h"
 #include "server/world/server_object.h"
-#include "server/spells/spell_requests.h"
-#include "server/motion/wall_joins.h"
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"
@@ -194,7 +195,7 @@ int wallSpellBegin(Fight& fight, DurationSpell& record) {
     ServerObject* caster = w.objectById(record.casterId);
     if (!caster || caster->hasFlag(DEAD | DESTROYED))
         return 1;
-    if (!w.seams->traceRay(w, castRayMode, record.fromX, record.fromY, record.targetX, record.targetY)) {
+    if (!w.seams->motion->traceRay(w, castRayMode, record.fromX, record.fromY, record.targetX, record.targetY)) {
         if (caster->playerData)
             sendResult(w, *caster, spell_result::UnseenTarget);
         return 1;
@@ -310,11 +311,11 @@ bool World::restoreMagicWalls(ServerObject& player) {
     return true;
 }
 
-void WorldSeams::removeMagicWall(World& world, std::int32_t x, std::int32_t y) {
+void SpellRules::removeMagicWall(World& world, std::int32_t x, std::int32_t y) {
     world.removeMagicWalls([x, y](const MagicWall& m) { return m.cellX == x && m.cellY == y; });
 }
 
-void WorldSeams::restoreSavedWalls(World& world, ServerObject& player) {
+void SpellRules::restoreSavedWalls(World& world, ServerObject& player) {
     world.restoreMagicWalls(player);
 }
 

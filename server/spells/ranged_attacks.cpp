@@ -4,12 +4,13 @@
 // NPC's attack) calls these at the moment of the animation that lets go;
 // what the missiles do in flight and on contact belongs to the missile pass.
 
-#include "server/players/awards.h"
-#include "server/world/directions.h"
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
 #include "server/items/item_modifiers.h"
 #include "server/items/item_names.h"
+#include "server/players/awards.h"
+#include "server/spells/ability_rules.h"
+#include "server/world/directions.h"
+#include "server/world/fight.h"
 #include "server/world/object_records.h"
 #include "server/world/world.h"
 
@@ -59,7 +60,7 @@ Point launchPoint(const ServerObject& shooter, bool withVelocity) {
 }
 
 bool clearLine(World& w, std::uint32_t mask, const ServerObject& from, Point to) {
-    return w.seams->traceRay(w, mask, from.x, from.y, to.x, to.y);
+    return w.seams->motion->traceRay(w, mask, from.x, from.y, to.x, to.y);
 }
 
 // A missile of the shooter's, ready to fly from `at` with the facing given.
@@ -103,7 +104,7 @@ bool Fight::wandShot(ServerObject& shooter, ServerObject& wand) {
     if (!wand.wandMissile)
         return false;
     if (wand.maxCharges > 0 && wand.charges == 0) {
-        w.seams->playSound(w, shooter, soundDepletedWand);
+        w.seams->sound->playSound(w, shooter, soundDepletedWand);
         return false;
     }
     // A readiness bonus at or above the wand's delay leaves no wait at all
@@ -128,7 +129,7 @@ bool Fight::wandShot(ServerObject& shooter, ServerObject& wand) {
         }
     }
     wand.lastUse = frame;
-    w.seams->playSound(w, shooter, wand.wandSound);
+    w.seams->sound->playSound(w, shooter, wand.wandSound);
     if (wand.maxCharges > 0) {
         --wand.charges;
         wand.chargePercent = wand.charges * 100 / wand.maxCharges;
@@ -142,7 +143,7 @@ bool Fight::throwChakram(ServerObject& thrower, ServerObject& chakram) {
     const bool round = weaponBitOf(chakram) == flagRoundChakram;
     const Point at = launchPoint(thrower, false);
     if (!clearLine(w, round ? 5 : 4, thrower, at)) {
-        w.seams->playSound(w, thrower, soundExertion);
+        w.seams->sound->playSound(w, thrower, soundExertion);
         return false;
     }
     const std::string_view type = round ? "RoundChakramInMotion" : "FanChakramInMotion";
@@ -154,7 +155,7 @@ bool Fight::throwChakram(ServerObject& thrower, ServerObject& chakram) {
     m->flags |= AIRBORNE;
     m->team = thrower.team;
     m->modifiers = chakram.modifiers;
-    w.seams->playSound(w, thrower, soundChakramThrow);
+    w.seams->sound->playSound(w, thrower, soundChakramThrow);
     if (round) {
         takeFromHand(*this, thrower, chakram);
         chakram.holderId = m->id;
@@ -212,9 +213,9 @@ bool Fight::bowShot(ServerObject& shooter, ServerObject& bow) {
     }
     if (told) {
         if (flag == flagBow && !isQuest(w))
-            w.seams->playSound(w, shooter, soundBowEmpty);
+            w.seams->sound->playSound(w, shooter, soundBowEmpty);
         else if (flag == flagCrossBow)
-            w.seams->playSound(w, shooter, soundCrossBowEmpty);
+            w.seams->sound->playSound(w, shooter, soundCrossBowEmpty);
     }
     w.setPlayerAction(shooter, 13, frame);
     return false;
@@ -251,20 +252,20 @@ void Fight::shootArrow(ServerObject& shooter, ServerObject* quiver, ServerObject
             w.deleteObject(*quiver);
         }
     }
-    w.seams->playSound(w, shooter, bowFlag == flagBow ? soundBowShoot : soundCrossBowShoot);
+    w.seams->sound->playSound(w, shooter, bowFlag == flagBow ? soundBowShoot : soundCrossBowShoot);
 }
 
 // The attack seams of the player update and of an NPC's attack.
 
-void WorldSeams::fireStaff(Fight& ctx, ServerObject& holder, ServerObject& staff) {
+void AbilityRules::fireStaff(Fight& ctx, ServerObject& holder, ServerObject& staff) {
     ctx.wandShot(holder, staff);
 }
 
-void WorldSeams::throwWeapon(Fight& ctx, ServerObject& unit, ServerObject& weapon) {
+void AbilityRules::throwWeapon(Fight& ctx, ServerObject& unit, ServerObject& weapon) {
     ctx.throwChakram(unit, weapon);
 }
 
-void WorldSeams::shoot(Fight& ctx, ServerObject& unit, ServerObject& weapon) {
+void AbilityRules::shoot(Fight& ctx, ServerObject& unit, ServerObject& weapon) {
     ctx.bowShot(unit, weapon);
 }
 

@@ -1,17 +1,19 @@
 #include "server/spells/spell_cast.h"
+#include "server/spells/spell_rules.h"
 
 #include "server/devices/blasts.h"
-#include "server/world/directions.h"
-#include "server/world/fight.h"
-#include "server/world/handler_atom.h"
 #include "server/items/inventory.h"
+#include "server/motion/wall_grid.h"
 #include "server/spells/lasting_spells.h"
-#include "server/world/object_changes.h"
-#include "server/world/player_data.h"
-#include "server/world/server_object.h"
 #include "server/spells/spell_operations.h"
 #include "server/spells/spell_requests.h"
 #include "server/spells/spell_services.h"
+#include "server/world/directions.h"
+#include "server/world/fight.h"
+#include "server/world/handler_atom.h"
+#include "server/world/object_changes.h"
+#include "server/world/player_data.h"
+#include "server/world/server_object.h"
 #include "server/world/world.h"
 #include "server/world/world_sounds.h"
 
@@ -172,7 +174,7 @@ struct Cast {
     // The wall test from the source to the point; a blocked one tells a
     // player source that the point is unseen.
     bool rayClear(std::uint32_t mask) const {
-        if (w.seams->traceRay(w, mask, source.x, source.y, x, y))
+        if (w.seams->motion->traceRay(w, mask, source.x, source.y, x, y))
             return true;
         if (source.playerData)
             Spells::sendResult(w, source, spell_result::UnseenTarget);
@@ -308,7 +310,7 @@ Outcome Cast::run() {
         case 16:
             return {deathRay(), false};
         case 19:
-            w.seams->glyphSpell(f, spell, caster, target, source, x, y);
+            w.seams->spell->glyphSpell(f, spell, caster, target, source, x, y);
             return {true, false};
         case 23:
             return {earthquake(), false};
@@ -318,7 +320,7 @@ Outcome Cast::run() {
             return {fumble(), false};
         case 34:
         case 129:
-            return {w.seams->glyphSpell(f, spell, caster, target, source, x, y), false};
+            return {w.seams->spell->glyphSpell(f, spell, caster, target, source, x, y), false};
         case 38:
             Spells::reflectSweep(f, source.x, source.y, rule("InversionRange"), caster);
             castSound(source);
@@ -547,7 +549,7 @@ bool Cast::cleansingFlame() {
         const double reach = static_cast<double>(radius) + static_cast<double>(source.shapeRadius) + 4.0;
         const auto sx = static_cast<float>(static_cast<double>(source.x) + static_cast<double>(v.x) * reach);
         const auto sy = static_cast<float>(static_cast<double>(source.y) + static_cast<double>(v.y) * reach);
-        if (!w.seams->traceRay(w, 65, source.x, source.y, sx, sy))
+        if (!w.seams->motion->traceRay(w, 65, source.x, source.y, sx, sy))
             continue;
         ServerObject* flame = make(type, sx, sy);
         if (!flame)
@@ -660,7 +662,7 @@ bool Cast::earthquake() {
     const float range = rule("EarthquakeRange");
     Spells::quakeSweep(f, source.x, source.y, range * range, range, ruleAtLevel("EarthquakeDamage"), source,
                        w.owningPlayer(&source));
-    w.seams->jiggle(w, qor::floatToInt32(ruleAtLevel("EarthquakeJiggle")), source.x, source.y);
+    w.seams->player->jiggle(w, qor::floatToInt32(ruleAtLevel("EarthquakeJiggle")), source.x, source.y);
     castSound(source);
     return true;
 }
@@ -674,7 +676,7 @@ bool Cast::fireball() {
     const DirectionVector v = directionVector(static_cast<std::uint8_t>(source.facing));
     float sx = source.x + v.x * (2 * source.shapeRadius) + source.vx;
     float sy = source.y + v.y * (2 * source.shapeRadius) + source.vy;
-    if (!w.seams->traceRay(w, 5, source.x, source.y, sx, sy)) {
+    if (!w.seams->motion->traceRay(w, 5, source.x, source.y, sx, sy)) {
         sx = source.x;
         sy = source.y;
     }
@@ -709,13 +711,13 @@ bool Cast::fumble() {
             if (!(item->classes & (WEAPON | WAND)) && !shield)
                 continue;
             float px = t.x, py = t.y;
-            w.seams->clearPointNear(w, f.rng, px, py, 50);
+            w.seams->motion->clearPointNear(w, f.rng, px, py, 50);
             items.drop(t, *item, px, py);
         }
         for (auto& [id, o] : w.objects) {
             if (!o.listedKindData || o.ownerId != t.id || o.destroyed())
                 continue;
-            w.seams->pushAway(w, o, t.x, t.y, 100);
+            w.seams->motion->pushAway(w, o, t.x, t.y, 100);
             w.clearOwner(o);
             w.playSound(926, t);
             break;
@@ -723,8 +725,8 @@ bool Cast::fumble() {
     } else if ((t.classes & MONSTER) && (t.subclasses & monster_subclass::BOMBER)) {
         // A bomber keeps what it carries.
     } else {
-        w.seams->dropAll(f, t);
-        w.seams->pushAway(w, t, source.x, source.y, 50);
+        w.seams->item->dropAll(f, t);
+        w.seams->motion->pushAway(w, t, source.x, source.y, 50);
     }
     castSound(t);
     return true;
@@ -812,7 +814,7 @@ bool Cast::magicMissiles() {
         const float reach = source.shapeRadius + 4;
         const float sx = source.x + v.x * reach + source.vx;
         const float sy = source.y + v.y * reach + source.vy;
-        if (!w.seams->traceRay(w, 5, source.x, source.y, sx, sy))
+        if (!w.seams->motion->traceRay(w, 5, source.x, source.y, sx, sy))
             continue;
         ServerObject* missile = make("MagicMissile", sx, sy);
         if (!missile)
@@ -863,7 +865,7 @@ bool Cast::pixies() {
         const DirectionVector v = directionVector(direction);
         const float reach = source.shapeRadius + 4;
         const float sx = source.x + v.x * reach, sy = source.y + v.y * reach;
-        if (!w.seams->traceRay(w, 5, source.x, source.y, sx, sy))
+        if (!w.seams->motion->traceRay(w, 5, source.x, source.y, sx, sy))
             continue;
         ServerObject* pixie = make("Pixie", sx, sy);
         if (!pixie)
@@ -951,19 +953,19 @@ bool castByUnit(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerO
 
 } // namespace Spells
 
-bool WorldSeams::castSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
+bool SpellRules::castSpell(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
                            std::uint8_t power, float x, float y) {
     return Spells::cast(fight, spell, caster, target, power, nullptr, x, y, nullptr);
 }
 
-bool WorldSeams::castAsEffect(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
+bool SpellRules::castAsEffect(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target,
                               std::uint8_t power, float x, float y) {
     CastOptions options;
     options.asEffect = true;
     return Spells::cast(fight, spell, caster, target, power, nullptr, x, y, nullptr, options);
 }
 
-bool WorldSeams::castByUnit(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x,
+bool SpellRules::castByUnit(Fight& fight, std::uint32_t spell, ServerObject& caster, ServerObject* target, float x,
                             float y, SpellCost* pendingCost) {
     CastOptions options;
     options.pendingCost = pendingCost;

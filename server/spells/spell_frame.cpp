@@ -1,13 +1,14 @@
 #include "server/spells/chants.h"
+#include "server/spells/lasting_rules.h"
 
 #include "server/world/world.h"
 
 namespace qor::server {
 
 // Once a world step: the chants first, then the lasting spells.
-void WorldSeams::spellsFrame(Fight& ctx) {
+void LastingRules::spellsFrame(Fight& ctx) {
     Spells::chantFrame(ctx);
-    ctx.world.seams->lastingPass(ctx);
+    ctx.world.seams->lasting->lastingPass(ctx);
 }
 
 } // namespace qor::server

@@ -1,14 +1,14 @@
 #include "server/spells/spell_operations.h"
 
-#include "server/world/directions.h"
 #include "server/combat/enchantments.h"
+#include "server/motion/wall_grid.h"
+#include "server/spells/spell_requests.h"
+#include "server/world/directions.h"
 #include "server/world/fight.h"
 #include "server/world/object_grid.h"
 #include "server/world/player_data.h"
 #include "server/world/server_object.h"
 #include "server/world/simulation.h"
-#include "server/spells/spell_requests.h"
-#include "server/motion/wall_grid.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 #include "server/world/world_sounds.h"
@@ -136,7 +136,7 @@ bool launchMagic(Fight& fight, ServerObject& caster, ServerObject* target, std::
     const float reach = 4 + caster.shapeRadius;
     const float sx = caster.x + facing.x * reach + caster.vx;
     const float sy = caster.y + facing.y * reach + caster.vy;
-    if (!w.seams->traceRay(w, 5, caster.x, caster.y, sx, sy))
+    if (!w.seams->motion->traceRay(w, 5, caster.x, caster.y, sx, sy))
         return false;
     if (!things || !things->find("Magic"))
         return false;
@@ -166,7 +166,7 @@ void reflectSweep(Fight& fight, float x, float y, float radius, ServerObject& ca
     World& w = fight.world;
     for (ServerObject* o : objectsNear(w, squareAbout(x, y, radius)))
         if (strictlyWithin(*o, x, y, radius))
-            w.seams->reflectMissile(fight, *o, caster, fight.frame);
+            w.seams->collision->reflectMissile(fight, *o, caster, fight.frame);
 }
 
 void quakeSweep(Fight& fight, float x, float y, float radiusSquared, float reach, float amount, ServerObject& caster,
@@ -207,7 +207,7 @@ ServerObject* nearestDoor(Fight& fight, ServerObject& caster, float& bestDistanc
         const qor::DirectionStep offset = circleOffset32(o->doorCurrentSwing);
         const float tx = o->x + static_cast<float>(offset.x / 2);
         const float ty = o->y + static_cast<float>(offset.y / 2);
-        if (!w.seams->traceRay(w, 0, caster.x, caster.y, tx, ty))
+        if (!w.seams->motion->traceRay(w, 0, caster.x, caster.y, tx, ty))
             continue;
         best = o;
         bestDistance = d;
@@ -239,7 +239,7 @@ void counterMissile(Fight& fight, ServerObject& missile) {
             piece->createdFrame = piece->timer = fight.frame;
         }
     } else if (!atomIs(missile.typeAtom, "Magic")) {
-        w.seams->collideWithNothing(fight, missile);
+        w.seams->collision->collideWithNothing(fight, missile);
     }
     w.deleteObject(missile);
 }

@@ -87,7 +87,8 @@ void refuse(World& world, const ServerObject& player, std::uint32_t code) {
 
 SpellCost spellCost(World& world, std::uint32_t spell, bool hasPlayerRecord, bool asTrap) {
     if (spell >= 75 && spell <= 114)
-        return {hasPlayerRecord ? std::min<std::uint32_t>(world.seams->summonManaCost(world, spell), 65535) : 0, 0};
+        return {hasPlayerRecord ? std::min<std::uint32_t>(world.seams->spell->summonManaCost(world, spell), 65535) : 0,
+                0};
     if (asTrap) {
         std::string_view rule;
         if (spell == 24)
@@ -321,7 +322,7 @@ bool beginCasting(World& world, ServerObject& player, std::span<const std::uint3
             return false;
         }
         if (data.characterClass == 2) {
-            if (!world.seams->mayControlBomber(world, player)) {
+            if (!world.seams->spell->mayControlBomber(world, player)) {
                 refuse(world, player, spell_result::CreatureControlFailed);
                 return false;
             }

@@ -5,13 +5,13 @@
 
 #include "server/spells/summon_spells.h"
 
+#include "server/motion/wall_grid.h"
 #include "server/players/awards.h"
-#include "server/world/creature_control.h"
-#include "server/world/fight.h"
 #include "server/spells/lasting_spells.h"
 #include "server/spells/spell_requests.h"
+#include "server/world/creature_control.h"
+#include "server/world/fight.h"
 #include "server/world/summons.h"
-#include "server/motion/wall_grid.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 #include "server/world/world_sounds.h"
@@ -150,13 +150,14 @@ int summonBegin(Fight& fight, DurationSpell& r) {
                 sx = caster->x + dx * summonReach / d;
                 sy = caster->y + dy * summonReach / d;
             }
-            clear = w.seams->traceRay(w, rayClearSight, caster->x, caster->y, sx, sy) && !w.seams->tileBit(w, sx, sy);
+            clear = w.seams->motion->traceRay(w, rayClearSight, caster->x, caster->y, sx, sy) &&
+                    !w.seams->motion->tileBit(w, sx, sy);
         }
         if (!clear) {
             sendResult(w, *caster, spell_result::UnseenTarget);
             return 1;
         }
-    } else if (!finite(sx, sy) || !w.seams->traceRay(w, rayClearSight, caster->x, caster->y, sx, sy)) {
+    } else if (!finite(sx, sy) || !w.seams->motion->traceRay(w, rayClearSight, caster->x, caster->y, sx, sy)) {
         sx = caster->x;
         sy = caster->y;
     }
@@ -310,7 +311,7 @@ int charmFrame(Fight& fight, DurationSpell& r) {
         w.releaseCreature(*old, *creature);
     w.changeOwner(caster, *creature);
     if (creature->team != 0)
-        w.seams->leaveTeam(w, *creature);
+        w.seams->team->leaveTeam(w, *creature);
     if (creature->monsterData)
         creature->monsterData->status |= monster_status::SUMMONED;
     const bool quest = (w.flags & world_flag::Quest) != 0;

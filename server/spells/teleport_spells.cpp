@@ -4,12 +4,12 @@
 
 #include "server/spells/teleport_spells.h"
 
-#include "server/players/awards.h"
-#include "server/world/fight.h"
-#include "server/spells/lasting_spells.h"
-#include "server/world/player_data.h"
 #include "server/creatures/sensing.h"
+#include "server/players/awards.h"
+#include "server/spells/lasting_spells.h"
 #include "server/spells/spell_requests.h"
+#include "server/world/fight.h"
+#include "server/world/player_data.h"
 #include "server/world/world.h"
 #include "server/world/world_sounds.h"
 
@@ -180,10 +180,10 @@ int blink(Fight& fight, DurationSpell& r, ServerObject* caster, ServerObject& mo
     float x = mover.x, y = mover.y;
     bool found = false;
     if ((w.flags & world_flag::Quest) && (mover.classes & PLAYER) && mover.playerData) {
-        if (ServerObject* anchor = w.objectById(w.seams->respawnAnchor(w, mover))) {
+        if (ServerObject* anchor = w.objectById(w.seams->quest->respawnAnchor(w, mover))) {
             x = anchor->x;
             y = anchor->y;
-            w.seams->clearPointNear(w, fight.rng, x, y, respawnSpotRadius);
+            w.seams->motion->clearPointNear(w, fight.rng, x, y, respawnSpotRadius);
             found = true;
         }
     } else {
@@ -255,13 +255,13 @@ int teleportBegin(Fight& fight, DurationSpell& r) {
         // A point that is no point (NaN, infinite) is nowhere to go.
         if (!std::isfinite(r.targetX) || !std::isfinite(r.targetY))
             return 1;
-        if (w.seams->tileBit(w, r.targetX, r.targetY)) {
+        if (w.seams->motion->tileBit(w, r.targetX, r.targetY)) {
             if (mover->playerData)
                 w.informText(*mover, "ExecDur.c:UnseenTarget");
             w.playSound(soundFizzle, *mover);
             return 1;
         }
-        if (caster && !w.seams->traceRay(w, rayClearSight, mover->x, mover->y, r.targetX, r.targetY)) {
+        if (caster && !w.seams->motion->traceRay(w, rayClearSight, mover->x, mover->y, r.targetX, r.targetY)) {
             if (caster->playerData)
                 sendResult(w, *caster, spell_result::UnseenTarget);
             return 1;

@@ -1,9 +1,9 @@
 #include "server/spells/timed_spells.h"
 
+#include "server/spells/lasting_spells.h"
 #include "server/world/directions.h"
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
-#include "server/spells/lasting_spells.h"
 #include "server/world/player_data.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
@@ -237,7 +237,7 @@ void throwDeathBall(Fight& f, DurationSpell& r, ServerObject* caster) {
     const float reach = fromCaster ? throwDistance(*caster) : 0;
     const DirectionVector v = directionVector(direction);
     float x = sx + v.x * reach, y = sy + v.y * reach;
-    if (!w.seams->traceRay(w, 5, sx, sy, x, y)) {
+    if (!w.seams->motion->traceRay(w, 5, sx, sy, x, y)) {
         x = sx;
         y = sy;
     }
@@ -373,7 +373,7 @@ int manaBombGoesOff(Fight& f, DurationSpell& r, ServerObject* caster) {
     const float x = r.fromGlyph ? r.fromX : caster->x, y = r.fromGlyph ? r.fromY : caster->y;
     w.damageAt(f, r.value, 15, caster, nullptr, false, x, y, rule(f, "ManaBombOutRadius"),
                rule(f, "ManaBombInRadius")); // DAMAGE_MANA_BOMB
-    w.seams->jiggle(w, qor::floatToInt32(rule(f, "ManaBombShakeMag")), x, y);
+    w.seams->player->jiggle(w, qor::floatToInt32(rule(f, "ManaBombShakeMag")), x, y);
     w.queuePointMessage(fxBlueSparks, x, y);
     w.queuePointMessage(fxWhiteFlash, x, y);
     if (caster)

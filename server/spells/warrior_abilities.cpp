@@ -1,9 +1,10 @@
 #include "server/spells/warrior_abilities.h"
+#include "server/spells/ability_rules.h"
 
-#include "server/world/directions.h"
 #include "server/players/player_update.h"
 #include "server/spells/spell_cast.h"
 #include "server/spells/spell_requests.h"
+#include "server/world/directions.h"
 #include "server/world/world.h"
 #include "server/world/world_sounds.h"
 
@@ -37,11 +38,11 @@ constexpr std::uint32_t stateOutOfPlay = 0x1;
 constexpr std::uint32_t gameWithFlags = 0x20;
 constexpr float warCryReach = 300.0f;
 
-struct AbilityRules {
+struct AbilityRule {
     std::string_view delay, duration;
 };
 // Indexed by ability.
-constexpr std::array<AbilityRules, 6> rules{{
+constexpr std::array<AbilityRule, 6> rules{{
     {"", ""},
     {"BerserkerChargeDelay", "BerserkerChargeDuration"},
     {"WarcryDelay", "WarCryDuration"},
@@ -73,7 +74,7 @@ void reportReset(World& w, const ServerObject& player, std::uint32_t ability) {
 void refuse(World& w, const ServerObject& player, std::uint8_t reason, bool fizzle) {
     tell(w, player, {0xA9, 0x02, reason, 0, 0, 0});
     if (fizzle)
-        w.seams->playSound(w, player, soundFizzle);
+        w.seams->sound->playSound(w, player, soundFizzle);
 }
 
 bool deadOrGone(const ServerObject& o) {
@@ -118,7 +119,7 @@ void dropShields(Fight& fight, ServerObject& player) {
     World& w = fight.world;
     w.endEnchantment(player, enchant::INVISIBLE);
     w.endEnchantment(player, enchant::INVULNERABLE);
-    w.seams->endLastingOf(fight, player, spellOvalShield);
+    w.seams->lasting->endLastingOf(fight, player, spellOvalShield);
 }
 
 // A caster near a war cry loses the spell it is preparing.
@@ -140,7 +141,7 @@ void breakChant(Fight& fight, ServerObject& caster) {
         caster.playerData->chant.reset();
     }
     Spells::sendResult(w, caster, spell_result::CancelledByWarCry);
-    w.seams->playSound(w, caster, soundFizzle);
+    w.seams->sound->playSound(w, caster, soundFizzle);
     w.setPlayerAction(caster, 13, fight.frame);
     std::erase(w.castingPlayers, caster.id);
 }
@@ -155,7 +156,7 @@ void warCry(Fight& fight, ServerObject& warrior) {
             continue;
         const float dx = p->x - warrior.x, dy = p->y - warrior.y;
         if (!(std::sqrt(dx * dx + dy * dy) + 0.1f < warCryReach) || !otherTeam(warrior, *p) ||
-            !w.seams->canSee(w, warrior, *p))
+            !w.seams->motion->canSee(w, warrior, *p))
             continue;
         breakChant(fight, *p);
     }
@@ -167,7 +168,7 @@ void warCry(Fight& fight, ServerObject& warrior) {
             (o->hasClass(PLAYER) && o->playerData && o->playerData->characterClass != 0 &&
              !(o->playerData->stateFlags & stateOutOfPlay)) ||
             (o->hasClass(MONSTER) && o->monsterData && (o->monsterData->status & monster_status::CAN_CAST_SPELLS));
-        if (caster && otherTeam(warrior, *o) && w.seams->canSee(w, warrior, *o))
+        if (caster && otherTeam(warrior, *o) && w.seams->motion->canSee(w, warrior, *o))
             targets.push_back(o);
     }
     for (ServerObject* o : targets)
@@ -294,7 +295,7 @@ void startAbility(Fight& fight, ServerObject& player, std::uint32_t ability) {
         w.runningAbilities.push_back({ability, player.id, fight.frame + static_cast<std::uint32_t>(duration), 1});
     abilityEffect(fight, player, ability);
     if (fight.things)
-        w.seams->playSoundNamed(w, player, abilitySound(*fight.things, ability, 0));
+        w.seams->sound->playSoundNamed(w, player, abilitySound(*fight.things, ability, 0));
 }
 
 void abilityEffect(Fight& fight, ServerObject& player, std::uint32_t ability) {
@@ -305,7 +306,7 @@ void abilityEffect(Fight& fight, ServerObject& player, std::uint32_t ability) {
     const std::uint8_t level = abilityLevel(pd, ability);
     switch (ability) {
         case ability::BerserkerCharge:
-            w.seams->stopChannelling(fight, player);
+            w.seams->lasting->stopChannelling(fight, player);
             if (player.enchantments & (1u << enchant::CONFUSED))
                 player.facing = static_cast<std::uint16_t>(
                     (static_cast<std::int32_t>(player.facing) + 4 * qor::uniformInt(fight.rng, -8, 8)) & 0xFF);
@@ -351,7 +352,7 @@ std::pair<bool, bool> abilityStep(Fight& fight, ServerObject& player, std::uint3
     RunningAbility* cry = runningEntry(w, player, ability::WarCry);
     if (cry && cry->value != 0) {
         if (step == 3 && previousStep == 2) {
-            w.seams->jiggle(w, 15, player.x, player.y);
+            w.seams->player->jiggle(w, 15, player.x, player.y);
             for (ServerObject* o : creaturesAround(w, player))
                 if (o->hasClass(MONSTER) && (o->subclasses & subclassWarcryStun))
                     w.enchant(*o, enchantHeld, 90, 3);
@@ -404,7 +405,7 @@ void abilityTick(Fight& fight) {
         }
         if (r.endFrame < fight.frame) {
             if (fight.things)
-                w.seams->playSoundNamed(w, *p, abilitySound(*fight.things, r.ability, 2));
+                w.seams->sound->playSoundNamed(w, *p, abilitySound(*fight.things, r.ability, 2));
             reportActive(w, *p, r.ability, 0);
             if (r.ability == ability::BerserkerCharge)
                 w.setPlayerAction(*p, 13, fight.frame);
@@ -471,7 +472,7 @@ void resetAbility(World& world, ServerObject& player, std::uint32_t ability) {
 
 void releaseHarpoon(World& world, ServerObject& player, bool withSound) {
     if (withSound)
-        world.seams->playSound(world, player, soundHarpoonBroken);
+        world.seams->sound->playSound(world, player, soundHarpoonBroken);
     if (!player.playerData || player.playerData->harpoonBolt == 0)
         return;
     PlayerData& pd = *player.playerData;
@@ -485,36 +486,36 @@ void releaseHarpoon(World& world, ServerObject& player, bool withSound) {
 // The seams the player update, the contacts, the damage rules and the
 // objects pass call.
 
-bool WorldSeams::abilityActive(World& world, const ServerObject& unit, std::uint32_t ability) {
+bool AbilityRules::abilityActive(World& world, const ServerObject& unit, std::uint32_t ability) {
     return qor::server::abilityActive(world, unit, ability);
 }
-std::int32_t WorldSeams::activeAbility(World& world, const ServerObject& unit, std::uint32_t ability) {
+std::int32_t AbilityRules::activeAbility(World& world, const ServerObject& unit, std::uint32_t ability) {
     return qor::server::activeAbility(world, unit, ability);
 }
-void WorldSeams::startAbility(Fight& fight, ServerObject& unit, std::uint32_t ability) {
+void AbilityRules::startAbility(Fight& fight, ServerObject& unit, std::uint32_t ability) {
     qor::server::startAbility(fight, unit, ability);
 }
-void WorldSeams::endAbility(World& world, ServerObject& unit, std::uint32_t ability) {
+void AbilityRules::endAbility(World& world, ServerObject& unit, std::uint32_t ability) {
     qor::server::endAbility(world, unit, ability);
 }
-void WorldSeams::cancelAbilities(World& world, ServerObject& unit) {
+void AbilityRules::cancelAbilities(World& world, ServerObject& unit) {
     qor::server::cancelAbilities(world, unit);
 }
-void WorldSeams::resetAbility(World& world, ServerObject& player, int ability) {
+void AbilityRules::resetAbility(World& world, ServerObject& player, int ability) {
     if (ability >= 0)
         qor::server::resetAbility(world, player, static_cast<std::uint32_t>(ability));
 }
-void WorldSeams::releaseHarpoon(World& world, ServerObject& holder, bool broken) {
+void AbilityRules::releaseHarpoon(World& world, ServerObject& holder, bool broken) {
     qor::server::releaseHarpoon(world, holder, broken);
 }
-void WorldSeams::releaseHarpoon(Fight& fight, ServerObject& player, bool withSound) {
+void AbilityRules::releaseHarpoon(Fight& fight, ServerObject& player, bool withSound) {
     qor::server::releaseHarpoon(fight.world, player, withSound);
 }
-void WorldSeams::abilitiesFrame(Fight& fight) {
+void AbilityRules::abilitiesFrame(Fight& fight) {
     abilityTick(fight);
 }
-bool WorldSeams::abilityAnimationStep(Fight& fight, ServerObject& unit, std::int32_t frames, std::int32_t delay,
-                                      bool& goesOn) {
+bool AbilityRules::abilityAnimationStep(Fight& fight, ServerObject& unit, std::int32_t frames, std::int32_t delay,
+                                        bool& goesOn) {
     const std::uint32_t previous = unit.playerData ? unit.playerData->animFrame : 0;
     const auto [handled, more] = abilityStep(fight, unit, previous, frames, delay);
     goesOn = more;

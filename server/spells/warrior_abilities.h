@@ -7,6 +7,8 @@
 // harpoon letting go. Other classes use abilities only when the game mode
 // marked their record (`allClasses`). Everything runs on the host thread.
 
+#include "server/world/spell_records.h"
+
 #include <cstdint>
 #include <utility>
 
@@ -37,15 +39,6 @@ enum : std::uint8_t {
     Overburdened = 7,
 };
 }
-
-// One running ability: who runs it, until which frame, and its value (1
-// while active; War Cry's drops to 0 once its animation has played out).
-struct RunningAbility {
-    std::uint32_t ability = 0;
-    std::uint32_t playerId = 0;
-    std::uint32_t endFrame = 0;
-    std::int32_t value = 0;
-};
 
 // A warrior, or a player whose record the mode gave abilities.
 bool usesAbilities(const ServerObject& player);

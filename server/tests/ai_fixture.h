@@ -4,14 +4,15 @@
 // handlers, answer sight and the wall test from settable rules, and hold a
 // small table of sound records; and creatures with a monster.bin record.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/creatures/ai_dependencies.h"
 #include "server/creatures/ai_update.h"
 #include "server/creatures/missile_touch.h"
-#include "server/world/mode_hooks.h"
 #include "server/creatures/reactions.h"
 #include "server/creatures/sensing.h"
+#include "server/world/mode_hooks.h"
 
 #include "qor/audio/sound_settings.h"
 #include "qor/tables/monster_db.h"
@@ -25,7 +26,7 @@
 
 namespace qor::server::test {
 
-class AiSeams : public WorldSeams {
+class AiSeams : public SeamOverrides {
 public:
     std::vector<int> voices;
     std::vector<std::uint32_t> sounds;

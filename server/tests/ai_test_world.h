@@ -7,6 +7,7 @@
 // creature by its push velocity, so a handler can be watched on its own.
 
 #include "server/creatures/ai_actions.h"
+#include "server/rules/seam_overrides.h"
 #include "server/world/monster_data.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
@@ -55,7 +56,7 @@ inline float cellCentre(int c) {
 
 // Seams over the map's wall cells: a ray is blocked by any wall record on
 // its way (samples every unit), sight is that ray between the objects.
-class AiSeams : public WorldSeams {
+class AiSeams : public SeamOverrides {
 public:
     std::vector<int> voices;
     struct Push {

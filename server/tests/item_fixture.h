@@ -3,6 +3,7 @@
 // Items on the host: a thing database and modifier table of weapons, armour,
 // food and keys, and a world in which players carry and wear them.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/items/inventory.h"
@@ -97,7 +98,7 @@ inline qor::things::ModifierDb itemTable() {
         "END\n");
 }
 
-class TeamSeams : public WorldSeams {
+class TeamRecording : public SeamOverrides {
 public:
     std::uint8_t activeTeam = 0, slot = 0;
     std::uint8_t activeTeamSlot(World&, std::uint8_t team) override { return team == activeTeam ? slot : 0; }
@@ -114,7 +115,7 @@ class ItemsTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = itemThings();
     qor::things::ModifierDb table = itemTable();
-    TeamSeams seams;
+    TeamRecording seams;
     Simulation sim{things, testOptions(1, &seams)};
     World& w() { return *sim.world; }
     Items items() {

@@ -4,6 +4,7 @@
 // simulation whose map script is a recording stand-in: for the map load,
 // the end of frame, the pause and the map change tests.
 
+#include "server/rules/seam_overrides.h"
 #include "server/world/script_host.h"
 #include "server/world/simulation.h"
 
@@ -85,7 +86,7 @@ private:
 
 // Seams that give each world a recording script host and note the calls
 // into the parts other pieces of work build.
-class EntrySeams : public WorldSeams {
+class EntrySeams : public SeamOverrides {
 public:
     std::vector<std::string> log;
     std::function<void(std::string_view)> onEvent;

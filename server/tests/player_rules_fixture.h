@@ -17,7 +17,7 @@
 
 namespace qor::server::test {
 
-struct PlayerSeams : RecordingSeams {
+struct PlayerRecording : RecordingSeams {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sounds; // {source id, sound}
     std::vector<std::string> handlers;                           // handler names run
     std::vector<std::uint32_t> secretsCounted;
@@ -34,10 +34,8 @@ struct PlayerSeams : RecordingSeams {
         return true;
     }
     // The real camper alarm and item effects, not the recording ones.
-    void camperAlarm(World& world, std::uint32_t& frame) override { WorldSeams::camperAlarm(world, frame); }
-    void itemModifierEffects(Fight& fight, ServerObject& unit) override {
-        WorldSeams::itemModifierEffects(fight, unit);
-    }
+    void camperAlarm(World& world, std::uint32_t& frame) override { PlayerRules::camperAlarm(world, frame); }
+    void itemModifierEffects(Fight& fight, ServerObject& unit) override { ItemRules::itemModifierEffects(fight, unit); }
     std::size_t soundCount(std::uint32_t sound) const {
         std::size_t n = 0;
         for (const auto& s : sounds)
@@ -49,7 +47,7 @@ struct PlayerSeams : RecordingSeams {
 class PlayerRulesTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = makeThings();
-    PlayerSeams seams;
+    PlayerRecording seams;
     Simulation sim{things, testOptions(1, &seams)};
     World& w() { return *sim.world; }
     // A player unit of the class in the slot, with a fresh record.

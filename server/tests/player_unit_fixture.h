@@ -6,10 +6,10 @@
 #include "server/tests/world_fixture.h"
 
 #include "server/combat/melee.h"
-#include "server/world/player_action.h"
 #include "server/players/player_input.h"
-#include "server/world/player_record.h"
 #include "server/players/player_update.h"
+#include "server/world/player_action.h"
+#include "server/world/player_record.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ struct UnitSeams : RecordingSeams {
 
     void updatePlayer(Fight& ctx, ServerObject& unit, const PlayerAnimationTable& table) override {
         note("updatePlayer");
-        WorldSeams::updatePlayer(ctx, unit, table);
+        PlayerRules::updatePlayer(ctx, unit, table);
     }
     void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
     bool meleeHit(Fight&, ServerObject&, const MeleeBlow& blow) override {

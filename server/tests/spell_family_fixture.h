@@ -3,6 +3,7 @@
 // A small world for the lasting spell families: a player hero, monsters, an
 // obelisk, a staff and the objects the spells make, with the rules they read.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/spells/lasting_spells.h"
@@ -39,7 +40,7 @@ inline qor::things::ThingDb spellFamilyThings() {
 }
 
 // Sight and walls are clear everywhere.
-class ClearSeams : public WorldSeams {
+class ClearSeams : public SeamOverrides {
 public:
     std::vector<int> shakes;
     bool traceRay(World&, std::uint32_t, float, float, float, float) override { return true; }

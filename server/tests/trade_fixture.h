@@ -3,12 +3,13 @@
 // Trades and shops: a thing database with priced goods, a shopkeeper with a
 // shop record, players with purses, and the messages they are sent.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/items/inventory.h"
 #include "server/items/shops.h"
-#include "server/world/text_messages.h"
 #include "server/items/trades.h"
+#include "server/world/text_messages.h"
 
 #include "qor/audio/sound_names.h"
 #include "qor/net/game_messages.h"
@@ -52,7 +53,7 @@ inline qor::things::ThingDb tradeThings() {
 class TradeTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = tradeThings();
-    WorldSeams seams;
+    SeamOverrides seams;
     Simulation sim{things, testOptions(1, &seams)};
     qor::things::GameData data{"RepairCoefficient = 0.5;\nMaxExtraLives = 3;\n"};
     World& w() { return *sim.world; }

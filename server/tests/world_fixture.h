@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/motion/wall_grid.h"
+#include "server/rules/seam_overrides.h"
 #include "server/world/simulation.h"
 
 #include "testdata/thing_db_builder.h"
@@ -30,7 +32,7 @@ inline qor::things::ThingDb makeThings() {
 }
 
 // Records the calls of the seams, in order.
-class RecordingSeams : public WorldSeams {
+class RecordingSeams : public SeamOverrides {
 public:
     std::vector<std::string> calls;
     void note(const char* what) { calls.emplace_back(what); }
@@ -64,7 +66,7 @@ public:
         lastRemovalList = ids ? *ids : std::vector<std::uint32_t>{};
         lastRemovalHadList = ids != nullptr;
         lastRemovalFlag = flag;
-        WorldSeams::removeDeleted(world, rng, ids, flag);
+        MapRules::removeDeleted(world, rng, ids, flag);
     }
     std::vector<std::uint32_t> lastRemovalList;
     bool lastRemovalHadList = false;

@@ -137,7 +137,7 @@ void World::camperAlarm(std::uint32_t now, std::uint32_t& camperCheckFrame) {
             }
         } else if (!p.camperMarked) {
             if (!(flags & world_flag::CaptureTheFlag) || (p.weaponClasses & 0x1)) // carries a flag
-                seams->playSound(*this, *unit, 774);                              // BigBell
+                seams->sound->playSound(*this, *unit, 774);                       // BigBell
             sendInterestingIdToAll(*unit, true);
             p.camperMarked = 1;
         }
@@ -158,14 +158,6 @@ void World::resetCamper(ServerObject& unit, std::uint32_t atFrame) {
 void World::resetAllCampers(std::uint32_t atFrame) {
     for (ServerObject* unit : playersBySlot())
         resetCamper(*unit, atFrame);
-}
-
-void WorldSeams::camperAlarm(World& world, std::uint32_t& camperCheckFrame) {
-    world.camperAlarm(world.frame, camperCheckFrame);
-}
-
-void WorldSeams::resetCamper(World& world, ServerObject& unit, std::uint32_t frame) {
-    world.resetCamper(unit, frame);
 }
 
 } // namespace qor::server

@@ -50,12 +50,12 @@ void applyOrder(Fight& fight, ServerObject& p, ServerObject& c, int order) {
             for (std::uint32_t id : std::vector<std::uint32_t>(c.inventory))
                 if (ServerObject* g = w.objectById(id); g && atomName(g->typeAtom) == "Glyph")
                     w.deleteObject(*g);
-            w.seams->pointEffect(w, 0x81, c);
+            w.seams->sound->pointEffect(w, 0x81, c);
             w.deleteObject(c);
             return;
         case creature_order::Watch:
             if (p.playerData)
-                w.seams->startWatching(fight, p, c);
+                w.seams->team->startWatching(fight, p, c);
             return;
         case creature_order::Idle:
             tellOwner(fight, p, c, "MonUtil.c:idle");
@@ -107,7 +107,7 @@ void World::clearOwner(ServerObject& object) {
     if (object.monsterData)
         object.monsterData->enemy = 0;
     if (object.classes & (MONSTER | PLAYER))
-        seams->refreshFriendBits(*this, object);
+        seams->creature->refreshFriendBits(*this, object);
 }
 
 void World::changeOwner(ServerObject* owner, ServerObject& object) {
@@ -121,7 +121,7 @@ void World::changeOwner(ServerObject* owner, ServerObject& object) {
     if (object.monsterData)
         object.monsterData->enemy = 0;
     if (object.classes & (MONSTER | PLAYER))
-        seams->refreshFriendBits(*this, object);
+        seams->creature->refreshFriendBits(*this, object);
 }
 
 void World::handOnOwnedObjects(ServerObject& object) {
@@ -206,7 +206,7 @@ void tellOwner(Fight& fight, ServerObject& p, ServerObject& c, std::string_view 
         msg[7] = static_cast<std::uint8_t>((y >> 8) & 0xFF);
         w.queueMessage(std::move(msg), 1, p.id);
     }
-    w.seams->playCreatureSound(w, c, 17);
+    w.seams->sound->playCreatureSound(w, c, 17);
 }
 
 void orderCreatures(Fight& fight, ServerObject& player, ServerObject* creature, int order) {
@@ -268,7 +268,7 @@ ServerObject* summonCreature(Fight& fight, std::string_view typeName, ServerObje
     c->subclasses |= monster_subclass::MONITOR;
     w.reportSimpleObject(*owner, *c);
     if (owner->team != 0)
-        w.seams->joinTeam(fight, owner->team, *c);
+        w.seams->team->joinTeam(fight, owner->team, *c);
     c->subclasses |= monster_subclass::MIGRATE;
     return c;
 }

@@ -13,7 +13,7 @@ HostClient* Simulation::effectiveHostClient() const {
 
 void Simulation::startAbility(ServerObject& unit, std::uint32_t ability) {
     Fight ctx = fight(stepDivider.frame);
-    seams().startAbility(ctx, unit, ability);
+    seams().ability->startAbility(ctx, unit, ability);
 }
 
 void Simulation::flightBegins(std::uint32_t kind) {
@@ -33,12 +33,12 @@ void Simulation::flightLands() {
 
 void Simulation::giveStartingOutfit(ServerObject& unit) {
     Fight ctx = fight(stepDivider.frame);
-    seams().giveStartingOutfit(ctx, unit);
+    seams().item->giveStartingOutfit(ctx, unit);
 }
 
 bool Simulation::pickUp(ServerObject& unit, ServerObject& item) {
     Fight ctx = fight(stepDivider.frame);
-    return seams().playerPickUp(ctx, unit, item, true);
+    return seams().item->playerPickUp(ctx, unit, item, true);
 }
 
 bool Simulation::settleLocalPlayer() {
@@ -52,7 +52,7 @@ bool Simulation::settleLocalPlayer() {
     std::vector<std::uint32_t> ids{local->id};
     ids.insert(ids.end(), local->inventory.begin(), local->inventory.end());
     w.flags |= world_flag::InHostWork;
-    seams().settleLocalPlayerObjects(*this, w.restoring != 0, ids);
+    seams().quest->settleLocalPlayerObjects(*this, w.restoring != 0, ids);
     if (w.restoring && scriptHost)
         scriptHost->resolveTimers();
     w.flags &= ~world_flag::InHostWork;

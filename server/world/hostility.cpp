@@ -219,7 +219,7 @@ ServerObject* World::objectUnderCursor(ServerObject& player) {
             return true;
         if (o.playerData && o.playerData->observing)
             return true;
-        if (!seams->canSee(*this, player, o))
+        if (!seams->motion->canSee(*this, player, o))
             return true;
         const float top = o.y - o.z;
         bool holds = false;
@@ -232,7 +232,7 @@ ServerObject* World::objectUnderCursor(ServerObject& player) {
                 holds = ex * ex + ey * ey < static_cast<float>(qor::floatToInt32(r * r));
             }
         } else if (o.shapeKind == 3) {
-            holds = seams->boxCrossesSegment(o, o.x, top, cx, cy);
+            holds = seams->motion->boxCrossesSegment(o, o.x, top, cx, cy);
         }
         if (holds && (!best || o.y + o.z > bestDepth)) {
             best = &o;

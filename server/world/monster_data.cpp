@@ -86,11 +86,11 @@ void endAction(Fight& fight, ServerObject& creature, AiStackEntry& entry) {
         case ACTION_CAST_DURATION_SPELL:
             // Every lasting spell of this caster with this spell (any summon
             // counting for any summon) stops.
-            fight.world.seams->stopLastingSpells(fight, creature, entry.wordA());
+            fight.world.seams->lasting->stopLastingSpells(fight, creature, entry.wordA());
             break;
         case ACTION_DYING:
             if (isZombie(creature) && (m.status & ON_FIRE))
-                fight.world.seams->burnAway(fight, creature);
+                fight.world.seams->creature->burnAway(fight, creature);
             break;
         default:
             break;
@@ -131,7 +131,7 @@ AiStackEntry* aiPushAction(Fight& fight, ServerObject& creature, std::int32_t ki
                     topEntry.setWordA(0);
                     break;
                 case ACTION_CAST_DURATION_SPELL:
-                    fight.world.seams->endLastingOf(fight, creature, topEntry.wordA());
+                    fight.world.seams->lasting->endLastingOf(fight, creature, topEntry.wordA());
                     aiPopAction(fight, creature);
                     break;
                 case ACTION_WAIT:

@@ -304,7 +304,7 @@ void World::updateGrid() {
             grid.enterUpdateList(o);
         linkObject(o, nullptr, o.x, o.y);
         if (o.collides && !(o.classes & MISSILE))
-            seams->queueContact(*this, o);
+            seams->motion->queueContact(*this, o);
     }
 }
 

@@ -204,7 +204,7 @@ ServerObject* World::spawnObject(const qor::things::ThingDb& things, std::string
         (atomIs(o->typeAtom, "Gold") || (o->classes & (FOOD | INFO_BOOK | WAND | WEAPON | ARMOR))))
         o->flags |= NO_COLLIDE;
     if (o->classes & MONSTER)
-        seams->equipAll(*this, *o);
+        seams->item->equipAll(*this, *o);
     return o;
 }
 

@@ -36,7 +36,7 @@ void forEachObject(World& w, Visit&& visit) {
 
 void Simulation::updateObjects(std::uint32_t f) {
     World& w = *world;
-    WorldSeams& s = seams();
+    const WorldSeams& s = seams();
     const bool timing = profiling;
     auto now = [&] { return timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{}; };
     auto since = now();
@@ -71,7 +71,7 @@ void Simulation::updateObjects(std::uint32_t f) {
     for (ServerObject* p : playerList) {
         if (p->flags & DESTROYED)
             continue;
-        s.itemModifierEffects(ctx, *p);
+        s.item->itemModifierEffects(ctx, *p);
         const ServerObject* under = w.objectUnderCursor(*p);
         p->playerData->cursorTarget = under ? under->id : 0;
     }
@@ -105,19 +105,19 @@ void Simulation::updateObjects(std::uint32_t f) {
         } else if (o.classes & PLAYER) {
             kind = 8;
             if (o.playerData && o.playerData->observing) {
-                s.observerFrame(ctx, o);
+                s.team->observerFrame(ctx, o);
             } else {
                 if (w.flags & world_flag::GameEnd)
-                    s.suddenDeathDrain(ctx, o);
-                s.updatePlayer(ctx, o, playerAnimations);
+                    s.team->suddenDeathDrain(ctx, o);
+                s.player->updatePlayer(ctx, o, playerAnimations);
             }
         } else if (o.classes & DOOR) {
-            s.doorFrame(ctx, o);
+            s.motion->doorFrame(ctx, o);
         } else if (o.monsterData && o.updating) {
             kind = 9;
-            s.aiUpdate(ctx, o);
+            s.creature->aiUpdate(ctx, o);
         } else if (o.updateAtom) {
-            s.runUpdateHandler(ctx, o);
+            s.device->runUpdateHandler(ctx, o);
         }
         if (timing) {
             addTime(kind, t0);
@@ -128,9 +128,9 @@ void Simulation::updateObjects(std::uint32_t f) {
         }
         if (o.classes & MONSTER)
             o.resendMask = -1;
-        s.verticalStep(ctx, o);
+        s.device->verticalStep(ctx, o);
         o.flags &= ~0x100000u;
-        s.settleOrRequest(w, o);
+        s.motion->settleOrRequest(w, o);
         if ((o.flags & 0x8000000u) && o.updating == 0)
             grid.leaveUpdateList(o);
     }
@@ -143,14 +143,14 @@ void Simulation::updateObjects(std::uint32_t f) {
             p->playerData->inputs.clear();
 
     // 7. Projectiles.
-    s.projectileFrame(ctx);
+    s.collision->projectileFrame(ctx);
     lap(12);
 
     // 8. Contacts.
     frameContacts.clear();
-    s.contactStep(ctx, frameContacts);
+    s.motion->contactStep(ctx, frameContacts);
     lap(13);
-    s.runContacts(ctx, frameContacts);
+    s.collision->runContacts(ctx, frameContacts);
     lap(14);
 
     // 9. Commit and speed.
@@ -180,7 +180,7 @@ void Simulation::updateObjects(std::uint32_t f) {
         if (o.enchantments & (1u << enchant::SLOWED))
             o.speed *= 0.5f;
         if (o.enchantments != 0 || n != 0 || o.poison != 0)
-            s.statusEffects(ctx, o);
+            s.combat->statusEffects(ctx, o);
     }
     lap(15);
 
@@ -196,7 +196,7 @@ void Simulation::updateObjects(std::uint32_t f) {
         } else if ((o.flags & DESTROYED) || o.holderId != 0) {
             return;
         }
-        if (!s.takesContacts(o) && !(o.classes & MISSILE) && !(o.vx == 0 && o.vy == 0)) {
+        if (!s.motion->takesContacts(o) && !(o.classes & MISSILE) && !(o.vx == 0 && o.vy == 0)) {
             o.resendMask = -1;
             o.x = o.newX = o.frameStartX + o.vx;
             o.y = o.newY = o.frameStartY + o.vy;
@@ -208,7 +208,7 @@ void Simulation::updateObjects(std::uint32_t f) {
     lap(16);
 
     // 11, 12. Secret walls; the expired objects are deleted.
-    s.updateSecretWalls(w);
+    s.motion->updateSecretWalls(w);
     for (ServerObject* o : expiredObjects) {
         o->deleted = 1;
         ++w.deletionCount;
@@ -216,14 +216,14 @@ void Simulation::updateObjects(std::uint32_t f) {
     expiredObjects.clear();
 
     // 13 to 16. Mode rules, lasting spells, abilities, map-script timers.
-    s.modeRulesFrame(ctx);
-    s.respawnFrame(ctx);
+    s.mode->modeRulesFrame(ctx);
+    s.quest->respawnFrame(ctx);
     if (w.flags & world_flag::Quest)
-        s.questRescale(ctx);
+        s.quest->questRescale(ctx);
     lap(17);
-    s.spellsFrame(ctx);
+    s.lasting->spellsFrame(ctx);
     lap(18);
-    s.abilitiesFrame(ctx);
+    s.ability->abilitiesFrame(ctx);
     lap(19);
     if (scriptHost) {
         scriptHost->setFrame(f);
@@ -234,7 +234,7 @@ void Simulation::updateObjects(std::uint32_t f) {
     // 17. Deletions: the deleted objects leave the world.
     deletedIds.clear();
     if (deletionsSeenValid && w.deletionCount == deletionsSeen) {
-        s.removeDeleted(w, rng, &deletedIds, true);
+        s.map->removeDeleted(w, rng, &deletedIds, true);
     } else {
         deletionsSeen = w.deletionCount;
         deletionsSeenValid = 1;
@@ -249,13 +249,13 @@ void Simulation::updateObjects(std::uint32_t f) {
                 watchedDestroyed = true;
             }
             if (o.team != 0) {
-                s.leaveTeam(w, o);
+                s.team->leaveTeam(w, o);
                 teamChanged = true;
             }
             if (scriptHost)
                 scriptHost->forgetObject(o.id);
         });
-        s.removeDeleted(w, rng, teamChanged ? nullptr : &deletedIds, !watchedDestroyed);
+        s.map->removeDeleted(w, rng, teamChanged ? nullptr : &deletedIds, !watchedDestroyed);
     }
     lap(21);
     w.framePlayers = nullptr;

@@ -112,7 +112,7 @@ bool World::maySave(std::uint32_t atFrame) {
 void World::setUpCoop(std::minstd_rand& random, std::uint32_t atFrame) {
     flags |= world_flag::CoopTeams;
     Fight ctx{*this, random, atFrame, thingDb, modifierTable, modeHooks};
-    seams->setUpCoopTeam(ctx, localPlayer());
+    seams->team->setUpCoopTeam(ctx, localPlayer());
     teamRules &= ~0x1u;
 }
 
@@ -155,7 +155,7 @@ void Fight::levelUpShow(ServerObject* player, std::uint32_t kind) {
                 w.queuePointMessage(whiteFlash, unit->x, unit->y);
         }
         if (unit && kind == 0) {
-            w.seams->playSound(w, *unit, levelUpSound);
+            w.seams->sound->playSound(w, *unit, levelUpSound);
             w.informText(*unit, "expLevel.c:LevelUP");
         }
         if (unit && unit->playerData && w.setPlayerAction(*unit, recoilAction, frame))

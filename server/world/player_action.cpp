@@ -19,10 +19,10 @@ constexpr std::uint32_t abilityBerserkerCharge = 1;
 constexpr std::uint32_t abilityWarcry = 2;
 
 bool warcryRunning(World& world, const ServerObject& unit) {
-    return world.seams->abilityActive(world, unit, abilityWarcry);
+    return world.seams->ability->abilityActive(world, unit, abilityWarcry);
 }
 bool berserkerRunning(World& world, const ServerObject& unit) {
-    return world.seams->abilityActive(world, unit, abilityBerserkerCharge);
+    return world.seams->ability->abilityActive(world, unit, abilityBerserkerCharge);
 }
 
 void setAction(PlayerData& p, std::uint8_t s, std::uint32_t now) {
@@ -119,11 +119,11 @@ bool World::setPlayerAction(ServerObject& unit, std::uint8_t s, std::uint32_t no
         if (s == p.action)
             return true;
         if (s == 26)
-            seams->playSound(*this, unit, 300); // "TauntLaugh"
+            seams->sound->playSound(*this, unit, 300); // "TauntLaugh"
         else if (s == 28)
-            seams->playSound(*this, unit, 302); // "TauntPoint"
+            seams->sound->playSound(*this, unit, 302); // "TauntPoint"
         else if (s == 25)
-            seams->playSound(*this, unit, 301); // "TauntShakeFist"
+            seams->sound->playSound(*this, unit, 301); // "TauntShakeFist"
         setAction(p, s, now);
         return true;
     }
@@ -170,9 +170,9 @@ std::uint8_t playerAnimation(const ServerObject& unit, std::uint8_t& frame, Worl
         case 14:
         case 22:
             if (world) {
-                if (world->seams->abilityActive(*world, unit, abilityWarcry))
+                if (world->seams->ability->abilityActive(*world, unit, abilityWarcry))
                     return 46;
-                if (world->seams->abilityActive(*world, unit, abilityBerserkerCharge))
+                if (world->seams->ability->abilityActive(*world, unit, abilityBerserkerCharge))
                     return 45;
             }
             return weaponAnimation(p);
@@ -221,6 +221,21 @@ std::uint8_t playerAnimation(const ServerObject& unit, std::uint8_t& frame, Worl
         default:
             return 0;
     }
+}
+
+PlayerAnimationTiming animationTiming(const PlayerAnimationTable& table, std::uint32_t index) {
+    return index < playerAnimationCount ? table.entries[index] : PlayerAnimationTiming{};
+}
+
+std::uint32_t animationFrame(const PlayerAnimationTiming& timing, std::uint32_t now, std::uint32_t start) {
+    std::uint32_t div = static_cast<std::uint32_t>(timing.delay) + 1;
+    if (div == 0)
+        div = 1;
+    return (now - start) / div;
+}
+
+std::uint32_t animationFrames(const PlayerAnimationTiming& timing) {
+    return timing.frames > 0 ? static_cast<std::uint32_t>(timing.frames) : 0;
 }
 
 } // namespace qor::server

@@ -33,4 +33,16 @@ PlayerAnimationTable playerAnimationTable(const qor::things::ThingDb& things);
 // client animates on its own).
 std::uint8_t playerAnimation(const ServerObject& unit, std::uint8_t& frame, World* world);
 
+// The timing of an animation; an index above the table's counts as 0 frames
+// and delay 0.
+PlayerAnimationTiming animationTiming(const PlayerAnimationTable& table, std::uint32_t index);
+
+// The frame of an animation `now - start` world frames after it began. A
+// delay of -1 (which no animation table should hold) counts as 0 rather than dividing
+// by zero.
+std::uint32_t animationFrame(const PlayerAnimationTiming& timing, std::uint32_t now, std::uint32_t start);
+
+// The frame count as an unsigned number (negative counts as 0).
+std::uint32_t animationFrames(const PlayerAnimationTiming& timing);
+
 } // namespace qor::server

@@ -22,11 +22,11 @@ void resetPlayerRecord(World& world, ServerObject& unit, std::uint8_t characterC
     unit.updating = 1;
     unit.collides = 1;
     unit.speedBonus = 0;
-    world.seams->setPlayerClassNumbers(world, unit, gameFlags);
+    world.seams->player->setPlayerClassNumbers(world, unit, gameFlags);
     const std::uint32_t kind = gameFlags & 0x3000;
     if (characterClass == 0) {
         if (!(gameFlags & world_flag::Arena))
-            world.seams->awardLevelAbilities(gameFlags, unit, level < 10 ? level : 10);
+            world.seams->player->awardLevelAbilities(gameFlags, unit, level < 10 ? level : 10);
     } else if (kind != 0x2000 && (gameFlags & world_flag::Quest)) {
         if (characterClass == 1) {
             p.spellLevels[27] = 1; // SPELL_FIREBALL
@@ -46,19 +46,19 @@ void resetPlayerRecord(World& world, ServerObject& unit, std::uint8_t characterC
 void readyPlayer(Fight& fight, ServerObject& unit, bool heal, bool keepKit) {
     World& world = fight.world;
     if (heal) {
-        world.seams->curePoison(world, unit);
+        world.seams->combat->curePoison(world, unit);
         unit.health = unit.maxHealth;
         if (unit.playerData)
             unit.playerData->mana = unit.playerData->maxMana;
     }
-    world.seams->cancelAbilities(world, unit);
+    world.seams->ability->cancelAbilities(world, unit);
     if (unit.playerData && (unit.classes & PLAYER))
-        world.seams->resetCamper(world, unit, fight.frame);
+        world.seams->player->resetCamper(world, unit, fight.frame);
     if (unit.playerData)
         unit.playerData->questObjectIds = {};
     unit.flags &= ~(ALLOW_OVERLAP | SHORT | AIRBORNE | DEAD | IN_HOLE | ON_OBJECT);
     world.setPlayerAction(unit, 13, fight.frame);
-    world.seams->clearEnchantments(world, unit);
+    world.seams->combat->clearEnchantments(world, unit);
     if (PlayerData* p = unit.playerData.get()) {
         p->chantStart = 0;
         p->spellQueue = {};
@@ -69,7 +69,7 @@ void readyPlayer(Fight& fight, ServerObject& unit, bool heal, bool keepKit) {
     }
     unit.referenceId = 0;
     if (!keepKit && fight.things) {
-        world.seams->giveStartingOutfit(fight, unit);
+        world.seams->item->giveStartingOutfit(fight, unit);
         return;
     }
     const net::PlayerRespawn respawn{static_cast<std::uint16_t>(unit.id), static_cast<std::uint32_t>(fight.frame), 0xFF,
@@ -79,7 +79,7 @@ void readyPlayer(Fight& fight, ServerObject& unit, bool heal, bool keepKit) {
 
 void playerEntersMap(Fight& fight, ServerObject& unit, bool keepKit) {
     World& world = fight.world;
-    world.seams->cancelTrade(world, unit);
+    world.seams->item->cancelTrade(world, unit);
     if (unit.playerData)
         unit.playerData->inputs.clear();
     if ((world.flags & world_flag::Quest) && unit.playerData) {
@@ -91,7 +91,7 @@ void playerEntersMap(Fight& fight, ServerObject& unit, bool keepKit) {
     if (!idle || !(world.flags & world_flag::CoopTeams))
         readyPlayer(fight, unit, true, keepKit);
     if (unit.playerData && (unit.playerData->inputLock & 0x20)) {
-        world.seams->backIntoPlay(fight, unit);
+        world.seams->team->backIntoPlay(fight, unit);
         unit.playerData->watchedId = 0;
     }
     if (unit.playerData)

@@ -55,7 +55,7 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
         if (inv.empty())
             continue;
         Fight ctx{*this, random, frame, thingDb, modifierTable, modeHooks};
-        seams->dropAll(ctx, copy);
+        seams->item->dropAll(ctx, copy);
         for (std::uint32_t c : copy.inventory)
             if (heldBy(*this, c, copy.id))
                 markDeletedDeep(*this, objects.at(c), 0);

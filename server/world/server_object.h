@@ -99,6 +99,14 @@ enum : std::uint32_t {
 }
 
 // Creature subclass bits the rules test.
+// Missile subclass bits.
+namespace missile_subclass {
+enum : std::uint32_t {
+    COUNTERSPELL = 1u << 0,
+    MAGIC = 1u << 1,
+};
+}
+
 namespace monster_subclass {
 enum : std::uint32_t {
     SMALL_MONSTER = 1u << 0,

@@ -1,7 +1,6 @@
 #include "server/world/simulation.h"
 
 #include "server/world/rounding_scope.h"
-#include "server/script/screen_builtins.h"
 
 #include <algorithm>
 
@@ -89,7 +88,7 @@ void Simulation::step() {
     stepsThisFrame = static_cast<std::uint32_t>(stepDivider.period);
     if (before != 0) {
         if (!(world->flags & (world_flag::Paused | world_flag::Intermission)) && !resetRequested)
-            seams().subStep(*this, stepPhase, stepsThisFrame);
+            seams().motion->subStep(*this, stepPhase, stepsThisFrame);
         if (profiling)
             addTime(1, started);
         return;
@@ -112,7 +111,7 @@ void Simulation::run(std::uint32_t frames) {
 
 void Simulation::loadMap(const qor::map::MapFile& mapFile, std::string mapName) {
     RoundingScope rounding(options.roundTowardZero != 0);
-    seams().enterMap(*this, mapFile, mapName);
+    seams().map->enterMap(*this, mapFile, mapName);
 }
 
 void Simulation::loadMapFile(const std::filesystem::path& path, const qor::StockKeys& keys) {
@@ -132,7 +131,7 @@ void Simulation::frame() {
         scriptHost->setFrame(f);
         scriptHost->resetBudget();
     }
-    showFadedChapterScreen(w);
+    w.seams->script->showFadedChapterScreen(w);
     for (std::uint32_t id : subStepMoved) {
         ServerObject* o = w.objectById(id);
         if (o && o->holderId == 0) {
@@ -176,15 +175,15 @@ void Simulation::frame() {
                 auto it = w.objects.find(id);
                 if (it == w.objects.end())
                     continue;
-                seams().dropAll(ctx, it->second);
-                seams().giveStartingOutfit(ctx, it->second);
+                seams().item->dropAll(ctx, it->second);
+                seams().item->giveStartingOutfit(ctx, it->second);
             }
             intermissionOver = 1;
         }
     } else if (resetRequested) {
         resetRequested = 0;
         Fight ctx = fight(f);
-        seams().resetRound(ctx);
+        seams().team->resetRound(ctx);
         world->flags |= world_flag::InHostWork;
         if (afterReset)
             afterReset();
@@ -193,16 +192,16 @@ void Simulation::frame() {
         rulesRan = 1;
         since = timing ? std::chrono::steady_clock::now() : since;
         Fight ctx = fight(f);
-        seams().checkGameEnd(ctx);
+        seams().team->checkGameEnd(ctx);
         if ((w.flags & 0x2088) == 0x2000 && ((w.flags & 0x420) || (w.ruleFlags & 0x2000)))
-            seams().camperAlarm(w, camperCheckFrame);
-        seams().eliminationChecks(ctx);
+            seams().player->camperAlarm(w, camperCheckFrame);
+        seams().team->eliminationChecks(ctx);
         if (periodicWork && !(w.flags & world_flag::Intermission))
             periodicWork();
         if ((w.flags & world_flag::RefuseSpells) && w.teamAssignment == 0 && !(w.teamRules & 0x2))
-            seams().assignNearestTeams(ctx);
+            seams().team->assignNearestTeams(ctx);
         if (w.flags & world_flag::Quest)
-            seams().questFrame(ctx);
+            seams().quest->questFrame(ctx);
         if (timing)
             addTime(3, since);
         callHost(clientWork, 4);
@@ -212,7 +211,7 @@ void Simulation::frame() {
         }
     }
     since = timing ? std::chrono::steady_clock::now() : since;
-    seams().endFrame(*this);
+    seams().map->endFrame(*this);
     if (timing)
         addTime(5, since);
 }

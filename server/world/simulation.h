@@ -63,7 +63,7 @@ public:
         std::uint8_t noRespawnRecords = 0;
         std::uint8_t roundTowardZero = 1;
         // Where the calls into parts built elsewhere go (null: the defaults).
-        WorldSeams* seams = nullptr;
+        const WorldSeams* seams = nullptr;
     };
 
     Simulation(const qor::things::ThingDb& things, Options options);
@@ -133,7 +133,7 @@ public:
     // Replaces the world; the old one is destroyed after the new is in place.
     void replaceWorld(std::unique_ptr<World> next);
     Fight fight(std::uint32_t frame);
-    WorldSeams& seams() const { return options.seams ? *options.seams : defaultSeams(); }
+    const WorldSeams& seams() const { return options.seams ? *options.seams : installedSeams(); }
 
     // Map load and change (map_entry.cpp, map_change.cpp). Everything read
     // from the new map is read and checked before the running game is

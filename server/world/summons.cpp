@@ -131,13 +131,13 @@ void World::resetFriends(ServerObject& player) {
         return;
     queueMessage(net::encodeToBytes(net::ResetFriends{}), 1, player.id);
     refreshPlayerFriendBits(player);
-    seams->refreshFriendBits(*this, player);
+    seams->creature->refreshFriendBits(*this, player);
     std::vector<ServerObject*> owned;
     for (auto& [id, o] : objects)
         if ((o.classes & (MONSTER | PLAYER)) && o.ownerId == player.id)
             owned.push_back(&o);
     for (ServerObject* o : owned)
-        seams->refreshFriendBits(*this, *o);
+        seams->creature->refreshFriendBits(*this, *o);
 }
 
 void World::acquireCreature(ServerObject& player, ServerObject& creature) {

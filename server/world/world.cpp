@@ -1,15 +1,20 @@
 #include "server/world/world.h"
 
 #include "server/world/simulation.h"
+#include "server/world/sound_rules.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace qor::server {
 
 using namespace object_flag;
 using namespace object_class;
 
-World::World() = default;
+World::World() {
+    if (!seams->complete())
+        throw std::logic_error("world: the world's rules are not installed (installShippedSeams)");
+}
 World::~World() = default;
 
 void noteDeletion(World& world, ServerObject& object) {
@@ -49,16 +54,42 @@ void World::logContact(std::uint32_t a, std::uint32_t b, float x, float y) {
     contactLog.log(a, b, x, y);
 }
 
-// Default seams.
+// The installed seams: until a set is installed, the sounds' own rules and
+// the game host's do-nothing ones.
 
-WorldSeams& defaultSeams() {
-    static WorldSeams seams;
+namespace {
+
+WorldSeams& installed() {
+    static SoundRules sounds;
+    static TeamSeams teams;
+    static ModeSeams modes;
+    static QuestSeams quests;
+    static WorldSeams seams = [] {
+        WorldSeams s;
+        s.sound = &sounds;
+        s.team = &teams;
+        s.mode = &modes;
+        s.quest = &quests;
+        return s;
+    }();
     return seams;
 }
 
-void WorldSeams::removeDeleted(World& world, std::minstd_rand& rng, const std::vector<std::uint32_t>* ids,
-                               bool listIsCurrent) {
-    world.sweepDeletedObjects(rng, ids, listIsCurrent);
+} // namespace
+
+bool WorldSeams::complete() const {
+    return sound && motion && combat && device && creature && player && item && spell && lasting && ability &&
+           collision && map && script && team && mode && quest;
+}
+
+const WorldSeams& installedSeams() {
+    return installed();
+}
+
+void installSeams(const WorldSeams& seams) {
+    if (!seams.complete())
+        throw std::invalid_argument("world seams: a concern without rules");
+    installed() = seams;
 }
 
 } // namespace qor::server

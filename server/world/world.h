@@ -5,17 +5,14 @@
 // state. A map load builds a new world and replaces the old one whole.
 
 #include "server/world/contact_log.h"
-#include "server/spells/lasting_spells.h"
-#include "server/spells/magic_walls.h"
 #include "server/world/map_state.h"
 #include "server/world/object_grid.h"
 #include "server/world/object_list_cache.h"
 #include "server/world/object_prototypes.h"
 #include "server/world/server_object.h"
 #include "server/world/spell_queue.h"
-#include "server/items/trades.h"
-#include "server/motion/wall_grid.h"
-#include "server/spells/warrior_abilities.h"
+#include "server/world/spell_records.h"
+#include "server/world/trade_records.h"
 #include "server/world/world_seams.h"
 
 #include <array>
@@ -60,6 +57,9 @@ struct MapPlacement;
 struct QuestRecord;
 struct PlayerMotion;
 struct PriceMultipliers; // item prices
+struct Segment;
+struct RayPoint;
+struct RayHit;
 
 // World flags used by the core.
 namespace world_flag {
@@ -257,7 +257,7 @@ public:
     std::uint32_t nextScriptId = 1000000000;
     // Ids the default removal took out at its last run, given back at its next.
     std::vector<std::uint32_t> idsToFree;
-    WorldSeams* seams = &defaultSeams();
+    const WorldSeams* seams = &installedSeams();
     // Spell requests: the arena level switches, the spells the host disabled,
     // each player's casting state and the players casting, oldest first.
     bool fixedArenaLevels = false, ownLevelsInArena = false, ownLevelsBlocked = false;

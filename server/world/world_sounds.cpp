@@ -1,4 +1,5 @@
 #include "server/world/world_sounds.h"
+#include "server/world/sound_rules.h"
 
 #include "server/world/world.h"
 
@@ -502,24 +503,24 @@ void World::playHurtSound(const qor::things::ModifierDb* modifiers, const Server
 
 // The seams of the other parts of the host lead here.
 
-void WorldSeams::playSound(World& world, const ServerObject& source, std::uint32_t sound) {
+void SoundRules::playSound(World& world, const ServerObject& source, std::uint32_t sound) {
     world.playSound(sound, source);
 }
 
-void WorldSeams::playCreatureSound(World& world, ServerObject& creature, int slot) {
+void SoundRules::playCreatureSound(World& world, ServerObject& creature, int slot) {
     if (slot >= 0)
         world.playCreatureSound(creature, static_cast<std::uint32_t>(slot));
 }
 
-void WorldSeams::playSoundAt(World& world, std::string_view name, float x, float y) {
+void SoundRules::playSoundAt(World& world, std::string_view name, float x, float y) {
     world.playSoundNamedAt(name, 0, 0, x, y);
 }
 
-void WorldSeams::playSoundNamed(World& world, const ServerObject& source, std::string_view name) {
+void SoundRules::playSoundNamed(World& world, const ServerObject& source, std::string_view name) {
     world.playSoundNamed(name, source);
 }
 
-void WorldSeams::dropSound(World& world, ServerObject& item, bool weapon) {
+void SoundRules::dropSound(World& world, ServerObject& item, bool weapon) {
     if (weapon)
         world.playWeaponDropSound(item);
     else

@@ -1,13 +1,14 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
-#include "server/creatures/creature_services.h"
 #include "server/combat/damage.h"
-#include "server/devices/generators.h"
 #include "server/combat/melee.h"
-#include "server/world/mode_hooks.h"
 #include "server/combat/monster_death.h"
-#include "server/world/summons.h"
 #include "server/combat/walls.h"
+#include "server/creatures/creature_services.h"
+#include "server/devices/generators.h"
+#include "server/world/mode_hooks.h"
+#include "server/world/summons.h"
 
 #include "qor/core/random.h"
 #include "qor/tables/game_data.h"
@@ -59,7 +60,7 @@ qor::things::ThingDb damageThings() {
     return b.parsed();
 }
 
-class RecordingSounds : public WorldSeams {
+class RecordingSounds : public SeamOverrides {
 public:
     std::vector<std::uint32_t> sounds;
     std::vector<std::string> named;

@@ -1,6 +1,7 @@
 // Talking to creatures: dialogs set and cancelled, the window message, the
 // player held while it is open, the answer, and the client's requests.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/creatures/npc_dialogs.h"
@@ -50,7 +51,7 @@ public:
     }
 };
 
-class SightSeams : public WorldSeams {
+class SightSeams : public SeamOverrides {
 public:
     bool sees = true;
     bool canSee(World&, const ServerObject&, const ServerObject&) override { return sees; }

@@ -1,3 +1,4 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/devices/blasts.h"
@@ -42,7 +43,7 @@ qor::things::ThingDb blastThings() {
     return b.parsed();
 }
 
-class RaySeams : public WorldSeams {
+class RaySeams : public SeamOverrides {
 public:
     bool clear = true;
     bool traceRay(World&, std::uint32_t, float, float, float, float) override { return clear; }

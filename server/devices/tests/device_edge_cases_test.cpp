@@ -1,17 +1,18 @@
 // Map devices at the edges of their data: tables and thing.bin words that
 // are odd, missing or out of range, and deaths through the kill operation.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/devices/blasts.h"
 #include "server/devices/die_handlers.h"
-#include "server/world/directions.h"
 #include "server/devices/obelisks.h"
 #include "server/devices/pentagrams.h"
 #include "server/devices/sentry_globes.h"
 #include "server/devices/shooting_skulls.h"
 #include "server/devices/steam_pipes.h"
 #include "server/devices/update_dispatch.h"
+#include "server/world/directions.h"
 
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
@@ -65,7 +66,7 @@ qor::things::ThingDb edgeThings() {
 class EdgeCasesTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = edgeThings();
-    WorldSeams seams;
+    SeamOverrides seams;
     Simulation sim{things, testOptions(1, &seams)};
     World& w() { return *sim.world; }
     ServerObject& make(std::string_view type, float x = 500, float y = 500, std::uint32_t frame = 100) {

@@ -1,6 +1,7 @@
 // Map devices on maps written by the project's writer, run frame by frame
 // through the objects pass: steam pipes, clouds and obelisks.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "testdata/map_builder.h"
@@ -36,7 +37,7 @@ qor::things::ThingDb deviceThings() {
 
 // Notes and takes up the pushes every object carries when the contact step
 // runs (after the update handlers of the frame, before anything moves).
-class PushSeams : public WorldSeams {
+class PushSeams : public SeamOverrides {
 public:
     std::map<std::uint32_t, std::pair<float, float>> pushes;
     void contactStep(Fight& ctx, std::vector<ContactEvent>&) override {

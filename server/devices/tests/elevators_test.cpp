@@ -1,3 +1,4 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/devices/elevators.h"
@@ -35,7 +36,7 @@ qor::things::ThingDb liftThings() {
 // Stands in for the contact rules of elevators: what rides a platform
 // stands at its height (the lower platform at the level, the shaft 64
 // below it), and a point lies in a platform's square box.
-class PlatformSeams : public WorldSeams {
+class PlatformSeams : public SeamOverrides {
 public:
     bool boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, float py) override {
         return std::abs(px - cx) <= box.shapeWidth / 2 && std::abs(py - cy) <= box.shapeHeight / 2;

@@ -1,10 +1,11 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
-#include "server/world/directions.h"
 #include "server/devices/pentagrams.h"
 #include "server/devices/sentry_globes.h"
 #include "server/devices/shooting_skulls.h"
 #include "server/devices/steam_pipes.h"
+#include "server/world/directions.h"
 
 #include "qor/tables/game_data.h"
 
@@ -37,7 +38,7 @@ qor::things::ThingDb trapThings() {
 }
 
 // A wall along x = 800 for the rays.
-class WallSeams : public WorldSeams {
+class WallSeams : public SeamOverrides {
 public:
     bool rayWallPoint(World&, std::uint32_t, float x0, float, float& x1, float& y1) override {
         if ((x0 < 800) == (x1 < 800))

@@ -1,8 +1,9 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
+#include "server/devices/triggers.h"
 #include "server/world/object_changes.h"
 #include "server/world/script_host.h"
-#include "server/devices/triggers.h"
 
 #include "testdata/map_builder.h"
 
@@ -40,7 +41,7 @@ public:
 
 // Stands in for the trigger's collide handler: a player whose centre is
 // over a trigger presses it this frame.
-class PressingSeams : public WorldSeams {
+class PressingSeams : public SeamOverrides {
 public:
     void runContacts(Fight& ctx, std::vector<ContactEvent>&) override {
         for (auto& [id, t] : ctx.world.objects) {

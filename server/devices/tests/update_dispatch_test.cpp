@@ -1,3 +1,4 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/devices/update_dispatch.h"
@@ -44,7 +45,7 @@ qor::things::ThingDb dispatchThings() {
     return b.parsed();
 }
 
-class DispatchSeams : public WorldSeams {
+class DispatchSeams : public SeamOverrides {
 public:
     std::vector<std::string> calls;
     bool clear = true;
@@ -56,7 +57,7 @@ public:
     bool traceRay(World&, std::uint32_t, float, float, float, float) override { return clear; }
     void placeObject(World& w, ServerObject& o, float x, float y, std::uint32_t frame) override {
         placed.emplace_back(x, y);
-        WorldSeams::placeObject(w, o, x, y, frame);
+        MapRules::placeObject(w, o, x, y, frame);
     }
 };
 

@@ -1,13 +1,14 @@
 // Creatures wearing what they carry, the reports of NPC looks and worn items,
 // and an NPC's attack with what it wields.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/map_change_fixture.h"
 #include "server/tests/world_fixture.h"
 
+#include "server/combat/melee.h"
 #include "server/creatures/ai_update.h"
 #include "server/items/creature_equipment.h"
 #include "server/items/inventory.h"
-#include "server/combat/melee.h"
 #include "server/world/player_action.h"
 
 #include "qor/map/xfer_creatures.h"
@@ -87,7 +88,7 @@ qor::things::ModifierDb equipmentTable() {
 }
 
 // Records what an NPC's attack hands to the rest of the host.
-class AttackSeams : public WorldSeams {
+class AttackSeams : public SeamOverrides {
 public:
     std::vector<MeleeBlow> blows;
     bool hits = false;
@@ -214,7 +215,7 @@ TEST_F(CreatureEquipmentTest, SpawnedAndLoadedCreaturesWearWhatIsMarked) {
     ServerObject& helm = hold(npc, "SteelHelm", true);
     ServerObject& apple = hold(npc, "Apple", true);
     ServerObject& spare = hold(npc, "Longsword");
-    w().seams->equipAll(w(), npc);
+    w().seams->item->equipAll(w(), npc);
     EXPECT_TRUE(sword.hasFlag(EQUIPPED));
     EXPECT_TRUE(helm.hasFlag(EQUIPPED));
     EXPECT_FALSE(apple.hasFlag(EQUIPPED)); // neither weapon nor armour
@@ -233,7 +234,7 @@ TEST_F(CreatureEquipmentTest, AGeneratorsNpcWearsItsItemsInTheOrderTheyWereAdded
     ServerObject& sword = hold(npc, "Sword", true);
     ASSERT_EQ(npc.inventory.front(), sword.id);
     Fight f = fight(1);
-    w().seams->wearEquipped(f, npc);
+    w().seams->item->wearEquipped(f, npc);
     EXPECT_EQ(npc.monsterData->weaponId, longsword.id);
     EXPECT_TRUE(longsword.hasFlag(EQUIPPED));
     EXPECT_FALSE(sword.hasFlag(EQUIPPED));
@@ -381,11 +382,11 @@ TEST_F(CreatureEquipmentTest, WornBitsAndColoursMarkTheLookForClients) {
     npc.monsterData->colours[0] = {10, 20, 30};
     npc.lookChanged = 0;
     npc.lookDirty = 0;
-    w().seams->setNpcColour(w(), npc, 0);
+    w().seams->item->setNpcColour(w(), npc, 0);
     EXPECT_EQ(npc.monsterData->colours[0], (std::array<std::uint8_t, 3>{10, 20, 30}));
     EXPECT_EQ(npc.lookChanged, 1);
     EXPECT_EQ(npc.lookDirty, 0x5u);
-    w().seams->setNpcColour(w(), npc, 9); // no such slot: only the marks
+    w().seams->item->setNpcColour(w(), npc, 9); // no such slot: only the marks
     EXPECT_EQ(npc.monsterData->colours[0], (std::array<std::uint8_t, 3>{10, 20, 30}));
 }
 

@@ -1,7 +1,7 @@
 #include "server/tests/item_fixture.h"
 
-#include "server/world/handler_atom.h"
 #include "server/items/item_names.h"
+#include "server/world/handler_atom.h"
 #include "server/world/text_messages.h"
 
 #include "qor/strings/string_table.h"
@@ -108,7 +108,7 @@ TEST_F(ItemNamesTest, ReadinessComesFromTheEnchantmentSlotsOfModifiableItems) {
         SCOPED_TRACE(c.what);
         ServerObject& o = item(c.type, c.slots);
         EXPECT_EQ(itemEffectValue(o, &named), c.value);
-        EXPECT_EQ(w().seams->itemEffectValue(w(), o, 16), c.value);
+        EXPECT_EQ(w().seams->item->itemEffectValue(w(), o, 16), c.value);
         EXPECT_EQ(itemEffectValue(o, nullptr), 0);
     }
 }
@@ -207,7 +207,7 @@ TEST_F(ItemNamesTest, BreaksSoundByMaterialAndTellTheHolder) {
     w().soundEvents.clear();
     w().clientMessages.clear();
     Fight ctx = namedItems().fight(sim.rng);
-    w().seams->reportItemBreak(ctx, lying);
+    w().seams->item->reportItemBreak(ctx, lying);
     ASSERT_EQ(w().soundEvents.size(), 1u);
     EXPECT_EQ(w().soundEvents[0].sound, *qor::audio::soundId("WoodWeaponBreak"));
     EXPECT_EQ(w().soundEvents[0].x, 40);
@@ -225,10 +225,10 @@ TEST_F(ItemNamesTest, ResistancesAddUpOverWornItems) {
     helm.flags |= EQUIPPED;
     boots.flags |= EQUIPPED;
     Fight ctx = namedItems().fight(sim.rng);
-    EXPECT_FLOAT_EQ(w().seams->equipmentModifierSum(ctx, p, 0), 0.25f);
-    EXPECT_FLOAT_EQ(w().seams->equipmentModifierSum(ctx, p, 1), 0.0f);
-    EXPECT_FLOAT_EQ(w().seams->equipmentModifierSum(ctx, p, 2), 1.0f);
-    EXPECT_FLOAT_EQ(w().seams->equipmentModifierSum(ctx, p, 3), 0.0f);
+    EXPECT_FLOAT_EQ(w().seams->item->equipmentModifierSum(ctx, p, 0), 0.25f);
+    EXPECT_FLOAT_EQ(w().seams->item->equipmentModifierSum(ctx, p, 1), 0.0f);
+    EXPECT_FLOAT_EQ(w().seams->item->equipmentModifierSum(ctx, p, 2), 1.0f);
+    EXPECT_FLOAT_EQ(w().seams->item->equipmentModifierSum(ctx, p, 3), 0.0f);
 }
 
 } // namespace

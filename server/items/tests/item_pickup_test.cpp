@@ -420,7 +420,7 @@ struct QuietScript : ScriptHost {
     void forgetObject(std::uint32_t) override {}
 };
 
-struct ScriptSeams : TeamSeams {
+struct ScriptRecording : TeamRecording {
     std::vector<std::string> known{"OnPickup"};
     std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
     bool scriptHasFunction(World&, std::string_view name) override {
@@ -433,7 +433,7 @@ struct ScriptSeams : TeamSeams {
 };
 
 TEST_F(PickupTest, APickupScriptRunsOnTheFirstPickupOnly) {
-    ScriptSeams script;
+    ScriptRecording script;
     QuietScript host;
     w().seams = &script;
     w().mapScript = &host;
@@ -472,16 +472,16 @@ TEST_F(PickupTest, TheHostsPickupAndTheCreaturesPickupAreTheSameRule) {
     Fight ctx = items().fight(stream);
     // The creature keeps a potion that would overfill, and drinks it when asked.
     ogre.health = 195;
-    EXPECT_TRUE(w().seams->pickUp(ctx, ogre, potion));
+    EXPECT_TRUE(w().seams->item->pickUp(ctx, ogre, potion));
     EXPECT_TRUE(carried(ogre, potion));
     ogre.health = 150;
-    w().seams->useItem(ctx, ogre, potion);
+    w().seams->item->useItem(ctx, ogre, potion);
     EXPECT_EQ(ogre.health, 170);
     EXPECT_EQ(potion.deleted, 1);
     EXPECT_TRUE(ogre.inventory.empty());
 }
 
-struct SpellStops : TeamSeams {
+struct SpellStops : TeamRecording {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> stops; // caster, spell
     void stopLastingSpells(Fight&, ServerObject& caster, std::uint32_t spell) override {
         stops.emplace_back(caster.id, spell);

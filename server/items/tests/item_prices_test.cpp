@@ -47,7 +47,7 @@ qor::things::ThingDb makePricedThings() {
 class ItemPricesTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = makePricedThings();
-    test::PlayerSeams seams;
+    test::PlayerRecording seams;
     Simulation sim{things, test::testOptions(1, &seams)};
     qor::things::ModifierDb mods{modifierText};
     qor::things::GameData data{

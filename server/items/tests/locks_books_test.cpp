@@ -2,6 +2,7 @@
 // notices kept to the world's stamp, double doors, chests laying out their
 // contents, class checks of rewards and signs that speak once in 90 frames.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/items/books_signs.h"
@@ -48,7 +49,7 @@ qor::things::ThingDb lockThings() {
     return b.parsed();
 }
 
-class RuleSeams : public WorldSeams {
+class RuleSeams : public SeamOverrides {
 public:
     struct Grant {
         std::uint32_t player, spell;

@@ -32,7 +32,7 @@ constexpr std::uint8_t power3 = 0, material3 = 2, fire2 = 3, replenish = 4, colo
 class QuestLegalityTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = test::makeThings();
-    test::PlayerSeams seams;
+    test::PlayerRecording seams;
     Simulation sim{things, test::testOptions(1, &seams)};
     qor::things::ModifierDb mods{modifierText};
     std::vector<std::unique_ptr<HandlerAtom>> atoms;

@@ -1,9 +1,10 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
-#include "server/world/fight.h"
 #include "server/items/inventory.h"
 #include "server/items/quest_item_legality.h"
 #include "server/items/quest_loot.h"
+#include "server/world/fight.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"
@@ -679,7 +680,7 @@ bool isGold(const ServerObject& o) {
     return atomIs(o.typeAtom, "QuestGoldChest") || atomIs(o.typeAtom, "QuestGoldPile");
 }
 
-class RuleEntrySeams : public WorldSeams {
+class RuleEntrySeams : public SeamOverrides {
 public:
     std::vector<std::uint32_t> removed;
     void removeRuleEntry(World&, std::uint32_t id) override { removed.push_back(id); }

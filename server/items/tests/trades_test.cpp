@@ -439,7 +439,7 @@ TEST_F(TradeTest, TheDeathSeamCancelsTheTrade) {
     Fight f = ctx();
     beginTrade(f, a, b);
     send(a, request(trade_code::OfferItem, sword.id));
-    w().seams->cancelTrade(w(), b);
+    w().seams->item->cancelTrade(w(), b);
     EXPECT_EQ(typesIn(a), std::vector<std::string>{"Sword"});
     EXPECT_EQ(a.playerData->tradeId, 0u);
     EXPECT_EQ(b.playerData->tradeId, 0u);

@@ -1,7 +1,8 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
-#include "server/world/directions.h"
 #include "server/maps/group_ops.h"
+#include "server/world/directions.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_data.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 using test::testOptions;
 
-class AwardSeams : public WorldSeams {
+class AwardSeams : public SeamOverrides {
 public:
     struct Award {
         std::uint32_t unit, spell;

@@ -1,6 +1,8 @@
 // The contact step with its rules, the doors' frame, the probes and the
 // motion between frames, on worlds loaded from maps the project's writer
 // makes.
+#include "server/motion/wall_grid.h"
+#include "server/rules/seam_overrides.h"
 #include "server/tests/map_fixture.h"
 #include "server/tests/world_fixture.h"
 
@@ -35,7 +37,7 @@ qor::things::ThingDb contactThings() {
 }
 
 // The real seams, with the sounds they play recorded.
-class SoundSeams : public WorldSeams {
+class SoundRecording : public SeamOverrides {
 public:
     std::vector<std::string> sounds;
     void playSoundNamed(World&, const ServerObject&, std::string_view name) override { sounds.emplace_back(name); }
@@ -48,7 +50,7 @@ public:
 // A simulation running the world of a map.
 struct Field {
     qor::things::ThingDb things = contactThings();
-    SoundSeams seams;
+    SoundRecording seams;
     Simulation sim{things, test::testOptions(1, &seams)};
     World& w() { return *sim.world; }
 
@@ -357,7 +359,7 @@ TEST(ContactStep, CircleAgainstABoxDepths) {
 }
 
 TEST(ContactStep, ElevatorsCarryAndFlyersTouchOnlyWhatTheirListNames) {
-    struct Seams : SoundSeams {
+    struct Seams : SoundRecording {
         std::uint32_t allowed = 0;
         bool flyerMayTouch(World&, const ServerObject&, std::uint32_t id) override { return id == allowed; }
     };
@@ -585,7 +587,7 @@ TEST(ContactProbes, PressedDeeperIntoWallsAndObjects) {
 }
 
 TEST(SubStep, MonsterMovesPartWayBetweenFramesAndIsPutBack) {
-    struct Seams : SoundSeams {
+    struct Seams : SoundRecording {
         float seenAtProjectiles = -1;
         ServerObject* watched = nullptr;
         void projectileFrame(Fight&) override {
@@ -616,15 +618,15 @@ TEST(SubStep, MonsterMovesPartWayBetweenFramesAndIsPutBack) {
     // Paused, held or destroyed: nothing moves between frames.
     const float start = g.frameStartX;
     sim.world->flags |= world_flag::Paused;
-    sim.seams().subStep(sim, 1, 3);
+    sim.seams().motion->subStep(sim, 1, 3);
     EXPECT_EQ(g.x, g.frameStartX);
     sim.world->flags &= ~world_flag::Paused;
     g.holderId = 1;
-    sim.seams().subStep(sim, 1, 3);
+    sim.seams().motion->subStep(sim, 1, 3);
     EXPECT_EQ(g.x, start);
     g.holderId = 0;
     g.flags |= DESTROYED;
-    sim.seams().subStep(sim, 1, 3);
+    sim.seams().motion->subStep(sim, 1, 3);
     EXPECT_EQ(g.x, start);
 }
 
@@ -637,19 +639,19 @@ TEST(SubStep, LeadingPointBeyondAWallOrADeeperPushKeepsThePlace) {
     g.updating = 1;
     f.w().objectGrid.enterUpdateList(g);
     g.vx = -9;
-    f.sim.seams().subStep(f.sim, 1, 3);
+    f.sim.seams().motion->subStep(f.sim, 1, 3);
     EXPECT_EQ(g.x, 200.0f);
     EXPECT_TRUE(f.sim.subStepMoved.empty());
     // Away from the wall it moves; into another object more deeply than at
     // the frame start it is put back.
     g.vx = 9;
-    f.sim.seams().subStep(f.sim, 1, 3);
+    f.sim.seams().motion->subStep(f.sim, 1, 3);
     EXPECT_FLOAT_EQ(g.x, 203.0f);
     ServerObject& other = f.make("Ghoul", 222, 183);
     f.w().moveObject(other, nullptr, other.x, other.y);
     g.x = g.frameStartX;
     f.sim.subStepMoved.clear();
-    f.sim.seams().subStep(f.sim, 1, 3);
+    f.sim.seams().motion->subStep(f.sim, 1, 3);
     EXPECT_EQ(g.x, 200.0f);
     EXPECT_TRUE(f.sim.subStepMoved.empty());
 }
@@ -675,7 +677,7 @@ TEST(ContactStep, NonFinitePositionsStayInsideTheGridsAndEnd) {
         (void)f.w().wallPressedDeeper(g);
         (void)f.w().objectPressedDeeper(g);
         f.w().objectGrid.enterUpdateList(g);
-        f.sim.seams().subStep(f.sim, 1, 2);
+        f.sim.seams().motion->subStep(f.sim, 1, 2);
         const GridBox* box = f.w().objectGrid.boxOf(g);
         if (box && f.w().objectGrid.isLinked(g)) {
             EXPECT_GE(gridCellOf(g.newX), 0);

@@ -1,4 +1,5 @@
 #include "server/motion/path_search.h"
+#include "server/rules/seam_overrides.h"
 #include "server/tests/map_fixture.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST(PathSearch, ARetreatKeepsAHundredFromEnemiesAndStaysWithinSixLevels) {
 }
 
 // Rays see the room's east wall (column 8) and nothing else.
-class RoomWallRays : public WorldSeams {
+class RoomWallRays : public SeamOverrides {
 public:
     bool traceRay(World&, std::uint32_t, float x0, float, float x1, float) override {
         return !(std::min(x0, x1) < 9 * 23 && std::max(x0, x1) > 8 * 23);
@@ -133,7 +134,7 @@ public:
 };
 
 // Rays see no wall at all.
-class NoWallRays : public WorldSeams {
+class NoWallRays : public SeamOverrides {
 public:
     bool traceRay(World&, std::uint32_t, float, float, float, float) override { return true; }
 };

@@ -1,3 +1,4 @@
+#include "server/rules/seam_overrides.h"
 #include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"
@@ -32,7 +33,7 @@ qor::things::ThingDb placementThings(bool withWake = true) {
     return b.parsed();
 }
 
-class HarpoonSeams : public WorldSeams {
+class HarpoonSeams : public SeamOverrides {
 public:
     std::vector<std::pair<std::uint32_t, bool>> released;
     std::vector<std::uint32_t> queued;

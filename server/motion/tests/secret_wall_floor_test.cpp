@@ -1,6 +1,8 @@
+#include "server/motion/wall_grid.h"
+#include "server/rules/seam_overrides.h"
 #include "server/tests/map_fixture.h"
-#include "server/world/world.h"
 #include "server/tests/world_fixture.h"
+#include "server/world/world.h"
 
 #include <cmath>
 #include <limits>
@@ -11,7 +13,7 @@
 namespace qor::server {
 namespace {
 
-class WallSeams : public WorldSeams {
+class WallSeams : public SeamOverrides {
 public:
     std::vector<std::string> sounds;
     std::vector<std::uint32_t> queued;
@@ -125,7 +127,7 @@ TEST(SecretWalls, AMovingWallQueuesWhatStandsInIt) {
     EXPECT_TRUE(s.seams.queued.empty());
     // The objects pass's seam runs the same frame.
     s.seams.queued.clear();
-    s.w.seams->WorldSeams::updateSecretWalls(s.w);
+    s.seams.MotionRules::updateSecretWalls(s.w);
     EXPECT_EQ(s.seams.queued.size(), 1u);
 }
 
@@ -218,9 +220,9 @@ TEST(FloorTypes, NoTeleportFloorsFromAMap) {
     World w;
     w.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 1, {});
     EXPECT_EQ(w.floorTypeAt(230 - 11.5f + 40, 230 - 11.5f + 20), 1);
-    EXPECT_TRUE(w.seams->tileBit(w, 230 - 11.5f + 40, 230 - 11.5f + 20));
+    EXPECT_TRUE(w.seams->motion->tileBit(w, 230 - 11.5f + 40, 230 - 11.5f + 20));
     EXPECT_EQ(w.floorTypeAt(230 - 11.5f + 10, 230 - 11.5f + 20), 0);
-    EXPECT_FALSE(w.seams->tileBit(w, 230 - 11.5f + 10, 230 - 11.5f + 20));
+    EXPECT_FALSE(w.seams->motion->tileBit(w, 230 - 11.5f + 10, 230 - 11.5f + 20));
 }
 
 } // namespace

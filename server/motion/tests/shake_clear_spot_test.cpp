@@ -1,3 +1,4 @@
+#include "server/motion/wall_grid.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
 
@@ -68,7 +69,7 @@ TEST(ClearSpots, WallsAllRoundGiveThePointItself) {
     EXPECT_TRUE(w.traceRay(1, nullptr, c + 30, c, near.x, near.y));
     // The seam moves the caller's point.
     float x = 1000, y = 1000;
-    w.seams->clearPointNear(w, rng, x, y, 40);
+    w.seams->motion->clearPointNear(w, rng, x, y, 40);
     EXPECT_NEAR(std::hypot(x - 1000.0, y - 1000.0), 40.0, 1e-3);
 }
 

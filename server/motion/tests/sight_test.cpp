@@ -1,4 +1,5 @@
 #include "server/motion/sight.h"
+#include "server/rules/seam_overrides.h"
 #include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"
@@ -31,7 +32,7 @@ qor::things::ThingDb sightThings() {
     return b.parsed();
 }
 
-class TreadLightly : public WorldSeams {
+class TreadLightly : public SeamOverrides {
 public:
     std::uint32_t sneaking = 0;
     bool abilityActive(World&, const ServerObject& unit, std::uint32_t ability) override {
@@ -154,7 +155,7 @@ TEST_F(SightTest, ShadowsDoorsGatesAndWallsBlockTheLine) {
     pillar.x = 1258.5f;
     w.updateGrid();
     EXPECT_TRUE(w.canSee(from, to));
-    EXPECT_TRUE(w.seams->canSee(w, from, to));
+    EXPECT_TRUE(w.seams->motion->canSee(w, from, to));
 
     ServerObject& viewer = make("Ghoul", 100, 300);
     ServerObject& target = make("Ghoul", 400, 300);

@@ -1,3 +1,4 @@
+#include "server/motion/wall_grid.h"
 #include "server/tests/map_fixture.h"
 #include "server/world/world.h"
 #include "server/world/world_seams.h"
@@ -111,17 +112,17 @@ TEST(WallGrid, ColumnRayWalksInTheDirectionOfTravel) {
 TEST(WallGrid, ABeamEndsAtTheFirstWallItMeets) {
     Grid g;
     g.wall(0, 4, 1); // crossed at (10, 102)
-    WorldSeams& seams = defaultSeams();
+    const WorldSeams& seams = installedSeams();
     float x = 10, y = 300;
-    EXPECT_FALSE(seams.rayWallPoint(g.w, 0, 10, 10, x, y));
+    EXPECT_FALSE(seams.motion->rayWallPoint(g.w, 0, 10, 10, x, y));
     EXPECT_FLOAT_EQ(x, 10);
     EXPECT_FLOAT_EQ(y, 102);
     x = 10, y = 100;
-    EXPECT_TRUE(seams.rayWallPoint(g.w, 0, 10, 10, x, y));
+    EXPECT_TRUE(seams.motion->rayWallPoint(g.w, 0, 10, 10, x, y));
     EXPECT_FLOAT_EQ(y, 100);
     // Blocked without a wall met (a start off the grid): the beam ends where it began.
     x = 10, y = 10;
-    EXPECT_FALSE(seams.rayWallPoint(g.w, 0, -30, 10, x, y));
+    EXPECT_FALSE(seams.motion->rayWallPoint(g.w, 0, -30, 10, x, y));
     EXPECT_FLOAT_EQ(x, -30);
     EXPECT_FLOAT_EQ(y, 10);
 }
@@ -296,10 +297,10 @@ TEST(WallGrid, MapWallsDoorsWindowsAndSecretWallsFromAMap) {
     EXPECT_TRUE(w.traceRay(9, nullptr, 122.5f, 172.5f, 200, 172.5f));
     // The seams answer with the world's own walls now.
     WallHit hit;
-    EXPECT_FALSE(w.seams->traceRayHit(w, 0, 110, 110, 140, 140, hit));
+    EXPECT_FALSE(w.seams->motion->traceRayHit(w, 0, 110, 110, 140, 140, hit));
     EXPECT_EQ(hit.cellX, 5);
     EXPECT_EQ(hit.cellY, 5);
-    EXPECT_TRUE(w.seams->traceRay(w, 0, 10, 10, 40, 40));
+    EXPECT_TRUE(w.seams->motion->traceRay(w, 0, 10, 10, 40, 40));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/combat/damage.h"
@@ -55,7 +56,7 @@ struct ItemWear {
     bool operator==(const ItemWear&) const = default;
 };
 
-class Recording : public WorldSeams {
+class Recording : public SeamOverrides {
 public:
     std::vector<std::uint32_t> sounds;
     std::vector<std::string> log;

@@ -1,12 +1,13 @@
 // Player units in a map written by the project's writer, stepped by the
 // simulation, with their controls encoded and decoded as a client's would be.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/combat/damage.h"
 #include "server/combat/melee.h"
-#include "server/world/player_action.h"
 #include "server/players/player_input.h"
+#include "server/world/player_action.h"
 #include "server/world/player_record.h"
 
 #include "testdata/map_builder.h"
@@ -48,22 +49,22 @@ MapBuilder room() {
 }
 
 // The world's own seams, with sounds and blows seen on their way.
-struct DemoSeams : WorldSeams {
+struct DemoSeams : SeamOverrides {
     std::vector<std::uint32_t> sounds;
     std::vector<MeleeBlow> blows;
     std::vector<bool> landed;
     int updates = 0;
     void updatePlayer(Fight& ctx, ServerObject& unit, const PlayerAnimationTable& table) override {
         ++updates;
-        WorldSeams::updatePlayer(ctx, unit, table);
+        PlayerRules::updatePlayer(ctx, unit, table);
     }
     void playSound(World& world, const ServerObject& source, std::uint32_t sound) override {
         sounds.push_back(sound);
-        WorldSeams::playSound(world, source, sound);
+        SoundRules::playSound(world, source, sound);
     }
     bool meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow) override {
         blows.push_back(blow);
-        landed.push_back(WorldSeams::meleeHit(ctx, attacker, blow));
+        landed.push_back(PlayerRules::meleeHit(ctx, attacker, blow));
         return landed.back();
     }
 };

@@ -11,7 +11,7 @@ using test::makeThings;
 using test::testOptions;
 using namespace object_flag;
 
-struct SoundSeams : test::RecordingSeams {
+struct SoundRecording : test::RecordingSeams {
     std::vector<std::uint32_t> sounds;
     std::uint32_t activeAbility = 0;
     void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
@@ -21,7 +21,7 @@ struct SoundSeams : test::RecordingSeams {
 class PlayerTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = makeThings();
-    SoundSeams seams;
+    SoundRecording seams;
     Simulation sim{things, testOptions(1, &seams)};
     World& w() { return *sim.world; }
     ServerObject& player() {

@@ -391,11 +391,11 @@ TEST_F(PlayerUnitTest, MotionPredictionMirrorsTheWalk) {
     }
     EXPECT_FLOAT_EQ(m.dx, d);
     float dx = 0, dy = 0; // the sub-steps' call sees the same
-    EXPECT_TRUE(seams.WorldSeams::predictPlayerMotion(w(), p, dx, dy));
+    EXPECT_TRUE(seams.PlayerRules::predictPlayerMotion(w(), p, dx, dy));
     EXPECT_FLOAT_EQ(dx, d);
     p.playerData->inputLock = 2;
     EXPECT_FALSE(w().predictPlayerMotion(p).known);
-    EXPECT_FALSE(seams.WorldSeams::predictPlayerMotion(w(), p, dx, dy));
+    EXPECT_FALSE(seams.PlayerRules::predictPlayerMotion(w(), p, dx, dy));
 }
 
 TEST_F(PlayerUnitTest, ABadDelayInTheAnimationTableDoesNotDivideByZero) {

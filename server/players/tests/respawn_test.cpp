@@ -1,9 +1,10 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
+#include "server/players/respawn.h"
 #include "server/world/directions.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/player_data.h"
-#include "server/players/respawn.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ qor::things::ThingDb respawnThings(bool allBones) {
     return b.parsed();
 }
 
-class RespawnSeams : public WorldSeams {
+class RespawnSeams : public SeamOverrides {
 public:
     std::vector<std::string> calls;
     bool over = false;
@@ -316,10 +317,10 @@ TEST_F(RespawnTest, SeamsReachTheRules) {
     me.flags |= object_flag::DEAD;
     Fight ctx = sim.fight(3);
     float x = 0, y = 0;
-    w().seams->playerStart(ctx, me, x, y);
+    w().seams->player->playerStart(ctx, me, x, y);
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 50);
-    w().seams->respawnPlayer(ctx, me);
+    w().seams->player->respawnPlayer(ctx, me);
     EXPECT_FALSE(me.hasFlag(object_flag::DEAD));
     EXPECT_EQ(me.x, 40);
 }

@@ -3,21 +3,22 @@
 // a few run from compiled scripts through the world's script host.
 
 #include "server/script/object_builtins.h"
+#include "server/rules/seam_overrides.h"
 
 #include "qor/script/builtin_table.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/spells.h"
 #include "script/compile.h"
 #include "script/vm.h"
+#include "server/items/inventory.h"
+#include "server/script/world_script.h"
 #include "server/world/handler_atom.h"
 #include "server/world/host_client.h"
-#include "server/items/inventory.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_data.h"
 #include "server/world/server_object.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
-#include "server/script/world_script.h"
 #include "testdata/thing_db_builder.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ struct Cast {
     std::uint8_t facing = 0;
 };
 
-class BuiltinSeams : public WorldSeams {
+class BuiltinSeams : public SeamOverrides {
 public:
     std::vector<Cast> casts;
     std::vector<std::tuple<std::uint32_t, std::uint32_t, bool>> grants; // unit, spell, first award

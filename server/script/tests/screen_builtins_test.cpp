@@ -2,6 +2,7 @@
 // the script machine calls them: arguments on its stack, last pushed last.
 
 #include "server/script/screen_builtins.h"
+#include "server/rules/seam_overrides.h"
 #include "server/world/host_client.h"
 #include "server/world/player_data.h"
 #include "server/world/server_object.h"
@@ -37,7 +38,7 @@ qor::things::ThingDb screenThings() {
     return b.parsed();
 }
 
-class ScreenSeams : public WorldSeams {
+class ScreenSeams : public SeamOverrides {
 public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ended; // {object, spell}
     void endLastingOf(Fight&, ServerObject& caster, std::uint32_t spell) override {

@@ -6,6 +6,8 @@
 #include "qor/tables/monster_db.h"
 #include "qor/things/spells.h"
 #include "script/compile.h"
+#include "server/rules/seam_overrides.h"
+#include "server/script/world_script.h"
 #include "server/world/handler_atom.h"
 #include "server/world/host_client.h"
 #include "server/world/monster_data.h"
@@ -14,7 +16,6 @@
 #include "server/world/server_object.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
-#include "server/script/world_script.h"
 #include "testdata/thing_db_builder.h"
 
 #include <gtest/gtest.h>
@@ -460,7 +461,7 @@ TEST_F(ScriptWorldTest, ScreenBuiltinsRunFromAScript) {
 
 // Scores of players only, below 0 too; the team rules and every client hear of it.
 TEST_F(ScriptWorldTest, ScoresChangeForPlayersOnly) {
-    struct Seams : WorldSeams {
+    struct Seams : SeamOverrides {
         std::vector<std::int32_t> teamChanges;
         int lessons = 0;
         void changeTeamScore(Fight&, ServerObject&, std::int32_t amount) override { teamChanges.push_back(amount); }
@@ -477,7 +478,7 @@ TEST_F(ScriptWorldTest, ScoresChangeForPlayersOnly) {
     EXPECT_EQ(g.back(), 0);
     EXPECT_EQ(seams.teamChanges, std::vector<std::int32_t>{-5});
     EXPECT_EQ(seams.lessons, 1);
-    w().seams = &defaultSeams();
+    w().seams = &installedSeams();
 }
 
 // In a solo game the host client plays the music and the chat's voice.

@@ -5,9 +5,9 @@
 // own: mana and health stay within their maxima and the chant ends.
 
 #include "server/spells/chants.h"
+#include "server/spells/spell_requests.h"
 #include "server/world/player_data.h"
 #include "server/world/simulation.h"
-#include "server/spells/spell_requests.h"
 #include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t count = data[at++] % 8u;
             p.chant.emplace();
             for (std::size_t i = 0; i < count && at < size; ++i)
-                world.seams->addGesture(ctx, *player, data[at++]);
-            world.seams->finishChant(ctx, *player);
+                world.seams->spell->addGesture(ctx, *player, data[at++]);
+            world.seams->spell->finishChant(ctx, *player);
             if (p.chant || world.spellCasters[player->id].queue.active)
                 std::abort();
         }

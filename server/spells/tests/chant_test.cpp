@@ -1,9 +1,10 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/spells/chants.h"
+#include "server/spells/spell_requests.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/player_data.h"
-#include "server/spells/spell_requests.h"
 
 #include "qor/tables/game_data.h"
 
@@ -62,7 +63,7 @@ struct Cast {
     std::vector<std::uint32_t> queued; // the caster's paid trap spells at the cast
 };
 
-class CastRecorder : public WorldSeams {
+class CastRecorder : public SeamOverrides {
 public:
     std::vector<Cast> casts;
     std::vector<std::string> order;

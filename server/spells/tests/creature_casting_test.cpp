@@ -1,10 +1,11 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/ai_fixture.h"
 #include "server/tests/world_fixture.h"
 
-#include "server/spells/creature_casting.h"
 #include "server/combat/enchantments.h"
-#include "server/world/fight.h"
+#include "server/spells/creature_casting.h"
 #include "server/spells/lasting_spells.h"
+#include "server/world/fight.h"
 
 #include "qor/tables/game_data.h"
 #include "qor/tables/monster_db.h"
@@ -68,7 +69,7 @@ qor::things::ThingDb castingThings() {
 }
 
 // Records the voices and, when asked, the releases instead of casting them.
-class CastingSeams : public WorldSeams {
+class CastingSeams : public SeamOverrides {
 public:
     std::vector<int> voices;
     struct Release {
@@ -83,7 +84,7 @@ public:
         if (recordReleases)
             releases.push_back({spell, target ? target->id : 0, x, y});
         else
-            WorldSeams::aiReleaseSpell(f, c, spell, target, x, y);
+            SpellRules::aiReleaseSpell(f, c, spell, target, x, y);
     }
 };
 

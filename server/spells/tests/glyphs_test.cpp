@@ -1,10 +1,11 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/spells/glyphs.h"
-#include "server/world/handler_atom.h"
-#include "server/world/player_data.h"
 #include "server/spells/spell_cast.h"
 #include "server/spells/spell_requests.h"
+#include "server/world/handler_atom.h"
+#include "server/world/player_data.h"
 
 #include "qor/tables/game_data.h"
 
@@ -41,7 +42,7 @@ qor::things::ThingDb glyphThings(bool withBomber = true) {
 }
 
 // Records the ability question; Tread Lightly runs for the units listed.
-class GlyphSeams : public WorldSeams {
+class GlyphSeams : public SeamOverrides {
 public:
     std::vector<std::uint32_t> treadingLightly;
     bool abilityActive(World&, const ServerObject& unit, std::uint32_t ability) override {
@@ -411,7 +412,7 @@ TEST_F(GlyphsTest, AUnitLeavingTakesItsGlyphsCreaturesAndMissiles) {
         ServerObject& othersArrow = make("Arrow", 150, 120);
 
         Fight f = fight();
-        w().seams->removeOwnedObjects(f, p);
+        w().seams->spell->removeOwnedObjects(f, p);
         const std::string label = std::to_string(c.characterClass) + (c.anyClass ? " any" : "");
         EXPECT_EQ(gone(g), c.glyphsGo) << label;
         EXPECT_EQ(gone(bomber), c.creaturesGo) << label;

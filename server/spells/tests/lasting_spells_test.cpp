@@ -1,3 +1,4 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/spells/lasting_spells.h"
@@ -38,7 +39,7 @@ qor::things::ThingDb lastingThings() {
 }
 
 // Records the per-spell operations; each may be given its own behaviour.
-class LastingSeams : public WorldSeams {
+class LastingSeams : public SeamOverrides {
 public:
     std::vector<std::string> calls;
     std::function<int(Fight&, DurationSpell&)> onBegin, onFrame;
@@ -334,7 +335,7 @@ TEST_F(LastingSpellsTest, CasterWideStops) {
     EXPECT_FALSE(list().find(4)->ended);
     Spells::endLastingOf(f, SummonWolf, caster); // any summon counts for any summon
     EXPECT_TRUE(list().find(2)->ended);
-    w().seams->stopLastingSpells(f, other, 0);
+    w().seams->lasting->stopLastingSpells(f, other, 0);
     EXPECT_TRUE(list().find(4)->ended);
 }
 
@@ -354,20 +355,20 @@ TEST_F(LastingSpellsTest, ShieldStrengthSeams) {
     list().records.front().value = 30;
     Fight f = fight();
     std::uint32_t remaining = 0;
-    ASSERT_TRUE(w().seams->lastingShield(w(), target.id, remaining));
+    ASSERT_TRUE(w().seams->lasting->lastingShield(w(), target.id, remaining));
     EXPECT_EQ(remaining, 30u);
-    EXPECT_TRUE(w().seams->drainShieldSpell(f, target, 12));
+    EXPECT_TRUE(w().seams->lasting->drainShieldSpell(f, target, 12));
     EXPECT_EQ(list().records.front().value, 18);
     EXPECT_FALSE(list().records.front().ended);
-    w().seams->setLastingShield(w(), target.id, 5);
-    EXPECT_TRUE(w().seams->drainShieldSpell(f, target, 12));
+    w().seams->lasting->setLastingShield(w(), target.id, 5);
+    EXPECT_TRUE(w().seams->lasting->drainShieldSpell(f, target, 12));
     EXPECT_EQ(list().records.front().value, 0);
     EXPECT_TRUE(list().records.front().ended);
-    EXPECT_FALSE(w().seams->drainShieldSpell(f, target, 1));
-    EXPECT_FALSE(w().seams->lastingShield(w(), target.id + 1, remaining));
+    EXPECT_FALSE(w().seams->lasting->drainShieldSpell(f, target, 1));
+    EXPECT_FALSE(w().seams->lasting->lastingShield(w(), target.id + 1, remaining));
     // The turn-undead objects ask whether their spell is ending.
-    EXPECT_TRUE(w().seams->lastingSpellEnding(w(), list().records.front().id));
-    EXPECT_FALSE(w().seams->lastingSpellEnding(w(), 999));
+    EXPECT_TRUE(w().seams->lasting->lastingSpellEnding(w(), list().records.front().id));
+    EXPECT_FALSE(w().seams->lasting->lastingSpellEnding(w(), 999));
 }
 
 TEST_F(LastingSpellsTest, PlayersSpellsCarryIntoTheNextWorld) {
@@ -380,7 +381,7 @@ TEST_F(LastingSpellsTest, PlayersSpellsCarryIntoTheNextWorld) {
     ASSERT_TRUE(start(Lightning, &creature));
     World next;
     const IdMap ids{{caster.id, 20000}, {target.id, 20001}};
-    w().seams->carryLastingSpells(w(), next, ids);
+    w().seams->lasting->carryLastingSpells(w(), next, ids);
     ASSERT_EQ(next.lastingSpells.count(), 1u);
     const DurationSpell& copy = next.lastingSpells.records.front();
     EXPECT_EQ(copy.spell, ChainLightning);
@@ -406,7 +407,7 @@ TEST_F(LastingSpellsTest, TheFramePassIsTheLastingPassSeam) {
     for (int i = 0; i < 3; ++i) {
         advance(1);
         Fight f = fight();
-        w().seams->lastingPass(f);
+        w().seams->lasting->lastingPass(f);
     }
     EXPECT_EQ(seams.count("frame 1"), 1u);
     EXPECT_EQ(list().count(), 0u);

@@ -1,11 +1,11 @@
 #include "server/tests/world_fixture.h"
 
+#include "server/combat/walls.h"
+#include "server/motion/wall_joins.h"
 #include "server/spells/lasting_spells.h"
 #include "server/spells/magic_walls.h"
-#include "server/world/player_data.h"
 #include "server/spells/spell_cast.h"
-#include "server/motion/wall_joins.h"
-#include "server/combat/walls.h"
+#include "server/world/player_data.h"
 
 #include <gtest/gtest.h>
 
@@ -330,7 +330,7 @@ TEST_F(MagicWallsTest, BreakingOneMagicWallTakesDownOnlyThatCell) {
     EXPECT_EQ(magicCells().size(), 7u);
     EXPECT_EQ(w().magicWalls.size(), 8u);
     // The joined stone wall gets its shape back when its cover goes.
-    w().seams->removeMagicWall(w(), 21, 13);
+    w().seams->spell->removeMagicWall(w(), 21, 13);
     EXPECT_EQ(w().wallCell(21, 13)->facing, 1);
     EXPECT_EQ(w().magicWalls.size(), 7u);
 }
@@ -365,7 +365,7 @@ TEST_F(MagicWallsTest, SavedWallsComeBackWithTheRunningWallSpell) {
     Fight f = fight();
     ASSERT_TRUE(Spells::startLasting(f, spellWall, &caster, &caster, &caster, &caster, 0, 0, 3, 14400, true));
     DurationSpell& record = w().lastingSpells.records.front();
-    w().seams->restoreSavedWalls(w(), caster);
+    w().seams->spell->restoreSavedWalls(w(), caster);
     EXPECT_TRUE(w().pendingWalls.empty());
     EXPECT_EQ(record.noStart, 0);
     EXPECT_EQ(record.targetId, 0u);

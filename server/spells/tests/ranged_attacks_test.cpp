@@ -1,9 +1,10 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
+#include "server/items/inventory.h"
 #include "server/world/directions.h"
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
-#include "server/items/inventory.h"
 
 #include "qor/tables/modifier_db.h"
 
@@ -40,7 +41,7 @@ qor::things::ThingDb rangedThings() {
 }
 
 // Walls stand everywhere while `walled` is set; sounds are recorded.
-class RangedSeams : public WorldSeams {
+class RangedSeams : public SeamOverrides {
 public:
     bool walled = false;
     std::vector<std::uint32_t> sounds;

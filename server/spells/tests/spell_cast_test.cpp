@@ -1,10 +1,11 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/spells/lasting_spells.h"
-#include "server/world/player_data.h"
 #include "server/spells/spell_cast.h"
 #include "server/spells/spell_operations.h"
 #include "server/spells/spell_requests.h"
+#include "server/world/player_data.h"
 
 #include "qor/core/rounding.h"
 #include "qor/tables/game_data.h"
@@ -84,7 +85,7 @@ qor::things::ThingDb castThings() {
     return b.parsed();
 }
 
-class CastSeams : public WorldSeams {
+class CastSeams : public SeamOverrides {
 public:
     bool clear = true;
     std::vector<std::uint32_t> collidedWithNothing;
@@ -93,7 +94,7 @@ public:
     // Lasting spells started without their own start checks, so that a cast
     // shows only what the cast switch does.
     bool switchOnly = false;
-    int lastingBegin(Fight& f, DurationSpell& r) override { return switchOnly ? 0 : WorldSeams::lastingBegin(f, r); }
+    int lastingBegin(Fight& f, DurationSpell& r) override { return switchOnly ? 0 : LastingRules::lastingBegin(f, r); }
 };
 
 class SpellCastTest : public ::testing::Test {
@@ -529,10 +530,10 @@ TEST_F(SpellCastTest, TheCastSeamCastsAndOddIdsDoNothing) {
     ServerObject& caster = player();
     ServerObject& ghoul = make("Ghoul");
     Fight f = fight();
-    EXPECT_TRUE(w().seams->castSpell(f, Haste, caster, &ghoul, 2, 0, 0));
+    EXPECT_TRUE(w().seams->spell->castSpell(f, Haste, caster, &ghoul, 2, 0, 0));
     EXPECT_EQ(ghoul.enchantPower[enchant::HASTED], 2);
-    EXPECT_FALSE(w().seams->castSpell(f, 117, caster, &ghoul, 2, 0, 0)); // teleport other to mark 1
-    EXPECT_TRUE(w().seams->castSpell(f, 79, caster, &ghoul, 2, 0, 0));   // a bomber comes from elsewhere
+    EXPECT_FALSE(w().seams->spell->castSpell(f, 117, caster, &ghoul, 2, 0, 0)); // teleport other to mark 1
+    EXPECT_TRUE(w().seams->spell->castSpell(f, 79, caster, &ghoul, 2, 0, 0));   // a bomber comes from elsewhere
     EXPECT_TRUE(ofType("Bomber").empty());
 }
 

@@ -3,10 +3,11 @@
 // ends twice or comes back once it left the list, and every position stays
 // finite.
 
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
-#include "server/world/fight.h"
 #include "server/spells/spell_cast.h"
+#include "server/world/fight.h"
 
 #include "qor/core/random.h"
 #include "qor/tables/game_data.h"
@@ -41,12 +42,12 @@ qor::things::ThingDb propertyThings() {
 }
 
 // Counts each record's end effects.
-class CountingSeams : public WorldSeams {
+class CountingSeams : public SeamOverrides {
 public:
     std::map<std::uint32_t, int> ended;
     void lastingEnd(Fight& fight, DurationSpell& record) override {
         ++ended[record.id];
-        WorldSeams::lastingEnd(fight, record);
+        LastingRules::lastingEnd(fight, record);
     }
 };
 
@@ -102,7 +103,7 @@ TEST(SpellsPropertyTest, RandomCastsAndSixHundredLastingFramesStaySound) {
                     Spells::cast(f, spell, *caster, target, level, caster, x, y, nullptr);
                 }
             }
-            w.seams->lastingPass(f);
+            w.seams->lasting->lastingPass(f);
             w.removeDeletedObjects(nullptr);
             std::set<std::uint32_t> listed;
             for (const DurationSpell& r : w.lastingSpells.records)

@@ -1,10 +1,11 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/spells/chain_lightning.h"
 #include "server/spells/lasting_spells.h"
-#include "server/world/player_data.h"
 #include "server/spells/spell_cast.h"
 #include "server/spells/teleport_spells.h"
+#include "server/world/player_data.h"
 
 #include "qor/tables/game_data.h"
 
@@ -55,7 +56,7 @@ qor::things::ThingDb moveThings() {
     return b.parsed();
 }
 
-class MoveSeams : public WorldSeams {
+class MoveSeams : public SeamOverrides {
 public:
     bool clear = true;
     bool marked = false;
@@ -65,7 +66,7 @@ public:
     std::map<std::uint32_t, int> ends;
     void lastingEnd(Fight& f, DurationSpell& r) override {
         ++ends[r.id];
-        WorldSeams::lastingEnd(f, r);
+        LastingRules::lastingEnd(f, r);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "server/tests/spell_family_fixture.h"
 
-#include "server/world/directions.h"
 #include "server/spells/timed_spells.h"
+#include "server/world/directions.h"
 
 #include <gtest/gtest.h>
 
@@ -292,7 +292,7 @@ public:
     std::map<std::uint32_t, int> ends;
     void lastingEnd(Fight& f, DurationSpell& r) override {
         ++ends[r.id];
-        WorldSeams::lastingEnd(f, r);
+        LastingRules::lastingEnd(f, r);
     }
 };
 

@@ -1,8 +1,9 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
+#include "server/spells/warrior_abilities.h"
 #include "server/world/fight.h"
 #include "server/world/monster_data.h"
-#include "server/spells/warrior_abilities.h"
 
 #include "qor/tables/game_data.h"
 
@@ -30,7 +31,7 @@ qor::things::ThingDb abilityThings() {
 }
 
 // Records sounds, screen shakes and whether walls are in the way (never).
-class AbilitySeams : public WorldSeams {
+class AbilitySeams : public SeamOverrides {
 public:
     std::vector<std::uint32_t> sounds;
     int shakes = 0;
@@ -102,7 +103,7 @@ TEST_F(WarriorAbilityTest, ARechargeOf90FramesIsReadyOnThe90thStep) {
     for (std::uint32_t step = 1; step <= 90; ++step) {
         w().clientMessages.clear();
         Fight tick = fight(1000 + step);
-        w().seams->abilitiesFrame(tick);
+        w().seams->ability->abilitiesFrame(tick);
         const auto msgs = to(p);
         const bool sent = std::count(msgs.begin(), msgs.end(), ready) == 1;
         EXPECT_EQ(sent, step == 90) << step;
@@ -204,7 +205,7 @@ TEST_F(WarriorAbilityTest, AHarpoonHooksAFoeAndBreaksWithItsSound) {
     // The line breaks: the sound, the line's end for every client, the bolt goes.
     w().clientMessages.clear();
     seams.sounds.clear();
-    w().seams->releaseHarpoon(f, p, true);
+    w().seams->ability->releaseHarpoon(f, p, true);
     EXPECT_TRUE(seams.heard(998));
     EXPECT_EQ(pd.harpoonTarget, 0u);
     EXPECT_EQ(pd.harpoonBolt, 0u);
@@ -224,7 +225,7 @@ TEST_F(WarriorAbilityTest, AHarpoonHooksAFoeAndBreaksWithItsSound) {
     EXPECT_EQ(to(p).back(), (std::vector<std::uint8_t>{0xCF, 3, 0}));
     // A second release finds nothing out and only sounds.
     w().clientMessages.clear();
-    w().seams->releaseHarpoon(w(), p, true);
+    w().seams->ability->releaseHarpoon(w(), p, true);
     EXPECT_TRUE(w().clientMessages.empty());
 }
 
@@ -240,7 +241,7 @@ TEST_F(WarriorAbilityTest, AHookedFoeBeyondTheHarpoonsReachBreaksTheLine) {
     f.missileCollide(*bolt, &foe, 0, 0);
     ASSERT_EQ(p.playerData->harpoonTarget, foe.id);
     Fight near = fight(101);
-    if (!w().seams->missileUpdate(near, *bolt))
+    if (!w().seams->collision->missileUpdate(near, *bolt))
         GTEST_SKIP() << "the harpoon's flight hook is not part of this build";
     EXPECT_EQ(p.playerData->harpoonTarget, foe.id); // 60 units: it holds
     EXPECT_FLOAT_EQ(bolt->x, foe.x);
@@ -248,7 +249,7 @@ TEST_F(WarriorAbilityTest, AHookedFoeBeyondTheHarpoonsReachBreaksTheLine) {
     foe.x = 700; // beyond "MaxHarpoonDistance": the bolt rides along, then the line breaks
     for (std::uint32_t frame = 102; frame < 104 && !bolt->deleted; ++frame) {
         Fight far = fight(frame);
-        w().seams->missileUpdate(far, *bolt);
+        w().seams->collision->missileUpdate(far, *bolt);
     }
     EXPECT_TRUE(seams.heard(998));
     EXPECT_EQ(p.playerData->harpoonTarget, 0u);

@@ -3,9 +3,10 @@
 
 #include "server/maps/buff_restore.h"
 #include "server/maps/map_records.h"
+#include "server/maps/object_sections.h"
+#include "server/rules/seam_overrides.h"
 #include "server/world/monster_data.h"
 #include "server/world/object_prototypes.h"
-#include "server/maps/object_sections.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -89,7 +90,7 @@ const qor::things::ThingDb& things() {
 // Seams the record save and the buff restore ask: the map script's
 // functions, spells cast (applied as the spell's enchantment) and the
 // running Shield spells.
-struct RecordSeams : WorldSeams {
+struct RecordSeams : SeamOverrides {
     std::set<std::string, std::less<>> functions;
     std::map<std::uint32_t, std::uint32_t> shields;
     struct Cast {

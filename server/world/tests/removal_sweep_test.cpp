@@ -1,3 +1,4 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/map_fixture.h"
 #include "server/world/creature_control.h"
 
@@ -7,7 +8,7 @@ namespace qor::server {
 namespace {
 
 // Records the scatter of a carrier's leftovers.
-class ScatterSeams : public WorldSeams {
+class ScatterSeams : public SeamOverrides {
 public:
     std::vector<std::vector<std::uint32_t>> scattered;
     void dropAll(Fight& fight, ServerObject& carrier) override {

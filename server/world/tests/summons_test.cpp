@@ -1,9 +1,10 @@
+#include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/spells/lasting_spells.h"
-#include "server/world/player_data.h"
 #include "server/spells/spell_cast.h"
 #include "server/spells/summon_spells.h"
+#include "server/world/player_data.h"
 
 #include "qor/tables/game_data.h"
 
@@ -46,7 +47,7 @@ qor::things::ThingDb summonThings() {
     return b.parsed();
 }
 
-class SummonSeams : public WorldSeams {
+class SummonSeams : public SeamOverrides {
 public:
     bool clear = true;
     bool marked = false;

@@ -396,7 +396,7 @@ TEST_F(WorldSoundsTest, CreatureSoundsComeFromTheirSoundSet) {
     EXPECT_EQ(w().creatureSound(hero, 2), 0u); // not a monster
     ghoul.monsterData.make().soundSetName = std::string("Grunt");
     EXPECT_EQ(w().creatureSound(ghoul, 2), 774u);
-    w().seams->playCreatureSound(w(), ghoul, 2);
+    w().seams->sound->playCreatureSound(w(), ghoul, 2);
     w().playCreatureSound(ghoul, 3); // none: nothing recorded
     ASSERT_EQ(w().soundEvents.size(), 1u);
     EXPECT_EQ(w().soundEvents[0].sound, 774u);
@@ -404,9 +404,9 @@ TEST_F(WorldSoundsTest, CreatureSoundsComeFromTheirSoundSet) {
 
 TEST_F(WorldSoundsTest, SeamsLeadToTheWorld) {
     ServerObject& o = make("Plain", 5, 6);
-    w().seams->playSound(w(), o, 902);
-    w().seams->playSoundNamed(w(), o, "BigBell");
-    w().seams->playSoundAt(w(), "LevelUp", 1, 2);
+    w().seams->sound->playSound(w(), o, 902);
+    w().seams->sound->playSoundNamed(w(), o, "BigBell");
+    w().seams->sound->playSoundAt(w(), "LevelUp", 1, 2);
     ASSERT_EQ(w().soundEvents.size(), 3u);
     EXPECT_EQ(w().soundEvents[1].sound, 774u);
     EXPECT_EQ(w().soundEvents[2].objectId, 0u);

@@ -1,0 +1,17 @@
+#pragma once
+
+// The shipped rules behind CreatureSeams.
+
+#include "server/world/seams/creature_seams.h"
+
+namespace qor::server {
+
+class CreatureRules : public CreatureSeams {
+public:
+    void giveBomberGlyph(World& world, ServerObject& bomber) override;
+    void aiUpdate(Fight&, ServerObject&) override;
+    ServerObject* findFood(World& world, ServerObject& creature, float range) override;
+    bool npcWeaponAttack(Fight& fight, ServerObject& npc) override;
+};
+
+} // namespace qor::server
