@@ -8,6 +8,7 @@
 #include "server/world/simulation.h"
 #include "server/world/world.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
 #include "qor/core/random.h"
 #include "qor/core/rounding.h"
@@ -41,10 +42,9 @@ std::uint32_t truncU32(double v) {
     return i < 0 ? 0u : (i > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(i));
 }
 
+// A coordinate cut to 16 bits as the message carries it (wrapping).
 void putU16(std::vector<std::uint8_t>& b, float v) {
-    const auto u = static_cast<std::uint16_t>(floatToInt32(v));
-    b.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(u >> 8));
+    qor::appendU16(b, static_cast<std::uint16_t>(floatToInt32(v)));
 }
 
 bool pointFree(Fight& ctx, ServerObject& g, float px, float py, std::uint32_t mask) {

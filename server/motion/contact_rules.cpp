@@ -191,13 +191,6 @@ constexpr std::array<std::array<BoxSegment, 2>, 11> boxSegments{{
     {{{true, 1, half, full}, {true, 4, 0, half}}},
 }};
 
-// The wall kind's own open sound, or the common one.
-std::string_view secretOpenSound(const World& w, const WallCell& c) {
-    if (w.thingDb && c.material < w.thingDb->walls.size() && !w.thingDb->walls[c.material].openSound.empty())
-        return w.thingDb->walls[c.material].openSound;
-    return "SecretWallOpen";
-}
-
 } // namespace
 
 WallCellRange wallCellsUnder(const GridBox& box) noexcept {
@@ -782,7 +775,7 @@ void ContactPass::touchSecretWall(ServerObject& o, std::int32_t cx, std::int32_t
     if (!(o.classes & characterClasses))
         return;
     wall->state = secret_state::Opening;
-    world.seams->sound->playSoundAt(world, secretOpenSound(world, *wall), 23.0f * static_cast<float>(cx) + 11.5f,
+    world.seams->sound->playSoundAt(world, secretWallSound(world, *wall, true), 23.0f * static_cast<float>(cx) + 11.5f,
                                     23.0f * static_cast<float>(cy) + 11.5f);
 }
 

@@ -16,8 +16,9 @@ namespace {
 
 constexpr std::uint8_t movesMask = secret_flag::MovesAlone | secret_flag::TimerOpens;
 
-// The wall kind's own open or close sound, or the common one.
-std::string_view secretSound(const World& w, const WallCell& c, bool opening) {
+} // namespace
+
+std::string_view secretWallSound(const World& w, const WallCell& c, bool opening) {
     if (w.thingDb && c.material < w.thingDb->walls.size()) {
         const auto& kind = w.thingDb->walls[c.material];
         const std::string& named = opening ? kind.openSound : kind.closeSound;
@@ -26,8 +27,6 @@ std::string_view secretSound(const World& w, const WallCell& c, bool opening) {
     }
     return opening ? "SecretWallOpen" : "SecretWallClose";
 }
-
-} // namespace
 
 void World::updateSecretWalls() {
     for (std::uint64_t packed : secretWallCells) {
@@ -43,7 +42,7 @@ void World::updateSecretWalls() {
             case secret_state::Shut:
                 if ((c->secretFlags & movesMask) == movesMask && --c->timer == 0) {
                     c->state = secret_state::Opening;
-                    seams->sound->playSoundAt(*this, secretSound(*this, *c, true), soundX, soundY);
+                    seams->sound->playSoundAt(*this, secretWallSound(*this, *c, true), soundX, soundY);
                 }
                 break;
             case secret_state::Opening:
@@ -57,7 +56,7 @@ void World::updateSecretWalls() {
             case secret_state::Open:
                 if ((c->secretFlags & movesMask) == secret_flag::MovesAlone && --c->timer == 0) {
                     c->state = secret_state::Closing;
-                    seams->sound->playSoundAt(*this, secretSound(*this, *c, false), soundX, soundY);
+                    seams->sound->playSoundAt(*this, secretWallSound(*this, *c, false), soundX, soundY);
                 }
                 break;
             case secret_state::Closing:

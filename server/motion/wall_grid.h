@@ -14,8 +14,12 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace qor::server {
+
+class World;
+struct WallCell;
 
 inline constexpr float wallCellSize = 23.0f;
 // 1/23 in single precision: world coordinates become wall cells through it.
@@ -100,6 +104,10 @@ inline constexpr std::uint8_t openStep = 23;
 // A secret wall stops blocking once it is open beyond this step.
 inline constexpr std::uint8_t blockingStep = 11;
 } // namespace secret_state
+
+// The sound of a secret wall opening or closing: its wall kind's own, or the
+// common one.
+std::string_view secretWallSound(const World& world, const WallCell& cell, bool opening);
 
 // A segment from (x1, y1) to (x2, y2).
 struct Segment {
