@@ -12,11 +12,11 @@
 
 namespace qor::content {
 
-inline constexpr std::uint32_t kCsfMagic = 0x43534620;      // " FSC"
-inline constexpr std::uint32_t kCsfLabelTag = 0x4C424C20;   // " LBL"
-inline constexpr std::uint32_t kCsfPlain = 0x53545220;      // " RTS"
-inline constexpr std::uint32_t kCsfPlainSpeech = 0x53545257; // "WRTS"
-inline constexpr std::uint32_t kCsfInverted = 0x53747220;   // " rtS"
+inline constexpr std::uint32_t kCsfMagic = 0x43534620;          // " FSC"
+inline constexpr std::uint32_t kCsfLabelTag = 0x4C424C20;       // " LBL"
+inline constexpr std::uint32_t kCsfPlain = 0x53545220;          // " RTS"
+inline constexpr std::uint32_t kCsfPlainSpeech = 0x53545257;    // "WRTS"
+inline constexpr std::uint32_t kCsfInverted = 0x53747220;       // " rtS"
 inline constexpr std::uint32_t kCsfInvertedSpeech = 0x53747257; // "WrtS"
 
 // Limits a patch is held to (the stock game's buffers).

@@ -13,9 +13,9 @@
 namespace qor::content {
 
 struct Pack {
-    std::string name;             // the pack folder's own name
-    std::filesystem::path folder; // its content folder, spelled as on disk
-    std::string title;            // pack.txt's title; the name without one
+    std::string name;                    // the pack folder's own name
+    std::filesystem::path folder;        // its content folder, spelled as on disk
+    std::string title;                   // pack.txt's title; the name without one
     std::vector<TableKind> tablePatches; // kinds whose patch file is there, in kind order
     bool hasThingPatch = false;
     bool hasStringsPatch = false;

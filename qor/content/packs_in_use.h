@@ -14,8 +14,8 @@
 namespace qor::content {
 
 struct PacksInUse {
-    std::int32_t addedTypeCount = 0; // types beyond the stock count
-    std::uint64_t digest = 0;        // of the added types; 0 when none (never 0 otherwise)
+    std::int32_t addedTypeCount = 0;    // types beyond the stock count
+    std::uint64_t digest = 0;           // of the added types; 0 when none (never 0 otherwise)
     std::vector<std::string> packNames; // packs whose applied thing patch added types, in pack order
     std::vector<std::pair<std::string, std::string>> addedTypes; // (new type, the stock type it derives from)
 

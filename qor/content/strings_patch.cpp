@@ -51,8 +51,7 @@ bool parseLine(std::string_view line, StringPatchLine& out) {
     if (!key.empty() && key.back() == '+') {
         out.op = StringPatchOp::Append;
         out.label = std::string(trimBlanks(key.substr(0, key.size() - 1)));
-    } else if (key.size() >= speech.size() + 1 &&
-               equalsIgnoringCase(key.substr(key.size() - speech.size()), speech)) {
+    } else if (key.size() >= speech.size() + 1 && equalsIgnoringCase(key.substr(key.size() - speech.size()), speech)) {
         out.op = StringPatchOp::Speech;
         out.label = std::string(key.substr(0, key.size() - speech.size()));
     } else {
@@ -97,22 +96,22 @@ std::u16string unescapePatchText(std::string_view text) {
         }
         const char next = text[i + 1];
         switch (next) {
-        case '\\':
-            bytes.push_back('\\');
-            break;
-        case 'r':
-            bytes.push_back('\r');
-            break;
-        case 'n':
-            bytes.push_back('\n');
-            break;
-        case 't':
-            bytes.push_back('\t');
-            break;
-        default:
-            bytes.push_back('\\');
-            bytes.push_back(next);
-            break;
+            case '\\':
+                bytes.push_back('\\');
+                break;
+            case 'r':
+                bytes.push_back('\r');
+                break;
+            case 'n':
+                bytes.push_back('\n');
+                break;
+            case 't':
+                bytes.push_back('\t');
+                break;
+            default:
+                bytes.push_back('\\');
+                bytes.push_back(next);
+                break;
         }
         ++i;
     }
@@ -125,20 +124,20 @@ std::string escapePatchText(std::u16string_view text) {
     out.reserve(utf8.size());
     for (char c : utf8) {
         switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out.push_back(c);
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -181,91 +180,92 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
         }
         CsfLabel* found = findCsfLabel(document, label);
         switch (line.op) {
-        case StringPatchOp::Speech: {
-            if (!found || found->entries.empty()) {
-                refuse("no text to give a speech file");
+            case StringPatchOp::Speech: {
+                if (!found || found->entries.empty()) {
+                    refuse("no text to give a speech file");
+                    break;
+                }
+                const std::string name = strings::toUtf8(line.text);
+                if (std::any_of(name.begin(), name.end(), [](char c) {
+                        const auto byte = static_cast<unsigned char>(c);
+                        return byte < 0x20 || byte > 0x7E;
+                    })) {
+                    refuse("a speech file's name is plain ASCII");
+                    break;
+                }
+                CsfEntry& first = found->entries.front();
+                if (!hasSpeechFile(first))
+                    first.kind = first.kind == kCsfInverted ? kCsfInvertedSpeech : kCsfPlainSpeech;
+                first.speech = name;
+                result.changed.push_back(label + ".speech");
                 break;
             }
-            const std::string name = strings::toUtf8(line.text);
-            if (std::any_of(name.begin(), name.end(), [](char c) {
-                    const auto byte = static_cast<unsigned char>(c);
-                    return byte < 0x20 || byte > 0x7E;
-                })) {
-                refuse("a speech file's name is plain ASCII");
-                break;
-            }
-            CsfEntry& first = found->entries.front();
-            if (!hasSpeechFile(first))
-                first.kind = first.kind == kCsfInverted ? kCsfInvertedSpeech : kCsfPlainSpeech;
-            first.speech = name;
-            result.changed.push_back(label + ".speech");
-            break;
-        }
-        case StringPatchOp::Set:
-        case StringPatchOp::Append: {
-            const bool inverted = found && !found->entries.empty() && isInvertedEntry(found->entries.front());
-            if (std::string message = checkEntryText(line.text, inverted); !message.empty()) {
-                refuse(message);
-                break;
-            }
-            const std::vector<std::string> conversions = printfConversions(line.text);
-            if (std::any_of(conversions.begin(), conversions.end(),
-                            [](const std::string& c) { return c.find('n') != std::string::npos; })) {
-                refuse("%n isn't allowed in a text");
-                break;
-            }
-            const std::vector<std::string> old = oldConversions(snapshot, label);
-            if (conversions != old) {
-                if (old.empty())
-                    refuse("a new or plain text can't hold printf conversions (% other than %%)");
-                else
-                    refuse("the text must keep the stock text's conversions in order (" + joined(old, " ") + ")");
-                break;
-            }
-            const std::string key = lowered(label);
-            if (!found) {
-                addCsfLabel(document, label, line.text);
-                result.added.push_back(label);
-                seen.push_back(key);
-                break;
-            }
-            if (line.op == StringPatchOp::Append || contains(seen, key)) {
-                if (found->entries.size() >= kCsfMaxEntries) {
-                    result.problems.push_back(fmt::format("{}: a label has at most {} texts", label, kCsfMaxEntries));
+            case StringPatchOp::Set:
+            case StringPatchOp::Append: {
+                const bool inverted = found && !found->entries.empty() && isInvertedEntry(found->entries.front());
+                if (std::string message = checkEntryText(line.text, inverted); !message.empty()) {
+                    refuse(message);
+                    break;
+                }
+                const std::vector<std::string> conversions = printfConversions(line.text);
+                if (std::any_of(conversions.begin(), conversions.end(),
+                                [](const std::string& c) { return c.find('n') != std::string::npos; })) {
+                    refuse("%n isn't allowed in a text");
+                    break;
+                }
+                const std::vector<std::string> old = oldConversions(snapshot, label);
+                if (conversions != old) {
+                    if (old.empty())
+                        refuse("a new or plain text can't hold printf conversions (% other than %%)");
+                    else
+                        refuse("the text must keep the stock text's conversions in order (" + joined(old, " ") + ")");
+                    break;
+                }
+                const std::string key = lowered(label);
+                if (!found) {
+                    addCsfLabel(document, label, line.text);
+                    result.added.push_back(label);
+                    seen.push_back(key);
+                    break;
+                }
+                if (line.op == StringPatchOp::Append || contains(seen, key)) {
+                    if (found->entries.size() >= kCsfMaxEntries) {
+                        result.problems.push_back(
+                            fmt::format("{}: a label has at most {} texts", label, kCsfMaxEntries));
+                        break;
+                    }
+                    CsfEntry entry;
+                    if (!found->entries.empty())
+                        entry = found->entries.back();
+                    entry.speech.clear();
+                    if (entry.kind == kCsfPlainSpeech)
+                        entry.kind = kCsfPlain;
+                    else if (entry.kind == kCsfInvertedSpeech)
+                        entry.kind = kCsfInverted;
+                    setCsfText(entry, line.text);
+                    found->entries.push_back(std::move(entry));
+                    result.changed.push_back(label + " (+)");
                     break;
                 }
                 CsfEntry entry;
                 if (!found->entries.empty())
-                    entry = found->entries.back();
-                entry.speech.clear();
-                if (entry.kind == kCsfPlainSpeech)
-                    entry.kind = kCsfPlain;
-                else if (entry.kind == kCsfInvertedSpeech)
-                    entry.kind = kCsfInverted;
+                    entry = found->entries.front();
                 setCsfText(entry, line.text);
+                found->entries.clear();
                 found->entries.push_back(std::move(entry));
-                result.changed.push_back(label + " (+)");
+                seen.push_back(key);
+                result.changed.push_back(label);
                 break;
             }
-            CsfEntry entry;
-            if (!found->entries.empty())
-                entry = found->entries.front();
-            setCsfText(entry, line.text);
-            found->entries.clear();
-            found->entries.push_back(std::move(entry));
-            seen.push_back(key);
-            result.changed.push_back(label);
-            break;
-        }
-        case StringPatchOp::Remove: {
-            if (!found) {
-                refuse("nothing to remove");
+            case StringPatchOp::Remove: {
+                if (!found) {
+                    refuse("nothing to remove");
+                    break;
+                }
+                document.labels.erase(document.labels.begin() + (found - document.labels.data()));
+                result.changed.push_back("-" + label);
                 break;
             }
-            document.labels.erase(document.labels.begin() + (found - document.labels.data()));
-            result.changed.push_back("-" + label);
-            break;
-        }
         }
     }
     return result;
@@ -277,18 +277,18 @@ std::string writeStringsPatch(const std::vector<StringPatchLine>& lines, std::st
     std::string out(header);
     for (const StringPatchLine& line : lines) {
         switch (line.op) {
-        case StringPatchOp::Set:
-            out += line.label + " = " + escapePatchText(line.text) + "\n";
-            break;
-        case StringPatchOp::Append:
-            out += line.label + " += " + escapePatchText(line.text) + "\n";
-            break;
-        case StringPatchOp::Speech:
-            out += line.label + ".speech = " + escapePatchText(line.text) + "\n";
-            break;
-        case StringPatchOp::Remove:
-            out += "-" + line.label + "\n";
-            break;
+            case StringPatchOp::Set:
+                out += line.label + " = " + escapePatchText(line.text) + "\n";
+                break;
+            case StringPatchOp::Append:
+                out += line.label + " += " + escapePatchText(line.text) + "\n";
+                break;
+            case StringPatchOp::Speech:
+                out += line.label + ".speech = " + escapePatchText(line.text) + "\n";
+                break;
+            case StringPatchOp::Remove:
+                out += "-" + line.label + "\n";
+                break;
         }
     }
     return out;

@@ -76,51 +76,51 @@ std::string refusalText(const TableText& table, std::string_view key) {
 std::optional<std::size_t> findTableRecord(const TableText& table, std::string_view name, std::string_view section) {
     const auto& records = table.records;
     switch (table.kind) {
-    case TableKind::GameData:
-        if (!records.empty())
-            return 0;
-        return std::nullopt;
-    case TableKind::Monster:
-        for (std::size_t i = 0; i < records.size(); ++i)
-            if (equalsIgnoringCase(records[i].name, name))
-                return i;
-        return std::nullopt;
-    case TableKind::SoundSet:
-        for (std::size_t i = records.size(); i-- > 0;)
-            if (records[i].name == name)
-                return i;
-        return std::nullopt;
-    case TableKind::Modifier:
-        for (std::size_t i = 0; i < records.size(); ++i)
-            if (records[i].name == name && (section.empty() || records[i].section == section))
-                return i;
-        return std::nullopt;
+        case TableKind::GameData:
+            if (!records.empty())
+                return 0;
+            return std::nullopt;
+        case TableKind::Monster:
+            for (std::size_t i = 0; i < records.size(); ++i)
+                if (equalsIgnoringCase(records[i].name, name))
+                    return i;
+            return std::nullopt;
+        case TableKind::SoundSet:
+            for (std::size_t i = records.size(); i-- > 0;)
+                if (records[i].name == name)
+                    return i;
+            return std::nullopt;
+        case TableKind::Modifier:
+            for (std::size_t i = 0; i < records.size(); ++i)
+                if (records[i].name == name && (section.empty() || records[i].section == section))
+                    return i;
+            return std::nullopt;
     }
     return std::nullopt;
 }
 
 bool isKnownTableKey(const TableText& table, std::string_view section, std::string_view key) {
     switch (table.kind) {
-    case TableKind::GameData:
-        return true;
-    case TableKind::Monster:
-        for (std::string_view k : monsterKeys)
-            if (equalsIgnoringCase(k, key))
-                return true;
-        return false;
-    case TableKind::SoundSet:
-        return isSoundSetKey(key);
-    case TableKind::Modifier: {
-        const int group = modifierGroup(section);
-        for (const TableRecord& record : table.records) {
-            if (modifierGroup(record.section) != group)
-                continue;
-            for (const TableEntry& entry : record.entries)
-                if (entry.key == key)
+        case TableKind::GameData:
+            return true;
+        case TableKind::Monster:
+            for (std::string_view k : monsterKeys)
+                if (equalsIgnoringCase(k, key))
                     return true;
+            return false;
+        case TableKind::SoundSet:
+            return isSoundSetKey(key);
+        case TableKind::Modifier: {
+            const int group = modifierGroup(section);
+            for (const TableRecord& record : table.records) {
+                if (modifierGroup(record.section) != group)
+                    continue;
+                for (const TableEntry& entry : record.entries)
+                    if (entry.key == key)
+                        return true;
+            }
+            return false;
         }
-        return false;
-    }
     }
     return false;
 }
@@ -146,13 +146,15 @@ TablePatchOutcome applyTablePatch(TableText& table, const TableText& patch) {
                 } else if (table.setValue(*found, e.key, e.mode, e.value)) {
                     outcome.changed.push_back(label);
                 } else {
-                    outcome.problems.push_back(label + ": no value the game could read back (a key with nothing after it)");
+                    outcome.problems.push_back(label +
+                                               ": no value the game could read back (a key with nothing after it)");
                 }
             }
             continue;
         }
         if (table.kind == TableKind::Modifier) {
-            outcome.problems.push_back(p.section + "/" + p.name + ": modifier.bin has no such record (new ones aren't added)");
+            outcome.problems.push_back(p.section + "/" + p.name +
+                                       ": modifier.bin has no such record (new ones aren't added)");
             continue;
         }
         bool refused = false;

@@ -104,13 +104,24 @@ Span trimmedSpan(std::string_view text, std::size_t begin, std::size_t end, bool
     return {begin, end};
 }
 
-constexpr std::array<std::string_view, 18> soundSetKeys = {
-    "LISTEN_SOUND",        "TAUNT_SOUND",          "THREATEN_SOUND",
-    "IDLE_SOUND",          "ENGAGE_SOUND",         "MELEE_ATTACK_INIT_SOUND",
-    "MELEE_ATTACK_SOUND",  "MELEE_ATTACK_HITTING_SOUND", "MELEE_ATTACK_MISSING_SOUND",
-    "MISSILE_ATTACK_INIT_SOUND", "MISSILE_ATTACK_SOUND", "FLEE_SOUND",
-    "RETREAT_SOUND",       "SPELL_INIT_SOUND",     "DIE_SOUND",
-    "INJURED_SOUND",       "RECOGNIZE_SOUND",      "MOVE_SOUND"};
+constexpr std::array<std::string_view, 18> soundSetKeys = {"LISTEN_SOUND",
+                                                           "TAUNT_SOUND",
+                                                           "THREATEN_SOUND",
+                                                           "IDLE_SOUND",
+                                                           "ENGAGE_SOUND",
+                                                           "MELEE_ATTACK_INIT_SOUND",
+                                                           "MELEE_ATTACK_SOUND",
+                                                           "MELEE_ATTACK_HITTING_SOUND",
+                                                           "MELEE_ATTACK_MISSING_SOUND",
+                                                           "MISSILE_ATTACK_INIT_SOUND",
+                                                           "MISSILE_ATTACK_SOUND",
+                                                           "FLEE_SOUND",
+                                                           "RETREAT_SOUND",
+                                                           "SPELL_INIT_SOUND",
+                                                           "DIE_SOUND",
+                                                           "INJURED_SOUND",
+                                                           "RECOGNIZE_SOUND",
+                                                           "MOVE_SOUND"};
 
 constexpr std::array<std::string_view, 5> modifierSections = {"WEAPON_DEFINITIONS", "ARMOR_DEFINITIONS", "MATERIAL",
                                                               "ENCHANTMENT", "EFFECTIVENESS"};
@@ -130,28 +141,28 @@ bool isSoundSetKey(std::string_view key) {
 
 const char* tableFileName(TableKind kind) {
     switch (kind) {
-    case TableKind::GameData:
-        return "gamedata.bin";
-    case TableKind::Monster:
-        return "monster.bin";
-    case TableKind::SoundSet:
-        return "soundset.bin";
-    case TableKind::Modifier:
-        return "modifier.bin";
+        case TableKind::GameData:
+            return "gamedata.bin";
+        case TableKind::Monster:
+            return "monster.bin";
+        case TableKind::SoundSet:
+            return "soundset.bin";
+        case TableKind::Modifier:
+            return "modifier.bin";
     }
     return "?";
 }
 
 int tableCipherKey(TableKind kind) {
     switch (kind) {
-    case TableKind::Monster:
-        return kMonsterKey;
-    case TableKind::SoundSet:
-        return kSoundSetKey;
-    case TableKind::Modifier:
-        return kModifierKey;
-    default:
-        return kGameDataKey;
+        case TableKind::Monster:
+            return kMonsterKey;
+        case TableKind::SoundSet:
+            return kSoundSetKey;
+        case TableKind::Modifier:
+            return kModifierKey;
+        default:
+            return kGameDataKey;
     }
 }
 
@@ -309,75 +320,75 @@ void readModifierText(std::string_view text, std::size_t textEnd, std::vector<Ta
         if (trimmed.empty())
             continue;
         switch (state) {
-        case State::BetweenSections: {
-            bool known = false;
-            for (std::string_view name : modifierSections)
-                known = known || name == trimmed;
-            if (!known)
-                throw FormatError(fmt::format("modifier.bin line {}: unknown section", lineNumber));
-            section = std::string(trimmed);
-            state = State::InSection;
-            break;
-        }
-        case State::InSection:
-            if (trimmed == "END") {
-                state = State::BetweenSections;
+            case State::BetweenSections: {
+                bool known = false;
+                for (std::string_view name : modifierSections)
+                    known = known || name == trimmed;
+                if (!known)
+                    throw FormatError(fmt::format("modifier.bin line {}: unknown section", lineNumber));
+                section = std::string(trimmed);
+                state = State::InSection;
                 break;
             }
-            record = &records.emplace_back();
-            record->name = std::string(trimmed);
-            record->section = section;
-            record->nameBegin = line.begin;
-            record->nameEnd = line.end;
-            record->begin = line.begin;
-            record->end = textEnd;
-            record->insertAt = textEnd;
-            state = State::InRecord;
-            break;
-        case State::InRecord: {
-            if (!statementBegin) {
+            case State::InSection:
                 if (trimmed == "END") {
-                    record->end = line.end;
-                    record->insertAt = lineBegin;
-                    record = nullptr;
-                    state = State::InSection;
+                    state = State::BetweenSections;
                     break;
                 }
-                statementBegin = line.begin;
-            }
-            if (trimmed.back() != ';')
+                record = &records.emplace_back();
+                record->name = std::string(trimmed);
+                record->section = section;
+                record->nameBegin = line.begin;
+                record->nameEnd = line.end;
+                record->begin = line.begin;
+                record->end = textEnd;
+                record->insertAt = textEnd;
+                state = State::InRecord;
                 break;
-            const std::size_t semicolon = line.end - 1;
-            const std::size_t eq = text.find('=', *statementBegin);
-            if (eq == npos || eq > semicolon)
-                throw FormatError(fmt::format("modifier.bin line {}: expected KEY = value", lineNumber));
-            TableEntry& entry = record->entries.emplace_back();
-            entry.key = std::string(trimmedSpan(text, *statementBegin, eq, isWhite).of(text));
-            // The value's parts line by line, trimmed, joined by single blanks.
-            std::size_t partBegin = eq + 1;
-            while (partBegin <= semicolon) {
-                const std::size_t partLf = text.find('\n', partBegin);
-                const std::size_t partEnd = (partLf == npos || partLf > semicolon) ? semicolon : partLf;
-                const std::string_view part =
-                    trimmedSpan(text, partBegin, partEnd, [](char c) { return isLineBlank(c) || isWhite(c); })
-                        .of(text);
-                if (!part.empty()) {
-                    if (!entry.value.empty())
-                        entry.value.push_back(' ');
-                    entry.value += part;
+            case State::InRecord: {
+                if (!statementBegin) {
+                    if (trimmed == "END") {
+                        record->end = line.end;
+                        record->insertAt = lineBegin;
+                        record = nullptr;
+                        state = State::InSection;
+                        break;
+                    }
+                    statementBegin = line.begin;
                 }
-                if (partEnd == semicolon)
+                if (trimmed.back() != ';')
                     break;
-                partBegin = partEnd + 1;
+                const std::size_t semicolon = line.end - 1;
+                const std::size_t eq = text.find('=', *statementBegin);
+                if (eq == npos || eq > semicolon)
+                    throw FormatError(fmt::format("modifier.bin line {}: expected KEY = value", lineNumber));
+                TableEntry& entry = record->entries.emplace_back();
+                entry.key = std::string(trimmedSpan(text, *statementBegin, eq, isWhite).of(text));
+                // The value's parts line by line, trimmed, joined by single blanks.
+                std::size_t partBegin = eq + 1;
+                while (partBegin <= semicolon) {
+                    const std::size_t partLf = text.find('\n', partBegin);
+                    const std::size_t partEnd = (partLf == npos || partLf > semicolon) ? semicolon : partLf;
+                    const std::string_view part = trimmedSpan(text, partBegin, partEnd, [](char c) {
+                                                      return isLineBlank(c) || isWhite(c);
+                                                  }).of(text);
+                    if (!part.empty()) {
+                        if (!entry.value.empty())
+                            entry.value.push_back(' ');
+                        entry.value += part;
+                    }
+                    if (partEnd == semicolon)
+                        break;
+                    partBegin = partEnd + 1;
+                }
+                const Span value = trimmedSpan(text, eq + 1, semicolon, isLineBlank);
+                entry.begin = *statementBegin;
+                entry.end = semicolon + 1;
+                entry.valueBegin = value.begin;
+                entry.valueEnd = value.end;
+                statementBegin.reset();
+                break;
             }
-            const Span value = trimmedSpan(text, eq + 1, semicolon, isLineBlank);
-            entry.begin = *statementBegin;
-            entry.end = semicolon + 1;
-            entry.valueBegin = value.begin;
-            entry.valueEnd = value.end;
-            statementBegin.reset();
-            break;
-        }
         }
     }
 }
@@ -388,18 +399,18 @@ void TableText::reread() {
     while (textEnd > 0 && text[textEnd - 1] == '\0')
         --textEnd;
     switch (kind) {
-    case TableKind::GameData:
-        readGameDataText(text, textEnd, records);
-        break;
-    case TableKind::Monster:
-        readMonsterText(text, textEnd, records);
-        break;
-    case TableKind::SoundSet:
-        readSoundSetText(text, textEnd, records, isPatch);
-        break;
-    case TableKind::Modifier:
-        readModifierText(text, textEnd, records);
-        break;
+        case TableKind::GameData:
+            readGameDataText(text, textEnd, records);
+            break;
+        case TableKind::Monster:
+            readMonsterText(text, textEnd, records);
+            break;
+        case TableKind::SoundSet:
+            readSoundSetText(text, textEnd, records, isPatch);
+            break;
+        case TableKind::Modifier:
+            readModifierText(text, textEnd, records);
+            break;
     }
 }
 

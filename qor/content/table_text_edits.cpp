@@ -52,12 +52,12 @@ std::size_t afterLineOf(std::string_view text, std::size_t at) {
 
 std::string_view modeName(TableMode mode) {
     switch (mode) {
-    case TableMode::Solo:
-        return "SOLO";
-    case TableMode::Arena:
-        return "ARENA";
-    default:
-        return "";
+        case TableMode::Solo:
+            return "SOLO";
+        case TableMode::Arena:
+            return "ARENA";
+        default:
+            return "";
     }
 }
 
@@ -85,39 +85,39 @@ std::optional<std::string> normalizeTableValue(TableKind kind, std::string_view 
         raw.remove_suffix(1);
     std::string out;
     switch (kind) {
-    case TableKind::Monster:
-    case TableKind::SoundSet: {
-        bool afterWhite = false;
-        for (char c : raw) {
-            if (isWhite(c)) {
-                afterWhite = true;
-                continue;
+        case TableKind::Monster:
+        case TableKind::SoundSet: {
+            bool afterWhite = false;
+            for (char c : raw) {
+                if (isWhite(c)) {
+                    afterWhite = true;
+                    continue;
+                }
+                if (c == '\0')
+                    continue;
+                if (afterWhite && !out.empty() && out.back() != '+' && c != '+')
+                    return std::nullopt;
+                afterWhite = false;
+                out.push_back(c);
             }
-            if (c == '\0')
-                continue;
-            if (afterWhite && !out.empty() && out.back() != '+' && c != '+')
+            if (out.empty())
                 return std::nullopt;
-            afterWhite = false;
-            out.push_back(c);
+            return out;
         }
-        if (out.empty())
-            return std::nullopt;
-        return out;
-    }
-    case TableKind::GameData:
-    case TableKind::Modifier: {
-        for (char c : raw) {
-            if (c == ';')
-                continue;
-            out.push_back(isWhite(c) || c == '\0' ? ' ' : c);
+        case TableKind::GameData:
+        case TableKind::Modifier: {
+            for (char c : raw) {
+                if (c == ';')
+                    continue;
+                out.push_back(isWhite(c) || c == '\0' ? ' ' : c);
+            }
+            std::string_view trimmed = out;
+            while (!trimmed.empty() && trimmed.front() == ' ')
+                trimmed.remove_prefix(1);
+            while (!trimmed.empty() && trimmed.back() == ' ')
+                trimmed.remove_suffix(1);
+            return std::string(trimmed);
         }
-        std::string_view trimmed = out;
-        while (!trimmed.empty() && trimmed.front() == ' ')
-            trimmed.remove_prefix(1);
-        while (!trimmed.empty() && trimmed.back() == ' ')
-            trimmed.remove_suffix(1);
-        return std::string(trimmed);
-    }
     }
     return std::nullopt;
 }
@@ -248,8 +248,7 @@ std::size_t TableText::removeKey(std::size_t record, std::string_view key, Table
             bool shared = false;
             for (std::size_t j = 0; j < r.entries.size(); ++j) {
                 const TableEntry& other = r.entries[j];
-                if (j != i && !removing[j] && other.markerBegin < other.markerEnd &&
-                    other.markerBegin == e.markerBegin)
+                if (j != i && !removing[j] && other.markerBegin < other.markerEnd && other.markerBegin == e.markerBegin)
                     shared = true;
             }
             if (!shared)

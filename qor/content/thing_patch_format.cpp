@@ -75,9 +75,9 @@ std::vector<ThingPatchBlock> parseThingPatch(const std::uint8_t* data, std::size
                 block.like = std::string(words[3]);
             } else {
                 if (problems)
-                    problems->push_back(fmt::format(
-                        "thing.patch line {}: \"{}\" is neither a type's name nor NEW <name> LIKE <type>", number,
-                        line));
+                    problems->push_back(
+                        fmt::format("thing.patch line {}: \"{}\" is neither a type's name nor NEW <name> LIKE <type>",
+                                    number, line));
                 block.name = std::string(line);
             }
             open = true;

@@ -10,18 +10,18 @@
 namespace qor::content {
 
 const std::array<std::string_view, 21> thingKeysFirst = {
-    "FLAGS",         "CLASS",      "SUBCLASS",     "EXTENT",     "LIGHTINTENSITY", "DRAW",        "Z",
-    "ZSIZE",         "SIZE",       "MENUICON",     "LIGHTCOLOR", "LIGHTDIRECTION", "LIGHTPENUMBRA", "AUDIOLOOP",
-    "CLIENTUPDATE",  "LIFETIME",   "WEIGHT",       "PRETTYNAME", "DESCRIPTION",    "PRETTYIMAGE", "HEALTH"};
+    "FLAGS",        "CLASS",    "SUBCLASS", "EXTENT",     "LIGHTINTENSITY", "DRAW",          "Z",
+    "ZSIZE",        "SIZE",     "MENUICON", "LIGHTCOLOR", "LIGHTDIRECTION", "LIGHTPENUMBRA", "AUDIOLOOP",
+    "CLIENTUPDATE", "LIFETIME", "WEIGHT",   "PRETTYNAME", "DESCRIPTION",    "PRETTYIMAGE",   "HEALTH"};
 
 const std::array<std::string_view, 28> thingKeysSecond = {
-    "CARRYCAPACITY", "CLASS",  "SUBCLASS", "EXTENT", "FLAGS",  "HEALTH", "LIGHTINTENSITY",
-    "MASS",          "MENUICON", "PRETTYIMAGE", "SPEED", "WEIGHT", "MATERIAL", "EXPERIENCE",
-    "COLLIDE",       "DAMAGE", "DAMAGESOUND", "DIE",    "DROP",   "INIT",   "CREATE",
-    "PICKUP",        "UPDATE", "USE",      "XFER",   "DRAW",   "ZSIZE",  "WORTH"};
+    "CARRYCAPACITY", "CLASS",    "SUBCLASS",    "EXTENT", "FLAGS",  "HEALTH",   "LIGHTINTENSITY",
+    "MASS",          "MENUICON", "PRETTYIMAGE", "SPEED",  "WEIGHT", "MATERIAL", "EXPERIENCE",
+    "COLLIDE",       "DAMAGE",   "DAMAGESOUND", "DIE",    "DROP",   "INIT",     "CREATE",
+    "PICKUP",        "UPDATE",   "USE",         "XFER",   "DRAW",   "ZSIZE",    "WORTH"};
 
-const std::array<std::string_view, 15> materialNames = {"FLESH", "CLOTH", "ANIMAL_HIDE", "WOOD",  "METAL",
-                                                        "STONE", "EARTH", "LIQUID",      "GLASS", "PAPER",
+const std::array<std::string_view, 15> materialNames = {"FLESH", "CLOTH", "ANIMAL_HIDE", "WOOD",    "METAL",
+                                                        "STONE", "EARTH", "LIQUID",      "GLASS",   "PAPER",
                                                         "SNOW",  "MUD",   "MAGIC",       "DIAMOND", "NONE"};
 
 namespace {
@@ -259,12 +259,13 @@ std::string checkThingValue(std::string_view key, std::string& value, std::strin
     if (key == "CARRYCAPACITY")
         return checkWholeNumbers(words, 1, 0, 65535, "a whole number from 0 to 65535");
     if (key == "LIGHTINTENSITY")
-        return words.size() == 1 && isDecimalNumber(words[0]) ? std::string() : std::string("a number such as 1 or 0.5");
+        return words.size() == 1 && isDecimalNumber(words[0]) ? std::string()
+                                                              : std::string("a number such as 1 or 0.5");
     if (key == "EXTENT")
         return checkExtent(words);
     if (key == "DAMAGE")
         return !words.empty() && isIdentifierWord(words[0]) ? std::string()
-                                                             : std::string("a damage function's name (and its numbers)");
+                                                            : std::string("a damage function's name (and its numbers)");
     return {};
 }
 

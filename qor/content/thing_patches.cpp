@@ -75,10 +75,11 @@ bool patchThings(things::ThingDb& db, const std::vector<Pack>& packs, std::vecto
         std::string names;
         for (std::size_t i = 0; i < record.packNames.size(); ++i)
             names += (i ? ", " : "") + record.packNames[i];
-        lines.push_back(fmt::format("content packs add {} object types ({}): only QoR Core games with the same packs "
-                                    "can join a game this one hosts, and this one can join only hosts with the same "
-                                    "packs or with none that add types",
-                                    record.addedTypeCount, names));
+        lines.push_back(
+            fmt::format("content packs add {} object types ({}): only QoR Core games with the same packs "
+                        "can join a game this one hosts, and this one can join only hosts with the same "
+                        "packs or with none that add types",
+                        record.addedTypeCount, names));
     }
     return any;
 }

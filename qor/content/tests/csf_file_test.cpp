@@ -127,7 +127,8 @@ TEST(CsfFile, TextsEndAtAZeroUnitStoredOrDecoded) {
     invZero.units.push_back(static_cast<std::uint16_t>(~u'x'));
     EXPECT_EQ(csfText(invZero), u"Ok");
     CsfEntry plain{kCsfPlain, {'a', 0xFFFF, 'b', 0, 'c'}, {}};
-    EXPECT_EQ(csfText(plain), std::u16string(u"a\xFFFF" u"b"));
+    EXPECT_EQ(csfText(plain), std::u16string(u"a\xFFFF"
+                                             u"b"));
 
     CsfEntry set{kCsfInvertedSpeech, {}, "keep.wav"};
     setCsfText(set, std::u16string(u"ab\0cd", 5));

@@ -29,21 +29,22 @@ std::u16string firstText(CsfFile& file, std::string_view label) {
 }
 
 TEST(StringsPatch, ParsesEachLineForm) {
-    const Parsed p = parse("\xEF\xBB\xBF# comment\n\n"
-                           "Name=Text\r\n"
-                           "Name = Text\n"
-                           "Name =  Text\n"
-                           "A = b = c\n"
-                           "Key.SPEECH = v1.wav\n"
-                           "Key .speech = v1.wav\n"
-                           ".speech = x\n"
-                           "-Gone\n"
-                           "- Gone \n"
-                           "-A = b\n"
-                           "L += more\n"
-                           "T = ends\\n\n"
-                           "U = \\x and \\\\ and \\t\n"
-                           "V = tail\\\n");
+    const Parsed p = parse(
+        "\xEF\xBB\xBF# comment\n\n"
+        "Name=Text\r\n"
+        "Name = Text\n"
+        "Name =  Text\n"
+        "A = b = c\n"
+        "Key.SPEECH = v1.wav\n"
+        "Key .speech = v1.wav\n"
+        ".speech = x\n"
+        "-Gone\n"
+        "- Gone \n"
+        "-A = b\n"
+        "L += more\n"
+        "T = ends\\n\n"
+        "U = \\x and \\\\ and \\t\n"
+        "V = tail\\\n");
     EXPECT_TRUE(p.problems.empty());
     const std::vector<StringPatchLine> expected = {
         line("Name", StringPatchOp::Set, u"Text"),
@@ -133,12 +134,10 @@ TEST(StringsPatch, ConversionsMustBeKeptInOrder) {
 
 TEST(StringsPatch, SetAppendSpeechAndRemoveBuildTheLabelsTexts) {
     CsfFile file = stock();
-    StringPatchResult r = applyStringsPatch(file, {line("gui:plain", StringPatchOp::Set, u"One"),
-                                                   line("GUI:Plain", StringPatchOp::Set, u"Two"),
-                                                   line("GUI:Kills", StringPatchOp::Append, u"More %d"),
-                                                   line("GUI:Kills", StringPatchOp::Set, u"Only %d"),
-                                                   line("Fresh", StringPatchOp::Append, u"new"),
-                                                   line("Missing", StringPatchOp::Remove)});
+    StringPatchResult r = applyStringsPatch(
+        file, {line("gui:plain", StringPatchOp::Set, u"One"), line("GUI:Plain", StringPatchOp::Set, u"Two"),
+               line("GUI:Kills", StringPatchOp::Append, u"More %d"), line("GUI:Kills", StringPatchOp::Set, u"Only %d"),
+               line("Fresh", StringPatchOp::Append, u"new"), line("Missing", StringPatchOp::Remove)});
     EXPECT_EQ(r.problems, std::vector<std::string>{"Missing: nothing to remove"});
     EXPECT_EQ(r.changed, (std::vector<std::string>{"gui:plain", "GUI:Plain (+)", "GUI:Kills (+)", "GUI:Kills"}));
     EXPECT_EQ(r.added, std::vector<std::string>{"Fresh"});
@@ -151,10 +150,10 @@ TEST(StringsPatch, SetAppendSpeechAndRemoveBuildTheLabelsTexts) {
     EXPECT_EQ(file.labels.back().name, "Fresh");
 
     // Speech on an inverted label, then a text appended from it.
-    r = applyStringsPatch(file, {line("GUI:Inv", StringPatchOp::Speech, u"inv.wav"),
-                                 line("GUI:Inv", StringPatchOp::Append, u"Again"),
-                                 line("GUI:Plain", StringPatchOp::Speech, u"bad\x00E9.wav"),
-                                 line("Nobody", StringPatchOp::Speech, u"x.wav")});
+    r = applyStringsPatch(
+        file,
+        {line("GUI:Inv", StringPatchOp::Speech, u"inv.wav"), line("GUI:Inv", StringPatchOp::Append, u"Again"),
+         line("GUI:Plain", StringPatchOp::Speech, u"bad\x00E9.wav"), line("Nobody", StringPatchOp::Speech, u"x.wav")});
     EXPECT_EQ(r.problems, (std::vector<std::string>{"GUI:Plain: a speech file's name is plain ASCII",
                                                     "Nobody: no text to give a speech file"}));
     const CsfLabel* inv = findCsfLabel(file, "GUI:Inv");
@@ -168,12 +167,13 @@ TEST(StringsPatch, SetAppendSpeechAndRemoveBuildTheLabelsTexts) {
     // Removed then set in one patch: made anew at the end, checked against
     // its old first text.
     CsfFile again = stock();
-    r = applyStringsPatch(again, {line("GUI:Kills", StringPatchOp::Remove), line("GUI:Kills", StringPatchOp::Set, u"x")});
+    r = applyStringsPatch(again,
+                          {line("GUI:Kills", StringPatchOp::Remove), line("GUI:Kills", StringPatchOp::Set, u"x")});
     EXPECT_EQ(r.problems,
               std::vector<std::string>{"GUI:Kills: the text must keep the stock text's conversions in order (%d)"});
     again = stock();
-    r = applyStringsPatch(again, {line("GUI:Kills", StringPatchOp::Remove),
-                                  line("GUI:Kills", StringPatchOp::Set, u"back %d")});
+    r = applyStringsPatch(
+        again, {line("GUI:Kills", StringPatchOp::Remove), line("GUI:Kills", StringPatchOp::Set, u"back %d")});
     EXPECT_TRUE(r.problems.empty());
     EXPECT_EQ(r.added, std::vector<std::string>{"GUI:Kills"});
     EXPECT_EQ(again.labels.back().name, "GUI:Kills");

@@ -20,10 +20,11 @@ Applied apply(TableKind kind, std::string table, std::string patch) {
     return a;
 }
 
-const std::string monsters = "Goblin\n"
-                             "  HEALTH 10\n"
-                             "  SPEED 3\n"
-                             "END\n";
+const std::string monsters =
+    "Goblin\n"
+    "  HEALTH 10\n"
+    "  SPEED 3\n"
+    "END\n";
 
 TEST(TablePatch, MonsterNamesAndKeysIgnoreCaseNewRecordsAreAppended) {
     Applied a = apply(TableKind::Monster, monsters, "goblin\n  health 12\n  SOLO HEALTH 8\nEND\n");
@@ -62,13 +63,14 @@ TEST(TablePatch, SoundSetNamesAndKeysAreExact) {
 }
 
 TEST(TablePatch, ModifierRecordsBySectionAndKeysByGroup) {
-    const std::string table = "WEAPON_DEFINITIONS\n"
-                              "Sword\n  DAMAGE = 1;\n  RANGE = 2;\nEND\n"
-                              "Staff\n  DAMAGE = 1;\nEND\n"
-                              "END\n"
-                              "ARMOR_DEFINITIONS\n"
-                              "Helm\n  ARMOR = 3;\nEND\n"
-                              "END\n";
+    const std::string table =
+        "WEAPON_DEFINITIONS\n"
+        "Sword\n  DAMAGE = 1;\n  RANGE = 2;\nEND\n"
+        "Staff\n  DAMAGE = 1;\nEND\n"
+        "END\n"
+        "ARMOR_DEFINITIONS\n"
+        "Helm\n  ARMOR = 3;\nEND\n"
+        "END\n";
     Applied a = apply(TableKind::Modifier, table, "WEAPON_DEFINITIONS\nStaff\n  RANGE = 4;\nEND\nEND\n");
     EXPECT_TRUE(a.outcome.problems.empty());
     EXPECT_NE(a.table.text.find("Staff\n  DAMAGE = 1;\n  RANGE = 4;\nEND\n"), std::string::npos);

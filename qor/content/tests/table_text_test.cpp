@@ -18,12 +18,13 @@ std::string spanOf(const TableText& t, std::size_t b, std::size_t e) {
 }
 
 TEST(TableText, GameDataStatementsWithMarkersAndComments) {
-    const TableText t = readTableText(TableKind::GameData, "# rules\n"
-                                                           "A = 1;\n"
-                                                           "SOLO B = 1 2 ;\n"
-                                                           "solo arena C = x; // note\n"
-                                                           "D = ;\n"
-                                                           "E = tail\n\0\0\0"s);
+    const TableText t = readTableText(TableKind::GameData,
+                                      "# rules\n"
+                                      "A = 1;\n"
+                                      "SOLO B = 1 2 ;\n"
+                                      "solo arena C = x; // note\n"
+                                      "D = ;\n"
+                                      "E = tail\n\0\0\0"s);
     ASSERT_EQ(t.records.size(), 1u);
     const auto& e = t.records[0].entries;
     ASSERT_EQ(e.size(), 5u);
@@ -44,13 +45,14 @@ TEST(TableText, GameDataStatementsWithMarkersAndComments) {
 }
 
 TEST(TableText, MonsterRecordsMarkersAndPadding) {
-    const std::string text = "Goblin\n"
-                             "  HEALTH 10\n"
-                             "  ARENA SPEED 3 STATUS x\n"
-                             "  RUN_MULTIPLIER 2\n"
-                             "END\n"
-                             "Bat\n"
-                             "  HEALTH\n";
+    const std::string text =
+        "Goblin\n"
+        "  HEALTH 10\n"
+        "  ARENA SPEED 3 STATUS x\n"
+        "  RUN_MULTIPLIER 2\n"
+        "END\n"
+        "Bat\n"
+        "  HEALTH\n";
     const TableText plain = readTableText(TableKind::Monster, text);
     const TableText padded = readTableText(TableKind::Monster, text + "\0\0\0\0"s);
     for (const TableText* t : {&plain, &padded}) {
@@ -74,7 +76,8 @@ TEST(TableText, MonsterRecordsMarkersAndPadding) {
 }
 
 TEST(TableText, SoundSetStopsAtAnUnknownKeyUnlessItIsAPatch) {
-    const std::string text = "First\n  DIE_SOUND a\nEND\nSecond\n  GLOW b\n  DIE_SOUND c\nEND\nThird\n  DIE_SOUND d\nEND\n";
+    const std::string text =
+        "First\n  DIE_SOUND a\nEND\nSecond\n  GLOW b\n  DIE_SOUND c\nEND\nThird\n  DIE_SOUND d\nEND\n";
     const TableText stockText = readTableText(TableKind::SoundSet, text);
     ASSERT_EQ(stockText.records.size(), 2u);
     EXPECT_EQ(stockText.records[1].entries.size(), 1u);
@@ -89,14 +92,15 @@ TEST(TableText, SoundSetStopsAtAnUnknownKeyUnlessItIsAPatch) {
 }
 
 TEST(TableText, ModifierSectionsRecordsAndMultiLineStatements) {
-    const TableText t = readTableText(TableKind::Modifier, "WEAPON_DEFINITIONS\n"
-                                                           "Sword\n"
-                                                           "    DAMAGE = 1\n"
-                                                           "       2\n"
-                                                           "     3 ;\n"
-                                                           "END\n"
-                                                           "END\n"
-                                                           "\0\0"s);
+    const TableText t = readTableText(TableKind::Modifier,
+                                      "WEAPON_DEFINITIONS\n"
+                                      "Sword\n"
+                                      "    DAMAGE = 1\n"
+                                      "       2\n"
+                                      "     3 ;\n"
+                                      "END\n"
+                                      "END\n"
+                                      "\0\0"s);
     ASSERT_EQ(t.records.size(), 1u);
     const TableRecord& r = t.records[0];
     EXPECT_EQ(r.section, "WEAPON_DEFINITIONS");
@@ -122,12 +126,13 @@ TEST(TableText, ModifierSectionsRecordsAndMultiLineStatements) {
 }
 
 TEST(TableText, PatchesDropTheByteOrderMarkAndComments) {
-    const TableText withComments = readTablePatch(TableKind::Monster, "\xEF\xBB\xBF// a note\n"
-                                                                      "Goblin # the small one\n"
-                                                                      "  HEALTH 5 # more\n"
-                                                                      "  MISSILE_NAME a#b\n"
-                                                                      "  STATUS x//y\n"
-                                                                      "END\n");
+    const TableText withComments = readTablePatch(TableKind::Monster,
+                                                  "\xEF\xBB\xBF// a note\n"
+                                                  "Goblin # the small one\n"
+                                                  "  HEALTH 5 # more\n"
+                                                  "  MISSILE_NAME a#b\n"
+                                                  "  STATUS x//y\n"
+                                                  "END\n");
     ASSERT_EQ(withComments.records.size(), 1u);
     const auto& e = withComments.records[0].entries;
     ASSERT_EQ(e.size(), 3u);
@@ -167,7 +172,8 @@ TEST(TableEdits, ModeWritesInGameData) {
         // A SOLO write of a key only an unmarked entry has: a line after it.
         {"A = 1;\nB = 0;\n", "A", TableMode::Solo, "1", "A = 1;\nSOLO A = 1;\nB = 0;\n"},
         // An unmarked write with a SOLO and a later ARENA entry: one line after the later.
-        {"SOLO A = 1;\nARENA A = 2;\nZ = 0;\n", "A", TableMode::Both, "3", "SOLO A = 1;\nARENA A = 2;\nA = 3;\nZ = 0;\n"},
+        {"SOLO A = 1;\nARENA A = 2;\nZ = 0;\n", "A", TableMode::Both, "3",
+         "SOLO A = 1;\nARENA A = 2;\nA = 3;\nZ = 0;\n"},
         // Free text: ";" dropped, tabs become blanks.
         {"A = 1;\n", "A", TableMode::Both, " x;\ty ", "A = x y;\n"},
         {"A = 1;\n", "New", TableMode::Both, "5", "A = 1;\nNew = 5;\n"},
@@ -182,11 +188,12 @@ TEST(TableEdits, ModeWritesInGameData) {
 }
 
 TEST(TableEdits, MonsterWritesAndRemovals) {
-    const std::string goblin = "Goblin\n"
-                               "\tHEALTH\t10\n"
-                               "\tSOLO SPEED 3\n"
-                               "\tARENA STATUS a RETREAT_RATIO 1\n"
-                               "END\n";
+    const std::string goblin =
+        "Goblin\n"
+        "\tHEALTH\t10\n"
+        "\tSOLO SPEED 3\n"
+        "\tARENA STATUS a RETREAT_RATIO 1\n"
+        "END\n";
     TableText t = readTableText(TableKind::Monster, goblin);
     // An unmarked write of a key with only a SOLO entry: an unmarked line
     // after it, the key as the table spells it, the separator copied from
@@ -223,12 +230,13 @@ TEST(TableEdits, MonsterWritesAndRemovals) {
 }
 
 TEST(TableEdits, ModifierWritesAndAppendedText) {
-    TableText t = readTableText(TableKind::Modifier, "WEAPON_DEFINITIONS\n"
-                                                     "Sword\n"
-                                                     "  DAMAGE = 1\n"
-                                                     "    2;\n"
-                                                     "END\n"
-                                                     "END\n");
+    TableText t = readTableText(TableKind::Modifier,
+                                "WEAPON_DEFINITIONS\n"
+                                "Sword\n"
+                                "  DAMAGE = 1\n"
+                                "    2;\n"
+                                "END\n"
+                                "END\n");
     ASSERT_TRUE(t.setValue(0, "DAMAGE", TableMode::Both, "5 6"));
     EXPECT_EQ(t.text, "WEAPON_DEFINITIONS\nSword\n  DAMAGE = 5 6;\nEND\nEND\n");
     ASSERT_TRUE(t.setValue(0, "RANGE", TableMode::Both, "9"));

@@ -32,7 +32,8 @@ struct Applied {
 Applied apply(std::string_view text) {
     Applied run;
     Lines parseProblems;
-    const auto blocks = parseThingPatch(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &parseProblems);
+    const auto blocks =
+        parseThingPatch(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &parseProblems);
     EXPECT_TRUE(parseProblems.empty()) << text;
     applyThingPatch(run.result, run.db, blocks);
     return run;
@@ -40,7 +41,8 @@ Applied apply(std::string_view text) {
 
 std::string problemOf(std::string_view text) {
     Applied run = apply(text);
-    return run.result.problems.size() == 1 ? run.result.problems[0] : "<" + std::to_string(run.result.problems.size()) + " problems>";
+    return run.result.problems.size() == 1 ? run.result.problems[0]
+                                           : "<" + std::to_string(run.result.problems.size()) + " problems>";
 }
 
 TEST(ThingPatchApply, LinesOnExistingTypes) {
@@ -74,12 +76,15 @@ TEST(ThingPatchApply, RefusedLines) {
         {"Apple\n  S.P = 1\nEND\n", "Apple.S.P: not a key GAME.EXE reads (the stock game ignores it)"},
         {"Apple\n  SPEED = fast\nEND\n",
          "Apple.SPEED: a whole number from 0 to 2147483647 (the game reads only the digits)"},
-        {"Apple\n  MENUICON = 12\nEND\n", "Apple.MENUICON: a type given a MENUICON starts being saved (can't be added)"},
-        {"Icon\n  -MENUICON\nEND\n", "Icon.MENUICON: a type without its MENUICON drops out of saves (can't be taken away)"},
+        {"Apple\n  MENUICON = 12\nEND\n",
+         "Apple.MENUICON: a type given a MENUICON starts being saved (can't be added)"},
+        {"Icon\n  -MENUICON\nEND\n",
+         "Icon.MENUICON: a type without its MENUICON drops out of saves (can't be taken away)"},
         {"Apple\n  PRETTYIMAGE = -1\nEND\n", "Apple.PRETTYIMAGE: an image is a video.bag index"},
         {"Apple\n  PRETTYIMAGE = icon\nEND\n", "Apple.PRETTYIMAGE: an image is a video.bag index"},
         {"Apple\n  -PRETTYIMAGE\nEND\n", "Apple.PRETTYIMAGE: the type has no PRETTYIMAGE to remove"},
-        {"apple\n  SPEED = 1\nEND\n", "apple: thing.bin has no such type (a new one is added with NEW apple LIKE <type>)"},
+        {"apple\n  SPEED = 1\nEND\n",
+         "apple: thing.bin has no such type (a new one is added with NEW apple LIKE <type>)"},
         {"NEW apple LIKE Pear\nEND\n", "NEW apple: thing.bin has a type of that name already"},
         {"NEW Fruit LIKE pear\nEND\n", "NEW Fruit: thing.bin has no type pear to make it like"},
         {"NEW 9Fruit LIKE Pear\nEND\n",
@@ -112,9 +117,10 @@ TEST(ThingPatchApply, ImagesOfExistingTypes) {
 TEST(ThingPatchApply, NewTypesAreCopiesAppendedInOrder) {
     // A change block for a type the same file adds, before its NEW block; a
     // NEW type like an earlier NEW type.
-    Applied run = apply("Plum\n  SPEED = 9\nEND\n"
-                    "NEW Plum LIKE Pear\n  CLASS = FOOD+WEAPON\n  SPEED = 4\nEND\n"
-                    "NEW Damson LIKE Plum\nEND\n");
+    Applied run = apply(
+        "Plum\n  SPEED = 9\nEND\n"
+        "NEW Plum LIKE Pear\n  CLASS = FOOD+WEAPON\n  SPEED = 4\nEND\n"
+        "NEW Damson LIKE Plum\nEND\n");
     EXPECT_TRUE(run.result.problems.empty());
     EXPECT_EQ(run.result.added, (Lines{"Plum", "Damson"}));
     EXPECT_EQ(run.result.changed, Lines{"Plum.SPEED"}); // a new type's own lines are no changes
@@ -198,7 +204,10 @@ TEST(PacksInUseDigest, CoversEveryPartOfTheAddedTypes) {
     EXPECT_TRUE(changed([](ThingDb& d) { d.types[4].draw->bytes[2] = 4; }));
     EXPECT_TRUE(changed([](ThingDb& d) { d.types[4].menuIcon->index = 8; }));
     EXPECT_TRUE(changed([](ThingDb& d) { std::swap(d.types[3], d.types[4]); }));
-    EXPECT_TRUE(changed([](ThingDb& d) { d.types[0].name = "Stock"; d.types.erase(d.types.begin()); }));
+    EXPECT_TRUE(changed([](ThingDb& d) {
+        d.types[0].name = "Stock";
+        d.types.erase(d.types.begin());
+    }));
     EXPECT_FALSE(changed([](ThingDb& d) { d.types[0].lines.push_back("stock only"); }));
 }
 

@@ -21,18 +21,19 @@ Parsed parse(std::string_view text) {
 }
 
 TEST(ThingPatchFormat, BlocksLinesAndComments) {
-    const std::string text = "# a pack\n"
-                             "Apple\n"
-                             "  SPEED = 3 # faster\n"
-                             "  DESCRIPTION = red#2\n"
-                             "  # SPEED = 3\n"
-                             "//x\n"
-                             "  -SPEED  \n"
-                             "  -MASS = 3\n"
-                             "  PRETTYNAME = a = b\n"
-                             "end\n"
-                             "new Foo like Bar\r\n"
-                             "END\n";
+    const std::string text =
+        "# a pack\n"
+        "Apple\n"
+        "  SPEED = 3 # faster\n"
+        "  DESCRIPTION = red#2\n"
+        "  # SPEED = 3\n"
+        "//x\n"
+        "  -SPEED  \n"
+        "  -MASS = 3\n"
+        "  PRETTYNAME = a = b\n"
+        "end\n"
+        "new Foo like Bar\r\n"
+        "END\n";
     const Parsed p = parse(text);
     EXPECT_TRUE(p.problems.empty());
     const std::vector<ThingPatchBlock> expected = {
@@ -53,17 +54,18 @@ TEST(ThingPatchFormat, BlocksLinesAndComments) {
 }
 
 TEST(ThingPatchFormat, ProblemsNameTheirLines) {
-    const Parsed p = parse("NEW Foo\n"        // 1: two words
-                           "  SPEED = 1\n"    // 2: belongs to the refused header's block
-                           "END\n"            // 3
-                           "\n"               // 4
-                           "Apple\n"          // 5
-                           "  SPEED\n"        // 6: no '='
-                           "  - \n"           // 7: no key
-                           "  = 5\n"          // 8: no key
-                           "NEW A LIKE B\n"   // 9: a header inside a block without END
-                           "  / \n"           // 10: not a comment: no '='
-                           "Pear\n");         // 11
+    const Parsed p = parse(
+        "NEW Foo\n"      // 1: two words
+        "  SPEED = 1\n"  // 2: belongs to the refused header's block
+        "END\n"          // 3
+        "\n"             // 4
+        "Apple\n"        // 5
+        "  SPEED\n"      // 6: no '='
+        "  - \n"         // 7: no key
+        "  = 5\n"        // 8: no key
+        "NEW A LIKE B\n" // 9: a header inside a block without END
+        "  / \n"         // 10: not a comment: no '='
+        "Pear\n");       // 11
     EXPECT_EQ(p.problems, (Lines{
                               "thing.patch line 1: \"NEW Foo\" is neither a type's name nor NEW <name> LIKE <type>",
                               "thing.patch line 6: \"SPEED\" in Apple has no '=' (END missing?)",

@@ -10,7 +10,7 @@ namespace {
 struct ValueCase {
     std::string key;
     std::string value;
-    std::string reason; // empty: accepted
+    std::string reason;     // empty: accepted
     std::string after = {}; // the value afterwards (when it differs)
     std::string current = {};
 };
