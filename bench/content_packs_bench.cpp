@@ -56,8 +56,12 @@ qor::things::ThingDb thingDb(int types) {
     for (int i = 0; i < types; ++i) {
         qor::things::ThingType& type = db.types.emplace_back();
         type.name = "BenchType" + std::to_string(i);
-        type.lines = {"CLASS = MONSTER + IMMOBILE", "SUBCLASS = SMALL_MONSTER", "FLAGS = ACTIVE", "HEALTH = 10",
-                      "SIZE = 30 30", "DESCRIPTION = A thing of the stock game"};
+        type.lines = {"CLASS = MONSTER + IMMOBILE",
+                      "SUBCLASS = SMALL_MONSTER",
+                      "FLAGS = ACTIVE",
+                      "HEALTH = 10",
+                      "SIZE = 30 30",
+                      "DESCRIPTION = A thing of the stock game"};
         type.draw = qor::things::DrawRecord{"MonsterDraw", std::vector<std::uint8_t>(400, 7)};
     }
     db.buildIndex();

@@ -11,10 +11,11 @@ bool leadsOutOf(const fs::path& path, const fs::path& root) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)))
         return false;
-    // weakly_canonical follows every link, a dangling one's target too.
-    const fs::path real = fs::weakly_canonical(path, ec);
+    // The path exists (as a file or as a link): a link that leads nowhere
+    // or cannot be followed is not read either.
+    const fs::path real = fs::canonical(path, ec);
     if (ec)
-        return true; // where it leads cannot be told: not read
+        return true;
     auto r = root.begin();
     auto p = real.begin();
     for (; r != root.end(); ++r, ++p) {

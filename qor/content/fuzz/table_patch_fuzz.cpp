@@ -19,14 +19,14 @@ using namespace std::string_literals;
 
 std::string smallTable(TableKind kind) {
     switch (kind) {
-    case TableKind::GameData:
-        return "SPEED = 1;\nSOLO SPEED = 2;\nARENA GOLD = 3 4;\n\0\0\0"s;
-    case TableKind::Monster:
-        return "Goblin\n  HEALTH 10\n  SOLO SPEED 3 STATUS A+B\nEND\nBat\n  HEALTH 1\nEND\n";
-    case TableKind::SoundSet:
-        return "Wolf\n  DIE_SOUND a\n  MOVE_SOUND b\nEND\n";
-    case TableKind::Modifier:
-        return "WEAPON_DEFINITIONS\nSword\n  DAMAGE = 1\n   2;\nEND\nEND\nMATERIAL\nIron\n  ARMOR = 3;\nEND\nEND\n";
+        case TableKind::GameData:
+            return "SPEED = 1;\nSOLO SPEED = 2;\nARENA GOLD = 3 4;\n\0\0\0"s;
+        case TableKind::Monster:
+            return "Goblin\n  HEALTH 10\n  SOLO SPEED 3 STATUS A+B\nEND\nBat\n  HEALTH 1\nEND\n";
+        case TableKind::SoundSet:
+            return "Wolf\n  DIE_SOUND a\n  MOVE_SOUND b\nEND\n";
+        case TableKind::Modifier:
+            return "WEAPON_DEFINITIONS\nSword\n  DAMAGE = 1\n   2;\nEND\nEND\nMATERIAL\nIron\n  ARMOR = 3;\nEND\nEND\n";
     }
     return "";
 }

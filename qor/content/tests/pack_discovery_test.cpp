@@ -94,6 +94,8 @@ TEST(PackDiscovery, NothingIsReadThroughALinkOutOfThePack) {
     fs::create_symlink(outside / "content/thing.patch", mods / "leaky/content/thing.patch");
     fs::create_symlink(outside / "secret.txt", mods / "leaky/content/pack.txt");
     fs::create_directory_symlink(outside / "sounds", mods / "leaky/content/audio");
+    // A link that leads nowhere (its target may appear later) is not followed.
+    fs::create_symlink(outside / "missing.patch", mods / "leaky/content/soundset.patch");
     // A link that stays inside the pack is followed.
     mods.write("leaky/content/real/monster.patch", "x");
     fs::create_symlink("real/monster.patch", mods / "leaky/content/monster.patch");
@@ -114,6 +116,7 @@ TEST(PackDiscovery, NothingIsReadThroughALinkOutOfThePack) {
     EXPECT_EQ(problems, (Lines{"away/content: a link out of the pack (not read)",
                                "leaky/audio: a link out of the pack (not read)",
                                "leaky/pack.txt: a link out of the pack (not read)",
+                               "leaky/soundset.patch: a link out of the pack (not read)",
                                "leaky/thing.patch: a link out of the pack (not read)"}));
 
     // A patch file swapped for a link after discovery is still not read.
