@@ -70,8 +70,17 @@ std::optional<Span> gameDataToken(std::string_view text, std::size_t& pos) {
 // Tokens of "monster.bin" and "soundset.bin": runs of bytes that are neither
 // white space nor zero. The sound-set form also drops "//" and the rest of
 // its line, and takes no run that reaches the end of the text.
+// Bytes that end a word of "monster.bin" and "soundset.bin": white space and
+// the zero byte, looked up in a table (these texts are read after every edit).
+constexpr std::array<bool, 256> wordDelimiters = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view(" \t\n\v\f\r\0", 7))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 std::optional<Span> wordToken(std::string_view text, std::size_t& pos, bool soundSet) {
-    auto delimiter = [](char c) { return isWhite(c) || c == '\0'; };
+    auto delimiter = [](char c) { return wordDelimiters[static_cast<unsigned char>(c)]; };
     for (;;) {
         while (pos < text.size() && delimiter(text[pos]))
             ++pos;
@@ -130,6 +139,56 @@ bool hasCrlf(std::string_view text) {
     return text.find("\r\n") != npos;
 }
 
+// Fills a record list in place: the records and entries already in it are
+// overwritten and their strings keep their storage, so that reading a text
+// again after each edit allocates almost nothing. What is left over goes
+// when the filler does.
+class RecordFiller {
+public:
+    explicit RecordFiller(std::vector<TableRecord>& records) : records_(records) {}
+    RecordFiller(const RecordFiller&) = delete;
+    RecordFiller& operator=(const RecordFiller&) = delete;
+    ~RecordFiller() {
+        closeRecord();
+        records_.resize(used_);
+    }
+
+    TableRecord& record() {
+        closeRecord();
+        if (used_ == records_.size())
+            records_.emplace_back();
+        TableRecord& r = records_[used_++];
+        r.name.clear();
+        r.section.clear();
+        r.nameBegin = r.nameEnd = r.begin = r.end = r.insertAt = 0;
+        entries_ = 0;
+        return r;
+    }
+
+    // An entry of the record made last.
+    TableEntry& entry() {
+        std::vector<TableEntry>& entries = records_[used_ - 1].entries;
+        if (entries_ == entries.size())
+            entries.emplace_back();
+        TableEntry& e = entries[entries_++];
+        e.mode = TableMode::Both;
+        e.key.clear();
+        e.value.clear();
+        e.begin = e.end = e.markerBegin = e.markerEnd = e.valueBegin = e.valueEnd = 0;
+        return e;
+    }
+
+private:
+    void closeRecord() {
+        if (used_ > 0)
+            records_[used_ - 1].entries.resize(entries_);
+    }
+
+    std::vector<TableRecord>& records_;
+    std::size_t used_ = 0;
+    std::size_t entries_ = 0;
+};
+
 } // namespace
 
 bool isSoundSetKey(std::string_view key) {
@@ -167,7 +226,8 @@ int tableCipherKey(TableKind kind) {
 }
 
 void readGameDataText(std::string_view text, std::size_t textEnd, std::vector<TableRecord>& records) {
-    TableRecord& record = records.emplace_back();
+    RecordFiller fill(records);
+    TableRecord& record = fill.record();
     record.begin = 0;
     record.end = textEnd;
     record.insertAt = textEnd;
@@ -199,10 +259,10 @@ void readGameDataText(std::string_view text, std::size_t textEnd, std::vector<Ta
         const std::size_t semicolon = text.find(';', pos);
         const std::size_t valueStop = semicolon == npos ? text.size() : semicolon;
         const Span value = trimmedSpan(text, pos, valueStop, isWhite);
-        TableEntry& entry = record.entries.emplace_back();
+        TableEntry& entry = fill.entry();
         entry.mode = mode;
-        entry.key = std::string(name->of(text));
-        entry.value = std::string(value.of(text));
+        entry.key.assign(name->of(text));
+        entry.value.assign(value.of(text));
         entry.begin = statementBegin == npos ? name->begin : statementBegin;
         entry.end = semicolon == npos ? text.size() : semicolon + 1;
         entry.valueBegin = value.begin == value.end ? valueStop : value.begin;
@@ -212,6 +272,7 @@ void readGameDataText(std::string_view text, std::size_t textEnd, std::vector<Ta
 }
 
 void readMonsterText(std::string_view text, std::size_t textEnd, std::vector<TableRecord>& records) {
+    RecordFiller fill(records);
     std::size_t pos = 0;
     TableRecord* record = nullptr;
     std::optional<Span> marker;
@@ -220,8 +281,8 @@ void readMonsterText(std::string_view text, std::size_t textEnd, std::vector<Tab
     while (std::optional<Span> token = wordToken(text, pos, false)) {
         const std::string_view word = token->of(text);
         if (!record) {
-            record = &records.emplace_back();
-            record->name = std::string(word);
+            record = &fill.record();
+            record->name.assign(word);
             record->nameBegin = token->begin;
             record->nameEnd = token->end;
             record->begin = token->begin;
@@ -242,8 +303,8 @@ void readMonsterText(std::string_view text, std::size_t textEnd, std::vector<Tab
             markerLineEnd = lineEndAfter(text, token->end);
             continue;
         }
-        TableEntry& entry = record->entries.emplace_back();
-        entry.key = std::string(word);
+        TableEntry& entry = fill.entry();
+        entry.key.assign(word);
         entry.begin = token->begin;
         if (marker && token->begin < markerLineEnd) {
             entry.mode = markerMode;
@@ -253,7 +314,7 @@ void readMonsterText(std::string_view text, std::size_t textEnd, std::vector<Tab
             marker.reset();
         }
         if (std::optional<Span> value = wordToken(text, pos, false)) {
-            entry.value = std::string(value->of(text));
+            entry.value.assign(value->of(text));
             entry.valueBegin = value->begin;
             entry.valueEnd = value->end;
             entry.end = value->end;
@@ -265,13 +326,14 @@ void readMonsterText(std::string_view text, std::size_t textEnd, std::vector<Tab
 }
 
 void readSoundSetText(std::string_view text, std::size_t textEnd, std::vector<TableRecord>& records, bool isPatch) {
+    RecordFiller fill(records);
     std::size_t pos = 0;
     TableRecord* record = nullptr;
     while (std::optional<Span> token = wordToken(text, pos, true)) {
         const std::string_view word = token->of(text);
         if (!record) {
-            record = &records.emplace_back();
-            record->name = std::string(word);
+            record = &fill.record();
+            record->name.assign(word);
             record->nameBegin = token->begin;
             record->nameEnd = token->end;
             record->begin = token->begin;
@@ -288,9 +350,9 @@ void readSoundSetText(std::string_view text, std::size_t textEnd, std::vector<Ta
         std::optional<Span> value = wordToken(text, pos, true);
         if (!value)
             return;
-        TableEntry& entry = record->entries.emplace_back();
-        entry.key = std::string(word);
-        entry.value = std::string(value->of(text));
+        TableEntry& entry = fill.entry();
+        entry.key.assign(word);
+        entry.value.assign(value->of(text));
         entry.begin = token->begin;
         entry.end = value->end;
         entry.valueBegin = value->begin;
@@ -302,6 +364,7 @@ void readSoundSetText(std::string_view text, std::size_t textEnd, std::vector<Ta
 }
 
 void readModifierText(std::string_view text, std::size_t textEnd, std::vector<TableRecord>& records) {
+    RecordFiller fill(records);
     enum class State { BetweenSections, InSection, InRecord };
     State state = State::BetweenSections;
     std::string section;
@@ -335,9 +398,9 @@ void readModifierText(std::string_view text, std::size_t textEnd, std::vector<Ta
                     state = State::BetweenSections;
                     break;
                 }
-                record = &records.emplace_back();
-                record->name = std::string(trimmed);
-                record->section = section;
+                record = &fill.record();
+                record->name.assign(trimmed);
+                record->section.assign(section);
                 record->nameBegin = line.begin;
                 record->nameEnd = line.end;
                 record->begin = line.begin;
@@ -362,8 +425,8 @@ void readModifierText(std::string_view text, std::size_t textEnd, std::vector<Ta
                 const std::size_t eq = text.find('=', *statementBegin);
                 if (eq == npos || eq > semicolon)
                     throw FormatError(fmt::format("modifier.bin line {}: expected KEY = value", lineNumber));
-                TableEntry& entry = record->entries.emplace_back();
-                entry.key = std::string(trimmedSpan(text, *statementBegin, eq, isWhite).of(text));
+                TableEntry& entry = fill.entry();
+                entry.key.assign(trimmedSpan(text, *statementBegin, eq, isWhite).of(text));
                 // The value's parts line by line, trimmed, joined by single blanks.
                 std::size_t partBegin = eq + 1;
                 while (partBegin <= semicolon) {
@@ -394,7 +457,6 @@ void readModifierText(std::string_view text, std::size_t textEnd, std::vector<Ta
 }
 
 void TableText::reread() {
-    records.clear();
     textEnd = text.size();
     while (textEnd > 0 && text[textEnd - 1] == '\0')
         --textEnd;
