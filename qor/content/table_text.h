@@ -33,6 +33,8 @@ enum class TableMode : std::uint8_t {
 };
 
 struct TableEntry {
+    bool operator==(const TableEntry&) const = default;
+
     TableMode mode = TableMode::Both;
     std::string key;
     std::string value;
@@ -42,6 +44,8 @@ struct TableEntry {
 };
 
 struct TableRecord {
+    bool operator==(const TableRecord&) const = default;
+
     std::string name;    // empty for "gamedata.bin"
     std::string section; // "modifier.bin" only
     std::size_t nameBegin = 0, nameEnd = 0;
@@ -76,6 +80,12 @@ struct TableText {
     // Puts text at the end of the table (before its zero bytes), on lines of its own.
     void appendText(std::string_view piece);
     void replaceSpan(std::size_t from, std::size_t to, std::string_view replacement);
+
+private:
+    // Puts a one-word value in place of an entry's value in "monster.bin" or
+    // "soundset.bin" without reading the text again; false where that does
+    // not apply (the caller then splices and reads again).
+    bool replaceWordValue(std::size_t record, std::size_t entry, std::string_view value);
 };
 
 // The stock file name of a kind; "?" for any other value.

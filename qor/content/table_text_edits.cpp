@@ -170,6 +170,48 @@ void TableText::replaceSpan(std::size_t from, std::size_t to, std::string_view r
     reread();
 }
 
+bool TableText::replaceWordValue(std::size_t record, std::size_t entry, std::string_view value) {
+    // In the word tables a value is one word, read whatever it says: putting
+    // one word in place of another leaves every other word, and so every
+    // record and entry, where it was. Only the offsets behind it move, which
+    // spares reading the whole text again. "//" would end a sound-set word.
+    if (kind != TableKind::Monster && kind != TableKind::SoundSet)
+        return false;
+    if (record >= records.size() || entry >= records[record].entries.size())
+        return false;
+    TableEntry& e = records[record].entries[entry];
+    if (value.empty() || e.valueBegin >= e.valueEnd ||
+        std::any_of(value.begin(), value.end(), [](char c) { return isWhite(c) || c == '\0'; }) ||
+        (kind == TableKind::SoundSet && value.find("//") != std::string_view::npos))
+        return false;
+    const std::size_t oldEnd = e.valueEnd;
+    const std::size_t newEnd = e.valueBegin + value.size();
+    text.replace(e.valueBegin, oldEnd - e.valueBegin, value);
+    e.value.assign(value);
+    auto shift = [oldEnd, newEnd](std::size_t& offset) {
+        if (offset >= oldEnd)
+            offset = offset - oldEnd + newEnd;
+    };
+    for (TableRecord& r : records) {
+        shift(r.nameBegin);
+        shift(r.nameEnd);
+        shift(r.begin);
+        shift(r.end);
+        shift(r.insertAt);
+        for (TableEntry& other : r.entries) {
+            shift(other.begin);
+            shift(other.end);
+            shift(other.markerBegin);
+            shift(other.markerEnd);
+            shift(other.valueBegin);
+            shift(other.valueEnd);
+        }
+    }
+    shift(textEnd);
+    changed = true;
+    return true;
+}
+
 void TableText::insertEntryLine(std::size_t record, std::size_t offset, TableMode mode, std::string_view key,
                                 std::string_view value) {
     if (record >= records.size())
@@ -188,7 +230,7 @@ void TableText::putEntry(std::size_t record, std::string_view key, TableMode mod
     const std::optional<std::size_t> found = findEntry(r, key, mode);
     if (found && r.entries[*found].mode == mode) {
         const TableEntry& e = r.entries[*found];
-        if (e.value != value)
+        if (e.value != value && !replaceWordValue(record, *found, value))
             replaceSpan(e.valueBegin, e.valueEnd, value);
         return;
     }

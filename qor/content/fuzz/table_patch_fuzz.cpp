@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a patch of each data table and applies it to a
 // small table of that kind. Only the modifier table's reader may throw (its
 // syntax errors); everything else reports problems. An applied patch leaves
-// a text that reads again to the same records.
+// a text that reads again to the same records and spans.
 
 #include "qor/content/table_patch.h"
 #include "qor/content/table_text.h"
@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         TableText table = readTableText(kind, smallTable(kind));
         const TablePatchOutcome outcome = applyTablePatch(table, patch);
-        TableText again = readTableText(kind, table.text);
-        if (again.records.size() != table.records.size() || again.textEnd != table.textEnd)
+        // The records kept up by the edits are those a fresh reading finds.
+        const TableText again = readTableText(kind, table.text);
+        if (again.records != table.records || again.textEnd != table.textEnd || again.crlf != table.crlf)
             __builtin_trap();
         if (patch.records.empty() && table.changed)
             __builtin_trap();

@@ -229,6 +229,39 @@ TEST(TableEdits, MonsterWritesAndRemovals) {
     EXPECT_EQ(t.text, "M\n  SPEED 1\nEND\n");
 }
 
+TEST(TableEdits, RecordsAfterEditsAreThoseOfAFreshReading) {
+    const struct {
+        TableKind kind;
+        std::string text;
+        std::string key;
+        std::string value;
+    } cases[] = {
+        {TableKind::Monster, "A\n  HEALTH 10\n  SPEED 3\nEND\nB\n  HEALTH 1\nEND\n\0\0"s, "HEALTH", "12345"},
+        {TableKind::Monster, "A\n  ARENA HEALTH 10 SPEED 3\nEND\nB SPEED 1"s, "SPEED", "7"},
+        {TableKind::Monster, "A\n  HEALTH 10 SPEED 3"s, "SPEED", "4444"},
+        {TableKind::SoundSet, "W\n  DIE_SOUND a\n  MOVE_SOUND b\nEND\n"s, "DIE_SOUND", "longer_name"},
+        {TableKind::SoundSet, "W\n  DIE_SOUND a\n  MOVE_SOUND b\nEND\n"s, "DIE_SOUND", "x//y"},
+        {TableKind::GameData, "A = 1;\nB = 2;\n"s, "A", "3 4"},
+    };
+    for (const auto& c : cases) {
+        TableText t = readTableText(c.kind, c.text);
+        ASSERT_TRUE(t.setValue(0, c.key,
+                               c.kind == TableKind::Monster && c.text.find("ARENA") != std::string::npos
+                                   ? TableMode::Arena
+                                   : TableMode::Both,
+                               c.value));
+        EXPECT_TRUE(t.changed);
+        const TableText fresh = readTableText(c.kind, t.text);
+        EXPECT_EQ(t.records, fresh.records) << t.text;
+        EXPECT_EQ(t.textEnd, fresh.textEnd) << t.text;
+    }
+    // "//" in a sound-set value starts a comment there: the next line's key
+    // is read as the value, as the game would read it.
+    TableText w = readTableText(TableKind::SoundSet, "W\n  DIE_SOUND a\n  MOVE_SOUND b\nEND\n");
+    ASSERT_TRUE(w.setValue(0, "DIE_SOUND", TableMode::Both, "x//y"));
+    EXPECT_EQ(w.records[0].entries[0].value, "MOVE_SOUND");
+}
+
 TEST(TableEdits, ModifierWritesAndAppendedText) {
     TableText t = readTableText(TableKind::Modifier,
                                 "WEAPON_DEFINITIONS\n"

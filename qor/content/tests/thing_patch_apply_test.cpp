@@ -211,5 +211,17 @@ TEST(PacksInUseDigest, CoversEveryPartOfTheAddedTypes) {
     EXPECT_FALSE(changed([](ThingDb& d) { d.types[0].lines.push_back("stock only"); }));
 }
 
+TEST(PacksInUseDigest, AHashOfZeroIsReportedAsOne) {
+    // One stock type, then one added type without lines, draw or images,
+    // whose sixteen name bytes were found by a collision search so that the
+    // hash comes out as 0.
+    ThingDb db;
+    db.types.emplace_back().name = "Stock";
+    db.types.emplace_back().name = std::string("\xa0\x9b\x60\x67\xff\x53\x8d\x2a\xe7\x26\x73\x62\xcc\xfe\x16\xa7", 16);
+    EXPECT_EQ(addedTypesDigest(db, 1), 1u);
+    db.types.back().name.back() = '\0';
+    EXPECT_NE(addedTypesDigest(db, 1), 1u);
+}
+
 } // namespace
 } // namespace qor::content
