@@ -33,7 +33,7 @@ qor_layer(qor_strings       DIR qor/strings  ALLOWS qor_core qor_crypto)
 qor_layer(qor_tables        DIR qor/tables   ALLOWS qor_core qor_crypto qor_things qor_audio)
 qor_layer(qor_map           DIR qor/map      ALLOWS qor_core qor_crypto qor_compress qor_things)
 # Content packs sit above the tables they patch.
-qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_things qor_tables qor_strings)
+qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings fmt::fmt)
 
 # Media.
 qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio PkgConfig::ZSTD)

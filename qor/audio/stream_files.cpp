@@ -8,10 +8,36 @@
 namespace qor::audio {
 namespace {
 
-std::unique_ptr<AudioDecoder> openUnder(const std::filesystem::path& folder, const std::filesystem::path& relative) {
+// Whether the real path of `path` lies inside the real path of `folder`.
+bool leadsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(path, ec);
+    if (ec) {
+        return false;
+    }
+    const auto root = std::filesystem::canonical(folder, ec);
+    if (ec) {
+        return false;
+    }
+    auto p = real.begin();
+    for (auto f = root.begin(); f != root.end(); ++f, ++p) {
+        if (f->empty()) {
+            continue;
+        }
+        if (p == real.end() || *p != *f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `confined`: a content pack's folder, a downloaded folder, from which no
+// link may lead out.
+std::unique_ptr<AudioDecoder> openUnder(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                                        bool confined = false) {
     const auto path = resolveIgnoringCaseUnder(folder, relative);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(path, ec) || (confined && !leadsInside(path, folder))) {
         return nullptr;
     }
     try {
@@ -35,7 +61,7 @@ std::unique_ptr<AudioDecoder> openStreamFile(const std::filesystem::path& gameFo
     }
     const std::filesystem::path relative = std::filesystem::path(std::string(subFolder)) / file;
     for (auto pack = packFolders.rbegin(); pack != packFolders.rend(); ++pack) {
-        if (auto decoder = openUnder(*pack, relative)) {
+        if (auto decoder = openUnder(*pack, relative, true)) {
             return decoder;
         }
     }

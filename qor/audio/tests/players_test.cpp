@@ -223,3 +223,32 @@ TEST(DialogPlayer, ReplacesWithAFadeAndRefusesPathsInNames) {
 
 } // namespace
 } // namespace qor::audio
+
+namespace qor::audio {
+namespace {
+
+TEST(StreamFiles, APacksFilesAreReadOnlyFromInsideThePack) {
+    testdata::TempFolder temp;
+    temp.write("game/dialog/line.wav", tone(1, 1000));
+    temp.write("outside/line.wav", tone(1, 2000));
+    temp.write("outside/music/theme.wav", tone(1, 2000));
+    temp.write("pack/dialog/real.wav", tone(1, 3000));
+    std::filesystem::create_directories(temp / "pack/dialog");
+    std::filesystem::create_symlink(temp / "outside/line.wav", temp / "pack/dialog/line.wav");
+    std::filesystem::create_symlink("real.wav", temp / "pack/dialog/inner.wav");
+    std::filesystem::create_directory_symlink(temp / "outside/music", temp / "pack/music");
+    const std::vector<std::filesystem::path> packs = {temp / "pack"};
+    // A link out of the pack is passed over for the game's own file.
+    auto firstSample = [&](std::string_view folder, std::string_view name) -> int {
+        auto decoder = openStreamFile(temp / "game", folder, name, packs);
+        std::int16_t sample = 0;
+        return decoder && decoder->read(&sample, 1) == 1 ? sample : -1;
+    };
+    EXPECT_EQ(firstSample("dialog", "line"), 1000);
+    EXPECT_EQ(firstSample("music", "theme"), -1);
+    // A link that stays inside the pack is followed.
+    EXPECT_EQ(firstSample("dialog", "inner"), 3000);
+}
+
+} // namespace
+} // namespace qor::audio
