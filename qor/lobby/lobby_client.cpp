@@ -86,6 +86,7 @@ void LobbyClient::flush() {
     for (std::string& line : protocol_->takeOutgoing()) {
         sendBuffer_ += line;
         sendBuffer_ += "\r\n";
+        wipe(line); // the login lines carry the passwords
     }
     if (!sendBuffer_.empty() && connection_.isOpen() && connection_.state() == LobbyConnection::State::Connected) {
         const std::size_t sent =

@@ -240,6 +240,28 @@ TEST(LobbyClient, ServerThatDoesNotReadFailsTheClient) {
     EXPECT_EQ(client.error(), "the server is not reading");
 }
 
+TEST(LobbyClient, OneConnectReadsAtMostSixtyFourKilobytes) {
+    FakeLobbyServer server;
+    LobbyClient client("Ann", kScrambled, 0, server.settings());
+    ASSERT_TRUE(pumpUntil(client, server, 0, [&] { return client.state() == State::Ready; }));
+    std::string pings;
+    for (int i = 0; i < 20000; ++i)
+        pings += "PING :x\r\n";
+    server.send(0, pings);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::size_t before = server.peer(0).lines.size();
+    client.connect(0);
+    std::size_t answered = 0;
+    within([&] {
+        server.pump();
+        answered = server.peer(0).lines.size() - before;
+        return answered >= 65536 / 9;
+    });
+    EXPECT_GT(answered, 0u);
+    EXPECT_LE(answered, 65536 / 9 + 1);
+    EXPECT_EQ(client.state(), State::Ready);
+}
+
 TEST(LobbyClient, NoPasswordInAnyText) {
     const std::string typed = "hunter22";
     const std::string scrambled = scramblePassword(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size());
