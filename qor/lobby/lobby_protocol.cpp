@@ -359,6 +359,11 @@ void LobbyProtocol::push(LobbyEvent event, bool answersUs) {
     // Past the bound only the answers to what this client asked (the login,
     // a list, a join) still queue: those come at most once per request, so
     // the queue stays bounded while nothing the menus wait for is lost.
+    if (event.kind == LobbyEvent::Kind::Names) {
+        // A user list replaces every earlier one, so only the newest waits:
+        // a server that repeats big lists cannot pile them up.
+        std::erase_if(events_, [](const LobbyEvent& waiting) { return waiting.kind == LobbyEvent::Kind::Names; });
+    }
     if (events_.size() >= kMaxEvents && !answersUs)
         return;
     events_.push_back(std::move(event));

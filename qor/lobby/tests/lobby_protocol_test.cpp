@@ -316,6 +316,15 @@ TEST(LobbyProtocol, ServerFloodsStayInsideTheBounds) {
             p.onLine(":j" + std::to_string(i) + "!u@h JOIN #Lob_37_0");
         EXPECT_LE(p.users().size(), kMaxUsers);
         EXPECT_LE(p.waitingEvents(), kMaxEvents);
+        // Repeated full lists: only the newest waits.
+        p.takeEvents();
+        for (int i = 0; i < 50; ++i) {
+            p.onLine(line);
+            p.onLine(":srv 366 Me #Lob_37_0 :End");
+        }
+        const auto events = p.takeEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].users.size(), 1000u);
     }
     // An endless message of the day.
     {
