@@ -39,6 +39,8 @@ qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio PkgConfig::ZSTD)
 # The game protocol's transport and messages.
 qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads miniupnpc)
+# The lobby service's client and the game record it carries; no SDL.
+qor_layer(qor_lobby         DIR qor/lobby    ALLOWS qor_core qor_net Threads::Threads)
 
 # The map-script language: compiled form, compiler, interpreter.
 qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables qor_json qor_map qor_things

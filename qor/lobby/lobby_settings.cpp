@@ -1,0 +1,33 @@
+#include "qor/lobby/lobby_settings.h"
+
+#include "qor/lobby/line_safety.h"
+#include "qor/lobby/lobby_limits.h"
+
+namespace qor::lobby {
+
+std::vector<std::string> loginLines(std::string_view nick, std::string_view scrambledPassword,
+                                    const LobbySettings& settings) {
+    std::vector<std::string> lines;
+    lines.reserve(5);
+    lines.emplace_back("CVERS 11015 9472");
+    lines.push_back("PASS " + settings.serverPassword);
+    lines.push_back("NICK " + std::string(nick));
+    lines.push_back("apgar " + std::string(scrambledPassword) + " 0");
+    lines.push_back("USER UserName HostName " + settings.hostName + " :RealName");
+    return lines;
+}
+
+std::optional<std::string> loginProblem(std::string_view nick, std::string_view password,
+                                        const LobbySettings& settings) {
+    if (!isNickSafe(nick) || nick.size() + 5 > kMaxCommandLine)
+        return "the lobby nick cannot be sent: it is empty, too long, or holds a space, a comma or a line break";
+    if (!isWordSafe(password) || password.size() + 8 > kMaxCommandLine)
+        return "the lobby password cannot be sent: it is too long or holds a space or a line break";
+    if (!isWordSafe(settings.serverPassword) || settings.serverPassword.size() + 5 > kMaxCommandLine)
+        return "the lobby server password setting cannot be sent: it holds a space or a line break";
+    if (!isWordSafe(settings.hostName) || settings.hostName.size() + 34 > kMaxCommandLine)
+        return "the lobby host name setting cannot be sent: it holds a space or a line break";
+    return std::nullopt;
+}
+
+} // namespace qor::lobby
