@@ -42,11 +42,20 @@ if(QOR_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
+# The front end's drawing floor builds in the fuzz build too (on SDL's
+# software renderer): SDL3, FreeType and the built-in font come first.
+find_package(SDL3 3.2 REQUIRED CONFIG)
+find_package(Freetype 2.12 REQUIRED)
+# The built-in font, compiled into the program (scripts/setup takes it out of
+# Debian's fonts-noto-extra into the cache).
+set(QOR_FONT_FILE "$ENV{QOR_FONT_FILE}" CACHE FILEPATH "The built-in font (Noto Sans SemiBold)")
+if(NOT EXISTS "${QOR_FONT_FILE}")
+  message(FATAL_ERROR "the built-in font not found at '${QOR_FONT_FILE}': run scripts/setup")
+endif()
+
 if(QOR_FUZZ)
   return()
 endif()
-
-find_package(SDL3 3.2 REQUIRED CONFIG)
 
 # Dear ImGui with its SDL3 and SDL renderer backends, compiled from the unpacked
 # source package.

@@ -84,9 +84,13 @@ qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_thin
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json)
+# The front end's drawing floor: sprites over the image bag, thing art and
+# animation frames, fonts. Below the map view and the GUI, which draw with it.
+qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
+                                                    Freetype::Freetype)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things
-                                                    qor_audio)
+                                                    qor_audio qorsdl_draw)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.
@@ -97,7 +101,9 @@ set(QOR_LAYER_EXTERNAL_HEADERS
   "^lauxlib\\.h=PkgConfig::LUAJIT"
   "^zstd\\.h=PkgConfig::ZSTD"
   "^mpg123\\.h=PkgConfig::MPG123"
-  "^miniupnpc/=miniupnpc")
+  "^miniupnpc/=miniupnpc"
+  "^ft2build\\.h=Freetype::Freetype"
+  "^freetype/=Freetype::Freetype")
 
 # qor_layer_owner(PATH OUT): the library whose folder holds PATH (relative to
 # the top of the tree), the longest folder that matches; empty when none does.

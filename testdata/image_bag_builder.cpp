@@ -210,6 +210,78 @@ DrawnImage drawRunLengthSprite(std::uint8_t type, std::int32_t width, std::int32
     return img;
 }
 
+DrawnImage drawSolidImage(std::int32_t width, std::int32_t height, std::uint16_t colour, std::int32_t offsetX,
+                          std::int32_t offsetY) {
+    DrawnImage img;
+    img.type = 2;
+    img.width = width;
+    img.height = height;
+    img.offsetX = offsetX;
+    img.offsetY = offsetY;
+    img.record = spriteHeader(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), offsetX, offsetY);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    img.rgba.assign(count * 4, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        put16(img.record, colour);
+        rgb555(img.rgba.data() + i * 4, colour);
+        img.rgba[i * 4 + 3] = (colour & 0x8000) ? 0 : 255;
+    }
+    return img;
+}
+
+DrawnImage drawClassedImage(std::int32_t width, std::int32_t height, std::uint16_t colour, std::uint8_t grey,
+                            std::uint8_t colourClass, std::int32_t offsetX, std::int32_t offsetY) {
+    if (colourClass < 1 || colourClass > 16)
+        throw std::invalid_argument("image bag builder: colour classes run from 1 to 16");
+    DrawnImage img;
+    img.type = 3;
+    img.width = width;
+    img.height = height;
+    img.offsetX = offsetX;
+    img.offsetY = offsetY;
+    img.record = spriteHeader(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), offsetX, offsetY);
+    const std::size_t plane = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    img.rgba.assign(plane * 4, 0);
+    img.materials.assign(plane, 0);
+    const int half = width / 2;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width;) {
+            const bool material = column >= half;
+            const int count = std::min((material ? width : half) - column, 255);
+            img.record.push_back(material ? static_cast<std::uint8_t>(4 | ((colourClass - 1) << 4)) : 2);
+            img.record.push_back(static_cast<std::uint8_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                                       static_cast<std::size_t>(column + i);
+                std::uint8_t* p = img.rgba.data() + at * 4;
+                if (material) {
+                    img.record.push_back(grey);
+                    p[0] = p[1] = p[2] = grey;
+                    p[3] = 255;
+                    img.materials[at] = colourClass;
+                } else {
+                    put16(img.record, colour);
+                    rgb555(p, colour);
+                }
+            }
+            column += count;
+        }
+    }
+    return img;
+}
+
+BagFiles imageBagOf(const std::vector<DrawnImage>& images, const std::vector<std::string>& names) {
+    BagSegment segment;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        BagImage entry;
+        entry.rawName = i < names.size() ? names[i] : "img" + std::to_string(i) + ".pcx";
+        entry.type = images[i].type;
+        entry.record = images[i].record;
+        segment.images.push_back(std::move(entry));
+    }
+    return buildImageBag({segment}, false);
+}
+
 BagFiles buildImageBag(const std::vector<BagSegment>& segments, bool packedMagic, std::uint32_t headerWordA,
                        std::uint32_t headerWordB) {
     BagFiles files;

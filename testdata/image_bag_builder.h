@@ -41,6 +41,16 @@ DrawnImage drawFullImage(std::uint8_t type, std::int32_t width, std::int32_t hei
 // type 8: skip and RGB565 colour runs).
 DrawnImage drawRunLengthSprite(std::uint8_t type, std::int32_t width, std::int32_t height, std::uint32_t seed);
 
+// Images in known colours. A full image (type 2) whose every pixel is the
+// RGB555 colour (bit 15 set: transparent).
+DrawnImage drawSolidImage(std::int32_t width, std::int32_t height, std::uint16_t rgb555, std::int32_t offsetX = 0,
+                          std::int32_t offsetY = 0);
+// A run-length sprite (type 3) with colour classes: the left half of each
+// row in the RGB555 colour (class 0), the right half material pixels of the
+// grey value in colour class colourClass (1 to 16).
+DrawnImage drawClassedImage(std::int32_t width, std::int32_t height, std::uint16_t rgb555, std::uint8_t grey,
+                            std::uint8_t colourClass, std::int32_t offsetX = 0, std::int32_t offsetY = 0);
+
 struct BagImage {
     std::string rawName; // stored as is: NUL padding goes here
     std::uint8_t type = 0;
@@ -65,6 +75,10 @@ struct BagFiles {
 // segment without exactly one image, throws std::invalid_argument.
 BagFiles buildImageBag(const std::vector<BagSegment>& segments, bool packedMagic, std::uint32_t headerWordA = 0,
                        std::uint32_t headerWordB = 0);
+
+// One stored segment holding the images in order, named "img<N>.pcx" where
+// names gives none.
+BagFiles imageBagOf(const std::vector<DrawnImage>& images, const std::vector<std::string>& names = {});
 
 // A bag of every kind of record: segmentCount segments of imagesPerSegment
 // images each (every other segment compressed, names "img<N>.pcx"), and the

@@ -1,0 +1,107 @@
+// The sprite cache's derived sprites: images recoloured in a colour set,
+// grey-tinted images and the pending-edit variants of images.
+#include "qorsdl/src/draw/recolouring.h"
+#include "qorsdl/src/draw/sprite_cache.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+
+Sprite* SpriteCache::recoloured(const qor::things::ImageRef& image, const ColourSet& colours) {
+    return recolouredById(indexOf(image), colours);
+}
+
+Sprite* SpriteCache::recolouredById(int id, const ColourSet& colours) {
+    // The CPU path: one sprite per image and colour set, under a readable key.
+    Sprite* plain = get(id);
+    if (!plain)
+        return nullptr;
+    const auto indexKey = std::make_pair(id, colours);
+    if (auto found = recolouredIndex.find(indexKey); found != recolouredIndex.end())
+        return serve(*found->second);
+    std::string key = fmt::format("t{}", id);
+    for (int slot = 0; slot < 7; ++slot) {
+        const std::uint8_t* c = colours.colour(slot);
+        key += fmt::format(":{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
+    }
+    auto [slot, inserted] = namedSprites.try_emplace(key);
+    Entry& entry = slot->second;
+    if (inserted) {
+        const qor::video::DecodedImage* decoded = decodeImage(id);
+        if (!decoded || decoded->pixels.empty() || decoded->materials.empty()) {
+            namedSprites.erase(slot); // cannot be recoloured
+            return plain;
+        }
+        const std::size_t count = std::size_t(decoded->width) * std::size_t(decoded->height);
+        if (decoded->pixels.size() < count * 4 || decoded->materials.size() < count) {
+            namedSprites.erase(slot);
+            return plain;
+        }
+        std::vector<std::uint8_t> pixels(decoded->pixels.begin(), decoded->pixels.begin() + std::ptrdiff_t(count * 4));
+        tintPixels(pixels.data(), decoded->materials.data(), count, colours);
+        const float offsetX = plain->offsetX, offsetY = plain->offsetY, width = plain->width, height = plain->height;
+        entry = makeSprite(pixels, decoded->width, decoded->height, true, offsetX, offsetY, false);
+        if (entry.sprite) {
+            entry.sprite->width = width;
+            entry.sprite->height = height;
+        }
+        entry.hdPending = false;
+    }
+    recolouredIndex.emplace(indexKey, &entry);
+    return serve(entry);
+}
+
+Sprite* SpriteCache::tinted(const qor::things::ImageRef& image, std::uint32_t colour) {
+    const int id = indexOf(image);
+    const std::uint8_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
+    const std::uint32_t packed = (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) | blue;
+    const auto key = std::make_pair(id, packed);
+    if (auto found = tintedSprites.find(key); found != tintedSprites.end())
+        return serve(found->second);
+    tintedSprites.try_emplace(key);
+    Sprite* plain = get(id);
+    if (!plain)
+        return nullptr;
+    const qor::video::DecodedImage* decoded = decodeImage(id);
+    if (!decoded || decoded->pixels.empty())
+        return nullptr;
+    const std::size_t count = std::size_t(decoded->width) * std::size_t(decoded->height);
+    if (decoded->pixels.size() < count * 4)
+        return nullptr;
+    std::vector<std::uint8_t> pixels(decoded->pixels.begin(), decoded->pixels.begin() + std::ptrdiff_t(count * 4));
+    greyTintPixels(pixels.data(), count, red, green, blue);
+    const float offsetX = plain->offsetX, offsetY = plain->offsetY, width = plain->width, height = plain->height;
+    Entry& entry = tintedSprites[key];
+    entry = makeSprite(pixels, decoded->width, decoded->height, true, offsetX, offsetY, false);
+    if (!entry.sprite)
+        return nullptr;
+    entry.sprite->width = width;
+    entry.sprite->height = height;
+    return serve(entry);
+}
+
+Sprite* SpriteCache::ghost(int id, std::uint8_t tintKind) {
+    const std::string key = fmt::format("pending:{}:{}", id, tintKind);
+    if (auto found = namedSprites.find(key); found != namedSprites.end())
+        return serve(found->second);
+    Sprite* plain = get(id);
+    const qor::video::DecodedImage* decoded = plain ? decodeImage(id) : nullptr;
+    namedSprites.try_emplace(key);
+    if (!plain || !decoded || decoded->pixels.empty())
+        return nullptr;
+    const std::size_t count = std::size_t(decoded->width) * std::size_t(decoded->height);
+    if (decoded->pixels.size() < count * 4)
+        return nullptr;
+    std::vector<std::uint8_t> pixels(decoded->pixels.begin(), decoded->pixels.begin() + std::ptrdiff_t(count * 4));
+    pendingEditPixels(pixels.data(), count, decoded->width, tintKind);
+    const float offsetX = plain->offsetX, offsetY = plain->offsetY, width = plain->width, height = plain->height;
+    Entry& entry = namedSprites[key];
+    entry = makeSprite(pixels, decoded->width, decoded->height, true, offsetX, offsetY, false);
+    if (!entry.sprite)
+        return nullptr;
+    entry.sprite->width = width;
+    entry.sprite->height = height;
+    return serve(entry);
+}
+
+} // namespace qorsdl

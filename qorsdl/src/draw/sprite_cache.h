@@ -1,0 +1,170 @@
+#pragma once
+
+#include "qorsdl/src/draw/colour_set.h"
+#include "qorsdl/src/draw/sprite.h"
+
+#include "qor/things/images.h"
+#include "qor/video/decoded_image.h"
+#include "qor/video/image_bag.h"
+#include "qor/video/pack_format.h"
+#include "qor/video/pack_image.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qorsdl {
+
+// Turns references to images of the image bag into sprites on the renderer:
+// small images on shared 2048 x 2048 atlas pages (their pixels uploaded
+// lazily, at the latest just before a sprite of the page is drawn), larger
+// ones on textures of their own. Also makes the derived sprites: recoloured
+// and grey-tinted images, pending-edit ghosts and composites under a key.
+// Main thread only. Failures are logged once and leave an empty entry, so an
+// image is never tried again.
+class SpriteCache {
+public:
+    static constexpr int kAtlasSide = 2048;
+    static constexpr int kAtlasMaxWidth = 512;
+    static constexpr int kAtlasMaxHeight = 256;
+    static constexpr int kStagingRows = 260;
+    static constexpr std::uint64_t kAtlasPageBytes = std::uint64_t{16} << 20;
+    static constexpr std::size_t kSegmentCacheSize = 32;
+    static constexpr std::uint64_t kRequestIntervalMs = 250;
+
+    struct Entry {
+        std::optional<Sprite> sprite; // empty when the image could not be made
+        int atlasPage = -1;
+        std::uint64_t lastUsed = 0;
+        std::uint64_t bytes = 0; // of a texture of its own
+        bool hdPending = false;
+        bool wantedByMap = false;
+        bool wantedBySession = false;
+        std::uint64_t lastHdRequest = 0;
+        int bc7Page = -1;
+        int materialPage = -1;
+    };
+
+    struct AtlasPage {
+        SDL_Texture* texture = nullptr; // null once dropped (the slot is reused)
+        int x = 0;                      // next free column on the shelf
+        int shelfY = 0;
+        int shelfHeight = 0;
+        bool full = false;
+        bool forMap = false;
+        std::uint64_t lastUsed = 0;
+        std::vector<std::uint8_t> staging; // RGBA of the current shelf, 2048 x 260
+        SDL_Rect dirty{};                  // of the staging strip, not yet uploaded
+    };
+
+    // A composite's entry kept by a caller across frames; valid while the
+    // cache's generation is unchanged.
+    struct Handle {
+        std::uint64_t generation = 0;
+        Entry* entry = nullptr;
+    };
+
+    using Pixels = std::vector<std::uint8_t>;
+    using PixelFunction = std::function<Pixels()>;
+
+    SpriteCache(SDL_Renderer* renderer, qor::video::ImageBag& imageBag);
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    // The image id of a reference; -1 for a name the bag lacks (asked once).
+    int indexOf(const qor::things::ImageRef& image);
+    int idOfName(const qor::things::ImageRef& image);
+    // The sprite of an image, made on first use; null when it cannot be made.
+    Sprite* get(const qor::things::ImageRef& image);
+    Sprite* get(int id);
+    // The decoded image, decoded on first use; a failure is logged once.
+    const qor::video::DecodedImage* decodeImage(int id);
+    // A sprite from row-major RGBA pixels: on an atlas page when allowed and
+    // small enough, else on a texture of its own. No sprite for an empty size
+    // or fewer pixels than the size needs.
+    Entry makeSprite(std::span<const std::uint8_t> pixels, int width, int height, bool atlasAllowed, float offsetX,
+                     float offsetY, bool forMap);
+    // Draws a sprite (the plain draw; the material draw is the GPU layer's).
+    void draw(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t value = 0);
+    // Uploads an atlas page's pending pixels.
+    void flushPage(int page);
+    void touch(Entry& entry);
+    Sprite* serve(Entry& entry);
+
+    // The HD image pack's share; without a pack nothing is HD.
+    bool hdAsync(int id) const;
+    const qor::video::PackEntry* hdEntry(int id) const;
+    int hdScale(int slot) const;
+    std::optional<qor::video::PackImage> readPackSlot(int slot, bool keepBc7);
+    std::vector<int> hdImageIds() const;
+
+    // Bytes of every texture the cache holds.
+    std::uint64_t textureBytes() const;
+    // An image-bag segment's bytes through the cache of the last 32.
+    const std::vector<std::uint8_t>& segmentBytes(std::uint32_t segment);
+    // After the present: uploads what the frame placed on atlas pages.
+    void endFrame(std::uint64_t now);
+
+    // An image in a colour set (recoloured on the CPU); the plain sprite when
+    // the image has no colour classes.
+    Sprite* recoloured(const qor::things::ImageRef& image, const ColourSet& colours);
+    Sprite* recolouredById(int id, const ColourSet& colours);
+    // An image turned grey and multiplied by a colour (red in the low byte).
+    Sprite* tinted(const qor::things::ImageRef& image, std::uint32_t colour);
+    // The pending-edit variant of an image: 1 greyed, 2 hatched.
+    Sprite* ghost(int id, std::uint8_t tintKind);
+
+    // A sprite under a key, made on first use from the pixel function (which
+    // must give width x height x 4 bytes). A function that throws is logged
+    // once and leaves the key without sprite.
+    Sprite* composite(const std::string& key, int width, int height, const PixelFunction& pixels, bool forMap,
+                      Handle* handle);
+    // The same, with the pixel function run on the image decoder when there
+    // is one (without one, at once).
+    Sprite* compositeAsync(const std::string& key, int width, int height, const std::function<PixelFunction()>& maker,
+                           bool forMap, bool* pending, Handle* handle);
+    bool requestRaw(int slot);
+    bool canUseMapPage() const;
+
+    SDL_Renderer* renderer;
+    qor::video::ImageBag& imageBag; // reading a segment moves its file position
+    std::map<int, Entry> plainSprites;
+    std::map<std::pair<int, std::uint32_t>, Entry> tintedSprites;
+    std::map<int, std::optional<qor::video::DecodedImage>> decodedImages;
+    std::map<std::string, Entry, std::less<>> namedSprites;
+    std::uint64_t generation = 0;
+    std::map<std::pair<int, ColourSet>, Entry*> recolouredIndex;
+    std::map<std::string, int, std::less<>> idByName;
+    GpuRenderState* materialState = nullptr;
+    void* materialShader = nullptr;
+    GpuRenderState* tintState = nullptr;
+    std::vector<AtlasPage> atlasPages;
+    int currentPage[2] = {-1, -1}; // ordinary, for the current map
+    std::uint64_t imagesMade = 0;
+    std::map<std::string, std::uint64_t, std::less<>> lastBuiltRequest;
+    std::uint64_t mapPageBudget = 0;
+    std::uint64_t mapPageBytes = 0;
+    std::uint64_t ownTextureBytes = 0;
+    std::list<std::pair<std::uint32_t, std::vector<std::uint8_t>>> segmentCache; // most recent first
+    std::uint64_t segmentReads = 0;                                              // segments read from the bag
+
+    // Takes the next value of the generation counter shared by all caches.
+    void newGeneration();
+
+private:
+    bool placeOnAtlas(std::span<const std::uint8_t> pixels, int width, int height, float offsetX, float offsetY,
+                      bool forMap, Entry& out);
+    int openPage(bool forMap);
+    void releaseOwnTexture(Entry& entry);
+};
+
+} // namespace qorsdl
