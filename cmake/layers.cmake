@@ -32,6 +32,8 @@ qor_layer(qor_things        DIR qor/things   ALLOWS qor_core qor_crypto)
 qor_layer(qor_strings       DIR qor/strings  ALLOWS qor_core qor_crypto)
 qor_layer(qor_tables        DIR qor/tables   ALLOWS qor_core qor_crypto qor_things qor_audio)
 qor_layer(qor_map           DIR qor/map      ALLOWS qor_core qor_crypto qor_compress qor_things)
+# Character files and save folders: their items are map object records.
+qor_layer(qor_player        DIR qor/player   ALLOWS qor_core qor_crypto qor_things qor_map qor_strings)
 # Content packs sit above the tables they patch.
 qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_things qor_tables qor_strings)
 
