@@ -39,7 +39,6 @@ GameData readGameData(const std::uint8_t* data, std::size_t size) {
     if (g.version > 2) {
         g.magicWallsVersion = r.u16();
         const std::uint8_t walls = r.u8();
-        r.checkCount(walls, 13);
         for (std::uint8_t i = 0; i < walls; ++i) {
             GameData::MagicWall& wall = g.magicWalls.emplace_back();
             wall.value = r.u32();

@@ -44,7 +44,6 @@ Inventory readInventory(const std::uint8_t* data, std::size_t size, const things
         for (std::uint32_t i = 0; i < count; ++i)
             b.items.push_back(readItem(r, db));
         const std::uint8_t equipped = r.u8();
-        r.checkCount(equipped, 4);
         for (std::uint8_t i = 0; i < equipped; ++i)
             b.equipped.push_back(r.u32());
         b.secondaryWeapon = r.u32();

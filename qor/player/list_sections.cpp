@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::string_view shieldName = "ENCHANT_SHIELD";
 
-// Each entry takes at least this many bytes, so a count is checked against
-// the data before anything is allocated for it.
-constexpr std::uint64_t minTextBytes = 1;
-
 Gui::Slot readSlot(ByteReader& r) {
     Gui::Slot slot;
     slot.name = readText(r);
@@ -38,7 +34,6 @@ Spellbook readSpellbook(const std::uint8_t* data, std::size_t size) {
     if (r.u8() != 0) {
         auto& entries = book.entries.emplace();
         const std::uint8_t count = r.u8();
-        r.checkCount(count, minTextBytes);
         for (std::uint8_t i = 0; i < count; ++i) {
             Spellbook::Entry& e = entries.emplace_back();
             e.name = readText(r);
@@ -94,7 +89,6 @@ Enchantment readEnchantment(const std::uint8_t* data, std::size_t size, bool ski
     if (present) {
         auto& entries = e.entries.emplace();
         const std::uint8_t count = r.u8();
-        r.checkCount(count, minTextBytes);
         for (std::uint8_t i = 0; i < count; ++i) {
             Enchantment::Entry& entry = entries.emplace_back();
             entry.name = readText(r);
@@ -180,7 +174,6 @@ FieldGuide readFieldGuide(const std::uint8_t* data, std::size_t size) {
     if (r.u8() != 0) {
         auto& names = guide.names.emplace();
         const std::uint8_t count = r.u8();
-        r.checkCount(count, minTextBytes);
         for (std::uint8_t i = 0; i < count; ++i)
             names.push_back(readText(r));
     }
@@ -207,7 +200,6 @@ Journal readJournal(const std::uint8_t* data, std::size_t size) {
     if (r.u8() != 0) {
         auto& entries = journal.entries.emplace();
         const std::uint16_t count = r.u16();
-        r.checkCount(count, minTextBytes + 2);
         for (std::uint16_t i = 0; i < count; ++i) {
             Journal::Entry& e = entries.emplace_back();
             e.name = readText(r);

@@ -29,7 +29,6 @@ std::string readText(ByteReader& r) {
 
 std::u16string readName(ByteReader& r) {
     const std::uint8_t count = r.u8();
-    r.checkCount(count, 2);
     std::u16string name;
     name.reserve(count);
     for (std::uint8_t i = 0; i < count; ++i)
