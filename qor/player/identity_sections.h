@@ -81,21 +81,25 @@ struct Attrib {
     bool operator==(const Attrib&) const = default;
 };
 
+// The body of a Status section. Defined outside Status so that its default
+// member initialisers are complete where optional<> needs them.
+struct StatusBody {
+    std::uint16_t maxHealth = 0;
+    std::uint16_t maxMana = 0;
+    std::uint16_t health = 0;
+    std::uint16_t mana = 0;
+    std::uint8_t poison = 0;
+    std::uint8_t statusByte = 0;
+    std::uint16_t statusWord = 0;
+    float experience = 0;
+    std::uint16_t lateWord = 0; // versions above 1
+
+    bool operator==(const StatusBody&) const = default;
+};
+
 // Section 3.
 struct Status {
-    struct Body {
-        std::uint16_t maxHealth = 0;
-        std::uint16_t maxMana = 0;
-        std::uint16_t health = 0;
-        std::uint16_t mana = 0;
-        std::uint8_t poison = 0;
-        std::uint8_t statusByte = 0;
-        std::uint16_t statusWord = 0;
-        float experience = 0;
-        std::uint16_t lateWord = 0; // versions above 1
-
-        bool operator==(const Body&) const = default;
-    };
+    using Body = StatusBody;
 
     std::uint16_t version = 2;
     std::optional<Body> body;
@@ -111,20 +115,25 @@ struct Pad {
     bool operator==(const Pad&) const = default;
 };
 
+// A stacked track of the front end's music player.
+struct MusicEntry {
+    std::array<std::int32_t, 4> values{};
+
+    bool operator==(const MusicEntry&) const = default;
+};
+
+struct MusicBody {
+    std::array<std::int32_t, 4> current{};
+    std::vector<MusicEntry> entries;
+
+    bool operator==(const MusicBody&) const = default;
+};
+
 // Section 12: the front end's music player, its current track and the stack
 // of tracks it returns to.
 struct Music {
-    struct Entry {
-        std::array<std::int32_t, 4> values{};
-
-        bool operator==(const Entry&) const = default;
-    };
-    struct Body {
-        std::array<std::int32_t, 4> current{};
-        std::vector<Entry> entries;
-
-        bool operator==(const Body&) const = default;
-    };
+    using Entry = MusicEntry;
+    using Body = MusicBody;
 
     std::uint16_t version = 11;
     // Versions of 10 and below always carry one (written as zeros when

@@ -13,26 +13,32 @@
 
 namespace qor::player {
 
+struct InventoryItem {
+    std::string typeName;
+    // The record as read; its length is only known by decoding it.
+    std::vector<std::uint8_t> record;
+
+    bool operator==(const InventoryItem&) const = default;
+};
+
+// Outside Inventory so that its default member initialisers are complete
+// where optional<> needs them.
+struct InventoryBody {
+    std::uint32_t gold = 0;
+    std::vector<InventoryItem> items;
+    // Extents of the items' headers.
+    std::vector<std::uint32_t> equipped;
+    std::uint32_t secondaryWeapon = 0;
+    std::uint32_t lastQuiver = 0;   // versions above 1
+    std::uint8_t inventoryByte = 0; // versions above 2
+
+    bool operator==(const InventoryBody&) const = default;
+};
+
 // Section 4.
 struct Inventory {
-    struct Item {
-        std::string typeName;
-        // The record as read; its length is only known by decoding it.
-        std::vector<std::uint8_t> record;
-
-        bool operator==(const Item&) const = default;
-    };
-    struct Body {
-        std::uint32_t gold = 0;
-        std::vector<Item> items;
-        // Extents of the items' headers.
-        std::vector<std::uint32_t> equipped;
-        std::uint32_t secondaryWeapon = 0;
-        std::uint32_t lastQuiver = 0;   // versions above 1
-        std::uint8_t inventoryByte = 0; // versions above 2
-
-        bool operator==(const Body&) const = default;
-    };
+    using Item = InventoryItem;
+    using Body = InventoryBody;
 
     std::uint16_t version = 3;
     std::optional<Body> body;

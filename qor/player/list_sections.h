@@ -31,26 +31,30 @@ struct Spellbook {
     bool operator==(const Spellbook&) const = default;
 };
 
+struct EnchantmentEntry {
+    std::string name;
+    std::uint16_t framesLeft = 0;
+    std::uint8_t power = 0;        // versions above 1
+    std::uint32_t shieldValue = 0; // "ENCHANT_SHIELD" in versions above 2
+
+    bool operator==(const EnchantmentEntry&) const = default;
+};
+
+// The warrior abilities' state. While the berserker charge runs its own
+// cooldown is not stored: four values for abilities 2 to 5, else five.
+struct Cooldowns {
+    std::uint8_t berserkActive = 0;
+    std::uint8_t treadLightlyActive = 0;
+    std::int32_t treadLightlyFrames = 0;
+    std::vector<std::int32_t> cooldowns = std::vector<std::int32_t>(5, 0);
+
+    bool operator==(const Cooldowns&) const = default;
+};
+
 // Section 6.
 struct Enchantment {
-    struct Entry {
-        std::string name;
-        std::uint16_t framesLeft = 0;
-        std::uint8_t power = 0;        // versions above 1
-        std::uint32_t shieldValue = 0; // "ENCHANT_SHIELD" in versions above 2
-
-        bool operator==(const Entry&) const = default;
-    };
-    // The warrior abilities' state. While the berserker charge runs its own
-    // cooldown is not stored: four values for abilities 2 to 5, else five.
-    struct Cooldowns {
-        std::uint8_t berserkActive = 0;
-        std::uint8_t treadLightlyActive = 0;
-        std::int32_t treadLightlyFrames = 0;
-        std::vector<std::int32_t> cooldowns = std::vector<std::int32_t>(5, 0);
-
-        bool operator==(const Cooldowns&) const = default;
-    };
+    using Entry = EnchantmentEntry;
+    using Cooldowns = player::Cooldowns;
 
     std::uint16_t version = 5;
     std::optional<std::vector<Entry>> entries;

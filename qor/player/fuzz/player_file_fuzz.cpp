@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a plain (deciphered) character file: the container
-// must write back the same bytes, and every section it holds goes through its
+// must write back the same bytes (made up to whole blocks), and every section it holds goes through its
 // reader by id. What a reader accepts its writer must write back to the same
 // bytes, except a presence byte, which comes back as 0 or 1. The input is
 // also handed straight to one reader (picked by its first byte), so that the
@@ -115,7 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const qor::FormatError&) {
         return 0;
     }
-    if (file.encode() != Bytes(data, data + size))
+    // Files on disk are whole cipher blocks; bytes that end with a section's
+    // data elsewhere come back with the padding that makes them whole.
+    Bytes padded(data, data + size);
+    padded.resize((size + 7) / 8 * 8, 0);
+    if (file.encode() != padded)
         __builtin_trap();
     for (const PlayerFile::Section& section : file.sections)
         readSection(section.id, section.data);
