@@ -1,6 +1,7 @@
 #include "qor/player/save_list.h"
 
 #include "qor/core/endian.h"
+#include "qor/crypto/cipher.h"
 #include "qor/player/player_file.h"
 #include "qor/player/working_save.h"
 
@@ -12,6 +13,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace qor::player {
@@ -72,7 +74,12 @@ int SaveEntry::kind() const {
     return 14;
 }
 
-void readSaveHeader(SaveEntry& entry, const fs::path& file, const StockKeys& keys) {
+namespace {
+
+// The header walk with a cipher made once for a whole list (its key schedule
+// costs more than deciphering a character file); none when no key table is
+// at hand, and every entry is then not valid.
+void readHeaderWith(SaveEntry& entry, const fs::path& file, const Blowfish* cipher) {
     entry.folder.clear();
     entry.file = file;
     entry.valid = false;
@@ -83,11 +90,9 @@ void readSaveHeader(SaveEntry& entry, const fs::path& file, const StockKeys& key
     if (!readSmallFile(file, bytes))
         return;
     bytes.resize(bytes.size() / 8 * 8);
-    try {
-        decipherPlayerBytes(bytes, keys);
-    } catch (const std::exception&) {
+    if (!cipher)
         return;
-    }
+    cipher->decipher(bytes.data(), bytes.size());
     const std::size_t size = bytes.size();
     std::size_t at = 0;
     while (size - at >= 4) {
@@ -117,19 +122,40 @@ void readSaveHeader(SaveEntry& entry, const fs::path& file, const StockKeys& key
     entry.valid = true;
 }
 
-SaveEntry readSaveEntry(const fs::path& saveRoot, int slot, const StockKeys& keys) {
+std::optional<Blowfish> playerCipher(const StockKeys& keys) {
+    try {
+        return gameFileCipher(kPlayerKey, keys);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+SaveEntry readSlot(const fs::path& saveRoot, int slot, const Blowfish* cipher) {
     SaveEntry entry;
     const std::string folder = saveFolderName(slot);
-    readSaveHeader(entry, saveRoot / "Save" / folder / "Player.plr", keys);
+    readHeaderWith(entry, saveRoot / "Save" / folder / "Player.plr", cipher);
     entry.folder = folder;
     return entry;
 }
 
+} // namespace
+
+void readSaveHeader(SaveEntry& entry, const fs::path& file, const StockKeys& keys) {
+    const std::optional<Blowfish> cipher = playerCipher(keys);
+    readHeaderWith(entry, file, cipher ? &*cipher : nullptr);
+}
+
+SaveEntry readSaveEntry(const fs::path& saveRoot, int slot, const StockKeys& keys) {
+    const std::optional<Blowfish> cipher = playerCipher(keys);
+    return readSlot(saveRoot, slot, cipher ? &*cipher : nullptr);
+}
+
 std::vector<SaveEntry> listSaves(const fs::path& saveRoot, const StockKeys& keys) {
+    const std::optional<Blowfish> cipher = playerCipher(keys);
     std::vector<SaveEntry> saves;
     saves.reserve(saveSlotCount);
     for (int slot = 0; slot < saveSlotCount; ++slot)
-        saves.push_back(readSaveEntry(saveRoot, slot, keys));
+        saves.push_back(readSlot(saveRoot, slot, cipher ? &*cipher : nullptr));
     return saves;
 }
 
