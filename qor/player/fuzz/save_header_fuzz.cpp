@@ -3,6 +3,7 @@
 // block) and never throws, and a valid entry with a header agrees with the
 // container's own reading of the same bytes.
 
+#include "qor/crypto/cipher.h"
 #include "qor/player/player_file.h"
 #include "qor/player/save_list.h"
 #include "testdata/temp_folder.h"
@@ -17,11 +18,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const qor::testdata::TempFolder folder{"qor-save-header-fuzz"};
     static const qor::StockKeys keys(qor::testdata::testKeyTable());
+    static const qor::Blowfish cipher = qor::gameFileCipher(qor::kPlayerKey, keys);
     const std::filesystem::path path = folder / "Player.plr";
 
     std::vector<std::uint8_t> plain(data, data + size);
     const std::size_t whole = size / 8 * 8;
-    std::vector<std::uint8_t> onDisk = qor::testdata::encipherFile(27, {plain.begin(), plain.begin() + whole});
+    std::vector<std::uint8_t> onDisk(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(whole));
+    cipher.encipher(onDisk.data(), onDisk.size());
     onDisk.insert(onDisk.end(), plain.begin() + whole, plain.end());
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(onDisk.data()), static_cast<std::streamsize>(onDisk.size()));
