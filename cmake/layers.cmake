@@ -32,6 +32,8 @@ qor_layer(qor_things        DIR qor/things   ALLOWS qor_core qor_crypto)
 qor_layer(qor_strings       DIR qor/strings  ALLOWS qor_core qor_crypto)
 qor_layer(qor_tables        DIR qor/tables   ALLOWS qor_core qor_crypto qor_things qor_audio)
 qor_layer(qor_map           DIR qor/map      ALLOWS qor_core qor_crypto qor_compress qor_things)
+# Character files and save folders: their items are map object records.
+qor_layer(qor_player        DIR qor/player   ALLOWS qor_core qor_crypto qor_things qor_map qor_strings)
 # Content packs sit above the tables they patch.
 qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings fmt::fmt)
 
@@ -80,7 +82,8 @@ qor_layer(qor_server            DIR server             ALLOWS qor_world_core qor
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
-qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map)
+qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
+                                                    qor_player)
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json)
