@@ -246,6 +246,31 @@ int collectgarbageCount(lua_State* L) {
     return 1;
 }
 
+// newproxy(): an empty userdata; newproxy(true): one with its own
+// metatable. Only a boolean (or nothing) is accepted: no proxy shares the
+// metatable of another.
+int newproxyLuau(lua_State* L) {
+    if (!lua_isnoneornil(L, 1))
+        luaL_checktype(L, 1, LUA_TBOOLEAN);
+    bool withMetatable = lua_toboolean(L, 1) != 0;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushboolean(L, withMetatable);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+// os.date of a time before the epoch gives nil.
+int osDate(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TNUMBER && lua_tonumber(L, 2) < 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 // loadstring of Luau text (never bytecode).
 int loadstringLuau(lua_State* L) {
     std::size_t size = 0;
@@ -346,11 +371,6 @@ function table.clone(t)
     setmetatable(copy, mt)
   end
   return copy
-end
-function table.create(n, value)
-  local t = {}
-  for i = 1, n do t[i] = value end
-  return t
 end
 table.freeze = freeze
 table.isfrozen = isfrozen
@@ -574,12 +594,19 @@ void luaL_openlibs(lua_State* L) {
     lua_getfield(L, -1, "funcinfo");
     lua_pushcclosure(L, debugInfo, 1);
     int info = lua_gettop(L);
-    for (const char* name : {"io", "package", "jit", "ffi", "bit", "require", "module", "dofile", "loadfile", "load",
-                             "gcinfo", "newproxy"}) {
+    lua_getglobal(L, "newproxy");
+    lua_pushcclosure(L, newproxyLuau, 1);
+    lua_setglobal(L, "newproxy");
+    for (const char* name : {"io", "package", "jit", "ffi", "bit", "require", "module", "dofile", "loadfile", "load"}) {
         lua_pushnil(L);
         lua_setglobal(L, name);
     }
     keepOnly(L, "os", {"clock", "time", "date", "difftime"});
+    lua_getglobal(L, "os");
+    lua_getfield(L, -1, "date");
+    lua_pushcclosure(L, osDate, 1);
+    lua_setfield(L, -2, "date");
+    lua_pop(L, 1);
     keepOnly(L, "debug", {"traceback"});
     lua_getglobal(L, "debug");
     lua_pushvalue(L, info);
@@ -588,6 +615,10 @@ void luaL_openlibs(lua_State* L) {
     openBit32(L);
     openUtf8(L);
     openBuffer(L);
+    openMathAdditions(L);
+    openTableAdditions(L);
+    openStringAdditions(L);
+    openCoroutineAdditions(L);
     lua_getglobal(L, "string");
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
