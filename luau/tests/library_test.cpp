@@ -191,4 +191,31 @@ TEST(LuauLibrary, Utf8OsDateAndNumberText) {
                   });
 }
 
+TEST(LuauLibrary, FreezeKeepsTheTablesOwnMetatable) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                {"local log = {} local mt = {__index = function(_, k) return k .. '?' end, "
+                 "__newindex = function(_, k, v) log[#log + 1] = k .. '=' .. v end} "
+                 "local t = table.freeze(setmetatable({a = 1}, mt)) t.b = 2 "
+                 "return t.a .. ' ' .. t.z .. ' ' .. table.concat(log) .. ' ' .. tostring(getmetatable(t) == mt)",
+                 "1 z? b=2 true"},
+                {"local t = table.freeze(setmetatable({a = 1}, {__newindex = function() end})) t.a = 5",
+                 "error: t:1: attempt to modify a readonly table"},
+                {"local t = table.freeze(setmetatable({}, {__index = {x = 'base'}})) return t.x", "base"},
+                {"local t = table.freeze(setmetatable({1, 2}, {__tostring = function() return 'T' end, "
+                 "__add = function(a, b) return #a + b end})) return tostring(t) .. (t + 1) .. #t",
+                 "T32"},
+                {"local mt = {__index = function() return 0 end} local c = table.clone(table.freeze(setmetatable({7}, "
+                 "mt))) "
+                 "c[2] = 8 return c[1] + c[2] + c[3] .. tostring(getmetatable(c) == mt) .. tostring(table.isfrozen(c))",
+                 "15truefalse"},
+                {"return select(2, pcall(table.freeze, setmetatable({}, {__metatable = 'locked'})))",
+                 "invalid argument #1 to 'freeze' (table has a protected metatable)"},
+                {"local t = table.freeze({x = 1}) t.x = 2", "error: t:1: attempt to modify a readonly table"},
+                {"return tostring(getmetatable(table.freeze({}))) .. tostring(getmetatable(string))", "nilnil"},
+            });
+}
+
 } // namespace
