@@ -198,8 +198,14 @@ Expr* Parser::parseSimpleExpr() {
         }
         case Tok::Number: {
             double value = 0;
-            if (parseNumber(value, cur_.text) != NumberParse::Ok)
+            if (parseNumber(value, cur_.text) != NumberParse::Ok) {
+                // 5i: an integer literal, which needs an integer type that numbers here do not have.
+                std::string_view text = cur_.text;
+                if (text.size() > 1 && text.back() == 'i' &&
+                    parseNumber(value, text.substr(0, text.size() - 1)) == NumberParse::Ok)
+                    fail(location, "integers are not supported");
                 fail(location, "Malformed number");
+            }
             auto* node = newExpr<ExprNumber>(location);
             node->value = value;
             advance();
@@ -407,9 +413,16 @@ Expr* Parser::parsePrimaryExpr(bool asStatement) {
             case Tok::Colon: {
                 advance();
                 std::string_view method = parseName("method name");
+                if (atTypeInstantiation())
+                    skipTypeInstantiation();
                 expr = parseFunctionArgs(begin, expr, method);
                 break;
             }
+            case Tok::Less:
+                if (!atTypeInstantiation())
+                    return expr;
+                skipTypeInstantiation();
+                break;
             case Tok::LeftParen:
                 if (prevEnd_.line != cur_.location.begin.line)
                     ambiguousCall();
@@ -454,6 +467,17 @@ Expr* Parser::parseFunctionArgs(Position begin, Expr* func, std::string_view met
     }
     call->location = from(begin);
     return call;
+}
+
+bool Parser::atTypeInstantiation() {
+    return cur_.type == Tok::Less && lookahead().type == Tok::Less;
+}
+
+void Parser::skipTypeInstantiation() {
+    Token open = cur_;
+    advance();
+    parseTypeParams();
+    expectMatch(Tok::Greater, open);
 }
 
 } // namespace qor::luau::detail

@@ -118,7 +118,8 @@ private:
     std::uint8_t parseAttributes();
     Stat* parseAttributed();
     Stat* parseFunctionStat(std::uint8_t attributes);
-    Stat* parseLocal(std::uint8_t attributes);
+    // `local` or, with isConst, `const` (names that may not be assigned).
+    Stat* parseLocal(std::uint8_t attributes, bool isConst = false);
     Stat* parseReturn();
     Stat* parseAssignment(Expr* first);
     Stat* parseTypeAlias(Position begin, bool exported);
@@ -139,6 +140,10 @@ private:
     Expr* parsePrefixExpr();
     Expr* parsePrimaryExpr(bool asStatement);
     Expr* parseFunctionArgs(Position begin, Expr* func, std::string_view method);
+
+    // f<<T>>: explicit type arguments of a call, parsed and dropped.
+    bool atTypeInstantiation();
+    void skipTypeInstantiation();
 
     // ------------------------------------------------------------ types
 
@@ -179,6 +184,27 @@ private:
     unsigned depth_ = 0;
     std::vector<FunctionState> functions_;
     std::vector<bool> loops_; // one per enclosing loop: whether it holds a 'continue'
+    // Locals in scope, innermost last, so that an assignment to a const finds
+    // it (a later local of the same name shadows it).
+    struct ScopedLocal {
+        std::string_view name;
+        bool isConst;
+    };
+    std::vector<ScopedLocal> scope_;
+    void declare(std::string_view name, bool isConst = false) { scope_.push_back({name, isConst}); }
+    void checkAssignable(const Expr* target);
+    // Locals declared while it lives go out of scope with it.
+    class ScopeMark {
+    public:
+        explicit ScopeMark(Parser& p) : p_(p), size_(p.scope_.size()) {}
+        ~ScopeMark() { p_.scope_.resize(size_); }
+        ScopeMark(const ScopeMark&) = delete;
+        ScopeMark& operator=(const ScopeMark&) = delete;
+
+    private:
+        Parser& p_;
+        std::size_t size_;
+    };
 };
 
 } // namespace qor::luau::detail

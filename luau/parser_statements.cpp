@@ -36,6 +36,7 @@ bool isLValue(const Expr* e) {
 
 StatBlock* Parser::parseBlock() {
     Nesting nesting(*this, "block");
+    ScopeMark scope(*this);
     Position begin = cur_.location.begin;
     std::vector<Stat*> body;
     while (!blockFollow(cur_.type)) {
@@ -91,6 +92,12 @@ Stat* Parser::parseStatement() {
             break;
     }
 
+    if (cur_.type == Tok::Name && cur_.text == "const") {
+        Tok next = lookahead().type;
+        if (next == Tok::Name || next == Tok::Function)
+            return parseLocal(0, true);
+    }
+
     Position begin = cur_.location.begin;
     Expr* expr = parsePrimaryExpr(true);
     if (expr->kind == ExprKind::Call) {
@@ -103,6 +110,7 @@ Stat* Parser::parseStatement() {
     if (auto op = compoundOp(cur_.type)) {
         if (!isLValue(expr))
             fail(expr->location, "Assigned expression must be a variable or a field");
+        checkAssignable(expr);
         advance();
         Expr* value = parseExpr();
         auto* stat = newStat<StatCompoundAssign>(from(begin));
@@ -235,6 +243,8 @@ Stat* Parser::parseFor() {
         Token matchDo = cur_;
         expect(Tok::Do, "for loop");
         bool hasContinue = false;
+        ScopeMark scope(*this);
+        declare(var.name);
         StatBlock* body = parseLoopBody(hasContinue);
         expectMatchEnd(Tok::End, matchDo);
         auto* stat = newStat<StatFor>(from(begin));
@@ -256,6 +266,9 @@ Stat* Parser::parseFor() {
     Token matchDo = cur_;
     expect(Tok::Do, "for loop");
     bool hasContinue = false;
+    ScopeMark scope(*this);
+    for (const Local& v : vars)
+        declare(v.name);
     StatBlock* body = parseLoopBody(hasContinue);
     expectMatchEnd(Tok::End, matchDo);
     auto* stat = newStat<StatForIn>(from(begin));
@@ -332,19 +345,21 @@ Stat* Parser::parseFunctionStat(std::uint8_t attributes) {
     return stat;
 }
 
-Stat* Parser::parseLocal(std::uint8_t attributes) {
+Stat* Parser::parseLocal(std::uint8_t attributes, bool isConst) {
     Position begin = cur_.location.begin;
-    advance(); // local
+    advance(); // local or const
     if (cur_.type == Tok::Function) {
         Token matchFunction = cur_;
         advance();
         Local name;
         name.location = cur_.location;
         name.name = parseName("variable name");
+        declare(name.name, isConst); // the body may call itself
         ExprFunction* func = parseFunctionBody(false, matchFunction, name.name, attributes);
         auto* stat = newStat<StatLocalFunction>(from(begin));
         stat->name = name;
         stat->func = func;
+        stat->isConst = isConst;
         return stat;
     }
     std::vector<Local> vars{parseBinding()};
@@ -353,13 +368,19 @@ Stat* Parser::parseLocal(std::uint8_t attributes) {
         vars.push_back(parseBinding());
     }
     std::vector<Expr*> values;
+    if (isConst && cur_.type != Tok::Assign)
+        expectFail(Tok::Assign, "const declaration");
     if (cur_.type == Tok::Assign) {
         advance();
         values = parseExprList();
     }
+    // The new names take effect after the values: `local x = x` reads the outer x.
+    for (const Local& var : vars)
+        declare(var.name, isConst);
     auto* stat = newStat<StatLocal>(from(begin));
     stat->vars = arena_.copy(vars);
     stat->values = arena_.copy(values);
+    stat->isConst = isConst;
     return stat;
 }
 
@@ -374,15 +395,30 @@ Stat* Parser::parseReturn() {
     return stat;
 }
 
+void Parser::checkAssignable(const Expr* target) {
+    const auto* name = target->as<ExprName>();
+    if (!name)
+        return;
+    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
+        if (it->name == name->name) {
+            if (it->isConst)
+                fail(target->location, fmt::format("Variable '{}' is constant and may not be reassigned", name->name));
+            return;
+        }
+    }
+}
+
 Stat* Parser::parseAssignment(Expr* first) {
     if (!isLValue(first))
         fail(first->location, "Assigned expression must be a variable or a field");
+    checkAssignable(first);
     std::vector<Expr*> targets{first};
     while (cur_.type == Tok::Comma) {
         advance();
         Expr* target = parsePrimaryExpr(false);
         if (!isLValue(target))
             fail(target->location, "Assigned expression must be a variable or a field");
+        checkAssignable(target);
         targets.push_back(target);
     }
     expect(Tok::Assign, "assignment");
@@ -470,6 +506,11 @@ ExprFunction* Parser::parseFunctionBody(bool hasSelf, const Token& matchFunction
         func->returnAnnotation = parseReturnType();
     }
     functions_.push_back({func->vararg, loops_.size()});
+    ScopeMark scope(*this);
+    if (func->self)
+        declare(func->self->name);
+    for (const Local& param : params)
+        declare(param.name);
     func->body = parseBlock();
     functions_.pop_back();
     expectMatchEnd(Tok::End, matchFunction);
