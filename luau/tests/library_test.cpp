@@ -9,17 +9,18 @@ namespace {
 TEST(LuauLibrary, NewproxyAndGcinfo) {
     Runtime rt;
     rt.sandbox();
-    expectAll(
-        rt, {
-                {"local p = newproxy() return typeof(p) .. ' ' .. tostring(getmetatable(p))", "userdata nil"},
-                {"local p = newproxy(true) getmetatable(p).__index = function(_, k) return k .. '!' end "
-                 "return p.x",
-                 "x!"},
-                {"return select(2, pcall(newproxy, 1))",
-                 "invalid argument #1 to 'newproxy' (boolean expected, got number)"},
-                {"return tostring(gcinfo() > 0)", "true"},
-                {"return select(2, pcall(function() newproxy.x = 1 end)) ~= nil and 'refused' or 'written'", "refused"},
-            });
+    expectAll(rt, {
+                      {"local p = newproxy() return typeof(p) .. ' ' .. tostring(getmetatable(p))", "userdata nil"},
+                      {"local p = newproxy(true) getmetatable(p).__index = function(_, k) return k .. '!' end "
+                       "return p.x",
+                       "x!"},
+                      {"return select(2, pcall(newproxy, 1))",
+                       "invalid argument #1 to 'newproxy' (boolean expected, got number)"},
+                      {"return tostring(gcinfo() > 0)", "true"},
+                      {"return select(2, pcall(function() math.lerp = nil end)) .. ' ' .. select(2, pcall(function() "
+                       "string.pack = nil end))",
+                       "t:1: attempt to modify a readonly table t:1: attempt to modify a readonly table"},
+                  });
 }
 
 TEST(LuauLibrary, StringPackUnpackAndPacksize) {
