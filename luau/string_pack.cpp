@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 namespace qor::luau {
 
@@ -141,24 +140,51 @@ Option readDetails(Header& h, std::size_t total, const char*& fmt, int& size, in
     return opt;
 }
 
-void packInt(std::string& out, std::uint64_t v, bool little, int size, bool negative) {
-    unsigned char bytes[kMaxIntSize];
-    for (int i = 0; i < size; ++i) {
-        bytes[little ? i : size - 1 - i] =
-            i < 8 ? static_cast<unsigned char>(v >> (8 * i)) : static_cast<unsigned char>(negative ? 0xFF : 0);
-    }
-    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-}
+// The packed result grows in a Lua buffer, so that its memory counts against
+// the state's cap as it grows.
+class Packer {
+public:
+    explicit Packer(lua_State* L) { luaL_buffinit(L, &b_); }
 
-void packBytes(std::string& out, const void* p, int size, bool little) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    if (little) {
-        out.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(size));
-    } else {
-        for (int i = size - 1; i >= 0; --i)
-            out += static_cast<char>(b[i]);
+    std::size_t size() const { return size_; }
+
+    void add(const void* p, std::size_t n) {
+        luaL_addlstring(&b_, static_cast<const char*>(p), n);
+        size_ += n;
     }
-}
+
+    void zeros(std::size_t n) {
+        static constexpr char kZeros[256] = {};
+        while (n > 0) {
+            std::size_t chunk = n < sizeof(kZeros) ? n : sizeof(kZeros);
+            add(kZeros, chunk);
+            n -= chunk;
+        }
+    }
+
+    void integer(std::uint64_t v, bool little, int size, bool negative) {
+        unsigned char bytes[kMaxIntSize];
+        for (int i = 0; i < size; ++i) {
+            bytes[little ? i : size - 1 - i] =
+                i < 8 ? static_cast<unsigned char>(v >> (8 * i)) : static_cast<unsigned char>(negative ? 0xFF : 0);
+        }
+        add(bytes, static_cast<std::size_t>(size));
+    }
+
+    void ordered(const void* p, int size, bool little) {
+        unsigned char bytes[8];
+        const auto* from = static_cast<const unsigned char*>(p);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = from[little ? i : size - 1 - i];
+        add(bytes, static_cast<std::size_t>(size));
+    }
+
+    void finish() { luaL_pushresult(&b_); }
+
+private:
+    luaL_Buffer b_;
+    std::size_t size_ = 0;
+};
 
 void checkTotal(lua_State* L, std::size_t total, std::size_t more) {
     if (more > kMaxPackedSize || total > kMaxPackedSize - more)
@@ -168,75 +194,83 @@ void checkTotal(lua_State* L, std::size_t total, std::size_t more) {
 int strPack(lua_State* L) {
     Header h{L};
     const char* fmt = luaL_checkstring(L, 1);
-    std::string out;
+    int args = lua_gettop(L);
+    Packer out(L);
     int arg = 1;
+    // The buffer keeps its pieces on the stack above the arguments; arguments
+    // are read by index, and a missing one is reported as missing.
+    auto argument = [&](int i, const char* expected) {
+        if (i > args)
+            luaL_error(L, "missing argument #%d to 'pack' (%s expected)", i, expected);
+        return i;
+    };
     while (*fmt) {
         int size = 0, pad = 0;
         Option opt = readDetails(h, out.size(), fmt, size, pad);
-        checkTotal(L, out.size(), static_cast<std::size_t>(size) + pad);
-        out.append(static_cast<std::size_t>(pad), '\0');
+        checkTotal(L, out.size(), static_cast<std::size_t>(size) + static_cast<std::size_t>(pad));
+        out.zeros(static_cast<std::size_t>(pad));
         ++arg;
         switch (opt) {
             case Option::Int: {
-                double d = luaL_checknumber(L, arg);
+                double d = luaL_checknumber(L, argument(arg, "number"));
                 luaL_argcheck(L, d >= -9223372036854775808.0 && d < 9223372036854775808.0, arg, "integer overflow");
                 auto n = static_cast<long long>(d);
                 if (size < 8) {
                     long long lim = 1LL << (size * 8 - 1);
                     luaL_argcheck(L, -lim <= n && n < lim, arg, "integer overflow");
                 }
-                packInt(out, static_cast<std::uint64_t>(n), h.little, size, n < 0);
+                out.integer(static_cast<std::uint64_t>(n), h.little, size, n < 0);
                 break;
             }
             case Option::Uint: {
-                double d = luaL_checknumber(L, arg);
+                double d = luaL_checknumber(L, argument(arg, "number"));
                 luaL_argcheck(L, d >= -9223372036854775808.0 && d < 18446744073709551616.0, arg, "unsigned overflow");
                 auto n = d < 0 ? static_cast<unsigned long long>(static_cast<long long>(d))
                                : static_cast<unsigned long long>(d);
                 if (size < 8)
                     luaL_argcheck(L, n < (1ULL << (size * 8)), arg, "unsigned overflow");
-                packInt(out, n, h.little, size, false);
+                out.integer(n, h.little, size, false);
                 break;
             }
             case Option::Float: {
-                auto f = static_cast<float>(luaL_checknumber(L, arg));
-                packBytes(out, &f, 4, h.little);
+                auto f = static_cast<float>(luaL_checknumber(L, argument(arg, "number")));
+                out.ordered(&f, 4, h.little);
                 break;
             }
             case Option::Double: {
-                double d = luaL_checknumber(L, arg);
-                packBytes(out, &d, 8, h.little);
+                double d = luaL_checknumber(L, argument(arg, "number"));
+                out.ordered(&d, 8, h.little);
                 break;
             }
             case Option::FixedString: {
                 std::size_t len = 0;
-                const char* s = luaL_checklstring(L, arg, &len);
+                const char* s = luaL_checklstring(L, argument(arg, "string"), &len);
                 luaL_argcheck(L, len <= static_cast<std::size_t>(size), arg, "string longer than given size");
-                out.append(s, len);
-                out.append(static_cast<std::size_t>(size) - len, '\0');
+                out.add(s, len);
+                out.zeros(static_cast<std::size_t>(size) - len);
                 break;
             }
             case Option::LengthString: {
                 std::size_t len = 0;
-                const char* s = luaL_checklstring(L, arg, &len);
+                const char* s = luaL_checklstring(L, argument(arg, "string"), &len);
                 luaL_argcheck(L, size >= 8 || len < (std::size_t{1} << (size * 8)), arg,
                               "string length does not fit in given size");
                 checkTotal(L, out.size(), len + static_cast<std::size_t>(size));
-                packInt(out, len, h.little, size, false);
-                out.append(s, len);
+                out.integer(len, h.little, size, false);
+                out.add(s, len);
                 break;
             }
             case Option::ZeroString: {
                 std::size_t len = 0;
-                const char* s = luaL_checklstring(L, arg, &len);
+                const char* s = luaL_checklstring(L, argument(arg, "string"), &len);
                 luaL_argcheck(L, std::strlen(s) == len, arg, "string contains zeros");
                 checkTotal(L, out.size(), len + 1);
-                out.append(s, len);
-                out += '\0';
+                out.add(s, len);
+                out.zeros(1);
                 break;
             }
             case Option::Padding:
-                out += '\0';
+                out.zeros(1);
                 [[fallthrough]];
             case Option::PadAlign:
             case Option::Nop:
@@ -244,7 +278,7 @@ int strPack(lua_State* L) {
                 break;
         }
     }
-    lua_pushlstring(L, out.data(), out.size());
+    out.finish();
     return 1;
 }
 

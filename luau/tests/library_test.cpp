@@ -54,6 +54,8 @@ TEST(LuauLibrary, StringPackUnpackAndPacksize) {
                  "invalid argument #3 to 'unpack' (initial position out of string)"},
                 {"return select(2, pcall(string.packsize, 's'))",
                  "invalid argument #1 to 'packsize' (variable-length format)"},
+                {"return select(2, pcall(string.pack, 'i4i4', 1))", "missing argument #3 to 'pack' (number expected)"},
+                {"return select(2, pcall(string.pack, 'c1073741825', ''))", "format result too large"},
                 {"return select(2, pcall(string.pack, 'c2', 'abc'))",
                  "invalid argument #2 to 'pack' (string longer than given size)"},
                 {"return select(2, pcall(string.unpack, 'i9', string.rep('\\1', 9)))",
