@@ -197,7 +197,7 @@ int strPack(lua_State* L) {
     int args = lua_gettop(L);
     Packer out(L);
     int arg = 1;
-    // The buffer keeps its pieces on the stack above the arguments; arguments
+    // The buffer keeps its chunks on the stack above the arguments; arguments
     // are read by index, and a missing one is reported as missing.
     auto argument = [&](int i, const char* expected) {
         if (i > args)

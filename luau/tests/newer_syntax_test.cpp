@@ -1,4 +1,4 @@
-// The newer pieces of Luau's syntax: const declarations, explicit type
+// Luau's newer syntax: const declarations, explicit type
 // arguments of calls (parsed and dropped) and integer literals (refused).
 #include "luau/compile.h"
 #include "runtime_fixture.h"
