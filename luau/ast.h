@@ -428,6 +428,7 @@ struct StatLocal : Stat {
     static constexpr StatKind Kind = StatKind::Local;
     List<Local> vars;
     List<Expr*> values;
+    bool isConst = false; // const a, b = ...
 };
 
 struct StatFor : Stat {
@@ -471,6 +472,7 @@ struct StatLocalFunction : Stat {
     static constexpr StatKind Kind = StatKind::LocalFunction;
     Local name;
     ExprFunction* func;
+    bool isConst = false; // const function f() ... end
 };
 
 struct StatTypeAlias : Stat {

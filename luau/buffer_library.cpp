@@ -53,7 +53,7 @@ void checkRange(lua_State* L, const Buffer* b, std::size_t offset, std::size_t c
 
 int create(lua_State* L) {
     double d = luaL_checknumber(L, 1);
-    luaL_argcheck(L, d >= 0, 1, "size cannot be negative");
+    luaL_argcheck(L, d >= 0, 1, "size");
     make(L, d < 9e15 ? static_cast<std::size_t>(d) : kMaxBuffer + 1);
     return 1;
 }
@@ -158,6 +158,59 @@ int fill(lua_State* L) {
     return 0;
 }
 
+// Bits at a bit offset, least significant first within each byte (the
+// buffer is little-endian); at most 32 bits at once.
+struct BitRange {
+    std::size_t firstByte;
+    std::size_t bytes;
+    unsigned shift;
+    std::uint64_t mask;
+};
+
+BitRange bitRange(lua_State* L, const Buffer* b) {
+    double offset = luaL_checknumber(L, 2);
+    double count = luaL_checknumber(L, 3);
+    if (!(offset >= 0 && offset < 9e15))
+        luaL_error(L, "buffer access out of bounds");
+    if (!(count >= 0 && count <= 32))
+        luaL_error(L, "bit count is out of range of [0; 32]");
+    auto bitOffset = static_cast<std::uint64_t>(offset);
+    auto bitCount = static_cast<unsigned>(count);
+    if (bitOffset + bitCount > static_cast<std::uint64_t>(b->size) * 8)
+        luaL_error(L, "buffer access out of bounds");
+    BitRange r;
+    r.firstByte = static_cast<std::size_t>(bitOffset / 8);
+    r.bytes = static_cast<std::size_t>((bitOffset + bitCount + 7) / 8) - r.firstByte;
+    r.shift = static_cast<unsigned>(bitOffset & 7);
+    r.mask = (std::uint64_t{1} << bitCount) - 1;
+    return r;
+}
+
+int readbits(lua_State* L) {
+    Buffer* b = check(L, 1);
+    BitRange r = bitRange(L, b);
+    std::uint64_t data = 0;
+    std::memcpy(&data, b->bytes + r.firstByte, r.bytes);
+    lua_pushnumber(L, static_cast<double>((data >> r.shift) & r.mask));
+    return 1;
+}
+
+int writebits(lua_State* L) {
+    Buffer* b = check(L, 1);
+    BitRange r = bitRange(L, b);
+    double d = luaL_checknumber(L, 4);
+    // As the other writes: the value wraps to 32 bits, then keeps its low bits.
+    double w = std::isfinite(d) ? std::fmod(std::trunc(d), 4294967296.0) : 0;
+    if (w < 0)
+        w += 4294967296.0;
+    auto value = static_cast<std::uint64_t>(w);
+    std::uint64_t data = 0;
+    std::memcpy(&data, b->bytes + r.firstByte, r.bytes);
+    data = (data & ~(r.mask << r.shift)) | ((value & r.mask) << r.shift);
+    std::memcpy(b->bytes + r.firstByte, &data, r.bytes);
+    return 0;
+}
+
 } // namespace
 
 bool isBuffer(lua_State* L, int idx) {
@@ -201,6 +254,8 @@ void openBuffer(lua_State* L) {
         {"writestring", writestring},
         {"copy", copy},
         {"fill", fill},
+        {"readbits", readbits},
+        {"writebits", writebits},
         {nullptr, nullptr},
     };
     lua_newtable(L);

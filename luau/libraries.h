@@ -12,6 +12,18 @@ void openBit32(lua_State* L);
 void openUtf8(lua_State* L);
 // buffer: fixed-size mutable byte arrays with little-endian reads and writes.
 void openBuffer(lua_State* L);
+// math: noise, lerp, map, isnan, isinf, isfinite, the constants e, tau, phi,
+// sqrt2 and nan; random refuses more than two arguments.
+void openMathAdditions(lua_State* L);
+// table: insert outside the array, create with an array part, sort that
+// refuses a comparator changing the array, move over present elements.
+void openTableAdditions(lua_State* L);
+// string: rep refuses results over its limit, format knows "%*"; and pack,
+// unpack, packsize (openStringPack, which openStringAdditions calls).
+void openStringAdditions(lua_State* L);
+void openStringPack(lua_State* L);
+// coroutine: close, and status and resume aware of closed coroutines.
+void openCoroutineAdditions(lua_State* L);
 // True when the value at idx is a buffer.
 bool isBuffer(lua_State* L, int idx);
 

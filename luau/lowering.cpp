@@ -116,6 +116,13 @@ bool isPure(const Expr* e, int budget = 16) {
     }
 }
 
+bool isNonZeroNumber(const Expr* e) {
+    if (const auto* u = e->as<ExprUnary>(); u && u->op == UnaryOp::Minus)
+        e = u->operand;
+    const auto* n = e->as<ExprNumber>();
+    return n && n->value != 0;
+}
+
 bool isConstantKey(const Expr* e) {
     return e->kind == ExprKind::String || e->kind == ExprKind::Number || e->kind == ExprKind::Boolean;
 }
@@ -136,6 +143,8 @@ public:
         use(usesFloorDiv_, kFloorDivHelper);
         use(usesToString_, kToStringHelper);
         use(usesMethod_, kMethodHelper);
+        use(usesKeep_, kKeepHelper);
+        use(usesForStep_, kForStepHelper);
         if (header.empty())
             return std::move(out_);
         header += out_;
@@ -293,7 +302,19 @@ private:
             case StatKind::Return: {
                 const auto& r = *s.as<StatReturn>();
                 tok("return");
-                exprList(r.values);
+                // A call in return position keeps its caller's frame (tracebacks
+                // and getfenv see the caller, and endless recursion overflows the
+                // stack): the target language would make it a tail call, so its
+                // results pass through a helper instead.
+                if (r.values.size == 1 && r.values[0]->kind == ExprKind::Call) {
+                    usesKeep_ = true;
+                    tok(kKeepHelper);
+                    out_ += '(';
+                    expr(r.values[0]);
+                    out_ += ')';
+                } else {
+                    exprList(r.values);
+                }
                 semicolon();
                 break;
             }
@@ -326,7 +347,17 @@ private:
                 expr(f.to);
                 if (f.step) {
                     out_ += ',';
-                    expr(f.step);
+                    // A step of 0 counts down, so the loop runs while the limit is
+                    // not above the counter; a literal step other than 0 needs no check.
+                    if (isNonZeroNumber(f.step)) {
+                        expr(f.step);
+                    } else {
+                        usesForStep_ = true;
+                        tok(kForStepHelper);
+                        out_ += '(';
+                        expr(f.step);
+                        out_ += ')';
+                    }
                 }
                 tok("do");
                 loopBody(*f.body, f.hasContinue, s.location.end.line);
@@ -937,6 +968,8 @@ private:
     bool usesFloorDiv_ = false;
     bool usesToString_ = false;
     bool usesMethod_ = false;
+    bool usesKeep_ = false;
+    bool usesForStep_ = false;
 };
 
 const ExprName* Lowerer::findName(const Expr* e, const std::vector<std::string_view>& names, int depth) {

@@ -18,6 +18,8 @@ inline constexpr const char* kIterHelper = "__luau_iter";         // generalised
 inline constexpr const char* kFloorDivHelper = "__luau_idiv";     // a // b
 inline constexpr const char* kToStringHelper = "__luau_tostring"; // string interpolation
 inline constexpr const char* kMethodHelper = "__luau_method";     // obj:goto(...)
+inline constexpr const char* kKeepHelper = "__luau_keep";         // return f(...) keeping the caller's frame
+inline constexpr const char* kForStepHelper = "__luau_forstep";   // a numeric for's step that may be 0
 
 struct LoweringResult {
     std::string source;

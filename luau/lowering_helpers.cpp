@@ -61,6 +61,21 @@ int rawMetatable(lua_State* L) {
     return 1;
 }
 
+// Returns its arguments: the call in `return f(...)` is then no tail call.
+int keep(lua_State* L) {
+    return lua_gettop(L);
+}
+
+// A numeric for's step: 0 becomes -0, which the VM's loop treats as counting
+// down (the loop runs while the limit is not above the counter).
+int forStep(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TNUMBER && lua_tonumber(L, 1) == 0)
+        lua_pushnumber(L, -0.0);
+    else
+        lua_settop(L, 1);
+    return 1;
+}
+
 } // namespace
 
 void openLoweringHelpers(lua_State* L) {
@@ -89,6 +104,10 @@ void openLoweringHelpers(lua_State* L) {
     lua_setglobal(L, kToStringHelper);
     lua_setglobal(L, kFloorDivHelper);
     lua_setglobal(L, kIterHelper);
+    lua_pushcfunction(L, keep);
+    lua_setglobal(L, kKeepHelper);
+    lua_pushcfunction(L, forStep);
+    lua_setglobal(L, kForStepHelper);
     lua_settop(L, top);
 }
 

@@ -1,7 +1,8 @@
 // The small runtime functions that lowered code calls by name (see
 // lowering.h): generalised iteration with __iter, floor division with __idiv,
-// the text of an interpolated value, and calls of methods named like a
-// keyword of the target language.
+// the text of an interpolated value, calls of methods named like a keyword of
+// the target language, the pass-through that keeps frames of calls in return
+// position and the step of a numeric for.
 #pragma once
 
 struct lua_State;

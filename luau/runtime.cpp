@@ -76,6 +76,86 @@ int readonlyNewindex(lua_State* L) {
     return ::luaL_error(L, "%s", kReadonlyMessage);
 }
 
+constexpr const char* kOwnMetatableKey = "qor.luau.ownmetatable"; // read-only table -> its own metatable
+
+// Pushes the registry's weak map of read-only tables to the metatables they
+// had when frozen.
+void pushOwnMetatables(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kOwnMetatableKey);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kOwnMetatableKey);
+}
+
+// Pushes the metatable that the read-only table at idx had of its own, or
+// returns false (nothing pushed).
+bool pushOwnMetatable(lua_State* L, int idx) {
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    pushOwnMetatables(L);
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_istable(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// A frozen table with a metatable of its own: present keys read from the
+// contents (upvalue 1), missing ones through the own metatable's __index
+// (upvalue 2).
+int frozenIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1))
+        return 1;
+    lua_pop(L, 1);
+    lua_getfield(L, lua_upvalueindex(2), "__index");
+    if (lua_isnil(L, -1))
+        return 1;
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 1);
+        return 1;
+    }
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return 1;
+}
+
+// Writes to a frozen table fail, except that a missing key goes to the own
+// metatable's __newindex when there is one.
+int frozenNewindex(lua_State* L) {
+    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    lua_getfield(L, lua_upvalueindex(2), "__newindex");
+    if (present || lua_isnil(L, -1))
+        return ::luaL_error(L, "%s", kReadonlyMessage);
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        lua_call(L, 3, 0);
+        return 0;
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_settable(L, -3);
+    return 0;
+}
+
 int readonlyLen(lua_State* L) {
     lua_pushinteger(L, static_cast<lua_Integer>(lua_objlen(L, lua_upvalueindex(1))));
     return 1;
@@ -228,7 +308,19 @@ void guard(lua_State* L, int table, const char* name) {
 
 int getmetatableSandboxed(lua_State* L) {
     luaL_checkany(L, 1);
-    if (isReadonly(L, 1) || isBuffer(L, 1)) {
+    if (isReadonly(L, 1)) {
+        // A frozen table shows the metatable it had (or what that one's
+        // __metatable says); the library tables show none.
+        if (!pushOwnMetatable(L, 1)) {
+            lua_pushnil(L);
+            return 1;
+        }
+        lua_getfield(L, -1, "__metatable");
+        if (lua_isnil(L, -1))
+            lua_pop(L, 1);
+        return 1;
+    }
+    if (isBuffer(L, 1)) {
         lua_pushnil(L);
         return 1;
     }
@@ -243,6 +335,31 @@ int collectgarbageCount(lua_State* L) {
     if (std::strcmp(option, "count") != 0)
         return ::luaL_error(L, "collectgarbage must be called with 'count'");
     lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
+    return 1;
+}
+
+// newproxy(): an empty userdata; newproxy(true): one with its own
+// metatable. Only a boolean (or nothing) is accepted: no proxy shares the
+// metatable of another.
+int newproxyLuau(lua_State* L) {
+    if (!lua_isnoneornil(L, 1))
+        luaL_checktype(L, 1, LUA_TBOOLEAN);
+    bool withMetatable = lua_toboolean(L, 1) != 0;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushboolean(L, withMetatable);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+// os.date of a time before the epoch gives nil.
+int osDate(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TNUMBER && lua_tonumber(L, 2) < 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
 }
 
@@ -337,9 +454,9 @@ function table.clone(t)
   if isfrozen(t) then
     -- a frozen table's copy is writable
     for k, v in pairs(t) do copy[k] = v end
-    return copy
+  else
+    for k, v in next, t do copy[k] = v end
   end
-  for k, v in next, t do copy[k] = v end
   local mt = rawmeta(t)
   if mt ~= nil then
     if rawget(mt, "__metatable") ~= nil then error("table has a protected metatable", 2) end
@@ -347,16 +464,17 @@ function table.clone(t)
   end
   return copy
 end
-function table.create(n, value)
-  local t = {}
-  for i = 1, n do t[i] = value end
-  return t
-end
 table.freeze = freeze
 table.isfrozen = isfrozen
 )";
 
+// The metatable as the script set it (a frozen table's own one).
 int rawMetatable(lua_State* L) {
+    if (isReadonly(L, 1)) {
+        if (!pushOwnMetatable(L, 1))
+            lua_pushnil(L);
+        return 1;
+    }
     if (!lua_getmetatable(L, 1))
         lua_pushnil(L);
     return 1;
@@ -364,6 +482,11 @@ int rawMetatable(lua_State* L) {
 
 int tableFreeze(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
+    if (!isReadonly(L, 1) && lua_getmetatable(L, 1)) {
+        lua_getfield(L, -1, "__metatable");
+        luaL_argcheck(L, lua_isnil(L, -1), 1, "table has a protected metatable");
+        lua_pop(L, 2);
+    }
     lua_setreadonly(L, 1, 1);
     lua_settop(L, 1);
     return 1;
@@ -574,12 +697,19 @@ void luaL_openlibs(lua_State* L) {
     lua_getfield(L, -1, "funcinfo");
     lua_pushcclosure(L, debugInfo, 1);
     int info = lua_gettop(L);
-    for (const char* name : {"io", "package", "jit", "ffi", "bit", "require", "module", "dofile", "loadfile", "load",
-                             "gcinfo", "newproxy"}) {
+    lua_getglobal(L, "newproxy");
+    lua_pushcclosure(L, newproxyLuau, 1);
+    lua_setglobal(L, "newproxy");
+    for (const char* name : {"io", "package", "jit", "ffi", "bit", "require", "module", "dofile", "loadfile", "load"}) {
         lua_pushnil(L);
         lua_setglobal(L, name);
     }
     keepOnly(L, "os", {"clock", "time", "date", "difftime"});
+    lua_getglobal(L, "os");
+    lua_getfield(L, -1, "date");
+    lua_pushcclosure(L, osDate, 1);
+    lua_setfield(L, -2, "date");
+    lua_pop(L, 1);
     keepOnly(L, "debug", {"traceback"});
     lua_getglobal(L, "debug");
     lua_pushvalue(L, info);
@@ -588,6 +718,10 @@ void luaL_openlibs(lua_State* L) {
     openBit32(L);
     openUtf8(L);
     openBuffer(L);
+    openMathAdditions(L);
+    openTableAdditions(L);
+    openStringAdditions(L);
+    openCoroutineAdditions(L);
     lua_getglobal(L, "string");
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
@@ -647,19 +781,63 @@ void lua_setreadonly(lua_State* L, int idx, int enabled) {
             lua_pushnil(L);
             lua_rawset(L, idx);
         }
+        // A metatable of the table's own stays in force: its metamethods are
+        // copied over, and reads and writes of missing keys reach its
+        // __index and __newindex.
+        int own = 0;
+        if (lua_getmetatable(L, idx)) {
+            own = lua_gettop(L);
+            pushOwnMetatables(L);
+            lua_pushvalue(L, idx);
+            lua_pushvalue(L, own);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
         lua_newtable(L);
-        lua_pushvalue(L, contents);
-        lua_setfield(L, -2, "__index");
-        lua_pushcfunction(L, readonlyNewindex);
-        lua_setfield(L, -2, "__newindex");
+        if (own) {
+            lua_pushnil(L);
+            while (lua_next(L, own)) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, -4);
+            }
+            lua_pushnil(L);
+            lua_setfield(L, -2, "__mode");
+            lua_pushvalue(L, contents);
+            lua_pushvalue(L, own);
+            lua_pushcclosure(L, frozenIndex, 2);
+            lua_setfield(L, -2, "__index");
+            lua_pushvalue(L, contents);
+            lua_pushvalue(L, own);
+            lua_pushcclosure(L, frozenNewindex, 2);
+            lua_setfield(L, -2, "__newindex");
+        } else {
+            lua_pushvalue(L, contents);
+            lua_setfield(L, -2, "__index");
+            lua_pushcfunction(L, readonlyNewindex);
+            lua_setfield(L, -2, "__newindex");
+        }
+        auto setUnlessOwn = [&](const char* name) {
+            if (own) {
+                lua_getfield(L, own, name);
+                bool has = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+                if (has) {
+                    lua_pop(L, 1);
+                    return;
+                }
+            }
+            lua_setfield(L, -2, name);
+        };
         lua_pushvalue(L, contents);
         lua_pushcclosure(L, readonlyLen, 1);
-        lua_setfield(L, -2, "__len");
+        setUnlessOwn("__len");
         lua_pushvalue(L, contents);
         lua_pushcclosure(L, readonlyPairs, 1);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, -3, "__pairs");
-        lua_setfield(L, -2, "__iter");
+        setUnlessOwn("__pairs");
+        lua_pushvalue(L, contents);
+        lua_pushcclosure(L, readonlyPairs, 1);
+        setUnlessOwn("__iter");
         lua_pushvalue(L, contents);
         lua_pushcclosure(L, readonlyIpairs, 1);
         lua_setfield(L, -2, "__ipairs");
@@ -681,8 +859,14 @@ void lua_setreadonly(lua_State* L, int idx, int enabled) {
         }
         lua_newtable(L);
         lua_setmetatable(L, idx); // replaced by an empty one: __metatable is gone
-        lua_pushnil(L);
+        if (!pushOwnMetatable(L, idx))
+            lua_pushnil(L);
         lua_setmetatable(L, idx);
+        pushOwnMetatables(L);
+        lua_pushvalue(L, idx);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
         lua_pushvalue(L, idx);
         lua_pushnil(L);
         lua_rawset(L, map);

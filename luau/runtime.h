@@ -36,12 +36,16 @@ lua_Callbacks* lua_callbacks(lua_State* L);
 
 // Luau's library set, as an allowlist over LuaJIT's: base (without dofile,
 // loadfile, load, and with collectgarbage limited to "count"; loadstring
-// compiles Luau text only), coroutine, table, string (without dump), math, os
-// (clock, time, date, difftime), bit32, utf8, buffer and debug (traceback,
-// info). Buffers are userdata whose typeof is "buffer".
+// compiles Luau text only; newproxy takes only a boolean), coroutine, table,
+// string (without dump), math, os (clock, time, date, difftime), bit32, utf8,
+// buffer and debug (traceback, info), with Luau's additions and Luau's
+// behaviour where LuaJIT's functions differ (see libraries.h). Buffers are
+// userdata whose typeof is "buffer".
 //
 // Read-only tables are proxies: pairs, ipairs, #, next, rawget,
-// table.concat and unpack see their contents.
+// table.concat and unpack see their contents. A frozen table keeps the
+// metatable it had: its metamethods still apply, its __index and __newindex
+// see missing keys, and getmetatable shows it.
 void luaL_openlibs(lua_State* L);
 
 // Makes the library tables and the globals table read-only.

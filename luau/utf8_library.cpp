@@ -202,7 +202,9 @@ int codesStep(lua_State* L) {
     if (p >= static_cast<long long>(len))
         return 0;
     std::uint32_t code = 0;
-    if (decode(s + p, len - static_cast<std::size_t>(p), code) == 0)
+    auto n = static_cast<std::size_t>(decode(s + p, len - static_cast<std::size_t>(p), code));
+    // A continuation byte right after a whole sequence belongs to none.
+    if (n == 0 || (static_cast<std::size_t>(p) + n < len && isContinuation(s[p + n])))
         luaL_error(L, "invalid UTF-8 code");
     lua_pushnumber(L, static_cast<double>(p + 1));
     lua_pushnumber(L, code);

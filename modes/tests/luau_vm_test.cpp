@@ -118,6 +118,28 @@ TEST(LuauVm, EveryKindOfLoopAndCallReachesASafepoint) {
     EXPECT_EQ(runText(vm, "local n = 0 for i = 1, 1000 do n += i end return tostring(n)"), "500500");
 }
 
+TEST(LuauVm, LibraryFunctionsThatBuildOrMoveMuchStayInsideTheCaps) {
+    LuauVm::Limits limits;
+    limits.maxChecks = 1000;
+    LuauVm vm(limits); // 16 MiB
+    const char* tooBig[] = {
+        "local s = string.pack('c900000000', '')",
+        "local t = table.create(100000000, true)",
+    };
+    for (const char* source : tooBig) {
+        std::string error = runText(vm, source);
+        EXPECT_NE(error.find("ran out of memory"), std::string::npos) << source << " -> " << error;
+    }
+    // Through metamethods every index is visited, and the budget stops a long move.
+    std::string error = runText(vm,
+                                "local src = setmetatable({}, {__index = {}}) "
+                                "table.move(src, 1, 1e12, 1, {})");
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    // Plain tables move only what is there, whatever the range.
+    EXPECT_EQ(runText(vm, "local t = table.move({1, [1e9] = 2}, -1e12, 1e12, 1, {}) return tostring(t[1e12 + 2])"),
+              "1");
+}
+
 TEST(LuauVm, HardBudgetAppliesBeforeBudgetAfterChecks) {
     LuauVm::Limits limits;
     limits.maxChecks = std::numeric_limits<std::uint64_t>::max();

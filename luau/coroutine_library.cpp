@@ -1,0 +1,138 @@
+// coroutine.close, and the status and resume that know a closed coroutine is
+// dead. LuaJIT cannot reset a thread, so closed threads are remembered in a
+// weak set that status and resume consult.
+#include "luau/libraries.h"
+
+#include <lua.hpp>
+
+#include <string_view>
+
+namespace qor::luau {
+
+namespace {
+
+constexpr const char* kClosedKey = "qor.luau.closedthreads";
+// Threads that died with an error -> the error, which close returns.
+constexpr const char* kErrorsKey = "qor.luau.threaderrors";
+
+void pushWeakMap(lua_State* L, const char* key) {
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
+void pushClosedSet(lua_State* L) {
+    pushWeakMap(L, kClosedKey);
+}
+
+bool isClosed(lua_State* L, int idx) {
+    if (!lua_isthread(L, idx))
+        return false;
+    pushClosedSet(L);
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    bool closed = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return closed;
+}
+
+void markClosed(lua_State* L, int idx) {
+    pushClosedSet(L);
+    lua_pushvalue(L, idx);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// Upvalue 1: the library's coroutine.status.
+int coroutineClose(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTHREAD);
+    lua_settop(L, 1);
+    if (isClosed(L, 1)) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    const char* status = lua_tostring(L, -1);
+    if (status && std::string_view(status) != "suspended" && std::string_view(status) != "dead")
+        return luaL_error(L, "cannot close %s coroutine", status);
+    lua_pop(L, 1);
+    lua_State* co = lua_tothread(L, 1);
+    markClosed(L, 1);
+    int coStatus = lua_status(co);
+    if (coStatus == 0 || coStatus == LUA_YIELD) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    // It died with an error: resume kept the error value.
+    lua_pushboolean(L, 0);
+    pushWeakMap(L, kErrorsKey);
+    lua_pushvalue(L, 1);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    return 2;
+}
+
+int coroutineStatus(lua_State* L) {
+    if (isClosed(L, 1)) {
+        lua_pushliteral(L, "dead");
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int coroutineResume(lua_State* L) {
+    if (isClosed(L, 1)) {
+        lua_pushboolean(L, 0);
+        lua_pushliteral(L, "cannot resume dead coroutine");
+        return 2;
+    }
+    lua_State* co = lua_tothread(L, 1);
+    bool wasSuspended = co && lua_status(co) <= LUA_YIELD;
+    lua_pushvalue(L, 1); // the thread, kept below the call
+    lua_insert(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 2);
+    lua_call(L, lua_gettop(L) - 2, LUA_MULTRET);
+    // A resume that ends the thread in an error keeps the error for close.
+    if (wasSuspended && lua_status(co) > LUA_YIELD && lua_gettop(L) >= 3) {
+        pushWeakMap(L, kErrorsKey);
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    lua_remove(L, 1);
+    return lua_gettop(L);
+}
+
+} // namespace
+
+void openCoroutineAdditions(lua_State* L) {
+    lua_getglobal(L, "coroutine");
+    lua_getfield(L, -1, "status");
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, coroutineClose, 1);
+    lua_setfield(L, -3, "close");
+    lua_pushcclosure(L, coroutineStatus, 1);
+    lua_setfield(L, -2, "status");
+    lua_getfield(L, -1, "resume");
+    lua_pushcclosure(L, coroutineResume, 1);
+    lua_setfield(L, -2, "resume");
+    lua_pop(L, 1);
+}
+
+} // namespace qor::luau

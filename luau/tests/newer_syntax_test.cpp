@@ -1,0 +1,68 @@
+// Luau's newer syntax: const declarations, explicit type
+// arguments of calls (parsed and dropped) and integer literals (refused).
+#include "luau/compile.h"
+#include "runtime_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string compileResult(const std::string& source) {
+    auto result = qor::luau::compile(source);
+    if (result.ok())
+        return "(compiled)";
+    return std::to_string(result.error->line) + ": " + result.error->message;
+}
+
+TEST(LuauNewerSyntax, ConstNamesMayNotBeAssigned) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"const x = 1\nx = 2", "2: Variable 'x' is constant and may not be reassigned"},
+        {"const x = 1\nx += 1", "2: Variable 'x' is constant and may not be reassigned"},
+        {"const a, b = 1, 2\nlocal c\nc, b = 1, 2", "3: Variable 'b' is constant and may not be reassigned"},
+        {"const function f() end\nf = nil", "2: Variable 'f' is constant and may not be reassigned"},
+        {"const x = 1\nlocal function g() x = 2 end", "2: Variable 'x' is constant and may not be reassigned"},
+        {"const x = 1\ndo local x = 2 end\nx = 3", "3: Variable 'x' is constant and may not be reassigned"},
+        {"const x", "1: Expected '=' when parsing const declaration, got <eof>"},
+        // Shadowing names, other scopes and the plain name 'const' are fine.
+        {"const x = 1\ndo local x = 2 x = 3 end", "(compiled)"},
+        {"const x = 1\nlocal function f(x) x = 2 end", "(compiled)"},
+        {"const x = 1\nfor x = 1, 2 do x = 3 end\nfor _, x in t do x = 4 end", "(compiled)"},
+        {"do const x = 1 end\nx = 2", "(compiled)"},
+        {"local x = 1\nconst y = x\nx = 2", "(compiled)"},
+        {"const = 5\nlocal const = 1\nconst = 2\nconst.x = 3", "(compiled)"},
+        {"const t = {}\nt.x = 1\nt[1] = 2", "(compiled)"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(compileResult(source), expected) << source;
+}
+
+TEST(LuauNewerSyntax, TypeArgumentsAndIntegerLiterals) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"local x = f<<number>>(1)", "(compiled)"},
+        {"local x = o:m<<string, {number}>>('s')", "(compiled)"},
+        {"local x = f<<Map<string, number>>>(1)", "(compiled)"},
+        {"local x = f<<number>(1)", "1: Expected '>' (to close '<' at column 12), got '('"},
+        {"local x = 5i", "1: integers are not supported"},
+        {"local x = 0x10i + 1", "1: integers are not supported"},
+        {"local x = 5j", "1: Malformed number"},
+        {"local x = 1.5e", "1: Malformed number"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(compileResult(source), expected) << source;
+}
+
+TEST(LuauNewerSyntax, RunsAsLocalsAndCalls) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      {"const x, y = 2, 5 return x * y", "10"},
+                      {"const function twice(v) return v * 2 end return twice(4)", "8"},
+                      {"local function id<T>(v: T): T return v end return id<<number>>(4)", "4"},
+                      {"local o = {} function o:m<T>(v: T) return v end return o:m<<string>>('s')", "s"},
+                      {"local a, b = 1, 2 return tostring(a < b) .. tostring(a <b)", "truetrue"},
+                  });
+}
+
+} // namespace
