@@ -2,8 +2,8 @@
 // an open shop and of a trade between players, and for refused input.
 #include "server/items/inventory.h"
 #include "server/items/shops.h"
-#include "server/world/simulation.h"
 #include "server/items/trades.h"
+#include "server/world/simulation.h"
 #include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"

@@ -2,8 +2,8 @@
 // frame of 4,096 sound events, the update dispatch over 2,000 devices, and
 // the allocations of a steady frame with both (the goal is none).
 #include "bench/heap_counter.h"
-#include "server/world/simulation.h"
 #include "server/devices/update_dispatch.h"
+#include "server/world/simulation.h"
 #include "server/world/world_sounds.h"
 
 #include "qor/audio/sound_names.h"

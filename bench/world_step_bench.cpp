@@ -6,9 +6,9 @@
 // steady frame (the goal is none beyond messages).
 
 #include "bench/heap_counter.h"
+#include "server/players/player_input.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_action.h"
-#include "server/players/player_input.h"
 #include "server/world/player_record.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"

@@ -4,8 +4,8 @@
 // arguments, aggression bands, pushes with their arguments filled in, and
 // the walking speed.
 
-#include "server/world/monster_data.h"
 #include "server/motion/path_search.h"
+#include "server/world/monster_data.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 

@@ -3,8 +3,8 @@
 
 #include "server/creatures/missile_touch.h"
 
-#include "server/world/directions.h"
 #include "server/creatures/sensing.h"
+#include "server/world/directions.h"
 #include "server/world/world.h"
 
 #include <array>

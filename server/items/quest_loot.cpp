@@ -1,8 +1,8 @@
 #include "server/items/quest_loot.h"
 
+#include "server/items/inventory.h"
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
-#include "server/items/inventory.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 

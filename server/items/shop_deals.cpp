@@ -4,8 +4,8 @@
 
 #include "server/items/inventory.h"
 #include "server/items/locks.h"
-#include "server/players/player_levels.h"
 #include "server/items/shops.h"
+#include "server/players/player_levels.h"
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"

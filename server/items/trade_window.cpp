@@ -3,9 +3,9 @@
 // gives everything back.
 
 #include "server/items/inventory.h"
-#include "server/players/player_levels.h"
 #include "server/items/shops.h"
 #include "server/items/trades.h"
+#include "server/players/player_levels.h"
 #include "server/world/world.h"
 
 #include "qor/core/byte_writer.h"

@@ -8,10 +8,10 @@
 // index into the objects and types the world knows at that moment.
 
 #include "server/items/inventory.h"
-#include "server/world/player_data.h"
 #include "server/items/shops.h"
-#include "server/world/simulation.h"
 #include "server/items/trades.h"
+#include "server/world/player_data.h"
+#include "server/world/simulation.h"
 #include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"

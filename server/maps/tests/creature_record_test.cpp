@@ -1,5 +1,5 @@
-#include "server/tests/map_fixture.h"
 #include "server/maps/map_records.h"
+#include "server/tests/map_fixture.h"
 #include "server/world/monster_data.h"
 #include "server/world/server_object.h"
 

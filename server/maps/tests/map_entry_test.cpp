@@ -1,7 +1,7 @@
 #include "server/tests/map_change_fixture.h"
 
-#include "server/world/mode_hooks.h"
 #include "server/script/world_script.h"
+#include "server/world/mode_hooks.h"
 
 #include "testdata/test_key_table.h"
 

@@ -1,5 +1,5 @@
-#include "server/tests/map_fixture.h"
 #include "server/maps/map_records.h"
+#include "server/tests/map_fixture.h"
 #include "server/world/simulation.h"
 
 #include "qor/core/format_error.h"

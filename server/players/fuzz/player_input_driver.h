@@ -8,8 +8,8 @@
 // mana at most its maximum, no queue above its cap.
 
 #include "server/combat/damage.h"
-#include "server/world/player_action.h"
 #include "server/players/player_input.h"
+#include "server/world/player_action.h"
 #include "server/world/player_record.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"

@@ -1,7 +1,7 @@
 #include "server/tests/player_rules_fixture.h"
 
-#include "server/world/mode_hooks.h"
 #include "server/players/player_levels.h"
+#include "server/world/mode_hooks.h"
 
 #include <cmath>
 #include <limits>

@@ -5,12 +5,12 @@
 
 #include "script/compile.h"
 #include "script/vm.h"
-#include "server/world/host_client.h"
 #include "server/items/inventory.h"
+#include "server/script/world_script.h"
+#include "server/world/host_client.h"
 #include "server/world/player_data.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
-#include "server/script/world_script.h"
 
 #include "qor/things/thing_db.h"
 

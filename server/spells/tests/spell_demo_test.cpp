@@ -4,8 +4,8 @@
 
 #include "server/tests/world_fixture.h"
 
-#include "server/world/player_data.h"
 #include "server/spells/spell_requests.h"
+#include "server/world/player_data.h"
 
 #include "qor/tables/game_data.h"
 

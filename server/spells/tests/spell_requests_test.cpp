@@ -1,8 +1,8 @@
 #include "server/tests/world_fixture.h"
 
+#include "server/spells/spell_requests.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/player_data.h"
-#include "server/spells/spell_requests.h"
 
 #include "qor/tables/game_data.h"
 

@@ -1,7 +1,7 @@
 #include "server/tests/world_fixture.h"
 
-#include "server/world/object_copy.h"
 #include "server/spells/spell_services.h"
+#include "server/world/object_copy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "server/tests/map_change_fixture.h"
 
+#include "server/maps/play_test_placement.h"
 #include "server/world/host_client.h"
 #include "server/world/mode_hooks.h"
-#include "server/maps/play_test_placement.h"
 
 #include <gtest/gtest.h>
 
