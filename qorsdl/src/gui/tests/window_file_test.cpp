@@ -141,7 +141,7 @@ TEST(WindowFile, EdgeCases) {
              EXPECT_EQ(d.children[4].data, WindowData(RadioButtonData{3}));
              EXPECT_EQ(d.children[5].data.index(), 0u);
          }},
-        {"CHILD defaults: no children, colours from the file, type 10", "FONT = x large;\nWINDOW 1;\nCHILD\nEND\nEND",
+        {"CHILD defaults: no children, colours from the file, type 10", "FONT x large;\nWINDOW 1;\nCHILD\nEND\nEND",
          [](const WindowDesc& d) {
              EXPECT_TRUE(d.children.empty());
              EXPECT_EQ(d.font, "large");
