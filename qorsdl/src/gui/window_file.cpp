@@ -252,7 +252,8 @@ WindowDesc WindowFileParser::parseWindow(int depth) {
         }
         if (word == "IMAGEOFFSET") {
             nextToken();
-            const auto offsets = valueParts(readValue());
+            const std::string value = readValue(); // the parts view it
+            const auto offsets = valueParts(value);
             desc.imageOffsetX = part(offsets, 0);
             desc.imageOffsetY = part(offsets, 1);
             continue;
