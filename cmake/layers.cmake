@@ -84,6 +84,8 @@ qor_layer(qor_server            DIR server             ALLOWS qor_world_core qor
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player)
+# The window-file writer stands on the toolkit's descriptions (and so on SDL).
+qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt)
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json)
@@ -91,8 +93,11 @@ qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json)
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
                                                     Freetype::Freetype)
+# The window toolkit: window files, window trees, the painter, routing and
+# slides, the controls, the chat lines and entry. No client, no App.
+qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)
 # The SDL front end.
-qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things
+qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
 
 # Includes of third-party headers and the link they need: a library may
