@@ -88,7 +88,7 @@ qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt)
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
-qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json)
+qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json qor_map)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
@@ -96,6 +96,13 @@ qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_c
 # The window toolkit: window files, window trees, the painter, routing and
 # slides, the controls, the chat lines and entry. No client, no App.
 qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)
+# Lights of the map: the cone and key animation shared with the map view.
+qor_layer(qorsdl_lighting   DIR qorsdl/src/lighting ALLOWS SDL3::SDL3 qor_core qor_map qorsdl_draw)
+# The 2D map view: floor, walls, map objects with their looks, regions, the
+# world draw and the pending-edit overlay. Sight and light reach it through
+# its own small interfaces.
+qor_layer(qorsdl_map_view   DIR qorsdl/src/map_view ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
+                                                    qor_map qor_tables qor_audio qor_mapedit qorsdl_draw qorsdl_lighting)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
