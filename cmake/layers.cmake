@@ -52,6 +52,10 @@ qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt P
 qor_layer(qor_server        DIR server       ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
                                                     qor_audio qor_map qor_script_tables qor_net qor_script)
 
+# The protocol client and its world replica: no SDL.
+qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
+                                                    qor_strings fmt::fmt)
+
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map)
