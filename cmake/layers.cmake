@@ -80,6 +80,10 @@ qor_layer(qor_world_rules       DIR server/rules       ALLOWS qor_core qor_crypt
 # The whole world, for the layers above it.
 qor_layer(qor_server            DIR server             ALLOWS qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions qor_world_maps qor_world_script qor_world_rules)
 
+# The protocol client and its world replica: no SDL.
+qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
+                                                    qor_strings fmt::fmt)
+
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map

@@ -266,5 +266,31 @@ TEST(TextMessages, ChatAndCommands) {
     EXPECT_GT(0x4000001u, kMaxMapDownloadSize);
 }
 
+// The trade offers name the item's type before its id: a client places an
+// offer by the id at offset 5 (trade) or 4 (shop).
+TEST(MessageCatalogue, TradeOffersCarryTheTypeBeforeTheItem) {
+    TradeAddItem offer;
+    offer.side = 1;
+    offer.type = 0x0201;
+    offer.item = 0x0403;
+    offer.value7 = 0x08070605;
+    offer.value11 = {9, 10, 11, 12};
+    EXPECT_EQ(encodeToBytes(offer), (Bytes{0xC9, 4, 1, 0x01, 0x02, 0x03, 0x04, 5, 6, 7, 8, 9, 10, 11, 12}));
+
+    TradeShopAddItem entry;
+    entry.type = 0x0201;
+    entry.item = 0x0403;
+    entry.value6 = 0x08070605;
+    entry.value10 = 0x0C0B0A09;
+    entry.value14 = {13, 14, 15, 16};
+    const Bytes shop = encodeToBytes(entry);
+    EXPECT_EQ(shop, (Bytes{0xC9, 8, 0x01, 0x02, 0x03, 0x04, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+
+    ByteReader r(shop.data() + 2, shop.size() - 2, "TRADE");
+    const TradeShopAddItem back = decode<TradeShopAddItem>(r);
+    EXPECT_EQ(back.type, 0x0201);
+    EXPECT_EQ(back.item, 0x0403);
+}
+
 } // namespace
 } // namespace qor::net

@@ -1,0 +1,162 @@
+#include "client/headless_client.h"
+
+#include "qor/net/player_input.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace qor::client {
+
+void HeadlessClient::send(std::vector<std::uint8_t> message) {
+    if (messageTap)
+        messageTap(true, message);
+    if (!connection.queueUnreliable(message.data(), message.size()))
+        note(ClientEvent::Log, "send buffer full; dropped a message");
+    lastSendTime = now;
+    sentSinceTick = true;
+}
+
+void HeadlessClient::sendReliable(std::vector<std::uint8_t> message) {
+    if (messageTap)
+        messageTap(true, message);
+    try {
+        connection.queueReliable(message.data(), message.size());
+    } catch (const std::exception& e) {
+        note(ClientEvent::Log, std::string("reliable send failed: ") + e.what());
+    }
+}
+
+void HeadlessClient::setMoveInput(std::uint16_t value) {
+    moveDirection = static_cast<std::uint8_t>(value);
+    moving = static_cast<std::uint8_t>(value >> 8);
+    autopilot = false;
+}
+
+void HeadlessClient::setCursor(int x, int y) {
+    cursorX = std::clamp(x, 0, 65535);
+    cursorY = std::clamp(y, 0, 65535);
+    cursorSet = true;
+}
+
+void HeadlessClient::queueControl(std::uint8_t code) {
+    // Only payload-less codes of the control table, and a bounded number a tick.
+    if (code > qor::net::kLastControlCode || qor::net::controlValueSize(code) != 0)
+        return;
+    if (queuedControls.size() >= kMaxQueuedControls)
+        return;
+    queuedControls.push_back(code);
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> HeadlessClient::cursorPosition() const {
+    if (!cursorSet)
+        return std::nullopt;
+    return std::pair{cursorX, cursorY};
+}
+
+void HeadlessClient::sendPlayerInput(const std::vector<std::pair<std::uint8_t, std::uint32_t>>& entries) {
+    std::vector<qor::net::ControlEntry> controls;
+    controls.reserve(entries.size());
+    for (const auto& [code, value] : entries)
+        controls.push_back({code, static_cast<std::int32_t>(value)});
+    try {
+        const std::vector<std::uint8_t> body = qor::net::encodePlayerInput(controls);
+        std::vector<std::uint8_t> message{0x3F, static_cast<std::uint8_t>(body.size())};
+        message.insert(message.end(), body.begin(), body.end());
+        send(std::move(message));
+    } catch (const std::exception& e) {
+        note(ClientEvent::Log, std::string("player input not sent: ") + e.what());
+    }
+}
+
+void HeadlessClient::sendMouse(int x, int y) {
+    send({0xAC, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x >> 8), static_cast<std::uint8_t>(y),
+          static_cast<std::uint8_t>(y >> 8)});
+}
+
+void HeadlessClient::tick(std::uint32_t t) {
+    now = t;
+    if (state == ClientState::Downloading) {
+        if (hostFrame % 30 != 0)
+            send({0xBE});
+        return;
+    }
+    if (state == ClientState::InGame) {
+        const bool attack = false; // hunting is the autopilot's
+        if (moving)
+            facing = moveDirection;
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> entries;
+        if (attack || actionOnce || actionHeld) {
+            entries.emplace_back(6, 0);
+            actionOnce = false;
+        }
+        if (jumpOnce) {
+            entries.emplace_back(7, 0);
+            jumpOnce = false;
+        }
+        for (const std::uint8_t code : queuedControls)
+            entries.emplace_back(code, 0);
+        queuedControls.clear();
+        if (moving)
+            entries.emplace_back(2, 1);
+        entries.emplace_back(1, facing);
+        lastCode = facing;
+        lastMoving = moving;
+        sendPlayerInput(entries);
+        if (const auto cursor = cursorPosition();
+            cursor && (!lastMouseSent || cursor->first != lastMouseX || cursor->second != lastMouseY)) {
+            sendMouse(cursor->first, cursor->second);
+            lastMouseX = cursor->first;
+            lastMouseY = cursor->second;
+            lastMouseSent = true;
+        }
+        inputRecord.moving = moving;
+        inputRecord.facing = facing;
+        inputRecord.action = attack || actionHeld;
+        if (lastMouseSent)
+            inputRecord.cursor = std::pair{lastMouseX, lastMouseY};
+        else
+            inputRecord.cursor.reset();
+        ++inputRecord.ticks;
+    }
+    if (state == ClientState::AwaitingMap || state == ClientState::InGame) {
+        if (sentSinceTick) {
+            sentSinceTick = false;
+        } else if (now - lastSendTime > 249) {
+            send({0xBE});
+            sentSinceTick = false;
+        }
+    }
+}
+
+void HeadlessClient::pumpInput() {
+    if (autopilot)
+        return;
+    const std::uint8_t code = moving ? moveDirection : facing;
+    const auto cursor = cursorPosition();
+    const bool mouseChanged = cursor && (!lastMouseSent || cursor->first != lastMouseX || cursor->second != lastMouseY);
+    const auto sendCursor = [&] {
+        sendMouse(cursor->first, cursor->second);
+        lastMouseX = cursor->first;
+        lastMouseY = cursor->second;
+        lastMouseSent = true;
+    };
+    if (code == lastCode && moving == lastMoving) {
+        if (mouseChanged) {
+            sendCursor();
+            lastInputTime = now;
+        }
+        return;
+    }
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> entries;
+    if (moving)
+        entries.emplace_back(2, 1);
+    entries.emplace_back(1, code);
+    sendPlayerInput(entries);
+    lastCode = code;
+    lastMoving = moving;
+    if (mouseChanged)
+        sendCursor();
+    lastInputTime = now;
+}
+
+} // namespace qor::client

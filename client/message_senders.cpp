@@ -1,0 +1,232 @@
+#include "client/headless_client.h"
+#include "client/utf8_to_utf16.h"
+
+#include "qor/crypto/cipher.h"
+#include "qor/net/map_vote_message.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace qor::client {
+
+namespace {
+
+void putU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+} // namespace
+
+void HeadlessClient::sendIdMessage(std::uint8_t code, std::uint16_t id) {
+    std::vector<std::uint8_t> m{code};
+    putU16(m, id);
+    send(std::move(m));
+}
+
+void HeadlessClient::tryDrop(std::uint16_t id, std::uint16_t x, std::uint16_t y) {
+    std::vector<std::uint8_t> m{0x72};
+    putU16(m, id);
+    putU16(m, x);
+    putU16(m, y);
+    send(std::move(m));
+}
+
+void HeadlessClient::dropHere(std::uint16_t id) {
+    if (world.viewKnown)
+        tryDrop(id, static_cast<std::uint16_t>(world.viewPosition[0]),
+                static_cast<std::uint16_t>(world.viewPosition[1]));
+    else
+        tryDrop(id, 0, 0);
+}
+
+void HeadlessClient::tryCreatureCommand(std::uint16_t creature, std::uint8_t command) {
+    std::vector<std::uint8_t> m{0x78};
+    putU16(m, creature);
+    m.push_back(command);
+    send(std::move(m));
+}
+
+void HeadlessClient::trySpell(const std::uint32_t* spells, std::size_t count, std::uint8_t flag) {
+    if (count == 0 || spells[0] == 0)
+        return;
+    std::vector<std::uint8_t> m{0x79};
+    for (std::size_t i = 0; i < 5; ++i)
+        putU32(m, i < count ? spells[i] : 0);
+    m.push_back(flag);
+    send(std::move(m));
+}
+
+void HeadlessClient::tryAbility(std::uint8_t ability) {
+    if (ability != 0)
+        send({0x7A, ability});
+}
+
+void HeadlessClient::sendTrade(std::uint8_t sub) {
+    send({0xC9, sub});
+}
+
+void HeadlessClient::sendTrade(std::uint8_t sub, std::uint16_t id) {
+    std::vector<std::uint8_t> m{0xC9, sub};
+    putU16(m, id);
+    send(std::move(m));
+}
+
+void HeadlessClient::sendTrade(std::uint8_t sub, std::uint16_t id, std::uint8_t count) {
+    std::vector<std::uint8_t> m{0xC9, sub};
+    putU16(m, id);
+    m.push_back(count);
+    send(std::move(m));
+}
+
+void HeadlessClient::startDialog(std::uint16_t character) {
+    std::vector<std::uint8_t> m{0xD0, 0x01};
+    putU16(m, character);
+    send(std::move(m));
+}
+
+void HeadlessClient::answerDialog(std::uint8_t answer) {
+    send({0xD0, 0x02, answer});
+}
+
+void HeadlessClient::sendInfoBookData(std::uint16_t id, std::uint8_t value) {
+    std::vector<std::uint8_t> m{0xE2};
+    putU16(m, id);
+    m.push_back(value);
+    sendReliable(std::move(m));
+}
+
+void HeadlessClient::sendSocial(std::uint8_t gesture) {
+    sendReliable({0xE3, gesture});
+}
+
+void HeadlessClient::requestRespawn() {
+    sendReliable({0xF0, 0x03});
+}
+
+void HeadlessClient::sendServerCommand() {
+    std::vector<std::uint8_t> m{0xBB, 0x00};
+    putU16(m, localPlayerId);
+    m.insert(m.end(), {0x00, 0x00, 0x00});
+    sendReliable(std::move(m));
+}
+
+void HeadlessClient::joinTeam(std::uint32_t team) {
+    if (auto it = world.teams.find(team); it != world.teams.end() && it->second.members.contains(localPlayerId)) {
+        note(ClientEvent::Log, "already on team " + std::to_string(team));
+        return;
+    }
+    std::vector<std::uint8_t> m{0xC4, 0x0A};
+    putU32(m, team);
+    putU16(m, localPlayerId);
+    putU16(m, 0);
+    sendReliable(std::move(m));
+}
+
+void HeadlessClient::sendVote(const std::uint16_t* ids, std::size_t count, bool withdraw) {
+    std::vector<std::uint8_t> m{0xEE, static_cast<std::uint8_t>(withdraw ? 0x02 : 0x00)};
+    for (std::size_t i = 0; i < 24; ++i)
+        putU16(m, i < count ? ids[i] : 0);
+    putU16(m, 0);
+    sendReliable(std::move(m));
+}
+
+void HeadlessClient::voteMap(int choice) {
+    if (!mapVote.open || choice < 0 || static_cast<std::size_t>(choice) >= mapVote.maps.size())
+        return;
+    const std::uint8_t byte = static_cast<std::uint8_t>(choice);
+    sendReliable(qor::net::makeMapVoteMessage(16, std::span<const std::uint8_t>(&byte, 1)));
+}
+
+void HeadlessClient::requestMapVote() {
+    sendReliable(qor::net::makeMapVoteMessage(17, {}));
+}
+
+void HeadlessClient::saveAndLeave() {
+    if (saveRequested) {
+        saveRequested = false;
+        leave();
+        return;
+    }
+    std::vector<std::uint8_t> m{0xC1};
+    putU16(m, localPlayerId);
+    sendReliable(std::move(m));
+    saveRequested = true;
+}
+
+void HeadlessClient::sendReliableBytes(const std::uint8_t* data, std::size_t size) {
+    sendReliable(std::vector<std::uint8_t>(data, data + size));
+}
+
+void HeadlessClient::sendText(std::string_view text, std::uint8_t flags) {
+    std::u16string units = utf8ToUtf16(text);
+    if (units.size() > 200)
+        units.resize(200);
+    const bool narrow = std::all_of(units.begin(), units.end(), [](char16_t u) { return u <= 0x7F; });
+    std::vector<std::uint8_t> m{0xA8};
+    putU16(m, localPlayerId);
+    m.push_back(static_cast<std::uint8_t>(flags | (narrow ? 2 : 4)));
+    if (localPositionKnown) {
+        putU16(m, static_cast<std::uint16_t>(localX));
+        putU16(m, static_cast<std::uint16_t>(localY));
+    } else {
+        m.insert(m.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    }
+    m.push_back(static_cast<std::uint8_t>(units.size() + 1));
+    m.insert(m.end(), {0, 0});
+    for (const char16_t u : units) {
+        if (narrow) {
+            m.push_back(static_cast<std::uint8_t>(u));
+        } else {
+            putU16(m, u);
+        }
+    }
+    m.push_back(0);
+    if (!narrow)
+        m.push_back(0);
+    send(std::move(m));
+}
+
+bool HeadlessClient::sendCharacter() {
+    if (characterFile.empty())
+        return false;
+    if (!xfer)
+        xfer = std::make_unique<qor::net::XferChannel>(
+            [this](std::uint8_t, std::vector<std::uint8_t> message, bool reliable) {
+                if (reliable)
+                    sendReliable(std::move(message));
+                else
+                    send(std::move(message));
+            });
+    std::vector<std::uint8_t> plain(characterFile.begin(),
+                                    characterFile.begin() + static_cast<std::ptrdiff_t>(characterFile.size() / 8 * 8));
+    try {
+        qor::gameFileCipher(qor::kPlayerKey).decipher(plain.data(), plain.size());
+    } catch (const std::exception& e) {
+        note(ClientEvent::Log, std::string("character file not sent: ") + e.what());
+        return false;
+    }
+    if (!xfer->send(0, 3, "SAVE_SERVER", plain)) {
+        note(ClientEvent::Log, "character file not sent: the transfer channel refused it");
+        return false;
+    }
+    return true;
+}
+
+std::string HeadlessClient::playerName(std::uint16_t id) const {
+    if (auto it = playerNames.find(id); it != playerNames.end())
+        return it->second;
+    return "#" + std::to_string(id);
+}
+
+std::string HeadlessClient::fixedText(const std::uint8_t* field, std::size_t width) {
+    const std::uint8_t* end = std::find(field, field + width, 0);
+    return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
+}
+
+} // namespace qor::client

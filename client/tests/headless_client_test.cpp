@@ -1,0 +1,294 @@
+// The protocol client driven by bytes: payloads as a host would send them in,
+// the messages it sends seen through its message tap.
+
+#include "client/headless_client.h"
+#include "client/utf8_to_utf16.h"
+
+#include "qor/net/map_vote_message.h"
+#include "qor/net/player_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qor::client {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Fixture {
+    HeadlessClient client{PlayerProfile{}, nullptr, {}, {}};
+    std::vector<Bytes> sent;
+    Fixture() {
+        client.messageTap = [this](bool outgoing, std::span<const std::uint8_t> bytes) {
+            if (outgoing)
+                sent.emplace_back(bytes.begin(), bytes.end());
+        };
+    }
+    void feed(const Bytes& payload) { client.handlePayload(payload); }
+    std::vector<ClientEvent> events() { return client.takeEvents(); }
+};
+
+Bytes timestamp(std::uint16_t low) {
+    return {0x27, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(low >> 8)};
+}
+
+TEST(Utf8ToUtf16, ReadsEachLeadAsFarAsItsBytesReach) {
+    const struct {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
+        {"\xF0\x9F\x98\x80", u"?"}, {"\xE2\x82\xAC", u"\x20AC"}, {"\xC3", u"\x00C3"},
+        {"\x80", u"\x0080"},        {"a\xC3\xA9", u"a\x00E9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8ToUtf16(c.in), c.out) << c.in;
+}
+
+TEST(HeadlessClient, EventQueueDropsTheOldestHalfWhenFull) {
+    Fixture f;
+    for (int i = 0; i < 1024; ++i)
+        f.client.note(ClientEvent::Log, std::to_string(i));
+    EXPECT_EQ(f.client.events.size(), 1024u);
+    f.client.note(ClientEvent::Log, "last");
+    ASSERT_EQ(f.client.events.size(), 513u);
+    EXPECT_EQ(f.client.events.front().text, "512");
+    EXPECT_EQ(f.events().size(), 513u);
+    EXPECT_TRUE(f.events().empty());
+}
+
+TEST(HeadlessClient, LobbyGivesTenSeconds) {
+    for (const auto& [after, failed] : {std::pair{9999u, false}, std::pair{10000u, true}}) {
+        HeadlessClient client(PlayerProfile{}, nullptr, {}, {});
+        client.sendJoin(5000);
+        client.step(5000 + after);
+        EXPECT_EQ(client.state == ClientState::Failed, failed) << after;
+    }
+}
+
+TEST(HeadlessClient, PasswordRequestWithoutPasswordFails) {
+    HeadlessClient client(PlayerProfile{}, nullptr, {}, {});
+    client.sendJoin(0);
+    const Bytes request{0, 0, 0x0F};
+    client.onLobbyDatagram(request.data(), request.size());
+    EXPECT_TRUE(client.passwordRequired);
+    EXPECT_EQ(client.state, ClientState::Failed);
+    EXPECT_EQ(client.takeEvents().back().text, "the server wants a password");
+}
+
+TEST(HeadlessClient, TimestampsWidenToTheNearestFrame) {
+    const struct {
+        std::uint32_t host;
+        std::uint16_t low;
+        std::uint32_t frame, hostAfter;
+    } cases[] = {
+        {0x0001FFF0, 0x0005, 0x00020005, 0x00020005},
+        {0x00021000, 0x1010, 0x00021010, 0x00021010},
+        {0x00024000, 0x3000, 0x00023000, 0x00024000},
+        // A late frame from before the wrap stays behind the clock.
+        {0x00020005, 0xFFF0, 0x0001FFF0, 0x00020005},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.client.hostFrame = c.host;
+        std::uint32_t stamp = 0;
+        const Bytes m = timestamp(c.low);
+        f.client.dispatch(m.data(), m.size(), stamp);
+        EXPECT_EQ(stamp, c.frame) << std::hex << c.host;
+        EXPECT_EQ(f.client.hostFrame, c.hostAfter) << std::hex << c.host;
+    }
+}
+
+TEST(HeadlessClient, UnknownCodesLogAtPowersOfTwo) {
+    Fixture f;
+    std::vector<std::size_t> logged;
+    for (int i = 1; i <= 4; ++i) {
+        f.feed({0x90 - 0x20}); // 0x70 needs two bytes: cut short
+        logged.push_back(f.events().size());
+    }
+    EXPECT_EQ(logged, (std::vector<std::size_t>{1, 1, 0, 1}));
+    Fixture g;
+    g.feed({0x24, 1, 2, 3, 4});
+    EXPECT_TRUE(g.events().empty());
+}
+
+Bytes important(std::uint16_t seq, const Bytes& inner) {
+    Bytes m(4 + inner.size());
+    m[0] = 0xCC;
+    m[1] = static_cast<std::uint8_t>(seq);
+    m[2] = static_cast<std::uint8_t>(seq >> 8);
+    m[3] = static_cast<std::uint8_t>(inner.size());
+    std::copy(inner.begin(), inner.end(), m.begin() + 4);
+    return m;
+}
+
+Bytes newPlayer(std::uint16_t id, std::u16string name) {
+    Bytes m(129, 0);
+    m[0] = 0x2D;
+    m[1] = static_cast<std::uint8_t>(id);
+    m[2] = static_cast<std::uint8_t>(id >> 8);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        m[3 + 2 * i] = static_cast<std::uint8_t>(name[i]);
+    return m;
+}
+
+TEST(HeadlessClient, OrderedMessagesArriveInSequence) {
+    Fixture f;
+    f.client.nextImportantSeq = 5;
+    f.feed(important(5, newPlayer(1, u"a")));
+    f.feed(important(7, newPlayer(3, u"c")));
+    f.feed(important(6, newPlayer(2, u"b")));
+    f.feed(important(6, newPlayer(9, u"z")));
+    std::string order;
+    for (const auto& e : f.events())
+        order += e.name;
+    EXPECT_EQ(order, "abc");
+    EXPECT_EQ(f.client.nextImportantSeq, 8);
+
+    Fixture gap;
+    gap.client.nextImportantSeq = 5;
+    gap.client.now = 1000;
+    gap.feed(important(6, newPlayer(2, u"b")));
+    gap.client.step(31001);
+    EXPECT_EQ(gap.client.nextImportantSeq, 7);
+
+    Fixture nested; // an ordered message inside another is not taken
+    nested.feed(important(0, important(1, newPlayer(4, u"n"))));
+    EXPECT_TRUE(nested.client.playerNames.empty());
+}
+
+TEST(HeadlessClient, UseMapActsOnlyWhileJoined) {
+    Bytes useMap(41, 0);
+    useMap[0] = 0x2B;
+    const std::string name = "a/b.map";
+    std::copy(name.begin(), name.end(), useMap.begin() + 1);
+    Fixture f;
+    f.client.state = ClientState::AwaitingMap;
+    f.feed(useMap);
+    EXPECT_EQ(f.client.state, ClientState::Failed);
+    EXPECT_EQ(f.events().back().text, "the server's map name isn't a file name: a/b.map");
+
+    Fixture left;
+    left.client.state = ClientState::Left;
+    left.feed(useMap);
+    EXPECT_EQ(left.client.state, ClientState::Left);
+}
+
+Bytes packet(std::uint16_t n, Bytes data) {
+    Bytes m{0xB9, 0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0};
+    m[4] = static_cast<std::uint8_t>(data.size());
+    m.insert(m.end(), data.begin(), data.end());
+    return m;
+}
+
+TEST(HeadlessClient, MapPacketsAreTakenInOrder) {
+    Fixture f;
+    f.client.state = ClientState::Downloading;
+    f.client.download.active = true;
+    f.client.download.size = 100;
+    for (std::uint16_t n : {1, 3, 2, 1}) {
+        const Bytes p = packet(n, {static_cast<std::uint8_t>(n)});
+        f.client.mapSendPacket(p.data(), p.size());
+    }
+    EXPECT_EQ(f.client.download.data, (Bytes{1, 2, 3}));
+    EXPECT_TRUE(f.client.download.stash.empty());
+}
+
+TEST(HeadlessClient, KillFeedRaisesKillThenNotice) {
+    Fixture f;
+    f.feed({0xA9, 14, 0, 0, 0, 0, 7, 0, 3, 0, 2});
+    const auto events = f.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, ClientEvent::Kill);
+    EXPECT_EQ(events[0].text, "#7 died");
+    EXPECT_EQ(events[0].id, 7);
+    EXPECT_EQ(events[0].informType, 255);
+    EXPECT_EQ(events[1].kind, ClientEvent::Notice);
+    EXPECT_EQ(events[1].informType, 14);
+}
+
+TEST(HeadlessClient, MapVoteKeepsOneCountPerCandidate) {
+    Fixture f;
+    f.client.now = 500;
+    const auto vote = [&](std::uint8_t kind, Bytes payload) {
+        const Bytes m = qor::net::makeMapVoteMessage(kind, payload);
+        f.client.onMapVote(m.data(), m.size());
+    };
+    vote(0, {0, 0x1E, 0x00, 2, 3, 'a', 'b', 'c', 2, 'd', 'e'});
+    EXPECT_TRUE(f.client.mapVote.open);
+    EXPECT_EQ(f.client.mapVote.endTime, 30500u);
+    EXPECT_EQ(f.client.mapVote.maps, (std::vector<std::string>{"abc", "de"}));
+    vote(1, {2, 1, 0, 4, 255});
+    EXPECT_EQ(f.client.mapVote.counts, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(f.client.mapVote.playerCount, 4u);
+    EXPECT_FALSE(f.client.mapVote.myVoteKnown);
+    vote(1, {3, 5, 6, 7, 2, 9}); // an extra count and a vote past the candidates
+    EXPECT_EQ(f.client.mapVote.counts, (std::vector<std::int32_t>{5, 6}));
+    EXPECT_FALSE(f.client.mapVote.myVoteKnown);
+    const std::uint32_t changes = f.client.mapVote.changes;
+    vote(3, {1});
+    EXPECT_EQ(f.client.mapVote.changes, changes);
+    vote(9, {});
+    EXPECT_EQ(f.client.mapVote.changes, changes + 1);
+}
+
+TEST(HeadlessClient, TransfersAreBounded) {
+    Fixture f;
+    const auto start = [&](std::uint32_t size, std::uint8_t remote) {
+        Bytes m(140, 0);
+        m[0] = 0xC2;
+        for (int i = 0; i < 4; ++i)
+            m[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+        m[8] = 'X';
+        m[136] = remote;
+        f.client.onTransfer(m.data(), m.size());
+    };
+    start(1048577, 1);
+    EXPECT_TRUE(f.client.incoming.empty());
+    for (std::uint8_t i = 0; i < 17; ++i)
+        start(1048576, i);
+    EXPECT_EQ(f.client.incoming.size(), 16u);
+}
+
+TEST(HeadlessClient, SendTextPicksNarrowOrWide) {
+    Fixture f;
+    f.client.sendText(std::string(250, 'a'), 0);
+    ASSERT_EQ(f.sent.size(), 1u);
+    EXPECT_EQ(f.sent[0].size(), 11u + 200 + 1);
+    EXPECT_EQ(f.sent[0][8], 201);
+    EXPECT_EQ(f.sent[0][3], 2);
+    f.client.sendText("\xC3\xA9", 0);
+    EXPECT_EQ(f.sent[1], (Bytes{0xA8, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0xE9, 0, 0, 0}));
+}
+
+TEST(HeadlessClient, InputTickOrdersEntriesAndBoundsQueuedControls) {
+    Fixture f;
+    f.client.state = ClientState::InGame;
+    f.client.pressJump();
+    f.client.pressJump();
+    f.client.pressRespawn();
+    f.client.queueControl(8);
+    f.client.queueControl(55); // not a control
+    f.client.queueControl(2);  // carries a value
+    f.client.setMoveInput(256 + 64);
+    f.client.tick(0);
+    ASSERT_FALSE(f.sent.empty());
+    ASSERT_GE(f.sent[0].size(), 2u);
+    EXPECT_EQ(f.sent[0][0], 0x3F);
+    EXPECT_EQ(f.sent[0][1], f.sent[0].size() - 2);
+    // Action, Jump once, the queued code, MoveForward, Orientation.
+    const auto entries = qor::net::decodePlayerInput(f.sent[0].data() + 2, f.sent[0].size() - 2);
+    EXPECT_EQ(entries, (std::vector<qor::net::ControlEntry>{{6, 0}, {7, 0}, {8, 0}, {2, 1}, {1, 64}}));
+    for (int i = 0; i < 40; ++i)
+        f.client.queueControl(8);
+    EXPECT_EQ(f.client.queuedControls.size(), 32u);
+}
+
+TEST(HeadlessClient, SendCharacterReportsARefusal) {
+    Fixture f;
+    EXPECT_FALSE(f.client.sendCharacter());
+}
+
+} // namespace
+} // namespace qor::client

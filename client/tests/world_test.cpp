@@ -1,0 +1,113 @@
+// The world replica fed message bytes as the host sends them.
+
+#include "client/world.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qor::client {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void apply(World& w, const Bytes& m, std::uint32_t frame) {
+    w.apply(m.data(), m.size(), frame);
+}
+
+Bytes predictLinear(std::uint16_t id, std::uint16_t x, std::uint16_t y, std::int8_t damping, std::int8_t vx,
+                    std::int8_t vy) {
+    return {0xB5,
+            static_cast<std::uint8_t>(id),
+            0,
+            1,
+            0,
+            static_cast<std::uint8_t>(x),
+            static_cast<std::uint8_t>(x >> 8),
+            static_cast<std::uint8_t>(y),
+            static_cast<std::uint8_t>(y >> 8),
+            0,
+            0,
+            static_cast<std::uint8_t>(damping),
+            static_cast<std::uint8_t>(vx),
+            static_cast<std::uint8_t>(vy)};
+}
+
+TEST(World, PredictionStepsOncePerFrameFromItsRunningSums) {
+    World w;
+    apply(w, predictLinear(5, 1000, 1000, 0, 32, 0), 100); // two units a frame, no damping
+    EXPECT_EQ(w.find(5)->x, 1002);
+    w.advancePredictions(100); // the same frame again adds nothing
+    EXPECT_EQ(w.find(5)->x, 1002);
+    w.advancePredictions(104);
+    EXPECT_EQ(w.find(5)->x, 1010);
+    EXPECT_EQ(w.find(5)->predictedSteps, 5u);
+    w.advancePredictions(100 + World::kMaxPredictionFrames + 1);
+    EXPECT_EQ(w.find(5), nullptr);
+
+    World edge;
+    apply(edge, predictLinear(6, 5880, 100, 0, 64, 0), 10);
+    edge.advancePredictions(12);
+    EXPECT_EQ(edge.find(6), nullptr); // crossed 5887
+}
+
+TEST(World, PickAnimationFrame) {
+    int calls = 0;
+    const auto pick = [&](int lo, int) -> std::uint8_t {
+        ++calls;
+        return static_cast<std::uint8_t>(lo);
+    };
+    std::uint8_t remembered = 7;
+    EXPECT_EQ(pickAnimationFrame(1, 0, 0, true, remembered, pick), 7);
+    EXPECT_EQ(calls, 0);
+    remembered = 7;
+    EXPECT_EQ(pickAnimationFrame(1, 0, 0, false, remembered, pick), 23);
+    EXPECT_EQ(calls, 1);
+    remembered = 0;
+    EXPECT_EQ(pickAnimationFrame(1, weapon_kind::Flag, 0, false, remembered, pick), 23);
+    EXPECT_EQ(pickAnimationFrame(1, weapon_kind::Bow | weapon_kind::Sword, 0, false, remembered, pick), 33);
+    EXPECT_EQ(pickAnimationFrame(15, 0, 0, false, remembered, pick), 0);
+}
+
+TEST(World, MapChangeKeepsGameState) {
+    World w;
+    apply(w, {0x2F, 1, 0, 1, 0, 10, 0, 10, 0}, 1);
+    apply(w, {0x4B, 9, 0, 3, 0}, 1);
+    Bytes useMap(41, 0);
+    useMap[0] = 0x2B;
+    apply(w, useMap, 2);
+    EXPECT_TRUE(w.drawables.empty());
+    EXPECT_EQ(w.inventory.size(), 1u);
+}
+
+TEST(World, TradeOffersAndListsAreBounded) {
+    World w;
+    std::vector<std::string> logged;
+    w.log = [&](const std::string& line) { logged.push_back(line); };
+    // "add item to trade": side, type at 3, item at 5.
+    apply(w, {0xC9, 4, 1, 0x22, 0x00, 0x11, 0x00, 1, 0, 0, 0, 2, 0, 0, 0}, 1);
+    ASSERT_EQ(w.trade.offersA.size(), 1u);
+    EXPECT_EQ(w.trade.offersA[0].key, 0x11);
+    EXPECT_EQ(w.trade.offersA[0].second, 0x22);
+    for (int i = 0; i < 300; ++i)
+        apply(w, {0xC9, 4, 0, 0, 0, static_cast<std::uint8_t>(i), 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1);
+    EXPECT_EQ(w.trade.offersB.size(), World::kMaxOffersPerSide);
+    for (std::uint32_t t = 0; t < 300; ++t)
+        apply(w, {0xC4, 8, static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(t >> 8), 0, 0, 1, 0, 0, 0}, 1);
+    EXPECT_EQ(w.teams.size(), World::kMaxTeams);
+    EXPECT_EQ(logged.size(), 2u);
+}
+
+TEST(World, CreaturesFillSlotsOnce) {
+    World w;
+    for (int i = 0; i < 2; ++i)
+        apply(w, {0x6C, 1, 0, 2, 0}, 1);
+    int used = 0;
+    for (const auto& s : w.creatures)
+        used += s.used;
+    EXPECT_EQ(used, 1);
+    EXPECT_TRUE(w.find(1)->ownCreature);
+}
+
+} // namespace
+} // namespace qor::client
