@@ -2,6 +2,7 @@
 
 #include "qor/core/endian.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qor::net {
@@ -18,9 +19,14 @@ std::optional<MapVoteMessage> readMapVoteMessage(const std::uint8_t* data, std::
 std::vector<std::uint8_t> makeMapVoteMessage(std::uint8_t kind, std::span<const std::uint8_t> payload) {
     if (payload.size() > 0xFFFF)
         throw std::invalid_argument("map vote payload longer than 65535 bytes");
-    std::vector<std::uint8_t> out{kMapVoteCode, kind, static_cast<std::uint8_t>(payload.size()),
-                                  static_cast<std::uint8_t>(payload.size() >> 8)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    // Sized once and filled in place: growing a four-byte vector by insert trips
+    // a false bounds warning in the standard library's copy.
+    std::vector<std::uint8_t> out(4 + payload.size());
+    out[0] = kMapVoteCode;
+    out[1] = kind;
+    out[2] = static_cast<std::uint8_t>(payload.size());
+    out[3] = static_cast<std::uint8_t>(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), out.begin() + 4);
     return out;
 }
 
