@@ -3,6 +3,7 @@
 #include "qorsdl/src/map_view/map_view.h"
 
 #include "qorsdl/src/draw/tests/software_target.h"
+#include "qorsdl/src/map_view/tests/scene_fixture.h"
 
 #include "qor/tables/modifier_db.h"
 #include "testdata/draw_record_builder.h"
@@ -16,31 +17,15 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <tuple>
 
 namespace qorsdl {
 namespace {
 
 using qor::testdata::imageNumber;
 
-// A thing database with one floor ("Plain", image 0), one wall type of plain
-// rows ("Stone": images 1 and 2 for shape 0 and its cut-away, 3 for shape 1)
-// and one that faces by its segment ("Slab", flags 1), and a static object.
-qor::things::ThingDb sceneThings() {
-    qor::testdata::ThingDbBuilder b;
-    b.addFloor("Plain", 1, 1, 1, 0);
-    auto& stone = b.addWall("Stone", 0, 0, 1);
-    stone.directions[0][0][1].image = imageNumber(2);
-    stone.directions[1].push_back(stone.directions[0][0]);
-    stone.directions[1][0][0].image = imageNumber(3);
-    stone.directions[1][0][1].image = imageNumber(-1);
-    b.addWall("Slab", 1, 0, 1);
-    qor::things::DrawData data;
-    data.images = {imageNumber(4)};
-    b.addType("Barrel", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}).draw =
-        qor::testdata::encodeDrawRecord("StaticDraw", data);
-    b.addNamedImage("DoorLockSilverSW", imageNumber(4));
-    return b.parsed();
-}
+using test::sceneThings;
 
 struct Scene {
     qor::things::ThingDb things = sceneThings();
@@ -304,6 +289,141 @@ TEST(MapViewDraw, SceneIntoAPicture) {
     EXPECT_TRUE(view->drawnWalls_.test(3 * 256 + 3));
     // The barrel, centred on (120, 60).
     EXPECT_EQ(target.pixel(120, 60), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+}
+
+// The scene's images on a software target, the camera's top-left at (0, 0).
+struct Picture {
+    qor::testdata::TempFolder folder;
+    qor::testdata::BagFiles files = qor::testdata::imageBagOf(test::sceneImages());
+    qor::video::ImageBag bag{folder.write("video.bag", files.bag), folder.write("video.idx", files.index)};
+    test::SoftwareTarget target{200, 200};
+    SpriteCache cache{target.renderer, bag};
+    const Camera camera{100, 100, 1, 200, 200};
+
+    void draw(MapView& view) {
+        target.clear();
+        view.renderFloorTarget(target.renderer, camera, cache, nullptr, nullptr);
+        view.draw(target.renderer, camera, cache, nullptr, 0, nullptr, nullptr, nullptr);
+        SDL_FlushRenderer(target.renderer);
+    }
+    void save(const char* name) { stbi_write_png(name, 200, 200, 4, target.surface->pixels, target.surface->pitch); }
+};
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+// Doors facing 0 hang their locks south-west, doors facing 8 south-east.
+TEST(MapViewDraw, DoorLocksHangBySideOfTheirFacing) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    for (const auto& [extent, facing, y] : {std::tuple{5u, 0u, 150.0f}, std::tuple{6u, 8u, 180.0f}}) {
+        auto& gate = b.addObject("Gate", extent, 120, y);
+        qor::map::xfer::Door door;
+        door.current = facing;
+        door.lock = 1;
+        gate.version = 60;
+        gate.data = qor::testdata::MapBuilder::kindData(door, 60, 0x80, 0, gate);
+    }
+    auto view = scene.view(b);
+    ASSERT_EQ(view->objects_.size(), 2u);
+    EXPECT_EQ(view->objects_[1].doorDirection, 8);
+    EXPECT_TRUE(view->objects_[1].locked);
+    view->showDoorLocks_ = true;
+    picture.draw(*view);
+    picture.save("qorsdl_map_view_locks.png");
+    // Facing 0: the south-west lock (white, centred) at (x - 64 - 15, y - 79 - 20).
+    EXPECT_EQ(picture.target.pixel(120 - 79, 150 - 99), (Pixel{255, 255, 255, 255}));
+    // Facing 8: the south-east lock (a blue 20 x 10) from (x - 64 + 15, y - 79 - 20).
+    EXPECT_EQ(picture.target.pixel(120 - 49 + 10, 180 - 99 + 5), (Pixel{0, 0, 255, 255}));
+    // The doors themselves.
+    EXPECT_EQ(picture.target.pixel(120, 150), (Pixel{255, 255, 255, 255}));
+    view->showDoorLocks_ = false;
+    picture.draw(*view);
+    EXPECT_EQ(picture.target.pixel(120 - 49 + 10, 180 - 99 + 5), (Pixel{0, 0, 0, 255}));
+}
+
+// A secret wall stands only once closed; a wall with a pending change is
+// drawn greyed, a pending new wall as a hatched ghost.
+TEST(MapViewDraw, SecretAndPendingWalls) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addWall(4, 4);
+    b.addWall(5, 5);
+    b.secretWalls.walls = {{4, 4, 0, 8}};
+    auto view = scene.view(b);
+    view->seeThroughWalls_ = false;
+    const auto at = [&](int x, int y) { return picture.target.pixel(23 * x - 50 + 5, 23 * y - 72 + 15); };
+    picture.draw(*view);
+    // The floor target covers the picture in opaque black.
+    EXPECT_EQ(at(4, 4), (Pixel{0, 0, 0, 255})); // open
+    EXPECT_EQ(at(5, 5), (Pixel{255, 0, 0, 255}));
+    view->rebuildWalls({}, {}, {0}, {});
+    picture.draw(*view);
+    EXPECT_EQ(at(4, 4), (Pixel{255, 0, 0, 255})); // closed: it stands
+
+    qor::mapedit::PendingOverlay o;
+    o.wallItems = {{{5, 5, 0, 0, 0, 0, 0}, 0, 1, 1}, {{6, 6, 0, 0, 0, 0, 0}, 0, 2, 0}};
+    view->showPending(o);
+    picture.draw(*view);
+    picture.save("qorsdl_map_view_pending.png");
+    // Red greyed: L = 0.299, times (0.80, 0.87, 1.00) and 1.12 gives (68, 74,
+    // 85), drawn at 158/255 alpha over black.
+    const Pixel greyed = at(5, 5);
+    EXPECT_NEAR(greyed[0], 68 * 158 / 255, 1);
+    EXPECT_NEAR(greyed[1], 74 * 158 / 255, 1);
+    EXPECT_NEAR(greyed[2], 85 * 158 / 255, 1);
+    // The ghost: the cache's hatched grey image at 140/255 alpha, in stripes
+    // of a dark and a lighter grey, nothing of the wall's red left.
+    std::set<int> levels;
+    for (int dy = 0; dy < 12; ++dy) {
+        const Pixel ghost = picture.target.pixel(23 * 6 - 50 + 5, 23 * 6 - 72 + 5 + dy);
+        EXPECT_NEAR(ghost[0], ghost[1], 1) << dy;
+        EXPECT_LE(ghost[0], ghost[2]) << dy;
+        EXPECT_LT(ghost[2], 60) << dy;
+        levels.insert(ghost[2]);
+    }
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_GE(*levels.rbegin(), 2 * *levels.begin());
+    EXPECT_EQ(at(4, 4), (Pixel{255, 0, 0, 255})); // untouched
+}
+
+// Made a slice at a time: with the deadline behind it, each call makes one
+// image and stops; once all are made it answers false at once. What lies
+// far from the view is left to be made when it is drawn.
+TEST(MapViewFirstView, MakesItsImagesInSlices) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0);
+    b.addWall(3, 3, 0, 0);
+    b.addObject("Barrel", 3, 120, 60);
+    auto view = scene.view(b);
+    int calls = 0;
+    while (view->prepareFirstView(picture.camera, picture.cache, 0))
+        ASSERT_LT(++calls, 20);
+    // Floor 0, then the wall's four placed images 1 to 4; the barrel's
+    // image 4 is made by then and costs no look at the clock.
+    EXPECT_EQ(calls, 5);
+    for (const int id : {0, 1, 2, 3, 4})
+        EXPECT_EQ(picture.cache.plainSprites.count(id), 1u) << id;
+    EXPECT_FALSE(view->prepareFirstView(picture.camera, picture.cache, 0));
+
+    // With time to spare, one call does it all.
+    auto again = scene.view(b);
+    test::SoftwareTarget other(8, 8);
+    SpriteCache fresh(other.renderer, picture.bag);
+    EXPECT_FALSE(again->prepareFirstView(picture.camera, fresh, SDL_GetTicksNS() + 60'000'000'000ull));
+    EXPECT_EQ(fresh.plainSprites.size(), 5u);
+
+    // Far away: nothing is made.
+    auto far = emptyMap();
+    far.addFloor(60, 60, 0);
+    far.addWall(60, 60, 0, 0);
+    far.addObject("Barrel", 3, 1380, 1380);
+    SpriteCache empty(other.renderer, picture.bag);
+    EXPECT_FALSE(scene.view(far)->prepareFirstView(picture.camera, empty, 0));
+    EXPECT_TRUE(empty.plainSprites.empty());
 }
 
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {
