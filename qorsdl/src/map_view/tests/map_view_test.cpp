@@ -207,6 +207,68 @@ TEST(MapViewFloor, SetTileSwapsAndFactors) {
     EXPECT_EQ(MapView::floorTargetSize({1000, 600, 1, 2000, 1200}, false), (std::array<int, 2>{2048, 1280}));
 }
 
+TEST(MapViewObjects, ModesLightsDoorsAndExtents) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addObject("Barrel", 1, 10, 10);
+    b.addObject("Crate", 2, 20, 20);
+    b.addObject("Torch", 3, 30, 30);
+    b.addObject("Glow", 4, 40, 40);
+    b.addObject("Dim", 5, 50, 50);
+    {
+        auto& lamp = b.addObject("Lamp", 6, 60, 60);
+        qor::map::xfer::InvisibleLight light;
+        light.intensity = 2;
+        light.intensityKeys = {5, 0, 7};
+        lamp.version = 60;
+        lamp.data = qor::testdata::MapBuilder::kindData(light, 60, 0, 0, lamp);
+    }
+    {
+        auto& gate = b.addObject("Gate", 7, 70, 70);
+        qor::map::xfer::Door door;
+        door.current = 0x27;
+        gate.version = 60;
+        gate.data = qor::testdata::MapBuilder::kindData(door, 60, 0x80, 0, gate);
+    }
+    b.addObject("Barrel", 1, 80, 80); // the same extent again
+    b.addObject("Glow", 4, 90, 90);
+
+    const auto extents = [](const MapView& view) {
+        std::vector<std::uint32_t> out;
+        for (const auto& o : view.objects_)
+            out.push_back(o.extent);
+        return out;
+    };
+    const auto lights = [](const MapView& view) {
+        std::vector<std::uint32_t> out;
+        for (const auto& l : view.lights_)
+            out.push_back(l.extent);
+        return out;
+    };
+    auto game = scene.view(b, 0);
+    EXPECT_EQ(extents(*game), (std::vector<std::uint32_t>{1, 2, 3, 7, 1}));
+    // Mode 1 keeps only what does not move; the torch's light stays.
+    auto editor = scene.view(b, 1);
+    EXPECT_EQ(extents(*editor), (std::vector<std::uint32_t>{1, 7, 1}));
+    EXPECT_EQ(lights(*editor), lights(*game));
+    // The dim light (1.0) gives none; -3 is an anti-light of 3.
+    EXPECT_EQ(lights(*game), (std::vector<std::uint32_t>{3, 4, 6, 4}));
+    const auto& glow = game->lights_[1];
+    EXPECT_EQ(glow.intensity, 3);
+    EXPECT_TRUE(glow.anti);
+    EXPECT_FALSE(game->lights_[0].anti);
+    // Keys (5, 0, 7): two nonzero, so the first two entries.
+    EXPECT_EQ(game->lights_[2].intensityKeys, (std::vector<std::uint8_t>{5, 0}));
+    // The door's first byte 0x27: direction 7, no lock.
+    const auto& door = game->objects_[3];
+    EXPECT_TRUE(door.isDoor);
+    EXPECT_EQ(door.doorDirection, 7);
+    EXPECT_FALSE(door.locked);
+    // The later object of an extent, the earlier light.
+    EXPECT_EQ(game->objectByExtent_.at(1), 4u);
+    EXPECT_EQ(game->lightByExtent_.at(4), 1u);
+}
+
 TEST(MapViewPending, MarksKeysAndHiddenObjects) {
     Scene scene;
     auto b = emptyMap();
@@ -424,6 +486,76 @@ TEST(MapViewFirstView, MakesItsImagesInSlices) {
     SpriteCache empty(other.renderer, picture.bag);
     EXPECT_FALSE(scene.view(far)->prepareFirstView(picture.camera, empty, 0));
     EXPECT_TRUE(empty.plainSprites.empty());
+}
+
+// A line of sight switched on and off as a whole.
+struct SwitchedSight : MapSight {
+    bool seen = true;
+    bool visibleAt(float, float) const override { return seen; }
+    int drawableVisibility(const TypeArt*, std::uint32_t, int, DrawnSize, float, float, float) const override {
+        return seen ? 1 : 0;
+    }
+    std::optional<std::array<std::uint8_t, 4>> cellAt(int, int) const override { return std::nullopt; }
+    WallSpan wallSpan(int, int, std::uint8_t shape, bool) const override {
+        WallSpan span;
+        span.facing = shape;
+        span.shape = shape;
+        return span;
+    }
+    void drawShadow(SDL_Renderer*, const Camera&) const override {}
+};
+
+// With fading on, what leaves sight fades from 255 to 0 over 30 frames and
+// then goes; a creature goes at once.
+TEST(MapViewDraw, FadingOutOfSight) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addObject("Barrel", 3, 120, 60);
+    auto view = scene.view(b);
+    view->fadeObjects_ = true;
+    MapView::FadeState thingFade, creatureFade;
+    MapView::SceneSprite sprites[2];
+    for (auto* s : {&sprites[0], &sprites[1]}) {
+        s->image = picture.cache.get(4);
+        s->worldX = s->x = 80;
+        s->worldY = s->y = s->key = 80;
+        s->fades = 1;
+    }
+    sprites[0].fade = &thingFade;
+    sprites[1].fade = &creatureFade;
+    sprites[1].isCreature = 1;
+    sprites[1].worldY = sprites[1].y = sprites[1].key = 90;
+
+    SwitchedSight sight;
+    // The alpha of each item in the draw list: the barrel, the thing, the
+    // creature; -2 when it is not drawn, -1 at full.
+    const auto alphas = [&](double time) {
+        view->time_ = time;
+        view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 2, nullptr, nullptr, &sight);
+        std::array<int, 3> out{-2, -2, -2};
+        for (const auto& item : view->drawList_) {
+            if (item.object)
+                out[0] = item.alpha;
+            else if (item.sprite == &sprites[0])
+                out[1] = item.alpha;
+            else if (item.sprite == &sprites[1])
+                out[2] = item.alpha;
+        }
+        return out;
+    };
+    EXPECT_EQ(alphas(100), (std::array<int, 3>{-1, -1, -1}));
+    sight.seen = false;
+    EXPECT_EQ(alphas(101), (std::array<int, 3>{246, 246, -2}));
+    EXPECT_EQ(alphas(115), (std::array<int, 3>{127, 127, -2}));
+    EXPECT_EQ(alphas(130), (std::array<int, 3>{0, 0, -2}));
+    EXPECT_EQ(alphas(131), (std::array<int, 3>{-2, -2, -2}));
+    sight.seen = true;
+    EXPECT_EQ(alphas(140), (std::array<int, 3>{-1, -1, -1}));
+    // Without fading, out of sight is out of the picture.
+    view->fadeObjects_ = false;
+    sight.seen = false;
+    EXPECT_EQ(alphas(141), (std::array<int, 3>{-2, -2, -2}));
 }
 
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {

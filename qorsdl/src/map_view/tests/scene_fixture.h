@@ -22,7 +22,9 @@ namespace qorsdl::test {
 // A thing database with one floor ("Plain", image 0), one wall type of plain
 // rows ("Stone": images 1 and 2 for shape 0 and its cut-away, 3 for shape 1)
 // and one that faces by its segment ("Slab", flags 1), a static object
-// ("Barrel", image 4), a door ("Gate", image 4) and a light ("Lamp"); the
+// ("Barrel", image 4), a door ("Gate", image 4), a light with a record
+// ("Lamp"), lights of their type ("Glow" -3, "Dim" 1.0, a movable "Torch" 5),
+// a movable "Crate"; the
 // silver locks hang south-west in image 4 and south-east in image 2.
 inline qor::things::ThingDb sceneThings() {
     using qor::testdata::imageNumber;
@@ -38,9 +40,16 @@ inline qor::things::ThingDb sceneThings() {
     data.images = {imageNumber(4)};
     b.addType("Barrel", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}).draw =
         qor::testdata::encodeDrawRecord("StaticDraw", data);
-    b.addType("Gate", {"CLASS = DOOR | IMMOBILE", "XFER = DoorXfer", "EXTENT = BOX 20 20"}).draw =
+    b.addType("Gate", {"CLASS = DOOR + IMMOBILE", "XFER = DoorXfer", "EXTENT = BOX 20 20"}).draw =
         qor::testdata::encodeDrawRecord("StaticDraw", data);
-    b.addType("Lamp", {"CLASS = IMMOBILE", "XFER = InvisibleLightXfer"});
+    // Lights draw nothing of their own.
+    const auto noDraw = qor::testdata::sampleDrawRecord(qor::things::DrawKind::Unknown, 0);
+    b.addType("Lamp", {"CLASS = LIGHT + IMMOBILE", "XFER = InvisibleLightXfer"}).draw = noDraw;
+    b.addType("Glow", {"CLASS = LIGHT + IMMOBILE", "LIGHTINTENSITY = -3"}).draw = noDraw;
+    b.addType("Dim", {"CLASS = LIGHT + IMMOBILE", "LIGHTINTENSITY = 1.0"}).draw = noDraw;
+    b.addType("Torch", {"CLASS = LIGHT", "LIGHTINTENSITY = 5"}).draw =
+        qor::testdata::encodeDrawRecord("StaticDraw", data);
+    b.addType("Crate", {}).draw = qor::testdata::encodeDrawRecord("StaticDraw", data);
     b.addNamedImage("DoorLockSilverSW", imageNumber(4));
     b.addNamedImage("DoorLockSilverSE", imageNumber(2));
     return b.parsed();
