@@ -558,6 +558,57 @@ TEST(MapViewDraw, FadingOutOfSight) {
     EXPECT_EQ(alphas(141), (std::array<int, 3>{-2, -2, -2}));
 }
 
+// Plates before version 41 keep the standard grey colours.
+TEST(MapViewObjects, PressurePlatesByVersion) {
+    Scene scene;
+    auto b = emptyMap();
+    for (const std::uint16_t version : {40, 61}) {
+        auto& plate = b.addObject("Plate", version, 100, version);
+        qor::map::xfer::Trigger t;
+        t.sizeX = 30;
+        t.sizeY = 20;
+        t.edge = {200, 0, 0};
+        t.back = {0, 0, 200};
+        plate.version = version;
+        plate.data = qor::testdata::MapBuilder::kindData(t, version, 0, 0, plate);
+    }
+    auto view = scene.view(b);
+    ASSERT_EQ(view->objects_.size(), 2u);
+    EXPECT_TRUE(view->objects_[0].isPlate);
+    EXPECT_TRUE(view->objects_[1].isPlate);
+    // Version 40 is older than records are decoded: kept whole, without a size.
+    EXPECT_EQ(view->objects_[0].plateSize, (std::array<float, 2>{0, 0}));
+    EXPECT_EQ(view->objects_[1].plateSize, (std::array<float, 2>{30, 20}));
+    EXPECT_EQ(view->objects_[0].plateColours, (std::array<MapView::Rgb, 2>{MapView::Rgb{90, 90, 90}, {10, 10, 10}}));
+    EXPECT_EQ(view->objects_[1].plateColours, (std::array<MapView::Rgb, 2>{MapView::Rgb{200, 0, 0}, {0, 0, 200}}));
+}
+
+// The draw list is sorted by key, stable: equal keys keep the caller's order.
+TEST(MapViewDraw, DepthOrder) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addObject("Barrel", 3, 120, 60);
+    auto view = scene.view(b);
+    MapView::SceneSprite sprites[3];
+    const float keys[3] = {60, 60, 10};
+    for (int i = 0; i < 3; ++i) {
+        sprites[i].image = picture.cache.get(4);
+        sprites[i].worldX = sprites[i].x = 40 + 20 * static_cast<float>(i);
+        sprites[i].worldY = sprites[i].y = sprites[i].key = keys[i];
+    }
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 3, nullptr, nullptr, nullptr);
+    std::vector<int> order;
+    for (const auto& item : view->drawList_)
+        order.push_back(item.object ? 9 : static_cast<int>(item.sprite - sprites));
+    // The barrel at y 60 was listed before the sprites: it stays ahead of them.
+    EXPECT_EQ(order, (std::vector<int>{2, 9, 0, 1}));
+    // A live extent's map object is left to the caller.
+    const std::set<std::uint32_t> live{3};
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 3, &live, nullptr, nullptr);
+    EXPECT_EQ(view->drawList_.size(), 3u);
+}
+
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {
     Scene scene;
     auto b = emptyMap();

@@ -24,7 +24,7 @@ namespace qorsdl::test {
 // and one that faces by its segment ("Slab", flags 1), a static object
 // ("Barrel", image 4), a door ("Gate", image 4), a light with a record
 // ("Lamp"), lights of their type ("Glow" -3, "Dim" 1.0, a movable "Torch" 5),
-// a movable "Crate"; the
+// a pressure plate ("Plate"), a movable "Crate"; the
 // silver locks hang south-west in image 4 and south-east in image 2.
 inline qor::things::ThingDb sceneThings() {
     using qor::testdata::imageNumber;
@@ -49,6 +49,9 @@ inline qor::things::ThingDb sceneThings() {
     b.addType("Dim", {"CLASS = LIGHT + IMMOBILE", "LIGHTINTENSITY = 1.0"}).draw = noDraw;
     b.addType("Torch", {"CLASS = LIGHT", "LIGHTINTENSITY = 5"}).draw =
         qor::testdata::encodeDrawRecord("StaticDraw", data);
+    qor::things::DrawRecord plate;
+    plate.kindName = "PressurePlateDraw";
+    b.addType("Plate", {"CLASS = TRIGGER + IMMOBILE", "XFER = TriggerXfer"}).draw = plate;
     b.addType("Crate", {}).draw = qor::testdata::encodeDrawRecord("StaticDraw", data);
     b.addNamedImage("DoorLockSilverSW", imageNumber(4));
     b.addNamedImage("DoorLockSilverSE", imageNumber(2));
