@@ -609,6 +609,44 @@ TEST(MapViewDraw, DepthOrder) {
     EXPECT_EQ(view->drawList_.size(), 3u);
 }
 
+// An edge blends into its tile: where its mask says so the edge's own
+// pixels, where it says the neighbour the neighbouring floor's, elsewhere
+// the tile's own.
+TEST(MapViewDraw, BlendedEdgesAtTheirTiles) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0);
+    auto view = scene.view(b);
+    qor::map::FloorTile t;
+    t.tile = 0;
+    t.edges = {{1, 0, 0, 0}}; // sand, edge kind 0, direction 0
+    view->setTile(3, 1, &t);
+    picture.draw(*view);
+    picture.save("qorsdl_map_view_edges.png");
+
+    const auto edge = qor::testdata::drawTileEdge(7);
+    int counts[3] = {};
+    for (int r = 0; r < 46; ++r)
+        for (int c = 0; c < 46; ++c) {
+            const int i = r * 46 + c;
+            const int mask = edge.edgeMask[static_cast<std::size_t>(i)];
+            const Pixel got = picture.target.pixel(58 + c, 35 + r);
+            Pixel want{0, 255, 0, 255};
+            if (mask == 1)
+                want = {edge.rgba[i * 4u], edge.rgba[i * 4u + 1], edge.rgba[i * 4u + 2], 255};
+            else if (mask == 2)
+                want = {255, 0, 0, 255};
+            ++counts[std::min(mask, 2)];
+            ASSERT_EQ(got, want) << "row " << r << ", column " << c << ", mask " << mask;
+        }
+    EXPECT_GT(counts[0], 0);
+    EXPECT_GT(counts[1], 0);
+    EXPECT_GT(counts[2], 0);
+    // The composite is kept under the tile's key.
+    EXPECT_EQ(picture.cache.namedSprites.count("0.0|1.0.0.0"), 1u);
+}
+
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {
     Scene scene;
     auto b = emptyMap();

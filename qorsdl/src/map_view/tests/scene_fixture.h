@@ -19,7 +19,8 @@
 
 namespace qorsdl::test {
 
-// A thing database with one floor ("Plain", image 0), one wall type of plain
+// A thing database with two floors ("Plain", image 0; "Sand", image 5), an
+// edge ("Blend", images from 6), one wall type of plain
 // rows ("Stone": images 1 and 2 for shape 0 and its cut-away, 3 for shape 1)
 // and one that faces by its segment ("Slab", flags 1), a static object
 // ("Barrel", image 4), a door ("Gate", image 4), a light with a record
@@ -30,6 +31,8 @@ inline qor::things::ThingDb sceneThings() {
     using qor::testdata::imageNumber;
     qor::testdata::ThingDbBuilder b;
     b.addFloor("Plain", 1, 1, 1, 0);
+    b.addFloor("Sand", 1, 1, 1, 5);
+    b.addEdge("Blend", 1, 1, 1, 6);
     auto& stone = b.addWall("Stone", 0, 0, 1);
     stone.directions[0][0][1].image = imageNumber(2);
     stone.directions[1].push_back(stone.directions[0][0]);
@@ -59,11 +62,16 @@ inline qor::things::ThingDb sceneThings() {
 }
 
 // Images: 0 green floor 46 x 46, 1 red wall 20 x 30, 2 blue cut-away 20 x 10,
-// 3 yellow wall 20 x 30, 4 white 8 x 8 centred.
+// 3 yellow wall 20 x 30, 4 white 8 x 8 centred, 5 red sand 46 x 46, 6 a tile
+// edge whose mask takes its own pixels, the neighbour's or the tile's.
 inline std::vector<qor::testdata::DrawnImage> sceneImages() {
-    return {qor::testdata::drawSolidImage(46, 46, 0x03E0), qor::testdata::drawSolidImage(20, 30, 0x7C00),
-            qor::testdata::drawSolidImage(20, 10, 0x001F), qor::testdata::drawSolidImage(20, 30, 0x7FE0),
-            qor::testdata::drawSolidImage(8, 8, 0x7FFF, -4, -4)};
+    return {qor::testdata::drawSolidImage(46, 46, 0x03E0),
+            qor::testdata::drawSolidImage(20, 30, 0x7C00),
+            qor::testdata::drawSolidImage(20, 10, 0x001F),
+            qor::testdata::drawSolidImage(20, 30, 0x7FE0),
+            qor::testdata::drawSolidImage(8, 8, 0x7FFF, -4, -4),
+            qor::testdata::drawSolidImage(46, 46, 0x7C00),
+            qor::testdata::drawTileEdge(7)};
 }
 
 // A map over the scene's things: floor, plain, window, secret and breakable
