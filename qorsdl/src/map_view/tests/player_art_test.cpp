@@ -2,7 +2,13 @@
 // and the colours of characters and poisoned drawables.
 #include "qorsdl/src/map_view/player_art.h"
 
+#include "qor/map/xfer_creatures.h"
+#include "qor/tables/modifier_db.h"
+#include "testdata/thing_db_builder.h"
+
 #include <gtest/gtest.h>
+
+#include <bit>
 
 namespace qorsdl {
 namespace {
@@ -168,6 +174,83 @@ TEST(LookHash, NeverZeroForADressedLook) {
     EXPECT_EQ(a.hash(), b.hash());
     b.armourModifiers[bit(2)] = 0xFFFFFF02u;
     EXPECT_NE(a.hash(), b.hash());
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// What an NPC wears of its equipped items: one armour piece per kind (the
+// last listed), one weapon (a quiver beside a bow), never a shield with a
+// two-handed weapon.
+TEST(ObjectLook, NpcEquipment) {
+    qor::testdata::ThingDbBuilder b;
+    b.addType("Sword", {"CLASS = WEAPON", "SUBCLASS = SWORD"});
+    b.addType("GreatSword", {"CLASS = WEAPON", "SUBCLASS = GREAT_SWORD"});
+    b.addType("Bow", {"CLASS = WEAPON", "SUBCLASS = BOW"});
+    b.addType("Quiver", {"CLASS = WEAPON", "SUBCLASS = QUIVER"});
+    b.addType("WoodenShield", {"CLASS = ARMOR", "SUBCLASS = SHIELD"});
+    b.addType("LeatherHelm", {"CLASS = ARMOR", "SUBCLASS = HELMET"});
+    b.addType("SteelHelm", {"CLASS = ARMOR", "SUBCLASS = HELMET"});
+    b.addType("Apple", {"CLASS = FOOD"});
+    const qor::things::ThingDb things = b.parsed();
+    const qor::things::ModifierDb modifiers;
+    TypeArt npc;
+    npc.specialDraw = 2; // NPCDraw
+    const qor::map::XferRecord record = qor::map::xfer::Npc{};
+
+    const std::uint32_t sword = 0x100, greatSword = 0x400, bow = 0x4, quiver = 0x2;
+    const std::uint32_t shield = 0x1000000, leather = 0x200000, steel = 0x400000;
+    struct Case {
+        const char* what;
+        std::vector<const char*> items;
+        std::uint32_t weapons, armour;
+    };
+    const Case cases[] = {
+        {"two helmets: the last", {"LeatherHelm", "SteelHelm"}, 0, steel},
+        {"great sword before a shield", {"GreatSword", "WoodenShield"}, greatSword, 0},
+        {"shield before a great sword", {"WoodenShield", "GreatSword"}, 0, shield},
+        {"sword and shield", {"Sword", "WoodenShield"}, sword, shield},
+        {"bow and quiver", {"Bow", "Quiver"}, bow | quiver, 0},
+        {"then a sword", {"Bow", "Quiver", "Sword"}, sword, 0},
+        {"two quivers", {"Quiver", "Quiver"}, quiver, 0},
+        {"two swords", {"Sword", "GreatSword"}, greatSword, 0},
+        {"not worn or not known", {"Apple", "Mace"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<LookItem> items;
+        for (const char* name : c.items)
+            items.push_back({name, 1, std::nullopt});
+        const RecordLook look = objectLook(npc, &record, items, things, modifiers);
+        EXPECT_EQ(look.kind, 3) << c.what;
+        EXPECT_EQ(look.weaponBits, c.weapons) << c.what;
+        EXPECT_EQ(look.armourBits, c.armour) << c.what;
+        EXPECT_EQ(look.weaponModifiers.size(), static_cast<std::size_t>(std::popcount(c.weapons))) << c.what;
+        for (const auto& [bits, ids] : look.weaponModifiers)
+            EXPECT_EQ(ids, 0xFFFFFFFFu) << c.what; // no modifier names: none
+    }
+
+    // An unequipped item is passed over.
+    const RecordLook unequipped =
+        objectLook(npc, &record, {{"SteelHelm", 0, std::nullopt}, {"LeatherHelm", 1, std::nullopt}}, things, modifiers);
+    EXPECT_EQ(unequipped.armourBits, leather);
+
+    // The same pieces listed in another order look alike.
+    const RecordLook one = objectLook(npc, &record, {{"Sword", 1, {}}, {"LeatherHelm", 1, {}}}, things, modifiers);
+    const RecordLook two = objectLook(npc, &record, {{"LeatherHelm", 1, {}}, {"Sword", 1, {}}}, things, modifiers);
+    EXPECT_EQ(one.hash(), two.hash());
+    EXPECT_NE(one.hash(), unequipped.hash());
+
+    // A maiden whose record has no colours has no look; nor has an NPC with
+    // another kind of record.
+    TypeArt maiden;
+    maiden.specialDraw = 3; // MaidenDraw
+    const qor::map::XferRecord monster = qor::map::xfer::Monster{};
+    EXPECT_EQ(objectLook(maiden, &monster, {}, things, modifiers).kind, 0);
+    EXPECT_EQ(objectLook(npc, &monster, {}, things, modifiers).kind, 0);
+    EXPECT_EQ(objectLook(npc, nullptr, {}, things, modifiers).hash(), 0u);
 }
 
 } // namespace
