@@ -5,6 +5,7 @@
 #include "qorsdl/src/draw/tests/software_target.h"
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 
+#include "qor/map/object_toc.h"
 #include "qor/tables/modifier_db.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/image_bag_builder.h"
@@ -267,6 +268,28 @@ TEST(MapViewObjects, ModesLightsDoorsAndExtents) {
     // The later object of an extent, the earlier light.
     EXPECT_EQ(game->objectByExtent_.at(1), 4u);
     EXPECT_EQ(game->lightByExtent_.at(4), 1u);
+}
+
+// Two TOC entries of one number: the later name stands. A type with a sound
+// loop and no art gives the loop and no object.
+TEST(MapViewObjects, TocDuplicatesAndSoundLoops) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addObject("Barrel", 1, 10, 10);
+    b.addObject("Brook", 2, 20, 20);
+    qor::map::MapFile map = b.build();
+    auto toc = map.objectToc();
+    ASSERT_EQ(toc.entries.size(), 2u);
+    EXPECT_EQ(MapView(map, scene.things, scene.art, scene.modifiers, 0).objects_.at(0).art->name, "Barrel");
+    toc.entries.push_back({toc.entries[0].id, "Crate"});
+    map.section("ObjectTOC")->data = qor::map::writeObjectToc(toc);
+    const MapView view(map, scene.things, scene.art, scene.modifiers, 0);
+    ASSERT_EQ(view.objects_.size(), 1u);
+    EXPECT_EQ(view.objects_[0].art->name, "Crate");
+    ASSERT_EQ(view.soundLoops_.size(), 1u);
+    EXPECT_EQ(view.soundLoops_[0].name, "BrookLoop");
+    EXPECT_EQ(view.soundLoops_[0].extent, 2u);
+    EXPECT_TRUE(view.soundLoops_[0].isStatic);
 }
 
 TEST(MapViewPending, MarksKeysAndHiddenObjects) {
