@@ -330,6 +330,25 @@ TEST(MapViewQueries, StaticObjectAtAndPick) {
     EXPECT_FALSE(view->staticObjectAt(8, 100, 100));
 }
 
+TEST(MapViewQueries, UnchangedStatusKeepsItsTime) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addObject("Barrel", 7, 100, 100);
+    auto view = scene.view(b);
+    view->time_ = 50;
+    MapView::ObjectState state;
+    state.status = 3;
+    view->applyObjectStates({{7, state}});
+    EXPECT_EQ(view->objects_[0].status, 3u);
+    EXPECT_EQ(view->objects_[0].statusTime, 50);
+    view->time_ = 80;
+    view->applyObjectStates({{7, state}});
+    EXPECT_EQ(view->objects_[0].statusTime, 50);
+    state.status = 4;
+    view->applyObjectStates({{7, state}, {99, state}}); // an extent the map lacks is passed over
+    EXPECT_EQ(view->objects_[0].statusTime, 80);
+}
+
 // Software renderer over the scene: floor tiles, walls at (23x - 50, 23y - 72)
 // and a front wall drawn at half alpha with its cut-away.
 TEST(MapViewDraw, SceneIntoAPicture) {
@@ -668,6 +687,36 @@ TEST(MapViewDraw, BlendedEdgesAtTheirTiles) {
     EXPECT_GT(counts[2], 0);
     // The composite is kept under the tile's key.
     EXPECT_EQ(picture.cache.namedSprites.count("0.0|1.0.0.0"), 1u);
+}
+
+// Cut lines left and right, and tint kinds' alphas.
+TEST(MapViewDraw, ClippedHalvesAndTintAlphas) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    auto view = scene.view(b);
+    Sprite* wall = picture.cache.get(1); // red, 20 x 30
+    ASSERT_NE(wall, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto draw = [&](float clipLeft, float clipRight, std::uint8_t tint) {
+        picture.target.clear();
+        view->drawLitSprite(picture.target.renderer, picture.cache, picture.camera, wall, 0xFFFFFF, 50, 50, clipLeft,
+                            clipRight, 1e9f, 1, nan, nan, 255, 0, tint, -1);
+        SDL_FlushRenderer(picture.target.renderer);
+    };
+    draw(-1e9f, 60, 0);
+    EXPECT_EQ(picture.target.pixel(59, 60), (Pixel{255, 0, 0, 255})); // the left half
+    EXPECT_EQ(picture.target.pixel(60, 60), (Pixel{0, 0, 0, 0}));
+    draw(60, 1e9f, 0);
+    EXPECT_EQ(picture.target.pixel(59, 60), (Pixel{0, 0, 0, 0})); // the right half
+    EXPECT_EQ(picture.target.pixel(69, 60), (Pixel{255, 0, 0, 255}));
+    draw(80, 1e9f, 0); // wholly left of the cut
+    EXPECT_EQ(picture.target.pixel(60, 60), (Pixel{0, 0, 0, 0}));
+    // Tint kinds 1 and 2 draw at 158 and 140 of 255, kind 3 at full alpha.
+    for (const auto& [tint, alpha] : {std::pair{1, 158}, std::pair{2, 140}, std::pair{3, 255}}) {
+        draw(-1e9f, 1e9f, static_cast<std::uint8_t>(tint));
+        EXPECT_EQ(picture.target.pixel(60, 60)[3], alpha) << tint;
+    }
 }
 
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {
