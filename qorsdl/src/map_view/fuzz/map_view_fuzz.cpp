@@ -165,6 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     exercise(*view, in, f);
+    view.reset();
     f.cache->endFrame(0);
+    // The cache keeps every composite and recoloured image it made: started
+    // afresh now and then, memory stays bounded over a long run.
+    static int runs = 0;
+    if (++runs % 256 == 0) {
+        f.cache.reset();
+        f.cache = std::make_unique<qorsdl::SpriteCache>(f.renderer, *f.bag);
+    }
     return 0;
 }
