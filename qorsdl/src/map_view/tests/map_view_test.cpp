@@ -719,6 +719,27 @@ TEST(MapViewDraw, ClippedHalvesAndTintAlphas) {
     }
 }
 
+// A floor target the renderer refuses is logged once per size, not every
+// frame.
+TEST(MapViewFloor, ARefusedTargetIsLoggedOncePerSize) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0);
+    auto view = scene.view(b);
+    test::LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        view->renderFloorTarget(nullptr, picture.camera, picture.cache, nullptr, nullptr);
+    view->renderFloorTarget(nullptr, Camera{100, 100, 1, 600, 200}, picture.cache, nullptr, nullptr);
+    view->renderFloorTarget(nullptr, Camera{100, 100, 1, 600, 200}, picture.cache, nullptr, nullptr);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].rfind("floor target 256x256: ", 0), 0u) << log.lines[0];
+    EXPECT_EQ(log.lines[1].rfind("floor target 768x256: ", 0), 0u) << log.lines[1];
+    // Drawing on a renderer that takes it works as before.
+    picture.draw(*view);
+    EXPECT_EQ(picture.target.pixel(60, 40)[1], 255);
+}
+
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {
     Scene scene;
     auto b = emptyMap();
