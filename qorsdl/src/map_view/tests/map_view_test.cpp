@@ -740,6 +740,58 @@ TEST(MapViewFloor, ARefusedTargetIsLoggedOncePerSize) {
     EXPECT_EQ(picture.target.pixel(60, 40)[1], 255);
 }
 
+// At zoom 2 an image spans twice its width in whole pixels wherever it lies.
+TEST(MapViewDraw, ZoomedImagesSpanWholePixels) {
+    Scene scene;
+    Picture picture;
+    auto view = scene.view(emptyMap());
+    Sprite* wall = picture.cache.get(1); // red, 20 x 30
+    const Camera zoomed{100, 100, 2, 200, 200};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float x : {60.0f, 60.3f, 60.5f, 60.74f, 61.9f}) {
+        picture.target.clear();
+        view->drawLitSprite(picture.target.renderer, picture.cache, zoomed, wall, 0xFFFFFF, x, 60, -1e9f, 1e9f, 1e9f, 1,
+                            nan, nan, 255, 0, 0, -1);
+        int red = 0, first = -1;
+        for (int px = 0; px < 200; ++px)
+            if (picture.target.pixel(px, 40)[0] == 255) {
+                ++red;
+                if (first < 0)
+                    first = px;
+            }
+        EXPECT_EQ(red, 40) << x;
+        EXPECT_EQ(first, static_cast<int>(std::floor((x - 50) * 2))) << x;
+    }
+}
+
+// A pending wall shows when any of five points of its cell is in sight, the
+// one 2 pixels inside its corner included.
+TEST(MapViewDraw, PendingWallSeenByOnePoint) {
+    struct OnePoint : SwitchedSight {
+        float x = 0, y = 0;
+        bool visibleAt(float px, float py) const override { return px == x && py == y; }
+    };
+    Scene scene;
+    Picture picture;
+    auto view = scene.view(emptyMap());
+    qor::mapedit::PendingOverlay o;
+    o.wallItems = {{{6, 6, 0, 0, 0, 0, 0}, 0, 2, 0}};
+    view->showPending(o);
+    OnePoint sight;
+    const auto drawn = [&](float x, float y) {
+        sight.x = x;
+        sight.y = y;
+        view->pendingWallsDrawn_.clear();
+        view->draw(picture.target.renderer, picture.camera, picture.cache, nullptr, 0, nullptr, nullptr, &sight);
+        return view->pendingWallsDrawn_.count(6 * 256 + 6) == 1;
+    };
+    EXPECT_TRUE(drawn(23 * 6 + 2, 23 * 6 + 2));
+    EXPECT_TRUE(drawn(23 * 6 + 21, 23 * 6 + 21));
+    EXPECT_TRUE(drawn(23 * 6 + 11, 23 * 6 + 11));
+    EXPECT_FALSE(drawn(23 * 6 + 1, 23 * 6 + 1));
+    EXPECT_FALSE(drawn(23 * 6 + 5, 23 * 6 + 5));
+}
+
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {
     Scene scene;
     auto b = emptyMap();
