@@ -792,6 +792,38 @@ TEST(MapViewDraw, PendingWallSeenByOnePoint) {
     EXPECT_FALSE(drawn(23 * 6 + 5, 23 * 6 + 5));
 }
 
+// A hanging object draws before everything, whatever its y; a sprite asked
+// to record its size records what stands above the ground.
+TEST(MapViewDraw, HangingFirstAndRecordedSizes) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addObject("Barrel", 3, 120, 60);
+    b.addObject("Lantern", 4, 100, 190);
+    auto view = scene.view(b);
+    ASSERT_EQ(view->objects_.size(), 2u);
+    EXPECT_TRUE(view->objects_[1].art->hanging);
+    DrawnSize sizes[2];
+    MapView::SceneSprite sprites[2];
+    for (int i = 0; i < 2; ++i) {
+        sprites[i].image = picture.cache.get(0); // 46 x 46
+        sprites[i].worldX = sprites[i].x = 20;
+        sprites[i].worldY = sprites[i].y = sprites[i].key = 5;
+        sprites[i].recordSize = 1;
+        sprites[i].drawnSize = &sizes[i];
+    }
+    sprites[0].sightZ = -10;
+    sprites[1].sightZ = -50;
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 2, nullptr, nullptr, nullptr);
+    ASSERT_EQ(view->drawList_.size(), 4u);
+    ASSERT_NE(view->drawList_[0].object, nullptr);
+    EXPECT_EQ(view->drawList_[0].object->extent, 4u);
+    EXPECT_EQ(sizes[0].valid, 1);
+    EXPECT_EQ(sizes[0].width, 46);
+    EXPECT_EQ(sizes[0].height, 36);
+    EXPECT_EQ(sizes[1].valid, 0); // wholly below the ground
+}
+
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {
     Scene scene;
     auto b = emptyMap();

@@ -25,7 +25,7 @@ namespace qorsdl::test {
 // and one that faces by its segment ("Slab", flags 1), a static object
 // ("Barrel", image 4), a door ("Gate", image 4), a light with a record
 // ("Lamp"), lights of their type ("Glow" -3, "Dim" 1.0, a movable "Torch" 5),
-// a pressure plate ("Plate"), a sound loop without art ("Brook"), a movable
+// a hanging "Lantern", a pressure plate ("Plate"), a sound loop without art ("Brook"), a movable
 // "Crate"; the
 // silver locks hang south-west in image 4 and south-east in image 2.
 inline qor::things::ThingDb sceneThings() {
@@ -56,6 +56,8 @@ inline qor::things::ThingDb sceneThings() {
     qor::things::DrawRecord plate;
     plate.kindName = "PressurePlateDraw";
     b.addType("Plate", {"CLASS = TRIGGER + IMMOBILE", "XFER = TriggerXfer"}).draw = plate;
+    b.addType("Lantern", {"CLASS = IMMOBILE", "FLAGS = AIRBORNE+NO_COLLIDE"}).draw =
+        qor::testdata::encodeDrawRecord("StaticDraw", data);
     b.addType("Brook", {"CLASS = IMMOBILE", "AUDIOLOOP = BrookLoop"});
     b.addType("Crate", {}).draw = qor::testdata::encodeDrawRecord("StaticDraw", data);
     b.addNamedImage("DoorLockSilverSW", imageNumber(4));
