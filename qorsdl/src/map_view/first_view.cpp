@@ -4,8 +4,6 @@
 
 #include "qor/things/thing_db.h"
 
-#include <cmath>
-
 namespace qorsdl {
 namespace {
 

@@ -349,6 +349,43 @@ TEST(MapViewQueries, UnchangedStatusKeepsItsTime) {
     EXPECT_EQ(view->objects_[0].statusTime, 80);
 }
 
+// Doors of subclass 0x4 (gates) stand in nobody's line of sight; other
+// shadow casters give a segment, a box or a circle.
+TEST(MapViewQueries, SightBlockers) {
+    qor::testdata::ThingDbBuilder b;
+    qor::things::DrawData data;
+    data.images = {imageNumber(4)};
+    const auto draw = qor::testdata::encodeDrawRecord("StaticDraw", data);
+    b.addType("Gate", {"CLASS = DOOR+IMMOBILE", "SUBCLASS = GATE", "FLAGS = SHADOW", "XFER = DoorXfer"}).draw = draw;
+    b.addType("Door", {"CLASS = DOOR+IMMOBILE", "FLAGS = SHADOW", "XFER = DoorXfer"}).draw = draw;
+    b.addType("Pillar", {"CLASS = IMMOBILE", "FLAGS = SHADOW", "EXTENT = CIRCLE 9"}).draw = draw;
+    b.addType("Crate", {"CLASS = IMMOBILE", "FLAGS = SHADOW", "EXTENT = BOX 10 12"}).draw = draw;
+    b.addType("Rug", {"CLASS = IMMOBILE", "EXTENT = BOX 10 12"}).draw = draw;
+    const qor::things::ThingDb things = b.parsed();
+    ThingArt art(things);
+    const qor::things::ModifierDb modifiers;
+    auto m = emptyMap();
+    m.addObject("Gate", 1, 10, 10);
+    m.addObject("Door", 2, 20, 20);
+    m.addObject("Pillar", 3, 30, 30);
+    m.addObject("Crate", 4, 40, 40);
+    m.addObject("Rug", 5, 50, 50);
+    const MapView view(m.build(), things, art, modifiers, 0);
+    std::vector<MapView::SightBlocker> blockers;
+    view.sightBlockers(blockers, nullptr);
+    ASSERT_EQ(blockers.size(), 3u);
+    EXPECT_EQ(blockers[0].x0, 20);
+    EXPECT_EQ(blockers[0].id, 0x80000001u);
+    EXPECT_EQ(blockers[1].radius, 9);
+    EXPECT_EQ(blockers[2].width, 10);
+    EXPECT_EQ(blockers[2].height, 12);
+    // A live object of the client world stands in for its map object.
+    const std::set<std::uint32_t> live{2};
+    blockers.clear();
+    view.sightBlockers(blockers, &live);
+    EXPECT_EQ(blockers.size(), 2u);
+}
+
 // Software renderer over the scene: floor tiles, walls at (23x - 50, 23y - 72)
 // and a front wall drawn at half alpha with its cut-away.
 TEST(MapViewDraw, SceneIntoAPicture) {
