@@ -312,6 +312,11 @@ public:
                            const MapSight* sight);
     void drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool hdAllowed);
     static bool tileInView(const Camera& camera, float x, float y, float margin);
+    // Makes the images of the view's tiles, of the walls and objects near it,
+    // until SDL's nanosecond clock passes the deadline: true when it stopped
+    // there with images left to make. Called each frame while a map is first
+    // shown, until it answers false.
+    bool prepareFirstView(const Camera& camera, SpriteCache& cache, std::uint64_t deadline);
     // The floor target's supersampling factor and its size for a view.
     static int floorFactor(float zoom, bool hasPack);
     static std::array<int, 2> floorTargetSize(const Camera& camera, bool hasPack);

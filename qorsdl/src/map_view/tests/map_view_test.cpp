@@ -3,7 +3,9 @@
 #include "qorsdl/src/map_view/map_view.h"
 
 #include "qorsdl/src/draw/tests/software_target.h"
+#include "qorsdl/src/map_view/tests/scene_fixture.h"
 
+#include "qor/map/object_toc.h"
 #include "qor/tables/modifier_db.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/image_bag_builder.h"
@@ -16,31 +18,15 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <tuple>
 
 namespace qorsdl {
 namespace {
 
 using qor::testdata::imageNumber;
 
-// A thing database with one floor ("Plain", image 0), one wall type of plain
-// rows ("Stone": images 1 and 2 for shape 0 and its cut-away, 3 for shape 1)
-// and one that faces by its segment ("Slab", flags 1), and a static object.
-qor::things::ThingDb sceneThings() {
-    qor::testdata::ThingDbBuilder b;
-    b.addFloor("Plain", 1, 1, 1, 0);
-    auto& stone = b.addWall("Stone", 0, 0, 1);
-    stone.directions[0][0][1].image = imageNumber(2);
-    stone.directions[1].push_back(stone.directions[0][0]);
-    stone.directions[1][0][0].image = imageNumber(3);
-    stone.directions[1][0][1].image = imageNumber(-1);
-    b.addWall("Slab", 1, 0, 1);
-    qor::things::DrawData data;
-    data.images = {imageNumber(4)};
-    b.addType("Barrel", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}).draw =
-        qor::testdata::encodeDrawRecord("StaticDraw", data);
-    b.addNamedImage("DoorLockSilverSW", imageNumber(4));
-    return b.parsed();
-}
+using test::sceneThings;
 
 struct Scene {
     qor::things::ThingDb things = sceneThings();
@@ -222,6 +208,90 @@ TEST(MapViewFloor, SetTileSwapsAndFactors) {
     EXPECT_EQ(MapView::floorTargetSize({1000, 600, 1, 2000, 1200}, false), (std::array<int, 2>{2048, 1280}));
 }
 
+TEST(MapViewObjects, ModesLightsDoorsAndExtents) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addObject("Barrel", 1, 10, 10);
+    b.addObject("Crate", 2, 20, 20);
+    b.addObject("Torch", 3, 30, 30);
+    b.addObject("Glow", 4, 40, 40);
+    b.addObject("Dim", 5, 50, 50);
+    {
+        auto& lamp = b.addObject("Lamp", 6, 60, 60);
+        qor::map::xfer::InvisibleLight light;
+        light.intensity = 2;
+        light.intensityKeys = {5, 0, 7};
+        lamp.version = 60;
+        lamp.data = qor::testdata::MapBuilder::kindData(light, 60, 0, 0, lamp);
+    }
+    {
+        auto& gate = b.addObject("Gate", 7, 70, 70);
+        qor::map::xfer::Door door;
+        door.current = 0x27;
+        gate.version = 60;
+        gate.data = qor::testdata::MapBuilder::kindData(door, 60, 0x80, 0, gate);
+    }
+    b.addObject("Barrel", 1, 80, 80); // the same extent again
+    b.addObject("Glow", 4, 90, 90);
+
+    const auto extents = [](const MapView& view) {
+        std::vector<std::uint32_t> out;
+        for (const auto& o : view.objects_)
+            out.push_back(o.extent);
+        return out;
+    };
+    const auto lights = [](const MapView& view) {
+        std::vector<std::uint32_t> out;
+        for (const auto& l : view.lights_)
+            out.push_back(l.extent);
+        return out;
+    };
+    auto game = scene.view(b, 0);
+    EXPECT_EQ(extents(*game), (std::vector<std::uint32_t>{1, 2, 3, 7, 1}));
+    // Mode 1 keeps only what does not move; the torch's light stays.
+    auto editor = scene.view(b, 1);
+    EXPECT_EQ(extents(*editor), (std::vector<std::uint32_t>{1, 7, 1}));
+    EXPECT_EQ(lights(*editor), lights(*game));
+    // The dim light (1.0) gives none; -3 is an anti-light of 3.
+    EXPECT_EQ(lights(*game), (std::vector<std::uint32_t>{3, 4, 6, 4}));
+    const auto& glow = game->lights_[1];
+    EXPECT_EQ(glow.intensity, 3);
+    EXPECT_TRUE(glow.anti);
+    EXPECT_FALSE(game->lights_[0].anti);
+    // Keys (5, 0, 7): two nonzero, so the first two entries.
+    EXPECT_EQ(game->lights_[2].intensityKeys, (std::vector<std::uint8_t>{5, 0}));
+    // The door's first byte 0x27: direction 7, no lock.
+    const auto& door = game->objects_[3];
+    EXPECT_TRUE(door.isDoor);
+    EXPECT_EQ(door.doorDirection, 7);
+    EXPECT_FALSE(door.locked);
+    // The later object of an extent, the earlier light.
+    EXPECT_EQ(game->objectByExtent_.at(1), 4u);
+    EXPECT_EQ(game->lightByExtent_.at(4), 1u);
+}
+
+// Two TOC entries of one number: the later name stands. A type with a sound
+// loop and no art gives the loop and no object.
+TEST(MapViewObjects, TocDuplicatesAndSoundLoops) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addObject("Barrel", 1, 10, 10);
+    b.addObject("Brook", 2, 20, 20);
+    qor::map::MapFile map = b.build();
+    auto toc = map.objectToc();
+    ASSERT_EQ(toc.entries.size(), 2u);
+    EXPECT_EQ(MapView(map, scene.things, scene.art, scene.modifiers, 0).objects_.at(0).art->name, "Barrel");
+    toc.entries.push_back({toc.entries[0].id, "Crate"});
+    map.section("ObjectTOC")->data = qor::map::writeObjectToc(toc);
+    const MapView view(map, scene.things, scene.art, scene.modifiers, 0);
+    ASSERT_EQ(view.objects_.size(), 1u);
+    EXPECT_EQ(view.objects_[0].art->name, "Crate");
+    ASSERT_EQ(view.soundLoops_.size(), 1u);
+    EXPECT_EQ(view.soundLoops_[0].name, "BrookLoop");
+    EXPECT_EQ(view.soundLoops_[0].extent, 2u);
+    EXPECT_TRUE(view.soundLoops_[0].isStatic);
+}
+
 TEST(MapViewPending, MarksKeysAndHiddenObjects) {
     Scene scene;
     auto b = emptyMap();
@@ -258,6 +328,62 @@ TEST(MapViewQueries, StaticObjectAtAndPick) {
     EXPECT_TRUE(view->staticObjectAt(7, 102, 98));
     EXPECT_FALSE(view->staticObjectAt(7, 102.1f, 100));
     EXPECT_FALSE(view->staticObjectAt(8, 100, 100));
+}
+
+TEST(MapViewQueries, UnchangedStatusKeepsItsTime) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addObject("Barrel", 7, 100, 100);
+    auto view = scene.view(b);
+    view->time_ = 50;
+    MapView::ObjectState state;
+    state.status = 3;
+    view->applyObjectStates({{7, state}});
+    EXPECT_EQ(view->objects_[0].status, 3u);
+    EXPECT_EQ(view->objects_[0].statusTime, 50);
+    view->time_ = 80;
+    view->applyObjectStates({{7, state}});
+    EXPECT_EQ(view->objects_[0].statusTime, 50);
+    state.status = 4;
+    view->applyObjectStates({{7, state}, {99, state}}); // an extent the map lacks is passed over
+    EXPECT_EQ(view->objects_[0].statusTime, 80);
+}
+
+// Doors of subclass 0x4 (gates) stand in nobody's line of sight; other
+// shadow casters give a segment, a box or a circle.
+TEST(MapViewQueries, SightBlockers) {
+    qor::testdata::ThingDbBuilder b;
+    qor::things::DrawData data;
+    data.images = {imageNumber(4)};
+    const auto draw = qor::testdata::encodeDrawRecord("StaticDraw", data);
+    b.addType("Gate", {"CLASS = DOOR+IMMOBILE", "SUBCLASS = GATE", "FLAGS = SHADOW", "XFER = DoorXfer"}).draw = draw;
+    b.addType("Door", {"CLASS = DOOR+IMMOBILE", "FLAGS = SHADOW", "XFER = DoorXfer"}).draw = draw;
+    b.addType("Pillar", {"CLASS = IMMOBILE", "FLAGS = SHADOW", "EXTENT = CIRCLE 9"}).draw = draw;
+    b.addType("Crate", {"CLASS = IMMOBILE", "FLAGS = SHADOW", "EXTENT = BOX 10 12"}).draw = draw;
+    b.addType("Rug", {"CLASS = IMMOBILE", "EXTENT = BOX 10 12"}).draw = draw;
+    const qor::things::ThingDb things = b.parsed();
+    ThingArt art(things);
+    const qor::things::ModifierDb modifiers;
+    auto m = emptyMap();
+    m.addObject("Gate", 1, 10, 10);
+    m.addObject("Door", 2, 20, 20);
+    m.addObject("Pillar", 3, 30, 30);
+    m.addObject("Crate", 4, 40, 40);
+    m.addObject("Rug", 5, 50, 50);
+    const MapView view(m.build(), things, art, modifiers, 0);
+    std::vector<MapView::SightBlocker> blockers;
+    view.sightBlockers(blockers, nullptr);
+    ASSERT_EQ(blockers.size(), 3u);
+    EXPECT_EQ(blockers[0].x0, 20);
+    EXPECT_EQ(blockers[0].id, 0x80000001u);
+    EXPECT_EQ(blockers[1].radius, 9);
+    EXPECT_EQ(blockers[2].width, 10);
+    EXPECT_EQ(blockers[2].height, 12);
+    // A live object of the client world stands in for its map object.
+    const std::set<std::uint32_t> live{2};
+    blockers.clear();
+    view.sightBlockers(blockers, &live);
+    EXPECT_EQ(blockers.size(), 2u);
 }
 
 // Software renderer over the scene: floor tiles, walls at (23x - 50, 23y - 72)
@@ -304,6 +430,435 @@ TEST(MapViewDraw, SceneIntoAPicture) {
     EXPECT_TRUE(view->drawnWalls_.test(3 * 256 + 3));
     // The barrel, centred on (120, 60).
     EXPECT_EQ(target.pixel(120, 60), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+}
+
+// The scene's images on a software target, the camera's top-left at (0, 0).
+struct Picture {
+    qor::testdata::TempFolder folder;
+    qor::testdata::BagFiles files = qor::testdata::imageBagOf(test::sceneImages());
+    qor::video::ImageBag bag{folder.write("video.bag", files.bag), folder.write("video.idx", files.index)};
+    test::SoftwareTarget target{200, 200};
+    SpriteCache cache{target.renderer, bag};
+    const Camera camera{100, 100, 1, 200, 200};
+
+    void draw(MapView& view) {
+        target.clear();
+        view.renderFloorTarget(target.renderer, camera, cache, nullptr, nullptr);
+        view.draw(target.renderer, camera, cache, nullptr, 0, nullptr, nullptr, nullptr);
+        SDL_FlushRenderer(target.renderer);
+    }
+    void save(const char* name) { stbi_write_png(name, 200, 200, 4, target.surface->pixels, target.surface->pitch); }
+};
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+// Doors facing 0 hang their locks south-west, doors facing 8 south-east.
+TEST(MapViewDraw, DoorLocksHangBySideOfTheirFacing) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    for (const auto& [extent, facing, y] : {std::tuple{5u, 0u, 150.0f}, std::tuple{6u, 8u, 180.0f}}) {
+        auto& gate = b.addObject("Gate", extent, 120, y);
+        qor::map::xfer::Door door;
+        door.current = facing;
+        door.lock = 1;
+        gate.version = 60;
+        gate.data = qor::testdata::MapBuilder::kindData(door, 60, 0x80, 0, gate);
+    }
+    auto view = scene.view(b);
+    ASSERT_EQ(view->objects_.size(), 2u);
+    EXPECT_EQ(view->objects_[1].doorDirection, 8);
+    EXPECT_TRUE(view->objects_[1].locked);
+    view->showDoorLocks_ = true;
+    picture.draw(*view);
+    picture.save("qorsdl_map_view_locks.png");
+    // Facing 0: the south-west lock (white, centred) at (x - 64 - 15, y - 79 - 20).
+    EXPECT_EQ(picture.target.pixel(120 - 79, 150 - 99), (Pixel{255, 255, 255, 255}));
+    // Facing 8: the south-east lock (a blue 20 x 10) from (x - 64 + 15, y - 79 - 20).
+    EXPECT_EQ(picture.target.pixel(120 - 49 + 10, 180 - 99 + 5), (Pixel{0, 0, 255, 255}));
+    // The doors themselves.
+    EXPECT_EQ(picture.target.pixel(120, 150), (Pixel{255, 255, 255, 255}));
+    view->showDoorLocks_ = false;
+    picture.draw(*view);
+    EXPECT_EQ(picture.target.pixel(120 - 49 + 10, 180 - 99 + 5), (Pixel{0, 0, 0, 255}));
+}
+
+// A secret wall stands only once closed; a wall with a pending change is
+// drawn greyed, a pending new wall as a hatched ghost.
+TEST(MapViewDraw, SecretAndPendingWalls) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addWall(4, 4);
+    b.addWall(5, 5);
+    b.secretWalls.walls = {{4, 4, 0, 8}};
+    auto view = scene.view(b);
+    view->seeThroughWalls_ = false;
+    const auto at = [&](int x, int y) { return picture.target.pixel(23 * x - 50 + 5, 23 * y - 72 + 15); };
+    picture.draw(*view);
+    // The floor target covers the picture in opaque black.
+    EXPECT_EQ(at(4, 4), (Pixel{0, 0, 0, 255})); // open
+    EXPECT_EQ(at(5, 5), (Pixel{255, 0, 0, 255}));
+    view->rebuildWalls({}, {}, {0}, {});
+    picture.draw(*view);
+    EXPECT_EQ(at(4, 4), (Pixel{255, 0, 0, 255})); // closed: it stands
+
+    qor::mapedit::PendingOverlay o;
+    o.wallItems = {{{5, 5, 0, 0, 0, 0, 0}, 0, 1, 1}, {{6, 6, 0, 0, 0, 0, 0}, 0, 2, 0}};
+    view->showPending(o);
+    picture.draw(*view);
+    picture.save("qorsdl_map_view_pending.png");
+    // Red greyed: L = 0.299, times (0.80, 0.87, 1.00) and 1.12 gives (68, 74,
+    // 85), drawn at 158/255 alpha over black.
+    const Pixel greyed = at(5, 5);
+    EXPECT_NEAR(greyed[0], 68 * 158 / 255, 1);
+    EXPECT_NEAR(greyed[1], 74 * 158 / 255, 1);
+    EXPECT_NEAR(greyed[2], 85 * 158 / 255, 1);
+    // The ghost: the cache's hatched grey image at 140/255 alpha, in stripes
+    // of a dark and a lighter grey, nothing of the wall's red left.
+    std::set<int> levels;
+    for (int dy = 0; dy < 12; ++dy) {
+        const Pixel ghost = picture.target.pixel(23 * 6 - 50 + 5, 23 * 6 - 72 + 5 + dy);
+        EXPECT_NEAR(ghost[0], ghost[1], 1) << dy;
+        EXPECT_LE(ghost[0], ghost[2]) << dy;
+        EXPECT_LT(ghost[2], 60) << dy;
+        levels.insert(ghost[2]);
+    }
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_GE(*levels.rbegin(), 2 * *levels.begin());
+    EXPECT_EQ(at(4, 4), (Pixel{255, 0, 0, 255})); // untouched
+}
+
+// Made a slice at a time: with the deadline behind it, each call makes one
+// image and stops; once all are made it answers false at once. What lies
+// far from the view is left to be made when it is drawn.
+TEST(MapViewFirstView, MakesItsImagesInSlices) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0);
+    b.addWall(3, 3, 0, 0);
+    b.addObject("Barrel", 3, 120, 60);
+    auto view = scene.view(b);
+    int calls = 0;
+    while (view->prepareFirstView(picture.camera, picture.cache, 0))
+        ASSERT_LT(++calls, 20);
+    // Floor 0, then the wall's four placed images 1 to 4; the barrel's
+    // image 4 is made by then and costs no look at the clock.
+    EXPECT_EQ(calls, 5);
+    for (const int id : {0, 1, 2, 3, 4})
+        EXPECT_EQ(picture.cache.plainSprites.count(id), 1u) << id;
+    EXPECT_FALSE(view->prepareFirstView(picture.camera, picture.cache, 0));
+
+    // With time to spare, one call does it all.
+    auto again = scene.view(b);
+    test::SoftwareTarget other(8, 8);
+    SpriteCache fresh(other.renderer, picture.bag);
+    EXPECT_FALSE(again->prepareFirstView(picture.camera, fresh, SDL_GetTicksNS() + 60'000'000'000ull));
+    EXPECT_EQ(fresh.plainSprites.size(), 5u);
+
+    // Far away: nothing is made.
+    auto far = emptyMap();
+    far.addFloor(60, 60, 0);
+    far.addWall(60, 60, 0, 0);
+    far.addObject("Barrel", 3, 1380, 1380);
+    SpriteCache empty(other.renderer, picture.bag);
+    EXPECT_FALSE(scene.view(far)->prepareFirstView(picture.camera, empty, 0));
+    EXPECT_TRUE(empty.plainSprites.empty());
+}
+
+// A line of sight switched on and off as a whole.
+struct SwitchedSight : MapSight {
+    bool seen = true;
+    bool visibleAt(float, float) const override { return seen; }
+    int drawableVisibility(const TypeArt*, std::uint32_t, int, DrawnSize, float, float, float) const override {
+        return seen ? 1 : 0;
+    }
+    std::optional<std::array<std::uint8_t, 4>> cellAt(int, int) const override { return std::nullopt; }
+    WallSpan wallSpan(int, int, std::uint8_t shape, bool) const override {
+        WallSpan span;
+        span.facing = shape;
+        span.shape = shape;
+        return span;
+    }
+    void drawShadow(SDL_Renderer*, const Camera&) const override {}
+};
+
+// With fading on, what leaves sight fades from 255 to 0 over 30 frames and
+// then goes; a creature goes at once.
+TEST(MapViewDraw, FadingOutOfSight) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addObject("Barrel", 3, 120, 60);
+    auto view = scene.view(b);
+    view->fadeObjects_ = true;
+    MapView::FadeState thingFade, creatureFade;
+    MapView::SceneSprite sprites[2];
+    for (auto* s : {&sprites[0], &sprites[1]}) {
+        s->image = picture.cache.get(4);
+        s->worldX = s->x = 80;
+        s->worldY = s->y = s->key = 80;
+        s->fades = 1;
+    }
+    sprites[0].fade = &thingFade;
+    sprites[1].fade = &creatureFade;
+    sprites[1].isCreature = 1;
+    sprites[1].worldY = sprites[1].y = sprites[1].key = 90;
+
+    SwitchedSight sight;
+    // The alpha of each item in the draw list: the barrel, the thing, the
+    // creature; -2 when it is not drawn, -1 at full.
+    const auto alphas = [&](double time) {
+        view->time_ = time;
+        view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 2, nullptr, nullptr, &sight);
+        std::array<int, 3> out{-2, -2, -2};
+        for (const auto& item : view->drawList_) {
+            if (item.object)
+                out[0] = item.alpha;
+            else if (item.sprite == &sprites[0])
+                out[1] = item.alpha;
+            else if (item.sprite == &sprites[1])
+                out[2] = item.alpha;
+        }
+        return out;
+    };
+    EXPECT_EQ(alphas(100), (std::array<int, 3>{-1, -1, -1}));
+    sight.seen = false;
+    EXPECT_EQ(alphas(101), (std::array<int, 3>{246, 246, -2}));
+    EXPECT_EQ(alphas(115), (std::array<int, 3>{127, 127, -2}));
+    EXPECT_EQ(alphas(130), (std::array<int, 3>{0, 0, -2}));
+    EXPECT_EQ(alphas(131), (std::array<int, 3>{-2, -2, -2}));
+    sight.seen = true;
+    EXPECT_EQ(alphas(140), (std::array<int, 3>{-1, -1, -1}));
+    // Without fading, out of sight is out of the picture.
+    view->fadeObjects_ = false;
+    sight.seen = false;
+    EXPECT_EQ(alphas(141), (std::array<int, 3>{-2, -2, -2}));
+}
+
+// Plates before version 41 keep the standard grey colours.
+TEST(MapViewObjects, PressurePlatesByVersion) {
+    Scene scene;
+    auto b = emptyMap();
+    for (const std::uint16_t version : {40, 61}) {
+        auto& plate = b.addObject("Plate", version, 100, version);
+        qor::map::xfer::Trigger t;
+        t.sizeX = 30;
+        t.sizeY = 20;
+        t.edge = {200, 0, 0};
+        t.back = {0, 0, 200};
+        plate.version = version;
+        plate.data = qor::testdata::MapBuilder::kindData(t, version, 0, 0, plate);
+    }
+    auto view = scene.view(b);
+    ASSERT_EQ(view->objects_.size(), 2u);
+    EXPECT_TRUE(view->objects_[0].isPlate);
+    EXPECT_TRUE(view->objects_[1].isPlate);
+    // Version 40 is older than records are decoded: kept whole, without a size.
+    EXPECT_EQ(view->objects_[0].plateSize, (std::array<float, 2>{0, 0}));
+    EXPECT_EQ(view->objects_[1].plateSize, (std::array<float, 2>{30, 20}));
+    EXPECT_EQ(view->objects_[0].plateColours, (std::array<MapView::Rgb, 2>{MapView::Rgb{90, 90, 90}, {10, 10, 10}}));
+    EXPECT_EQ(view->objects_[1].plateColours, (std::array<MapView::Rgb, 2>{MapView::Rgb{200, 0, 0}, {0, 0, 200}}));
+}
+
+// The draw list is sorted by key, stable: equal keys keep the caller's order.
+TEST(MapViewDraw, DepthOrder) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addObject("Barrel", 3, 120, 60);
+    auto view = scene.view(b);
+    MapView::SceneSprite sprites[3];
+    const float keys[3] = {60, 60, 10};
+    for (int i = 0; i < 3; ++i) {
+        sprites[i].image = picture.cache.get(4);
+        sprites[i].worldX = sprites[i].x = 40 + 20 * static_cast<float>(i);
+        sprites[i].worldY = sprites[i].y = sprites[i].key = keys[i];
+    }
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 3, nullptr, nullptr, nullptr);
+    std::vector<int> order;
+    for (const auto& item : view->drawList_)
+        order.push_back(item.object ? 9 : static_cast<int>(item.sprite - sprites));
+    // The barrel at y 60 was listed before the sprites: it stays ahead of them.
+    EXPECT_EQ(order, (std::vector<int>{2, 9, 0, 1}));
+    // A live extent's map object is left to the caller.
+    const std::set<std::uint32_t> live{3};
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 3, &live, nullptr, nullptr);
+    EXPECT_EQ(view->drawList_.size(), 3u);
+}
+
+// An edge blends into its tile: where its mask says so the edge's own
+// pixels, where it says the neighbour the neighbouring floor's, elsewhere
+// the tile's own.
+TEST(MapViewDraw, BlendedEdgesAtTheirTiles) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0);
+    auto view = scene.view(b);
+    qor::map::FloorTile t;
+    t.tile = 0;
+    t.edges = {{1, 0, 0, 0}}; // sand, edge kind 0, direction 0
+    view->setTile(3, 1, &t);
+    picture.draw(*view);
+    picture.save("qorsdl_map_view_edges.png");
+
+    const auto edge = qor::testdata::drawTileEdge(7);
+    int counts[3] = {};
+    for (int r = 0; r < 46; ++r)
+        for (int c = 0; c < 46; ++c) {
+            const int i = r * 46 + c;
+            const int mask = edge.edgeMask[static_cast<std::size_t>(i)];
+            const Pixel got = picture.target.pixel(58 + c, 35 + r);
+            Pixel want{0, 255, 0, 255};
+            if (mask == 1)
+                want = {edge.rgba[i * 4u], edge.rgba[i * 4u + 1], edge.rgba[i * 4u + 2], 255};
+            else if (mask == 2)
+                want = {255, 0, 0, 255};
+            ++counts[std::min(mask, 2)];
+            ASSERT_EQ(got, want) << "row " << r << ", column " << c << ", mask " << mask;
+        }
+    EXPECT_GT(counts[0], 0);
+    EXPECT_GT(counts[1], 0);
+    EXPECT_GT(counts[2], 0);
+    // The composite is kept under the tile's key.
+    EXPECT_EQ(picture.cache.namedSprites.count("0.0|1.0.0.0"), 1u);
+}
+
+// Cut lines left and right, and tint kinds' alphas.
+TEST(MapViewDraw, ClippedHalvesAndTintAlphas) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    auto view = scene.view(b);
+    Sprite* wall = picture.cache.get(1); // red, 20 x 30
+    ASSERT_NE(wall, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto draw = [&](float clipLeft, float clipRight, std::uint8_t tint) {
+        picture.target.clear();
+        view->drawLitSprite(picture.target.renderer, picture.cache, picture.camera, wall, 0xFFFFFF, 50, 50, clipLeft,
+                            clipRight, 1e9f, 1, nan, nan, 255, 0, tint, -1);
+        SDL_FlushRenderer(picture.target.renderer);
+    };
+    draw(-1e9f, 60, 0);
+    EXPECT_EQ(picture.target.pixel(59, 60), (Pixel{255, 0, 0, 255})); // the left half
+    EXPECT_EQ(picture.target.pixel(60, 60), (Pixel{0, 0, 0, 0}));
+    draw(60, 1e9f, 0);
+    EXPECT_EQ(picture.target.pixel(59, 60), (Pixel{0, 0, 0, 0})); // the right half
+    EXPECT_EQ(picture.target.pixel(69, 60), (Pixel{255, 0, 0, 255}));
+    draw(80, 1e9f, 0); // wholly left of the cut
+    EXPECT_EQ(picture.target.pixel(60, 60), (Pixel{0, 0, 0, 0}));
+    // Tint kinds 1 and 2 draw at 158 and 140 of 255, kind 3 at full alpha.
+    for (const auto& [tint, alpha] : {std::pair{1, 158}, std::pair{2, 140}, std::pair{3, 255}}) {
+        draw(-1e9f, 1e9f, static_cast<std::uint8_t>(tint));
+        EXPECT_EQ(picture.target.pixel(60, 60)[3], alpha) << tint;
+    }
+}
+
+// A floor target the renderer refuses is logged once per size, not every
+// frame.
+TEST(MapViewFloor, ARefusedTargetIsLoggedOncePerSize) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0);
+    auto view = scene.view(b);
+    test::LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        view->renderFloorTarget(nullptr, picture.camera, picture.cache, nullptr, nullptr);
+    view->renderFloorTarget(nullptr, Camera{100, 100, 1, 600, 200}, picture.cache, nullptr, nullptr);
+    view->renderFloorTarget(nullptr, Camera{100, 100, 1, 600, 200}, picture.cache, nullptr, nullptr);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].rfind("floor target 256x256: ", 0), 0u) << log.lines[0];
+    EXPECT_EQ(log.lines[1].rfind("floor target 768x256: ", 0), 0u) << log.lines[1];
+    // Drawing on a renderer that takes it works as before.
+    picture.draw(*view);
+    EXPECT_EQ(picture.target.pixel(60, 40)[1], 255);
+}
+
+// At zoom 2 an image spans twice its width in whole pixels wherever it lies.
+TEST(MapViewDraw, ZoomedImagesSpanWholePixels) {
+    Scene scene;
+    Picture picture;
+    auto view = scene.view(emptyMap());
+    Sprite* wall = picture.cache.get(1); // red, 20 x 30
+    const Camera zoomed{100, 100, 2, 200, 200};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float x : {60.0f, 60.3f, 60.5f, 60.74f, 61.9f}) {
+        picture.target.clear();
+        view->drawLitSprite(picture.target.renderer, picture.cache, zoomed, wall, 0xFFFFFF, x, 60, -1e9f, 1e9f, 1e9f, 1,
+                            nan, nan, 255, 0, 0, -1);
+        int red = 0, first = -1;
+        for (int px = 0; px < 200; ++px)
+            if (picture.target.pixel(px, 40)[0] == 255) {
+                ++red;
+                if (first < 0)
+                    first = px;
+            }
+        EXPECT_EQ(red, 40) << x;
+        EXPECT_EQ(first, static_cast<int>(std::floor((x - 50) * 2))) << x;
+    }
+}
+
+// A pending wall shows when any of five points of its cell is in sight, the
+// one 2 pixels inside its corner included.
+TEST(MapViewDraw, PendingWallSeenByOnePoint) {
+    struct OnePoint : SwitchedSight {
+        float x = 0, y = 0;
+        bool visibleAt(float px, float py) const override { return px == x && py == y; }
+    };
+    Scene scene;
+    Picture picture;
+    auto view = scene.view(emptyMap());
+    qor::mapedit::PendingOverlay o;
+    o.wallItems = {{{6, 6, 0, 0, 0, 0, 0}, 0, 2, 0}};
+    view->showPending(o);
+    OnePoint sight;
+    const auto drawn = [&](float x, float y) {
+        sight.x = x;
+        sight.y = y;
+        view->pendingWallsDrawn_.clear();
+        view->draw(picture.target.renderer, picture.camera, picture.cache, nullptr, 0, nullptr, nullptr, &sight);
+        return view->pendingWallsDrawn_.count(6 * 256 + 6) == 1;
+    };
+    EXPECT_TRUE(drawn(23 * 6 + 2, 23 * 6 + 2));
+    EXPECT_TRUE(drawn(23 * 6 + 21, 23 * 6 + 21));
+    EXPECT_TRUE(drawn(23 * 6 + 11, 23 * 6 + 11));
+    EXPECT_FALSE(drawn(23 * 6 + 1, 23 * 6 + 1));
+    EXPECT_FALSE(drawn(23 * 6 + 5, 23 * 6 + 5));
+}
+
+// A hanging object draws before everything, whatever its y; a sprite asked
+// to record its size records what stands above the ground.
+TEST(MapViewDraw, HangingFirstAndRecordedSizes) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addObject("Barrel", 3, 120, 60);
+    b.addObject("Lantern", 4, 100, 190);
+    auto view = scene.view(b);
+    ASSERT_EQ(view->objects_.size(), 2u);
+    EXPECT_TRUE(view->objects_[1].art->hanging);
+    DrawnSize sizes[2];
+    MapView::SceneSprite sprites[2];
+    for (int i = 0; i < 2; ++i) {
+        sprites[i].image = picture.cache.get(0); // 46 x 46
+        sprites[i].worldX = sprites[i].x = 20;
+        sprites[i].worldY = sprites[i].y = sprites[i].key = 5;
+        sprites[i].recordSize = 1;
+        sprites[i].drawnSize = &sizes[i];
+    }
+    sprites[0].sightZ = -10;
+    sprites[1].sightZ = -50;
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 2, nullptr, nullptr, nullptr);
+    ASSERT_EQ(view->drawList_.size(), 4u);
+    ASSERT_NE(view->drawList_[0].object, nullptr);
+    EXPECT_EQ(view->drawList_[0].object->extent, 4u);
+    EXPECT_EQ(sizes[0].valid, 1);
+    EXPECT_EQ(sizes[0].width, 46);
+    EXPECT_EQ(sizes[0].height, 36);
+    EXPECT_EQ(sizes[1].valid, 0); // wholly below the ground
 }
 
 TEST(MapViewDraw, OutlineSkipsNaNPlates) {
