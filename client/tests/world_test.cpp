@@ -109,5 +109,79 @@ TEST(World, CreaturesFillSlotsOnce) {
     EXPECT_TRUE(w.find(1)->ownCreature);
 }
 
+Bytes newPlayer(std::uint16_t id, std::uint8_t playerClass, std::uint32_t armourBits) {
+    Bytes m(129, 0);
+    m[0] = 0x2D;
+    m[1] = static_cast<std::uint8_t>(id);
+    m[2] = static_cast<std::uint8_t>(id >> 8);
+    m[69] = playerClass;
+    for (int i = 0; i < 5; ++i)
+        m[86 + i] = static_cast<std::uint8_t>(i + 1); // pants, shirt, trim, shoes, shoe trim
+    for (int i = 0; i < 4; ++i)
+        m[104 + i] = static_cast<std::uint8_t>(armourBits >> (8 * i));
+    return m;
+}
+
+TEST(World, RespawnDressesTheDefaultOutfit) {
+    using namespace armour_kind;
+    using namespace weapon_kind;
+    constexpr std::uint32_t kShirtColours = 0xFF0D0CFF; // (255, c2, c3, 255) with offset 10
+    const struct {
+        std::uint8_t playerClass;
+        std::uint32_t gameFlags;
+        std::uint8_t flags, redress;
+        std::uint32_t armour, weapons;
+    } cases[] = {
+        {1, 0x1000, 0x01, 1, StreetShirt, SulphorousFlareWand},
+        {0, 0x0000, 0x01 | 0x02 | 0x40 | 0x80, 1, StreetPants | WoodenShield, Longsword},
+        {0, 0x0800, 0x01 | 0x20, 1, StreetShirt, Sword},
+        {0, 0x1000, 0x04, 1, StreetSneakers, Sword},
+        {2, 0x1000, 0x00, 1, 0, Bow},
+        {1, 0x0000, 0x10, 1, WizardRobe, 0},
+        {2, 0x0800, 0x08, 1, 0, StaffWooden},
+        {1, 0x1000, 0x01, 0, MedievalShirt, 0}, // byte 8 clear: kept as it was
+    };
+    for (const auto& c : cases) {
+        World w;
+        w.gameFlags = c.gameFlags;
+        w.outfitColourOffset = 10;
+        apply(w, newPlayer(4, c.playerClass, MedievalShirt), 1);
+        apply(w, {0xE9, 4, 0, 0, 0, 0, 0, c.flags, c.redress}, 2);
+        const PlayerInfo& p = w.players.at(4);
+        EXPECT_EQ(p.armourBits, c.armour) << int(c.playerClass) << " " << int(c.flags);
+        EXPECT_EQ(p.weaponBits, c.weapons) << int(c.playerClass) << " " << int(c.flags);
+        if (c.armour & StreetShirt) {
+            const OutfitPiece shirt = p.armour.at(StreetShirt);
+            std::uint32_t packed = 0;
+            for (int i = 0; i < 4; ++i)
+                packed |= static_cast<std::uint32_t>(shirt[i]) << (8 * i);
+            EXPECT_EQ(packed, kShirtColours);
+        }
+    }
+}
+
+TEST(World, QuestLogAndShopListStopAtTheirBounds) {
+    World w;
+    int logged = 0;
+    w.log = [&](const std::string&) { ++logged; };
+    for (int i = 0; i < 1100; ++i) {
+        Bytes entry{0xC9, 8, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+        entry.resize(18, 0);
+        apply(w, entry, 1);
+    }
+    EXPECT_EQ(w.trade.shopItems.size(), World::kMaxShopEntries);
+    EXPECT_EQ(logged, 1);
+}
+
+TEST(World, PendingAttributesEmptyPastTheirBound) {
+    World w;
+    // Enchantment reports for ids without a drawable wait as pending.
+    for (std::uint16_t id = 1; id <= 513; ++id)
+        apply(w, {0x5A, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), 1, 0, 0, 0}, 1);
+    EXPECT_EQ(w.pending.size(), 513u);
+    apply(w, {0x5A, 0x02, 0x02, 1, 0, 0, 0}, 1); // the 514th
+    EXPECT_EQ(w.pending.size(), 1u);
+}
+
 } // namespace
 } // namespace qor::client
