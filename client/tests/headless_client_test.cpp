@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,36 @@ TEST(HeadlessClient, ChatNamesItsSender) {
         EXPECT_EQ(events[0].team, c.team) << int(c.flags);
         EXPECT_EQ(events[0].chatFlags, c.flags);
     }
+}
+
+TEST(HeadlessClient, KeepAliveFillsQuietTicks) {
+    const struct {
+        ClientState state;
+        std::uint32_t hostFrame, at;
+        std::size_t keepAlives;
+    } cases[] = {
+        {ClientState::AwaitingMap, 0, 250, 1},
+        {ClientState::AwaitingMap, 0, 249, 0},
+        {ClientState::Downloading, 60, 1000, 0},
+        {ClientState::Downloading, 61, 1000, 1},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.client.state = c.state;
+        f.client.hostFrame = c.hostFrame;
+        f.client.tick(c.at);
+        EXPECT_EQ(std::count(f.sent.begin(), f.sent.end(), Bytes{0xBE}), static_cast<std::ptrdiff_t>(c.keepAlives))
+            << c.hostFrame << " " << c.at;
+    }
+    // In game, standing still: each tick one input with one Orientation, and
+    // nothing between ticks.
+    Fixture still;
+    still.client.state = ClientState::InGame;
+    for (std::uint32_t t : {0u, 33u}) {
+        still.client.tick(t);
+        still.client.pumpInput();
+    }
+    EXPECT_EQ(still.sent, (std::vector<Bytes>(2, Bytes{0x3F, 5, 1, 0, 0, 0, 0}))); // the code is 32 bits
 }
 
 } // namespace

@@ -49,6 +49,13 @@ TEST(World, PredictionStepsOncePerFrameFromItsRunningSums) {
     apply(edge, predictLinear(6, 5880, 100, 0, 64, 0), 10);
     edge.advancePredictions(12);
     EXPECT_EQ(edge.find(6), nullptr); // crossed 5887
+
+    // A negative damping speeds up every frame; long before the floats run
+    // out, the object has left the map.
+    World growing;
+    apply(growing, predictLinear(7, 1000, 1000, -128, 16, 16), 10);
+    growing.advancePredictions(10 + 2000);
+    EXPECT_EQ(growing.find(7), nullptr);
 }
 
 TEST(World, PickAnimationFrame) {

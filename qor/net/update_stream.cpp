@@ -285,12 +285,22 @@ std::optional<std::uint8_t> findAlias(const AliasTable& table, std::uint16_t id,
 
 std::optional<std::uint8_t> findOrFreeAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
                                             std::uint32_t frame) {
-    return walkAliases(id, [&](std::uint8_t slot) -> std::optional<std::uint8_t> {
-        const AliasEntry& e = table[slot];
-        if ((e.id == id && e.type == type) || e.expiry < frame)
-            return slot;
-        return std::nullopt;
-    });
+    // walkAliases' order as two plain loops over local copies: with a full
+    // table every object sent without an alias checks all 254 slots, once
+    // per stream, and the client reads a stream every frame.
+    const auto fits = [id, type, frame](const AliasEntry& e) {
+        return (e.id == id && e.type == type) || e.expiry < frame;
+    };
+    int start = id & 0xFF;
+    if (start == 0 || start == 255)
+        start = 1;
+    for (int slot = start; slot <= 254; ++slot)
+        if (fits(table[static_cast<std::size_t>(slot)]))
+            return static_cast<std::uint8_t>(slot);
+    for (int slot = 1; slot < start; ++slot)
+        if (fits(table[static_cast<std::size_t>(slot)]))
+            return static_cast<std::uint8_t>(slot);
+    return std::nullopt;
 }
 
 void writeUpdateStream(std::vector<std::uint8_t>& out, const StreamEntry& header, std::span<const StreamEntry> entries,
