@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace qor::client {
@@ -188,6 +189,84 @@ TEST(World, PendingAttributesEmptyPastTheirBound) {
     EXPECT_EQ(w.pending.size(), 513u);
     apply(w, {0x5A, 0x02, 0x02, 1, 0, 0, 0}, 1); // the 514th
     EXPECT_EQ(w.pending.size(), 1u);
+}
+
+Bytes simpleObject(std::uint8_t code, std::uint16_t id, std::uint16_t type, std::uint16_t x, std::uint16_t y) {
+    Bytes m{code,
+            static_cast<std::uint8_t>(id),
+            static_cast<std::uint8_t>(id >> 8),
+            static_cast<std::uint8_t>(type),
+            static_cast<std::uint8_t>(type >> 8),
+            static_cast<std::uint8_t>(x),
+            static_cast<std::uint8_t>(x >> 8),
+            static_cast<std::uint8_t>(y),
+            static_cast<std::uint8_t>(y >> 8)};
+    if (code != 0x2F)
+        m.resize(11, 0);
+    return m;
+}
+
+TEST(World, ReportsPlaceMoveAndRemoveDrawables) {
+    World w;
+    apply(w, simpleObject(0x2F, 9, 3, 100, 100), 1);
+    apply(w, simpleObject(0x2F, 9, 3, 110, 100), 2);
+    apply(w, simpleObject(0x2F, 9, 4, 120, 105), 2); // same frame, another type
+    const Drawable& d = *w.find(9);
+    EXPECT_EQ(d.x, 120);
+    EXPECT_EQ(d.prevX, 100); // the previous frame's, not the first report's of this frame
+    EXPECT_EQ(d.type, 3);
+    EXPECT_EQ(d.lastMoveFrame, 2u);
+
+    apply(w, simpleObject(0x30, 0, 0, 700, 800), 3); // the view alone
+    EXPECT_EQ(w.viewPosition, (std::array<std::int32_t, 2>{700, 800}));
+    EXPECT_EQ(w.find(0), nullptr);
+
+    apply(w, {0x2C, 9, 0, 0, 0, 0, 0}, 3); // the local player
+    apply(w, {0x32, 9, 0}, 3);
+    EXPECT_NE(w.find(9), nullptr); // out of sight keeps the local player
+    apply(w, {0x31, 9, 0}, 3);
+    EXPECT_EQ(w.find(9), nullptr);
+}
+
+TEST(World, TeamsTextsAndBubbles) {
+    World w;
+    apply(w, newPlayer(5, 0, 0), 1);
+    w.players[5].team = 3;
+    const auto team = [&](std::uint8_t sub, std::uint32_t t, std::uint16_t player) {
+        apply(w,
+              {0xC4, sub, static_cast<std::uint8_t>(t), 0, 0, 0, static_cast<std::uint8_t>(player),
+               static_cast<std::uint8_t>(player >> 8), 0, 0},
+              1);
+    };
+    team(1, 3, 5); // "add member" to the team it is on
+    EXPECT_EQ(w.players[5].movedToTeam, 0u);
+    team(1, 4, 5);
+    EXPECT_EQ(w.players[5].movedToTeam, 4u);
+    EXPECT_FALSE(w.teams[3].members.contains(5));
+    EXPECT_TRUE(w.teams[4].members.contains(5));
+    w.players[5].team = 0;
+    w.players[5].movedToTeam = 0;
+    team(3, 6, 5); // "change team" from no team
+    EXPECT_EQ(w.players[5].team, 6u);
+    EXPECT_EQ(w.players[5].movedToTeam, 0u);
+
+    const auto say = [&](std::uint16_t speaker, std::size_t length, std::uint32_t frame) {
+        Bytes m{0xA8, static_cast<std::uint8_t>(speaker), 0, 0x02, 0, 0, 0, 0, static_cast<std::uint8_t>(length), 0, 0};
+        m.insert(m.end(), length - 1, 'a');
+        m.push_back(0);
+        apply(w, m, frame);
+    };
+    say(7, 80, 100);
+    say(8, 16, 100);
+    EXPECT_EQ(w.bubbles.at(7).expires, 100u + 300);
+    EXPECT_EQ(w.bubbles.at(8).expires, 100u + 120);
+    const std::uint32_t order = w.bubbles.at(7).order;
+    say(7, 16, 150); // replaces the text and the expiry, keeps the place
+    EXPECT_EQ(w.bubbles.at(7).order, order);
+    EXPECT_EQ(w.bubbles.at(7).expires, 150u + 120);
+    EXPECT_EQ(w.bubbles.at(7).text.size(), 15u);
+    apply(w, {0xCA, 0xAD, 0xDE}, 151);
+    EXPECT_TRUE(w.bubbles.empty());
 }
 
 } // namespace
