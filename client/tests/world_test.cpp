@@ -179,6 +179,13 @@ TEST(World, QuestLogAndShopListStopAtTheirBounds) {
     }
     EXPECT_EQ(w.trade.shopItems.size(), World::kMaxShopEntries);
     EXPECT_EQ(logged, 1);
+    for (int i = 0; i < 1100; ++i) {
+        Bytes entry{0xD5, 1, static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>('a' + i / 26)};
+        entry.resize(68, 0);
+        apply(w, entry, 1);
+    }
+    EXPECT_EQ(w.journal.size(), World::kMaxJournal);
+    EXPECT_EQ(logged, 2);
 }
 
 TEST(World, PendingAttributesEmptyPastTheirBound) {
