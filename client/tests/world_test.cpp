@@ -1,6 +1,7 @@
 // The world replica fed message bytes as the host sends them.
 
 #include "client/world.h"
+#include "testdata/thing_db_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,32 @@ TEST(World, TradeOffersAndListsAreBounded) {
         apply(w, {0xC4, 8, static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(t >> 8), 0, 0, 1, 0, 0, 0}, 1);
     EXPECT_EQ(w.teams.size(), World::kMaxTeams);
     EXPECT_EQ(logged.size(), 2u);
+}
+
+TEST(World, CreaturesTakeTheCellsTheirSizeNeeds) {
+    qor::testdata::ThingDbBuilder b;
+    b.addType("Rat", {"SUBCLASS = SMALL_MONSTER"});   // type 1
+    b.addType("Wolf", {"SUBCLASS = MEDIUM_MONSTER"}); // type 2
+    b.addType("Troll", {"SUBCLASS = LARGE_MONSTER"}); // type 3
+    const auto acquire = [](World& w, std::uint16_t id, std::uint16_t type) {
+        apply(w, {0x6C, static_cast<std::uint8_t>(id), 0, static_cast<std::uint8_t>(type), 0}, 1);
+    };
+    World w(&b.db);
+    acquire(w, 10, 3); // large first, then small: the small one takes (0, 0)
+    acquire(w, 11, 1);
+    EXPECT_EQ(w.creatureGrid, (std::array<std::int32_t, 4>{1, -1, -1, -1}));
+
+    World full(&b.db);
+    for (std::uint16_t id = 20; id < 25; ++id)
+        acquire(full, id, 1);
+    EXPECT_EQ(full.creatureGrid, (std::array<std::int32_t, 4>{0, 1, 2, 3}));
+    EXPECT_TRUE(full.find(24)->ownCreature); // a fifth fills no slot but is marked
+
+    World mixed(&b.db);
+    acquire(mixed, 30, 2);
+    acquire(mixed, 31, 1);
+    acquire(mixed, 32, 1);
+    EXPECT_EQ(mixed.creatureGrid, (std::array<std::int32_t, 4>{1, 2, 0, 0}));
 }
 
 TEST(World, CreaturesFillSlotsOnce) {
