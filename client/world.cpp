@@ -269,8 +269,16 @@ bool World::stepPrediction(Drawable& d, std::uint32_t frame) {
         d.predictedSumX += d.predictedVX;
         ++d.predictedSteps;
     }
-    d.x = static_cast<std::int32_t>(static_cast<float>(d.startX) + d.predictedSumX);
-    d.y = static_cast<std::int32_t>(static_cast<float>(d.startY) + d.predictedSumY);
+    const float x = static_cast<float>(d.startX) + d.predictedSumX;
+    const float y = static_cast<float>(d.startY) + d.predictedSumY;
+    // A negative damping from the host makes the speed grow without end:
+    // once the sums are no longer finite numbers near the map, the object
+    // has left it (and converting them would be undefined).
+    constexpr float kFar = 1e9f;
+    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar))
+        return false;
+    d.x = static_cast<std::int32_t>(x);
+    d.y = static_cast<std::int32_t>(y);
     return d.x >= kPredictionLow && d.x <= kPredictionHigh && d.y >= kPredictionLow && d.y <= kPredictionHigh;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,165 @@ TEST(HeadlessClient, InputTickOrdersEntriesAndBoundsQueuedControls) {
 TEST(HeadlessClient, SendCharacterReportsARefusal) {
     Fixture f;
     EXPECT_FALSE(f.client.sendCharacter());
+}
+
+TEST(HeadlessClient, StallWatchAsksOnceAfterTwentySecondsOfStall) {
+    for (const bool watch : {true, false}) {
+        Fixture f;
+        f.client.state = ClientState::InGame;
+        f.client.setStallWatch(watch);
+        f.client.dataSeen = true;
+        f.client.lastDataTime = f.client.now = 1000;
+        f.client.nextTickTime = 0x7FFFFFFF; // no input ticks in the way
+        std::uint32_t stalledAt = 0;
+        std::vector<std::uint32_t> askedAt;
+        for (std::uint32_t t = 1001; t <= 1000 + 60000; ++t) {
+            const std::size_t before = f.sent.size();
+            f.client.step(t);
+            if (f.client.stalled && stalledAt == 0)
+                stalledAt = t;
+            for (std::size_t i = before; i < f.sent.size(); ++i)
+                if (f.sent[i] == Bytes{0x29})
+                    askedAt.push_back(t);
+        }
+        if (!watch) {
+            EXPECT_EQ(stalledAt, 0u);
+            EXPECT_TRUE(askedAt.empty());
+            continue;
+        }
+        EXPECT_EQ(stalledAt, 1000u + 2001);
+        EXPECT_EQ(f.client.stallMarkTime, 1000u + 2001);
+        EXPECT_EQ(askedAt, (std::vector<std::uint32_t>{1000 + 22002}));
+        const auto events = f.events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().text, "the server has stopped answering (22 s)");
+    }
+}
+
+TEST(HeadlessClient, OutsideTheGameNoStallIsWatched) {
+    Fixture f;
+    f.client.state = ClientState::AwaitingMap;
+    f.client.dataSeen = true;
+    f.client.nextTickTime = 0x7FFFFFFF;
+    f.client.step(30000);
+    EXPECT_FALSE(f.client.stalled);
+    EXPECT_TRUE(f.sent.empty());
+}
+
+TEST(HeadlessClient, LeaveWaitsForTheHostOrItsDeadline) {
+    Fixture f;
+    f.client.state = ClientState::InGame;
+    f.client.now = 100;
+    f.client.leave();
+    EXPECT_EQ(f.client.state, ClientState::Leaving);
+    EXPECT_EQ(f.sent.back(), Bytes{0xAE});
+    f.client.step(100 + 19999);
+    EXPECT_EQ(f.client.state, ClientState::Leaving);
+    f.client.step(100 + 20000);
+    EXPECT_EQ(f.client.state, ClientState::Left);
+    EXPECT_EQ(f.events().back().text, "left (no answer)");
+
+    Fixture downloading; // leaves at once, telling no one
+    downloading.client.state = ClientState::Downloading;
+    downloading.client.leave();
+    EXPECT_EQ(downloading.client.state, ClientState::Left);
+    EXPECT_TRUE(downloading.sent.empty());
+    EXPECT_TRUE(downloading.events().empty());
+}
+
+TEST(HeadlessClient, ServerQuitActsOnlyWhileJoined) {
+    const struct {
+        ClientState before, after;
+    } cases[] = {
+        {ClientState::Joining, ClientState::Joining},
+        {ClientState::AwaitingMap, ClientState::Leaving},
+        {ClientState::Downloading, ClientState::Left},
+        {ClientState::InGame, ClientState::Leaving},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.client.state = c.before;
+        f.feed({0xC7});
+        EXPECT_EQ(f.client.state, c.after) << int(c.before);
+        EXPECT_EQ(f.client.leaveReason, c.before == ClientState::Joining ? LeaveReason::None : LeaveReason::HostEnded);
+    }
+}
+
+TEST(HeadlessClient, ChatNamesItsSender) {
+    const auto chat = [](std::uint16_t from, std::uint8_t flags, const std::u16string& text, bool wide) {
+        Bytes m{0xA8,
+                static_cast<std::uint8_t>(from),
+                static_cast<std::uint8_t>(from >> 8),
+                flags,
+                0,
+                0,
+                0,
+                0,
+                static_cast<std::uint8_t>(text.size() + 1),
+                0,
+                0};
+        for (const char16_t u : text) {
+            m.push_back(static_cast<std::uint8_t>(u));
+            if (wide)
+                m.push_back(static_cast<std::uint8_t>(u >> 8));
+        }
+        m.push_back(0);
+        if (wide)
+            m.push_back(0);
+        return m;
+    };
+    const struct {
+        std::uint8_t flags;
+        bool wide;
+        std::string text, name;
+        bool team;
+    } cases[] = {
+        {0x08, false, "[hello]", "", false},
+        {0x00, true, "hi", "Someone", false},
+        {0x01, true, "hi", "Someone", true},
+        {0x09, false, "[hello]", "", false},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.feed(chat(77, c.flags, c.text == "hi" ? u"hi" : u"hello", c.wide));
+        const auto events = f.events();
+        ASSERT_EQ(events.size(), 1u) << int(c.flags);
+        EXPECT_EQ(events[0].kind, ClientEvent::Chat);
+        EXPECT_EQ(events[0].text, c.text) << int(c.flags);
+        EXPECT_EQ(events[0].name, c.name) << int(c.flags);
+        EXPECT_EQ(events[0].team, c.team) << int(c.flags);
+        EXPECT_EQ(events[0].chatFlags, c.flags);
+    }
+}
+
+TEST(HeadlessClient, KeepAliveFillsQuietTicks) {
+    const struct {
+        ClientState state;
+        std::uint32_t hostFrame, at;
+        std::size_t keepAlives;
+    } cases[] = {
+        {ClientState::AwaitingMap, 0, 250, 1},
+        {ClientState::AwaitingMap, 0, 249, 0},
+        {ClientState::Downloading, 60, 1000, 0},
+        {ClientState::Downloading, 61, 1000, 1},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.client.state = c.state;
+        f.client.hostFrame = c.hostFrame;
+        f.client.tick(c.at);
+        EXPECT_EQ(std::count(f.sent.begin(), f.sent.end(), Bytes{0xBE}), static_cast<std::ptrdiff_t>(c.keepAlives))
+            << c.hostFrame << " " << c.at;
+    }
+    // In game, standing still: each tick one input with one Orientation, and
+    // nothing between ticks.
+    Fixture still;
+    still.client.state = ClientState::InGame;
+    for (std::uint32_t t : {0u, 33u}) {
+        still.client.tick(t);
+        still.client.pumpInput();
+    }
+    EXPECT_EQ(still.sent, (std::vector<Bytes>(2, Bytes{0x3F, 5, 1, 0, 0, 0, 0}))); // the code is 32 bits
 }
 
 } // namespace

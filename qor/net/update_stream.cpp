@@ -84,13 +84,24 @@ private:
     std::size_t at_ = 0;
 };
 
+// Once a search of the table finds neither the object nor an expired slot,
+// the table stays full for the rest of the stream (assignments then only
+// renew the object's own slot), and the remaining objects sent without an
+// alias are found through an index instead of a search each.
+struct FullTable {
+    bool full = false;
+};
+
+std::optional<std::uint8_t> freeOrOwnSlot(const AliasTable& aliases, std::uint16_t id, std::uint16_t type,
+                                          std::uint32_t frame, FullTable& table);
+
 void readIds(StreamCursor& in, StreamRecord& record, AliasTable& aliases, std::uint32_t frame, std::uint32_t expiry,
-             std::vector<AliasAssignment>& assignments) {
+             std::vector<AliasAssignment>& assignments, FullTable& table) {
     record.id = in.u16();
     record.type = in.u16();
     record.explicitIds = true;
     record.slot = kNoAlias;
-    if (auto slot = findOrFreeAlias(aliases, record.id, record.type, frame)) {
+    if (auto slot = freeOrOwnSlot(aliases, record.id, record.type, frame, table)) {
         aliases[*slot] = {record.id, record.type, expiry};
         assignments.push_back({*slot, record.id, record.type, expiry});
         record.slot = *slot;
@@ -98,9 +109,9 @@ void readIds(StreamCursor& in, StreamRecord& record, AliasTable& aliases, std::u
 }
 
 void readAlias(StreamCursor& in, std::uint8_t slot, StreamRecord& record, AliasTable& aliases, std::uint32_t frame,
-               std::uint32_t expiry, std::vector<AliasAssignment>& assignments) {
+               std::uint32_t expiry, std::vector<AliasAssignment>& assignments, FullTable& table) {
     if (slot == kNoAlias) {
-        readIds(in, record, aliases, frame, expiry, assignments);
+        readIds(in, record, aliases, frame, expiry, assignments, table);
     } else {
         record.slot = slot;
         record.id = aliases[slot].id;
@@ -263,6 +274,25 @@ AliasIndex& aliasIndex() {
     return index;
 }
 
+AliasIndex& readerAliasIndex() {
+    thread_local AliasIndex index;
+    return index;
+}
+
+std::optional<std::uint8_t> freeOrOwnSlot(const AliasTable& aliases, std::uint16_t id, std::uint16_t type,
+                                          std::uint32_t frame, FullTable& table) {
+    // With no expired slot the first slot of the walk that holds the object
+    // is what findOrFreeAlias gives, and what the index holds.
+    if (table.full)
+        return readerAliasIndex().find(id, type, frame);
+    auto slot = findOrFreeAlias(aliases, id, type, frame);
+    if (!slot) {
+        readerAliasIndex().build(aliases);
+        table.full = true;
+    }
+    return slot;
+}
+
 WriterScratch& writerScratch() {
     thread_local WriterScratch scratch;
     return scratch;
@@ -285,12 +315,22 @@ std::optional<std::uint8_t> findAlias(const AliasTable& table, std::uint16_t id,
 
 std::optional<std::uint8_t> findOrFreeAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
                                             std::uint32_t frame) {
-    return walkAliases(id, [&](std::uint8_t slot) -> std::optional<std::uint8_t> {
-        const AliasEntry& e = table[slot];
-        if ((e.id == id && e.type == type) || e.expiry < frame)
-            return slot;
-        return std::nullopt;
-    });
+    // walkAliases' order as two plain loops over local copies: with a full
+    // table every object sent without an alias checks all 254 slots, once
+    // per stream, and the client reads a stream every frame.
+    const auto fits = [id, type, frame](const AliasEntry& e) {
+        return (e.id == id && e.type == type) || e.expiry < frame;
+    };
+    int start = id & 0xFF;
+    if (start == 0 || start == 255)
+        start = 1;
+    for (int slot = start; slot <= 254; ++slot)
+        if (fits(table[static_cast<std::size_t>(slot)]))
+            return static_cast<std::uint8_t>(slot);
+    for (int slot = 1; slot < start; ++slot)
+        if (fits(table[static_cast<std::size_t>(slot)]))
+            return static_cast<std::uint8_t>(slot);
+    return std::nullopt;
 }
 
 void writeUpdateStream(std::vector<std::uint8_t>& out, const StreamEntry& header, std::span<const StreamEntry> entries,
@@ -380,7 +420,8 @@ UpdateStream readUpdateStream(const std::uint8_t* data, std::size_t size, AliasT
         throw FormatError("update stream: wrong opcode");
 
     StreamRecord& h = result.header;
-    readAlias(in, in.u8(), h, aliases, frame, 0xFFFFFFFFu, result.assignments);
+    FullTable table;
+    readAlias(in, in.u8(), h, aliases, frame, 0xFFFFFFFFu, result.assignments, table);
     h.absolute = true;
     h.x = in.u16();
     h.y = in.u16();
@@ -403,7 +444,7 @@ UpdateStream readUpdateStream(const std::uint8_t* data, std::size_t size, AliasT
                 return result;
             }
         }
-        readAlias(in, slot, record, aliases, frame, frame + kAliasLifetime, result.assignments);
+        readAlias(in, slot, record, aliases, frame, frame + kAliasLifetime, result.assignments, table);
         if (record.absolute) {
             record.x = static_cast<std::int16_t>(in.u16());
             record.y = static_cast<std::int16_t>(in.u16());

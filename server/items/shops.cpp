@@ -257,19 +257,17 @@ void sendShopItem(World& world, const ServerObject& player, const TradeEntry& en
     const ServerObject* item = tradeObject(world, entry.id);
     if (!item)
         return;
-    // The client reads the type before the id.
-    std::vector<std::uint8_t> out{tradeMessageCode, trade_code::ShopAddItem};
-    const auto put = [&](std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    put(item->typeId, 2);
-    put(item->id, 2);
-    put(entry.price, 4);
-    put(item->health, 4);
-    const bool shown = (item->classes & item_mask::Modifiable) != 0;
-    for (const std::uint8_t m : item->modifiers)
-        out.push_back(shown ? m : 255);
+    // The catalogue's layout (the type before the id), shared with the client.
+    qor::net::TradeShopAddItem m;
+    m.type = item->typeId;
+    m.item = item->id;
+    m.value6 = entry.price;
+    m.value10 = item->health;
+    if ((item->classes & item_mask::Modifiable) != 0)
+        m.value14 = item->modifiers;
+    else
+        m.value14 = {255, 255, 255, 255};
+    std::vector<std::uint8_t> out = qor::net::encodeToBytes(m);
     queueToPlayer(world, player, std::move(out));
 }
 

@@ -8,10 +8,10 @@
 #include "server/players/player_levels.h"
 #include "server/world/world.h"
 
-#include "qor/core/byte_writer.h"
 #include "qor/net/game_messages.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace qor::server {
@@ -24,20 +24,23 @@ bool isPlayer(const ServerObject* object) {
     return object != nullptr && object->hasClass(PLAYER);
 }
 
-void putModifiers(std::vector<std::uint8_t>& out, const ServerObject& item) {
-    const bool shown = (item.classes & item_mask::Modifiable) != 0;
-    for (const std::uint8_t m : item.modifiers)
-        out.push_back(shown ? m : 255);
+// The modifiers as the client sees them: hidden unless the item shows them.
+std::array<std::uint8_t, 4> shownModifiers(const ServerObject& item) {
+    if ((item.classes & item_mask::Modifiable) != 0)
+        return item.modifiers;
+    return {255, 255, 255, 255};
 }
 
-// "add item to trade": the client reads the type before the id.
+// "add item to trade", through the catalogue's layout (the type before the id)
+// so that host and client read one definition.
 std::vector<std::uint8_t> addItemMessage(const ServerObject& item, std::uint32_t value, bool mine) {
-    std::vector<std::uint8_t> out{tradeMessageCode, trade_code::AddItemToTrade, static_cast<std::uint8_t>(mine)};
-    qor::appendU16(out, item.typeId);
-    qor::appendU16(out, item.id);
-    qor::appendU32(out, value);
-    putModifiers(out, item);
-    return out;
+    qor::net::TradeAddItem m;
+    m.side = static_cast<std::uint8_t>(mine);
+    m.type = item.typeId;
+    m.item = item.id;
+    m.value7 = value;
+    m.value11 = shownModifiers(item);
+    return qor::net::encodeToBytes(m);
 }
 
 std::uint32_t offersValue(const std::vector<TradeEntry>& offers) {

@@ -155,6 +155,34 @@ TEST(UpdateStream, ExpiredAliasesAreRenewed) {
     EXPECT_EQ(findOrFreeAlias(other, 0x0129, 3, 1), std::nullopt); // every slot in use
 }
 
+// A full table stays full for the rest of a stream: objects without an
+// alias get none, and an object that holds slots renews the first one its
+// walk meets, wherever it comes in the stream.
+TEST(UpdateStream, AFullTableRenewsOnlyTheObjectsItHolds) {
+    AliasTable client{};
+    for (std::size_t slot = 1; slot <= 254; ++slot)
+        client[slot] = {static_cast<std::uint16_t>(1000 + slot), 5, 100};
+    client[30] = {0x0107, 5, 100}; // 0x0107 also holds slot 30; its walk meets 7 first
+    client[7] = {0x0107, 5, 100};
+    const StreamEntry header{0xC3, 1, 2, 100, 100, 0, 0xFF, 0};
+    const std::vector<StreamEntry> entries = {
+        {0x2F, 5000, 5, 110, 100}, {0x2F, 0x0107, 5, 120, 100}, {0x2F, 5001, 5, 130, 100}, {0x2F, 1040, 5, 140, 100}};
+    Bytes out;
+    writeUpdateStream(out, header, entries, AliasTable{}, 50, 1000);
+    AliasTable before = client;
+    const UpdateStream read = readUpdateStream(out.data(), out.size(), client, 50, allSimple());
+    ASSERT_EQ(read.records.size(), 4u);
+    EXPECT_EQ(read.header.slot, kNoAlias);
+    std::map<std::uint16_t, std::uint8_t> slotOf;
+    for (const StreamRecord& r : read.records)
+        slotOf[r.id] = r.slot;
+    EXPECT_EQ(slotOf,
+              (std::map<std::uint16_t, std::uint8_t>{{5000, kNoAlias}, {0x0107, 7}, {5001, kNoAlias}, {1040, 40}}));
+    EXPECT_EQ(read.assignments, (std::vector<AliasAssignment>{{7, 0x0107, 5, 110}, {40, 1040, 5, 110}}));
+    before[7].expiry = before[40].expiry = 110;
+    EXPECT_EQ(client, before);
+}
+
 TEST(UpdateStream, ReaderStopsAndFails) {
     // A record whose type is unknown stops the reading; it is last.
     AliasTable host{};

@@ -49,8 +49,8 @@ TEST_F(ShopTest, GoodsAreListedByRankThenPriceNewestFirst) {
     const auto shown = tradeSent(p.id, trade_code::ShopAddItem);
     ASSERT_EQ(shown.size(), 4u);
     for (std::size_t i = 0; i < shown.size(); ++i)
-        EXPECT_EQ(u16At(shown[i], 4), t->stock[i].id & 0xFFFF);
-    EXPECT_EQ(u32At(shown[1], 6), 5000u);
+        EXPECT_EQ(decoded<net::TradeShopAddItem>(shown[i]).item, t->stock[i].id & 0xFFFF);
+    EXPECT_EQ(decoded<net::TradeShopAddItem>(shown[1]).value6, 5000u);
 }
 
 TEST_F(ShopTest, DefinitionsGiveModifiersAndFailedGoodsAreSkipped) {
@@ -66,7 +66,7 @@ TEST_F(ShopTest, DefinitionsGiveModifiersAndFailedGoodsAreSkipped) {
     EXPECT_EQ(tradeObject(w(), stocked(*t, "Apple"))->modifiers, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
     const auto shown = tradeSent(p.id, trade_code::ShopAddItem);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1][14], 1); // the sword's first modifier
+    EXPECT_EQ(decoded<net::TradeShopAddItem>(shown[1]).value14, (std::array<std::uint8_t, 4>{1, 255, 255, 255}));
 }
 
 TEST_F(ShopTest, BuyingHandsTheItemOverAndCountsTheDefinitionDown) {

@@ -93,11 +93,13 @@ TEST_F(TradeTest, OpeningAShopSendsTheStartAndTheGoods) {
     const auto items = tradeSent(p.id, trade_code::ShopAddItem);
     ASSERT_EQ(items.size(), 1u);
     const ServerObject* sword = tradeObject(w(), tradeOf(p)->stock[0].id);
+    ASSERT_EQ(items[0].size(), 18u);
+    const auto entry = decoded<net::TradeShopAddItem>(items[0]);
+    EXPECT_EQ(entry.type, sword->typeId);
+    EXPECT_EQ(entry.item, sword->id & 0xFFFF);
+    EXPECT_EQ(entry.value6, 100u);
     EXPECT_EQ(u16At(items[0], 2), sword->typeId); // the type before the id
-    EXPECT_EQ(u16At(items[0], 4), sword->id & 0xFFFF);
-    EXPECT_EQ(u32At(items[0], 6), 100u);
-    EXPECT_EQ(items[0].size(), 18u);
-    EXPECT_FALSE(p.hasFlag(NO_UPDATE)); // held still only in solo games
+    EXPECT_FALSE(p.hasFlag(NO_UPDATE));           // held still only in solo games
 }
 
 TEST_F(TradeTest, AShopkeeperWithoutAScriptNameIsNamedByItsType) {
@@ -176,9 +178,12 @@ TEST_F(TradeTest, PlayersSwapItemsThroughTheWindow) {
     EXPECT_EQ(t->goldA, 0u);
     const auto added = tradeSent(a.id, trade_code::AddItemToTrade);
     ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[0][2], 1); // a's own offer
-    EXPECT_EQ(added[1][2], 0);
-    EXPECT_EQ(u16At(added[1], 5), helm.id & 0xFFFF);
+    EXPECT_EQ(decoded<net::TradeAddItem>(added[0]).side, 1); // a's own offer
+    const auto theirs = decoded<net::TradeAddItem>(added[1]);
+    EXPECT_EQ(theirs.side, 0);
+    EXPECT_EQ(theirs.type, helm.typeId);
+    EXPECT_EQ(theirs.item, helm.id & 0xFFFF);
+    EXPECT_EQ(u16At(added[1], 5), helm.id & 0xFFFF); // the type before the id
 
     send(a, request(trade_code::Accept, 0));
     EXPECT_EQ(t->acceptedA, 1);

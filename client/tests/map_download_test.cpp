@@ -1,0 +1,201 @@
+// The map check and download against real folders: maps built by the
+// project's writers, enciphered with the test key table, sent the way a host
+// sends them.
+
+#include "client/headless_client.h"
+
+#include "qor/compress/compressed_map_codec.h"
+#include "qor/core/files.h"
+#include "qor/crypto/cipher.h"
+#include "testdata/map_builder.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace qor::client {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A small map file, enciphered, with the given CRC word.
+Bytes mapFile(std::uint32_t crc) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::MapBuilder builder;
+    builder.addWall(10, 10);
+    builder.addFloor(11, 11, 1);
+    qor::map::MapFile map = builder.build();
+    map.crc = crc;
+    return qor::testdata::encipherFile(qor::kMapKey, map.bytes(), true);
+}
+
+// The download as the host sends it: the file's size, then the file compressed.
+Bytes downloadOf(const Bytes& file) {
+    Bytes out(4);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(file.size() >> (8 * i));
+    const Bytes packed = qor::qxzCompress(file.data(), file.size());
+    out.insert(out.end(), packed.begin(), packed.end());
+    return out;
+}
+
+Bytes useMap(const std::string& name, std::uint32_t crc) {
+    Bytes m(41, 0);
+    m[0] = 0x2B;
+    std::copy(name.begin(), name.end(), m.begin() + 1);
+    for (int i = 0; i < 4; ++i)
+        m[33 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    return m;
+}
+
+Bytes start(std::uint32_t size) {
+    Bytes m(88, 0);
+    m[0] = 0xB8;
+    for (int i = 0; i < 4; ++i)
+        m[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    return m;
+}
+
+std::vector<Bytes> packets(const Bytes& download) {
+    std::vector<Bytes> out;
+    std::uint16_t chunk = 1;
+    for (std::size_t at = 0; at < download.size(); at += 512, ++chunk) {
+        const std::size_t n = std::min<std::size_t>(512, download.size() - at);
+        Bytes m{0xB9,
+                0,
+                static_cast<std::uint8_t>(chunk),
+                static_cast<std::uint8_t>(chunk >> 8),
+                static_cast<std::uint8_t>(n),
+                static_cast<std::uint8_t>(n >> 8)};
+        m.insert(m.end(), download.begin() + static_cast<std::ptrdiff_t>(at),
+                 download.begin() + static_cast<std::ptrdiff_t>(at + n));
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+struct Client {
+    HeadlessClient client;
+    std::vector<Bytes> sent;
+    std::vector<ClientEvent> events;
+    Client(std::filesystem::path maps, std::filesystem::path downloads)
+        : client(PlayerProfile{}, nullptr, std::move(maps), std::move(downloads)) {
+        client.state = ClientState::AwaitingMap;
+        client.messageTap = [this](bool outgoing, std::span<const std::uint8_t> bytes) {
+            if (outgoing)
+                sent.emplace_back(bytes.begin(), bytes.end());
+        };
+    }
+    void feed(const Bytes& payload) {
+        client.handlePayload(payload);
+        for (ClientEvent& e : client.takeEvents())
+            events.push_back(std::move(e));
+    }
+    std::size_t sentCount(const Bytes& message) const { return std::count(sent.begin(), sent.end(), message); }
+    std::size_t eventCount(std::uint8_t kind) const {
+        return std::count_if(events.begin(), events.end(), [&](const ClientEvent& e) { return e.kind == kind; });
+    }
+};
+
+TEST(MapDownload, SavesBothFormsAndTheNextClientLoadsFromTheCache) {
+    const qor::testdata::TempFolder cache;
+    const Bytes file = mapFile(0xC0FFEE);
+    const Bytes download = downloadOf(file);
+
+    Client first({}, cache.path());
+    first.feed(useMap("Harbor.map", 0xC0FFEE));
+    ASSERT_EQ(first.client.state, ClientState::Downloading);
+    EXPECT_EQ(first.sentCount({0xB6}), 1u);
+    first.feed(start(static_cast<std::uint32_t>(download.size())));
+    for (const Bytes& p : packets(download))
+        first.feed(p);
+    ASSERT_EQ(first.client.state, ClientState::InGame) << first.events.back().text;
+    EXPECT_EQ(qor::readFile(cache / "Harbor" / "Harbor.qxz"), download);
+    EXPECT_EQ(qor::readFile(cache / "Harbor" / "Harbor.map"), file);
+    const auto saved = std::find_if(first.events.begin(), first.events.end(),
+                                    [](const ClientEvent& e) { return e.text.starts_with("map saved to "); });
+    ASSERT_NE(saved, first.events.end());
+    EXPECT_EQ(saved->text, "map saved to " + (cache / "Harbor" / "Harbor.map").string());
+    EXPECT_EQ(first.sentCount({0xBF}), 1u);
+    EXPECT_EQ(first.sentCount({0xC0}), 1u);
+    EXPECT_EQ(first.eventCount(ClientEvent::InGame), 1u);
+    EXPECT_EQ(first.events.back().text, "Harbor.map");
+    EXPECT_EQ(first.client.mapsLoaded, 1u);
+
+    Client second({}, cache.path());
+    second.feed(useMap("Harbor.map", 0xC0FFEE));
+    EXPECT_EQ(second.client.state, ClientState::InGame);
+    EXPECT_EQ(second.sentCount({0xB6}), 0u);
+    EXPECT_EQ(second.sentCount({0xC0}), 1u);
+    EXPECT_EQ(second.client.mapPath, cache / "Harbor" / "Harbor.map");
+}
+
+TEST(MapDownload, ADownloadWithAnotherCrcWritesNothing) {
+    const qor::testdata::TempFolder cache;
+    const Bytes download = downloadOf(mapFile(2));
+    Client c({}, cache.path());
+    c.feed(useMap("Harbor.map", 1));
+    c.feed(start(static_cast<std::uint32_t>(download.size())));
+    for (const Bytes& p : packets(download))
+        c.feed(p);
+    EXPECT_EQ(c.client.state, ClientState::Failed);
+    EXPECT_EQ(c.events.back().kind, ClientEvent::Disconnected);
+    EXPECT_FALSE(std::filesystem::exists(cache / "Harbor"));
+    EXPECT_EQ(c.sentCount({0xC0}), 0u);
+}
+
+TEST(MapDownload, MoreBytesThanAnnouncedEndTheDownload) {
+    const qor::testdata::TempFolder cache;
+    Client c({}, cache.path());
+    c.feed(useMap("Harbor", 1));
+    ASSERT_EQ(c.client.download.name, "Harbor"); // no extension: the whole name
+    c.feed(start(4));
+    c.feed({0xB9, 0, 1, 0, 6, 0, 1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(c.client.state, ClientState::Failed);
+    EXPECT_TRUE(c.client.download.data.empty());
+    EXPECT_FALSE(std::filesystem::exists(cache / "Harbor"));
+}
+
+TEST(MapDownload, FoldersAreSearchedInOrderIgnoringCase) {
+    const qor::testdata::TempFolder maps;
+    const struct {
+        const char* inMaps;  // path under the maps folder, or null
+        const char* inCache; // path under the download folder, or null
+        std::uint32_t cacheCrc;
+        ClientState state;
+        const char* loaded; // relative to the folder it came from
+    } cases[] = {
+        {"harbor/HARBOR.MAP", nullptr, 0, ClientState::InGame, "harbor/HARBOR.MAP"},
+        {"Harbor/Harbor.map", "Harbor/Harbor.map", 7, ClientState::InGame, "Harbor/Harbor.map"},
+        {nullptr, nullptr, 0, ClientState::Downloading, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const qor::testdata::TempFolder m, d;
+        // The maps folder's copy has CRC 9 when the cache's is the one asked for.
+        const std::uint32_t wanted = c.inCache ? c.cacheCrc : 9;
+        if (c.inMaps)
+            m.write(c.inMaps, mapFile(c.inCache ? 9 : wanted));
+        if (c.inCache)
+            d.write(c.inCache, mapFile(c.cacheCrc));
+        Client client(m.path(), d.path());
+        client.feed(useMap("Harbor.map", wanted));
+        EXPECT_EQ(client.client.state, c.state) << n;
+        if (c.loaded) {
+            EXPECT_EQ(client.client.mapPath, (c.inCache ? d.path() : m.path()) / c.loaded) << n;
+        }
+        ++n;
+    }
+
+    Client off(maps.path(), {});
+    off.feed(useMap("Harbor.map", 1));
+    EXPECT_EQ(off.client.state, ClientState::Failed);
+    EXPECT_EQ(off.events.back().text, "map Harbor.map not found (downloading is off)");
+}
+
+} // namespace
+} // namespace qor::client
