@@ -15,7 +15,7 @@ namespace qor::server {
 namespace {
 
 // A wall's cell is stored as one byte each, and x 255 ends the list.
-constexpr std::int64_t largestStoredCell = 254;
+constexpr std::int64_t largestStoredX = 254, largestStoredY = 255;
 constexpr std::uint8_t noMinimapGroup = 100;
 // How far from a polygon's edge a wall's centre may lie and still belong to it.
 constexpr double edgeReach = 10.0;
@@ -60,6 +60,10 @@ std::optional<std::uint8_t> magicWallMaterial(const qor::things::ThingDb& things
 }
 
 StoredFacings::StoredFacings(World& world) {
+    // Room for every entry first: once a facing has changed nothing may
+    // throw, or the destructor (which a throwing constructor skips) would
+    // not put it back.
+    saved_.reserve(world.magicWalls.size());
     // From the newest entry to the oldest, so that where two entries reshaped
     // one wall the oldest (the facing before any spell) is the one that stays.
     for (auto it = world.magicWalls.rbegin(); it != world.magicWalls.rend(); ++it) {
@@ -121,7 +125,7 @@ qor::map::WallMap savedWallMap(World& world, const KeptWalls& kept, std::optiona
         const WallCell* wall = world.wallAt(k.x, k.y);
         if (!wall || (magicMaterial && wall->material == *magicMaterial))
             continue;
-        if (k.x < 0 || k.y < 0 || k.x > largestStoredCell || k.y > largestStoredCell)
+        if (k.x < 0 || k.y < 0 || k.x > largestStoredX || k.y > largestStoredY)
             throw qor::FormatError("WallMap: wall cell (" + std::to_string(k.x) + ", " + std::to_string(k.y) +
                                    ") lies off the grid");
         qor::map::Wall w;

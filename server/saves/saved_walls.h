@@ -64,7 +64,7 @@ private:
 std::uint8_t wallMinimapGroup(World& world, std::int32_t x, std::int32_t y);
 
 // WallMap version 7. Throws qor::FormatError for a wall the format cannot
-// hold (a cell off the 255 x 255 grid).
+// hold (x off 0 to 254 or y off 0 to 255).
 qor::map::WallMap savedWallMap(World& world, const KeptWalls& kept, std::optional<std::uint8_t> magicMaterial);
 
 // SecretWalls version 2, DestructableWalls version 1, WindowWalls version 2:

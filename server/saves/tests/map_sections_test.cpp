@@ -96,7 +96,7 @@ SaveFixture everything() {
     m.addWaypoint(2, 200, 120, 0);
     m.linkWaypoints(1, 2, 0x80);
     m.linkWaypoints(2, 1, 0x04);
-    test::addBoxPolygon(m, 1, 0, 0, 400, 400, 7);
+    test::addBoxPolygon(m, 1, 3, 7, 400, 405, 7);
     m.polygons.polygons[0].playerEnter.name = "OnEnter";
     m.polygons.polygons[0].playerEnter.flags = 3;
     m.polygons.polygons[0].monsterEnter.name = "OnMonster";
@@ -303,9 +303,10 @@ TEST(SavedMap, SeenMarksFollowTheFlagTheHostPlayerAndTheWallsOwnByte) {
 
 TEST(SavedMap, AWallTakesTheMinimapGroupOfThePolygonRoundItOrOfAnEdgeNearBy) {
     SaveFixture f;
-    // Polygon 1 covers x and y 0 to 230 (cells 0 to 9); polygon 2 is a line
-    // of no area along y = 700 from x = 0 to 460.
-    test::addBoxPolygon(f.map, 1, 0, 0, 230, 230, 7);
+    // Polygon 1 covers x 3 to 230 and y 7 to 229 (cells 0 to 9; no corner on
+    // the diagonal the point test's ray runs along); polygon 2 is a line of
+    // no area along y = 700 from x = 0 to 460.
+    test::addBoxPolygon(f.map, 1, 3, 7, 230, 229, 7);
     f.map.polygons.points.push_back({11, 0, 700});
     f.map.polygons.points.push_back({12, 460, 700});
     qor::mapedit::Polygon line;
@@ -613,7 +614,9 @@ TEST(SavedMap, AFailedSaveThrowsAndLeavesTheWorldAndTheSavedFileAsTheyWere) {
          "MapInfo"},
         {"a loaded FloorMap of another version",
          [](SaveFixture& f) {
-             f.loaded.sections.push_back({"FloorMap", {5, 0}, 0});
+             qor::map::FloorMap other;
+             other.version = 5;
+             f.loaded.sections.push_back({"FloorMap", qor::map::writeFloorMap(other), 0});
          },
          "unsupported version 5"},
         {"a waypoint name the format cannot hold",
