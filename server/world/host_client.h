@@ -47,6 +47,9 @@ public:
     // How many items of a type the host player may pick up in one frame
     // (none: no limit).
     virtual std::optional<int> pickupLimit(std::uint32_t /*type*/, int /*count*/) { return std::nullopt; }
+    // Whether the host player's front end has seen the wall at cell (x, y);
+    // a saved map marks such walls seen on the minimap.
+    virtual bool keepsMapEntry(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }
 };
 
 } // namespace qor::server
