@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace qorsdl {
 namespace {
 
@@ -18,21 +20,23 @@ using test::FixtureFolder;
 using test::LogLines;
 using test::readText;
 
-// The key table's cache goes to the per-user folder: a test's own.
-class PerUserFolder : public ::testing::Environment {
-public:
-    void SetUp() override {
-        SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "XDG_DATA_HOME", folder_.path().c_str(), true);
+// SDL's drivers of the tests, and the per-user folder (where the key
+// table's cache goes) a test's own. Set in the process and in SDL's copy of
+// the environment, which SDL drops when it quits.
+void useTestEnvironment() {
+    static qor::testdata::TempFolder folder{"qor-app-user"};
+    const std::pair<const char*, std::string> values[] = {
+        {"XDG_DATA_HOME", folder.path().string()}, {"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_AUDIO_DRIVER", "dummy"}};
+    for (const auto& [name, value] : values) {
+        ::setenv(name, value.c_str(), 1);
+        SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value.c_str(), true);
     }
-
-private:
-    qor::testdata::TempFolder folder_{"qor-app-user"};
-};
-const auto* const perUserFolder = ::testing::AddGlobalTestEnvironment(new PerUserFolder);
+}
 
 class Started {
 public:
     explicit Started(std::vector<std::string> words) {
+        useTestEnvironment();
         words.insert(words.begin(), "qorcore");
         words.push_back("--log");
         words.push_back((log_.path() / "log.txt").string());
@@ -262,6 +266,7 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     FixtureFolder game;
     game.folder.write("qor.cfg", "TrackData = 5\n---\nMousePickup = Left\n---\n");
     qor::testdata::installTestKeyTable();
+    useTestEnvironment();
     LogLines log;
     App app;
     app.gameDir = game.path();
