@@ -369,6 +369,23 @@ void App::finishFrame() {
         frameStatistics();
 }
 
+FrameSummary summariseFrames(std::vector<float> times) {
+    FrameSummary s;
+    if (times.empty())
+        return s;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    double sum = 0;
+    for (float t : times) {
+        sum += t;
+        s.over33 += t > 33.4f ? 1 : 0;
+    }
+    s.average = sum / static_cast<double>(n);
+    s.p99 = times[99 * n / 100];
+    s.worst = times.back();
+    return s;
+}
+
 void App::frameStatistics() {
     const std::uint64_t now = SDL_GetTicksNS();
     if (lastFrameEnd != 0)
@@ -382,24 +399,17 @@ void App::frameStatistics() {
     }
     if (nowMs - statsWindowStart < 5000 || frameTimes.empty())
         return;
-    std::vector<float> sorted = frameTimes;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    double sum = 0;
-    int over = 0;
-    for (float t : sorted) {
-        sum += t;
-        over += t > 33.4f ? 1 : 0;
-    }
+    const std::size_t n = frameTimes.size();
+    const FrameSummary summary = summariseFrames(frameTimes);
     const std::uint64_t made = sprites ? sprites->imagesMade : 0;
     const std::uint64_t textureMb = sprites ? sprites->textureBytes() / 1048576 : 0;
     const std::size_t held = sprites ? sprites->plainSprites.size() + sprites->namedSprites.size() : 0;
-    logLine(fmt::format(
-        "frames: {} in {:.1f} s, avg {:.2f} ms, p99 {:.2f} ms, worst {:.2f} ms, {} over 33 ms; "
-        "{} images made ({} HD in the frame wanting them, {:.1f} ms; {} floor waits, {:.1f} ms), "
-        "{} MB of textures, {} sprites held, {} effects",
-        n, static_cast<double>(nowMs - statsWindowStart) / 1000.0, sum / static_cast<double>(n), sorted[99 * n / 100],
-        sorted.back(), over, made - imagesMadeAtStart, 0, 0.0, 0, 0.0, textureMb, held, 0));
+    logLine(
+        fmt::format("frames: {} in {:.1f} s, avg {:.2f} ms, p99 {:.2f} ms, worst {:.2f} ms, {} over 33 ms; "
+                    "{} images made ({} HD in the frame wanting them, {:.1f} ms; {} floor waits, {:.1f} ms), "
+                    "{} MB of textures, {} sprites held, {} effects",
+                    n, static_cast<double>(nowMs - statsWindowStart) / 1000.0, summary.average, summary.p99,
+                    summary.worst, summary.over33, made - imagesMadeAtStart, 0, 0.0, 0, 0.0, textureMb, held, 0));
     if (!worldDrawTimes.empty()) {
         std::vector<float> draws = worldDrawTimes;
         std::sort(draws.begin(), draws.end());

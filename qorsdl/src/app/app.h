@@ -174,6 +174,17 @@ public:
     void frameStatistics();
 };
 
+// A window of frame times: average, the 99th percentile (the sample at
+// floor(99 n / 100) of the sorted times), the worst, and how many took more
+// than 33.4 ms. Zeros for no samples.
+struct FrameSummary {
+    double average = 0;
+    float p99 = 0;
+    float worst = 0;
+    int over33 = 0;
+};
+FrameSummary summariseFrames(std::vector<float> times);
+
 // The services that take the application whole.
 void applyProgramSettings(App& app, const ProgramSettings& s);
 ProgramSettings currentProgramSettings(const App& app);

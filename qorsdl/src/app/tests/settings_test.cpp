@@ -190,3 +190,29 @@ TEST(App, FreshAppHasItsDefaults) {
 
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+TEST(FrameStatistics, PercentileAndSlowFrames) {
+    auto ramp = [](int n) {
+        std::vector<float> v;
+        for (int i = n; i >= 1; --i)
+            v.push_back(static_cast<float>(i));
+        return v;
+    };
+    EXPECT_EQ(summariseFrames(ramp(10)).p99, 10.0f);   // index 9: the largest
+    EXPECT_EQ(summariseFrames(ramp(100)).p99, 100.0f); // index 99: the largest
+    EXPECT_EQ(summariseFrames(ramp(101)).p99, 100.0f); // index 99: the second largest
+    const FrameSummary one = summariseFrames({7.5f});
+    EXPECT_EQ(one.average, 7.5);
+    EXPECT_EQ(one.p99, 7.5f);
+    EXPECT_EQ(one.worst, 7.5f);
+    const FrameSummary slow = summariseFrames({33.4f, 33.5f, 16.0f, 50.0f});
+    EXPECT_EQ(slow.over33, 2); // 33.4 is not over
+    EXPECT_EQ(slow.worst, 50.0f);
+    EXPECT_EQ(summariseFrames({}).over33, 0);
+}
+
+} // namespace
+} // namespace qorsdl

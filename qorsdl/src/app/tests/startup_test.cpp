@@ -162,9 +162,11 @@ TEST(StartUp, PushedKeysPanAndZoom) {
     e.key.repeat = true; // repeats pan too
     SDL_PushEvent(&e);
     SDL_Event got;
-    while (SDL_PollEvent(&got))
-        if (got.type == SDL_EVENT_KEY_DOWN)
+    while (SDL_PollEvent(&got)) {
+        if (got.type == SDL_EVENT_KEY_DOWN) {
             EXPECT_EQ(run.send(got), SDL_APP_CONTINUE);
+        }
+    }
     EXPECT_EQ(app.camera[0], start[0] + 32);
     EXPECT_EQ(app.camera[1], start[1] - 32);
 
