@@ -186,3 +186,50 @@ TEST(CommandLine, VideoModeWords) {
 
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// Junk words and values: skipped or read as 0, never a crash, a wrap or a
+// value outside its field's range.
+TEST(CommandLine, JunkWordsAndValues) {
+    std::vector<std::string> junk = {"",
+                                     "--",
+                                     "-",
+                                     "--zoom",
+                                     "1e999",
+                                     "--frames",
+                                     "-99999999999999999999999",
+                                     "--size",
+                                     "x",
+                                     "--hair",
+                                     "zz",
+                                     "--at",
+                                     "nan",
+                                     "nan",
+                                     "--bloom",
+                                     "nan",
+                                     "--shot-after",
+                                     "nan",
+                                     "--goto",
+                                     "99999999999999",
+                                     "-5",
+                                     "--open-book",
+                                     "99999999999",
+                                     "\xff\xfe",
+                                     "--mouse-script",
+                                     ";;;1 down;x y z w;",
+                                     "--video-size"};
+    const Parsed p = parse(junk);
+    EXPECT_EQ(p.app->zoom, 16.0f);
+    EXPECT_EQ(p.app->frameLimit, -1);
+    EXPECT_EQ(p.options.bloom, 0.0f);
+    EXPECT_EQ(p.app->shotAfterSeconds, 0.0f);
+    EXPECT_EQ(p.app->options.gotoPoint, std::make_pair(std::numeric_limits<std::int32_t>::max(), -5));
+    EXPECT_EQ(p.app->options.openBook, -1);
+    EXPECT_TRUE(p.app->options.mouseScript.empty());
+    EXPECT_EQ(p.options.videoSize, 0); // a missing value reads 0 (and the stock step makes it 40)
+}
+
+} // namespace
+} // namespace qorsdl

@@ -216,3 +216,27 @@ TEST(FrameStatistics, PercentileAndSlowFrames) {
 
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// Bytes of every value as a settings file: read without a fault, every field
+// within its range.
+TEST(ProgramSettings, JunkFilesStayInRange) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.push_back(static_cast<char>((i * 131 + 7) % 256));
+    for (const std::string& text : {junk, std::string("Gamma=") + std::string(5000, '9'),
+                                    std::string("MouseSpeed = -99999999999999999999\nDisplay = 2147483648\n")}) {
+        const ProgramSettings s = parseProgramSettings(text);
+        EXPECT_TRUE(s.gamma >= 1 && s.gamma <= 10);
+        EXPECT_TRUE(s.mouseSpeed >= 25 && s.mouseSpeed <= 300);
+        EXPECT_TRUE(s.display >= 0 && s.display <= 2);
+        EXPECT_TRUE(s.smoothing >= 0 && s.smoothing <= 3);
+    }
+    EXPECT_EQ(parseProgramSettings("Gamma=" + std::string(5000, '9')).gamma, 10);
+    EXPECT_EQ(parseProgramSettings("MouseSpeed = -99999999999999999999").mouseSpeed, 25);
+}
+
+} // namespace
+} // namespace qorsdl
