@@ -105,6 +105,19 @@ void App::playMusic(std::int32_t track, std::int32_t volume) {
         audio->playMusic(track, volume);
 }
 
+gui::Resources guiResources(App& app) {
+    gui::Resources r;
+    r.things = &app.things;
+    r.sprites = app.sprites.get();
+    r.font = app.font.get();
+    r.strings = app.strings.get();
+    r.playSound = [&app](std::uint32_t sound) {
+        if (app.audio)
+            app.audio->play(sound, 100);
+    };
+    return r;
+}
+
 std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std::string& name) {
     const std::filesystem::path given(name);
     if (given.has_extension())

@@ -19,6 +19,7 @@
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>
@@ -64,8 +65,8 @@ public:
     std::unique_ptr<Font> font;
 
     // The legal screen's maker: empty in this build (no legal screen).
-    std::function<std::unique_ptr<LegalScreen>(App&, const std::filesystem::path& windowFolder,
-                                               std::function<void()> close)>
+    std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,
+                                               const std::filesystem::path& windowFolder, std::function<void()> close)>
         makeLegalScreen;
 
     // Window and rendering.
@@ -191,6 +192,9 @@ ProgramSettings currentProgramSettings(const App& app);
 // The map file of a name: a name with an extension is a path as it is, else
 // game folder/maps/name/name.map.
 std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std::string& name);
+// What every window is built with: the App's tables, sprites, font and
+// strings, and a sound callback that plays at volume 100 when there is sound.
+gui::Resources guiResources(App& app);
 // A zoom from the outside: clamped to 0.125..16, NaN gives 1.
 float clampZoom(float zoom);
 

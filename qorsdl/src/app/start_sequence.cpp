@@ -34,7 +34,7 @@ void showLegal(App& app) {
     }
     std::unique_ptr<LegalScreen> screen;
     try {
-        screen = app.makeLegalScreen(app, app.gameDir / "window", [&app] { openMainMenu(app); });
+        screen = app.makeLegalScreen(guiResources(app), app.gameDir / "window", [&app] { openMainMenu(app); });
     } catch (const std::exception& e) {
         logLine(fmt::format("legal.wnd: {}", e.what()));
         openMainMenu(app);

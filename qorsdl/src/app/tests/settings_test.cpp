@@ -169,6 +169,18 @@ TEST(Services, MapPathNamesAndPointer) {
     EXPECT_EQ(app.mousePosition(), (std::array<float, 2>{0, 0}));
 }
 
+TEST(Services, GuiResourcesShareTheAppsParts) {
+    App app;
+    gui::Resources r = guiResources(app);
+    EXPECT_EQ(r.things, &app.things);
+    EXPECT_EQ(r.sprites, nullptr);
+    EXPECT_EQ(r.font, nullptr);
+    EXPECT_EQ(r.strings, nullptr);
+    ASSERT_TRUE(r.playSound);
+    r.playSound(3); // without sound: nothing
+    EXPECT_EQ(r.text("Some.c:key", "Some.c"), "Some.c:key");
+}
+
 TEST(App, FreshAppHasItsDefaults) {
     App app;
     EXPECT_FALSE(app.sprites || app.mapView || app.font || app.audio || app.strings || app.moviePlayer);

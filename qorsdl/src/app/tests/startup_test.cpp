@@ -280,7 +280,9 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     Recorded r;
     app.moviePlayer = std::make_unique<RecordingPlayer>(r);
     std::function<void()> closeLegal;
-    app.makeLegalScreen = [&](App&, const std::filesystem::path& folder, std::function<void()> close) {
+    app.makeLegalScreen = [&](const gui::Resources& resources, const std::filesystem::path& folder,
+                              std::function<void()> close) {
+        EXPECT_EQ(resources.things, &app.things);
         r.steps.push_back("legal " + folder.filename().string());
         closeLegal = std::move(close);
         return std::make_unique<RecordingLegalScreen>();
@@ -314,7 +316,7 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa 0", "QorLogo.vqa 0", "legal window"}));
 
     // A legal screen that can't be built leads straight to the main menu.
-    app.makeLegalScreen = [](App&, const std::filesystem::path&,
+    app.makeLegalScreen = [](const gui::Resources&, const std::filesystem::path&,
                              std::function<void()>) -> std::unique_ptr<LegalScreen> {
         throw std::runtime_error("no legal.wnd");
     };
