@@ -234,6 +234,26 @@ TEST(StartUp, UnwritableScreenshotFailsTheRun) {
     EXPECT_TRUE(log.hasPrefix("screenshot: ")) << ::testing::PrintToString(log.lines);
 }
 
+// The player's screenshots: numbered BMP files in the game folder, the first
+// free number after the last one used.
+TEST(StartUp, NumberedScreenshotsTakeTheNextFreeNumber) {
+    FixtureFolder game;
+    game.folder.write("qor1.bmp", "x");
+    game.folder.write("qor2.bmp", "x");
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--map", "Estate", "--no-audio", "--size", "64x48"});
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    run.app().screenshotRequested = true;
+    EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
+    EXPECT_FALSE(run.app().screenshotRequested);
+    EXPECT_GT(std::filesystem::file_size(game.path() / "qor3.bmp"), 64u * 48u);
+    std::filesystem::remove(game.path() / "qor1.bmp");
+    run.app().screenshotRequested = true;
+    appIterate(run.state);
+    EXPECT_TRUE(std::filesystem::exists(game.path() / "qor4.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "qor1.bmp"));
+}
+
 // A movie player and legal screen that record what they are asked for.
 struct Recorded {
     std::vector<std::string> steps;
