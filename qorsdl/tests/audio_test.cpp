@@ -4,6 +4,7 @@
 #include "qor/config/config.h"
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
+#include "testdata/sound_bag_writer.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,38 +14,15 @@
 namespace qorsdl {
 namespace {
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFFU);
-    put16(out, v >> 16);
-}
 std::uint32_t get32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 // A game folder whose bag holds "tone": one second of a loud 22050 Hz square.
 void writeGameFolder(const qor::testdata::TempFolder& temp) {
-    std::vector<std::uint8_t> bag;
-    for (int i = 0; i < 22050; ++i) {
-        put16(bag, static_cast<std::uint16_t>((i / 50) % 2 == 0 ? 12000 : -12000));
-    }
-    std::vector<std::uint8_t> index;
-    put32(index, 0);
-    put32(index, 2);
-    put32(index, 1);
-    std::string name = "tone";
-    name.resize(16, '\0');
-    index.insert(index.end(), name.begin(), name.end());
-    put32(index, 0);
-    put32(index, static_cast<std::uint32_t>(bag.size()));
-    put32(index, 22050);
-    put32(index, 4);
-    put32(index, 0);
-    temp.write("Audio.bag", bag);
-    temp.write("Audio.idx", index);
+    const auto files = qor::testdata::soundBagOf({{"tone", 22050, qor::testdata::squareWave(22050, 100, 12000)}});
+    temp.write("Audio.bag", files.bag);
+    temp.write("Audio.idx", files.index);
 }
 
 qor::things::ThingDb thingDb() {

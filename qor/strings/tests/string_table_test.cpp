@@ -4,6 +4,7 @@
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "testdata/byte_builder.h"
+#include "testdata/string_table_writer.h"
 #include "testdata/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -22,44 +23,14 @@ using qor::strings::StringTable;
 using qor::strings::toUtf16;
 using qor::strings::toUtf8;
 
-constexpr std::uint32_t kPlain = 0x53545220;         // " RTS"
-constexpr std::uint32_t kPlainExtra = 0x53545257;    // "WRTS"
-constexpr std::uint32_t kInverted = 0x53747220;      // " rtS"
-constexpr std::uint32_t kInvertedExtra = 0x53747257; // "WrtS"
+constexpr std::uint32_t kPlain = qor::testdata::kCsfPlainTag;
+constexpr std::uint32_t kPlainExtra = qor::testdata::kCsfPlainExtraTag;
+constexpr std::uint32_t kInverted = qor::testdata::kCsfInvertedTag;
+constexpr std::uint32_t kInvertedExtra = qor::testdata::kCsfInvertedExtraTag;
 
-// Writes string files record by record; units are written exactly as given
-// (the caller inverts them for the inverted tags).
-struct Csf {
-    qor::testdata::ByteBuilder out;
-
-    explicit Csf(std::uint32_t version = 3, std::uint32_t labels = 0, std::uint32_t strings = 0,
-                 std::uint32_t language = 7) {
-        out.u32(0x43534620);
-        out.u32(version);
-        out.u32(labels);
-        out.u32(strings);
-        out.u32(0);
-        if (version > 1)
-            out.u32(language);
-    }
-    Csf& label(std::string_view name, std::uint32_t count) {
-        out.u32(0x4C424C20);
-        out.u32(count);
-        out.str32(name);
-        return *this;
-    }
-    Csf& units(std::uint32_t tag, const std::vector<std::uint16_t>& stored) {
-        out.u32(tag);
-        out.u32(static_cast<std::uint32_t>(stored.size()));
-        for (auto u : stored)
-            out.u16(u);
-        return *this;
-    }
-    Csf& text(std::u16string_view t) { return units(kPlain, std::vector<std::uint16_t>(t.begin(), t.end())); }
-    Csf& extra(std::string_view e) {
-        out.str32(e);
-        return *this;
-    }
+// The shared writer of string files, with the table's own parse.
+struct Csf : qor::testdata::CsfWriter {
+    using CsfWriter::CsfWriter;
     StringTable parse() const { return StringTable(out.b.data(), out.b.size()); }
 };
 

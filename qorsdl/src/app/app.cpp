@@ -1,0 +1,443 @@
+#include "qorsdl/src/app/app.h"
+
+#include "qor/strings/text_conversion.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qorsdl {
+
+void logLine(const std::string& line) {
+    SDL_Log("%s", line.c_str());
+}
+
+float clampZoom(float zoom) {
+    if (std::isnan(zoom))
+        return 1.0f;
+    return std::clamp(zoom, 0.125f, 16.0f);
+}
+
+App::App() {
+    std::random_device device("default");
+    random.seed(device());
+}
+
+App::~App() = default;
+
+std::array<float, 2> App::mousePosition() const {
+    float x = 0, y = 0;
+    if (testPoint) {
+        x = (*testPoint)[0];
+        y = (*testPoint)[1];
+    } else {
+        SDL_GetMouseState(&x, &y);
+    }
+    if (letterboxed) {
+        x = std::clamp(x - letterbox.x, 0.0f, std::max(letterbox.w - 1, 0.0f));
+        y = std::clamp(y - letterbox.y, 0.0f, std::max(letterbox.h - 1, 0.0f));
+    }
+    return {x, y};
+}
+
+std::optional<std::string> App::text(std::string_view key) const {
+    if (!strings)
+        return std::nullopt;
+    const auto t = strings->text(key);
+    if (!t)
+        return std::nullopt;
+    return qor::strings::toUtf8(*t);
+}
+
+std::string App::randomText(std::string_view key) {
+    if (strings)
+        if (const auto* label = strings->find(key); label && !label->strings.empty()) {
+            std::size_t pick = 0;
+            if (label->strings.size() > 1)
+                pick = std::uniform_int_distribution<std::size_t>(0, label->strings.size() - 1)(random);
+            return qor::strings::toUtf8(label->strings[pick].text);
+        }
+    return std::string(key);
+}
+
+std::string App::nameText(const std::string& name) const {
+    if (strings && name.size() >= 3 && name.front() == '[' && name.back() == ']')
+        if (auto t = text(std::string_view(name).substr(1, name.size() - 2)))
+            return *t;
+    return name;
+}
+
+std::string App::teamText(const std::string& team, bool withPrefix) const {
+    const std::string shown = nameText(team);
+    if (!withPrefix)
+        return shown;
+    return text("Guirank.c:team").value_or("Team") + ": " + shown;
+}
+
+std::uint16_t App::typeIdByName(std::string_view name) const {
+    for (std::size_t i = 0; i < things.types.size(); ++i)
+        if (things.types[i].name == name)
+            return static_cast<std::uint16_t>(i + 1);
+    return 0;
+}
+
+std::uint32_t App::gameTicks() const {
+    return static_cast<std::uint32_t>(SDL_GetTicks() * 30 / 1000);
+}
+
+void App::playSound(std::uint32_t sound, std::int32_t volume) {
+    if (audio)
+        audio->play(sound, volume);
+}
+
+void App::playMovie(const std::string& name, int flag, std::function<void()> then) {
+    if (moviePlayer && moviePlayer->canPlay(name)) {
+        moviePlayer->play(name, flag, std::move(then));
+        return;
+    }
+    if (then)
+        then();
+}
+
+void App::playMusic(std::int32_t track, std::int32_t volume) {
+    if (audio)
+        audio->playMusic(track, volume);
+}
+
+gui::Resources guiResources(App& app) {
+    gui::Resources r;
+    r.things = &app.things;
+    r.sprites = app.sprites.get();
+    r.font = app.font.get();
+    r.strings = app.strings.get();
+    r.playSound = [&app](std::uint32_t sound) {
+        if (app.audio)
+            app.audio->play(sound, 100);
+    };
+    return r;
+}
+
+std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std::string& name) {
+    const std::filesystem::path given(name);
+    if (given.has_extension())
+        return given;
+    return gameFolder / "maps" / name / (name + ".map");
+}
+
+// The stock settings.
+
+void App::applyStockSettings(const qor::config::Config& stock) {
+    if (!config)
+        config = std::make_unique<qor::config::Config>(stock);
+    else if (config.get() != &stock)
+        *config = stock;
+    if (auto mode = config->get("VideoMode"))
+        if (auto wh = parseVideoMode(*mode)) {
+            const std::int32_t width = std::clamp(wh->first, 320, 1376);
+            const std::int32_t limit = width <= 1024 ? 768 : 576;
+            logicalWidth = width;
+            logicalHeight = std::clamp(wh->second, 240, limit);
+        }
+    if (auto size = config->get("VideoSize"))
+        videoSizePercent = static_cast<std::int32_t>(std::clamp<std::int64_t>(leadingInteger(*size), 40, 100));
+    auto flag = [&](const char* key, bool& into) {
+        if (auto v = config->get(key); v && !v->empty())
+            into = leadingInteger(*v) != 0;
+    };
+    flag("RenderGUI", renderGui);
+    flag("RenderBubbles", renderBubbles);
+    flag("RenderGlow", renderGlow);
+    flag("SoftShadowEdge", softShadowEdge);
+    flag("FadeObjects", fadeObjects);
+    if (audio)
+        audio->setVolumes(*config);
+}
+
+std::uint8_t App::trackData() const {
+    if (!config)
+        return 0;
+    const auto v = config->get("TrackData");
+    return v ? static_cast<std::uint8_t>(leadingInteger(*v)) : 0;
+}
+
+void App::setTrackData(std::uint8_t value) {
+    if (!config)
+        config = std::make_unique<qor::config::Config>();
+    config->set("TrackData", std::to_string(value));
+    saveStockSettings();
+}
+
+void App::saveStockSettings() {
+    if (!config)
+        return;
+    try {
+        config->save(gameDir);
+        logLine(fmt::format("saved {}", (gameDir / "qor.cfg").string()));
+    } catch (const std::exception& e) {
+        logLine(fmt::format("qor.cfg: {}", e.what()));
+    }
+}
+
+// The program's settings.
+
+void App::writeProgramSettings(const ProgramSettings& s) {
+    writeProgramSettingsFile(gameDir, s, logLine);
+}
+
+void applyProgramSettings(App& app, const ProgramSettings& given) {
+    ProgramSettings& s = app.settings;
+    s.frameRate = given.frameRate;
+    s.killFeed = given.killFeed;
+    s.serverUpdateRate = given.serverUpdateRate;
+    s.serverMapVote = given.serverMapVote;
+    s.exactMaths = given.exactMaths;
+    s.pendingChanges = std::clamp(given.pendingChanges, 0, 2);
+    s.weatherEffects = std::clamp(given.weatherEffects, 0, 2);
+
+    const std::int32_t display = std::clamp(given.display, 0, 2);
+    if (display != s.display || given.vsync != s.vsync) {
+        s.display = display;
+        s.vsync = given.vsync;
+        if (app.window && app.renderer) {
+            if (!SDL_SetRenderVSync(app.renderer, s.vsync ? 1 : 0))
+                logLine(fmt::format("vsync: {}", SDL_GetError()));
+            if (app.screenshotPath.empty()) {
+                bool ok = true;
+                if (s.display == 2) {
+                    const SDL_DisplayID id = SDL_GetDisplayForWindow(app.window);
+                    const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(id);
+                    ok = SDL_SetWindowFullscreenMode(app.window, mode) && SDL_SetWindowFullscreen(app.window, true);
+                } else if (s.display == 1) {
+                    ok = SDL_SetWindowFullscreenMode(app.window, nullptr) && SDL_SetWindowFullscreen(app.window, true);
+                } else {
+                    ok = SDL_SetWindowFullscreen(app.window, false);
+                }
+                if (!ok)
+                    logLine(fmt::format("display: {}", SDL_GetError()));
+            }
+            logLine(fmt::format("display: {}, vsync {}",
+                                s.display == 2   ? "fullscreen"
+                                : s.display == 1 ? "borderless"
+                                                 : "windowed",
+                                s.vsync ? "on" : "off"));
+        }
+    }
+    s.smoothing = std::clamp(given.smoothing, 0, 3);
+    app.gamma = std::clamp(given.gamma, 1, 10);
+    s.gamma = app.gamma;
+    if (given.mouseAccel != s.mouseAccel || given.mouseSpeed != s.mouseSpeed) {
+        s.mouseAccel = given.mouseAccel;
+        s.mouseSpeed = given.mouseSpeed;
+        app.mouseSetUp = false;
+    }
+    s.mouseSpeed3D = given.mouseSpeed3D;
+    // HD images need the HD image pack, and the effects the GPU effect
+    // renderer; neither is in this build, so both stay as they are.
+    s.hdImages = false;
+    s.bloom = given.bloom;
+    s.perPixelLight = given.perPixelLight;
+    s.smoothEffects = given.smoothEffects;
+    s.hdSpellFx = given.hdSpellFx;
+}
+
+ProgramSettings currentProgramSettings(const App& app) {
+    ProgramSettings s = app.settings;
+    s.gamma = app.gamma;
+    s.hdPackAvailable = !app.hdPackPath.empty();
+    s.effectsAvailable = false;
+    s.view3dOn = false;
+    return s;
+}
+
+void App::applyMouseSettings() {
+    // The system pointer stays until the program draws its own; only then is
+    // the mouse made relative.
+    if (!window || !ownPointer)
+        return;
+    if (!mouseSetUp) {
+        mouseSetUp = true;
+        if (!screenshotPath.empty())
+            return;
+        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_CENTER, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, settings.mouseAccel ? "1" : "0");
+        if (!SDL_SetWindowRelativeMouseMode(window, true))
+            logLine(fmt::format("mouse: relative mode: {}", SDL_GetError()));
+        logLine(fmt::format(
+            "mouse: raw input, speed x{:.2f}{}", settings.mouseSpeed / 100.0,
+            settings.mouseAccel ? " with the system's acceleration" : " (one to one with the stock game at x1)"));
+    }
+}
+
+// Screen fitting.
+
+void App::fitToWindow() {
+    int w = 0, h = 0;
+    if (renderer)
+        SDL_GetCurrentRenderOutputSize(renderer, &w, &h);
+    screenWidth = w;
+    screenHeight = h;
+    letterbox = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    letterboxed = false;
+    // Without a live game the window is used whole and the zoom is the
+    // viewer's own.
+}
+
+float App::viewScale() const {
+    const float s = std::max(static_cast<float>(screenHeight) / static_cast<float>(std::max(1, logicalHeight)),
+                             static_cast<float>(screenWidth) / static_cast<float>(std::max(1, logicalWidth)));
+    return std::max(s, 0.125f);
+}
+
+SDL_FRect App::videoSizeRect() const {
+    const int p = videoSizePercent;
+    if (p > 99)
+        return {0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};
+    const float w = std::floor(static_cast<float>(p) * static_cast<float>(screenWidth) / 100.0f);
+    const float h = std::floor(static_cast<float>(p) * static_cast<float>(screenHeight) / 100.0f);
+    return {std::floor((static_cast<float>(screenWidth) - w) / 2),
+            std::floor((static_cast<float>(screenHeight) - h) / 2), w, h};
+}
+
+bool App::gammaPassOn() const {
+    // The gamma pass needs the GPU shader set, which this build has not.
+    return false;
+}
+
+namespace {
+
+bool ensureTargetTexture(SDL_Renderer* renderer, SDL_Texture*& slot, int width, int height) {
+    if (slot) {
+        float w = 0, h = 0;
+        if (!SDL_GetTextureSize(slot, &w, &h) || (static_cast<int>(w) == width && static_cast<int>(h) == height))
+            return true;
+        SDL_DestroyTexture(slot);
+        slot = nullptr;
+    }
+    slot = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!slot)
+        return false;
+    SDL_SetTextureScaleMode(slot, SDL_SCALEMODE_NEAREST);
+    return true;
+}
+
+} // namespace
+
+void App::beginGameTarget() {
+    if (!renderer || (!gammaPassOn() && !letterboxed))
+        return;
+    int w = 0, h = 0;
+    if (letterboxed) {
+        w = static_cast<int>(letterbox.w);
+        h = static_cast<int>(letterbox.h);
+    } else {
+        SDL_GetCurrentRenderOutputSize(renderer, &w, &h);
+    }
+    if (ensureTargetTexture(renderer, gameTarget, w, h))
+        SDL_SetRenderTarget(renderer, gameTarget);
+}
+
+void App::presentGame() {
+    if (!renderer)
+        return;
+    if (gameTarget && SDL_GetRenderTarget(renderer) == gameTarget) {
+        SDL_SetRenderTarget(renderer, nullptr);
+        if (letterboxed) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderTexture(renderer, gameTarget, nullptr, &letterbox);
+        } else {
+            SDL_RenderTexture(renderer, gameTarget, nullptr, nullptr);
+        }
+    }
+    currentTarget = SDL_GetRenderTarget(renderer);
+    if (screenshotRequested) {
+        screenshotRequested = false;
+        takeScreenshot();
+    }
+}
+
+void App::takeScreenshot() {
+    SDL_Surface* pixels = SDL_RenderReadPixels(renderer, nullptr);
+    if (!pixels)
+        return;
+    std::filesystem::path path;
+    while (true) {
+        ++screenshotCount;
+        path = gameDir / fmt::format("qor{}.bmp", screenshotCount);
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) || screenshotCount > 99999)
+            break;
+    }
+    SDL_SaveBMP(pixels, path.string().c_str());
+    SDL_DestroySurface(pixels);
+}
+
+void App::finishFrame() {
+    if (renderer)
+        SDL_RenderPresent(renderer);
+    if (sprites)
+        sprites->endFrame(SDL_GetTicks());
+    if (frameStats)
+        frameStatistics();
+}
+
+FrameSummary summariseFrames(std::vector<float> times) {
+    FrameSummary s;
+    if (times.empty())
+        return s;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    double sum = 0;
+    for (float t : times) {
+        sum += t;
+        s.over33 += t > 33.4f ? 1 : 0;
+    }
+    s.average = sum / static_cast<double>(n);
+    s.p99 = times[99 * n / 100];
+    s.worst = times.back();
+    return s;
+}
+
+void App::frameStatistics() {
+    const std::uint64_t now = SDL_GetTicksNS();
+    if (lastFrameEnd != 0)
+        frameTimes.push_back(static_cast<float>(static_cast<double>(now - lastFrameEnd) / 1e6));
+    lastFrameEnd = now;
+    const std::uint64_t nowMs = now / 1000000;
+    if (statsWindowStart == 0) {
+        statsWindowStart = nowMs;
+        imagesMadeAtStart = sprites ? sprites->imagesMade : 0;
+        return;
+    }
+    if (nowMs - statsWindowStart < 5000 || frameTimes.empty())
+        return;
+    const std::size_t n = frameTimes.size();
+    const FrameSummary summary = summariseFrames(frameTimes);
+    const std::uint64_t made = sprites ? sprites->imagesMade : 0;
+    const std::uint64_t textureMb = sprites ? sprites->textureBytes() / 1048576 : 0;
+    const std::size_t held = sprites ? sprites->plainSprites.size() + sprites->namedSprites.size() : 0;
+    logLine(
+        fmt::format("frames: {} in {:.1f} s, avg {:.2f} ms, p99 {:.2f} ms, worst {:.2f} ms, {} over 33 ms; "
+                    "{} images made ({} HD in the frame wanting them, {:.1f} ms; {} floor waits, {:.1f} ms), "
+                    "{} MB of textures, {} sprites held, {} effects",
+                    n, static_cast<double>(nowMs - statsWindowStart) / 1000.0, summary.average, summary.p99,
+                    summary.worst, summary.over33, made - imagesMadeAtStart, 0, 0.0, 0, 0.0, textureMb, held, 0));
+    if (!worldDrawTimes.empty()) {
+        std::vector<float> draws = worldDrawTimes;
+        std::sort(draws.begin(), draws.end());
+        const std::size_t m = draws.size();
+        double total = 0;
+        for (float t : draws)
+            total += t;
+        logLine(fmt::format("world draw: avg {:.3f} ms, median {:.3f} ms, p99 {:.3f} ms over {} frames{}",
+                            total / static_cast<double>(m), draws[m / 2], draws[99 * m / 100], m,
+                            mapView && mapView->pendingShown_ ? " (pending edits drawn)" : ""));
+        worldDrawTimes.clear();
+    }
+    frameTimes.clear();
+    statsWindowStart = nowMs;
+    imagesMadeAtStart = made;
+}
+
+} // namespace qorsdl

@@ -1,0 +1,204 @@
+#pragma once
+
+// The one object that holds the front end of qorcore for the life of the
+// process. SDL's four main callbacks reach everything through it; every
+// part is a member that may be empty, and every user tests for it.
+
+#include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/app/program_settings.h"
+#include "qorsdl/src/app/seams.h"
+
+#include "qor/config/config.h"
+#include "qor/map/map_file.h"
+#include "qor/strings/string_table.h"
+#include "qor/tables/game_data.h"
+#include "qor/tables/modifier_db.h"
+#include "qor/things/thing_db.h"
+#include "qor/video/image_bag.h"
+#include "qorsdl/src/audio.h"
+#include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/draw/sprite_cache.h"
+#include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/gui/resources.h"
+#include "qorsdl/src/map_view/map_view.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+
+// The program's version text.
+inline constexpr const char* programVersion = "0.1.0";
+
+class App {
+public:
+    App();
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Data tables; the destructor takes them last of the owned parts.
+    qor::things::ThingDb things;
+    qor::things::ModifierDb modifiers;
+    qor::things::GameData gameData;
+    std::unique_ptr<qor::video::ImageBag> imageBag;
+    std::unique_ptr<SpriteCache> sprites;
+    std::unique_ptr<ThingArt> thingArt;
+    qor::map::MapFile shownMap;
+    std::unique_ptr<MapView> mapView;
+    std::unique_ptr<qor::strings::StringTable> strings;
+    std::unique_ptr<MoviePlayer> moviePlayer;
+    std::unique_ptr<LegalScreen> legalScreen;
+    std::unique_ptr<Audio> audio;
+    std::vector<std::int32_t> typeSoundLoops;
+    std::mt19937 random;
+    std::unique_ptr<qor::config::Config> config;
+    std::unique_ptr<Font> font;
+
+    // The legal screen's maker: empty in this build (no legal screen).
+    std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,
+                                               const std::filesystem::path& windowFolder, std::function<void()> close)>
+        makeLegalScreen;
+
+    // Window and rendering.
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::array<float, 2> camera{2944, 2944};
+    float zoom = 1.0f;
+    std::int32_t screenWidth = 1024;
+    std::int32_t screenHeight = 768;
+    SDL_Texture* gameTarget = nullptr;
+    SDL_Texture* gammaTarget = nullptr;
+    SDL_Texture* currentTarget = nullptr;
+    std::int32_t gamma = 1;
+    SDL_FRect letterbox{0, 0, 0, 0};
+    bool letterboxed = false;
+
+    // Files and folders.
+    std::string screenshotPath;
+    std::filesystem::path gameDir;
+    std::filesystem::path saveRoot;
+    std::filesystem::path programPath;
+    std::filesystem::path hdPackPath;
+    std::filesystem::path mapCacheDir;
+
+    // The map viewer's switches.
+    bool lightOn = true;
+    bool showNames = true;
+    bool sightOn = false;
+    bool sightSet = false;
+    bool dragging = false;
+    bool menusClicked = false;
+    std::optional<std::array<float, 2>> testPoint;
+    std::string mapName;
+
+    // The local player as the join and the launchers use it.
+    PlayerProfile playerSetup;
+
+    // Options of the command line kept by the application.
+    CommandLineValues options;
+    float bloomStrength = 0.2f;
+    std::optional<bool> predictMovement;
+    std::uint32_t otherUnits = 0;
+
+    // The program's settings as applied (the stored fields).
+    ProgramSettings settings;
+    bool mouseSetUp = false;
+    bool ownPointer = false; // the App draws its own pointer (not in this build)
+
+    // The stock settings as the front end applies them.
+    std::int32_t logicalWidth = 1024;
+    std::int32_t logicalHeight = 576;
+    std::int32_t videoSizePercent = 100;
+    bool renderGui = true;
+    bool renderBubbles = true;
+    bool renderGlow = true;
+    bool softShadowEdge = true;
+    bool fadeObjects = true;
+
+    // State and statistics.
+    bool quitRequested = false;
+    std::int64_t frameLimit = -1;
+    std::int64_t framesRun = 0;
+    bool screenshotRequested = false;
+    std::int32_t screenshotCount = 0;
+    bool movieShotTaken = false;
+    float shotAfterSeconds = 0;
+    bool frameStats = false;
+    std::vector<float> frameTimes;
+    std::vector<float> worldDrawTimes;
+    std::uint64_t statsWindowStart = 0;
+    std::uint64_t lastFrameEnd = 0;
+    std::uint64_t imagesMadeAtStart = 0;
+
+    // Services.
+    std::array<float, 2> mousePosition() const;
+    std::optional<std::string> text(std::string_view key) const;
+    std::string randomText(std::string_view key);
+    std::string nameText(const std::string& name) const;
+    std::string teamText(const std::string& team, bool withPrefix) const;
+    std::uint16_t typeIdByName(std::string_view name) const;
+    std::uint32_t gameTicks() const;
+    void playSound(std::uint32_t sound, std::int32_t volume);
+    void playMovie(const std::string& name, int flag, std::function<void()> then);
+    void playMusic(std::int32_t track, std::int32_t volume);
+
+    // The stock settings.
+    void applyStockSettings(const qor::config::Config& stock);
+    std::uint8_t trackData() const;
+    void setTrackData(std::uint8_t value);
+    void saveStockSettings();
+
+    // The program's settings.
+    void writeProgramSettings(const ProgramSettings& s);
+    void applyMouseSettings();
+
+    // Screen fitting and the end of a frame.
+    void fitToWindow();
+    float viewScale() const;
+    SDL_FRect videoSizeRect() const;
+    void beginGameTarget();
+    bool gammaPassOn() const;
+    void presentGame();
+    void takeScreenshot();
+    bool saveScreenshot();
+    void finishFrame();
+    void frameStatistics();
+};
+
+// A window of frame times: average, the 99th percentile (the sample at
+// floor(99 n / 100) of the sorted times), the worst, and how many took more
+// than 33.4 ms. Zeros for no samples.
+struct FrameSummary {
+    double average = 0;
+    float p99 = 0;
+    float worst = 0;
+    int over33 = 0;
+};
+FrameSummary summariseFrames(std::vector<float> times);
+
+// The services that take the application whole.
+void applyProgramSettings(App& app, const ProgramSettings& s);
+ProgramSettings currentProgramSettings(const App& app);
+// The map file of a name: a name with an extension is a path as it is, else
+// game folder/maps/name/name.map.
+std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std::string& name);
+// What every window is built with: the App's tables, sprites, font and
+// strings, and a sound callback that plays at volume 100 when there is sound.
+gui::Resources guiResources(App& app);
+// A zoom from the outside: clamped to 0.125..16, NaN gives 1.
+float clampZoom(float zoom);
+
+// One log line through SDL's log (application category, information).
+void logLine(const std::string& line);
+
+} // namespace qorsdl

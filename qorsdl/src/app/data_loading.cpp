@@ -1,0 +1,150 @@
+#include "qorsdl/src/app/data_loading.h"
+
+#include "qorsdl/src/app/app.h"
+
+#include "qor/audio/sound_names.h"
+#include "qor/content/pack_registry.h"
+#include "qor/content/table_patches.h"
+#include "qor/content/thing_patches.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+namespace {
+
+// A stock switch: not 0 is on; a missing key is on.
+bool stockSwitch(const qor::config::Config* stock, const char* key) {
+    if (!stock)
+        return true;
+    const auto v = stock->get(key);
+    return !v || leadingInteger(*v) != 0;
+}
+
+void notInThisBuild(const char* part) {
+    logLine(fmt::format("{}: not in this build", part));
+}
+
+void applyCommandLineSettings(App& app, const LaunchOptions& o) {
+    ProgramSettings s = readProgramSettings(app.gameDir, logLine);
+    s.hdImages = (s.hdImages || o.hdImages) && !app.hdPackPath.empty();
+    if (o.stockEffects) {
+        s.smoothEffects = false;
+        s.hdSpellFx = false;
+    }
+    if (o.gridLight)
+        s.perPixelLight = false;
+    if (o.noBloom)
+        s.bloom = false;
+    if (app.options.noFps)
+        s.frameRate = false;
+    if (o.smoothing)
+        s.smoothing = static_cast<std::int32_t>(*o.smoothing);
+    if (o.display)
+        s.display = static_cast<std::int32_t>(*o.display);
+    else if (!app.screenshotPath.empty())
+        s.display = 0;
+    if (o.vsync)
+        s.vsync = *o.vsync;
+    if (o.pendingView)
+        s.pendingChanges = *o.pendingView;
+    if (o.noSmoothMotion && s.smoothing == 2)
+        s.smoothing = 1;
+    if (o.noSmoothScrolling)
+        s.smoothing = 0;
+    app.predictMovement = o.predictMovement;
+    if (o.otherUnits)
+        app.otherUnits = *o.otherUnits;
+    app.bloomStrength = o.bloom;
+    applyProgramSettings(app, s);
+}
+
+} // namespace
+
+void loadStartData(App& app, const LaunchOptions& o) {
+    namespace fs = std::filesystem;
+    app.things = qor::things::loadThingDb(app.gameDir / "thing.bin");
+    qor::content::applyThingPatches(app.things);
+    try {
+        app.modifiers = qor::things::loadModifierDb(app.gameDir / "modifier.bin",
+                                                    qor::content::tablePatch(qor::content::kModifierTable));
+    } catch (const std::exception& e) {
+        logLine(fmt::format("modifier.bin: {} (armour drawn without item colours)", e.what()));
+        app.modifiers = {};
+    }
+    app.gameData =
+        qor::things::loadGameData(app.gameDir / "gamedata.bin", qor::content::tablePatch(qor::content::kGameDataTable));
+    app.imageBag = std::make_unique<qor::video::ImageBag>(app.gameDir / "video.bag", app.gameDir / "video.idx");
+    app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
+
+    const char* rendererName = app.renderer ? SDL_GetRendererName(app.renderer) : nullptr;
+    if (rendererName && std::string_view(rendererName) == "gpu")
+        notInThisBuild("shader set");
+
+    if (app.hdPackPath.empty()) {
+        std::vector<fs::path> candidates;
+        if (const char* base = SDL_GetBasePath())
+            candidates.push_back(fs::path(base) / "video_hd.qxp");
+        candidates.push_back(app.gameDir / "video_hd.qxp");
+        for (const auto& c : candidates) {
+            std::error_code ec;
+            if (fs::symlink_status(c, ec).type() != fs::file_type::not_found && !ec) {
+                app.hdPackPath = c;
+                break;
+            }
+        }
+    }
+    logLine(fmt::format("image pack: {}", app.hdPackPath.empty() ? std::string("none (Use HD Images is greyed)")
+                                                                 : app.hdPackPath.string()));
+
+    applyCommandLineSettings(app, o);
+    app.thingArt = std::make_unique<ThingArt>(app.things);
+
+    try {
+        app.font = Font::load(app.renderer, app.gameDir);
+        if (app.font)
+            logLine(fmt::format("font: {}", app.font->name()));
+    } catch (const std::exception& e) {
+        logLine(fmt::format("font: {} (no name plates)", e.what()));
+        app.font.reset();
+    }
+    notInThisBuild("effects");
+    notInThisBuild("spell table");
+
+    if (!o.noAudio) {
+        app.audio = Audio::start(app.gameDir, app.things, qor::content::packFolders());
+        if (app.audio) {
+            if (!o.audioCapture.empty())
+                app.audio->setCapture(fs::path(o.audioCapture));
+            app.audio->setLog(o.audioLog);
+            if (app.config)
+                app.audio->setVolumes(*app.config);
+            app.audio->applyOptions({stockSwitch(app.config.get(), "FXVolume"),
+                                     stockSwitch(app.config.get(), "DialogVolume"),
+                                     stockSwitch(app.config.get(), "MusicVolume")});
+        }
+        app.typeSoundLoops.assign(app.things.types.size() + 1, 0);
+        for (std::size_t i = 0; i < app.things.types.size(); ++i)
+            if (auto loop = app.things.types[i].field("AUDIOLOOP"))
+                app.typeSoundLoops[i + 1] = static_cast<std::int32_t>(qor::audio::soundId(*loop).value_or(0));
+    }
+    notInThisBuild("movies");
+    notInThisBuild("HUD");
+    notInThisBuild("map overlay");
+
+    app.playerSetup = o.profile;
+    app.mapCacheDir = o.mapCacheDir;
+
+    try {
+        app.strings = std::make_unique<qor::strings::StringTable>(
+            qor::strings::StringTable::load(app.gameDir / "qor.csf", qor::content::stringPatch()));
+    } catch (const std::exception& e) {
+        logLine(fmt::format("qor.csf: {} (menus show string ids)", e.what()));
+        app.strings.reset();
+    }
+    notInThisBuild("tooltips");
+    notInThisBuild("pointer art");
+    notInThisBuild("windows");
+    notInThisBuild("console");
+}
+
+} // namespace qorsdl

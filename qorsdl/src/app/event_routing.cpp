@@ -1,0 +1,127 @@
+// SDL_AppEvent. Without a live game, an editor or the menus (none in this
+// build) the events reach a playing movie or the bare map viewer's keys.
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+namespace {
+
+void zoomBy(App& app, float factor) {
+    app.zoom = clampZoom(app.zoom * factor);
+}
+
+SDL_AppResult route(App& app, SDL_Event& e) {
+    // Pointer positions relative to the game's rectangle.
+    if (app.letterboxed) {
+        auto fit = [&](float& x, float& y) {
+            x = std::clamp(x - app.letterbox.x, 0.0f, std::max(app.letterbox.w - 1, 0.0f));
+            y = std::clamp(y - app.letterbox.y, 0.0f, std::max(app.letterbox.h - 1, 0.0f));
+        };
+        if (e.type == SDL_EVENT_MOUSE_MOTION)
+            fit(e.motion.x, e.motion.y);
+        else if (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP)
+            fit(e.button.x, e.button.y);
+        else if (e.type == SDL_EVENT_MOUSE_WHEEL)
+            fit(e.wheel.mouse_x, e.wheel.mouse_y);
+    }
+
+    if (app.moviePlayer && app.moviePlayer->playing()) {
+        if (e.type == SDL_EVENT_QUIT)
+            return SDL_APP_SUCCESS;
+        app.moviePlayer->handleEvent(e);
+        return SDL_APP_CONTINUE;
+    }
+    if (app.legalScreen && e.type != SDL_EVENT_QUIT) {
+        app.legalScreen->handleEvent(e);
+        return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    }
+
+    // The bare map viewer.
+    const float step = 64.0f / app.zoom;
+    switch (e.type) {
+        case SDL_EVENT_QUIT:
+            return SDL_APP_SUCCESS;
+        case SDL_EVENT_KEY_DOWN:
+            switch (e.key.key) {
+                case SDLK_ESCAPE:
+                    return SDL_APP_SUCCESS;
+                case SDLK_A:
+                case SDLK_LEFT:
+                    app.camera[0] -= step;
+                    break;
+                case SDLK_D:
+                case SDLK_RIGHT:
+                    app.camera[0] += step;
+                    break;
+                case SDLK_W:
+                case SDLK_UP:
+                    app.camera[1] -= step;
+                    break;
+                case SDLK_S:
+                case SDLK_DOWN:
+                    app.camera[1] += step;
+                    break;
+                case SDLK_EQUALS:
+                case SDLK_PAGEUP:
+                case SDLK_KP_PLUS:
+                    zoomBy(app, 1.25f);
+                    break;
+                case SDLK_MINUS:
+                case SDLK_PAGEDOWN:
+                case SDLK_KP_MINUS:
+                    zoomBy(app, 0.8f);
+                    break;
+                case SDLK_L:
+                    app.lightOn = !app.lightOn;
+                    break;
+                case SDLK_N:
+                    app.showNames = !app.showNames;
+                    break;
+                case SDLK_V:
+                    app.sightOn = !(app.sightSet ? app.sightOn : false);
+                    app.sightSet = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+            if (e.button.button == SDL_BUTTON_RIGHT)
+                app.dragging = true;
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+            if (e.button.button == SDL_BUTTON_RIGHT)
+                app.dragging = false;
+            break;
+        case SDL_EVENT_MOUSE_MOTION:
+            if (app.dragging) {
+                app.camera[0] -= e.motion.xrel / app.zoom;
+                app.camera[1] -= e.motion.yrel / app.zoom;
+            }
+            break;
+        case SDL_EVENT_MOUSE_WHEEL:
+            zoomBy(app, e.wheel.y > 0 ? 1.25f : 0.8f);
+            break;
+        default:
+            break;
+    }
+    return SDL_APP_CONTINUE;
+}
+
+} // namespace
+
+SDL_AppResult appEvent(void* appstate, SDL_Event* event) {
+    auto* app = static_cast<App*>(appstate);
+    if (!app || !event)
+        return SDL_APP_CONTINUE;
+    try {
+        return route(*app, *event);
+    } catch (const std::exception& e) {
+        logLine(fmt::format("event: {}", e.what()));
+        return SDL_APP_FAILURE;
+    }
+}
+
+} // namespace qorsdl

@@ -1,0 +1,43 @@
+// SDL_AppQuit: texture holders before the renderer, the renderer before the
+// window, the application last.
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+
+void appQuit(void* appstate, SDL_AppResult) {
+    auto* app = static_cast<App*>(appstate);
+    if (!app)
+        return;
+    try {
+        app->moviePlayer.reset();
+        app->legalScreen.reset();
+        app->audio.reset(); // its destructor stops the sound and writes a capture
+        if (app->gameTarget) {
+            SDL_DestroyTexture(app->gameTarget);
+            app->gameTarget = nullptr;
+        }
+        if (app->gammaTarget) {
+            SDL_DestroyTexture(app->gammaTarget);
+            app->gammaTarget = nullptr;
+        }
+        app->mapView.reset();
+        app->sprites.reset();
+        app->font.reset();
+        if (app->renderer) {
+            SDL_DestroyRenderer(app->renderer);
+            app->renderer = nullptr;
+        }
+        if (app->window) {
+            SDL_DestroyWindow(app->window);
+            app->window = nullptr;
+        }
+    } catch (const std::exception& e) {
+        logLine(fmt::format("shutdown: {}", e.what()));
+    }
+    delete app;
+}
+
+} // namespace qorsdl

@@ -1,0 +1,93 @@
+#include "qorsdl/src/app/start_modes.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/start_sequence.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace qorsdl {
+namespace {
+
+// A start mode that another part of the program brings: the start fails
+// with a plain reason rather than starting something else.
+[[noreturn]] void notInThisBuild(const char* part) {
+    throw std::runtime_error(fmt::format("{}: not in this build", part));
+}
+
+bool isAnimated(const MapView::MapLight& light) {
+    return light.animation != 0 || light.intensityKeys.size() > 1 || light.colourKeys.size() > 1;
+}
+
+} // namespace
+
+SDL_AppResult mapPictureStart(App&, const LaunchOptions&) {
+    logLine("map picture: not in this build");
+    return SDL_APP_FAILURE;
+}
+
+void showOneMap(App& app, const std::string& name, bool cameraGiven) {
+    const std::filesystem::path file = mapPath(app.gameDir, name);
+    app.mapView.reset();
+    app.shownMap = qor::map::MapFile::load(file);
+    app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
+    app.mapName = file.filename().string();
+    if (!cameraGiven) {
+        // The start point: the first player start, else the middle of the floor.
+        std::array<float, 2> start = app.mapView->centre_;
+        const TypeArt* startArt = app.thingArt->byName("PlayerStart");
+        if (startArt)
+            for (const auto& object : app.mapView->objects_)
+                if (object.art == startArt) {
+                    start = {object.x, object.y};
+                    break;
+                }
+        app.camera = start;
+    }
+    std::size_t animated = 0;
+    for (const auto& light : app.mapView->lights_)
+        animated += isAnimated(light) ? 1 : 0;
+    logLine(fmt::format("qorsdl {}: {}", programVersion, app.mapName));
+    logLine(fmt::format("{} lights, {} animated", app.mapView->lights_.size(), animated));
+}
+
+SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
+    if (!o.hostEditMap.empty()) {
+        o.hostSettings.reset();
+        if (!o.hostEditMenus)
+            notInThisBuild("edit sessions");
+    }
+    if (o.hostSettings)
+        notInThisBuild("hosting");
+    if (app.options.openEditor && o.connectAddress.empty())
+        notInThisBuild("map editor");
+    if (!o.connectAddress.empty())
+        notInThisBuild("joining a game");
+    if (o.showMap && !o.browse) {
+        showOneMap(app, o.map, o.cameraGiven);
+        return SDL_APP_CONTINUE;
+    }
+
+    // The menus.
+    if (!app.font)
+        throw std::runtime_error("the server browser needs a font");
+    SDL_StartTextInput(app.window);
+    const bool fullStart =
+        o.startup || (o.menuClicks.empty() && app.options.mouseScript.empty() && app.screenshotPath.empty());
+    if (o.browse) {
+        app.playMusic(25, 100);
+        openMainMenu(app); // the game list is the menus'
+    } else if (!o.movie.empty()) {
+        app.playMovie(o.movie, 0, [&app] { openMainMenu(app); });
+    } else if (fullStart) {
+        startUp(app);
+    } else {
+        openMainMenu(app);
+    }
+    if (!o.hostEditMap.empty())
+        notInThisBuild("edit sessions");
+    return SDL_APP_CONTINUE;
+}
+
+} // namespace qorsdl

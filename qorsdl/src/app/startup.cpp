@@ -1,0 +1,192 @@
+// SDL_AppInit: the whole start-up, in order.
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/start_modes.h"
+
+#include "qor/content/pack_registry.h"
+#include "qor/core/game_folder.h"
+#include "qor/crypto/key_table_locator.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace qorsdl {
+namespace {
+
+constexpr const char* kBoxTitle = "QoR Core: loading failed";
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::filesystem::path defaultModsDir() {
+    const char* base = SDL_GetBasePath();
+    return base ? std::filesystem::path(base) / "mods" : std::filesystem::path("mods");
+}
+
+void loadMods(int argc, char** argv) {
+    std::filesystem::path modsDir = defaultModsDir();
+    if (argc > 2)
+        for (int i = 1; i + 1 < argc; ++i)
+            if (argv[i] && std::strcmp(argv[i], "--mods-dir") == 0)
+                modsDir = argv[i + 1] && argv[i + 1][0] ? std::filesystem::path(argv[i + 1]) : defaultModsDir();
+    qor::content::setReportSink([](const std::string& line) { logLine(line); });
+    try {
+        for (const std::string& line : qor::content::loadPacks(modsDir))
+            logLine(line);
+    } catch (const std::exception& e) {
+        logLine(fmt::format("mods: couldn't open {}: {}", modsDir.string(), e.what()));
+    }
+    logLine("mods: not in this build");
+}
+
+// A failure of the data or the start mode: logged, shown unless a
+// screenshot run, and the start fails.
+SDL_AppResult loadingFailed(App& app, const std::exception& e) {
+    logLine(fmt::format("loading failed: {}", e.what()));
+    if (app.screenshotPath.empty()) {
+        const std::string text = fmt::format(
+            "{}\n\nGame folder: {}\nQor wasn't found where it's usually installed. Pass --game-dir (or "
+            "set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
+            e.what(), app.gameDir.string());
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text.c_str(), app.window);
+    }
+    return SDL_APP_FAILURE;
+}
+
+SDL_AppResult startApp(void** appstate, int argc, char** argv) {
+    openLogFile(argc, argv);
+    logLine("game modes: not in this build");
+    logLine("mode screens: not in this build");
+    loadMods(argc, argv);
+
+    auto* app = new App();
+    *appstate = app;
+    if (argc > 0 && argv[0])
+        app->programPath = argv[0];
+
+    LaunchOptions options = parseCommandLine(*app, argc, argv, logLine);
+    std::string whereFrom = "--game-dir";
+
+    if (!options.gameDirGiven) {
+        const char* base = SDL_GetBasePath();
+        const auto found = qor::findGameData(base ? std::filesystem::path(base) : std::filesystem::path(),
+                                             [](const std::string& line) { logLine(line); });
+        if (found) {
+            app->gameDir = found->folder;
+            whereFrom = found->reason;
+        } else {
+            app->gameDir.clear();
+        }
+    }
+    if (app->gameDir.empty()) {
+        logLine("game folder: none found");
+        logLine("loading failed: no folder with the game's data (thing.bin, gamedata.bin...) found");
+        if (app->screenshotPath.empty() && options.mapPictureMap.empty())
+            SDL_ShowSimpleMessageBox(
+                SDL_MESSAGEBOX_ERROR, kBoxTitle,
+                "Qor wasn't found.\n\nPut qorcore (with its files) in your Qor folder, the one "
+                "with GAME.EXE and thing.bin, or pass --game-dir (or set QOR_DATA) to that folder.",
+                nullptr);
+        return SDL_APP_FAILURE;
+    }
+    logLine(fmt::format("game folder: {} ({})", app->gameDir.string(), whereFrom));
+
+    {
+        std::filesystem::path cache;
+        if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
+            cache = pref;
+            SDL_free(pref);
+        }
+        qor::loadStockKeyTable(app->gameDir, cache, [](const std::string& line) { logLine(line); });
+    }
+
+    if (!options.mapPictureMap.empty())
+        return mapPictureStart(*app, options);
+
+    app->saveRoot = app->gameDir;
+    if (!options.saveDir.empty()) {
+        const std::filesystem::path folder = options.saveDir;
+        std::filesystem::path last = folder.filename();
+        if (last.empty())
+            last = folder.parent_path().filename();
+        if (lowerCase(last.string()) == "save")
+            app->saveRoot = (folder.filename().empty() ? folder.parent_path() : folder).parent_path();
+        else
+            app->saveRoot = folder;
+    }
+
+    bool fromDefault = false;
+    std::optional<qor::config::Config> stock = qor::config::loadConfig(app->gameDir, &fromDefault);
+    if (!stock) {
+        logLine(fmt::format("neither qor.cfg nor default.cfg read in {}: no key bindings", app->gameDir.string()));
+        stock.emplace();
+    }
+    if (fromDefault || !stock->get("VideoMode"))
+        stock->set("VideoMode", "1024 576 16");
+    if (options.videoMode)
+        stock->set("VideoMode", fmt::format("{} {} 16", options.videoMode->first, options.videoMode->second));
+    if (options.videoSize)
+        stock->set("VideoSize", std::to_string(*options.videoSize));
+    app->applyStockSettings(*stock);
+
+    SDL_SetAppMetadata("QoR Core", programVersion, nullptr);
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+        logLine(fmt::format("SDL_Init failed: {}", SDL_GetError()));
+        return SDL_APP_FAILURE;
+    }
+    SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE;
+    if (!app->screenshotPath.empty())
+        flags |= SDL_WINDOW_HIDDEN;
+    app->window = SDL_CreateWindow("QoR Core", options.windowWidth, options.windowHeight, flags);
+    if (!app->window) {
+        logLine(fmt::format("SDL_CreateWindow failed: {}", SDL_GetError()));
+        return SDL_APP_FAILURE;
+    }
+    logLine("window icon: not in this build");
+
+    if (options.gpu) {
+        if (!SDL_GetHint("SDL_GPU_DRIVER") && !options.gpuDriver.empty())
+            SDL_SetHint("SDL_GPU_DRIVER", options.gpuDriver.c_str());
+        app->renderer = SDL_CreateRenderer(app->window, "gpu");
+        if (!app->renderer)
+            logLine(fmt::format("gpu renderer: {}; using the default one", SDL_GetError()));
+    }
+    if (!app->renderer) {
+        app->renderer = SDL_CreateRenderer(app->window, nullptr);
+        if (!app->renderer) {
+            logLine(fmt::format("SDL_CreateRenderer failed: {}", SDL_GetError()));
+            return SDL_APP_FAILURE;
+        }
+    }
+    logLine(fmt::format("renderer: {}", SDL_GetRendererName(app->renderer)));
+    SDL_SetRenderVSync(app->renderer, 1);
+
+    try {
+        loadStartData(*app, options);
+        return enterStartMode(*app, options);
+    } catch (const std::exception& e) {
+        return loadingFailed(*app, e);
+    }
+}
+
+} // namespace
+
+SDL_AppResult appInit(void** appstate, int argc, char** argv) {
+    // No exception may cross SDL's C callbacks: one that escapes start-up
+    // ends it with failure.
+    try {
+        return startApp(appstate, argc, argv);
+    } catch (const std::exception& e) {
+        logLine(fmt::format("start-up: {}", e.what()));
+        return SDL_APP_FAILURE;
+    }
+}
+
+} // namespace qorsdl

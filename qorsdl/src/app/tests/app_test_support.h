@@ -1,0 +1,59 @@
+#pragma once
+
+// What the start-up and end-to-end tests share: a fixture game folder, the
+// lines logged while a test runs, and running a program as a child process.
+
+#include "testdata/fixture_game.h"
+#include "testdata/temp_folder.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qorsdl::test {
+
+// A fixture game folder written in process.
+struct FixtureFolder {
+    qor::testdata::TempFolder folder{"qor-app"};
+    FixtureFolder() { qor::testdata::writeFixtureGame(folder.path()); }
+    const std::filesystem::path& path() const { return folder.path(); }
+};
+
+// Every log line while it lives (kept behind the program's own log output).
+class LogLines {
+public:
+    LogLines() {
+        SDL_GetLogOutputFunction(&previous_, &previousData_);
+        SDL_SetLogOutputFunction(&LogLines::write, this);
+    }
+    ~LogLines() { SDL_SetLogOutputFunction(previous_, previousData_); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool hasPrefix(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+
+    std::vector<std::string> lines;
+
+private:
+    static void SDLCALL write(void* self, int, SDL_LogPriority, const char* message) {
+        static_cast<LogLines*>(self)->lines.emplace_back(message);
+    }
+    SDL_LogOutputFunction previous_ = nullptr;
+    void* previousData_ = nullptr;
+};
+
+// Runs a program to its end in `folder` with extra environment variables
+// (an empty value unsets one); its exit status, or -1 when it did not exit.
+int runProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {});
+
+std::string readText(const std::filesystem::path& path);
+
+} // namespace qorsdl::test

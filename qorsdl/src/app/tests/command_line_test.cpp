@@ -1,0 +1,235 @@
+// The command line: tables of words and what they leave in the start-up's
+// record and in the application.
+#include "qorsdl/src/app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qorsdl {
+namespace {
+
+struct Parsed {
+    std::unique_ptr<App> app = std::make_unique<App>();
+    LaunchOptions options;
+    std::vector<std::string> log;
+};
+
+Parsed parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "qorcore");
+    std::vector<const char*> argv;
+    for (const auto& w : words)
+        argv.push_back(w.c_str());
+    Parsed p;
+    p.options = parseCommandLine(*p.app, static_cast<int>(argv.size()), argv.data(),
+                                 [&](const std::string& line) { p.log.push_back(line); });
+    return p;
+}
+
+TEST(CommandLine, Defaults) {
+    const Parsed p = parse({});
+    EXPECT_EQ(p.options.map, "Estate");
+    EXPECT_EQ(p.options.windowWidth, 1280);
+    EXPECT_EQ(p.options.windowHeight, 800);
+    EXPECT_TRUE(p.options.gpu);
+    EXPECT_FALSE(p.options.hostSettings);
+    EXPECT_EQ(p.options.profile.name, "QoRPlayer");
+    EXPECT_EQ(p.options.profile.colours[1], (PlayerProfile::Rgb{0xE0, 0xAC, 0x88}));
+    EXPECT_EQ(p.app->frameLimit, -1);
+    EXPECT_EQ(p.app->zoom, 1.0f);
+    EXPECT_EQ(p.log, (std::vector<std::string>{"account: (none: no saved online login)"}));
+}
+
+TEST(CommandLine, HostingOptions) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string map;
+        bool solo;
+        std::uint32_t modeFlags;
+        std::int32_t bots;
+    };
+    const Case cases[] = {
+        {{"--host"}, "", false, 0x100, 0},                           // last word: an empty map
+        {{"--solo"}, "", true, 0x100, 0},                            // the class's first solo map later
+        {{"--host", "Arena", "--solo"}, "Arena", true, 0x100, 0},    // a given map stays
+        {{"--host-mode", "ctf"}, "Estate", false, 0x20, 0},          //
+        {{"--host-mode", "elimination"}, "Estate", false, 0x400, 0}, //
+        {{"--host-mode", "tag"}, "Estate", false, 0x100, 0},         // unknown: deathmatch
+        {{"--host-mode"}, "Estate", false, 0x100, 0},                // missing: deathmatch
+        {{"--host-bots", "50"}, "Estate", false, 0x100, 31},         //
+        {{"--host-bots", "-3"}, "Estate", false, 0x100, 0},          //
+        {{"--host-quest"}, "So_Druid", false, 0x100, 0},             //
+        {{"--host", "--no-lan"}, "--no-lan", false, 0x100, 0},       // a value is the next word, whatever it is
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.words);
+        ASSERT_TRUE(p.options.hostSettings) << c.words[0];
+        EXPECT_EQ(p.options.hostSettings->map, c.map) << c.words[0];
+        EXPECT_EQ(p.options.hostSettings->solo, c.solo) << c.words[0];
+        EXPECT_EQ(p.options.hostSettings->modeFlags, c.modeFlags) << c.words[0];
+        EXPECT_EQ(p.options.hostBots, c.bots) << c.words[0];
+    }
+}
+
+// A number that does not fit its field is ignored, with a line, never wrapped.
+TEST(CommandLine, NumbersOutOfRangeAreIgnored) {
+    struct Case {
+        std::vector<std::string> words;
+        std::uint16_t port;
+        bool logged;
+    };
+    const Case cases[] = {
+        {{"--host-port", "70000"}, 18590, true},
+        {{"--host-port", "-1"}, 18590, true},
+        {{"--host-port", "99999999999999999999999"}, 18590, true},
+        {{"--host-port", "0"}, 0, false},
+        {{"--host-port", "65535"}, 65535, false},
+        {{"--host-port", "2000x"}, 2000, false}, // trailing text ignored
+        {{"--host-port", "junk"}, 0, false},     // no number reads 0
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.words);
+        EXPECT_EQ(p.options.hostSettings->port, c.port) << c.words[1];
+        const bool logged = std::find(p.log.begin(), p.log.end(),
+                                      "--host-port " + c.words[1] + ": out of range, ignored") != p.log.end();
+        EXPECT_EQ(logged, c.logged) << c.words[1];
+    }
+    EXPECT_EQ(parse({"--host-time", "300"}).options.hostSettings->timeLimit, 0);
+    EXPECT_EQ(parse({"--host-time", "30"}).options.hostSettings->timeLimit, 30);
+    EXPECT_EQ(parse({"--menu-host-port", "65536"}).app->options.menuHostPort, 0);
+}
+
+// A zoom that would divide by zero or run away is clamped; NaN gives 1.
+TEST(CommandLine, ZoomIsClamped) {
+    const std::pair<const char*, float> cases[] = {{"0", 0.125f},  {"-4", 0.125f}, {"nan", 1.0f},   {"inf", 16.0f},
+                                                   {"100", 16.0f}, {"2.5", 2.5f},  {"junk", 0.125f}};
+    for (const auto& [word, zoom] : cases)
+        EXPECT_EQ(parse({"--zoom", word}).app->zoom, zoom) << word;
+}
+
+TEST(CommandLine, ValuesAndSwitches) {
+    Parsed p = parse({"--map-editor",
+                      "--game-dir",
+                      "/games/qor",
+                      "--open-book",
+                      "--frames",
+                      "3",
+                      "--size",
+                      "1600",
+                      "--bloom",
+                      "2",
+                      "--video-mode",
+                      "800x600x16",
+                      "--menu-clicks",
+                      "a,,b,",
+                      "--hair",
+                      "0xFF0000",
+                      "--nonsense",
+                      "--no-gpu",
+                      "--at",
+                      "100",
+                      "200.5",
+                      "--screenshot",
+                      "s.png",
+                      "--mouse-script",
+                      "100 down 1 2;bad line;250 key 3.5 4"});
+    EXPECT_TRUE(p.app->options.openEditor);
+    EXPECT_TRUE(p.options.editorFile.empty());
+    EXPECT_TRUE(p.options.gameDirGiven);
+    EXPECT_EQ(p.app->gameDir, "/games/qor");
+    EXPECT_EQ(p.app->options.openBook, -1);
+    EXPECT_EQ(p.app->frameLimit, 3);
+    EXPECT_EQ(p.options.windowWidth, 1600);
+    EXPECT_EQ(p.options.windowHeight, 800);
+    EXPECT_EQ(p.options.bloom, 1.0f);
+    EXPECT_FALSE(p.options.noBloom);
+    EXPECT_EQ(p.options.videoMode, std::make_pair(800, 600));
+    EXPECT_EQ(p.options.menuClicks, (std::vector<std::string>{"a", "", "b"}));
+    for (int k : {0, 2, 3, 4})
+        EXPECT_EQ(p.options.profile.colours[static_cast<std::size_t>(k)], (PlayerProfile::Rgb{255, 0, 0}));
+    EXPECT_EQ(p.options.profile.colours[1], (PlayerProfile::Rgb{0xE0, 0xAC, 0x88}));
+    EXPECT_FALSE(p.options.gpu);
+    EXPECT_TRUE(p.options.cameraGiven);
+    EXPECT_EQ(p.app->camera, (std::array<float, 2>{100, 200.5f}));
+    EXPECT_EQ(p.app->screenshotPath, "s.png");
+    EXPECT_EQ(p.app->options.mouseScript, (std::vector<ScriptedClick>{{100, 1, 1, 2}, {250, 8, 3.5f, 4}}));
+
+    p = parse({"--open-book", "3", "--bloom", "-1", "--video-mode", "800*600", "--map-editor", "Town.map", "--log",
+               "x.txt", "--mods-dir", "m", "--size", "1024x768"});
+    EXPECT_EQ(p.app->options.openBook, 3);
+    EXPECT_EQ(p.options.bloom, 0.0f);
+    EXPECT_TRUE(p.options.noBloom);
+    EXPECT_FALSE(p.options.videoMode);
+    EXPECT_EQ(p.options.editorFile, "Town.map");
+    EXPECT_EQ(p.options.windowWidth, 1024);
+    EXPECT_EQ(p.options.windowHeight, 768);
+}
+
+TEST(CommandLine, VideoModeWords) {
+    const std::pair<const char*, std::optional<std::pair<int, int>>> cases[] = {
+        {"1024x768", std::make_pair(1024, 768)},
+        {"1024 768", std::make_pair(1024, 768)},
+        {"1024 768 16", std::make_pair(1024, 768)},
+        {"1024xx 768", std::make_pair(1024, 768)},
+        {"800*600", std::nullopt},
+        {"0x600", std::nullopt},
+        {"x600", std::nullopt},
+        {"", std::nullopt},
+        {"99999999999x2", std::nullopt}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseVideoMode(text), expected) << text;
+    EXPECT_TRUE(isCmdWord("-cmd"));
+    EXPECT_TRUE(isCmdWord("--cmd"));
+    EXPECT_FALSE(isCmdWord("cmd"));
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// Junk words and values: skipped or read as 0, never a crash, a wrap or a
+// value outside its field's range.
+TEST(CommandLine, JunkWordsAndValues) {
+    std::vector<std::string> junk = {"",
+                                     "--",
+                                     "-",
+                                     "--zoom",
+                                     "1e999",
+                                     "--frames",
+                                     "-99999999999999999999999",
+                                     "--size",
+                                     "x",
+                                     "--hair",
+                                     "zz",
+                                     "--at",
+                                     "nan",
+                                     "nan",
+                                     "--bloom",
+                                     "nan",
+                                     "--shot-after",
+                                     "nan",
+                                     "--goto",
+                                     "99999999999999",
+                                     "-5",
+                                     "--open-book",
+                                     "99999999999",
+                                     "\xff\xfe",
+                                     "--mouse-script",
+                                     ";;;1 down;x y z w;",
+                                     "--video-size"};
+    const Parsed p = parse(junk);
+    EXPECT_EQ(p.app->zoom, 16.0f);
+    EXPECT_EQ(p.app->frameLimit, -1);
+    EXPECT_EQ(p.options.bloom, 0.0f);
+    EXPECT_EQ(p.app->shotAfterSeconds, 0.0f);
+    EXPECT_EQ(p.app->options.gotoPoint, std::make_pair(std::numeric_limits<std::int32_t>::max(), -5));
+    EXPECT_EQ(p.app->options.openBook, -1);
+    EXPECT_TRUE(p.app->options.mouseScript.empty());
+    EXPECT_EQ(p.options.videoSize, 0); // a missing value reads 0 (and the stock step makes it 40)
+}
+
+} // namespace
+} // namespace qorsdl

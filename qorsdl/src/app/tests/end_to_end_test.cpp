@@ -1,0 +1,144 @@
+// The real programs as processes: the fixture program and qorcore on the
+// folder it writes.
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <array>
+
+namespace qorsdl {
+namespace {
+
+using test::readText;
+using test::runProgram;
+
+const std::map<std::string, std::string> kQuietEnvironment = {{"SDL_VIDEO_DRIVER", "offscreen"},
+                                                              {"SDL_AUDIO_DRIVER", "dummy"}};
+
+std::map<std::string, std::string> environmentWith(const std::filesystem::path& home) {
+    auto env = kQuietEnvironment;
+    env["XDG_DATA_HOME"] = (home / "data").string();
+    env["HOME"] = home.string();
+    env["QOR_DATA"] = "";
+    return env;
+}
+
+TEST(FixtureProgram, SameBytesEveryRunAndFindGame) {
+    qor::testdata::TempFolder a("qor-fixture"), b("qor-fixture");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {a.path().string()}), 0);
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {b.path().string()}), 0);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(a.path())) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const auto relative = std::filesystem::relative(entry.path(), a.path());
+        EXPECT_EQ(readText(entry.path()), readText(b / relative)) << relative;
+    }
+    EXPECT_GE(files, 16u);
+
+    qor::testdata::TempFolder home("qor-home");
+    auto env = environmentWith(home.path());
+    EXPECT_EQ(runProgram(TESTDATA_PROGRAM, {"--find-game"}, env, home.path()), 1);
+    env["QOR_DATA"] = a.path().string();
+    EXPECT_EQ(runProgram(TESTDATA_PROGRAM, {"--find-game"}, env, home.path()), 0);
+    EXPECT_EQ(runProgram(TESTDATA_PROGRAM, {}), 2);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::array<std::uint8_t, 3> at(int x, int y) const {
+        const auto* p =
+            rgba.data() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Picture readPng(const std::filesystem::path& path) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
+    if (data) {
+        p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+// qorcore shows the fixture's Estate in the bare viewer and writes it to a
+// PNG file: the floor, the player start in the middle, black beyond the room.
+TEST(Qorcore, MapScreenshotOnTheFixture) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto shot = home / "s.png";
+    const auto log = home / "log.txt";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map", "Estate", "--screenshot", shot.string(),
+                          "--no-gpu", "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    EXPECT_NE(text.find("game folder: " + game.path().string() + " (--game-dir)\n"), std::string::npos);
+    EXPECT_NE(text.find("qorsdl 0.1.0: Estate.map\n"), std::string::npos);
+    EXPECT_NE(text.find("saved " + shot.string() + " (1280x800) at 1484,1484\n"), std::string::npos) << text;
+
+    const Picture p = readPng(shot);
+    ASSERT_EQ(p.width, 1280);
+    ASSERT_EQ(p.height, 800);
+    // The player start (light blue, 12 pixels square) at the centre of the view.
+    const auto start = p.at(640, 400);
+    EXPECT_GT(start[2], 200);
+    EXPECT_LT(start[0], 100);
+    // Black outside the room, floor inside it.
+    EXPECT_EQ(p.at(5, 5), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    std::size_t green = 0;
+    for (int y = 0; y < p.height; y += 4)
+        for (int x = 0; x < p.width; x += 4) {
+            const auto c = p.at(x, y);
+            green += c[1] > 100 && c[0] < 90 && c[2] < 70 ? 1 : 0;
+        }
+    EXPECT_GT(green, 2000u);
+    EXPECT_FALSE(std::filesystem::exists(game / "qorcore.cfg")); // start-up writes no settings
+    EXPECT_FALSE(std::filesystem::exists(game / "qor.cfg"));
+}
+
+TEST(Qorcore, EmptyGameFolderExitsOne) {
+    qor::testdata::TempFolder empty("qor-empty"), home("qor-home");
+    const auto log = home / "log.txt";
+    EXPECT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", empty.path().string(), "--screenshot", (home / "x.png").string(), "--log",
+                          log.string()},
+                         environmentWith(home.path())),
+              1);
+    const std::string text = readText(log);
+    EXPECT_NE(text.find("game folder: " + empty.path().string() + " (--game-dir)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nloading failed: "), std::string::npos) << text;
+    EXPECT_EQ(runProgram(QORCORE_PROGRAM, {"--game-dir", "", "--screenshot", "x.png", "--log", log.string()},
+                         environmentWith(home.path())),
+              1);
+    EXPECT_NE(readText(log).find("game folder: none found\n"), std::string::npos);
+}
+
+// A later shot with frame statistics: the statistics line comes after five
+// seconds of frames.
+TEST(Qorcore, FrameStatisticsBeforeALateShot) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    ASSERT_EQ(
+        runProgram(QORCORE_PROGRAM,
+                   {"--game-dir", game.path().string(), "--map", "War01a", "--screenshot", (home / "s.png").string(),
+                    "--shot-after", "6", "--frame-stats", "--no-gpu", "--no-audio", "--log", log.string()},
+                   environmentWith(home.path())),
+        0);
+    const std::string text = readText(log);
+    EXPECT_NE(text.find("\nframes: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nworld draw: avg "), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,86 @@
+// The log file: where it goes, what a line looks like, the cap.
+#include "qorsdl/src/app/log_file.h"
+
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+namespace {
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void open(std::vector<std::string> words) {
+    std::vector<const char*> argv{"qorcore"};
+    for (const auto& w : words)
+        argv.push_back(w.c_str());
+    openLogFile(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(LogFile, LogOptionPicksThePathTheLastWins) {
+    qor::testdata::TempFolder folder;
+    const std::string first = (folder / "first.txt").string();
+    const std::string second = (folder / "second.txt").string();
+    open({"--log", first, "--log", second});
+    SDL_Log("%s", "abc");
+    EXPECT_EQ(logState().written, 4u);
+    closeLogFile();
+    EXPECT_EQ(readText(second), "abc\n");
+    EXPECT_FALSE(std::filesystem::exists(first));
+
+    // Each run starts the file afresh.
+    open({"--log", second});
+    SDL_Log("%s", "two\nlines");
+    closeLogFile();
+    EXPECT_EQ(readText(second), "two\nlines\n");
+}
+
+TEST(LogFile, LogAsTheLastWordIsIgnored) {
+    qor::testdata::TempFolder folder;
+    open({"--frames", "--log"});
+    EXPECT_EQ(logState().path.filename(), "qorcore-log.txt");
+    EXPECT_NE(logState().path.parent_path(), std::filesystem::path());
+    closeLogFile();
+}
+
+TEST(LogFile, UnwritablePathFallsBackToThePerUserFolder) {
+    qor::testdata::TempFolder folder;
+    // SDL reads its own copy of the environment.
+    SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "XDG_DATA_HOME", folder.path().c_str(), true);
+    open({"--log", (folder / "no/such/folder/log.txt").string()});
+    EXPECT_EQ(logState().path, folder / "zirivo/qorsdl/qorcore-log.txt");
+    SDL_Log("%s", "here");
+    closeLogFile();
+    EXPECT_EQ(readText(folder / "zirivo/qorsdl/qorcore-log.txt"), "here\n");
+}
+
+TEST(LogFile, FullAfterFourMegabytesWithOneLine) {
+    qor::testdata::TempFolder folder;
+    const auto path = folder / "big.txt";
+    open({"--log", path.string()});
+    logState().previousOutput = nullptr; // four megabytes are not for the test's output
+    const std::string mb(1048575, 'x');  // with its line break a MiB
+    for (int i = 0; i < 3; ++i)
+        logToFile(nullptr, SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, mb.c_str());
+    logToFile(nullptr, SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, (mb + "y").c_str()); // crosses the cap
+    logToFile(nullptr, SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, "after");
+    closeLogFile();
+    const std::string text = readText(path);
+    EXPECT_EQ(text.size(), 4 * 1048576 + 1 + std::string(kLogFullLine).size());
+    const std::string tail = std::string("xxy\n") + kLogFullLine;
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.find("after"), std::string::npos);
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,254 @@
+// The program's settings file and the stock settings as the front end
+// applies them.
+#include "qorsdl/src/app/app.h"
+
+#include "qor/core/files.h"
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+
+namespace qorsdl {
+namespace {
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ProgramSettings, LinesReadLenientlyAndClamped) {
+    struct Case {
+        const char* text;
+        std::function<bool(const ProgramSettings&)> holds;
+    };
+    const Case cases[] = {
+        {"Smoothing = 9", [](const ProgramSettings& s) { return s.smoothing == 3; }},
+        {"Smoothing = -2", [](const ProgramSettings& s) { return s.smoothing == 0; }},
+        {"Gamma = 0", [](const ProgramSettings& s) { return s.gamma == 1; }},
+        {"Gamma = 99", [](const ProgramSettings& s) { return s.gamma == 10; }},
+        {"MouseSpeed = 10", [](const ProgramSettings& s) { return s.mouseSpeed == 25; }},
+        {"MouseSpeed3D = 9999999999999", [](const ProgramSettings& s) { return s.mouseSpeed3D == 300; }},
+        {"ServerUpdateRate = 100", [](const ProgramSettings& s) { return s.serverUpdateRate == 90; }},
+        {"ServerUpdateRate = 500", [](const ProgramSettings& s) { return s.serverUpdateRate == 120; }},
+        {"ServerUpdateRate = 12", [](const ProgramSettings& s) { return s.serverUpdateRate == 30; }},
+        {"Frame Rate = 0", [](const ProgramSettings& s) { return !s.frameRate; }}, // spaces leave the key
+        {"framerate = 0", [](const ProgramSettings& s) { return s.frameRate; }},   // case counts
+        {"Bloom = yes", [](const ProgramSettings& s) { return !s.bloom; }},        // no number reads 0
+        {"VSync\n= 0", [](const ProgramSettings& s) { return s.vsync; }},          // a line without '='
+        {"Display = 1\r\nDisplay = 2\r\n", [](const ProgramSettings& s) { return s.display == 2; }},
+        {"PendingChanges = 7", [](const ProgramSettings& s) { return s.pendingChanges == 2; }},
+        {"HDImages=1", [](const ProgramSettings& s) { return s.hdImages; }},
+        {"junk\n\n=\n", [](const ProgramSettings& s) { return s == ProgramSettings{}; }},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.holds(parseProgramSettings(c.text))) << c.text;
+}
+
+TEST(ProgramSettings, WrittenFileHasNineteenLinesInOrder) {
+    qor::testdata::TempFolder folder;
+    folder.write("qorcore.cfg", "WeatherEffects = 2\nUnknown = 5\nFrameRate = 0\n");
+    ProgramSettings s = readProgramSettings(folder.path(), {});
+    EXPECT_FALSE(s.frameRate);
+    EXPECT_EQ(s.weatherEffects, 2);
+    ASSERT_TRUE(writeProgramSettingsFile(folder.path(), s, {}));
+    EXPECT_EQ(readText(folder / "qorcore.cfg"),
+              "FrameRate = 0\nBloom = 1\nPerPixelLight = 1\nSmoothEffects = 1\nHDSpellFX = 0\nSmoothing = 2\n"
+              "HDImages = 0\nGamma = 1\nMouseAccel = 1\nMouseSpeed = 100\nMouseSpeed3D = 100\nKillFeed = 1\n"
+              "Display = 0\nVSync = 1\nServerUpdateRate = 60\nServerMapVote = 1\nExactMaths = 1\n"
+              "PendingChanges = 0\nWeatherEffects = 2\n");
+    EXPECT_EQ(parseProgramSettings(formatProgramSettings(s)), s);
+}
+
+TEST(ProgramSettings, OldFileIsCopiedOnceAndKept) {
+    qor::testdata::TempFolder folder;
+    const std::string old = "Gamma = 4\r\nMouseAccel = 0\r\n";
+    folder.write("qorsdl.cfg", old);
+    std::vector<std::string> log;
+    const auto logger = [&](const std::string& line) { log.push_back(line); };
+    EXPECT_EQ(readProgramSettings(folder.path(), logger).gamma, 4);
+    EXPECT_EQ(readText(folder / "qorcore.cfg"), old);
+    EXPECT_EQ(readText(folder / "qorsdl.cfg"), old);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "qorcore.cfg: the settings carried over from qorsdl.cfg (left as it was)");
+    // Once there, the new file is what is read; no second copy.
+    folder.write("qorcore.cfg", "Gamma = 7\n");
+    EXPECT_EQ(readProgramSettings(folder.path(), logger).gamma, 7);
+    EXPECT_EQ(log.size(), 1u);
+    // Nothing at all: the defaults.
+    qor::testdata::TempFolder empty;
+    EXPECT_EQ(readProgramSettings(empty.path(), logger), ProgramSettings{});
+}
+
+TEST(ProgramSettings, ReadOnlyFolderReadsTheOldFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    qor::testdata::TempFolder folder;
+    folder.write("qorsdl.cfg", "Gamma = 5\n");
+    std::filesystem::permissions(folder.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::vector<std::string> log;
+    const auto logger = [&](const std::string& line) { log.push_back(line); };
+    EXPECT_EQ(readProgramSettings(folder.path(), logger).gamma, 5);
+    EXPECT_FALSE(writeProgramSettingsFile(folder.path(), {}, logger));
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("qorcore.cfg: couldn't copy qorsdl.cfg to it (", 0), 0u);
+    EXPECT_EQ(log[1], "qorcore.cfg: couldn't write it");
+}
+
+TEST(StockSettings, VideoModeAndSizeClamp) {
+    struct Case {
+        const char* videoMode;
+        int width, height;
+    };
+    const Case cases[] = {{"1400 900 16", 1376, 576},
+                          {"1024 900 16", 1024, 768},
+                          {"200 100 16", 320, 240},
+                          {"800 600 16", 800, 600},
+                          {"junk", 1024, 576}};
+    for (const Case& c : cases) {
+        App app;
+        qor::config::Config stock;
+        stock.set("VideoMode", c.videoMode);
+        app.applyStockSettings(stock);
+        EXPECT_EQ(app.logicalWidth, c.width) << c.videoMode;
+        EXPECT_EQ(app.logicalHeight, c.height) << c.videoMode;
+    }
+    App app;
+    qor::config::Config stock;
+    stock.set("VideoSize", "30");
+    stock.set("RenderGUI", "0");
+    stock.set("FadeObjects", "");
+    app.applyStockSettings(stock);
+    EXPECT_EQ(app.videoSizePercent, 40);
+    EXPECT_FALSE(app.renderGui);
+    EXPECT_TRUE(app.fadeObjects);
+}
+
+TEST(ScreenFitting, ViewScaleAndWindowSizeRect) {
+    App app;
+    app.logicalWidth = 640;
+    app.logicalHeight = 480;
+    app.screenWidth = 1920;
+    app.screenHeight = 1080;
+    EXPECT_FLOAT_EQ(app.viewScale(), 3.0f);
+    app.videoSizePercent = 100;
+    const SDL_FRect whole = app.videoSizeRect();
+    EXPECT_EQ(whole.w, 1920);
+    app.videoSizePercent = 50;
+    const SDL_FRect half = app.videoSizeRect();
+    EXPECT_EQ(half.x, 480);
+    EXPECT_EQ(half.y, 270);
+    EXPECT_EQ(half.w, 960);
+    EXPECT_EQ(half.h, 540);
+    app.screenWidth = 0;
+    app.screenHeight = 0;
+    EXPECT_EQ(app.viewScale(), 0.125f);
+}
+
+TEST(Services, MapPathNamesAndPointer) {
+    EXPECT_EQ(mapPath("/g", "Estate"), std::filesystem::path("/g/maps/Estate/Estate.map"));
+    EXPECT_EQ(mapPath("/g", "/x/Town.map"), std::filesystem::path("/x/Town.map"));
+    App app;
+    EXPECT_EQ(app.nameText("[]"), "[]");
+    EXPECT_EQ(app.nameText("Plain"), "Plain");
+    EXPECT_EQ(app.teamText("Red", true), "Team: Red");
+    EXPECT_EQ(app.randomText("Some.key"), "Some.key");
+    EXPECT_EQ(app.typeIdByName("Nothing"), 0);
+    app.testPoint = std::array<float, 2>{5, 300};
+    app.letterboxed = true;
+    app.letterbox = {10, 20, 100, 200};
+    EXPECT_EQ(app.mousePosition(), (std::array<float, 2>{0, 199}));
+    app.letterbox = {10, 20, 0.5f, 0.5f};
+    EXPECT_EQ(app.mousePosition(), (std::array<float, 2>{0, 0}));
+}
+
+TEST(Services, GuiResourcesShareTheAppsParts) {
+    App app;
+    gui::Resources r = guiResources(app);
+    EXPECT_EQ(r.things, &app.things);
+    EXPECT_EQ(r.sprites, nullptr);
+    EXPECT_EQ(r.font, nullptr);
+    EXPECT_EQ(r.strings, nullptr);
+    ASSERT_TRUE(r.playSound);
+    r.playSound(3); // without sound: nothing
+    EXPECT_EQ(r.text("Some.c:key", "Some.c"), "Some.c:key");
+}
+
+TEST(App, FreshAppHasItsDefaults) {
+    App app;
+    EXPECT_FALSE(app.sprites || app.mapView || app.font || app.audio || app.strings || app.moviePlayer);
+    EXPECT_EQ(app.camera, (std::array<float, 2>{2944, 2944}));
+    EXPECT_EQ(app.zoom, 1.0f);
+    EXPECT_EQ(app.screenWidth, 1024);
+    EXPECT_EQ(app.screenHeight, 768);
+    EXPECT_EQ(app.gamma, 1);
+    EXPECT_EQ(app.playerSetup.name, "QoRPlayer");
+    // Two applications draw different random sequences (seeded from the device).
+    App other;
+    std::vector<std::uint32_t> a, b;
+    for (int i = 0; i < 4; ++i) {
+        a.push_back(app.random());
+        b.push_back(other.random());
+    }
+    EXPECT_NE(a, b);
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+TEST(FrameStatistics, PercentileAndSlowFrames) {
+    auto ramp = [](int n) {
+        std::vector<float> v;
+        for (int i = n; i >= 1; --i)
+            v.push_back(static_cast<float>(i));
+        return v;
+    };
+    EXPECT_EQ(summariseFrames(ramp(10)).p99, 10.0f);   // index 9: the largest
+    EXPECT_EQ(summariseFrames(ramp(100)).p99, 100.0f); // index 99: the largest
+    EXPECT_EQ(summariseFrames(ramp(101)).p99, 100.0f); // index 99: the second largest
+    const FrameSummary one = summariseFrames({7.5f});
+    EXPECT_EQ(one.average, 7.5);
+    EXPECT_EQ(one.p99, 7.5f);
+    EXPECT_EQ(one.worst, 7.5f);
+    const FrameSummary slow = summariseFrames({33.4f, 33.5f, 16.0f, 50.0f});
+    EXPECT_EQ(slow.over33, 2); // 33.4 is not over
+    EXPECT_EQ(slow.worst, 50.0f);
+    EXPECT_EQ(summariseFrames({}).over33, 0);
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// Bytes of every value as a settings file: read without a fault, every field
+// within its range.
+TEST(ProgramSettings, JunkFilesStayInRange) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.push_back(static_cast<char>((i * 131 + 7) % 256));
+    for (const std::string& text : {junk, std::string("Gamma=") + std::string(5000, '9'),
+                                    std::string("MouseSpeed = -99999999999999999999\nDisplay = 2147483648\n")}) {
+        const ProgramSettings s = parseProgramSettings(text);
+        EXPECT_TRUE(s.gamma >= 1 && s.gamma <= 10);
+        EXPECT_TRUE(s.mouseSpeed >= 25 && s.mouseSpeed <= 300);
+        EXPECT_TRUE(s.display >= 0 && s.display <= 2);
+        EXPECT_TRUE(s.smoothing >= 0 && s.smoothing <= 3);
+    }
+    EXPECT_EQ(parseProgramSettings("Gamma=" + std::string(5000, '9')).gamma, 10);
+    EXPECT_EQ(parseProgramSettings("MouseSpeed = -99999999999999999999").mouseSpeed, 25);
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,349 @@
+// Start-up in process, over the fixture game folder: the failures it
+// reports, the default start on the seams of this build, the files it
+// touches, the keys of the bare viewer, and the opening sequence.
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/start_sequence.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace qorsdl {
+namespace {
+
+using test::FixtureFolder;
+using test::LogLines;
+using test::readText;
+
+// SDL's drivers of the tests, and the per-user folder (where the key
+// table's cache goes) a test's own. Set in the process and in SDL's copy of
+// the environment, which SDL drops when it quits.
+void useTestEnvironment() {
+    static qor::testdata::TempFolder folder{"qor-app-user"};
+    const std::pair<const char*, std::string> values[] = {
+        {"XDG_DATA_HOME", folder.path().string()}, {"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_AUDIO_DRIVER", "dummy"}};
+    for (const auto& [name, value] : values) {
+        ::setenv(name, value.c_str(), 1);
+        SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value.c_str(), true);
+    }
+}
+
+class Started {
+public:
+    explicit Started(std::vector<std::string> words) {
+        useTestEnvironment();
+        words.insert(words.begin(), "qorcore");
+        words.push_back("--log");
+        words.push_back((log_.path() / "log.txt").string());
+        std::vector<char*> argv;
+        for (auto& w : words_ = std::move(words))
+            argv.push_back(w.data());
+        result = appInit(&state, static_cast<int>(argv.size()), argv.data());
+    }
+    ~Started() { end(); }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    App& app() { return *static_cast<App*>(state); }
+    void end() {
+        if (ended_)
+            return;
+        ended_ = true;
+        appQuit(state, result);
+        closeLogFile();
+        SDL_Quit();
+    }
+    SDL_AppResult send(SDL_Event event) { return appEvent(state, &event); }
+
+    void* state = nullptr;
+    SDL_AppResult result = SDL_APP_FAILURE;
+
+private:
+    qor::testdata::TempFolder log_{"qor-app-log"};
+    std::vector<std::string> words_;
+    bool ended_ = false;
+};
+
+SDL_Event keyDown(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_KEY_DOWN;
+    e.key.key = key;
+    e.key.down = true;
+    return e;
+}
+
+TEST(StartUp, EmptyGameFolderFailsOnTheThingDatabase) {
+    qor::testdata::TempFolder empty;
+    LogLines log;
+    Started run({"--game-dir", empty.path().string(), "--screenshot", (empty / "x.png").string()});
+    EXPECT_EQ(run.result, SDL_APP_FAILURE);
+    EXPECT_TRUE(log.has("game folder: " + empty.path().string() + " (--game-dir)"));
+    EXPECT_TRUE(log.hasPrefix("loading failed: ")) << ::testing::PrintToString(log.lines);
+    EXPECT_NE(run.app().window, nullptr); // the failure came after the window
+    run.end();
+    EXPECT_FALSE(std::filesystem::exists(empty / "x.png"));
+}
+
+TEST(StartUp, EmptyGameDirWordFindsNoFolder) {
+    LogLines log;
+    Started run({"--game-dir", "", "--screenshot", "x.png"});
+    EXPECT_EQ(run.result, SDL_APP_FAILURE);
+    EXPECT_TRUE(log.has("game folder: none found"));
+    EXPECT_TRUE(log.has("loading failed: no folder with the game's data (thing.bin, gamedata.bin...) found"));
+    EXPECT_EQ(run.app().window, nullptr);
+}
+
+TEST(StartUp, MapPictureIsNotInThisBuild) {
+    FixtureFolder game;
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--map-picture", "Estate", (game.path() / "p.png").string()});
+    EXPECT_EQ(run.result, SDL_APP_FAILURE);
+    EXPECT_TRUE(log.has("map picture: not in this build"));
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "p.png"));
+}
+
+// The default start runs the opening on its seams (no movie player, no
+// legal screen) into the bare viewer; the intro was not due, so TrackData
+// and the stock settings file stay as they were. Start-up never writes
+// qorcore.cfg, and carries qorsdl.cfg over once.
+TEST(StartUp, DefaultStartShowsEstateAndWritesNoSettings) {
+    FixtureFolder game;
+    const std::string stock = "TrackData = 5\n---\nMousePickup = Left\n---\n";
+    qor::testdata::TempFolder unused;
+    game.folder.write("qor.cfg", stock);
+    game.folder.write("qorsdl.cfg", "Gamma = 3\r\n");
+    {
+        LogLines log;
+        Started run({"--game-dir", game.path().string(), "--no-audio"});
+        ASSERT_EQ(run.result, SDL_APP_CONTINUE) << ::testing::PrintToString(log.lines);
+        EXPECT_TRUE(log.has("menus: not in this build; showing Estate"));
+        EXPECT_TRUE(log.has("qorsdl 0.1.0: Estate.map"));
+        ASSERT_TRUE(run.app().mapView);
+        EXPECT_EQ(run.app().trackData(), 5);
+        EXPECT_EQ(run.app().gamma, 3);
+        EXPECT_EQ(run.app().logicalWidth, 1024); // VideoMode made "1024 576 16"
+        EXPECT_EQ(run.app().logicalHeight, 576);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
+    }
+    EXPECT_EQ(readText(game.path() / "qor.cfg"), stock);
+    EXPECT_EQ(readText(game.path() / "qorcore.cfg"), "Gamma = 3\r\n");
+    EXPECT_EQ(readText(game.path() / "qorsdl.cfg"), "Gamma = 3\r\n");
+    game.folder.write("qorsdl.cfg", "Gamma = 9\n");
+    {
+        LogLines log;
+        Started run({"--game-dir", game.path().string(), "--no-audio", "--map", "War01a"});
+        ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+        EXPECT_EQ(run.app().gamma, 3); // the copy is made once
+        EXPECT_FALSE(log.hasPrefix("qorcore.cfg:"));
+    }
+    EXPECT_EQ(readText(game.path() / "qorcore.cfg"), "Gamma = 3\r\n");
+}
+
+// Keys and the pointer move the bare viewer's camera; Esc ends the program.
+TEST(StartUp, PushedKeysPanAndZoom) {
+    FixtureFolder game;
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--map", "Estate", "--no-audio", "--zoom", "2"});
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    App& app = run.app();
+    const auto start = app.camera;
+    EXPECT_EQ(app.zoom, 2.0f);
+
+    // Through SDL's own queue, as the program gets them.
+    SDL_Event e = keyDown(SDLK_RIGHT);
+    SDL_PushEvent(&e);
+    e = keyDown(SDLK_W);
+    e.key.repeat = true; // repeats pan too
+    SDL_PushEvent(&e);
+    SDL_Event got;
+    while (SDL_PollEvent(&got)) {
+        if (got.type == SDL_EVENT_KEY_DOWN) {
+            EXPECT_EQ(run.send(got), SDL_APP_CONTINUE);
+        }
+    }
+    EXPECT_EQ(app.camera[0], start[0] + 32);
+    EXPECT_EQ(app.camera[1], start[1] - 32);
+
+    SDL_Event wheel{};
+    wheel.type = SDL_EVENT_MOUSE_WHEEL;
+    wheel.wheel.y = 1;
+    run.send(wheel);
+    EXPECT_EQ(app.zoom, 2.5f);
+    wheel.wheel.y = 0; // no direction: zooms out
+    run.send(wheel);
+    EXPECT_EQ(app.zoom, 2.0f);
+    for (int i = 0; i < 40; ++i)
+        run.send(keyDown(SDLK_EQUALS));
+    EXPECT_EQ(app.zoom, 16.0f);
+    for (int i = 0; i < 40; ++i)
+        run.send(keyDown(SDLK_KP_MINUS));
+    EXPECT_EQ(app.zoom, 0.125f);
+
+    SDL_Event button{};
+    button.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    run.send(button);
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.xrel = 1;
+    motion.motion.yrel = -2;
+    const auto before = app.camera;
+    run.send(motion);
+    EXPECT_EQ(app.camera[0], before[0] - 8);
+    EXPECT_EQ(app.camera[1], before[1] + 16);
+    button.type = SDL_EVENT_MOUSE_BUTTON_UP;
+    run.send(button);
+    run.send(motion);
+    EXPECT_EQ(app.camera[0], before[0] - 8);
+
+    run.send(keyDown(SDLK_V));
+    EXPECT_TRUE(app.sightOn && app.sightSet);
+    run.send(keyDown(SDLK_L));
+    EXPECT_FALSE(app.lightOn);
+    EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
+    EXPECT_EQ(run.send(keyDown(SDLK_ESCAPE)), SDL_APP_SUCCESS);
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    EXPECT_EQ(run.send(quit), SDL_APP_SUCCESS);
+}
+
+TEST(StartUp, FrameLimitEndsTheRun) {
+    FixtureFolder game;
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--map", "Estate", "--no-audio", "--frames", "2"});
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
+    EXPECT_EQ(appIterate(run.state), SDL_APP_SUCCESS);
+}
+
+// A screenshot that cannot be written ends the run with failure and a
+// line, and nothing escapes the callback.
+TEST(StartUp, UnwritableScreenshotFailsTheRun) {
+    FixtureFolder game;
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--map", "Estate", "--no-audio", "--screenshot",
+                 (game.path() / "no/such/folder/s.png").string()});
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    EXPECT_EQ(appIterate(run.state), SDL_APP_FAILURE);
+    EXPECT_TRUE(log.hasPrefix("screenshot: ")) << ::testing::PrintToString(log.lines);
+}
+
+// The player's screenshots: numbered BMP files in the game folder, the first
+// free number after the last one used.
+TEST(StartUp, NumberedScreenshotsTakeTheNextFreeNumber) {
+    FixtureFolder game;
+    game.folder.write("qor1.bmp", "x");
+    game.folder.write("qor2.bmp", "x");
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--map", "Estate", "--no-audio", "--size", "64x48"});
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    run.app().screenshotRequested = true;
+    EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
+    EXPECT_FALSE(run.app().screenshotRequested);
+    EXPECT_GT(std::filesystem::file_size(game.path() / "qor3.bmp"), 64u * 48u);
+    std::filesystem::remove(game.path() / "qor1.bmp");
+    run.app().screenshotRequested = true;
+    appIterate(run.state);
+    EXPECT_TRUE(std::filesystem::exists(game.path() / "qor4.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "qor1.bmp"));
+}
+
+// A movie player and legal screen that record what they are asked for.
+struct Recorded {
+    std::vector<std::string> steps;
+    std::vector<std::function<void()>> pending;
+};
+
+class RecordingPlayer : public MoviePlayer {
+public:
+    explicit RecordingPlayer(Recorded& r) : r_(r) {}
+    bool canPlay(const std::string&) const override { return true; }
+    void play(const std::string& name, int skipFlag, std::function<void()> then) override {
+        r_.steps.push_back(name + " " + std::to_string(skipFlag));
+        r_.pending.push_back(std::move(then));
+    }
+    bool playing() const override { return !r_.pending.empty(); }
+    void advance(std::uint64_t) override {}
+    void draw(SDL_Renderer*, int, int) override {}
+    bool handleEvent(const SDL_Event&) override { return true; }
+
+private:
+    Recorded& r_;
+};
+
+class RecordingLegalScreen : public LegalScreen {
+public:
+    bool handleEvent(const SDL_Event&) override { return true; }
+};
+
+// The opening with a movie player and a legal screen: the chain's order, its
+// music and the intro's mark (TrackData 5 becomes 133, saved).
+TEST(StartSequence, OrderMusicAndTheIntroMark) {
+    FixtureFolder game;
+    game.folder.write("qor.cfg", "TrackData = 5\n---\nMousePickup = Left\n---\n");
+    qor::testdata::installTestKeyTable();
+    useTestEnvironment();
+    LogLines log;
+    App app;
+    app.gameDir = game.path();
+    app.things = qor::things::loadThingDb(game.path() / "thing.bin");
+    app.thingArt = std::make_unique<ThingArt>(app.things);
+    app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path()));
+    app.audio = Audio::start(game.path(), app.things);
+    ASSERT_TRUE(app.audio);
+    Recorded r;
+    app.moviePlayer = std::make_unique<RecordingPlayer>(r);
+    std::function<void()> closeLegal;
+    app.makeLegalScreen = [&](const gui::Resources& resources, const std::filesystem::path& folder,
+                              std::function<void()> close) {
+        EXPECT_EQ(resources.things, &app.things);
+        r.steps.push_back("legal " + folder.filename().string());
+        closeLegal = std::move(close);
+        return std::make_unique<RecordingLegalScreen>();
+    };
+    auto finishMovie = [&] {
+        ASSERT_FALSE(r.pending.empty());
+        auto then = std::move(r.pending.front());
+        r.pending.erase(r.pending.begin());
+        then();
+    };
+
+    startUp(app);
+    finishMovie(); // the maker's logo
+    finishMovie(); // the intro: the game's logo starts, then the intro is marked
+    EXPECT_EQ(app.trackData(), 133);
+    EXPECT_NE(readText(game.path() / "qor.cfg").find("TrackData = 133"), std::string::npos);
+    finishMovie(); // the game's logo
+    ASSERT_TRUE(app.legalScreen);
+    EXPECT_EQ(app.audio->musicPlayer().request().track, 14);
+    EXPECT_FALSE(app.mapView);
+    closeLegal();
+    EXPECT_EQ(app.audio->musicPlayer().request().track, 25);
+    EXPECT_TRUE(app.mapView); // the menus' stand-in: the bare viewer
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa 0", "Intro.vqa 1", "QorLogo.vqa 0", "legal window"}));
+
+    // A second opening leaves the intro out.
+    r.steps.clear();
+    startUp(app);
+    finishMovie();
+    finishMovie();
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa 0", "QorLogo.vqa 0", "legal window"}));
+
+    // A legal screen that can't be built leads straight to the main menu.
+    app.makeLegalScreen = [](const gui::Resources&, const std::filesystem::path&,
+                             std::function<void()>) -> std::unique_ptr<LegalScreen> {
+        throw std::runtime_error("no legal.wnd");
+    };
+    showLegal(app);
+    EXPECT_TRUE(log.has("legal.wnd: no legal.wnd"));
+    app.audio.reset();
+}
+
+} // namespace
+} // namespace qorsdl

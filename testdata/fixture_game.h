@@ -1,0 +1,21 @@
+#pragma once
+
+// The fixture game folder: a small stand-in for an installed game, written
+// with the project's own writers, the same bytes on every run. End-to-end
+// runs of the program use it when no installed game is found.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qor::testdata {
+
+// The maps the folder holds, under "maps/<name>/<name>.map".
+inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a"};
+
+// Writes the folder's files (creating the folder), replacing files of the
+// same names and leaving other files alone. Returns the paths written, in
+// order. Throws std::system_error or FormatError when a file can't be made.
+std::vector<std::filesystem::path> writeFixtureGame(const std::filesystem::path& folder);
+
+} // namespace qor::testdata

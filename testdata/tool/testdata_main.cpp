@@ -1,0 +1,32 @@
+// testdata FOLDER: writes the fixture game folder there.
+// testdata --find-game: exits 0 when the game-folder search finds a game
+// (printing the folder), 1 when it finds none.
+#include "testdata/fixture_game.h"
+
+#include "qor/core/game_folder.h"
+
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: testdata FOLDER | testdata --find-game\n");
+        return 2;
+    }
+    const std::string_view arg = argv[1];
+    if (arg == "--find-game") {
+        const auto found = qor::findGameData({}, {});
+        if (!found)
+            return 1;
+        std::printf("%s\n", found->folder.string().c_str());
+        return 0;
+    }
+    try {
+        qor::testdata::writeFixtureGame(arg);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "testdata: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
