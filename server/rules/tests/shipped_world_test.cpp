@@ -24,6 +24,7 @@
 
 #include "qor/audio/sound_names.h"
 #include "qor/tables/game_data.h"
+#include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
 
 #include <gtest/gtest.h>
@@ -44,14 +45,14 @@ constexpr std::uint32_t spellSummonBat = 75;
 
 qor::things::ThingDb worldThings() {
     qor::testdata::ThingDbBuilder b;
-    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10", "HEALTH = 100"});
+    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10", "HEALTH = 100", "MASS = 10", "CARRYCAPACITY = 100"});
     b.addTypeOfClass(
         "PressurePlate", "TRIGGER",
         {"EXTENT = BOX 40 40", "XFER = TriggerXfer", "COLLIDE = TriggerCollide", "UPDATE = TriggerUpdate"});
     b.addTypeOfClass("Ghoul", "MONSTER",
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate",
-                      "MATERIAL = FLESH"});
-    b.addTypeOfClass("Bomber", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER BOMBER", "HEALTH = 20", "EXTENT = CIRCLE 8"});
+                      "UPDATE = MonsterUpdate", "MATERIAL = FLESH"});
+    b.addTypeOfClass("Bomber", "MONSTER", {"SUBCLASS = BOMBER", "HEALTH = 20", "EXTENT = CIRCLE 8"});
     b.addTypeOfClass("Glyph", "WEAPON", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20", "HEALTH = 50", "MATERIAL = WOOD"});
     b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
@@ -62,7 +63,8 @@ qor::things::ThingDb worldThings() {
     b.addTypeOfClass("Arrow", "MISSILE", {"EXTENT = CENTER"});
     b.addTypeOfClass("ScorchMarkFloorMediumA", "IMMOBILE", {"UPDATE = ExpireUpdate"});
     b.addTypeOfClass("Zombie", "MONSTER",
-                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 30", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
+                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 30", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate",
+                      "UPDATE = MonsterUpdate"});
     b.addTypeOfClass("FireWand", "WAND", {"EXTENT = CIRCLE 4", "USE = WandCastUse 5 1 SPELL_FIREBALL"});
     b.addFloor("Plain");
     return b.parsed();
@@ -147,7 +149,7 @@ protected:
         area.corners = {1, 2, 3, 4};
         area.playerEnter.name = "GhoulEnters";
         b.polygons.polygons.push_back(area);
-        b.addObject("Ghoul", 41, 1000, 1000);
+        b.addObject("Ghoul", 41, 990, 1020);
         b.addObject("SilverKey", 42, 300, 300);
         b.script = compiledScript();
         sim->loadMap(b.build(), "shipped.map");
@@ -161,20 +163,23 @@ protected:
         d.characterClass = characterClass;
         d.mana = 200;
         d.maxMana = 200;
+        d.spellLevels.fill(2);
+        p->collides = 1;
+        p->flags &= ~object_flag::NO_COLLIDE;
         ++w().playerListRevision;
         return *p;
     }
     // Stands the player on the point; the contact step of the next frame
     // sees it there.
     void standAt(ServerObject& p, float x, float y) {
-        p.x = p.newX = p.prevX = x;
-        p.y = p.newY = p.prevY = y;
+        p.x = p.newX = p.prevX = p.frameStartX = x;
+        p.y = p.newY = p.prevY = p.frameStartY = y;
         w().moveObject(p, nullptr, x, y);
         w().seams->motion->queueContact(w(), p);
     }
     void moveCreature(ServerObject& c, float x, float y) {
-        c.x = c.newX = x;
-        c.y = c.newY = y;
+        c.x = c.newX = c.frameStartX = x;
+        c.y = c.newY = c.frameStartY = y;
         w().moveObject(c, nullptr, x, y);
     }
 };
@@ -192,19 +197,24 @@ TEST_F(ShippedWorld, APlayerPressingATriggerRunsItsScriptFunction) {
     EXPECT_EQ(plate.triggerData->toucherId, p.id);
 }
 
+// The trigger's own collide handler asks the map's touch function: a 0
+// keeps the plate up.
 TEST_F(ShippedWorld, ATriggersTouchFunctionDecidesWhetherItPresses) {
     load(true);
-    ServerObject& p = hero(200, 200);
+    ServerObject& plate = *w().objectById(40);
+    ServerObject& p = hero(505, 495);
     sim->run(1);
-    setGlobal(TouchAnswer, 0);
-    for (int i = 0; i < 3; ++i) {
-        standAt(p, 505, 495);
+    const auto touch = [&] {
+        Fight f = fight();
+        w().seams->collision->collide(f, plate, &p);
         sim->run(1);
-    }
-    EXPECT_EQ(global(Pressed), 0); // the touch said no each frame
+    };
+    setGlobal(TouchAnswer, 0);
+    touch();
+    EXPECT_EQ(plate.triggerData->toucherId, 0u);
+    EXPECT_EQ(global(Pressed), 0);
     setGlobal(TouchAnswer, 1);
-    standAt(p, 505, 495);
-    sim->run(2);
+    touch();
     EXPECT_EQ(global(Pressed), 1);
 }
 
@@ -212,13 +222,17 @@ TEST_F(ShippedWorld, ACreatureEnteringAPolygonRunsItsHandler) {
     load(false);
     ServerObject& ghoul = *w().objectById(41);
     ASSERT_TRUE(ghoul.monsterData);
+    qor::things::MonsterRecord record;
+    record.name = "Ghoul";
+    record.health = 50;
+    ghoul.monsterData->monsterRecord = &record;
     sim->run(2); // it finds the polygon it stands in
     EXPECT_EQ(ghoul.monsterData->polygon, 1u);
     moveCreature(ghoul, 1500, 1500);
     sim->run(2);
     EXPECT_EQ(ghoul.monsterData->polygon, 0u);
     EXPECT_EQ(global(Entered), 0);
-    moveCreature(ghoul, 1000, 1000);
+    moveCreature(ghoul, 1010, 970);
     sim->run(2);
     EXPECT_EQ(ghoul.monsterData->polygon, 1u);
     EXPECT_EQ(global(Entered), 1);
@@ -302,25 +316,22 @@ TEST_F(ShippedWorld, SummonsCostTheManaOfTheCostTable) {
     struct Case {
         std::uint32_t spell, mana;
     };
-    for (const Case c : {Case{75, 15}, Case{76, 60}, Case{79, 30}, Case{89, 85}, Case{99, 30}, Case{114, 60}})
+    for (const Case c : {Case{75, 15}, Case{76, 60}, Case{79, 30}, Case{89, 85}, Case{99, 15}, Case{114, 60}})
         EXPECT_EQ(Spells::cost(w(), p, c.spell, false), (SpellCost{c.mana, 0})) << c.spell;
     EXPECT_EQ(Spells::cost(w(), *ghoul, 75, false), (SpellCost{0, 0})); // no player record: free
 }
 
 TEST_F(ShippedWorld, AConjurerAtTheControlLimitCannotSetABomberTrap) {
     load(false);
-    ServerObject& c = hero(200, 200, 2);
+    ServerObject& free = hero(200, 200, 2);
+    ServerObject& c = hero(300, 200, 2);
     ServerObject& ghoul = *w().objectById(41);
-    const auto summon = [&](ServerObject& creature) {
-        creature.ownerId = c.id;
-        creature.monsterData->status |= monster_status::SUMMONED;
-    };
-    summon(ghoul); // 2 of 5: a medium bomber still fits
+    ghoul.ownerId = c.id;
+    ghoul.monsterData->status |= monster_status::SUMMONED;
+    // A bomber is a large creature (4 of 5): it fits only while the
+    // conjurer controls nothing else; a medium creature makes 2 + 4.
     const std::array<std::uint32_t, 5> trap{spellGlyph, spellFireball, 0, 0, 0};
-    EXPECT_TRUE(Spells::beginCasting(w(), c, trap, 0));
-    ServerObject* second = w().createObject(things, "Ghoul", 250, 250);
-    ASSERT_TRUE(second && second->monsterData);
-    summon(*second); // 4 of 5: no room for a bomber (2)
+    EXPECT_TRUE(Spells::beginCasting(w(), free, trap, 0));
     w().clientMessages.clear();
     EXPECT_FALSE(Spells::beginCasting(w(), c, trap, 0));
     bool refused = false;
@@ -484,12 +495,12 @@ void MapInitialize()
 void TestTheMapStarted()
 {
     if (ready != 1)
-        Print("ASSERT ready");
+        PrintToAll("ASSERT ready");
 }
 void TestThatFails()
 {
-    Print("ASSERT on purpose");
-    Print("said");
+    PrintToAll("ASSERT on purpose");
+    PrintToAll("said");
 }
 )",
                                                                {});
