@@ -139,8 +139,10 @@ void WorldScript::dropUnqueuedViews() {
     });
 }
 
+// Asked of the program the machine runs: a script refused as damaged runs
+// none, and a reload may have bound another.
 bool WorldScript::hasFunction(std::string_view name) const {
-    return program_.findFunction(name).has_value();
+    return host_->vm.program != nullptr && host_->vm.program->findFunction(name).has_value();
 }
 
 void WorldScript::callEvent(std::string_view prefix) {
