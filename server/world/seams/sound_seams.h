@@ -46,8 +46,8 @@ public:
     // A point effect message at an object for every client.
     virtual void pointEffect(World&, std::uint8_t /*code*/, const ServerObject&) {}
     virtual void playCreatureSound(World&, ServerObject& creature, int slot) = 0;
-    // A hit's sound: by the target's damage sound and the materials of what
-    // hit it and of its armour (the attacker's own sound may serve instead).
+    // A hit's sound, by the target's damage sound and the materials; then a
+    // blow on a wall, silent until a table of wall sounds and effects is known.
     virtual void hitSound(Fight&, ServerObject& /*target*/, ServerObject* /*source*/, ServerObject* /*weapon*/,
                           int /*type*/) {}
     virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
