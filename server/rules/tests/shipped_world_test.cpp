@@ -9,6 +9,7 @@
 #include "server/script/script_test_world.h"
 #include "server/script/world_script.h"
 #include "server/spells/spell_requests.h"
+#include "server/world/creature_control.h"
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
 #include "server/world/mode_hooks.h"
@@ -429,8 +430,8 @@ TEST_F(ShippedWorld, AUnitAimsItsForceOfNatureUntilItIsThrown) {
 }
 
 // Creature control: a change of owner refreshes who counts the creature as
-// a friend.
-TEST_F(ShippedWorld, FriendBitsFollowTheOwner) {
+// a friend; a banished creature leaves in blue sparks.
+TEST_F(ShippedWorld, FriendBitsFollowTheOwnerAndBanishingSparks) {
     load(false);
     ServerObject& p = hero(400, 400, 2);
     ServerObject& ghoul = *w().objectById(41);
@@ -443,6 +444,20 @@ TEST_F(ShippedWorld, FriendBitsFollowTheOwner) {
     w().clearOwner(ghoul);
     EXPECT_EQ(ghoul.friendlyTo & bit, 0u);
     EXPECT_EQ(ghoul.friendlyDirty & bit, bit);
+
+    // Banished, it leaves in blue sparks at its place.
+    qor::things::MonsterRecord record;
+    record.name = "Ghoul";
+    ghoul.monsterData->monsterRecord = &record;
+    w().changeOwner(&p, ghoul);
+    w().clientMessages.clear();
+    Fight f = fight();
+    orderCreatures(f, p, &ghoul, creature_order::Banish);
+    EXPECT_TRUE(ghoul.deleted);
+    bool sparks = false;
+    for (const OutgoingMessage& m : w().clientMessages)
+        sparks |= m.target == 0 && m.bytes.size() == 5 && m.bytes[0] == 0x81 && m.bytes[1] == (990 & 0xFF);
+    EXPECT_TRUE(sparks);
 }
 
 // Items: a use handler the item rules do not serve themselves reaches the
