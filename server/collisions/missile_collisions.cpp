@@ -302,7 +302,7 @@ void harpoonCollide(Fight& ctx, ServerObject& m, ServerObject* t) {
             w.seams->ability->harpoonHooked(ctx, *owner, *t);
             return;
         }
-        w.seams->sound->hitSound(ctx, *t, &m, damage_type::IMPACT);
+        w.seams->sound->hitSound(ctx, *t, owner, &m, damage_type::IMPACT);
     } else if (ctx.wallHit) {
         ctx.damageWallAt(m, amount, damage_type::IMPACT, m.newX, m.newY);
     }

@@ -369,7 +369,7 @@ int World::applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, S
 
     if (weapon && weapon->hasClass(WAND | WEAPON))
         seams->item->wearWeapon(ctx, *weapon, amount);
-    seams->sound->hitSound(ctx, target, weapon, type);
+    seams->sound->hitSound(ctx, target, source, weapon, type);
 
     if (source && isCreature(target) && hasEnchant(*source, enchant::VAMPIRISM)) {
         if (weapon)

@@ -1,5 +1,7 @@
 #include "server/creatures/creature_services.h"
 #include "server/creatures/creature_rules.h"
+#include "server/devices/blasts.h"
+#include "server/world/monster_data.h"
 
 #include "server/world/world.h"
 
@@ -68,6 +70,28 @@ bool hasMissileAttack(const ServerObject& creature) {
 void CreatureRules::giveBomberGlyph(World& world, ServerObject& bomber) {
     if (world.thingDb)
         world.giveBomberGlyph(*world.thingDb, bomber, false);
+}
+
+// The map load starts every creature whose AI has not been set up yet; the
+// first AI frame would do the same.
+void CreatureRules::aiStart(Fight& ctx, ServerObject& creature) {
+    if (creature.monsterData && creature.monsterData->setUpDone == 0)
+        aiSetUp(ctx, creature);
+}
+
+// A zombie that died burning does not rise: its player loses it, it leaves a
+// scorch mark and it goes at the end of the frame.
+void CreatureRules::burnAway(Fight& ctx, ServerObject& zombie) {
+    World& w = ctx.world;
+    w.loseCreature(zombie);
+    if (ctx.things)
+        spawnScorchMark(w, *ctx.things, 1, ctx.rng, ctx.frame, zombie.x, zombie.y);
+    w.deleteObject(zombie);
+}
+
+bool CreatureRules::incomingMissile(World& world, const ServerObject& unit) {
+    ServerObject* self = world.objectById(unit.id);
+    return self == &unit && world.incomingMissile(*self) != nullptr;
 }
 
 } // namespace qor::server

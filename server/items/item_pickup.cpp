@@ -298,4 +298,14 @@ void ItemRules::useItem(Fight& ctx, ServerObject& user, ServerObject& item) {
     Items::of(ctx).use(user, item);
 }
 
+// The use handlers other rules serve: a wand shoots its missile, a casting
+// wand casts its spell; signs, guides and rewards were served before this.
+void ItemRules::useOther(Fight& ctx, ServerObject& unit, ServerObject& item) {
+    const std::string_view handler = atomName(item.useAtom);
+    if (handler == "WandUse")
+        ctx.world.seams->ability->fireStaff(ctx, unit, item);
+    else if (handler == "WandCastUse")
+        ctx.world.seams->spell->useStaff(ctx, unit, item);
+}
+
 } // namespace qor::server

@@ -24,6 +24,7 @@ public:
     void wearEquipped(Fight& fight, ServerObject& npc) override;
     bool pickUp(Fight& ctx, ServerObject& taker, ServerObject& item) override;
     void useItem(Fight& ctx, ServerObject& user, ServerObject& item) override;
+    void useOther(Fight& ctx, ServerObject& unit, ServerObject& item) override;
     void reportItemBreak(Fight& ctx, ServerObject& item) override;
     void cancelAllTrades(Fight& ctx) override;
     bool playerPickUp(Fight& ctx, ServerObject& unit, ServerObject& item, bool report) override;

@@ -9,6 +9,7 @@
 #include "server/maps/map_rules.h"
 #include "server/world/handler_atom.h"
 #include "server/world/mode_hooks.h"
+#include "server/world/player_record.h"
 #include "server/world/prepared_map.h"
 #include "server/world/simulation.h"
 
@@ -242,7 +243,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     bool placed = false;
     if (old) {
         const std::uint32_t flagWord = entryWaypoint.empty() ? w.mapFlags : old->mapFlags;
-        eachPlayer([&](ServerObject& o) { seams().quest->playerEntersMap(ctx, o, (flagWord & 0x2) != 0); });
+        eachPlayer([&](ServerObject& o) { playerEntersMap(ctx, o, (flagWord & 0x2) != 0); });
         if (!(w.flags & world_flag::Arena)) {
             eachPlayer([&](ServerObject& o) { placeAtStart(o, false); });
             placed = true;

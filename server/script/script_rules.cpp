@@ -12,16 +12,30 @@
 
 namespace qor::server {
 
+bool ScriptRules::scriptHasFunction(World& world, std::string_view name) {
+    return world.mapScript && world.mapScript->hasFunction(name);
+}
 void ScriptRules::runScriptHandler(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) {
     if (ctx.world.mapScript)
         ctx.world.mapScript->runHandler(slot, caller, self);
 }
 std::optional<std::int32_t> ScriptRules::runTouchScript(Fight& ctx, ScriptHandlerSlot& slot, std::uint32_t caller,
                                                         std::uint32_t self) {
-    // The world's script host runs handlers without handing back their
-    // result, so a run here gives none.
-    runScriptHandler(ctx, slot, caller, self);
-    return std::nullopt;
+    if (!ctx.world.mapScript)
+        return std::nullopt;
+    return ctx.world.mapScript->runHandler(slot, caller, self);
+}
+void ScriptRules::runPolygonHandler(Fight& ctx, std::uint32_t polygon, bool monsterEnter, std::uint32_t other) {
+    World& w = ctx.world;
+    // The polygon list may have changed under the caller: an index past it
+    // runs nothing.
+    if (!w.mapScript || polygon == 0 || polygon > w.polygons.size())
+        return;
+    const MapPolygon& p = w.polygons[polygon - 1];
+    const HandlerAtom* atom = monsterEnter ? p.exitAtom : p.enterAtom;
+    const std::int32_t number = monsterEnter ? p.exitNumber : p.enterNumber;
+    ScriptHandlerSlot slot{static_cast<std::uint32_t>(number), 0, atom};
+    w.mapScript->runHandler(slot, other, 0);
 }
 std::unique_ptr<ScriptHost> ScriptRules::makeScriptHost(World& world, std::span<const std::uint8_t> compiled,
                                                         std::uint32_t seed) {

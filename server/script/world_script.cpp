@@ -14,6 +14,7 @@
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
 #include "server/world/host_client.h"
+#include "server/world/mode_hooks.h"
 #include "server/world/monster_data.h"
 #include "server/world/object_changes.h"
 #include "server/world/player_data.h"
@@ -100,6 +101,48 @@ void WorldScript::runTimers(std::uint32_t frame) {
 
 void WorldScript::forgetObject(std::uint32_t id) {
     host_->forgetObject(id);
+    dropUnqueuedViews();
+}
+
+std::optional<std::int32_t> WorldScript::runHandler(ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) {
+    // A slot still waiting in the host's queue keeps its view, so the same
+    // call queued twice stays one call.
+    auto view = std::find_if(handlerViews_.begin(), handlerViews_.end(), [&](const HandlerView& v) {
+        return v.slot == &slot && v.handler.name == atomName(slot.atom);
+    });
+    if (view == handlerViews_.end()) {
+        HandlerView fresh;
+        fresh.slot = &slot;
+        fresh.handler.name = atomName(slot.atom);
+        view = handlerViews_.insert(handlerViews_.end(), fresh);
+    }
+    view->handler.flags = slot.argument & (qor::script::ScriptHandler::kSpent | qor::script::ScriptHandler::kOnceOnly);
+    view->handler.modeHandler = slot.running;
+    ++handlerDepth_;
+    const std::optional<int> result = host_->runHandler(view->handler, caller, self);
+    --handlerDepth_;
+    if ((view->handler.flags & qor::script::ScriptHandler::kSpent) != 0)
+        slot.argument |= qor::script::ScriptHandler::kSpent;
+    dropUnqueuedViews();
+    if (!result)
+        return std::nullopt;
+    return static_cast<std::int32_t>(*result);
+}
+
+void WorldScript::dropUnqueuedViews() {
+    // A handler whose builtin set off another still runs on its view.
+    if (handlerDepth_ != 0)
+        return;
+    handlerViews_.remove_if([&](const HandlerView& v) {
+        return std::none_of(host_->handlerQueue.begin(), host_->handlerQueue.end(),
+                            [&](const qor::script::QueuedHandlerCall& c) { return c.handler == &v.handler; });
+    });
+}
+
+// Asked of the program the machine runs: a script refused as damaged runs
+// none, and a reload may have bound another.
+bool WorldScript::hasFunction(std::string_view name) const {
+    return host_->vm.program != nullptr && host_->vm.program->findFunction(name).has_value();
 }
 
 void WorldScript::callEvent(std::string_view prefix) {
@@ -131,6 +174,26 @@ void WorldScript::resolveTimers() {
 
 void WorldScript::initialise() {
     host_->start();
+}
+
+std::optional<int> WorldScript::modeBuiltin(qor::script::ScriptHost& host, unsigned id, qor::script::Vm& vm) {
+    if (world_.modeHooks == nullptr)
+        return std::nullopt;
+    ScriptVmState state{vm, host};
+    const std::optional<std::int32_t> taken = world_.modeHooks->builtin(*this, id, &state);
+    if (!taken)
+        return std::nullopt;
+    return static_cast<int>(*taken);
+}
+
+std::optional<int> WorldScript::modeHandler(qor::script::ScriptHost&, std::string_view name, std::uint32_t caller,
+                                            std::uint32_t trigger) {
+    if (world_.modeHooks == nullptr)
+        return std::nullopt;
+    const std::optional<std::uint32_t> result = world_.modeHooks->runModeHandler(*this, name, caller, trigger);
+    if (!result)
+        return std::nullopt;
+    return static_cast<int>(*result);
 }
 
 std::string_view WorldScript::mapName() const {

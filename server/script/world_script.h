@@ -13,6 +13,7 @@
 #include "server/script/object_builtins.h"
 #include "server/world/script_host.h"
 
+#include <list>
 #include <map>
 #include <memory>
 #include <random>
@@ -22,6 +23,13 @@
 namespace qor::server {
 
 class World;
+
+// The interpreter's state a game mode's builtin works on: the machine whose
+// stack holds the call's arguments, and the script host running it.
+struct ScriptVmState {
+    qor::script::Vm& vm;
+    qor::script::ScriptHost& host;
+};
 
 class WorldScript final : public ScriptHost, public qor::script::ScriptWorld {
 public:
@@ -46,8 +54,15 @@ public:
     void resolveTimers() override;
     void initialise() override;
     bool callFunction(std::uint32_t function, std::uint32_t caller, std::uint32_t trigger) override;
+    std::optional<std::int32_t> runHandler(ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) override;
+    bool hasFunction(std::string_view name) const override;
 
     // script::ScriptWorld
+    // The world's mode hooks are offered every builtin first and run the
+    // handlers that belong to the mode.
+    std::optional<int> modeBuiltin(qor::script::ScriptHost& host, unsigned id, qor::script::Vm& vm) override;
+    std::optional<int> modeHandler(qor::script::ScriptHost& host, std::string_view name, std::uint32_t caller,
+                                   std::uint32_t trigger) override;
     std::string_view mapName() const override;
     std::uint32_t flags() const override;
     std::uint32_t objectHandle(std::uint32_t id) const override;
@@ -143,6 +158,16 @@ private:
     // The random stream of the walls scripts break (their debris).
     std::minstd_rand wallBreaks_;
     ObjectBuiltinState objectBuiltins_;
+    // The script host's view of each world handler slot it runs: the host
+    // queues handlers by address while its machine is busy, so a view lives
+    // as long as a queued call names it.
+    struct HandlerView {
+        ScriptHandlerSlot* slot = nullptr;
+        qor::script::ScriptHandler handler;
+    };
+    std::list<HandlerView> handlerViews_;
+    int handlerDepth_ = 0;
+    void dropUnqueuedViews();
 };
 
 } // namespace qor::server

@@ -33,6 +33,9 @@ public:
     void addGesture(Fight& ctx, ServerObject& unit, std::uint8_t gesture) override;
     void castQueued(Fight& ctx, ServerObject& unit, bool newest, ServerObject* target) override;
     void useStaff(Fight& ctx, ServerObject& holder, ServerObject& staff) override;
+    std::uint32_t summonManaCost(World& world, std::uint32_t spell) override;
+    bool mayControlBomber(World& world, const ServerObject& player) override;
+    bool aimingSpell(World& world, const ServerObject& unit) override;
 };
 
 } // namespace qor::server

@@ -9,6 +9,7 @@
 #include "server/players/awards.h"
 #include "server/spells/lasting_spells.h"
 #include "server/spells/spell_requests.h"
+#include "server/spells/spell_rules.h"
 #include "server/world/creature_control.h"
 #include "server/world/fight.h"
 #include "server/world/summons.h"
@@ -22,6 +23,7 @@
 #include "qor/things/thing_db.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -346,4 +348,25 @@ void charmEnd(Fight& fight, DurationSpell& r) {
 }
 
 } // namespace Spells
+
+namespace {
+
+// The mana a player pays for each summoning spell, by summon index 1 to 40.
+constexpr std::array<std::uint8_t, 40> summonCosts{15, 60, 60, 60, 30, 30, 30, 15, 60, 60, 15, 30, 30, 30,
+                                                   85, 85, 30, 60, 85, 60, 30, 30, 60, 30, 15, 30, 85, 30,
+                                                   30, 15, 60, 30, 30, 30, 30, 60, 60, 60, 60, 60};
+constexpr int bomberIndex = 5;
+
+} // namespace
+
+std::uint32_t SpellRules::summonManaCost(World&, std::uint32_t spell) {
+    if (!isSummonSpell(spell))
+        return 0;
+    return summonCosts[spell - 75];
+}
+
+bool SpellRules::mayControlBomber(World& world, const ServerObject& player) {
+    return !world.thingDb || world.mayControlMore(*world.thingDb, player, bomberIndex);
+}
+
 } // namespace qor::server

@@ -1,6 +1,7 @@
 #include "server/spells/timed_spells.h"
 
 #include "server/spells/lasting_spells.h"
+#include "server/spells/spell_rules.h"
 #include "server/world/directions.h"
 #include "server/world/fight.h"
 #include "server/world/handler_atom.h"
@@ -571,6 +572,15 @@ void timedEnd(Fight& f, DurationSpell& r) {
         default:
             break;
     }
+}
+
+// A unit aims its Force of Nature until the ball is thrown or the spell stops.
+bool SpellRules::aimingSpell(World& world, const ServerObject& unit) {
+    for (const DurationSpell& r : world.lastingSpells.records)
+        if (r.spell == spellForceOfNature && r.casterId == unit.id && r.released == 0 && r.ended == 0 &&
+            r.removePending == 0 && r.removing == 0)
+            return true;
+    return false;
 }
 
 } // namespace qor::server

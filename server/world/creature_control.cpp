@@ -50,7 +50,7 @@ void applyOrder(Fight& fight, ServerObject& p, ServerObject& c, int order) {
             for (std::uint32_t id : std::vector<std::uint32_t>(c.inventory))
                 if (ServerObject* g = w.objectById(id); g && atomName(g->typeAtom) == "Glyph")
                     w.deleteObject(*g);
-            w.seams->sound->pointEffect(w, 0x81, c);
+            w.seams->sound->pointEffect(w, 0x81, c); // the banish sparks
             w.deleteObject(c);
             return;
         case creature_order::Watch:
@@ -107,7 +107,7 @@ void World::clearOwner(ServerObject& object) {
     if (object.monsterData)
         object.monsterData->enemy = 0;
     if (object.classes & (MONSTER | PLAYER))
-        seams->creature->refreshFriendBits(*this, object);
+        refreshFriendBits(object);
 }
 
 void World::changeOwner(ServerObject* owner, ServerObject& object) {
@@ -121,7 +121,7 @@ void World::changeOwner(ServerObject* owner, ServerObject& object) {
     if (object.monsterData)
         object.monsterData->enemy = 0;
     if (object.classes & (MONSTER | PLAYER))
-        seams->creature->refreshFriendBits(*this, object);
+        refreshFriendBits(object);
 }
 
 void World::handOnOwnedObjects(ServerObject& object) {

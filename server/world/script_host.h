@@ -5,6 +5,7 @@
 // script.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qor::map {
@@ -35,8 +36,15 @@ public:
     virtual void resolveTimers() {}
     virtual void initialise() {}
     // Runs an object's script handler with the caller's and the object's ids
-    // (0 for none); a host that runs none ignores it.
-    virtual void runHandler(const ScriptHandlerSlot& /*handler*/, std::uint32_t /*caller*/, std::uint32_t /*self*/) {}
+    // (0 for none): the function's result, none when nothing ran; a host
+    // that runs none ignores it. A once-only handler is marked spent in the
+    // slot's argument word.
+    virtual std::optional<std::int32_t> runHandler(ScriptHandlerSlot& /*handler*/, std::uint32_t /*caller*/,
+                                                   std::uint32_t /*self*/) {
+        return std::nullopt;
+    }
+    // Whether the map's script has a function of exactly that name.
+    virtual bool hasFunction(std::string_view /*name*/) const { return false; }
     // Runs a script function by number with the caller's and the trigger's
     // ids; whether it ran.
     virtual bool callFunction(std::uint32_t /*function*/, std::uint32_t /*caller*/, std::uint32_t /*trigger*/) {

@@ -13,6 +13,9 @@ public:
     void playSoundAt(World&, std::string_view name, float x, float y) override;
     void dropSound(World&, ServerObject& item, bool weapon) override;
     void playSoundNamed(World&, const ServerObject& source, std::string_view name) override;
+    void pointEffect(World&, std::uint8_t code, const ServerObject& at) override;
+    void hitSound(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int type) override;
+    void shakeScreens(World&, float x, float y, int strength) override;
 };
 
 } // namespace qor::server

@@ -126,18 +126,32 @@ void World::refreshPlayerFriendBits(ServerObject& player) {
         }
 }
 
+void World::refreshFriendBits(ServerObject& object) {
+    const auto players = playerObjects();
+    for (ServerObject* p : *players) {
+        if ((p->flags & DESTROYED) || !p->playerData)
+            continue;
+        const std::uint32_t bit = 1u << (p->playerData->slot & 31);
+        const bool friendNow = isFriendOf(*p, object);
+        if (friendNow != ((object.friendlyTo & bit) != 0)) {
+            object.friendlyTo ^= bit;
+            object.friendlyDirty |= bit;
+        }
+    }
+}
+
 void World::resetFriends(ServerObject& player) {
     if (!player.playerData)
         return;
     queueMessage(net::encodeToBytes(net::ResetFriends{}), 1, player.id);
     refreshPlayerFriendBits(player);
-    seams->creature->refreshFriendBits(*this, player);
+    refreshFriendBits(player);
     std::vector<ServerObject*> owned;
     for (auto& [id, o] : objects)
         if ((o.classes & (MONSTER | PLAYER)) && o.ownerId == player.id)
             owned.push_back(&o);
     for (ServerObject* o : owned)
-        seams->creature->refreshFriendBits(*this, *o);
+        refreshFriendBits(*o);
 }
 
 void World::acquireCreature(ServerObject& player, ServerObject& creature) {

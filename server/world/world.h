@@ -396,6 +396,9 @@ public:
     bool isFriendOf(ServerObject& player, ServerObject& object);
     void noteWatchers(ServerObject& object);
     void refreshPlayerFriendBits(ServerObject& player);
+    // An object's friendly-to mask after a change of its owner: each bit
+    // that changed is flipped and marked for its player's client.
+    void refreshFriendBits(ServerObject& object);
     void resetFriends(ServerObject& player);
     void acquireCreature(ServerObject& player, ServerObject& creature);
     void reportSimpleObject(ServerObject& player, ServerObject& object);

@@ -516,6 +516,19 @@ void SoundRules::playSoundAt(World& world, std::string_view name, float x, float
     world.playSoundNamedAt(name, 0, 0, x, y);
 }
 
+void SoundRules::pointEffect(World& world, std::uint8_t code, const ServerObject& at) {
+    world.queuePointMessageAt(at, code);
+}
+
+void SoundRules::hitSound(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int) {
+    ctx.world.playHurtSound(ctx.modifiers, target, source, weapon);
+}
+
+// The shake itself is the players' rule (a hammer's blow shakes the same way).
+void SoundRules::shakeScreens(World& world, float x, float y, int strength) {
+    world.seams->player->jiggle(world, strength, x, y);
+}
+
 void SoundRules::playSoundNamed(World& world, const ServerObject& source, std::string_view name) {
     world.playSoundNamed(name, source);
 }

@@ -34,8 +34,9 @@ public:
     void resetBudget() override {}
     void runTimers(std::uint32_t) override {}
     void forgetObject(std::uint32_t) override {}
-    void runHandler(const ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) override {
+    std::optional<std::int32_t> runHandler(ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) override {
         runs.push_back({std::string(atomName(slot.atom)), caller, self});
+        return 1;
     }
 };
 

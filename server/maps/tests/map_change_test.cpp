@@ -21,6 +21,9 @@ using test::give;
 
 MapBuilder townMap() {
     MapBuilder b;
+    // Players leave it keeping their kit (map flag bit 1).
+    b.info = qor::map::MapInfo{};
+    b.info->gameTypes = 0x2;
     b.addWaypoint(1, 300, 300).name = "Gate";
     auto& chest = b.addObject("Chest", 1, 200, 200);
     b.addCarried(chest, "Potion", 2);
@@ -28,9 +31,12 @@ MapBuilder townMap() {
     return b;
 }
 
-// A second map whose objects stand under the given extents.
+// A second map whose objects stand under the given extents; players enter
+// it keeping their kit.
 MapBuilder nextMap(std::vector<std::uint32_t> extents) {
     MapBuilder b;
+    b.info = qor::map::MapInfo{};
+    b.info->gameTypes = 0x2;
     b.addWaypoint(1, 500, 600).name = "Entry";
     float x = 50;
     for (std::uint32_t e : extents)
@@ -137,13 +143,15 @@ TEST_F(MapChangeTest, PlayersTakeTheirBelongingsAndFollowersAndCollidingIdsAreRe
     auto lo = [](std::uint32_t v) { return static_cast<int>(v & 0xFF); };
     auto hi = [](std::uint32_t v) { return static_cast<int>((v >> 8) & 0xFF); };
     const std::uint32_t sword = n.objectById(newSword)->typeId, potion = n.objectById(newPotion)->typeId;
-    ASSERT_EQ(toPlayer.size(), 6u);
+    ASSERT_EQ(toPlayer.size(), 7u);
     EXPECT_EQ(toPlayer[0], bytes({0x4D, lo(swordId), hi(swordId), lo(sword), hi(sword)}));
     EXPECT_EQ(toPlayer[1], bytes({0x4C, lo(newSword), hi(newSword), lo(sword), hi(sword), 1, 2, 3, 255}));
     EXPECT_EQ(toPlayer[2], bytes({0x44, lo(newSword), hi(newSword), 60, 0, 80, 0}));
     EXPECT_EQ(toPlayer[3], bytes({0x60, lo(newSword), hi(newSword)}));
     EXPECT_EQ(toPlayer[4], bytes({0x4D, lo(lastPotion), hi(lastPotion), lo(potion), hi(potion)}));
     EXPECT_EQ(toPlayer[5], bytes({0x4B, lo(newPotion), hi(newPotion), lo(potion), hi(potion)}));
+    // Readied for the new map: a warrior's abilities are reset.
+    EXPECT_EQ(toPlayer[6], bytes({0xEB, 6}));
     // The old map's objects stayed behind.
     for (const auto& [id, o] : n.objects)
         EXPECT_NE(atomName(o.typeAtom), "Ghoul");

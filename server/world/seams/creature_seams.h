@@ -44,8 +44,6 @@ public:
     virtual void giveBomberGlyph(World& world, ServerObject& bomber) = 0;
     virtual void aiUpdate(Fight&, ServerObject&) = 0;
     virtual void burnAway(Fight&, ServerObject& /*zombie*/) {}
-    // An object's friend bits after a change of owner (creature control).
-    virtual void refreshFriendBits(World&, ServerObject&) {}
     virtual ServerObject* findFood(World& world, ServerObject& creature, float range) = 0;
     virtual bool npcWeaponAttack(Fight& fight, ServerObject& npc) = 0;
     virtual void aiStart(Fight&, ServerObject& /*creature*/) {}

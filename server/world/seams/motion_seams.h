@@ -71,9 +71,9 @@ public:
         return canSee(world, viewer, target);
     }
     // Contacts: whether a flying monster may touch this transporter, hole,
-    // elevator or shaft (the AI's list; none by default); a player's known
-    // displacement of this frame (the player update's prediction); a
-    // player's last wall cell.
+    // elevator or shaft. The list belongs to the creature minds, which keep
+    // none yet: a flyer passes over every one of them until they do (the
+    // default stands for that empty list).
     virtual bool flyerMayTouch(World&, const ServerObject& /*flyer*/, std::uint32_t /*id*/) { return false; }
 };
 

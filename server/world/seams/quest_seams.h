@@ -58,7 +58,6 @@ public:
     virtual void questDoorUnlocked(World&, ServerObject& /*door*/) {}
     virtual void makeRespawnRecord(Fight&, ServerObject&) {}
     virtual void clearRespawnRecords(World&) {}
-    virtual void playerEntersMap(Fight&, ServerObject& /*player*/, bool /*mapFlagBit*/) {}
     virtual void setUpQuest(Fight&, std::string_view /*mapName*/) {}
     virtual void questLevelStart(Fight&) {}
     virtual void questRestart(Fight&) {}

@@ -46,7 +46,10 @@ public:
     // A point effect message at an object for every client.
     virtual void pointEffect(World&, std::uint8_t /*code*/, const ServerObject&) {}
     virtual void playCreatureSound(World&, ServerObject& creature, int slot) = 0;
-    virtual void hitSound(Fight&, ServerObject& /*target*/, ServerObject* /*weapon*/, int /*type*/) {}
+    // A hit's sound, by the target's damage sound and the materials; then a
+    // blow on a wall, silent until a table of wall sounds and effects is known.
+    virtual void hitSound(Fight&, ServerObject& /*target*/, ServerObject* /*source*/, ServerObject* /*weapon*/,
+                          int /*type*/) {}
     virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
     virtual void playSoundAt(World&, std::string_view name, float x, float y) = 0;
