@@ -37,9 +37,7 @@ RuntimeState* runtimeOf(lua_State* L) {
 }
 
 void countHook(lua_State* L, lua_Debug*) {
-    RuntimeState* rs = runtimeOf(L);
-    if (rs && rs->callbacks.interrupt)
-        rs->callbacks.interrupt(L, -1);
+    passSafepoint(L);
 }
 
 constexpr const char* kReadonlyKey = "qor.luau.readonly"; // proxy -> table holding the contents
@@ -270,6 +268,22 @@ int readThroughCall(lua_State* L) {
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+// unpack with its range checked as numbers: LuaJIT reads the bounds as
+// 32-bit integers, so a range reaching past 2^31 wrapped round to no
+// results at all instead of being refused.
+int unpackCall(lua_State* L) {
+    constexpr double kMaxResults = 8000; // the most values a call may return
+    if (lua_type(L, 2) == LUA_TNUMBER || lua_type(L, 3) == LUA_TNUMBER) {
+        double first = luaL_optnumber(L, 2, 1);
+        if (lua_type(L, 3) == LUA_TNUMBER) {
+            double last = lua_tonumber(L, 3);
+            if (first <= last && last - first >= kMaxResults)
+                return ::luaL_error(L, "too many results to unpack");
+        }
+    }
+    return readThroughCall(L);
 }
 
 // Replaces table[name], when there is one, with `wrapper` holding the
@@ -642,6 +656,15 @@ std::string chunkId(const char* chunkname) {
 
 } // namespace
 
+void passSafepoint(lua_State* L) {
+    RuntimeState* rs = runtimeOf(L);
+    if (!rs || !rs->callbacks.interrupt)
+        return;
+    luaJIT_setuncatchable(L, 1);
+    rs->callbacks.interrupt(L, -1);
+    luaJIT_setuncatchable(L, 0);
+}
+
 lua_State* lua_newstate(lua_Alloc f, void* ud) {
     auto* rs = new RuntimeState{f, ud, {}, 0};
     lua_State* L = ::lua_newstate(runtimeAlloc, rs);
@@ -744,10 +767,10 @@ void luaL_openlibs(lua_State* L) {
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     readThrough(L, lua_gettop(L), "next");
     readThrough(L, lua_gettop(L), "rawget");
-    readThrough(L, lua_gettop(L), "unpack");
+    wrapField(L, lua_gettop(L), "unpack", unpackCall);
     lua_getglobal(L, "table");
     readThrough(L, lua_gettop(L), "concat");
-    readThrough(L, lua_gettop(L), "unpack");
+    wrapField(L, lua_gettop(L), "unpack", unpackCall);
     lua_pop(L, 2);
     nameLibraryFunctions(L);
     countLibraryDepth(L);
