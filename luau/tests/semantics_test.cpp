@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(LuauSemantics, CallsInReturnPositionKeepTheCallersFrame) {
@@ -121,6 +124,44 @@ TEST(LuauSemantics, ComparisonMetamethods) {
                       {"local a = setmetatable({}, {__le = function() return true end}) return a <= {}",
                        "error: t:1: attempt to compare table <= table"},
                   });
+}
+
+} // namespace
+
+namespace {
+
+// A long elseif chain loads in time linear in its length and runs as the
+// chain it is: the first true branch runs, else the else branch.
+TEST(LuauSemantics, LongElseifChainsLoadAndRun) {
+    auto chain = [](int branches, bool withElse) {
+        std::string s = "local x, hits = ..., 0\nif x == 1 then hits = 1\n";
+        for (int i = 2; i <= branches; ++i)
+            s += "elseif x == " + std::to_string(i) + " then hits += " + std::to_string(i) + "\n";
+        if (withElse)
+            s += "else hits = -1\n";
+        return s + "end\nreturn hits";
+    };
+    Runtime rt;
+    rt.sandbox();
+    for (int branches : {64, 65, 200, 20000}) {
+        for (bool withElse : {false, true}) {
+            std::string source = chain(branches, withElse);
+            std::vector<int> xs = {1, 63, 64, 65, 129, branches, branches + 1};
+            if (branches > 1000)
+                xs = {branches, branches + 1};
+            for (int x : xs) {
+                std::string expected = x <= branches ? std::to_string(x) : withElse ? "-1" : "0";
+                std::string run = "return (function(...) " + source + " end)(" + std::to_string(x) + ")";
+                EXPECT_EQ(rt.run(run), expected) << branches << " branches, x = " << x;
+            }
+        }
+    }
+    // continue and break inside a long chain still reach their loop.
+    std::string loop = "local n = 0 for i = 1, 300 do if i == 0 then n = -1000\n";
+    for (int i = 1; i < 100; ++i)
+        loop += "elseif i == " + std::to_string(i) + " then continue\n";
+    loop += "elseif i == 250 then break else n += 1 end end return n";
+    EXPECT_EQ(rt.run(loop), "150");
 }
 
 } // namespace
