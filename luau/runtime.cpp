@@ -1054,7 +1054,9 @@ char* luau_compile(const char* source, std::size_t size, lua_CompileOptions* opt
         compileOptions.debugLevel = options->debugLevel;
     }
     CompileResult result = compile(std::string_view(source, size), compileOptions);
-    std::string blob = result.ok() ? std::move(result.chunk)
+    // A compiled chunk carries the front end's memory, which luau_load
+    // counts against the state's cap: "\1", 16 hex digits, the chunk.
+    std::string blob = result.ok() ? fmt::format("\1{:016x}", result.memoryBytes) + result.chunk
                                    : fmt::format("{}:{}: {}", '\0', result.error->line, result.error->message);
     char* out = static_cast<char*>(std::malloc(blob.size() + 1));
     if (!out)
@@ -1076,7 +1078,34 @@ int luau_load(lua_State* L, const char* chunkname, const char* data, std::size_t
         lua_pushlstring(L, message.data(), message.size());
         return LUA_ERRSYNTAX;
     }
+    // The front end's memory and the loader's count together: the loader
+    // runs while a block of the front end's size is held through the
+    // state's allocator, so a chunk that needed more than the cap allows
+    // fails with a memory error.
+    constexpr std::size_t kHeader = 17;
+    std::size_t frontEnd = 0;
+    if (size >= kHeader && data[0] == '\1') {
+        frontEnd = std::strtoull(std::string(data + 1, kHeader - 1).c_str(), nullptr, 16);
+        data += kHeader;
+        size -= kHeader;
+    }
+    void* ud = nullptr;
+    lua_Alloc alloc = lua_getallocf(L, &ud);
+    void* held = nullptr;
+    if (frontEnd > 0) {
+        held = alloc(ud, nullptr, 0, frontEnd);
+        if (!held) {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            held = alloc(ud, nullptr, 0, frontEnd);
+        }
+        if (!held) {
+            lua_pushfstring(L, "%s: not enough memory", chunkId(chunkname).c_str());
+            return LUA_ERRMEM;
+        }
+    }
     int status = luaL_loadbuffer(L, data, size, chunkname);
+    if (held)
+        alloc(ud, held, frontEnd, 0);
     if (status != 0 || env == 0)
         return status;
     lua_pushvalue(L, env < 0 && env > LUA_REGISTRYINDEX ? env - 1 : env);
