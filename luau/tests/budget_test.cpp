@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kSpent = "budget spent";
 
 // A budget of interrupts, counted as the script VM counts its safepoints;
-// once spent, every later interrupt raises the error again.
+// once spent, every later safepoint raises the error again (as the script
+// VM does, so a loop that resumes coroutines meets it outside them).
 struct Budget {
     long limit = 0;
     long interrupts = 0;
@@ -30,7 +31,8 @@ void countInterrupt(lua_State* L, int gc) {
         return;
     Budget* budget = budgetOf(L);
     if (++budget->interrupts > budget->limit) {
-        ++budget->raised;
+        if (budget->raised++ == 0)
+            lua_sethook(L, lua_gethook(L), lua_gethookmask(L), 1);
         qor::luau::luaL_error(L, "%s", kSpent);
     }
 }
@@ -45,7 +47,10 @@ public:
         sandbox();
     }
     const Budget& budget() const { return budget_; }
-    void renew(long limit) { budget_ = Budget{limit, 0, 0}; }
+    void renew(long limit) {
+        budget_ = Budget{limit, 0, 0};
+        lua_sethook(state(), lua_gethook(state()), lua_gethookmask(state()), qor::luau::kSafepointsPerInterrupt);
+    }
 
 private:
     Budget budget_;
@@ -68,6 +73,7 @@ TEST(LuauBudget, HostileScriptsEndWithTheInterruptsError) {
         "while true do pcall(function() while true do end end) end",
         "while true do xpcall(function() while true do end end, function() while true do end end) end",
         "local co = coroutine.wrap(function() while true do pcall(coroutine.yield) end end) while true do co() end",
+        "while true do coroutine.resume(coroutine.create(function() while true do pcall(error) end end)) end",
     };
     for (const char* source : hostile) {
         BudgetedRuntime rt(2000);
@@ -77,8 +83,9 @@ TEST(LuauBudget, HostileScriptsEndWithTheInterruptsError) {
         // Once spent, the error passes every pcall: it is raised a handful of
         // times, not once per level of the recursion.
         EXPECT_LE(rt.budget().raised, 8) << source;
+        // With a fresh budget the script's own errors are caught again.
         rt.renew(1000000);
-        EXPECT_EQ(rt.run("return 'alive'"), "alive") << source;
+        EXPECT_EQ(rt.run("return select(2, pcall(error, 'mine', 0))"), "mine") << source;
     }
 }
 
