@@ -109,7 +109,10 @@ struct lua_CompileOptions {
 // lowered chunk, or an error blob that luau_load turns into "name:line: message".
 char* luau_compile(const char* source, std::size_t size, lua_CompileOptions* options, std::size_t* outsize);
 // Loads what luau_compile produced; env 0 gives the chunk the thread's globals.
-// On failure pushes the message and returns a non-zero status.
+// The front end's memory counts against the state's allocator together with
+// the loader's: a chunk that needed more than the allocator grants fails with
+// LUA_ERRMEM and "name: not enough memory". On failure pushes the message and
+// returns a non-zero status.
 int luau_load(lua_State* L, const char* chunkname, const char* data, std::size_t size, int env);
 
 } // namespace qor::luau
