@@ -27,6 +27,7 @@ CompileResult compile(std::string_view source, const CompileOptions& options) {
         fail(*lowered.error);
         return result;
     }
+    result.memoryBytes = parsed.arena.reserved() + lowered.source.capacity();
     result.chunk = std::move(lowered.source);
     return result;
 }

@@ -28,6 +28,9 @@ struct CompileError {
 struct CompileResult {
     std::string chunk; // Lua 5.1 source, empty on error
     std::optional<CompileError> error;
+    // The most memory the front end held at once (its syntax tree and the
+    // chunk it wrote), for callers that count it against a cap.
+    std::size_t memoryBytes = 0;
 
     bool ok() const { return !error.has_value(); }
     // The error as the loader shows it: "name:line: message".

@@ -412,20 +412,46 @@ private:
         }
     }
 
+    // Branches of one if-chain that LuaJIT is given at once. Its parser links
+    // every branch's exit jump through all the earlier ones (quadratic) and
+    // a chain's jumps must fit one function's jump range, so longer chains
+    // run as a sequence of short ones: each group that matches nothing sets
+    // a flag that lets the next group try.
+    static constexpr std::size_t kBranchesPerGroup = 64;
+
+    static std::size_t chainLength(const StatIf& s) {
+        std::size_t n = 1;
+        for (const Stat* rest = s.elseBody; rest && rest->as<StatIf>(); rest = rest->as<StatIf>()->elseBody)
+            ++n;
+        return n;
+    }
+
     void ifStat(const StatIf& s) {
+        bool grouped = chainLength(s) > kBranchesPerGroup;
+        if (grouped)
+            tok("do local __luau_else");
         tok("if");
         expr(s.condition);
         tok("then");
         block(*s.thenBody);
         const Stat* rest = s.elseBody;
+        std::size_t branches = 1;
+        std::size_t group = 0;
         while (rest) {
             if (const auto* elseIf = rest->as<StatIf>()) {
                 at(elseIf->location.begin.line);
-                tok("elseif");
+                if (grouped && branches % kBranchesPerGroup == 0) {
+                    tok(group == 0 ? "else __luau_else=true end" : "else __luau_else=true end end");
+                    tok("if __luau_else then __luau_else=nil if");
+                    ++group;
+                } else {
+                    tok("elseif");
+                }
                 expr(elseIf->condition);
                 tok("then");
                 block(*elseIf->thenBody);
                 rest = elseIf->elseBody;
+                ++branches;
             } else {
                 const auto* elseBlock = rest->as<StatBlock>();
                 at(elseBlock->location.begin.line);
@@ -436,6 +462,10 @@ private:
         }
         at(s.location.end.line);
         tok("end");
+        if (group > 0)
+            tok("end");
+        if (grouped)
+            tok("end");
     }
 
     void loopBody(const StatBlock& body, bool hasContinue, std::uint32_t endLine) {
@@ -464,8 +494,18 @@ private:
                         return true;
                 return false;
             case StatKind::If: {
-                const auto* i = s->as<StatIf>();
-                return containsContinue(i->thenBody) || (i->elseBody && containsContinue(i->elseBody));
+                // An elseif chain is walked, not recursed into (it may be long).
+                for (const auto* i = s->as<StatIf>(); i;) {
+                    if (containsContinue(i->thenBody))
+                        return true;
+                    if (!i->elseBody)
+                        return false;
+                    const auto* next = i->elseBody->as<StatIf>();
+                    if (!next)
+                        return containsContinue(i->elseBody);
+                    i = next;
+                }
+                return false;
             }
             default:
                 return false; // loops and functions own their 'continue'
@@ -482,10 +522,17 @@ private:
                         return c;
                 return nullptr;
             case StatKind::If: {
-                const auto* i = s->as<StatIf>();
-                if (const Stat* c = firstContinue(i->thenBody))
-                    return c;
-                return i->elseBody ? firstContinue(i->elseBody) : nullptr;
+                for (const auto* i = s->as<StatIf>(); i;) {
+                    if (const Stat* c = firstContinue(i->thenBody))
+                        return c;
+                    if (!i->elseBody)
+                        return nullptr;
+                    const auto* next = i->elseBody->as<StatIf>();
+                    if (!next)
+                        return firstContinue(i->elseBody);
+                    i = next;
+                }
+                return nullptr;
             }
             default:
                 return nullptr;

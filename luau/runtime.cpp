@@ -37,9 +37,7 @@ RuntimeState* runtimeOf(lua_State* L) {
 }
 
 void countHook(lua_State* L, lua_Debug*) {
-    RuntimeState* rs = runtimeOf(L);
-    if (rs && rs->callbacks.interrupt)
-        rs->callbacks.interrupt(L, -1);
+    passSafepoint(L);
 }
 
 constexpr const char* kReadonlyKey = "qor.luau.readonly"; // proxy -> table holding the contents
@@ -270,6 +268,22 @@ int readThroughCall(lua_State* L) {
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+// unpack with its range checked as numbers: LuaJIT reads the bounds as
+// 32-bit integers, so a range reaching past 2^31 wrapped round to no
+// results at all instead of being refused.
+int unpackCall(lua_State* L) {
+    constexpr double kMaxResults = 8000; // the most values a call may return
+    if (lua_type(L, 2) == LUA_TNUMBER || lua_type(L, 3) == LUA_TNUMBER) {
+        double first = luaL_optnumber(L, 2, 1);
+        if (lua_type(L, 3) == LUA_TNUMBER) {
+            double last = lua_tonumber(L, 3);
+            if (first <= last && last - first >= kMaxResults)
+                return ::luaL_error(L, "too many results to unpack");
+        }
+    }
+    return readThroughCall(L);
 }
 
 // Replaces table[name], when there is one, with `wrapper` holding the
@@ -642,6 +656,15 @@ std::string chunkId(const char* chunkname) {
 
 } // namespace
 
+void passSafepoint(lua_State* L) {
+    RuntimeState* rs = runtimeOf(L);
+    if (!rs || !rs->callbacks.interrupt)
+        return;
+    luaJIT_setuncatchable(L, 1);
+    rs->callbacks.interrupt(L, -1);
+    luaJIT_setuncatchable(L, 0);
+}
+
 lua_State* lua_newstate(lua_Alloc f, void* ud) {
     auto* rs = new RuntimeState{f, ud, {}, 0};
     lua_State* L = ::lua_newstate(runtimeAlloc, rs);
@@ -744,10 +767,10 @@ void luaL_openlibs(lua_State* L) {
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     readThrough(L, lua_gettop(L), "next");
     readThrough(L, lua_gettop(L), "rawget");
-    readThrough(L, lua_gettop(L), "unpack");
+    wrapField(L, lua_gettop(L), "unpack", unpackCall);
     lua_getglobal(L, "table");
     readThrough(L, lua_gettop(L), "concat");
-    readThrough(L, lua_gettop(L), "unpack");
+    wrapField(L, lua_gettop(L), "unpack", unpackCall);
     lua_pop(L, 2);
     nameLibraryFunctions(L);
     countLibraryDepth(L);
@@ -1031,7 +1054,9 @@ char* luau_compile(const char* source, std::size_t size, lua_CompileOptions* opt
         compileOptions.debugLevel = options->debugLevel;
     }
     CompileResult result = compile(std::string_view(source, size), compileOptions);
-    std::string blob = result.ok() ? std::move(result.chunk)
+    // A compiled chunk carries the front end's memory, which luau_load
+    // counts against the state's cap: "\1", 16 hex digits, the chunk.
+    std::string blob = result.ok() ? fmt::format("\1{:016x}", result.memoryBytes) + result.chunk
                                    : fmt::format("{}:{}: {}", '\0', result.error->line, result.error->message);
     char* out = static_cast<char*>(std::malloc(blob.size() + 1));
     if (!out)
@@ -1053,7 +1078,34 @@ int luau_load(lua_State* L, const char* chunkname, const char* data, std::size_t
         lua_pushlstring(L, message.data(), message.size());
         return LUA_ERRSYNTAX;
     }
+    // The front end's memory and the loader's count together: the loader
+    // runs while a block of the front end's size is held through the
+    // state's allocator, so a chunk that needed more than the cap allows
+    // fails with a memory error.
+    constexpr std::size_t kHeader = 17;
+    std::size_t frontEnd = 0;
+    if (size >= kHeader && data[0] == '\1') {
+        frontEnd = std::strtoull(std::string(data + 1, kHeader - 1).c_str(), nullptr, 16);
+        data += kHeader;
+        size -= kHeader;
+    }
+    void* ud = nullptr;
+    lua_Alloc alloc = lua_getallocf(L, &ud);
+    void* held = nullptr;
+    if (frontEnd > 0) {
+        held = alloc(ud, nullptr, 0, frontEnd);
+        if (!held) {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            held = alloc(ud, nullptr, 0, frontEnd);
+        }
+        if (!held) {
+            lua_pushfstring(L, "%s: not enough memory", chunkId(chunkname).c_str());
+            return LUA_ERRMEM;
+        }
+    }
     int status = luaL_loadbuffer(L, data, size, chunkname);
+    if (held)
+        alloc(ud, held, frontEnd, 0);
     if (status != 0 || env == 0)
         return status;
     lua_pushvalue(L, env < 0 && env > LUA_REGISTRYINDEX ? env - 1 : env);

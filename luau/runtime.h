@@ -5,9 +5,11 @@
 // Safepoints: LuaJIT has no interrupt hook. The LuaJIT that scripts/setup
 // builds counts a count hook's steps at the places Luau puts its safepoints:
 // each loop back-edge (numeric and generic for, while, repeat) and each call
-// (tail calls too). The interrupt runs once every kSafepointsPerInterrupt of
-// them, so every loop iteration and call reaches one within that count, and
-// the instructions between run at full speed. The JIT compiler is off in
+// (tail calls too), and every 256 steps of the string pattern matcher. The
+// interrupt runs once every kSafepointsPerInterrupt of them, so every loop
+// iteration and call reaches one within that count, and the instructions
+// between run at full speed. A safepoint at the top of a full stack still
+// runs the interrupt. The JIT compiler is off in
 // every state made here (a count hook does not fire inside compiled traces).
 #pragma once
 
@@ -73,6 +75,14 @@ void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*));
 // and returns its type.
 int lua_rawgetfield(lua_State* L, int idx, const char* k);
 
+// Runs the interrupt as a safepoint does; long-running library code calls
+// it as a loop would reach one. An error the interrupt raises (the budget's)
+// cannot be caught by the scripts: it passes every pcall and xpcall, whose
+// handlers do not run, up to the nearest protected call made from C (the
+// host's call, a native's call back into script code) or, inside a
+// coroutine, to the resume, whose caller meets the next safepoint.
+void passSafepoint(lua_State* L);
+
 // Natives that call back into script code nest on the machine stack; at most
 // kMaxNativeDepth such calls may be open at once (library functions that
 // take callbacks count too; deeper ones fail with "stack overflow ...").
@@ -99,7 +109,10 @@ struct lua_CompileOptions {
 // lowered chunk, or an error blob that luau_load turns into "name:line: message".
 char* luau_compile(const char* source, std::size_t size, lua_CompileOptions* options, std::size_t* outsize);
 // Loads what luau_compile produced; env 0 gives the chunk the thread's globals.
-// On failure pushes the message and returns a non-zero status.
+// The front end's memory counts against the state's allocator together with
+// the loader's: a chunk that needed more than the allocator grants fails with
+// LUA_ERRMEM and "name: not enough memory". On failure pushes the message and
+// returns a non-zero status.
 int luau_load(lua_State* L, const char* chunkname, const char* data, std::size_t size, int env);
 
 } // namespace qor::luau

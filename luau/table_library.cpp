@@ -125,15 +125,14 @@ int tableMove(lua_State* L) {
     // a long loop reaches the interrupt so that the budget can stop it.
     if (!plainTable(L, 1) || !plainTable(L, dst)) {
         bool up = !(t > e || t <= f || !lua_rawequal(L, 1, dst));
-        lua_Callbacks* callbacks = lua_callbacks(L);
         for (double i = 0; i < n; ++i) {
             double k = up ? n - 1 - i : i;
             lua_pushnumber(L, t + k);
             lua_pushnumber(L, f + k);
             lua_gettable(L, 1);
             lua_settable(L, dst);
-            if (callbacks && callbacks->interrupt && std::fmod(i, 1024) == 1023)
-                callbacks->interrupt(L, -1);
+            if (std::fmod(i, 1024) == 1023)
+                passSafepoint(L);
         }
         lua_pushvalue(L, dst);
         return 1;

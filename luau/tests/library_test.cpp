@@ -77,6 +77,14 @@ TEST(LuauLibrary, StringFormatAnyValueAndRepLimit) {
                       {"return select(2, pcall(string.rep, 'x', 2 ^ 31))", "resulting string too large"},
                       {"return select(2, pcall(string.rep, 'abcd', 2 ^ 28 + 1))", "resulting string too large"},
                       {"return #string.rep('ab', 3) .. #string.rep('x', 0) .. #string.rep('x', -1)", "600"},
+                      {"return #string.rep('x', 2 ^ 31)", "error: t:1: resulting string too large"},
+                      // Ranges past 2^31 are refused, not wrapped round to no results.
+                      {"return select('#', unpack({}, 1, 2 ^ 31))", "error: t:1: too many results to unpack"},
+                      {"return select('#', table.unpack({}, 1, 2 ^ 32 + 2))", "error: t:1: too many results to unpack"},
+                      {"return select('#', unpack({}, -2 ^ 31, 5))", "error: t:1: too many results to unpack"},
+                      {"return select('#', unpack({}, 1, 200))", "200"},
+                      {"return select('#', unpack({1, 2, 3}))", "3"},
+                      {"return select('#', unpack({}, 5, 1))", "0"},
                   });
 }
 
@@ -191,6 +199,11 @@ TEST(LuauLibrary, Utf8OsDateAndNumberText) {
                        "t:1: invalid UTF-8 code"},
                       {"local n = 0 for _ in utf8.codes('a\\xC3\\xA4b') do n += 1 end return n", "3"},
                       {"return tostring(os.date('', -1)) .. ' ' .. type(os.date('%Y', 0))", "nil string"},
+                      // The shortest text that reads back, denormal numbers included.
+                      {"return tostring(5.453612398302e-311)", "5.453612398302e-311"},
+                      {"return tostring(2 ^ -1074) .. ' ' .. tostring(-3 * 2 ^ -1074)", "5e-324 -1.5e-323"},
+                      {"return tostring(tonumber(tostring(2 ^ -1030)) == 2 ^ -1030)", "true"},
+                      {"return tostring(0.1) .. ' ' .. tostring(1 / 3)", "0.1 0.3333333333333333"},
                   });
 }
 

@@ -152,3 +152,56 @@ TEST(LuauRuntime, DestructorsRunWhenTheStateCloses) {
 }
 
 } // namespace
+
+namespace {
+
+struct Capped {
+    std::size_t cap;
+    std::size_t used = 0;
+};
+
+void* cappedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    auto* c = static_cast<Capped*>(ud);
+    std::size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        std::free(ptr);
+        c->used -= old;
+        return nullptr;
+    }
+    if (nsize > old && c->used + (nsize - old) > c->cap)
+        return nullptr;
+    void* block = std::realloc(ptr, nsize);
+    if (block)
+        c->used = c->used + nsize - old;
+    return block;
+}
+
+// The front end's memory counts against the state's cap when the chunk
+// loads: a source whose syntax tree needs more than the cap allows fails
+// with a memory error, and the state stays usable.
+TEST(LuauRuntime, CompilingCountsAgainstTheMemoryCap) {
+    Capped capped{4u << 20};
+    lua_State* L = qor::luau::lua_newstate(cappedAlloc, &capped);
+    qor::luau::luaL_openlibs(L);
+    auto load = [&](const std::string& source) {
+        std::size_t size = 0;
+        char* chunk = qor::luau::luau_compile(source.data(), source.size(), nullptr, &size);
+        int status = qor::luau::luau_load(L, "=big", chunk, size, 0);
+        std::free(chunk);
+        std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return std::make_pair(status, text);
+    };
+    std::string big = "local t = {";
+    for (int i = 0; i < 100000; ++i)
+        big += "{a = " + std::to_string(i) + ", b = 'x'}, ";
+    big += "}";
+    auto [status, text] = load(big);
+    EXPECT_EQ(status, LUA_ERRMEM) << text;
+    EXPECT_EQ(text, "big: not enough memory");
+    EXPECT_LT(capped.used, capped.cap);
+    EXPECT_EQ(load("return 1").first, 0);
+    qor::luau::lua_close(L);
+}
+
+} // namespace
