@@ -71,12 +71,47 @@ void HostTransport::sendJoinOk(const Endpoint& to, std::uint8_t tag, std::int32_
         grants.erase(grants.begin());
 }
 
-std::size_t HostTransport::pendingFrom(std::uint32_t address) const {
+// Every peer of the address counts, joined ones too: otherwise one address
+// could hold every place for good by joining and going quiet.
+std::size_t HostTransport::peersFrom(std::uint32_t address) const {
+    if ((address >> 24) == 127)
+        return 0;
+    std::size_t count = 0;
+    for (const auto& [id, p] : peers_)
+        if (p.endpoint.address == address)
+            ++count;
+    return count;
+}
+
+std::size_t HostTransport::pendingFromAddress(std::uint32_t address) const {
     std::size_t count = 0;
     for (const auto& [id, p] : peers_)
         if (p.pending && p.endpoint.address == address)
             ++count;
     return count;
+}
+
+std::size_t HostTransport::pendingCount() const {
+    std::size_t count = 0;
+    for (const auto& [id, p] : peers_)
+        count += p.pending ? 1 : 0;
+    return count;
+}
+
+// The oldest pending peer gives way to a new connect.
+bool HostTransport::evictOldestPending() {
+    const Peer* oldest = nullptr;
+    std::uint8_t oldestId = 0;
+    for (const auto& [id, p] : peers_) {
+        if (p.pending && (oldest == nullptr || p.serial < oldest->serial)) {
+            oldest = &p;
+            oldestId = id;
+        }
+    }
+    if (oldest == nullptr)
+        return false;
+    removePeer(oldestId);
+    return true;
 }
 
 // Answers larger than their request (server info, the server block) are
@@ -162,41 +197,31 @@ void HostTransport::handleHello(const Endpoint& from, const std::uint8_t* d, std
         return;
     sendJoin(from, std::move(reply));
 
-    for (auto it = helloTimes_.begin(); it != helloTimes_.end();)
-        it = elapsed(now, it->second) > 60000 ? helloTimes_.erase(it) : std::next(it);
-    auto orphan = [&](const auto& entry) { return !helloTimes_.contains(entry.first); };
-    std::erase_if(features_, orphan);
-    std::erase_if(levels_, orphan);
-    std::erase_if(keyDigests_, orphan);
-
+    // Hellos are remembered a minute, announcements ten; both tables are
+    // bounded and expire from their oldest end, so a flood of hellos costs
+    // each one the same.
+    hellos_.expire(now, 60000);
+    Hello hello;
+    if (const auto* before = hellos_.find(from))
+        hello.keyDigest = before->value.keyDigest;
     if (keyId != 0) {
         const KeyProof proof = clientExtensionKeyProof(block);
-        std::string digest;
+        hello.keyDigest.clear();
         if (proof.present && proof.keyId == keyId)
-            digest = clientKeyDigest(proof);
-        if (!digest.empty())
-            keyDigests_[from] = digest;
-        else
-            keyDigests_.erase(from);
+            hello.keyDigest = clientKeyDigest(proof);
     }
-    helloTimes_[from] = now;
     const std::uint32_t features = clientExtensionFeatures(block).value_or(0);
-    if (header->version >= 2 && features != 0)
-        features_[from] = features;
-    else
-        features_.erase(from);
-    std::uint16_t level = 0;
+    if (header->version >= 2)
+        hello.features = features;
     if (header->version >= 4)
-        level = clientExtensionLevel(block).value_or(0);
-    if (level != 0)
-        levels_[from] = level;
-    else
-        levels_.erase(from);
+        hello.level = clientExtensionLevel(block).value_or(0);
+    const std::uint16_t level = hello.level;
+    hellos_.put(from, std::move(hello), now);
     if (packTypes != 0 || minLevel != 0) {
-        std::erase_if(announcements_, [&](const auto& entry) { return elapsed(now, entry.second.time) > 600000; });
+        announcements_.expire(now, 600000);
         if (header->version >= 2) {
             const std::uint64_t types = header->version >= 3 ? clientExtensionPackTypes(block).value_or(0) : 0;
-            announcements_[from] = {types, level, now};
+            announcements_.put(from, Announcement{types, level, now}, now);
         } else {
             announcements_.erase(from);
         }
@@ -225,7 +250,8 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
         refuse(from, tag, 13);
         return;
     }
-    if (peerCount() >= config_.maxPeers) {
+    // Pending peers give way to new ones, so only joined peers fill the game.
+    if (peerCount() - static_cast<std::int32_t>(pendingCount()) >= config_.maxPeers) {
         refuse(from, tag, 11);
         return;
     }
@@ -378,8 +404,10 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     if (grants != joinGrants_.end())
         pruneTimes(grants->second, now, kJoinGrantMs);
     const bool granted = grants != joinGrants_.end() && !grants->second.empty();
-    if (peerCount() >= config_.maxPeers || !granted || pendingFrom(from.address) >= kMaxPendingPerAddress ||
-        !checkContentPacks(from, true, now) || !checkLevel(from, true, now)) {
+    const std::int32_t joined = peerCount() - static_cast<std::int32_t>(pendingCount());
+    if (joined >= config_.maxPeers || !granted || peersFrom(from.address) >= kMaxPeersPerAddress ||
+        pendingFromAddress(from.address) >= kMaxPendingPerAddress || !checkContentPacks(from, true, now) ||
+        !checkLevel(from, true, now)) {
         sendJoin(from, connectionlessDatagram(b1, 0x02));
         return;
     }
@@ -387,6 +415,11 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     if (grants->second.empty())
         joinGrants_.erase(grants);
     announcements_.erase(from);
+    // Half-open peers are bounded in all; the oldest gives way (its sender,
+    // if real, asks again), and so when the table is full.
+    while (!peers_.empty() && (pendingCount() >= kMaxPendingInAll || peerCount() >= config_.maxPeers))
+        if (!evictOldestPending())
+            break;
 
     std::uint8_t id = 1;
     while (peers_.contains(id))
@@ -395,25 +428,20 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     p.endpoint = from;
     p.pending = true;
     p.createdFrame = frame;
+    p.lastHeardFrame = frame;
+    p.serial = nextSerial_++;
     p.channel.reset(0);
     if (id < 128)
         pingStats_[id] = PingStats{}; // a new peer starts with no old samples
 
-    const auto hello = helloTimes_.find(from);
-    p.extended = hello != helloTimes_.end();
-    if (p.extended)
-        helloTimes_.erase(hello);
-    if (p.extended) {
-        if (auto it = features_.find(from); it != features_.end())
-            p.features = it->second;
-        if (auto it = levels_.find(from); it != levels_.end())
-            p.level = it->second;
-        if (auto it = keyDigests_.find(from); it != keyDigests_.end())
-            p.keyDigest = it->second;
+    hellos_.expire(now, 60000);
+    if (auto* hello = hellos_.find(from)) {
+        p.extended = true;
+        p.features = hello->value.features;
+        p.level = hello->value.level;
+        p.keyDigest = std::move(hello->value.keyDigest);
+        hellos_.erase(from);
     }
-    features_.erase(from);
-    levels_.erase(from);
-    keyDigests_.erase(from);
 
     p.channel.receive(d, length);
     p.key = drawKey();
@@ -433,18 +461,19 @@ std::uint8_t HostTransport::drawKey() {
 bool HostTransport::checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now) {
     if (packTypes == 0)
         return true;
-    auto belongs = [&](const Endpoint& e) { return e.address == from.address && (!exactPort || e.port == from.port); };
+    auto belongs = [&](const Endpoint& e) { return !exactPort || e.port == from.port; };
     bool anyAnnouncement = false;
-    for (const auto& [e, a] : announcements_) {
-        if (!belongs(e))
-            continue;
+    bool passes = false;
+    announcements_.forEachOfAddress(from.address, [&](const auto& a) {
+        if (!belongs(a.endpoint))
+            return;
         anyAnnouncement = true;
-        if (elapsed(now, a.time) <= 600000 && a.fingerprint == packTypes)
-            return true;
-    }
+        passes = passes || (elapsed(now, a.time) <= 600000 && a.value.fingerprint == packTypes);
+    });
+    if (passes)
+        return true;
     bool anyHello = false;
-    for (const auto& [e, t] : helloTimes_)
-        anyHello = anyHello || belongs(e);
+    hellos_.forEachOfAddress(from.address, [&](const auto& h) { anyHello = anyHello || belongs(h.endpoint); });
     const std::string reason = anyAnnouncement || anyHello
                                    ? "it has other ones added, or none (or is a QoR Core from before added types)"
                                    : "it's a stock game (it didn't say which types it has)";
@@ -459,16 +488,16 @@ bool HostTransport::checkLevel(const Endpoint& from, bool exactPort, std::int32_
         return true;
     const std::int32_t window = exactPort ? 600000 : 60000;
     bool any = false;
+    bool passes = false;
     std::uint16_t highest = 0;
-    for (const auto& [e, a] : announcements_) {
-        if (e.address != from.address || (exactPort && e.port != from.port) || elapsed(now, a.time) > window)
-            continue;
+    announcements_.forEachOfAddress(from.address, [&](const auto& a) {
+        if ((exactPort && a.endpoint.port != from.port) || elapsed(now, a.time) > window)
+            return;
         any = true;
-        if (a.level >= minLevel)
-            return true;
-        highest = std::max(highest, a.level);
-    }
-    if (!any)
+        passes = passes || a.value.level >= minLevel;
+        highest = std::max(highest, a.value.level);
+    });
+    if (!any || passes)
         return true;
     logRefusal(from, now,
                endpointText(from) + " refused: its QoR Core is at level " + std::to_string(highest) +
