@@ -254,13 +254,13 @@ private:
     // The acknowledgement bounds of the datagram being read (for its close).
     std::uint8_t closeAckLow_ = 0;
     std::uint8_t closeAckHigh_ = 0;
-    std::map<std::uint32_t, std::int32_t> refusalTimes_;
+    EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1}; // by address
     std::vector<JoinPing> joinPings_;
 
-    std::map<std::uint32_t, std::vector<std::int32_t>> joinGrants_;     // JOIN_OK times by address
-    std::map<std::uint32_t, std::int32_t> passwordAsked_;               // by address
-    std::map<std::uint32_t, std::vector<std::int32_t>> wrongPasswords_; // by address
-    std::map<std::uint32_t, AnswerWindow> answerWindows_;               // by address
+    EndpointTable<std::vector<std::int32_t>> joinGrants_{kMaxTrackedAddresses, 1};     // JOIN_OK times by address
+    EndpointTable<char> passwordAsked_{kMaxTrackedAddresses, 1};                       // by address
+    EndpointTable<std::vector<std::int32_t>> wrongPasswords_{kMaxTrackedAddresses, 1}; // by address
+    std::map<std::uint32_t, AnswerWindow> answerWindows_;                              // by address
     AnswerWindow answerBytes_;
 };
 

@@ -29,6 +29,11 @@ bool sameLoginIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Tables kept by address alone use port 0.
+Endpoint addressKey(std::uint32_t address) {
+    return Endpoint{address, 0};
+}
+
 // Drops the times older than `window` from a list.
 void pruneTimes(std::vector<std::int32_t>& times, std::int32_t now, std::int32_t window) {
     std::erase_if(times, [&](std::int32_t t) { return elapsed(now, t) > window; });
@@ -59,16 +64,17 @@ void HostTransport::refuse(const Endpoint& to, std::uint8_t tag, std::uint8_t re
 // A JOIN_OK is what allows the one connect that follows it.
 void HostTransport::sendJoinOk(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
     sendJoin(to, connectionlessDatagram(tag, 0x14));
-    for (auto it = joinGrants_.begin(); it != joinGrants_.end();) {
-        pruneTimes(it->second, now, kJoinGrantMs);
-        it = it->second.empty() ? joinGrants_.erase(it) : std::next(it);
-    }
-    if (joinGrants_.size() >= kMaxTrackedAddresses && !joinGrants_.contains(to.address))
-        return;
-    std::vector<std::int32_t>& grants = joinGrants_[to.address];
+    // Grants expire from the oldest end and the oldest gives way when the
+    // table is full, so forged join requests can't crowd out a real one.
+    joinGrants_.expire(now, kJoinGrantMs);
+    std::vector<std::int32_t> grants;
+    if (auto* known = joinGrants_.find(addressKey(to.address)))
+        grants = std::move(known->value);
+    pruneTimes(grants, now, kJoinGrantMs);
     grants.push_back(now);
     if (grants.size() > kMaxPendingPerAddress * 2)
         grants.erase(grants.begin());
+    joinGrants_.put(addressKey(to.address), std::move(grants), now);
 }
 
 // Every peer of the address counts, joined ones too: otherwise one address
@@ -282,11 +288,8 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
     }
     if (widePasswordSet || !config_.password.empty()) {
         // The password that follows counts only for this address, for a while.
-        if (passwordAsked_.size() >= kMaxTrackedAddresses)
-            std::erase_if(passwordAsked_,
-                          [&](const auto& entry) { return elapsed(now, entry.second) > kPasswordWindowMs; });
-        if (passwordAsked_.size() < kMaxTrackedAddresses || passwordAsked_.contains(from.address))
-            passwordAsked_[from.address] = now;
+        passwordAsked_.expire(now, kPasswordWindowMs);
+        passwordAsked_.put(addressKey(from.address), {}, now);
         sendJoin(from, connectionlessDatagram(tag, 0x0F));
         return;
     }
@@ -294,11 +297,15 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
 }
 
 void HostTransport::handlePassword(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
-    const auto asked = passwordAsked_.find(from.address);
-    if (asked == passwordAsked_.end() || elapsed(now, asked->second) > kPasswordWindowMs)
+    const auto* asked = passwordAsked_.find(addressKey(from.address));
+    if (asked == nullptr || elapsed(now, asked->time) > kPasswordWindowMs)
         return; // no join request asked for one: ignored
     const std::uint8_t tag = d[1];
-    std::vector<std::int32_t>& wrong = wrongPasswords_[from.address];
+    wrongPasswords_.expire(now, 60000);
+    auto* known = wrongPasswords_.find(addressKey(from.address));
+    if (known == nullptr)
+        known = &wrongPasswords_.put(addressKey(from.address), {}, now);
+    std::vector<std::int32_t>& wrong = known->value;
     pruneTimes(wrong, now, 60000);
     if (wrong.size() >= kMaxWrongPasswords) {
         refuse(from, tag, 6); // too many guesses: not even compared
@@ -306,12 +313,13 @@ void HostTransport::handlePassword(const Endpoint& from, const std::uint8_t* d, 
     }
     if (utf16FromField(d + 4, 18) != passwordText()) {
         wrong.push_back(now);
+        wrongPasswords_.put(addressKey(from.address), std::move(wrong), now);
         refuse(from, tag, 6);
         return;
     }
     if (wrong.empty())
-        wrongPasswords_.erase(from.address);
-    passwordAsked_.erase(asked);
+        wrongPasswords_.erase(addressKey(from.address));
+    passwordAsked_.erase(addressKey(from.address));
     admitOrMeasure(from, tag, now);
 }
 
@@ -400,10 +408,10 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     const std::uint8_t b1 = d[1];
     // A connect needs a JOIN_OK for this address in the last minute (one
     // connect each) and at most a few pending peers of the address.
-    auto grants = joinGrants_.find(from.address);
-    if (grants != joinGrants_.end())
-        pruneTimes(grants->second, now, kJoinGrantMs);
-    const bool granted = grants != joinGrants_.end() && !grants->second.empty();
+    auto* grants = joinGrants_.find(addressKey(from.address));
+    if (grants != nullptr)
+        pruneTimes(grants->value, now, kJoinGrantMs);
+    const bool granted = grants != nullptr && !grants->value.empty();
     const std::int32_t joined = peerCount() - static_cast<std::int32_t>(pendingCount());
     if (joined >= config_.maxPeers || !granted || peersFrom(from.address) >= kMaxPeersPerAddress ||
         pendingFromAddress(from.address) >= kMaxPendingPerAddress || !checkContentPacks(from, true, now) ||
@@ -411,9 +419,9 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
         sendJoin(from, connectionlessDatagram(b1, 0x02));
         return;
     }
-    grants->second.erase(grants->second.begin());
-    if (grants->second.empty())
-        joinGrants_.erase(grants);
+    grants->value.erase(grants->value.begin());
+    if (grants->value.empty())
+        joinGrants_.erase(addressKey(from.address));
     announcements_.erase(from);
     // Half-open peers are bounded in all; the oldest gives way (its sender,
     // if real, asks again), and so when the table is full.
@@ -509,11 +517,11 @@ bool HostTransport::checkLevel(const Endpoint& from, bool exactPort, std::int32_
 void HostTransport::logRefusal(const Endpoint& from, std::int32_t now, const std::string& line) {
     if (!refusalLog)
         return;
-    auto it = refusalTimes_.find(from.address);
-    if (it != refusalTimes_.end() && elapsed(now, it->second) <= 60000)
+    refusalTimes_.expire(now, 60000);
+    const auto* last = refusalTimes_.find(addressKey(from.address));
+    if (last != nullptr && elapsed(now, last->time) <= 60000)
         return;
-    std::erase_if(refusalTimes_, [&](const auto& entry) { return elapsed(now, entry.second) > 60000; });
-    refusalTimes_[from.address] = now;
+    refusalTimes_.put(addressKey(from.address), {}, now);
     refusalLog(line);
 }
 

@@ -141,6 +141,33 @@ TEST(HostilePeers, HalfOpenJoinsFromForgedAddressesDontFillTheHost) {
     EXPECT_EQ(small.peerCount(), 2);
 }
 
+TEST(HostilePeers, ForgedJoinRequestsDontCrowdOutARealOne) {
+    // More forged join requests than the host tracks addresses: a real
+    // client's grant (and the password asked of it) still counts.
+    for (const bool withPassword : {false, true}) {
+        SCOPED_TRACE(withPassword);
+        HostTransport host(fixedConfig(8, withPassword ? "sesame" : ""));
+        const std::uint32_t forgedCount = HostTransport::kMaxTrackedAddresses + 1000;
+        for (std::uint32_t n = 0; n < forgedCount; ++n) {
+            receive(host, forged(n, 1), tryJoin(), static_cast<std::int32_t>(n / 100));
+            if (withPassword)
+                receive(host, forged(n, 1), password(u"guess"), static_cast<std::int32_t>(n / 100));
+        }
+        host.takeOutgoing();
+        const std::int32_t now = 100;
+        receive(host, kClientA, tryJoin(), now);
+        if (withPassword) {
+            EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x00, 0x0F}}));
+            receive(host, kClientA, password(u"sesame"), now);
+        }
+        EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x00, 0x14}}));
+        receive(host, kClientAGame, Bytes{0xFF, 0x00, 0x00}, now);
+        const auto out = sentTo(host, kClientAGame);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0][0], 0x80); // the acceptance
+    }
+}
+
 TEST(HostilePeers, ForgedClosesNeedTheKeyAndTheSequence) {
     struct Case {
         const char* what;
