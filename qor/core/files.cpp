@@ -116,50 +116,84 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
     return bytes;
 }
 
-void writeFile(const fs::path& path, const void* data, std::size_t size) {
-    // A link is followed as writing through it would: the file it names is
-    // the one replaced, and the link stays.
+fs::path followLinks(const fs::path& path) {
     fs::path target = path;
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        const fs::path canonical = fs::weakly_canonical(path, ec);
-        if (!ec)
-            target = canonical;
+    // A bound on the chain, as the system has for its own look-ups.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(target, ec) || ec)
+            break;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    fs::path folder = target.parent_path();
-    const fs::path temporary = folder / temporaryName(target.filename().string());
+    return target;
+}
 
-    int fd;
-    do {
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        fail(errno, "cannot create ", path);
-
-    // A replaced file keeps its permissions.
+ReplacementFile::ReplacementFile(const fs::path& path) : path_(path), target_(followLinks(path)) {
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        fail(EISDIR, "cannot create ", path_);
+    temporary_ = target_.parent_path() / temporaryName(target_.filename().string());
+    do {
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0)
+        fail(errno, "cannot create ", path_);
+    // A replaced file keeps its permissions.
+    if (exists && S_ISREG(old.st_mode))
+        ::fchmod(fd_, old.st_mode & 07777);
+}
 
-    auto abandon = [&](int error, const char* words) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        fail(error, words, path);
-    };
-    if (!writeAll(fd, static_cast<const std::uint8_t*>(data), size))
+ReplacementFile::~ReplacementFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_)
+        ::unlink(temporary_.c_str());
+}
+
+void ReplacementFile::abandon(int error, const char* words) {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+    committed_ = true; // nothing left to remove
+    fail(error, words, path_);
+}
+
+void ReplacementFile::write(const void* data, std::size_t size) {
+    if (fd_ < 0)
+        fail(EBADF, "cannot write ", path_);
+    if (!writeAll(fd_, static_cast<const std::uint8_t*>(data), size))
         abandon(errno, "cannot write ");
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+}
+
+void ReplacementFile::finish() {
+    if (fd_ < 0)
+        return;
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
         abandon(errno, "cannot write ");
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail(error, "cannot write ", path);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail(error, "cannot create ", path);
-    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0)
+        abandon(errno, "cannot write ");
+}
+
+void ReplacementFile::commit() {
+    if (committed_)
+        fail(EBADF, "cannot create ", path_);
+    finish();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        abandon(errno, "cannot create ");
+    committed_ = true;
+}
+
+void writeFile(const fs::path& path, const void* data, std::size_t size) {
+    ReplacementFile file(path);
+    file.write(data, size);
+    file.commit();
 }
 
 bool namesMatchIgnoringCase(std::string_view a, std::string_view b) {

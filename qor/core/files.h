@@ -19,9 +19,49 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 // Replaces the file with the given bytes. They are written to a temporary
 // file in the same folder, which then takes the file's place, so a failure
 // never leaves a truncated file where a good one stood; the folder must
-// exist. Errors: std::system_error "cannot create <path>: <reason>" or
-// "cannot write <path>: <reason>".
+// exist. A symbolic link is followed: the file it names is replaced and the
+// link stays. Errors: std::system_error "cannot create <path>: <reason>" or
+// "cannot write <path>: <reason>" (EISDIR when the path is a folder).
 void writeFile(const std::filesystem::path& path, const void* data, std::size_t size);
+
+// The one way the tree replaces a file: a temporary file beside the file
+// that will be replaced (symbolic links followed), written, flushed to disk,
+// and then renamed over it by commit. Dropped without a commit, the
+// temporary file is removed and the old file stays as it was. Errors are
+// std::system_error as for writeFile.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::filesystem::path& path);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    void write(const void* data, std::size_t size);
+    // For writers that go back to fill in a header: the open descriptor.
+    int descriptor() const { return fd_; }
+    // Flushes and closes the temporary file; commit does it when not done.
+    void finish();
+    // The temporary file takes the place of the target.
+    void commit();
+
+    const std::filesystem::path& path() const { return path_; }
+    // The file that commit replaces: the path, or the file its links name.
+    const std::filesystem::path& target() const { return target_; }
+    const std::filesystem::path& temporary() const { return temporary_; }
+
+private:
+    [[noreturn]] void abandon(int error, const char* words);
+
+    std::filesystem::path path_;
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// The file a path names once its symbolic links are followed (a link to a
+// missing file gives that file's path). Never throws for file system trouble.
+std::filesystem::path followLinks(const std::filesystem::path& path);
 
 // Two names match when they have the same length and equal bytes after 'A' to
 // 'Z' are lowered; no other byte is folded.

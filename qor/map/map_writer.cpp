@@ -25,6 +25,7 @@
 #include "qor/map/xfer_registry.h"
 #include "qor/things/thing_db.h"
 
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -188,15 +189,27 @@ void removeQuietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
-// Writes a temporary file completely (itself replaced atomically, so a
-// half-written temporary never stands under its name).
-void writeTemporary(const fs::path& temporary, const Bytes& bytes, std::string_view label) {
+// A replacement of `path` with the bytes written and flushed, ready to
+// commit; failures become "<label>: can't write <path>: ...".
+std::unique_ptr<ReplacementFile> prepare(const fs::path& path, const Bytes& bytes, std::string_view label) {
     try {
-        writeFile(temporary, bytes.data(), bytes.size());
+        auto file = std::make_unique<ReplacementFile>(path);
+        file->write(bytes.data(), bytes.size());
+        file->finish();
+        return file;
     } catch (const std::system_error& e) {
-        removeQuietly(temporary);
-        throw FormatError(std::string(label) + ": can't write " + temporary.string() + ": " + e.what());
+        throw FormatError(std::string(label) + ": can't write " + path.string() + ": " + e.what());
     }
+}
+
+// A folder (or a link to one) where a map file belongs is named as the cause,
+// rather than what a rename or copy over it would say.
+void refuseFolder(const fs::path& path, std::string_view name, std::string_view label) {
+    std::error_code ec;
+    if (fs::is_directory(followLinks(path), ec))
+        throw fs::filesystem_error(
+            std::string(label) + ": can't save map " + std::string(name) + ": " + path.string() + " is a folder", path,
+            std::make_error_code(std::errc::is_a_directory));
 }
 
 } // namespace
@@ -226,13 +239,12 @@ MapImages packMapImages(std::vector<std::uint8_t> bytes, const StockKeys& keys) 
 }
 
 void writeFileViaTmp(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string_view label) {
-    const fs::path temporary = withSuffix(path, ".tmp");
-    writeTemporary(temporary, bytes, label);
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        removeQuietly(temporary);
-        throw fs::filesystem_error(std::string(label) + ": can't replace " + path.string(), temporary, path, ec);
+    std::unique_ptr<ReplacementFile> file = prepare(path, bytes, label);
+    try {
+        file->commit();
+    } catch (const std::system_error& e) {
+        throw fs::filesystem_error(std::string(label) + ": can't replace " + path.string(), file->temporary(), path,
+                                   e.code());
     }
 }
 
@@ -241,58 +253,55 @@ fs::path saveMapFiles(const fs::path& folder, std::string_view name, const MapIm
     if (!isPlainFileName(name))
         throw std::invalid_argument(std::string(label) + ": not a plain map name: " + std::string(name));
     // Nor one whose files would be too long for the file system: the longest
-    // is the temporary "<name>.map.tmp", within the usual 255 bytes a name.
+    // is the old map kept aside, "<name>.map.old", within the usual 255 bytes.
     constexpr std::size_t longestFileName = 255;
-    if (name.size() + std::string_view(".map.tmp").size() > longestFileName)
+    if (name.size() + std::string_view(".map.old").size() > longestFileName)
         throw std::invalid_argument(std::string(label) + ": map name too long: " + std::string(name));
     const fs::path dir = folder / std::string(name);
     fs::create_directories(dir);
     const fs::path mapPath = dir / (std::string(name) + ".map");
     const fs::path qxzPath = dir / (std::string(name) + ".qxz");
-    const fs::path mapTemporary = withSuffix(mapPath, ".tmp");
-    const fs::path qxzTemporary = withSuffix(qxzPath, ".tmp");
-    const fs::path previous = withSuffix(mapPath, ".old");
+    refuseFolder(mapPath, name, label);
+    refuseFolder(qxzPath, name, label);
 
-    // Both new files are complete before either replaces an old one.
-    try {
-        writeTemporary(mapTemporary, images.map, label);
-        writeTemporary(qxzTemporary, images.qxz, label);
-    } catch (...) {
-        removeQuietly(mapTemporary);
-        removeQuietly(qxzTemporary);
-        throw;
-    }
+    // Both new files are complete before either replaces an old one; links
+    // are followed, so a linked map is saved where its link points.
+    std::unique_ptr<ReplacementFile> map = prepare(mapPath, images.map, label);
+    std::unique_ptr<ReplacementFile> qxz = prepare(qxzPath, images.qxz, label);
+    const fs::path mapTarget = map->target();
+    const fs::path previous = withSuffix(mapTarget, ".old");
 
     // The old ".map" is kept aside until the new ".qxz" is in place, so that
     // a failure puts it back rather than leave a new map beside an old twin.
     std::error_code ec;
     removeQuietly(previous);
-    const bool hadMap = fs::exists(mapPath, ec);
+    const bool hadMap = fs::exists(mapTarget, ec);
     if (hadMap) {
-        fs::create_hard_link(mapPath, previous, ec);
+        fs::create_hard_link(mapTarget, previous, ec);
         if (ec)
-            fs::copy_file(mapPath, previous, fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(mapTarget, previous, fs::copy_options::overwrite_existing, ec);
     }
     auto giveUp = [&](const fs::path& from, const fs::path& to, std::error_code error) {
-        removeQuietly(mapTemporary);
-        removeQuietly(qxzTemporary);
         removeQuietly(previous);
         throw fs::filesystem_error(std::string(label) + ": can't save map " + std::string(name), from, to, error);
     };
     if (ec)
-        giveUp(mapPath, previous, ec);
+        giveUp(mapTarget, previous, ec);
 
-    fs::rename(mapTemporary, mapPath, ec);
-    if (ec)
-        giveUp(mapTemporary, mapPath, ec);
-    fs::rename(qxzTemporary, qxzPath, ec);
-    if (ec) {
+    try {
+        map->commit();
+    } catch (const std::system_error& e) {
+        giveUp(map->temporary(), mapTarget, e.code());
+    }
+    try {
+        qxz->commit();
+    } catch (const std::system_error& e) {
         std::error_code restore;
         if (hadMap)
-            fs::rename(previous, mapPath, restore);
+            fs::rename(previous, mapTarget, restore);
         else
-            fs::remove(mapPath, restore);
-        giveUp(qxzTemporary, qxzPath, ec);
+            fs::remove(mapTarget, restore);
+        giveUp(qxz->temporary(), qxz->target(), e.code());
     }
     removeQuietly(previous);
     return mapPath;

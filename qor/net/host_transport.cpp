@@ -122,13 +122,22 @@ void HostTransport::receive(const Endpoint& from, const std::uint8_t* bytes, std
             std::vector<std::uint8_t> acceptance = p.channel.takePacket(0, now);
             if (!acceptance.empty())
                 outgoing_.push_back({p.endpoint, std::move(acceptance)});
+        } else {
+            countGarbage(p);
         }
         return;
     }
+    // Bounds of the acknowledgements the peer can truly send: from the last
+    // one taken up to the next packet the host will number.
+    const std::uint8_t ackLow = p.channel.lastAck;
+    const std::uint8_t ackHigh = p.channel.nextSeq;
     const ReliableChannel::Received got = p.channel.receive(d, length);
     if (!got.accepted)
         return;
     p.heardScrambled = true;
+    p.lastHeardFrame = frame;
+    closeAckLow_ = ackLow;
+    closeAckHigh_ = ackHigh;
     const bool reliable = (d[0] & 0x80) != 0;
     if (p.pending) {
         if (reliable || got.ack) {
@@ -193,10 +202,25 @@ void HostTransport::handleTransport(std::uint8_t id, Peer& p, const std::uint8_t
                     }
                 }
                 return;
-            case 10:
+            case 10: {
+                // The close is a one-byte message under a one-byte key: it
+                // counts only in sequence with the peer's traffic (a reliable
+                // packet with the expected number, or an acknowledgement the
+                // peer can truly send), and not while the endpoint sends
+                // datagrams that don't unscramble (someone trying keys).
+                const bool reliable = (d[0] & 0x80) != 0;
+                const auto inWindow = static_cast<std::uint8_t>(d[1] - closeAckLow_) <=
+                                      static_cast<std::uint8_t>(closeAckHigh_ - closeAckLow_);
+                if (!reliable && !inWindow) {
+                    countGarbage(p);
+                    return;
+                }
+                if (garbageNow(p) > kMaxGarbagePerSecond)
+                    return;
                 report(EventKind::Closed, id, {0x22});
                 removePeer(id);
                 return;
+            }
             case 31:
                 if (p.channel.acknowledge(m[1]))
                     report(EventKind::Messages, id, {0x26, m[1]});
@@ -290,11 +314,38 @@ void HostTransport::removeAllPeers() {
 
 void HostTransport::dropStalePending() {
     std::vector<std::uint8_t> stale;
-    for (const auto& [id, p] : peers_)
+    std::vector<std::uint8_t> silent;
+    for (const auto& [id, p] : peers_) {
         if (p.pending && p.createdFrame + 300 < frame)
             stale.push_back(id);
+        else if (!p.pending && elapsed(frame, p.lastHeardFrame) > kSilentPeerFrames)
+            silent.push_back(id);
+    }
     for (std::uint8_t id : stale)
         removePeer(id);
+    // A joined peer that went silent (its program ended, its line broke) is
+    // gone: the game host hears of it like of a close.
+    for (std::uint8_t id : silent) {
+        removePeer(id);
+        report(EventKind::Closed, id, {0x22});
+    }
+}
+
+// Counts a datagram of the peer's endpoint that isn't its traffic; true while
+// the count of this second is within bounds.
+bool HostTransport::countGarbage(Peer& p) {
+    if (elapsed(now_, p.garbageWindowStart) >= 1000 || elapsed(now_, p.garbageWindowStart) < 0) {
+        p.garbageWindowStart = now_;
+        p.garbageCount = 0;
+    }
+    ++p.garbageCount;
+    return p.garbageCount <= kMaxGarbagePerSecond;
+}
+
+std::uint32_t HostTransport::garbageNow(const Peer& p) const {
+    if (elapsed(now_, p.garbageWindowStart) >= 1000 || elapsed(now_, p.garbageWindowStart) < 0)
+        return 0;
+    return p.garbageCount;
 }
 
 } // namespace qor::net

@@ -2,6 +2,7 @@
 
 #include "qor/net/connection_messages.h"
 #include "qor/net/endpoint.h"
+#include "qor/net/endpoint_table.h"
 #include "qor/net/extension_blocks.h"
 #include "qor/net/reliable_channel.h"
 
@@ -77,6 +78,14 @@ public:
         // Set once a datagram scrambled with the key came in: the client
         // knows its key, so the acceptance need not go out in the clear again.
         bool heardScrambled = false;
+        // `frame` when the peer's last datagram was taken.
+        std::int32_t lastHeardFrame = 0;
+        // Connection order, for evicting the oldest pending peer first.
+        std::uint64_t serial = 0;
+        // Datagrams from the peer's endpoint that did not unscramble to its
+        // traffic (or closes out of sequence) in the current second.
+        std::int32_t garbageWindowStart = 0;
+        std::uint32_t garbageCount = 0;
     };
 
     struct BanEntry {
@@ -104,6 +113,21 @@ public:
     static constexpr std::size_t kMaxJoinPings = 32;
     static constexpr std::int32_t kJoinGrantMs = 60000; // a JOIN_OK allows one connect this long
     static constexpr std::size_t kMaxPendingPerAddress = 4;
+    // Peers of one address, pending or joined; loopback senders are local
+    // programs (bots) and are not counted.
+    static constexpr std::size_t kMaxPeersPerAddress = 8;
+    // Pending peers in all: a connect carries nothing that proves its sender
+    // got the JOIN_OK, so half-open peers are few and the oldest makes room.
+    static constexpr std::size_t kMaxPendingInAll = 8;
+    // A joined peer not heard for this many frames is dropped; it comes after
+    // the game host's own silence time-outs (900 and 2700 frames).
+    static constexpr std::int32_t kSilentPeerFrames = 3000;
+    // Datagrams from a peer's endpoint that fail to unscramble: past this
+    // many in a second, the peer's closes are not taken.
+    static constexpr std::uint32_t kMaxGarbagePerSecond = 4;
+    // What hellos and announcements are remembered: in all and per address.
+    static constexpr std::size_t kMaxHellos = 4096;
+    static constexpr std::size_t kMaxHellosPerAddress = 16;
     static constexpr std::int32_t kPasswordWindowMs = 60000; // a password counts this long after its ask
     static constexpr std::size_t kMaxWrongPasswords = 5;     // a minute, an address
     // Limits of the answers that are larger than their requests.
@@ -136,7 +160,12 @@ public:
     void flushUnreliable(std::uint8_t id);
     void removePeer(std::uint8_t id);
     void removeAllPeers();
+    // Once a frame, after `frame` is set: drops peers pending for more than
+    // 300 frames, and joined peers silent for more than kSilentPeerFrames
+    // (each reported as gone, event Closed with the byte 0x22).
     void dropStalePending();
+    std::size_t rememberedHellos() const { return hellos_.size(); }
+    std::size_t rememberedAnnouncements() const { return announcements_.size(); }
 
     // The handshake (join datagrams of endpoints that are no peer).
     void handleConnectionless(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
@@ -172,6 +201,13 @@ private:
         std::uint32_t count = 0;
     };
 
+    // What an endpoint's last extension hello said.
+    struct Hello {
+        std::uint32_t features = 0;
+        std::uint16_t level = 0;
+        std::string keyDigest;
+    };
+
     Peer* findPeer(std::uint8_t id);
     void sendToPeer(Peer& peer, std::vector<std::uint8_t> datagram);
     void sendCollected(Peer& peer, std::vector<std::vector<std::uint8_t>>& datagrams);
@@ -195,7 +231,12 @@ private:
     void logRefusal(const Endpoint& from, std::int32_t now, const std::string& line);
     std::u16string passwordText() const;
     std::uint8_t drawKey();
-    std::size_t pendingFrom(std::uint32_t address) const;
+    std::size_t peersFrom(std::uint32_t address) const;
+    std::size_t pendingFromAddress(std::uint32_t address) const;
+    std::size_t pendingCount() const;
+    bool evictOldestPending();
+    bool countGarbage(Peer& peer);
+    std::uint32_t garbageNow(const Peer& peer) const;
 
     Config config_;
     std::map<std::uint8_t, Peer> peers_;
@@ -207,18 +248,19 @@ private:
     std::vector<std::uint8_t> scratch_;
     std::vector<std::vector<std::uint8_t>> scratchList_;
 
-    std::map<Endpoint, std::int32_t> helloTimes_;
-    std::map<Endpoint, std::uint32_t> features_;
-    std::map<Endpoint, std::uint16_t> levels_;
-    std::map<Endpoint, std::string> keyDigests_;
-    std::map<Endpoint, Announcement> announcements_;
-    std::map<std::uint32_t, std::int32_t> refusalTimes_;
+    EndpointTable<Hello> hellos_{kMaxHellos, kMaxHellosPerAddress};
+    EndpointTable<Announcement> announcements_{kMaxHellos, kMaxHellosPerAddress};
+    std::uint64_t nextSerial_ = 0;
+    // The acknowledgement bounds of the datagram being read (for its close).
+    std::uint8_t closeAckLow_ = 0;
+    std::uint8_t closeAckHigh_ = 0;
+    EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1}; // by address
     std::vector<JoinPing> joinPings_;
 
-    std::map<std::uint32_t, std::vector<std::int32_t>> joinGrants_;     // JOIN_OK times by address
-    std::map<std::uint32_t, std::int32_t> passwordAsked_;               // by address
-    std::map<std::uint32_t, std::vector<std::int32_t>> wrongPasswords_; // by address
-    std::map<std::uint32_t, AnswerWindow> answerWindows_;               // by address
+    EndpointTable<std::vector<std::int32_t>> joinGrants_{kMaxTrackedAddresses, 1};     // JOIN_OK times by address
+    EndpointTable<char> passwordAsked_{kMaxTrackedAddresses, 1};                       // by address
+    EndpointTable<std::vector<std::int32_t>> wrongPasswords_{kMaxTrackedAddresses, 1}; // by address
+    std::map<std::uint32_t, AnswerWindow> answerWindows_;                              // by address
     AnswerWindow answerBytes_;
 };
 

@@ -29,6 +29,11 @@ bool sameLoginIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Tables kept by address alone use port 0.
+Endpoint addressKey(std::uint32_t address) {
+    return Endpoint{address, 0};
+}
+
 // Drops the times older than `window` from a list.
 void pruneTimes(std::vector<std::int32_t>& times, std::int32_t now, std::int32_t window) {
     std::erase_if(times, [&](std::int32_t t) { return elapsed(now, t) > window; });
@@ -59,24 +64,60 @@ void HostTransport::refuse(const Endpoint& to, std::uint8_t tag, std::uint8_t re
 // A JOIN_OK is what allows the one connect that follows it.
 void HostTransport::sendJoinOk(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
     sendJoin(to, connectionlessDatagram(tag, 0x14));
-    for (auto it = joinGrants_.begin(); it != joinGrants_.end();) {
-        pruneTimes(it->second, now, kJoinGrantMs);
-        it = it->second.empty() ? joinGrants_.erase(it) : std::next(it);
-    }
-    if (joinGrants_.size() >= kMaxTrackedAddresses && !joinGrants_.contains(to.address))
-        return;
-    std::vector<std::int32_t>& grants = joinGrants_[to.address];
+    // Grants expire from the oldest end and the oldest gives way when the
+    // table is full, so forged join requests can't crowd out a real one.
+    joinGrants_.expire(now, kJoinGrantMs);
+    std::vector<std::int32_t> grants;
+    if (auto* known = joinGrants_.find(addressKey(to.address)))
+        grants = std::move(known->value);
+    pruneTimes(grants, now, kJoinGrantMs);
     grants.push_back(now);
     if (grants.size() > kMaxPendingPerAddress * 2)
         grants.erase(grants.begin());
+    joinGrants_.put(addressKey(to.address), std::move(grants), now);
 }
 
-std::size_t HostTransport::pendingFrom(std::uint32_t address) const {
+// Every peer of the address counts, joined ones too: otherwise one address
+// could hold every place for good by joining and going quiet.
+std::size_t HostTransport::peersFrom(std::uint32_t address) const {
+    if ((address >> 24) == 127)
+        return 0;
+    std::size_t count = 0;
+    for (const auto& [id, p] : peers_)
+        if (p.endpoint.address == address)
+            ++count;
+    return count;
+}
+
+std::size_t HostTransport::pendingFromAddress(std::uint32_t address) const {
     std::size_t count = 0;
     for (const auto& [id, p] : peers_)
         if (p.pending && p.endpoint.address == address)
             ++count;
     return count;
+}
+
+std::size_t HostTransport::pendingCount() const {
+    std::size_t count = 0;
+    for (const auto& [id, p] : peers_)
+        count += p.pending ? 1 : 0;
+    return count;
+}
+
+// The oldest pending peer gives way to a new connect.
+bool HostTransport::evictOldestPending() {
+    const Peer* oldest = nullptr;
+    std::uint8_t oldestId = 0;
+    for (const auto& [id, p] : peers_) {
+        if (p.pending && (oldest == nullptr || p.serial < oldest->serial)) {
+            oldest = &p;
+            oldestId = id;
+        }
+    }
+    if (oldest == nullptr)
+        return false;
+    removePeer(oldestId);
+    return true;
 }
 
 // Answers larger than their request (server info, the server block) are
@@ -162,41 +203,31 @@ void HostTransport::handleHello(const Endpoint& from, const std::uint8_t* d, std
         return;
     sendJoin(from, std::move(reply));
 
-    for (auto it = helloTimes_.begin(); it != helloTimes_.end();)
-        it = elapsed(now, it->second) > 60000 ? helloTimes_.erase(it) : std::next(it);
-    auto orphan = [&](const auto& entry) { return !helloTimes_.contains(entry.first); };
-    std::erase_if(features_, orphan);
-    std::erase_if(levels_, orphan);
-    std::erase_if(keyDigests_, orphan);
-
+    // Hellos are remembered a minute, announcements ten; both tables are
+    // bounded and expire from their oldest end, so a flood of hellos costs
+    // each one the same.
+    hellos_.expire(now, 60000);
+    Hello hello;
+    if (const auto* before = hellos_.find(from))
+        hello.keyDigest = before->value.keyDigest;
     if (keyId != 0) {
         const KeyProof proof = clientExtensionKeyProof(block);
-        std::string digest;
+        hello.keyDigest.clear();
         if (proof.present && proof.keyId == keyId)
-            digest = clientKeyDigest(proof);
-        if (!digest.empty())
-            keyDigests_[from] = digest;
-        else
-            keyDigests_.erase(from);
+            hello.keyDigest = clientKeyDigest(proof);
     }
-    helloTimes_[from] = now;
     const std::uint32_t features = clientExtensionFeatures(block).value_or(0);
-    if (header->version >= 2 && features != 0)
-        features_[from] = features;
-    else
-        features_.erase(from);
-    std::uint16_t level = 0;
+    if (header->version >= 2)
+        hello.features = features;
     if (header->version >= 4)
-        level = clientExtensionLevel(block).value_or(0);
-    if (level != 0)
-        levels_[from] = level;
-    else
-        levels_.erase(from);
+        hello.level = clientExtensionLevel(block).value_or(0);
+    const std::uint16_t level = hello.level;
+    hellos_.put(from, std::move(hello), now);
     if (packTypes != 0 || minLevel != 0) {
-        std::erase_if(announcements_, [&](const auto& entry) { return elapsed(now, entry.second.time) > 600000; });
+        announcements_.expire(now, 600000);
         if (header->version >= 2) {
             const std::uint64_t types = header->version >= 3 ? clientExtensionPackTypes(block).value_or(0) : 0;
-            announcements_[from] = {types, level, now};
+            announcements_.put(from, Announcement{types, level, now}, now);
         } else {
             announcements_.erase(from);
         }
@@ -225,7 +256,8 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
         refuse(from, tag, 13);
         return;
     }
-    if (peerCount() >= config_.maxPeers) {
+    // Pending peers give way to new ones, so only joined peers fill the game.
+    if (peerCount() - static_cast<std::int32_t>(pendingCount()) >= config_.maxPeers) {
         refuse(from, tag, 11);
         return;
     }
@@ -256,11 +288,8 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
     }
     if (widePasswordSet || !config_.password.empty()) {
         // The password that follows counts only for this address, for a while.
-        if (passwordAsked_.size() >= kMaxTrackedAddresses)
-            std::erase_if(passwordAsked_,
-                          [&](const auto& entry) { return elapsed(now, entry.second) > kPasswordWindowMs; });
-        if (passwordAsked_.size() < kMaxTrackedAddresses || passwordAsked_.contains(from.address))
-            passwordAsked_[from.address] = now;
+        passwordAsked_.expire(now, kPasswordWindowMs);
+        passwordAsked_.put(addressKey(from.address), {}, now);
         sendJoin(from, connectionlessDatagram(tag, 0x0F));
         return;
     }
@@ -268,11 +297,15 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
 }
 
 void HostTransport::handlePassword(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
-    const auto asked = passwordAsked_.find(from.address);
-    if (asked == passwordAsked_.end() || elapsed(now, asked->second) > kPasswordWindowMs)
+    const auto* asked = passwordAsked_.find(addressKey(from.address));
+    if (asked == nullptr || elapsed(now, asked->time) > kPasswordWindowMs)
         return; // no join request asked for one: ignored
     const std::uint8_t tag = d[1];
-    std::vector<std::int32_t>& wrong = wrongPasswords_[from.address];
+    wrongPasswords_.expire(now, 60000);
+    auto* known = wrongPasswords_.find(addressKey(from.address));
+    if (known == nullptr)
+        known = &wrongPasswords_.put(addressKey(from.address), {}, now);
+    std::vector<std::int32_t>& wrong = known->value;
     pruneTimes(wrong, now, 60000);
     if (wrong.size() >= kMaxWrongPasswords) {
         refuse(from, tag, 6); // too many guesses: not even compared
@@ -280,12 +313,13 @@ void HostTransport::handlePassword(const Endpoint& from, const std::uint8_t* d, 
     }
     if (utf16FromField(d + 4, 18) != passwordText()) {
         wrong.push_back(now);
+        wrongPasswords_.put(addressKey(from.address), std::move(wrong), now);
         refuse(from, tag, 6);
         return;
     }
     if (wrong.empty())
-        wrongPasswords_.erase(from.address);
-    passwordAsked_.erase(asked);
+        wrongPasswords_.erase(addressKey(from.address));
+    passwordAsked_.erase(addressKey(from.address));
     admitOrMeasure(from, tag, now);
 }
 
@@ -374,19 +408,26 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     const std::uint8_t b1 = d[1];
     // A connect needs a JOIN_OK for this address in the last minute (one
     // connect each) and at most a few pending peers of the address.
-    auto grants = joinGrants_.find(from.address);
-    if (grants != joinGrants_.end())
-        pruneTimes(grants->second, now, kJoinGrantMs);
-    const bool granted = grants != joinGrants_.end() && !grants->second.empty();
-    if (peerCount() >= config_.maxPeers || !granted || pendingFrom(from.address) >= kMaxPendingPerAddress ||
-        !checkContentPacks(from, true, now) || !checkLevel(from, true, now)) {
+    auto* grants = joinGrants_.find(addressKey(from.address));
+    if (grants != nullptr)
+        pruneTimes(grants->value, now, kJoinGrantMs);
+    const bool granted = grants != nullptr && !grants->value.empty();
+    const std::int32_t joined = peerCount() - static_cast<std::int32_t>(pendingCount());
+    if (joined >= config_.maxPeers || !granted || peersFrom(from.address) >= kMaxPeersPerAddress ||
+        pendingFromAddress(from.address) >= kMaxPendingPerAddress || !checkContentPacks(from, true, now) ||
+        !checkLevel(from, true, now)) {
         sendJoin(from, connectionlessDatagram(b1, 0x02));
         return;
     }
-    grants->second.erase(grants->second.begin());
-    if (grants->second.empty())
-        joinGrants_.erase(grants);
+    grants->value.erase(grants->value.begin());
+    if (grants->value.empty())
+        joinGrants_.erase(addressKey(from.address));
     announcements_.erase(from);
+    // Half-open peers are bounded in all; the oldest gives way (its sender,
+    // if real, asks again), and so when the table is full.
+    while (!peers_.empty() && (pendingCount() >= kMaxPendingInAll || peerCount() >= config_.maxPeers))
+        if (!evictOldestPending())
+            break;
 
     std::uint8_t id = 1;
     while (peers_.contains(id))
@@ -395,25 +436,20 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     p.endpoint = from;
     p.pending = true;
     p.createdFrame = frame;
+    p.lastHeardFrame = frame;
+    p.serial = nextSerial_++;
     p.channel.reset(0);
     if (id < 128)
         pingStats_[id] = PingStats{}; // a new peer starts with no old samples
 
-    const auto hello = helloTimes_.find(from);
-    p.extended = hello != helloTimes_.end();
-    if (p.extended)
-        helloTimes_.erase(hello);
-    if (p.extended) {
-        if (auto it = features_.find(from); it != features_.end())
-            p.features = it->second;
-        if (auto it = levels_.find(from); it != levels_.end())
-            p.level = it->second;
-        if (auto it = keyDigests_.find(from); it != keyDigests_.end())
-            p.keyDigest = it->second;
+    hellos_.expire(now, 60000);
+    if (auto* hello = hellos_.find(from)) {
+        p.extended = true;
+        p.features = hello->value.features;
+        p.level = hello->value.level;
+        p.keyDigest = std::move(hello->value.keyDigest);
+        hellos_.erase(from);
     }
-    features_.erase(from);
-    levels_.erase(from);
-    keyDigests_.erase(from);
 
     p.channel.receive(d, length);
     p.key = drawKey();
@@ -433,18 +469,19 @@ std::uint8_t HostTransport::drawKey() {
 bool HostTransport::checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now) {
     if (packTypes == 0)
         return true;
-    auto belongs = [&](const Endpoint& e) { return e.address == from.address && (!exactPort || e.port == from.port); };
+    auto belongs = [&](const Endpoint& e) { return !exactPort || e.port == from.port; };
     bool anyAnnouncement = false;
-    for (const auto& [e, a] : announcements_) {
-        if (!belongs(e))
-            continue;
+    bool passes = false;
+    announcements_.forEachOfAddress(from.address, [&](const auto& a) {
+        if (!belongs(a.endpoint))
+            return;
         anyAnnouncement = true;
-        if (elapsed(now, a.time) <= 600000 && a.fingerprint == packTypes)
-            return true;
-    }
+        passes = passes || (elapsed(now, a.time) <= 600000 && a.value.fingerprint == packTypes);
+    });
+    if (passes)
+        return true;
     bool anyHello = false;
-    for (const auto& [e, t] : helloTimes_)
-        anyHello = anyHello || belongs(e);
+    hellos_.forEachOfAddress(from.address, [&](const auto& h) { anyHello = anyHello || belongs(h.endpoint); });
     const std::string reason = anyAnnouncement || anyHello
                                    ? "it has other ones added, or none (or is a QoR Core from before added types)"
                                    : "it's a stock game (it didn't say which types it has)";
@@ -459,16 +496,16 @@ bool HostTransport::checkLevel(const Endpoint& from, bool exactPort, std::int32_
         return true;
     const std::int32_t window = exactPort ? 600000 : 60000;
     bool any = false;
+    bool passes = false;
     std::uint16_t highest = 0;
-    for (const auto& [e, a] : announcements_) {
-        if (e.address != from.address || (exactPort && e.port != from.port) || elapsed(now, a.time) > window)
-            continue;
+    announcements_.forEachOfAddress(from.address, [&](const auto& a) {
+        if ((exactPort && a.endpoint.port != from.port) || elapsed(now, a.time) > window)
+            return;
         any = true;
-        if (a.level >= minLevel)
-            return true;
-        highest = std::max(highest, a.level);
-    }
-    if (!any)
+        passes = passes || a.value.level >= minLevel;
+        highest = std::max(highest, a.value.level);
+    });
+    if (!any || passes)
         return true;
     logRefusal(from, now,
                endpointText(from) + " refused: its QoR Core is at level " + std::to_string(highest) +
@@ -480,11 +517,11 @@ bool HostTransport::checkLevel(const Endpoint& from, bool exactPort, std::int32_
 void HostTransport::logRefusal(const Endpoint& from, std::int32_t now, const std::string& line) {
     if (!refusalLog)
         return;
-    auto it = refusalTimes_.find(from.address);
-    if (it != refusalTimes_.end() && elapsed(now, it->second) <= 60000)
+    refusalTimes_.expire(now, 60000);
+    const auto* last = refusalTimes_.find(addressKey(from.address));
+    if (last != nullptr && elapsed(now, last->time) <= 60000)
         return;
-    std::erase_if(refusalTimes_, [&](const auto& entry) { return elapsed(now, entry.second) > 60000; });
-    refusalTimes_[from.address] = now;
+    refusalTimes_.put(addressKey(from.address), {}, now);
     refusalLog(line);
 }
 

@@ -63,10 +63,15 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
             const std::uint32_t size = loadLe32(m + 4);
             if (size == 0 || size > kMaxSize)
                 return std::nullopt;
-            // One sender can't take every slot (32 MiB) from the others.
-            const auto held = std::count_if(in_.begin(), in_.end(),
-                                            [&](const Incoming& s) { return s.size != 0 && s.peer == sender; });
-            if (static_cast<std::size_t>(held) >= kMaxIncomingPerPeer)
+            // One sender can't take every slot from the others, and all of
+            // them together can't make the host hold more than a bound.
+            std::size_t held = 0;
+            std::uint64_t announced = 0;
+            for (const Incoming& s : in_) {
+                held += s.size != 0 && s.peer == sender ? 1 : 0;
+                announced += s.size;
+            }
+            if (held >= kMaxIncomingPerPeer || announced + size > kMaxIncomingBytes)
                 return std::nullopt;
             auto free = std::find_if(in_.begin(), in_.end(), [](const Incoming& s) { return s.size == 0; });
             if (free == in_.end())
@@ -104,27 +109,27 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
             Incoming& slot = in_[m[2]];
             if (slot.size == 0 || slot.peer != sender)
                 return std::nullopt;
-            slot.lastActivity = frame;
+            // Only progress keeps a slot alive: repeats and refused chunks
+            // don't, so a sender that stops making progress loses its slot.
             const std::size_t n = std::min<std::size_t>(declared, length - 8);
-            std::vector<std::uint8_t> bytes(m + 8, m + 8 + n);
             if (number == slot.nextChunk) {
-                copyChunk(slot, bytes);
-            } else if (number > slot.nextChunk) {
-                const bool stored = std::any_of(slot.early.begin(), slot.early.end(),
-                                                [&](const EarlyChunk& c) { return c.number == number; });
-                if (!stored && slot.earlyBytes + bytes.size() <= slot.size) {
-                    slot.earlyBytes += bytes.size();
-                    slot.early.push_back({number, std::move(bytes)});
-                }
+                copyChunk(slot, std::vector<std::uint8_t>(m + 8, m + 8 + n));
+                slot.lastActivity = frame;
+            } else if (number > slot.nextChunk && number - slot.nextChunk <= kMaxEarlyChunks &&
+                       slot.early.size() < kMaxEarlyChunks && !slot.early.contains(number) &&
+                       slot.earlyBytes + n <= slot.size) {
+                slot.earlyBytes += n;
+                slot.early.emplace(number, std::vector<std::uint8_t>(m + 8, m + 8 + n));
+                slot.lastActivity = frame;
             }
-            for (auto it = slot.early.begin(); it != slot.early.end();) {
-                if (it->number == slot.nextChunk) {
-                    copyChunk(slot, it->bytes);
-                    slot.earlyBytes -= it->bytes.size();
-                    it = slot.early.erase(it);
-                } else {
-                    ++it;
-                }
+            // The early chunks are ordered by number: the ones that now follow
+            // on are at the front.
+            while (!slot.early.empty() && slot.early.begin()->first <= slot.nextChunk) {
+                auto first = slot.early.begin();
+                if (first->first == slot.nextChunk)
+                    copyChunk(slot, first->second);
+                slot.earlyBytes -= first->second.size();
+                slot.early.erase(first);
             }
             if (slot.received == slot.size) {
                 send_(slot.peer, encodeToBytes(XferDone{m[2]}), true);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,13 @@ public:
     static constexpr std::uint32_t kResendFrames = 90;
     static constexpr std::uint16_t kMaxResends = 19;
     static constexpr std::uint32_t kIdleFrames = 900;
-    // One sender may hold this many incoming slots at once.
-    static constexpr std::size_t kMaxIncomingPerPeer = 4;
+    // One sender may hold this many incoming slots at once, and all senders
+    // together this many announced bytes (each slot's data is allocated whole).
+    static constexpr std::size_t kMaxIncomingPerPeer = 2;
+    static constexpr std::uint64_t kMaxIncomingBytes = 16 * 1048576;
+    // Chunks kept ahead of the next expected one: the sender has two on the
+    // way at once, so a few more only ever come from a broken or hostile one.
+    static constexpr std::size_t kMaxEarlyChunks = 64;
 
     struct Chunk {
         std::uint16_t number = 0;
@@ -45,11 +51,6 @@ public:
         bool offerTimed = false; // offeredFrame is set at the first tick after the offer
     };
 
-    struct EarlyChunk {
-        std::uint32_t number = 0;
-        std::vector<std::uint8_t> bytes;
-    };
-
     struct Incoming {
         std::uint8_t peer = 0;
         std::uint8_t kind = 0;
@@ -59,7 +60,7 @@ public:
         std::uint32_t nextChunk = 1;
         std::vector<std::uint8_t> data;
         std::uint32_t lastActivity = 0;
-        std::vector<EarlyChunk> early;
+        std::map<std::uint32_t, std::vector<std::uint8_t>> early; // by chunk number
         std::uint64_t earlyBytes = 0;
     };
 

@@ -36,11 +36,6 @@ bool readable(std::uint64_t width, std::uint64_t height, std::uint64_t payload, 
            (!bc7 || 4 * width * height <= kPackMaxPayload);
 }
 
-std::string temporaryName(const std::string& fileName) {
-    static std::atomic<unsigned> counter{0};
-    return "." + fileName.substr(0, 180) + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-}
-
 [[noreturn]] void fail(int error, const char* words, const fs::path& path) {
     throw std::system_error(error, std::generic_category(), words + path.string());
 }
@@ -176,33 +171,17 @@ EncodedImage encodeImage(const PackImage& image, int level, bool tryFilter) {
 
 ImagePackWriter::ImagePackWriter(const fs::path& path, std::uint32_t entryCount, std::uint32_t carriedValue,
                                  std::uint32_t sourceCrc)
-    : path_(path), target_(path), entries_(entryCount), carriedValue_(carriedValue), sourceCrc_(sourceCrc) {
-    // A link is followed: the file it names is replaced, and the link stays.
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        fs::path canonical = fs::weakly_canonical(path, ec);
-        if (!ec)
-            target_ = canonical;
-    }
-    temporary_ = target_.parent_path() / temporaryName(target_.filename().string());
-    do {
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0)
-        fail(errno, "cannot create ", path_);
-    struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd_, old.st_mode & 07777);
+    : path_(path),
+      file_(path),
+      fd_(file_.descriptor()),
+      entries_(entryCount),
+      carriedValue_(carriedValue),
+      sourceCrc_(sourceCrc) {
     const std::uint8_t zeros[kPackHeaderSize] = {};
     write(zeros, sizeof zeros);
 }
 
-ImagePackWriter::~ImagePackWriter() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    if (!finished_)
-        ::unlink(temporary_.c_str());
-}
+ImagePackWriter::~ImagePackWriter() = default;
 
 void ImagePackWriter::write(const void* data, std::size_t count) {
     auto p = static_cast<const std::uint8_t*>(data);
@@ -285,16 +264,16 @@ void ImagePackWriter::finish() {
     if (error_ == 0 && ::lseek(fd_, 0, SEEK_SET) != 0)
         error_ = errno;
     write(header.bytes.data(), header.bytes.size());
-    if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
-        error_ = errno;
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (error_ == 0 && closed != 0)
-        error_ = errno;
-    if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0)
-        error_ = errno;
-    if (error_ != 0)
+    if (error_ != 0) {
+        fd_ = -1;
         fail(error_, "writing ", path_);
+    }
+    fd_ = -1;
+    try {
+        file_.commit();
+    } catch (const std::system_error& e) {
+        fail(e.code().value(), "writing ", path_);
+    }
     finished_ = true;
 }
 

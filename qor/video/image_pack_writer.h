@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/core/files.h"
 #include "qor/video/pack_format.h"
 #include "qor/video/pack_image.h"
 
@@ -58,14 +59,13 @@ public:
     void finish();
 
     bool finished() const { return finished_; }
-    const std::filesystem::path& temporaryPath() const { return temporary_; }
+    const std::filesystem::path& temporaryPath() const { return file_.temporary(); }
 
 private:
     void write(const void* data, std::size_t count);
 
     std::filesystem::path path_;
-    std::filesystem::path target_; // the path, or the file its link names
-    std::filesystem::path temporary_;
+    ReplacementFile file_; // links followed, the temporary file beside the target
     int fd_ = -1;
     int error_ = 0; // errno of the first failed write
     std::vector<PackEntry> entries_;

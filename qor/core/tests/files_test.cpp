@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +146,60 @@ TEST_F(Files, WriteThroughALinkReplacesItsTargetAndKeepsPermissions) {
     EXPECT_EQ(content(root_ / "real.cfg"), "new");
     EXPECT_EQ(fs::status(root_ / "real.cfg").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(Files, LinksOfEveryKindAreFollowed) {
+    // Relative, chained and dangling links: the file at the end of the chain
+    // gets the bytes, every link stays a link.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name -> what it names
+        const char* written;
+        const char* real;
+    };
+    const std::vector<Case> cases = {
+        {"a relative link", {{"rel.cfg", "real.cfg"}}, "rel.cfg", "real.cfg"},
+        {"a chain of two", {{"one.cfg", "two.cfg"}, {"two.cfg", "real.cfg"}}, "one.cfg", "real.cfg"},
+        {"a link into a folder", {{"in.cfg", "sub/real.cfg"}}, "in.cfg", "sub/real.cfg"},
+        {"a link to a missing file", {{"dangling.cfg", "made.cfg"}}, "dangling.cfg", "made.cfg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "sub");
+        if (std::string(c.real) != "made.cfg")
+            put(c.real, "old");
+        for (const auto& [name, to] : c.links)
+            fs::create_symlink(to, root_ / name);
+        qor::writeFile(root_ / c.written, "new", 3);
+        for (const auto& [name, to] : c.links)
+            EXPECT_TRUE(fs::is_symlink(root_ / name)) << name;
+        EXPECT_EQ(content(root_ / c.real), "new");
+    }
+}
+
+TEST_F(Files, AFolderInTheWayIsNamedAndNothingIsLeft) {
+    fs::create_directories(root_ / "save.plr");
+    try {
+        qor::writeFile(root_ / "save.plr", "x", 1);
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::error_code(EISDIR, std::generic_category()));
+        EXPECT_EQ(std::string(e.what()), "cannot create " + (root_ / "save.plr").string() + ": Is a directory");
+    }
+    EXPECT_EQ(listing(root_), std::vector<std::string>{"save.plr"});
+
+    // A replacement dropped before its commit leaves the old file alone.
+    put("keep.cfg", "old");
+    {
+        qor::ReplacementFile file(root_ / "keep.cfg");
+        file.write("new", 3);
+        file.finish();
+    }
+    EXPECT_EQ(content(root_ / "keep.cfg"), "old");
+    std::vector<std::string> left = listing(root_);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"keep.cfg", "save.plr"}));
 }
 
 TEST_F(Files, EncipheredFileRoundTripThroughAWrongCasePath) {

@@ -697,13 +697,16 @@ TEST_F(MapFilesTest, AFailedSaveKeepsThePreviousPair) {
     writeFile(folder / "Duel.qxz", oldQxz.data(), oldQxz.size());
     const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
 
-    // The second temporary file cannot be made: nothing changes.
-    fs::create_directories(folder / "Duel.qxz.tmp" / "blocker");
+    // The second temporary file cannot be made (its link points into a
+    // missing folder): nothing changes.
+    fs::rename(folder / "Duel.qxz", dir / "Duel.qxz.kept");
+    fs::create_symlink(dir / "missing" / "Duel.qxz", folder / "Duel.qxz");
     EXPECT_NE(errorOf([&] { saveMapFiles(dir, "Duel", images, "map editor"); }).find("map editor: can't write "),
               std::string::npos);
     EXPECT_EQ(readFile(folder / "Duel.map"), oldMap);
+    fs::remove(folder / "Duel.qxz");
+    fs::rename(dir / "Duel.qxz.kept", folder / "Duel.qxz");
     EXPECT_EQ(readFile(folder / "Duel.qxz"), oldQxz);
-    fs::remove_all(folder / "Duel.qxz.tmp");
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.map", "Duel.qxz"}));
 
     // The second file cannot take its place: the old map is put back.
@@ -738,14 +741,58 @@ TEST_F(MapFilesTest, RefusedMapsLeaveExistingFilesUntouched) {
     }
 }
 
+TEST_F(MapFilesTest, AFolderWhereAMapFileBelongsIsNamed) {
+    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
+    for (const char* file : {"Duel.map", "Duel.qxz"}) {
+        SCOPED_TRACE(file);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Duel" / file / "inside");
+        const fs::path folder = dir / "Duel" / file;
+        std::string error;
+        try {
+            saveMapFiles(dir, "Duel", images, "map editor");
+        } catch (const fs::filesystem_error& e) {
+            error = e.what();
+            EXPECT_EQ(e.code(), std::make_error_code(std::errc::is_a_directory));
+        }
+        EXPECT_NE(error.find("map editor: can't save map Duel: " + folder.string() + " is a folder"), std::string::npos)
+            << error;
+        EXPECT_EQ(listing(dir / "Duel"), std::vector<std::string>{file});
+        EXPECT_TRUE(fs::exists(folder / "inside"));
+    }
+}
+
+TEST_F(MapFilesTest, LinkedMapFilesAreSavedWhereTheyPoint) {
+    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
+    fs::create_directories(dir / "store");
+    fs::create_directories(dir / "maps" / "Duel");
+    const Bytes old(16, 1);
+    writeFile(dir / "store" / "real.map", old.data(), old.size());
+    fs::create_symlink(dir / "store" / "real.map", dir / "maps" / "Duel" / "Duel.map");
+    fs::create_symlink(dir / "store" / "real.qxz", dir / "maps" / "Duel" / "Duel.qxz"); // not there yet
+    saveMapFiles(dir / "maps", "Duel", images, "map editor");
+    EXPECT_TRUE(fs::is_symlink(dir / "maps" / "Duel" / "Duel.map"));
+    EXPECT_TRUE(fs::is_symlink(dir / "maps" / "Duel" / "Duel.qxz"));
+    EXPECT_EQ(readFile(dir / "store" / "real.map"), images.map);
+    EXPECT_EQ(readFile(dir / "store" / "real.qxz"), images.qxz);
+    EXPECT_EQ(listing(dir / "store"), (std::vector<std::string>{"real.map", "real.qxz"}));
+
+    // The sidecar writer follows links the same way.
+    writeFile(dir / "store" / "Arena.json", "{}", 2);
+    fs::create_symlink(dir / "store" / "Arena.json", dir / "Arena.json");
+    writeFileViaTmp(dir / "Arena.json", bytesOf("{ }"), "map editor");
+    EXPECT_TRUE(fs::is_symlink(dir / "Arena.json"));
+    EXPECT_EQ(readFile(dir / "store" / "Arena.json"), bytesOf("{ }"));
+}
+
 TEST_F(MapFilesTest, WriteFileViaTmpAndSavedGameMaps) {
     const fs::path sidecar = dir / "Arena.json";
     writeFileViaTmp(sidecar, bytesOf("{}"), "map editor");
     EXPECT_EQ(readFile(sidecar), bytesOf("{}"));
-    fs::create_directories(dir / "Arena.json.tmp" / "blocker");
+    // A file in a missing folder can't be written; the label says who tried.
     EXPECT_EQ(errorOf([&] {
-                  writeFileViaTmp(sidecar, bytesOf("{ }"), "map editor");
-              }).rfind("map editor: can't write " + (dir / "Arena.json.tmp").string(), 0),
+                  writeFileViaTmp(dir / "missing" / "Arena.json", bytesOf("{ }"), "map editor");
+              }).rfind("map editor: can't write " + (dir / "missing" / "Arena.json").string(), 0),
               0u);
     EXPECT_EQ(readFile(sidecar), bytesOf("{}"));
 

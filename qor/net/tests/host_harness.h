@@ -88,4 +88,18 @@ inline Connected joinAndConnect(HostTransport& host, const Endpoint& join, const
     return {};
 }
 
+// A peer that connected from `game` and sent its CLIENT_ACCEPT: joined.
+inline Connected joinFully(HostTransport& host, const Endpoint& join, const Endpoint& game, std::int32_t now) {
+    const Connected c = joinAndConnect(host, join, game, now);
+    if (c.id == 0)
+        return c;
+    Bytes first{static_cast<std::uint8_t>(c.id | 0x80), 0x01, 0x1F, 0x01};
+    const Bytes accept = encodeToBytes(ClientAccept{});
+    first.insert(first.end(), accept.begin(), accept.end());
+    receive(host, game, unscrambled(first, c.key), now);
+    host.takeEvents();
+    host.takeOutgoing();
+    return c;
+}
+
 } // namespace qor::net::testing

@@ -154,10 +154,15 @@ TEST(JoinHandshake, RefusalReasons) {
         EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{c.answer}) << c.what;
     }
 
+    // Joined peers fill the game; a pending one gives way to a new joiner.
     HostTransport full(fixedConfig(1));
     joinAndConnect(full, kClientB, {kClientB.address, 5}, 0);
     receive(full, kClientA, tryJoin(4), 0);
-    EXPECT_EQ(sentTo(full, kClientA), std::vector<Bytes>{refusal(4, 11)});
+    EXPECT_EQ(sentTo(full, kClientA), (std::vector<Bytes>{{0x00, 4, 0x14}}));
+    HostTransport joined(fixedConfig(1));
+    joinFully(joined, kClientB, {kClientB.address, 5}, 0);
+    receive(joined, kClientA, tryJoin(4), 0);
+    EXPECT_EQ(sentTo(joined, kClientA), std::vector<Bytes>{refusal(4, 11)});
 
     HostTransport cut(fixedConfig());
     Bytes shortJoin = tryJoin();

@@ -164,11 +164,11 @@ TEST(XferChannel, IdleIncomingIsAborted) {
 }
 
 TEST(XferChannel, SlotLimitsAndCancelPeer) {
-    // One peer holds at most four incoming slots; another still gets one.
+    // One peer holds few incoming slots; another still gets one.
     Recorder r;
     for (std::uint8_t i = 0; i < 6; ++i)
         r.channel.receive(1, startMessage(100, i).data(), 140, 0);
-    EXPECT_EQ(r.take().size(), 4u);
+    EXPECT_EQ(r.take().size(), XferChannel::kMaxIncomingPerPeer);
     r.channel.receive(2, startMessage(100).data(), 140, 0);
     EXPECT_EQ(r.take().size(), 1u);
     // A departed peer's incoming slots are freed.

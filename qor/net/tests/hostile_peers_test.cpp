@@ -1,0 +1,298 @@
+// What senders who mean harm can do to the host's transport and its file
+// transfers: floods of hellos, peers that join and go quiet, half-open joins
+// from forged addresses, forged closes, and chunk streams built to cost.
+
+#include "qor/net/host_transport.h"
+#include "qor/net/xfer_channel.h"
+
+#include "host_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace qor::net {
+namespace {
+
+using namespace qor::net::testing;
+using Kind = HostTransport::EventKind;
+using Bytes = testing::Bytes;
+
+Endpoint forged(std::uint32_t n, std::uint16_t port = 5000) {
+    return {0x0B000000 + n, port};
+}
+
+TEST(HostilePeers, HellosAreBoundedInAllAndPerAddress) {
+    HostTransport host(fixedConfig(32));
+    host.extensionInfo = ServerExtension{};
+    // A steady flood of hellos from forged addresses, under the answer limits,
+    // for longer than a hello is remembered.
+    const Bytes hello = writeClientExtension(1, 3, 0, 7, {});
+    std::int32_t now = 0;
+    for (std::uint32_t n = 0; n < 10000; ++n, ++now)
+        receive(host, forged(n), hello, now);
+    host.takeOutgoing();
+    EXPECT_LE(host.rememberedHellos(), HostTransport::kMaxHellos);
+
+    // One address, many ports: only the newest few are kept.
+    for (std::uint16_t port = 1; port <= 100; ++port)
+        receive(host, Endpoint{0x0C000001, port}, hello, now + port * 300);
+    now += 100 * 300 + 1;
+    EXPECT_LE(host.rememberedHellos(), HostTransport::kMaxHellos);
+
+    // A real client's hello still counts when it joins right after.
+    const Endpoint real{0x0D000001, 7000};
+    receive(host, real, writeClientExtension(9, 3, 0, 7, {}), now);
+    joinAndConnect(host, {real.address, 7001}, real, now);
+    const HostTransport::Peer* peer = host.peer(1);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(peer->extended);
+    EXPECT_EQ(peer->level, 7);
+
+    // The newest port of the crowded address is still known, the oldest not.
+    joinAndConnect(host, Endpoint{0x0C000001, 200}, Endpoint{0x0C000001, 100}, now);
+    joinAndConnect(host, Endpoint{0x0C000001, 201}, Endpoint{0x0C000001, 1}, now);
+    ASSERT_NE(host.peer(2), nullptr);
+    ASSERT_NE(host.peer(3), nullptr);
+    EXPECT_TRUE(host.peer(2)->extended);
+    EXPECT_FALSE(host.peer(3)->extended);
+}
+
+TEST(HostilePeers, SilentJoinedPeersAreDroppedAfterTheHostsOwnTimeOuts) {
+    struct Case {
+        std::int32_t silentFrames;
+        bool dropped;
+    };
+    for (const Case c : {Case{900, false}, Case{2700, false}, Case{HostTransport::kSilentPeerFrames, false},
+                         Case{HostTransport::kSilentPeerFrames + 1, true}}) {
+        SCOPED_TRACE(c.silentFrames);
+        HostTransport host(fixedConfig());
+        host.frame = 50;
+        const Connected peer = joinFully(host, kClientA, kClientAGame, 0);
+        ASSERT_NE(peer.id, 0);
+        // A ping at frame 100 is the last the host hears of it.
+        host.frame = 100;
+        receive(host, kClientAGame, unscrambled({peer.id, 0x01, 0x06, 1, 0, 0, 0}, peer.key), 10);
+        host.takeEvents();
+        host.frame = 100 + c.silentFrames;
+        host.dropStalePending();
+        const auto events = host.takeEvents();
+        EXPECT_EQ(host.peerCount(), c.dropped ? 0 : 1);
+        if (c.dropped) {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].kind, Kind::Closed);
+            EXPECT_EQ(events[0].peer, peer.id);
+            EXPECT_EQ(events[0].bytes, Bytes{0x22});
+            // It was told so.
+            const auto out = sentTo(host, kClientAGame);
+            ASSERT_FALSE(out.empty());
+            EXPECT_EQ(unscrambled(out.back(), peer.key)[2], 0x0B);
+        } else {
+            EXPECT_TRUE(events.empty());
+        }
+    }
+}
+
+TEST(HostilePeers, OneAddressHoldsAFewPlacesJoinedOrNot) {
+    struct Case {
+        std::uint32_t address;
+        int joined;
+    };
+    for (const Case c :
+         {Case{0x0A000009, static_cast<int>(HostTransport::kMaxPeersPerAddress)}, Case{0x7F000001, 20}}) {
+        SCOPED_TRACE(c.address);
+        HostTransport host(fixedConfig(32));
+        int joined = 0;
+        for (std::uint16_t n = 1; n <= 20; ++n)
+            if (joinFully(host, {c.address, static_cast<std::uint16_t>(1000 + n)}, {c.address, n}, n).id != 0)
+                ++joined;
+        EXPECT_EQ(joined, c.joined);
+        // Someone else still gets in.
+        EXPECT_NE(joinFully(host, kClientB, {kClientB.address, 40001}, 100).id, 0);
+    }
+}
+
+TEST(HostilePeers, HalfOpenJoinsFromForgedAddressesDontFillTheHost) {
+    HostTransport host(fixedConfig(32));
+    // Each forged address asks to join and connects; the answers go nowhere.
+    for (std::uint32_t n = 0; n < 50; ++n)
+        joinAndConnect(host, forged(n, 1), forged(n, 2), static_cast<std::int32_t>(n));
+    host.takeEvents();
+    EXPECT_LE(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
+
+    // A real client still joins, and its answer makes it a joined peer.
+    const Connected real = joinFully(host, kClientA, kClientAGame, 100);
+    ASSERT_NE(real.id, 0);
+    ASSERT_NE(host.peer(real.id), nullptr);
+    EXPECT_FALSE(host.peer(real.id)->pending);
+
+    // Joined peers are not evicted by more forged joins.
+    for (std::uint32_t n = 50; n < 100; ++n)
+        joinAndConnect(host, forged(n, 1), forged(n, 2), 200);
+    ASSERT_NE(host.peer(real.id), nullptr);
+
+    // A table full of joined peers and pending ones: a new joiner takes the
+    // place of the oldest pending one.
+    HostTransport small(fixedConfig(2));
+    ASSERT_NE(joinFully(small, kClientA, kClientAGame, 0).id, 0);
+    joinAndConnect(small, forged(1, 1), forged(1, 2), 1);
+    ASSERT_EQ(small.peerCount(), 2);
+    EXPECT_NE(joinFully(small, kClientB, {kClientB.address, 40001}, 2).id, 0);
+    EXPECT_EQ(small.peerCount(), 2);
+}
+
+TEST(HostilePeers, ForgedJoinRequestsDontCrowdOutARealOne) {
+    // More forged join requests than the host tracks addresses: a real
+    // client's grant (and the password asked of it) still counts.
+    for (const bool withPassword : {false, true}) {
+        SCOPED_TRACE(withPassword);
+        HostTransport host(fixedConfig(8, withPassword ? "sesame" : ""));
+        const std::uint32_t forgedCount = HostTransport::kMaxTrackedAddresses + 1000;
+        for (std::uint32_t n = 0; n < forgedCount; ++n) {
+            receive(host, forged(n, 1), tryJoin(), static_cast<std::int32_t>(n / 100));
+            if (withPassword)
+                receive(host, forged(n, 1), password(u"guess"), static_cast<std::int32_t>(n / 100));
+        }
+        host.takeOutgoing();
+        const std::int32_t now = 100;
+        receive(host, kClientA, tryJoin(), now);
+        if (withPassword) {
+            EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x00, 0x0F}}));
+            receive(host, kClientA, password(u"sesame"), now);
+        }
+        EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x00, 0x14}}));
+        receive(host, kClientAGame, Bytes{0xFF, 0x00, 0x00}, now);
+        const auto out = sentTo(host, kClientAGame);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0][0], 0x80); // the acceptance
+    }
+}
+
+TEST(HostilePeers, ForgedClosesNeedTheKeyAndTheSequence) {
+    struct Case {
+        const char* what;
+        bool tryEveryKey; // else the right key only
+        std::uint8_t ackOffset;
+        bool closed;
+    };
+    for (const Case c :
+         {Case{"the peer's own close", false, 0, true}, Case{"an acknowledgement never sent", false, 40, false},
+          Case{"every key in turn, in one second", true, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        HostTransport host(fixedConfig());
+        const Connected peer = joinFully(host, kClientA, kClientAGame, 0);
+        receive(host, kClientAGame, unscrambled({peer.id, 0x01, 0x1F, 0x01}, peer.key), 0);
+        host.takeEvents();
+        const Bytes close{peer.id, static_cast<std::uint8_t>(0x01 + c.ackOffset), 0x0A};
+        if (c.tryEveryKey) {
+            // The right key last: every wrong one unscrambles to garbage.
+            for (int k = 1; k <= 255; ++k) {
+                const auto key = static_cast<std::uint8_t>((peer.key + k) % 256);
+                if (key != 0)
+                    receive(host, kClientAGame, unscrambled(close, key), 500);
+            }
+        } else {
+            receive(host, kClientAGame, unscrambled(close, peer.key), 500);
+        }
+        EXPECT_EQ(host.peerCount(), c.closed ? 0 : 1);
+        if (!c.closed) {
+            // A second later the peer's own close still counts.
+            receive(host, kClientAGame, unscrambled({peer.id, 0x01, 0x0A}, peer.key), 1600);
+            EXPECT_EQ(host.peerCount(), 0);
+        }
+    }
+}
+
+// The transfer channel.
+
+struct Recorder {
+    std::vector<std::pair<std::uint8_t, Bytes>> sent;
+    XferChannel channel{[this](std::uint8_t peer, Bytes m, bool) { sent.emplace_back(peer, std::move(m)); }};
+};
+
+Bytes startMessage(std::uint32_t size, std::uint8_t senderSlot = 0) {
+    Bytes m(140, 0);
+    m[0] = 0xC2;
+    m[2] = 3;
+    for (int i = 0; i < 4; ++i)
+        m[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    m[136] = senderSlot;
+    return m;
+}
+
+Bytes dataMessage(std::uint8_t slot, std::uint16_t number, const Bytes& bytes) {
+    Bytes m{0xC2,
+            2,
+            slot,
+            0,
+            static_cast<std::uint8_t>(number),
+            static_cast<std::uint8_t>(number >> 8),
+            static_cast<std::uint8_t>(bytes.size()),
+            static_cast<std::uint8_t>(bytes.size() >> 8)};
+    m.insert(m.end(), bytes.begin(), bytes.end());
+    return m;
+}
+
+void feed(XferChannel& channel, std::uint8_t peer, const Bytes& m, std::uint32_t frame) {
+    channel.receive(peer, m.data(), m.size(), frame);
+}
+
+TEST(HostilePeers, EarlyChunksAreBoundedAndStillComplete) {
+    Recorder r;
+    feed(r.channel, 1, startMessage(XferChannel::kMaxSize), 0);
+    // One-byte chunks from far ahead, backwards.
+    for (std::uint16_t n = 2000; n >= 2; --n)
+        feed(r.channel, 1, dataMessage(0, n, {1}), 1);
+    EXPECT_LE(r.channel.incoming()[0].early.size(), XferChannel::kMaxEarlyChunks);
+
+    // An honest transfer that arrives out of order, even backwards, completes.
+    Recorder s;
+    feed(s.channel, 1, startMessage(5 * 512), 0);
+    std::optional<XferChannel::Completed> done;
+    for (std::uint16_t n : {5, 4, 3, 2, 1})
+        if (auto got =
+                s.channel.receive(1, dataMessage(0, n, Bytes(512, static_cast<std::uint8_t>(n))).data(), 8 + 512, 1))
+            done = std::move(got);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->data[4 * 512], 5);
+    EXPECT_EQ(done->data[0], 1);
+}
+
+TEST(HostilePeers, OnlyProgressKeepsAnIncomingSlot) {
+    struct Case {
+        const char* what;
+        bool progress;
+    };
+    for (const Case c : {Case{"repeats of one chunk", false}, Case{"a new chunk each time", true}}) {
+        SCOPED_TRACE(c.what);
+        Recorder r;
+        feed(r.channel, 1, startMessage(100 * 512), 0);
+        feed(r.channel, 1, dataMessage(0, 1, Bytes(512, 1)), 10);
+        for (std::uint32_t frame = 100, n = 2; frame <= 2000; frame += 100, ++n) {
+            feed(r.channel, 1, dataMessage(0, static_cast<std::uint16_t>(c.progress ? n : 1), Bytes(512, 1)), frame);
+            r.channel.tick(frame);
+        }
+        EXPECT_EQ(r.channel.incoming()[0].size != 0, c.progress);
+    }
+}
+
+TEST(HostilePeers, IncomingSlotsAreCappedPerPeerAndInAll) {
+    Recorder r;
+    // Each peer may open few slots, and all of them together a bounded amount.
+    int opened = 0;
+    for (std::uint8_t peer = 1; peer <= 16; ++peer) {
+        for (std::uint8_t slot = 0; slot < 4; ++slot) {
+            r.sent.clear();
+            feed(r.channel, peer, startMessage(XferChannel::kMaxSize, slot), 0);
+            opened += r.sent.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(opened, static_cast<int>(XferChannel::kMaxIncomingBytes / XferChannel::kMaxSize));
+    std::size_t ofPeer1 = 0;
+    for (const auto& slot : r.channel.incoming())
+        ofPeer1 += slot.size != 0 && slot.peer == 1 ? 1 : 0;
+    EXPECT_EQ(ofPeer1, XferChannel::kMaxIncomingPerPeer);
+}
+
+} // namespace
+} // namespace qor::net
