@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace qor::content {
 namespace {
@@ -62,17 +64,38 @@ bool parseLine(std::string_view line, StringPatchLine& out) {
     return true;
 }
 
+// A file's labels by name, letter case aside, the first of equal names
+// winning as findCsfLabel's walk does: a patch of many lines would otherwise
+// walk the whole file for each line.
+class LabelIndex {
+public:
+    explicit LabelIndex(const CsfFile& file) { rebuild(file); }
+
+    void rebuild(const CsfFile& file) {
+        positions_.clear();
+        positions_.reserve(file.labels.size());
+        for (std::size_t i = 0; i < file.labels.size(); ++i)
+            positions_.emplace(file.labels[i].name, i);
+    }
+    // The label appended last; an earlier label of the same name keeps winning.
+    void appended(const CsfFile& file) { positions_.emplace(file.labels.back().name, file.labels.size() - 1); }
+
+    template <typename File>
+    auto* find(File& file, std::string_view name) const {
+        const auto it = positions_.find(name);
+        return it == positions_.end() ? nullptr : &file.labels[it->second];
+    }
+
+private:
+    std::unordered_map<std::string, std::size_t, CaseFreeHash, CaseFreeEqual> positions_;
+};
+
 // The conversions of a label's first text in the snapshot; none when absent.
-std::vector<std::string> oldConversions(const CsfFile& snapshot, std::string_view label) {
-    const CsfLabel* found = findCsfLabel(snapshot, label);
+std::vector<std::string> oldConversions(const CsfLabel* found) {
     if (!found || found->entries.empty())
         return {};
     const std::u16string text = csfText(found->entries.front());
     return printfConversions(text);
-}
-
-bool contains(const std::vector<std::string>& list, const std::string& value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 } // namespace
@@ -170,7 +193,9 @@ std::vector<StringPatchLine> parseStringsPatch(const std::uint8_t* data, std::si
 StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringPatchLine>& lines) {
     StringPatchResult result;
     const CsfFile snapshot = document;
-    std::vector<std::string> seen;
+    const LabelIndex snapshotIndex(snapshot);
+    LabelIndex index(document);
+    std::unordered_set<std::string> seen;
     for (const StringPatchLine& line : lines) {
         const std::string& label = line.label;
         auto refuse = [&](std::string_view message) { result.problems.push_back(label + ": " + std::string(message)); };
@@ -178,7 +203,7 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
             refuse(message);
             continue;
         }
-        CsfLabel* found = findCsfLabel(document, label);
+        CsfLabel* found = index.find(document, label);
         switch (line.op) {
             case StringPatchOp::Speech: {
                 if (!found || found->entries.empty()) {
@@ -213,7 +238,7 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
                     refuse("%n isn't allowed in a text");
                     break;
                 }
-                const std::vector<std::string> old = oldConversions(snapshot, label);
+                const std::vector<std::string> old = oldConversions(snapshotIndex.find(snapshot, label));
                 if (conversions != old) {
                     if (old.empty())
                         refuse("a new or plain text can't hold printf conversions (% other than %%)");
@@ -224,11 +249,12 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
                 const std::string key = lowered(label);
                 if (!found) {
                     addCsfLabel(document, label, line.text);
+                    index.appended(document);
                     result.added.push_back(label);
-                    seen.push_back(key);
+                    seen.insert(key);
                     break;
                 }
-                if (line.op == StringPatchOp::Append || contains(seen, key)) {
+                if (line.op == StringPatchOp::Append || seen.count(key) != 0) {
                     if (found->entries.size() >= kCsfMaxEntries) {
                         result.problems.push_back(
                             fmt::format("{}: a label has at most {} texts", label, kCsfMaxEntries));
@@ -253,7 +279,7 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
                 setCsfText(entry, line.text);
                 found->entries.clear();
                 found->entries.push_back(std::move(entry));
-                seen.push_back(key);
+                seen.insert(key);
                 result.changed.push_back(label);
                 break;
             }
@@ -263,6 +289,7 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
                     break;
                 }
                 document.labels.erase(document.labels.begin() + (found - document.labels.data()));
+                index.rebuild(document);
                 result.changed.push_back("-" + label);
                 break;
             }
