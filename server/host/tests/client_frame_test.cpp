@@ -23,11 +23,13 @@ protected:
         ASSERT_NE(unit, nullptr);
         unit->playerData->viewX = unit->x;
         unit->playerData->viewY = unit->y;
+        host->world().updateGrid();
     }
     // A crate the given distance beyond the right edge of the view.
     ServerObject& crateBeyondEdge(float beyond) {
         ServerObject* o = host->world().createObject(things, "Crate", unit->x + 320 + beyond, unit->y);
         o->classes |= object_class::SIMPLE;
+        host->world().updateGrid();
         return *o;
     }
     void frameAt(std::uint32_t frame) {
@@ -63,6 +65,7 @@ TEST_F(ClientFrameTest, WatchingPlayersGetTheCameraObserversTheirOwnUnit) {
     EXPECT_FALSE(client->knownObjects.contains(unit->id));
     unit->playerData->stateFlags = (unit->playerData->stateFlags & ~0x2u) | 0x1;
     unit->resendMask = -1;
+    host->world().updateGrid();
     frameAt(9);
     EXPECT_TRUE(client->knownObjects.contains(unit->id));
 }
