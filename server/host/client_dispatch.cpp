@@ -230,6 +230,20 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
                 handleDialogRequest(ctx, *player, std::span<const std::uint8_t>(m, length));
             }
             return;
+        case 0xE0: { // MSG_REPORT_SECONDARY_WEAPON: a weapon the player may not use is answered
+            if (!data || length < 3 || u16At(m, 1) == 0)
+                return;
+            ServerObject* item = w.objectByRef(u16At(m, 1));
+            if (!item)
+                return;
+            Fight ctx = fight();
+            const Items items = Items::of(ctx);
+            if (items.classCanUse(*player, *item) && items.strongEnough(*player, *item))
+                return;
+            const std::uint8_t refused[4] = {0xE0, 0x00, 0x00, 0x01};
+            sendToPlayer(peer, refused, false);
+            return;
+        }
         case 0xE3: // MSG_SOCIAL
             if (data && length >= 2)
                 w.playerGesture(*player, m[1], w.frame);

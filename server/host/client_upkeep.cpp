@@ -61,10 +61,13 @@ void GameHost::updateClients() {
     }
 
     // 3. The world's queues of the frame.
-    std::vector<OutgoingMessage> messages = std::move(w.clientMessages);
-    w.clientMessages.clear();
-    std::vector<WallMessage> slotMessages = std::move(w.wallMessages);
-    w.wallMessages.clear();
+    // Swapped with the host's spares, so that both sides keep their capacity.
+    std::vector<OutgoingMessage>& messages = messagesTaken_;
+    messages.clear();
+    std::swap(messages, w.clientMessages);
+    std::vector<WallMessage>& slotMessages = slotMessagesTaken_;
+    slotMessages.clear();
+    std::swap(slotMessages, w.wallMessages);
 
     // 4. Objects the last sweep removed.
     for (const World::Removal& r : w.removals) {
@@ -101,7 +104,8 @@ void GameHost::updateClients() {
                 sendToPlayer(peer, m.bytes, true);
 
     // 9. Each client.
-    std::vector<std::uint8_t> peers;
+    std::vector<std::uint8_t>& peers = peersScratch_;
+    peers.clear();
     for (const auto& [peer, c] : clients)
         peers.push_back(peer);
     for (std::uint8_t peer : peers) {
@@ -145,10 +149,8 @@ void GameHost::updateClients() {
         }
     }
     w.soundEvents.clear();
-    // The taken queues keep their capacity for the next frame.
     messages.clear();
-    if (w.clientMessages.empty())
-        w.clientMessages = std::move(messages);
+    slotMessages.clear();
 }
 
 void GameHost::sendPlayerAudio(HostedPlayer& client, ServerObject& player) {

@@ -353,6 +353,9 @@ private:
     Fight fight();
 
     FrameScratch scratch_;
+    std::vector<OutgoingMessage> messagesTaken_;
+    std::vector<WallMessage> slotMessagesTaken_;
+    std::vector<std::uint8_t> peersScratch_;
     // The last health each client slot was told of an object without monster data.
     std::map<std::uint32_t, std::array<std::uint16_t, 32>> healthTold_;
 };

@@ -155,6 +155,28 @@ TEST_F(HostTest, ClientWithoutPlayerDataStillTimesOut) {
     EXPECT_EQ(hosted(a), nullptr);
 }
 
+TEST_F(HostTest, HeightReportEvery450FramesButNotToTheHostsOwnSlot) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    a.payloads.clear();
+    turns(16, 1000);
+    EXPECT_GE(a.count(0x5E), 1u);
+
+    GameHost::Options solo = baseOptions();
+    solo.solo = true;
+    start(solo);
+    clients.clear();
+    TestClient& own = join(u"Host");
+    ASSERT_NE(hosted(own), nullptr);
+    EXPECT_EQ(hosted(own)->slot, 31);
+    arrive(own);
+    own.payloads.clear();
+    turns(16, 1000);
+    EXPECT_GT(own.count(0x27), 0u);
+    EXPECT_EQ(own.count(0x5E), 0u);
+}
+
 TEST_F(HostTest, QuestCharacterIsRefusedFromADeathmatch) {
     start();
     TestClient& q = join(u"Quester", 0, true);
