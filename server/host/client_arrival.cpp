@@ -4,6 +4,8 @@
 
 #include "server/host/game_host.h"
 
+#include "server/world/handler_atom.h"
+
 #include "qor/net/message_codec.h"
 
 #include <algorithm>
@@ -114,6 +116,15 @@ void GameHost::sendMotd(std::uint8_t peer) {
             w.monitor(*other, *unit, 1);
             w.reportSimpleObject(*other, *unit);
         }
+        // The ball and the crowns are on every player's map.
+        std::vector<ServerObject*>& marked = markedScratch_;
+        marked.clear();
+        for (auto& [id, o] : w.objects)
+            if (o.hasFlag(object_flag::ACTIVE) && !o.deleted && o.typeAtom &&
+                (atomIs(o.typeAtom, "GameBall") || atomIs(o.typeAtom, "Crown")))
+                marked.push_back(&o);
+        for (ServerObject* o : marked)
+            w.monitor(*unit, *o, 1);
     }
 
     // Every player's status, by slot.

@@ -371,6 +371,44 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
         }
     }
 
+    // Monitored objects outside the view, refreshed in turn: one every 60 / n
+    // frames, every frame from 61 on.
+    if (pd && !pd->monitored.empty()) {
+        const std::size_t n = pd->monitored.size();
+        if (n > 60 || frame - client.lastMonitorRefresh > 60 / n) {
+            const std::uint32_t id = pd->monitored.front().id;
+            std::rotate(pd->monitored.begin(), pd->monitored.begin() + 1, pd->monitored.end());
+            ServerObject* o = w.objectById(id);
+            if (o && !o->destroyed()) {
+                const bool inView = o->x >= keep.minX && o->x <= keep.maxX && o->y >= keep.minY && o->y <= keep.maxY;
+                if (!inView) {
+                    o->resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o->resendMask) | bit);
+                    if (!o->hasClass(CLIENT_PREDICT)) {
+                        if (o->hasClass(IMMOBILE))
+                            sendStaticObjectState(client, *o);
+                        else
+                            addUpdateRecord(client, *o, client.knownObjects.contains(o->id));
+                    }
+                    const std::vector<std::uint8_t> z = zReportMessage(*o);
+                    s.notices.insert(s.notices.end(), z.begin(), z.end());
+                    client.lastMonitorRefresh = frame;
+                }
+            } else {
+                // Gone: no player monitors it any more.
+                for (ServerObject* p : *w.playerObjects()) {
+                    if (!p->playerData)
+                        continue;
+                    auto& list = p->playerData->monitored;
+                    list.erase(std::remove_if(list.begin(), list.end(),
+                                              [&](const MonitoredObject& m) { return m.id == id && m.kinds <= 3; }),
+                               list.end());
+                }
+                if (o)
+                    o->stateBits &= ~1u;
+            }
+        }
+    }
+
     // Sight sweep, eight frames in sixteen: objects leave beyond the keep margin.
     if (frame & 8) {
         client.knownObjects.forEach([&](std::uint32_t id) {

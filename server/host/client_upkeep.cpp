@@ -135,7 +135,11 @@ void GameHost::updateClients() {
                 addPhaseTime(24, since);
             ServerObject* unit = w.objectById(c.objectId);
             if (unit && unit->playerData) {
+                const auto audioSince =
+                    sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
                 sendPlayerAudio(c, *unit);
+                if (sim_.profiling)
+                    addPhaseTime(25, audioSince);
                 sendPlayerStatus(c, *unit);
             }
         } else {

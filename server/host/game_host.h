@@ -67,6 +67,7 @@ struct HostedPlayer {
     std::vector<PendingMessage> pendingMessages;
     std::size_t pendingBytes = 0;
     KnownObjects knownObjects;
+    std::uint32_t lastMonitorRefresh = 0; // the frame a monitored object outside the view was last refreshed
 };
 
 // Which of a player's values the owning client was last told.
@@ -292,6 +293,18 @@ public:
     std::uint32_t nextSettingsRefresh = 1800;
     std::uint32_t activeWeapons = 0xFFFFFFFF, activeArmour = 0xFFFFFFFF;
     AccessSettings access;
+    // The values the transport's server information was last built from.
+    struct ServerInfoCache {
+        bool valid = false;
+        std::uint8_t playerLimit = 0;
+        std::uint32_t mergedMode = 0;
+        std::uint8_t flagsByte = 0;
+        std::uint8_t listedFlag = 0;
+        std::optional<std::uint16_t> minPing, maxPing;
+        std::filesystem::path mapPath;
+        std::string gameName;
+    };
+    ServerInfoCache serverInfoCache;
     std::vector<Ban> banList;
     std::vector<std::uint8_t> sysops;
 
@@ -356,6 +369,7 @@ private:
     std::vector<OutgoingMessage> messagesTaken_;
     std::vector<WallMessage> slotMessagesTaken_;
     std::vector<std::uint8_t> peersScratch_;
+    std::vector<ServerObject*> markedScratch_;
     // The last health each client slot was told of an object without monster data.
     std::map<std::uint32_t, std::array<std::uint16_t, 32>> healthTold_;
 };

@@ -116,33 +116,42 @@ void GameHost::sendGuiSettings(std::uint8_t peer, std::uint8_t subCode, const st
 void GameHost::refreshServerInfo() {
     const World& w = world();
     const std::uint32_t listed = (options.listedMode ? *options.listedMode : w.flags) & world_flag::ModeMask;
-    const std::uint32_t merged = (options.gameFlags & 0xE80F) | listed;
-    std::uint8_t flagsByte = 0;
+    ServerInfoCache now;
+    now.valid = true;
+    now.playerLimit = static_cast<std::uint8_t>(options.solo ? options.coopPlayers + 1 : options.maxPlayers);
+    now.mergedMode = (options.gameFlags & 0xE80F) | listed;
     if (access.passwordRequired)
-        flagsByte |= 0x20;
+        now.flagsByte |= 0x20;
     if (access.allowListOnly)
-        flagsByte |= 0x10;
-    flagsByte |= access.refusedClasses & 7;
+        now.flagsByte |= 0x10;
+    now.flagsByte |= access.refusedClasses & 7;
+    now.listedFlag = access.listedFlag;
+    now.minPing = access.minPing;
+    now.maxPing = access.maxPing;
+    // Nothing changed: the transport's information stays as it is.
+    if (serverInfoCache.valid && serverInfoCache.playerLimit == now.playerLimit &&
+        serverInfoCache.mergedMode == now.mergedMode && serverInfoCache.flagsByte == now.flagsByte &&
+        serverInfoCache.listedFlag == now.listedFlag && serverInfoCache.minPing == now.minPing &&
+        serverInfoCache.maxPing == now.maxPing && serverInfoCache.mapPath == mapPath &&
+        serverInfoCache.gameName == options.gameName)
+        return;
+    now.mapPath = mapPath;
+    now.gameName = options.gameName;
+    serverInfoCache = std::move(now);
 
-    qor::net::ServerInfo info{};
-    info.playerLimit = static_cast<std::uint8_t>(options.solo ? options.coopPlayers + 1 : options.maxPlayers);
+    qor::net::ServerInfo& info = transport.serverInfo;
+    info.playerLimit = serverInfoCache.playerLimit;
     info.marker1 = info.marker2 = 0x0F;
     qor::net::setText(info.mapName, mapPath.stem().string().substr(0, 8), 8);
-    info.access17 = static_cast<std::uint8_t>(access.listedFlag << 7);
-    info.access18 = flagsByte;
-    info.access19 = flagsByte & 0x10;
-    info.gameFlags = merged;
-    info.minPing = access.minPing ? *access.minPing : 0xFFFF;
-    info.maxPing = access.maxPing ? *access.maxPing : 0xFFFF;
+    info.access17 = static_cast<std::uint8_t>(serverInfoCache.listedFlag << 7);
+    info.access18 = serverInfoCache.flagsByte;
+    info.access19 = serverInfoCache.flagsByte & 0x10;
+    info.gameFlags = serverInfoCache.mergedMode;
+    info.minPing = serverInfoCache.minPing.value_or(0xFFFF);
+    info.maxPing = serverInfoCache.maxPing.value_or(0xFFFF);
     const std::string name = firstUpToZero(options.gameName, 15);
     info.gameName.assign(name.begin(), name.end());
     info.gameName.push_back(0);
-    // Nothing changed: the transport's copy stays as it is.
-    info.peerCount = transport.serverInfo.peerCount;
-    info.token = transport.serverInfo.token;
-    if (info == transport.serverInfo)
-        return;
-    transport.serverInfo = std::move(info);
 }
 
 std::uint32_t GameHost::capabilities() const {

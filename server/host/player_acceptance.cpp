@@ -165,11 +165,11 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     if (reservedIdPending)
         w.nextObjectId = reservedPlayerId;
     ServerObject* unit = w.createObject(sim_.things, female ? "PlayerFemale" : "NewPlayer", 0, 0);
-    if (reservedIdPending) {
-        reservedIdPending = false;
-        w.nextObjectId = std::max(idBefore, w.nextObjectId);
-    }
+    const bool reserved = reservedIdPending;
+    reservedIdPending = false;
     if (!unit) {
+        if (reserved)
+            w.nextObjectId = std::max(idBefore, w.nextObjectId);
         // The thing database lacks the player's type: nobody can play.
         closePeer(peer);
         return;
@@ -228,18 +228,18 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
 
     if (!isLocalClient(entry))
         sendGuiSettings(peer, 1, settingsBlockCopy);
-    const bool wasAwaiting = awaitingSoloPlayer;
     awaitingSoloPlayer = false;
     const bool notice = options.systemClientNotice && !peerHasExtension(peer) && !isLocalClient(entry);
 
-    if (!wasAwaiting || !options.solo)
-        sim_.giveStartingOutfit(*unit);
+    // The solo player's outfit takes the ids right after its own; then the
+    // world numbers on where it was.
+    sim_.giveStartingOutfit(*unit);
+    if (reserved)
+        w.nextObjectId = std::max(idBefore, w.nextObjectId);
     if (!options.solo) {
         const std::uint8_t fade[3] = {0xE4, 0x01, 0x01};
         sendToPlayer(peer, fade, false);
     }
-    if (wasAwaiting && options.solo)
-        sim_.giveStartingOutfit(*unit);
     if (notice) {
         noticeClients[peer] = NoticeEntry{lastFrameMs, 0, false};
         return;

@@ -3,6 +3,8 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include <vector>
+
 namespace qor::server::test {
 namespace {
 
@@ -68,6 +70,33 @@ TEST_F(ClientFrameTest, WatchingPlayersGetTheCameraObserversTheirOwnUnit) {
     host->world().updateGrid();
     frameAt(9);
     EXPECT_TRUE(client->knownObjects.contains(unit->id));
+}
+
+TEST_F(ClientFrameTest, MonitoredObjectsOutsideTheViewAreRefreshedInTurn) {
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 4; ++i) {
+        ServerObject& o = crateBeyondEdge(1000.0f + 60.0f * static_cast<float>(i));
+        host->world().monitor(*unit, o, 1);
+        ids.push_back(o.id);
+    }
+    ASSERT_EQ(unit->playerData->monitored.size(), 4u);
+    std::vector<std::uint32_t> listed;
+    for (const MonitoredObject& m : unit->playerData->monitored)
+        listed.push_back(m.id);
+    std::vector<std::uint32_t> refreshedAt, order;
+    for (std::uint32_t f = 1; f <= 48; ++f) {
+        const std::uint32_t next = unit->playerData->monitored.front().id;
+        frameAt(f);
+        if (client->lastMonitorRefresh == f) {
+            refreshedAt.push_back(f);
+            order.push_back(next);
+        }
+    }
+    EXPECT_EQ(refreshedAt, (std::vector<std::uint32_t>{16, 32, 48}));
+    // In list order, each refreshed one going to the end.
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{listed[0], listed[1], listed[2]}));
+    EXPECT_TRUE(client->knownObjects.contains(listed[0]));
+    EXPECT_FALSE(client->knownObjects.contains(listed[3]));
 }
 
 TEST_F(ClientFrameTest, AClientWithoutItsUnitIsSentNothing) {
