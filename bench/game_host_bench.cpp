@@ -5,7 +5,8 @@
 // per-client work (updateClients: every client's frame datagram, reports and
 // status), each with a goal of under 1 ms; the allocations of a steady frame
 // (goal: none beyond message bytes); the largest frame datagram (at most
-// 1000 bytes); the peak heap (goal: under 200 MB). The clients are accepted
+// 1000 bytes); the peak heap (goal: under 200 MB). Times are the thread's
+// processor time, so that a busy machine does not inflate them. The clients are accepted
 // without a transport peer, so every datagram is built in full and then
 // dropped at the transport's door.
 
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -131,6 +133,14 @@ void sendScriptedInput(HostGame& g) {
     }
 }
 
+// This thread's processor time in milliseconds: on a shared machine the
+// figures then count this work alone, not the time other processes took.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void summarise(benchmark::State& state, std::vector<double>& ms, const char* prefix) {
     std::sort(ms.begin(), ms.end());
     if (ms.empty())
@@ -161,20 +171,20 @@ void gameHostFullHouse(benchmark::State& state) {
     for (auto _ : state) {
         sendScriptedInput(*g);
         const std::uint64_t a0 = qor::bench::allocationCount();
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadMs();
         sim.step();
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t1 = threadMs();
         const std::uint64_t a1 = qor::bench::allocationCount();
         host.updateClients();
-        const auto t2 = std::chrono::steady_clock::now();
+        const double t2 = threadMs();
         const std::uint64_t a2 = qor::bench::allocationCount();
         stepAllocs += a1 - a0;
         clientAllocs += a2 - a1;
         ++frames;
         ++g->frame;
         if (stepMs.size() < stepMs.capacity()) {
-            stepMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-            clientMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+            stepMs.push_back(t1 - t0);
+            clientMs.push_back(t2 - t1);
         }
     }
     summarise(state, stepMs, "step");
