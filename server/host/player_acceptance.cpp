@@ -185,8 +185,6 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         pd->playerName = name;
         std::copy_n(accepted.look.begin(), std::min(accepted.look.size(), pd->colours.size()), pd->colours.begin());
         pd->accountName = qor::net::textOf(accepted.profileText);
-        if (options.systemClientExtras && peerHasExtension(peer))
-            pd->allClasses = 1;
     }
     sim_.placeAtStart(*unit, false);
     if (PlayerData* pd = unit->playerData.get()) {

@@ -129,6 +129,9 @@ TEST_F(HostTest, AClientPlaysOverLoopbackUdp) {
     ASSERT_FALSE(streams.empty());
     const Bytes& last = streams.back();
     ASSERT_GE(last.size(), 7u);
+    // Headed by the client's own unit (no alias assigned: its id written out).
+    EXPECT_EQ(last[1], qor::net::kNoAlias);
+    EXPECT_EQ(last[2] | last[3] << 8, static_cast<int>(unit->id & 0xFFFF));
     EXPECT_GT(unit->x, x0 + 20);
 }
 
