@@ -184,6 +184,10 @@ void GameHost::clientReady(std::uint8_t peer) {
             wall.seenBy &= ~bit;
     }
 
+    if (!votes.empty()) {
+        const std::uint8_t open[3] = {0xEE, 0x06, 0x01};
+        sendReliable(peer, open);
+    }
     if (noticeClients.count(peer)) {
         takeOutOfPlay(peer);
         NoticeEntry& n = noticeClients[peer];

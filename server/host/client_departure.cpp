@@ -46,6 +46,24 @@ void GameHost::removeClient(std::uint8_t peer) {
     const std::uint32_t unitId = it->second.objectId;
     quitAckOwed[peer] = false;
 
+    // Its voices leave the running votes; a vote nobody backs any more ends.
+    const std::uint32_t bit = 1u << (slot & 31);
+    if (ServerObject* unit = w.objectById(unitId); unit && unit->playerData) {
+        for (std::size_t i = 0; i < votes.size();) {
+            PlayerVote& vote = votes[i];
+            if (!(vote.voters & bit)) {
+                ++i;
+                continue;
+            }
+            vote.voters &= ~bit;
+            if (vote.count > 0)
+                --vote.count;
+            if (vote.count == 0)
+                removeVote(i);
+            else
+                ++i;
+        }
+    }
     const bool hadNotice = noticeClients.erase(peer) != 0;
     if (ServerObject* unit = w.objectById(unitId)) {
         if (options.onPlayerLeft && unit->playerData && !hadNotice)

@@ -220,6 +220,7 @@ public:
     void flushClientMessages(HostedPlayer& client);
     void queuePending(HostedPlayer& client, std::span<const std::uint8_t> bytes, bool welcomedOnly);
     bool sendExtensionMessage(std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    bool sendExtensionDatagram(std::uint8_t peer, std::span<const std::uint8_t> bytes);
     ServerObject* playerObject(std::uint8_t peer) const;
     bool isLocalClient(const HostedPlayer& client) const;
     bool isLocalPlayer(std::uint8_t peer) const;
@@ -307,6 +308,19 @@ public:
     ServerInfoCache serverInfoCache;
     std::vector<Ban> banList;
     std::vector<std::uint8_t> sysops;
+
+    // The player votes, newest first.
+    struct PlayerVote {
+        std::uint32_t kind = 0;
+        std::uint32_t target = 0;
+        std::uint8_t count = 0;
+        std::uint32_t voters = 0; // slot mask
+        std::uint8_t needed = 0;
+        std::uint8_t sameTeam = 0;
+    };
+    std::vector<PlayerVote> votes;
+    PlayerVote& addVote(std::uint32_t kind, std::uint32_t target, std::uint8_t needed, std::uint8_t sameTeam);
+    void removeVote(std::size_t index);
 
     // Quitting and latency.
     std::uint32_t quitAcksPending = 0;

@@ -112,6 +112,44 @@ bool GameHost::sendExtensionMessage(std::uint8_t peer, std::span<const std::uint
     return sendReliable(peer, bytes);
 }
 
+bool GameHost::sendExtensionDatagram(std::uint8_t peer, std::span<const std::uint8_t> bytes) {
+    if (!clients.count(peer) || !transport.peer(peer) || !peerHasExtension(peer))
+        return false;
+    sendUnreliable(peer, bytes);
+    return true;
+}
+
+GameHost::PlayerVote& GameHost::addVote(std::uint32_t kind, std::uint32_t target, std::uint8_t needed,
+                                        std::uint8_t sameTeam) {
+    const bool first = votes.empty();
+    votes.insert(votes.begin(), PlayerVote{kind, target, 0, 0, needed, sameTeam});
+    if (first) {
+        const std::uint8_t open[3] = {0xEE, 0x06, 0x01};
+        broadcast(open, true, 0);
+    }
+    return votes.front();
+}
+
+void GameHost::removeVote(std::size_t index) {
+    if (index >= votes.size())
+        return;
+    const PlayerVote vote = votes[index];
+    votes.erase(votes.begin() + static_cast<std::ptrdiff_t>(index));
+    if (vote.kind == 2) {
+        const std::uint8_t ended[2] = {0xEE, 0x07};
+        std::vector<std::uint8_t> peers;
+        for (const auto& [peer, c] : clients)
+            if (vote.voters & (1u << (c.slot & 31)))
+                peers.push_back(peer);
+        for (std::uint8_t peer : peers)
+            sendToPlayer(peer, ended, true);
+    }
+    if (votes.empty()) {
+        const std::uint8_t closed[3] = {0xEE, 0x06, 0x00};
+        broadcast(closed, true, 0);
+    }
+}
+
 ServerObject* GameHost::playerObject(std::uint8_t peer) const {
     auto it = clients.find(peer);
     if (it == clients.end())

@@ -177,6 +177,38 @@ TEST_F(HostTest, HeightReportEvery450FramesButNotToTheHostsOwnSlot) {
     EXPECT_EQ(own.count(0x5E), 0u);
 }
 
+TEST_F(HostTest, VotesAreAnnouncedOnceAndEndWithTheirLastVoter) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    TestClient& b = join(u"Bob");
+    arrive(b);
+    auto voteState = [](const TestClient& c, std::uint8_t value) {
+        std::size_t n = 0;
+        for (const Bytes& m : c.messagesWithCode(0xEE))
+            n += m.size() == 3 && m[1] == 6 && m[2] == value;
+        return n;
+    };
+    host->addVote(2, 1, 2, 0);
+    GameHost::PlayerVote& kick = host->addVote(2, 2, 2, 0);
+    kick.voters = 1u << hosted(b)->slot;
+    kick.count = 1;
+    turns(3);
+    EXPECT_EQ(voteState(a, 1), 1u);
+    // A newcomer hears that a vote runs.
+    TestClient& c = join(u"Carol");
+    arrive(c);
+    EXPECT_EQ(voteState(c, 1), 1u);
+    // Bob's vote goes with him; the other, without voices, too.
+    b.connection.close();
+    turns(5);
+    EXPECT_EQ(host->votes.size(), 1u);
+    host->removeVote(0);
+    turns(3);
+    EXPECT_TRUE(host->votes.empty());
+    EXPECT_EQ(voteState(a, 0), 1u);
+}
+
 TEST_F(HostTest, QuestCharacterIsRefusedFromADeathmatch) {
     start();
     TestClient& q = join(u"Quester", 0, true);
