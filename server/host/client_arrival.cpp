@@ -4,6 +4,7 @@
 
 #include "server/host/game_host.h"
 
+#include "server/items/creature_equipment.h"
 #include "server/world/handler_atom.h"
 
 #include "qor/net/message_codec.h"
@@ -86,6 +87,16 @@ void GameHost::sendMotd(std::uint8_t peer) {
         bytes.insert(bytes.end(), description.begin(), description.end());
         bytes.resize(qor::net::encodedSize(m), 0);
         sendToPlayer(peer, bytes, false);
+        // What that player wears, and a flag it carries.
+        if (const ServerObject* otherUnit = w.objectById(o->second.objectId))
+            for (std::uint32_t id : otherUnit->inventory) {
+                const ServerObject* item = w.objectById(id);
+                if (!item || !(item->hasFlag(object_flag::EQUIPPED) || item->hasClass(object_class::FLAG)))
+                    continue;
+                const std::vector<std::uint8_t> worn = reportEquipped(*otherUnit, *item);
+                if (!worn.empty())
+                    sendToPlayer(peer, worn, false);
+            }
     }
 
     ServerObject* unit = w.objectById(unitId);

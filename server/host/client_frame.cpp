@@ -5,6 +5,7 @@
 
 #include "server/host/game_host.h"
 
+#include "server/items/creature_equipment.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_action.h"
 
@@ -158,8 +159,18 @@ void GameHost::sendObjectReports(HostedPlayer& client, ServerObject& o) {
             m.push_back(b);
         send();
     }
-    if (o.lookDirty & bit)
+    if (o.lookDirty & bit) {
         o.lookDirty &= ~bit;
+        sendReliable(client.peer, reportNpc(o));
+        for (std::uint32_t id : o.inventory) {
+            const ServerObject* item = world().objectById(id);
+            if (!item || !item->hasFlag(EQUIPPED))
+                continue;
+            const std::vector<std::uint8_t> worn = reportEquipped(o, *item);
+            if (!worn.empty())
+                sendReliable(client.peer, worn);
+        }
+    }
 }
 
 void GameHost::sendStaticObjectState(HostedPlayer& client, ServerObject& o) {
