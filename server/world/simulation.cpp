@@ -125,6 +125,15 @@ void Simulation::frame() {
     const bool timing = profiling;
     auto since = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     const std::uint32_t f = stepDivider.frame;
+    if (nextMapRequested) {
+        nextMapRequested = 0;
+        world->frame = f;
+        if (nextMapWork)
+            nextMapWork();
+    }
+    world->frame = f;
+    if (frameStart)
+        frameStart();
     World& w = *world;
     w.frame = f;
     if (scriptHost) {

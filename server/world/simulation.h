@@ -105,6 +105,10 @@ public:
     std::uint8_t intermissionOver = 0;
     std::uint8_t resetRequested = 0;
     std::function<void()> clientWork, periodicWork, afterReset, frameEnd;
+    // The game host's part of every full frame, called first thing; and its
+    // next-map load, called at the start of the frame after it was requested.
+    std::function<void()> frameStart, nextMapWork;
+    std::uint8_t nextMapRequested = 0;
     PlayerAnimationTable playerAnimations;
     std::vector<QuestRecord> questRecords;
     std::function<void(Fight&, ServerObject&)> questPlayerHook, idlePlayerHook;

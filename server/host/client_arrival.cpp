@@ -1,0 +1,229 @@
+// A client's arrival after its acceptance: MSG_INCOMING_CLIENT asks for the
+// first state (the other players, their statuses, the message of the day),
+// MSG_CLIENT_READY puts the player in the game and releases what was queued.
+
+#include "server/host/game_host.h"
+
+#include "server/items/creature_equipment.h"
+#include "server/world/handler_atom.h"
+
+#include "qor/net/message_codec.h"
+
+#include <algorithm>
+
+namespace qor::server {
+
+namespace {
+
+constexpr std::uint32_t kInvulnerable = 23;
+constexpr std::uint32_t kInvisible = 0;
+
+std::vector<std::uint8_t> statusMessage(const ServerObject& unit) {
+    const std::uint32_t flags = unit.playerData->stateFlags & 0x423;
+    return {0x6A,
+            static_cast<std::uint8_t>(unit.id),
+            static_cast<std::uint8_t>(unit.id >> 8),
+            static_cast<std::uint8_t>(flags),
+            static_cast<std::uint8_t>(flags >> 8),
+            static_cast<std::uint8_t>(flags >> 16),
+            static_cast<std::uint8_t>(flags >> 24)};
+}
+
+} // namespace
+
+std::string reflowNotice(std::string_view text) {
+    std::string out;
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if (b == 0x0A) {
+            out.push_back('\n');
+            line = 0;
+            ++i;
+            continue;
+        }
+        std::size_t n = 1;
+        if ((b & 0xE0) == 0xC0)
+            n = 2;
+        else if ((b & 0xF0) == 0xE0)
+            n = 3;
+        else if ((b & 0xF8) == 0xF0)
+            n = 4;
+        n = std::min(n, text.size() - i);
+        if (line + n > 255) {
+            out.push_back('\n');
+            line = 0;
+        }
+        out.append(text.substr(i, n));
+        line += n;
+        i += n;
+    }
+    return out;
+}
+
+void GameHost::sendMotd(std::uint8_t peer) {
+    auto it = clients.find(peer);
+    if (it == clients.end())
+        return;
+    World& w = world();
+    it->second.welcomed = true;
+    const std::uint32_t unitId = it->second.objectId;
+
+    // Every other player, as it joined.
+    std::vector<std::uint8_t> others;
+    for (const auto& [other, c] : clients)
+        if (other != peer)
+            others.push_back(other);
+    for (std::uint8_t other : others) {
+        auto o = clients.find(other);
+        if (o == clients.end())
+            continue;
+        qor::net::NewPlayer m{};
+        m.playerId = static_cast<std::uint16_t>(o->second.objectId);
+        std::vector<std::uint8_t> bytes{qor::net::NewPlayer::kCode, static_cast<std::uint8_t>(m.playerId),
+                                        static_cast<std::uint8_t>(m.playerId >> 8)};
+        std::vector<std::uint8_t> description = o->second.acceptBytes;
+        description.resize(97, 0);
+        bytes.insert(bytes.end(), description.begin(), description.end());
+        bytes.resize(qor::net::encodedSize(m), 0);
+        sendToPlayer(peer, bytes, false);
+        // What that player wears, and a flag it carries.
+        if (const ServerObject* otherUnit = w.objectById(o->second.objectId))
+            for (std::uint32_t id : otherUnit->inventory) {
+                const ServerObject* item = w.objectById(id);
+                if (!item || !(item->hasFlag(object_flag::EQUIPPED) || item->hasClass(object_class::FLAG)))
+                    continue;
+                const std::vector<std::uint8_t> worn = reportEquipped(*otherUnit, *item);
+                if (!worn.empty())
+                    sendToPlayer(peer, worn, false);
+            }
+    }
+
+    ServerObject* unit = w.objectById(unitId);
+    const bool player = unit && unit->playerData;
+    if (player)
+        w.resetCamper(*unit, w.frame);
+
+    // The message of the day, as a file transfer the client shows.
+    const bool arena = (w.flags & world_flag::Arena) && !(w.flags & world_flag::Quest);
+    std::vector<std::uint8_t> motd;
+    if (options.systemClientNotice && noticeClients.count(peer)) {
+        const std::string text = reflowNotice(options.systemClientNotice->text);
+        motd.assign(text.begin(), text.end());
+        motd.push_back(0);
+    } else if (options.motdSwitch && options.messageOfTheDay && arena) {
+        motd.assign(options.messageOfTheDay->begin(), options.messageOfTheDay->end());
+        motd.push_back(0);
+    }
+    if (!motd.empty())
+        xfers_.send(peer, 1, "MOTD", motd);
+
+    if (player) {
+        const auto players = w.playerObjects();
+        for (ServerObject* other : *players) {
+            if (other == unit || other->deleted || other->destroyed())
+                continue;
+            w.monitor(*unit, *other, 1);
+            w.monitor(*other, *unit, 1);
+            w.reportSimpleObject(*other, *unit);
+        }
+        // The ball and the crowns are on every player's map.
+        std::vector<ServerObject*>& marked = markedScratch_;
+        marked.clear();
+        for (auto& [id, o] : w.objects)
+            if (o.hasFlag(object_flag::ACTIVE) && !o.deleted && o.typeAtom &&
+                (atomIs(o.typeAtom, "GameBall") || atomIs(o.typeAtom, "Crown")))
+                marked.push_back(&o);
+        for (ServerObject* o : marked)
+            w.monitor(*unit, *o, 1);
+    }
+
+    // Every player's status, by slot.
+    std::vector<ServerObject*> bySlot;
+    for (ServerObject* p : *w.playerObjects())
+        if (p->playerData && !p->deleted && !p->destroyed())
+            bySlot.push_back(p);
+    std::stable_sort(bySlot.begin(), bySlot.end(), [](const ServerObject* a, const ServerObject* b) {
+        return a->playerData->slot < b->playerData->slot;
+    });
+    for (const ServerObject* p : bySlot)
+        sendToPlayer(peer, statusMessage(*p), false);
+}
+
+void GameHost::clientReady(std::uint8_t peer) {
+    auto it = clients.find(peer);
+    if (it == clients.end())
+        return;
+    World& w = world();
+    HostedPlayer& c = it->second;
+    c.inGame = true;
+    ServerObject* unit = w.objectById(c.objectId);
+    if (unit && unit->playerData)
+        unit->playerData->stateFlags |= 0x10;
+    flushClientMessages(c);
+
+    if (unit && (w.flags & world_flag::Arena) && !(w.flags & world_flag::RefuseSpells)) {
+        w.endEnchantment(*unit, kInvulnerable);
+        w.enchant(*unit, kInvulnerable, 150, 5);
+        std::vector<ServerObject*> flags;
+        for (auto& [id, o] : w.objects)
+            if (o.hasClass(object_class::FLAG) && !o.deleted && unit->playerData)
+                flags.push_back(&o);
+        for (ServerObject* f : flags)
+            w.monitor(*unit, *f, 1);
+    }
+
+    // Walls broken since the map was loaded.
+    for (const auto& [cell, wall] : w.wallRecords) {
+        if (!wall.breakable || !wall.broken)
+            continue;
+        std::vector<std::uint8_t> bytes{0x3A, static_cast<std::uint8_t>(wall.serial),
+                                        static_cast<std::uint8_t>(wall.serial >> 8)};
+        if (options.rewriteMessage)
+            if (auto replaced = options.rewriteMessage(*this, peer, bytes))
+                bytes = std::move(*replaced);
+        sendReliable(peer, bytes);
+    }
+    // Secret walls: the slot's bit follows each wall's state.
+    const std::uint32_t bit = 1u << (c.slot & 31);
+    for (auto& [cell, wall] : w.wallRecords) {
+        if (!wall.secret)
+            continue;
+        if (wall.state == 3)
+            wall.seenBy |= bit;
+        else
+            wall.seenBy &= ~bit;
+    }
+
+    if (!votes.empty()) {
+        const std::uint8_t open[3] = {0xEE, 0x06, 0x01};
+        sendReliable(peer, open);
+    }
+    if (noticeClients.count(peer)) {
+        takeOutOfPlay(peer);
+        NoticeEntry& n = noticeClients[peer];
+        if (!n.timed) {
+            n.timed = true;
+            n.deadlineMs = lastFrameMs + (options.systemClientNotice ? options.systemClientNotice->showMs : 15000);
+        }
+        return;
+    }
+    if (options.onClientReady)
+        options.onClientReady(*this, peer);
+}
+
+void GameHost::takeOutOfPlay(std::uint8_t peer) {
+    ServerObject* unit = playerObject(peer);
+    if (!unit || !unit->playerData)
+        return;
+    if (unit->playerData->watchedId != 0) {
+        if (!(unit->enchantments >> kInvisible & 1))
+            world().enchant(*unit, kInvisible, 0, 5);
+        unit->flags |= object_flag::NO_COLLIDE;
+    } else {
+        unit->playerData->stateFlags |= 1;
+        unit->playerData->inputLock |= 0x20;
+    }
+}
+
+} // namespace qor::server

@@ -1,0 +1,460 @@
+// One client's frame: the datagram with its timestamp and update stream of
+// the objects it can see, the notices behind it, and the reliable reports
+// each object still owes the client. The per-object masks say, one bit per
+// client slot, what each client holds and what it is owed.
+
+#include "server/host/game_host.h"
+
+#include "server/items/creature_equipment.h"
+#include "server/world/monster_data.h"
+#include "server/world/player_action.h"
+
+#include "qor/core/directions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor::server {
+
+using namespace object_class;
+using namespace object_flag;
+
+namespace {
+
+std::uint16_t toWord(float v) {
+    if (!(v > 0))
+        return 0;
+    if (v > 65535.0f)
+        return 65535;
+    return static_cast<std::uint16_t>(v);
+}
+
+void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+bool overlapsInclusive(const GridBox& a, const GridBox& b) {
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+GridBox around(float cx, float cy, float hw, float hh, float margin) {
+    return {cx - hw - margin, cy - hh - margin, cx + hw + margin, cy + hh + margin};
+}
+
+bool monitoredBy(const PlayerData* pd, std::uint32_t id) {
+    if (!pd)
+        return false;
+    return std::any_of(pd->monitored.begin(), pd->monitored.end(),
+                       [&](const MonitoredObject& m) { return m.id == id; });
+}
+
+} // namespace
+
+std::uint16_t& GameHost::storedHealth(ServerObject& object, std::uint8_t slot) {
+    auto [it, made] = healthTold_.try_emplace(object.id);
+    if (made)
+        it->second.fill(object.health);
+    return it->second[slot & 31];
+}
+
+qor::net::StreamEntry GameHost::playerRecord(ServerObject& object) {
+    qor::net::StreamEntry e;
+    e.kind = 0xC3;
+    e.id = static_cast<std::uint16_t>(object.id);
+    e.type = object.typeId;
+    e.x = toWord(object.x);
+    e.y = toWord(object.y);
+    e.state = qor::facingCode(static_cast<std::uint8_t>(object.facing));
+    e.extra = 0xFF;
+    e.playerState = 0;
+    if (object.playerData) {
+        std::uint8_t frame = 0;
+        e.extra = playerAnimation(object, frame, &world());
+        e.playerState = frame;
+    }
+    return e;
+}
+
+void GameHost::reportHealthDelta(HostedPlayer& client, ServerObject& object, std::uint16_t& stored) {
+    if (object.maxHealth == 0 || world().frame - object.lastHurtFrame <= 2)
+        return;
+    const std::uint16_t h = object.health;
+    if (h == stored)
+        return;
+    const auto delta = static_cast<std::int16_t>(h - stored);
+    if (delta < 0) {
+        std::vector<std::uint8_t> m{0x42};
+        putU16(m, object.networkNumber());
+        putU16(m, static_cast<std::uint16_t>(delta));
+        sendToPlayer(client.peer, m, true);
+    }
+    stored = h;
+}
+
+std::vector<std::uint8_t> GameHost::zReportMessage(const ServerObject& object) const {
+    std::vector<std::uint8_t> m;
+    if (object.stateBits & 0x20) {
+        m = {0x9F};
+        putU16(m, object.id);
+        m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(object.z)));
+        m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(object.vz)));
+        m.push_back(0);
+        return m;
+    }
+    m.push_back(object.z >= 0 ? 0x5E : 0x5F);
+    putU16(m, object.networkNumber());
+    m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(std::fabs(object.z))));
+    return m;
+}
+
+void GameHost::sendObjectReports(HostedPlayer& client, ServerObject& o) {
+    const std::uint32_t bit = 1u << (client.slot & 31);
+    const std::uint16_t code = o.networkNumber();
+    std::vector<std::uint8_t>& m = scratch_.message;
+    auto send = [&] { sendReliable(client.peer, m); };
+    if (o.animStateDirty & bit) {
+        o.animStateDirty &= ~bit;
+        m = {0x6B};
+        putU16(m, code);
+        putU32(m, o.animState);
+        send();
+    }
+    if (o.flagsDirty & bit) {
+        o.flagsDirty &= ~bit;
+        if (o.hasClass(VISIBLE_ENABLE)) {
+            m = {static_cast<std::uint8_t>(o.hasFlag(ENABLED) ? 0x37 : 0x38)};
+            putU16(m, code);
+            send();
+        }
+    }
+    if (o.stateBitsDirty & bit) {
+        o.stateBitsDirty &= ~bit;
+        m = {0x65};
+        putU16(m, code);
+        putU32(m, o.stateBits);
+        send();
+    }
+    if (o.zDirty & bit) {
+        o.zDirty &= ~bit;
+        sendReliable(client.peer, zReportMessage(o));
+    }
+    if (o.enchantmentsDirty & bit) {
+        o.enchantmentsDirty &= ~bit;
+        m = {0x5A};
+        putU16(m, code);
+        putU32(m, o.enchantments);
+        send();
+    }
+    if (o.modifiersDirty & bit) {
+        o.modifiersDirty &= ~bit;
+        m = {0x67};
+        putU16(m, code);
+        for (std::uint8_t b : o.modifiers)
+            m.push_back(b);
+        send();
+    }
+    if (o.lookDirty & bit) {
+        o.lookDirty &= ~bit;
+        sendReliable(client.peer, reportNpc(o));
+        for (std::uint32_t id : o.inventory) {
+            const ServerObject* item = world().objectById(id);
+            if (!item || !item->hasFlag(EQUIPPED))
+                continue;
+            const std::vector<std::uint8_t> worn = reportEquipped(o, *item);
+            if (!worn.empty())
+                sendReliable(client.peer, worn);
+        }
+    }
+}
+
+void GameHost::sendStaticObjectState(HostedPlayer& client, ServerObject& o) {
+    const std::uint32_t bit = 1u << (client.slot & 31);
+    const std::uint16_t code = o.networkNumber();
+    std::vector<std::uint8_t>& notices = scratch_.notices;
+    if (o.hasClass(DOOR)) {
+        notices.push_back(0xB2);
+        putU16(notices, code);
+        notices.push_back(static_cast<std::uint8_t>(o.doorAngle));
+    } else if (o.hasClass(ELEVATOR | ELEVATOR_SHAFT)) {
+        const ServerObject* elevator = o.hasClass(ELEVATOR_SHAFT) ? world().objectById(o.partnerId) : &o;
+        const std::uint32_t value = elevator ? static_cast<std::uint32_t>(elevator->elevatorLevel) : 0;
+        notices.push_back(0x39);
+        putU16(notices, code);
+        notices.push_back(static_cast<std::uint8_t>((value >> 2) & 0x3F));
+    } else {
+        sendObjectReports(client, o);
+    }
+    o.resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.resendMask) & ~bit);
+}
+
+void GameHost::addUpdateRecord(HostedPlayer& client, ServerObject& o, bool known) {
+    const std::uint32_t bit = 1u << (client.slot & 31);
+    qor::net::StreamEntry e;
+    if (o.hasClass(PLAYER)) {
+        e = playerRecord(o);
+        reportHealthDelta(client, o, storedHealth(o, client.slot));
+    } else {
+        e.id = static_cast<std::uint16_t>(o.id);
+        e.type = o.typeId;
+        e.x = toWord(o.x);
+        e.y = toWord(o.y);
+        e.extra = 0xFF;
+        if (o.hasClass(COMPLEX)) {
+            e.kind = 0x30;
+            e.state = qor::facingCode(static_cast<std::uint8_t>(o.facing));
+            if (o.monsterData) {
+                e.state = static_cast<std::uint8_t>(e.state | (aiActionKind(o) & 0x0F));
+                reportHealthDelta(client, o, storedHealth(o, client.slot));
+            }
+        } else {
+            e.kind = 0x2F;
+            e.state = 0;
+            if (o.hasClass(MONSTERGENERATOR))
+                reportHealthDelta(client, o, storedHealth(o, client.slot));
+        }
+    }
+    scratch_.records.push_back(e);
+    scratch_.introduced.emplace_back(&o, known);
+    if (!known && !o.hasClass(CLIENT_PERSIST | IMMOBILE | PLAYER)) {
+        if (o.enchantments)
+            o.enchantmentsDirty |= bit;
+        if (!o.hasFlag(ENABLED))
+            o.flagsDirty |= bit;
+        if (o.z != 0)
+            o.zDirty |= bit;
+        if (o.lookChanged)
+            o.lookDirty |= bit;
+        if (o.hasClass(WAND | WEAPON | ARMOR | FLAG))
+            o.modifiersDirty |= bit;
+        if (o.stateBits)
+            o.stateBitsDirty |= bit;
+    }
+    client.knownObjects.insert(o.id);
+    o.knownTo |= bit;
+    o.resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.resendMask) & ~bit);
+    sendObjectReports(client, o);
+}
+
+bool GameHost::dropIfOutOfSight(HostedPlayer& client, ServerObject& o, const GridBox& keep) {
+    if (o.id == client.objectId || o.holderId != 0 || o.hasClass(CLIENT_PERSIST | IMMOBILE))
+        return false;
+    ServerObject* player = world().objectById(client.objectId);
+    if (player && monitoredBy(player->playerData.get(), o.id))
+        return false;
+    const GridBox* box = world().objectGrid.boxOf(o);
+    const GridBox b = box ? *box : GridBox{};
+    if (overlapsInclusive(b, keep))
+        return false;
+    const std::uint32_t bit = 1u << (client.slot & 31);
+    scratch_.notices.push_back(0x32);
+    putU16(scratch_.notices, o.id);
+    o.knownTo &= ~bit;
+    o.resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.resendMask) | bit);
+    return true;
+}
+
+void GameHost::sendClientFrame(HostedPlayer& client) {
+    World& w = world();
+    ServerObject* player = w.objectById(client.objectId);
+    if (!player)
+        return;
+    const std::uint32_t frame = w.frame;
+    const std::uint32_t bit = 1u << (client.slot & 31);
+    PlayerData* pd = player->playerData.get();
+    FrameScratch& s = scratch_;
+    s.records.clear();
+    s.introduced.clear();
+    s.notices.clear();
+    s.substep.clear();
+    s.candidates.clear();
+
+    // Walls the Wall spell raised, each told once.
+    if (pd && (pd->stateFlags & 0x10)) {
+        for (MagicWall& wall : w.magicWalls) {
+            if (wall.shownTo & bit)
+                continue;
+            if (const WallCell* cell = w.wallCell(wall.cellX, wall.cellY)) {
+                std::vector<std::uint8_t>& m = s.message;
+                m = {0x3D,
+                     cell->material,
+                     cell->facing,
+                     cell->variation,
+                     static_cast<std::uint8_t>(wall.cellX),
+                     static_cast<std::uint8_t>(wall.cellY)};
+                sendReliable(client.peer, m);
+            }
+            wall.shownTo |= bit;
+        }
+    }
+    if ((client.slot & 31) != 31 && (frame + client.slot) % 450 == 0)
+        sendReliable(client.peer, zReportMessage(*player));
+
+    s.datagram.clear();
+    s.datagram.push_back(0x27);
+    putU16(s.datagram, frame);
+
+    qor::net::StreamEntry header;
+    float cx = player->x, cy = player->y;
+    bool camera = false;
+    if (pd) {
+        cx = pd->viewX;
+        cy = pd->viewY;
+        if (pd->stateFlags & 0x3) {
+            camera = true;
+            header.kind = 0xC3;
+            header.x = toWord(cx);
+            header.y = toWord(cy);
+            header.extra = 0xFF;
+        }
+    }
+    if (!camera) {
+        header = playerRecord(*player);
+        reportHealthDelta(client, *player, storedHealth(*player, client.slot));
+    }
+    const float hw = client.viewHalfWidth, hh = client.viewHalfHeight;
+    const GridBox sight = around(cx, cy, hw, hh, 100);
+    const GridBox keep = around(cx, cy, hw, hh, 128);
+
+    w.objectGrid.query(sight, ObjectGrid::CellList::Box, [&](ServerObject& o) {
+        s.candidates.push_back(&o);
+        return true;
+    });
+    for (ServerObject* sp : s.candidates) {
+        ServerObject& o = *sp;
+        const std::uint32_t c = o.classes;
+        if (&o == player) {
+            sendObjectReports(client, o);
+            if (!(pd && (pd->stateFlags & 1)) || o.deleted || o.holderId != 0)
+                continue;
+        } else {
+            if (o.deleted || o.holderId != 0)
+                continue;
+            if ((o.friendlyDirty & bit) && !(c & CLIENT_PREDICT)) {
+                std::vector<std::uint8_t> m{static_cast<std::uint8_t>((o.friendlyTo & bit) ? 0x34 : 0x35)};
+                putU16(m, o.networkNumber());
+                sendToPlayer(client.peer, m, true);
+                o.friendlyDirty &= ~bit;
+            }
+        }
+        if ((c & IMMOBILE) && !(c & CLIENT_PREDICT)) {
+            if (static_cast<std::uint32_t>(o.resendMask) & bit)
+                sendStaticObjectState(client, o);
+            continue;
+        }
+        if (!(c & (SIMPLE | COMPLEX)) || (c & CLIENT_PREDICT))
+            continue;
+        if (!(static_cast<std::uint32_t>(o.resendMask) & bit) && !(c & MISSILE))
+            continue;
+        if (o.hasFlag(OWNER_VISIBLE) && !(w.flags & world_flag::CoopTeams) && &o != player) {
+            const ServerObject* at = &o;
+            bool mine = false;
+            for (int step = 0; step < 16; ++step) {
+                if (at->ownerId == 0)
+                    break;
+                at = w.objectById(at->ownerId);
+                if (!at)
+                    break;
+                if (at == player) {
+                    mine = true;
+                    break;
+                }
+            }
+            if (!mine)
+                continue;
+        }
+        const bool visible =
+            (c & (CLIENT_PERSIST | IMMOBILE)) || monitoredBy(pd, o.id) || w.traceRay(0x45, nullptr, cx, cy, o.x, o.y);
+        const bool known = client.knownObjects.contains(o.id);
+        if (visible) {
+            addUpdateRecord(client, o, known);
+        } else if (known) {
+            s.notices.push_back((c & (MONSTER | PLAYER)) ? 0x32 : 0x33);
+            putU16(s.notices, o.id);
+            client.knownObjects.erase(o.id);
+            o.resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.resendMask) | bit);
+            o.knownTo &= ~bit;
+        }
+    }
+
+    // Monitored objects outside the view, refreshed in turn: one every 60 / n
+    // frames, every frame from 61 on.
+    if (pd && !pd->monitored.empty()) {
+        const std::size_t n = pd->monitored.size();
+        if (n > 60 || frame - client.lastMonitorRefresh > 60 / n) {
+            const std::uint32_t id = pd->monitored.front().id;
+            std::rotate(pd->monitored.begin(), pd->monitored.begin() + 1, pd->monitored.end());
+            ServerObject* o = w.objectById(id);
+            if (o && !o->destroyed()) {
+                const bool inView = o->x >= keep.minX && o->x <= keep.maxX && o->y >= keep.minY && o->y <= keep.maxY;
+                if (!inView) {
+                    o->resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o->resendMask) | bit);
+                    if (!o->hasClass(CLIENT_PREDICT)) {
+                        if (o->hasClass(IMMOBILE))
+                            sendStaticObjectState(client, *o);
+                        else
+                            addUpdateRecord(client, *o, client.knownObjects.contains(o->id));
+                    }
+                    const std::vector<std::uint8_t> z = zReportMessage(*o);
+                    s.notices.insert(s.notices.end(), z.begin(), z.end());
+                    client.lastMonitorRefresh = frame;
+                }
+            } else {
+                // Gone: no player monitors it any more.
+                for (ServerObject* p : *w.playerObjects()) {
+                    if (!p->playerData)
+                        continue;
+                    auto& list = p->playerData->monitored;
+                    list.erase(std::remove_if(list.begin(), list.end(),
+                                              [&](const MonitoredObject& m) { return m.id == id && m.kinds <= 3; }),
+                               list.end());
+                }
+                if (o)
+                    o->stateBits &= ~1u;
+            }
+        }
+    }
+
+    // Sight sweep, eight frames in sixteen: objects leave beyond the keep margin.
+    if (frame & 8) {
+        client.knownObjects.forEach([&](std::uint32_t id) {
+            ServerObject* o = w.objectById(id);
+            if (o && dropIfOutOfSight(client, *o, keep))
+                client.knownObjects.erase(id);
+        });
+    }
+
+    if (!camera && peerHasExtension(client.peer) && ((header.x & 1) || (header.y & 1))) {
+        s.substep = {0xF2, 0x00, static_cast<std::uint8_t>(std::clamp(sim_.stepDivider.period, 1, 4)), 0x01};
+        putU16(s.substep, frame);
+        putU16(s.substep, header.id);
+        putU16(s.substep, header.x);
+        putU16(s.substep, header.y);
+    }
+
+    const std::size_t used = s.notices.size() + s.datagram.size() + s.substep.size();
+    const std::size_t budget = used < kFrameBudget ? kFrameBudget - used : 0;
+    qor::net::writeUpdateStream(s.datagram, header, s.records, client.aliases, frame, budget, s.sent, s.sentScratch);
+    for (std::size_t i = 0; i < s.introduced.size(); ++i) {
+        auto [o, wasKnown] = s.introduced[i];
+        const bool written = i < s.sent.size() && s.sent[i];
+        if (!written) {
+            o->resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o->resendMask) | bit);
+            if (!wasKnown) {
+                client.knownObjects.erase(o->id);
+                o->knownTo &= ~bit;
+            }
+        }
+    }
+    s.datagram.insert(s.datagram.end(), s.notices.begin(), s.notices.end());
+    s.datagram.insert(s.datagram.end(), s.substep.begin(), s.substep.end());
+    largestFrameDatagram = std::max(largestFrameDatagram, s.datagram.size());
+    sendUnreliable(client.peer, s.datagram);
+}
+
+} // namespace qor::server

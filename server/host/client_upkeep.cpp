@@ -1,0 +1,242 @@
+// The host's work for its clients in every full world frame: silent clients
+// timed out, the world's messages of the frame delivered, and each client
+// served: those in the game get their frame, sounds and status reports,
+// those still joining a timestamp and what may reach them.
+
+#include "server/host/game_host.h"
+
+#include "server/world/world_sounds.h"
+
+#include "qor/net/message_codec.h"
+
+#include <cstring>
+
+namespace qor::server {
+
+namespace {
+
+void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+} // namespace
+
+void GameHost::updateClients() {
+    World& w = world();
+    const std::uint32_t frame = w.frame;
+
+    // 1. Silent clients. One without a player record times out as well, so
+    // that its slot is not held for good.
+    std::vector<std::uint8_t> silent;
+    for (const auto& [peer, c] : clients) {
+        const ServerObject* unit = w.objectById(c.objectId);
+        const bool ready = unit && unit->playerData && (unit->playerData->stateFlags & 0x10);
+        const std::uint32_t limit = ready ? kSilentReady : kSilentJoining;
+        if (frame - c.lastHeardFrame > limit)
+            silent.push_back(peer);
+    }
+    for (std::uint8_t peer : silent) {
+        auto it = clients.find(peer);
+        if (it == clients.end())
+            continue;
+        std::vector<std::uint8_t> inform{0xA9, 0x03};
+        for (int i = 0; i < 4; ++i)
+            inform.push_back(static_cast<std::uint8_t>(it->second.objectId >> (8 * i)));
+        for (const auto& [other, c] : clients)
+            if (std::find(silent.begin(), silent.end(), other) == silent.end())
+                sendUnreliable(other, inform);
+        const std::uint8_t timeout = 0xC6;
+        sendReliableAt(peer, std::span<const std::uint8_t>(&timeout, 1), lastFrameMs);
+        disconnectClient(peer, 3);
+    }
+
+    // 2. A change of the game flags reaches everybody.
+    const std::uint32_t flags = w.flags & 0x7FFF0;
+    if (!lastGameFlagsValid || flags != lastGameFlags) {
+        if (lastGameFlagsValid)
+            sendGameSettings(false);
+        lastGameFlags = flags;
+        lastGameFlagsValid = true;
+    }
+
+    // 3. The world's queues of the frame.
+    // Swapped with the host's spares, so that both sides keep their capacity.
+    std::vector<OutgoingMessage>& messages = messagesTaken_;
+    messages.clear();
+    std::swap(messages, w.clientMessages);
+    std::vector<WallMessage>& slotMessages = slotMessagesTaken_;
+    slotMessages.clear();
+    std::swap(slotMessages, w.wallMessages);
+
+    // 4. Objects the last sweep removed.
+    for (const World::Removal& r : w.removals) {
+        if (!r.object)
+            continue;
+        const std::uint32_t id = r.object->id;
+        for (auto& [peer, c] : clients)
+            if (c.knownObjects.erase(id)) {
+                std::vector<std::uint8_t> m{0x31};
+                putU16(m, id);
+                sendToPlayer(peer, m, true);
+            }
+        healthTold_.erase(id);
+    }
+
+    // 5. Reliable world messages for clients still joining.
+    for (auto& [peer, c] : clients) {
+        if (c.inGame)
+            continue;
+        for (const OutgoingMessage& m : messages) {
+            if (!m.reliable || !(m.target == c.objectId || (m.target == 0 && c.welcomed)))
+                continue;
+            std::optional<std::vector<std::uint8_t>> replaced;
+            if (options.rewriteMessage)
+                replaced = options.rewriteMessage(*this, peer, m.bytes);
+            queuePending(c, replaced ? *replaced : m.bytes, false);
+        }
+    }
+
+    // 6. Messages for a set of client slots.
+    for (const WallMessage& m : slotMessages)
+        for (auto& [peer, c] : clients)
+            if (m.clients & (1u << (c.slot & 31)))
+                sendToPlayer(peer, m.bytes, true);
+
+    // 9. Each client.
+    std::vector<std::uint8_t>& peers = peersScratch_;
+    peers.clear();
+    for (const auto& [peer, c] : clients)
+        peers.push_back(peer);
+    for (std::uint8_t peer : peers) {
+        auto it = clients.find(peer);
+        if (it == clients.end())
+            continue;
+        HostedPlayer& c = it->second;
+        setPeerHold(peer, false);
+        if (c.inGame) {
+            flushClientMessages(c);
+            for (const OutgoingMessage& m : messages) {
+                if (m.target != 0 && m.target != c.objectId)
+                    continue;
+                if (m.reliable) {
+                    std::optional<std::vector<std::uint8_t>> replaced;
+                    if (options.rewriteMessage)
+                        replaced = options.rewriteMessage(*this, peer, m.bytes);
+                    sendReliable(peer, replaced ? *replaced : m.bytes);
+                } else {
+                    sendUnreliable(peer, m.bytes);
+                }
+            }
+            const auto since =
+                sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+            sendClientFrame(c);
+            if (sim_.profiling)
+                addPhaseTime(24, since);
+            ServerObject* unit = w.objectById(c.objectId);
+            if (unit && unit->playerData) {
+                const auto audioSince =
+                    sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+                sendPlayerAudio(c, *unit);
+                if (sim_.profiling)
+                    addPhaseTime(25, audioSince);
+                sendPlayerStatus(c, *unit);
+            }
+        } else {
+            for (const OutgoingMessage& m : messages)
+                if (!m.reliable && (m.target == 0 || m.target == c.objectId))
+                    sendUnreliable(peer, m.bytes);
+            const std::uint8_t stamp[3] = {0x27, static_cast<std::uint8_t>(frame),
+                                           static_cast<std::uint8_t>(frame >> 8)};
+            sendUnreliable(peer, stamp);
+            flushPeer(peer);
+        }
+    }
+    w.soundEvents.clear();
+    messages.clear();
+    slotMessages.clear();
+}
+
+void GameHost::sendPlayerAudio(HostedPlayer& client, ServerObject& player) {
+    World& w = world();
+    PlayerData& pd = *player.playerData;
+    SoundListener listener;
+    listener.id = player.id;
+    listener.team = player.team;
+    listener.x = pd.viewX;
+    listener.y = pd.viewY;
+    listener.regionTag = pd.regionTag;
+    listener.panExtent = client.viewHalfWidth;
+    listener.chantHeld = pd.chantHeld;
+    scratch_.audio.clear();
+    w.soundsForListener(listener, scratch_.audio);
+    if (!scratch_.audio.empty())
+        sendUnreliable(client.peer, scratch_.audio);
+}
+
+void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
+    PlayerData& pd = *player.playerData;
+    ReportedStatus& told = reportedStatus[player.id];
+    std::vector<std::uint8_t>& m = scratch_.message;
+    const std::uint8_t peer = client.peer;
+    if (!told.valid || told.armour != pd.armorValue || pd.armorValue != pd.armorValue) {
+        m = {0x49};
+        std::uint32_t bits;
+        std::memcpy(&bits, &pd.armorValue, 4);
+        for (int i = 0; i < 4; ++i)
+            m.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+        sendReliable(peer, m);
+        told.armour = pd.armorValue;
+    }
+    if (!told.valid || told.gold != pd.gold) {
+        m = {0x4A};
+        for (int i = 0; i < 4; ++i)
+            m.push_back(static_cast<std::uint8_t>(pd.gold >> (8 * i)));
+        sendReliable(peer, m);
+        told.gold = pd.gold;
+    }
+    told.valid = true;
+    if (pd.reportedHealth < 0) {
+        m = {0xDD};
+        putU16(m, player.id);
+        putU16(m, player.health);
+        putU16(m, player.maxHealth);
+        sendReliable(peer, m);
+        pd.reportedHealth = player.health;
+    } else if (pd.reportedHealth != player.health) {
+        m = {0x43};
+        putU16(m, player.health);
+        sendReliable(peer, m);
+        pd.reportedHealth = player.health;
+    }
+    if (pd.maxMana != 0) {
+        if (pd.reportedMana < 0) {
+            m = {0xDE};
+            putU16(m, player.id);
+            putU16(m, pd.mana);
+            putU16(m, pd.maxMana);
+            sendReliable(peer, m);
+            pd.reportedMana = pd.mana;
+        } else if (pd.reportedMana != pd.mana) {
+            m = {0x45};
+            putU16(m, player.id);
+            putU16(m, pd.mana);
+            sendReliable(peer, m);
+            pd.reportedMana = pd.mana;
+        }
+    }
+    if (pd.statsChanged) {
+        pd.statsChanged = 0;
+        qor::net::ReportStats stats;
+        stats.id = static_cast<std::uint16_t>(player.id);
+        stats.stat1 = player.maxHealth;
+        stats.stat2 = pd.maxMana;
+        stats.stat3 = player.carryCapacity;
+        stats.stat4 = static_cast<std::uint16_t>(pd.strength);
+        stats.stat5 = static_cast<std::uint16_t>(pd.speedStat);
+        stats.stat6 = static_cast<std::uint8_t>(pd.level);
+        sendReliable(peer, qor::net::encodeToBytes(stats));
+    }
+}
+
+} // namespace qor::server

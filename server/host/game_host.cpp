@@ -1,0 +1,304 @@
+// The host as a whole: what it is built from, the fixed-step clock that
+// drives the world, the hooks through which the world calls back, and what
+// one step and one full world frame do on the host's side.
+
+#include "server/host/game_host.h"
+
+#include "server/world/rounding_scope.h"
+
+#include "qor/core/rounding.h"
+#include "qor/map/map_file.h"
+#include "qor/things/thing_db.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace qor::server {
+
+namespace {
+
+GameHost::Options checkedOptions(GameHost::Options options) {
+    if (!options.gameData)
+        throw std::invalid_argument("GameHost: no gamedata.bin loaded");
+    // Slots are (peer - 1) & 31: more than 32 players would share them.
+    options.maxPlayers = std::clamp<std::uint32_t>(options.maxPlayers, 1, 32);
+    options.coopPlayers = std::clamp<std::int32_t>(options.coopPlayers, 0, 31);
+    options.stepMultiplier = std::clamp<std::uint32_t>(options.stepMultiplier, 1, 4);
+    return options;
+}
+
+std::uint32_t steadySeed() {
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto seed = static_cast<std::uint32_t>(ticks % 2147483647u);
+    return seed == 0 ? 1 : seed;
+}
+
+Simulation::Options simulationOptions(const GameHost::Options& o) {
+    Simulation::Options s;
+    s.stepsPerFrame = o.stepMultiplier;
+    s.seed = o.seed ? *o.seed : steadySeed();
+    s.modifiers = o.modifiers;
+    s.gameData = o.gameData;
+    s.flags = o.solo ? 0x800u : (o.gameFlags | 0x32000u);
+    s.strings = o.strings;
+    s.scoreLimits = o.defaultLessonLimits;
+    s.timeLimits = o.defaultTimeLimits;
+    s.monsters = o.monsters;
+    s.soundSets = o.soundSets;
+    s.roundTowardZero = o.roundTowardZero;
+    return s;
+}
+
+qor::net::HostTransport::Config transportConfig(const GameHost::Options& o) {
+    qor::net::HostTransport::Config c;
+    c.maxPeers = o.solo ? o.coopPlayers + 1 : static_cast<std::int32_t>(o.maxPlayers);
+    c.password = o.password.substr(0, 9);
+    return c;
+}
+
+} // namespace
+
+GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::path& firstMap, Options opts)
+    : options(checkedOptions(std::move(opts))),
+      sim_(things, simulationOptions(options)),
+      transport(transportConfig(options)),
+      xfers_([this](std::uint8_t peer, std::vector<std::uint8_t> bytes, bool reliable) {
+          if (reliable) {
+              sendReliable(peer, bytes);
+          } else {
+              sendUnreliable(peer, bytes);
+              flushPeer(peer);
+          }
+      }) {
+    sim_.clientWork = [this] {
+        transport.frame = static_cast<std::int32_t>(world().frame);
+        transport.dropStalePending();
+        pumpClientEvents();
+    };
+    sim_.periodicWork = [this] { reportLatencyTick(); };
+    sim_.nextMapWork = [this] { loadNextMap(); };
+    sim_.frameStart = [this] { onWorldFrame(); };
+
+    const qor::map::MapFile map = qor::map::MapFile::load(firstMap, options.keys);
+    mapPath = firstMap;
+    mapName = firstMap.filename().string();
+    mapCrc = stockMapCrc = map.crc;
+
+    sim_.loadMap(map, mapName);
+    World& w = world();
+    if (options.firstObjectId)
+        w.nextObjectId = *options.firstObjectId;
+    if (options.solo) {
+        // The solo player and its default outfit take the ids right after
+        // the reserved one.
+        reservedPlayerId = w.nextObjectId;
+        reservedIdPending = awaitingSoloPlayer = true;
+        std::uint32_t outfit = 0;
+        for (const char* type : {"StreetShirt", "StreetPants", "StreetSneakers"})
+            outfit += things.find(type) ? 1 : 0;
+        outfit += (things.find("Sword") || things.find("StaffWooden")) ? 1 : 0;
+        w.nextObjectId += 1 + outfit;
+    }
+    w.anyClassPickup = options.pickupAnyClass;
+
+    if (!(w.flags & world_flag::StaticAsObjects)) {
+        buildGameSettings(true);
+        if (!(w.flags & world_flag::RefuseSpells))
+            settingsBlockCopy = settingsBlock;
+    }
+    if (!options.solo) {
+        // The copy's mode word becomes deathmatch.
+        std::uint16_t mode = static_cast<std::uint16_t>(settingsBlockCopy[52] | settingsBlockCopy[53] << 8);
+        mode = static_cast<std::uint16_t>((mode & 0xE80F) | 0x100);
+        settingsBlockCopy[52] = static_cast<std::uint8_t>(mode);
+        settingsBlockCopy[53] = static_cast<std::uint8_t>(mode >> 8);
+    }
+    if (!options.password.empty()) {
+        access.passwordRequired = true;
+        const std::string first = options.password.substr(0, 9);
+        access.password.assign(first.begin(), first.end());
+    }
+    accessChanged();
+    std::string packs;
+    for (const std::string& name : options.packNames)
+        packs += (packs.empty() ? "" : ", ") + name;
+    qor::net::ServerExtension extension{};
+    extension.version = 1;
+    extension.rateMultiplier = static_cast<std::uint8_t>(options.stepMultiplier);
+    extension.hostFeatures = capabilities();
+    extension.packTypes = options.packNames.size();
+    extension.packsText = packs;
+    extension.minLevel = options.minClientLevel;
+    extension.keyId = options.requiredContentKey;
+    transport.extensionInfo = extension;
+    transport.packsText = packs;
+    transport.packTypes = options.packNames.size();
+    transport.minLevel = options.minClientLevel;
+    transport.keyId = options.requiredContentKey;
+    if ((options.minClientLevel != 0 || !options.packNames.empty()) && options.noticeSink)
+        transport.refusalLog = options.noticeSink;
+}
+
+GameHost::~GameHost() {
+    // The transport and the transfers go before the world they were serving.
+    clients.clear();
+}
+
+void GameHost::receiveDatagram(const qor::net::Endpoint& from, const std::uint8_t* bytes, std::size_t length,
+                               std::uint32_t nowMs) {
+    transport.receive(from, bytes, length, static_cast<std::int32_t>(nowMs));
+}
+
+void GameHost::frame(std::uint32_t nowMs) {
+    RoundingScope rounding(options.roundTowardZero != 0);
+    lastFrameMs = nowMs;
+    if (awaitingSoloPlayer) {
+        pumpClientEvents();
+        transport.tick(static_cast<std::int32_t>(nowMs));
+        return;
+    }
+
+    // The elapsed time grows by each frame's 32-bit difference: a tick that
+    // wraps counts on instead of stopping the clock.
+    if (clockStarted)
+        elapsedMs += static_cast<std::uint32_t>(nowMs - clockLastMs);
+    clockLastMs = nowMs;
+    const std::uint64_t rate = currentRate();
+    if (!clockStarted) {
+        clockStarted = true;
+        epochElapsed = elapsedMs;
+        if (rate != stepRate) {
+            stepRate = rate;
+            stepsDone = 0;
+        }
+    } else if (rate != stepRate) {
+        stepRate = rate;
+        epochElapsed = elapsedMs;
+        stepsDone = 0;
+    } else {
+        const std::uint64_t due = (elapsedMs - epochElapsed) * rate / 1000;
+        std::uint64_t ran = 0;
+        while (stepsDone < due && ran < kMaxStepsPerFrame) {
+            runStep();
+            ++ran;
+            // A change of speed restarts the clock at the next frame.
+            if (currentRate() != stepRate)
+                break;
+        }
+        stepsDone = std::max(due, stepsDone);
+    }
+
+    if (!noticeClients.empty())
+        expireNotices();
+    // While the game-over wait runs, new connections are turned away.
+    transport.closed = (world().flags & world_flag::Intermission) != 0;
+    refreshServerInfo();
+    const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    transport.tick(static_cast<std::int32_t>(nowMs));
+    if (sim_.profiling)
+        addPhaseTime(27, since);
+}
+
+void GameHost::runStep() {
+    sim_.clientReady = 0;
+    for (const auto& [peer, c] : clients)
+        if (c.inGame)
+            sim_.clientReady = 1;
+    sim_.step();
+    ++stepsDone;
+    if (sim_.fullFrame) {
+        refreshSettings();
+    } else {
+        dropPendingPlayers();
+    }
+    if (sim_.intermissionOver) {
+        sim_.intermissionOver = 0;
+        requestMapChange(std::nullopt);
+    } else if (world().nextMapName) {
+        std::optional<std::string> name = std::move(world().nextMapName);
+        world().nextMapName.reset();
+        requestMapChange(std::move(name));
+    }
+}
+
+void GameHost::onWorldFrame() {
+    dropPendingPlayers();
+    const World& w = world();
+    if (!(w.flags & world_flag::Intermission)) {
+        xfers_.tick(w.frame);
+        const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        updateClients();
+        if (sim_.profiling)
+            addPhaseTime(23, since);
+    }
+}
+
+void GameHost::expireNotices() {
+    const std::uint32_t limit = options.systemClientNotice ? options.systemClientNotice->dropMs : 120000;
+    std::vector<std::uint8_t> expired;
+    for (const auto& [peer, n] : noticeClients) {
+        const bool done =
+            n.timed ? static_cast<std::int32_t>(lastFrameMs - n.deadlineMs) >= 0 : lastFrameMs - n.arrivalMs >= limit;
+        if (done)
+            expired.push_back(peer);
+    }
+    for (std::uint8_t peer : expired) {
+        noticeClients.erase(peer);
+        auto it = clients.find(peer);
+        if (it != clients.end() && !isLocalClient(it->second))
+            disconnectClient(peer, 4);
+    }
+}
+
+void GameHost::closeStreams() {
+    if (options.solo && options.coopPlayers == 0)
+        return;
+    transport.removeAllPeers();
+}
+
+void GameHost::requestMapChange(std::optional<std::string> name) {
+    RoundingScope rounding(options.roundTowardZero != 0);
+    nextMapOverride = std::move(name);
+    sim_.nextMapRequested = 1;
+}
+
+void GameHost::loadNextMap() {
+    // The map cycle and the next-map load come with the map list; until
+    // then the map stays and the request is forgotten.
+    nextMapOverride.reset();
+}
+
+void GameHost::addPhaseTime(std::size_t phase, std::chrono::steady_clock::time_point since) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count();
+    sim_.profile[phase].seconds += static_cast<double>(ns) / 1e9;
+    sim_.profile[phase].count += 1;
+}
+
+std::uint64_t GameHost::currentRate() const {
+    return std::uint64_t{static_cast<std::uint32_t>(std::clamp(sim_.stepDivider.period, 1, 4))} * 30;
+}
+
+Fight GameHost::fight() {
+    return sim_.fight(world().frame);
+}
+
+std::uint32_t GameHost::modeIndexOf(std::uint32_t flags) const {
+    switch (flags & world_flag::ModeMask) {
+        case 0x400:
+            return 1;
+        case 0x20:
+            return 2;
+        case 0x10:
+            return 3;
+        case 0x40:
+            return 4;
+        case 0x1000:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+} // namespace qor::server

@@ -1,0 +1,404 @@
+#pragma once
+
+// One hosted game: the world and its fixed-step clock, the host side of the
+// transport, the table of accepted clients, what each client is sent every
+// frame, and the arrival and departure of players. Sans-IO: the owner hands
+// in datagrams with receiveDatagram, calls frame once a turn with its
+// millisecond tick, and sends what takeOutgoing gives. Host thread only.
+
+#include "server/host/known_objects.h"
+
+#include "server/world/simulation.h"
+
+#include "qor/crypto/key_table.h"
+#include "qor/net/game_messages.h"
+#include "qor/net/host_transport.h"
+#include "qor/net/player_input.h"
+#include "qor/net/update_stream.h"
+#include "qor/net/xfer_channel.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::things {
+class ThingDb;
+class GameData;
+class ModifierDb;
+class MonsterDb;
+class SoundSetDb;
+} // namespace qor::things
+namespace qor::strings {
+class StringTable;
+}
+
+namespace qor::server {
+
+class GameHost;
+
+// A reliable message waiting for its client to enter the game.
+struct PendingMessage {
+    std::vector<std::uint8_t> bytes;
+    bool welcomedOnly = false;
+};
+
+// One accepted client, keyed by its peer id in GameHost::clients.
+struct HostedPlayer {
+    std::uint8_t peer = 0;
+    std::uint32_t objectId = 0;
+    std::uint32_t joinNumber = 0;
+    qor::net::ClientAccept accepted{};
+    std::vector<std::uint8_t> acceptBytes; // the accept message behind its code, at most 97 bytes
+    std::string name;                      // units above 0x7F as "?"
+    bool inGame = false;
+    bool welcomed = false;
+    std::uint32_t lastHeardFrame = 0;
+    std::uint8_t slot = 0;
+    float viewHalfWidth = 320, viewHalfHeight = 240;
+    qor::net::AliasTable aliases{};
+    std::vector<PendingMessage> pendingMessages;
+    std::size_t pendingBytes = 0;
+    KnownObjects knownObjects;
+    std::uint32_t lastMonitorRefresh = 0; // the frame a monitored object outside the view was last refreshed
+};
+
+// Which of a player's values the owning client was last told.
+struct ReportedStatus {
+    float armour = 0;
+    std::uint8_t itemEnchantment = 0;
+    std::uint32_t gold = 0;
+    bool valid = false;
+};
+
+class GameHost {
+public:
+    // A reliable backlog beyond this drops a client that never reports ready.
+    static constexpr std::size_t kMaxPendingBytes = 1u << 20;
+    // Silence, in world frames, before a client is timed out.
+    static constexpr std::uint32_t kSilentReady = 900;
+    static constexpr std::uint32_t kSilentJoining = 2700;
+    // The frame datagram's size.
+    static constexpr std::size_t kFrameBudget = 1000;
+    // Steps one frame may run before the rest of a backlog is dropped.
+    static constexpr std::uint64_t kMaxStepsPerFrame = 64;
+
+    struct SystemClientNotice {
+        std::string text;
+        std::uint32_t showMs = 0;
+        std::uint32_t dropMs = 0;
+    };
+
+    struct Options {
+        std::string gameName;
+        std::uint32_t maxPlayers = 32; // held to 1 to 32
+        std::string password;
+        std::uint32_t stepMultiplier = 1;
+        std::uint32_t gameFlags = 0x100;
+        std::uint8_t worldSwitch = 0;
+        // The random engine's seed; none: the steady clock's tick count.
+        std::optional<std::uint32_t> seed;
+        // The key table map reads decipher with (default: the installed one).
+        qor::StockKeys keys;
+        std::map<std::uint8_t, std::function<void(GameHost&, std::uint8_t, std::span<const std::uint8_t>)>>
+            modeMessages;
+        std::function<void(GameHost&, std::uint8_t, ServerObject&)> onPlayerJoined;
+        std::function<void(GameHost&, std::uint8_t, ServerObject&)> onPlayerLeft;
+        std::function<void(GameHost&, std::uint8_t)> onClientReady;
+        std::function<void(GameHost&, std::uint8_t, ServerObject&)> onObjectShown;
+        std::function<std::optional<std::vector<std::uint8_t>>(GameHost&, std::uint8_t, std::span<const std::uint8_t>)>
+            rewriteMessage;
+        std::function<std::uint32_t(GameHost&, std::uint8_t, const HostedPlayer&, std::uint32_t)> playerModeFlags;
+        std::optional<std::uint32_t> listedMode;
+        bool solo = false;
+        std::int32_t coopPlayers = 0;
+        std::uint32_t capabilityBits = 0;
+        std::optional<SystemClientNotice> systemClientNotice;
+        std::uint16_t minClientLevel = 0;
+        std::uint64_t requiredContentKey = 0;
+        std::optional<std::uint32_t> firstObjectId;
+        const qor::things::GameData* gameData = nullptr;
+        const qor::things::ModifierDb* modifiers = nullptr;
+        const qor::strings::StringTable* strings = nullptr;
+        const qor::things::MonsterDb* monsters = nullptr;
+        const qor::things::SoundSetDb* soundSets = nullptr;
+        std::array<std::uint16_t, 6> defaultLessonLimits{};
+        std::array<std::uint8_t, 6> defaultTimeLimits{};
+        std::uint32_t switches = 0;
+        std::optional<std::string> messageOfTheDay;
+        std::uint8_t motdSwitch = 1;
+        std::uint8_t systemClientExtras = 0;
+        std::uint8_t pickupAnyClass = 0;
+        std::uint8_t roundTowardZero = 1;
+        std::uint8_t settingsFlag = 0;
+        // Content packs in use (joined by ", " for the transport) and the
+        // sink their notices go to; empty by default.
+        std::vector<std::string> packNames;
+        std::function<void(const std::string&)> noticeSink;
+    };
+
+    // A player refused by name until its expiry (host clock; -1: for good).
+    struct Ban {
+        std::u16string name;
+        std::int32_t expiry = -1;
+    };
+    // Who may join, filled into the transport's admission record.
+    struct AccessSettings {
+        bool allowListOnly = false;
+        std::vector<std::u16string> allowedNames;
+        std::uint8_t refusedClasses = 0;
+        bool passwordRequired = false;
+        std::u16string password;
+        std::optional<std::uint16_t> minPing, maxPing;
+        std::uint8_t listedFlag = 0;
+    };
+
+    GameHost(const qor::things::ThingDb& things, const std::filesystem::path& firstMap, Options options);
+    ~GameHost();
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    // The owner's turn: datagrams in, one frame, datagrams out.
+    void receiveDatagram(const qor::net::Endpoint& from, const std::uint8_t* bytes, std::size_t length,
+                         std::uint32_t nowMs);
+    void frame(std::uint32_t nowMs);
+    std::vector<qor::net::HostTransport::Outgoing> takeOutgoing() { return transport.takeOutgoing(); }
+    void closeStreams();
+    void requestMapChange(std::optional<std::string> name);
+    void onWorldFrame();
+
+    // The world.
+    Simulation& simulation() { return sim_; }
+    World& world() { return *sim_.world; }
+    const World& world() const { return *sim_.world; }
+
+    // Joins (player_acceptance.cpp).
+    void acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length);
+    std::uint32_t playerModeFlagsFor(std::uint8_t peer, const HostedPlayer& player);
+    void accessChanged();
+
+    // Client messages (client_dispatch.cpp).
+    void pumpClientEvents();
+    void handleClientMessages(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length);
+
+    // Arrival (client_arrival.cpp).
+    void sendMotd(std::uint8_t peer);
+    void clientReady(std::uint8_t peer);
+    void takeOutOfPlay(std::uint8_t peer);
+
+    // Departure (client_departure.cpp).
+    void removeClient(std::uint8_t peer);
+    void disconnectClient(std::uint8_t peer, std::uint8_t reason);
+    void resetSlotState(std::uint8_t slot);
+    void dropPendingPlayers();
+
+    // Each client's frame and upkeep (client_frame.cpp, client_upkeep.cpp).
+    void updateClients();
+    void sendClientFrame(HostedPlayer& client);
+    void sendPlayerStatus(HostedPlayer& client, ServerObject& player);
+    void sendPlayerAudio(HostedPlayer& client, ServerObject& player);
+
+    // Sends and lookups (host_sends.cpp).
+    bool sendReliable(std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    bool sendReliableAt(std::uint8_t peer, std::span<const std::uint8_t> bytes, std::uint32_t ms);
+    bool sendUnreliable(std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    void flushPeer(std::uint8_t peer);
+    void closePeer(std::uint8_t peer);
+    void setPeerHold(std::uint8_t peer, bool hold);
+    std::optional<qor::net::Endpoint> peerEndpoint(std::uint8_t peer) const;
+    bool peerHasExtension(std::uint8_t peer) const;
+    std::uint32_t peerLatency(std::uint8_t peer) const;
+    void sendToPlayer(std::uint8_t peer, std::span<const std::uint8_t> bytes, bool welcomedOnly);
+    void broadcast(std::span<const std::uint8_t> bytes, bool welcomedOnly, std::uint32_t exclude);
+    void flushClientMessages(HostedPlayer& client);
+    void queuePending(HostedPlayer& client, std::span<const std::uint8_t> bytes, bool welcomedOnly);
+    bool sendExtensionMessage(std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    bool sendExtensionDatagram(std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    ServerObject* playerObject(std::uint8_t peer) const;
+    bool isLocalClient(const HostedPlayer& client) const;
+    bool isLocalPlayer(std::uint8_t peer) const;
+    void dropRemotePlayer(std::uint8_t peer);
+    void reportLatencyTick();
+    void reportLatency();
+    std::uint32_t playerLatency(std::uint8_t peer) const;
+    void announceServerQuit();
+    void sendGameSettings(bool full);
+    std::vector<std::uint8_t> gameSettingsMessages(bool full, std::optional<std::uint32_t> modeFlags);
+
+    // Settings and announcements (game_settings.cpp).
+    void buildGameSettings(bool allAllowed);
+    void refreshSettings();
+    void refreshServerInfo();
+    std::uint32_t capabilities() const;
+    qor::net::GameSettings gameSettingsRecord(std::uint32_t frame, std::optional<std::uint32_t> modeFlags) const;
+    qor::net::GameSettings2 gameSettings2Record() const;
+    void sendGuiSettings(std::uint8_t peer, std::uint8_t subCode, const std::array<std::uint8_t, 58>& block);
+
+    Options options;
+
+private:
+    Simulation sim_;
+
+public:
+    // Clients, by peer id.
+    std::map<std::uint8_t, HostedPlayer> clients;
+    std::uint32_t joinCounter = 0;
+
+    // The frame clock: elapsed time is kept in 64 bits, so that a tick that
+    // wraps after 49.7 days goes on counting.
+    bool clockStarted = false;
+    std::uint64_t elapsedMs = 0;
+    std::uint32_t clockLastMs = 0;
+    std::uint64_t epochElapsed = 0;
+    std::uint64_t stepsDone = 0;
+    std::uint64_t stepRate = 0;
+    std::uint32_t lastFrameMs = 0;
+
+    bool awaitingSoloPlayer = false;
+    std::uint32_t reservedPlayerId = 0;
+    bool reservedIdPending = false;
+    bool localClientKnown = false;
+    std::uint32_t localClientAddress = 0;
+    std::uint16_t localClientPort = 0;
+    std::vector<std::uint8_t> pendingDrops;
+    // Clients whose reliable backlog passed kMaxPendingBytes before they were ready.
+    std::vector<std::uint8_t> overflowDrops;
+    struct NoticeEntry {
+        std::uint32_t arrivalMs = 0;
+        std::uint32_t deadlineMs = 0;
+        bool timed = false;
+    };
+    std::map<std::uint8_t, NoticeEntry> noticeClients;
+    std::uint32_t lastPeriodicJobMs = 0;
+    bool periodicJobDone = false;
+
+    // The map.
+    std::filesystem::path mapPath;
+    std::string mapName;
+    std::uint32_t mapCrc = 0, stockMapCrc = 0;
+    std::optional<std::string> nextMapOverride;
+
+    // Settings.
+    std::array<std::uint8_t, 58> settingsBlock{};
+    std::array<std::uint8_t, 58> settingsBlockCopy{};
+    std::array<std::uint8_t, 58> guiSettingsCache{};
+    bool guiSettingsDirty = false;
+    bool listingChanged = false;
+    std::uint32_t nextSettingsRefresh = 1800;
+    std::uint32_t activeWeapons = 0xFFFFFFFF, activeArmour = 0xFFFFFFFF;
+    AccessSettings access;
+    // The values the transport's server information was last built from.
+    struct ServerInfoCache {
+        bool valid = false;
+        std::uint8_t playerLimit = 0;
+        std::uint32_t mergedMode = 0;
+        std::uint8_t flagsByte = 0;
+        std::uint8_t listedFlag = 0;
+        std::optional<std::uint16_t> minPing, maxPing;
+        std::filesystem::path mapPath;
+        std::string gameName;
+    };
+    ServerInfoCache serverInfoCache;
+    std::vector<Ban> banList;
+    std::vector<std::uint8_t> sysops;
+
+    // The player votes, newest first.
+    struct PlayerVote {
+        std::uint32_t kind = 0;
+        std::uint32_t target = 0;
+        std::uint8_t count = 0;
+        std::uint32_t voters = 0; // slot mask
+        std::uint8_t needed = 0;
+        std::uint8_t sameTeam = 0;
+    };
+    std::vector<PlayerVote> votes;
+    PlayerVote& addVote(std::uint32_t kind, std::uint32_t target, std::uint8_t needed, std::uint8_t sameTeam);
+    void removeVote(std::size_t index);
+
+    // Quitting and latency.
+    std::uint32_t quitAcksPending = 0;
+    std::array<bool, 256> quitAckOwed{};
+    bool quitting = false;
+    std::uint8_t ownLatencyMode = 0;
+    std::uint32_t ownLatencyValue = 0;
+    std::optional<std::uint8_t> lastLatencySlot;
+
+    // What each player's client was last told of its status, by object id.
+    std::map<std::uint32_t, ReportedStatus> reportedStatus;
+    std::uint32_t lastGameFlags = 0;
+    bool lastGameFlagsValid = false;
+
+    // The largest frame datagram built so far (a figure for the benchmark).
+    std::size_t largestFrameDatagram = 0;
+
+    // Reused buffers: the frame work allocates nothing once they have grown.
+    std::vector<qor::net::ControlEntry> inputScratch;
+    std::vector<qor::net::HostTransport::Event> eventsSpare;
+
+    qor::net::HostTransport transport;
+    qor::net::XferChannel xfers_;
+
+    // The statistics of the host's own phases, added to the simulation's.
+    void addPhaseTime(std::size_t phase, std::chrono::steady_clock::time_point since);
+
+private:
+    struct FrameScratch {
+        std::vector<ServerObject*> candidates;
+        std::vector<qor::net::StreamEntry> records;
+        std::vector<std::pair<ServerObject*, bool>> introduced;
+        std::vector<std::uint8_t> notices;
+        std::vector<std::uint8_t> substep;
+        std::vector<std::uint8_t> datagram;
+        std::vector<bool> sent, sentScratch;
+        std::vector<std::uint8_t> audio;
+        std::vector<std::uint8_t> message;
+    };
+
+    void runStep();
+    std::uint64_t currentRate() const;
+    void expireNotices();
+    void loadNextMap();
+    std::uint32_t modeIndexOf(std::uint32_t flags) const;
+    // Frame helpers (client_frame.cpp).
+    void addUpdateRecord(HostedPlayer& client, ServerObject& object, bool known);
+    qor::net::StreamEntry playerRecord(ServerObject& object);
+    void reportHealthDelta(HostedPlayer& client, ServerObject& object, std::uint16_t& stored);
+    void sendObjectReports(HostedPlayer& client, ServerObject& object);
+    void sendStaticObjectState(HostedPlayer& client, ServerObject& object);
+    std::vector<std::uint8_t> zReportMessage(const ServerObject& object) const;
+    bool dropIfOutOfSight(HostedPlayer& client, ServerObject& object, const GridBox& keep);
+    std::uint16_t& storedHealth(ServerObject& object, std::uint8_t slot);
+    // Dispatch helpers (client_dispatch.cpp).
+    void handleMessage(HostedPlayer& client, const std::uint8_t* message, std::size_t length, bool& stop);
+    Fight fight();
+
+    FrameScratch scratch_;
+    std::vector<OutgoingMessage> messagesTaken_;
+    std::vector<WallMessage> slotMessagesTaken_;
+    std::vector<std::uint8_t> peersScratch_;
+    std::vector<ServerObject*> markedScratch_;
+    // The last health each client slot was told of an object without monster data.
+    std::map<std::uint32_t, std::array<std::uint16_t, 32>> healthTold_;
+};
+
+// Equal length and every unit equal once A to Z are lower case.
+bool namesEqualIgnoringCase(std::u16string_view a, std::u16string_view b);
+
+// The level a player joins at for its experience ("XPTable" of the game data):
+// at least 1, and not-a-number counted as 0.
+std::int8_t levelForExperience(const World& world, float experience);
+
+// UTF-16 units from little-endian byte pairs, ending before the first zero.
+std::u16string utf16FromBytes(const std::uint8_t* bytes, std::size_t length);
+
+// The message of the day with every line at most 255 bytes.
+std::string reflowNotice(std::string_view text);
+
+} // namespace qor::server

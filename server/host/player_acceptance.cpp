@@ -1,0 +1,249 @@
+// A joining player's acceptance: the peer's MSG_CLIENT_ACCEPT checked
+// against the game, its player object made and placed, the new client sent
+// everything it needs to start, and the other clients told.
+
+#include "server/host/game_host.h"
+
+#include "server/world/player_record.h"
+
+#include "qor/core/byte_reader.h"
+#include "qor/core/format_error.h"
+#include "qor/net/message_codec.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor::server {
+
+namespace {
+
+std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& c) {
+    // The description is the accepted data's first 97 bytes, as the joining
+    // client sent them.
+    qor::net::NewPlayer m{};
+    m.playerId = static_cast<std::uint16_t>(c.objectId);
+    std::vector<std::uint8_t> description = c.acceptBytes;
+    description.resize(97, 0);
+    qor::ByteReader r(description.data(), description.size(), "NEW_PLAYER");
+    qor::net::codec_detail::get(r, m.playerName);
+    m.value53 = r.u32();
+    m.value57 = r.u32();
+    m.value61 = r.u32();
+    m.value65 = r.u32();
+    m.playerClass = r.u8();
+    m.classHigh = r.u8();
+    qor::net::codec_detail::get(r, m.look);
+    qor::net::codec_detail::get(r, m.lookMore);
+    m.value91 = r.u8();
+    qor::net::codec_detail::get(r, m.value92);
+    m.profileText = c.accepted.profileText;
+    return qor::net::encodeToBytes(m);
+}
+
+} // namespace
+
+bool namesEqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    auto lower = [](char16_t u) { return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+std::int8_t levelForExperience(const World& world, float experience) {
+    if (std::isnan(experience))
+        experience = 0;
+    int level = 10;
+    for (int i = 0; i <= 10; ++i)
+        if (world.gameNumber("XPTable", static_cast<std::uint64_t>(i)) > experience) {
+            level = i - 1;
+            break;
+        }
+    return static_cast<std::int8_t>(std::max(level, 1));
+}
+
+std::uint32_t GameHost::playerModeFlagsFor(std::uint8_t peer, const HostedPlayer& player) {
+    const std::uint32_t flags = world().flags;
+    return options.playerModeFlags ? options.playerModeFlags(*this, peer, player, flags) : flags;
+}
+
+void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length) {
+    // A second acceptance from the same peer would make a second player.
+    if (clients.count(peer))
+        return;
+    if (length == 0 || bytes[0] != qor::net::ClientAccept::kCode)
+        return;
+    qor::net::ClientAccept accepted;
+    try {
+        qor::ByteReader r(bytes + 1, length - 1, "CLIENT_ACCEPT");
+        accepted = qor::net::decode<qor::net::ClientAccept>(r);
+    } catch (const qor::FormatError&) {
+        // Undecodable: the peer cannot take part.
+        closePeer(peer);
+        return;
+    }
+    World& w = world();
+
+    if (options.solo && options.coopPlayers > 0 && awaitingSoloPlayer && localClientKnown) {
+        const auto endpoint = peerEndpoint(peer);
+        if (!endpoint || endpoint->address != localClientAddress || endpoint->port != localClientPort) {
+            closePeer(peer);
+            return;
+        }
+    }
+
+    // The player accepted must be the one admitted: bans by name as the
+    // transport compares them, the allow list and the refused classes.
+    const std::u16string name = qor::net::textOf(accepted.playerName).substr(0, 25);
+    for (auto it = banList.begin(); it != banList.end(); ++it) {
+        if (!namesEqualIgnoringCase(it->name, name))
+            continue;
+        if (it->expiry == -1 || static_cast<std::int32_t>(static_cast<std::uint32_t>(it->expiry) - lastFrameMs) > 0) {
+            closePeer(peer);
+            return;
+        }
+        banList.erase(it);
+        accessChanged();
+        break;
+    }
+    if (access.allowListOnly &&
+        std::none_of(access.allowedNames.begin(), access.allowedNames.end(),
+                     [&](const std::u16string& allowed) { return namesEqualIgnoringCase(allowed, name); })) {
+        closePeer(peer);
+        return;
+    }
+    if (accepted.playerClass < 8 && (access.refusedClasses >> accepted.playerClass & 1)) {
+        closePeer(peer);
+        return;
+    }
+
+    HostedPlayer c;
+    c.peer = peer;
+    c.accepted = accepted;
+    c.acceptBytes.assign(bytes + 1, bytes + std::min<std::size_t>(length, 98));
+    for (char16_t u : name)
+        c.name.push_back(u > 0x7F ? '?' : static_cast<char>(u));
+
+    const bool questCharacter = (accepted.questFlags & 0x80) != 0;
+    if (w.flags & world_flag::Quest) {
+        if (!questCharacter) {
+            closePeer(peer);
+            return;
+        }
+    } else if (!options.playerModeFlags) {
+        if (questCharacter) {
+            closePeer(peer);
+            return;
+        }
+    } else if (questCharacter && !(options.playerModeFlags(*this, peer, c, w.flags) & world_flag::Quest)) {
+        closePeer(peer);
+        return;
+    }
+
+    const bool soloLocal = options.solo && awaitingSoloPlayer;
+    if (!options.solo) {
+        c.slot = static_cast<std::uint8_t>((peer - 1) & 31);
+    } else if (soloLocal || options.coopPlayers == 0) {
+        c.slot = 31;
+    } else {
+        c.slot = 31;
+        for (std::uint8_t s = 0; s < 31; ++s)
+            if (std::none_of(clients.begin(), clients.end(), [&](const auto& e) { return e.second.slot == s; })) {
+                c.slot = s;
+                break;
+            }
+    }
+    if (accepted.profileLow != 0 && accepted.profileHigh != 0) {
+        c.viewHalfWidth = static_cast<float>(accepted.profileLow / 2);
+        c.viewHalfHeight = static_cast<float>(accepted.profileHigh / 2);
+    }
+
+    const bool female = accepted.classHigh != 0;
+    const std::uint32_t idBefore = w.nextObjectId;
+    if (reservedIdPending)
+        w.nextObjectId = reservedPlayerId;
+    ServerObject* unit = w.createObject(sim_.things, female ? "PlayerFemale" : "NewPlayer", 0, 0);
+    const bool reserved = reservedIdPending;
+    reservedIdPending = false;
+    if (!unit) {
+        if (reserved)
+            w.nextObjectId = std::max(idBefore, w.nextObjectId);
+        // The thing database lacks the player's type: nobody can play.
+        closePeer(peer);
+        return;
+    }
+    const std::uint8_t playerClass = std::min<std::uint8_t>(accepted.playerClass, 2);
+    const std::int8_t level = (w.flags & world_flag::Arena) ? 10 : levelForExperience(w, unit->experience);
+    resetPlayerRecord(w, *unit, playerClass, w.flags, level);
+    c.objectId = unit->id;
+    if (PlayerData* pd = unit->playerData.get()) {
+        pd->viewHalfWidth = c.viewHalfWidth;
+        pd->viewHalfHeight = c.viewHalfHeight;
+        pd->slot = c.slot;
+        pd->playerName = name;
+        std::copy_n(accepted.look.begin(), std::min(accepted.look.size(), pd->colours.size()), pd->colours.begin());
+        pd->accountName = qor::net::textOf(accepted.profileText);
+    }
+    sim_.placeAtStart(*unit, false);
+    if (PlayerData* pd = unit->playerData.get()) {
+        pd->viewX = unit->x;
+        pd->viewY = unit->y;
+        pd->actionStart = w.frame;
+    }
+
+    buildGameSettings(false);
+    const std::uint8_t rate[2] = {0xEC, 1};
+    c.pendingMessages.push_back({std::vector<std::uint8_t>(rate, rate + 2), true});
+    {
+        std::vector<std::uint8_t> batch;
+        auto append = [&](const std::vector<std::uint8_t>& m) { batch.insert(batch.end(), m.begin(), m.end()); };
+        append(qor::net::encodeToBytes(qor::net::FullTimestamp{w.frame}));
+        qor::net::JoinData join;
+        join.playerId = static_cast<std::uint16_t>(c.objectId);
+        join.value3 = accepted.value51;
+        append(qor::net::encodeToBytes(join));
+        std::optional<std::uint32_t> modeFlags;
+        if (options.playerModeFlags)
+            modeFlags = options.playerModeFlags(*this, peer, c, w.flags);
+        append(qor::net::encodeToBytes(gameSettingsRecord(w.frame, modeFlags)));
+        append(qor::net::encodeToBytes(gameSettings2Record()));
+        append(newPlayerMessage(c));
+        sendReliable(peer, batch);
+    }
+    qor::net::UseMap use;
+    qor::net::setText(use.mapName, mapName, 31);
+    use.crc = (options.solo && c.slot != 31) ? stockMapCrc : mapCrc;
+    use.frame = w.frame;
+    sendReliable(peer, qor::net::encodeToBytes(use));
+
+    c.joinNumber = ++joinCounter;
+    c.lastHeardFrame = w.frame;
+    const std::vector<std::uint8_t> announce = newPlayerMessage(c);
+    HostedPlayer& entry = clients.emplace(peer, std::move(c)).first->second;
+    broadcast(announce, false, 256u + peer);
+
+    if (!isLocalClient(entry))
+        sendGuiSettings(peer, 1, settingsBlockCopy);
+    awaitingSoloPlayer = false;
+    const bool notice = options.systemClientNotice && !peerHasExtension(peer) && !isLocalClient(entry);
+
+    // The solo player's outfit takes the ids right after its own; then the
+    // world numbers on where it was.
+    sim_.giveStartingOutfit(*unit);
+    if (reserved)
+        w.nextObjectId = std::max(idBefore, w.nextObjectId);
+    if (!options.solo) {
+        const std::uint8_t fade[3] = {0xE4, 0x01, 0x01};
+        sendToPlayer(peer, fade, false);
+    }
+    if (notice) {
+        noticeClients[peer] = NoticeEntry{lastFrameMs, 0, false};
+        return;
+    }
+    if (options.onPlayerJoined && unit->playerData)
+        options.onPlayerJoined(*this, peer, *unit);
+}
+
+} // namespace qor::server

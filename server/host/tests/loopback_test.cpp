@@ -1,0 +1,139 @@
+// The host behind a real UDP socket on the loopback address, with a thin
+// loop around it: a client connection joins, arrives and plays. Bounded in
+// time.
+
+#include "server/host/tests/host_fixture.h"
+
+#include "qor/net/udp_socket.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace qor::server::test {
+namespace {
+
+// Reads the host's socket into the host and sends what the host has.
+class UdpHostLoop {
+public:
+    explicit UdpHostLoop(GameHost& host) : host_(host), socket_(qor::net::UdpSocket::openFrom(0, true)) {}
+    qor::net::Endpoint endpoint() const { return {0x7F000001, socket_.localPort()}; }
+    void pump(std::uint32_t ms, bool runFrame) {
+        while (auto got = socket_.receiveFrom(buffer_.data(), buffer_.size()))
+            host_.receiveDatagram(got->first, buffer_.data(), got->second, ms);
+        if (runFrame)
+            host_.frame(ms);
+        for (auto& o : host_.takeOutgoing())
+            socket_.sendTo(o.endpoint, o.bytes.data(), o.bytes.size());
+    }
+
+private:
+    GameHost& host_;
+    qor::net::UdpSocket socket_;
+    std::array<std::uint8_t, 4096> buffer_{};
+};
+
+TEST_F(HostTest, AClientPlaysOverLoopbackUdp) {
+    GameHost::Options o = baseOptions();
+    o.password = "pw";
+    start(o);
+    UdpHostLoop loop(*host);
+    qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
+    qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+    qor::net::ClientConnection client;
+    std::vector<Bytes> received;
+
+    const auto started = std::chrono::steady_clock::now();
+    auto ms = [&] {
+        return static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+    std::array<std::uint8_t, 4096> buffer{};
+    bool askedForPassword = false;
+    std::uint32_t lastFrame = 0;
+    auto pumpOnce = [&] {
+        for (auto& d : client.takeOutgoing())
+            (d.socket == 1 ? joinSocket : gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const std::uint32_t t = ms();
+        const bool frameDue = t - lastFrame >= 33;
+        if (frameDue)
+            lastFrame = t;
+        loop.pump(t, frameDue);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (auto got = joinSocket.receiveFrom(buffer.data(), buffer.size()))
+            client.onJoinDatagram(buffer.data(), got->second);
+        while (auto got = gameSocket.receiveFrom(buffer.data(), buffer.size()))
+            client.onDatagram(buffer.data(), got->second, static_cast<std::int32_t>(ms()));
+        for (auto& p : client.takeReceived())
+            received.push_back(std::move(p));
+        client.tick(static_cast<std::int32_t>(ms()));
+    };
+
+    qor::net::ServerTryJoin request;
+    qor::net::setText(request.playerName, u"Alice", 24);
+    client.requestJoin(request);
+    using S = qor::net::ClientConnection::State;
+    while (ms() < 5000 && host->clients.empty()) {
+        pumpOnce();
+        if (client.state == S::PasswordRequired && !askedForPassword) {
+            askedForPassword = true;
+            qor::net::ServerPassword p;
+            qor::net::setText(p.password, u"pw", 8);
+            client.sendPassword(p);
+        } else if (client.state == S::JoinAccepted) {
+            client.connect(acceptFor(u"Alice"), static_cast<std::int32_t>(ms()));
+        }
+    }
+    ASSERT_TRUE(askedForPassword);
+    ASSERT_EQ(host->clients.size(), 1u);
+    const HostedPlayer& me = host->clients.begin()->second;
+    while (ms() < 6000 && received.empty())
+        pumpOnce();
+    TestClient view;
+    view.payloads = received;
+    ASSERT_GE(view.count(0x2B), 1u);
+
+    for (const Bytes& m : {Bytes{0xAD}, Bytes{0xC0}})
+        client.queueReliable(m.data(), m.size());
+    const std::uint32_t readyBy = ms() + 3000;
+    while (ms() < readyBy && !me.inGame)
+        pumpOnce();
+    ASSERT_TRUE(me.inGame);
+    ServerObject* unit = host->playerObject(me.peer);
+    ASSERT_NE(unit, nullptr);
+    const float x0 = unit->x;
+    const std::uint32_t moveUntil = ms() + 1500;
+    while (ms() < moveUntil) {
+        const std::uint16_t cx = static_cast<std::uint16_t>(unit->x + 200), cy = static_cast<std::uint16_t>(unit->y);
+        const Bytes mouse{0xAC, static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cx >> 8),
+                          static_cast<std::uint8_t>(cy), static_cast<std::uint8_t>(cy >> 8)};
+        const Bytes entries = qor::net::encodePlayerInput({{2, 0}});
+        Bytes input{0x3F, static_cast<std::uint8_t>(entries.size())};
+        input.insert(input.end(), entries.begin(), entries.end());
+        Bytes both = mouse;
+        both.insert(both.end(), input.begin(), input.end());
+        client.sendUnreliableNow(both.data(), both.size());
+        pumpOnce();
+    }
+    view.payloads = received;
+    EXPECT_EQ(view.count(0xEC), 1u);
+    std::size_t frames = 0;
+    for (const Bytes& p : received)
+        if (!p.empty() && p[0] == 0x27) {
+            EXPECT_LE(p.size(), 1000u);
+            ++frames;
+        }
+    EXPECT_GT(frames, 10u);
+    const auto streams = view.messagesWithCode(0xA4);
+    ASSERT_FALSE(streams.empty());
+    const Bytes& last = streams.back();
+    ASSERT_GE(last.size(), 7u);
+    // Headed by the client's own unit (no alias assigned: its id written out).
+    EXPECT_EQ(last[1], qor::net::kNoAlias);
+    EXPECT_EQ(last[2] | last[3] << 8, static_cast<int>(unit->id & 0xFFFF));
+    EXPECT_GT(unit->x, x0 + 20);
+}
+
+} // namespace
+} // namespace qor::server::test
