@@ -103,6 +103,16 @@ void GameHost::updateClients() {
             if (m.clients & (1u << (c.slot & 31)))
                 sendToPlayer(peer, m.bytes, true);
 
+    // 7. View resets: everything in view is sent anew, moving objects as new.
+    if (!w.viewResets.empty()) {
+        std::vector<std::uint32_t> resets;
+        std::swap(resets, w.viewResets);
+        for (std::uint32_t playerId : resets)
+            for (auto& [peer, c] : clients)
+                if (c.objectId == playerId)
+                    resetView(c);
+    }
+
     // 9. Each client.
     std::vector<std::uint8_t>& peers = peersScratch_;
     peers.clear();
@@ -157,6 +167,18 @@ void GameHost::updateClients() {
     slotMessages.clear();
 }
 
+void GameHost::resetView(HostedPlayer& client) {
+    using namespace object_class;
+    const std::uint32_t bit = 1u << (client.slot & 31);
+    for (auto& [id, o] : world().objects) {
+        o.resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.resendMask) | bit);
+        if (o.destroyed() || o.hasClass(CLIENT_PERSIST | IMMOBILE | PLAYER | MONSTER))
+            continue;
+        o.knownTo &= ~bit;
+        client.knownObjects.erase(o.id);
+    }
+}
+
 void GameHost::sendPlayerAudio(HostedPlayer& client, ServerObject& player) {
     World& w = world();
     PlayerData& pd = *player.playerData;
@@ -179,6 +201,11 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
     ReportedStatus& told = reportedStatus[player.id];
     std::vector<std::uint8_t>& m = scratch_.message;
     const std::uint8_t peer = client.peer;
+    if (pd.staminaChanged) {
+        pd.staminaChanged = 0;
+        const std::uint8_t stamina[2] = {0x47, pd.stamina};
+        sendReliable(peer, stamina);
+    }
     if (!told.valid || told.armour != pd.armorValue || pd.armorValue != pd.armorValue) {
         m = {0x49};
         std::uint32_t bits;
@@ -187,6 +214,11 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
             m.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
         sendReliable(peer, m);
         told.armour = pd.armorValue;
+    }
+    if (told.itemEnchantment != pd.itemEnchantment) {
+        const std::uint8_t enchantment[2] = {0x5B, pd.itemEnchantment};
+        sendReliable(peer, enchantment);
+        told.itemEnchantment = pd.itemEnchantment;
     }
     if (!told.valid || told.gold != pd.gold) {
         m = {0x4A};

@@ -204,6 +204,8 @@ public:
     void sendClientFrame(HostedPlayer& client);
     void sendPlayerStatus(HostedPlayer& client, ServerObject& player);
     void sendPlayerAudio(HostedPlayer& client, ServerObject& player);
+    // Marks every object owed to the client again and forgets the moving ones.
+    void resetView(HostedPlayer& client);
 
     // Sends and lookups (host_sends.cpp).
     bool sendReliable(std::uint8_t peer, std::span<const std::uint8_t> bytes);
@@ -240,6 +242,13 @@ public:
     qor::net::GameSettings gameSettingsRecord(std::uint32_t frame, std::optional<std::uint32_t> modeFlags) const;
     qor::net::GameSettings2 gameSettings2Record() const;
     void sendGuiSettings(std::uint8_t peer, std::uint8_t subCode, const std::array<std::uint8_t, 58>& block);
+
+    // The edit session's world switches, kept here and in the world (the
+    // rules context is built per call over the world and reads them there).
+    void setPlayersImmortal(bool on);
+    void setEditHold(bool on);
+    bool playersImmortal = false;
+    bool editHold = false;
 
     Options options;
 
