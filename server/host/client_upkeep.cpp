@@ -167,6 +167,41 @@ void GameHost::updateClients() {
     slotMessages.clear();
 }
 
+std::vector<std::uint8_t> memberHealthMessage(const ServerObject& player) {
+    std::vector<std::uint8_t> m{0xC4, 0x0C};
+    putU16(m, player.id);
+    m.push_back(player.maxHealth == 0 ? 0 : static_cast<std::uint8_t>(player.health * 100u / player.maxHealth));
+    return m;
+}
+
+void GameHost::sendQuestMarks(std::uint8_t peer, std::uint8_t slot) {
+    World& w = world();
+    // Told per client slot: the extra lives, then the silver and gold keys.
+    for (ServerObject* p : *w.playerObjects()) {
+        if (p->destroyed() || !p->playerData)
+            continue;
+        PlayerData& pd = *p->playerData;
+        std::uint8_t keys = 0;
+        for (std::uint32_t id : p->inventory)
+            if (const ServerObject* item = w.objectById(id)) {
+                const std::uint16_t type = atomId(item->typeAtom);
+                keys |= type == atom::SilverKey ? 1 : type == atom::GoldKey ? 2 : 0;
+            }
+        const std::uint8_t values[3] = {static_cast<std::uint8_t>(pd.extraLives), static_cast<std::uint8_t>(keys & 1),
+                                        static_cast<std::uint8_t>(keys >> 1)};
+        const std::uint8_t subCodes[3] = {0x04, 22, 23};
+        for (int i = 0; i < 3; ++i) {
+            std::uint8_t& told = pd.perClient[static_cast<std::size_t>(32 * i + slot)];
+            if (told == values[i])
+                continue;
+            const std::uint8_t m[5] = {0xF0, subCodes[i], values[i], static_cast<std::uint8_t>(p->id),
+                                       static_cast<std::uint8_t>(p->id >> 8)};
+            sendReliable(peer, m);
+            told = values[i];
+        }
+    }
+}
+
 void GameHost::resetView(HostedPlayer& client) {
     using namespace object_class;
     const std::uint32_t bit = 1u << (client.slot & 31);
@@ -228,6 +263,13 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
         told.gold = pd.gold;
     }
     told.valid = true;
+    const bool quest = (world().flags & world_flag::Quest) != 0;
+    if (quest) {
+        const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        sendQuestMarks(peer, pd.slot & 31);
+        if (sim_.profiling)
+            addPhaseTime(26, since);
+    }
     if (pd.reportedHealth < 0) {
         m = {0xDD};
         putU16(m, player.id);
@@ -240,6 +282,8 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
         putU16(m, player.health);
         sendReliable(peer, m);
         pd.reportedHealth = player.health;
+        if (quest)
+            broadcast(memberHealthMessage(player), true, 256u + peer);
     }
     if (pd.maxMana != 0) {
         if (pd.reportedMana < 0) {

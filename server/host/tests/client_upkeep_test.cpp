@@ -4,6 +4,8 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include <algorithm>
+
 namespace qor::server::test {
 namespace {
 
@@ -34,6 +36,49 @@ TEST_F(HostTest, StaminaAndItemEnchantmentAreReportedWhenTheyChange) {
     pd.itemEnchantment = 0;
     turns(3);
     EXPECT_EQ(a.messagesWithCode(0x5B).back(), (Bytes{0x5B, 0x00}));
+}
+
+TEST_F(HostTest, QuestGamesTellEachClientThePartysLivesKeysAndHealth) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    TestClient& b = join(u"Bob");
+    arrive(b);
+    ServerObject* bob = host->playerObject(hosted(b)->peer);
+    ASSERT_NE(bob, nullptr);
+    const auto id0 = static_cast<std::uint8_t>(bob->id), id1 = static_cast<std::uint8_t>(bob->id >> 8);
+    auto gauntlet = [&](TestClient& c) {
+        std::vector<Bytes> out;
+        for (Bytes& m : c.messagesWithCode(0xF0))
+            if (m.size() == 5 && m[3] == id0 && m[4] == id1)
+                out.push_back(m);
+        return out;
+    };
+    turns(2);
+    EXPECT_TRUE(gauntlet(a).empty()); // not a quest yet
+
+    host->world().flags |= world_flag::Quest;
+    bob->playerData->extraLives = 3;
+    ServerObject* key = host->world().createObject(things, "GoldKey", bob->x, bob->y);
+    ASSERT_NE(key, nullptr);
+    bob->inventory.push_back(key->id);
+    turns(3);
+    const std::vector<Bytes> told{{0xF0, 0x04, 3, id0, id1}, {0xF0, 23, 1, id0, id1}};
+    EXPECT_EQ(gauntlet(a), told);
+    EXPECT_EQ(gauntlet(b), told); // the player itself too
+    turns(2);
+    EXPECT_EQ(gauntlet(a).size(), 2u); // told once
+
+    // A change of health reaches the other members in percent.
+    bob->health = static_cast<std::uint16_t>(bob->maxHealth / 2);
+    turns(3);
+    const Bytes member{0xC4, 0x0C, id0, id1, 50};
+    const auto health = [&](TestClient& c) {
+        const auto all = c.messagesWithCode(0xC4);
+        return std::count(all.begin(), all.end(), member);
+    };
+    EXPECT_EQ(health(a), 1);
+    EXPECT_EQ(health(b), 0);
 }
 
 class UpkeepTest : public HostTest {

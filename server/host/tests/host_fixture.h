@@ -44,6 +44,8 @@ inline qor::things::ThingDb makeHostThings() {
     b.addTypeOfClass("TeleportPentagram", "IMMOBILE", {"EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Obelisk", "IMMOBILE", {"SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 10"});
     b.addTypeOfClass("SentryGlobe", "IMMOBILE", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("GoldKey", "KEY", {"EXTENT = CIRCLE 4"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();
