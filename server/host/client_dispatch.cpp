@@ -35,9 +35,14 @@ bool isFree(const ServerObject& player) {
     return player.playerData && (player.playerData->stateFlags & 0x3) == 0;
 }
 
-bool mayHandleItems(const ServerObject& player) {
+// Free, and neither trading nor in a dialog.
+bool mayReach(const ServerObject& player) {
     const PlayerData& pd = *player.playerData;
-    return isFree(player) && pd.tradeId == 0 && pd.talkingTo == 0 && !player.hasFlag(object_flag::NO_UPDATE);
+    return isFree(player) && pd.tradeId == 0 && pd.talkingTo == 0;
+}
+
+bool mayHandleItems(const ServerObject& player) {
+    return mayReach(player) && !player.hasFlag(object_flag::NO_UPDATE);
 }
 
 } // namespace
@@ -130,7 +135,7 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
             return;
         }
         case 0x73: { // MSG_TRY_GET
-            if (!data || !client.inGame || !mayHandleItems(*player) || length < 3)
+            if (!data || !client.inGame || w.inventoryLock || !mayHandleItems(*player) || length < 3)
                 return;
             ServerObject* item = w.objectByRef(u16At(m, 1));
             if (!item)
@@ -151,6 +156,8 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
         case 0x75:   // MSG_TRY_EQUIP
         case 0x76: { // MSG_TRY_DEQUIP
             if (!data || !client.inGame || !isFree(*player) || length < 3)
+                return;
+            if (code != 0x76 && w.inventoryLock)
                 return;
             ServerObject* item = code == 0x74 ? w.objectByRef(u16At(m, 1)) : w.objectById(u16At(m, 1));
             if (!item || item->holderId != player->id)
@@ -187,6 +194,16 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
             if (data && client.inGame && length >= 2)
                 sim_.startAbility(*player, m[1]);
             return;
+        case 0x7B: { // MSG_TRY_COLLIDE: the player touches the target
+            if (!data || !client.inGame || !mayReach(*player) || length < 3)
+                return;
+            ServerObject* target = w.objectByRef(u16At(m, 1));
+            if (!target || target->destroyed() || target->deleted || !target->collides)
+                return;
+            Fight ctx = fight();
+            ctx.collide(*target, player);
+            return;
+        }
         case 0xA5: // MSG_NEW_ALIAS
             if (length >= 10) {
                 const std::uint32_t first = u32At(m, 2);
@@ -224,8 +241,8 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
                 handleTradeMessage(ctx, *player, m, length);
             }
             return;
-        case 0xD0: // MSG_DIALOG
-            if (data) {
+        case 0xD0: // MSG_DIALOG; no dialog starts while the inventory is locked
+            if (data && !(length >= 2 && m[1] == 1 && w.inventoryLock)) {
                 Fight ctx = fight();
                 handleDialogRequest(ctx, *player, std::span<const std::uint8_t>(m, length));
             }

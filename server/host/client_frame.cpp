@@ -173,14 +173,33 @@ void GameHost::sendObjectReports(HostedPlayer& client, ServerObject& o) {
     }
 }
 
+// VISIBLE_OBELISK and INVISIBLE_OBELISK among the subclass bits of fixed objects.
+constexpr std::uint32_t kObeliskSubclasses = (1u << 3) | (1u << 4);
+
 void GameHost::sendStaticObjectState(HostedPlayer& client, ServerObject& o) {
     const std::uint32_t bit = 1u << (client.slot & 31);
     const std::uint16_t code = o.networkNumber();
     std::vector<std::uint8_t>& notices = scratch_.notices;
-    if (o.hasClass(DOOR)) {
+    const std::uint16_t typeName = atomId(o.typeAtom);
+    if (o.subclasses & kObeliskSubclasses) {
+        const std::uint8_t charge[4] = {0xB3, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8),
+                                        static_cast<std::uint8_t>(std::clamp(o.param, 0, 255))};
+        sendReliable(client.peer, charge);
+    } else if (o.hasClass(DOOR)) {
         notices.push_back(0xB2);
         putU16(notices, code);
         notices.push_back(static_cast<std::uint8_t>(o.doorAngle));
+    } else if (typeName == atom::Spike || typeName == atom::TeleportPentagram) {
+        notices.push_back(0x39);
+        putU16(notices, code);
+        if (typeName == atom::Spike)
+            notices.push_back(o.hasFlag(ENABLED) ? 0 : 1);
+        else
+            notices.push_back(o.transporterData ? o.transporterData->animStep : 0);
+    } else if (typeName == atom::PressurePlate) {
+        notices.push_back(0xB4);
+        putU16(notices, code);
+        notices.push_back(o.triggerData ? static_cast<std::uint8_t>(o.triggerData->flags & 1) : 0);
     } else if (o.hasClass(ELEVATOR | ELEVATOR_SHAFT)) {
         const ServerObject* elevator = o.hasClass(ELEVATOR_SHAFT) ? world().objectById(o.partnerId) : &o;
         const std::uint32_t value = elevator ? static_cast<std::uint32_t>(elevator->elevatorLevel) : 0;
@@ -429,6 +448,19 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
         });
     }
 
+    // Sentry rays crossing the view.
+    for (const ServerObject* o : w.rayObjects()) {
+        if (!o->hasFlag(ENABLED) || o->destroyed())
+            continue;
+        const float left = std::min(o->x, o->targetX), right = std::max(o->x, o->targetX);
+        const float top = std::min(o->y, o->targetY), bottom = std::max(o->y, o->targetY);
+        if (!(left < cx + hw && right > cx - hw && top < cy + hh && bottom > cy - hh))
+            continue;
+        s.notices.push_back(0x95);
+        for (const float v : {o->x, o->y, o->targetX, o->targetY})
+            putU16(s.notices, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+    }
+
     if (!camera && peerHasExtension(client.peer) && ((header.x & 1) || (header.y & 1))) {
         s.substep = {0xF2, 0x00, static_cast<std::uint8_t>(std::clamp(sim_.stepDivider.period, 1, 4)), 0x01};
         putU16(s.substep, frame);
@@ -449,6 +481,8 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
                 client.knownObjects.erase(o->id);
                 o->knownTo &= ~bit;
             }
+        } else if (!wasKnown && options.onObjectShown && o->altShape && o->altShape->drawScale != 1.0f) {
+            options.onObjectShown(*this, client.peer, *o);
         }
     }
     s.datagram.insert(s.datagram.end(), s.notices.begin(), s.notices.end());

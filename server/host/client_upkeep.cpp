@@ -103,6 +103,16 @@ void GameHost::updateClients() {
             if (m.clients & (1u << (c.slot & 31)))
                 sendToPlayer(peer, m.bytes, true);
 
+    // 7. View resets: everything in view is sent anew, moving objects as new.
+    if (!w.viewResets.empty()) {
+        std::vector<std::uint32_t> resets;
+        std::swap(resets, w.viewResets);
+        for (std::uint32_t playerId : resets)
+            for (auto& [peer, c] : clients)
+                if (c.objectId == playerId)
+                    resetView(c);
+    }
+
     // 9. Each client.
     std::vector<std::uint8_t>& peers = peersScratch_;
     peers.clear();
@@ -157,6 +167,53 @@ void GameHost::updateClients() {
     slotMessages.clear();
 }
 
+std::vector<std::uint8_t> memberHealthMessage(const ServerObject& player) {
+    std::vector<std::uint8_t> m{0xC4, 0x0C};
+    putU16(m, player.id);
+    m.push_back(player.maxHealth == 0 ? 0 : static_cast<std::uint8_t>(player.health * 100u / player.maxHealth));
+    return m;
+}
+
+void GameHost::sendQuestMarks(std::uint8_t peer, std::uint8_t slot) {
+    World& w = world();
+    // Told per client slot: the extra lives, then the silver and gold keys.
+    for (ServerObject* p : *w.playerObjects()) {
+        if (p->destroyed() || !p->playerData)
+            continue;
+        PlayerData& pd = *p->playerData;
+        std::uint8_t keys = 0;
+        for (std::uint32_t id : p->inventory)
+            if (const ServerObject* item = w.objectById(id)) {
+                const std::uint16_t type = atomId(item->typeAtom);
+                keys |= type == atom::SilverKey ? 1 : type == atom::GoldKey ? 2 : 0;
+            }
+        const std::uint8_t values[3] = {static_cast<std::uint8_t>(pd.extraLives), static_cast<std::uint8_t>(keys & 1),
+                                        static_cast<std::uint8_t>(keys >> 1)};
+        const std::uint8_t subCodes[3] = {0x04, 22, 23};
+        for (int i = 0; i < 3; ++i) {
+            std::uint8_t& told = pd.perClient[static_cast<std::size_t>(32 * i + slot)];
+            if (told == values[i])
+                continue;
+            const std::uint8_t m[5] = {0xF0, subCodes[i], values[i], static_cast<std::uint8_t>(p->id),
+                                       static_cast<std::uint8_t>(p->id >> 8)};
+            sendReliable(peer, m);
+            told = values[i];
+        }
+    }
+}
+
+void GameHost::resetView(HostedPlayer& client) {
+    using namespace object_class;
+    const std::uint32_t bit = 1u << (client.slot & 31);
+    for (auto& [id, o] : world().objects) {
+        o.resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.resendMask) | bit);
+        if (o.destroyed() || o.hasClass(CLIENT_PERSIST | IMMOBILE | PLAYER | MONSTER))
+            continue;
+        o.knownTo &= ~bit;
+        client.knownObjects.erase(o.id);
+    }
+}
+
 void GameHost::sendPlayerAudio(HostedPlayer& client, ServerObject& player) {
     World& w = world();
     PlayerData& pd = *player.playerData;
@@ -179,6 +236,11 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
     ReportedStatus& told = reportedStatus[player.id];
     std::vector<std::uint8_t>& m = scratch_.message;
     const std::uint8_t peer = client.peer;
+    if (pd.staminaChanged) {
+        pd.staminaChanged = 0;
+        const std::uint8_t stamina[2] = {0x47, pd.stamina};
+        sendReliable(peer, stamina);
+    }
     if (!told.valid || told.armour != pd.armorValue || pd.armorValue != pd.armorValue) {
         m = {0x49};
         std::uint32_t bits;
@@ -188,6 +250,11 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
         sendReliable(peer, m);
         told.armour = pd.armorValue;
     }
+    if (told.itemEnchantment != pd.itemEnchantment) {
+        const std::uint8_t enchantment[2] = {0x5B, pd.itemEnchantment};
+        sendReliable(peer, enchantment);
+        told.itemEnchantment = pd.itemEnchantment;
+    }
     if (!told.valid || told.gold != pd.gold) {
         m = {0x4A};
         for (int i = 0; i < 4; ++i)
@@ -196,6 +263,13 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
         told.gold = pd.gold;
     }
     told.valid = true;
+    const bool quest = (world().flags & world_flag::Quest) != 0;
+    if (quest) {
+        const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        sendQuestMarks(peer, pd.slot & 31);
+        if (sim_.profiling)
+            addPhaseTime(26, since);
+    }
     if (pd.reportedHealth < 0) {
         m = {0xDD};
         putU16(m, player.id);
@@ -208,6 +282,8 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
         putU16(m, player.health);
         sendReliable(peer, m);
         pd.reportedHealth = player.health;
+        if (quest)
+            broadcast(memberHealthMessage(player), true, 256u + peer);
     }
     if (pd.maxMana != 0) {
         if (pd.reportedMana < 0) {

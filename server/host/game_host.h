@@ -204,6 +204,10 @@ public:
     void sendClientFrame(HostedPlayer& client);
     void sendPlayerStatus(HostedPlayer& client, ServerObject& player);
     void sendPlayerAudio(HostedPlayer& client, ServerObject& player);
+    // Marks every object owed to the client again and forgets the moving ones.
+    void resetView(HostedPlayer& client);
+    // Quest games: each player's extra lives and keys as this client slot was last told them.
+    void sendQuestMarks(std::uint8_t peer, std::uint8_t slot);
 
     // Sends and lookups (host_sends.cpp).
     bool sendReliable(std::uint8_t peer, std::span<const std::uint8_t> bytes);
@@ -240,6 +244,13 @@ public:
     qor::net::GameSettings gameSettingsRecord(std::uint32_t frame, std::optional<std::uint32_t> modeFlags) const;
     qor::net::GameSettings2 gameSettings2Record() const;
     void sendGuiSettings(std::uint8_t peer, std::uint8_t subCode, const std::array<std::uint8_t, 58>& block);
+
+    // The edit session's world switches, kept here and in the world (the
+    // rules context is built per call over the world and reads them there).
+    void setPlayersImmortal(bool on);
+    void setEditHold(bool on);
+    bool playersImmortal = false;
+    bool editHold = false;
 
     Options options;
 
@@ -387,6 +398,9 @@ private:
     // The last health each client slot was told of an object without monster data.
     std::map<std::uint32_t, std::array<std::uint16_t, 32>> healthTold_;
 };
+
+// MSG_TEAM_MSG telling a quest party member's health in percent.
+std::vector<std::uint8_t> memberHealthMessage(const ServerObject& player);
 
 // Equal length and every unit equal once A to Z are lower case.
 bool namesEqualIgnoringCase(std::u16string_view a, std::u16string_view b);

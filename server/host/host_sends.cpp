@@ -291,4 +291,14 @@ void GameHost::sendGameSettings(bool full) {
     broadcast(gameSettingsMessages(full, std::nullopt), false, 0);
 }
 
+void GameHost::setPlayersImmortal(bool on) {
+    playersImmortal = on;
+    world().playersImmortal = on ? 1 : 0;
+}
+
+void GameHost::setEditHold(bool on) {
+    editHold = on;
+    world().editHold = on ? 1 : 0;
+}
+
 } // namespace qor::server

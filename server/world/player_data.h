@@ -57,6 +57,7 @@ struct PlayerData {
     std::array<std::uint32_t, 2> movedBy{};
     float viewHalfWidth = 320, viewHalfHeight = 240;
     std::uint8_t stamina = 100;
+    std::uint8_t staminaChanged = 0; // the owning client is told the stamina while set
     std::vector<MonitoredObject> monitored;
     std::uint32_t reservedA = 0;
     std::array<float, 2> camperCheckPos{};
@@ -107,6 +108,7 @@ struct PlayerData {
     std::int32_t reportedHealth = -1;
     std::uint32_t weaponClasses = 0, armourClasses = 0, weaponId = 0;
     float armorValue = 0;
+    std::uint8_t itemEnchantment = 0; // reported to the owning client when it changes
     std::uint32_t reservedG32 = 0;
     std::uint8_t reservedG8 = 0;
     std::array<std::uint8_t, 5> colours{};

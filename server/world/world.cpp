@@ -31,6 +31,19 @@ std::shared_ptr<const std::vector<ServerObject*>> World::playerObjects() {
     return playerListCache.get(objects, static_cast<std::int32_t>(objects.size()), playerListRevision);
 }
 
+const std::vector<ServerObject*>& World::rayObjects() {
+    if (rayObjectsValid && rayObjectsCount == objects.size() && rayObjectsRevision == sentryListRevision)
+        return rayObjectsCache;
+    rayObjectsCache.clear();
+    for (auto& [id, o] : objects)
+        if (o.sentryData)
+            rayObjectsCache.push_back(&o);
+    rayObjectsCount = objects.size();
+    rayObjectsRevision = sentryListRevision;
+    rayObjectsValid = true;
+    return rayObjectsCache;
+}
+
 const std::vector<ServerObject*>& World::playersBySlot(std::vector<ServerObject*>& out) {
     if (framePlayers)
         return *framePlayers;

@@ -218,6 +218,12 @@ public:
     const qor::things::ModifierDb* modifierTable = nullptr;
     // The objects pass's player list while it runs; null otherwise.
     const std::vector<ServerObject*>* framePlayers = nullptr;
+    // The edit session's switches, set by the host: players cannot die, and
+    // the hold while its members edit (no score changes).
+    std::uint8_t playersImmortal = 0;
+    std::uint8_t editHold = 0;
+    // Set from the map being loaded: while set, inventory requests are refused.
+    std::uint8_t inventoryLock = 0;
 
     // The registry.
     std::vector<std::uint32_t> reservedIds;
@@ -238,6 +244,9 @@ public:
     ObjectPrototypes prototypes;
     ContactLog contactLog;
     std::vector<OutgoingMessage> clientMessages;
+    // Player object ids whose clients are to be sent everything in view anew;
+    // taken over by the host each frame.
+    std::vector<std::uint32_t> viewResets;
     // Items: ids carried off the ground this frame; any class may pick up.
     std::vector<std::uint32_t> takenIds;
     std::uint8_t anyClassPickup = 0;
@@ -382,6 +391,14 @@ public:
     // Players.
     std::shared_ptr<const std::vector<ServerObject*>> playerObjects();
     const std::vector<ServerObject*>& playersBySlot(std::vector<ServerObject*>& out);
+    // The objects that carry a sentry ray (its far end in targetX, targetY),
+    // in id order; rebuilt only when the object count or the sentry
+    // generation changed.
+    const std::vector<ServerObject*>& rayObjects();
+    std::vector<ServerObject*> rayObjectsCache;
+    std::size_t rayObjectsCount = 0;
+    std::uint32_t rayObjectsRevision = 0;
+    bool rayObjectsValid = false;
 
     // Owner chains and hostility.
     ServerObject& ownerTop(ServerObject& object);

@@ -38,6 +38,14 @@ inline qor::things::ThingDb makeHostThings() {
     b.addTypeOfClass("Ghoul", "MONSTER",
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
     b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("ManaDrain", "OBSTACLE", {"EXTENT = CIRCLE 10", "COLLIDE = ManaDrainCollide 5"});
+    b.addTypeOfClass("Spike", "IMMOBILE", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("PressurePlate", "IMMOBILE", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("TeleportPentagram", "IMMOBILE", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Obelisk", "IMMOBILE", {"SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("SentryGlobe", "IMMOBILE", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("GoldKey", "KEY", {"EXTENT = CIRCLE 4"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();
