@@ -279,7 +279,8 @@ private:
         int start = id & 0xFF;
         if (start == 0 || start == 255)
             start = 1;
-        return (slot - start + 254) % 254;
+        const int order = slot - start;
+        return order < 0 ? order + 254 : order;
     }
     // Open addressing; at most 254 keys in 1024 cells.
     Cell& cell(std::uint32_t k) {
