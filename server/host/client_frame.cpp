@@ -335,6 +335,8 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
         s.candidates.push_back(&o);
         return true;
     });
+    // Nothing in the loop changes what the player monitors.
+    const bool monitors = pd && !pd->monitored.empty();
     for (ServerObject* sp : s.candidates) {
         ServerObject& o = *sp;
         const std::uint32_t c = o.classes;
@@ -379,8 +381,8 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             if (!mine)
                 continue;
         }
-        const bool visible =
-            (c & (CLIENT_PERSIST | IMMOBILE)) || monitoredBy(pd, o.id) || w.traceRay(0x45, nullptr, cx, cy, o.x, o.y);
+        const bool visible = (c & (CLIENT_PERSIST | IMMOBILE)) || (monitors && monitoredBy(pd, o.id)) ||
+                             w.traceRay(0x45, nullptr, cx, cy, o.x, o.y);
         const bool known = client.knownObjects.contains(o.id);
         if (visible) {
             addUpdateRecord(client, o, known);
@@ -435,7 +437,13 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
     if (frame & 8) {
         client.knownObjects.forEach([&](std::uint32_t id) {
             ServerObject* o = w.objectById(id);
-            if (o && dropIfOutOfSight(client, *o, keep))
+            if (!o)
+                return;
+            // Inside the keep margin an object stays whatever else holds:
+            // most known objects are, and need no further look.
+            if (const GridBox* box = w.objectGrid.boxOf(*o); box && overlapsInclusive(*box, keep))
+                return;
+            if (dropIfOutOfSight(client, *o, keep))
                 client.knownObjects.erase(id);
         });
     }
