@@ -250,6 +250,12 @@ public:
         }
         for (int slot = 1; slot <= 254; ++slot) {
             const AliasEntry& e = table[static_cast<std::size_t>(slot)];
+            // A slot holding what the slot before it holds comes later in the
+            // walk unless the walk starts at it: runs of unused slots cost
+            // one look each.
+            const AliasEntry& before = table[static_cast<std::size_t>(slot - 1)];
+            if (slot > 1 && before.id == e.id && before.type == e.type && walkOrder(e.id, slot) != 0)
+                continue;
             Cell& c = cell(key(e.id, e.type));
             const int order = walkOrder(e.id, slot);
             if (c.stamp != stamp_ || order < walkOrder(e.id, c.slot)) {
