@@ -63,6 +63,13 @@ void writeZReport(const ServerObject& object, std::vector<std::uint8_t>& m) {
     m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(std::fabs(object.z))));
 }
 
+// The ids one player monitors, as a set for the frame's many lookups; left
+// empty between frames.
+KnownObjects& watchedScratch() {
+    thread_local KnownObjects watched;
+    return watched;
+}
+
 bool monitoredBy(const PlayerData* pd, std::uint32_t id) {
     if (!pd)
         return false;
@@ -337,6 +344,10 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
     });
     // Nothing in the loop changes what the player monitors.
     const bool monitors = pd && !pd->monitored.empty();
+    KnownObjects& watched = watchedScratch();
+    if (monitors)
+        for (const MonitoredObject& m : pd->monitored)
+            watched.insert(m.id);
     for (ServerObject* sp : s.candidates) {
         ServerObject& o = *sp;
         const std::uint32_t c = o.classes;
@@ -381,7 +392,7 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             if (!mine)
                 continue;
         }
-        const bool visible = (c & (CLIENT_PERSIST | IMMOBILE)) || (monitors && monitoredBy(pd, o.id)) ||
+        const bool visible = (c & (CLIENT_PERSIST | IMMOBILE)) || (monitors && watched.contains(o.id)) ||
                              w.traceRay(0x45, nullptr, cx, cy, o.x, o.y);
         const bool known = client.knownObjects.contains(o.id);
         if (visible) {
@@ -394,6 +405,10 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             o.knownTo &= ~bit;
         }
     }
+
+    if (monitors)
+        for (const MonitoredObject& m : pd->monitored)
+            watched.erase(m.id);
 
     // Monitored objects outside the view, refreshed in turn: one every 60 / n
     // frames, every frame from 61 on.
