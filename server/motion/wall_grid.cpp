@@ -8,8 +8,6 @@
 
 #include "server/world/world.h"
 
-#include "qor/core/float_to_int.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -53,7 +51,11 @@ bool inRange(float v, float a, float b) noexcept {
 } // namespace
 
 std::int32_t wallCellOf(double coordinate) noexcept {
-    return qor::floatToInt32(coordinate * static_cast<double>(wallCellScale));
+    // floatToInt32 written out, so that the walks through the grid need no
+    // call per cell: truncation, and INT32_MIN for what does not fit or NaN.
+    const double v = coordinate * static_cast<double>(wallCellScale);
+    return v > -2147483649.0 && v < 2147483648.0 ? static_cast<std::int32_t>(v)
+                                                 : std::numeric_limits<std::int32_t>::min();
 }
 
 qor::DirectionStep circleOffset32(std::uint32_t index) noexcept {
