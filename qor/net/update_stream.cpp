@@ -152,7 +152,11 @@ public:
         bucketNext_.resize(n_);
         bucketPrev_.resize(n_);
         bucketOf_.resize(n_);
-        heads_.fill(n_);
+        // Only the buckets the last stream used are cleared: most streams
+        // touch a few dozen of the 4096.
+        for (std::uint16_t b : touched_)
+            heads_[b] = kNone;
+        touched_.clear();
         for (std::uint32_t i = 0; i <= n_; ++i) {
             next_[i] = i == n_ ? (n_ == 0 ? n_ : 0) : i + 1;
             prev_[i] = i == 0 ? n_ : i - 1;
@@ -162,6 +166,10 @@ public:
         for (std::uint32_t i = n_; i-- > 0;) {
             const std::uint16_t b = bucket(entries[i].x >> kShift, entries[i].y >> kShift);
             bucketOf_[i] = b;
+            if (heads_[b] == kNone) {
+                touched_.push_back(b);
+                heads_[b] = n_;
+            }
             bucketNext_[i] = heads_[b];
             bucketPrev_[i] = n_;
             if (heads_[b] != n_)
@@ -182,7 +190,8 @@ public:
         const int y0 = std::max(0, y - reach) >> kShift, y1 = std::max(0, y + reach) >> kShift;
         for (int cy = y0; cy <= y1; ++cy) {
             for (int cx = x0; cx <= x1; ++cx) {
-                for (std::uint32_t i = heads_[bucket(cx, cy)]; i != n_ && i < best; i = bucketNext_[i]) {
+                const std::uint32_t head = heads_[bucket(cx, cy)];
+                for (std::uint32_t i = head == kNone ? n_ : head; i != n_ && i < best; i = bucketNext_[i]) {
                     if (chebyshev(entries[i], x, y) <= reach) {
                         best = i;
                         break;
@@ -210,11 +219,21 @@ private:
         return static_cast<std::uint16_t>((cy & (kBuckets - 1)) * kBuckets + (cx & (kBuckets - 1)));
     }
 
+    // A bucket no entry of the current stream fell in.
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
     std::uint32_t n_ = 0;
     std::vector<std::uint32_t> next_, prev_; // list order; n_ is head and end
     std::vector<std::uint32_t> bucketNext_, bucketPrev_;
     std::vector<std::uint16_t> bucketOf_;
-    std::array<std::uint32_t, kBuckets * kBuckets> heads_{};
+    std::vector<std::uint16_t> touched_; // the buckets whose heads are set
+    std::array<std::uint32_t, kBuckets* kBuckets> heads_ = emptyHeads();
+
+    static std::array<std::uint32_t, kBuckets * kBuckets> emptyHeads() {
+        std::array<std::uint32_t, kBuckets * kBuckets> heads;
+        heads.fill(kNone);
+        return heads;
+    }
 };
 
 // findAlias for every entry of one stream: the slot that the walk from an
@@ -223,13 +242,24 @@ private:
 class AliasIndex {
 public:
     void build(const AliasTable& table) {
-        cells_.fill(Cell{});
+        // A cell is in use when it carries this build's stamp, so that a
+        // build clears nothing; the table is wiped when the stamp wraps.
+        if (++stamp_ == 0) {
+            cells_.fill(Cell{});
+            stamp_ = 1;
+        }
         for (int slot = 1; slot <= 254; ++slot) {
             const AliasEntry& e = table[static_cast<std::size_t>(slot)];
+            // A slot holding what the slot before it holds comes later in the
+            // walk unless the walk starts at it: runs of unused slots cost
+            // one look each.
+            const AliasEntry& before = table[static_cast<std::size_t>(slot - 1)];
+            if (slot > 1 && before.id == e.id && before.type == e.type && walkOrder(e.id, slot) != 0)
+                continue;
             Cell& c = cell(key(e.id, e.type));
             const int order = walkOrder(e.id, slot);
-            if (!c.used || order < walkOrder(e.id, c.slot)) {
-                c.used = true;
+            if (c.stamp != stamp_ || order < walkOrder(e.id, c.slot)) {
+                c.stamp = stamp_;
                 c.key = key(e.id, e.type);
                 c.slot = static_cast<std::uint8_t>(slot);
             }
@@ -239,7 +269,7 @@ public:
 
     std::optional<std::uint8_t> find(std::uint16_t id, std::uint16_t type, std::uint32_t frame) {
         const Cell& c = cell(key(id, type));
-        if (!c.used || (*table_)[c.slot].expiry < frame)
+        if (c.stamp != stamp_ || (*table_)[c.slot].expiry < frame)
             return std::nullopt;
         return c.slot;
     }
@@ -247,25 +277,27 @@ public:
 private:
     struct Cell {
         std::uint32_t key = 0;
+        std::uint32_t stamp = 0; // the build that filled the cell
         std::uint8_t slot = 0;
-        bool used = false;
     };
     static std::uint32_t key(std::uint16_t id, std::uint16_t type) { return (std::uint32_t{id} << 16) | type; }
     static int walkOrder(std::uint16_t id, int slot) {
         int start = id & 0xFF;
         if (start == 0 || start == 255)
             start = 1;
-        return (slot - start + 254) % 254;
+        const int order = slot - start;
+        return order < 0 ? order + 254 : order;
     }
     // Open addressing; at most 254 keys in 1024 cells.
     Cell& cell(std::uint32_t k) {
         std::size_t at = (k * 2654435761u) >> 22;
-        while (cells_[at].used && cells_[at].key != k)
+        while (cells_[at].stamp == stamp_ && cells_[at].key != k)
             at = (at + 1) & (cells_.size() - 1);
         return cells_[at];
     }
 
     std::array<Cell, 1024> cells_{};
+    std::uint32_t stamp_ = 0;
     const AliasTable* table_ = nullptr;
 };
 

@@ -47,6 +47,29 @@ GridBox around(float cx, float cy, float hw, float hh, float margin) {
     return {cx - hw - margin, cy - hh - margin, cx + hw + margin, cy + hh + margin};
 }
 
+// The object's height report, written into `m` so that a reused buffer serves.
+void writeZReport(const ServerObject& object, std::vector<std::uint8_t>& m) {
+    m.clear();
+    if (object.stateBits & 0x20) {
+        m.push_back(0x9F);
+        putU16(m, object.id);
+        m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(object.z)));
+        m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(object.vz)));
+        m.push_back(0);
+        return;
+    }
+    m.push_back(object.z >= 0 ? 0x5E : 0x5F);
+    putU16(m, object.networkNumber());
+    m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(std::fabs(object.z))));
+}
+
+// The ids one player monitors, as a set for the frame's many lookups; left
+// empty between frames.
+KnownObjects& watchedScratch() {
+    thread_local KnownObjects watched;
+    return watched;
+}
+
 bool monitoredBy(const PlayerData* pd, std::uint32_t id) {
     if (!pd)
         return false;
@@ -89,7 +112,8 @@ void GameHost::reportHealthDelta(HostedPlayer& client, ServerObject& object, std
         return;
     const auto delta = static_cast<std::int16_t>(h - stored);
     if (delta < 0) {
-        std::vector<std::uint8_t> m{0x42};
+        std::vector<std::uint8_t>& m = scratch_.message;
+        m = {0x42};
         putU16(m, object.networkNumber());
         putU16(m, static_cast<std::uint16_t>(delta));
         sendToPlayer(client.peer, m, true);
@@ -99,17 +123,7 @@ void GameHost::reportHealthDelta(HostedPlayer& client, ServerObject& object, std
 
 std::vector<std::uint8_t> GameHost::zReportMessage(const ServerObject& object) const {
     std::vector<std::uint8_t> m;
-    if (object.stateBits & 0x20) {
-        m = {0x9F};
-        putU16(m, object.id);
-        m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(object.z)));
-        m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(object.vz)));
-        m.push_back(0);
-        return m;
-    }
-    m.push_back(object.z >= 0 ? 0x5E : 0x5F);
-    putU16(m, object.networkNumber());
-    m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(std::fabs(object.z))));
+    writeZReport(object, m);
     return m;
 }
 
@@ -142,7 +156,8 @@ void GameHost::sendObjectReports(HostedPlayer& client, ServerObject& o) {
     }
     if (o.zDirty & bit) {
         o.zDirty &= ~bit;
-        sendReliable(client.peer, zReportMessage(o));
+        writeZReport(o, m);
+        send();
     }
     if (o.enchantmentsDirty & bit) {
         o.enchantmentsDirty &= ~bit;
@@ -311,8 +326,10 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             wall.shownTo |= bit;
         }
     }
-    if ((client.slot & 31) != 31 && (frame + client.slot) % 450 == 0)
-        sendReliable(client.peer, zReportMessage(*player));
+    if ((client.slot & 31) != 31 && (frame + client.slot) % 450 == 0) {
+        writeZReport(*player, s.message);
+        sendReliable(client.peer, s.message);
+    }
 
     s.datagram.clear();
     s.datagram.push_back(0x27);
@@ -344,6 +361,12 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
         s.candidates.push_back(&o);
         return true;
     });
+    // Nothing in the loop changes what the player monitors.
+    const bool monitors = pd && !pd->monitored.empty();
+    KnownObjects& watched = watchedScratch();
+    if (monitors)
+        for (const MonitoredObject& m : pd->monitored)
+            watched.insert(m.id);
     for (ServerObject* sp : s.candidates) {
         ServerObject& o = *sp;
         const std::uint32_t c = o.classes;
@@ -355,7 +378,8 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             if (o.deleted || o.holderId != 0)
                 continue;
             if ((o.friendlyDirty & bit) && !(c & CLIENT_PREDICT)) {
-                std::vector<std::uint8_t> m{static_cast<std::uint8_t>((o.friendlyTo & bit) ? 0x34 : 0x35)};
+                std::vector<std::uint8_t>& m = s.message;
+                m = {static_cast<std::uint8_t>((o.friendlyTo & bit) ? 0x34 : 0x35)};
                 putU16(m, o.networkNumber());
                 sendToPlayer(client.peer, m, true);
                 o.friendlyDirty &= ~bit;
@@ -387,8 +411,8 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             if (!mine)
                 continue;
         }
-        const bool visible =
-            (c & (CLIENT_PERSIST | IMMOBILE)) || monitoredBy(pd, o.id) || w.traceRay(0x45, nullptr, cx, cy, o.x, o.y);
+        const bool visible = (c & (CLIENT_PERSIST | IMMOBILE)) || (monitors && watched.contains(o.id)) ||
+                             w.traceRay(0x45, nullptr, cx, cy, o.x, o.y);
         const bool known = client.knownObjects.contains(o.id);
         if (visible) {
             addUpdateRecord(client, o, known);
@@ -400,6 +424,10 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             o.knownTo &= ~bit;
         }
     }
+
+    if (monitors)
+        for (const MonitoredObject& m : pd->monitored)
+            watched.erase(m.id);
 
     // Monitored objects outside the view, refreshed in turn: one every 60 / n
     // frames, every frame from 61 on.
@@ -419,8 +447,8 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
                         else
                             addUpdateRecord(client, *o, client.knownObjects.contains(o->id));
                     }
-                    const std::vector<std::uint8_t> z = zReportMessage(*o);
-                    s.notices.insert(s.notices.end(), z.begin(), z.end());
+                    writeZReport(*o, s.message);
+                    s.notices.insert(s.notices.end(), s.message.begin(), s.message.end());
                     client.lastMonitorRefresh = frame;
                 }
             } else {
@@ -443,7 +471,13 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
     if (frame & 8) {
         client.knownObjects.forEach([&](std::uint32_t id) {
             ServerObject* o = w.objectById(id);
-            if (o && dropIfOutOfSight(client, *o, keep))
+            if (!o)
+                return;
+            // Inside the keep margin an object stays whatever else holds:
+            // most known objects are, and need no further look.
+            if (const GridBox* box = w.objectGrid.boxOf(*o); box && overlapsInclusive(*box, keep))
+                return;
+            if (dropIfOutOfSight(client, *o, keep))
                 client.knownObjects.erase(id);
         });
     }

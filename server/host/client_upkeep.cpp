@@ -76,7 +76,8 @@ void GameHost::updateClients() {
         const std::uint32_t id = r.object->id;
         for (auto& [peer, c] : clients)
             if (c.knownObjects.erase(id)) {
-                std::vector<std::uint8_t> m{0x31};
+                std::vector<std::uint8_t>& m = scratch_.message;
+                m = {0x31};
                 putU16(m, id);
                 sendToPlayer(peer, m, true);
             }

@@ -8,10 +8,9 @@
 
 #include "server/world/world.h"
 
-#include "qor/core/float_to_int.h"
-
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qor::server {
 
@@ -39,7 +38,10 @@ double heldNearGrid(double v) noexcept {
 }
 
 std::int32_t cellNearGrid(double v) noexcept {
-    return wallCellOf(heldNearGrid(v));
+    // wallCellOf of a value held near the grid, which always fits: the plain
+    // truncation, with NaN still giving INT32_MIN. Rays take it per column.
+    const double scaled = heldNearGrid(v) * static_cast<double>(wallCellScale);
+    return scaled == scaled ? static_cast<std::int32_t>(scaled) : std::numeric_limits<std::int32_t>::min();
 }
 
 bool inRange(float v, float a, float b) noexcept {
@@ -49,7 +51,11 @@ bool inRange(float v, float a, float b) noexcept {
 } // namespace
 
 std::int32_t wallCellOf(double coordinate) noexcept {
-    return qor::floatToInt32(coordinate * static_cast<double>(wallCellScale));
+    // floatToInt32 written out, so that the walks through the grid need no
+    // call per cell: truncation, and INT32_MIN for what does not fit or NaN.
+    const double v = coordinate * static_cast<double>(wallCellScale);
+    return v > -2147483649.0 && v < 2147483648.0 ? static_cast<std::int32_t>(v)
+                                                 : std::numeric_limits<std::int32_t>::min();
 }
 
 qor::DirectionStep circleOffset32(std::uint32_t index) noexcept {
@@ -176,6 +182,12 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
 
     std::array<RayPoint, 2> points;
     auto hit = [&](std::int32_t cx, std::int32_t cy) {
+        // Most cells a ray passes hold no wall; their bit settles it here.
+        if (!inGrid(cx) || !inGrid(cy) || wallIndex.empty())
+            return false;
+        const std::size_t index = static_cast<std::size_t>(cx) * wallGridSize + static_cast<std::size_t>(cy);
+        if (((wallIndexBits[index / 64] >> (index % 64)) & 1) == 0)
+            return false;
         if (wallHitInCell(cx, cy, segment, points, mode) == 0)
             return false;
         if (out)

@@ -332,6 +332,44 @@ TEST(UpdateStream, WriterChoosesAsItsRuleSays) {
     }
 }
 
+// Tables where one object fills runs of neighbouring slots, some expired,
+// some across the slot its walk starts at, and unused slots (all zero) in
+// runs: the writer still names the slot the walk meets first, and no alias
+// when that one has expired. Header and entries include id 0 at frame 0.
+TEST(UpdateStream, WriterFindsTheFirstSlotOfRepeatedAliases) {
+    std::mt19937 rng(29);
+    for (int round = 0; round < 300; ++round) {
+        AliasTable aliases{};
+        std::vector<StreamEntry> entries;
+        const std::uint32_t frame = round % 10 == 0 ? 0 : 40;
+        for (int run = 0; run < 12; ++run) {
+            const auto id = static_cast<std::uint16_t>(rng() % 3 == 0 ? 0 : rng() % 600);
+            const auto type = static_cast<std::uint16_t>(id == 0 ? 0 : rng() % 3);
+            // Runs start near the id's own start slot half the time.
+            const int start = static_cast<int>(rng() % 2 ? (id & 0xFF) : 1 + rng() % 254);
+            const int length = 1 + static_cast<int>(rng() % 6);
+            for (int k = 0; k < length; ++k) {
+                int slot = start - 2 + k;
+                slot = ((slot - 1) % 254 + 254) % 254 + 1;
+                aliases[static_cast<std::size_t>(slot)] = {id, type, rng() % 3 == 0 ? 10u : 50u};
+            }
+            StreamEntry e;
+            e.id = id;
+            e.type = type;
+            e.x = static_cast<std::uint16_t>(1000 + rng() % 400);
+            e.y = static_cast<std::uint16_t>(1000 + rng() % 400);
+            entries.push_back(e);
+        }
+        const StreamEntry header{0xC3, entries[0].id, entries[0].type, 1200, 1200, 0, 0xFF, 0};
+        Bytes expected, actual;
+        std::vector<bool> expectedSent, sent, scratch;
+        referenceWrite(expected, header, entries, aliases, frame, 100000, expectedSent);
+        writeUpdateStream(actual, header, entries, aliases, frame, 100000, sent, scratch);
+        ASSERT_EQ(actual, expected) << round;
+        ASSERT_EQ(sent, expectedSent) << round;
+    }
+}
+
 // Host and client, with the client's assignments fed back as MSG_NEW_ALIAS,
 // agree on every object written over many frames of random worlds.
 TEST(UpdateStream, WriterAndReaderAgreeOverRandomWorlds) {
