@@ -1,6 +1,7 @@
 #include "client/headless_client.h"
 #include "client/utf8_to_utf16.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/crypto/cipher.h"
 #include "qor/net/map_vote_message.h"
 
@@ -9,31 +10,17 @@
 
 namespace qor::client {
 
-namespace {
-
-void putU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-} // namespace
-
 void HeadlessClient::sendIdMessage(std::uint8_t code, std::uint16_t id) {
     std::vector<std::uint8_t> m{code};
-    putU16(m, id);
+    qor::appendU16(m, id);
     send(std::move(m));
 }
 
 void HeadlessClient::tryDrop(std::uint16_t id, std::uint16_t x, std::uint16_t y) {
     std::vector<std::uint8_t> m{0x72};
-    putU16(m, id);
-    putU16(m, x);
-    putU16(m, y);
+    qor::appendU16(m, id);
+    qor::appendU16(m, x);
+    qor::appendU16(m, y);
     send(std::move(m));
 }
 
@@ -47,7 +34,7 @@ void HeadlessClient::dropHere(std::uint16_t id) {
 
 void HeadlessClient::tryCreatureCommand(std::uint16_t creature, std::uint8_t command) {
     std::vector<std::uint8_t> m{0x78};
-    putU16(m, creature);
+    qor::appendU16(m, creature);
     m.push_back(command);
     send(std::move(m));
 }
@@ -57,7 +44,7 @@ void HeadlessClient::trySpell(const std::uint32_t* spells, std::size_t count, st
         return;
     std::vector<std::uint8_t> m{0x79};
     for (std::size_t i = 0; i < 5; ++i)
-        putU32(m, i < count ? spells[i] : 0);
+        qor::appendU32(m, i < count ? spells[i] : 0);
     m.push_back(flag);
     send(std::move(m));
 }
@@ -73,20 +60,20 @@ void HeadlessClient::sendTrade(std::uint8_t sub) {
 
 void HeadlessClient::sendTrade(std::uint8_t sub, std::uint16_t id) {
     std::vector<std::uint8_t> m{0xC9, sub};
-    putU16(m, id);
+    qor::appendU16(m, id);
     send(std::move(m));
 }
 
 void HeadlessClient::sendTrade(std::uint8_t sub, std::uint16_t id, std::uint8_t count) {
     std::vector<std::uint8_t> m{0xC9, sub};
-    putU16(m, id);
+    qor::appendU16(m, id);
     m.push_back(count);
     send(std::move(m));
 }
 
 void HeadlessClient::startDialog(std::uint16_t character) {
     std::vector<std::uint8_t> m{0xD0, 0x01};
-    putU16(m, character);
+    qor::appendU16(m, character);
     send(std::move(m));
 }
 
@@ -96,7 +83,7 @@ void HeadlessClient::answerDialog(std::uint8_t answer) {
 
 void HeadlessClient::sendInfoBookData(std::uint16_t id, std::uint8_t value) {
     std::vector<std::uint8_t> m{0xE2};
-    putU16(m, id);
+    qor::appendU16(m, id);
     m.push_back(value);
     sendReliable(std::move(m));
 }
@@ -111,7 +98,7 @@ void HeadlessClient::requestRespawn() {
 
 void HeadlessClient::sendServerCommand() {
     std::vector<std::uint8_t> m{0xBB, 0x00};
-    putU16(m, localPlayerId);
+    qor::appendU16(m, localPlayerId);
     m.insert(m.end(), {0x00, 0x00, 0x00});
     sendReliable(std::move(m));
 }
@@ -122,17 +109,17 @@ void HeadlessClient::joinTeam(std::uint32_t team) {
         return;
     }
     std::vector<std::uint8_t> m{0xC4, 0x0A};
-    putU32(m, team);
-    putU16(m, localPlayerId);
-    putU16(m, 0);
+    qor::appendU32(m, team);
+    qor::appendU16(m, localPlayerId);
+    qor::appendU16(m, 0);
     sendReliable(std::move(m));
 }
 
 void HeadlessClient::sendVote(const std::uint16_t* ids, std::size_t count, bool withdraw) {
     std::vector<std::uint8_t> m{0xEE, static_cast<std::uint8_t>(withdraw ? 0x02 : 0x00)};
     for (std::size_t i = 0; i < 24; ++i)
-        putU16(m, i < count ? ids[i] : 0);
-    putU16(m, 0);
+        qor::appendU16(m, i < count ? ids[i] : 0);
+    qor::appendU16(m, 0);
     sendReliable(std::move(m));
 }
 
@@ -154,7 +141,7 @@ void HeadlessClient::saveAndLeave() {
         return;
     }
     std::vector<std::uint8_t> m{0xC1};
-    putU16(m, localPlayerId);
+    qor::appendU16(m, localPlayerId);
     sendReliable(std::move(m));
     saveRequested = true;
 }
@@ -169,11 +156,11 @@ void HeadlessClient::sendText(std::string_view text, std::uint8_t flags) {
         units.resize(200);
     const bool narrow = std::all_of(units.begin(), units.end(), [](char16_t u) { return u <= 0x7F; });
     std::vector<std::uint8_t> m{0xA8};
-    putU16(m, localPlayerId);
+    qor::appendU16(m, localPlayerId);
     m.push_back(static_cast<std::uint8_t>(flags | (narrow ? 2 : 4)));
     if (localPositionKnown) {
-        putU16(m, static_cast<std::uint16_t>(localX));
-        putU16(m, static_cast<std::uint16_t>(localY));
+        qor::appendU16(m, static_cast<std::uint16_t>(localX));
+        qor::appendU16(m, static_cast<std::uint16_t>(localY));
     } else {
         m.insert(m.end(), {0xFF, 0xFF, 0xFF, 0xFF});
     }
@@ -183,7 +170,7 @@ void HeadlessClient::sendText(std::string_view text, std::uint8_t flags) {
         if (narrow) {
             m.push_back(static_cast<std::uint8_t>(u));
         } else {
-            putU16(m, u);
+            qor::appendU16(m, u);
         }
     }
     m.push_back(0);

@@ -9,6 +9,7 @@
 #include "server/world/monster_data.h"
 #include "server/world/player_action.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/core/directions.h"
 
 #include <algorithm>
@@ -29,16 +30,6 @@ std::uint16_t toWord(float v) {
     return static_cast<std::uint16_t>(v);
 }
 
-void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 bool overlapsInclusive(const GridBox& a, const GridBox& b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
@@ -52,14 +43,14 @@ void writeZReport(const ServerObject& object, std::vector<std::uint8_t>& m) {
     m.clear();
     if (object.stateBits & 0x20) {
         m.push_back(0x9F);
-        putU16(m, object.id);
+        qor::appendU16(m, object.id);
         m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(object.z)));
         m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(object.vz)));
         m.push_back(0);
         return;
     }
     m.push_back(object.z >= 0 ? 0x5E : 0x5F);
-    putU16(m, object.networkNumber());
+    qor::appendU16(m, object.networkNumber());
     m.push_back(static_cast<std::uint8_t>(static_cast<std::int32_t>(std::fabs(object.z))));
 }
 
@@ -114,17 +105,11 @@ void GameHost::reportHealthDelta(HostedPlayer& client, ServerObject& object, std
     if (delta < 0) {
         std::vector<std::uint8_t>& m = scratch_.message;
         m = {0x42};
-        putU16(m, object.networkNumber());
-        putU16(m, static_cast<std::uint16_t>(delta));
+        qor::appendU16(m, object.networkNumber());
+        qor::appendU16(m, static_cast<std::uint16_t>(delta));
         sendToPlayer(client.peer, m, true);
     }
     stored = h;
-}
-
-std::vector<std::uint8_t> GameHost::zReportMessage(const ServerObject& object) const {
-    std::vector<std::uint8_t> m;
-    writeZReport(object, m);
-    return m;
 }
 
 void GameHost::sendObjectReports(HostedPlayer& client, ServerObject& o) {
@@ -135,23 +120,23 @@ void GameHost::sendObjectReports(HostedPlayer& client, ServerObject& o) {
     if (o.animStateDirty & bit) {
         o.animStateDirty &= ~bit;
         m = {0x6B};
-        putU16(m, code);
-        putU32(m, o.animState);
+        qor::appendU16(m, code);
+        qor::appendU32(m, o.animState);
         send();
     }
     if (o.flagsDirty & bit) {
         o.flagsDirty &= ~bit;
         if (o.hasClass(VISIBLE_ENABLE)) {
             m = {static_cast<std::uint8_t>(o.hasFlag(ENABLED) ? 0x37 : 0x38)};
-            putU16(m, code);
+            qor::appendU16(m, code);
             send();
         }
     }
     if (o.stateBitsDirty & bit) {
         o.stateBitsDirty &= ~bit;
         m = {0x65};
-        putU16(m, code);
-        putU32(m, o.stateBits);
+        qor::appendU16(m, code);
+        qor::appendU32(m, o.stateBits);
         send();
     }
     if (o.zDirty & bit) {
@@ -162,14 +147,14 @@ void GameHost::sendObjectReports(HostedPlayer& client, ServerObject& o) {
     if (o.enchantmentsDirty & bit) {
         o.enchantmentsDirty &= ~bit;
         m = {0x5A};
-        putU16(m, code);
-        putU32(m, o.enchantments);
+        qor::appendU16(m, code);
+        qor::appendU32(m, o.enchantments);
         send();
     }
     if (o.modifiersDirty & bit) {
         o.modifiersDirty &= ~bit;
         m = {0x67};
-        putU16(m, code);
+        qor::appendU16(m, code);
         for (std::uint8_t b : o.modifiers)
             m.push_back(b);
         send();
@@ -202,24 +187,24 @@ void GameHost::sendStaticObjectState(HostedPlayer& client, ServerObject& o) {
         sendReliable(client.peer, charge);
     } else if (o.hasClass(DOOR)) {
         notices.push_back(0xB2);
-        putU16(notices, code);
+        qor::appendU16(notices, code);
         notices.push_back(static_cast<std::uint8_t>(o.doorAngle));
     } else if (typeName == atom::Spike || typeName == atom::TeleportPentagram) {
         notices.push_back(0x39);
-        putU16(notices, code);
+        qor::appendU16(notices, code);
         if (typeName == atom::Spike)
             notices.push_back(o.hasFlag(ENABLED) ? 0 : 1);
         else
             notices.push_back(o.transporterData ? o.transporterData->animStep : 0);
     } else if (typeName == atom::PressurePlate) {
         notices.push_back(0xB4);
-        putU16(notices, code);
+        qor::appendU16(notices, code);
         notices.push_back(o.triggerData ? static_cast<std::uint8_t>(o.triggerData->flags & 1) : 0);
     } else if (o.hasClass(ELEVATOR | ELEVATOR_SHAFT)) {
         const ServerObject* elevator = o.hasClass(ELEVATOR_SHAFT) ? world().objectById(o.partnerId) : &o;
         const std::uint32_t value = elevator ? static_cast<std::uint32_t>(elevator->elevatorLevel) : 0;
         notices.push_back(0x39);
-        putU16(notices, code);
+        qor::appendU16(notices, code);
         notices.push_back(static_cast<std::uint8_t>((value >> 2) & 0x3F));
     } else {
         sendObjectReports(client, o);
@@ -287,7 +272,7 @@ bool GameHost::dropIfOutOfSight(HostedPlayer& client, ServerObject& o, const Gri
         return false;
     const std::uint32_t bit = 1u << (client.slot & 31);
     scratch_.notices.push_back(0x32);
-    putU16(scratch_.notices, o.id);
+    qor::appendU16(scratch_.notices, o.id);
     o.knownTo &= ~bit;
     o.resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.resendMask) | bit);
     return true;
@@ -333,7 +318,7 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
 
     s.datagram.clear();
     s.datagram.push_back(0x27);
-    putU16(s.datagram, frame);
+    qor::appendU16(s.datagram, frame);
 
     qor::net::StreamEntry header;
     float cx = player->x, cy = player->y;
@@ -380,7 +365,7 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             if ((o.friendlyDirty & bit) && !(c & CLIENT_PREDICT)) {
                 std::vector<std::uint8_t>& m = s.message;
                 m = {static_cast<std::uint8_t>((o.friendlyTo & bit) ? 0x34 : 0x35)};
-                putU16(m, o.networkNumber());
+                qor::appendU16(m, o.networkNumber());
                 sendToPlayer(client.peer, m, true);
                 o.friendlyDirty &= ~bit;
             }
@@ -418,7 +403,7 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             addUpdateRecord(client, o, known);
         } else if (known) {
             s.notices.push_back((c & (MONSTER | PLAYER)) ? 0x32 : 0x33);
-            putU16(s.notices, o.id);
+            qor::appendU16(s.notices, o.id);
             client.knownObjects.erase(o.id);
             o.resendMask = static_cast<std::int32_t>(static_cast<std::uint32_t>(o.resendMask) | bit);
             o.knownTo &= ~bit;
@@ -492,15 +477,15 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             continue;
         s.notices.push_back(0x95);
         for (const float v : {o->x, o->y, o->targetX, o->targetY})
-            putU16(s.notices, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+            qor::appendU16(s.notices, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
     }
 
     if (!camera && peerHasExtension(client.peer) && ((header.x & 1) || (header.y & 1))) {
         s.substep = {0xF2, 0x00, static_cast<std::uint8_t>(std::clamp(sim_.stepDivider.period, 1, 4)), 0x01};
-        putU16(s.substep, frame);
-        putU16(s.substep, header.id);
-        putU16(s.substep, header.x);
-        putU16(s.substep, header.y);
+        qor::appendU16(s.substep, frame);
+        qor::appendU16(s.substep, header.id);
+        qor::appendU16(s.substep, header.x);
+        qor::appendU16(s.substep, header.y);
     }
 
     const std::size_t used = s.notices.size() + s.datagram.size() + s.substep.size();

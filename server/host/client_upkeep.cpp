@@ -7,20 +7,12 @@
 
 #include "server/world/world_sounds.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/net/message_codec.h"
 
 #include <cstring>
 
 namespace qor::server {
-
-namespace {
-
-void putU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-} // namespace
 
 void GameHost::updateClients() {
     World& w = world();
@@ -78,7 +70,7 @@ void GameHost::updateClients() {
             if (c.knownObjects.erase(id)) {
                 std::vector<std::uint8_t>& m = scratch_.message;
                 m = {0x31};
-                putU16(m, id);
+                qor::appendU16(m, id);
                 sendToPlayer(peer, m, true);
             }
         healthTold_.erase(id);
@@ -170,7 +162,7 @@ void GameHost::updateClients() {
 
 std::vector<std::uint8_t> memberHealthMessage(const ServerObject& player) {
     std::vector<std::uint8_t> m{0xC4, 0x0C};
-    putU16(m, player.id);
+    qor::appendU16(m, player.id);
     m.push_back(player.maxHealth == 0 ? 0 : static_cast<std::uint8_t>(player.health * 100u / player.maxHealth));
     return m;
 }
@@ -273,14 +265,14 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
     }
     if (pd.reportedHealth < 0) {
         m = {0xDD};
-        putU16(m, player.id);
-        putU16(m, player.health);
-        putU16(m, player.maxHealth);
+        qor::appendU16(m, player.id);
+        qor::appendU16(m, player.health);
+        qor::appendU16(m, player.maxHealth);
         sendReliable(peer, m);
         pd.reportedHealth = player.health;
     } else if (pd.reportedHealth != player.health) {
         m = {0x43};
-        putU16(m, player.health);
+        qor::appendU16(m, player.health);
         sendReliable(peer, m);
         pd.reportedHealth = player.health;
         if (quest)
@@ -289,15 +281,15 @@ void GameHost::sendPlayerStatus(HostedPlayer& client, ServerObject& player) {
     if (pd.maxMana != 0) {
         if (pd.reportedMana < 0) {
             m = {0xDE};
-            putU16(m, player.id);
-            putU16(m, pd.mana);
-            putU16(m, pd.maxMana);
+            qor::appendU16(m, player.id);
+            qor::appendU16(m, pd.mana);
+            qor::appendU16(m, pd.maxMana);
             sendReliable(peer, m);
             pd.reportedMana = pd.mana;
         } else if (pd.reportedMana != pd.mana) {
             m = {0x45};
-            putU16(m, player.id);
-            putU16(m, pd.mana);
+            qor::appendU16(m, player.id);
+            qor::appendU16(m, pd.mana);
             sendReliable(peer, m);
             pd.reportedMana = pd.mana;
         }

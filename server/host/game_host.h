@@ -383,7 +383,6 @@ private:
     void reportHealthDelta(HostedPlayer& client, ServerObject& object, std::uint16_t& stored);
     void sendObjectReports(HostedPlayer& client, ServerObject& object);
     void sendStaticObjectState(HostedPlayer& client, ServerObject& object);
-    std::vector<std::uint8_t> zReportMessage(const ServerObject& object) const;
     bool dropIfOutOfSight(HostedPlayer& client, ServerObject& object, const GridBox& keep);
     std::uint16_t& storedHealth(ServerObject& object, std::uint8_t slot);
     // Dispatch helpers (client_dispatch.cpp).
