@@ -1,0 +1,34 @@
+#pragma once
+
+// The Inventory section on the host: what a player carries, as the
+// character file keeps it, and the carry limits of quest characters.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qor::things {
+class ThingDb;
+}
+
+namespace qor::server {
+
+struct Fight;
+class ServerObject;
+class World;
+
+// At most 9 of each of the twelve potion types and no more "InfinitePainWand"
+// items than the game's "ForceOfNatureStaffLimit", counting what `unit`
+// carries that is not destroyed.
+bool withinCarryLimits(const World& world, const qor::things::ThingDb& things, const ServerObject& unit);
+
+// The section of what `player` carries: gold, each item's record, what is
+// worn, the secondary weapon and last quiver (by the host player's window).
+// In a solo game the host player's items follow his window's order when the
+// window lists each of them; quest characters leave keys and glyphs out. None
+// outside solo, quest and arena games, when the window names an item the
+// player does not carry, and for a quest character past the carry limits.
+// Reports the inventory to the player.
+std::optional<std::vector<std::uint8_t>> collectInventory(Fight& fight, ServerObject& player);
+
+} // namespace qor::server
