@@ -1,12 +1,18 @@
 #include "server/saves/inventory_host.h"
 
+#include "server/items/inventory.h"
+#include "server/items/quest_item_legality.h"
+#include "server/maps/map_records.h"
 #include "server/maps/object_sections.h"
+#include "server/saves/apply_refusal.h"
+#include "server/saves/player_apply.h"
 #include "server/world/fight.h"
 #include "server/world/host_client.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"
+#include "qor/map/object_xfer.h"
 #include "qor/player/inventory_section.h"
 #include "qor/things/thing_db.h"
 
@@ -117,12 +123,108 @@ Data collectInventory(Fight& fight, ServerObject& player) {
         if (layout.lastQuiver != 0)
             if (const ServerObject* o = withNumber(layout.lastQuiver))
                 body.lastQuiver = o->linkId;
+        body.inventoryByte = pd.inventoryByte;
         inv.body = std::move(body);
         if (quest && (player.classes & object_class::PLAYER) && !withinCarryLimits(w, things, player))
             return std::nullopt;
     }
     w.queueMessage({reportInventoryLoaded}, 1, player.id);
     return qor::player::writeInventorySection(inv);
+}
+
+void applyInventory(Fight& fight, ServerObject& player, const qor::player::Inventory& inventory) {
+    World& w = fight.world;
+    const qor::things::ThingDb& things = *fight.things;
+    const bool quest = (w.flags & questFlag) != 0;
+    PlayerData& pd = *player.playerData;
+    const Items items = Items::of(fight);
+    setLevelFromExperience(w, player);
+    if (inventory.body) {
+        const qor::player::InventoryBody& body = *inventory.body;
+        pd.gold = 0;
+        w.giveGold(player, body.gold);
+        for (std::uint32_t id : std::vector<std::uint32_t>(player.inventory))
+            if (ServerObject* o = w.objectById(id)) {
+                items.takeOutOfInventory(player, *o);
+                o->flags |= DESTROYED;
+                w.deleteObject(*o);
+            }
+        for (const qor::player::InventoryItem& entry : body.items) {
+            const qor::map::ObjectXfer record(entry.record);
+            ServerObject made;
+            objectFromSavedRecord(made, w, record, entry.typeName, things, fight.modifiers);
+            if (quest && !isLegalQuestItem(made, fight.modifiers))
+                throw ApplyRefused{};
+            if (w.respawnTypes.count(entry.typeName) != 0) {
+                if (quest)
+                    continue;
+                throw ApplyRefused{};
+            }
+            made.id = w.newObjectId();
+            made.ownerId = 0;
+            made.holderId = 0;
+            made.inventory.clear();
+            made.x = made.newX = made.prevX = made.frameStartX = made.targetX = 2944.0f;
+            made.y = made.newY = made.prevY = made.frameStartY = made.targetY = 2944.0f;
+            made.timer = made.createdFrame = static_cast<std::uint32_t>(fight.frame);
+            made.flags &=
+                ~(ACTIVE | DESTROYED | EQUIPPED | FALLING | IN_HOLE | ON_OBJECT | PENDING | STILL | SELECTED | MARKED);
+            made.flags |= ACTIVE;
+            const bool wasEquipped = (record.header.details && (record.header.details->flags & EQUIPPED));
+            if ((w.flags & arenaFlag) && !quest && !(made.classes & object_class::MISSILE) &&
+                (entry.typeName == "Gold" ||
+                 (made.classes & (object_class::FOOD | object_class::INFO_BOOK | object_class::WAND |
+                                  object_class::WEAPON | object_class::ARMOR))))
+                made.flags |= NO_COLLIDE;
+            const std::uint32_t id = made.id;
+            w.placeKeptObject(std::move(made), false);
+            ServerObject* item = w.objectById(id);
+            if (!item) {
+                if (!quest)
+                    throw ApplyRefused{};
+                continue;
+            }
+            if (!items.playerPickUp(player, *item, false)) {
+                if (!quest)
+                    throw ApplyRefused{};
+                item->flags |= DESTROYED;
+                w.deleteObject(*item);
+            } else if (wasEquipped && !item->destroyed()) {
+                items.unequipIfWorn(player, *item);
+            }
+        }
+        for (std::uint32_t extent : body.equipped)
+            for (std::uint32_t id : std::vector<std::uint32_t>(player.inventory))
+                if (ServerObject* o = w.objectById(id); o && o->linkId == extent)
+                    items.equip(player, *o);
+        if ((w.flags & soloFlag) && w.hostClient)
+            w.hostClient->clearInventoryWeapons();
+        auto withExtent = [&](std::uint32_t extent) -> ServerObject* {
+            for (std::uint32_t id : player.inventory)
+                if (ServerObject* o = w.objectById(id); o && o->linkId == extent)
+                    return o;
+            return nullptr;
+        };
+        if (body.secondaryWeapon != 0)
+            if (const ServerObject* o = withExtent(body.secondaryWeapon)) {
+                const std::uint16_t n = o->networkNumber();
+                w.queueMessage({0xE0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0}, 1,
+                               player.id);
+            }
+        if (inventory.version > 1 && body.lastQuiver != 0)
+            if (const ServerObject* o = withExtent(body.lastQuiver)) {
+                const std::uint16_t n = o->networkNumber();
+                w.queueMessage({0xE1, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)}, 1, player.id);
+            }
+        if (quest)
+            for (std::uint32_t id : player.inventory)
+                if (ServerObject* o = w.objectById(id))
+                    o->linkId = w.nextScriptId++;
+        pd.inventoryByte = inventory.version == 3 && !quest ? body.inventoryByte : 0;
+    }
+    if (quest && !withinCarryLimits(w, things, player))
+        throw ApplyRefused{};
+    w.queueMessage({reportInventoryLoaded}, 1, player.id);
 }
 
 } // namespace qor::server

@@ -10,6 +10,9 @@
 namespace qor::things {
 class ThingDb;
 }
+namespace qor::player {
+struct Inventory;
+}
 
 namespace qor::server {
 
@@ -30,5 +33,14 @@ bool withinCarryLimits(const World& world, const qor::things::ThingDb& things, c
 // player does not carry, and for a quest character past the carry limits.
 // Reports the inventory to the player.
 std::optional<std::vector<std::uint8_t>> collectInventory(Fight& fight, ServerObject& player);
+
+// Rebuilds what `player` carries from a section the file's own checks have
+// passed: gold, the items made anew from their records (fresh ids, no links,
+// active, in the player's inventory), what was worn, the secondary weapon
+// and last quiver reported, and in quest games new extents. Throws
+// ApplyRefused when the world refuses an item (a pickup refused outside quest
+// games, an item that does not exist afterwards) and std::exception from the
+// records and an id already taken.
+void applyInventory(Fight& fight, ServerObject& player, const qor::player::Inventory& inventory);
 
 } // namespace qor::server

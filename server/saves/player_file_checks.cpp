@@ -1,5 +1,6 @@
 #include "server/saves/player_file_checks.h"
 
+#include "server/items/quest_item_legality.h"
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"
@@ -7,6 +8,7 @@
 #include "qor/player/identity_sections.h"
 #include "qor/player/inventory_section.h"
 #include "qor/player/list_sections.h"
+#include "qor/things/spells.h"
 
 #include <array>
 #include <cmath>
@@ -120,7 +122,7 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     break;
                 }
                 case 6: {
-                    const auto e = qor::player::readEnchantment(d, n);
+                    const auto e = qor::player::readEnchantment(d, n, characterClass != 0);
                     checkVersion(e.version, 5, "Enchantment");
                     if (e.entries && !solo)
                         refuse("Enchantment outside a solo game");

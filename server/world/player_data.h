@@ -155,6 +155,7 @@ struct PlayerData {
     std::uint32_t gauntletValue = 0;
     std::array<std::int32_t, 5> abilityCooldowns{};
     std::array<std::uint8_t, 32> fileMapName{};
+    std::uint8_t inventoryByte = 0;
 };
 
 } // namespace qor::server

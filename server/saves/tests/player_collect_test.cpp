@@ -116,7 +116,7 @@ TEST_F(CollectTest, ASoloFileHoldsTheNineSectionsWithTheUnitsNumbersSpellsGuideA
     const auto journal = qor::player::readJournal(file->find(9)->data.data(), file->find(9)->data.size());
     ASSERT_TRUE(journal.entries);
     EXPECT_EQ((*journal.entries)[0].name, "second");
-    const auto ench = qor::player::readEnchantment(file->find(6)->data.data(), file->find(6)->data.size());
+    const auto ench = qor::player::readEnchantment(file->find(6)->data.data(), file->find(6)->data.size(), true);
     ASSERT_TRUE(ench.entries);
     ASSERT_EQ(ench.entries->size(), 2u); // the crown is never saved
     EXPECT_EQ((*ench.entries)[0].name, "ENCHANT_MOONGLOW");

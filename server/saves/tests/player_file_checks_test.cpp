@@ -1,5 +1,6 @@
 #include "server/saves/player_file_checks.h"
 
+#include "server/maps/object_sections.h"
 #include "server/world/world.h"
 
 #include "qor/player/game_data_section.h"
@@ -51,11 +52,14 @@ Bytes spellbook(std::uint32_t level) {
     return qor::player::writeSpellbookSection(b);
 }
 
-Bytes potions(int count, const char* type = "RedPotion") {
+Bytes potions(const qor::things::ThingDb& things, int count, const char* type = "RedPotion") {
+    World world;
+    ServerObject& potion = *world.createObject(things, "RedPotion", 10, 10);
+    const Bytes record = objectRecordOf(world, things, nullptr, 0, potion);
     qor::player::Inventory inv;
     inv.body = qor::player::InventoryBody{};
     for (int i = 0; i < count; ++i)
-        inv.body->items.push_back({type, {}});
+        inv.body->items.push_back({type, record});
     return qor::player::writeInventorySection(inv);
 }
 
@@ -84,10 +88,10 @@ TEST(CheckPlayerFile, TheFileAloneDecidesTheseRefusals) {
         {"quest wizard above level 3", 0x1800, {{2, attrib(4)}, {5, spellbook(4)}}, true, false},
         {"quest wizard at level 3", 0x1800, {{2, attrib(4)}, {5, spellbook(3)}}, false, false},
         {"solo wizard at level 4", 0x800, {{2, attrib(1)}, {5, spellbook(4)}}, false, false},
-        {"nine potions in a quest", 0x1800, {{4, potions(9)}}, false, false},
-        {"ten potions in a quest", 0x1800, {{4, potions(10)}}, true, false},
-        {"ten potions solo", 0x800, {{4, potions(10)}}, false, false},
-        {"an unknown item type", 0x800, {{4, potions(1, "Nothing")}}, true, false},
+        {"nine potions in a quest", 0x1800, {{4, potions(things, 9)}}, false, false},
+        {"ten potions in a quest", 0x1800, {{4, potions(things, 10)}}, true, false},
+        {"ten potions solo", 0x800, {{4, potions(things, 10)}}, false, false},
+        {"an unknown item type", 0x800, {{4, potions(things, 1, "Nothing")}}, true, false},
         {"a section that ends early", 0x800, {{9, Bytes{1, 0, 1, 5, 0}}}, true, false},
         {"unknown sections are skipped", 0x800, {{40, Bytes{1}}, {7, Bytes{}}}, false, false},
     };
