@@ -1,0 +1,88 @@
+#include "server/saves/solo_map_entry.h"
+
+#include "server/saves/save_location.h"
+#include "server/world/handler_atom.h"
+#include "server/world/monster_data.h"
+#include "server/world/simulation.h"
+
+#include <algorithm>
+
+namespace qor::server {
+
+using namespace object_flag;
+using namespace object_class;
+
+namespace {
+
+bool live(const ServerObject& o) {
+    return !o.destroyed() && o.deleted == 0;
+}
+
+} // namespace
+
+std::vector<ServerObject*> looseObjects(World& world, bool missiles) {
+    std::vector<ServerObject*> out;
+    for (auto& [id, o] : world.objects)
+        if (o.deleted == 0 && o.holderId == 0 && ((o.classes & MISSILE) != 0) == missiles)
+            out.push_back(&o);
+    return out;
+}
+
+ExtentIndex::ExtentIndex(World& world) {
+    auto add = [this](ServerObject& o) {
+        if (live(o) && o.linkId != 0)
+            byExtent_.emplace_back(o.linkId, &o);
+    };
+    for (ServerObject* o : looseObjects(world, false)) {
+        add(*o);
+        for (std::uint32_t id : o->inventory)
+            if (ServerObject* item = world.objectById(id))
+                add(*item);
+    }
+    for (ServerObject* o : looseObjects(world, true))
+        add(*o);
+    // Stable: the first object in walk order stays first among equal extents.
+    std::stable_sort(byExtent_.begin(), byExtent_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+ServerObject* ExtentIndex::find(std::uint32_t extent) const {
+    const auto it = std::lower_bound(byExtent_.begin(), byExtent_.end(), extent,
+                                     [](const auto& entry, std::uint32_t e) { return entry.first < e; });
+    return it != byExtent_.end() && it->first == extent ? it->second : nullptr;
+}
+
+void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::uint32_t>&) {
+    World& w = *sim.world;
+    ServerObject* player = w.localPlayer();
+    if (!player)
+        return;
+    if (fromSavedCopy)
+        for (ServerObject* o : looseObjects(w, false)) {
+            if (atomName(o->typeAtom) == saveLocationType) {
+                if (o->deleted)
+                    continue;
+                sim.seams().map->placeObject(w, *player, o->x, o->y, sim.stepDivider.frame);
+                player->linkId = o->linkId;
+                o->linkId = 0;
+                w.deleteObject(*o);
+            } else if ((o->classes & DOOR) && !(o->classes & (ELEVATOR | ELEVATOR_SHAFT)) &&
+                       o->doorCurrentSwing != o->doorDirection) {
+                w.unlinkObject(*o);
+            }
+        }
+    std::vector<ServerObject*> creatures;
+    for (ServerObject* o : followersOf(w, *player))
+        if (o->classes & MONSTER)
+            creatures.push_back(o);
+    for (ServerObject* c : creatures) {
+        if (c->monsterData && (c->monsterData->status & monster_status::SUMMONED)) {
+            w.acquireCreature(*player, *c);
+        } else if (c->subclasses & monster_subclass::MONITOR) {
+            w.reportMonitoredCreature(*player, *c);
+            w.monitor(*player, *c, 1);
+        }
+    }
+}
+
+} // namespace qor::server
