@@ -2,6 +2,7 @@
 
 #include "server/saves/player_apply.h"
 #include "server/saves/player_collect.h"
+#include "server/saves/player_file_checks.h"
 #include "server/saves/player_sections.h"
 #include "server/saves/save_location.h"
 #include "server/world/host_client.h"
@@ -41,15 +42,17 @@ bool writeWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes, st
     return static_cast<bool>(out.flush());
 }
 
-// The map name a character file's GameData section names, when it reads.
-std::optional<std::string> savedMapName(const std::vector<std::uint8_t>& enciphered, const StockKeys& keys) {
+// The file a slot holds, split, with the map name its GameData names, when
+// it reads and the file alone does not refuse it in this world.
+std::optional<std::string> loadableMapName(const World& w, const qor::things::ThingDb& things,
+                                           const std::vector<std::uint8_t>& enciphered, const StockKeys& keys) {
     if (enciphered.empty() || enciphered.size() % 8 != 0)
         return std::nullopt;
     try {
         std::vector<std::uint8_t> plain = enciphered;
         qor::player::decipherPlayerBytes(plain, keys);
         const auto file = splitPlayerSections(plain.data(), plain.size());
-        if (!file)
+        if (!file || checkPlayerFile(*file, w, things).refused)
             return std::nullopt;
         const auto* section = file->find(qor::player::gameDataSection);
         if (!section)
@@ -87,7 +90,7 @@ bool loadProper(Simulation& sim, const fs::path& saveRoot, std::string_view name
     } catch (const std::exception&) {
         return false;
     }
-    const std::optional<std::string> mapName = savedMapName(bytes, keys);
+    const std::optional<std::string> mapName = loadableMapName(w, sim.things, bytes, keys);
     if (!mapName || !qor::isPlainFileName(*mapName))
         return false;
     if (name != working && !qor::player::copySaveFolder(saveRoot, name, working))
