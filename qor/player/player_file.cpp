@@ -45,6 +45,15 @@ PlayerFile::Section* PlayerFile::find(std::uint32_t id) {
     return nullptr;
 }
 
+bool PlayerFile::stripCarriedSections() {
+    const bool noGameData = std::none_of(sections.begin(), sections.end(),
+                                         [](const Section& s) { return s.id == gameDataSection && !s.data.empty(); });
+    std::erase_if(sections, [noGameData](const Section& s) {
+        return s.id == gameDataSection || (noGameData && (s.id == spellbookSection || s.id == fieldGuideSection));
+    });
+    return noGameData;
+}
+
 std::vector<std::uint8_t> PlayerFile::encode() const {
     std::vector<std::uint8_t> out;
     for (const Section& s : sections) {

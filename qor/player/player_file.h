@@ -49,6 +49,12 @@ struct PlayerFile {
     const Section* find(std::uint32_t id) const;
     Section* find(std::uint32_t id);
 
+    // Takes out what a character arriving in a running game does not bring:
+    // every GameData section and, when none of them had data (a character
+    // from an arena game), every Spellbook and FieldGuide section. Returns
+    // whether no GameData section had data; the rest keep their order.
+    bool stripCarriedSections();
+
     // The deciphered bytes. FormatError ".plr: section id 0".
     std::vector<std::uint8_t> encode() const;
 

@@ -77,6 +77,7 @@ void carryGameState(const World& old, World& w) {
     w.skipAutosave = old.skipAutosave;
     w.lastSaveFrame = old.lastSaveFrame;
     w.pendingAbility = old.pendingAbility;
+    w.chapter = old.chapter;
     w.friendlyFire = old.friendlyFire;
     w.playerProtection = old.playerProtection;
     w.noDeath = old.noDeath;

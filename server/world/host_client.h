@@ -6,15 +6,43 @@
 // answers "not busy", finishes fades at once and ignores the rest.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace qor::server {
 
 class ServerObject;
 class World;
+
+// The host player's inventory window as his front end orders it: the items'
+// network ids in window order, the secondary weapon's and the last quiver's
+// (0 none). Empty when the front end keeps no order of its own.
+struct InventoryLayout {
+    std::vector<std::uint16_t> order;
+    std::uint16_t secondaryWeapon = 0;
+    std::uint16_t lastQuiver = 0;
+
+    bool operator==(const InventoryLayout&) const = default;
+};
+
+// What the front end is given to write its own part of a saved game.
+struct ClientSaveInfo {
+    std::uint8_t chapter = 0;
+    std::uint8_t level = 0;
+    std::uint8_t creatureCommand = 0;
+    std::string mapName; // without extension
+};
+
+// The front end's answer after writing its part of a saved game.
+struct ClientSaveResult {
+    bool success = false;
+    bool handled = false;
+};
 
 class HostClient {
 public:
@@ -66,6 +94,27 @@ public:
     // Whether the host player's front end has seen the wall at cell (x, y);
     // a saved map marks such walls seen on the minimap.
     virtual bool keepsMapEntry(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }
+
+    // Saved games and character files.
+    // The host player's inventory window order (empty: keep the carried order).
+    virtual InventoryLayout playerGui() { return {}; }
+    // A character file was applied to the host player: his weapon slots go.
+    virtual void clearInventoryWeapons() {}
+    // A saved game is about to be written.
+    virtual void beforeSave() {}
+    // Appends the front end's part to the character file just written; the
+    // base writes nothing and leaves it to the host (not handled).
+    virtual ClientSaveResult saveFrontEnd(const std::filesystem::path& /*playerFile*/, const ClientSaveInfo&) {
+        return {};
+    }
+    // Reads the front end's part of a loaded character file; may hand back
+    // the player's creature command. False fails the load.
+    virtual bool loadFrontEnd(const std::filesystem::path& /*playerFile*/,
+                              std::optional<std::uint8_t>& /*creatureCommand*/) {
+        return true;
+    }
+    // A saved game has been loaded and the front end has read its part.
+    virtual void gameLoaded() {}
 };
 
 } // namespace qor::server

@@ -145,6 +145,17 @@ struct PlayerData {
     // and the glyphs the player has laid.
     std::array<std::int32_t, 2> wallContact{-1, -1};
     std::uint8_t trapCount = 0;
+    // What a character file carries that no rule of the host reads: the
+    // Attrib section's two further values, its two extra bytes and its
+    // colours, the gauntlet value, the warrior's ability cooldowns and the
+    // map name the last applied file named (32 bytes, zero-ended when shorter).
+    std::array<std::uint32_t, 2> carriedValues{};
+    std::uint8_t attribByte1 = 0, attribByte2 = 0;
+    std::array<std::array<std::uint8_t, 3>, 5> attribColours{};
+    std::uint32_t gauntletValue = 0;
+    std::array<std::int32_t, 5> abilityCooldowns{};
+    std::array<std::uint8_t, 32> fileMapName{};
+    std::uint8_t inventoryByte = 0;
 };
 
 } // namespace qor::server

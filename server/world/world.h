@@ -215,6 +215,8 @@ public:
     std::optional<std::string> nextMapName;
     std::string mapName;
     std::uint32_t pendingAbility = 0;
+    // The solo campaign's chapter, kept in character files.
+    std::uint8_t chapter = 0;
     const qor::things::ModifierDb* modifierTable = nullptr;
     // The objects pass's player list while it runs; null otherwise.
     const std::vector<ServerObject*>* framePlayers = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+
+// The Inventory section on the host: what a player carries, as the
+// character file keeps it, and the carry limits of quest characters.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qor::things {
+class ThingDb;
+}
+namespace qor::player {
+struct Inventory;
+}
+
+namespace qor::server {
+
+struct Fight;
+class ServerObject;
+class World;
+
+// At most 9 of each of the twelve potion types and no more "InfinitePainWand"
+// items than the game's "ForceOfNatureStaffLimit", counting what `unit`
+// carries that is not destroyed.
+bool withinCarryLimits(const World& world, const qor::things::ThingDb& things, const ServerObject& unit);
+
+// The section of what `player` carries: gold, each item's record, what is
+// worn, the secondary weapon and last quiver (by the host player's window).
+// In a solo game the host player's items follow his window's order when the
+// window lists each of them; quest characters leave keys and glyphs out. None
+// outside solo, quest and arena games, when the window names an item the
+// player does not carry, and for a quest character past the carry limits.
+// Reports the inventory to the player.
+std::optional<std::vector<std::uint8_t>> collectInventory(Fight& fight, ServerObject& player);
+
+// Rebuilds what `player` carries from a section the file's own checks have
+// passed: gold, the items made anew from their records (fresh ids, no links,
+// active, in the player's inventory), what was worn, the secondary weapon
+// and last quiver reported, and in quest games new extents. Throws
+// ApplyRefused when the world refuses an item (a pickup refused outside quest
+// games, an item that does not exist afterwards) and std::exception from the
+// records and an id already taken.
+void applyInventory(Fight& fight, ServerObject& player, const qor::player::Inventory& inventory);
+
+} // namespace qor::server

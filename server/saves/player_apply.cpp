@@ -1,0 +1,379 @@
+#include "server/saves/player_apply.h"
+
+#include "server/items/inventory.h"
+#include "server/items/quest_item_legality.h"
+#include "server/saves/apply_refusal.h"
+#include "server/saves/inventory_host.h"
+#include "server/saves/player_file_checks.h"
+#include "server/saves/player_sections.h"
+#include "server/world/fight.h"
+#include "server/world/server_object.h"
+#include "server/world/world.h"
+
+#include "qor/core/float_to_int.h"
+#include "qor/map/xfer_enchantments.h"
+#include "qor/player/game_data_section.h"
+#include "qor/player/identity_sections.h"
+#include "qor/player/inventory_section.h"
+#include "qor/player/list_sections.h"
+#include "qor/player/spell_sets.h"
+#include "qor/things/spells.h"
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
+namespace qor::server {
+
+namespace {
+
+using namespace object_flag;
+
+constexpr std::uint32_t soloFlag = world_flag::Solo, questFlag = world_flag::Quest, arenaFlag = world_flag::Arena;
+constexpr std::size_t keptWalls = 15;
+
+void send(World& w, const ServerObject& player, std::vector<std::uint8_t> bytes) {
+    w.queueMessage(std::move(bytes), 1, player.id);
+}
+
+// Every spell level (a warrior's abilities share the places) back to
+// nothing; with `grant`, a quest character's starting spells.
+void resetSpells(Fight& fight, ServerObject& player, bool grant) {
+    World& w = fight.world;
+    PlayerData& pd = *player.playerData;
+    std::fill(pd.spellLevels.begin() + 1, pd.spellLevels.end(), std::uint8_t{0});
+    if (!grant || !(w.flags & questFlag) || !fight.things)
+        return;
+    auto give = [&](std::uint32_t spell) { w.seams->player->grantSpell(w, player, spell, 1, true, 1); };
+    if (pd.characterClass == 1) {
+        give(27); // SPELL_FIREBALL
+    } else if (pd.characterClass == 2) {
+        give(9);  // SPELL_CHARM
+        give(41); // SPELL_LESSER_HEAL
+    }
+}
+
+// Takes out of the outgoing queue, from `from` on, the inform strings the
+// apply raised for this player (award errors); its other reports stay.
+void dropInformStrings(World& w, const ServerObject& player, std::size_t from) {
+    auto& queue = w.clientMessages;
+    from = std::min(from, queue.size());
+    queue.erase(std::remove_if(queue.begin() + static_cast<std::ptrdiff_t>(from), queue.end(),
+                               [&](const OutgoingMessage& m) {
+                                   return m.target == player.id && m.bytes.size() >= 2 && m.bytes[0] == 0xA9 &&
+                                          m.bytes[1] == 0x0F;
+                               }),
+                queue.end());
+}
+
+void discardLastingSpells(World& w, const ServerObject* onlyOf) {
+    auto& records = w.lastingSpells.records;
+    records.remove_if([&](const DurationSpell& d) { return !onlyOf || d.casterId == onlyOf->id; });
+}
+
+struct Remembered {
+    std::uint16_t health = 0;
+    std::uint16_t mana = 0;
+};
+
+void applyAttrib(Fight& fight, ServerObject& player, const qor::player::Attrib& a) {
+    World& w = fight.world;
+    PlayerData& pd = *player.playerData;
+    pd.playerName = a.name;
+    pd.speedStat = static_cast<std::int32_t>(a.attributes[0]);
+    pd.strength = a.attributes[1];
+    pd.carriedValues = {a.attributes[2], a.attributes[3]};
+    pd.characterClass = a.characterClass;
+    pd.attribByte1 = a.extraByte1;
+    pd.attribColours = a.colours;
+    if (a.version >= 2)
+        std::copy(a.clothes.begin(), a.clothes.end(), pd.colours.begin());
+    pd.attribByte2 = a.extraByte2;
+    pd.extraLives = static_cast<std::int32_t>(a.extraLives);
+    if (a.version >= 4) {
+        pd.gauntletValue = a.extraValue;
+        send(w, player,
+             {0xF0, 0x1D, static_cast<std::uint8_t>(a.extraValue), static_cast<std::uint8_t>(a.extraValue >> 8)});
+    }
+}
+
+void applyStatus(Fight& fight, ServerObject& player, const qor::player::Status& s, Remembered& remembered) {
+    World& w = fight.world;
+    if (!s.body)
+        return;
+    const qor::player::StatusBody& b = *s.body;
+    PlayerData& pd = *player.playerData;
+    player.maxHealth = player.health = b.maxHealth;
+    pd.maxMana = pd.mana = b.maxMana;
+    remembered = {b.health, b.mana};
+    w.setPoison(player, b.poison);
+    player.poisonTicks = b.statusByte;
+    player.poisonTimer = b.statusWord;
+    player.experience = b.experience;
+    const auto xp = static_cast<std::uint32_t>(qor::floatToInt32(static_cast<double>(b.experience)));
+    send(w, player,
+         {0x6E, static_cast<std::uint8_t>(xp), static_cast<std::uint8_t>(xp >> 8), static_cast<std::uint8_t>(xp >> 16),
+          static_cast<std::uint8_t>(xp >> 24)});
+    if (s.version >= 2)
+        player.facing = b.lateWord;
+}
+
+void applySpellbook(Fight& fight, ServerObject& player, const qor::player::Spellbook& book) {
+    World& w = fight.world;
+    if (!book.entries)
+        return;
+    const bool warrior = player.playerData->characterClass == 0;
+    for (const auto& e : *book.entries) {
+        const std::uint32_t level = book.version < 2 ? 3u : e.level;
+        if (book.version == 3 && warrior) {
+            std::uint32_t ability = 0;
+            for (std::int32_t n = 1; n <= 5; ++n)
+                if (qor::player::abilityName(n) == e.name)
+                    ability = static_cast<std::uint32_t>(n);
+            w.giveAbility(player, ability, false);
+            continue;
+        }
+        const std::uint32_t spell = qor::things::spellId(e.name).value_or(0);
+        w.seams->player->grantSpell(w, player, spell, 1, false, level);
+    }
+}
+
+void applyCooldowns(Fight& fight, ServerObject& player, const qor::player::Cooldowns& c) {
+    World& w = fight.world;
+    if (c.berserkActive == 1)
+        w.pendingAbility = 1;
+    if (c.treadLightlyActive == 1 && fight.things) {
+        w.seams->ability->startAbility(fight, player, 4);
+        for (RunningAbility& r : w.runningAbilities)
+            if (r.playerId == player.id && r.ability == 4)
+                r.endFrame = static_cast<std::uint32_t>(c.treadLightlyFrames) + static_cast<std::uint32_t>(fight.frame);
+    }
+    const std::size_t first = c.berserkActive == 1 ? 1 : 0;
+    for (std::size_t i = 0; i < c.cooldowns.size() && first + i < 5; ++i) {
+        const std::int32_t value = c.cooldowns[i];
+        player.playerData->abilityCooldowns[first + i] = value;
+        if (value != 0)
+            send(w, player, {0xCE, static_cast<std::uint8_t>(first + i + 1), 0});
+    }
+}
+
+void applyEnchantments(Fight& fight, ServerObject& player, const qor::player::Enchantment& e, bool keep) {
+    World& w = fight.world;
+    if (w.flags & soloFlag)
+        discardLastingSpells(w, keep ? &player : nullptr);
+    if (e.entries)
+        for (const auto& entry : *e.entries) {
+            const std::uint32_t n = enchantmentIndex(entry.name);
+            if (n == noEnchantment)
+                continue;
+            const std::uint8_t power = e.version > 1 ? entry.power : std::uint8_t{2};
+            w.enchant(player, n, entry.framesLeft != 0 ? entry.framesLeft : std::uint16_t{30}, power);
+        }
+    if (player.playerData->characterClass == 0 && e.cooldowns)
+        applyCooldowns(fight, player, *e.cooldowns);
+}
+
+void applyFieldGuide(Fight& fight, ServerObject& player, const qor::player::FieldGuide& g) {
+    if (!g.names)
+        return;
+    for (const std::string& name : *g.names) {
+        std::int32_t entry = 0;
+        for (std::size_t i = 0; i < qor::things::guideNames.size(); ++i)
+            if (qor::things::guideNames[i] == name)
+                entry = static_cast<std::int32_t>(i + 1);
+        fight.world.awardGuide(player, entry, false);
+    }
+}
+
+void applyJournal(Fight& fight, ServerObject& player, const qor::player::Journal& j) {
+    if (!j.entries)
+        return;
+    fight.world.journalRemove(player, 0xFFFF);
+    for (const auto& entry : *j.entries)
+        fight.world.journalAdd(player, entry.name, entry.kind);
+}
+
+void applyGameData(Fight& fight, ServerObject& player, const qor::player::GameData& g) {
+    World& w = fight.world;
+    auto& field = player.playerData->fileMapName;
+    field.fill(0);
+    const std::size_t n = g.mapNameBytes.size() / 2;
+    std::copy_n(g.mapNameBytes.begin(), std::min<std::size_t>(g.mapNameBytes.size(), field.size()), field.begin());
+    if (n <= 31)
+        field[n] = 0;
+    if (g.version >= 3 && !g.magicWalls.empty()) {
+        w.pendingWalls.clear();
+        for (const auto& m : g.magicWalls) {
+            if (w.pendingWalls.size() >= keptWalls)
+                break;
+            PendingWall p;
+            p.covered = m.value;
+            p.cellX = m.bytes[0];
+            p.cellY = m.bytes[1];
+            p.oldMaterial = m.bytes[2];
+            p.oldFacing = m.bytes[3];
+            p.oldVariation = m.bytes[4];
+            p.material = m.bytes[5];
+            p.variation = m.bytes[6];
+            p.facing = m.bytes[7];
+            p.health = m.bytes[8];
+            w.pendingWalls.push_back(p);
+        }
+    }
+    w.chapter = g.version >= 4 ? g.lastByte : std::uint8_t{0};
+}
+
+// Applies one section read and checked before; the Inventory may still be
+// refused by the world.
+void applySection(Fight& fight, ServerObject& player, const qor::player::PlayerFile::Section& s, bool keep,
+                  Remembered& remembered) {
+    const std::uint8_t* d = s.data.data();
+    const std::size_t n = s.data.size();
+    switch (s.id) {
+        case 2:
+            applyAttrib(fight, player, qor::player::readAttrib(d, n));
+            break;
+        case 3:
+            applyStatus(fight, player, qor::player::readStatus(d, n), remembered);
+            break;
+        case 4:
+            applyInventory(fight, player, qor::player::readInventory(d, n, *fight.things));
+            break;
+        case 5:
+            applySpellbook(fight, player, qor::player::readSpellbook(d, n));
+            break;
+        case 6:
+            applyEnchantments(fight, player, qor::player::readEnchantment(d, n, player.playerData->characterClass != 0),
+                              keep);
+            break;
+        case 8:
+            applyFieldGuide(fight, player, qor::player::readFieldGuide(d, n));
+            break;
+        case 9:
+            applyJournal(fight, player, qor::player::readJournal(d, n));
+            break;
+        case 10:
+            if (!(fight.world.flags & arenaFlag))
+                applyGameData(fight, player, qor::player::readGameData(d, n));
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace
+
+void setLevelFromExperience(World& world, ServerObject& player) {
+    if (!player.playerData)
+        return;
+    int level = 10;
+    if (!(world.flags & arenaFlag))
+        for (int i = 0; i <= 10; ++i)
+            if (world.gameNumber("XPTable", static_cast<std::uint64_t>(i)) > player.experience) {
+                level = i - 1;
+                break;
+            }
+    player.playerData->level = static_cast<std::int8_t>(level);
+    world.refreshPlayerNumbers(player, false);
+}
+
+bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::PlayerFile& file, std::uint8_t* kindRefused,
+                     bool keep, bool noGameData) {
+    World& w = fight.world;
+    if (kindRefused)
+        *kindRefused = 0;
+    if (!player.playerData || !fight.things)
+        return false;
+    // What the file alone decides comes first: such a refusal leaves the
+    // player exactly as he was.
+    const FileRefusal refusal = checkPlayerFile(file, w, *fight.things);
+    if (refusal.refused) {
+        if (kindRefused && refusal.wrongKind)
+            *kindRefused = 1;
+        return false;
+    }
+    PlayerData& pd = *player.playerData;
+    if (keep && (w.flags & soloFlag)) {
+        pd.guideEntries.fill(0);
+        resetSpells(fight, player, true);
+    }
+    Remembered remembered{player.health, pd.mana};
+    pd.guideEntries.fill(0);
+    resetSpells(fight, player, !noGameData);
+    pd.level = 1;
+    w.seams->ability->cancelAbilities(w, player);
+    w.refreshPlayerNumbers(player, false);
+    pd.mana = pd.maxMana;
+    player.health = player.maxHealth;
+    player.flags &= ~(ALLOW_OVERLAP | SHORT | AIRBORNE | DEAD | IN_HOLE | ON_OBJECT);
+    player.poisonTicks = 0;
+    w.setPlayerAction(player, 13, static_cast<std::uint32_t>(fight.frame));
+    w.seams->combat->clearEnchantments(w, player);
+    w.seams->lasting->stopLastingSpells(fight, player, 0);
+    w.seams->combat->curePoison(w, player);
+    pd.reportedHealth = pd.reportedMana = -1;
+    const std::size_t queued = w.clientMessages.size();
+    bool refused = false;
+    try {
+        for (const auto& section : file.sections)
+            applySection(fight, player, section, keep, remembered);
+    } catch (const ApplyRefused&) {
+        refused = true;
+    } catch (const std::exception&) {
+        refused = true;
+    }
+    if (refused) {
+        // The world would not take an item: nothing carried is kept.
+        const Items items = Items::of(fight);
+        for (std::uint32_t id : std::vector<std::uint32_t>(player.inventory))
+            if (ServerObject* o = w.objectById(id)) {
+                items.takeOutOfInventory(player, *o);
+                o->flags |= DESTROYED;
+                w.deleteObject(*o);
+            }
+        dropInformStrings(w, player, queued);
+        return false;
+    }
+    setLevelFromExperience(w, player);
+    // The remembered health and mana, never above the new maxima.
+    player.health = std::min(remembered.health, player.maxHealth);
+    pd.mana = std::min(remembered.mana, pd.maxMana);
+    pd.lastHealth = player.health;
+    pd.reportedHealth = pd.reportedMana = -1;
+    dropInformStrings(w, player, queued);
+    return true;
+}
+
+bool applyPlainFile(Fight& fight, ServerObject& player, const std::uint8_t* data, std::size_t size,
+                    std::uint8_t* kindRefused, bool keep) {
+    if (kindRefused)
+        *kindRefused = 0;
+    std::vector<std::uint8_t> copy(data, data + size);
+    copy.resize((copy.size() + 7) / 8 * 8, 0);
+    std::optional<qor::player::PlayerFile> file = splitPlayerSections(copy.data(), copy.size());
+    if (!file)
+        return false;
+    const bool noGameData = keep ? file->stripCarriedSections() : false;
+    return applyPlayerFile(fight, player, *file, kindRefused, keep, noGameData);
+}
+
+bool applyEncipheredFile(Fight& fight, ServerObject& player, const std::uint8_t* data, std::size_t size,
+                         std::uint8_t* kindRefused, bool keep, const StockKeys& keys) {
+    if (kindRefused)
+        *kindRefused = 0;
+    if (size == 0 || size % 8 != 0)
+        return false;
+    std::vector<std::uint8_t> copy(data, data + size);
+    try {
+        qor::player::decipherPlayerBytes(copy, keys);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::optional<qor::player::PlayerFile> file = splitPlayerSections(copy.data(), copy.size());
+    if (!file)
+        return false;
+    const bool noGameData = keep ? file->stripCarriedSections() : false;
+    return applyPlayerFile(fight, player, *file, kindRefused, keep, noGameData);
+}
+
+} // namespace qor::server

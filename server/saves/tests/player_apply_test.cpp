@@ -1,0 +1,290 @@
+#include "server/saves/player_apply.h"
+#include "server/saves/player_collect.h"
+#include "server/saves/player_sections.h"
+
+#include "server/rules/seam_overrides.h"
+#include "server/world/fight.h"
+#include "server/world/player_record.h"
+#include "server/world/world.h"
+
+#include "qor/player/game_data_section.h"
+#include "qor/player/host_sections.h"
+#include "qor/player/identity_sections.h"
+#include "qor/player/list_sections.h"
+#include "qor/tables/game_data.h"
+#include "qor/things/thing_db.h"
+#include "testdata/player_file_builder.h"
+#include "testdata/thing_db_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qor::server {
+namespace {
+
+using qor::player::PlayerFile;
+using Bytes = std::vector<std::uint8_t>;
+
+qor::things::ThingDb applyThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("RedPotion", "FOOD", {"EXTENT = CIRCLE 4", "SUBCLASS = HEALTH_POTION"});
+    b.addTypeOfClass("BluePotion", "FOOD", {"EXTENT = CIRCLE 4", "SUBCLASS = MANA_POTION"});
+    b.addTypeOfClass("Apple", "FOOD", {"EXTENT = CIRCLE 4"});
+    return b.parsed();
+}
+
+constexpr const char* numbers =
+    "WizardMaxHealth = 100\nWizardMaxMana = 150\nBaseHealth = 100\nBaseMana = 150\n"
+    "WarriorMaxHealth = 100\nXPTable = 0 0 100 300 700\nMaxExtraLives = 3\n";
+
+// Spells granted at the level asked for (the game host fills this for real).
+struct GrantingSeams : SeamOverrides {
+    bool grantSpell(World&, ServerObject& player, std::uint32_t spell, std::uint32_t, bool,
+                    std::uint32_t level) override {
+        if (spell < 1 || spell > 136)
+            return false;
+        player.playerData->spellLevels[spell] = static_cast<std::uint8_t>(level ? level : 1);
+        return true;
+    }
+};
+
+struct ApplyTest : ::testing::Test {
+    qor::things::ThingDb things = applyThings();
+    qor::things::GameData gameData{numbers};
+    GrantingSeams seams;
+    World world;
+    std::minstd_rand rng{1};
+
+    ApplyTest() {
+        world.seams = &seams;
+        world.gameData = &gameData;
+        world.flags = 0x800;
+        world.mapName = "Village";
+    }
+    ServerObject& hero(std::uint8_t characterClass = 1) {
+        ServerObject& p = *world.createObject(things, "Hero", 100, 100);
+        resetPlayerRecord(world, p, characterClass, world.flags, 1);
+        p.playerData->playerName = u"Jack";
+        p.playerData->slot = 31;
+        return p;
+    }
+    ServerObject& carry(ServerObject& p, const char* type) {
+        ServerObject& item = *world.createObject(things, type, 0, 0);
+        Fight f = fight();
+        seams.playerPickUp(f, p, item, false);
+        return item;
+    }
+    Fight fight() { return Fight{world, rng, 500, &things, nullptr}; }
+    PlayerFile collect(ServerObject& p) {
+        Fight f = fight();
+        auto file = collectPlayerFile(f, p);
+        EXPECT_TRUE(file);
+        return file ? *file : PlayerFile{};
+    }
+    bool apply(ServerObject& p, const PlayerFile& file, std::uint8_t* kind = nullptr) {
+        Fight f = fight();
+        return applyPlayerFile(f, p, file, kind, false, false);
+    }
+    std::vector<std::string> carried(const ServerObject& p) {
+        std::vector<std::string> out;
+        for (std::uint32_t id : p.inventory)
+            if (const ServerObject* o = world.objectById(id); o && !o->destroyed())
+                out.push_back(things.types[o->typeId - 1u].name);
+        return out;
+    }
+};
+
+TEST_F(ApplyTest, ACollectedCharacterComesBackWithItsNumbersSpellsGuideJournalEnchantmentsAndItems) {
+    ServerObject& a = hero();
+    a.experience = 150;
+    a.health = 40;
+    a.playerData->mana = 30;
+    a.playerData->spellLevels[27] = 2;
+    a.playerData->guideEntries[3] = 1;
+    a.playerData->journal = {{"first", 1}, {"second", 4}};
+    a.playerData->extraLives = 2;
+    a.playerData->gauntletValue = 0x1234;
+    a.enchantments = 1u << 1;
+    a.enchantFrames[1] = 200;
+    a.enchantPower[1] = 2;
+    carry(a, "RedPotion");
+    carry(a, "Apple");
+    world.chapter = 4;
+    const PlayerFile file = collect(a);
+
+    ServerObject& b = hero();
+    world.chapter = 0;
+    std::uint8_t kind = 7;
+    ASSERT_TRUE(apply(b, file, &kind));
+    EXPECT_EQ(kind, 0);
+    const PlayerData& pd = *b.playerData;
+    EXPECT_EQ(pd.playerName, u"Jack");
+    EXPECT_EQ(pd.level, 2);
+    EXPECT_EQ(b.experience, 150.0f);
+    EXPECT_EQ(b.maxHealth, 100);
+    EXPECT_EQ(b.health, 40);
+    EXPECT_EQ(pd.maxMana, 150);
+    EXPECT_EQ(pd.mana, 30);
+    EXPECT_EQ(pd.spellLevels[27], 2);
+    EXPECT_EQ(pd.guideEntries[3], 1);
+    ASSERT_EQ(pd.journal.size(), 2u);
+    EXPECT_EQ(pd.journal[0].name, "first");
+    EXPECT_EQ(pd.journal[1].name, "second");
+    EXPECT_EQ(pd.extraLives, 2);
+    EXPECT_EQ(pd.gauntletValue, 0x1234u);
+    EXPECT_TRUE(b.enchantments & (1u << 1));
+    EXPECT_EQ(b.enchantFrames[1], 200);
+    EXPECT_EQ(carried(b), (std::vector<std::string>{"RedPotion", "Apple"}));
+    EXPECT_EQ(world.chapter, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pd.fileMapName.data())), "Village");
+    // The file collected again from the new player is the same file.
+    EXPECT_EQ(collect(b).sections[0], file.sections[0]);
+}
+
+TEST_F(ApplyTest, AFileOfAnotherKindGivesTheKindReasonAndChangesNothing) {
+    ServerObject& a = hero();
+    world.flags = 0x1800;
+    const PlayerFile quest = collect(a);
+    world.flags = 0x800;
+    ServerObject& b = hero();
+    carry(b, "Apple");
+    b.health = 33;
+    b.playerData->spellLevels[5] = 2;
+    std::uint8_t kind = 0;
+    EXPECT_FALSE(apply(b, quest, &kind));
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(carried(b), std::vector<std::string>{"Apple"});
+    EXPECT_EQ(b.health, 33);
+    EXPECT_EQ(b.playerData->spellLevels[5], 2);
+}
+
+TEST_F(ApplyTest, AnItemTheWorldRefusesTakesEveryCarriedItemAway) {
+    ServerObject& a = hero();
+    carry(a, "BluePotion");
+    carry(a, "RedPotion");
+    const PlayerFile file = collect(a);
+    ServerObject& b = hero();
+    world.respawnTypes["RedPotion"] = 1; // players may not pick these up
+    EXPECT_FALSE(apply(b, file));
+    EXPECT_TRUE(carried(b).empty());
+    // In a quest game such an item is dropped and the rest applied.
+    world.flags = 0x1800;
+    ServerObject& c = hero();
+    const PlayerFile questFile = collect(c);
+    PlayerFile withItems = questFile;
+    *withItems.find(4) = *file.find(4);
+    ServerObject& d = hero();
+    world.nextScriptId = 1000000500;
+    ASSERT_TRUE(apply(d, withItems));
+    EXPECT_EQ(carried(d), std::vector<std::string>{"BluePotion"});
+    // A new extent in a quest game: the counter's last number.
+    EXPECT_GT(world.objectById(d.inventory[0])->linkId, 1000000500u);
+    EXPECT_EQ(world.objectById(d.inventory[0])->linkId, world.nextScriptId - 1);
+}
+
+TEST_F(ApplyTest, AQuestCharacterMayNotBringWhatQuestsDoNotCarry) {
+    ServerObject& a = hero();
+    carry(a, "Apple");
+    const PlayerFile solo = collect(a);
+    world.flags = 0x1800;
+    ServerObject& c = hero();
+    PlayerFile file = collect(c);
+    *file.find(4) = *solo.find(4);
+    ServerObject& d = hero();
+    carry(d, "BluePotion");
+    EXPECT_FALSE(apply(d, file));
+    EXPECT_TRUE(carried(d).empty());
+}
+
+TEST_F(ApplyTest, RememberedNumbersStayWithinTheNewMaximaAndBadExperienceIsRefused) {
+    ServerObject& a = hero();
+    PlayerFile file = collect(a);
+    auto status = qor::player::readStatus(file.find(3)->data.data(), file.find(3)->data.size());
+    status.body->mana = 900;
+    status.body->health = 800;
+    file.find(3)->data = qor::player::writeStatusSection(status);
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, file));
+    EXPECT_EQ(b.playerData->mana, 150);
+    EXPECT_EQ(b.health, 100);
+    for (float xp : {-1.0f, std::numeric_limits<float>::infinity()}) {
+        status.body->experience = xp;
+        file.find(3)->data = qor::player::writeStatusSection(status);
+        EXPECT_FALSE(apply(b, file));
+    }
+}
+
+TEST_F(ApplyTest, MagicWallsKeepFifteenAndOlderGameDataSetsTheChapterToZero) {
+    ServerObject& a = hero();
+    PlayerFile file = collect(a);
+    auto game = qor::player::readGameData(file.find(10)->data.data(), file.find(10)->data.size());
+    for (std::uint8_t i = 0; i < 20; ++i)
+        game.magicWalls.push_back({1, {i, 7, 0, 0, 0, 1, 0, 3, 0}});
+    game.lastByte = 6;
+    file.find(10)->data = qor::player::writeGameDataSection(game);
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, file));
+    ASSERT_EQ(world.pendingWalls.size(), 15u);
+    EXPECT_EQ(world.pendingWalls[14].cellX, 14);
+    EXPECT_EQ(world.chapter, 6);
+    game.version = 2;
+    game.magicWalls.clear();
+    file.find(10)->data = qor::player::writeGameDataSection(game);
+    ASSERT_TRUE(apply(b, file));
+    EXPECT_EQ(world.chapter, 0);
+}
+
+TEST_F(ApplyTest, AnUploadOfTheSentBytesAndTheEntryPointsRefusals) {
+    ServerObject& a = hero();
+    a.experience = 320;
+    a.playerData->spellLevels[27] = 3;
+    carry(a, "Apple");
+    const PlayerFile file = collect(a);
+    const Bytes sent = encodePlayerSections(file);
+    ServerObject& b = hero();
+    Fight f = fight();
+    std::uint8_t kind = 9;
+    ASSERT_TRUE(applyPlainFile(f, b, sent.data(), sent.size(), &kind, false));
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(b.playerData->level, 3);
+    EXPECT_EQ(b.playerData->spellLevels[27], 3);
+    EXPECT_EQ(carried(b), std::vector<std::string>{"Apple"});
+
+    // The client's own file goes through the upload copy first.
+    Bytes whole = file.encode();
+    qor::player::encipherPlayerBytes(whole, qor::testdata::testPlayerKeys());
+    const Bytes upload = qor::player::decipherPlayerFile(whole.data(), whole.size(), qor::testdata::testPlayerKeys());
+    ServerObject& c = hero();
+    ASSERT_TRUE(applyPlainFile(f, c, upload.data(), upload.size(), nullptr, false));
+    EXPECT_EQ(c.playerData->spellLevels[27], 3);
+    ServerObject& d = hero();
+    ASSERT_TRUE(applyEncipheredFile(f, d, whole.data(), whole.size(), nullptr, false, qor::testdata::testPlayerKeys()));
+    EXPECT_EQ(d.playerData->level, 3);
+    d.health = 12;
+    EXPECT_FALSE(
+        applyEncipheredFile(f, d, whole.data(), whole.size() - 3, nullptr, false, qor::testdata::testPlayerKeys()));
+    EXPECT_FALSE(applyEncipheredFile(f, d, whole.data(), 0, nullptr, false, qor::testdata::testPlayerKeys()));
+    const Bytes runaway{2, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(applyPlainFile(f, d, runaway.data(), runaway.size(), nullptr, false));
+    EXPECT_EQ(d.health, 12);
+}
+
+TEST_F(ApplyTest, KeepStripsAnArenaFilesSpellsAndGuide) {
+    world.flags = 0x2000;
+    ServerObject& a = hero();
+    a.playerData->spellLevels[27] = 3;
+    const Bytes sent = encodePlayerSections(collect(a));
+    world.flags = 0x800;
+    ServerObject& b = hero();
+    b.playerData->spellLevels[27] = 2;
+    Fight f = fight();
+    ASSERT_TRUE(applyPlainFile(f, b, sent.data(), sent.size(), nullptr, true));
+    EXPECT_EQ(b.playerData->spellLevels[27], 0);
+}
+
+} // namespace
+} // namespace qor::server

@@ -1,0 +1,111 @@
+#include "server/saves/player_file_checks.h"
+
+#include "server/maps/object_sections.h"
+#include "server/world/world.h"
+
+#include "qor/player/game_data_section.h"
+#include "qor/player/identity_sections.h"
+#include "qor/player/inventory_section.h"
+#include "qor/player/list_sections.h"
+#include "qor/things/thing_db.h"
+#include "testdata/thing_db_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace qor::server {
+namespace {
+
+using qor::player::PlayerFile;
+using Bytes = std::vector<std::uint8_t>;
+
+qor::things::ThingDb checkThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("RedPotion", "FOOD", {});
+    return b.parsed();
+}
+
+Bytes attrib(std::uint32_t kind, std::uint16_t version = 5, std::size_t nameLength = 4) {
+    qor::player::Attrib a;
+    a.version = version;
+    a.characterKind = kind;
+    a.characterClass = 1;
+    a.name = std::u16string(nameLength, u'x');
+    return qor::player::writeAttribSection(a);
+}
+
+Bytes status(float experience) {
+    qor::player::Status s;
+    s.body = qor::player::StatusBody{};
+    s.body->experience = experience;
+    return qor::player::writeStatusSection(s);
+}
+
+Bytes spellbook(std::uint32_t level) {
+    qor::player::Spellbook b;
+    b.entries = std::vector<qor::player::Spellbook::Entry>{{"SPELL_FIREBALL", level}};
+    return qor::player::writeSpellbookSection(b);
+}
+
+Bytes potions(const qor::things::ThingDb& things, int count, const char* type = "RedPotion") {
+    World world;
+    ServerObject& potion = *world.createObject(things, "RedPotion", 10, 10);
+    const Bytes record = objectRecordOf(world, things, nullptr, 0, potion);
+    qor::player::Inventory inv;
+    inv.body = qor::player::InventoryBody{};
+    for (int i = 0; i < count; ++i)
+        inv.body->items.push_back({type, record});
+    return qor::player::writeInventorySection(inv);
+}
+
+TEST(CheckPlayerFile, TheFileAloneDecidesTheseRefusals) {
+    const qor::things::ThingDb things = checkThings();
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        std::vector<PlayerFile::Section> sections;
+        bool refused;
+        bool wrongKind;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases{
+        {"solo character in a solo game", 0x800, {{2, attrib(1)}, {3, status(10)}}, false, false},
+        {"quest character in a solo game", 0x800, {{2, attrib(4)}}, true, true},
+        {"solo character in a quest game", 0x1800, {{2, attrib(1)}}, true, true},
+        {"no kind in a quest game", 0x1800, {{2, attrib(0, 4)}}, true, true},
+        {"no kind in a solo game", 0x800, {{2, attrib(0, 4)}}, false, false},
+        {"Attrib version 6", 0x800, {{2, attrib(1, 6)}}, true, false},
+        {"name of 24", 0x800, {{2, attrib(1, 5, 24)}}, false, false},
+        {"name of 25", 0x800, {{2, attrib(1, 5, 25)}}, true, false},
+        {"Status body outside solo", 0x100, {{3, status(1)}}, true, false},
+        {"negative experience", 0x800, {{3, status(-1)}}, true, false},
+        {"experience not a number", 0x800, {{3, status(nan)}}, true, false},
+        {"quest wizard above level 3", 0x1800, {{2, attrib(4)}, {5, spellbook(4)}}, true, false},
+        {"quest wizard at level 3", 0x1800, {{2, attrib(4)}, {5, spellbook(3)}}, false, false},
+        {"solo wizard at level 4", 0x800, {{2, attrib(1)}, {5, spellbook(4)}}, false, false},
+        {"nine potions in a quest", 0x1800, {{4, potions(things, 9)}}, false, false},
+        {"ten potions in a quest", 0x1800, {{4, potions(things, 10)}}, true, false},
+        {"ten potions solo", 0x800, {{4, potions(things, 10)}}, false, false},
+        {"an unknown item type", 0x800, {{4, potions(things, 1, "Nothing")}}, true, false},
+        {"a section that ends early", 0x800, {{9, Bytes{1, 0, 1, 5, 0}}}, true, false},
+        {"unknown sections are skipped", 0x800, {{40, Bytes{1}}, {7, Bytes{}}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        world.flags = c.flags;
+        PlayerFile file;
+        file.sections = c.sections;
+        const FileRefusal r = checkPlayerFile(file, world, things);
+        EXPECT_EQ(r.refused, c.refused) << r.reason;
+        EXPECT_EQ(r.wrongKind, c.wrongKind);
+    }
+}
+
+} // namespace
+} // namespace qor::server
