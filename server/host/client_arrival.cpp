@@ -103,6 +103,9 @@ void GameHost::sendMotd(std::uint8_t peer) {
     const bool player = unit && unit->playerData;
     if (player)
         w.resetCamper(*unit, w.frame);
+    // A quest player's character file is awaited from here on.
+    if (player && (w.flags & world_flag::Quest))
+        it->second.characterPending = true;
 
     // The message of the day, as a file transfer the client shows.
     const bool arena = (w.flags & world_flag::Arena) && !(w.flags & world_flag::Quest);

@@ -79,6 +79,9 @@ void GameHost::removeClient(std::uint8_t peer) {
                 o.ownerId = 0;
     }
     xfers_.cancelPeer(peer);
+    forgetMapDownload(peer);
+    saveSentSlots &= ~bit;
+    dropAfterSaveSlots &= ~bit;
     resetSlotState(slot);
 
     if (ServerObject* unit = w.objectById(unitId)) {

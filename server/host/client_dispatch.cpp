@@ -225,8 +225,22 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
         case 0xC0: // MSG_CLIENT_READY
             clientReady(peer);
             return;
+        case 0xB6: // MSG_REQUEST_MAP
+            startMapDownload(peer);
+            return;
+        case 0xB7: // MSG_CANCEL_MAP
+            cancelMapDownload(peer);
+            return;
+        case 0xBF: // MSG_RECEIVED_MAP
+            mapReceived(peer);
+            return;
+        case 0xC1: // MSG_REQUEST_SAVE_PLAYER
+            if (!requestSavePlayer(client))
+                stop = true;
+            return;
         case 0xC2: // MSG_XFER_MSG
-            xfers_.receive(peer, m, length, w.frame);
+            if (auto done = xfers_.receive(peer, m, length, w.frame))
+                receiveCharacter(*done);
             return;
         case 0xC8: // MSG_SERVER_QUIT_ACK: once per peer that owes one
             if (quitAckOwed[peer]) {
@@ -265,10 +279,15 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
             if (data && length >= 2)
                 w.playerGesture(*player, m[1], w.frame);
             return;
-        case 0xF0: // MSG_GAUNTLET sub-code 3: respawn
+        case 0xEE: // MSG_VOTE
+            handleVote(peer, m, length);
+            return;
+        case 0xF0: // MSG_GAUNTLET: 3 respawn, 27 the answer to a character save
             if (data && length > 1 && m[1] == 3 && player->hasFlag(object_flag::DEAD)) {
                 Fight ctx = fight();
                 w.respawnPlayer(ctx, *player, false);
+            } else if (player && length > 1 && m[1] == 27 && !saveAnswered(client)) {
+                stop = true;
             }
             return;
         case 0xF3: // MSG_ZIRIVO_MAPVOTE: read here; the map vote gives it its meaning

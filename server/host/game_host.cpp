@@ -79,6 +79,12 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     sim_.periodicWork = [this] { reportLatencyTick(); };
     sim_.nextMapWork = [this] { loadNextMap(); };
     sim_.frameStart = [this] { onWorldFrame(); };
+    sim_.questPlayerHook = [this](Fight& ctx, ServerObject& player) { sendCharacterSave(ctx, player); };
+    sim_.idlePlayerHook = [this](Fight& ctx, ServerObject& player) { dismissPlayer(ctx, player); };
+    if (options.solo && !options.saveFolder.empty()) {
+        sim_.savePath = options.saveFolder;
+        sim_.saveHook = [this](const std::string& name, ServerObject* player) { return saveGameHook(name, player); };
+    }
 
     const qor::map::MapFile map = qor::map::MapFile::load(firstMap, options.keys);
     mapPath = firstMap;
@@ -101,6 +107,10 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         w.nextObjectId += 1 + outfit;
     }
     w.anyClassPickup = options.pickupAnyClass;
+    w.questPlayerHook = sim_.questPlayerHook;
+    w.idlePlayerHook = sim_.idlePlayerHook;
+    if (!(w.flags & world_flag::Solo))
+        loadMapPackage();
 
     if (!(w.flags & world_flag::StaticAsObjects)) {
         buildGameSettings(true);
@@ -210,6 +220,11 @@ void GameHost::runStep() {
     if (sim_.fullFrame) {
         refreshSettings();
     } else {
+        playerClassUpkeep();
+        const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        sendSubsteps();
+        if (sim_.profiling)
+            addPhaseTime(22, since);
         dropPendingPlayers();
     }
     if (sim_.intermissionOver) {
@@ -223,9 +238,15 @@ void GameHost::runStep() {
 }
 
 void GameHost::onWorldFrame() {
+    playerClassUpkeep();
     dropPendingPlayers();
     const World& w = world();
+    if (!(w.flags & world_flag::Paused)) {
+        resolveVotes();
+        dropPendingPlayers();
+    }
     if (!(w.flags & world_flag::Intermission)) {
+        mapDownloadTick((w.frame & 1) == 0);
         xfers_.tick(w.frame);
         const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         updateClients();
@@ -259,6 +280,8 @@ void GameHost::closeStreams() {
 
 void GameHost::requestMapChange(std::optional<std::string> name) {
     RoundingScope rounding(options.roundTowardZero != 0);
+    if (downloadsSending != 0)
+        abortMapDownloads(0);
     nextMapOverride = std::move(name);
     sim_.nextMapRequested = 1;
 }

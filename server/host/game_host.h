@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ struct HostedPlayer {
     qor::net::AliasTable aliases{};
     std::vector<PendingMessage> pendingMessages;
     std::size_t pendingBytes = 0;
+    // Quest games: set when the message of the day goes out, cleared once the
+    // client's character file has been applied; no save is asked for meanwhile.
+    bool characterPending = false;
     KnownObjects knownObjects;
     std::uint32_t lastMonitorRefresh = 0; // the frame a monitored object outside the view was last refreshed
 };
@@ -142,6 +146,50 @@ public:
         // sink their notices go to; empty by default.
         std::vector<std::string> packNames;
         std::function<void(const std::string&)> noticeSink;
+        // The folder of the map folders; empty: two levels above the first map.
+        std::filesystem::path mapsFolder;
+        // Voices that settle a kick vote, 1 to 32 (anything else: no kick
+        // votes); quest restart and quest kick votes allowed when not 0.
+        std::uint32_t kickVoteNeeded = 0;
+        std::uint32_t questRestartVotes = 0;
+        std::uint32_t questKickVotes = 0;
+        // Quests: the players' characters are saved on their own machines;
+        // a class forced on quest players.
+        std::uint8_t characterSaving = 0;
+        std::uint8_t forceClass = 0;
+        std::uint8_t forcedClass = 0;
+        // Solo games: where saves go and who hears that one finished.
+        std::filesystem::path saveFolder;
+        std::function<void(bool)> onSaved;
+        std::string soloSaveName;
+        // A client's character file was applied (true) or could not be.
+        std::function<void(GameHost&, std::uint8_t, bool)> onCharacterReceived;
+        // Lines printed outside a command run (the map downloads); nothing keeps them.
+        std::function<void(const std::string&)> logSink;
+    };
+
+    // One peer's map download; a finished one is back at these values.
+    struct MapSendState {
+        struct Burst {
+            std::uint32_t sentMs = 0;
+            std::uint8_t firstSeq = 0, endSeq = 0, packets = 0;
+            bool sampled = false;
+        };
+        std::uint16_t status = 0; // 0 idle, 1 sending
+        bool ownCopy = false;
+        std::vector<std::uint8_t> copy;
+        std::uint32_t total = 0;
+        std::uint32_t nextPacket = 1;
+        std::uint16_t chunk = 512;
+        std::uint32_t sent = 0;
+        std::uint32_t slowWindow = 2;
+        std::uint32_t startMs = 0;
+        bool fast = false;
+        std::uint32_t window = 8;
+        bool avoidance = false;
+        std::uint32_t minRttMs = 0;
+        std::uint32_t lastGrowthMs = 0;
+        std::vector<Burst> bursts;
     };
 
     // A player refused by name until its expiry (host clock; -1: for good).
@@ -198,6 +246,43 @@ public:
     void disconnectClient(std::uint8_t peer, std::uint8_t reason);
     void resetSlotState(std::uint8_t slot);
     void dropPendingPlayers();
+
+    // Between world steps (between_steps.cpp).
+    void playerClassUpkeep();
+    void sendSubsteps();
+
+    // Map downloads (map_downloads.cpp).
+    void startMapDownload(std::uint8_t peer);
+    void cancelMapDownload(std::uint8_t peer);
+    void abortMapDownloads(std::uint8_t reason);
+    bool loadMapPackage();
+    void republishMap();
+    void mapDownloadTick(bool evenFrame);
+    void forgetMapDownload(std::uint8_t peer);
+    void mapReceived(std::uint8_t peer);
+    std::filesystem::path mapsFolder() const;
+
+    // Character files and saves (character_files.cpp).
+    std::uint32_t clientModeFlags(std::uint8_t peer);
+    void receiveCharacter(const qor::net::XferChannel::Completed& transfer);
+    std::optional<std::vector<std::uint8_t>> buildSaveData(Fight& fight, ServerObject& unit, std::uint16_t who);
+    bool sendSaveData(std::uint8_t peer, const HostedPlayer& client, const std::vector<std::uint8_t>& bytes);
+    // MSG_REQUEST_SAVE_PLAYER; false when the sender was dropped.
+    bool requestSavePlayer(HostedPlayer& client);
+    // MSG_GAUNTLET 27, the client's word after a save; false when it was dropped.
+    bool saveAnswered(HostedPlayer& client);
+    bool saveGameHook(const std::string& name, ServerObject* player);
+    void sendCharacterSave(Fight& fight, ServerObject& player);
+    bool sendCharacterSaveTo(std::uint8_t peer);
+
+    // Player votes and dismissal (player_votes.cpp).
+    void handleVote(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length);
+    void resolveVotes();
+    void dismissPlayer(Fight& fight, ServerObject& unit);
+
+    // A line for the host's log: the key's text (the string table's, else
+    // the key) with each %-placeholder taking the next argument.
+    void printFormatted(std::string_view key, std::initializer_list<std::string> args = {});
 
     // Each client's frame and upkeep (client_frame.cpp, client_upkeep.cpp).
     void updateClients();
@@ -320,6 +405,20 @@ public:
     std::vector<Ban> banList;
     std::vector<std::uint8_t> sysops;
 
+    // Map downloads, by peer.
+    std::vector<std::uint8_t> mapPackage;
+    std::string mapPackageName;
+    std::map<std::uint8_t, MapSendState> mapDownloads;
+    std::uint32_t downloadsSending = 0;
+    std::uint32_t fastDownloads = 0;
+    std::map<std::uint8_t, std::uint8_t> fastGrants;
+    std::uint8_t lastFastPeer = 0;
+
+    // Character saves per client slot: sent and not yet answered; to drop
+    // once answered.
+    std::uint32_t saveSentSlots = 0;
+    std::uint32_t dropAfterSaveSlots = 0;
+
     // The player votes, newest first.
     struct PlayerVote {
         std::uint32_t kind = 0;
@@ -388,6 +487,13 @@ private:
     // Dispatch helpers (client_dispatch.cpp).
     void handleMessage(HostedPlayer& client, const std::uint8_t* message, std::size_t length, bool& stop);
     Fight fight();
+    // Map download helpers (map_downloads.cpp).
+    void resetMapDownload(MapSendState& record);
+    void sendMapPacket(std::uint8_t peer, MapSendState& record);
+    void sendFastMapPackets(std::uint8_t peer, MapSendState& record, int& budget);
+    // Vote helpers (player_votes.cpp).
+    void addVoice(PlayerVote& vote, std::uint32_t bit);
+    void withdrawVoice(std::uint32_t kind, std::uint32_t target, std::uint32_t bit);
 
     FrameScratch scratch_;
     std::vector<OutgoingMessage> messagesTaken_;

@@ -210,8 +210,9 @@ bool pickup(World& w, ObjectBuiltinState& state, ServerObject* taker, ServerObje
             state.pickupCount = 0;
             state.pickupWarned = 0;
         }
-        const std::optional<int> limit = w.hostClient ? w.hostClient->pickupLimit(item->typeId, 1) : std::nullopt;
-        if (limit && state.pickupCount >= *limit) {
+        const int limit = w.hostClient ? w.hostClient->itemAllowance(static_cast<std::uint16_t>(item->typeId), 1)
+                                       : HostClient::kNoItemLimit;
+        if (state.pickupCount >= limit) {
             if (ServerObject* cheapest = cheapestLooseItem(w, *taker))
                 dropNear(w, *taker, *cheapest);
             if (state.pickupWarned == 0) {

@@ -16,6 +16,9 @@
 
 namespace qor::server {
 
+class ServerObject;
+class World;
+
 // The host player's inventory window as his front end orders it: the items'
 // network ids in window order, the secondary weapon's and the last quiver's
 // (0 none). Empty when the front end keeps no order of its own.
@@ -61,6 +64,9 @@ public:
             then();
     }
     virtual void setMapDrawn(bool) {}
+    // A dialog is on the host player's screen: wide screen then leaves the
+    // world's units as they are.
+    virtual bool dialogShown() { return false; }
     // First: the wide-screen bars are still moving.
     virtual std::pair<bool, bool> wideScreenState() { return {false, false}; }
     virtual void wideScreen(bool) {}
@@ -72,9 +78,19 @@ public:
     virtual void musicPop() {}
     virtual void music(int, int) {}
     virtual void playVoice(std::string_view /*speechFile*/, int /*volume*/) {}
-    // How many items of a type the host player may pick up in one frame
-    // (none: no limit).
-    virtual std::optional<int> pickupLimit(std::uint32_t /*type*/, int /*count*/) { return std::nullopt; }
+    // Solo games: the front end is busy with a conversation of its own
+    // (true refuses a new one); a conversation whose time ran out goes on
+    // (true) or ends; a conversation with `speaker` is refused (true).
+    virtual bool conversationBusy() { return false; }
+    virtual bool keepsConversation() { return false; }
+    virtual bool refusesConversation(ServerObject& /*speaker*/, bool /*defaultAnswer*/, int /*kind*/) { return false; }
+    // How many items of a type the host player may pick up in one frame;
+    // the caller compares its count against the answer.
+    static constexpr int kNoItemLimit = 2147483647;
+    virtual int itemAllowance(std::uint16_t /*typeId*/, int /*amount*/) { return kNoItemLimit; }
+    // Whether the front end already knows the object of a record's network
+    // code (bit 15 set) from its own map.
+    virtual bool knowsObject(std::uint16_t /*networkCode*/, const World& /*rules*/) { return false; }
     // Whether the host player's front end has seen the wall at cell (x, y);
     // a saved map marks such walls seen on the minimap.
     virtual bool keepsMapEntry(std::int32_t /*x*/, std::int32_t /*y*/) { return false; }

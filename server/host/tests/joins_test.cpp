@@ -189,8 +189,10 @@ TEST_F(HostTest, VotesAreAnnouncedOnceAndEndWithTheirLastVoter) {
             n += m.size() == 3 && m[1] == 6 && m[2] == value;
         return n;
     };
-    host->addVote(2, 1, 2, 0);
-    GameHost::PlayerVote& kick = host->addVote(2, 2, 2, 0);
+    // Kick votes on Alice that the frame's settling leaves standing.
+    const std::uint32_t alice = hosted(a)->objectId;
+    host->addVote(0, alice, 5, 0);
+    GameHost::PlayerVote& kick = host->addVote(1, alice, 5, 0);
     kick.voters = 1u << hosted(b)->slot;
     kick.count = 1;
     turns(3);

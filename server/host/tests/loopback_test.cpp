@@ -4,6 +4,10 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include "client/headless_client.h"
+
+#include "qor/core/files.h"
+#include "qor/map/map_writer.h"
 #include "qor/net/udp_socket.h"
 
 #include <array>
@@ -133,6 +137,75 @@ TEST_F(HostTest, AClientPlaysOverLoopbackUdp) {
     EXPECT_EQ(last[1], qor::net::kNoAlias);
     EXPECT_EQ(last[2] | last[3] << 8, static_cast<int>(unit->id & 0xFFFF));
     EXPECT_GT(unit->x, x0 + 20);
+}
+
+// The protocol client joins the real host over loopback UDP on a map the
+// host has as ".map" and ".qxz", lacks the map, downloads it and plays.
+TEST_F(HostTest, AHeadlessClientDownloadsTheMapFromTheHost) {
+    qor::testdata::installTestKeyTable(); // the client reads the map with the installed keys
+    const qor::map::MapFile map = hostMap().build();
+    const qor::map::MapImages images =
+        qor::map::packMapImages(qor::map::encodeMap(map, things), qor::StockKeys(qor::testdata::testKeyTable()));
+    const std::filesystem::path mapFile = qor::map::saveMapFiles(folder / "maps", "arena", images, "loopback test");
+    host = std::make_unique<GameHost>(things, mapFile, baseOptions());
+    ASSERT_EQ(host->mapPackage, images.qxz);
+    UdpHostLoop loop(*host);
+
+    const qor::testdata::TempFolder cache{"qor-host-client-cache"};
+    qor::client::PlayerProfile profile;
+    profile.name = "Visitor";
+    profile.serial = "1234";
+    qor::client::HeadlessClient client(profile, &things, {}, cache.path());
+    qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
+    qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+    std::vector<qor::client::ClientEvent> events;
+
+    const auto started = std::chrono::steady_clock::now();
+    auto ms = [&] {
+        return 1000 + static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - started)
+                                                     .count());
+    };
+    std::array<std::uint8_t, 4096> buffer{};
+    std::uint32_t lastFrame = 0;
+    auto pumpOnce = [&] {
+        for (auto& d : client.takeOutgoing())
+            (d.socket == 1 ? joinSocket : gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const std::uint32_t t = ms();
+        const bool frameDue = t - lastFrame >= 33;
+        if (frameDue)
+            lastFrame = t;
+        loop.pump(t, frameDue);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (auto got = joinSocket.receiveFrom(buffer.data(), buffer.size()))
+            client.onLobbyDatagram(buffer.data(), got->second);
+        while (auto got = gameSocket.receiveFrom(buffer.data(), buffer.size()))
+            client.onDatagram(buffer.data(), got->second, ms());
+        client.step(ms());
+        for (auto& e : client.takeEvents())
+            events.push_back(std::move(e));
+    };
+    client.sendJoin(ms());
+    const std::uint32_t deadline = ms() + 20000;
+    while (ms() < deadline && client.state != qor::client::ClientState::InGame &&
+           client.state != qor::client::ClientState::Failed)
+        pumpOnce();
+    std::string why;
+    for (const auto& e : events)
+        if (e.kind == qor::client::ClientEvent::Disconnected)
+            why = e.text;
+    ASSERT_EQ(client.state, qor::client::ClientState::InGame) << why;
+    EXPECT_EQ(client.mapsLoaded, 1u);
+    const std::filesystem::path copy = qor::resolveIgnoringCase(cache.path() / "arena" / "arena.qxz");
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(qor::readFile(copy), images.qxz);
+    EXPECT_EQ(host->downloadsSending, 0u);
+    ASSERT_EQ(host->clients.size(), 1u);
+    const std::uint32_t readyBy = ms() + 3000;
+    while (ms() < readyBy && !host->clients.begin()->second.inGame)
+        pumpOnce();
+    EXPECT_TRUE(host->clients.begin()->second.inGame);
 }
 
 } // namespace

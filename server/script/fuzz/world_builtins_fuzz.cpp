@@ -62,7 +62,7 @@ private:
 class LimitHost : public qor::server::HostClient {
 public:
     std::optional<int> limit;
-    std::optional<int> pickupLimit(std::uint32_t, int) override { return limit; }
+    int itemAllowance(std::uint16_t, int) override { return limit ? *limit : kNoItemLimit; }
 };
 
 const char* const kNames[] = {"MONSTER",         "PLAYER",         "BREASTPLATE",   "NOT_A_NAME",

@@ -89,10 +89,10 @@ class LimitingHost : public HostClient {
 public:
     std::optional<int> limit;
     std::vector<std::uint32_t> asked;
-    std::optional<int> pickupLimit(std::uint32_t type, int count) override {
+    int itemAllowance(std::uint16_t type, int count) override {
         EXPECT_EQ(count, 1);
         asked.push_back(type);
-        return limit;
+        return limit ? *limit : kNoItemLimit;
     }
 };
 
