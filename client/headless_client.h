@@ -13,6 +13,7 @@
 
 #include "qor/net/client_connection.h"
 #include "qor/net/update_stream.h"
+#include "qor/nav/nav_map.h"
 #include "qor/net/xfer_channel.h"
 
 #include <cstddef>
@@ -108,6 +109,8 @@ public:
     std::vector<SecretWall> secretWalls;
     std::uint32_t navWallChanges = 0;
     std::vector<MapObject> mapObjects;
+    // The walking and sight map of the current map (empty until one is built).
+    qor::bot::NavMap navMap;
     std::uint32_t mapsLoaded = 0;
     std::uint32_t nextTickTime = 0;
     InputRecord inputRecord;

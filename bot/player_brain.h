@@ -1,0 +1,140 @@
+#pragma once
+
+// The brain of a bot that plays like a human player: what the three classes
+// share. Each frame it re-derives what to do from the view: respawn, stand
+// down, wait for the host, drink, gear up, fetch items, roam, and walk there
+// over the navigation map. The class brains fill in the class operations.
+
+#include "bot/brain.h"
+#include "bot/brain_geometry.h"
+#include "bot/brain_settings.h"
+#include "bot/route.h"
+#include "bot/world_view.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+namespace qor::bot {
+
+class PlayerBrain : public Brain {
+public:
+    PlayerBrain(std::uint32_t seed, const BrainSettings& settings);
+
+    void think(const WorldView& view, BotBody& body) override;
+    const char* status() const { return status_; }
+
+    // Read by the squad's status lines and by tests.
+    std::uint16_t targetId() const { return targetId_; }
+    std::uint32_t lastStrikeFrame() const { return obstacleStrikeFrame_; }
+    std::uint32_t lastDecisionFrame() const { return lastDecisionFrame_; }
+    std::uint32_t decisionCount() const { return decisions_; }
+    const Route& route() const { return route_; }
+    const BrainSettings& settings() const { return settings_; }
+
+    // Class operations; PlayerBrain's own are the plain defaults.
+    virtual void updateRange(const WorldView& view);
+    virtual bool block(const WorldView& view, BotBody& body);
+    virtual void fight(const WorldView& view, BotBody& body, const SeenUnit& target);
+    virtual bool buff(const WorldView& view, BotBody& body);
+    virtual float gearGain(const WorldView& view, const SeenItem& item);
+    virtual bool wantsGear(const WorldView& view);
+    virtual bool equipBest(const WorldView& view, BotBody& body);
+    virtual bool usesMana(const WorldView& view);
+    virtual bool travel(const WorldView& view, BotBody& body, float x, float y, float stop);
+    virtual bool canDrain(const WorldView& view, const ObeliskSpot& source);
+    virtual bool drainAt(const WorldView& view, BotBody& body, const ObeliskSpot& source, float distance);
+    virtual void strikeAt(const WorldView& view, BotBody& body, float x, float y);
+    virtual float strikeRange(const WorldView& view);
+
+protected:
+    // Movement (walks go through moveTo).
+    void moveTo(const WorldView& view, BotBody& body, float x, float y, float stop);
+    bool breakObstacle(const WorldView& view, BotBody& body, float x, float y);
+    bool hopDanger(const WorldView& view, BotBody& body, int move);
+    bool escapeDanger(const WorldView& view, BotBody& body);
+    void aimCursor(const WorldView& view, BotBody& body, std::uint8_t direction);
+
+    // Items and gear.
+    void usePotions(const WorldView& view, BotBody& body);
+    void equip(const WorldView& view, BotBody& body, const HeldItem& item);
+    const HeldItem* bestWeaponUpgrade(const WorldView& view, bool heavyOnly, float best, float* gain);
+    const HeldItem* bestArmourUpgrade(const WorldView& view, bool noShields, float* gain);
+    bool equipArmour(const WorldView& view, BotBody& body);
+    float itemScore(const WorldView& view, const SeenItem& item);
+    std::optional<Point> standSpotFor(const WorldView& view, const SeenItem& item);
+    const SeenItem* pickItem(const WorldView& view, float minScore, float reach);
+    void fetchItem(const WorldView& view, BotBody& body, const SeenItem& item);
+    bool gearRun(const WorldView& view, BotBody& body, float minScore);
+    bool manaRun(const WorldView& view, BotBody& body);
+
+    // Goals.
+    void pursueGoals(const WorldView& view, BotBody& body);
+    void roam(const WorldView& view, BotBody& body);
+    void checkLoitering(const WorldView& view);
+
+    // The brain's draws: U[a, b] and U(0, 1).
+    std::int64_t uniform(std::int64_t a, std::int64_t b);
+    float unit();
+
+    void halt(BotBody& body);
+    void clearRoute() { route_.clear(true); }
+
+    BrainSettings settings_;
+    BrainSettings base_;
+    bool gentle_ = false;
+    std::mt19937 random_;
+    Route route_;
+    float engagementRange_ = 32;
+    std::uint16_t targetId_ = 0;
+    std::uint16_t candidateId_ = 0;
+    std::uint32_t hurtFrame_ = 0;
+    std::uint32_t obstacleStrikeFrame_ = 0;
+    std::uint32_t nextJumpFrame_ = 0;
+    std::uint32_t inventoryCooldown_ = 0;
+    std::set<std::uint16_t> equippedOnce_;
+
+    std::uint16_t chosenItem_ = 0;
+    std::uint32_t chosenItemFrame_ = 0;
+    int pickupTries_ = 0;
+    std::map<std::uint16_t, std::uint32_t> itemBlacklist_;
+    bool spotChosen_ = false;
+    std::size_t spotIndex_ = 0;
+    std::uint32_t spotFrame_ = 0;
+    std::map<std::size_t, std::uint32_t> spotBlacklist_;
+    bool sourceChosen_ = false;
+    std::size_t sourceIndex_ = 0;
+    bool draining_ = false;
+
+    bool roamSet_ = false;
+    Point roamPoint_;
+    std::uint32_t nextRoamFrame_ = 0;
+    std::uint32_t ordersPausedUntil_ = 0;
+    std::deque<Point> loiterHistory_;
+    std::uint32_t lastLoiterSample_ = 0;
+
+    bool anchorSet_ = false;
+    Point anchor_;
+    bool wanderSet_ = false;
+    Point wander_;
+    std::uint32_t nextWanderFrame_ = 0;
+
+    std::uint32_t respawnPressFrame_ = 0;
+    std::uint32_t lastStandDownFrame_ = 0;
+
+    const char* status_ = "";
+    std::uint8_t moveNote_ = 0;
+    bool blocked_ = false;
+    std::uint32_t decisions_ = 0;
+    std::uint32_t lastDecisionFrame_ = 0;
+
+private:
+    void decide(const WorldView& view, BotBody& body);
+    void waitForHost(const WorldView& view, BotBody& body);
+    void letBuffIn(const WorldView& view, BotBody& body);
+};
+
+} // namespace qor::bot
