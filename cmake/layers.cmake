@@ -88,7 +88,7 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
-                                                    qor_strings qor_nav fmt::fmt)
+                                                    qor_tables qor_strings qor_nav fmt::fmt)
 # Computer players over the protocol client: no SDL, below the modes and the
 # front end.
 qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client)
