@@ -112,9 +112,12 @@ void SightMap::build(const SightCamera& camera, const qor::map::Wall* mapWalls, 
             o.corners = boxCorners(b.boxA, b.boxB);
         }
         if (b.id != 0)
-            blockerIndex[b.id] = objects.size();
+            blockerIndex.emplace_back(b.id, objects.size());
         objects.push_back(o);
     }
+
+    // By id, then by place: the last entry of an id is the later blocker.
+    std::sort(blockerIndex.begin(), blockerIndex.end());
 
     viewPass.compute(view, walls.data(), walls.size(), objects.data(), objects.size());
     if (!classicCulling) {
@@ -276,8 +279,9 @@ bool SightMap::visibleStretch(float ax, float ay, float bx, float by, float& fir
 }
 
 std::int32_t SightMap::blockerSeen(std::int32_t id) const {
-    const auto it = blockerIndex.find(id);
-    if (it == blockerIndex.end())
+    auto it = std::upper_bound(blockerIndex.begin(), blockerIndex.end(), id,
+                               [](std::int32_t v, const auto& e) { return v < e.first; });
+    if (it == blockerIndex.begin() || (--it)->first != id)
         return 0;
     return 0x100 | (viewPass.objectSeen(it->second) ? 1 : 0);
 }

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qor::map {
@@ -228,7 +228,9 @@ public:
     std::uint8_t classicCulling = 0;
     std::uint8_t softEdge = 0;
     std::vector<float> polygon; // x, y pairs, absolute
-    std::unordered_map<std::int32_t, std::size_t> blockerIndex;
+    // Blocker id to object index, sorted by id (a later blocker of the same
+    // id wins); kept between frames so a build allocates nothing.
+    std::vector<std::pair<std::int32_t, std::size_t>> blockerIndex;
     std::vector<WallEntry> walls;
     std::vector<SightObject> objects;
 

@@ -244,6 +244,11 @@ TEST(SightObjects, BlockersByForm) {
     EXPECT_EQ(s.map.blockerSeen(static_cast<std::int32_t>(0x80000001u)), 0x101);
     EXPECT_EQ(s.map.blockerSeen(0x10006), 0x101);
     EXPECT_EQ(s.map.blockerSeen(0x10099), 0);
+    // A later blocker of the same id is the one asked about.
+    Sight twice;
+    twice.blockers = {SightBlocker{560, 500, 560, 500, 10, 0, 0, 9}, SightBlocker{580, 500, 580, 500, 5, 0, 0, 9}};
+    twice.build();
+    EXPECT_EQ(twice.map.blockerSeen(9), 0x100); // the second hides behind the first
 
     // The eye inside a box: no span at all, nothing hidden.
     Sight inside;
