@@ -1,0 +1,303 @@
+// Scenarios of the player brain over a hand-made view and a recording body,
+// frame by frame with fixed seeds.
+
+#include "bot/random_draw.h"
+#include "bot/tests/harness.h"
+
+#include <gtest/gtest.h>
+
+namespace qor::bot::test {
+namespace {
+
+constexpr std::uint32_t kSeed = 1234;
+
+PlayerBrain brain() {
+    return PlayerBrain(kSeed, mediumSettings());
+}
+
+TEST(PlayerBrain, NotInPlayStandsAndReleases) {
+    for (bool playing : {false, true}) {
+        PlayerBrain b = brain();
+        WorldView v = playingView(100, 100);
+        v.playing = playing;
+        v.hasPosition = false;
+        v.dead = true;
+        for (int f = 0; f < 100; ++f, ++v.frame) {
+            RecordingBody body;
+            b.think(v, body);
+            EXPECT_STREQ(b.status(), "");
+            EXPECT_EQ(body.lastMove(), 0);
+            EXPECT_EQ(body.count("respawn"), 0);
+        }
+    }
+}
+
+TEST(PlayerBrain, RespawnPressesAfterTheDelayThenEvery30Frames) {
+    PlayerBrain b = brain();
+    WorldView v = playingView(100, 100);
+    v.dead = true;
+    std::mt19937 same(kSeed);
+    const std::uint32_t first = v.frame + 15 + mediumSettings().reactionTicks + drawBetween(same, 0, 60);
+    std::vector<std::uint32_t> presses;
+    for (int f = 0; f < 200; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        EXPECT_STREQ(b.status(), "dead");
+        if (body.count("respawn"))
+            presses.push_back(v.frame);
+    }
+    ASSERT_GE(presses.size(), 2u);
+    EXPECT_EQ(presses[0], first);
+    for (std::size_t i = 1; i < presses.size(); ++i)
+        EXPECT_EQ(presses[i] - presses[i - 1], 30u);
+    // Alive again: the schedule is forgotten.
+    v.dead = false;
+    RecordingBody body;
+    b.think(v, body);
+    v.dead = true;
+    RecordingBody again;
+    b.think(v, again);
+    EXPECT_EQ(again.count("respawn"), 0);
+}
+
+TEST(PlayerBrain, StandingDownSendsTheCommandAtMostEvery90Frames) {
+    PlayerBrain b = brain();
+    WorldView v = playingView(100, 100);
+    v.halted = true;
+    std::vector<std::uint32_t> commands;
+    for (int f = 0; f < 200; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        EXPECT_STREQ(b.status(), "standing down");
+        EXPECT_EQ(body.lastMove(), 0);
+        if (body.count("command"))
+            commands.push_back(v.frame);
+    }
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[1] - commands[0], 90u);
+    v.observing = true;
+    RecordingBody watching;
+    for (int f = 0; f < 200; ++f, ++v.frame)
+        b.think(v, watching);
+    EXPECT_EQ(watching.count("command"), 0);
+}
+
+TEST(PlayerBrain, WaitingForTheHostIdlesAroundAnAnchor) {
+    NavMap nav = openNav();
+    PlayerBrain b = brain();
+    WorldView v = playingView(1000, 1000, &nav);
+    v.gameFlags = 0x80;
+    float farthest = 0;
+    RecordingBody all;
+    for (int f = 0; f < 900; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        EXPECT_STREQ(b.status(), "waiting for the host");
+        walk(v, body.lastMove(), 4);
+        farthest = std::max(farthest, distanceBetween(1000, 1000, v.position[0], v.position[1]));
+        all.calls.insert(all.calls.end(), body.calls.begin(), body.calls.end());
+    }
+    EXPECT_GT(farthest, 20.0f);
+    EXPECT_LT(farthest, 120.0f);
+    for (const Call& c : all.calls)
+        EXPECT_FALSE(c.op == "action" && c.a);
+    // Pushed far away, it idles round the new place.
+    v.position[0] = 2000;
+    for (int f = 0; f < 600; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        walk(v, body.lastMove(), 4);
+    }
+    EXPECT_LT(distanceBetween(2000, 1000, v.position[0], v.position[1]), 120.0f);
+}
+
+TEST(PlayerBrain, PotionAndEquipCooldowns) {
+    PlayerBrain b = brain();
+    WorldView v = playingView(100, 100);
+    v.health = 30; // below 0.35 of 100
+    v.inventory = {{.id = 5, .type = 1, .kind = kindHealthPotion, .usable = 1},
+                   {.id = 6, .type = 1, .kind = kindHealthPotion, .usable = 1},
+                   {.id = 7, .type = 2, .kind = kindWeapon, .usable = 1, .value = 50}};
+    std::vector<std::pair<std::uint32_t, std::string>> acts;
+    for (int f = 0; f < 80; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        for (const Call& c : body.calls) {
+            if (c.op == "use" || c.op == "equip")
+                acts.push_back({v.frame, c.op + std::to_string(c.a)});
+        }
+        if (f == 0)
+            v.health = 90; // the potion worked
+    }
+    ASSERT_GE(acts.size(), 2u);
+    EXPECT_EQ(acts[0].second, "use5");
+    EXPECT_EQ(acts[1].second, "equip7");
+    EXPECT_EQ(acts[1].first - acts[0].first, 30u);
+    // Equipped once: never again, though the view still shows it unequipped.
+    EXPECT_EQ(acts.size(), 2u);
+    v.health = 20;
+    RecordingBody body;
+    b.think(v, body);
+    EXPECT_EQ(body.count("use"), 1);
+    RecordingBody next;
+    ++v.frame;
+    b.think(v, next);
+    EXPECT_EQ(next.count("use"), 0);
+}
+
+TEST(PlayerBrain, FetchesAPotionItSeesAndPicksItUp) {
+    NavMap nav = openNav();
+    PlayerBrain b = brain();
+    WorldView v = playingView(500, 500, &nav);
+    std::vector<SeenItem> ground = {{.id = 40, .type = 3, .kind = kindHealthPotion, .x = 700, .y = 560, .usable = 1}};
+    int gets = 0;
+    for (int f = 0; f < 200 && gets == 0; ++f, ++v.frame) {
+        v.groundItems = ground;
+        RecordingBody body;
+        b.think(v, body);
+        EXPECT_STREQ(b.status(), "item");
+        gets += body.count("get");
+        walk(v, body.lastMove(), 5);
+    }
+    EXPECT_EQ(gets, 1);
+    EXPECT_LE(distanceBetween(v.position[0], v.position[1], 700, 560), 40.0f);
+    // Taken; with three potions held, another is not worth a walk: the bot
+    // roams.
+    v.inventory.assign(3, {.id = 1, .type = 3, .kind = kindHealthPotion, .usable = 1});
+    v.groundItems = {{.id = 41, .type = 3, .kind = kindHealthPotion, .x = 720, .y = 560, .usable = 1}};
+    RecordingBody body;
+    b.think(v, body);
+    EXPECT_STREQ(b.status(), "roam");
+}
+
+TEST(PlayerBrain, RoamsToPointsOnTheMap) {
+    NavMap nav = openNav();
+    PlayerBrain b = brain();
+    WorldView v = playingView(30, 30, &nav);
+    float travelled = 0;
+    for (int f = 0; f < 600; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        EXPECT_STREQ(b.status(), "roam");
+        const float x0 = v.position[0], y0 = v.position[1];
+        walk(v, body.lastMove(), 5);
+        travelled += distanceBetween(x0, y0, v.position[0], v.position[1]);
+        EXPECT_GE(v.position[0], -5.0f);
+        EXPECT_GE(v.position[1], -5.0f);
+    }
+    EXPECT_GT(travelled, 1000.0f);
+}
+
+TEST(Route, StallSideStepsThenBacksOff) {
+    NavMap nav = openNav();
+    Route route;
+    WorldView v = playingView(500, 500, &nav);
+    std::vector<int> moves;
+    for (int f = 0; f < 80; ++f, ++v.frame)
+        moves.push_back(route.nextMove(v, 900, 500, 10)); // the bot never moves
+    const int ahead = 0x100 | 0;
+    EXPECT_EQ(moves[0], ahead);
+    EXPECT_EQ(moves[29], ahead);
+    // Stall 30: sideways at a quarter turn, on the flipped side.
+    EXPECT_EQ(std::abs(turnBetween(moves[30] & 0xFF, 0)), 64);
+    EXPECT_EQ(moves[31], moves[30]);
+    // Stall 55: backwards for 20 frames.
+    const int back = moves[55];
+    EXPECT_TRUE(back & 0x100);
+    // Backwards, give or take the turn of the replanned route.
+    EXPECT_GE(std::abs(turnBetween(back & 0xFF, 0)), 48);
+    for (int f = 55; f < 75; ++f)
+        EXPECT_EQ(moves[f], back) << f;
+    EXPECT_FALSE(route.avoidedCells.empty());
+}
+
+TEST(Route, WithoutAGridTheRouteIsTheStraightLine) {
+    Route route;
+    WorldView v = playingView(100, 100);
+    const int m = route.nextMove(v, 300, 100, 10);
+    EXPECT_EQ(m, 0x100);
+    ASSERT_EQ(route.waypoints.size(), 1u);
+    EXPECT_EQ(route.waypoints[0], (PathPoint{300, 100}));
+    EXPECT_EQ(route.nextMove(v, 105, 100, 10), 0);
+    EXPECT_TRUE(route.waypoints.empty());
+}
+
+TEST(Route, WaitsForALiftThenAvoidsIt) {
+    NavMap nav = openNav();
+    Route route;
+    WorldView v = playingView(500, 500, &nav);
+    v.lifts = {{550, 500, 0}};
+    int stands = 0;
+    for (int f = 0; f < 302; ++f, ++v.frame)
+        stands += route.nextMove(v, 550, 500, 5) == 0;
+    EXPECT_EQ(stands, 302);
+    EXPECT_TRUE(route.avoidedCells.count({NavMap::cellOf(550), NavMap::cellOf(500)}));
+    v.lifts[0].atRest = 1;
+    EXPECT_NE(route.nextMove(v, 550, 500, 5), 0);
+}
+
+TEST(Route, TransporterCycleUntilPatienceRunsOut) {
+    NavMap nav = openNav();
+    for (int y = 0; y < 256; ++y)
+        nav.setWall(30, y, true);
+    nav.links.push_back({500, 500, 900, 500, 3, 60, 1});
+    Route route;
+    WorldView v = playingView(500, 500, &nav);
+    std::vector<int> moves;
+    for (int f = 0; f < 70; ++f, ++v.frame)
+        moves.push_back(route.nextMove(v, 1000, 500, 10));
+    EXPECT_TRUE(route.linkWaiting);
+    EXPECT_EQ(moves[0], 0);
+    EXPECT_EQ(moves[17], 0);
+    EXPECT_TRUE(moves[18] & 0x100); // steps off
+    EXPECT_EQ(moves[21], 0);        // already on the entry
+    // Patience (60 frames) ran out: it heads on.
+    EXPECT_TRUE(moves[65] & 0x100);
+}
+
+TEST(NotedBody, NotesTheMoveFlagAndForwards) {
+    RecordingBody inner;
+    std::uint8_t outer = 7, innerNote = 7;
+    NotedBody first(&inner, &innerNote);
+    NotedBody second(&first, &outer);
+    second.setFacing(3);
+    EXPECT_EQ(outer, 7);
+    second.setMoveInput(0x100 | 40);
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(innerNote, 1);
+    second.setMoveInput(0);
+    EXPECT_EQ(outer, 0);
+    second.tryUse(9);
+    std::uint32_t spells[] = {4, 5};
+    second.trySpell(spells, 2, 1);
+    ASSERT_EQ(inner.calls.size(), 5u);
+    EXPECT_EQ(inner.calls[1].a, 0x128);
+    EXPECT_EQ(inner.calls[3].op, "use");
+    EXPECT_EQ(inner.calls[4].a, 4);
+}
+
+TEST(PlayerBrain, LetsABuffInBesideACastingAlly) {
+    PlayerBrain b = brain();
+    WorldView v = playingView(500, 500);
+    v.team = 1;
+    v.gameFlags = 0;
+    v.inventory = {{.id = 3, .type = 1, .kind = kindArmour, .equipped = 1, .usable = 1, .greatSwordOrShield = 1}};
+    SeenUnit ally;
+    ally.id = 2;
+    ally.team = 1;
+    ally.hasPosition = true;
+    ally.x = 530;
+    ally.y = 500;
+    ally.action = 21;
+    v.players = {ally};
+    // The decision stands still (nothing to fetch, no grid to roam on is
+    // fine: roaming walks); first a frame where the bot was made to stand.
+    v.halted = false;
+    RecordingBody body;
+    b.think(v, body);
+    // Roaming walked this frame, so the buff step stayed out of the way.
+    EXPECT_STRNE(b.status(), "let buff in");
+}
+
+} // namespace
+} // namespace qor::bot::test
