@@ -8,6 +8,7 @@
 #include "bot/brain.h"
 #include "bot/brain_geometry.h"
 #include "bot/brain_settings.h"
+#include "bot/motion_memory.h"
 #include "bot/route.h"
 #include "bot/world_view.h"
 
@@ -71,6 +72,16 @@ protected:
     bool gearRun(const WorldView& view, BotBody& body, float minScore);
     bool manaRun(const WorldView& view, BotBody& body);
 
+    // Targets and memories.
+    bool isEnemy(const WorldView& view, const SeenUnit& unit) const;
+    void noteDead(const WorldView& view);
+    Point predictPosition(const SeenUnit& unit, float frames) const;
+    // The missile passing nearest within the horizon and radius, with its
+    // passing distance.
+    const MissileSpot* incomingMissile(const WorldView& view, float horizon, float radius, float* passing) const;
+    // The unit to fight (possibly the remembered record of the target).
+    std::optional<SeenUnit> selectTarget(const WorldView& view);
+
     // Goals.
     void pursueGoals(const WorldView& view, BotBody& body);
     void roam(const WorldView& view, BotBody& body);
@@ -91,6 +102,16 @@ protected:
     float engagementRange_ = 32;
     std::uint16_t targetId_ = 0;
     std::uint16_t candidateId_ = 0;
+    std::uint32_t candidateFrame_ = 0;
+    std::optional<SeenUnit> targetRecord_;
+    std::uint32_t targetSeenFrame_ = 0;
+    std::uint32_t engagedFrame_ = 0;
+    std::uint16_t previousHealth_ = 0;
+    std::uint16_t droppedId_ = 0;
+    std::uint32_t droppedUntil_ = 0;
+    MotionMemory unitMemory_;
+    MotionMemory missileMemory_;
+    std::map<std::uint16_t, Point> deadUnits_;
     std::uint32_t hurtFrame_ = 0;
     std::uint32_t obstacleStrikeFrame_ = 0;
     std::uint32_t nextJumpFrame_ = 0;
@@ -133,6 +154,10 @@ protected:
 
 private:
     void decide(const WorldView& view, BotBody& body);
+    // The fight of the frame (target, retaliation, settings); false when
+    // there is no one to fight.
+    bool fightTarget(const WorldView& view, BotBody& body);
+    const FlagSpot* teamBase(const WorldView& view) const;
     void waitForHost(const WorldView& view, BotBody& body);
     void letBuffIn(const WorldView& view, BotBody& body);
 };

@@ -301,3 +301,102 @@ TEST(PlayerBrain, LetsABuffInBesideACastingAlly) {
 
 } // namespace
 } // namespace qor::bot::test
+
+namespace qor::bot::test {
+namespace {
+
+SeenUnit enemy(std::uint16_t id, float x, float y, bool creature = false) {
+    SeenUnit u;
+    u.id = id;
+    u.x = x;
+    u.y = y;
+    u.hasPosition = true;
+    u.isCreature = creature;
+    return u;
+}
+
+TEST(PlayerBrain, ReactionDelayThenFightAndTheDropAfter240Frames) {
+    PlayerBrain b = brain();
+    WorldView v = playingView(500, 500);
+    v.players = {enemy(7, 600, 500)};
+    std::uint32_t first = 0;
+    const std::uint32_t start = v.frame;
+    for (int f = 0; f < 400; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        if (b.targetId() == 7 && first == 0)
+            first = v.frame;
+        if (first == 0) {
+            EXPECT_STRNE(b.status(), "fight");
+        }
+        if (first != 0 && b.targetId() == 0)
+            break;
+    }
+    EXPECT_EQ(first - start, mediumSettings().reactionTicks);
+    // Never within reach: dropped 240 frames after the last contact, and
+    // not picked again for 150 frames.
+    EXPECT_EQ(b.targetId(), 0);
+    EXPECT_EQ(v.frame - first, 241u);
+    for (int f = 0; f < 140; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        EXPECT_EQ(b.targetId(), 0);
+    }
+}
+
+TEST(PlayerBrain, FlagCarrierTakenAtOnceAndCreaturesCountFarther) {
+    PlayerBrain b = brain();
+    WorldView v = playingView(500, 500);
+    SeenUnit carrier = enemy(8, 700, 500);
+    carrier.carriesFlag = true;
+    v.players = {enemy(7, 520, 500), carrier};
+    RecordingBody body;
+    b.think(v, body);
+    EXPECT_EQ(b.targetId(), 8);
+    EXPECT_STREQ(b.status(), "fight");
+
+    // A creature at 100 loses to a player at 150 (100 + 80 > 150).
+    PlayerBrain c = brain();
+    WorldView w = playingView(500, 500);
+    w.players = {enemy(9, 650, 500)};
+    w.creatures = {enemy(10, 600, 500, true)};
+    for (int f = 0; f < 20; ++f, ++w.frame) {
+        RecordingBody r;
+        c.think(w, r);
+    }
+    EXPECT_EQ(c.targetId(), 9);
+    // Teammates and the dead are no enemies.
+    PlayerBrain d = brain();
+    WorldView t = playingView(500, 500);
+    t.team = 2;
+    SeenUnit mate = enemy(11, 520, 500);
+    mate.team = 2;
+    SeenUnit fallen = enemy(12, 530, 500);
+    fallen.dead = true;
+    t.players = {mate, fallen};
+    for (int f = 0; f < 20; ++f, ++t.frame) {
+        RecordingBody r;
+        d.think(t, r);
+    }
+    EXPECT_EQ(d.targetId(), 0);
+}
+
+TEST(PlayerBrain, SparedPlayersAreFoughtGently) {
+    PlayerBrain b(kSeed, easySettings());
+    WorldView v = playingView(500, 500);
+    v.players = {enemy(7, 600, 500)};
+    v.spareIds = {7};
+    for (int f = 0; f < 40; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+    }
+    EXPECT_STREQ(b.status(), "fight gently");
+    EXPECT_EQ(b.settings(), easedSettings(easySettings()));
+    v.players.clear();
+    RecordingBody body;
+    b.think(v, body);
+    EXPECT_EQ(b.settings(), easySettings());
+}
+
+} // namespace
+} // namespace qor::bot::test

@@ -74,19 +74,23 @@ TEST(WorldView, OwnPositionFromTheObjectOrTheStream) {
 TEST(WorldView, UnitsHiddenDeadAndFiltered) {
     Fixture f;
     auto& world = f.client->world;
-    world.players[2] = {.id = 2, .name = "Ann"};
+    world.players[2].id = 2;
+    world.players[2].name = "Ann";
     f.place(2, 1, 100, 100).animState = 1;
-    world.players[3] = {.id = 3, .name = "Bob"};
+    world.players[3].id = 3;
+    world.players[3].name = "Bob";
     auto& bob = f.place(3, 1, 200, 200);
     bob.enchantments = kEnchantInvisible;
     bob.prevX = 197;
-    world.players[4] = {.id = 4, .name = "Cid"};
+    world.players[4].id = 4;
+    world.players[4].name = "Cid";
     auto& cid = f.place(4, 1, 300, 300);
     cid.enchantments = kEnchantInvisible;
     cid.prevY = 296;
-    world.players[5] = {.id = 5, .name = "Dee"}; // not in sight
-    f.place(10, 2, 50, 50).animState = 9;        // a dead creature
-    f.place(11, 2, 60, 60).animState = 1;        // alive: 1 is not dead for creatures
+    world.players[5].id = 5;
+    world.players[5].name = "Dee";        // not in sight
+    f.place(10, 2, 50, 50).animState = 9; // a dead creature
+    f.place(11, 2, 60, 60).animState = 1; // alive: 1 is not dead for creatures
     f.place(12, 2, 70, 70);
     world.friends.insert(12);
     f.place(13, 2, 80, 80);
@@ -113,9 +117,12 @@ TEST(WorldView, UnitsHiddenDeadAndFiltered) {
 TEST(WorldView, FlagsItemsAndMissiles) {
     Fixture f;
     auto& world = f.client->world;
-    world.teams[7] = {.id = 7, .colour = 1};
-    world.teams[8] = {.id = 8, .colour = 2};
-    world.teams[9] = {.id = 9, .colour = 2};
+    world.teams[7].id = 7;
+    world.teams[7].colour = 1;
+    world.teams[8].id = 8;
+    world.teams[8].colour = 2;
+    world.teams[9].id = 9;
+    world.teams[9].colour = 2;
     auto& flag = f.place(20, 3, 10, 10);
     flag.modifier = 37;
     flag.modifierKnown = true;
@@ -191,8 +198,8 @@ TEST(Bot, ThinksOncePerInputFrameWithMapListsAndLifts) {
     auto* counting = static_cast<CountingBrain*>(brain.get());
     Bot bot({}, &f.things, &f.kinds, "", "", brain);
     EXPECT_EQ(brain, nullptr);
-    bot.client.mapObjects = {{.type = 6, .x = 100, .y = 100, .extent = 0x8005},
-                             {.type = 5, .x = 200, .y = 200, .extent = 6}};
+    bot.client.mapObjects = {{.type = 6, .x = 100, .y = 100, .extent = 0x8005, .data = {}},
+                             {.type = 5, .x = 200, .y = 200, .extent = 6, .data = {}}};
     bot.client.mapsLoaded = 1;
     bot.client.world.tagged[5].frame = 5;
     bot.client.world.tagged[5].frameKnown = true;
