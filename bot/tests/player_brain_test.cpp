@@ -400,3 +400,44 @@ TEST(PlayerBrain, SparedPlayersAreFoughtGently) {
 
 } // namespace
 } // namespace qor::bot::test
+
+namespace qor::bot::test {
+namespace {
+
+TEST(PlayerBrain, GearRunToAMapSpotThenBlacklistsItEmpty) {
+    NavMap nav = openNav();
+    PlayerBrain b = brain();
+    WorldView v = playingView(500, 500, &nav);
+    SeenItem spot;
+    spot.type = 9;
+    spot.kind = kindWeapon;
+    spot.x = 800;
+    spot.y = 500;
+    spot.usable = 1;
+    spot.value = 50;
+    std::vector<SeenItem> spots = {spot};
+    v.mapItems = &spots;
+    std::vector<const char*> statuses;
+    for (int f = 0; f < 200; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        statuses.push_back(b.status());
+        walk(v, body.lastMove(), 5);
+    }
+    EXPECT_STREQ(statuses.front(), "gear run");
+    // Reached and found empty: the spot rests for 900 frames; the bot roams.
+    EXPECT_STREQ(statuses.back(), "roam");
+    // Seen lying there, the item is fetched instead.
+    PlayerBrain c = brain();
+    WorldView w = playingView(500, 500, &nav);
+    w.mapItems = &spots;
+    SeenItem lying = spot;
+    lying.id = 33;
+    w.groundItems = {lying};
+    RecordingBody body;
+    c.think(w, body);
+    EXPECT_STREQ(c.status(), "item");
+}
+
+} // namespace
+} // namespace qor::bot::test

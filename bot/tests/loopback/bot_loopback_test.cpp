@@ -33,7 +33,7 @@ qor::things::ThingDb hostThings() {
     b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
     b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
     b.addTypeOfClass("PlayerStart", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
-    b.addTypeOfClass("RedPotion", "FOOD",
+    b.addTypeOfClass("RedPotion", "FOOD + SIMPLE",
                      {"SUBCLASS = POTION + HEALTH_POTION", "WEIGHT = 1", "USE = PotionUse 20", "EXTENT = CIRCLE 5"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
@@ -97,7 +97,7 @@ TEST(BotLoopback, JoinsRoamsFetchesDrinksAndRespawns) {
         for (std::uint8_t y = 0; y < 40; ++y)
             map.addFloor(x, y, 0);
     map.addObject("PlayerStart", 1, 900, 900).version = 60;
-    map.addObject("RedPotion", 2, 1050, 950);
+    map.addObject("RedPotion", 2, 1050, 950).version = 60;
     std::filesystem::create_directories(folder / "arena");
     const std::filesystem::path mapPath = folder / "arena" / "arena.map";
     qor::map::writeMapFile(mapPath, map.build(), things, qor::testdata::testKeyTable());
@@ -175,7 +175,21 @@ TEST(BotLoopback, JoinsRoamsFetchesDrinksAndRespawns) {
         }
         return false;
     };
-    ASSERT_TRUE(runUntil(10000, [&] { return findUnit() && potionHeld(); })) << player->status();
+    const bool fetched = runUntil(10000, [&] { return findUnit() && potionHeld(); });
+    if (!fetched) {
+        std::string seen;
+        for (const auto& [id, d] : bot.client.world.drawables)
+            seen += " " + std::to_string(id) + ":" + std::to_string(d.type) + "@" + std::to_string(d.x) + "," +
+                    std::to_string(d.y);
+        std::string hosted;
+        for (const auto& [id, o] : host.world().objects)
+            hosted += " " + std::to_string(id) + ":" + std::to_string(o.typeId) + "@" + std::to_string(o.x) + "," +
+                      std::to_string(o.y);
+        ADD_FAILURE() << "host" << hosted << " status " << player->status() << " at " << bot.view.position[0] << ","
+                      << bot.view.position[1] << " ground " << bot.view.groundItems.size() << " map items "
+                      << bot.mapItems.size() << " objects " << bot.client.mapObjects.size() << " drawables" << seen;
+        return;
+    }
 
     // It roams away from where it stood.
     const float x0 = unit->x, y0 = unit->y;
