@@ -44,19 +44,19 @@ constexpr const char* kGameData = R"(
 WarriorMaxHealth = 150
 WarriorMaxMana = 0
 WarriorMaxStrength = 125
-WarriorMaxSpeed = 60000
+WarriorMaxSpeed = 30000
 WizardMaxHealth = 75
 WizardMaxMana = 150
 WizardMaxStrength = 45
-WizardMaxSpeed = 60000
+WizardMaxSpeed = 30000
 ConjurerMaxHealth = 100
 ConjurerMaxMana = 125
 ConjurerMaxStrength = 80
-ConjurerMaxSpeed = 60000
+ConjurerMaxSpeed = 30000
 BaseHealth = 50
 BaseMana = 20
 BaseStrength = 30
-BaseSpeed = 60000
+BaseSpeed = 30000
 XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000
 )";
 
@@ -175,7 +175,18 @@ TEST(BotLoopback, JoinsRoamsFetchesDrinksAndRespawns) {
         }
         return false;
     };
-    const bool fetched = runUntil(10000, [&] { return findUnit() && potionHeld(); });
+    std::string trail;
+    std::uint32_t nextTrail = 0;
+    const bool fetched = runUntil(10000, [&] {
+        if (ms() >= nextTrail && findUnit()) {
+            nextTrail = ms() + 250;
+            trail += " [" + std::to_string(int(unit->x)) + "," + std::to_string(int(unit->y)) + " v" +
+                     std::to_string(int(bot.view.position[0])) + "," + std::to_string(int(bot.view.position[1])) + " " +
+                     std::to_string(bot.client.moving) + "/" + std::to_string(bot.client.moveDirection) + " " +
+                     player->status() + " f" + std::to_string(bot.view.frame) + "]";
+        }
+        return findUnit() && potionHeld();
+    });
     if (!fetched) {
         std::string seen;
         for (const auto& [id, d] : bot.client.world.drawables)
@@ -187,7 +198,12 @@ TEST(BotLoopback, JoinsRoamsFetchesDrinksAndRespawns) {
                       std::to_string(o.y);
         ADD_FAILURE() << "host" << hosted << " status " << player->status() << " at " << bot.view.position[0] << ","
                       << bot.view.position[1] << " ground " << bot.view.groundItems.size() << " map items "
-                      << bot.mapItems.size() << " objects " << bot.client.mapObjects.size() << " drawables" << seen;
+                      << bot.mapItems.size() << " objects " << bot.client.mapObjects.size() << " drawables" << seen
+                      << " moving " << int(bot.client.moving) << " dir " << int(bot.client.moveDirection) << " cursor "
+                      << bot.client.cursorX << "," << bot.client.cursorY << " stuck " << player->route().stuck
+                      << " waypoints " << player->route().waypoints.size() << " unreachable "
+                      << player->route().unreachable << "\n"
+                      << trail;
         return;
     }
 
