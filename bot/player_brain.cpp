@@ -52,11 +52,6 @@ float PlayerBrain::strikeRange(const WorldView&) {
     return 34;
 }
 
-void PlayerBrain::strikeAt(const WorldView&, BotBody& body, float, float) {
-    // A plain swing at what stands in the way.
-    body.setActionHeld(true);
-}
-
 void PlayerBrain::think(const WorldView& view, BotBody& body) {
     blocked_ = false;
     NotedBody noted(&body, &moveNote_);
@@ -143,6 +138,7 @@ void PlayerBrain::decide(const WorldView& v, BotBody& body) {
     // No target: the goals of a quiet moment.
     gentle_ = false;
     settings_ = base_;
+    chargeMovedFrame_ = 0;
     body.setActionHeld(false);
     if (buff(v, body)) {
         status_ = "buff";
@@ -246,7 +242,8 @@ bool PlayerBrain::fightTarget(const WorldView& v, BotBody& body) {
     roamSet_ = false;
     chosenItem_ = 0;
     status_ = target->isCreature ? "fight creature" : gentle_ ? "fight gently" : "fight";
-    fight(v, body, *target);
+    if (!meleeCharge(v, body, *target))
+        fight(v, body, *target);
     return true;
 }
 

@@ -72,6 +72,12 @@ protected:
     bool gearRun(const WorldView& view, BotBody& body, float minScore);
     bool manaRun(const WorldView& view, BotBody& body);
 
+    // Fighting operations.
+    bool meleeCharge(const WorldView& view, BotBody& body, const SeenUnit& target);
+    std::uint8_t aimDirection(const WorldView& view, float x, float y);
+    void closeIn(const WorldView& view, BotBody& body, const SeenUnit& target, float stop);
+    bool chance(int percent);
+
     // Targets and memories.
     bool isEnemy(const WorldView& view, const SeenUnit& unit) const;
     void noteDead(const WorldView& view);
@@ -109,6 +115,11 @@ protected:
     std::uint16_t previousHealth_ = 0;
     std::uint16_t droppedId_ = 0;
     std::uint32_t droppedUntil_ = 0;
+    std::uint32_t chargeMovedFrame_ = 0;
+    Point chargeMovedAt_;
+    std::uint32_t chargeUntil_ = 0;
+    std::uint32_t lastSwingFrame_ = 0;
+    std::uint32_t lastWeaponAttack_ = 0;
     MotionMemory unitMemory_;
     MotionMemory missileMemory_;
     std::map<std::uint16_t, Point> deadUnits_;
@@ -157,6 +168,8 @@ private:
     // The fight of the frame (target, retaliation, settings); false when
     // there is no one to fight.
     bool fightTarget(const WorldView& view, BotBody& body);
+    void meleeStep(const WorldView& view, BotBody& body, const SeenUnit& target);
+    void dropTarget(std::uint32_t frame);
     const FlagSpot* teamBase(const WorldView& view) const;
     void waitForHost(const WorldView& view, BotBody& body);
     void letBuffIn(const WorldView& view, BotBody& body);

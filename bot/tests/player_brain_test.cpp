@@ -441,3 +441,76 @@ TEST(PlayerBrain, GearRunToAMapSpotThenBlacklistsItEmpty) {
 
 } // namespace
 } // namespace qor::bot::test
+
+namespace qor::bot::test {
+namespace {
+
+TEST(PlayerBrain, StalledMeleeChargesStraightAtTheTarget) {
+    PlayerBrain b = brain();
+    WorldView v = playingView(500, 500);
+    SeenUnit foe;
+    foe.id = 7;
+    foe.x = 650;
+    foe.y = 500;
+    foe.hasPosition = true;
+    v.players = {foe};
+    std::vector<std::uint32_t> walking;
+    for (int f = 0; f < 140; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        if (body.lastMove() == 0x100)
+            walking.push_back(v.frame);
+    }
+    ASSERT_FALSE(walking.empty());
+    // Twenty frames of charge once 90 frames passed without moving.
+    EXPECT_EQ(walking.size(), 20u);
+    EXPECT_EQ(walking.back() - walking.front(), 19u);
+}
+
+TEST(PlayerBrain, SwingIntervalsByWeapon) {
+    struct Case {
+        float value;
+        bool armed;
+        int interval;
+    };
+    for (Case c : {Case{120, true, 24}, Case{50, true, 16}, Case{0, false, 16}}) {
+        PlayerBrain b = brain();
+        WorldView v = playingView(500, 500);
+        if (c.armed) {
+            HeldItem weapon;
+            weapon.id = 3;
+            weapon.kind = kindWeapon;
+            weapon.equipped = 1;
+            weapon.value = c.value;
+            weapon.staminaCost = 45;
+            v.inventory = {weapon};
+        }
+        std::vector<std::uint32_t> swings;
+        for (int f = 0; f < 100; ++f, ++v.frame) {
+            RecordingBody body;
+            b.strikeAt(v, body, 520, 500);
+            for (const Call& call : body.calls) {
+                if (call.op == "action" && call.a)
+                    swings.push_back(v.frame);
+            }
+        }
+        ASSERT_GE(swings.size(), 2u);
+        EXPECT_EQ(static_cast<int>(swings[1] - swings[0]), c.interval) << c.value;
+    }
+    // Out of stamina: no swing.
+    PlayerBrain tired = brain();
+    WorldView v = playingView(500, 500);
+    HeldItem weapon;
+    weapon.kind = kindWeapon;
+    weapon.equipped = 1;
+    weapon.staminaCost = 70;
+    v.inventory = {weapon};
+    v.stamina = 40;
+    RecordingBody body;
+    tired.strikeAt(v, body, 520, 500);
+    EXPECT_EQ(body.count("action"), 1);
+    EXPECT_EQ(body.calls.back().a, 0);
+}
+
+} // namespace
+} // namespace qor::bot::test
