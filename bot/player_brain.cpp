@@ -138,6 +138,8 @@ void PlayerBrain::decide(const WorldView& v, BotBody& body) {
     // No target: the goals of a quiet moment.
     gentle_ = false;
     settings_ = base_;
+    if (flagPlay(v, body, nullptr))
+        return;
     chargeMovedFrame_ = 0;
     body.setActionHeld(false);
     if (buff(v, body)) {
@@ -145,16 +147,6 @@ void PlayerBrain::decide(const WorldView& v, BotBody& body) {
         return;
     }
     pursueGoals(v, body);
-}
-
-const FlagSpot* PlayerBrain::teamBase(const WorldView& v) const {
-    if (!v.flagBases || v.team == 0)
-        return nullptr;
-    for (const FlagSpot& base : *v.flagBases) {
-        if (static_cast<std::uint32_t>(base.team) == v.team)
-            return &base;
-    }
-    return nullptr;
 }
 
 bool PlayerBrain::fightTarget(const WorldView& v, BotBody& body) {
@@ -198,16 +190,24 @@ bool PlayerBrain::fightTarget(const WorldView& v, BotBody& body) {
     } else if (v.order == orderGuard) {
         if (target->carriesFlag) {
             step = Settings;
-        } else if (const FlagSpot* base = teamBase(v); distanceBetween(bx, by, target->x, target->y) > 350 && base &&
-                                                       distanceBetween(target->x, target->y, base->x, base->y) > 500) {
+        } else if (const FlagSpot* base = teamBase(v, true);
+                   distanceBetween(bx, by, target->x, target->y) > 350 && base &&
+                   distanceBetween(target->x, target->y, base->x, base->y) > 500) {
             targetId_ = 0;
             step = Quiet;
         }
     }
     if (step == Engage && target->carriesFlag)
         step = Settings;
-    if (step == Engage)
+    if (step == Engage) {
         step = CarrierCheck;
+        const SeenUnit* leader = escortee(v);
+        if (!retaliating && leader && distanceBetween(target->x, target->y, leader->x, leader->y) > 250 &&
+            distanceBetween(bx, by, target->x, target->y) > engagementRange_ + 40) {
+            targetId_ = 0;
+            step = Quiet;
+        }
+    }
     if (step == CarrierCheck) {
         step = Settings;
         if (v.carriesFlag && distanceBetween(bx, by, target->x, target->y) > (retaliating ? 250.0f : 70.0f)) {
@@ -226,6 +226,8 @@ bool PlayerBrain::fightTarget(const WorldView& v, BotBody& body) {
         gentle_ = false;
         settings_ = base_;
     }
+    if (flagPlay(v, body, &*target))
+        return true;
     const float distance = distanceBetween(bx, by, target->x, target->y);
     if (wantsGear(v) && !v.carriesFlag && !target->carriesFlag && distance > 160) {
         if (const SeenItem* item = pickItem(v, 25, 450)) {

@@ -88,7 +88,16 @@ protected:
     // The unit to fight (possibly the remembered record of the target).
     std::optional<SeenUnit> selectTarget(const WorldView& view);
 
+    // Flag play.
+    const FlagSpot* teamBase(const WorldView& view, bool own) const;
+    std::optional<FlagSpot> strayFlag(const WorldView& view, bool own) const;
+    const SeenUnit* escortee(const WorldView& view) const;
+    bool goForFlag(const WorldView& view, BotBody& body, const FlagSpot& flag);
+    bool flagPlay(const WorldView& view, BotBody& body, const SeenUnit* target);
+    bool carryFlag(const WorldView& view, BotBody& body);
+
     // Goals.
+    bool followOrder(const WorldView& view, BotBody& body);
     void pursueGoals(const WorldView& view, BotBody& body);
     void roam(const WorldView& view, BotBody& body);
     void checkLoitering(const WorldView& view);
@@ -145,6 +154,15 @@ protected:
     Point roamPoint_;
     std::uint32_t nextRoamFrame_ = 0;
     std::uint32_t ordersPausedUntil_ = 0;
+    bool guardSet_ = false;
+    Point guardPoint_;
+    std::uint32_t nextGuardMove_ = 0;
+    std::uint32_t flagHoldOff_ = 0;
+    bool holdSet_ = false;
+    Point holdPoint_;
+    std::uint32_t holdFrame_ = 0;
+    std::uint32_t escortWaitStart_ = 0;
+    std::uint32_t escortWaitAgain_ = 0;
     std::deque<Point> loiterHistory_;
     std::uint32_t lastLoiterSample_ = 0;
 
@@ -170,7 +188,6 @@ private:
     bool fightTarget(const WorldView& view, BotBody& body);
     void meleeStep(const WorldView& view, BotBody& body, const SeenUnit& target);
     void dropTarget(std::uint32_t frame);
-    const FlagSpot* teamBase(const WorldView& view) const;
     void waitForHost(const WorldView& view, BotBody& body);
     void letBuffIn(const WorldView& view, BotBody& body);
 };
