@@ -514,3 +514,144 @@ TEST(PlayerBrain, SwingIntervalsByWeapon) {
 
 } // namespace
 } // namespace qor::bot::test
+
+namespace qor::bot::test {
+namespace {
+
+SeenUnit player(std::uint16_t id, float x, float y, std::uint32_t team) {
+    SeenUnit u;
+    u.id = id;
+    u.x = x;
+    u.y = y;
+    u.team = team;
+    u.hasPosition = true;
+    return u;
+}
+
+struct FlagGame {
+    std::vector<FlagSpot> bases = {{1, 500, 500}, {2, 2500, 500}};
+    WorldView view(float x, float y) {
+        WorldView v = playingView(x, y);
+        v.team = 1;
+        v.flagBases = &bases;
+        return v;
+    }
+};
+
+TEST(PlayerBrain, CarrierHoldsNearHomeWhileItsFlagIsAway) {
+    FlagGame game;
+    PlayerBrain b = brain();
+    WorldView v = game.view(560, 520);
+    v.carriesFlag = true;
+    v.flags = {{1, 3000, 3000}}; // the own flag, far away
+    for (int f = 0; f < 120; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        EXPECT_STREQ(b.status(), "flag hold");
+        walk(v, body.lastMove(), 4);
+    }
+    EXPECT_NEAR(distanceBetween(v.position[0], v.position[1], 500, 500), 150, 20);
+}
+
+TEST(PlayerBrain, CarrierWaitsForItsEscortThenRunsHome) {
+    FlagGame game;
+    PlayerBrain b = brain();
+    WorldView v = game.view(1500, 500);
+    v.carriesFlag = true;
+    v.flags = {{1, 500, 500}}; // the own flag at home
+    v.orderIds = {5};
+    v.players = {player(5, 1900, 500, 1)};
+    std::vector<std::string> statuses;
+    for (int f = 0; f < 200; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        statuses.push_back(b.status());
+    }
+    EXPECT_EQ(statuses.front(), "wait escort");
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "wait escort"), 91);
+    EXPECT_EQ(statuses.back(), "flag home");
+    // Hurt lately: no waiting.
+    PlayerBrain hurt = brain();
+    WorldView w = game.view(1500, 500);
+    w.carriesFlag = true;
+    w.flags = v.flags;
+    w.orderIds = {5};
+    w.players = v.players;
+    w.health = 100;
+    RecordingBody first;
+    hurt.think(w, first);
+    ++w.frame;
+    w.health = 80;
+    RecordingBody second;
+    hurt.think(w, second);
+    EXPECT_STREQ(hurt.status(), "flag home");
+}
+
+TEST(PlayerBrain, ReturnsItsFlagAndGrabsTheOther) {
+    FlagGame game;
+    PlayerBrain b = brain();
+    WorldView v = game.view(1000, 500);
+    v.flags = {{1, 1100, 520}};
+    RecordingBody body;
+    b.think(v, body);
+    EXPECT_STREQ(b.status(), "return flag");
+    v.flags = {{2, 1150, 500}};
+    RecordingBody grab;
+    b.think(v, grab);
+    EXPECT_STREQ(b.status(), "grab flag");
+    // Without teams flags are nobody's business.
+    PlayerBrain lone = brain();
+    WorldView w = playingView(1000, 500);
+    w.flagBases = &game.bases;
+    w.flags = {{2, 1150, 500}};
+    RecordingBody none;
+    lone.think(w, none);
+    EXPECT_STREQ(lone.status(), "roam");
+}
+
+TEST(PlayerBrain, TheFiveOrders) {
+    struct Case {
+        std::uint8_t order;
+        const char* status;
+        float towardX, towardY; // where the first step heads
+    };
+    const Case cases[] = {
+        {orderGuard, "guard", 500, 500}, {orderAttack, "attack", 2500, 500},  {orderFollow, "follow", 1400, 1400},
+        {orderHunt, "hunt", 1800, 900},  {orderEscort, "escort", 1400, 1400},
+    };
+    for (const Case& c : cases) {
+        FlagGame game;
+        PlayerBrain b = brain();
+        WorldView v = game.view(1400, 900);
+        v.order = c.order;
+        v.orderTarget = 6;
+        SeenUnit leader = player(6, 1400, 1400, 1);
+        leader.carriesFlag = c.order == orderEscort;
+        SeenUnit carrier = player(8, 1800, 900, 2);
+        carrier.carriesFlag = true;
+        carrier.hidden = true; // not a target: the hunt finds it by its flag
+        v.players = {leader};
+        if (c.order == orderHunt)
+            v.players.push_back(carrier);
+        RecordingBody body;
+        b.think(v, body);
+        EXPECT_STREQ(b.status(), c.status) << int(c.order);
+        const int move = body.lastMove();
+        ASSERT_TRUE(move & 0x100) << int(c.order);
+        const int want = directionByte(1400, 900, c.towardX, c.towardY);
+        EXPECT_LE(std::abs(turnBetween(move & 0xFF, want)), 24) << int(c.order);
+    }
+    // A follower within 140 of its leader has nothing to do for the order.
+    FlagGame game;
+    PlayerBrain b = brain();
+    WorldView v = game.view(1400, 1300);
+    v.order = orderFollow;
+    v.orderTarget = 6;
+    v.players = {player(6, 1400, 1400, 1)};
+    RecordingBody body;
+    b.think(v, body);
+    EXPECT_STREQ(b.status(), "roam");
+}
+
+} // namespace
+} // namespace qor::bot::test
