@@ -11,9 +11,9 @@
 #include "client/mode_client.h"
 #include "client/world.h"
 
+#include "qor/nav/nav_map.h"
 #include "qor/net/client_connection.h"
 #include "qor/net/update_stream.h"
-#include "qor/nav/nav_map.h"
 #include "qor/net/xfer_channel.h"
 
 #include <cstddef>
