@@ -281,6 +281,8 @@ void PlayerBrain::checkLoitering(const WorldView& v) {
     if (chosenItem_ != 0)
         itemBlacklist_[chosenItem_] = v.frame + 600;
     chosenItem_ = 0;
+    if (sourceChosen_)
+        sourceBlacklist_[sourceIndex_] = v.frame + 900;
     sourceChosen_ = false;
     draining_ = false;
     roamSet_ = false;

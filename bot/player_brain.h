@@ -71,6 +71,7 @@ protected:
     void fetchItem(const WorldView& view, BotBody& body, const SeenItem& item);
     bool gearRun(const WorldView& view, BotBody& body, float minScore);
     bool manaRun(const WorldView& view, BotBody& body);
+    void abandonSource(const WorldView& view, bool withNearby);
 
     // Fighting operations.
     bool meleeCharge(const WorldView& view, BotBody& body, const SeenUnit& target);
@@ -149,6 +150,10 @@ protected:
     bool sourceChosen_ = false;
     std::size_t sourceIndex_ = 0;
     bool draining_ = false;
+    std::uint32_t sourceFrame_ = 0;
+    std::uint32_t nextDrainCheck_ = 0;
+    std::uint16_t manaAtCheck_ = 0;
+    std::map<std::size_t, std::uint32_t> sourceBlacklist_;
 
     bool roamSet_ = false;
     Point roamPoint_;

@@ -655,3 +655,60 @@ TEST(PlayerBrain, TheFiveOrders) {
 
 } // namespace
 } // namespace qor::bot::test
+
+namespace qor::bot::test {
+namespace {
+
+class ManaBrain : public PlayerBrain {
+public:
+    using PlayerBrain::PlayerBrain;
+    bool usesMana(const WorldView&) override { return true; }
+};
+
+TEST(PlayerBrain, ManaRunStartsBelow30PercentAndLeavesADrySource) {
+    ManaBrain b(kSeed, mediumSettings());
+    WorldView v = playingView(500, 500);
+    v.maxMana = 100;
+    v.mana = 40;
+    v.obelisks = {{800, 500, 0, 1, 0, 0}};
+    RecordingBody full;
+    b.think(v, full);
+    EXPECT_STREQ(b.status(), "roam"); // 40% is enough
+    v.mana = 20;
+    std::vector<std::string> statuses;
+    int standing = 0;
+    float closest = 1e9f;
+    for (int f = 0; f < 400; ++f, ++v.frame) {
+        RecordingBody body;
+        b.think(v, body);
+        statuses.push_back(b.status());
+        walk(v, body.lastMove(), 5);
+        standing += body.lastMove() == 0;
+        closest = std::min(closest, distanceBetween(v.position[0], v.position[1], 800, 500));
+    }
+    EXPECT_EQ(statuses.front(), "mana");
+    EXPECT_LE(closest, 42.0f);
+    // The mana never rose: the obelisk is left after its first check.
+    EXPECT_NE(statuses.back(), "mana");
+    EXPECT_GT(standing, 40);
+
+    // Rising mana keeps the bot there until 95%.
+    ManaBrain c(kSeed, mediumSettings());
+    WorldView w = playingView(790, 500);
+    w.maxMana = 100;
+    w.mana = 20;
+    w.obelisks = v.obelisks;
+    int frames = 0;
+    for (; frames < 2000; ++frames, ++w.frame) {
+        RecordingBody body;
+        c.think(w, body);
+        if (std::string(c.status()) != "mana")
+            break;
+        if (frames % 5 == 0)
+            ++w.mana;
+    }
+    EXPECT_GE(w.mana, 95);
+}
+
+} // namespace
+} // namespace qor::bot::test
