@@ -712,3 +712,36 @@ TEST(PlayerBrain, ManaRunStartsBelow30PercentAndLeavesADrySource) {
 
 } // namespace
 } // namespace qor::bot::test
+
+namespace qor::bot::test {
+namespace {
+
+TEST(PlayerBrain, LoiteringDropsTheChosenItem) {
+    PlayerBrain b = brain();
+    WorldView v = playingView(500, 500);
+    SeenItem potion;
+    potion.id = 40;
+    potion.type = 3;
+    potion.kind = kindHealthPotion;
+    potion.x = 900;
+    potion.y = 500;
+    potion.usable = 1;
+    v.groundItems = {potion};
+    std::vector<std::string> statuses;
+    // Pushed round a small circle whatever it asks: busy, but going nowhere.
+    for (int f = 0; f < 300; ++f, ++v.frame) {
+        const float angle = static_cast<float>(f) * 2 * 3.14159265f / 240;
+        v.position[0] = 500 + 40 * std::cos(angle);
+        v.position[1] = 500 + 40 * std::sin(angle);
+        RecordingBody body;
+        b.think(v, body);
+        statuses.push_back(b.status());
+    }
+    EXPECT_EQ(statuses.front(), "item");
+    EXPECT_EQ(statuses.back(), "roam");
+    const auto firstRoam = std::find(statuses.begin(), statuses.end(), "roam") - statuses.begin();
+    EXPECT_GE(firstRoam, 225);
+}
+
+} // namespace
+} // namespace qor::bot::test
