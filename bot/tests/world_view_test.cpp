@@ -4,6 +4,7 @@
 #include "bot/world_view.h"
 #include "bot/bot.h"
 #include "client/headless_client.h"
+#include "qor/net/message_table.h"
 #include "testdata/thing_db_builder.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,40 @@ TEST(Bot, ThinksOncePerInputFrameWithMapListsAndLifts) {
     bot.step(1002);
     EXPECT_EQ(counting->thoughts, 2);
     EXPECT_FALSE(counting->atRest);
+}
+
+} // namespace
+} // namespace qor::bot
+
+namespace qor::bot {
+namespace {
+
+// The view of a client that took the host's own messages.
+TEST(WorldView, FromMessagesTheHostSends) {
+    Fixture f;
+    auto& world = f.client->world;
+    world.players[2].id = 2;
+    world.players[2].name = "Ann";
+    auto message = [](std::initializer_list<std::uint8_t> bytes, std::size_t size) {
+        std::vector<std::uint8_t> m(bytes);
+        m.resize(std::max(size, m.size()), 0);
+        return m;
+    };
+    auto apply = [&](const std::vector<std::uint8_t>& m, std::uint32_t frame) {
+        world.apply(m.data(), m.size(), frame);
+    };
+    const auto stamina = message({0x47, 40}, qor::net::messageInfo(0x47).sizeToClient);
+    apply(stamina, 490);
+    const auto died = message({0xE8, 2, 0}, qor::net::messageInfo(0xE8).sizeToClient);
+    apply(died, 495);
+    world.currentFrame = 500;
+    WorldView v = f.view();
+    EXPECT_EQ(v.stamina, 70);
+    ASSERT_EQ(v.players.size(), 1u);
+    EXPECT_TRUE(v.players[0].dead);
+    const auto respawned = message({0xE9, 2, 0}, qor::net::messageInfo(0xE9).sizeToClient);
+    apply(respawned, 505);
+    EXPECT_FALSE(f.view().players[0].dead);
 }
 
 } // namespace
