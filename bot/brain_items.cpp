@@ -321,12 +321,102 @@ bool PlayerBrain::drainAt(const WorldView& v, BotBody& body, const ObeliskSpot& 
     return true;
 }
 
-bool PlayerBrain::manaRun(const WorldView& v, BotBody&) {
-    // Only the classes that use mana run for it; their brains carry the run.
-    if (!usesMana(v) || v.maxMana == 0 || v.obelisks.empty())
-        return false;
+void PlayerBrain::abandonSource(const WorldView& v, bool withNearby) {
+    if (sourceChosen_ && sourceIndex_ < v.obelisks.size()) {
+        sourceBlacklist_[sourceIndex_] = v.frame + kSpotBlacklistFrames;
+        if (withNearby) {
+            const ObeliskSpot& source = v.obelisks[sourceIndex_];
+            for (std::size_t i = 0; i < v.obelisks.size(); ++i) {
+                const ObeliskSpot& o = v.obelisks[i];
+                if (i != sourceIndex_ && distanceBetween(o.x, o.y, source.x, source.y) <= 120 &&
+                    !(o.chargeKnown && o.charge > 9))
+                    sourceBlacklist_[i] = v.frame + kSpotBlacklistFrames;
+            }
+        }
+    }
     sourceChosen_ = false;
     draining_ = false;
+    clearRoute();
+}
+
+bool PlayerBrain::manaRun(const WorldView& v, BotBody& body) {
+    if (!usesMana(v) || v.maxMana == 0 || v.obelisks.empty())
+        return false;
+    const float f = static_cast<float>(v.mana) / static_cast<float>(v.maxMana);
+    auto stop = [&] {
+        sourceChosen_ = false;
+        draining_ = false;
+        return false;
+    };
+    if (f >= 0.95f || (!sourceChosen_ && f >= 0.3f))
+        return stop();
+    dropExpired(sourceBlacklist_, v.frame);
+    if (sourceChosen_ && sourceIndex_ >= v.obelisks.size())
+        sourceChosen_ = false;
+    if (!sourceChosen_) {
+        bool found = false;
+        float nearest = 0;
+        for (std::size_t i = 0; i < v.obelisks.size(); ++i) {
+            const ObeliskSpot& o = v.obelisks[i];
+            const float d = distanceTo(v, o.x, o.y);
+            const bool owned = o.team != 0 && o.team != v.team;
+            const bool depleted = o.chargeKnown && o.charge < 10;
+            if (d > 4000 || owned || depleted || sourceBlacklist_.count(i) || !(o.givesByStanding || canDrain(v, o)))
+                continue;
+            if (!found || d < nearest) {
+                found = true;
+                nearest = d;
+                sourceIndex_ = i;
+            }
+        }
+        if (!found)
+            return stop();
+        sourceChosen_ = true;
+        sourceFrame_ = v.frame;
+        draining_ = false;
+        spotChosen_ = false;
+        chosenItem_ = 0;
+        roamSet_ = false;
+        clearRoute();
+    }
+    const ObeliskSpot source = v.obelisks[sourceIndex_];
+    const float h = distanceTo(v, source.x, source.y);
+    if (drainAt(v, body, source, h)) {
+        if (!draining_) {
+            draining_ = true;
+            nextDrainCheck_ = v.frame + 20;
+            manaAtCheck_ = v.mana;
+        }
+        if (!source.chargeKnown || source.charge > 2) {
+            if (static_cast<std::int64_t>(v.frame) - static_cast<std::int64_t>(nextDrainCheck_) < 45) {
+                if (v.frame < nextDrainCheck_)
+                    manaAtCheck_ = v.mana;
+                return true;
+            }
+            if (v.mana > manaAtCheck_ + 4) {
+                nextDrainCheck_ = v.frame;
+                manaAtCheck_ = v.mana;
+                return true;
+            }
+        } else if (v.frame < nextDrainCheck_) {
+            manaAtCheck_ = v.mana;
+        }
+        abandonSource(v, true);
+        return false;
+    }
+    draining_ = false;
+    const bool depleted = source.chargeKnown && source.charge <= 9;
+    if (!depleted && v.frame - sourceFrame_ <= 900 &&
+        (!route_.isStuck() || (obstacleStrikeFrame_ != 0 && v.frame - obstacleStrikeFrame_ <= 30))) {
+        for (float radius : {24.0f, 32.0f, 40.0f}) {
+            if (const std::optional<Point> spot = freeSpotAround(v, source.x, source.y, radius)) {
+                body.setActionHeld(false);
+                moveTo(v, body, spot->x, spot->y, 6);
+                return true;
+            }
+        }
+    }
+    abandonSource(v, false);
     return false;
 }
 

@@ -87,7 +87,8 @@ bool PlayerBrain::hopDanger(const WorldView& v, BotBody& body, int move) {
     const auto d = static_cast<std::uint8_t>(move & 0xFF);
     if (dangerAt(v, v.position[0], v.position[1]))
         return false;
-    auto [ux, uy] = unitVector(d);
+    const std::pair<float, float> unitStep = unitVector(d);
+    const float ux = unitStep.first, uy = unitStep.second;
     auto at = [&](float t) { return Point{v.position[0] + ux * t, v.position[1] + uy * t}; };
     bool ahead = false;
     for (float t : {12.0f, 24.0f, 36.0f}) {

@@ -3,6 +3,7 @@
 #include "bot/bot_body.h"
 #include "bot/random_draw.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace qor::bot {
@@ -51,11 +52,6 @@ float PlayerBrain::strikeRange(const WorldView&) {
     return 34;
 }
 
-void PlayerBrain::strikeAt(const WorldView&, BotBody& body, float, float) {
-    // A plain swing at what stands in the way.
-    body.setActionHeld(true);
-}
-
 void PlayerBrain::think(const WorldView& view, BotBody& body) {
     blocked_ = false;
     NotedBody noted(&body, &moveNote_);
@@ -76,6 +72,19 @@ void PlayerBrain::halt(BotBody& body) {
 void PlayerBrain::decide(const WorldView& v, BotBody& body) {
     ++decisions_;
     lastDecisionFrame_ = v.frame;
+    noteDead(v);
+    for (const auto* list : {&v.players, &v.creatures}) {
+        for (const SeenUnit& u : *list) {
+            if (u.hasPosition)
+                unitMemory_.noteSighting(u.id, v.frame, u.x, u.y);
+        }
+    }
+    for (const MissileSpot& m : v.missiles)
+        missileMemory_.noteSighting(m.id, v.frame, m.x, m.y);
+    if (v.frame % 60 == 0) {
+        unitMemory_.forgetOlderThan(v.frame, 60);
+        missileMemory_.forgetOlderThan(v.frame, 60);
+    }
     if (!v.playing || !v.hasPosition) {
         status_ = "";
         body.setMoveInput(0);
@@ -124,15 +133,120 @@ void PlayerBrain::decide(const WorldView& v, BotBody& body) {
         status_ = "out of a hazard";
         return;
     }
+    if (fightTarget(v, body))
+        return;
     // No target: the goals of a quiet moment.
     gentle_ = false;
     settings_ = base_;
+    if (flagPlay(v, body, nullptr))
+        return;
+    chargeMovedFrame_ = 0;
     body.setActionHeld(false);
     if (buff(v, body)) {
         status_ = "buff";
         return;
     }
     pursueGoals(v, body);
+}
+
+bool PlayerBrain::fightTarget(const WorldView& v, BotBody& body) {
+    std::optional<SeenUnit> target = selectTarget(v);
+    bool retaliating = false;
+    const float bx = v.position[0], by = v.position[1];
+    enum Step { Engage, CarrierCheck, Settings, Quiet } step = Engage;
+    if (hurtFrame_ != 0 && v.frame - hurtFrame_ <= 59) {
+        if (target) {
+            retaliating = true;
+            step = v.order == orderGuard ? (target->carriesFlag ? Settings : CarrierCheck) : Engage;
+        } else if (v.carriesFlag) {
+            step = Quiet;
+        } else {
+            // Strike back at the nearest enemy, seen or not.
+            const SeenUnit* nearest = nullptr;
+            float nearestDistance = 400;
+            for (const auto* list : {&v.players, &v.creatures}) {
+                for (const SeenUnit& u : *list) {
+                    const float d = distanceBetween(bx, by, u.x, u.y);
+                    if (isEnemy(v, u) && d < nearestDistance) {
+                        nearest = &u;
+                        nearestDistance = d;
+                    }
+                }
+            }
+            if (!nearest) {
+                step = Quiet;
+            } else {
+                if (nearest->id != targetId_) {
+                    targetId_ = nearest->id;
+                    engagedFrame_ = v.frame;
+                    clearRoute();
+                }
+                target = *nearest;
+                retaliating = true;
+            }
+        }
+    } else if (!target) {
+        step = Quiet;
+    } else if (v.order == orderGuard) {
+        if (target->carriesFlag) {
+            step = Settings;
+        } else if (const FlagSpot* base = teamBase(v, true);
+                   distanceBetween(bx, by, target->x, target->y) > 350 && base &&
+                   distanceBetween(target->x, target->y, base->x, base->y) > 500) {
+            targetId_ = 0;
+            step = Quiet;
+        }
+    }
+    if (step == Engage && target->carriesFlag)
+        step = Settings;
+    if (step == Engage) {
+        step = CarrierCheck;
+        const SeenUnit* leader = escortee(v);
+        if (!retaliating && leader && distanceBetween(target->x, target->y, leader->x, leader->y) > 250 &&
+            distanceBetween(bx, by, target->x, target->y) > engagementRange_ + 40) {
+            targetId_ = 0;
+            step = Quiet;
+        }
+    }
+    if (step == CarrierCheck) {
+        step = Settings;
+        if (v.carriesFlag && distanceBetween(bx, by, target->x, target->y) > (retaliating ? 250.0f : 70.0f)) {
+            targetId_ = 0;
+            step = Quiet;
+        }
+    }
+    if (step == Quiet)
+        return false;
+
+    const bool spared = std::find(v.spareIds.begin(), v.spareIds.end(), target->id) != v.spareIds.end();
+    if (base_.mayGoEasy && !target->isCreature && spared) {
+        gentle_ = true;
+        settings_ = easedSettings(base_);
+    } else {
+        gentle_ = false;
+        settings_ = base_;
+    }
+    if (flagPlay(v, body, &*target))
+        return true;
+    const float distance = distanceBetween(bx, by, target->x, target->y);
+    if (wantsGear(v) && !v.carriesFlag && !target->carriesFlag && distance > 160) {
+        if (const SeenItem* item = pickItem(v, 25, 450)) {
+            status_ = "gear";
+            const SeenItem copy = *item;
+            fetchItem(v, body, copy);
+            return true;
+        }
+        if (gearRun(v, body, 25)) {
+            status_ = "gear run";
+            return true;
+        }
+    }
+    roamSet_ = false;
+    chosenItem_ = 0;
+    status_ = target->isCreature ? "fight creature" : gentle_ ? "fight gently" : "fight";
+    if (!meleeCharge(v, body, *target))
+        fight(v, body, *target);
+    return true;
 }
 
 void PlayerBrain::waitForHost(const WorldView& v, BotBody& body) {

@@ -8,6 +8,7 @@
 #include "bot/brain.h"
 #include "bot/brain_geometry.h"
 #include "bot/brain_settings.h"
+#include "bot/motion_memory.h"
 #include "bot/route.h"
 #include "bot/world_view.h"
 
@@ -70,8 +71,34 @@ protected:
     void fetchItem(const WorldView& view, BotBody& body, const SeenItem& item);
     bool gearRun(const WorldView& view, BotBody& body, float minScore);
     bool manaRun(const WorldView& view, BotBody& body);
+    void abandonSource(const WorldView& view, bool withNearby);
+
+    // Fighting operations.
+    bool meleeCharge(const WorldView& view, BotBody& body, const SeenUnit& target);
+    std::uint8_t aimDirection(const WorldView& view, float x, float y);
+    void closeIn(const WorldView& view, BotBody& body, const SeenUnit& target, float stop);
+    bool chance(int percent);
+
+    // Targets and memories.
+    bool isEnemy(const WorldView& view, const SeenUnit& unit) const;
+    void noteDead(const WorldView& view);
+    Point predictPosition(const SeenUnit& unit, float frames) const;
+    // The missile passing nearest within the horizon and radius, with its
+    // passing distance.
+    const MissileSpot* incomingMissile(const WorldView& view, float horizon, float radius, float* passing) const;
+    // The unit to fight (possibly the remembered record of the target).
+    std::optional<SeenUnit> selectTarget(const WorldView& view);
+
+    // Flag play.
+    const FlagSpot* teamBase(const WorldView& view, bool own) const;
+    std::optional<FlagSpot> strayFlag(const WorldView& view, bool own) const;
+    const SeenUnit* escortee(const WorldView& view) const;
+    bool goForFlag(const WorldView& view, BotBody& body, const FlagSpot& flag);
+    bool flagPlay(const WorldView& view, BotBody& body, const SeenUnit* target);
+    bool carryFlag(const WorldView& view, BotBody& body);
 
     // Goals.
+    bool followOrder(const WorldView& view, BotBody& body);
     void pursueGoals(const WorldView& view, BotBody& body);
     void roam(const WorldView& view, BotBody& body);
     void checkLoitering(const WorldView& view);
@@ -91,6 +118,21 @@ protected:
     float engagementRange_ = 32;
     std::uint16_t targetId_ = 0;
     std::uint16_t candidateId_ = 0;
+    std::uint32_t candidateFrame_ = 0;
+    std::optional<SeenUnit> targetRecord_;
+    std::uint32_t targetSeenFrame_ = 0;
+    std::uint32_t engagedFrame_ = 0;
+    std::uint16_t previousHealth_ = 0;
+    std::uint16_t droppedId_ = 0;
+    std::uint32_t droppedUntil_ = 0;
+    std::uint32_t chargeMovedFrame_ = 0;
+    Point chargeMovedAt_;
+    std::uint32_t chargeUntil_ = 0;
+    std::uint32_t lastSwingFrame_ = 0;
+    std::uint32_t lastWeaponAttack_ = 0;
+    MotionMemory unitMemory_;
+    MotionMemory missileMemory_;
+    std::map<std::uint16_t, Point> deadUnits_;
     std::uint32_t hurtFrame_ = 0;
     std::uint32_t obstacleStrikeFrame_ = 0;
     std::uint32_t nextJumpFrame_ = 0;
@@ -108,11 +150,24 @@ protected:
     bool sourceChosen_ = false;
     std::size_t sourceIndex_ = 0;
     bool draining_ = false;
+    std::uint32_t sourceFrame_ = 0;
+    std::uint32_t nextDrainCheck_ = 0;
+    std::uint16_t manaAtCheck_ = 0;
+    std::map<std::size_t, std::uint32_t> sourceBlacklist_;
 
     bool roamSet_ = false;
     Point roamPoint_;
     std::uint32_t nextRoamFrame_ = 0;
     std::uint32_t ordersPausedUntil_ = 0;
+    bool guardSet_ = false;
+    Point guardPoint_;
+    std::uint32_t nextGuardMove_ = 0;
+    std::uint32_t flagHoldOff_ = 0;
+    bool holdSet_ = false;
+    Point holdPoint_;
+    std::uint32_t holdFrame_ = 0;
+    std::uint32_t escortWaitStart_ = 0;
+    std::uint32_t escortWaitAgain_ = 0;
     std::deque<Point> loiterHistory_;
     std::uint32_t lastLoiterSample_ = 0;
 
@@ -133,6 +188,11 @@ protected:
 
 private:
     void decide(const WorldView& view, BotBody& body);
+    // The fight of the frame (target, retaliation, settings); false when
+    // there is no one to fight.
+    bool fightTarget(const WorldView& view, BotBody& body);
+    void meleeStep(const WorldView& view, BotBody& body, const SeenUnit& target);
+    void dropTarget(std::uint32_t frame);
     void waitForHost(const WorldView& view, BotBody& body);
     void letBuffIn(const WorldView& view, BotBody& body);
 };

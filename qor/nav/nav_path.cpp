@@ -104,8 +104,10 @@ void NavMap::findPath(PathPoint from, PathPoint to, const CellSet* avoid, bool* 
         }
         return std::pair{x, y};
     };
-    auto [sx, sy] = nearFree(from);
-    auto [gx, gy] = nearFree(to);
+    // Plain ints: lambdas below use them, which structured bindings cannot
+    // be with every compiler.
+    const std::pair<int, int> startCell = nearFree(from), goalCell = nearFree(to);
+    const int sx = startCell.first, sy = startCell.second, gx = goalCell.first, gy = goalCell.second;
     const std::int32_t start = sy * kSize + sx, goal = gy * kSize + gx;
 
     thread_local SearchGrids grids;

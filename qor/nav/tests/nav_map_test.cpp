@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -412,4 +414,56 @@ TEST(NavMap, FloorMarksNoFloorAndDanger) {
     NavMap all(bare.build());
     all.applyFloor(bare.build());
     EXPECT_FALSE(all.walkBlocked(9, 9));
+}
+
+namespace {
+
+// The line test sample by sample in walking order, as a reference for the
+// map's own, which tests in another order.
+bool referenceLine(const NavMap& nav, PathPoint from, PathPoint to, bool sight, bool danger, const CellSet* avoid) {
+    auto fails = [&](int x, int y) {
+        if (sight ? nav.sightBlocked(x, y) : (nav.walkBlocked(x, y) || (avoid && avoid->count({x, y}))))
+            return true;
+        return danger && nav.isDangerous(x, y);
+    };
+    const double dx = double(to.x) - from.x, dy = double(to.y) - from.y;
+    const auto steps = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::hypot(dx, dy) / 4.0)));
+    int px = 0, py = 0;
+    for (std::int64_t i = 0; i <= steps; ++i) {
+        const int x = NavMap::cellOf(static_cast<std::int32_t>(from.x + dx * double(i) / double(steps)));
+        const int y = NavMap::cellOf(static_cast<std::int32_t>(from.y + dy * double(i) / double(steps)));
+        if (i == 0) {
+            if (nav.sightBlocked(x, y))
+                return false;
+        } else {
+            if (x != px && y != py && (fails(x, py) || fails(px, y)))
+                return false;
+            if (fails(x, y))
+                return false;
+        }
+        px = x;
+        py = y;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(NavMap, LineTestMatchesTheSampleOrderReference) {
+    std::mt19937 random(5);
+    for (int map = 0; map < 20; ++map) {
+        NavMap nav = openMap();
+        for (int n = 0; n < 400; ++n) {
+            const int x = static_cast<int>(random() % 40), y = static_cast<int>(random() % 40);
+            nav.setCellBits(x, y, static_cast<std::uint8_t>(1u << (random() % 7)), true);
+        }
+        CellSet avoid{{static_cast<int>(random() % 40), static_cast<int>(random() % 40)}};
+        for (int line = 0; line < 500; ++line) {
+            const PathPoint a{static_cast<std::int32_t>(random() % 920), static_cast<std::int32_t>(random() % 920)};
+            const PathPoint b{static_cast<std::int32_t>(random() % 920), static_cast<std::int32_t>(random() % 920)};
+            const bool sight = random() & 1, danger = random() & 1;
+            ASSERT_EQ(nav.lineClear(a, b, sight, danger, &avoid), referenceLine(nav, a, b, sight, danger, &avoid))
+                << a.x << "," << a.y << " " << b.x << "," << b.y;
+        }
+    }
 }
