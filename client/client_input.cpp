@@ -81,7 +81,11 @@ void HeadlessClient::tick(std::uint32_t t) {
         return;
     }
     if (state == ClientState::InGame) {
-        const bool attack = false; // hunting is the autopilot's
+        bool attack = false;
+        if (huntTarget)
+            attack = huntStep(now);
+        else if (autopilot)
+            followPath(now);
         if (moving)
             facing = moveDirection;
         std::vector<std::pair<std::uint8_t, std::uint32_t>> entries;
@@ -129,7 +133,7 @@ void HeadlessClient::tick(std::uint32_t t) {
 }
 
 void HeadlessClient::pumpInput() {
-    if (autopilot)
+    if (autopilot || huntTarget)
         return;
     const std::uint8_t code = moving ? moveDirection : facing;
     const auto cursor = cursorPosition();

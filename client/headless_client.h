@@ -11,6 +11,7 @@
 #include "client/mode_client.h"
 #include "client/world.h"
 
+#include "qor/nav/nav_map.h"
 #include "qor/net/client_connection.h"
 #include "qor/net/update_stream.h"
 #include "qor/net/xfer_channel.h"
@@ -33,7 +34,8 @@ class MapFile;
 }
 namespace qor::things {
 class ThingDb;
-}
+class ModifierDb;
+} // namespace qor::things
 
 namespace qor::client {
 
@@ -50,7 +52,7 @@ public:
     static constexpr std::uint32_t kLeaveWaitMs = 20000;
     static constexpr std::uint32_t kTickMs = 33;
 
-    const void* modifiers = nullptr; // the modifier table, for weapon checks
+    const qor::things::ModifierDb* modifiers = nullptr; // the modifier table, for weapon checks
     std::uint64_t datagramsReceived = 0;
     bool passwordRequired = false;
     std::uint16_t swapOut = 0, secondaryAfterEquip = 0, quiverToRestore = 0, previousSecondary = 0;
@@ -87,6 +89,14 @@ public:
     // Input.
     std::uint8_t moveDirection = 0, moving = 0, facing = 0;
     bool autopilot = false;
+    // The autopilot: its target, the hunted object, the path still to walk
+    // and when the player last made progress along it.
+    std::int32_t gotoX = 0, gotoY = 0;
+    std::optional<std::uint16_t> huntTarget;
+    std::uint32_t repathTime = 0;
+    std::vector<qor::bot::PathPoint> path;
+    std::uint32_t progressTime = 0;
+    std::int32_t progressX = 0, progressY = 0;
     bool actionOnce = false, actionHeld = false, jumpOnce = false;
     std::vector<std::uint8_t> queuedControls;
     std::int32_t cursorX = 0, cursorY = 0;
@@ -108,6 +118,8 @@ public:
     std::vector<SecretWall> secretWalls;
     std::uint32_t navWallChanges = 0;
     std::vector<MapObject> mapObjects;
+    // The walking and sight map of the current map (empty until one is built).
+    qor::bot::NavMap navMap;
     std::uint32_t mapsLoaded = 0;
     std::uint32_t nextTickTime = 0;
     InputRecord inputRecord;
@@ -189,6 +201,26 @@ public:
     void sendPlayerInput(const std::vector<std::pair<std::uint8_t, std::uint32_t>>& entries);
     void sendMouse(int x, int y);
 
+    // The autopilot.
+    void goTo(std::int32_t x, std::int32_t y);
+    void hunt(std::optional<std::uint16_t> target);
+    void followPath(std::uint32_t now);
+    // One hunting step; true when the player attacks this tick.
+    bool huntStep(std::uint32_t now);
+    static std::vector<qor::bot::NavLink> travelLinks(const std::vector<MapObject>& objects,
+                                                      const qor::things::ThingDb& things);
+    void updateNavBlocks();
+
+    // The secondary weapon.
+    std::optional<std::uint32_t> typeClassFlags(std::uint16_t type) const;
+    std::uint32_t weaponKind(std::uint16_t type) const;
+    bool canWield(std::uint16_t type) const;
+    std::optional<std::uint16_t> findEquippedWeapon(bool quiver) const;
+    void setSecondaryWeapon(std::uint16_t id);
+    bool swapWeapons();
+    void swapWeaponsIfReady();
+    void onItemReport(const std::uint8_t* message, std::size_t length);
+
     // Requests.
     void tryGet(std::uint16_t id) { sendIdMessage(0x73, id); }
     void tryUse(std::uint16_t id) { sendIdMessage(0x74, id); }
@@ -240,11 +272,9 @@ private:
     void noteDropped(std::uint8_t code, std::size_t restSize, std::size_t consumed, const std::uint8_t* rest,
                      const char* why);
     void failDownload(const std::string& text);
-    // The navigation steps of a map load (the map's walls, objects, floor
-    // and travel links for the autopilot and bots); nothing yet.
+    // The navigation steps of a map load: the map's walls, objects, floor
+    // and travel links for the autopilot and bots.
     void buildNavigation(const qor::map::MapFile& map);
-    void updateNavBlocks() {}
-    void onItemReport(const std::uint8_t*, std::size_t) {}
 
     bool dispatching_ = false;
     std::map<std::uint8_t, std::uint32_t> failedByCode_;

@@ -31,11 +31,11 @@ void HeadlessClient::useMap(const std::uint8_t* m, std::size_t n) {
     const std::size_t dot = mapName.rfind('.');
     const std::string base = dot == std::string::npos ? mapName : mapName.substr(0, dot);
     if (localMapSource) {
-        if (auto path = localMapSource()) {
+        if (auto found = localMapSource()) {
             try {
-                qor::map::MapFile map = qor::map::MapFile::load(*path);
+                qor::map::MapFile map = qor::map::MapFile::load(*found);
                 if (map.crc == crc) {
-                    mapPath = *path;
+                    mapPath = *found;
                     loadMap(map);
                     return;
                 }
@@ -183,7 +183,25 @@ void HeadlessClient::finishDownload() {
     }
 }
 
-void HeadlessClient::buildNavigation(const qor::map::MapFile&) {}
+void HeadlessClient::buildNavigation(const qor::map::MapFile& map) {
+    // A map the navigation cannot read is still played: the autopilot then
+    // walks straight at its targets.
+    try {
+        navMap = qor::bot::NavMap(map);
+    } catch (const std::exception& e) {
+        navMap = qor::bot::NavMap();
+        note(ClientEvent::Log, std::string("map walls unreadable for paths: ") + e.what());
+        return;
+    }
+    if (!things)
+        return;
+    try {
+        navMap.build(map, *things);
+        navMap.applyFloor(map);
+    } catch (const std::exception& e) {
+        note(ClientEvent::Log, std::string("map objects unreadable for paths: ") + e.what());
+    }
+}
 
 void HeadlessClient::loadMap(const qor::map::MapFile& map) {
     buildNavigation(map);
@@ -195,6 +213,9 @@ void HeadlessClient::loadMap(const qor::map::MapFile& map) {
             mapObjects.clear();
             note(ClientEvent::Log, std::string("map objects unreadable: ") + e.what());
         }
+        navMap.links = travelLinks(mapObjects, *things);
+    } else {
+        navMap.links.clear();
     }
     ++mapsLoaded;
     destructibleWallCells.clear();

@@ -32,6 +32,8 @@ qor_layer(qor_things        DIR qor/things   ALLOWS qor_core qor_crypto)
 qor_layer(qor_strings       DIR qor/strings  ALLOWS qor_core qor_crypto)
 qor_layer(qor_tables        DIR qor/tables   ALLOWS qor_core qor_crypto qor_things qor_audio)
 qor_layer(qor_map           DIR qor/map      ALLOWS qor_core qor_crypto qor_compress qor_things)
+# The walking and sight map that bots and the protocol client plan on.
+qor_layer(qor_nav           DIR qor/nav      ALLOWS qor_core qor_map qor_things)
 # Character files and save folders: their items are map object records.
 qor_layer(qor_player        DIR qor/player   ALLOWS qor_core qor_crypto qor_things qor_map qor_strings)
 # Content packs sit above the tables they patch.
@@ -86,7 +88,10 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
-                                                    qor_strings fmt::fmt)
+                                                    qor_tables qor_strings qor_nav fmt::fmt)
+# Computer players over the protocol client: no SDL, below the modes and the
+# front end.
+qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client)
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)

@@ -1,0 +1,133 @@
+#include "qorsdl/src/draw/sight_shadow.h"
+
+#include <mutex>
+#include <vector>
+
+namespace qorsdl {
+
+ShadowTexture::~ShadowTexture() {
+    reset();
+}
+
+void ShadowTexture::reset() {
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    width_ = height_ = 0;
+}
+
+SDL_Texture* ShadowTexture::ensure(SDL_Renderer* renderer, std::int32_t width, std::int32_t height) {
+    if (texture_ && width_ == width && height_ == height)
+        return texture_;
+    reset();
+    texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!texture_)
+        return nullptr; // the size stays unknown, so the next frame tries again
+    width_ = width;
+    height_ = height;
+    ++creations_;
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_MUL);
+    SDL_SetTextureScaleMode(texture_, SDL_SCALEMODE_LINEAR);
+    return texture_;
+}
+
+namespace {
+
+// Each triangle inverts what lies under it, so a pixel covered an odd
+// number of times ends white: the even-odd fill of the whole fan.
+SDL_BlendMode invertBlendMode() {
+    static std::once_flag once;
+    static SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    std::call_once(once, [] {
+        mode = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ZERO,
+                                          SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE,
+                                          SDL_BLENDOPERATION_ADD);
+    });
+    return mode;
+}
+
+SDL_Vertex vertex(float x, float y, SDL_FColor colour) {
+    SDL_Vertex v;
+    v.position = {x, y};
+    v.color = colour;
+    v.tex_coord = {0, 0};
+    return v;
+}
+
+} // namespace
+
+void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput& in) {
+    const std::size_t n = in.polygon.size() / 2;
+    if (n < 3 || !renderer)
+        return;
+    int w = 0, h = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer)) {
+        float tw = 0, th = 0;
+        SDL_GetTextureSize(target, &tw, &th);
+        w = static_cast<int>(tw);
+        h = static_cast<int>(th);
+    } else {
+        SDL_GetCurrentRenderOutputSize(renderer, &w, &h);
+    }
+    if (w <= 0 || h <= 0)
+        return;
+    SDL_Texture* texture = shadow.ensure(renderer, 2 * w, 2 * h);
+    if (!texture)
+        return;
+
+    const float s = 2 * in.zoom;
+    const float left = in.cameraX - static_cast<float>(in.outputWidth) / s;
+    const float top = in.cameraY - static_cast<float>(in.outputHeight) / s;
+    auto map = [&](float x, float y, SDL_FColor colour) { return vertex((x - left) * s, (y - top) * s, colour); };
+
+    const SDL_FColor white{1, 1, 1, 1};
+    std::vector<SDL_Vertex> fan;
+    fan.reserve(n * 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        fan.push_back(map(in.eyeX, in.eyeY, white));
+        fan.push_back(map(in.polygon[2 * i], in.polygon[2 * i + 1], white));
+        fan.push_back(map(in.polygon[2 * j], in.polygon[2 * j + 1], white));
+    }
+
+    SDL_Texture* saved = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, texture);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_BlendMode previous = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(renderer, &previous);
+    if (!SDL_SetRenderDrawBlendMode(renderer, invertBlendMode()))
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer, nullptr, fan.data(), static_cast<int>(fan.size()), nullptr, 0);
+    SDL_SetRenderDrawBlendMode(renderer, previous);
+
+    if (in.softEdge && !in.breaks.empty()) {
+        static constexpr float kAlphas[10] = {208, 188, 168, 148, 128, 108, 88, 68, 48, 28};
+        std::vector<SDL_Vertex> bands;
+        bands.reserve(in.breaks.size() * 60);
+        for (const ShadowEdge& e : in.breaks) {
+            const auto px = static_cast<float>(e.px), py = static_cast<float>(e.py);
+            const auto qx = static_cast<float>(e.qx), qy = static_cast<float>(e.qy);
+            const auto nx = static_cast<float>(e.dirX), ny = static_cast<float>(e.dirY);
+            for (int k = 0; k < 10; ++k) {
+                const SDL_FColor c{0, 0, 0, kAlphas[k] / 255.0f};
+                const auto a = static_cast<float>(k), b = static_cast<float>(k + 1);
+                bands.push_back(map(px + a * nx, py + a * ny, c));
+                bands.push_back(map(qx + a * nx, qy + a * ny, c));
+                bands.push_back(map(qx + b * nx, qy + b * ny, c));
+                bands.push_back(map(px + a * nx, py + a * ny, c));
+                bands.push_back(map(qx + b * nx, qy + b * ny, c));
+                bands.push_back(map(px + b * nx, py + b * ny, c));
+            }
+        }
+        SDL_GetRenderDrawBlendMode(renderer, &previous);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(renderer, nullptr, bands.data(), static_cast<int>(bands.size()), nullptr, 0);
+        SDL_SetRenderDrawBlendMode(renderer, previous);
+    }
+
+    SDL_SetRenderTarget(renderer, saved);
+    SDL_RenderTexture(renderer, texture, nullptr, nullptr);
+}
+
+} // namespace qorsdl
