@@ -84,6 +84,9 @@ std::string fillPlaceholders(std::string format, const std::string* arguments, s
             ++end;
         if (end >= format.size())
             break;
+        // A length modifier belongs to its conversion: "%ls" is one of three.
+        if (format[end] == 'l' && end + 1 < format.size() && std::isalpha(static_cast<unsigned char>(format[end + 1])))
+            ++end;
         const std::string& argument = arguments[used++];
         format.replace(percent, end - percent + 1, argument);
         from = percent + argument.size();
