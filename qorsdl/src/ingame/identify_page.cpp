@@ -16,12 +16,6 @@ namespace {
 constexpr std::uint32_t kWand = 0x1000, kWeapon = 0x1000000, kArmor = 0x2000000;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-long long nearest(double v) {
-    if (!(v > -9e18 && v < 9e18))
-        return 0;
-    return std::llround(v);
-}
-
 std::string fill(const std::string& format, std::initializer_list<std::string> arguments) {
     return fillPlaceholders(format, arguments.begin(), arguments.size());
 }
@@ -88,12 +82,11 @@ std::vector<std::string> Inventory::identifyLines(const qor::client::World& worl
         lines.push_back(text("GuiInv.c:IdentifyUnknown"));
     };
     auto armourLines = [&](const qor::things::ItemDef& def, std::uint32_t subclasses) {
-        const double figure =
-            static_cast<double>(effectOf(item, 0, "ArmorMultiplierEffect", 1) * def.armorValue * 1000.0f + 0.5f);
+        const long long figure = armourFigure(effectOf(item, 0, "ArmorMultiplierEffect", 1) * def.armorValue * 1000.0f);
         if (subclasses & 0x2)
             lines.push_back(text("guiinv.c:ArmorValueLabelNA"));
         else
-            lines.push_back(fill(text("guiinv.c:ArmorValueLabel"), {std::to_string(nearest(figure))}));
+            lines.push_back(fill(text("guiinv.c:ArmorValueLabel"), {std::to_string(figure)}));
         lines.emplace_back();
         specialAttributes();
     };

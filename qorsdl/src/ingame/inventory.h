@@ -219,4 +219,8 @@ private:
     NamedImages images_;
 };
 
+// The armour figure shown for a value already multiplied by 1000: half a
+// unit added, then rounded half away from zero (a whole N shows N + 1).
+long long armourFigure(float thousandths);
+
 } // namespace qorsdl

@@ -27,6 +27,14 @@ long long nearest(double v) {
     return std::llround(v);
 }
 
+} // namespace
+
+long long armourFigure(float thousandths) {
+    return nearest(static_cast<double>(thousandths + 0.5f));
+}
+
+namespace {
+
 std::string fill(const std::string& format, std::initializer_list<std::string> arguments) {
     return fillPlaceholders(format, arguments.begin(), arguments.size());
 }
@@ -150,8 +158,8 @@ void Inventory::drawStatsPage(SDL_Renderer* renderer, const qor::client::World& 
     const std::string armourLabel = text("GuiInv.c:StatsArmorLabel");
     font_->draw(armourLabel, large, kWhite, tx * scale, line * scale);
     const float W = font_->measure(armourLabel, large) / scale;
-    const double armour = static_cast<double>(std::bit_cast<float>(world.armourValue));
-    font_->draw(fill(minmax, {std::to_string(nearest(1000.0 * armour + 0.5)), "1000"}), large, kWhite,
+    const float armour = std::bit_cast<float>(world.armourValue);
+    font_->draw(fill(minmax, {std::to_string(armourFigure(1000.0f * armour)), "1000"}), large, kWhite,
                 (tx + W + 5) * scale, line * scale);
     line += 11;
     long long weight = 0;

@@ -1,7 +1,7 @@
 // The move cursor, facing, the cursor-kind rule, who may take an item, and
 // the pick test and depth of things.
-#include "qorsdl/src/draw/extent_queries.h"
 #include "qorsdl/src/ingame/cursors.h"
+#include "qorsdl/src/draw/extent_queries.h"
 #include "qorsdl/src/ingame/tests/ingame_fixture.h"
 
 #include <gtest/gtest.h>

@@ -44,11 +44,11 @@ TEST(ItemGrid, AddStacksUpToThirtyTwoThenStartsANewStack) {
 TEST(ItemGrid, RemovingPacksAndMergesPartialStacks) {
     ItemGrid grid;
     grid.isStackable = [](std::uint16_t type) { return type != 9; };
-    grid.add(1, 9);                                          // cell 0
-    grid.add(2, 4);                                          // cell 1
-    grid.put(ItemGrid::slotIndex(2, 0), 3, 4);               // cell 2: a second stack of 4
-    grid.put(ItemGrid::slotIndex(3, 0), 4, 9);               // cell 3
-    grid.put(ItemGrid::slotIndex(0, 1), 5, 6);               // cell 4
+    grid.add(1, 9);                            // cell 0
+    grid.add(2, 4);                            // cell 1
+    grid.put(ItemGrid::slotIndex(2, 0), 3, 4); // cell 2: a second stack of 4
+    grid.put(ItemGrid::slotIndex(3, 0), 4, 9); // cell 3
+    grid.put(ItemGrid::slotIndex(0, 1), 5, 6); // cell 4
     EXPECT_TRUE(grid.remove(1));
     EXPECT_EQ(layout(grid), "4:2 9:1 6:1"); // the second stack of 4 merged into the first
     EXPECT_FALSE(grid.remove(77));

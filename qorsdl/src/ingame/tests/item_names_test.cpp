@@ -26,8 +26,8 @@ TEST(FillPlaceholders, Cases) {
 }
 
 TEST(PrettyName, KeysAndWeights) {
-    const auto table = stringTable({{"thing.db:MeatPrettyName", u"Meat"}, {"thing.db:PlantName", u"Plant"},
-                                    {"thing.db:RockPrettyName", u"Rock"}});
+    const auto table = stringTable(
+        {{"thing.db:MeatPrettyName", u"Meat"}, {"thing.db:PlantName", u"Plant"}, {"thing.db:RockPrettyName", u"Rock"}});
     qor::testdata::ThingDbBuilder b;
     b.addType("Meat", {"WEIGHT = 2"});
     b.addType("Rock", {"WEIGHT = 0"});
