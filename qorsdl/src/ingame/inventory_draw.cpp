@@ -37,6 +37,8 @@ constexpr std::array<ShapeRow, 61> kCrescent{{
 std::vector<int> chargeMeterRows(int maximum, int count) {
     // Per row: -1 undrawn, 0 dim, 1 bright, 2 the magenta of an unknown maximum.
     std::vector<int> rows(61, -1);
+    // Charges travel as bytes; a larger preview number would only spin here.
+    maximum = std::min(maximum, 255);
     if (maximum < 1) {
         std::fill(rows.begin(), rows.end(), 2);
         return rows;
