@@ -45,9 +45,11 @@ struct Fixture {
     qor::things::ThingDb things = qorsdl::test::fixtureThings();
     qor::things::ModifierDb modifiers{qorsdl::test::fixtureModifiers()};
     qorsdl::ThingArt art{things};
-    qor::strings::StringTable strings = qorsdl::test::stringTable(
-        {{"ToolTip.c:NoArmsInfo", u"%S %s %d %n"}, {"GuiInv.c:ElaborateNameFormat", u"%s %ls %S %n %d"},
-         {"GuiInv.c:MinMaxFormat", u"%d/%d %s"}, {"ToolTip.c:BookOf", u"Book %s"}, {"Journal:A", u"%n%n%s"}});
+    qor::strings::StringTable strings = qorsdl::test::stringTable({{"ToolTip.c:NoArmsInfo", u"%S %s %d %n"},
+                                                                   {"GuiInv.c:ElaborateNameFormat", u"%s %ls %S %n %d"},
+                                                                   {"GuiInv.c:MinMaxFormat", u"%d/%d %s"},
+                                                                   {"ToolTip.c:BookOf", u"Book %s"},
+                                                                   {"Journal:A", u"%n%n%s"}});
     qor::testdata::TempFolder folder{"qor-ingame-fuzz"};
     std::unique_ptr<qor::video::ImageBag> bag;
     SDL_Surface* surface = nullptr;
@@ -103,7 +105,11 @@ void fillWorld(qor::client::World& world, Bytes& in) {
     world.drawables[world.localId].enchantments = in.u32();
     world.drawables[world.localId].animState = in.u8();
     for (auto& c : world.creatures)
-        c = {in.small(), in.small(), in.u8(), static_cast<std::int32_t>(in.u32()), static_cast<std::int32_t>(in.u32()),
+        c = {in.small(),
+             in.small(),
+             in.u8(),
+             static_cast<std::int32_t>(in.u32()),
+             static_cast<std::int32_t>(in.u32()),
              (in.u8() & 1) != 0};
     for (auto& g : world.creatureGrid)
         g = static_cast<std::int32_t>(in.u32());
@@ -220,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float x = in.u8() * 4.0f, y = in.u8() * 3.0f;
         panel.tooltip(w, h, world, x, y);
         panel.highlighted(w, h, world, x, y);
-        panel.mouseUp(w, h, world, [](std::uint16_t, std::uint8_t) {}, x, y);
+        panel.mouseUp(
+            w, h, world, [](std::uint16_t, std::uint8_t) {}, x, y);
     }
     panel.draw(f.renderer, world, w, h, 0, 0);
     return 0;
