@@ -173,7 +173,7 @@ void Inventory::drawIdentifyPage(SDL_Renderer* renderer, const qor::client::Worl
     }
     const auto& item = found->second;
     const std::string name =
-        names ? names->tooltip(item.id, item.type, item.modifiers, world, ItemNames::Request{}) : std::string();
+        names ? names->tooltip(identifyId, item.type, item.modifiers, world, ItemNames::Request{}) : std::string();
     drawWrapped(text("GuiInv.c:IdentifyItem") + ' ' + name, 140, x + 66, y + 15);
     drawItemIcon(renderer, item.type, item.modifiers, x + 36, y + 40, scale);
     float at = y + 65;

@@ -70,25 +70,27 @@ void Inventory::syncGrid(const qor::client::World& world) {
                 potions.refresh(grid);
         }
     }
-    std::vector<const qor::client::InventoryItem*> fresh;
+    // Keyed by the map's id: the record's own id field is not trusted.
+    std::vector<std::pair<std::uint16_t, const qor::client::InventoryItem*>> fresh;
     for (const auto& [id, item] : world.inventory) {
         if (known.count(id))
             continue;
         if (hiddenFromGrid(qor::client::thingTypeName(world, item.type)))
             continue;
-        fresh.push_back(&item);
+        fresh.emplace_back(id, &item);
     }
-    std::stable_sort(fresh.begin(), fresh.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
-    for (const auto* item : fresh) {
-        if (dragging && drag.id == item->id)
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+    for (const auto& [id, item] : fresh) {
+        if (dragging && drag.id == id)
             continue;
         // An item without room stays unknown, so that it is tried again, in
         // sequence order, as soon as a slot frees.
-        if (!grid.add(item->id, item->type))
+        if (!grid.add(id, item->type))
             continue;
         if (isFood(item->type))
             potions.refresh(grid);
-        known[item->id] = item->order;
+        known[id] = item->order;
     }
 }
 
