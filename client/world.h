@@ -320,6 +320,15 @@ public:
     std::array<std::uint8_t, 6> abilityReady{};
     std::array<std::uint32_t, 6> abilityUnavailableSince{};
     std::map<std::uint16_t, std::uint8_t> infoBook;
+    // Spells the game allows, bit id of byte id / 8 (low bit first); all zero
+    // while every spell is allowed.
+    std::array<std::uint8_t, 20> allowedSpells{};
+    // A game mode gives Warriors the casters' spell bar.
+    bool castersBarForWarriors = false;
+    // Every class shows the mana line and the widest class maxima.
+    bool allClassMaxima = false;
+    // Keys picked up are shared by the whole party.
+    bool sharedKey = false;
     std::uint8_t activeAbilities = 0;
     std::map<std::uint8_t, std::uint8_t> spellLevels;
     std::set<std::uint8_t> guideEntries;

@@ -116,6 +116,11 @@ qor_layer(qorsdl_lighting   DIR qorsdl/src/lighting ALLOWS SDL3::SDL3 qor_core q
 # its own small interfaces.
 qor_layer(qorsdl_map_view   DIR qorsdl/src/map_view ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
                                                     qor_map qor_tables qor_audio qor_mapedit qorsdl_draw qorsdl_lighting)
+# The player's screens in play: cursors, item names, the inventory, the HUD
+# and the creature panel. They read the client's world and act only through
+# callbacks the application binds.
+qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
+                                                    qor_audio qor_client qorsdl_draw qorsdl_gui qorsdl_map_view)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
