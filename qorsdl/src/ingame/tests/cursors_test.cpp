@@ -99,5 +99,19 @@ TEST(Cursors, LabelsComeFromTheTableOrTheWord) {
     EXPECT_EQ(game.target.pixel(90, 95)[3], 0);
 }
 
+TEST(Cursors, AMoveFrameBeyondTheAnimationDrawsItsLast) {
+    test::Game game;
+    Cursors cursors(game.things, *game.sprites, nullptr, nullptr);
+    const int move = static_cast<int>(CursorKind::CursorMove);
+    // The cursor's point is the image's (64, 64).
+    cursors.draw(game.target.renderer, move, 0, {}, 100, 100, 1);
+    EXPECT_EQ(game.target.pixel(40, 40), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    game.target.clear();
+    cursors.draw(game.target.renderer, move, 63, {}, 100, 100, 1);
+    EXPECT_EQ(game.target.pixel(36, 36)[1], 255);
+    EXPECT_EQ(game.target.pixel(36, 36)[0], 0);
+    EXPECT_EQ(game.target.pixel(50, 50)[3], 0);
+}
+
 } // namespace
 } // namespace qorsdl

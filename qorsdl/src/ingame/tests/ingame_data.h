@@ -103,6 +103,9 @@ inline qor::things::ThingDb fixtureThings() {
     warcry.icons = {imageNumber(0), imageNumber(0), imageNumber(0)};
     warcry.title = "ability:Warcry";
     b.addNamedImage("Spark", imageNumber(1));
+    qor::things::Animation move;
+    move.frames = {imageNumber(0), imageNumber(1)};
+    b.addNamedAnimation("CursorMove", move);
     return b.parsed();
 }
 

@@ -101,6 +101,15 @@ TEST(Inventory, UpdateFollowsTheWorldAndRetriesItemsWithoutRoom) {
     EXPECT_EQ(inv.grid.slots[static_cast<std::size_t>(*inv.grid.slotOf(40))].type, kMeat);
 }
 
+TEST(Inventory, ItemsArePlacedByTheirInventoryKey) {
+    Game game;
+    Inventory inv(game.things, game.art, game.modifiers, nullptr, *game.sprites, nullptr);
+    game.give(5, kSword).id = 0; // a record whose own id field disagrees
+    game.give(6, kBow).id = 0;
+    inv.update(game.world, 1);
+    EXPECT_EQ(inv.grid.orderedIds(), (std::vector<std::uint16_t>{5, 6}));
+}
+
 TEST(Inventory, SlideOffsets) {
     Game game;
     Inventory inv(game.things, game.art, game.modifiers, nullptr, *game.sprites, nullptr);
