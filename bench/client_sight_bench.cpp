@@ -100,6 +100,8 @@ void SightFrame(benchmark::State& state) {
     sprite.topHeight = 40;
     qor::client::SightMap map;
     std::size_t seen = 0;
+    // The first build sizes the lists; frames after it allocate nothing.
+    map.build(camera, walls.data(), walls.size(), windows, &things(), blocking.data(), blocking.size(), 0);
     const std::uint64_t allocationsBefore = qor::bench::allocationCount();
     for (auto _ : state) {
         map.build(camera, walls.data(), walls.size(), windows, &things(), blocking.data(), blocking.size(), 0);
@@ -119,6 +121,19 @@ void SightFrame(benchmark::State& state) {
     state.counters["polygon"] = static_cast<double>(map.viewPass.points.size());
 }
 BENCHMARK(SightFrame)->Unit(benchmark::kMicrosecond);
+
+// The build alone, for comparison with the whole frame.
+void SightBuild(benchmark::State& state) {
+    const std::vector<qor::map::Wall> walls = stockWalls();
+    const std::set<std::uint16_t> windows;
+    const qor::client::SightCamera camera{2944, 2944, 1, 1920, 1080};
+    const auto blocking = blockers(camera.x, camera.y);
+    qor::client::SightMap map;
+    for (auto _ : state)
+        map.build(camera, walls.data(), walls.size(), windows, &things(), blocking.data(), blocking.size(), 0);
+    state.counters["visible spans"] = static_cast<double>(map.viewPass.visible.size());
+}
+BENCHMARK(SightBuild)->Unit(benchmark::kMicrosecond);
 
 void AutopilotReplan(benchmark::State& state) {
     qor::testdata::MapBuilder builder;
