@@ -82,7 +82,7 @@ ServerObject* ExtentIndex::find(std::uint32_t extent) const {
     return it != byExtent_.end() && it->first == extent ? it->second : nullptr;
 }
 
-void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::uint32_t>&) {
+void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::uint32_t>& keep) {
     World& w = *sim.world;
     ServerObject* player = w.localPlayer();
     if (!player)
@@ -103,6 +103,23 @@ void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::
                        o->doorCurrentSwing != o->doorDirection) {
                 w.unlinkObject(*o);
             }
+        }
+        // After an exit the player brought the live migrants and Pixies
+        // along: the saved map's copies of them go.
+        if (w.pendingEventHasArg) {
+            auto kept = [&keep](std::uint32_t id) { return std::find(keep.begin(), keep.end(), id) != keep.end(); };
+            for (auto& [id, o] : w.objects) {
+                if (kept(id) || o.destroyed() || !w.migrates(o).value_or(false))
+                    continue;
+                if ((o.classes & MONSTER) && (o.subclasses & monster_subclass::BOMBER))
+                    for (std::uint32_t item : std::vector<std::uint32_t>(o.inventory))
+                        if (ServerObject* glyph = w.objectById(item); glyph && atomName(glyph->typeAtom) == "Glyph")
+                            w.deleteObject(*glyph);
+                w.deleteObject(o);
+            }
+            for (auto& [id, o] : w.objects)
+                if (!kept(id) && !o.destroyed() && w.isPlayersPixie(o))
+                    w.deleteObject(o);
         }
     }
     std::vector<ServerObject*> creatures;

@@ -34,7 +34,9 @@ std::vector<ServerObject*> looseObjects(World& world, bool missiles);
 // Completes the host player's entry; nothing without a host player. From a
 // saved copy, the creatures' restored AI references (kept by script id) are
 // turned back into the ids of live objects; a creature that came along
-// (nothing pending) loses every reference it had. The
+// (nothing pending) loses every reference it had; after a map change
+// through an exit the saved copies of migrants and of the player's Pixies
+// leave, except those in `keep` (what came along). The
 // saved-copy and map-change marks are the caller's to clear (the map load
 // still reads them after this call).
 void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::uint32_t>& keep);

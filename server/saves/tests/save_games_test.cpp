@@ -285,3 +285,28 @@ TEST_F(SaveGameTest, AMapEntryFromASavedCopyTurnsACreaturesSavedReferencesIntoId
 
 } // namespace
 } // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(SaveGameTest, AfterAnExitTheSavedCopiesOfMigrantsLeaveAndWhatCameAlongStays) {
+    ServerObject& p = hero();
+    auto migrant = [&] {
+        ServerObject& o = *sim.world->createObject(things, "Chest", 60, 60);
+        o.classes |= object_class::MONSTER;
+        o.subclasses |= monster_subclass::MIGRATE;
+        return &o;
+    };
+    ServerObject* copy = migrant();
+    ServerObject* along = migrant();
+    sim.world->pendingEventHasArg = 0;
+    finishMapEntry(sim, true, {p.id, along->id});
+    EXPECT_FALSE(copy->deleted); // no exit: nothing goes
+    sim.world->pendingEventHasArg = 1;
+    finishMapEntry(sim, true, {p.id, along->id});
+    EXPECT_TRUE(copy->deleted);
+    EXPECT_FALSE(along->deleted);
+}
+
+} // namespace
+} // namespace qor::server
