@@ -4,6 +4,7 @@
 
 #include "server/tests/map_change_fixture.h"
 #include "server/world/host_client.h"
+#include "server/world/monster_data.h"
 #include "server/world/player_record.h"
 
 #include "qor/core/files.h"
@@ -244,6 +245,67 @@ TEST_F(SaveGameTest, TheExtentIndexFindsTheFirstLiveObjectInWalkOrder) {
     EXPECT_EQ(index.find(77), p.id < ground.id ? &item : &ground);
     EXPECT_EQ(index.find(78), nullptr);
     EXPECT_EQ(index.find(1000000009), &p);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(SaveGameTest, AMapEntryFromASavedCopyTurnsACreaturesSavedReferencesIntoIds) {
+    ServerObject& p = hero();
+    ServerObject& target = *sim.world->createObject(things, "Chest", 50, 50);
+    target.scriptId = 4242;
+    ServerObject& loaded = *sim.world->createObject(things, "Chest", 60, 60);
+    loaded.classes |= object_class::MONSTER;
+    MonsterData& m = loaded.monsterData.make();
+    m.seenCount = 2;
+    PendingLinks links;
+    links.seen = {4242, 999};
+    links.enemy = 4242;
+    links.chosenFoe = 7777; // names no live object
+    m.pendingLinks = links;
+    ServerObject& cameAlong = *sim.world->createObject(things, "Chest", 70, 70);
+    cameAlong.classes |= object_class::MONSTER;
+    MonsterData& c = cameAlong.monsterData.make();
+    c.seenCount = 1;
+    c.seen[0] = target.id;
+    c.enemy = target.id;
+    finishMapEntry(sim, true, {p.id, cameAlong.id});
+    EXPECT_EQ(m.seen[0], target.id);
+    EXPECT_EQ(m.seen[1], 0u);
+    EXPECT_EQ(m.seenCount, 0); // the first reference that names nothing ends the list
+    EXPECT_EQ(m.enemy, target.id);
+    EXPECT_EQ(m.chosenFoe, 0u);
+    EXPECT_FALSE(m.pendingLinks);
+    EXPECT_EQ(c.seenCount, 0);
+    EXPECT_EQ(c.enemy, 0u);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(SaveGameTest, AfterAnExitTheSavedCopiesOfMigrantsLeaveAndWhatCameAlongStays) {
+    ServerObject& p = hero();
+    auto migrant = [&] {
+        ServerObject& o = *sim.world->createObject(things, "Chest", 60, 60);
+        o.classes |= object_class::MONSTER;
+        o.subclasses |= monster_subclass::MIGRATE;
+        return &o;
+    };
+    ServerObject* copy = migrant();
+    ServerObject* along = migrant();
+    sim.world->pendingEventHasArg = 0;
+    finishMapEntry(sim, true, {p.id, along->id});
+    EXPECT_FALSE(copy->deleted); // no exit: nothing goes
+    sim.world->pendingEventHasArg = 1;
+    finishMapEntry(sim, true, {p.id, along->id});
+    EXPECT_TRUE(copy->deleted);
+    EXPECT_FALSE(along->deleted);
 }
 
 } // namespace
