@@ -1052,6 +1052,9 @@ char* luau_compile(const char* source, std::size_t size, lua_CompileOptions* opt
     if (options) {
         compileOptions.optimizationLevel = options->optimizationLevel;
         compileOptions.debugLevel = options->debugLevel;
+        compileOptions.limits.maxMemoryBytes = options->memoryBytes;
+        compileOptions.limits.expired = options->expired;
+        compileOptions.limits.expiredContext = options->expiredContext;
     }
     CompileResult result = compile(std::string_view(source, size), compileOptions);
     // A compiled chunk carries the front end's memory, which luau_load

@@ -103,6 +103,10 @@ void lua_unref(lua_State* L, int ref);
 struct lua_CompileOptions {
     int optimizationLevel = 1;
     int debugLevel = 1;
+    // The front end's memory and time (see ParseLimits); 0 and null: none.
+    std::size_t memoryBytes = 0;
+    bool (*expired)(void* context) = nullptr;
+    void* expiredContext = nullptr;
 };
 
 // Compiles Luau source; the result (malloc'd, free with std::free) is the

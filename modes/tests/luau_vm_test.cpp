@@ -279,6 +279,31 @@ TEST(LuauVm, LuauLibraryAdditionsArePresent) {
         EXPECT_EQ(runText(vm, source), expected) << source;
 }
 
+TEST(LuauVm, LoadKeepsTheCompileInsideTheMemoryCapAndAllowsLargeScripts) {
+    // A legitimate large script (about 2 MiB, 100,000 lines) loads under the
+    // ordinary time budget: its compile takes longer than one call's budget,
+    // and the compile's time grows with the source.
+    std::string large = "local M = {}\n";
+    for (int i = 0; i < 20000; ++i)
+        large += "function M.f" + std::to_string(i) + "(a, b)\n  local c = a + b * " + std::to_string(i) +
+                 "\n  if c > 10 then return c end\n  return M.f" + std::to_string(i / 2) + "(c, b)\nend\n";
+    LuauVm::Limits limits;
+    limits.memoryBytes = 256u << 20;
+    LuauVm vm(limits);
+    EXPECT_EQ(runText(vm, large + "return 'loaded'"), "loaded");
+    // A source whose front end would need more than the cap stops with a
+    // memory error while compiling, and the state stays usable.
+    std::string wide = "return {";
+    for (int i = 0; i < 600000; ++i)
+        wide += "{1, 2}, ";
+    wide += "}";
+    LuauVm small(LuauVm::Limits{});
+    std::string result = runText(small, wide);
+    EXPECT_NE(result.find("not enough memory"), std::string::npos) << result.substr(0, 200);
+    EXPECT_LE(small.bytesInUse(), LuauVm::Limits{}.memoryBytes);
+    EXPECT_EQ(runText(small, "return 'alive'"), "alive");
+}
+
 TEST(LuauVm, RenewThreadDropsScriptGlobals) {
     LuauVm vm(generous());
     EXPECT_EQ(runText(vm, "x = 'set' return x"), "set");
