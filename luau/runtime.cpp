@@ -247,7 +247,6 @@ void countLibraryDepth(lua_State* L) {
     countDepth(L, globals, "print");
     lua_getglobal(L, "string");
     countDepth(L, lua_gettop(L), "gsub");
-    countDepth(L, lua_gettop(L), "format");
     lua_getglobal(L, "table");
     countDepth(L, lua_gettop(L), "sort");
     lua_getglobal(L, "coroutine");

@@ -247,6 +247,9 @@ TEST(LuauVm, DeepRecursionEndsInAClearErrorNotACrash) {
         {"local function f() local co = coroutine.wrap(f) co() end f()", "overflow"},
         {"local t = setmetatable({}, {__tostring = function(x) return string.format('%s', x) end}) print(t)",
          "overflow"},
+        {"local t = setmetatable({}, {__tostring = function(x) return string.format('%d %*', 1, x) end}) "
+         "return string.format('%s', t)",
+         "overflow"},
         {"local t = {3, 2, 1} local function f(a, b) table.sort({2, 1}, f) return a < b end table.sort(t, f)",
          "overflow"},
         {"local function f() local r = nested(f) if r ~= 'ok' then error(r, 0) end end f()", "overflow"},
