@@ -91,6 +91,10 @@ void passSafepoint(lua_State* L);
 inline constexpr int kMaxNativeDepth = 200;
 bool enterNativeCall(lua_State* L);
 void leaveNativeCall(lua_State* L);
+// pcall and xpcall count the same way, per thread, up to kMaxNativeDepth
+// open at once. An error the scripts cannot catch passes open ones without
+// counting them down: a host clears the thread's count before a call from it.
+void resetProtectedDepth(lua_State* L);
 
 // Registry references (lua_ref keeps the value at idx alive).
 int lua_ref(lua_State* L, int idx);

@@ -149,6 +149,7 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
             collect();
         checks_ = 0;
         callStart_ = -1;
+        luau::resetProtectedDepth(thread_);
         inCall_ = true;
         spent_ = false;
         status = lua_pcall(thread_, nargs, nresults, 0);
