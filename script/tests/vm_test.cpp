@@ -406,11 +406,13 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::uint32_t f = 2) {
+Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::uint32_t f = 2, std::uint64_t fill = 0) {
     RecordingHost host;
     Vm vm;
     vm.reset(p, host);
     vm.checkEveryStep = stepwise;
+    for (std::uint64_t k = 0; k < fill; ++k)
+        vm.push(static_cast<std::int32_t>(k));
     host.onBuiltin = [](unsigned id, Vm& vm) {
         if (id == 1)
             vm.push(static_cast<std::int32_t>(vm.callInstructions)); // the budget as a builtin sees it
@@ -490,19 +492,40 @@ TEST(Vm, DecodedRunsMatchOneInstructionAtATime) {
     for (int round = 0; round < 3000; ++round) {
         std::vector<ScriptFunction> functions;
         for (int n = 0; n < 3; ++n) {
-            std::vector<std::uint32_t> code(2 + next() % 40);
-            for (std::uint32_t& word : code) {
+            std::vector<std::uint32_t> code;
+            const std::size_t length = 2 + next() % 40;
+            while (code.size() < length) {
                 std::uint64_t r = next() % 100;
-                word = r < 80 ? static_cast<std::uint32_t>(next() % 76)
-                              : static_cast<std::uint32_t>(r < 95 ? next() % 8 : next());
+                const std::uint32_t k = static_cast<std::uint32_t>(next() % 8);
+                const std::uint32_t here = static_cast<std::uint32_t>(code.size());
+                // Now and then the runs the compiler emits together.
+                if (r < 4)
+                    code.insert(code.end(), {op(Opcode::PushInt), k, op(Opcode::IntAdd)});
+                else if (r < 8)
+                    code.insert(code.end(),
+                                {op(Opcode::LoadVarInt), k % 3, k % 4, op(Opcode::PushInt), k, op(Opcode::IntMul)});
+                else if (r < 11)
+                    code.insert(code.end(), {op(Opcode::LoadVarInt), 0, k % 4, op(Opcode::IntSub)});
+                else if (r < 14)
+                    code.insert(code.end(), {op(Opcode::StoreInt), op(Opcode::JumpIfNot), here + 3});
+                else if (r < 17)
+                    code.insert(code.end(),
+                                {op(Opcode::LoadVarPtr), k % 2, k % 4, op(Opcode::PushInt), 1, op(Opcode::StoreIntSub),
+                                 op(Opcode::JumpIf), static_cast<std::uint32_t>(next() % (here + 1))});
+                else
+                    code.push_back(r < 80 ? static_cast<std::uint32_t>(next() % 76)
+                                          : static_cast<std::uint32_t>(r < 95 ? next() % 8 : next()));
             }
             ScriptFunction fn = function("F" + std::to_string(n), {1, 2, 1}, std::move(code), next() % 2, next() % 3);
             functions.push_back(std::move(fn));
         }
         Program p = makeProgram({"a", "b"}, 2, 3, std::move(functions));
-        std::uint64_t used = next() % 2 == 0 ? kFrameBudget - next() % 3000 : kFrameBudget - kCallBudget;
-        Outcome fast = runOnce(p, false, used);
-        Outcome slow = runOnce(p, true, used);
+        std::uint64_t used = next() % 2 == 0 ? kFrameBudget - next() % 3000 : kFrameBudget - 50000;
+        // Some rounds start with the stack (nearly) full, where joined runs
+        // give way to their single instructions.
+        std::uint64_t fill = round % 3 == 0 ? kMaxStack - next() % 8 : 0;
+        Outcome fast = runOnce(p, false, used, 2, fill);
+        Outcome slow = runOnce(p, true, used, 2, fill);
         ASSERT_TRUE(fast == slow) << "round " << round;
     }
 }
