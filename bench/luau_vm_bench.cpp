@@ -3,7 +3,8 @@
 // no hook), and under PUC Lua 5.4 (the lua5.4 program). Times are CPU times
 // of the running thread; the time is the Luau run's, the counters give the
 // others and the ratios.
-// Targets: within 1.3x of the hand-written Lua, at least 2x faster than Lua 5.4.
+// Targets: within 1.3x of the hand-written Lua (string_format: 1.2x), at least
+// 2x faster than Lua 5.4.
 #include "modes/script/luau_vm.h"
 
 #include <benchmark/benchmark.h>
@@ -78,6 +79,17 @@ const Workload kWorkloads[] = {
         function run()
           local n = 0
           for word in text:gmatch("%a+") do n = n + #word end
+          return n
+        end)"},
+    {"string_format",
+     R"(function run(): number
+          local n = 0
+          for i = 1, 200_000 do n += #string.format("%d:%s:%5.2f", i, "item", i / 3) end
+          return n
+        end)",
+     R"(function run()
+          local n = 0
+          for i = 1, 200000 do n = n + #string.format("%d:%s:%5.2f", i, "item", i / 3) end
           return n
         end)"},
 };
@@ -170,6 +182,6 @@ void BM_LuauVsLua(benchmark::State& state) {
         state.counters["lua54_over_luau"] = lua54 / luau;
     }
 }
-BENCHMARK(BM_LuauVsLua)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LuauVsLua)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -40,6 +40,9 @@ if(QOR_BUILD_TESTS)
 endif()
 if(QOR_BUILD_BENCH)
   find_package(benchmark REQUIRED)
+  # PUC Lua 5.4, the speed reference of the map-script machine's benchmark
+  # (Debian's liblua5.4-dev, which scripts/setup installs).
+  pkg_check_modules(LUA54 REQUIRED IMPORTED_TARGET lua5.4)
 endif()
 
 # The front end's drawing floor builds in the fuzz build too (on SDL's

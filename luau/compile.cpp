@@ -22,7 +22,7 @@ CompileResult compile(std::string_view source, const CompileOptions& options) {
         fail(*parsed.error);
         return result;
     }
-    LoweringResult lowered = lower(*parsed.root, options.limits.maxNesting);
+    LoweringResult lowered = lower(*parsed.root, options.limits, parsed.arena.reserved());
     if (lowered.error) {
         fail(*lowered.error);
         return result;

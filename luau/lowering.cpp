@@ -130,6 +130,10 @@ bool isConstantKey(const Expr* e) {
 class Lowerer {
 public:
     explicit Lowerer(unsigned maxNesting) : maxDepth_(maxNesting * 4 + 16) { out_.reserve(1 << 16); }
+    Lowerer(const ParseLimits& limits, std::size_t heldBytes) : Lowerer(limits.maxNesting) {
+        limits_ = limits;
+        heldBytes_ = heldBytes;
+    }
 
     std::string run(const StatBlock& root) {
         block(root);
@@ -267,7 +271,20 @@ private:
 
     void semicolon() { out_ += ';'; }
 
+    // The chunk written so far and the syntax tree count together.
+    void checkLimits(Location location) {
+        if (limits_.maxMemoryBytes > 0 && heldBytes_ + out_.capacity() > limits_.maxMemoryBytes)
+            throw LoweringFailure{{location, "not enough memory to compile"}};
+        if (limits_.expired && limits_.expired(limits_.expiredContext))
+            throw LoweringFailure{{location, "compiling took too long"}};
+    }
+    ParseLimits limits_;
+    std::size_t heldBytes_ = 0;
+    std::size_t statements_ = 0;
+
     void stat(const Stat& s) {
+        if (++statements_ % kFrontEndCheckInterval == 0)
+            checkLimits(s.location);
         Depth depth(*this, s.location);
         at(s.location.begin.line);
         switch (s.kind) {
@@ -1090,8 +1107,14 @@ const ExprName* Lowerer::findName(const Expr* e, const std::vector<std::string_v
 } // namespace
 
 LoweringResult lower(const StatBlock& root, unsigned maxNesting) {
+    ParseLimits limits;
+    limits.maxNesting = maxNesting;
+    return lower(root, limits, 0);
+}
+
+LoweringResult lower(const StatBlock& root, const ParseLimits& limits, std::size_t heldBytes) {
     LoweringResult result;
-    Lowerer lowerer(maxNesting);
+    Lowerer lowerer(limits, heldBytes);
     try {
         result.source = lowerer.run(root);
     } catch (const LoweringFailure& failure) {

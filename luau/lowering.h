@@ -27,5 +27,8 @@ struct LoweringResult {
 };
 
 LoweringResult lower(const StatBlock& root, unsigned maxNesting = ParseLimits{}.maxNesting);
+// The same within the limits' memory (counting heldBytes already held, the
+// syntax tree's) and time.
+LoweringResult lower(const StatBlock& root, const ParseLimits& limits, std::size_t heldBytes);
 
 } // namespace qor::luau

@@ -13,6 +13,15 @@ void Parser::advance() {
     }
     if (lexer_.tokenCount() > limits_.maxTokens)
         fail(cur_.location, fmt::format("source has too many tokens (the limit is {})", limits_.maxTokens));
+    if (lexer_.tokenCount() % kFrontEndCheckInterval == 0)
+        checkLimits();
+}
+
+void Parser::checkLimits() {
+    if (limits_.maxMemoryBytes > 0 && arena_.reserved() > limits_.maxMemoryBytes)
+        fail(cur_.location, "not enough memory to compile");
+    if (limits_.expired && limits_.expired(limits_.expiredContext))
+        fail(cur_.location, "compiling took too long");
 }
 
 const Token& Parser::lookahead() {

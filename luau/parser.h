@@ -20,7 +20,19 @@ struct ParseLimits {
     // Nesting of expressions, blocks and types together. It stays below the
     // VM's own limit of syntax levels so that lowered code always loads.
     unsigned maxNesting = 150;
+    // The most memory the front end may hold at once (its syntax tree, then
+    // the chunk it writes); 0 sets no limit. Past it the compile fails with
+    // "not enough memory to compile".
+    std::size_t maxMemoryBytes = 0;
+    // Asked every few thousand tokens and statements; true ends the compile
+    // with "compiling took too long".
+    bool (*expired)(void* context) = nullptr;
+    void* expiredContext = nullptr;
 };
+
+// How often, in tokens and in statements, the front end checks its memory
+// and asks `expired`.
+inline constexpr std::size_t kFrontEndCheckInterval = 4096;
 
 struct SyntaxError {
     Location location;

@@ -38,6 +38,8 @@ public:
 
     std::size_t lines() const { return cur_.location.end.line; }
     std::size_t tokens() const { return lexer_.tokenCount(); }
+    // Fails when the tree outgrows the memory limit or the time is up.
+    void checkLimits();
 
 private:
     struct FunctionState {

@@ -247,7 +247,6 @@ void countLibraryDepth(lua_State* L) {
     countDepth(L, globals, "print");
     lua_getglobal(L, "string");
     countDepth(L, lua_gettop(L), "gsub");
-    countDepth(L, lua_gettop(L), "format");
     lua_getglobal(L, "table");
     countDepth(L, lua_gettop(L), "sort");
     lua_getglobal(L, "coroutine");
@@ -411,7 +410,7 @@ void keepOnly(lua_State* L, const char* library, std::initializer_list<const cha
 // Luau's library additions that LuaJIT lacks, written in Lua so that errors
 // name the caller's line.
 constexpr char kLibraryAdditions[] = R"(
-local rawmeta, freeze, isfrozen, roundHalfAway = ...
+local rawmeta, freeze, isfrozen, roundHalfAway, protectedDepths, maxProtectedDepth = ...
 local type, rawget, error, select, setmetatable, next, pairs = type, rawget, error, select, setmetatable, next, pairs
 local sub, find = string.sub, string.find
 
@@ -480,7 +479,41 @@ function table.clone(t)
 end
 table.freeze = freeze
 table.isfrozen = isfrozen
+
+-- pcall and xpcall nest as calls through natives do: with maxProtectedDepth
+-- of them open on a thread, one more fails at once with "stack overflow"
+-- (a recursion through pcall in a loop would otherwise reach the top of the
+-- stack, where every call fails slowly). The counts live in a weak table by
+-- thread; the host clears a thread's count when a call from it starts.
+do
+  local pcall, xpcall, running = pcall, xpcall, coroutine.running
+  local function leave(thread, ...)
+    local depth = protectedDepths[thread]
+    if depth and depth > 0 then protectedDepths[thread] = depth - 1 end
+    return ...
+  end
+  local function enter()
+    local thread = running()
+    local depth = protectedDepths[thread] or 0
+    if depth >= maxProtectedDepth then return nil end
+    protectedDepths[thread] = depth + 1
+    return thread
+  end
+  _G.pcall = function(f, ...)
+    local thread = enter()
+    if not thread then return false, "stack overflow" end
+    return leave(thread, pcall(f, ...))
+  end
+  _G.xpcall = function(f, handler, ...)
+    local thread = enter()
+    if not thread then return false, "stack overflow" end
+    return leave(thread, xpcall(f, handler, ...))
+  end
+end
 )";
+
+constexpr const char* kLibrarySource = "=luau library";
+constexpr const char* kProtectedDepthsKey = "qor.luau.protecteddepths"; // thread -> open pcalls (weak keys)
 
 // The metatable as the script set it (a frozen table's own one).
 int rawMetatable(lua_State* L) {
@@ -518,13 +551,21 @@ int mathRound(lua_State* L) {
 }
 
 void openLibraryAdditions(lua_State* L) {
-    if (luaL_loadbuffer(L, kLibraryAdditions, sizeof(kLibraryAdditions) - 1, "=luau library") != 0)
+    if (luaL_loadbuffer(L, kLibraryAdditions, sizeof(kLibraryAdditions) - 1, kLibrarySource) != 0)
         lua_error(L);
     lua_pushcfunction(L, rawMetatable);
     lua_pushcfunction(L, tableFreeze);
     lua_pushcfunction(L, tableIsFrozen);
     lua_pushcfunction(L, mathRound);
-    lua_call(L, 4, 0);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kProtectedDepthsKey);
+    lua_pushinteger(L, kMaxNativeDepth);
+    lua_call(L, 6, 0);
 }
 
 constexpr const char* kDebugNamesKey = "qor.luau.debugnames"; // function -> its debug name (weak keys)
@@ -690,11 +731,19 @@ lua_Callbacks* lua_callbacks(lua_State* L) {
 
 int luaL_error(lua_State* L, const char* fmt, ...) {
     // Inside an interrupt the running script function is level 0; inside a
-    // native it is level 1.
+    // native it is level 1. Frames of the library's own Lua functions (pcall
+    // and xpcall among them) are passed over: the position is the script's.
     lua_Debug ar;
     std::string where;
-    for (int level = 0; level <= 1 && where.empty(); ++level) {
-        if (lua_getstack(L, level, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+    for (int level = 0, looked = 0; looked <= 1 && where.empty(); ++level) {
+        if (!lua_getstack(L, level, &ar)) {
+            ++looked;
+            continue;
+        }
+        if (lua_getinfo(L, "Sl", &ar) && std::strcmp(ar.source, kLibrarySource) == 0)
+            continue;
+        ++looked;
+        if (ar.currentline > 0)
             where = fmt::format("{}:{}: ", ar.short_src, ar.currentline);
     }
     va_list args;
@@ -1038,6 +1087,16 @@ void leaveNativeCall(lua_State* L) {
         --rs->nativeDepth;
 }
 
+void resetProtectedDepth(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kProtectedDepthsKey);
+    if (lua_istable(L, -1)) {
+        lua_pushthread(L);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 int lua_ref(lua_State* L, int idx) {
     lua_pushvalue(L, idx);
     return luaL_ref(L, LUA_REGISTRYINDEX);
@@ -1052,6 +1111,9 @@ char* luau_compile(const char* source, std::size_t size, lua_CompileOptions* opt
     if (options) {
         compileOptions.optimizationLevel = options->optimizationLevel;
         compileOptions.debugLevel = options->debugLevel;
+        compileOptions.limits.maxMemoryBytes = options->memoryBytes;
+        compileOptions.limits.expired = options->expired;
+        compileOptions.limits.expiredContext = options->expiredContext;
     }
     CompileResult result = compile(std::string_view(source, size), compileOptions);
     // A compiled chunk carries the front end's memory, which luau_load

@@ -91,6 +91,10 @@ void passSafepoint(lua_State* L);
 inline constexpr int kMaxNativeDepth = 200;
 bool enterNativeCall(lua_State* L);
 void leaveNativeCall(lua_State* L);
+// pcall and xpcall count the same way, per thread, up to kMaxNativeDepth
+// open at once. An error the scripts cannot catch passes open ones without
+// counting them down: a host clears the thread's count before a call from it.
+void resetProtectedDepth(lua_State* L);
 
 // Registry references (lua_ref keeps the value at idx alive).
 int lua_ref(lua_State* L, int idx);
@@ -103,6 +107,10 @@ void lua_unref(lua_State* L, int ref);
 struct lua_CompileOptions {
     int optimizationLevel = 1;
     int debugLevel = 1;
+    // The front end's memory and time (see ParseLimits); 0 and null: none.
+    std::size_t memoryBytes = 0;
+    bool (*expired)(void* context) = nullptr;
+    void* expiredContext = nullptr;
 };
 
 // Compiles Luau source; the result (malloc'd, free with std::free) is the

@@ -1,5 +1,6 @@
 // Luau's string.rep limit and string.format's "%*" over LuaJIT's functions.
 #include "luau/libraries.h"
+#include "luau/runtime.h"
 
 #include <lua.hpp>
 
@@ -19,12 +20,41 @@ int stringRep(lua_State* L) {
     luaL_checklstring(L, 1, &len);
     double n = luaL_checknumber(L, 2);
     if (n > 0 && len > 0 && static_cast<double>(len) * n > kMaxRepResult)
-        return luaL_error(L, "resulting string too large");
+        return ::luaL_error(L, "resulting string too large");
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
 }
+
+// Formatting calls back into script code only through __tostring, of a
+// value other than a string, number, boolean or nil: only such a call counts
+// as a native nesting (a __tostring that formats its own table would
+// otherwise nest without end).
+class CallbackDepth {
+public:
+    explicit CallbackDepth(lua_State* L) {
+        int top = lua_gettop(L);
+        for (int i = 2; i <= top; ++i) {
+            int type = lua_type(L, i);
+            if (type != LUA_TSTRING && type != LUA_TNUMBER && type != LUA_TBOOLEAN && type != LUA_TNIL) {
+                if (!enterNativeCall(L))
+                    ::luaL_error(L, "stack overflow (calls nested too deep through library functions)");
+                L_ = L;
+                return;
+            }
+        }
+    }
+    ~CallbackDepth() {
+        if (L_)
+            leaveNativeCall(L_);
+    }
+    CallbackDepth(const CallbackDepth&) = delete;
+    CallbackDepth& operator=(const CallbackDepth&) = delete;
+
+private:
+    lua_State* L_ = nullptr;
+};
 
 // "%*" formats any value as tostring does; the other conversions are
 // LuaJIT's. The format is rewritten with "%s" for each "%*" and those
@@ -32,6 +62,7 @@ int stringRep(lua_State* L) {
 int stringFormat(lua_State* L) {
     std::size_t len = 0;
     const char* fmt = luaL_checklstring(L, 1, &len);
+    CallbackDepth depth(L);
     if (!std::memchr(fmt, '*', len)) {
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_insert(L, 1);

@@ -1,6 +1,7 @@
 #include "script/vm.h"
 
 #include "qor/core/startup_globals.h"
+#include "script/instruction_set.h"
 
 #include <algorithm>
 #include <bit>
@@ -169,6 +170,7 @@ void Vm::reset(const Program& p, Host& h) {
     hostNesting = 0;
     depth = 0;
     stopped = false;
+    decoded_.assign(p.functions.size(), {});
 }
 
 const std::string& Vm::string(std::uint32_t i) const noexcept {
@@ -284,9 +286,15 @@ bool Vm::run(std::uint32_t f, int d, std::uint64_t from, std::uint64_t to) {
         }
     }
     const std::uint64_t entry = sp;
+    if (!checkEveryStep && to >= fn.code.size())
+        return runSteps(f, d, from, entry);
+    return runChecked(f, d, from, std::min<std::uint64_t>(to, fn.code.size()), entry);
+}
+
+bool Vm::runChecked(std::uint32_t f, int d, std::uint64_t from, std::uint64_t end, std::uint64_t entry) {
+    const ScriptFunction& fn = program->functions[f];
     const std::uint32_t resultWords = fn.resultWords;
     const std::uint32_t* code = fn.code.data();
-    const std::uint64_t end = std::min<std::uint64_t>(to, fn.code.size());
     std::uint64_t pc = from;
     auto operand = [&]() noexcept -> std::uint32_t {
         std::uint32_t w = pc < end ? code[pc] : kMissingWord;
@@ -626,6 +634,720 @@ bool Vm::run(std::uint32_t f, int d, std::uint64_t from, std::uint64_t to) {
                 return true;
         }
     }
+}
+
+namespace {
+
+// Step ops beyond the opcodes (0 to 73 keep their numbers).
+enum : std::uint8_t {
+    kLoadLocal = 100,  // storage word `word` of the running function
+    kLoadGlobal = 101, // global word `word`
+    kLoadObject = 102, // object variable x
+    kPushWords = 103,  // pushes x, y, z (the first `count`)
+    kNop = 104,        // a jump to the next word
+    kPop = 105,        // a conditional jump to the next word
+    // Runs of instructions the compiler emits together, done in one step
+    // while the stack has room for the words they pass through (else the
+    // first instruction alone runs); `arith` is the integer opcode.
+    kArithConst = 110, // PushInt x; arith
+    kArithLocal = 111, // LoadVarInt (word, global when count); arith
+    kLoadArith = 112,  // LoadVarInt (word, global when count); PushInt x; arith
+    kStorePop = 113,   // StoreInt; a conditional jump to the next word
+    kStepBranch = 114, // LoadVarPtr (x, y); PushInt z; StoreIntAdd/Sub; JumpIf/JumpIfNot (count) word
+};
+
+bool endsRun(std::uint8_t op) noexcept {
+    return (op >= 19 && op <= 21) || (op >= 66 && op <= 71) || op == kStepBranch;
+}
+
+// Integer opcodes with no effect beyond their result.
+bool fusable(std::uint8_t op) noexcept {
+    switch (op) {
+        case 7:
+        case 9:
+        case 11:
+        case 13:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 35:
+        case 38:
+        case 39:
+        case 40:
+        case 43:
+        case 46:
+        case 49:
+        case 52:
+        case 55:
+        case 56:
+            return true;
+        default:
+            return false;
+    }
+}
+
+__attribute__((always_inline)) inline std::int32_t intOp(std::uint8_t op, std::int32_t a, std::int32_t b) noexcept {
+    switch (op) {
+        case 7:
+            return addWrap(a, b);
+        case 9:
+            return subWrap(a, b);
+        case 11:
+            return mulWrap(a, b);
+        case 13:
+            return divide(a, b);
+        case 15:
+            return modulo(a, b);
+        case 16:
+            return a & b;
+        case 17:
+            return a | b;
+        case 18:
+            return a ^ b;
+        case 35:
+            return flag(a == b);
+        case 38:
+            return shiftLeft(a, b);
+        case 39:
+            return shiftRight(a, b);
+        case 40:
+            return flag(a < b);
+        case 43:
+            return flag(a > b);
+        case 46:
+            return flag(a <= b);
+        case 49:
+            return flag(a >= b);
+        case 52:
+            return flag(a != b);
+        case 55:
+            return flag(a != 0 && b != 0);
+        default: // 56
+            return flag((a | b) != 0);
+    }
+}
+
+// The steps of function f: one per code word and one for the end.
+std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
+    const ScriptFunction& fn = program.functions[f];
+    const std::uint32_t* code = fn.code.data();
+    const std::uint64_t size = fn.code.size();
+    std::vector<Vm::Step> steps(size + 1);
+    auto clamp = [&](std::uint64_t at) { return static_cast<std::uint32_t>(std::min(at, size)); };
+    for (std::uint64_t pc = 0; pc < size; ++pc) {
+        Vm::Step& s = steps[pc];
+        const std::uint32_t op = code[pc];
+        auto operand = [&](std::uint64_t k) { return pc + k < size ? code[pc + k] : kMissingWord; };
+        s.next = clamp(pc + 1 + (op < 74 ? operandWords(op) : 0));
+        if (op >= 74) {
+            s.op = 71; // unknown opcode: the function ends
+            continue;
+        }
+        s.op = static_cast<std::uint8_t>(op);
+        switch (op) {
+            case 0:
+            case 1:
+            case 3: {
+                bool global = operand(1) != 0;
+                Address a = resolve(program, f, global, wrap(operand(2)));
+                s.op = 4; // a constant 0 unless the variable is there
+                s.x = 0;
+                if (!a.found)
+                    break;
+                if (global || a.word >= 0) {
+                    if (a.word >= 0) {
+                        s.op = global ? kLoadGlobal : kLoadLocal;
+                        s.word = static_cast<std::uint64_t>(a.word);
+                    }
+                } else if (-a.word <= std::numeric_limits<std::int32_t>::max()) {
+                    s.op = kLoadObject;
+                    s.x = static_cast<std::int32_t>(-a.word);
+                }
+                break;
+            }
+            case 2: {
+                std::uint32_t flagWord = operand(1);
+                Address a = resolve(program, f, flagWord != 0, wrap(operand(2)));
+                s.op = kPushWords;
+                if (a.found && a.size > 1) {
+                    s.count = 3;
+                    s.x = wrap(a.size);
+                    s.y = wrap(flagWord);
+                    s.z = wrap(static_cast<std::uint32_t>(a.word));
+                } else {
+                    s.count = 2;
+                    s.x = wrap(flagWord);
+                    s.y = a.found ? wrap(static_cast<std::uint32_t>(a.word)) : 0;
+                }
+                break;
+            }
+            case 4:
+            case 5:
+            case 6:
+                s.op = 4;
+                s.x = wrap(operand(1));
+                break;
+            case 19:
+            case 20:
+            case 21:
+                s.word = clamp(operand(1));
+                if (s.word == s.next)
+                    s.op = op == 19 ? kNop : kPop;
+                break;
+            case 69:
+            case 70:
+                s.word = operand(1);
+                break;
+            case 72:
+                s.op = 71;
+                break;
+            default:
+                break;
+        }
+    }
+    steps[size].op = 71; // past the code: the function returns
+    steps[size].next = static_cast<std::uint32_t>(size);
+    for (std::uint64_t pc = size + 1; pc-- > 0;) {
+        Vm::Step& s = steps[pc];
+        s.run = endsRun(s.op) ? 1 : 1 + steps[s.next].run;
+    }
+    // The steps run: the plain ones, then (at n on) the same with runs joined.
+    const std::uint64_t n = size + 1;
+    steps.resize(2 * n);
+    std::copy(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(n),
+              steps.begin() + static_cast<std::ptrdiff_t>(n));
+    auto isLoad = [](const Vm::Step& s) { return s.op == kLoadLocal || s.op == kLoadGlobal; };
+    for (std::uint64_t pc = 0; pc < size; ++pc) {
+        const Vm::Step& a = steps[n + pc];
+        const Vm::Step& b = steps[n + a.next];
+        const Vm::Step& c = steps[n + b.next];
+        const Vm::Step& e = steps[n + c.next];
+        Vm::Step& out = steps[pc];
+        if (a.op == 4 && fusable(b.op)) {
+            out.op = kArithConst;
+            out.x = a.x;
+            out.arith = b.op;
+            out.next = b.next;
+        } else if (isLoad(a) && b.op == 4 && fusable(c.op)) {
+            out.op = kLoadArith;
+            out.count = a.op == kLoadGlobal;
+            out.word = a.word;
+            out.x = b.x;
+            out.arith = c.op;
+            out.next = c.next;
+        } else if (isLoad(a) && fusable(b.op)) {
+            out.op = kArithLocal;
+            out.count = a.op == kLoadGlobal;
+            out.word = a.word;
+            out.arith = b.op;
+            out.next = b.next;
+        } else if (a.op >= 22 && a.op <= 24 && b.op == kPop) {
+            out.op = kStorePop;
+            out.next = b.next;
+        } else if (a.op == kPushWords && a.count == 2 && b.op == 4 && (c.op == 29 || c.op == 32) &&
+                   (e.op == 20 || e.op == 21)) {
+            out.op = kStepBranch;
+            out.x = a.x;
+            out.y = a.y;
+            out.z = b.x;
+            out.arith = c.op == 29 ? 7 : 9;
+            out.count = e.op;
+            out.word = e.word;
+            out.next = e.next;
+        }
+    }
+    return steps;
+}
+
+} // namespace
+
+const std::vector<Vm::Step>& Vm::steps(std::uint32_t f) {
+    if (decoded_.size() != program->functions.size())
+        decoded_.assign(program->functions.size(), {});
+    std::vector<Step>& s = decoded_[f];
+    if (s.empty())
+        s = decode(*program, f);
+    return s;
+}
+
+bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entry) {
+    const ScriptFunction& fn = program->functions[f];
+    const std::uint32_t resultWords = fn.resultWords;
+    const Step* const base = steps(f).data();
+    const Step* const plain = base + fn.code.size() + 1;
+    const Step* s = base + std::min<std::uint64_t>(from, fn.code.size());
+    std::int32_t* const st = stack.data();
+    std::uint64_t top = sp;
+    std::vector<std::int32_t>& local = storage[f];
+    auto push = [&](std::int32_t w) __attribute__((always_inline)) {
+        if (top < kMaxStack)
+            st[top++] = w;
+    };
+    auto pop = [&]() __attribute__((always_inline))->std::int32_t {
+        return top > 0 ? st[--top] : st[0];
+    };
+    auto binary = [&](auto op) __attribute__((always_inline)) {
+        std::int32_t b = pop();
+        std::int32_t a = pop();
+        push(op(a, b));
+    };
+    auto binaryFloat = [&](auto op) __attribute__((always_inline)) {
+        float b = asFloat(pop());
+        float a = asFloat(pop());
+        push(op(a, b));
+    };
+    auto strings2 = [&](auto test) __attribute__((always_inline)) {
+        std::int32_t b = pop();
+        std::int32_t a = pop();
+        push(flag(test(compareStrings(bits(a), bits(b)))));
+    };
+    // Storage words in place; object variables reach the host, which sees
+    // the stack as it stands.
+    auto wordsOf = [&](bool global) __attribute__((always_inline))->std::vector<std::int32_t>* {
+        if (!global)
+            return &local;
+        return storage.size() >= 2 ? &storage[1] : nullptr;
+    };
+    auto loadAt = [&](bool global, std::uint64_t word) __attribute__((always_inline))->std::int32_t {
+        std::vector<std::int32_t>* words = wordsOf(global);
+        return words != nullptr && word < words->size() ? (*words)[word] : 0;
+    };
+    auto readAt = [&](bool global, std::int32_t word) __attribute__((always_inline))->std::int32_t {
+        if (global || word >= 0) {
+            std::vector<std::int32_t>* words = wordsOf(global);
+            return words != nullptr && word >= 0 && static_cast<std::uint32_t>(word) < words->size()
+                       ? (*words)[static_cast<std::uint32_t>(word)]
+                       : 0;
+        }
+        sp = top;
+        std::int32_t v = readWord(f, global, word);
+        top = sp;
+        return v;
+    };
+    auto storeAt = [&](bool global, std::int32_t word, std::int32_t value) __attribute__((always_inline)) {
+        if (global || word >= 0) {
+            std::vector<std::int32_t>* words = wordsOf(global);
+            if (words != nullptr && word >= 0 && static_cast<std::uint32_t>(word) < words->size())
+                (*words)[static_cast<std::uint32_t>(word)] = value;
+            return;
+        }
+        sp = top;
+        storeWord(f, global, word, value);
+        top = sp;
+    };
+    auto storeOp = [&](auto op) __attribute__((always_inline)) {
+        std::int32_t value = pop();
+        std::int32_t word = pop();
+        bool global = pop() != 0;
+        std::int32_t result = op(readAt(global, word), value);
+        storeAt(global, word, result);
+        push(result);
+    };
+    auto storeFloat = [&](auto op) __attribute__((always_inline)) {
+        storeOp([&](std::int32_t cur, std::int32_t value) { return asWord(op(asFloat(cur), asFloat(value))); });
+    };
+    auto leave = [&]() noexcept {
+        sp = top;
+        returnTo(entry, resultWords);
+        return true;
+    };
+
+    // Each step jumps straight to the next step's code.
+    static const void* const dispatch[256] = {
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_4,       &&op_default, &&op_default, &&op_7,
+        &&op_8,       &&op_9,       &&op_10,      &&op_11,      &&op_12,      &&op_13,      &&op_14,      &&op_15,
+        &&op_16,      &&op_17,      &&op_18,      &&op_19,      &&op_20,      &&op_21,      &&op_22,      &&op_23,
+        &&op_24,      &&op_25,      &&op_26,      &&op_27,      &&op_28,      &&op_29,      &&op_30,      &&op_31,
+        &&op_32,      &&op_33,      &&op_34,      &&op_35,      &&op_36,      &&op_37,      &&op_38,      &&op_39,
+        &&op_40,      &&op_41,      &&op_42,      &&op_43,      &&op_44,      &&op_45,      &&op_46,      &&op_47,
+        &&op_48,      &&op_49,      &&op_50,      &&op_51,      &&op_52,      &&op_53,      &&op_54,      &&op_55,
+        &&op_56,      &&op_57,      &&op_58,      &&op_59,      &&op_60,      &&op_61,      &&op_62,      &&op_63,
+        &&op_64,      &&op_65,      &&op_66,      &&op_67,      &&op_68,      &&op_69,      &&op_70,      &&op_default,
+        &&op_default, &&op_73,      &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_100,     &&op_101,     &&op_102,     &&op_103,
+        &&op_104,     &&op_105,     &&op_default, &&op_default, &&op_default, &&op_default, &&op_110,     &&op_111,
+        &&op_112,     &&op_113,     &&op_114,     &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default};
+#define QOR_NEXT_STEP          \
+    do {                       \
+        i = s;                 \
+        s = base + i->next;    \
+        goto* dispatch[i->op]; \
+    } while (false)
+// A joined step without room on the stack runs its first instruction alone.
+#define QOR_PLAIN_STEP          \
+    do {                        \
+        i = plain + (i - base); \
+        s = base + i->next;     \
+        goto* dispatch[i->op];  \
+    } while (false)
+
+    const Step* i = s;
+leader:
+    // The start of a straight run: charge it whole, or finish one instruction
+    // at a time when the budget ends inside it.
+    if (callInstructions + s->run > callLimit) {
+        sp = top;
+        return runChecked(f, d, static_cast<std::uint64_t>(s - base), fn.code.size(), entry);
+    }
+    callInstructions += s->run;
+    QOR_NEXT_STEP;
+op_4:
+    push(i->x);
+    QOR_NEXT_STEP;
+op_110:
+    if (top == 0 || top >= kMaxStack) {
+        QOR_PLAIN_STEP;
+    }
+    st[top] = i->x; // the words past the top stay as the plain steps leave them
+    st[top - 1] = intOp(i->arith, st[top - 1], i->x);
+    QOR_NEXT_STEP;
+op_111:
+    if (top == 0 || top >= kMaxStack) {
+        QOR_PLAIN_STEP;
+    }
+    st[top] = loadAt(i->count != 0, i->word);
+    st[top - 1] = intOp(i->arith, st[top - 1], st[top]);
+    QOR_NEXT_STEP;
+op_112:
+    if (top + 2 > kMaxStack) {
+        QOR_PLAIN_STEP;
+    }
+    st[top + 1] = i->x;
+    st[top] = intOp(i->arith, loadAt(i->count != 0, i->word), i->x);
+    ++top;
+    QOR_NEXT_STEP;
+op_113 : {
+    if (top < 3) {
+        QOR_PLAIN_STEP;
+    }
+    std::int32_t value = st[top - 1];
+    std::int32_t word = st[top - 2];
+    bool global = st[top - 3] != 0;
+    top -= 3;
+    storeAt(global, word, value);
+    st[top] = value;
+    QOR_NEXT_STEP;
+}
+op_114 : {
+    if (top + 3 > kMaxStack) {
+        QOR_PLAIN_STEP;
+    }
+    bool global = i->x != 0;
+    std::int32_t result = intOp(i->arith, readAt(global, i->y), i->z);
+    storeAt(global, i->y, result);
+    st[top] = result;
+    st[top + 1] = i->y;
+    st[top + 2] = i->z;
+    if ((result != 0) == (i->count == 20))
+        s = base + i->word;
+    goto leader;
+}
+op_104:
+    QOR_NEXT_STEP;
+op_105:
+    pop();
+    QOR_NEXT_STEP;
+op_100:
+op_101:
+    push(loadAt(i->op == kLoadGlobal, i->word));
+    QOR_NEXT_STEP;
+op_102 : {
+    sp = top;
+    std::int32_t v = host->objectVariable(i->x);
+    top = sp;
+    push(v);
+    QOR_NEXT_STEP;
+}
+op_103:
+    if (i->count == 3)
+        push(i->x);
+    push(i->count == 3 ? i->y : i->x);
+    push(i->count == 3 ? i->z : i->y);
+    QOR_NEXT_STEP;
+op_7:
+    binary([](std::int32_t a, std::int32_t b) { return addWrap(a, b); });
+    QOR_NEXT_STEP;
+op_8:
+    binaryFloat([](float a, float b) { return asWord(a + b); });
+    QOR_NEXT_STEP;
+op_9:
+    binary([](std::int32_t a, std::int32_t b) { return subWrap(a, b); });
+    QOR_NEXT_STEP;
+op_10:
+    binaryFloat([](float a, float b) { return asWord(a - b); });
+    QOR_NEXT_STEP;
+op_11:
+    binary([](std::int32_t a, std::int32_t b) { return mulWrap(a, b); });
+    QOR_NEXT_STEP;
+op_12:
+    binaryFloat([](float a, float b) { return asWord(a * b); });
+    QOR_NEXT_STEP;
+op_13:
+    binary([](std::int32_t a, std::int32_t b) { return divide(a, b); });
+    QOR_NEXT_STEP;
+op_14:
+    binaryFloat([](float a, float b) { return asWord(a / b); });
+    QOR_NEXT_STEP;
+op_15:
+    binary([](std::int32_t a, std::int32_t b) { return modulo(a, b); });
+    QOR_NEXT_STEP;
+op_16:
+    binary([](std::int32_t a, std::int32_t b) { return a & b; });
+    QOR_NEXT_STEP;
+op_17:
+    binary([](std::int32_t a, std::int32_t b) { return a | b; });
+    QOR_NEXT_STEP;
+op_18:
+    binary([](std::int32_t a, std::int32_t b) { return a ^ b; });
+    QOR_NEXT_STEP;
+op_19:
+    s = base + i->word;
+    goto leader;
+op_20:
+    if (pop() != 0)
+        s = base + i->word;
+    goto leader;
+op_21:
+    if (pop() == 0)
+        s = base + i->word;
+    goto leader;
+op_22:
+op_23:
+op_24 : {
+    std::int32_t value = pop();
+    std::int32_t word = pop();
+    bool global = pop() != 0;
+    storeAt(global, word, value);
+    push(value);
+    QOR_NEXT_STEP;
+}
+op_25:
+    storeOp([](std::int32_t a, std::int32_t b) { return mulWrap(a, b); });
+    QOR_NEXT_STEP;
+op_26:
+    storeFloat([](float a, float b) { return a * b; });
+    QOR_NEXT_STEP;
+op_27:
+    storeOp([](std::int32_t a, std::int32_t b) { return divide(a, b); });
+    QOR_NEXT_STEP;
+op_28:
+    storeFloat([](float a, float b) { return a / b; });
+    QOR_NEXT_STEP;
+op_29:
+    storeOp([](std::int32_t a, std::int32_t b) { return addWrap(a, b); });
+    QOR_NEXT_STEP;
+op_30:
+    storeFloat([](float a, float b) { return a + b; });
+    QOR_NEXT_STEP;
+op_31:
+    storeOp([&](std::int32_t cur, std::int32_t value) {
+        return wrap(addString(concatCapped(joinText(cur), joinText(value))));
+    });
+    QOR_NEXT_STEP;
+op_32:
+    storeOp([](std::int32_t a, std::int32_t b) { return subWrap(a, b); });
+    QOR_NEXT_STEP;
+op_33:
+    storeFloat([](float a, float b) { return a - b; });
+    QOR_NEXT_STEP;
+op_34:
+    storeOp([](std::int32_t a, std::int32_t b) { return modulo(a, b); });
+    QOR_NEXT_STEP;
+op_35:
+    binary([](std::int32_t a, std::int32_t b) { return flag(a == b); });
+    QOR_NEXT_STEP;
+op_36:
+    binaryFloat([](float a, float b) { return flag(a == b || unordered(a, b)); });
+    QOR_NEXT_STEP;
+op_37:
+    strings2([](int c) { return c == 0; });
+    QOR_NEXT_STEP;
+op_38:
+    binary([](std::int32_t a, std::int32_t b) { return shiftLeft(a, b); });
+    QOR_NEXT_STEP;
+op_39:
+    binary([](std::int32_t a, std::int32_t b) { return shiftRight(a, b); });
+    QOR_NEXT_STEP;
+op_40:
+    binary([](std::int32_t a, std::int32_t b) { return flag(a < b); });
+    QOR_NEXT_STEP;
+op_41:
+    binaryFloat([](float a, float b) { return flag(a < b || unordered(a, b)); });
+    QOR_NEXT_STEP;
+op_42:
+    strings2([](int c) { return c < 0; });
+    QOR_NEXT_STEP;
+op_43:
+    binary([](std::int32_t a, std::int32_t b) { return flag(a > b); });
+    QOR_NEXT_STEP;
+op_44:
+    binaryFloat([](float a, float b) { return flag(a > b); });
+    QOR_NEXT_STEP;
+op_45:
+    strings2([](int c) { return c > 0; });
+    QOR_NEXT_STEP;
+op_46:
+    binary([](std::int32_t a, std::int32_t b) { return flag(a <= b); });
+    QOR_NEXT_STEP;
+op_47:
+    binaryFloat([](float a, float b) { return flag(a <= b || unordered(a, b)); });
+    QOR_NEXT_STEP;
+op_48:
+    strings2([](int c) { return c <= 0; });
+    QOR_NEXT_STEP;
+op_49:
+    binary([](std::int32_t a, std::int32_t b) { return flag(a >= b); });
+    QOR_NEXT_STEP;
+op_50:
+    binaryFloat([](float a, float b) { return flag(a >= b); });
+    QOR_NEXT_STEP;
+op_51:
+    strings2([](int c) { return c >= 0; });
+    QOR_NEXT_STEP;
+op_52:
+    binary([](std::int32_t a, std::int32_t b) { return flag(a != b); });
+    QOR_NEXT_STEP;
+op_53:
+    binaryFloat([](float a, float b) { return flag(a != b && !unordered(a, b)); });
+    QOR_NEXT_STEP;
+op_54:
+    strings2([](int c) { return c != 0; });
+    QOR_NEXT_STEP;
+op_55:
+    binary([](std::int32_t a, std::int32_t b) { return flag(a != 0 && b != 0); });
+    QOR_NEXT_STEP;
+op_56:
+    binary([](std::int32_t a, std::int32_t b) { return flag((a | b) != 0); });
+    QOR_NEXT_STEP;
+op_57:
+    storeOp([](std::int32_t a, std::int32_t b) { return shiftLeft(a, b); });
+    QOR_NEXT_STEP;
+op_58:
+    storeOp([](std::int32_t a, std::int32_t b) { return shiftRight(a, b); });
+    QOR_NEXT_STEP;
+op_59:
+    storeOp([](std::int32_t a, std::int32_t b) { return a & b; });
+    QOR_NEXT_STEP;
+op_60:
+    storeOp([](std::int32_t a, std::int32_t b) { return a | b; });
+    QOR_NEXT_STEP;
+op_61:
+    storeOp([](std::int32_t a, std::int32_t b) { return a ^ b; });
+    QOR_NEXT_STEP;
+op_62:
+    push(flag(pop() == 0));
+    QOR_NEXT_STEP;
+op_63:
+    push(~pop());
+    QOR_NEXT_STEP;
+op_64:
+    push(negWrap(pop()));
+    QOR_NEXT_STEP;
+op_65:
+    push(wrap(bits(pop()) ^ 0x80000000u));
+    QOR_NEXT_STEP;
+op_66:
+op_67:
+op_68 : {
+    std::int32_t index = pop();
+    std::int32_t word = pop();
+    std::int32_t flagWord = pop();
+    std::int32_t size = pop();
+    bool global = flagWord != 0;
+    bool objectVariable = !global && word < 0;
+    sp = top;
+    if (i->op == 68) {
+        push(flagWord);
+        push(objectVariable ? subWrap(word, index) : addWrap(word, index));
+    } else if (objectVariable) {
+        std::int64_t n = static_cast<std::int64_t>(word) - index;
+        std::int32_t v = n < std::numeric_limits<std::int32_t>::min() ? 0 : host->objectVariable(static_cast<int>(n));
+        top = sp;
+        push(v);
+    } else {
+        std::int32_t v = readWord(f, global, static_cast<std::int64_t>(word) + index);
+        top = sp;
+        push(v);
+    }
+    bool outside = index < 0 || (i->op == 66 ? index >= size : index > size);
+    if (outside)
+        return leave();
+    goto leader;
+}
+op_69 : { // CallBuiltin
+    std::uint32_t id = static_cast<std::uint32_t>(i->word);
+    inPrefab = false;
+    prefabSuffix = {};
+    prefabOffsetX = prefabOffsetY = 0;
+    if (fn.annotation) {
+        inPrefab = true;
+        if (takesPrefabSuffix(id))
+            prefabSuffix = fn.annotation->text;
+        if (takesPrefabOffset(id)) {
+            prefabOffsetX = fn.annotation->first;
+            prefabOffsetY = fn.annotation->second;
+        }
+    }
+    int result = 0;
+    sp = top;
+    if (id <= kLastBuiltin)
+        result = host->callBuiltin(id, *this);
+    top = sp;
+    inPrefab = false;
+    prefabSuffix = {};
+    prefabOffsetX = prefabOffsetY = 0;
+    if (result == 1)
+        return leave();
+    goto leader;
+}
+op_70 : { // CallScript
+    std::uint32_t n = static_cast<std::uint32_t>(i->word);
+    if (isFunction(n)) {
+        sp = top;
+        bool ok = run(n, d + 1, 0, kWholeFunction);
+        top = sp;
+        depth = d;
+        if (!ok)
+            return false;
+    }
+    depth = d;
+    if (stopped) {
+        sp = top;
+        return false;
+    }
+    goto leader;
+}
+op_73 : {
+    std::int32_t b = pop();
+    std::int32_t a = pop();
+    push(wrap(addString(concatCapped(joinText(a), joinText(b)))));
+    QOR_NEXT_STEP;
+}
+op_default: // 71: a return, an unknown opcode or the end of the code
+    return leave();
+
+#undef QOR_NEXT_STEP
+#undef QOR_PLAIN_STEP
 }
 
 bool Vm::callFunction(std::uint32_t f, std::uint64_t from, std::uint64_t to) {

@@ -11,6 +11,15 @@
 //
 // Storage belongs to functions, not activations: a function's locals keep
 // their values between calls, and a recursive call shares them.
+//
+// Each function's code is decoded once, on its first call after reset, into
+// one step per code word (a jump may land on any word): the operands read,
+// variables resolved, and the number of instructions from that word to the
+// end of its straight run (the next jump, call, index or return). A run is
+// charged to the budget as a whole when the budget holds it; otherwise the
+// machine finishes the call one instruction at a time, so a call stops at
+// exactly the instruction it always stopped at. The program must not change
+// under the machine between reset and its calls.
 
 #include "script/program.h"
 
@@ -86,6 +95,9 @@ public:
     std::int32_t hostNesting = 0;
     std::int32_t depth = 0;
     bool stopped = false;
+    // Runs every instruction through the one-at-a-time path (tests compare
+    // the two paths).
+    bool checkEveryStep = false;
 
     void reset(const Program& program, Host& host);
 
@@ -117,6 +129,24 @@ private:
     // The text StringAdd joins: the pool string, or "(null)" outside the pool.
     std::string_view joinText(std::int32_t index) const noexcept;
     void returnTo(std::uint64_t entry, std::uint32_t resultWords) noexcept;
+    bool runSteps(std::uint32_t f, int depth, std::uint64_t pc, std::uint64_t entry);
+    bool runChecked(std::uint32_t f, int depth, std::uint64_t pc, std::uint64_t end, std::uint64_t entry);
+
+public:
+    // One decoded code word (see above).
+    struct Step {
+        std::uint8_t op = 0;
+        std::uint8_t count = 0;
+        std::uint8_t arith = 0;
+        std::uint32_t next = 0;
+        std::uint32_t run = 0;
+        std::int32_t x = 0, y = 0, z = 0;
+        std::uint64_t word = 0;
+    };
+
+private:
+    const std::vector<Step>& steps(std::uint32_t f);
+    std::vector<std::vector<Step>> decoded_;
 };
 
 } // namespace qor::script

@@ -89,6 +89,28 @@ TEST(LuauBudget, HostileScriptsEndWithTheInterruptsError) {
     }
 }
 
+TEST(LuauBudget, ProtectedCallsNestUpToTheNativeDepth) {
+    BudgetedRuntime rt(1000000);
+    const std::string depth = std::to_string(qor::luau::kMaxNativeDepth + 1);
+    EXPECT_EQ(rt.run("local n = 0 local function f() n += 1 pcall(f) end f() return n"), depth);
+    EXPECT_EQ(rt.run("local n = 0 local function f() n += 1 xpcall(f, print) end f() return n"), depth);
+    EXPECT_EQ(rt.run("local function f() local _, e = pcall(f) return e end return f()"), "stack overflow");
+    // The count is per thread: coroutines left suspended inside a pcall do
+    // not use up the depth of others.
+    EXPECT_EQ(rt.run("for i = 1, 500 do local co = coroutine.wrap(function() pcall(coroutine.yield) end) co() end "
+                     "local ok, v = pcall(function() return 'fine' end) return v"),
+              "fine");
+    EXPECT_EQ(rt.run("local co = coroutine.create(function() local n = 0 local function f() n += 1 pcall(f) end "
+                     "f() coroutine.yield(n) end) return select(2, coroutine.resume(co))"),
+              depth);
+    // A recursion through pcall that never ends a turn of its loop stays at
+    // the depth limit, where each failed pcall costs no more than a call.
+    BudgetedRuntime spin(20000);
+    std::string result = spin.run("local function loop() while true do pcall(loop) end end return xpcall(loop, loop)");
+    EXPECT_NE(result.find(kSpent), std::string::npos) << result;
+    EXPECT_LE(spin.budget().raised, 8);
+}
+
 TEST(LuauBudget, ScriptsCatchTheirOwnErrorsAsBefore) {
     BudgetedRuntime rt(1000000);
     expectAll(rt, {

@@ -86,6 +86,46 @@ TEST(LuauLimits, SourceSizeAndTokenCountAreBounded) {
     EXPECT_EQ(errorOf(repeat("x = 1\n", 10), options), "(compiled)");
 }
 
+TEST(LuauLimits, FrontEndStopsAtItsMemoryAndTime) {
+    // 100,000 statements: the tree outgrows a 1 MiB cap while parsing; a cap
+    // the tree fits but the written chunk does not stops the lowering.
+    const std::string source = repeat("x = {1, 2, 3}\n", 100000);
+    qor::luau::CompileOptions options;
+    options.limits.maxMemoryBytes = 1u << 20;
+    std::string error = errorOf(source, options);
+    EXPECT_NE(error.find("not enough memory to compile"), std::string::npos) << error;
+    auto parsed = qor::luau::parse(source);
+    ASSERT_FALSE(parsed.error);
+    options.limits.maxMemoryBytes = parsed.arena.reserved() + (1u << 16);
+    error = errorOf(source, options);
+    EXPECT_NE(error.find("not enough memory to compile"), std::string::npos) << error;
+    options.limits.maxMemoryBytes = 128u << 20;
+    EXPECT_EQ(errorOf(source, options), "(compiled)");
+
+    // The time check is asked while parsing and while lowering.
+    struct Calls {
+        int asked = 0;
+        int expireAt = 0;
+    };
+    auto expired = [](void* context) {
+        auto* calls = static_cast<Calls*>(context);
+        return ++calls->asked >= calls->expireAt;
+    };
+    for (int expireAt : {1, 40, 1000000}) {
+        Calls calls{0, expireAt};
+        options = {};
+        options.limits.expired = expired;
+        options.limits.expiredContext = &calls;
+        error = errorOf(source, options);
+        if (expireAt == 1000000) {
+            EXPECT_EQ(error, "(compiled)");
+            EXPECT_GT(calls.asked, 100000 / static_cast<int>(qor::luau::kFrontEndCheckInterval));
+        } else {
+            EXPECT_NE(error.find("compiling took too long"), std::string::npos) << expireAt << ": " << error;
+        }
+    }
+}
+
 TEST(LuauLimits, LexerStopsAtTheEndOfTheBuffer) {
     // Each source is a prefix of a longer buffer whose tail would change the
     // result if the lexer read past the end.

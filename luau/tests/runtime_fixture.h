@@ -50,8 +50,10 @@ public:
         char* chunk = qor::luau::luau_compile(source.data(), source.size(), nullptr, &size);
         int status = qor::luau::luau_load(T, "=t", chunk, size, 0);
         std::free(chunk);
-        if (status == 0)
+        if (status == 0) {
+            qor::luau::resetProtectedDepth(T); // as a host does before each call
             status = lua_pcall(T, 0, 1, 0);
+        }
         std::string text = lua_isstring(T, -1) ? lua_tostring(T, -1) : luaL_typename(T, -1);
         lua_pop(T, 1);
         return status == 0 ? text : "error: " + text;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -25,6 +26,25 @@ void setSafepointInterval(lua_State* L, int instructions) {
 [[noreturn]] void raiseSpent(lua_State* L) {
     setSafepointInterval(L, 1);
     luau::luaL_error(L, "%s", kBudgetSpent);
+}
+
+// The front end's time on top of the call budget, per MiB of source. It
+// compiles a MiB of ordinary script (about 25,000 lines) in 60 to 200 ms on
+// one core of a busy machine, in time linear in the source: a large mod
+// script is not refused for its size (a call's budget of 20 ms would refuse
+// anything past about 100 KB), while a source that makes the front end slower
+// than linear is stopped within about ten times what a script of its size
+// needs. LuaJIT's own load of the lowered chunk is linear and not checked.
+constexpr std::int64_t kCompileMsPerMiB = 1000;
+
+struct CompileDeadline {
+    std::int64_t (*clock)();
+    std::int64_t deadline;
+};
+
+bool compileExpired(void* context) {
+    auto* d = static_cast<CompileDeadline*>(context);
+    return d->clock() > d->deadline;
 }
 
 } // namespace
@@ -129,6 +149,7 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
             collect();
         checks_ = 0;
         callStart_ = -1;
+        luau::resetProtectedDepth(thread_);
         inCall_ = true;
         spent_ = false;
         status = lua_pcall(thread_, nargs, nresults, 0);
@@ -154,6 +175,14 @@ bool LuauVm::load(std::string_view name, std::string_view source, int nresults, 
     luau::lua_CompileOptions options;
     options.optimizationLevel = 1;
     options.debugLevel = 1;
+    // The compile stays within what is left of the memory cap and a time of
+    // its own (the loader then counts the front end's memory with its own).
+    options.memoryBytes = std::max<std::uint64_t>(1, limits_.memoryBytes - std::min(bytesInUse_, limits_.memoryBytes));
+    std::int64_t allowanceMs =
+        limits_.budgetMs + static_cast<std::int64_t>(source.size() * kCompileMsPerMiB / (1u << 20));
+    CompileDeadline deadline{clock_, clock_() + allowanceMs * 1000000};
+    options.expired = compileExpired;
+    options.expiredContext = &deadline;
     std::size_t size = 0;
     char* bytecode = luau::luau_compile(source.data(), source.size(), &options, &size);
     if (!bytecode) {

@@ -247,6 +247,9 @@ TEST(LuauVm, DeepRecursionEndsInAClearErrorNotACrash) {
         {"local function f() local co = coroutine.wrap(f) co() end f()", "overflow"},
         {"local t = setmetatable({}, {__tostring = function(x) return string.format('%s', x) end}) print(t)",
          "overflow"},
+        {"local t = setmetatable({}, {__tostring = function(x) return string.format('%d %*', 1, x) end}) "
+         "return string.format('%s', t)",
+         "overflow"},
         {"local t = {3, 2, 1} local function f(a, b) table.sort({2, 1}, f) return a < b end table.sort(t, f)",
          "overflow"},
         {"local function f() local r = nested(f) if r ~= 'ok' then error(r, 0) end end f()", "overflow"},
@@ -277,6 +280,31 @@ TEST(LuauVm, LuauLibraryAdditionsArePresent) {
     };
     for (const auto& [source, expected] : cases)
         EXPECT_EQ(runText(vm, source), expected) << source;
+}
+
+TEST(LuauVm, LoadKeepsTheCompileInsideTheMemoryCapAndAllowsLargeScripts) {
+    // A legitimate large script (about 2 MiB, 100,000 lines) loads under the
+    // ordinary time budget: its compile takes longer than one call's budget,
+    // and the compile's time grows with the source.
+    std::string large = "local M = {}\n";
+    for (int i = 0; i < 20000; ++i)
+        large += "function M.f" + std::to_string(i) + "(a, b)\n  local c = a + b * " + std::to_string(i) +
+                 "\n  if c > 10 then return c end\n  return M.f" + std::to_string(i / 2) + "(c, b)\nend\n";
+    LuauVm::Limits limits;
+    limits.memoryBytes = 256u << 20;
+    LuauVm vm(limits);
+    EXPECT_EQ(runText(vm, large + "return 'loaded'"), "loaded");
+    // A source whose front end would need more than the cap stops with a
+    // memory error while compiling, and the state stays usable.
+    std::string wide = "return {";
+    for (int i = 0; i < 600000; ++i)
+        wide += "{1, 2}, ";
+    wide += "}";
+    LuauVm small(LuauVm::Limits{});
+    std::string result = runText(small, wide);
+    EXPECT_NE(result.find("not enough memory"), std::string::npos) << result.substr(0, 200);
+    EXPECT_LE(small.bytesInUse(), LuauVm::Limits{}.memoryBytes);
+    EXPECT_EQ(runText(small, "return 'alive'"), "alive");
 }
 
 TEST(LuauVm, RenewThreadDropsScriptGlobals) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -390,6 +391,143 @@ TEST(Vm, CallRangeRunsASliceWithoutArguments) {
     EXPECT_EQ(m.vm.globals()[1], 6);
     EXPECT_TRUE(m.vm.callRange(1, 6, 6)); // empty range: nothing runs
     EXPECT_TRUE(m.vm.callByName("Nothing", 0, 0));
+}
+
+// Everything a call leaves behind, to compare the two ways of running.
+struct Outcome {
+    bool ok = false;
+    StopReason reason = StopReason::none;
+    std::uint64_t instructions = 0;
+    std::uint64_t sp = 0;
+    std::array<std::int32_t, kMaxStack> stack{};
+    std::vector<std::vector<std::int32_t>> storage;
+    std::vector<std::string> strings;
+    std::vector<unsigned> builtins;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::uint32_t f = 2, std::uint64_t fill = 0) {
+    RecordingHost host;
+    Vm vm;
+    vm.reset(p, host);
+    vm.checkEveryStep = stepwise;
+    for (std::uint64_t k = 0; k < fill; ++k)
+        vm.push(static_cast<std::int32_t>(k));
+    host.onBuiltin = [](unsigned id, Vm& vm) {
+        if (id == 1)
+            vm.push(static_cast<std::int32_t>(vm.callInstructions)); // the budget as a builtin sees it
+        if (id == 2)
+            vm.pop();
+        return id == 3 ? 1 : 0;
+    };
+    vm.push(7);
+    vm.push(-3);
+    vm.frameInstructions = frameUsed;
+    Outcome o;
+    o.ok = vm.call(f, 0, 0);
+    // A second call in the same frame starts where the first left the budget.
+    vm.call(f, 0, 0);
+    o.reason = vm.lastStopReason;
+    o.instructions = vm.frameInstructions;
+    o.sp = vm.sp;
+    o.stack = vm.stack;
+    o.storage = vm.storage;
+    o.strings = vm.strings;
+    o.builtins = host.calls;
+    return o;
+}
+
+TEST(Vm, RunawayLoopStopsAtItsBudgetToTheInstruction) {
+    // local1 = local1 * 3 + local0 ^ 5 for ever: charged a straight run at a
+    // time, it still stops at exactly the budget, whichever instruction of
+    // the run the budget ends on.
+    const std::vector<std::uint32_t> body = {op(Opcode::LoadVarPtr),
+                                             0,
+                                             1,
+                                             op(Opcode::LoadVarInt),
+                                             0,
+                                             1,
+                                             op(Opcode::PushInt),
+                                             3,
+                                             op(Opcode::IntMul),
+                                             op(Opcode::LoadVarInt),
+                                             0,
+                                             0,
+                                             op(Opcode::IntAdd),
+                                             op(Opcode::PushInt),
+                                             5,
+                                             op(Opcode::IntXor),
+                                             op(Opcode::StoreInt),
+                                             op(Opcode::JumpIfNot),
+                                             0,
+                                             op(Opcode::Jump),
+                                             0};
+    Program p = makeProgram({}, 0, 0, {function("Loop", {1, 1}, body)});
+    {
+        Machine m(p);
+        EXPECT_FALSE(m.vm.call(2, 0, 0));
+        EXPECT_EQ(m.vm.lastStopReason, StopReason::callBudget);
+        EXPECT_EQ(m.vm.lastCallInstructions, kCallBudget);
+    }
+    for (std::uint64_t left = 0; left < 40; ++left) {
+        Outcome fast = runOnce(p, false, kFrameBudget - 1000 - left);
+        Outcome slow = runOnce(p, true, kFrameBudget - 1000 - left);
+        EXPECT_EQ(fast.reason, StopReason::frameBudget);
+        EXPECT_EQ(fast.instructions, kFrameBudget);
+        EXPECT_TRUE(fast == slow) << "budget left " << 1000 + left;
+    }
+}
+
+TEST(Vm, DecodedRunsMatchOneInstructionAtATime) {
+    // Random code, damaged operands, jumps into operand words, calls,
+    // builtins that return or read the budget, and budgets ending anywhere:
+    // both ways of running leave the same machine behind.
+    std::uint64_t seed = 0x9e3779b97f4a7c15u;
+    auto next = [&]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<ScriptFunction> functions;
+        for (int n = 0; n < 3; ++n) {
+            std::vector<std::uint32_t> code;
+            const std::size_t length = 2 + next() % 40;
+            while (code.size() < length) {
+                std::uint64_t r = next() % 100;
+                const std::uint32_t k = static_cast<std::uint32_t>(next() % 8);
+                const std::uint32_t here = static_cast<std::uint32_t>(code.size());
+                // Now and then the runs the compiler emits together.
+                if (r < 4)
+                    code.insert(code.end(), {op(Opcode::PushInt), k, op(Opcode::IntAdd)});
+                else if (r < 8)
+                    code.insert(code.end(),
+                                {op(Opcode::LoadVarInt), k % 3, k % 4, op(Opcode::PushInt), k, op(Opcode::IntMul)});
+                else if (r < 11)
+                    code.insert(code.end(), {op(Opcode::LoadVarInt), 0, k % 4, op(Opcode::IntSub)});
+                else if (r < 14)
+                    code.insert(code.end(), {op(Opcode::StoreInt), op(Opcode::JumpIfNot), here + 3});
+                else if (r < 17)
+                    code.insert(code.end(),
+                                {op(Opcode::LoadVarPtr), k % 2, k % 4, op(Opcode::PushInt), 1, op(Opcode::StoreIntSub),
+                                 op(Opcode::JumpIf), static_cast<std::uint32_t>(next() % (here + 1))});
+                else
+                    code.push_back(r < 80 ? static_cast<std::uint32_t>(next() % 76)
+                                          : static_cast<std::uint32_t>(r < 95 ? next() % 8 : next()));
+            }
+            ScriptFunction fn = function("F" + std::to_string(n), {1, 2, 1}, std::move(code), next() % 2, next() % 3);
+            functions.push_back(std::move(fn));
+        }
+        Program p = makeProgram({"a", "b"}, 2, 3, std::move(functions));
+        std::uint64_t used = next() % 2 == 0 ? kFrameBudget - next() % 3000 : kFrameBudget - 50000;
+        // Some rounds start with the stack (nearly) full, where joined runs
+        // give way to their single instructions.
+        std::uint64_t fill = round % 3 == 0 ? kMaxStack - next() % 8 : 0;
+        Outcome fast = runOnce(p, false, used, 2, fill);
+        Outcome slow = runOnce(p, true, used, 2, fill);
+        ASSERT_TRUE(fast == slow) << "round " << round;
+    }
 }
 
 } // namespace
