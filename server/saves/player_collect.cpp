@@ -1,5 +1,6 @@
 #include "server/saves/player_collect.h"
 
+#include "server/items/quest_item_legality.h"
 #include "server/saves/inventory_host.h"
 #include "server/world/fight.h"
 #include "server/world/server_object.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 
 namespace qor::server {
 
@@ -235,6 +238,50 @@ std::optional<qor::player::PlayerFile> collectPlayerFile(Fight& fight, ServerObj
             return std::nullopt;
         file.sections.push_back({h.id, std::move(*data)});
     }
+    return file;
+}
+
+std::optional<qor::player::PlayerFile> collectQuestPlayerFile(Fight& fight, ServerObject& player) {
+    if (!player.playerData)
+        return std::nullopt;
+    World& w = fight.world;
+    PlayerData& pd = *player.playerData;
+    const std::vector<std::uint32_t> inventory = player.inventory;
+    const auto spells = pd.spellLevels;
+    const auto guide = pd.guideEntries;
+    const std::int32_t staffLimit = gameLimit(w, "ForceOfNatureStaffLimit");
+    std::map<std::string, int, std::less<>> seen;
+    std::erase_if(player.inventory, [&](std::uint32_t id) {
+        const ServerObject* o = w.objectById(id);
+        if (!o || o->destroyed() || !isLegalQuestItem(*o, fight.modifiers))
+            return true;
+        const std::string_view type = fight.things && o->typeId != 0 && o->typeId <= fight.things->types.size()
+                                          ? std::string_view(fight.things->types[o->typeId - 1u].name)
+                                          : std::string_view{};
+        const int n = ++seen[std::string(type)];
+        if ((o->classes & object_class::FOOD) && n >= 10)
+            return true;
+        return type == "InfinitePainWand" && n > staffLimit;
+    });
+    if (pd.characterClass != 0)
+        for (std::uint32_t n = 0; n <= 136; ++n)
+            if (pd.spellLevels[n] != 0)
+                pd.spellLevels[n] = isQuestLegalSpell(n) ? std::min<std::uint8_t>(pd.spellLevels[n], 3) : 0;
+    for (std::uint32_t n = 0; n <= 40; ++n)
+        if (pd.guideEntries[n] && !isQuestLegalCreature(n))
+            pd.guideEntries[n] = 0;
+    std::optional<qor::player::PlayerFile> file;
+    try {
+        file = collectPlayerFile(fight, player);
+    } catch (...) {
+        player.inventory = inventory;
+        pd.spellLevels = spells;
+        pd.guideEntries = guide;
+        throw;
+    }
+    player.inventory = inventory;
+    pd.spellLevels = spells;
+    pd.guideEntries = guide;
     return file;
 }
 

@@ -26,6 +26,12 @@ class ServerObject;
 // player; nothing else in the world changes. Writers' FormatErrors pass.
 std::optional<qor::player::PlayerFile> collectPlayerFile(Fight& fight, ServerObject& player);
 
+// The file as a quest character carries it away: without what quests do not
+// carry (items that are not quest loot, a tenth item of one kind of food,
+// staffs past "ForceOfNatureStaffLimit"), with spells capped at level 3 and
+// only the spells and creatures quests allow. The player keeps everything.
+std::optional<qor::player::PlayerFile> collectQuestPlayerFile(Fight& fight, ServerObject& player);
+
 // The collected file enciphered whole with the character-file key, as a
 // save writes it; empty when nothing was collected.
 std::vector<std::uint8_t> encipheredPlayerFile(Fight& fight, ServerObject& player, const StockKeys& keys = {});

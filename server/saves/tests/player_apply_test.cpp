@@ -273,6 +273,28 @@ TEST_F(ApplyTest, AnUploadOfTheSentBytesAndTheEntryPointsRefusals) {
     EXPECT_EQ(d.health, 12);
 }
 
+TEST_F(ApplyTest, AQuestClientsUploadIsApplied) {
+    world.flags = 0x1800;
+    ServerObject& a = hero();
+    a.experience = 120;
+    a.playerData->spellLevels[27] = 3;
+    carry(a, "BluePotion");
+    Fight f = fight();
+    const auto file = collectQuestPlayerFile(f, a);
+    ASSERT_TRUE(file);
+    // The client sends the host's sections of its own enciphered file.
+    Bytes whole = file->encode();
+    qor::player::encipherPlayerBytes(whole, qor::testdata::testPlayerKeys());
+    const Bytes upload = qor::player::decipherPlayerFile(whole.data(), whole.size(), qor::testdata::testPlayerKeys());
+    ServerObject& b = hero();
+    std::uint8_t kind = 5;
+    ASSERT_TRUE(applyPlainFile(f, b, upload.data(), upload.size(), &kind, false));
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(b.playerData->level, 2);
+    EXPECT_EQ(b.playerData->spellLevels[27], 3);
+    EXPECT_EQ(carried(b), std::vector<std::string>{"BluePotion"});
+}
+
 TEST_F(ApplyTest, KeepStripsAnArenaFilesSpellsAndGuide) {
     world.flags = 0x2000;
     ServerObject& a = hero();

@@ -27,7 +27,7 @@ namespace {
 qor::things::ThingDb collectThings() {
     qor::testdata::ThingDbBuilder b;
     b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
-    b.addTypeOfClass("RedPotion", "FOOD", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("RedPotion", "FOOD", {"EXTENT = CIRCLE 4", "SUBCLASS = HEALTH_POTION"});
     b.addTypeOfClass("InfinitePainWand", "WEAPON", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
     return b.parsed();
@@ -225,6 +225,36 @@ TEST_F(CollectTest, TheSentBytesReadBackEqualThroughTheUploadCopy) {
     const auto back = splitPlayerSections(sent.data(), sent.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->sections, file->sections);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(CollectTest, AQuestCollectionLeavesOutWhatQuestsDoNotCarryAndThePlayerKeepsAll) {
+    world.gameData = nullptr;
+    ServerObject& p = hero(0x1800);
+    for (int i = 0; i < 12; ++i)
+        carry(p, "RedPotion");
+    for (int i = 0; i < 3; ++i)
+        carry(p, "InfinitePainWand");
+    p.playerData->spellLevels[27] = 5;
+    Fight f = fight();
+    const auto file = collectQuestPlayerFile(f, p);
+    // Twelve potions break the carry limit before the filter: the filter
+    // leaves nine, and no "ForceOfNatureStaffLimit" keeps no staff.
+    ASSERT_TRUE(file);
+    const auto inv = qor::player::readInventory(file->find(4)->data.data(), file->find(4)->data.size(), things);
+    ASSERT_TRUE(inv.body);
+    EXPECT_EQ(inv.body->items.size(), 9u);
+    EXPECT_EQ(p.inventory.size(), 15u);
+    EXPECT_EQ(p.playerData->spellLevels[27], 5);
+    const auto book = qor::player::readSpellbook(file->find(5)->data.data(), file->find(5)->data.size());
+    ASSERT_TRUE(book.entries);
+    for (const auto& e : *book.entries)
+        EXPECT_LE(e.level, 3u);
 }
 
 } // namespace

@@ -1,0 +1,312 @@
+#include "server/saves/save_games.h"
+#include "server/saves/save_location.h"
+#include "server/saves/solo_map_entry.h"
+
+#include "server/tests/map_change_fixture.h"
+#include "server/world/host_client.h"
+#include "server/world/monster_data.h"
+#include "server/world/player_record.h"
+
+#include "qor/core/files.h"
+#include "qor/player/player_file.h"
+#include "testdata/draw_record_builder.h"
+#include "testdata/player_file_builder.h"
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qor::server {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+qor::things::ThingDb saveThings() {
+    qor::testdata::ThingDbBuilder b;
+    // Only objects that are drawn are saved.
+    auto shown = [](qor::things::ThingType& t) {
+        t.draw = qor::testdata::sampleDrawRecord(qor::things::DrawKind::StaticImage, 100);
+    };
+    shown(b.addTypeOfClass("Chest", "OBSTACLE", {"EXTENT = BOX 20 20"}));
+    shown(b.addTypeOfClass("Apple", "FOOD", {"EXTENT = CIRCLE 4"}));
+    shown(b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"}));
+    shown(b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"}));
+    b.addTypeOfClass("PlayerStart", "IMMOBILE", {"EXTENT = CIRCLE 5"});
+    b.addWall("Stone", 1, 20);
+    b.addFloor("Plain");
+    return b.parsed();
+}
+
+class FrontEnd : public HostClient {
+public:
+    std::vector<std::string> calls;
+    ClientSaveResult answer{};
+    void beforeSave() override { calls.push_back("beforeSave"); }
+    ClientSaveResult saveFrontEnd(const fs::path&, const ClientSaveInfo& info) override {
+        calls.push_back("save " + info.mapName);
+        return answer;
+    }
+    bool loadFrontEnd(const fs::path&, std::optional<std::uint8_t>& command) override {
+        calls.push_back("load");
+        command = 2;
+        return true;
+    }
+    void playMapIntro(bool on) override { calls.push_back(on ? "intro" : "no intro"); }
+    void gameLoaded() override { calls.push_back("loaded"); }
+};
+
+Bytes fileBytes(const fs::path& p) {
+    return qor::readFile(p);
+}
+
+struct SaveGameTest : ::testing::Test {
+    qor::things::ThingDb things = saveThings();
+    test::EntrySeams seams;
+    Simulation sim{things, test::entryOptions(&seams, 0x800)};
+    qor::testdata::TempFolder root{"qor-saves"};
+    StockKeys keys = qor::testdata::testPlayerKeys();
+
+    SaveGameTest() {
+        qor::testdata::MapBuilder map;
+        map.addObject("Chest", 7, 400, 400);
+        sim.loadMap(map.build(), "Village");
+    }
+    ServerObject& hero() {
+        ServerObject& p = test::addPlayer(sim, 200, 300);
+        resetPlayerRecord(*sim.world, p, 1, sim.world->flags, 1);
+        p.playerData->slot = 31;
+        p.playerData->playerName = u"Jack";
+        p.linkId = 1000000009;
+        return p;
+    }
+    bool save(std::string_view name, ServerObject* at = nullptr) {
+        return saveGame(sim, SaveTarget{root.path(), {}}, name, at, keys);
+    }
+    fs::path working(const char* rest) const { return root / "Save" / "WORKING" / rest; }
+};
+
+TEST_F(SaveGameTest, AnAutosaveWritesTheWorkingSaveAndCopiesItIntoTheSlot) {
+    ServerObject& p = hero();
+    test::give(sim, p, "Apple");
+    ASSERT_TRUE(save("AUTOSAVE"));
+    ASSERT_TRUE(fs::exists(working("Village/Village.map")));
+    const Bytes plr = fileBytes(working("Player.plr"));
+    EXPECT_EQ(fileBytes(root / "Save" / "AUTOSAVE" / "Player.plr"), plr);
+    EXPECT_EQ(fileBytes(root / "Save" / "AUTOSAVE" / "Village" / "Village.map"),
+              fileBytes(working("Village/Village.map")));
+    // Without a front end the file ends with one enciphered zero block.
+    Bytes zero(8, 0);
+    qor::player::encipherPlayerBytes(zero, keys);
+    ASSERT_GE(plr.size(), 16u);
+    EXPECT_EQ(Bytes(plr.end() - 8, plr.end()), zero);
+    // The mark is gone again.
+    for (auto& [id, o] : sim.world->objects)
+        if (atomName(o.typeAtom) == "SaveGameLocation") {
+            EXPECT_TRUE(o.deleted);
+        }
+}
+
+TEST_F(SaveGameTest, ASaveRefusesWhatItCannotWriteAndWritesNothing) {
+    EXPECT_FALSE(save("AUTOSAVE")); // no host player
+    ServerObject& p = hero();
+    EXPECT_FALSE(save(""));
+    EXPECT_FALSE(save("../elsewhere"));
+    sim.world->mapName = "../../escape";
+    EXPECT_FALSE(save("WORKING"));
+    sim.world->mapName = "Village";
+    p.flags |= object_flag::DEAD;
+    EXPECT_FALSE(save("WORKING"));
+    EXPECT_FALSE(fs::exists(root / "Save"));
+}
+
+TEST_F(SaveGameTest, TheFrontEndWritesItsPartOrTheSaveFails) {
+    hero();
+    FrontEnd front;
+    sim.hostClient = &front;
+    front.answer = {false, true};
+    EXPECT_FALSE(save("AUTOSAVE"));
+    EXPECT_FALSE(fs::exists(root / "Save" / "AUTOSAVE"));
+    EXPECT_EQ(front.calls, (std::vector<std::string>{"beforeSave", "save Village"}));
+    front.answer = {true, true};
+    ASSERT_TRUE(save("WORKING"));
+    EXPECT_EQ(fileBytes(working("Player.plr")).size() % 8, 0u);
+}
+
+TEST_F(SaveGameTest, ALoadPutsThePlayerBackOnTheSaveLocationWithHisExtentAndItems) {
+    ServerObject& p = hero();
+    test::give(sim, p, "Apple");
+    p.experience = 0;
+    ASSERT_TRUE(save("SAVE0003"));
+    // Walk away and lose the apple.
+    sim.seams().map->placeObject(*sim.world, p, 900, 900, sim.stepDivider.frame);
+    sim.world->objectById(p.inventory[0])->flags |= object_flag::DESTROYED;
+    p.inventory.clear();
+    p.linkId = 5;
+    FrontEnd front;
+    sim.hostClient = &front;
+    ASSERT_TRUE(loadGame(sim, root.path(), "SAVE0003", keys));
+    EXPECT_EQ(front.calls, (std::vector<std::string>{"no intro", "load", "loaded"}));
+    EXPECT_EQ(p.playerData->creatureCommand, 2);
+    ASSERT_EQ(p.inventory.size(), 1u);
+    EXPECT_EQ(sim.world->nextMapName, std::optional<std::string>("Village"));
+    const fs::path saved = sim.world->restoredName;
+    EXPECT_EQ(saved, working("Village/Village.map"));
+    EXPECT_EQ(fileBytes(root / "Save" / "SAVE0003" / "Player.plr"), fileBytes(working("Player.plr")));
+    // The game host loads the saved map; its entry places the player.
+    sim.changeMap(qor::map::MapFile::load(saved, keys), "Village", "");
+    ServerObject* back = sim.world->localPlayer();
+    ASSERT_TRUE(back);
+    finishMapEntry(sim, true, {back->id});
+    // The saved map kept no copy of the player or of what he carried.
+    std::size_t heroes = 0, apples = 0;
+    for (auto& [id, o] : sim.world->objects) {
+        heroes += atomName(o.typeAtom) == "Hero";
+        apples += atomName(o.typeAtom) == "Apple" && o.holderId == 0 && !o.deleted;
+    }
+    EXPECT_EQ(heroes, 1u);
+    EXPECT_EQ(apples, 0u);
+    EXPECT_EQ(back->x, 200.0f);
+    EXPECT_EQ(back->y, 300.0f);
+    EXPECT_EQ(back->linkId, 1000000009u);
+    for (auto& [id, o] : sim.world->objects)
+        if (atomName(o.typeAtom) == "SaveGameLocation") {
+            EXPECT_TRUE(o.deleted);
+            EXPECT_EQ(o.linkId, 0u);
+        }
+}
+
+TEST_F(SaveGameTest, ASlotWithoutAPlayerFileFailsAndLeavesTheWorkingSaveAndTheWorld) {
+    ServerObject& p = hero();
+    ASSERT_TRUE(save("WORKING"));
+    const Bytes before = fileBytes(working("Player.plr"));
+    fs::create_directories(root / "Save" / "SAVE0005" / "Village");
+    p.health = 17;
+    EXPECT_FALSE(loadGame(sim, root.path(), "SAVE0005", keys));
+    EXPECT_EQ(fileBytes(working("Player.plr")), before);
+    EXPECT_TRUE(fs::exists(working("Village/Village.map")));
+    EXPECT_EQ(p.health, 17);
+    EXPECT_FALSE(sim.world->nextMapName);
+    EXPECT_FALSE(loadGame(sim, root.path(), "../WORKING", keys));
+}
+
+TEST_F(SaveGameTest, ASaveAtAnExitPutsTheMarkAtTheExitsPoint) {
+    ServerObject& p = hero();
+    ServerObject exit;
+    exit.exitPointX = 640;
+    exit.exitPointY = 480;
+    ServerObject* mark = placeSaveLocation(sim, &exit);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->x, 640.0f);
+    EXPECT_EQ(mark->linkId, p.linkId);
+    removeSaveLocation(sim);
+    EXPECT_TRUE(mark->deleted);
+}
+
+TEST_F(SaveGameTest, FollowersGoToTheMarkWhileStandingAndComeBackInOwnershipOrder) {
+    ServerObject& p = hero();
+    ServerObject& a = *sim.world->createObject(things, "Chest", 10, 10);
+    ServerObject& b = *sim.world->createObject(things, "Chest", 20, 20);
+    ServerObject& carried = test::give(sim, p, "Apple");
+    sim.world->changeOwner(&p, b);
+    sim.world->changeOwner(&p, a);
+    sim.world->changeOwner(&p, carried);
+    a.flags |= object_flag::ACTIVE;
+    b.flags |= object_flag::ACTIVE;
+    carried.flags &= ~object_flag::ACTIVE;
+    const auto order = followersOf(*sim.world, p);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], &b);
+    ServerObject* mark = placeSaveLocation(sim, nullptr);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(a.ownerId, mark->id);
+    EXPECT_EQ(b.ownerId, mark->id);
+    EXPECT_EQ(carried.ownerId, p.id);
+    removeSaveLocation(sim);
+    EXPECT_EQ(a.ownerId, p.id);
+    EXPECT_EQ(b.ownerId, p.id);
+    const auto again = followersOf(*sim.world, p);
+    EXPECT_EQ(again[1], &b); // handed back in the order they were taken
+}
+
+TEST_F(SaveGameTest, TheExtentIndexFindsTheFirstLiveObjectInWalkOrder) {
+    ServerObject& p = hero();
+    ServerObject& item = test::give(sim, p, "Apple");
+    item.linkId = 77;
+    ServerObject& ground = *sim.world->createObject(things, "Apple", 5, 5);
+    ground.linkId = 77;
+    ServerObject& other = *sim.world->createObject(things, "Chest", 5, 5);
+    other.linkId = 78;
+    other.flags |= object_flag::DESTROYED;
+    const ExtentIndex index(*sim.world);
+    EXPECT_EQ(index.find(77), p.id < ground.id ? &item : &ground);
+    EXPECT_EQ(index.find(78), nullptr);
+    EXPECT_EQ(index.find(1000000009), &p);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(SaveGameTest, AMapEntryFromASavedCopyTurnsACreaturesSavedReferencesIntoIds) {
+    ServerObject& p = hero();
+    ServerObject& target = *sim.world->createObject(things, "Chest", 50, 50);
+    target.scriptId = 4242;
+    ServerObject& loaded = *sim.world->createObject(things, "Chest", 60, 60);
+    loaded.classes |= object_class::MONSTER;
+    MonsterData& m = loaded.monsterData.make();
+    m.seenCount = 2;
+    PendingLinks links;
+    links.seen = {4242, 999};
+    links.enemy = 4242;
+    links.chosenFoe = 7777; // names no live object
+    m.pendingLinks = links;
+    ServerObject& cameAlong = *sim.world->createObject(things, "Chest", 70, 70);
+    cameAlong.classes |= object_class::MONSTER;
+    MonsterData& c = cameAlong.monsterData.make();
+    c.seenCount = 1;
+    c.seen[0] = target.id;
+    c.enemy = target.id;
+    finishMapEntry(sim, true, {p.id, cameAlong.id});
+    EXPECT_EQ(m.seen[0], target.id);
+    EXPECT_EQ(m.seen[1], 0u);
+    EXPECT_EQ(m.seenCount, 0); // the first reference that names nothing ends the list
+    EXPECT_EQ(m.enemy, target.id);
+    EXPECT_EQ(m.chosenFoe, 0u);
+    EXPECT_FALSE(m.pendingLinks);
+    EXPECT_EQ(c.seenCount, 0);
+    EXPECT_EQ(c.enemy, 0u);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(SaveGameTest, AfterAnExitTheSavedCopiesOfMigrantsLeaveAndWhatCameAlongStays) {
+    ServerObject& p = hero();
+    auto migrant = [&] {
+        ServerObject& o = *sim.world->createObject(things, "Chest", 60, 60);
+        o.classes |= object_class::MONSTER;
+        o.subclasses |= monster_subclass::MIGRATE;
+        return &o;
+    };
+    ServerObject* copy = migrant();
+    ServerObject* along = migrant();
+    sim.world->pendingEventHasArg = 0;
+    finishMapEntry(sim, true, {p.id, along->id});
+    EXPECT_FALSE(copy->deleted); // no exit: nothing goes
+    sim.world->pendingEventHasArg = 1;
+    finishMapEntry(sim, true, {p.id, along->id});
+    EXPECT_TRUE(copy->deleted);
+    EXPECT_FALSE(along->deleted);
+}
+
+} // namespace
+} // namespace qor::server
