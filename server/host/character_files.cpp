@@ -8,6 +8,7 @@
 #include "server/saves/player_apply.h"
 #include "server/saves/player_collect.h"
 #include "server/saves/player_sections.h"
+#include "server/saves/save_games.h"
 
 namespace qor::server {
 
@@ -91,19 +92,19 @@ std::optional<std::vector<std::uint8_t>> GameHost::buildSaveData(Fight& ctx, Ser
     World& w = world();
     const std::uint32_t flags = who >= 256 ? clientModeFlags(static_cast<std::uint8_t>(who & 255)) : w.flags;
     ModeFlagsScope scope(w, flags);
-    // The quest form of the sections comes with the quest stages; until
-    // then a quest player's character is collected in the ordinary form.
-    const std::optional<qor::player::PlayerFile> file = collectPlayerFile(ctx, unit);
+    const bool quest = scope.swapped() && (flags & world_flag::Quest);
+    const std::optional<qor::player::PlayerFile> file =
+        quest ? collectQuestPlayerFile(ctx, unit) : collectPlayerFile(ctx, unit);
     if (!file)
         return std::nullopt;
     return encodePlayerSections(*file);
 }
 
 bool GameHost::saveGameHook(const std::string& name, ServerObject* player) {
-    // The world's save of a running solo game is not there yet: nothing is saved.
-    (void)name;
-    (void)player;
-    return false;
+    SaveTarget target;
+    target.gameFolder = options.saveFolder;
+    target.playerFileHook = options.onSaved;
+    return saveGame(sim_, target, name, player, options.keys);
 }
 
 } // namespace qor::server

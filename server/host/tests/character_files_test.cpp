@@ -184,3 +184,39 @@ TEST_F(CharacterFileTest, AQuestKickVoteSendsTheSaveThenDropsOnTheAnswer) {
 
 } // namespace
 } // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+TEST_F(HostTest, TheSoloSaveHookSavesIntoTheSaveFolder) {
+    GameHost::Options o = baseOptions();
+    o.solo = true;
+    o.saveFolder = folder / "game";
+    std::filesystem::create_directories(o.saveFolder);
+    std::vector<std::filesystem::path> frontEnd;
+    o.onSaved = [&](const std::filesystem::path& file) {
+        frontEnd.push_back(file);
+        return true;
+    };
+    start(o);
+    // Without the host player there is nothing to save.
+    EXPECT_FALSE(host->simulation().saveHook("WORKING", nullptr));
+    TestClient& hero = join(u"Hero");
+    arrive(hero);
+    ASSERT_NE(hosted(hero), nullptr);
+    ASSERT_TRUE(host->simulation().saveHook);
+    EXPECT_TRUE(host->simulation().saveHook("WORKING", nullptr));
+    EXPECT_TRUE(std::filesystem::exists(folder / "game" / "Save" / "WORKING" / "Player.plr"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "game" / "Save" / "WORKING" / "arena.map" / "arena.map.map"));
+    EXPECT_EQ(frontEnd.size(), 1u);
+}
+
+TEST_F(HostTest, OnlyASoloGameWithASaveFolderHasTheSaveHook) {
+    GameHost::Options o = baseOptions();
+    o.saveFolder = folder / "game";
+    start(o);
+    EXPECT_FALSE(host->simulation().saveHook);
+}
+
+} // namespace
+} // namespace qor::server::test
