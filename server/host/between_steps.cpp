@@ -37,7 +37,9 @@ void GameHost::sendSubsteps() {
     std::vector<std::uint8_t>& message = scratch_.substep;
     const std::uint8_t index = static_cast<std::uint8_t>(sim_.stepPhase);
     const std::uint8_t steps = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(sim_.stepsThisFrame, 1, 4));
-    for (auto& [peer, client] : clients) {
+    for (auto& entry : clients) {
+        const std::uint8_t peer = entry.first;
+        HostedPlayer& client = entry.second;
         if (!client.inGame || !peerHasExtension(peer))
             continue;
         message.assign({kSubstepCode, index, steps, 0});

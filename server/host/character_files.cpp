@@ -5,6 +5,11 @@
 
 #include "server/host/game_host.h"
 
+#include "server/saves/player_apply.h"
+#include "server/saves/player_collect.h"
+#include "server/saves/player_sections.h"
+#include "server/saves/save_games.h"
+
 namespace qor::server {
 
 namespace {
@@ -36,12 +41,6 @@ private:
     bool swapped_ = false;
 };
 
-// Interim until the character file entry points land.
-bool applyPlayerUpload(Fight&, ServerObject&, const std::vector<std::uint8_t>&, bool& reject, bool) {
-    reject = true;
-    return false;
-}
-
 } // namespace
 
 void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer) {
@@ -62,14 +61,17 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
         swapped = flags.swapped();
         Fight ctx = fight();
         try {
-            ok = applyPlayerUpload(ctx, *unit, transfer.data, reject, companion);
+            std::uint8_t kindRefused = 0;
+            ok = applyPlainFile(ctx, *unit, transfer.data.data(), transfer.data.size(), &kindRefused, companion);
+            reject = kindRefused != 0;
         } catch (const std::exception&) {
             // A file that breaks the reader is refused like one it rejects.
             ok = false;
             reject = true;
         }
         flags.restore();
-        (void)swapped;
+        if (swapped && ok && !reject)
+            setLevelFromExperience(w, *unit);
     }
     if (reject) {
         disconnectClient(peer, 1);
@@ -91,16 +93,18 @@ std::optional<std::vector<std::uint8_t>> GameHost::buildSaveData(Fight& ctx, Ser
     const std::uint32_t flags = who >= 256 ? clientModeFlags(static_cast<std::uint8_t>(who & 255)) : w.flags;
     ModeFlagsScope scope(w, flags);
     const bool quest = scope.swapped() && (flags & world_flag::Quest);
-    (void)ctx;
-    (void)unit;
-    (void)quest;
-    return std::nullopt;
+    const std::optional<qor::player::PlayerFile> file =
+        quest ? collectQuestPlayerFile(ctx, unit) : collectPlayerFile(ctx, unit);
+    if (!file)
+        return std::nullopt;
+    return encodePlayerSections(*file);
 }
 
 bool GameHost::saveGameHook(const std::string& name, ServerObject* player) {
-    (void)name;
-    (void)player;
-    return false;
+    SaveTarget target;
+    target.gameFolder = options.saveFolder;
+    target.playerFileHook = options.onSaved;
+    return saveGame(sim_, target, name, player, options.keys);
 }
 
 } // namespace qor::server

@@ -158,9 +158,10 @@ public:
         std::uint8_t characterSaving = 0;
         std::uint8_t forceClass = 0;
         std::uint8_t forcedClass = 0;
-        // Solo games: where saves go and who hears that one finished.
+        // Solo games: the folder that holds the save folders, and what adds
+        // the front end's part to a saved character file (false fails the save).
         std::filesystem::path saveFolder;
-        std::function<void(bool)> onSaved;
+        std::function<bool(const std::filesystem::path&)> onSaved;
         std::string soloSaveName;
         // A client's character file was applied (true) or could not be.
         std::function<void(GameHost&, std::uint8_t, bool)> onCharacterReceived;

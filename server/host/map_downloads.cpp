@@ -25,7 +25,7 @@ constexpr std::uint8_t kSendAbort = 0xBA;
 constexpr std::uint16_t kSlowChunk = 512;
 constexpr std::uint16_t kFastChunk = 1018;
 constexpr std::uint32_t kMaxWindow = 20;
-constexpr int kFrameBudget = 64;
+constexpr int kFastFrameBudget = 64;
 constexpr int kCallBudget = 8;
 constexpr std::uint8_t kMaxFastGrants = 2;
 
@@ -277,7 +277,7 @@ void GameHost::mapDownloadTick(bool evenFrame) {
     }
     if (fastDownloads == 0 || mapDownloads.empty())
         return;
-    int budget = kFrameBudget;
+    int budget = kFastFrameBudget;
     auto it = mapDownloads.upper_bound(lastFastPeer);
     for (std::size_t visited = 0; visited < mapDownloads.size() && budget > 0; ++visited, ++it) {
         if (it == mapDownloads.end())

@@ -46,6 +46,7 @@ inline qor::things::ThingDb makeHostThings() {
     b.addTypeOfClass("SentryGlobe", "IMMOBILE", {"EXTENT = CIRCLE 10"});
     b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("GoldKey", "KEY", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();
