@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace qor::server {
 
@@ -405,8 +406,10 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     auto& g = *w.navGrid;
     const std::uint32_t search = ++g.searchId;
 
-    Scratch own;
-    Scratch& s = pathScratch.inUse ? own : pathScratch;
+    // A search inside a search (a predicate that searches) gets its own
+    // storage; only then is any made.
+    std::optional<Scratch> own;
+    Scratch& s = pathScratch.inUse ? own.emplace() : pathScratch;
     s.inUse = true;
     s.nodes.clear();
     s.current.clear();

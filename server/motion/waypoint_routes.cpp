@@ -18,6 +18,27 @@ int cellOf(float c) {
     return static_cast<int>(c * (1.0f / 23.0f));
 }
 
+// Pairs (key, waypoint number) sorted by key then number: the first number
+// of a key is the one a scan of the waypoints from the front finds first, so
+// a look-up here answers as that scan would. Kept from call to call so that
+// a warm search allocates nothing.
+using NumberIndex = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Waypoint numbers by id.
+const NumberIndex& numbersById(const World& w) {
+    static thread_local NumberIndex index;
+    index.clear();
+    for (std::size_t i = 0; i < w.waypoints.size(); ++i)
+        index.emplace_back(w.waypoints[i].id, static_cast<std::uint32_t>(i + 1));
+    std::sort(index.begin(), index.end());
+    return index;
+}
+
+std::uint32_t numberOf(const NumberIndex& index, std::uint32_t id) {
+    const auto it = std::lower_bound(index.begin(), index.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
+    return it != index.end() && it->first == id ? it->second : 0;
+}
+
 } // namespace
 
 bool waypointUsable(const World& w, std::uint32_t index, std::uint8_t mask) {
@@ -31,13 +52,23 @@ std::uint32_t nearestWaypoint(World& w, std::uint8_t mask, bool needUsableLink, 
     // Search storage kept from call to call: a warm search allocates nothing.
     static thread_local std::vector<bool> looked;
     looked.assign(static_cast<std::size_t>(gridCells) * gridCells, false);
+    // The waypoints of each object-grid cell, in number order, so that a cell
+    // looks at its own waypoints only.
+    static thread_local NumberIndex byCell;
+    byCell.clear();
+    for (std::size_t i = 0; i < w.waypoints.size(); ++i) {
+        const int cx = gridCellOf(w.waypoints[i].x), cy = gridCellOf(w.waypoints[i].y);
+        if (cx >= 0 && cx < gridCells && cy >= 0 && cy < gridCells)
+            byCell.emplace_back(static_cast<std::uint32_t>(cx * gridCells + cy), static_cast<std::uint32_t>(i + 1));
+    }
+    std::sort(byCell.begin(), byCell.end());
+    const NumberIndex* byId = nullptr;
     std::uint32_t winner = 0;
     float radius = 0;
     auto indexOf = [&](std::uint32_t id) -> std::uint32_t {
-        for (std::size_t i = 0; i < w.waypoints.size(); ++i)
-            if (w.waypoints[i].id == id)
-                return static_cast<std::uint32_t>(i + 1);
-        return 0;
+        if (!byId)
+            byId = &numbersById(w);
+        return numberOf(*byId, id);
     };
     while (radius < 1000) {
         std::uint32_t found = 0;
@@ -50,9 +81,13 @@ std::uint32_t nearestWaypoint(World& w, std::uint8_t mask, bool needUsableLink, 
                 if (looked[cell])
                     continue;
                 looked[cell] = true;
-                for (std::uint32_t i = 1; i <= w.waypoints.size(); ++i) {
+                auto at =
+                    std::lower_bound(byCell.begin(), byCell.end(),
+                                     std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(cell), 0});
+                for (; at != byCell.end() && at->first == cell; ++at) {
+                    const std::uint32_t i = at->second;
                     const Waypoint& p = w.waypoints[i - 1];
-                    if (gridCellOf(p.x) != cx || gridCellOf(p.y) != cy || !waypointUsable(w, i, mask))
+                    if (!waypointUsable(w, i, mask))
                         continue;
                     if (needUsableLink && std::none_of(p.links.begin(), p.links.end(), [&](std::uint32_t t) {
                             return waypointUsable(w, indexOf(t), mask);
@@ -135,6 +170,7 @@ std::vector<std::uint32_t> waypointRoute(World& w, std::uint32_t from, std::uint
     };
     if (!routable(from) || !routable(to))
         return {};
+    const NumberIndex& byId = numbersById(w);
     static thread_local std::vector<std::uint32_t> parent, current, next;
     static thread_local std::vector<bool> marked;
     parent.assign(n + 1, 0);
@@ -155,15 +191,12 @@ std::vector<std::uint32_t> waypointRoute(World& w, std::uint32_t from, std::uint
                 return chain;
             }
             for (std::uint32_t target : w.waypoints[i - 1].links) {
-                for (std::uint32_t t = 1; t <= n; ++t)
-                    if (w.waypoints[t - 1].id == target) {
-                        if (!marked[t] && routable(t)) {
-                            marked[t] = true;
-                            parent[t] = i;
-                            next.push_back(t);
-                        }
-                        break;
-                    }
+                const std::uint32_t t = numberOf(byId, target);
+                if (t != 0 && !marked[t] && routable(t)) {
+                    marked[t] = true;
+                    parent[t] = i;
+                    next.push_back(t);
+                }
             }
         }
         std::reverse(next.begin(), next.end());

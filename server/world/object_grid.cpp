@@ -3,7 +3,7 @@
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
-#include "qor/core/float_to_int.h"
+#include <limits>
 
 namespace qor::server {
 
@@ -23,9 +23,12 @@ std::uint32_t linkValue(std::uint32_t entry, int slot) {
 } // namespace
 
 int gridCellOf(float c) noexcept {
-    if (c < 0)
-        return qor::floatToInt32(c);
-    return qor::floatToInt32(static_cast<double>(c) * static_cast<double>(0.0117647061124444f));
+    // floatToInt32 written out here: every grid query and move asks this
+    // several times, and the call cost more than the conversion.
+    const double v = c < 0 ? static_cast<double>(c) : static_cast<double>(c) * static_cast<double>(0.0117647061124444f);
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v); // truncates toward zero, as std::trunc then the cast
 }
 
 GridBox cellRange(const GridBox& box) noexcept {

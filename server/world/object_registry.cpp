@@ -388,7 +388,12 @@ std::uint32_t World::polygonAt(std::int32_t x, std::int32_t y, std::uint32_t hin
     for (std::uint32_t n = 1; n <= polygons.size(); ++n) {
         if (useHint && n == hint)
             continue;
-        if (pointInPolygon(polygons[n - 1], x, y, scriptedOnly))
+        // The bounding box first, as pointInPolygon does, without the call
+        // for the many polygons far off (it turns its ray only past this test).
+        const MapPolygon& polygon = polygons[n - 1];
+        if (x < polygon.minX || x > polygon.maxX || y < polygon.minY || y > polygon.maxY)
+            continue;
+        if (pointInPolygon(polygon, x, y, scriptedOnly))
             return n;
     }
     return 0;

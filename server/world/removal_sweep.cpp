@@ -83,6 +83,10 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
                list.end());
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
+    // Nothing deleted: every step below works on the list alone, or looks
+    // through the store for the list's ids and finds none.
+    if (list.empty())
+        return;
     auto isDeleted = [&](std::uint32_t id) { return std::binary_search(list.begin(), list.end(), id); };
 
     // 5. Carriers: their carried objects are dealt with next frame.

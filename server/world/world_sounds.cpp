@@ -227,6 +227,13 @@ void World::soundsForListener(const SoundListener& listener, std::vector<std::ui
     for (std::size_t i = soundEvents.size(); i-- > 0;) {
         const SoundEvent& event = soundEvents[i];
         const SoundSetting& setting = *settingOf(soundTable, event.sound);
+        // Most events are out of the listener's reach: one axis as far as the
+        // range already gives no loudness (volumeAt's square reaches the
+        // range's), and every test before that one only passes events over.
+        const double range = static_cast<double>(setting.range);
+        if (!(std::fabs(static_cast<double>(event.x) - static_cast<double>(listener.x)) < range) ||
+            !(std::fabs(static_cast<double>(event.y) - static_cast<double>(listener.y)) < range))
+            continue;
         if (setting.variants <= 0)
             continue;
         if (event.mode == 1 && (listener.team == 0 || listener.team != event.value))
