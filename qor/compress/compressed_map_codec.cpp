@@ -10,7 +10,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 
 namespace qor {
@@ -77,18 +76,34 @@ struct CodeState {
     void count(unsigned symbol) { counts[symbol] = static_cast<std::uint16_t>(counts[symbol] + 1); }
 
     // Ranks by count, highest first (as signed 16-bit values), equal counts
-    // with the higher symbol first; then every count is halved.
+    // with the higher symbol first; then every count is halved. A radix sort:
+    // the symbols from the highest down, then two stable passes over the
+    // count's bytes, low then high.
     void rerank() {
+        std::array<std::uint16_t, symbolCount> key;
+        for (unsigned s = 0; s < symbolCount; ++s)
+            key[s] = static_cast<std::uint16_t>(counts[s] ^ 0x8000u);
         std::array<std::uint16_t, symbolCount> order;
-        std::iota(order.begin(), order.end(), std::uint16_t{0});
-        std::sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
-            auto ca = static_cast<std::int16_t>(counts[a]);
-            auto cb = static_cast<std::int16_t>(counts[b]);
-            return ca != cb ? ca > cb : a > b;
-        });
-        symbolAt = order;
+        for (unsigned i = 0; i < symbolCount; ++i)
+            order[i] = static_cast<std::uint16_t>(symbolCount - 1 - i);
+        std::array<std::uint16_t, symbolCount> byLow;
+        radixPass(order, byLow, key, 0);
+        radixPass(byLow, symbolAt, key, 8);
         for (auto& c : counts)
             c = static_cast<std::uint16_t>(static_cast<std::int16_t>(c) >> 1);
+    }
+
+private:
+    // Stable, highest byte value first.
+    static void radixPass(const std::array<std::uint16_t, symbolCount>& in, std::array<std::uint16_t, symbolCount>& out,
+                          const std::array<std::uint16_t, symbolCount>& key, unsigned shift) {
+        std::array<std::uint16_t, 257> start{};
+        for (std::uint16_t s : in)
+            ++start[256 - ((key[s] >> shift) & 0xFF)];
+        for (unsigned i = 1; i < start.size(); ++i)
+            start[i] = static_cast<std::uint16_t>(start[i] + start[i - 1]);
+        for (std::uint16_t s : in)
+            out[start[255 - ((key[s] >> shift) & 0xFF)]++] = s;
     }
 };
 
@@ -184,6 +199,35 @@ void readWidths(BitReader& in, CodeState& state) {
     state.setBases();
 }
 
+// The symbol of every code up to `bits` long, found from the stream's next
+// `bits` bits in one look: the symbol in the low half of an entry, the code's
+// length above it. A length of 0 marks the codes of buckets too wide for the
+// table, read the long way.
+struct SymbolTable {
+    static constexpr unsigned bits = 11;
+    static constexpr std::uint16_t invalid = 0xFFFF;
+    std::array<std::uint32_t, std::size_t{1} << bits> entries;
+
+    void fill(const CodeState& state) {
+        constexpr unsigned perBucket = 1u << (bits - 4);
+        for (unsigned k = 0; k < bucketCount; ++k) {
+            std::uint32_t* bucket = entries.data() + k * perBucket;
+            const unsigned w = state.width[k];
+            if (4 + w > bits) {
+                std::fill(bucket, bucket + perBucket, 0);
+                continue;
+            }
+            const unsigned repeat = 1u << (bits - 4 - w);
+            const std::uint32_t length = std::uint32_t{4 + w} << 16;
+            for (std::uint32_t offset = 0; offset < (1u << w); ++offset) {
+                const std::uint32_t index = state.base[k] + offset;
+                const std::uint32_t entry = length | (index < symbolCount ? state.symbolAt[index] : invalid);
+                std::fill(bucket + offset * repeat, bucket + (offset + 1) * repeat, entry);
+            }
+        }
+    }
+};
+
 // Room past the output's end for the last word of a match copy.
 constexpr std::size_t copySlack = 8;
 
@@ -219,23 +263,37 @@ std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t si
     std::size_t at = 0;
 
     CodeState state;
+    SymbolTable table;
+    table.fill(state);
     BitReader in(data, size);
     while (at < expectedSize) {
         // One refill covers the longest symbol: 4 + 24 bits of rank, 8 of
         // length, 3 + 15 of distance.
         in.refill();
-        if (!in.has(4))
-            throw FormatError("qxz: compressed data ended early");
-        std::uint64_t peek = in.buffer();
-        unsigned k = static_cast<unsigned>(peek >> 60);
-        unsigned w = state.width[k];
-        if (!in.has(4 + w))
-            throw FormatError("qxz: compressed data ended early");
-        std::uint32_t index = state.base[k] + static_cast<std::uint32_t>(((peek << 4) >> 1) >> (63 - w));
-        in.skip(4 + w);
-        if (index >= symbolCount)
-            throw FormatError("qxz: invalid symbol index");
-        unsigned symbol = state.symbolAt[index];
+        std::uint32_t entry = table.entries[in.buffer() >> (64 - SymbolTable::bits)];
+        unsigned codeBits = entry >> 16;
+        unsigned symbol;
+        if (codeBits != 0) {
+            if (!in.has(codeBits))
+                throw FormatError("qxz: compressed data ended early");
+            in.skip(codeBits);
+            symbol = entry & 0xFFFF;
+            if (symbol == SymbolTable::invalid)
+                throw FormatError("qxz: invalid symbol index");
+        } else {
+            if (!in.has(4))
+                throw FormatError("qxz: compressed data ended early");
+            std::uint64_t peek = in.buffer();
+            unsigned k = static_cast<unsigned>(peek >> 60);
+            unsigned w = state.width[k];
+            if (!in.has(4 + w))
+                throw FormatError("qxz: compressed data ended early");
+            std::uint32_t index = state.base[k] + static_cast<std::uint32_t>(((peek << 4) >> 1) >> (63 - w));
+            in.skip(4 + w);
+            if (index >= symbolCount)
+                throw FormatError("qxz: invalid symbol index");
+            symbol = state.symbolAt[index];
+        }
         state.count(symbol);
 
         if (symbol < firstMatchSymbol) {
@@ -249,6 +307,7 @@ std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t si
         if (symbol == rebuildSymbol) {
             state.rerank();
             readWidths(in, state);
+            table.fill(state);
             continue;
         }
         if (symbol == endSymbol) {
