@@ -4,11 +4,14 @@
 
 #include "server/world/simulation.h"
 
+#include "bench/paired_turns.h"
 #include "bench/stock_map.h"
 
 #include "qor/map/map_file.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -37,6 +40,26 @@ void BM_StockMapBytesToFirstFrame(benchmark::State& state) {
     state.counters["objects"] = 8000;
 }
 BENCHMARK(BM_StockMapBytesToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The load alone, the target of under 10 ms: from the container bytes to a
+// world ready for its first frame, timed on the thread's CPU clock, without
+// the frame itself or the old world's teardown.
+void BM_StockMapLoad(benchmark::State& state) {
+    const auto& bytes = qor::bench::stockMapBytes();
+    for (auto _ : state) {
+        auto sim = std::make_unique<qor::server::Simulation>(things(), options());
+        const double start = qor::bench::threadSeconds();
+        const qor::map::MapFile map(bytes.data(), bytes.size());
+        sim->loadMap(map, "stock.map");
+        state.SetIterationTime(qor::bench::threadSeconds() - start);
+        benchmark::DoNotOptimize(sim->world->objects.size());
+        state.PauseTiming();
+        sim.reset();
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = 8000;
+}
+BENCHMARK(BM_StockMapLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Changes back and forth between two maps; the players and their items go
 // along every time. The argument is the number of chests of each map.

@@ -2,6 +2,8 @@
 
 #include "testdata/thing_db_builder.h"
 
+#include "qor/map/xfer_creatures.h"
+
 namespace qor::bench {
 
 using qor::testdata::MapBuilder;
@@ -42,9 +44,12 @@ MapBuilder stockMap(int chests, int creatures) {
         for (int k = 0; k < 4; ++k)
             b.addCarried(chest, "Potion", extent++);
     }
-    for (int i = 0; i < creatures; ++i)
-        b.addObject("Ghoul", extent++, static_cast<float>(60 + (i % 25) * 230),
-                    static_cast<float>(90 + (i / 25) * 290));
+    // Each creature carries a whole record, as a stock map's do.
+    for (int i = 0; i < creatures; ++i) {
+        auto& ghoul = b.addObject("Ghoul", extent++, static_cast<float>(60 + (i % 25) * 230),
+                                  static_cast<float>(90 + (i / 25) * 290));
+        ghoul.data = MapBuilder::kindData(qor::map::xfer::Monster{}, ghoul.version, 0x2, 0x2, ghoul);
+    }
     for (std::uint32_t i = 1; i <= 64; ++i) {
         b.addWaypoint(i, 100.0f + 90.0f * static_cast<float>(i), 3000);
         if (i > 1)
