@@ -228,8 +228,8 @@ struct SymbolTable {
     }
 };
 
-// Room past the output's end for the last word of a match copy.
-constexpr std::size_t copySlack = 8;
+// Room past the output's end for the last words of a match copy.
+constexpr std::size_t copySlack = 16;
 
 // The output buffer: `size` usable bytes and copySlack more. Grows towards the
 // expected size only as the stream delivers, so a forged size costs nothing.
@@ -336,7 +336,7 @@ std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t si
         // window back. A copy may overlap what it produces: a short distance
         // repeats its pattern, so after the first few bytes a multiple of it
         // at least a word long gives the same bytes. Words may write up to
-        // seven bytes past the match, inside the slack, before the bytes
+        // fifteen bytes past the match, inside the slack, before the bytes
         // there are decoded.
         std::size_t back = distance == 0 ? windowSize : distance;
         std::uint8_t* dst = o + at;
@@ -345,14 +345,18 @@ std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t si
                 dst[i] = at + i >= back ? dst[i - back] : 0;
         } else if (back == 1) {
             std::memset(dst, dst[-1], length);
+        } else if (back >= 8) {
+            // Most matches are short: their first two words go without a
+            // test of the length.
+            std::memcpy(dst, dst - back, 8);
+            std::memcpy(dst + 8, dst + 8 - back, 8);
+            for (std::size_t i = 16; i < length; i += 8)
+                std::memcpy(dst + i, dst + i - back, 8);
         } else {
-            std::size_t step = back;
+            const std::size_t step = (8 + back - 1) / back * back;
             std::size_t i = 0;
-            if (back < 8) {
-                step = (8 + back - 1) / back * back;
-                for (std::size_t lead = std::min(step - back, length); i < lead; ++i)
-                    dst[i] = dst[i - back];
-            }
+            for (std::size_t lead = std::min(step - back, length); i < lead; ++i)
+                dst[i] = dst[i - back];
             for (; i < length; i += 8)
                 std::memcpy(dst + i, dst + i - step, 8);
         }
