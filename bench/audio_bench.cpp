@@ -109,9 +109,12 @@ std::vector<std::int16_t> mpg123Direct(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The wrapper's whole-sound decode against libmpg123 called directly, on the
-// same ten seconds of stereo MP3, in turns.
+// same MP3 (seconds, channels, rate), in turns.
 void BM_Mp3WrapperVsLibmpg123(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes = mp3Music(10);
+    const auto seconds = static_cast<std::uint32_t>(state.range(0));
+    const auto channels = static_cast<std::uint16_t>(state.range(1));
+    const auto rate = static_cast<std::uint32_t>(state.range(2));
+    const std::vector<std::uint8_t> bytes = lameMp3(sine(440, rate, rate * seconds, channels), rate, channels);
     mpg123_init();
     const std::vector<std::int16_t> direct = mpg123Direct(bytes);
     if (qor::audio::decodeAll(bytes).samples != direct) {
@@ -129,7 +132,12 @@ void BM_Mp3WrapperVsLibmpg123(benchmark::State& state) {
             benchmark::DoNotOptimize(samples.data());
         });
 }
-BENCHMARK(BM_Mp3WrapperVsLibmpg123)->Unit(benchmark::kMillisecond)->Iterations(60);
+// Ten seconds of stereo music, and a second of a mono effect.
+BENCHMARK(BM_Mp3WrapperVsLibmpg123)
+    ->Args({10, 2, 44100})
+    ->Args({1, 1, 22050})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 void BM_SoundPlayerUpdate200(benchmark::State& state) {
     TempFolder temp;
