@@ -4,6 +4,7 @@
 
 #include "server/world/simulation.h"
 
+#include "bench/heap_counter.h"
 #include "bench/paired_turns.h"
 #include "bench/stock_map.h"
 
@@ -46,18 +47,22 @@ BENCHMARK(BM_StockMapBytesToFirstFrame)->Unit(benchmark::kMillisecond);
 // the frame itself or the old world's teardown.
 void BM_StockMapLoad(benchmark::State& state) {
     const auto& bytes = qor::bench::stockMapBytes();
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
         auto sim = std::make_unique<qor::server::Simulation>(things(), options());
+        const std::uint64_t allocationsBefore = qor::bench::allocationCount();
         const double start = qor::bench::threadSeconds();
         const qor::map::MapFile map(bytes.data(), bytes.size());
         sim->loadMap(map, "stock.map");
         state.SetIterationTime(qor::bench::threadSeconds() - start);
+        allocations = qor::bench::allocationCount() - allocationsBefore;
         benchmark::DoNotOptimize(sim->world->objects.size());
         state.PauseTiming();
         sim.reset();
         state.ResumeTiming();
     }
     state.counters["objects"] = 8000;
+    state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_StockMapLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
