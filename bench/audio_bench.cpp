@@ -9,7 +9,10 @@
 #include "testdata/sound_files.h"
 #include "testdata/temp_folder.h"
 
+#include "bench/paired_turns.h"
+
 #include <benchmark/benchmark.h>
+#include <mpg123.h>
 
 namespace {
 
@@ -78,6 +81,63 @@ void BM_DecodeAllMp3(benchmark::State& state) {
     decodeAllBench(state, mp3Music(10), 10);
 }
 BENCHMARK(BM_DecodeAllMp3)->Unit(benchmark::kMillisecond);
+
+// libmpg123 called directly: the whole stream fed at once, each frame's
+// samples appended as it decodes.
+std::vector<std::int16_t> mpg123Direct(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::int16_t> out;
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    if (h == nullptr)
+        return out;
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    if (mpg123_open_feed(h) == MPG123_OK && mpg123_feed(h, bytes.data(), bytes.size()) == MPG123_OK) {
+        for (;;) {
+            off_t frame = 0;
+            unsigned char* audio = nullptr;
+            size_t size = 0;
+            const int rc = mpg123_decode_frame(h, &frame, &audio, &size);
+            if (rc == MPG123_NEW_FORMAT)
+                continue;
+            if (rc != MPG123_OK)
+                break;
+            const auto* samples = reinterpret_cast<const std::int16_t*>(audio);
+            out.insert(out.end(), samples, samples + size / 2);
+        }
+    }
+    mpg123_delete(h);
+    return out;
+}
+
+// The wrapper's whole-sound decode against libmpg123 called directly, on the
+// same MP3 (seconds, channels, rate), in turns.
+void BM_Mp3WrapperVsLibmpg123(benchmark::State& state) {
+    const auto seconds = static_cast<std::uint32_t>(state.range(0));
+    const auto channels = static_cast<std::uint16_t>(state.range(1));
+    const auto rate = static_cast<std::uint32_t>(state.range(2));
+    const std::vector<std::uint8_t> bytes = lameMp3(sine(440, rate, rate * seconds, channels), rate, channels);
+    mpg123_init();
+    const std::vector<std::int16_t> direct = mpg123Direct(bytes);
+    if (qor::audio::decodeAll(bytes).samples != direct) {
+        state.SkipWithError("the wrapper and libmpg123 gave other samples");
+        return;
+    }
+    qor::bench::runInTurns(
+        state,
+        [&] {
+            auto pcm = qor::audio::decodeAll(bytes);
+            benchmark::DoNotOptimize(pcm.samples.data());
+        },
+        [&] {
+            auto samples = mpg123Direct(bytes);
+            benchmark::DoNotOptimize(samples.data());
+        });
+}
+// Ten seconds of stereo music, and a second of a mono effect.
+BENCHMARK(BM_Mp3WrapperVsLibmpg123)
+    ->Args({10, 2, 44100})
+    ->Args({1, 1, 22050})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 void BM_SoundPlayerUpdate200(benchmark::State& state) {
     TempFolder temp;

@@ -18,7 +18,11 @@
 #include "qor/map/xfer_registry.h"
 #include "testdata/test_key_table.h"
 
+#include "bench/paired_turns.h"
+#include "bench/stock_map.h"
+
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <random>
@@ -196,6 +200,48 @@ void BM_QxzDecodeLargeMap(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(plain.size()));
 }
 BENCHMARK(BM_QxzDecodeLargeMap)->Unit(benchmark::kMillisecond);
+
+// Our decoder against zlib's uncompress of the same bytes, each into a
+// vector of the output's size, in turns.
+void qxzAgainstZlib(benchmark::State& state, const Bytes& plain) {
+    const Bytes packed = qor::qxzCompress(plain);
+    uLongf zlibSize = compressBound(plain.size());
+    Bytes zlibPacked(zlibSize);
+    if (compress2(zlibPacked.data(), &zlibSize, plain.data(), plain.size(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        state.SkipWithError("zlib compress2 failed");
+        return;
+    }
+    zlibPacked.resize(zlibSize);
+    bool same = true;
+    qor::bench::runInTurns(
+        state,
+        [&] {
+            Bytes out = qor::qxzDecompress(packed, plain.size());
+            same = same && out.size() == plain.size();
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            Bytes out(plain.size());
+            uLongf size = out.size();
+            same = same && uncompress(out.data(), &size, zlibPacked.data(), zlibPacked.size()) == Z_OK &&
+                   size == plain.size();
+            benchmark::DoNotOptimize(out.data());
+        });
+    if (!same || qor::qxzDecompress(packed, plain.size()) != plain)
+        state.SkipWithError("a decoder gave other bytes");
+    state.counters["qxz_ratio"] = double(packed.size()) / double(plain.size());
+    state.counters["zlib_ratio"] = double(zlibPacked.size()) / double(plain.size());
+}
+
+void BM_QxzVsZlibLargeMap(benchmark::State& state) {
+    qxzAgainstZlib(state, largeMapBytes());
+}
+BENCHMARK(BM_QxzVsZlibLargeMap)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_QxzVsZlibStockMap(benchmark::State& state) {
+    qxzAgainstZlib(state, qor::bench::stockMapBytes());
+}
+BENCHMARK(BM_QxzVsZlibStockMap)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Random bytes: nothing to match, every symbol a literal.
 void BM_QxzEncodeRandom(benchmark::State& state) {

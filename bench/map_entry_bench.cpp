@@ -4,65 +4,22 @@
 
 #include "server/world/simulation.h"
 
-#include "testdata/map_builder.h"
-#include "testdata/thing_db_builder.h"
+#include "bench/heap_counter.h"
+#include "bench/paired_turns.h"
+#include "bench/stock_map.h"
 
 #include "qor/map/map_file.h"
-#include "qor/things/thing_db.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
-using qor::testdata::MapBuilder;
-
-qor::things::ThingDb benchThings() {
-    qor::testdata::ThingDbBuilder b;
-    b.addTypeOfClass("Chest", "OBSTACLE", {"EXTENT = BOX 20 20"});
-    b.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
-    b.addTypeOfClass("Ghoul", "MONSTER",
-                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
-    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
-    b.addWall("Stone", 1, 20);
-    b.addFloor("Plain");
-    return b.parsed();
-}
+using qor::bench::stockMap;
 
 const qor::things::ThingDb& things() {
-    static const qor::things::ThingDb db = benchThings();
-    return db;
-}
-
-// 5950 units square: walls on every other cell of the wall grid,
-// 1500 chests with four potions each and 500 creatures (8,000 objects),
-// 64 linked waypoints.
-MapBuilder stockMap(int chests, int creatures) {
-    MapBuilder b;
-    for (int x = 0; x < 255; ++x)
-        for (int y = x % 2; y < 255; y += 2)
-            b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
-    std::uint32_t extent = 1;
-    for (int i = 0; i < chests; ++i) {
-        auto& chest = b.addObject("Chest", extent++, static_cast<float>(40 + (i % 50) * 118),
-                                  static_cast<float>(40 + (i / 50) * 190));
-        for (int k = 0; k < 4; ++k)
-            b.addCarried(chest, "Potion", extent++);
-    }
-    for (int i = 0; i < creatures; ++i)
-        b.addObject("Ghoul", extent++, static_cast<float>(60 + (i % 25) * 230),
-                    static_cast<float>(90 + (i / 25) * 290));
-    for (std::uint32_t i = 1; i <= 64; ++i) {
-        b.addWaypoint(i, 100.0f + 90.0f * static_cast<float>(i), 3000);
-        if (i > 1)
-            b.linkWaypoints(i - 1, i);
-    }
-    b.waypoints.waypoints.front().name = "Entry";
-    return b;
-}
-
-const std::vector<std::uint8_t>& stockBytes() {
-    static const std::vector<std::uint8_t> bytes = stockMap(1500, 500).build().bytes();
-    return bytes;
+    return qor::bench::stockMapThings();
 }
 
 qor::server::Simulation::Options options() {
@@ -73,7 +30,7 @@ qor::server::Simulation::Options options() {
 }
 
 void BM_StockMapBytesToFirstFrame(benchmark::State& state) {
-    const auto& bytes = stockBytes();
+    const auto& bytes = qor::bench::stockMapBytes();
     for (auto _ : state) {
         qor::server::Simulation sim(things(), options());
         const qor::map::MapFile map(bytes.data(), bytes.size());
@@ -84,6 +41,30 @@ void BM_StockMapBytesToFirstFrame(benchmark::State& state) {
     state.counters["objects"] = 8000;
 }
 BENCHMARK(BM_StockMapBytesToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The load alone, the target of under 10 ms: from the container bytes to a
+// world ready for its first frame, timed on the thread's CPU clock, without
+// the frame itself or the old world's teardown.
+void BM_StockMapLoad(benchmark::State& state) {
+    const auto& bytes = qor::bench::stockMapBytes();
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        auto sim = std::make_unique<qor::server::Simulation>(things(), options());
+        const std::uint64_t allocationsBefore = qor::bench::allocationCount();
+        const double start = qor::bench::threadSeconds();
+        const qor::map::MapFile map(bytes.data(), bytes.size());
+        sim->loadMap(map, "stock.map");
+        state.SetIterationTime(qor::bench::threadSeconds() - start);
+        allocations = qor::bench::allocationCount() - allocationsBefore;
+        benchmark::DoNotOptimize(sim->world->objects.size());
+        state.PauseTiming();
+        sim.reset();
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = 8000;
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_StockMapLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Changes back and forth between two maps; the players and their items go
 // along every time. The argument is the number of chests of each map.

@@ -158,11 +158,19 @@ Pcm decodeAll(std::vector<std::uint8_t> bytes) {
     Pcm pcm;
     pcm.sampleRate = decoder->sampleRate();
     pcm.channels = decoder->channels();
-    std::vector<std::int16_t> buffer(4096U * pcm.channels);
-    while (const std::uint64_t n = decoder->read(buffer.data(), 4096)) {
-        pcm.samples.insert(pcm.samples.end(), buffer.begin(),
-                           buffer.begin() + static_cast<std::ptrdiff_t>(n * pcm.channels));
+    // Straight into the samples, a block at a time; the vector grows
+    // geometrically and is cut to what was read.
+    constexpr std::uint64_t block = 4096;
+    std::size_t used = 0;
+    for (;;) {
+        pcm.samples.resize(used + block * pcm.channels);
+        const std::uint64_t n = decoder->read(pcm.samples.data() + used, block);
+        if (n == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(std::min(n, block)) * pcm.channels;
     }
+    pcm.samples.resize(used);
     return pcm;
 }
 

@@ -193,6 +193,10 @@ void Mixer::mix(float* out, std::size_t frames) {
     }
 }
 
+// Positions never go below zero, so truncation is the floor. Frames whose
+// four neighbours lie inside the current PCM read its samples in place; only
+// the edges (the first frame, the last two, the queued PCM beyond) go through
+// voiceSample.
 void Mixer::mixVoice(Voice& v, float* out, std::size_t frames) {
     const float leftTarget = v.gain * std::min(1.0F, 2.0F * (1.0F - v.pan));
     const float rightTarget = v.gain * std::min(1.0F, 2.0F * v.pan);
@@ -206,40 +210,62 @@ void Mixer::mixVoice(Voice& v, float* out, std::size_t frames) {
     const float leftStep = (leftTarget - left) / static_cast<float>(frames);
     const float rightStep = (rightTarget - right) / static_cast<float>(frames);
     const double step = v.rate / outputRate_;
-    for (std::size_t f = 0; f < frames; ++f) {
+    double position = v.position;
+    std::size_t f = 0;
+    while (f < frames) {
         const Pcm& pcm = *v.current;
         const Pcm* next = v.next.get();
-        const auto k = static_cast<std::int64_t>(std::floor(v.position));
-        const auto t = static_cast<float>(v.position - static_cast<double>(k));
-        const float l = catmullRom(voiceSample(pcm, next, k - 1, 0), voiceSample(pcm, next, k, 0),
-                                   voiceSample(pcm, next, k + 1, 0), voiceSample(pcm, next, k + 2, 0), t) *
-                        kScale;
-        float r = l;
-        if (pcm.channels == 2) {
-            r = catmullRom(voiceSample(pcm, next, k - 1, 1), voiceSample(pcm, next, k, 1),
-                           voiceSample(pcm, next, k + 1, 1), voiceSample(pcm, next, k + 2, 1), t) *
-                kScale;
-        }
-        left += leftStep;
-        right += rightStep;
-        out[2 * f] += l * left;
-        out[2 * f + 1] += r * right;
-        v.position += step;
-        const auto n = static_cast<double>(pcm.frames());
-        if (v.position >= n) {
-            if (usable(v.next)) {
-                v.current = std::move(v.next);
-                v.next.reset();
-                v.position -= n;
-                ++v.segments;
+        const std::int16_t* samples = pcm.samples.data();
+        const std::size_t ch = pcm.channels;
+        const bool stereo = ch == 2;
+        const auto count = static_cast<std::int64_t>(pcm.frames());
+        const auto n = static_cast<double>(count);
+        bool segmentEnded = false;
+        for (; f < frames; ++f) {
+            const auto k = static_cast<std::int64_t>(position);
+            const auto t = static_cast<float>(position - static_cast<double>(k));
+            float l;
+            float r;
+            if (k >= 1 && k + 2 < count) {
+                const std::int16_t* s = samples + static_cast<std::size_t>(k - 1) * ch;
+                l = catmullRom(s[0], s[ch], s[2 * ch], s[3 * ch], t) * kScale;
+                r = stereo ? catmullRom(s[1], s[3], s[5], s[7], t) * kScale : l;
             } else {
-                v.active = false;
-                v.current.reset();
-                v.next.reset();
+                l = catmullRom(voiceSample(pcm, next, k - 1, 0), voiceSample(pcm, next, k, 0),
+                               voiceSample(pcm, next, k + 1, 0), voiceSample(pcm, next, k + 2, 0), t) *
+                    kScale;
+                r = stereo ? catmullRom(voiceSample(pcm, next, k - 1, 1), voiceSample(pcm, next, k, 1),
+                                        voiceSample(pcm, next, k + 1, 1), voiceSample(pcm, next, k + 2, 1), t) *
+                                 kScale
+                           : l;
+            }
+            left += leftStep;
+            right += rightStep;
+            out[2 * f] += l * left;
+            out[2 * f + 1] += r * right;
+            position += step;
+            if (position >= n) {
+                segmentEnded = true;
+                ++f;
                 break;
             }
         }
+        if (!segmentEnded) {
+            break;
+        }
+        if (usable(v.next)) {
+            v.current = std::move(v.next);
+            v.next.reset();
+            position -= n;
+            ++v.segments;
+        } else {
+            v.active = false;
+            v.current.reset();
+            v.next.reset();
+            break;
+        }
     }
+    v.position = position;
     v.leftReached = leftTarget;
     v.rightReached = rightTarget;
 }
@@ -274,33 +300,43 @@ void Mixer::mixStream(Stream& s, float* out, std::size_t frames) {
     }
     float gain = s.currentGain;
     const float gainStep = (s.gain - gain) / static_cast<float>(frames);
+    const std::int16_t* samples = s.buffer.data();
     auto at = [&](std::int64_t j, std::uint32_t c) -> float {
         if (j < 0 || j >= n) {
             return 0.0F;
         }
-        return s.buffer[static_cast<std::size_t>(j) * ch + c];
+        return samples[static_cast<std::size_t>(j) * ch + c];
     };
+    // The position never goes below zero, so truncation is the floor; frames
+    // with all four neighbours in the buffer read them in place.
+    double position = s.position;
     for (std::size_t f = 0; f < frames; ++f) {
-        const auto k = static_cast<std::int64_t>(std::floor(s.position));
+        const auto k = static_cast<std::int64_t>(position);
         if (k >= n) {
             if (s.ended) {
                 s.finished = true;
             }
             break;
         }
-        const auto t = static_cast<float>(s.position - static_cast<double>(k));
-        const float l = catmullRom(at(k - 1, 0), at(k, 0), at(k + 1, 0), at(k + 2, 0), t) * kScale;
-        float r = l;
-        if (ch == 2) {
-            r = catmullRom(at(k - 1, 1), at(k, 1), at(k + 1, 1), at(k + 2, 1), t) * kScale;
+        const auto t = static_cast<float>(position - static_cast<double>(k));
+        float l;
+        float r;
+        if (k >= 1 && k + 2 < n) {
+            const std::int16_t* p = samples + static_cast<std::size_t>(k - 1) * ch;
+            l = catmullRom(p[0], p[ch], p[2 * ch], p[3 * ch], t) * kScale;
+            r = ch == 2 ? catmullRom(p[1], p[3], p[5], p[7], t) * kScale : l;
+        } else {
+            l = catmullRom(at(k - 1, 0), at(k, 0), at(k + 1, 0), at(k + 2, 0), t) * kScale;
+            r = ch == 2 ? catmullRom(at(k - 1, 1), at(k, 1), at(k + 1, 1), at(k + 2, 1), t) * kScale : l;
         }
         gain += gainStep;
         out[2 * f] += l * gain;
         out[2 * f + 1] += r * gain;
-        s.position += step;
+        position += step;
     }
+    s.position = position;
     s.currentGain = s.gain;
-    const auto k = static_cast<std::int64_t>(std::floor(s.position));
+    const auto k = static_cast<std::int64_t>(s.position);
     const std::int64_t d = std::min(n, std::max<std::int64_t>(k - 1, 0));
     s.buffer.erase(s.buffer.begin(), s.buffer.begin() + static_cast<std::ptrdiff_t>(d * ch));
     s.position -= static_cast<double>(d);

@@ -75,7 +75,9 @@ Mp3Stream::Mp3Stream(const std::uint8_t* data, std::size_t size) {
             throw FormatError("not an MP3 stream");
         }
         // The library resyncs over junk and may report a format from a lone
-        // header; only a frame that decodes makes this an MP3 stream.
+        // header; only a frame that decodes makes this an MP3 stream. That
+        // frame stays in the library's buffer and the first read hands it
+        // out, so the stream needs no seek back to its start.
         bool decoded = false;
         for (int tries = 0; tries < 4 && !decoded; ++tries) {
             off_t frameNumber = 0;
@@ -99,9 +101,6 @@ Mp3Stream::Mp3Stream(const std::uint8_t* data, std::size_t size) {
         }
         rate_ = static_cast<std::uint32_t>(rate);
         channels_ = static_cast<std::uint16_t>(channels);
-        if (mpg123_seek(h, 0, SEEK_SET) < 0) {
-            throw FormatError("not an MP3 stream");
-        }
     } catch (...) {
         mpg123_delete(h);
         handle_ = nullptr;

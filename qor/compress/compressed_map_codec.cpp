@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 
 namespace qor {
@@ -75,18 +76,34 @@ struct CodeState {
     void count(unsigned symbol) { counts[symbol] = static_cast<std::uint16_t>(counts[symbol] + 1); }
 
     // Ranks by count, highest first (as signed 16-bit values), equal counts
-    // with the higher symbol first; then every count is halved.
+    // with the higher symbol first; then every count is halved. A radix sort:
+    // the symbols from the highest down, then two stable passes over the
+    // count's bytes, low then high.
     void rerank() {
+        std::array<std::uint16_t, symbolCount> key;
+        for (unsigned s = 0; s < symbolCount; ++s)
+            key[s] = static_cast<std::uint16_t>(counts[s] ^ 0x8000u);
         std::array<std::uint16_t, symbolCount> order;
-        std::iota(order.begin(), order.end(), std::uint16_t{0});
-        std::sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
-            auto ca = static_cast<std::int16_t>(counts[a]);
-            auto cb = static_cast<std::int16_t>(counts[b]);
-            return ca != cb ? ca > cb : a > b;
-        });
-        symbolAt = order;
+        for (unsigned i = 0; i < symbolCount; ++i)
+            order[i] = static_cast<std::uint16_t>(symbolCount - 1 - i);
+        std::array<std::uint16_t, symbolCount> byLow;
+        radixPass(order, byLow, key, 0);
+        radixPass(byLow, symbolAt, key, 8);
         for (auto& c : counts)
             c = static_cast<std::uint16_t>(static_cast<std::int16_t>(c) >> 1);
+    }
+
+private:
+    // Stable, highest byte value first.
+    static void radixPass(const std::array<std::uint16_t, symbolCount>& in, std::array<std::uint16_t, symbolCount>& out,
+                          const std::array<std::uint16_t, symbolCount>& key, unsigned shift) {
+        std::array<std::uint16_t, 257> start{};
+        for (std::uint16_t s : in)
+            ++start[256 - ((key[s] >> shift) & 0xFF)];
+        for (unsigned i = 1; i < start.size(); ++i)
+            start[i] = static_cast<std::uint16_t>(start[i] + start[i - 1]);
+        for (std::uint16_t s : in)
+            out[start[255 - ((key[s] >> shift) & 0xFF)]++] = s;
     }
 };
 
@@ -100,32 +117,68 @@ unsigned distanceCode(std::size_t distance) {
 
 // --- decoding ---------------------------------------------------------------
 
+// Big-endian 64-bit load: the stream's bits run from the top of each byte.
+std::uint64_t loadBe64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// The unread bits sit at the top of a 64-bit buffer, topped up a whole word
+// at a time while eight bytes remain and byte by byte after that. Bits below
+// the count may already hold the stream's next bits; they are never used
+// before they are counted.
 class BitReader {
 public:
     BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-    // n is at most maxDecodableWidth, so with fewer than 8 bits left over the
-    // buffer never needs more than 32 bits.
-    std::uint32_t read(unsigned n) {
-        while (bits_ < n) {
-            if (position_ == size_)
-                throw FormatError("qxz: compressed data ended early");
-            buffer_ = (buffer_ << 8) | data_[position_++];
-            bits_ += 8;
+    // At least 56 bits afterwards, or every bit the input has left.
+    void refill() {
+        if (size_ - position_ >= 8) {
+            buffer_ |= loadBe64(data_ + position_) >> bits_;
+            position_ += (63 - bits_) >> 3;
+            bits_ |= 56;
+        } else {
+            while (bits_ <= 56 && position_ < size_) {
+                buffer_ |= std::uint64_t{data_[position_++]} << (56 - bits_);
+                bits_ += 8;
+            }
         }
-        bits_ -= n;
-        std::uint32_t value = static_cast<std::uint32_t>(buffer_ >> bits_) & ((std::uint32_t{1} << n) - 1);
-        buffer_ &= (std::uint64_t{1} << bits_) - 1;
+    }
+
+    // Whether n bits are counted; the caller refilled since it last found
+    // this false, so false means the input has run out.
+    bool has(unsigned n) const { return bits_ >= n; }
+    std::uint64_t buffer() const { return buffer_; }
+
+    // n is at most 32 and has(n) holds.
+    std::uint32_t take(unsigned n) {
+        std::uint32_t value = static_cast<std::uint32_t>((buffer_ >> 1) >> (63 - n));
+        skip(n);
         return value;
     }
+    void skip(unsigned n) {
+        buffer_ <<= n;
+        bits_ -= n;
+    }
 
-    bool allBytesTaken() const { return position_ == size_; }
+    // n is at most maxDecodableWidth.
+    std::uint32_t read(unsigned n) {
+        if (!has(n)) {
+            refill();
+            if (!has(n))
+                throw FormatError("qxz: compressed data ended early");
+        }
+        return take(n);
+    }
+
+    // Fewer than eight bits are left, as when every byte has been started.
+    bool allBytesTaken() const { return size_ - position_ == 0 && bits_ < 8; }
 
     // The next read starts on a byte boundary.
-    void dropPartialByte() {
-        bits_ = 0;
-        buffer_ = 0;
-    }
+    void dropPartialByte() { skip(bits_ & 7); }
 
 private:
     const std::uint8_t* data_;
@@ -146,37 +199,115 @@ void readWidths(BitReader& in, CodeState& state) {
     state.setBases();
 }
 
+// The symbol of every code up to `bits` long, found from the stream's next
+// `bits` bits in one look: the symbol in the low half of an entry, the code's
+// length above it. A length of 0 marks the codes of buckets too wide for the
+// table, read the long way.
+struct SymbolTable {
+    static constexpr unsigned bits = 11;
+    static constexpr std::uint16_t invalid = 0xFFFF;
+    std::array<std::uint32_t, std::size_t{1} << bits> entries;
+
+    void fill(const CodeState& state) {
+        constexpr unsigned perBucket = 1u << (bits - 4);
+        for (unsigned k = 0; k < bucketCount; ++k) {
+            std::uint32_t* bucket = entries.data() + k * perBucket;
+            const unsigned w = state.width[k];
+            if (4 + w > bits) {
+                std::fill(bucket, bucket + perBucket, 0);
+                continue;
+            }
+            const unsigned repeat = 1u << (bits - 4 - w);
+            const std::uint32_t length = std::uint32_t{4 + w} << 16;
+            for (std::uint32_t offset = 0; offset < (1u << w); ++offset) {
+                const std::uint32_t index = state.base[k] + offset;
+                const std::uint32_t entry = length | (index < symbolCount ? state.symbolAt[index] : invalid);
+                std::fill(bucket + offset * repeat, bucket + (offset + 1) * repeat, entry);
+            }
+        }
+    }
+};
+
+// Room past the output's end for the last words of a match copy.
+constexpr std::size_t copySlack = 16;
+
+// The output buffer: `size` usable bytes and copySlack more. Grows towards the
+// expected size only as the stream delivers, so a forged size costs nothing.
+struct Output {
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+
+    void resize(std::size_t n) {
+        bytes.resize(n + copySlack);
+        size = n;
+    }
+    void grow(std::size_t atLeast, std::size_t expectedSize) {
+        resize(std::min(expectedSize, std::max(atLeast, 2 * size)));
+    }
+};
+
 } // namespace
 
 std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t size, std::size_t expectedSize,
                                         std::size_t maxOutput) {
-    std::vector<std::uint8_t> out;
     if (expectedSize > maxOutput)
         throw FormatError(fmt::format("qxz: expected size {} is above the limit of {} bytes", expectedSize, maxOutput));
     if (expectedSize == 0)
-        return out;
+        return {};
     // Room for what the input can plausibly hold, not for what it claims.
     constexpr std::size_t sizeLimit = std::numeric_limits<std::size_t>::max() / 16 - 4096;
     std::size_t plausible = size < sizeLimit ? 16 * (size + 4096) : std::numeric_limits<std::size_t>::max();
-    out.reserve(std::min(expectedSize, plausible));
+    Output out;
+    out.resize(std::min(expectedSize, plausible));
+    std::uint8_t* o = out.bytes.data();
+    std::size_t at = 0;
 
     CodeState state;
+    SymbolTable table;
+    table.fill(state);
     BitReader in(data, size);
-    while (out.size() < expectedSize) {
-        unsigned k = in.read(4);
-        std::uint32_t index = state.base[k] + (state.width[k] ? in.read(state.width[k]) : 0);
-        if (index >= symbolCount)
-            throw FormatError("qxz: invalid symbol index");
-        unsigned symbol = state.symbolAt[index];
+    while (at < expectedSize) {
+        // One refill covers the longest symbol: 4 + 24 bits of rank, 8 of
+        // length, 3 + 15 of distance.
+        in.refill();
+        std::uint32_t entry = table.entries[in.buffer() >> (64 - SymbolTable::bits)];
+        unsigned codeBits = entry >> 16;
+        unsigned symbol;
+        if (codeBits != 0) {
+            if (!in.has(codeBits))
+                throw FormatError("qxz: compressed data ended early");
+            in.skip(codeBits);
+            symbol = entry & 0xFFFF;
+            if (symbol == SymbolTable::invalid)
+                throw FormatError("qxz: invalid symbol index");
+        } else {
+            if (!in.has(4))
+                throw FormatError("qxz: compressed data ended early");
+            std::uint64_t peek = in.buffer();
+            unsigned k = static_cast<unsigned>(peek >> 60);
+            unsigned w = state.width[k];
+            if (!in.has(4 + w))
+                throw FormatError("qxz: compressed data ended early");
+            std::uint32_t index = state.base[k] + static_cast<std::uint32_t>(((peek << 4) >> 1) >> (63 - w));
+            in.skip(4 + w);
+            if (index >= symbolCount)
+                throw FormatError("qxz: invalid symbol index");
+            symbol = state.symbolAt[index];
+        }
         state.count(symbol);
 
         if (symbol < firstMatchSymbol) {
-            out.push_back(static_cast<std::uint8_t>(symbol));
+            if (at == out.size) {
+                out.grow(at + 1, expectedSize);
+                o = out.bytes.data();
+            }
+            o[at++] = static_cast<std::uint8_t>(symbol);
             continue;
         }
         if (symbol == rebuildSymbol) {
             state.rerank();
             readWidths(in, state);
+            table.fill(state);
             continue;
         }
         if (symbol == endSymbol) {
@@ -194,22 +325,48 @@ std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t si
         }
         unsigned d = in.read(3);
         std::size_t distance = std::size_t{distanceBase[d]} * 512 + in.read(9 + distanceBits[d]);
-        if (length > expectedSize - out.size())
+        if (length > expectedSize - at)
             throw FormatError("qxz: match runs past the expected size");
+        if (length > out.size - at) {
+            out.grow(at + length, expectedSize);
+            o = out.bytes.data();
+        }
 
-        // Byte by byte through a 64 KiB window that starts out zero: a copy may
-        // overlap what it produces, and a distance of 0 reaches a full window
-        // back.
+        // The window starts out zero and a distance of 0 reaches a full
+        // window back. A copy may overlap what it produces: a short distance
+        // repeats its pattern, so after the first few bytes a multiple of it
+        // at least a word long gives the same bytes. Words may write up to
+        // fifteen bytes past the match, inside the slack, before the bytes
+        // there are decoded.
         std::size_t back = distance == 0 ? windowSize : distance;
-        std::size_t at = out.size();
-        out.resize(at + length);
-        std::uint8_t* o = out.data();
-        for (std::size_t i = 0; i < length; ++i, ++at)
-            o[at] = at >= back ? o[at - back] : 0;
+        std::uint8_t* dst = o + at;
+        if (back > at) {
+            for (std::size_t i = 0; i < length; ++i)
+                dst[i] = at + i >= back ? dst[i - back] : 0;
+        } else if (back == 1) {
+            std::memset(dst, dst[-1], length);
+        } else if (back >= 8) {
+            // Most matches are short: their first two words go without a
+            // test of the length.
+            std::memcpy(dst, dst - back, 8);
+            std::memcpy(dst + 8, dst + 8 - back, 8);
+            for (std::size_t i = 16; i < length; i += 8)
+                std::memcpy(dst + i, dst + i - back, 8);
+        } else {
+            const std::size_t step = (8 + back - 1) / back * back;
+            std::size_t i = 0;
+            for (std::size_t lead = std::min(step - back, length); i < lead; ++i)
+                dst[i] = dst[i - back];
+            for (; i < length; i += 8)
+                std::memcpy(dst + i, dst + i - step, 8);
+        }
+        at += length;
     }
-    if (out.size() != expectedSize)
+    if (at != expectedSize)
         throw FormatError("qxz: data ended before the expected size");
-    return out;
+    std::vector<std::uint8_t> result = std::move(out.bytes);
+    result.resize(at);
+    return result;
 }
 
 // --- encoding ---------------------------------------------------------------

@@ -55,16 +55,18 @@ void walkCarried(World& world, Placement& ctx, const qor::map::ObjectNode& node)
 
 std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode& node, std::uint32_t holder,
                         bool create) {
-    const auto& record = ctx.records[node.index];
+    // Each record is placed once: the object takes it as its map links.
+    auto record = std::make_shared<const qor::map::ObjectXfer>(std::move(ctx.records[node.index]));
     const std::uint16_t typeNumber = ctx.raw->records[node.index].typeId;
+    static const std::string noName;
     auto name = ctx.typeNames.find(typeNumber);
-    const std::string typeName = name == ctx.typeNames.end() ? std::string() : name->second;
+    const std::string& typeName = name == ctx.typeNames.end() ? noName : name->second;
+    const qor::things::ThingType* type = ctx.things->find(typeName);
     ServerObject object;
-    objectFromRecord(object, record, typeName, world, *ctx.things, ctx.modifiers, ctx.gameFlags, ctx.typeNames,
-                     ctx.frame);
+    objectFromRecord(object, std::move(record), typeName, world, *ctx.things, ctx.modifiers, ctx.gameFlags,
+                     ctx.typeNames, ctx.frame);
     object.holderId = holder;
     if (holder == 0) {
-        const qor::things::ThingType* type = ctx.things->find(typeName);
         if (type && !(ctx.gameFlags & world_flag::StaticAsObjects) && isStaticScenery(*type)) {
             world.staticObjects.push_back({typeNumber, typeName, object.mapLinks});
             walkCarried(world, ctx, node);
@@ -121,10 +123,10 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
     for (const auto& child : node.carried)
         if (const std::uint32_t c = placeNode(world, ctx, child, id, true))
             inventory.insert(inventory.begin(), c);
-    ServerObject& stored = world.objects.at(id);
+    // Map nodes stay where they are while the carried objects go in.
+    ServerObject& stored = *slot;
     stored.inventory = std::move(inventory);
     if (stored.monsterData) {
-        const qor::things::ThingType* type = ctx.things->find(typeName);
         if (type && type->lastField("XFER") == std::optional<std::string_view>("NPCXfer"))
             world.seams->item->equipAll(world, stored);
         const auto& spells = stored.monsterData->glyphSpells;

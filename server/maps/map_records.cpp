@@ -399,6 +399,16 @@ ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& re
                                const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
                                const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
                                int nesting) {
+    return objectFromRecord(out, std::make_shared<const qor::map::ObjectXfer>(record), typeName, world, things,
+                            modifiers, gameFlags, typeNames, frame, nesting);
+}
+
+ServerObject& objectFromRecord(ServerObject& out, std::shared_ptr<const qor::map::ObjectXfer> shared,
+                               std::string_view typeName, World& world, const qor::things::ThingDb& things,
+                               const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
+                               const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
+                               int nesting) {
+    const qor::map::ObjectXfer& record = *shared;
     constexpr std::uint32_t keepIds = world_flag::StaticAsObjects | 0x400000u;
     out = ServerObject{};
     const auto& h = record.header;
@@ -409,7 +419,7 @@ ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& re
     if (out.scriptId == 0 && !(gameFlags & keepIds))
         out.scriptId = world.nextScriptId++;
     applyType(out, world, things, typeName);
-    out.mapLinks = std::make_shared<const qor::map::ObjectXfer>(record);
+    out.mapLinks = shared;
     out.x = out.newX = out.prevX = out.frameStartX = h.x;
     out.y = out.newY = out.prevY = out.frameStartY = h.y;
     const qor::things::ThingType* type = things.find(typeName);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ inline constexpr int maxTemplateNesting = 8;
 
 ServerObject& objectFromRecord(ServerObject& out, const qor::map::ObjectXfer& record, std::string_view typeName,
                                World& world, const qor::things::ThingDb& things,
+                               const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
+                               const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
+                               int nesting = 0);
+// The same with the record already shared: the object keeps it as its map
+// links rather than a copy.
+ServerObject& objectFromRecord(ServerObject& out, std::shared_ptr<const qor::map::ObjectXfer> record,
+                               std::string_view typeName, World& world, const qor::things::ThingDb& things,
                                const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
                                const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
                                int nesting = 0);

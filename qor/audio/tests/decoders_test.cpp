@@ -5,6 +5,7 @@
 #include "testdata/sound_files.h"
 
 #include <gtest/gtest.h>
+#include <mpg123.h>
 
 namespace qor::audio {
 namespace {
@@ -175,6 +176,40 @@ TEST(Decoders, LameSineDecodesAtItsFrequency) {
         const Pcm wrapped = decodeAll(wave(0x55, channels, 44100, 1, 0, mp3));
         EXPECT_EQ(wrapped.samples, pcm.samples);
     }
+}
+
+// libmpg123 itself, fed the whole stream: every frame's samples in order.
+std::vector<std::int16_t> libraryDecode(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::int16_t> out;
+    mpg123_init();
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    if (mpg123_open_feed(h) == MPG123_OK && mpg123_feed(h, bytes.data(), bytes.size()) == MPG123_OK) {
+        for (;;) {
+            off_t frame = 0;
+            unsigned char* audio = nullptr;
+            size_t size = 0;
+            const int rc = mpg123_decode_frame(h, &frame, &audio, &size);
+            if (rc == MPG123_NEW_FORMAT)
+                continue;
+            if (rc != MPG123_OK)
+                break;
+            const auto* samples = reinterpret_cast<const std::int16_t*>(audio);
+            out.insert(out.end(), samples, samples + size / 2);
+        }
+    }
+    mpg123_delete(h);
+    return out;
+}
+
+// The stream check decodes the first frame; reading on from there gives the
+// library's own samples, mono and stereo alike.
+TEST(Decoders, Mp3GivesTheLibrarysOwnSamples) {
+    for (std::uint32_t rate : {22050U, 44100U})
+        for (std::uint16_t channels : {1, 2}) {
+            const auto mp3 = lameMp3(sine(1000, rate, rate, channels), rate, channels);
+            EXPECT_EQ(decodeAll(mp3).samples, libraryDecode(mp3)) << rate << " Hz, " << channels << " channels";
+        }
 }
 
 TEST(Decoders, Mp3SeekEqualsReadingAndDropping) {

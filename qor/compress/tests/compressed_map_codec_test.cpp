@@ -328,6 +328,38 @@ TEST(CompressedMapCodec, RoundTripsEveryKindOfInput) {
     EXPECT_LT(qxzCompress(structuredBytes(300000)).size(), 300000u / 3);
 }
 
+// Matches copy in words: every short distance, short and long lengths, and
+// matches ending right at the expected size, decode to the input itself.
+TEST(CompressedMapCodec, MatchesOfEveryShortDistanceAndLengthRoundTrip) {
+    std::mt19937 rng(9);
+    for (unsigned period = 1; period <= 24; ++period) {
+        for (unsigned length : {4u, 7u, 8u, 9u, 15u, 16u, 17u, 40u, 521u, 2000u}) {
+            Bytes input;
+            for (int piece = 0; piece < 6; ++piece) {
+                Bytes pattern(period);
+                for (auto& b : pattern)
+                    b = static_cast<std::uint8_t>(rng());
+                input.insert(input.end(), pattern.begin(), pattern.end());
+                for (unsigned i = 0; i < length; ++i)
+                    input.push_back(pattern[i % period]);
+            }
+            SCOPED_TRACE(testing::Message() << "period " << period << ", length " << length);
+            EXPECT_EQ(qxzDecompress(qxzCompress(input), input.size()), input);
+        }
+    }
+}
+
+// A stream far smaller than its output: the decoder's buffer grows past what
+// it first set aside.
+TEST(CompressedMapCodec, OutputGrowsPastItsFirstReservation) {
+    Bytes input(6u << 20);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<std::uint8_t>(i % 5 == 0 ? i / 5 % 7 : 0);
+    Bytes packed = qxzCompress(input);
+    ASSERT_LT(16 * (packed.size() + 4096), input.size());
+    EXPECT_EQ(qxzDecompress(packed, input.size()), input);
+}
+
 std::string bitsOf(const Bytes& bytes) {
     std::string out;
     for (std::uint8_t b : bytes)
