@@ -40,15 +40,6 @@ std::uint32_t priceOf(const qor::client::ShopEntry& entry) {
            static_cast<std::uint32_t>(entry.data[2]) << 16 | static_cast<std::uint32_t>(entry.data[3]) << 24;
 }
 
-SDL_FPoint mouseInLayout(const gui::WindowSet& set) {
-    float mx = 0, my = 0;
-    SDL_GetMouseState(&mx, &my);
-    int w = 640, h = 480;
-    if (SDL_Window* window = SDL_GetMouseFocus())
-        SDL_GetWindowSizeInPixels(window, &w, &h);
-    return set.painter(nullptr, w, h).toLayout(mx, my);
-}
-
 bool inventoryOpen(const Inventory& inventory) {
     return inventory.mode == 1 || inventory.mode == 2;
 }
@@ -91,7 +82,7 @@ void TradeScreens::shopStep(const qor::client::World& world) {
                 }
             };
             request.onCancel = [this] { sellPending = false; };
-            openQuantity(text("SellLabel", "GUIShop.c"), std::move(request), mouseInLayout(*this));
+            openQuantity(text("SellLabel", "GUIShop.c"), std::move(request), mouseInLayout());
         }
     }
     if (trade.repairCostCount != seenRepairOffers) {
@@ -115,7 +106,7 @@ void TradeScreens::shopStep(const qor::client::World& world) {
                         actions.repairItem(id);
                 };
                 request.onCancel = [this] { repairPending = false; };
-                openQuantity(text("RepairLabel", "GUIShop.c"), std::move(request), mouseInLayout(*this));
+                openQuantity(text("RepairLabel", "GUIShop.c"), std::move(request), mouseInLayout());
             }
         }
     }

@@ -103,6 +103,12 @@ SDL_FPoint TradeScreens::toLayout(float x, float y, int width, int height) const
     return painter(nullptr, width, height).toLayout(x, y);
 }
 
+SDL_FPoint TradeScreens::mouseInLayout() const {
+    float mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    return toLayout(mx, my, outputWidth_, outputHeight_);
+}
+
 bool TradeScreens::inRoot(const gui::Window* root, float x, float y) const {
     if (!root)
         return false;
@@ -129,6 +135,8 @@ void TradeScreens::update(const qor::client::World& world, std::uint64_t nowMs, 
     const float scale = hudScale(width, height);
     visibleWidth = static_cast<std::int32_t>(std::lround(static_cast<float>(width) / scale));
     visibleHeight = static_cast<std::int32_t>(std::lround(static_cast<float>(height) / scale));
+    outputWidth_ = width;
+    outputHeight_ = height;
     frame = frameNumber;
     speechPlaying = speech;
     gold = world.gold;

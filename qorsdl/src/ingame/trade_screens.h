@@ -170,6 +170,8 @@ private:
     gui::Window* in(gui::Window* root, std::uint32_t id) const { return root ? root->find(id) : nullptr; }
     void play(std::uint32_t sound) const;
     SDL_FPoint toLayout(float x, float y, int width, int height) const;
+    // The mouse in layout units, for the output size of the last update.
+    SDL_FPoint mouseInLayout() const;
     bool inRoot(const gui::Window* root, float x, float y) const;
 
     void shopStep(const qor::client::World& world);
@@ -195,6 +197,8 @@ private:
     void onQuantityMessage(int code, gui::Window& sender);
     void drawQuantity(gui::Window& root, gui::Painter& painter);
     void closeMessage();
+
+    int outputWidth_ = 640, outputHeight_ = 480;
 };
 
 // The four modifier bytes the host packs into one word, low byte first.

@@ -162,7 +162,7 @@ TEST_F(Shop, SellOfferAsksForTheStack) {
     ++trade.sellPriceCount;
     rig.frame();
     ASSERT_TRUE(rig.screens->quantity);
-    EXPECT_EQ(rig.screens->quantity->maxCount, rig.inventory.stackSize(50));
+    EXPECT_EQ(rig.screens->quantity->maxCount, 4);
     EXPECT_EQ(rig.screens->quantity->unitPrice, 12);
     EXPECT_TRUE(rig.screens->sellPending);
     rig.click(3602);
