@@ -122,6 +122,9 @@ qor_layer(qorsdl_map_view   DIR qorsdl/src/map_view ALLOWS SDL3::SDL3 fmt::fmt q
 # callbacks the application binds.
 qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
                                                     qor_audio qor_client qorsdl_draw qorsdl_gui qorsdl_map_view)
+# The map editor's chat log of its connected game: lines from the client's
+# events and a Dear ImGui panel; the editor reaches it through a small seam.
+qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)

@@ -1,0 +1,115 @@
+#include "testdata/gui/trade_windows.h"
+
+#include "testdata/gui/window_file_writer.h"
+
+#include <string>
+
+namespace qor::testdata {
+
+namespace {
+
+using namespace qorsdl::gui;
+
+WindowDesc window(std::uint32_t id, int x, int y, int w, int h, const char* typeName, std::uint8_t type,
+                  std::uint32_t styleBits = 0) {
+    WindowDesc d;
+    d.id = id;
+    d.x = x;
+    d.y = y;
+    d.width = w;
+    d.height = h;
+    d.typeName = typeName;
+    d.type = type;
+    d.status = status::kEnabled;
+    d.style = styleBits;
+    d.backgroundColor = kTransparent;
+    d.enabledColor = 0x808080;
+    d.textColor = 0xFFFFFF;
+    d.hiliteColor = 0xC0C0C0;
+    d.disabledColor = 0x404040;
+    d.selectedColor = 0x202020;
+    return d;
+}
+
+constexpr std::uint32_t kPush = 0x1, kVert = 0x8, kList = 0x20, kStatic = 0x800;
+
+WindowDesc button(std::uint32_t id, int x, int y, int w, int h) {
+    return window(id, x, y, w, h, "PUSHBUTTON", kPushButton, kPush);
+}
+WindowDesc label(std::uint32_t id, int x, int y, int w, int h) {
+    auto d = window(id, x, y, w, h, "STATICTEXT", kStaticText, kStatic);
+    d.data = StaticTextData{};
+    return d;
+}
+WindowDesc user(std::uint32_t id, int x, int y, int w, int h) {
+    return window(id, x, y, w, h, "USER", kUser);
+}
+WindowDesc slider(std::uint32_t id, int x, int y, int w, int h, int maximum) {
+    auto d = window(id, x, y, w, h, "VERTSLIDER", kVertSlider, kVert);
+    d.data = SliderData{0, maximum};
+    return d;
+}
+
+} // namespace
+
+WindowDesc shopWindow() {
+    // The grid of 6 x 50 by 3 x 50 visible cells sits at (300, 100).
+    auto root = user(3800, 0, 0, 640, 480);
+    root.children = {button(3801, 20, 440, 80, 30),        button(3802, 110, 440, 80, 30),
+                     button(3803, 200, 440, 80, 30),       button(3804, 290, 440, 80, 30),
+                     user(3805, 20, 20, 200, 200),         user(3806, 300, 100, 300, 150),
+                     slider(3807, 605, 100, 20, 150, 300), button(3808, 605, 80, 20, 20),
+                     button(3809, 605, 250, 20, 20),       label(3810, 20, 230, 200, 20)};
+    return root;
+}
+
+WindowDesc tradeWindow() {
+    auto root = user(3700, 0, 0, 300, 250);
+    root.children = {label(3702, 10, 10, 120, 15),  label(3703, 160, 10, 120, 15), user(3704, 20, 40, 100, 100),
+                     user(3705, 170, 40, 100, 100), button(3708, 20, 200, 80, 30), button(3710, 110, 200, 80, 30),
+                     label(3711, 20, 150, 80, 15),  label(3712, 110, 150, 80, 15), label(3713, 200, 150, 80, 15)};
+    return root;
+}
+
+WindowDesc dialogWindow() {
+    auto root = user(3900, 100, 100, 440, 300);
+    root.backgroundImage = "DialogBase";
+    auto list = window(3901, 120, 20, 260, 110, "SCROLLLISTBOX", kScrollListBox, kList);
+    list.data = ListBoxData{0, 11, {}};
+    root.children = {list,
+                     button(3902, 390, 120, 20, 20),
+                     button(3903, 390, 20, 20, 20),
+                     slider(3904, 390, 40, 20, 80, 100),
+                     user(3905, 10, 20, 100, 100),
+                     button(3906, 300, 150, 100, 25),
+                     button(3907, 300, 150, 100, 25),
+                     button(3908, 300, 150, 100, 25),
+                     button(3909, 300, 150, 100, 25),
+                     label(3910, 10, 130, 100, 15)};
+    return root;
+}
+
+WindowDesc quantityWindow() {
+    auto root = user(3600, 0, 0, 206, 120);
+    root.children = {label(3601, 90, 60, 30, 15),  button(3602, 130, 60, 20, 20), button(3603, 60, 60, 20, 20),
+                     button(3604, 20, 90, 60, 20), button(3605, 120, 90, 60, 20), label(3606, 10, 5, 180, 15),
+                     label(3607, 90, 75, 60, 15)};
+    return root;
+}
+
+WindowDesc messageWindow() {
+    auto root = user(4000, 0, 0, 300, 150);
+    root.children = {label(4005, 10, 10, 280, 20),  label(4004, 10, 40, 280, 60),   button(4001, 110, 110, 80, 30),
+                     button(4002, 10, 110, 80, 30), button(4006, 210, 110, 80, 30), button(4007, 110, 110, 80, 30)};
+    return root;
+}
+
+void writeTradeWindows(const std::filesystem::path& folder) {
+    writeWindowFileTo(folder, "Shop.wnd", shopWindow());
+    writeWindowFileTo(folder, "Trade.wnd", tradeWindow());
+    writeWindowFileTo(folder, "Dialog.wnd", dialogWindow());
+    writeWindowFileTo(folder, "MultMove.wnd", quantityWindow());
+    writeWindowFileTo(folder, "dlg.wnd", messageWindow());
+}
+
+} // namespace qor::testdata
