@@ -74,6 +74,10 @@ struct SaveGameTest : ::testing::Test {
 
     SaveGameTest() {
         qor::testdata::MapBuilder map;
+        // A player entering it keeps his kit (map flag bit 1), as on the
+        // maps of a solo game; without it he is dressed anew.
+        map.info = qor::map::MapInfo{};
+        map.info->gameTypes = 0x2;
         map.addObject("Chest", 7, 400, 400);
         sim.loadMap(map.build(), "Village");
     }
