@@ -213,7 +213,9 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     if (p.hasCaster) {
         const std::uint32_t saved = w.nextScriptId;
         if (ServerObject* caster = w.spawnObject(things, "ImaginaryCaster", frameNow, casterSpot, casterSpot)) {
-            caster->scriptId = p.scriptIdBase;
+            // The number kept free for it is its extent too: the counter
+            // goes back, and the next object made takes the value it had.
+            caster->scriptId = caster->linkId = p.scriptIdBase;
             w.imaginaryCasterId = caster->id;
         }
         w.nextScriptId = saved;

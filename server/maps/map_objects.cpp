@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace qor::server {
 
@@ -143,6 +144,24 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
     return id;
 }
 
+// A record names what its object owns by script id; the links keep both
+// ends as extents, which stay with the objects (and pass to whoever takes
+// an extent over) while ids change. An owned script id that no record of
+// the map carries has no extent and gives no link.
+void recordOwnerLinks(World& world, const std::vector<qor::map::ObjectXfer>& records) {
+    std::unordered_map<std::uint32_t, std::uint32_t> extentOf;
+    for (const auto& r : records)
+        if (r.header.scriptId != 0)
+            extentOf.emplace(r.header.scriptId, r.header.extent);
+    for (const auto& r : records) {
+        if (!r.header.details)
+            continue;
+        for (std::uint32_t scriptId : r.header.details->ownedObjects)
+            if (auto it = extentOf.find(scriptId); it != extentOf.end())
+                world.ownerLinks.emplace_back(r.header.extent, it->second);
+    }
+}
+
 } // namespace
 
 std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,
@@ -179,6 +198,7 @@ std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, 
     for (const auto& node : nodes)
         if (const std::uint32_t id = placeNode(*this, ctx, node, 0, true))
             placed.push_back(id);
+    recordOwnerLinks(*this, ctx.records);
     return placed;
 }
 

@@ -4,6 +4,7 @@
 #include "server/saves/map_sections.h"
 #include "server/world/handler_atom.h"
 #include "server/world/monster_data.h"
+#include "server/world/script_host.h"
 #include "server/world/simulation.h"
 
 #include "qor/map/object_data.h"
@@ -74,9 +75,11 @@ void removeSaveLocation(Simulation& sim) {
 qor::map::MapFile buildSavedMap(Simulation& sim) {
     World& w = *sim.world;
     qor::map::MapFile saved = saveMapSections(w, sim.things, sim.map);
-    // The running script keeps its state in the host for now; the saved map
-    // carries the empty record, which loads as a fresh start of the script.
-    saved.sections.push_back({"ScriptData", qor::map::writeScriptData(qor::map::ScriptData{}), 0});
+    // The script's variables and waiting timers go with the map; without a
+    // script the empty record loads as a fresh start.
+    const qor::map::ScriptData script =
+        w.mapScript ? w.mapScript->saveState(sim.stepDivider.frame) : qor::map::ScriptData{};
+    saved.sections.push_back({"ScriptData", qor::map::writeScriptData(script), 0});
     // Players and what they carry stay out of the saved map: the host player
     // comes back at the save location from his character file. The object
     // writer leaves out whatever stands in a holder, so each player is

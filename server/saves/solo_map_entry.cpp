@@ -104,6 +104,19 @@ void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::
                 w.unlinkObject(*o);
             }
         }
+        // Owners come back through the extents the saved map knew them by;
+        // the player has taken over the save location's, so what it held
+        // for him is his again. Last link first; a missing end drops it.
+        if (!w.ownerLinks.empty()) {
+            const ExtentIndex extents(w);
+            for (auto link = w.ownerLinks.rbegin(); link != w.ownerLinks.rend(); ++link) {
+                ServerObject* owner = extents.find(link->first);
+                ServerObject* owned = extents.find(link->second);
+                if (owner && owned)
+                    w.changeOwner(owner, *owned);
+            }
+            w.ownerLinks.clear();
+        }
         // After an exit the player brought the live migrants and Pixies
         // along: the saved map's copies of them go.
         if (w.pendingEventHasArg) {

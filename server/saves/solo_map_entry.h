@@ -33,7 +33,8 @@ std::vector<ServerObject*> looseObjects(World& world, bool missiles);
 
 // Completes the host player's entry; nothing without a host player. From a
 // saved copy, the creatures' restored AI references (kept by script id) are
-// turned back into the ids of live objects; a creature that came along
+// turned back into the ids of live objects, and the owners the map's
+// loader kept as extents are given back; a creature that came along
 // (nothing pending) loses every reference it had; after a map change
 // through an exit the saved copies of migrants and of the player's Pixies
 // leave, except those in `keep` (what came along). The

@@ -164,6 +164,11 @@ void WorldScript::restoreVariables(const qor::map::ScriptData& data, std::uint32
         host_->report("the saved script state does not fit the map's script; its variables start fresh");
 }
 
+qor::map::ScriptData WorldScript::saveState(std::uint32_t frame) const {
+    qor::script::ScriptState state = host_->saveState(frame);
+    return qor::map::ScriptData{state.version, state.hasData, std::move(state.bytes)};
+}
+
 void WorldScript::setConstants() {
     host_->setPredefinedGlobals();
 }

@@ -50,6 +50,7 @@ public:
     std::uint32_t nextTimerId() const override;
     void setNextTimerId(std::uint32_t id) override;
     void restoreVariables(const qor::map::ScriptData& data, std::uint32_t frame) override;
+    qor::map::ScriptData saveState(std::uint32_t frame) const override;
     void setConstants() override;
     void resolveTimers() override;
     void initialise() override;

@@ -173,7 +173,9 @@ ServerObject* World::createObject(const qor::things::ThingDb& things, std::strin
         return nullptr;
     ServerObject temp;
     temp.id = newObjectId();
-    temp.scriptId = nextScriptId++;
+    // An object made while the game runs takes the next extent as its
+    // extent too, so a save can name it and a load can find it again.
+    temp.scriptId = temp.linkId = nextScriptId++;
     applyType(temp, *this, things, typeName);
     temp.timer = temp.createdFrame = frame;
     temp.x = temp.newX = temp.frameStartX = temp.prevX = x;

@@ -4,13 +4,11 @@
 // the map-script host; a world without one is legal and simply runs no
 // script.
 
+#include "qor/map/script_data.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
-
-namespace qor::map {
-struct ScriptData;
-}
 
 namespace qor::server {
 
@@ -32,6 +30,9 @@ public:
     virtual std::uint32_t nextTimerId() const { return 1; }
     virtual void setNextTimerId(std::uint32_t /*id*/) {}
     virtual void restoreVariables(const qor::map::ScriptData& /*data*/, std::uint32_t /*frame*/) {}
+    // The script's variables and its waiting timers, stamped with the frame,
+    // for a saved map; the empty record from a host without a script machine.
+    virtual qor::map::ScriptData saveState(std::uint32_t /*frame*/) const { return {}; }
     virtual void setConstants() {}
     virtual void resolveTimers() {}
     virtual void initialise() {}

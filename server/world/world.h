@@ -314,6 +314,10 @@ public:
     std::vector<std::string> wallMaterialNames;
     std::vector<StaticObject> staticObjects;
     std::vector<std::uint32_t> mapPlacedIds;
+    // {owner extent, owned object's extent} of the placed objects whose
+    // owner was written with them, in load order; a saved map's owners are
+    // restored from it once the host player stands in the map.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ownerLinks;
     // {script id, group id} pairs of the map's objects.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> groupMembership;
     std::uint32_t nextSerial = 0;

@@ -197,6 +197,9 @@ TEST_F(MapEntryTest, TheImaginaryCasterTakesTheBaseScriptIdAndNoNumberOfTheSeque
     EXPECT_EQ(caster->x, 2944.0f);
     const ServerObject* next = w.spawnObject(withCaster, "Chest", 0, 10, 10);
     EXPECT_EQ(next->scriptId, 1000000001u);
+    // Extents follow the same numbers: no two objects share one.
+    EXPECT_EQ(caster->linkId, 1000000000u);
+    EXPECT_EQ(next->linkId, 1000000001u);
 }
 
 // Mode hooks that refuse every pause and note the map-loaded call.

@@ -4,12 +4,14 @@
 
 #include "server/rules/seam_overrides.h"
 #include "server/world/fight.h"
+#include "server/world/host_client.h"
 #include "server/world/player_record.h"
 #include "server/world/world.h"
 
 #include "qor/player/game_data_section.h"
 #include "qor/player/host_sections.h"
 #include "qor/player/identity_sections.h"
+#include "qor/player/inventory_section.h"
 #include "qor/player/list_sections.h"
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
@@ -34,6 +36,8 @@ qor::things::ThingDb applyThings() {
     b.addTypeOfClass("RedPotion", "FOOD", {"EXTENT = CIRCLE 4", "SUBCLASS = HEALTH_POTION"});
     b.addTypeOfClass("BluePotion", "FOOD", {"EXTENT = CIRCLE 4", "SUBCLASS = MANA_POTION"});
     b.addTypeOfClass("Apple", "FOOD", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("Quiver", "WEAPON", {"EXTENT = CIRCLE 4"});
     return b.parsed();
 }
 
@@ -306,6 +310,72 @@ TEST_F(ApplyTest, KeepStripsAnArenaFilesSpellsAndGuide) {
     Fight f = fight();
     ASSERT_TRUE(applyPlainFile(f, b, sent.data(), sent.size(), nullptr, true));
     EXPECT_EQ(b.playerData->spellLevels[27], 0);
+}
+
+// Items made while the game runs are named in the file by the extents they
+// took from the world's counter: the worn item, the second weapon and the
+// quiver are found again among the applied items, and no other item is.
+class Window : public HostClient {
+public:
+    InventoryLayout layout;
+    InventoryLayout playerGui() override { return layout; }
+};
+
+TEST_F(ApplyTest, WornSecondAndQuiverItemsAreNamedByTheirRunTimeExtents) {
+    world.nextScriptId = 1000000300;
+    ServerObject& a = hero();
+    ServerObject& apple = carry(a, "Apple");
+    ServerObject& sword = carry(a, "Sword");
+    ServerObject& quiver = carry(a, "Quiver");
+    EXPECT_EQ(a.linkId, 1000000300u);
+    EXPECT_EQ(apple.linkId, 1000000301u);
+    EXPECT_EQ(sword.linkId, sword.scriptId);
+    EXPECT_EQ(world.nextScriptId, 1000000304u);
+    for (ServerObject* o : {&apple, &sword, &quiver})
+        o->flags &= ~object_flag::EQUIPPED;
+    sword.flags |= object_flag::EQUIPPED;
+    Window window;
+    window.layout.secondaryWeapon = sword.networkNumber();
+    window.layout.lastQuiver = quiver.networkNumber();
+    world.hostClient = &window;
+    const PlayerFile file = collect(a);
+    const auto* section = file.find(4);
+    ASSERT_TRUE(section);
+    const auto inv = qor::player::readInventory(section->data.data(), section->data.size(), things);
+    ASSERT_TRUE(inv.body);
+    EXPECT_EQ(inv.body->equipped, (std::vector<std::uint32_t>{sword.linkId}));
+    EXPECT_EQ(inv.body->secondaryWeapon, sword.linkId);
+    EXPECT_EQ(inv.body->lastQuiver, quiver.linkId);
+
+    world.hostClient = nullptr;
+    ServerObject& b = hero();
+    world.clientMessages.clear();
+    ASSERT_TRUE(apply(b, file));
+    const ServerObject* worn = nullptr;
+    std::size_t wornCount = 0;
+    const ServerObject* backQuiver = nullptr;
+    for (std::uint32_t id : b.inventory) {
+        const ServerObject* o = world.objectById(id);
+        ASSERT_TRUE(o);
+        if (o->flags & object_flag::EQUIPPED) {
+            worn = o;
+            ++wornCount;
+        }
+        if (o->linkId == quiver.linkId)
+            backQuiver = o;
+    }
+    ASSERT_EQ(wornCount, 1u);
+    EXPECT_EQ(worn->linkId, sword.linkId);
+    EXPECT_EQ(worn->typeId, sword.typeId);
+    ASSERT_TRUE(backQuiver);
+    auto sent = [&](std::uint8_t code) -> std::uint16_t {
+        for (const auto& m : world.clientMessages)
+            if (m.bytes.size() >= 3 && m.bytes[0] == code && m.target == b.id)
+                return static_cast<std::uint16_t>(m.bytes[1] | (m.bytes[2] << 8));
+        return 0;
+    };
+    EXPECT_EQ(sent(0xE0), worn->networkNumber());
+    EXPECT_EQ(sent(0xE1), backQuiver->networkNumber());
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "server/world/host_client.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_record.h"
+#include "server/world/script_host.h"
 
 #include "qor/core/files.h"
+#include "qor/map/script_data.h"
 #include "qor/player/player_file.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/player_file_builder.h"
@@ -72,6 +74,10 @@ struct SaveGameTest : ::testing::Test {
 
     SaveGameTest() {
         qor::testdata::MapBuilder map;
+        // A player entering it keeps his kit (map flag bit 1), as on the
+        // maps of a solo game; without it he is dressed anew.
+        map.info = qor::map::MapInfo{};
+        map.info->gameTypes = 0x2;
         map.addObject("Chest", 7, 400, 400);
         sim.loadMap(map.build(), "Village");
     }
@@ -306,6 +312,92 @@ TEST_F(SaveGameTest, AfterAnExitTheSavedCopiesOfMigrantsLeaveAndWhatCameAlongSta
     finishMapEntry(sim, true, {p.id, along->id});
     EXPECT_TRUE(copy->deleted);
     EXPECT_FALSE(along->deleted);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// A follower made while the game ran is saved under the extent it took from
+// the world's counter; the save location holds it for the player, and the
+// load gives it back to him once he has taken the location's extent. What
+// he carried crosses the map change with him.
+TEST_F(SaveGameTest, ALoadGivesThePlayerBackTheFollowersTheSaveLocationHeld) {
+    ServerObject& p = hero();
+    ServerObject& apple = test::give(sim, p, "Apple");
+    ServerObject& pet = *sim.world->createObject(things, "Chest", 250, 300);
+    pet.flags |= object_flag::ACTIVE;
+    sim.world->changeOwner(&p, pet);
+    const std::uint32_t petExtent = pet.linkId, appleExtent = apple.linkId;
+    EXPECT_GE(petExtent, 1000000000u);
+    EXPECT_EQ(petExtent, pet.scriptId);
+    EXPECT_NE(appleExtent, petExtent);
+    ASSERT_TRUE(save("SAVE0001"));
+    EXPECT_EQ(pet.ownerId, p.id); // handed back once the save is written
+    sim.world->clearOwner(pet);
+    FrontEnd front;
+    sim.hostClient = &front;
+    ASSERT_TRUE(loadGame(sim, root.path(), "SAVE0001", keys));
+    sim.changeMap(qor::map::MapFile::load(sim.world->restoredName, keys), "Village", "");
+    ServerObject* back = sim.world->localPlayer();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->inventory.size(), 1u);
+    const ServerObject* carried = sim.world->objectById(back->inventory[0]);
+    ASSERT_TRUE(carried);
+    EXPECT_FALSE(carried->deleted);
+    EXPECT_EQ(carried->linkId, appleExtent);
+    EXPECT_EQ(carried->holderId, back->id);
+    EXPECT_FALSE(sim.world->ownerLinks.empty());
+    finishMapEntry(sim, true, {back->id, back->inventory[0]});
+    const ServerObject* follower = nullptr;
+    for (auto& [id, o] : sim.world->objects)
+        if (!o.deleted && o.linkId == petExtent)
+            follower = &o;
+    ASSERT_TRUE(follower);
+    EXPECT_EQ(follower->x, 250.0f);
+    EXPECT_EQ(follower->ownerId, back->id);
+    EXPECT_EQ(back->linkId, 1000000009u);
+    EXPECT_TRUE(sim.world->ownerLinks.empty());
+    EXPECT_FALSE(carried->deleted);
+    EXPECT_EQ(back->inventory.size(), 1u);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// A script whose state is fixed bytes, stamped with the frame it was asked at.
+class StatefulScript : public ScriptHost {
+public:
+    std::uint32_t askedAt = 0;
+    void setFrame(std::uint32_t) override {}
+    void resetBudget() override {}
+    void runTimers(std::uint32_t) override {}
+    void forgetObject(std::uint32_t) override {}
+    qor::map::ScriptData saveState(std::uint32_t frame) const override {
+        const_cast<StatefulScript*>(this)->askedAt = frame;
+        return {1, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
+    }
+};
+
+TEST_F(SaveGameTest, TheSavedMapCarriesTheRunningScriptsStateOrTheEmptyRecord) {
+    hero();
+    const qor::map::MapFile plain = buildSavedMap(sim);
+    ASSERT_TRUE(plain.section("ScriptData"));
+    EXPECT_EQ(qor::map::readScriptData(plain.section("ScriptData")->data), qor::map::ScriptData{});
+    StatefulScript script;
+    ScriptHost* const before = sim.world->mapScript;
+    sim.world->mapScript = &script;
+    const qor::map::MapFile saved = buildSavedMap(sim);
+    sim.world->mapScript = before;
+    ASSERT_TRUE(saved.section("ScriptData"));
+    EXPECT_EQ(qor::map::readScriptData(saved.section("ScriptData")->data),
+              (qor::map::ScriptData{1, 1, {1, 2, 3, 4, 5, 6, 7, 8}}));
+    EXPECT_EQ(script.askedAt, sim.stepDivider.frame);
 }
 
 } // namespace
