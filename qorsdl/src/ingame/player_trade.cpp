@@ -77,16 +77,7 @@ void TradeScreens::syncTrade(const qor::client::World& world) {
 }
 
 void TradeScreens::syncTradeSide(std::array<ItemSlot, 4>& slots, const std::vector<qor::client::TradeOffer>& offers) {
-    std::unordered_set<std::uint16_t> listed;
-    for (const auto& offer : offers)
-        listed.insert(offer.key);
-    std::unordered_set<std::uint16_t> held;
-    for (auto& slot : slots) {
-        std::erase_if(slot.ids, [&](std::uint16_t id) { return !listed.count(id); });
-        if (slot.ids.empty())
-            slot.reset();
-        held.insert(slot.ids.begin(), slot.ids.end());
-    }
+    std::unordered_set<std::uint16_t> held = keepListed(slots, offers);
     for (const auto& offer : offers) {
         if (held.count(offer.key))
             continue;

@@ -1,4 +1,5 @@
 #include "qorsdl/src/ingame/quick_bar.h"
+#include "qorsdl/src/ingame/quick_bar_tables.h"
 
 #include "qorsdl/src/ingame/hud_space.h"
 
@@ -12,28 +13,12 @@
 namespace qorsdl {
 namespace {
 
-constexpr std::array<int, 5> kT{0, 38, 75, 112, 149};
+constexpr const auto& kT = kQuickBarSlotOffsets;
 constexpr std::array<std::uint8_t, 40> kSummonCosts{15, 60, 60, 60, 30, 30, 30, 15, 60, 60, 15, 30, 30, 30,
                                                     85, 85, 30, 60, 85, 60, 30, 30, 60, 30, 15, 30, 85, 30,
                                                     30, 15, 60, 30, 30, 30, 30, 60, 60, 60, 60, 60};
 constexpr std::array<const char*, 5> kAbilityDelays{"BerserkerChargeDelay", "WarcryDelay", "HarpoonDelay",
                                                     "TreadLightlyDelay", "EyeOfTheWolfDelay"};
-constexpr std::array<std::array<int, 2>, 16> kFlagGrid{{{0, 0},
-                                                        {0, 40},
-                                                        {0, 80},
-                                                        {0, 120},
-                                                        {40, 0},
-                                                        {40, 40},
-                                                        {40, 80},
-                                                        {40, 120},
-                                                        {0, 160},
-                                                        {0, 200},
-                                                        {0, 240},
-                                                        {0, 280},
-                                                        {40, 160},
-                                                        {40, 200},
-                                                        {40, 240},
-                                                        {40, 280}}};
 
 struct Geometry {
     float W, H, X0, Y0;

@@ -2,6 +2,7 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/ingame/quick_bar.h"
+#include "qorsdl/src/ingame/quick_bar_tables.h"
 #include "qorsdl/src/ingame/quick_potions.h"
 
 #include "client/world.h"
@@ -14,27 +15,11 @@
 namespace qorsdl {
 namespace {
 
-constexpr std::array<int, 5> kT{0, 38, 75, 112, 149};
+constexpr const auto& kT = kQuickBarSlotOffsets;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr std::array<const char*, 5> kSlotLetters{"A", "S", "D", "F", "G"};
 constexpr std::array<const char*, 3> kPotionLetters{"X", "C", "Z"};
 constexpr std::array<float, 3> kPotionX{34, 62, 6};
-constexpr std::array<std::array<int, 2>, 16> kFlagGrid{{{0, 0},
-                                                        {0, 40},
-                                                        {0, 80},
-                                                        {0, 120},
-                                                        {40, 0},
-                                                        {40, 40},
-                                                        {40, 80},
-                                                        {40, 120},
-                                                        {0, 160},
-                                                        {0, 200},
-                                                        {0, 240},
-                                                        {0, 280},
-                                                        {40, 160},
-                                                        {40, 200},
-                                                        {40, 240},
-                                                        {40, 280}}};
 
 const SpellBar& emptyBar() {
     static const SpellBar bar{};

@@ -170,16 +170,7 @@ void TradeScreens::setMode(std::int32_t mode) {
 
 void TradeScreens::syncShop(const qor::client::World& world) {
     const auto& list = world.trade.shopItems;
-    std::unordered_set<std::uint16_t> listed;
-    for (const auto& entry : list)
-        listed.insert(entry.key);
-    std::unordered_set<std::uint16_t> placed;
-    for (auto& slot : shopSlots) {
-        std::erase_if(slot.ids, [&](std::uint16_t id) { return !listed.count(id); });
-        if (slot.ids.empty())
-            slot.reset();
-        placed.insert(slot.ids.begin(), slot.ids.end());
-    }
+    std::unordered_set<std::uint16_t> placed = keepListed(shopSlots, list);
     for (const auto& entry : list) {
         if (placed.count(entry.key))
             continue;

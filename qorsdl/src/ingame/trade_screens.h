@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qor::client {
@@ -182,6 +184,22 @@ private:
     void drawShopGrid(gui::Window& grid, gui::Painter& painter);
 
     void tradeStep(const qor::client::World& world);
+    // Takes out of the slots every id the host's list no longer names (a slot
+    // left without ids is emptied) and gives the ids still placed.
+    template <class Entries>
+    static std::unordered_set<std::uint16_t> keepListed(std::span<ItemSlot> slots, const Entries& list) {
+        std::unordered_set<std::uint16_t> listed;
+        for (const auto& entry : list)
+            listed.insert(entry.key);
+        std::unordered_set<std::uint16_t> placed;
+        for (auto& slot : slots) {
+            std::erase_if(slot.ids, [&](std::uint16_t id) { return !listed.count(id); });
+            if (slot.ids.empty())
+                slot.reset();
+            placed.insert(slot.ids.begin(), slot.ids.end());
+        }
+        return placed;
+    }
     void syncTradeSide(std::array<ItemSlot, 4>& slots, const std::vector<qor::client::TradeOffer>& offers);
     void onTradeMessage(int code, gui::Window& sender);
     bool tradePress(float x, float y, std::uint64_t now);
