@@ -208,7 +208,6 @@ void LightGrid::coneCells(const Light& light, float coneReach, std::uint16_t dir
 
     const std::int64_t maxRow = std::max<std::int64_t>(height + 1, 45) - 2;
     const std::int64_t maxCol = std::max<std::int64_t>(width + 2, 57) - 2;
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     auto span = [&](const Edge& a, const Edge& b) {
         const std::int64_t from = std::max({rowOf(a.y0), rowOf(b.y0), std::int64_t{0}});
         const std::int64_t to = std::min({rowOf(a.y1), rowOf(b.y1), maxRow});
@@ -221,13 +220,8 @@ void LightGrid::coneCells(const Light& light, float coneReach, std::uint16_t dir
                 std::swap(ca, cb);
             if (row >= height)
                 continue;
-            for (std::int64_t col = ca; col < cb && col < width; ++col) {
-                auto& mark = seen[static_cast<std::size_t>(row) * width + col];
-                if (mark == 0) {
-                    mark = 1;
-                    scratch.push_back({static_cast<std::int32_t>(col), static_cast<std::int32_t>(row)});
-                }
-            }
+            for (std::int64_t col = ca; col < cb && col < width; ++col)
+                scratch.push_back({static_cast<std::int32_t>(col), static_cast<std::int32_t>(row)});
         }
     };
     auto triangle = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t x2,
@@ -251,6 +245,13 @@ void LightGrid::coneCells(const Light& light, float coneReach, std::uint16_t dir
     };
     triangle(ax, ay, lx, ly, tx, ty);
     triangle(ax, ay, tx, ty, rx, ry);
+    // The two triangles share the middle edge and each shares its middle
+    // row: a cell lit twice would get the light twice.
+    std::sort(scratch.begin(), scratch.end(),
+              [](const Cell& a, const Cell& b) { return a.cy != b.cy ? a.cy < b.cy : a.cx < b.cx; });
+    scratch.erase(std::unique(scratch.begin(), scratch.end(),
+                              [](const Cell& a, const Cell& b) { return a.cx == b.cx && a.cy == b.cy; }),
+                  scratch.end());
 }
 
 std::uint32_t LightGrid::lightAt(float x, float y) const {

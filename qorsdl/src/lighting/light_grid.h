@@ -59,7 +59,7 @@ public:
 
     // Views larger than this many cells a side get no grid: nothing that
     // size is ever drawn, and the cells would take the memory of a map.
-    static constexpr std::int32_t kMaxCells = 2048;
+    static constexpr std::int32_t kMaxCells = 1024;
 
     std::int32_t firstColumn = 0, firstRow = 0;
     std::int32_t width = 0, height = 0;
