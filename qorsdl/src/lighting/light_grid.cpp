@@ -131,7 +131,8 @@ void LightGrid::build(const LightView& view, std::uint32_t packedAmbient, const 
             if (src.intensity > 63) {
                 l = 63.0f + static_cast<float>(h % 16);
             } else {
-                const std::int64_t m = static_cast<std::int64_t>(src.intensity / 4);
+                // Up to 63 the quarter fits; far below 0 no flicker is added.
+                const std::int64_t m = src.intensity > 0 ? static_cast<std::int64_t>(src.intensity / 4) : 0;
                 l = m <= 0 ? src.intensity : src.intensity + static_cast<float>(h % static_cast<std::uint32_t>(m + 1));
             }
         } else if (src.intensity > 63) {

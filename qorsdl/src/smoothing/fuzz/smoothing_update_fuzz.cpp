@@ -28,6 +28,10 @@ struct Reader {
     }
 };
 
+std::int32_t wrapAdd(std::int32_t a, int b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 void check(float v) {
     if (std::isnan(v))
         __builtin_trap();
@@ -90,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 frame.playerInPlay = (op & 0x40) == 0;
                 frame.playerFlags = (op & 0x80) != 0 ? 0x8u : 0u;
                 if (const auto* d = frame.find(frame.localId)) {
-                    frame.viewX = d->x + in.take<std::int8_t>() % 6;
+                    frame.viewX = wrapAdd(d->x, in.take<std::int8_t>() % 6);
                     frame.viewY = d->y;
                 } else {
                     frame.viewX = in.take<std::int32_t>();
