@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1: // an object moved a little
                 if (!objects.empty()) {
                     auto& d = objects.begin()->second;
-                    d.x += in.take<std::int8_t>();
-                    d.y += in.take<std::int8_t>();
+                    d.x = wrapAdd(d.x, in.take<std::int8_t>());
+                    d.y = wrapAdd(d.y, in.take<std::int8_t>());
                 }
                 break;
             case 2:
