@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace qorsdl {
@@ -18,7 +19,39 @@ Interpolator::Position rawOf(const qor::client::Drawable& d) {
     return {static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z)};
 }
 
+bool idBelow(const Interpolator::Positions::Entry& e, std::uint16_t id) {
+    return e.first < id;
+}
+
 } // namespace
+
+void Interpolator::Positions::emplace(std::uint16_t id, Position p) {
+    if (entries.empty() || entries.back().first < id) {
+        entries.emplace_back(id, p);
+        return;
+    }
+    auto it = std::lower_bound(entries.begin(), entries.end(), id, idBelow);
+    if (it != entries.end() && it->first == id)
+        it->second = p;
+    else
+        entries.insert(it, {id, p});
+}
+
+const Interpolator::Position* Interpolator::Positions::find(std::uint16_t id) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), id, idBelow);
+    return it != entries.end() && it->first == id ? &it->second : nullptr;
+}
+
+Interpolator::Position* Interpolator::Positions::find(std::uint16_t id) {
+    auto it = std::lower_bound(entries.begin(), entries.end(), id, idBelow);
+    return it != entries.end() && it->first == id ? &it->second : nullptr;
+}
+
+const Interpolator::Position& Interpolator::Positions::at(std::uint16_t id) const {
+    if (const Position* p = find(id))
+        return *p;
+    throw std::out_of_range("no such object in the snapshot");
+}
 
 Interpolator::Position Interpolator::Segment::at(double t) const {
     double a = duration > 0 ? (t - start) / duration : 1.0;
@@ -77,14 +110,14 @@ void Interpolator::averageLocalPlayer(Snapshot& snap) {
         return;
     if (snap.time == lastLocalTime)
         return;
-    auto it = snap.objects.find(localId);
-    const bool found = it != snap.objects.end();
-    const Position raw = found ? it->second : Position{};
+    Position* it = snap.objects.find(localId);
+    const bool found = it != nullptr;
+    const Position raw = found ? *it : Position{};
     const float rawViewX = snap.viewX, rawViewY = snap.viewY;
     if (snap.time > lastLocalTime && snap.time - lastLocalTime <= 3) {
         if (found && lastLocal.found && near(raw.x, raw.y, lastLocal.x, lastLocal.y, 64)) {
-            it->second.x = (lastLocal.x + raw.x) / 2;
-            it->second.y = (lastLocal.y + raw.y) / 2;
+            it->x = (lastLocal.x + raw.x) / 2;
+            it->y = (lastLocal.y + raw.y) / 2;
         }
         if (snap.hasView && lastView.valid && near(snap.viewX, snap.viewY, lastView.x, lastView.y, 64)) {
             snap.viewX = (lastView.x + rawViewX) / 2;
@@ -113,8 +146,8 @@ void Interpolator::updateVelocities() {
         it = n.objects.count(it->first) == 0 ? velocities.erase(it) : std::next(it);
     for (const auto& [id, p] : n.objects) {
         Velocity v;
-        if (auto o = r.objects.find(id); o != r.objects.end() && dt > 0) {
-            const float dx = p.x - o->second.x, dy = p.y - o->second.y;
+        if (const Position* o = r.objects.find(id); o != nullptr && dt > 0) {
+            const float dx = p.x - o->x, dy = p.y - o->y;
             if (std::abs(dx) <= 192 && std::abs(dy) <= 192)
                 v = {static_cast<float>(dx / dt), static_cast<float>(dy / dt)};
         }
@@ -306,12 +339,12 @@ Interpolator::Position Interpolator::position(std::uint16_t id, const qor::clien
     }
     const Snapshot& o = snapshots[static_cast<std::size_t>(older)];
     const Snapshot& n = snapshots[static_cast<std::size_t>(newer)];
-    auto a = o.objects.find(id);
-    auto b = n.objects.find(id);
-    if (a == o.objects.end() || b == n.objects.end())
+    const Position* a = o.objects.find(id);
+    const Position* b = n.objects.find(id);
+    if (a == nullptr || b == nullptr)
         return raw;
-    const Position& p0 = a->second;
-    const Position& p1 = b->second;
+    const Position& p0 = *a;
+    const Position& p1 = *b;
     if (!near(p0.x, p0.y, p1.x, p1.y, 64))
         return p1;
     Position p{p0.x + (p1.x - p0.x) * fraction, p0.y + (p1.y - p0.y) * fraction, p0.z + (p1.z - p0.z) * fraction};

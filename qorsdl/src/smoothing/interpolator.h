@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qor::client {
 class HeadlessClient;
@@ -26,11 +28,29 @@ public:
     struct Position {
         float x = 0, y = 0, z = 0;
     };
+    // A snapshot's objects, sorted by id: four snapshots of thousands of
+    // objects a frame cost one allocation each instead of one per object.
+    class Positions {
+    public:
+        using Entry = std::pair<std::uint16_t, Position>;
+        void reserve(std::size_t n) { entries.reserve(n); }
+        std::size_t size() const { return entries.size(); }
+        void emplace(std::uint16_t id, Position p);
+        const Position* find(std::uint16_t id) const;
+        Position* find(std::uint16_t id);
+        std::size_t count(std::uint16_t id) const { return find(id) != nullptr ? 1 : 0; }
+        const Position& at(std::uint16_t id) const;
+        std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
+        std::vector<Entry>::const_iterator end() const { return entries.end(); }
+
+    private:
+        std::vector<Entry> entries;
+    };
     struct Snapshot {
         double time = 0; // server frame + fraction
         float viewX = 0, viewY = 0;
         bool hasView = false;
-        std::unordered_map<std::uint16_t, Position> objects;
+        Positions objects;
     };
     struct Sample {
         double ms = 0, frame = 0;
