@@ -142,19 +142,29 @@ void Interpolator::updateVelocities() {
     const Snapshot& n = snapshots.back();
     const Snapshot& r = snapshots[snapshots.size() - 4];
     const double dt = n.time - r.time;
-    for (auto it = velocities.begin(); it != velocities.end();)
-        it = n.objects.count(it->first) == 0 ? velocities.erase(it) : std::next(it);
+    // All three lists are sorted by id: one merge walk, and ids missing from
+    // the newest snapshot drop out.
+    std::vector<std::pair<std::uint16_t, Velocity>> next;
+    next.reserve(n.objects.size());
+    auto old = velocities.begin();
+    auto ref = r.objects.begin();
     for (const auto& [id, p] : n.objects) {
+        while (ref != r.objects.end() && ref->first < id)
+            ++ref;
+        while (old != velocities.end() && old->first < id)
+            ++old;
         Velocity v;
-        if (const Position* o = r.objects.find(id); o != nullptr && dt > 0) {
-            const float dx = p.x - o->x, dy = p.y - o->y;
+        if (ref != r.objects.end() && ref->first == id && dt > 0) {
+            const float dx = p.x - ref->second.x, dy = p.y - ref->second.y;
             if (std::abs(dx) <= 192 && std::abs(dy) <= 192)
                 v = {static_cast<float>(dx / dt), static_cast<float>(dy / dt)};
         }
-        Velocity& stored = velocities[id];
+        Velocity stored = old != velocities.end() && old->first == id ? old->second : Velocity{};
         stored.vx += (v.vx - stored.vx) * 0.5f;
         stored.vy += (v.vy - stored.vy) * 0.5f;
+        next.emplace_back(id, stored);
     }
+    velocities = std::move(next);
 }
 
 void Interpolator::addClockSample(double now) {
@@ -349,7 +359,9 @@ Interpolator::Position Interpolator::position(std::uint16_t id, const qor::clien
         return p1;
     Position p{p0.x + (p1.x - p0.x) * fraction, p0.y + (p1.y - p0.y) * fraction, p0.z + (p1.z - p0.z) * fraction};
     if (!local && otherUnits == 2 && (!aheadFilter || aheadFilter(drawable))) {
-        if (auto v = velocities.find(id); v != velocities.end()) {
+        auto v = std::lower_bound(velocities.begin(), velocities.end(), id,
+                                  [](const auto& e, std::uint16_t key) { return e.first < key; });
+        if (v != velocities.end() && v->first == id) {
             p.x += v->second.vx * static_cast<float>(aheadFrames);
             p.y += v->second.vy * static_cast<float>(aheadFrames);
         }

@@ -90,7 +90,7 @@ public:
     bool predict = false;
     std::uint8_t otherUnits = 0; // 0 interpolate, 1 newest, 2 ahead
     std::function<bool(const qor::client::Drawable&)> aheadFilter;
-    std::unordered_map<std::uint16_t, Velocity> velocities;
+    std::vector<std::pair<std::uint16_t, Velocity>> velocities; // sorted by id
     double aheadFrames = 0;
     std::uint16_t localId = 0;
     bool averageLocal = false;
