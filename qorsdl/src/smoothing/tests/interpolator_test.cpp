@@ -197,6 +197,31 @@ TEST(Interpolator, FarMovesAreNotSweptAcross) {
     }
 }
 
+TEST(Interpolator, OtherUnitsNewestOrAhead) {
+    // Unit 5 walks 3 units a frame; the local player 1 stands.
+    auto run = [](std::uint8_t otherUnits, bool filterAccepts) {
+        Interpolator in;
+        in.otherUnits = otherUnits;
+        in.aheadFilter = [filterAccepts](const qor::client::Drawable&) { return filterAccepts; };
+        Script s;
+        s.place(1, 500, 500);
+        for (int f = 0; f < 60; ++f) {
+            s.place(5, 3 * f, 0);
+            s.update(static_cast<std::uint32_t>(100 + f));
+            in.update(s.frame, f * kFrameMs);
+        }
+        EXPECT_NEAR(in.velocities.back().second.vx, 3, 1e-3);
+        return std::pair{in.position(5, s.objects[5]).x, in.aheadFrames};
+    };
+    const auto [interpolated, unused] = run(0, true);
+    EXPECT_EQ(run(1, true).first, 3 * 59); // newest
+    const auto [ahead, frames] = run(2, true);
+    EXPECT_NEAR(ahead, interpolated + 3 * frames, 1e-2);
+    EXPECT_GE(frames, 6); // the predictor's latency at least
+    EXPECT_EQ(run(2, false).first, interpolated);
+    (void)unused;
+}
+
 TEST(Interpolator, GlidesStartAtTheObjectAndEndWithIt) {
     Interpolator in;
     in.glide = true;
