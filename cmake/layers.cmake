@@ -110,8 +110,12 @@ qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_c
 # The window toolkit: window files, window trees, the painter, routing and
 # slides, the controls, the chat lines and entry. No client, no App.
 qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)
-# Lights of the map: the cone and key animation shared with the map view.
+# Lights of the map: the cone and key animation shared with the map view, and
+# the light grid of the part of the world in view.
 qor_layer(qorsdl_lighting   DIR qorsdl/src/lighting ALLOWS SDL3::SDL3 qor_core qor_map qorsdl_draw)
+# Movement smoothing and the local player's prediction: positions for every
+# drawn frame from the client's replica. No SDL.
+qor_layer(qorsdl_smoothing  DIR qorsdl/src/smoothing ALLOWS qor_core qor_client qor_nav)
 # The 2D map view: floor, walls, map objects with their looks, regions, the
 # world draw and the pending-edit overlay. Sight and light reach it through
 # its own small interfaces.

@@ -104,7 +104,8 @@ LightCone MapLight::coneAt(double time, double framesPerSecond, float x, float y
     if (hasTarget) {
         const std::int64_t dx = static_cast<std::int64_t>(qor::floatToInt32(targetX)) - qor::floatToInt32(x);
         const std::int64_t dy = static_cast<std::int64_t>(qor::floatToInt32(targetY)) - qor::floatToInt32(y);
-        const double len = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+        // Targets a map sets can lie 2^32 units away: square in double.
+        const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
         double deg = std::acos(static_cast<double>(dx) / len) * 57.2958984375;
         if (dy < 0)
             deg = 360 - deg;

@@ -140,6 +140,13 @@ TEST(MapLightCone, RotationSweepAndAim) {
         EXPECT_TRUE(c.valid);
         EXPECT_EQ(c.direction, turns(a.degrees)) << a.tx << "," << a.ty;
     }
+    // A target across the whole range of positions: its distance squared
+    // lies beyond 64-bit integers.
+    aimed.targetX = 2.1e9f;
+    aimed.targetY = 100;
+    EXPECT_EQ(aimed.coneAt(0, 30, -2.1e9f, 100).direction, 0);
+    aimed.targetX = -2.1e9f;
+    EXPECT_EQ(aimed.coneAt(0, 30, 2.1e9f, 100).direction, turns(180));
     // A target that is not a number never makes an angle of NaN.
     aimed.targetX = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(aimed.coneAt(0, 30, 100, 100).valid);

@@ -1,0 +1,321 @@
+#include "qorsdl/src/lighting/light_grid.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace qorsdl {
+namespace {
+
+constexpr float kCell = 23.0f;
+
+const std::array<std::int32_t, 4096>& sineTable() {
+    static const std::array<std::int32_t, 4096> table = [] {
+        std::array<std::int32_t, 4096> t{};
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = static_cast<std::int32_t>(std::sin(static_cast<double>(i) * 2.0 * 3.14159265358979323846 / 4096.0) *
+                                             4096.0);
+        return t;
+    }();
+    return table;
+}
+
+std::int32_t cellOf(float v) {
+    return static_cast<std::int32_t>(std::floor((v + 11.0f) / kCell));
+}
+
+float clamp255(float v) {
+    return std::clamp(v, 0.0f, 255.0f);
+}
+
+// The reach of a light of intensity L: cells beyond it get less than the
+// threshold of 4.
+double reachOf(double l) {
+    if (l > 31)
+        return std::sqrt(8.0 * l * l / 0.961);
+    return std::sqrt(((l + 4.0) / 5.0 + 1.0) * l * l / 0.961);
+}
+
+struct Edge {
+    std::int64_t x0, y0, x1, y1; // 16.16, y0 <= y1
+};
+
+Edge edgeOf(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+    if (ay <= by)
+        return {ax, ay, bx, by};
+    return {bx, by, ax, ay};
+}
+
+std::int64_t rowOf(std::int64_t y) {
+    return (y + 0x8000) >> 16;
+}
+
+// The column of an edge at a row, 16.16 with the half added.
+std::int64_t columnAt(const Edge& e, std::int64_t row) {
+    const std::int64_t r0 = rowOf(e.y0), r1 = rowOf(e.y1);
+    const std::int64_t start = e.x0 + 0x8000;
+    if (r1 == r0)
+        return start;
+    return start + (e.x1 - e.x0) / (r1 - r0) * (row - r0);
+}
+
+} // namespace
+
+std::int32_t sin16(std::uint16_t angle) {
+    return sineTable()[angle / 16] * 16;
+}
+
+std::int32_t cos16(std::uint16_t angle) {
+    return sineTable()[static_cast<std::uint16_t>(angle + 16384) / 16] * 16;
+}
+
+void addLight(LightGrid::Colour& c, const LightGrid::Light& light, float d2) {
+    const float a = 1.0f + d2 * 0.967804f / (light.radius * light.radius);
+    const float v = light.peak / a;
+    if (!(v > 4.0f))
+        return;
+    float k = (v - 4.0f) / 32.0f;
+    if (light.negative != 0)
+        k = -k;
+    c.r = clamp255(c.r + light.red * k);
+    c.g = clamp255(c.g + light.green * k);
+    c.b = clamp255(c.b + light.blue * k);
+}
+
+LightGrid::~LightGrid() {
+    if (gridTexture != nullptr)
+        SDL_DestroyTexture(gridTexture);
+}
+
+std::uint32_t LightGrid::ambientPacked() const {
+    return ambient[0] | (static_cast<std::uint32_t>(ambient[1]) << 8) | (static_cast<std::uint32_t>(ambient[2]) << 16);
+}
+
+void LightGrid::build(const LightView& view, std::uint32_t packedAmbient, const LightSource* sources, std::size_t count,
+                      std::uint32_t seed) {
+    ambient[0] = static_cast<std::uint8_t>(packedAmbient);
+    ambient[1] = static_cast<std::uint8_t>(packedAmbient >> 8);
+    ambient[2] = static_cast<std::uint8_t>(packedAmbient >> 16);
+    lights.clear();
+    cells.clear();
+    width = height = 0;
+    if (!(view.scale > 0) || !std::isfinite(view.scale) || !std::isfinite(view.centerX) ||
+        !std::isfinite(view.centerY) || view.width <= 0 || view.height <= 0)
+        return;
+    const float halfW = static_cast<float>(view.width) / (2 * view.scale);
+    const float halfH = static_cast<float>(view.height) / (2 * view.scale);
+    const float left = view.centerX - halfW, right = view.centerX + halfW;
+    const float top = view.centerY - halfH, bottom = view.centerY + halfH;
+    if (!(halfW < kMaxCells * kCell) || !(halfH < kMaxCells * kCell) || !(std::fabs(left) < 1e7f) ||
+        !(std::fabs(top) < 1e7f))
+        return;
+    firstColumn = 2 * static_cast<std::int32_t>(std::floor((std::floor(left) + 11.0f) / 46.0f)) - 2;
+    firstRow = 2 * static_cast<std::int32_t>(std::floor((std::floor(top) + 11.0f) / 46.0f)) - 2;
+    width = cellOf(right) - firstColumn + 3;
+    height = cellOf(bottom) - firstRow + 3;
+    const Colour base{ambient[0] * 1.0f, ambient[1] * 1.0f, ambient[2] * 1.0f};
+    cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), base);
+
+    for (std::size_t s = 0; s < count; ++s) {
+        const LightSource& src = sources[s];
+        if (!(src.x >= left - 100 && src.x <= right + 100 && src.y >= top - 100 && src.y <= bottom + 100))
+            continue;
+        // A host's light that is not a number has no brightness at all.
+        if (std::isnan(src.intensity))
+            continue;
+        float l = src.intensity;
+        if (src.flicker != 0) {
+            const std::uint32_t h = (src.id * 40503u - 0x61C88647u) ^ (seed * 0x9E3779B1u);
+            if (src.intensity > 63) {
+                l = 63.0f + static_cast<float>(h % 16);
+            } else {
+                // Up to 63 the quarter fits; far below 0 no flicker is added.
+                const std::int64_t m = src.intensity > 0 ? static_cast<std::int64_t>(src.intensity / 4) : 0;
+                l = m <= 0 ? src.intensity : src.intensity + static_cast<float>(h % static_cast<std::uint32_t>(m + 1));
+            }
+        } else if (src.intensity > 63) {
+            l = 63;
+        }
+        if (!(l > 1))
+            continue;
+        Light light;
+        light.x = src.x;
+        light.y = src.y;
+        light.radius = std::floor(l);
+        light.peak = l > 31 ? 35.0f : l + 4.0f;
+        light.reach = static_cast<float>(reachOf(l));
+        light.red = src.red;
+        light.green = src.green;
+        light.blue = src.blue;
+        light.negative = src.negative;
+        if (src.directional != 0) {
+            const double coneReach = std::trunc(reachOf(static_cast<double>(l)));
+            auto far = [&](std::uint16_t angle) {
+                return Point{src.x + static_cast<float>(cos16(angle) * coneReach / 65536.0),
+                             src.y + static_cast<float>(sin16(angle) * coneReach / 65536.0)};
+            };
+            light.apex = {src.x, src.y};
+            light.tip = far(src.direction);
+            light.left = far(static_cast<std::uint16_t>(src.direction + src.penumbra));
+            light.right = far(static_cast<std::uint16_t>(src.direction - src.penumbra));
+            light.isCone = true;
+            // A cone only ever lights.
+            light.negative = 0;
+            lights.push_back(light);
+            coneCells(light, static_cast<float>(coneReach), src.direction, src.penumbra);
+            for (const Cell& c : scratch) {
+                const float dx = (kCell * static_cast<float>(firstColumn + c.cx) - 11.0f) - light.x;
+                const float dy = (kCell * static_cast<float>(firstRow + c.cy) - 11.0f) - light.y;
+                addLight(cells[static_cast<std::size_t>(c.cy) * width + c.cx], light, dx * dx + dy * dy);
+            }
+            continue;
+        }
+        lights.push_back(light);
+        const float reach2 = light.reach * light.reach;
+        const std::int32_t c0 = std::max(cellOf(light.x - light.reach), firstColumn);
+        const std::int32_t c1 = std::min(cellOf(light.x + light.reach) + 1, firstColumn + width - 1);
+        const std::int32_t r0 = std::max(cellOf(light.y - light.reach), firstRow);
+        const std::int32_t r1 = std::min(cellOf(light.y + light.reach) + 1, firstRow + height - 1);
+        for (std::int32_t cy = r0; cy <= r1; ++cy) {
+            const float dy = kCell * static_cast<float>(cy) - 11.0f - light.y;
+            for (std::int32_t cx = c0; cx <= c1; ++cx) {
+                const float dx = kCell * static_cast<float>(cx) - 11.0f - light.x;
+                const float d2 = dx * dx + dy * dy;
+                if (d2 <= reach2)
+                    addLight(cells[static_cast<std::size_t>(cy - firstRow) * width + (cx - firstColumn)], light, d2);
+            }
+        }
+    }
+}
+
+void LightGrid::coneCells(const Light& light, float coneReach, std::uint16_t direction, std::uint16_t penumbra) {
+    scratch.clear();
+    const std::int64_t ax =
+        (static_cast<std::int64_t>(std::trunc(light.x)) - (23 * static_cast<std::int64_t>(firstColumn) - 11)) * 65536 /
+        23;
+    const std::int64_t ay =
+        (static_cast<std::int64_t>(std::trunc(light.y)) - (23 * static_cast<std::int64_t>(firstRow) - 11)) * 65536 / 23;
+    const std::int64_t reach = static_cast<std::int64_t>(coneReach) * 65536 / 23;
+    auto far = [&](std::uint16_t angle, std::int64_t& x, std::int64_t& y) {
+        x = ax + ((cos16(angle) * reach) >> 16);
+        y = ay + ((sin16(angle) * reach) >> 16);
+    };
+    std::int64_t tx, ty, lx, ly, rx, ry;
+    far(direction, tx, ty);
+    far(static_cast<std::uint16_t>(direction + penumbra), lx, ly);
+    far(static_cast<std::uint16_t>(direction - penumbra), rx, ry);
+
+    const std::int64_t maxRow = std::max<std::int64_t>(height + 1, 45) - 2;
+    const std::int64_t maxCol = std::max<std::int64_t>(width + 2, 57) - 2;
+    auto span = [&](const Edge& a, const Edge& b) {
+        const std::int64_t from = std::max({rowOf(a.y0), rowOf(b.y0), std::int64_t{0}});
+        const std::int64_t to = std::min({rowOf(a.y1), rowOf(b.y1), maxRow});
+        if (std::min(rowOf(a.y1), rowOf(b.y1)) - std::max(rowOf(a.y0), rowOf(b.y0)) + 1 < 2)
+            return;
+        for (std::int64_t row = from; row <= to; ++row) {
+            std::int64_t ca = std::clamp<std::int64_t>(columnAt(a, row) >> 16, 0, maxCol);
+            std::int64_t cb = std::clamp<std::int64_t>(columnAt(b, row) >> 16, 0, maxCol);
+            if (ca > cb)
+                std::swap(ca, cb);
+            if (row >= height)
+                continue;
+            for (std::int64_t col = ca; col < cb && col < width; ++col)
+                scratch.push_back({static_cast<std::int32_t>(col), static_cast<std::int32_t>(row)});
+        }
+    };
+    auto triangle = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                        std::int64_t y2) {
+        // Sort by y: the long edge runs from the top to the bottom point.
+        if (y1 < y0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        if (y2 < y0) {
+            std::swap(x0, x2);
+            std::swap(y0, y2);
+        }
+        if (y2 < y1) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        const Edge longEdge = edgeOf(x0, y0, x2, y2);
+        span(longEdge, edgeOf(x0, y0, x1, y1));
+        span(longEdge, edgeOf(x1, y1, x2, y2));
+    };
+    triangle(ax, ay, lx, ly, tx, ty);
+    triangle(ax, ay, tx, ty, rx, ry);
+    // The two triangles share the middle edge and each shares its middle
+    // row: a cell lit twice would get the light twice.
+    std::sort(scratch.begin(), scratch.end(),
+              [](const Cell& a, const Cell& b) { return a.cy != b.cy ? a.cy < b.cy : a.cx < b.cx; });
+    scratch.erase(std::unique(scratch.begin(), scratch.end(),
+                              [](const Cell& a, const Cell& b) { return a.cx == b.cx && a.cy == b.cy; }),
+                  scratch.end());
+}
+
+std::uint32_t LightGrid::lightAt(float x, float y) const {
+    if (cells.empty() || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e8f || std::fabs(y) > 1e8f)
+        return ambientPacked();
+    const float fx = (x + 11.0f) / kCell, fy = (y + 11.0f) / kCell;
+    const std::int64_t cx = static_cast<std::int64_t>(std::floor(fx)) - firstColumn;
+    const std::int64_t cy = static_cast<std::int64_t>(std::floor(fy)) - firstRow;
+    if (cx < 0 || cy < 0 || cx + 1 >= width || cy + 1 >= height)
+        return ambientPacked();
+    const float ux = fx - std::floor(fx), uy = fy - std::floor(fy);
+    auto at = [&](std::int64_t c, std::int64_t r) -> const Colour& {
+        return cells[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c)];
+    };
+    auto mix = [&](float Colour::*ch) {
+        const float top = at(cx, cy).*ch + (at(cx + 1, cy).*ch - at(cx, cy).*ch) * ux;
+        const float low = at(cx, cy + 1).*ch + (at(cx + 1, cy + 1).*ch - at(cx, cy + 1).*ch) * ux;
+        return static_cast<std::uint32_t>(clamp255(top + (low - top) * uy));
+    };
+    return mix(&Colour::r) | (mix(&Colour::g) << 8) | (mix(&Colour::b) << 16);
+}
+
+void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
+    if (cells.empty() || renderer == nullptr)
+        return;
+    if (gridTexture == nullptr || gridTextureW < width || gridTextureH < height) {
+        if (gridTexture != nullptr)
+            SDL_DestroyTexture(gridTexture);
+        gridTextureW = std::max(width, 64);
+        gridTextureH = std::max(height, 64);
+        gridTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, gridTextureW,
+                                        gridTextureH);
+        if (gridTexture == nullptr) {
+            gridTextureW = gridTextureH = 0;
+            return;
+        }
+        SDL_SetTextureBlendMode(gridTexture, SDL_BLENDMODE_MUL);
+        SDL_SetTextureScaleMode(gridTexture, SDL_SCALEMODE_LINEAR);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect area{0, 0, width, height};
+    if (!SDL_LockTexture(gridTexture, &area, &pixels, &pitch))
+        return;
+    for (std::int32_t r = 0; r < height; ++r) {
+        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(r) * pitch;
+        for (std::int32_t c = 0; c < width; ++c) {
+            const Colour& v = cells[static_cast<std::size_t>(r) * width + c];
+            row[c * 4 + 0] = static_cast<std::uint8_t>(v.r);
+            row[c * 4 + 1] = static_cast<std::uint8_t>(v.g);
+            row[c * 4 + 2] = static_cast<std::uint8_t>(v.b);
+            row[c * 4 + 3] = 255;
+        }
+    }
+    SDL_UnlockTexture(gridTexture);
+    const float left = view.centerX - static_cast<float>(view.width) / (2 * view.scale);
+    const float top = view.centerY - static_cast<float>(view.height) / (2 * view.scale);
+    const SDL_FRect src{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    const SDL_FRect dst{(kCell * static_cast<float>(firstColumn) - 11.0f - 11.5f - left) * view.scale,
+                        (kCell * static_cast<float>(firstRow) - 11.0f - 11.5f - top) * view.scale,
+                        static_cast<float>(width) * kCell * view.scale,
+                        static_cast<float>(height) * kCell * view.scale};
+    SDL_RenderTexture(renderer, gridTexture, &src, &dst);
+}
+
+} // namespace qorsdl

@@ -1,0 +1,100 @@
+#pragma once
+
+// The light of the part of the world in view: ambient colour and the frame's
+// lights accumulated in square cells of 23 world units, read back bilinearly
+// between the cells' sample points and drawn as a small texture that the
+// floor is multiplied by.
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace qorsdl {
+
+// One light of the frame as the feeds gather it.
+struct LightSource {
+    float x = 0, y = 0;
+    float intensity = 0; // 0..63 as the game knows it; more is capped
+    std::uint8_t red = 0, green = 0, blue = 0;
+    std::uint8_t negative = 0; // 1: an anti-light, which subtracts
+    std::uint8_t flicker = 0;
+    std::uint32_t id = 0;         // varies the flicker between lights
+    std::uint16_t direction = 0;  // cone direction, 65,536 a turn
+    std::uint16_t penumbra = 0;   // half the cone's width
+    std::uint8_t directional = 0; // nonzero: a cone light
+};
+
+// The part of the world drawn: its centre, pixels per world unit and size in
+// pixels.
+struct LightView {
+    float centerX = 0, centerY = 0;
+    float scale = 1;
+    std::int32_t width = 0, height = 0;
+};
+
+class LightGrid {
+public:
+    struct Point {
+        float x = 0, y = 0;
+    };
+    struct Colour {
+        float r = 0, g = 0, b = 0;
+    };
+    // One accepted light of the frame.
+    struct Light {
+        float x = 0, y = 0;
+        float reach = 0;  // beyond it an all-round light adds nothing
+        float radius = 0; // falloff scale
+        float peak = 0;
+        std::uint8_t red = 0, green = 0, blue = 0;
+        std::uint8_t negative = 0;
+        Point apex, tip, left, right;
+        bool isCone = false;
+    };
+    struct Cell {
+        std::int32_t cx = 0, cy = 0;
+    };
+
+    // Views larger than this many cells a side get no grid: nothing that
+    // size is ever drawn, and the cells would take the memory of a map.
+    static constexpr std::int32_t kMaxCells = 1024;
+
+    std::int32_t firstColumn = 0, firstRow = 0;
+    std::int32_t width = 0, height = 0;
+    std::uint8_t ambient[3] = {0, 0, 0};
+    std::vector<Colour> cells;
+    std::vector<Light> lights;
+    std::vector<Cell> scratch;
+    SDL_Texture* gridTexture = nullptr;
+    std::int32_t gridTextureW = 0, gridTextureH = 0;
+
+    LightGrid() = default;
+    LightGrid(const LightGrid&) = delete;
+    LightGrid& operator=(const LightGrid&) = delete;
+    ~LightGrid();
+
+    // Rebuilds the grid for a frame. `ambient` is red | green << 8 | blue <<
+    // 16; `seed` is the frame's time in whole frames and drives the flicker.
+    void build(const LightView& view, std::uint32_t ambient, const LightSource* sources, std::size_t count,
+               std::uint32_t seed);
+    // The light at a world point, red | green << 8 | blue << 16.
+    std::uint32_t lightAt(float x, float y) const;
+    // Multiplies the current target by the grid.
+    void drawGrid(SDL_Renderer* renderer, const LightView& view);
+
+private:
+    void coneCells(const Light& light, float coneReach, std::uint16_t direction, std::uint16_t penumbra);
+    std::uint32_t ambientPacked() const;
+};
+
+// sin and cos of a 16-bit angle in 16.16 fixed point, from a table of 4,096
+// steps.
+std::int32_t sin16(std::uint16_t angle);
+std::int32_t cos16(std::uint16_t angle);
+
+// What a light adds to a colour at squared distance d2; clamped per channel.
+void addLight(LightGrid::Colour& c, const LightGrid::Light& light, float d2);
+
+} // namespace qorsdl

@@ -1,0 +1,151 @@
+// The light grid: ambient, falloff thresholds, saturation order, cones,
+// flicker and hostile intensities.
+#include "qorsdl/src/lighting/light_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace qorsdl {
+namespace {
+
+// A 640 x 480 view at scale 1 round (1000, 1000).
+const LightView kView{1000, 1000, 1, 640, 480};
+
+// The sample point of the cell holding v.
+float samplePoint(float v) {
+    return 23.0f * static_cast<float>(static_cast<int>((v + 11) / 23)) - 11.0f;
+}
+
+LightSource white(float x, float y, float intensity) {
+    LightSource s;
+    s.x = x;
+    s.y = y;
+    s.intensity = intensity;
+    s.red = s.green = s.blue = 255;
+    return s;
+}
+
+std::vector<LightGrid::Colour> cellsOf(const std::vector<LightSource>& sources, std::uint32_t ambient = 0x102030,
+                                       std::uint32_t seed = 0) {
+    LightGrid g;
+    g.build(kView, ambient, sources.data(), sources.size(), seed);
+    return g.cells;
+}
+
+bool sameCells(const std::vector<LightGrid::Colour>& a, const std::vector<LightGrid::Colour>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b)
+            return false;
+    return true;
+}
+
+TEST(LightGrid, AmbientAloneAndWeakLightsAddNothing) {
+    const auto ambientOnly = cellsOf({});
+    ASSERT_FALSE(ambientOnly.empty());
+    // Intensities of 1 or less, a host's NaN and lights far outside the view
+    // leave exactly the ambient colour.
+    EXPECT_TRUE(sameCells(cellsOf({white(1000, 1000, 1)}), ambientOnly));
+    EXPECT_TRUE(sameCells(cellsOf({white(1000, 1000, 0.5f)}), ambientOnly));
+    EXPECT_TRUE(sameCells(cellsOf({white(1000, 1000, std::numeric_limits<float>::quiet_NaN())}), ambientOnly));
+    EXPECT_TRUE(sameCells(cellsOf({white(1000 + 321 + 101, 1000, 63)}), ambientOnly));
+    EXPECT_TRUE(sameCells(cellsOf({white(std::numeric_limits<float>::quiet_NaN(), 1000, 63)}), ambientOnly));
+
+    LightGrid g;
+    g.build(kView, 0x102030, nullptr, 0, 0);
+    EXPECT_EQ(g.lightAt(1000, 1000), 0x102030u);
+    EXPECT_EQ(g.lightAt(1003.5f, 990.25f), 0x102030u);
+    // Off the grid, where a neighbouring cell is missing: the ambient colour.
+    LightSource bright = white(1000, 1000, 63);
+    g.build(kView, 0x102030, &bright, 1, 0);
+    EXPECT_NE(g.lightAt(1000, 1000), 0x102030u);
+    EXPECT_EQ(g.lightAt(-5000, 1000), 0x102030u);
+    EXPECT_EQ(g.lightAt(std::numeric_limits<float>::quiet_NaN(), 1000), 0x102030u);
+}
+
+TEST(LightGrid, IntensitiesAboveTheTopAreCapped) {
+    const auto at63 = cellsOf({white(1000, 1000, 63)});
+    EXPECT_TRUE(sameCells(cellsOf({white(1000, 1000, 64)}), at63));
+    EXPECT_TRUE(sameCells(cellsOf({white(1000, 1000, std::numeric_limits<float>::infinity())}), at63));
+    LightGrid g;
+    LightSource s = white(1000, 1000, 1e30f);
+    g.build(kView, 0, &s, 1, 0);
+    ASSERT_EQ(g.lights.size(), 1u);
+    EXPECT_EQ(g.lights[0].radius, 63);
+    EXPECT_EQ(g.lights[0].peak, 35);
+    EXPECT_NEAR(g.lights[0].reach, 181.77069f, 1e-3f);
+}
+
+TEST(LightGrid, AntiLightSubtractsFromTheSaturatedColour) {
+    const float x = samplePoint(1000), y = samplePoint(1000);
+    LightSource anti = white(x, y, 63);
+    anti.negative = 1;
+    LightGrid g;
+    std::vector<LightSource> sources{white(x, y, 63), white(x, y, 63)};
+    g.build(kView, 0, sources.data(), sources.size(), 0);
+    EXPECT_EQ(g.lightAt(x, y), 0xFFFFFFu); // two strong lights saturate
+    sources.push_back(anti);
+    g.build(kView, 0, sources.data(), sources.size(), 0);
+    // At the light, k = (35 - 4) / 32: 255 - 247.03 = 7.97, not 247.
+    EXPECT_EQ(g.lightAt(x, y), 0x070707u);
+}
+
+TEST(LightGrid, ConesLightTheirWedgeAndNeverDarken) {
+    LightSource cone = white(1000, 1000, 40);
+    cone.directional = 1;
+    cone.negative = 1;
+    cone.direction = 0;     // along +x
+    cone.penumbra = 0x1000; // 22.5 degrees either side
+    LightGrid g;
+    g.build(kView, 0x404040, &cone, 1, 0);
+    ASSERT_EQ(g.lights.size(), 1u);
+    EXPECT_TRUE(g.lights[0].isCone);
+    EXPECT_EQ(g.lights[0].negative, 0);
+    EXPECT_FALSE(g.scratch.empty());
+    for (const auto& c : g.cells) {
+        EXPECT_GE(c.r, 64.0f);
+        EXPECT_GE(c.b, 64.0f);
+    }
+    // Ahead of the light it is brighter; behind it stays ambient.
+    EXPECT_GT(g.lightAt(1080, 1000) & 0xFF, 0x40u);
+    EXPECT_EQ(g.lightAt(900, 1000), 0x404040u);
+}
+
+TEST(LightGrid, FlickerDependsOnlyOnLightAndFrame) {
+    LightSource s = white(1000, 1000, 20);
+    s.flicker = 1;
+    s.id = 77;
+    const auto a = cellsOf({s}, 0, 5);
+    EXPECT_TRUE(sameCells(cellsOf({s}, 0, 5), a));
+    bool differs = false;
+    for (std::uint32_t seed = 6; seed < 16 && !differs; ++seed)
+        differs = !sameCells(cellsOf({s}, 0, seed), a);
+    EXPECT_TRUE(differs);
+    // A flickering light beyond the top draws 63 to 78.
+    s.intensity = 100;
+    LightGrid g;
+    for (std::uint32_t seed = 0; seed < 32; ++seed) {
+        g.build(kView, 0, &s, 1, seed);
+        ASSERT_EQ(g.lights.size(), 1u);
+        EXPECT_GE(g.lights[0].radius, 63);
+        EXPECT_LE(g.lights[0].radius, 78);
+    }
+}
+
+TEST(LightGrid, DegenerateViewsHaveNoGrid) {
+    LightGrid g;
+    const LightSource s = white(0, 0, 63);
+    for (const LightView v :
+         {LightView{0, 0, 0, 640, 480}, LightView{0, 0, 1, 0, 480}, LightView{0, 0, 1e-9f, 640, 480},
+          LightView{std::numeric_limits<float>::infinity(), 0, 1, 640, 480}}) {
+        g.build(v, 0x0A0B0C, &s, 1, 0);
+        EXPECT_TRUE(g.cells.empty());
+        EXPECT_EQ(g.lightAt(0, 0), 0x0A0B0Cu);
+    }
+}
+
+} // namespace
+} // namespace qorsdl
