@@ -148,7 +148,8 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
 // ends as extents, which stay with the objects (and pass to whoever takes
 // an extent over) while ids change. An owned script id that no record of
 // the map carries has no extent and gives no link.
-void recordOwnerLinks(World& world, const std::vector<qor::map::ObjectXfer>& records) {
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ownerLinksOf(const std::vector<qor::map::ObjectXfer>& records) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
     std::unordered_map<std::uint32_t, std::uint32_t> extentOf;
     for (const auto& r : records)
         if (r.header.scriptId != 0)
@@ -158,8 +159,9 @@ void recordOwnerLinks(World& world, const std::vector<qor::map::ObjectXfer>& rec
             continue;
         for (std::uint32_t scriptId : r.header.details->ownedObjects)
             if (auto it = extentOf.find(scriptId); it != extentOf.end())
-                world.ownerLinks.emplace_back(r.header.extent, it->second);
+                links.emplace_back(r.header.extent, it->second);
     }
+    return links;
 }
 
 } // namespace
@@ -194,11 +196,13 @@ std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, 
         if (r.header.extent <= largestMapId && r.header.extent + 1 > nextObjectId)
             nextObjectId = r.header.extent + 1;
     const auto nodes = qor::map::nestInventories(ctx.records, ctx.records.size());
+    // Read before placing: each object takes its record over as it is placed.
+    auto links = ownerLinksOf(ctx.records);
     std::vector<std::uint32_t> placed;
     for (const auto& node : nodes)
         if (const std::uint32_t id = placeNode(*this, ctx, node, 0, true))
             placed.push_back(id);
-    recordOwnerLinks(*this, ctx.records);
+    ownerLinks.insert(ownerLinks.end(), links.begin(), links.end());
     return placed;
 }
 
