@@ -32,7 +32,9 @@ qor::things::ThingDb hostThings() {
     qor::testdata::ThingDbBuilder b;
     b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
     b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
-    b.addTypeOfClass("PlayerStart", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
+    // Not IMMOBILE: an immobile type that never collides is static scenery,
+    // kept out of the world's objects, and the world would find no start.
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("RedPotion", "FOOD + SIMPLE",
                      {"SUBCLASS = POTION + HEALTH_POTION", "WEIGHT = 1", "USE = PotionUse 20", "EXTENT = CIRCLE 5"});
     b.addFloor("Plain");

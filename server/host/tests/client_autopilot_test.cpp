@@ -22,7 +22,9 @@ qor::things::ThingDb autopilotThings() {
     qor::testdata::ThingDbBuilder b;
     b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
     b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
-    b.addTypeOfClass("PlayerStart", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
+    // Not IMMOBILE: an immobile type that never collides is static scenery,
+    // kept out of the world's objects, and the world would find no start.
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("Ghoul", "MONSTER",
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
     b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
@@ -86,10 +88,8 @@ protected:
         ASSERT_EQ(client->state, qor::client::ClientState::InGame) << ::testing::PrintToString(notes);
         ASSERT_TRUE(client->world.viewKnown);
         ASSERT_TRUE(client->navMap.hasGrid());
-        // The walker starts below the wall, where the map's floor is.
-        ServerObject* unit = me();
-        ASSERT_NE(unit, nullptr);
-        host->world().placeObject(*unit, host->world().frame, 300, 500);
+        // The walker starts at the map's player start, below the wall.
+        ASSERT_NE(me(), nullptr);
         for (int i = 0; i < 60 && !(client->world.viewPosition[0] == 300 && client->world.viewPosition[1] == 500); ++i)
             turn();
         ASSERT_EQ(client->world.viewPosition[0], 300);

@@ -33,7 +33,9 @@ inline qor::things::ThingDb makeHostThings() {
     qor::testdata::ThingDbBuilder b;
     b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
     b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
-    b.addTypeOfClass("PlayerStart", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
+    // Not IMMOBILE: an immobile type that never collides is static scenery,
+    // kept out of the world's objects, and the world would find no start.
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
     b.addTypeOfClass("Ghoul", "MONSTER",
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});

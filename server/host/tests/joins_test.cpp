@@ -66,6 +66,19 @@ TEST_F(HostTest, ReadyClientGetsRateChangeAndAFrameEachFrame) {
     ASSERT_FALSE(streams.empty());
 }
 
+// A player joining a map with player starts appears at one of them, and
+// stays there once it has arrived.
+TEST_F(HostTest, JoiningPlayerAppearsAtAPlayerStart) {
+    start();
+    TestClient& a = join(u"Alice");
+    ServerObject* unit = host->playerObject(hosted(a)->peer);
+    ASSERT_NE(unit, nullptr);
+    auto atStart = [&] { return unit->y == 400.0f && (unit->x == 400.0f || unit->x == 460.0f); };
+    EXPECT_TRUE(atStart()) << unit->x << "," << unit->y;
+    arrive(a);
+    EXPECT_TRUE(atStart()) << unit->x << "," << unit->y;
+}
+
 TEST_F(HostTest, MouseAndInputMoveTheUnit) {
     start();
     TestClient& a = join(u"Alice");
