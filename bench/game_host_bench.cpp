@@ -40,7 +40,7 @@ qor::things::ThingDb hostBenchThings() {
     qor::testdata::ThingDbBuilder b;
     b.addTypeOfClass("NewPlayer", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 3"});
     b.addTypeOfClass("PlayerFemale", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 3"});
-    b.addTypeOfClass("PlayerStart", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("Ghoul", "MONSTER + COMPLEX",
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 2"});
     b.addTypeOfClass("Potion", "FOOD + SIMPLE", {"EXTENT = CIRCLE 4"});

@@ -38,7 +38,7 @@ using Bytes = std::vector<std::uint8_t>;
 qor::things::ThingDb downloadThings() {
     qor::testdata::ThingDbBuilder b;
     b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
-    b.addTypeOfClass("PlayerStart", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);

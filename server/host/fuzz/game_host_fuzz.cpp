@@ -34,7 +34,7 @@ struct Fixture {
         qor::testdata::ThingDbBuilder b;
         b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
         b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10"});
-        b.addTypeOfClass("PlayerStart", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
+        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
         b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
         b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
         b.addTypeOfClass("Ghoul", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8"});

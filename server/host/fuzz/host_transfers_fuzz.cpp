@@ -38,7 +38,7 @@ struct Fixture {
         qor::testdata::ThingDbBuilder b;
         b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
         b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10"});
-        b.addTypeOfClass("PlayerStart", "IMMOBILE", {"FLAGS = NO_COLLIDE"});
+        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
         b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
         b.addFloor("Plain");
         things = b.parsed();
