@@ -342,7 +342,7 @@ std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t si
         std::uint8_t* dst = o + at;
         if (back > at) {
             for (std::size_t i = 0; i < length; ++i)
-                dst[i] = at + i >= back ? dst[i - back] : 0;
+                dst[i] = at + i >= back ? o[at + i - back] : 0;
         } else if (back == 1) {
             std::memset(dst, dst[-1], length);
         } else if (back >= 8) {
@@ -355,8 +355,10 @@ std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t si
         } else {
             const std::size_t step = (8 + back - 1) / back * back;
             std::size_t i = 0;
+            // Indexed from the source's start: i - back would wrap below zero.
+            const std::uint8_t* src = dst - back;
             for (std::size_t lead = std::min(step - back, length); i < lead; ++i)
-                dst[i] = dst[i - back];
+                dst[i] = src[i];
             for (; i < length; i += 8)
                 std::memcpy(dst + i, dst + i - step, 8);
         }
