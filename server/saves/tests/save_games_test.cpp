@@ -1,4 +1,5 @@
 #include "server/saves/save_games.h"
+#include "server/saves/map_sections.h"
 #include "server/saves/save_location.h"
 #include "server/saves/solo_map_entry.h"
 
@@ -9,7 +10,9 @@
 #include "server/world/script_host.h"
 
 #include "qor/core/files.h"
+#include "qor/map/ai_action_table.h"
 #include "qor/map/script_data.h"
+#include "qor/map/script_object.h"
 #include "qor/player/player_file.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/player_file_builder.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -398,6 +402,93 @@ TEST_F(SaveGameTest, TheSavedMapCarriesTheRunningScriptsStateOrTheEmptyRecord) {
     EXPECT_EQ(qor::map::readScriptData(saved.section("ScriptData")->data),
               (qor::map::ScriptData{1, 1, {1, 2, 3, 4, 5, 6, 7, 8}}));
     EXPECT_EQ(script.askedAt, sim.stepDivider.frame);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+std::int32_t actionCode(std::string_view name) {
+    return static_cast<std::int32_t>(*qor::map::xfer::findAiAction(name));
+}
+
+TEST_F(SaveGameTest, AMapEntryRemapsActionStacksAndOpenListsAndClearsItsMarks) {
+    ServerObject& p = hero();
+    ServerObject& target = *sim.world->createObject(things, "Chest", 50, 50);
+    target.scriptId = 4242;
+    sim.world->waypoints = {Waypoint{11}, Waypoint{12}, Waypoint{13}, Waypoint{13}};
+    auto creature = [&](std::int32_t top) -> MonsterData& {
+        ServerObject& o = *sim.world->createObject(things, "Chest", 60, 60);
+        o.classes |= object_class::MONSTER;
+        MonsterData& m = o.monsterData.make();
+        m.top = top;
+        m.stack[0].kind = actionCode("ACTION_ESCORT"); // a point, then an object
+        m.stack[0].setPointA(1.5f, 2.5f);
+        m.stack[1].kind = actionCode("ACTION_ROAM"); // a waypoint, then route bits
+        m.stack[1].b[0] = 0x21;
+        m.stack[2].kind = actionCode("ACTION_FACE_OBJECT"); // above the top
+        PendingLinks links;
+        links.stack[0] = {0, 4242};
+        links.stack[1] = {13, 0};
+        links.stack[2] = {4242, 0};
+        links.second = {4242, 999, 4242};
+        m.pendingLinks = links;
+        return m;
+    };
+    MonsterData& m = creature(1);
+    MonsterData& empty = creature(-1);
+    MonsterData& keptCopy = creature(1);
+    const std::uint32_t keptId = std::prev(sim.world->objects.end())->first;
+    ServerObject& along = *sim.world->createObject(things, "Chest", 70, 70);
+    along.classes |= object_class::MONSTER;
+    MonsterData& c = along.monsterData.make();
+    c.openReferences = {target.id, 0, target.id};
+    World& w = *sim.world;
+    w.restoring = w.restoreMarked = w.pendingEventHasArg = 1;
+    finishMapEntry(sim, true, {p.id, along.id, keptId});
+    EXPECT_EQ(m.stack[0].wordB(), target.id);
+    EXPECT_EQ(keptCopy.stack[0].wordB(), 0u); // in the keep list: its stack is left alone
+    EXPECT_FALSE(keptCopy.pendingLinks);
+    float px = 0; // the point stays
+    std::memcpy(&px, m.stack[0].a.data(), 4);
+    EXPECT_EQ(px, 1.5f);
+    EXPECT_EQ(m.stack[1].wordA(), 3u); // the first waypoint of id 13, from 1
+    EXPECT_EQ(m.stack[1].b[0], 0x21);
+    EXPECT_EQ(m.stack[2].wordA(), 0u);
+    EXPECT_EQ(empty.stack[0].wordB(), 0u); // an empty stack is not walked
+    EXPECT_EQ(m.openReferences, std::vector<std::uint32_t>{target.id});
+    EXPECT_TRUE(c.openReferences.empty()); // what came along drops every reference
+    EXPECT_EQ(w.restoring, 0);
+    EXPECT_EQ(w.pendingEventHasArg, 0);
+    EXPECT_EQ(w.restoreMarked, 1);
+}
+
+TEST_F(SaveGameTest, WithoutTheHostPlayerTheEntryWaitsWithItsMarks) {
+    World& w = *sim.world;
+    w.restoring = w.pendingEventHasArg = 1;
+    finishMapEntry(sim, true, {});
+    EXPECT_EQ(w.restoring, 1);
+    EXPECT_EQ(w.pendingEventHasArg, 1);
+}
+
+TEST_F(SaveGameTest, AMapWithoutAScriptIsSavedWithTheCodeLoadedSince) {
+    hero();
+    sim.scriptBytes = {9, 8, 7};
+    const qor::map::MapFile saved = buildSavedMap(sim);
+    ASSERT_TRUE(saved.section("ScriptObject"));
+    EXPECT_EQ(qor::map::readScriptObject(saved.section("ScriptObject")->data).bytes, (Bytes{9, 8, 7}));
+    // A map that brought its own script keeps it.
+    qor::testdata::MapBuilder map;
+    map.script = Bytes{1, 2, 3, 4};
+    sim.loadMap(map.build(), "Village");
+    hero();
+    sim.scriptBytes = {9, 8, 7};
+    const qor::map::MapFile own = buildSavedMap(sim);
+    EXPECT_EQ(
+        qor::map::readScriptObject(own.section("ScriptObject")->data).bytes,
+        qor::map::readScriptObject(saveMapSections(*sim.world, things, sim.map).section("ScriptObject")->data).bytes);
 }
 
 } // namespace
