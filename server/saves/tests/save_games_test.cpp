@@ -14,12 +14,14 @@
 #include "qor/map/script_data.h"
 #include "qor/map/script_object.h"
 #include "qor/player/player_file.h"
+#include "qor/player/save_folder_operations.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -42,6 +44,7 @@ qor::things::ThingDb saveThings() {
     shown(b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"}));
     shown(b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"}));
     b.addTypeOfClass("PlayerStart", "IMMOBILE", {"EXTENT = CIRCLE 5"});
+    b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
     b.addWall("Stone", 1, 20);
     b.addFloor("Plain");
     return b.parsed();
@@ -489,6 +492,88 @@ TEST_F(SaveGameTest, AMapWithoutAScriptIsSavedWithTheCodeLoadedSince) {
     EXPECT_EQ(
         qor::map::readScriptObject(own.section("ScriptObject")->data).bytes,
         qor::map::readScriptObject(saveMapSections(*sim.world, things, sim.map).section("ScriptObject")->data).bytes);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// The world's solo-save calls as the game host answers them.
+struct HostSaveSeams : test::EntrySeams {
+    void settleLocalPlayerObjects(Simulation& s, bool restoring, const std::vector<std::uint32_t>& ids) override {
+        test::EntrySeams::settleLocalPlayerObjects(s, restoring, ids);
+        finishMapEntry(s, restoring, ids);
+    }
+    std::optional<fs::path> saveWorkingCopy(const fs::path& folder, std::string_view mapName) override {
+        return qor::player::workingMapPath(folder, mapName);
+    }
+};
+
+qor::testdata::MapBuilder mapWithExitTo(std::string target) {
+    qor::testdata::MapBuilder b;
+    b.info = qor::map::MapInfo{};
+    b.info->gameTypes = 0x2;
+    auto& exit = b.addObject("TownExit", 6, 900, 900);
+    exit.version = 60;
+    exit.data = test::exitData(exit, std::move(target), 120, 130);
+    return b;
+}
+
+TEST(WalkingBack, AMapWalkedBackIntoResumesItsSavedScriptAndTheNextStartsAfresh) {
+    const qor::things::ThingDb things = saveThings();
+    HostSaveSeams seams;
+    Simulation sim{things, test::entryOptions(&seams, world_flag::Solo)};
+    qor::testdata::TempFolder root{"qor-walk"};
+    const StockKeys keys = qor::testdata::testPlayerKeys();
+    sim.savePath = root.path();
+    sim.saveHook = [&](const std::string& name, ServerObject* exit) {
+        return saveGame(sim, SaveTarget{root.path(), {}}, name, exit, keys);
+    };
+    sim.loadMap(mapWithExitTo("Farm.map").build(), "Village");
+    ServerObject& p = test::addPlayer(sim, 200, 300);
+    resetPlayerRecord(*sim.world, p, 1, sim.world->flags, 1);
+    p.playerData->slot = 31;
+    p.playerData->playerName = u"Jack";
+    // Leaves through an exit: the save writes the map it leaves.
+    auto leave = [&] {
+        World& w = *sim.world;
+        ServerObject* exit = nullptr;
+        for (auto& [id, o] : w.objects)
+            if (atomName(o.typeAtom) == "TownExit" && !o.deleted)
+                exit = &o;
+        ASSERT_TRUE(exit);
+        w.saveName = "WORKING";
+        w.setPendingEvent(1, exit->id, 0, sim.stepDivider.frame);
+        w.pauseUntil = 0;
+        w.flags &= ~world_flag::Paused;
+        sim.clockRunning = 1;
+        sim.step();
+        ASSERT_EQ(w.pendingEvent.kind, 0);
+        ASSERT_TRUE(w.nextMapName);
+    };
+    leave();
+    EXPECT_TRUE(fs::exists(root / "Save" / "WORKING" / "Village" / "Village.map"));
+    EXPECT_EQ(sim.world->restoring, 0); // the farm has no working copy yet
+    sim.changeMap(mapWithExitTo("Village.map").build(), "Farm", "");
+    EXPECT_EQ(seams.count("initialise"), 2u);
+    leave();
+    ASSERT_EQ(sim.world->restoring, 1);
+    const std::size_t restoresBefore = std::count_if(seams.log.begin(), seams.log.end(),
+                                                     [](const std::string& l) { return l.rfind("restore ", 0) == 0; });
+    sim.changeMap(qor::map::MapFile::load(sim.world->restoredName, keys), "Village", "");
+    auto restores = [&] {
+        return std::count_if(seams.log.begin(), seams.log.end(),
+                             [](const std::string& l) { return l.rfind("restore ", 0) == 0; });
+    };
+    EXPECT_EQ(restores(), restoresBefore + 1); // the saved script state, not a fresh start
+    EXPECT_EQ(seams.count("initialise"), 2u);
+    EXPECT_EQ(sim.world->restoring, 0); // the entry has cleared the mark
+    // The next map is entered fresh.
+    sim.changeMap(mapWithExitTo("Farm.map").build(), "Meadow", "");
+    EXPECT_EQ(restores(), restoresBefore + 1);
+    EXPECT_EQ(seams.count("initialise"), 3u);
 }
 
 } // namespace
