@@ -310,7 +310,9 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
     PlayerData& pd = *player.playerData;
     if (keep && (w.flags & soloFlag))
         resetKnowledge(fight, player, true);
-    else if (!keep)
+    else if (!keep && w.playerProtection)
+        // Switching god mode off resets every player's spells and guide: a
+        // world without it has nothing to switch, and the others keep theirs.
         setGodMode(fight, false);
     Remembered remembered{player.health, pd.mana};
     resetKnowledge(fight, player, !noGameData);

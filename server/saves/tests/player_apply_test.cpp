@@ -550,3 +550,44 @@ TEST_F(RestoreTest, TheAttribKeepsTheRawNameAndStartsTheJoinAfresh) {
 
 } // namespace
 } // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(RestoreTest, ACharacterAppliedWithoutGodModeLeavesTheOtherPlayersKnowledgeAlone) {
+    ServerObject& a = hero();
+    const PlayerFile file = collect(a);
+    ServerObject& other = hero();
+    other.playerData->spellLevels[27] = 2;
+    other.playerData->guideEntries[3] = 1;
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, file));
+    EXPECT_EQ(other.playerData->spellLevels[27], 2);
+    EXPECT_EQ(other.playerData->guideEntries[3], 1);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// Through the shipped spell rules: the Shield spell runs again with the
+// strength the file kept.
+TEST_F(ApplyTest, AShieldComesBackThroughTheShippedSpellWithItsStrength) {
+    ServerObject& a = hero();
+    PlayerFile file = collect(a);
+    qor::player::Enchantment e;
+    e.entries = std::vector<qor::player::EnchantmentEntry>{{"ENCHANT_SHIELD", 90, 3, 37}};
+    file.find(6)->data = qor::player::writeEnchantmentSection(e);
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, file));
+    EXPECT_TRUE(b.enchantments & (1u << enchant::SHIELD));
+    EXPECT_EQ(b.enchantFrames[enchant::SHIELD], 90);
+    std::uint32_t strength = 0;
+    ASSERT_TRUE(seams.lastingShield(world, b.id, strength));
+    EXPECT_EQ(strength, 37u);
+}
+
+} // namespace
+} // namespace qor::server
