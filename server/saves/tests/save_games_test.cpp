@@ -43,6 +43,9 @@ qor::things::ThingDb saveThings() {
     shown(b.addTypeOfClass("Apple", "FOOD", {"EXTENT = CIRCLE 4"}));
     shown(b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"}));
     shown(b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"}));
+    shown(b.addTypeOfClass("Ghoul", "MONSTER",
+                           {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate",
+                            "XFER = MonsterXfer"}));
     b.addTypeOfClass("PlayerStart", "IMMOBILE", {"EXTENT = CIRCLE 5"});
     b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
     b.addWall("Stone", 1, 20);
@@ -574,6 +577,53 @@ TEST(WalkingBack, AMapWalkedBackIntoResumesItsSavedScriptAndTheNextStartsAfresh)
     sim.changeMap(mapWithExitTo("Farm.map").build(), "Meadow", "");
     EXPECT_EQ(restores(), restoresBefore + 1);
     EXPECT_EQ(seams.count("initialise"), 3u);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// What a creature keeps track of crosses a save and a load as script ids
+// and comes back as the ids of the live objects.
+TEST_F(SaveGameTest, ACreaturesActionAndOpenReferencesSurviveASaveAndALoad) {
+    ServerObject& p = hero();
+    ServerObject& chest = *sim.world->createObject(things, "Chest", 300, 300);
+    ServerObject& ghoul = *sim.world->createObject(things, "Ghoul", 320, 300);
+    ASSERT_TRUE(ghoul.monsterData);
+    chest.flags |= object_flag::ACTIVE;
+    ghoul.flags |= object_flag::ACTIVE;
+    MonsterData& m = *ghoul.monsterData;
+    m.top = 0;
+    m.stack[0].kind = actionCode("ACTION_ESCORT");
+    m.stack[0].setPointA(10, 20);
+    m.stack[0].setWordB(chest.id);
+    m.openReferences = {chest.id, p.id};
+    const std::uint32_t chestExtent = chest.scriptId;
+    ASSERT_TRUE(save("SAVE0002"));
+    ASSERT_TRUE(loadGame(sim, root.path(), "SAVE0002", keys));
+    sim.changeMap(qor::map::MapFile::load(sim.world->restoredName, keys), "Village", "");
+    ServerObject* back = sim.world->localPlayer();
+    ASSERT_TRUE(back);
+    finishMapEntry(sim, true, {back->id});
+    const ServerObject *chestBack = nullptr, *ghoulBack = nullptr;
+    for (auto& [id, o] : sim.world->objects) {
+        if (o.deleted)
+            continue;
+        if (o.scriptId == chestExtent)
+            chestBack = &o;
+        if (atomName(o.typeAtom) == "Ghoul")
+            ghoulBack = &o;
+    }
+    ASSERT_TRUE(chestBack);
+    ASSERT_TRUE(ghoulBack && ghoulBack->monsterData);
+    const MonsterData& mb = *ghoulBack->monsterData;
+    EXPECT_FALSE(mb.pendingLinks);
+    EXPECT_EQ(mb.stack[0].kind, actionCode("ACTION_ESCORT"));
+    EXPECT_EQ(mb.stack[0].wordB(), chestBack->id);
+    // The player came along under his own number and is found again.
+    EXPECT_EQ(mb.openReferences, (std::vector<std::uint32_t>{chestBack->id, back->id}));
 }
 
 } // namespace
