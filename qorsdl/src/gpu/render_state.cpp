@@ -213,9 +213,11 @@ SDL_GPUColorTargetBlendState blendState(SDL_BlendMode mode) {
                 SDL_BLENDFACTOR_ONE, add);
             break;
         default:
-            set(static_cast<SDL_BlendFactor>(mode & 0xF), static_cast<SDL_BlendFactor>((mode >> 4) & 0xF),
-                static_cast<SDL_BlendOperation>((mode >> 8) & 0xF), static_cast<SDL_BlendFactor>((mode >> 16) & 0xF),
-                static_cast<SDL_BlendFactor>((mode >> 20) & 0xF), static_cast<SDL_BlendOperation>((mode >> 24) & 0xF));
+            // Operation, source and destination factor of colour, then of
+            // alpha: a nibble each from bit 0 and from bit 16 (SDL 3.2's packing).
+            set(static_cast<SDL_BlendFactor>((mode >> 4) & 0xF), static_cast<SDL_BlendFactor>((mode >> 8) & 0xF),
+                static_cast<SDL_BlendOperation>(mode & 0xF), static_cast<SDL_BlendFactor>((mode >> 20) & 0xF),
+                static_cast<SDL_BlendFactor>((mode >> 24) & 0xF), static_cast<SDL_BlendOperation>((mode >> 16) & 0xF));
             break;
     }
     b.color_write_mask = 0xF;
