@@ -1,4 +1,5 @@
 #include "qorsdl/src/gpu/gpu_shaders.h"
+#include "qorsdl/src/gpu/pack_pages.h"
 #include "qorsdl/src/gpu/shader_code.h"
 
 #include <SDL3/SDL.h>
@@ -61,6 +62,7 @@ TEST(GpuShaders, SoftwareRendererHasNoSetAndSaysSoOnce) {
     logLines.clear();
     EXPECT_EQ(GpuShaders::create(renderer), nullptr);
     EXPECT_EQ(GpuShaders::create(renderer), nullptr);
+    EXPECT_EQ(PackPages::create(renderer, nullptr), nullptr);
     SDL_SetLogOutputFunction(previous, previousData);
     ASSERT_EQ(logLines.size(), 1u);
     EXPECT_EQ(logLines[0].rfind("gpu: no GPU shaders (", 0), 0u) << logLines[0];

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace qorsdl {
 namespace {
@@ -129,6 +131,44 @@ TEST(GpuRenderer, LayerDrawsCoverWhatTheRendererCovers) {
         EXPECT_EQ(differ, 0) << "viewport " << c.viewport.x << "," << c.viewport.y << " scale " << c.scale;
     }
     SDL_DestroyTexture(t);
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+std::vector<std::string> lines;
+void keep(void*, int, SDL_LogPriority, const char* message) {
+    lines.emplace_back(message);
+}
+
+// "weather" is optional: without it the set stands, the member is null and
+// the log names it. A required shader failing gives no set at all.
+TEST(GpuRenderer, OptionalShadersFailAloneRequiredOnesTakeTheSet) {
+    testing::GpuWindow w;
+    ASSERT_TRUE(w.ok());
+    SDL_LogOutputFunction previous = nullptr;
+    void* data = nullptr;
+    SDL_GetLogOutputFunction(&previous, &data);
+    SDL_SetLogOutputFunction(keep, nullptr);
+    lines.clear();
+    GpuShaders::failEntryForTest = 14;
+    auto set = GpuShaders::create(w.renderer);
+    GpuShaders::failEntryForTest = 11;
+    auto none = GpuShaders::create(w.renderer);
+    GpuShaders::failEntryForTest = -1;
+    SDL_SetLogOutputFunction(previous, data);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->weather, nullptr);
+    EXPECT_NE(set->pending, nullptr);
+    EXPECT_NE(set->materialSplit, nullptr);
+    EXPECT_EQ(none, nullptr);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("gpu: weather shader: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "gpu: shaders on vulkan");
+    EXPECT_EQ(lines[2].rfind("gpu: fx_light shader: ", 0), 0u) << lines[2];
 }
 
 } // namespace
