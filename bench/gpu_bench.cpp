@@ -79,6 +79,30 @@ void BM_GpuFullScreenPass(benchmark::State& state) {
 }
 BENCHMARK(BM_GpuFullScreenPass)->Unit(benchmark::kMillisecond);
 
+// The software renderer beside: a full-screen copy and 1,000 plain sprite
+// draws (its recoloured sprites are made on the CPU and drawn plain).
+void BM_SoftwareFullScreenCopy(benchmark::State& state) {
+    Gpu g("software");
+    for (auto _ : state) {
+        SDL_RenderTexture(g.renderer, g.frame, nullptr, nullptr);
+        g.finish();
+    }
+}
+BENCHMARK(BM_SoftwareFullScreenCopy)->Unit(benchmark::kMillisecond);
+
+void BM_SoftwareSprites(benchmark::State& state) {
+    Gpu g("software");
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            const SDL_FRect from{0, 0, 32, 32};
+            const SDL_FRect to{float(i % 40) * 32, float(i / 40) * 28, 32, 32};
+            SDL_RenderTexture(g.renderer, g.sprite, &from, &to);
+        }
+        g.finish();
+    }
+}
+BENCHMARK(BM_SoftwareSprites)->Unit(benchmark::kMillisecond);
+
 // 1,000 material sprites; with range(0) 1 each follows a plain draw, which
 // ends the batch.
 void BM_GpuMaterialSprites(benchmark::State& state) {
@@ -191,6 +215,6 @@ void BM_GpuPageUpload(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_GpuPageUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpuPageUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
