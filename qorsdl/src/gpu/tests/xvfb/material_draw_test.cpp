@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -106,6 +108,60 @@ TEST(GpuMaterialDraw, EqualsTintPixelsBetweenRendererDraws) {
     EXPECT_EQ(g.cache->recolouredById(kClassed, coloursOf(9)), g.cache->recolouredById(kClassed, coloursOf(9)));
     // An image without colour classes answers its plain sprite.
     EXPECT_EQ(g.cache->recolouredById(kPlain, coloursOf(1)), g.cache->get(kPlain));
+}
+
+// Drawn larger with linear scaling, four recoloured texels are blended with
+// weights in steps of 1/256; a tint kind then greys the result.
+TEST(GpuMaterialDraw, FilteredAndTintedMaterialDraws) {
+    GpuCache g;
+    ASSERT_NE(g.shaders, nullptr);
+    SDL_Renderer* r = g.window.renderer;
+    const ColourSet colours = coloursOf(33);
+    Sprite* sprite = g.cache->recolouredById(kClassed, colours);
+    ASSERT_NE(sprite, nullptr);
+    const qor::video::DecodedImage* decoded = g.cache->decodeImage(kClassed);
+    ASSERT_NE(decoded, nullptr);
+    const int w = decoded->width, h = decoded->height;
+    std::vector<std::uint8_t> tinted(decoded->pixels.begin(), decoded->pixels.begin() + w * h * 4);
+    tintPixels(tinted.data(), decoded->materials.data(), std::size_t(w * h), colours);
+    auto texel = [&](int x, int y, int ch) {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return tinted[std::size_t((y * w + x) * 4 + ch)] / 255.0;
+    };
+    sprite->scaleMode = SDL_SCALEMODE_LINEAR;
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    const SDL_FRect to{0, 0, float(w * 2), float(h * 2)};
+    g.cache->draw(sprite, nullptr, &to);
+    const auto got = g.window.read({0, 0, w * 2, h * 2});
+    int wrong = 0;
+    for (int y = 0; y < h * 2; ++y)
+        for (int x = 0; x < w * 2; ++x) {
+            const double qx = (x + 0.5) / 2 - 0.5, qy = (y + 0.5) / 2 - 0.5;
+            const int bx = int(std::floor(qx)), by = int(std::floor(qy));
+            const double fx = std::floor((qx - bx) * 256) / 256, fy = std::floor((qy - by) * 256) / 256;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double top = texel(bx, by, ch) * (1 - fx) + texel(bx + 1, by, ch) * fx;
+                const double low = texel(bx, by + 1, ch) * (1 - fx) + texel(bx + 1, by + 1, ch) * fx;
+                const double want = (top * (1 - fy) + low * fy) * 255;
+                wrong += std::abs(got[std::size_t((y * w * 2 + x) * 4 + ch)] - want) > 2;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+
+    sprite->scaleMode = SDL_SCALEMODE_NEAREST;
+    SDL_RenderClear(r);
+    const SDL_FRect same{0, 0, float(w), float(h)};
+    g.cache->drawTinted(sprite, nullptr, &same, 1);
+    const auto greyed = g.window.read({0, 0, w, h});
+    auto expected = tinted;
+    pendingEditPixels(expected.data(), std::size_t(w * h), w, 1);
+    wrong = 0;
+    for (std::size_t i = 0; i < greyed.size(); i += 4)
+        for (int ch = 0; ch < 3; ++ch)
+            wrong += std::abs(int(greyed[i + ch]) - int(expected[i + ch])) > 2;
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(GpuMaterialDraw, DrawTintedGreysAndStripes) {

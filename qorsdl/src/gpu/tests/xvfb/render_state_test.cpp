@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +170,43 @@ TEST(GpuRenderer, OptionalShadersFailAloneRequiredOnesTakeTheSet) {
     EXPECT_EQ(lines[0].rfind("gpu: weather shader: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "gpu: shaders on vulkan");
     EXPECT_EQ(lines[2].rfind("gpu: fx_light shader: ", 0), 0u) << lines[2];
+}
+
+// Draws still batched when the frame is presented belong to a frame that
+// is gone: they are dropped (said once), never drawn into the next one.
+TEST(GpuRenderer, ABatchLeftOverAPresentIsDropped) {
+    testing::GpuWindow w;
+    ASSERT_TRUE(w.ok());
+    auto shaders = GpuShaders::create(w.renderer);
+    ASSERT_NE(shaders, nullptr);
+    const float exponent[4] = {1, 0, 0, 0};
+    setRenderStateUniforms(shaders->gamma, 0, exponent, sizeof exponent);
+    std::vector<std::uint8_t> white(4 * 4 * 4, 255);
+    SDL_Texture* t = testing::textureOf(w.renderer, white, 4, 4);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    const SDL_FRect dst{0, 0, 16, 16};
+    SDL_LogOutputFunction previous = nullptr;
+    void* data = nullptr;
+    SDL_GetLogOutputFunction(&previous, &data);
+    SDL_SetLogOutputFunction(keep, nullptr);
+    lines.clear();
+    for (int frame = 0; frame < 2; ++frame) {
+        bindRenderState(w.renderer, shaders->gamma);
+        renderTexture(w.renderer, t, nullptr, &dst);
+        bindRenderState(w.renderer, nullptr);
+        SDL_RenderPresent(w.renderer); // without flushRenderStates first
+    }
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    const auto px = w.read({4, 4, 1, 1});
+    SDL_SetLogOutputFunction(previous, data);
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         std::string("gpu: draws of a finished frame dropped (flush before the present)")),
+              1);
+    SDL_DestroyTexture(t);
 }
 
 } // namespace
