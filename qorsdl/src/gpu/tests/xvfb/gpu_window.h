@@ -21,8 +21,13 @@ struct GpuWindow {
     SDL_Renderer* renderer = nullptr;
 
     explicit GpuWindow(int w = 128, int h = 128) {
-        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
-        EXPECT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        // One connection to the display for the whole program: video stays
+        // up between tests.
+        static const bool video = [] {
+            SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
+            return SDL_Init(SDL_INIT_VIDEO);
+        }();
+        EXPECT_TRUE(video) << SDL_GetError();
         window = SDL_CreateWindow("gpu test", w, h, 0);
         EXPECT_NE(window, nullptr) << SDL_GetError();
         if (window)
@@ -38,7 +43,6 @@ struct GpuWindow {
         }
         if (window)
             SDL_DestroyWindow(window);
-        SDL_Quit();
     }
     bool ok() const { return renderer && gpuLayerAvailable(renderer); }
 
