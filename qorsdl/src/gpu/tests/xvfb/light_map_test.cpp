@@ -73,5 +73,55 @@ TEST(GpuLightMap, MatchesLightAtPerPixel) {
     SDL_DestroyTexture(white);
 }
 
+// lightAt in per-pixel mode: the exact sum of the lights, clamped after
+// each, with cones lighting only inside their triangles.
+TEST(GpuLightMap, PerPixelLightAtSumsTheLights) {
+    GpuWindow w(64, 64);
+    auto shaders = GpuShaders::create(w.renderer);
+    ASSERT_NE(shaders, nullptr);
+    SDL_Texture* white = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    LightGrid grid;
+    grid.lightState = shaders->fxLight;
+    grid.whiteTexture = white;
+    const LightView view{0, 0, 1.0f, 400, 300};
+    const std::uint32_t ambient = 10 | (20 << 8) | (30 << 16);
+    grid.build(view, ambient, nullptr, 0, 0);
+    EXPECT_EQ(grid.lightAt(0, 0), ambient);
+    EXPECT_EQ(grid.lightAt(-150, 120), ambient);
+
+    // Two strong lights saturate; an anti-light then takes from 255.
+    LightSource strong{0, 0, 63, 255, 255, 255};
+    LightSource anti{0, 0, 20, 255, 255, 255, 1};
+    const LightSource three[] = {strong, strong, anti};
+    grid.build(view, ambient, three, 3, 0);
+    LightGrid::Colour c{10, 20, 30};
+    addLight(c, grid.lights[0], 0);
+    addLight(c, grid.lights[1], 0);
+    EXPECT_EQ(c.r, 255.0f);
+    addLight(c, grid.lights[2], 0);
+    EXPECT_EQ(grid.lightAt(0, 0) & 0xFF, static_cast<std::uint32_t>(c.r));
+    EXPECT_LT(grid.lightAt(0, 0) & 0xFF, 255u);
+    // The cells hold only the ambient colour in this mode.
+    for (const LightGrid::Colour& cell : grid.cells)
+        EXPECT_EQ(cell.r, 10.0f);
+
+    // A cone marked negative still lights, and only inside the cone.
+    LightSource cone{0, 0, 30, 200, 100, 50, 1};
+    cone.directional = 1;
+    cone.direction = 0;   // along +x
+    cone.penumbra = 2048; // about 11 degrees either side
+    grid.build(view, ambient, &cone, 1, 0);
+    ASSERT_EQ(grid.lights.size(), 1u);
+    EXPECT_EQ(grid.lights[0].negative, 0);
+    EXPECT_GT(grid.lightAt(30, 0) & 0xFF, 10u);
+    EXPECT_EQ(grid.lightAt(-30, 0), ambient);
+    EXPECT_EQ(grid.lightAt(30, 30), ambient);
+
+    // No view, no light map.
+    grid.drawLightMap(w.renderer, LightView{0, 0, 1, 0, 0});
+    EXPECT_EQ(grid.lightMap, nullptr);
+    SDL_DestroyTexture(white);
+}
+
 } // namespace
 } // namespace qorsdl
