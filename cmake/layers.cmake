@@ -103,16 +103,19 @@ qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json qor_map)
+# Our render states on SDL's "gpu" renderer, the effect shaders and the
+# image pack's texture pages: below the drawing floor, which draws with them.
+qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
-                                                    Freetype::Freetype)
+                                                    Freetype::Freetype qorsdl_gpu)
 # The window toolkit: window files, window trees, the painter, routing and
 # slides, the controls, the chat lines and entry. No client, no App.
 qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)
 # Lights of the map: the cone and key animation shared with the map view, and
 # the light grid of the part of the world in view.
-qor_layer(qorsdl_lighting   DIR qorsdl/src/lighting ALLOWS SDL3::SDL3 qor_core qor_map qorsdl_draw)
+qor_layer(qorsdl_lighting   DIR qorsdl/src/lighting ALLOWS SDL3::SDL3 qor_core qor_map qorsdl_draw qorsdl_gpu)
 # Movement smoothing and the local player's prediction: positions for every
 # drawn frame from the client's replica. No SDL.
 qor_layer(qorsdl_smoothing  DIR qorsdl/src/smoothing ALLOWS qor_core qor_client qor_nav)
@@ -137,7 +140,7 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_video qor_audio
                                                     qor_content qor_mapedit qorsdl qorsdl_draw qorsdl_gui
-                                                    qorsdl_lighting qorsdl_map_view)
+                                                    qorsdl_lighting qorsdl_map_view qorsdl_gpu)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.
