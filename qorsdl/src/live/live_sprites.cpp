@@ -52,6 +52,12 @@ std::int64_t whole(float v) {
     return qor::floatToInt32(v);
 }
 
+// A difference of two whole coordinates, kept small enough to square: the
+// rules that square it only ask about short distances.
+std::int64_t delta(std::int64_t a, std::int64_t b) {
+    return std::clamp<std::int64_t>(a - b, -(1 << 20), 1 << 20);
+}
+
 // What the alpha and tint rules make of one object.
 struct Rules {
     std::uint8_t alpha = 255;
@@ -189,7 +195,7 @@ private:
                 b.x = static_cast<std::int32_t>(px);
                 b.y = static_cast<std::int32_t>(py);
             } else {
-                const std::int64_t dx = px - b.x, dy = py - b.y;
+                const std::int64_t dx = delta(px, b.x), dy = delta(py, b.y);
                 if (dx * dx + dy * dy >= 100) {
                     b.set = (dx < 1) == (dy < 1) ? 16 : 0;
                     b.step = dy < 1 ? static_cast<std::uint8_t>((b.step + 15) % 16)
@@ -256,7 +262,7 @@ private:
             if (!local_ || infravision_) {
                 r.alpha = 255;
             } else {
-                const std::int64_t dx = whole(x) - whole(localX_), dy = whole(y) - whole(localY_);
+                const std::int64_t dx = delta(whole(x), whole(localX_)), dy = delta(whole(y), whole(localY_));
                 const std::int64_t d2 = dx * dx + dy * dy;
                 if (d2 > 22499)
                     r.hidden = true;

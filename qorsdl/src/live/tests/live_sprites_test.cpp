@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace qorsdl {
 namespace {
@@ -145,6 +146,12 @@ TEST(LiveSprites, GlyphsShowNearTheLocalPlayer) {
             EXPECT_EQ(s[0]->alpha, c.alpha) << c.distance;
         }
     }
+    // Across the whole range of positions the glyph is far, not wrapped near.
+    LiveFixture far;
+    far.addPlayer(9, std::numeric_limits<std::int32_t>::min(), 500);
+    far.world.localId = 9;
+    far.add(1, test::kGlyph, std::numeric_limits<std::int32_t>::max(), 500);
+    EXPECT_TRUE(imagesOf(run(far), 1).empty());
     LiveFixture alone; // no local player object: fully shown
     alone.add(1, test::kGlyph, 900, 900);
     const auto s = imagesOf(run(alone), 1);
