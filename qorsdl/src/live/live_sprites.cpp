@@ -13,6 +13,7 @@
 #include "qor/core/float_to_int.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qorsdl {
@@ -47,9 +48,15 @@ std::uint32_t wholeFrame(double now) {
     return now >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(now);
 }
 
-// A world coordinate as an integer for distances and remembered positions.
+// A world coordinate as a whole number for distances and remembered
+// positions: the 32-bit range and a little past it (a float of the largest
+// 32-bit position rounds up beyond it), never wrapped.
 std::int64_t whole(float v) {
-    return qor::floatToInt32(v);
+    return std::clamp<std::int64_t>(qor::floatToInt64(v), -(std::int64_t{1} << 32), std::int64_t{1} << 32);
+}
+
+std::int32_t stored(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // A difference of two whole coordinates, kept small enough to square: the
@@ -192,16 +199,16 @@ private:
             const std::int64_t px = whole(x), py = whole(y);
             if (!b.hasPosition) {
                 b.hasPosition = true;
-                b.x = static_cast<std::int32_t>(px);
-                b.y = static_cast<std::int32_t>(py);
+                b.x = stored(px);
+                b.y = stored(py);
             } else {
                 const std::int64_t dx = delta(px, b.x), dy = delta(py, b.y);
                 if (dx * dx + dy * dy >= 100) {
                     b.set = (dx < 1) == (dy < 1) ? 16 : 0;
                     b.step = dy < 1 ? static_cast<std::uint8_t>((b.step + 15) % 16)
                                     : static_cast<std::uint8_t>((b.step + 1) % 16);
-                    b.x = static_cast<std::int32_t>(px);
-                    b.y = static_cast<std::int32_t>(py);
+                    b.x = stored(px);
+                    b.y = stored(py);
                 }
             }
         }
