@@ -248,5 +248,28 @@ TEST(FrameFeeds, ObjectSoundsHearFromTheLocalPlayer) {
     EXPECT_EQ(sounds.finished, 2);
 }
 
+TEST(FrameFeeds, MapLightsKeptInLiveGames) {
+    LiveFixture f;
+    qor::testdata::MapBuilder b;
+    b.writeEmptySections = true;
+    b.addObject("Brazier", 5, 100, 100);
+    b.addObject("Lamp", 6, 200, 100);
+    const auto map = b.build();
+    MapView view(map, f.things, f.art, f.modifiers, 0);
+    f.scene.mapView = &view;
+    ASSERT_EQ(view.lights_.size(), 2u);
+    // In a live game the host sends the lights that move; the map keeps its own.
+    auto lights = collectLights(f.scene, {});
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0].id, 5u);
+    EXPECT_EQ(lights[0].intensity, 10);
+    // A map object that a live object stands for lights no more.
+    EXPECT_TRUE(collectLights(f.scene, {5}).empty());
+    // Outside a live game every map light that is on.
+    f.scene.world = nullptr;
+    lights = collectLights(f.scene, {5});
+    EXPECT_EQ(lights.size(), 2u);
+}
+
 } // namespace
 } // namespace qorsdl

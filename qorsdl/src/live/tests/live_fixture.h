@@ -47,6 +47,8 @@ enum LiveType : std::uint16_t {
     kBarrel,     // useable, blocks nothing
     kBoulder,    // rolls
     kRug,        // drawn below the rest
+    kBrazier,    // a light the map keeps in live games
+    kNpc,        // drawn in the layers of "NewPlayer"
     kTypeCount,
 };
 
@@ -96,6 +98,10 @@ inline qor::things::ThingDb liveThings() {
     b.addType("Boulder", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 10", "SIZE = 20 20"}).draw =
         encodeDrawRecord("BoulderDraw", boulder);
     b.addType("Rug", {"CLASS = IMMOBILE", "FLAGS = BELOW"}).draw = staticDraw;
+    b.addType("Brazier", {"CLASS = LIGHT + IMMOBILE", "LIGHTINTENSITY = 10"}).draw = staticDraw;
+    qor::things::DrawRecord npc;
+    npc.kindName = "NPCDraw";
+    b.addType("Villager", {"CLASS = MONSTER", "SUBCLASS = NPC", "EXTENT = CIRCLE 10", "ZSIZE = 0 40"}).draw = npc;
     return b.parsed();
 }
 

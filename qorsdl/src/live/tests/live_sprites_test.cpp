@@ -369,5 +369,41 @@ TEST(LiveSprites, EffectsAreAskedBehindAndInFront) {
     EXPECT_EQ(imagesOf(frame, 2)[0]->sightZ, 30);
 }
 
+TEST(LiveSprites, NpcsWearTheLayersOfThePlayerArt) {
+    LiveFixture f;
+    f.add(1, test::kNpc, 500, 500).animState = 0;
+    EXPECT_TRUE(imagesOf(run(f), 1).empty()); // no record yet
+    f.world.npcs[1].weaponBits = 0x100;       // a sword
+    f.world.npcs[1].armourBits = 0x1;         // sneakers
+    const auto frame = run(f);
+    // Body, sneakers and sword of the idle state.
+    EXPECT_EQ(imagesOf(frame, 1).size(), 3u);
+    EXPECT_EQ(f.scene.anchors.at(1).isCharacter, 1);
+    EXPECT_EQ(f.scene.npcs.count(1), 1u);
+    // The choice is kept within the whole frame and made again in the next.
+    const auto first = f.scene.npcs.at(1);
+    run(f);
+    EXPECT_EQ(f.scene.npcs.at(1).frame, first.frame);
+    f.world.currentFrame = 101;
+    f.world.drawables[1].lastUpdateFrame = 101;
+    run(f);
+    EXPECT_EQ(f.scene.npcs.at(1).frame, 101u);
+}
+
+TEST(LiveSprites, ALabelSpriteNeedsFontsOrAMarker) {
+    auto labels = [](LiveFixture& f) {
+        std::size_t n = 0;
+        for (const auto& s : run(f).sprites)
+            n += !s.image && s.draw && s.sightId == (1 | 0x10000);
+        return n;
+    };
+    LiveFixture f;
+    f.addPlayer(1, 500, 500, "Ann");
+    EXPECT_EQ(labels(f), 0u); // no fonts: a plain name cannot be drawn
+    f.scene.editSessionJoined = true;
+    f.scene.roster = {{2, 1, 0}};
+    EXPECT_EQ(labels(f), 1u);
+}
+
 } // namespace
 } // namespace qorsdl
