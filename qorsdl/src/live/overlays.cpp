@@ -252,4 +252,9 @@ void drawTeamMarkers(SDL_Renderer* renderer, const Camera& camera, const std::ve
         }
 }
 
+void drawPlaceholders(SDL_Renderer* renderer, const Camera& camera, const std::vector<SDL_FPoint>& points) {
+    for (const auto& p : points)
+        fill(renderer, cameraRect(camera, p.x - 6, p.y - 40, 12, 40), {255, 220, 64});
+}
+
 } // namespace qorsdl

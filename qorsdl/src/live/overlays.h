@@ -63,5 +63,7 @@ void pushStatusMarkers(LiveScene& scene, std::uint16_t id, std::uint32_t enchant
 std::int32_t healthBarFill(std::uint8_t percent);
 void drawHealthBars(SDL_Renderer* renderer, const Camera& camera, const std::vector<HealthBar>& bars);
 void drawTeamMarkers(SDL_Renderer* renderer, const Camera& camera, const std::vector<TeamMarker>& markers);
+// A 12 x 40 box standing on each point, for players with nothing to draw.
+void drawPlaceholders(SDL_Renderer* renderer, const Camera& camera, const std::vector<SDL_FPoint>& points);
 
 } // namespace qorsdl

@@ -22,6 +22,7 @@
 #include <SDL3/SDL.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,19 @@ inline qor::things::ThingDb liveThings() {
     b.addType("Villager", {"CLASS = MONSTER", "SUBCLASS = NPC", "EXTENT = CIRCLE 10", "ZSIZE = 0 40"}).draw = npc;
     return b.parsed();
 }
+
+// Sees everything but the objects it is told to hide.
+class HidingSight : public MapSight {
+public:
+    std::set<std::uint16_t> hidden;
+    bool visibleAt(float, float) const override { return true; }
+    int drawableVisibility(const TypeArt*, std::uint32_t id, int, DrawnSize, float, float, float) const override {
+        return hidden.count(static_cast<std::uint16_t>(id & 0xFFFF)) ? 0 : 1;
+    }
+    std::optional<std::array<std::uint8_t, 4>> cellAt(int, int) const override { return std::nullopt; }
+    WallSpan wallSpan(int, int, std::uint8_t, bool) const override { return {}; }
+    void drawShadow(SDL_Renderer*, const Camera&) const override {}
+};
 
 // The software target the sprites are made on.
 class LiveTarget {

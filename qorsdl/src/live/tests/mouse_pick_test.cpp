@@ -13,18 +13,7 @@ namespace {
 
 using test::LiveFixture;
 
-// Sees everything but the objects it is told to hide.
-class HidingSight : public MapSight {
-public:
-    std::set<std::uint16_t> hidden;
-    bool visibleAt(float, float) const override { return true; }
-    int drawableVisibility(const TypeArt*, std::uint32_t id, int, DrawnSize, float, float, float) const override {
-        return hidden.count(static_cast<std::uint16_t>(id & 0xFFFF)) ? 0 : 1;
-    }
-    std::optional<std::array<std::uint8_t, 4>> cellAt(int, int) const override { return std::nullopt; }
-    WallSpan wallSpan(int, int, std::uint8_t, bool) const override { return {}; }
-    void drawShadow(SDL_Renderer*, const Camera&) const override {}
-};
+using test::HidingSight;
 
 const HoverRecord& pick(LiveFixture& f) {
     std::vector<SDL_FPoint> placeholders;

@@ -16,18 +16,7 @@ namespace {
 
 using test::LiveFixture;
 
-// Sees everything but the objects it is told to hide.
-class HidingSight : public MapSight {
-public:
-    std::set<std::uint16_t> hidden;
-    bool visibleAt(float, float) const override { return true; }
-    int drawableVisibility(const TypeArt*, std::uint32_t id, int, DrawnSize, float, float, float) const override {
-        return hidden.count(static_cast<std::uint16_t>(id & 0xFFFF)) ? 0 : 1;
-    }
-    std::optional<std::array<std::uint8_t, 4>> cellAt(int, int) const override { return std::nullopt; }
-    WallSpan wallSpan(int, int, std::uint8_t, bool) const override { return {}; }
-    void drawShadow(SDL_Renderer*, const Camera&) const override {}
-};
+using test::HidingSight;
 
 // One frame: the sprites made and drawn by the map view.
 void drawFrame(LiveFixture& f, const MapSight* sight, std::vector<HealthBar>& bars) {
@@ -234,6 +223,35 @@ TEST(Recorders, DamageNumbersMarkOnlyTheLocalPlayer) {
     f.world.healthDeltas.push_back({-5, 100});
     drawFrame(f, nullptr, bars);
     EXPECT_EQ(f.scene.damageIds, (std::vector<std::uint16_t>{9}));
+}
+
+TEST(OverlayPainters, BarsMarkersAndPlaceholders) {
+    LiveFixture f;
+    const Camera camera{0, 0, 1, 320, 240}; // world (0, 0) at pixel (160, 120)
+    auto pixel = [&](int x, int y) {
+        SDL_FlushRenderer(f.target.renderer);
+        const auto* row = static_cast<const std::uint8_t*>(f.target.surface->pixels) + y * f.target.surface->pitch;
+        return Rgb{row[x * 4], row[x * 4 + 1], row[x * 4 + 2]};
+    };
+    auto clear = [&] {
+        SDL_SetRenderDrawColor(f.target.renderer, 50, 50, 50, 255);
+        SDL_RenderClear(f.target.renderer);
+    };
+    clear();
+    // Half full at the right edge of a 20-wide creature, from its head 10 up.
+    drawHealthBars(f.target.renderer, camera, {{0, 0, 10, 20, 50, 0}});
+    EXPECT_EQ(pixel(180, 110 + 10), (Rgb{0, 0, 0}));   // the empty upper half
+    EXPECT_EQ(pixel(180, 110 + 30), (Rgb{255, 0, 0})); // the filled lower half
+    EXPECT_EQ(pixel(179, 120), (Rgb{100, 0, 0}));      // the outline
+    clear();
+    drawTeamMarkers(f.target.renderer, camera, {{0, 0, {1, 2, 3}}});
+    EXPECT_EQ(pixel(160, 120), (Rgb{1, 2, 3}));
+    EXPECT_EQ(pixel(157, 120), (Rgb{1, 2, 3}));    // the widest rows are 7 across
+    EXPECT_EQ(pixel(157, 116), (Rgb{50, 50, 50})); // the top row only 3
+    clear();
+    drawPlaceholders(f.target.renderer, camera, {{0, 0}});
+    EXPECT_EQ(pixel(160, 100), (Rgb{255, 220, 64}));
+    EXPECT_EQ(pixel(160, 121), (Rgb{50, 50, 50})); // it stands on the point
 }
 
 } // namespace
