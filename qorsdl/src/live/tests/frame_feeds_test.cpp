@@ -3,8 +3,10 @@
 #include "qorsdl/src/live/frame_feeds.h"
 
 #include "qorsdl/src/draw/animation_frames.h"
+#include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/tests/live_fixture.h"
 #include "qorsdl/src/live/world_queries.h"
+#include "qorsdl/src/smoothing/interpolator.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,47 @@ TEST(FrameFeeds, MapLightsKeptInLiveGames) {
     f.scene.world = nullptr;
     lights = collectLights(f.scene, {5});
     EXPECT_EQ(lights.size(), 2u);
+}
+
+TEST(FrameFeeds, SpritesLightsSightAndSoundAgreeOnSmoothedPositions) {
+    LiveFixture f;
+    f.scene.typeSounds[test::kPost] = 3;
+    Interpolator in;
+    in.interpolateObjects = true;
+    f.scene.interpolator = &in;
+    f.scene.smoothObjects = true;
+    ClientFrame feed;
+    feed.objects = &f.world.drawables;
+    feed.inGame = true;
+    // A lamp and a post walking 3 units a frame.
+    for (int frame = 0; frame < 60; ++frame) {
+        f.add(1, test::kLamp, 3 * frame, 0);
+        f.add(2, test::kPost, 3 * frame, 10);
+        ++feed.updateCounter;
+        feed.serverFrame = static_cast<std::uint32_t>(100 + frame);
+        f.world.currentFrame = feed.serverFrame;
+        in.update(feed, frame * 1000.0 / 30.0);
+    }
+    const float x = in.position(1, f.world.drawables[1]).x;
+    ASSERT_LT(x, 3 * 59); // drawn a little behind the newest update
+    std::vector<SDL_FPoint> placeholders;
+    std::vector<HealthBar> bars;
+    const auto sprites = liveSprites(f.scene, placeholders, bars);
+    ASSERT_FALSE(sprites.empty());
+    EXPECT_EQ(sprites[0].worldX, x);
+    const auto lights = collectLights(f.scene, {});
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0].x, x);
+    std::vector<SightOccluder> occluders;
+    collectOccluders(f.scene, occluders);
+    ASSERT_EQ(occluders.size(), 1u);
+    EXPECT_EQ(occluders[0].x, in.position(2, f.world.drawables[2]).x);
+    RecordingSounds sounds;
+    updateObjectSounds(f.scene, {}, sounds);
+    ASSERT_EQ(sounds.played.size(), 1u);
+    EXPECT_EQ(sounds.played[0].x, occluders[0].x);
+    // The frame's clock is the render time.
+    EXPECT_EQ(liveClock(f.scene), in.renderTime);
 }
 
 } // namespace
