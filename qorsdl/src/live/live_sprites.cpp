@@ -100,15 +100,9 @@ RecordLook npcLook(const qor::client::NpcLook& npc) {
 class Frame {
 public:
     Frame(LiveScene& scene, std::vector<SDL_FPoint>& placeholders, std::vector<HealthBar>& bars)
-        : scene_(scene),
-          world_(*scene.world),
-          placeholders_(placeholders),
-          bars_(bars),
-          now_(liveClock(scene)),
-          pick_(scene, mouseWorldPoint(scene.camera, scene.mouseX, scene.mouseY).first,
-                mouseWorldPoint(scene.camera, scene.mouseX, scene.mouseY).second, glyphPolicy(*scene.world),
-                scene.art->byName("Glyph"), localHasInfravision(*scene.world)) {
-        glyphArt_ = scene.art->byName("Glyph");
+        : scene_(scene), world_(*scene.world), placeholders_(placeholders), bars_(bars), now_(liveClock(scene)) {
+        const auto [mx, my] = mouseWorldPoint(scene.camera, scene.mouseX, scene.mouseY);
+        pick_.emplace(scene, mx, my, glyphPolicy(world_), scene.art->byName("Glyph"), localHasInfravision(world_));
         if (!world_.healthDeltas.empty())
             damaged_.push_back(world_.localId); // the host reports only the local player's changes
         if (scene.panel && scene.panelOpen)
@@ -134,7 +128,7 @@ public:
         scene_.boulders.swap(boulders_);
         // Swapped, not moved: the sprites point into these entries.
         scene_.sightMemory.swap(sight_);
-        pick_.resolve(scene_);
+        pick_->resolve(scene_);
     }
 
     std::vector<SceneSprite> out;
@@ -307,7 +301,8 @@ private:
         return r;
     }
 
-    // The sprite of an image of the object, placed by `placeArt`'s offsets.
+    // The sprite of one image of the object: ice blue under the freeze rule,
+    // else in its colours when it has any.
     const Sprite* spriteOf(const qor::things::ImageRef& image, const std::optional<ColourSet>& colours,
                            const Rules& r) const {
         if (!scene_.cache)
@@ -505,7 +500,7 @@ private:
         q.animating = d.enabled;
         q.flags = static_cast<std::int32_t>(d.xStatus);
 
-        pick_.consider(id, d, *art, p.x, p.y, p.z);
+        pick_->consider(id, d, *art, p.x, p.y, p.z);
 
         Placed o;
         o.id = id;
@@ -699,8 +694,7 @@ private:
     std::vector<SDL_FPoint>& placeholders_;
     std::vector<HealthBar>& bars_;
     double now_ = 0;
-    MousePick pick_;
-    const TypeArt* glyphArt_ = nullptr;
+    std::optional<MousePick> pick_;
     std::vector<std::uint16_t> damaged_;
     std::set<std::uint16_t> highlighted_;
     bool infravision_ = false;
