@@ -54,12 +54,15 @@ TEST(FrameFeeds, LightObjectsAndEnchantments) {
         Rgb colour;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {"its type's", test::kLamp, std::nullopt, 0, true, 20, false, {255, 255, 255}},
         {"darkening", test::kLamp, -30.0f, 0, true, 30, true, {255, 255, 255}},
         {"too faint", test::kLamp, 0.5f, 0, false, 0, false, {}},
         {"exactly 1", test::kLamp, 1.0f, 0, false, 0, false, {}},
         {"a host's NaN", test::kLamp, nan, 0, false, 0, false, {}},
+        // The grid caps it at its brightest.
+        {"infinite", test::kLamp, inf, 0, true, inf, false, {255, 255, 255}},
         {"invulnerable light", test::kLamp, 20.0f, live_enchant::Invulnerable, true, 300, false, {128, 128, 255}},
         {"enchanted barrel", test::kBarrel, std::nullopt, live_enchant::Light, true, 200, false, {255, 255, 255}},
         {"plain barrel", test::kBarrel, std::nullopt, 0, false, 0, false, {}},
@@ -112,6 +115,16 @@ TEST(FrameFeeds, ADarkeningLightDarkensTheGrid) {
     grid.build(view, 0x646464, lights.data(), lights.size(), 0);
     EXPECT_LT(grid.lightAt(500, 500) & 0xFF, 100u);
     EXPECT_EQ(grid.lightAt(650, 350) & 0xFF, 100u);
+    // An infinite one darkens as much as the darkest the game knows.
+    d.lightIntensity = -std::numeric_limits<float>::infinity();
+    const auto darkest = collectLights(f.scene, {});
+    LightGrid capped;
+    capped.build(view, 0x646464, darkest.data(), darkest.size(), 0);
+    d.lightIntensity = -63;
+    const auto at63 = collectLights(f.scene, {});
+    LightGrid reference;
+    reference.build(view, 0x646464, at63.data(), at63.size(), 0);
+    EXPECT_EQ(capped.lightAt(500, 500), reference.lightAt(500, 500));
 }
 
 class HeldLight : public EffectsSeam {
