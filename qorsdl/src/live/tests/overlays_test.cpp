@@ -2,6 +2,7 @@
 // the recorders, which note an object only when the map view draws it.
 #include "qorsdl/src/live/overlays.h"
 
+#include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/ingame/quick_bar.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/tests/live_fixture.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace qorsdl {
@@ -252,6 +254,50 @@ TEST(OverlayPainters, BarsMarkersAndPlaceholders) {
     drawPlaceholders(f.target.renderer, camera, {{0, 0}});
     EXPECT_EQ(pixel(160, 100), (Rgb{255, 220, 64}));
     EXPECT_EQ(pixel(160, 121), (Rgb{50, 50, 50})); // it stands on the point
+}
+
+TEST(OverlayPainters, LabelsInTheirColourWithAMarker) {
+    LiveFixture f;
+    auto font = Font::load(f.target.renderer, f.folder.path());
+    ASSERT_TRUE(font);
+    const Camera camera{0, 0, 1, 320, 240};
+    NameLabel label;
+    label.x = 0;
+    label.y = 80; // its text ends on pixel row 120 + 80 - 55
+    label.text = "WWWW";
+    label.colour = {255, 0, 0, 255};
+    label.hasMarker = 1;
+    label.markerColour = {0, 0, 255};
+    SDL_SetRenderDrawColor(f.target.renderer, 50, 50, 50, 255);
+    SDL_RenderClear(f.target.renderer);
+    drawLabel(f.target.renderer, camera, font.get(), true, label);
+    SDL_FlushRenderer(f.target.renderer);
+    auto count = [&](Rgb c, int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto* p =
+                    static_cast<const std::uint8_t*>(f.target.surface->pixels) + y * f.target.surface->pitch + x * 4;
+                n += p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
+            }
+        return n;
+    };
+    const int size = labelPixelSize(1);
+    const int width = static_cast<int>(font->measure(label.text, size));
+    const int top = 145 - static_cast<int>(font->ascent(size));
+    // Centred on the label's x, above its baseline, and nowhere else.
+    EXPECT_GT(count({255, 0, 0}, 160 - width / 2 - 1, 160 + width / 2 + 1, top - 1, 146), 10);
+    EXPECT_EQ(count({255, 0, 0}, 0, 320, 150, 240), 0);
+    EXPECT_GT(count({8, 8, 8}, 160 - width / 2, 160 + width / 2 + 3, top, 148), 0); // the shadow
+    // The marker left of the text.
+    const int side = static_cast<int>(std::round(1.25 * size));
+    EXPECT_GT(count({0, 0, 255}, 160 - width / 2 - side - 4, 160 - width / 2 - 2, 130, 146), side);
+    // Without fonts only the marker is drawn.
+    SDL_RenderClear(f.target.renderer);
+    drawLabel(f.target.renderer, camera, font.get(), false, label);
+    SDL_FlushRenderer(f.target.renderer);
+    EXPECT_EQ(count({255, 0, 0}, 0, 320, 0, 240), 0);
+    EXPECT_GT(count({0, 0, 255}, 0, 320, 0, 240), 0);
 }
 
 } // namespace
