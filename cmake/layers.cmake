@@ -129,6 +129,15 @@ qor_layer(qorsdl_map_view   DIR qorsdl/src/map_view ALLOWS SDL3::SDL3 fmt::fmt q
 # callbacks the application binds.
 qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
                                                     qor_audio qor_client qorsdl_draw qorsdl_gui qorsdl_map_view)
+# The movies' HD replacements (this build finds none), beside the movie player.
+qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS qor_core fmt::fmt)
+# The live world view: each frame's scene sprites of the client's objects with
+# their overlays and the mouse-over pick, and the feeds of walls, occluders,
+# sounds and lights. Above the map view and the player's screens; the
+# application owns its state and hands it in.
+qor_layer(qorsdl_live       DIR qorsdl/src/live ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_map qor_tables
+                                                    qor_client qor_nav qorsdl_draw qorsdl_gui qorsdl_lighting
+                                                    qorsdl_smoothing qorsdl_map_view qorsdl_ingame)
 # The map editor's chat log of its connected game: lines from the client's
 # events and a Dear ImGui panel; the editor reaches it through a small seam.
 qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
