@@ -1,0 +1,105 @@
+#include "qorsdl/src/fx/tests/fx_fixture.h"
+
+#include "testdata/draw_record_builder.h"
+#include "testdata/thing_db_builder.h"
+
+namespace qorsdl::fxtest {
+
+using qor::testdata::animationOf;
+using qor::testdata::encodeDrawRecord;
+
+namespace {
+
+qor::things::DrawRecord oneAnimation(const std::string& kind, std::uint8_t delay, std::uint32_t frames) {
+    qor::things::DrawData data;
+    data.animations = {animationOf(kind, delay, frames, 1)};
+    return encodeDrawRecord("AnimateDraw", data);
+}
+
+qor::things::DrawRecord noBytes(const std::string& drawName) {
+    return encodeDrawRecord(drawName, {});
+}
+
+qor::things::DrawRecord staticImage() {
+    qor::things::DrawData data;
+    data.images = {qor::testdata::imageNumber(1)};
+    return encodeDrawRecord("StaticDraw", data);
+}
+
+} // namespace
+
+qor::things::ThingDb effectTypes() {
+    qor::testdata::ThingDbBuilder b;
+    for (const char* colour : {"Blue", "Yellow", "Cyan", "Violet", "Green", "White"})
+        b.addType(std::string(colour) + "Spark").draw = noBytes(std::string(colour) + "SparkDraw");
+    b.addType("Spark").draw = noBytes("RedSparkDraw");
+    b.addType("NotASpark").draw = noBytes("StaticDraw");
+    // Booms: one-shot of 5 frames of 3 game frames; 45 frames whatever the text
+    // says; exactly 30 frames, so the text decides; loops and fades.
+    b.addType("FireBoom").draw = oneAnimation("OneShot", 2, 5);
+    b.addType("MediumFireBoom").draw = oneAnimation("OneShot", 2, 5);
+    b.addType("LongBoom", {"LIFETIME = 7"}).draw = oneAnimation("OneShot", 2, 15);
+    b.addType("ThirtyBoom", {"lifetime = 12 frames"}).draw = oneAnimation("OneShotRemove", 5, 5);
+    b.addType("LoopBoom").draw = oneAnimation("Loop", 0, 4);
+    b.addType("FadeBoom").draw = oneAnimation("LoopAndFade", 1, 4);
+    b.addType("ZeroBoom", {"LIFETIME = 0"}).draw = staticImage();
+    b.addType("WordBoom", {"LIFETIME = soon"}).draw = staticImage();
+    b.addType("UnseenBoom", {"FLAGS = SIGHT_DESTROY"}).draw = oneAnimation("OneShot", 9, 9);
+    b.addType("SphericalShieldS").draw = oneAnimation("Loop", 0, 4);
+    b.addType("SphericalShieldN").draw = oneAnimation("Loop", 0, 4);
+    b.db.buildIndex();
+    return b.db;
+}
+
+Canvas::Canvas(int width, int height) {
+    surface = SDL_CreateSurface(width, height, SDL_PIXELFORMAT_ABGR8888);
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    clear();
+}
+
+Canvas::~Canvas() {
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (surface)
+        SDL_DestroySurface(surface);
+}
+
+void Canvas::clear() {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_FlushRenderer(renderer);
+}
+
+std::uint32_t Canvas::at(int x, int y) {
+    SDL_FlushRenderer(renderer);
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+    const std::uint8_t* p = row + x * 4;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+int Canvas::litCount() {
+    int n = 0;
+    for (int y = 0; y < surface->h; ++y)
+        for (int x = 0; x < surface->w; ++x)
+            n += lit(x, y);
+    return n;
+}
+
+std::vector<std::string> Canvas::picture(int x0, int y0, int width, int height) {
+    std::vector<std::string> rows;
+    for (int y = y0; y < y0 + height; ++y) {
+        std::string row;
+        for (int x = x0; x < x0 + width; ++x)
+            row += lit(x, y) ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Camera cornerCamera(int width, int height, float zoom) {
+    return {static_cast<float>(width) / (2 * zoom), static_cast<float>(height) / (2 * zoom), zoom, width, height};
+}
+
+} // namespace qorsdl::fxtest

@@ -1,0 +1,53 @@
+#pragma once
+
+// A small thing database of spark, boom and particle types, the Effects over
+// it, and a software renderer whose pixels the tests read back.
+
+#include "qorsdl/src/fx/effects.h"
+
+#include "qorsdl/src/draw/thing_art.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qorsdl::fxtest {
+
+qor::things::ThingDb effectTypes();
+
+struct FxWorld {
+    qor::things::ThingDb things = effectTypes();
+    ThingArt art{things};
+    Effects fx{things, art};
+};
+
+// An event of one message at a frame.
+template <typename M>
+qor::client::FxEvent event(std::uint32_t frame, M message) {
+    return {frame, qor::net::FxMessage{std::move(message)}};
+}
+
+// A software renderer over a black RGBA surface.
+struct Canvas {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    void clear();
+    // The pixel's red, green, blue and alpha bytes packed red-low.
+    std::uint32_t at(int x, int y);
+    bool lit(int x, int y) { return (at(x, y) & 0xFFFFFF) != 0; }
+    int litCount();
+    // Rows of '#' (lit) and '.' over a rectangle.
+    std::vector<std::string> picture(int x0, int y0, int width, int height);
+};
+
+// A camera whose world point (0, 0) is the screen's top-left corner.
+Camera cornerCamera(int width, int height, float zoom = 1);
+
+} // namespace qorsdl::fxtest
