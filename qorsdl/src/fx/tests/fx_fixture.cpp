@@ -33,7 +33,7 @@ qor::things::ThingDb effectTypes() {
     for (const char* colour : {"Blue", "Yellow", "Cyan", "Violet", "Green", "White"})
         b.addType(std::string(colour) + "Spark").draw = noBytes(std::string(colour) + "SparkDraw");
     b.addType("Spark").draw = noBytes("RedSparkDraw");
-    b.addType("NotASpark").draw = noBytes("StaticDraw");
+    b.addType("NotASpark").draw = staticImage();
     // Booms: one-shot of 5 frames of 3 game frames; 45 frames whatever the text
     // says; exactly 30 frames, so the text decides; loops and fades.
     b.addType("FireBoom").draw = oneAnimation("OneShot", 2, 5);
