@@ -1,6 +1,11 @@
 #include "qorsdl/src/fx/tests/fx_fixture.h"
 
 #include "testdata/draw_record_builder.h"
+#include "testdata/image_bag_builder.h"
+#include "testdata/temp_folder.h"
+
+#include "qor/video/image_bag.h"
+#include "qorsdl/src/draw/sprite_cache.h"
 #include "testdata/thing_db_builder.h"
 
 namespace qorsdl::fxtest {
@@ -96,6 +101,28 @@ std::vector<std::string> Canvas::picture(int x0, int y0, int width, int height) 
         rows.push_back(row);
     }
     return rows;
+}
+
+struct SpritesData {
+    qor::testdata::TempFolder folder{"qor-fx"};
+    std::unique_ptr<qor::video::ImageBag> bag;
+    std::unique_ptr<SpriteCache> cache;
+};
+
+Sprites::Sprites(SDL_Renderer* renderer) : data(std::make_unique<SpritesData>()) {
+    std::vector<qor::testdata::DrawnImage> images;
+    for (int i = 0; i < 6; ++i)
+        images.push_back(qor::testdata::drawSolidImage(4, 4, 0x7FFF, -2, -2));
+    const auto files = qor::testdata::imageBagOf(images);
+    data->bag = std::make_unique<qor::video::ImageBag>(data->folder.write("video.bag", files.bag),
+                                                       data->folder.write("video.idx", files.index));
+    data->cache = std::make_unique<SpriteCache>(renderer, *data->bag);
+}
+
+Sprites::~Sprites() = default;
+
+SpriteCache& Sprites::cache() {
+    return *data->cache;
 }
 
 Camera cornerCamera(int width, int height, float zoom) {

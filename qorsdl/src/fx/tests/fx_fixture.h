@@ -47,6 +47,15 @@ struct Canvas {
     std::vector<std::string> picture(int x0, int y0, int width, int height);
 };
 
+// Six solid 4 x 4 images (numbers 0 to 5, drawn 2 pixels up and left of
+// their point) in an image bag, and a sprite cache over them.
+struct Sprites {
+    Sprites(SDL_Renderer* renderer);
+    ~Sprites();
+    std::unique_ptr<struct SpritesData> data;
+    SpriteCache& cache();
+};
+
 // A camera whose world point (0, 0) is the screen's top-left corner.
 Camera cornerCamera(int width, int height, float zoom = 1);
 
