@@ -125,7 +125,7 @@ void Effects::draw(SDL_Renderer* renderer, const Camera& camera, const MapSight*
                     const float h = static_cast<float>(p.dotSize | 1) * 0.5f * scale;
                     batches->squares().add(dot, worldToScreen(camera, px, py), {1, 0}, h, h);
                 }
-            }
+        }
     }
 
     drawSpriteParticles(renderer, camera, texture, f, batches);
