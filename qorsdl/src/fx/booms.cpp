@@ -92,7 +92,7 @@ void Effects::sparkSpray(std::string_view spriteName, int x, int y, int s, std::
 }
 
 void Effects::prune() {
-    const std::uint32_t now = time_ > 0 ? static_cast<std::uint32_t>(time_) : 0;
+    const std::uint32_t now = wholeTime();
     std::uint32_t threshold = 0;
     if (now > wholeFrame_)
         threshold = wholeFrame_;

@@ -13,7 +13,7 @@ void Effects::beginFrame(const MapSight* sight, bool glowOn, bool fadeObjects) {
     sight_ = sight;
     glowOn_ = glowOn;
     fadeObjects_ = fadeObjects;
-    const std::uint32_t now = time_ > 0 ? static_cast<std::uint32_t>(time_) : 0;
+    const std::uint32_t now = wholeTime();
     if (now != wholeFrame_) {
         previousWholeFrame_ = wholeFrame_;
         wholeFrame_ = now;

@@ -211,6 +211,8 @@ private:
         bool valid = false;
     };
 
+    // The whole game frame of the effect time, 0 when it is not positive.
+    std::uint32_t wholeTime() const;
     std::optional<SDL_FPoint> drawablePosition(std::uint16_t id) const;
     void stepSpriteParticles(std::uint32_t frame);
     void stepBooms(std::uint32_t frame);

@@ -130,7 +130,7 @@ float Effects::fraction() const {
 }
 
 bool Effects::isShown(Visibility& state, const TypeArt* art, float x, float y, float z) {
-    const std::uint32_t now = time_ > 0 ? static_cast<std::uint32_t>(time_) : 0;
+    const std::uint32_t now = wholeTime();
     bool visible = true;
     if (sight_)
         visible = art ? sight_->drawableVisibility(art, 0, 0, DrawnSize{}, x, y, z) != 0 : sight_->visibleAt(x, y);
@@ -171,6 +171,12 @@ bool Effects::isShown(Visibility& state, const TypeArt* art, float x, float y, f
         return false;
     }
     return true;
+}
+
+std::uint32_t Effects::wholeTime() const {
+    if (!(time_ > 0))
+        return 0;
+    return time_ >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(time_);
 }
 
 std::optional<SDL_FPoint> Effects::drawablePosition(std::uint16_t id) const {

@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 bytes[0] = 0xF0;
             for (std::size_t i = 1; i < bytes.size(); ++i)
                 bytes[i] = in.take<std::uint8_t>();
-            const auto frame = static_cast<std::uint32_t>(time) + in.take<std::int8_t>();
+            const double stamp = time + in.take<std::int8_t>();
+            const auto frame = stamp > 0 && stamp < 4e9 ? static_cast<std::uint32_t>(stamp) : 0u;
             qorsdl::fakeFxMessageBytes(fx, frame, bytes);
         } else if (op < 240) {
             time += static_cast<double>(in.take<std::uint8_t>()) / 16;
