@@ -6,6 +6,7 @@
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qorsdl {
@@ -84,9 +85,11 @@ int Effects::randomBetween(int a, int b) {
 }
 
 int Effects::randomFixed(int a, int b) {
+    const auto base = static_cast<std::int64_t>(a) * 65536;
     if (a >= b)
-        return a * 65536;
-    return a * 65536 + qor::uniformInt(random_, 0, (b - a) * 65536 - 1);
+        return static_cast<int>(base);
+    const std::int64_t span = std::min<std::int64_t>((static_cast<std::int64_t>(b) - a) * 65536 - 1, 0x7FFFFFFF);
+    return static_cast<int>(base + qor::uniformInt(random_, 0, static_cast<int>(span)));
 }
 
 int Effects::randomBelow(int a, int b) {
