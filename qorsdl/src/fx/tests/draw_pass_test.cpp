@@ -147,6 +147,25 @@ TEST(DrawPass, BoomsBecomeImageSpritesAtTheirFrame) {
     EXPECT_EQ(sprites[1].scale, 2);
 }
 
+TEST(DrawPass, TheSmoothLookBatchesEveryMarkIntoThreeDraws) {
+    Scene s;
+    fxtest::GpuRecorder gpu(s.canvas.renderer);
+    for (int i = 0; i < 50; ++i) {
+        auto& p = s.fx.addParticle(i, i, 0, 50);
+        p.dotSize = 1 + i % 3;
+        p.glowRadius = 4;
+        p.glowAlpha = 200;
+    }
+    s.fx.sparkBurst("YellowSpark", 30, 500, 25, 20, 20, 10);
+    s.fx.draw(s.canvas.renderer, s.camera, nullptr, true, true, false);
+    using G = fxtest::GpuRecorder;
+    EXPECT_EQ(G::binds,
+              (std::vector<GpuRenderState*>{G::state(2), nullptr, G::state(1), nullptr, G::state(0), nullptr}));
+    G::binds.clear();
+    s.fx.draw(s.canvas.renderer, s.camera, nullptr, false, true, false);
+    EXPECT_EQ(G::binds, (std::vector<GpuRenderState*>{G::state(1), nullptr, G::state(0), nullptr})) << "no glows";
+}
+
 TEST(DrawPass, BeginFrameRecordsWholeFramesAndMarksTracksUnused) {
     Scene s;
     s.fx.beginFrame(nullptr, true, true);

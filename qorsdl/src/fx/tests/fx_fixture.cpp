@@ -82,6 +82,35 @@ SpriteCache& Sprites::cache() {
     return *data->cache;
 }
 
+GpuRenderState* GpuRecorder::state(int n) {
+    static char slots[8];
+    return reinterpret_cast<GpuRenderState*>(&slots[n]);
+}
+
+GpuRecorder::GpuRecorder(SDL_Renderer* renderer, bool withGlowLine, bool withGlow) {
+    binds.clear();
+    uniforms.clear();
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
+    EffectGpu g;
+    g.texture = texture;
+    g.disc = state(0);
+    g.rect = state(1);
+    g.glow = withGlow ? state(2) : nullptr;
+    g.glowLine = withGlowLine ? state(3) : nullptr;
+    g.puff = state(4);
+    g.setState = [](SDL_Renderer*, GpuRenderState* s) { binds.push_back(s); };
+    g.setUniforms = [](GpuRenderState*, const void* data, std::uint32_t size) {
+        const auto* f = static_cast<const float*>(data);
+        uniforms.assign(f, f + size / sizeof(float));
+    };
+    setEffectGpu(g);
+}
+
+GpuRecorder::~GpuRecorder() {
+    setEffectGpu({});
+    SDL_DestroyTexture(texture);
+}
+
 Camera cornerCamera(int width, int height, float zoom) {
     return {static_cast<float>(width) / (2 * zoom), static_cast<float>(height) / (2 * zoom), zoom, width, height};
 }

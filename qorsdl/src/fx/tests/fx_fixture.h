@@ -56,6 +56,20 @@ struct Sprites {
     SpriteCache& cache();
 };
 
+// The GPU layer's render states, stood in for: installs an effects texture
+// and five distinct states whose binds and uniforms are recorded; the stock
+// look again when it goes.
+struct GpuRecorder {
+    explicit GpuRecorder(SDL_Renderer* renderer, bool withGlowLine = true, bool withGlow = true);
+    ~GpuRecorder();
+    GpuRecorder(const GpuRecorder&) = delete;
+    GpuRecorder& operator=(const GpuRecorder&) = delete;
+    static GpuRenderState* state(int n); // 0 disc, 1 rect, 2 glow, 3 glow line, 4 puff
+    SDL_Texture* texture = nullptr;
+    static inline std::vector<GpuRenderState*> binds;
+    static inline std::vector<float> uniforms;
+};
+
 // A camera whose world point (0, 0) is the screen's top-left corner.
 Camera cornerCamera(int width, int height, float zoom = 1);
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -135,6 +137,31 @@ TEST(StockGlowLines, StampsTheGlowSpriteEveryStepIntoFlooredSquares) {
     EXPECT_EQ((centre >> 16) & 0xFF, 0u) << "blue stays out of an orange glow";
 }
 
+TEST(StockGlowLines, PixelForPixelTheStampsOfEachWholeStep) {
+    // Width 4, 8 and 12 stamp every 1, 2 and 3 pixels along the major axis and
+    // stop at the last whole step before the end.
+    struct Case {
+        float width;
+        std::vector<float> stamps;
+    } cases[] = {{4, {10, 11, 12, 13, 14, 15}}, {8, {10, 12, 14}}, {12, {10, 13}}};
+    for (const auto& c : cases) {
+        GlowDisc line, stamps;
+        const Segment s{10, 11.5f, 15, 11.5f};
+        drawGlowLines(line.canvas.renderer, cornerCamera(40, 24), line.texture, &s, 1, 255, c.width, 160, 40, 200);
+        SDL_SetTextureColorMod(stamps.texture, 255, 160, 40);
+        SDL_SetTextureAlphaMod(stamps.texture, 200);
+        for (float x : c.stamps) {
+            const SDL_FRect r{std::floor(x - c.width), std::floor(11.5f - c.width), 2 * c.width, 2 * c.width};
+            SDL_RenderTexture(stamps.canvas.renderer, stamps.texture, nullptr, &r);
+        }
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(line.canvas.at(x, y), stamps.canvas.at(x, y))
+                    << "width " << c.width << " at " << x << "," << y;
+        EXPECT_GT(line.canvas.litCount(), 20);
+    }
+}
+
 TEST(StockGlowLines, NothingWithoutSpriteAlphaOrWidthAndAlphaIsCapped) {
     auto draw = [](bool withTexture, float width, int alpha) {
         GlowDisc g;
@@ -203,45 +230,18 @@ TEST(SoftQuads, GeometryAndTextureCoordinates) {
     EXPECT_EQ(batch.indices, (std::vector<int>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }
 
-// The GPU layer's render states, recorded.
-struct StandIn {
-    static inline std::vector<GpuRenderState*> states;
-    static inline std::vector<float> uniforms;
-    static void set(SDL_Renderer*, GpuRenderState* s) { states.push_back(s); }
-    static void uniform(GpuRenderState*, const void* data, std::uint32_t size) {
-        const auto* f = static_cast<const float*>(data);
-        uniforms.assign(f, f + size / sizeof(float));
-    }
-};
-
-GpuRenderState* fakeState(int n) {
-    static char slots[8];
-    return reinterpret_cast<GpuRenderState*>(&slots[n]);
-}
+using fxtest::GpuRecorder;
 
 class SmoothLook : public ::testing::Test {
 protected:
     Canvas canvas{32, 32};
-    SDL_Texture* texture = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
-    void SetUp() override {
-        StandIn::states.clear();
-        StandIn::uniforms.clear();
-    }
+    std::unique_ptr<GpuRecorder> gpu;
+    SDL_Texture* texture = nullptr;
     void install(bool glowLine) {
-        EffectGpu g;
-        g.texture = texture;
-        g.disc = fakeState(0);
-        g.rect = fakeState(1);
-        g.glow = fakeState(2);
-        g.glowLine = glowLine ? fakeState(3) : nullptr;
-        g.setState = &StandIn::set;
-        g.setUniforms = &StandIn::uniform;
-        setEffectGpu(g);
+        gpu = std::make_unique<GpuRecorder>(canvas.renderer, glowLine);
+        texture = gpu->texture;
     }
-    void TearDown() override {
-        setEffectGpu({});
-        SDL_DestroyTexture(texture);
-    }
+    static GpuRenderState* fakeState(int n) { return GpuRecorder::state(n); }
 };
 
 TEST_F(SmoothLook, EachPrimitiveGoesThroughItsStateAndBackToNone) {
@@ -253,9 +253,9 @@ TEST_F(SmoothLook, EachPrimitiveGoesThroughItsStateAndBackToNone) {
     drawLine(canvas.renderer, cam, packColour(1, 2, 3), {0, 0}, {10, 0});
     const Segment s{0, 0, 20, 0};
     drawGlowLines(canvas.renderer, cam, texture, &s, 1, 255, 8, 0, 51, 300);
-    EXPECT_EQ(StandIn::states, (std::vector<GpuRenderState*>{fakeState(1), nullptr, fakeState(0), nullptr, fakeState(1),
-                                                             nullptr, fakeState(3), nullptr}));
-    EXPECT_EQ(StandIn::uniforms, (std::vector<float>{1, 0, 0.2f, 1}));
+    EXPECT_EQ(GpuRecorder::binds, (std::vector<GpuRenderState*>{fakeState(1), nullptr, fakeState(0), nullptr,
+                                                                fakeState(1), nullptr, fakeState(3), nullptr}));
+    EXPECT_EQ(GpuRecorder::uniforms, (std::vector<float>{1, 0, 0.2f, 1}));
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     SDL_GetTextureBlendMode(texture, &mode);
     EXPECT_EQ(mode, SDL_BLENDMODE_ADD);
@@ -265,7 +265,7 @@ TEST_F(SmoothLook, WithoutTheGlowLineStateTheLineIsStampedThroughTheGlowState) {
     install(false);
     const Segment s{0, 0, 20, 0};
     drawGlowLines(canvas.renderer, cornerCamera(32, 32), texture, &s, 1, 255, 8, 255, 255, 255);
-    EXPECT_EQ(StandIn::states, (std::vector<GpuRenderState*>{fakeState(2), nullptr}));
+    EXPECT_EQ(GpuRecorder::binds, (std::vector<GpuRenderState*>{fakeState(2), nullptr}));
 }
 
 TEST_F(SmoothLook, ANoneBlendModeStillDrawsBlended) {
