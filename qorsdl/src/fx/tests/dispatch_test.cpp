@@ -2,8 +2,11 @@
 // can make, and the particles' cap and motion.
 #include "qorsdl/src/fx/tests/fx_fixture.h"
 
+#include "qor/tables/game_data.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -128,6 +131,30 @@ TEST(Dispatch, ManaBombCancelWithNoRadiusPutsAllOnTheCentre) {
         EXPECT_GE(p.end, 40u);
         EXPECT_LE(p.end, 50u);
     }
+}
+
+TEST(Dispatch, ManaBombCancelSpreadsWithinTheGameDataRadius) {
+    FxWorld w;
+    const qor::things::GameData data("ManaBombOutRadius = 150.9\n");
+    w.fx.refreshManaBombRadius(&data, 0);
+    EXPECT_EQ(w.fx.manaBombRadius(), 150);
+    const qor::things::GameData nonsense("ManaBombOutRadius = -7\n");
+    w.fx.refreshManaBombRadius(&nonsense, 0);
+    EXPECT_EQ(w.fx.manaBombRadius(), 0) << "no negative radius";
+    w.fx.refreshManaBombRadius(&data, 0x800);
+    EXPECT_EQ(w.fx.manaBombRadius(), 150);
+    FxManaBombCancel m;
+    m.x = 1000;
+    m.y = 1000;
+    w.fx.dispatch(event(10, m), 10);
+    ASSERT_EQ(w.fx.spriteParticles().size(), 150u);
+    int farthest = 0;
+    for (const auto& p : w.fx.spriteParticles()) {
+        const double dx = p.x / 4096 - 1000, dy = p.y / 4096 - 1000;
+        farthest = std::max(farthest, static_cast<int>(std::sqrt(dx * dx + dy * dy)));
+    }
+    EXPECT_LE(farthest, 155) << "the rounded circle table reaches a little beyond 16";
+    EXPECT_GE(farthest, 100);
 }
 
 TEST(Dispatch, BurstsAndBoomsByMessage) {
