@@ -44,6 +44,7 @@ qor::things::ThingDb effectThingDb() {
     b.addType("UnseenBoom", {"FLAGS = SIGHT_DESTROY"}).draw = oneAnimation("OneShot", 9, 9);
     b.addType("SphericalShieldS").draw = oneAnimation("Loop", 0, 4);
     b.addType("SphericalShieldN").draw = oneAnimation("Loop", 0, 4);
+    b.addType("Bear", {"CLASS = MONSTER"}).draw = staticImage();
     b.db.buildIndex();
     return b.db;
 }

@@ -9,8 +9,8 @@ namespace qor::testdata {
 // ("NotASpark"), and booms whose lifetimes come from their animation or their
 // "LIFETIME" text ("FireBoom" 15 frames, "LongBoom" 45, "ThirtyBoom" 12,
 // "LoopBoom" 30, "FadeBoom" 16, "ZeroBoom" and "WordBoom" 1), one marked to be
-// dropped when unseen ("UnseenBoom") and two shields. Animation frames are
-// images 1 on.
+// dropped when unseen ("UnseenBoom"), two shields and a "Bear" (image 1).
+// Animation frames are images 1 on.
 qor::things::ThingDb effectThingDb();
 
 } // namespace qor::testdata
