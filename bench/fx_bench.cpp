@@ -96,6 +96,24 @@ void BM_EffectsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectsFrame)->Unit(benchmark::kMillisecond);
 
+// The same frame's work without drawing: the game-frame step and the scene sprites.
+void BM_EffectsAdvance(benchmark::State& state) {
+    Stage stage;
+    qorsdl::Effects fx(stage.things, stage.art);
+    fill(fx);
+    double time = 2;
+    std::vector<qorsdl::MapView::SceneSprite> scene;
+    for (auto _ : state) {
+        scene.clear();
+        fx.advance(nullptr, stage.cache.get(), time);
+        time += 1;
+        fx.sceneSprites(*stage.cache, scene);
+        fx.beginFrame(nullptr, true, true);
+        benchmark::DoNotOptimize(scene.data());
+    }
+}
+BENCHMARK(BM_EffectsAdvance)->Unit(benchmark::kMillisecond);
+
 // One message at a time into fresh Effects: the death ray across the whole
 // map (capped sprite particles), the largest particle burst, and a spark
 // explosion whose mod scale asks for the most sparks.
