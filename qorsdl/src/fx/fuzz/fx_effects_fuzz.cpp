@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (op == 239)
                 time = static_cast<double>(in.take<std::int32_t>());
             fx.advance(in.take<std::uint8_t>() & 1 ? &drawables : nullptr, nullptr, time);
-            std::vector<qorsdl::MapView::SceneSprite> scene;
             fx.beginFrame(nullptr, op & 1, op & 2);
             fx.draw(world.renderer, camera, nullptr, op & 4, true, op & 8);
+            SDL_FlushRenderer(world.renderer);
         } else if (op < 250) {
             fx.clear();
         } else {
