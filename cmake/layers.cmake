@@ -124,6 +124,11 @@ qor_layer(qorsdl_smoothing  DIR qorsdl/src/smoothing ALLOWS qor_core qor_client 
 # its own small interfaces.
 qor_layer(qorsdl_map_view   DIR qorsdl/src/map_view ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
                                                     qor_map qor_tables qor_audio qor_mapedit qorsdl_draw qorsdl_lighting)
+# The effects: the host's effect messages replayed on the game clock as
+# particles, booms and sparks, drawn as scene sprites and over the world; the
+# dots and lines the overlays share. Above the map view, below the application.
+qor_layer(qorsdl_fx         DIR qorsdl/src/fx ALLOWS SDL3::SDL3 qor_core qor_things qor_tables qor_net qor_client
+                                                    qor_video qorsdl_draw qorsdl_lighting qorsdl_map_view)
 # The player's screens in play: cursors, item names, the inventory, the HUD
 # and the creature panel. They read the client's world and act only through
 # callbacks the application binds.
@@ -149,7 +154,7 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_video qor_audio
                                                     qor_content qor_mapedit qorsdl qorsdl_draw qorsdl_gui
-                                                    qorsdl_lighting qorsdl_map_view qorsdl_gpu)
+                                                    qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qor_net qor_client)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.
