@@ -78,6 +78,9 @@ void carryGameState(const World& old, World& w) {
     w.lastSaveFrame = old.lastSaveFrame;
     w.pendingAbility = old.pendingAbility;
     w.chapter = old.chapter;
+    w.keptByte = old.keptByte;
+    w.loadedSaveNotice = old.loadedSaveNotice;
+    w.loadedSavePath = old.loadedSavePath;
     w.friendlyFire = old.friendlyFire;
     w.playerProtection = old.playerProtection;
     w.noDeath = old.noDeath;

@@ -217,6 +217,12 @@ public:
     std::uint32_t pendingAbility = 0;
     // The solo campaign's chapter, kept in character files.
     std::uint8_t chapter = 0;
+    // A byte the front end keeps in the world across map changes.
+    std::uint8_t keptByte = 0;
+    // A solo save was loaded: the notice the front end takes down, and the
+    // save's folder.
+    std::uint8_t loadedSaveNotice = 0;
+    std::string loadedSavePath;
     const qor::things::ModifierDb* modifierTable = nullptr;
     // The objects pass's player list while it runs; null otherwise.
     const std::vector<ServerObject*>* framePlayers = nullptr;
