@@ -9,12 +9,17 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include "client/headless_client.h"
+
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +27,53 @@
 
 namespace qorsdl::test {
 
+// A protocol client over its own loopback sockets. With `local` set it is
+// the local player: each datagram from the host reaches the local host's
+// hook before the client reads it.
+struct LoopbackPlayer {
+    qor::testdata::TempFolder cache{"qor-localhost-client"};
+    qor::client::HeadlessClient client;
+    qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
+    qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+    qor::net::Endpoint host;
+    LocalHost* local = nullptr;
+    // The hook runs for every datagram read (false: the datagrams reach the
+    // client only, and their marks stay).
+    bool hook = true;
+    std::size_t datagrams = 0;
+    std::array<std::uint8_t, 4096> buffer{};
+
+    LoopbackPlayer(const qor::things::ThingDb& things, const std::filesystem::path& maps, std::uint16_t hostPort,
+                   std::string name)
+        : client(profile(std::move(name)), &things, maps, cache.path()), host{0x7F000001, hostPort} {}
+    static qor::client::PlayerProfile profile(std::string name) {
+        qor::client::PlayerProfile p;
+        p.name = std::move(name);
+        p.serial = "1234";
+        return p;
+    }
+    qor::net::Endpoint gameEndpoint() const { return {0x7F000001, gameSocket.localPort()}; }
+    void pump(std::uint32_t now) {
+        for (auto& d : client.takeOutgoing())
+            (d.socket == 1 ? joinSocket : gameSocket).sendTo(host, d.bytes.data(), d.bytes.size());
+        while (auto got = joinSocket.receiveFrom(buffer.data(), buffer.size()))
+            client.onLobbyDatagram(buffer.data(), got->second);
+        while (auto got = gameSocket.receiveFrom(buffer.data(), buffer.size())) {
+            if (local && hook)
+                local->onClientDatagram(buffer.data(), got->second);
+            if (onRead)
+                onRead();
+            client.onDatagram(buffer.data(), got->second, now);
+            ++datagrams;
+        }
+        client.step(now);
+    }
+    std::function<void()> onRead;
+    bool inGame() const { return client.state == qor::client::ClientState::InGame; }
+};
+
 class LocalHostTest : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() { qor::testdata::installTestKeyTable(); }
 
     LocalHostTest() {
@@ -80,6 +130,30 @@ protected:
     void pumpFor(LocalHost& host, std::chrono::milliseconds span) {
         pumpUntil(
             host, [] { return false; }, span);
+    }
+
+    std::unique_ptr<LoopbackPlayer> player(LocalHost& host, std::string name = "Visitor") {
+        return std::make_unique<LoopbackPlayer>(things, folder / "maps", host.boundPort(), std::move(name));
+    }
+    // Pumps the host and the players until `done` or the limit passes.
+    template <class Done>
+    bool playUntil(LocalHost& host, std::initializer_list<LoopbackPlayer*> players, Done done,
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+        return pumpUntil(
+            host,
+            [&] {
+                for (LoopbackPlayer* p : players)
+                    p->pump(hostTick());
+                return done();
+            },
+            limit);
+    }
+    // The player joins the host and is in the game.
+    bool join(LocalHost& host, LoopbackPlayer& p) {
+        p.client.sendJoin(hostTick());
+        return playUntil(host, {&p},
+                         [&] { return p.inGame() || p.client.state == qor::client::ClientState::Failed; }) &&
+               p.inGame();
     }
 
     std::vector<std::string> logLines() {
