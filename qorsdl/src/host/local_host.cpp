@@ -55,6 +55,28 @@ std::uint32_t hostTick() {
             .count());
 }
 
+void LocalHost::GameLock::lock() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return !held_; });
+    held_ = true;
+}
+
+bool LocalHost::GameLock::tryLockFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!freed_.wait_for(lock, limit, [&] { return !held_; }))
+        return false;
+    held_ = true;
+    return true;
+}
+
+void LocalHost::GameLock::unlock() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    freed_.notify_one();
+}
+
 LocalHost::~LocalHost() {
     {
         std::lock_guard lock(startMutex_);
@@ -94,12 +116,13 @@ void LocalHost::threadMain() {
         startCv_.wait(lock, [&] { return started_ || quit_.load(); });
     }
     if (listMapsAtStart_ && !quit_) {
-        std::lock_guard lock(gameLock_);
+        gameLock_.lock();
         try {
             listHostMaps(*game_);
         } catch (const std::exception& e) {
             storeError(e.what());
         }
+        gameLock_.unlock();
     }
     while (!quit_) {
         gameLock_.lock();
@@ -252,7 +275,7 @@ void LocalHost::modeCommand(std::string line, std::optional<LinesDone> done) {
 
 bool LocalHost::lockGame() {
     for (;;) {
-        if (gameLock_.try_lock_for(std::chrono::milliseconds(1))) {
+        if (gameLock_.tryLockFor(std::chrono::milliseconds(1))) {
             permitted_ = true;
             return true;
         }

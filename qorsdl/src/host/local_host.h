@@ -18,6 +18,7 @@
 #include "qor/tables/sound_set_db.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -187,8 +188,20 @@ private:
     void releaseSync();
     static std::vector<std::pair<std::unique_ptr<LocalHost>, std::uint32_t>>& lingering();
 
-    // The game lock and who may use the game.
-    std::timed_mutex gameLock_;
+    // The game lock: a timed lock made of a mutex and a condition variable,
+    // whose waits every thread checker understands.
+    class GameLock {
+    public:
+        void lock();
+        bool tryLockFor(std::chrono::milliseconds limit);
+        void unlock();
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable freed_;
+        bool held_ = false;
+    };
+    GameLock gameLock_;
     std::atomic<bool> permitted_{false};
     bool viewStale_ = false;
     int runDepth_ = 0;
