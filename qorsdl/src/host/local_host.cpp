@@ -143,6 +143,12 @@ void LocalHost::threadMain() {
 }
 
 void LocalHost::step(std::uint32_t nowMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    auto nsSince = [](Clock::time_point t) {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t).count());
+    };
     copyView();
     std::vector<std::function<void()>> closures;
     {
@@ -168,7 +174,9 @@ void LocalHost::step(std::uint32_t nowMs) {
         game_->receiveDatagram(got->first, buffer.data(), got->second, nowMs);
     }
     copyView();
+    const auto frameBegan = Clock::now();
     game_->frame(nowMs);
+    frameNs_ += nsSince(frameBegan);
     if (quitting_)
         allGone_ = game_->quitPending() && game_->quitPlayersLeft() == 0;
     if (mode_) {
@@ -191,6 +199,8 @@ void LocalHost::step(std::uint32_t nowMs) {
         if (socket_)
             socket_->sendTo(o.endpoint, o.bytes.data(), o.bytes.size());
     }
+    stepNs_ += nsSince(began);
+    ++steps_;
 }
 
 void LocalHost::storeError(std::string text) {

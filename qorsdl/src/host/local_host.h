@@ -131,6 +131,19 @@ public:
     void onClientDatagram(const std::uint8_t* bytes, std::size_t length);
     void flushToSync();
 
+    // Host thread: marks a datagram to the local player's client, before it
+    // is sent (the oldest mark goes beyond kMaxMarks).
+    void markDatagram(const std::vector<std::uint8_t>& bytes);
+
+    // What the host thread's steps cost, in total, beside the game host's
+    // frames within them.
+    struct StepTimes {
+        std::uint64_t steps = 0;
+        std::uint64_t stepNs = 0;
+        std::uint64_t frameNs = 0;
+    };
+    StepTimes stepTimes() const { return {steps_.load(), stepNs_.load(), frameNs_.load()}; }
+
     void publishStatus();
     std::optional<std::string> takeError();
     std::vector<std::string> takeLines();
@@ -175,7 +188,6 @@ private:
     void runMainClosures();
     // The bridge's queue (host_bridge.cpp).
     std::uint64_t enqueueCall(std::function<void()> call);
-    void markDatagram(const std::vector<std::uint8_t>& bytes);
     Batch takeForPump();
     void takeThroughSync(Batch& batch);
     void runTaken(Batch batch, bool withHook);
@@ -256,6 +268,7 @@ private:
     std::unique_ptr<qor::server::GameHost> game_;
     std::optional<qor::net::UdpSocket> socket_;
     std::uint32_t portWord_ = 0;
+    std::atomic<std::uint64_t> steps_{0}, stepNs_{0}, frameNs_{0};
     // Lines the game host printed outside its console (host thread).
     std::vector<std::string> hostPrinted_;
 };
