@@ -27,7 +27,12 @@ struct FrontEnd : qor::server::HostClient {
         std::lock_guard lock(mutex);
         return calls;
     }
-    void blind() override { note("blind"); }
+    std::function<void()> onBlind;
+    void blind() override {
+        note("blind");
+        if (onBlind)
+            onBlind();
+    }
     void music(int track, int volume) override {
         note("music " + std::to_string(track) + " " + std::to_string(volume));
     }
@@ -267,6 +272,24 @@ TEST_F(LocalHostTest, ACallFromTheMainThreadRunsTheQueuedCallsFirst) {
     host->withGame([](qor::server::GameHost& g) { bridgeOf(g).music(1, 2); });
     EXPECT_EQ(front.seen(), (std::vector<std::string>{"blind", "music 1 2"}));
     EXPECT_EQ(front.threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+}
+
+// A queued call that uses the game while the host thread waits at the sync
+// point behind it: the game is still, so it goes ahead without the lock.
+TEST_F(LocalHostTest, ACallBeforeASyncPointUsesTheParkedGame) {
+    auto host = make();
+    FrontEnd front;
+    host->setFrontEnd(&front);
+    std::optional<bool> paused;
+    front.onBlind = [&] { paused = host->isPaused(); };
+    std::atomic<bool> answered{false};
+    host->post([&](qor::server::GameHost& g) {
+        bridgeOf(g).blind();
+        answered = bridgeOf(g).keepsMapEntry(1, 1);
+    });
+    ASSERT_TRUE(pumpUntil(*host, [&] { return answered.load(); }));
+    EXPECT_EQ(paused, false);
+    EXPECT_EQ(front.seen(), (std::vector<std::string>{"blind", "cell 1,1"}));
 }
 
 } // namespace

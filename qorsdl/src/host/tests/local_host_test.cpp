@@ -177,6 +177,26 @@ TEST_F(LocalHostTest, EdgeCasesOfTheHostsLife) {
     }
 }
 
+// What the game host prints outside a command is handed over after the step.
+TEST_F(LocalHostTest, LinesPrintedInAStepAreHandedOver) {
+    auto host = make();
+    host->post([](qor::server::GameHost& g) {
+        g.printLine("one");
+        g.printLine("two");
+    });
+    std::vector<std::string> lines;
+    ASSERT_TRUE(pumpUntil(*host, [&] {
+        for (auto& l : host->takeLines())
+            lines.push_back(std::move(l));
+        return std::find(lines.begin(), lines.end(), "two") != lines.end();
+    }));
+    // The host's own notices (here that the map has no download package)
+    // come the same way.
+    std::erase(lines, "mapsend.c:CompressFail");
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+    EXPECT_TRUE(host->takeLines().empty());
+}
+
 TEST_F(LocalHostTest, TheGameUsedOffItsThreadWarnsOnceARun) {
     auto host = make();
     pumpFor(*host, 10ms);

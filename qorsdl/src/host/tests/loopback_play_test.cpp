@@ -30,12 +30,15 @@ TEST_F(LocalHostTest, AClientJoinsOverLoopbackAndPlays) {
     EXPECT_FALSE(host->takeError());
 }
 
-// Three sockets send junk of every size as fast as the loop goes while a
-// client plays: the host keeps stepping and the client stays in.
+// Three sockets send junk, some of it longer than the host reads, about
+// 15,000 datagrams a second while a client plays: the host keeps stepping
+// and the client stays in. (Much more overflows the socket's buffer in the
+// system, which drops the client's datagrams with the junk.)
 TEST_F(LocalHostTest, AFloodOfJunkKeepsNeitherTheGameNorThePlayerOut) {
     auto host = make();
     auto p = player(*host);
     ASSERT_TRUE(join(*host, *p));
+    ASSERT_TRUE(playUntil(*host, {p.get()}, [&] { return p->client.localPositionKnown; }));
     std::vector<qor::net::UdpSocket> flooders;
     for (int i = 0; i < 3; ++i)
         flooders.push_back(qor::net::UdpSocket::open(0, true));
@@ -48,8 +51,8 @@ TEST_F(LocalHostTest, AFloodOfJunkKeepsNeitherTheGameNorThePlayerOut) {
     const auto until = std::chrono::steady_clock::now() + 2s;
     while (std::chrono::steady_clock::now() < until) {
         for (auto& s : flooders)
-            for (int n = 0; n < 40; ++n) {
-                const std::size_t size = 1 + random() % junk.size();
+            for (int n = 0; n < 10; ++n) {
+                const std::size_t size = n == 0 ? junk.size() : 1 + random() % 600;
                 for (std::size_t i = 0; i < size; ++i)
                     junk[i] = static_cast<std::uint8_t>(random());
                 s.sendTo(target, junk.data(), size);
