@@ -26,14 +26,6 @@ std::function<void(const std::string&)>& logSink() {
     return sink;
 }
 
-// Sets a world flag for as long as it lives.
-struct WorldFlag {
-    qor::server::World& world;
-    std::uint32_t bit;
-    WorldFlag(qor::server::World& w, std::uint32_t b) : world(w), bit(b) { world.flags |= bit; }
-    ~WorldFlag() { world.flags &= ~bit; }
-};
-
 } // namespace
 
 void setHostLog(std::function<void(const std::string&)> sink) {
@@ -349,18 +341,14 @@ bool LocalHost::canSave() {
 
 bool LocalHost::loadGame(const std::string& name) {
     return withGame([&](qor::server::GameHost& g) {
-        bool loaded = false;
-        {
-            WorldFlag loading(g.world(), qor::server::world_flag::InHostWork);
-            loaded = qor::server::loadGame(g.simulation(), playerBase_, name, g.options.keys);
-        }
-        // The load may have asked for the saved map: the notice goes with it.
-        qor::server::World& w = g.world();
+        // The world is marked as loading meanwhile and notes the frame.
+        const bool loaded = qor::server::loadGame(g.simulation(), playerBase_, name, g.options.keys);
+        // The load asks for the saved map: the notice goes along with it.
         if (loaded) {
+            qor::server::World& w = g.world();
             w.loadedSaveNotice = 1;
             w.loadedSavePath = (playerBase_ / "Save" / name).string();
         }
-        w.lastSaveFrame = w.frame;
         return loaded;
     });
 }
