@@ -26,7 +26,8 @@ struct ClientView {
     bool awardFlightOn = false;
     bool inventoryKnown = false; // the cells are filled
     std::array<InventoryCell, 80> cells{};
-    std::uint16_t weapon = 0, secondWeapon = 0;
+    // The two weapon fields of the front end's client.
+    std::uint16_t secondaryWeapon = 0, lastQuiver = 0;
     // The last bridge call run when the view was made.
     std::uint64_t lastRunSeq = 0;
 };

@@ -234,7 +234,7 @@ qor::server::InventoryLayout LocalHost::Bridge::playerGui() {
     if (host_.onHostThread() && !host_.synced_) {
         // Only a solo game keeps the window's own order; it has to be exact.
         if (!(host_.game_->world().flags & qor::server::world_flag::Solo))
-            return {{}, host_.hostView_.weapon, host_.hostView_.secondWeapon};
+            return {{}, host_.hostView_.secondaryWeapon, host_.hostView_.lastQuiver};
         if (!host_.awaitSync())
             return {};
     } else if (!host_.onHostThread()) {

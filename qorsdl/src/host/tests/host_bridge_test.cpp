@@ -42,6 +42,15 @@ struct FrontEnd : qor::server::HostClient {
         std::lock_guard lock(mutex);
         fadeDone = std::move(done);
     }
+    qor::server::InventoryLayout playerGui() override {
+        note("gui");
+        return {{3, 2, 1}, 0, 0};
+    }
+    qor::server::ClientSaveResult saveFrontEnd(const std::filesystem::path&,
+                                               const qor::server::ClientSaveInfo&) override {
+        note("save");
+        return {true, true};
+    }
     bool keepsMapEntry(std::int32_t x, std::int32_t y) override {
         note("cell " + std::to_string(x) + "," + std::to_string(y));
         return true;
@@ -272,6 +281,58 @@ TEST_F(LocalHostTest, ACallFromTheMainThreadRunsTheQueuedCallsFirst) {
     host->withGame([](qor::server::GameHost& g) { bridgeOf(g).music(1, 2); });
     EXPECT_EQ(front.seen(), (std::vector<std::string>{"blind", "music 1 2"}));
     EXPECT_EQ(front.threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+}
+
+// The window's order is exact only in a solo game, where it is asked at a
+// sync point; elsewhere the weapon fields come from the view.
+TEST_F(LocalHostTest, TheInventoryStateComesFromTheViewOrBySync) {
+    writeMap();
+    for (const bool solo : {false, true}) {
+        SCOPED_TRACE(solo ? "solo" : "network game");
+        HostSettings s = settings();
+        s.solo = solo;
+        auto host = make(s);
+        FrontEnd front;
+        host->setFrontEnd(&front);
+        host->setClientHooks(
+            [] {
+                ClientView v;
+                v.secondaryWeapon = 11;
+                v.lastQuiver = 12;
+                return v;
+            },
+            {});
+        std::optional<qor::server::InventoryLayout> layout;
+        std::atomic<bool> done{false};
+        host->post([&](qor::server::GameHost& g) {
+            layout = bridgeOf(g).playerGui();
+            done = true;
+        });
+        ASSERT_TRUE(pumpUntil(*host, [&] { return done.load(); }));
+        const qor::server::InventoryLayout expected =
+            solo ? qor::server::InventoryLayout{{3, 2, 1}, 0, 0} : qor::server::InventoryLayout{{}, 11, 12};
+        EXPECT_EQ(layout, expected);
+        EXPECT_EQ(front.seen().size(), solo ? 1u : 0u);
+    }
+}
+
+// The front end's save ends the rendezvous: the calls after it are queued
+// for the main thread again.
+TEST_F(LocalHostTest, ASaveAtASyncPointReleasesIt) {
+    auto host = make();
+    FrontEnd front;
+    host->setFrontEnd(&front);
+    std::atomic<bool> done{false};
+    host->post([&](qor::server::GameHost& g) {
+        bridgeOf(g).keepsMapEntry(2, 2);
+        bridgeOf(g).saveFrontEnd("Player.plr", {});
+        bridgeOf(g).blind();
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil(*host, [&] { return done && front.seen().size() == 3; }));
+    EXPECT_EQ(front.seen(), (std::vector<std::string>{"cell 2,2", "save", "blind"}));
+    EXPECT_NE(front.threads[1], std::this_thread::get_id());
+    EXPECT_EQ(front.threads[2], std::this_thread::get_id());
 }
 
 // A queued call that uses the game while the host thread waits at the sync
