@@ -335,6 +335,39 @@ TEST_F(LocalHostTest, ASaveAtASyncPointReleasesIt) {
     EXPECT_EQ(front.threads[2], std::this_thread::get_id());
 }
 
+// Beyond 2,048 marks the oldest goes: the call behind it runs with the next
+// frame, and a call behind a later mark still waits for the datagram after it.
+TEST_F(LocalHostTest, TheOldestMarkGivesWayBeyond2048) {
+    auto host = make();
+    FrontEnd front;
+    host->setFrontEnd(&front);
+    auto datagram = [](std::size_t i) {
+        return std::vector<std::uint8_t>{0x27, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+    };
+    std::atomic<bool> done{false};
+    host->post([&](qor::server::GameHost& g) {
+        host->markDatagram(datagram(0));
+        bridgeOf(g).blind();
+        host->markDatagram(datagram(1));
+        bridgeOf(g).music(7, 8);
+        for (std::size_t i = 2; i <= LocalHost::kMaxMarks; ++i)
+            host->markDatagram(datagram(i));
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil(*host, [&] { return done.load(); }));
+    host->pump();
+    EXPECT_EQ(front.seen(), std::vector<std::string>{"blind"});
+    // The client reads the datagrams in order: the first one's mark is gone,
+    // the second has nothing in front of it, the third brings the call
+    // queued before it.
+    const std::vector<std::vector<std::string>> after = {{"blind"}, {"blind"}, {"blind", "music 7 8"}};
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const auto bytes = datagram(i);
+        host->onClientDatagram(bytes.data(), bytes.size());
+        EXPECT_EQ(front.seen(), after[i]) << "datagram " << i;
+    }
+}
+
 // A queued call that uses the game while the host thread waits at the sync
 // point behind it: the game is still, so it goes ahead without the lock.
 TEST_F(LocalHostTest, ACallBeforeASyncPointUsesTheParkedGame) {
