@@ -7,6 +7,8 @@
 
 #include "qorsdl/src/host/local_host.h"
 
+#include "server/world/world.h"
+
 #include "testdata/map_builder.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
@@ -97,6 +99,9 @@ BENCHMARK(BM_LocalHostClosureRoundTrip)->Iterations(300)->Unit(benchmark::kMicro
 void BM_LocalHostLockGameWait(benchmark::State& state) {
     CrowdedHost crowd;
     std::vector<double> us;
+    auto worldFrame = [&] { return crowd.host->withGame([](qor::server::GameHost& g) { return g.world().frame; }); };
+    const std::uint32_t firstFrame = worldFrame();
+    const auto firstTimes = crowd.host->stepTimes();
     for (auto _ : state) {
         const auto began = Clock::now();
         const bool locked = crowd.host->lockGame();
@@ -106,7 +111,13 @@ void BM_LocalHostLockGameWait(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::microseconds(700));
     }
     report(state, us);
-    const auto t = crowd.host->stepTimes();
+    auto t = crowd.host->stepTimes();
+    t.steps -= firstTimes.steps;
+    t.stepNs -= firstTimes.stepNs;
+    t.frameNs -= firstTimes.frameNs;
+    // Most host steps run no world frame (30 a second): their cost a world frame too.
+    if (const std::uint32_t frames = worldFrame() - firstFrame; frames != 0)
+        state.counters["frame_us_per_world_frame"] = static_cast<double>(t.frameNs) / 1000.0 / frames;
     if (t.steps != 0) {
         state.counters["step_us"] = static_cast<double>(t.stepNs) / 1000.0 / static_cast<double>(t.steps);
         state.counters["frame_us"] = static_cast<double>(t.frameNs) / 1000.0 / static_cast<double>(t.steps);
