@@ -387,6 +387,15 @@ void LocalHost::publishStatus() {
     noticeMirror_ = w.loadedSaveNotice != 0;
     if (savePathMirror_ != w.loadedSavePath)
         savePathMirror_ = w.loadedSavePath;
+    if (mapPathMirror_ != game_->mapPath)
+        mapPathMirror_ = game_->mapPath;
+}
+
+std::optional<std::filesystem::path> LocalHost::hostMapPath() {
+    std::lock_guard lock(statusMutex_);
+    if (mapPathMirror_.empty())
+        return std::nullopt;
+    return mapPathMirror_;
 }
 
 std::optional<std::string> LocalHost::takeError() {

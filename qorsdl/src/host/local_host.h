@@ -116,6 +116,9 @@ public:
     std::optional<std::filesystem::path> loadedSave();
     void clearLoadedSave();
     void setKeptByte(std::uint8_t value);
+    // The map file the game runs, as last published (none without one); the
+    // local client reads the map from it instead of downloading it.
+    std::optional<std::filesystem::path> hostMapPath();
     // The world's flag word as last published; any thread, no lock.
     std::uint32_t flagWord() const { return flagWord_.load(); }
 
@@ -255,6 +258,7 @@ private:
     std::mutex statusMutex_;
     bool noticeMirror_ = false;
     std::string savePathMirror_;
+    std::filesystem::path mapPathMirror_;
 
     // From the set-up.
     std::filesystem::path dataFolder_, playerBase_;

@@ -34,6 +34,7 @@ TEST_F(LocalHostTest, TheMapIsAPathOrANameInTheMapsFolder) {
         s.map = r.map;
         auto host = make(s);
         EXPECT_EQ(host->withGame([](qor::server::GameHost& g) { return g.mapPath; }), r.played) << r.map;
+        EXPECT_EQ(host->hostMapPath(), r.played);
     }
 }
 
