@@ -66,6 +66,7 @@ TEST_F(LocalHostTest, AFloodOfJunkKeepsNeitherTheGameNorThePlayerOut) {
     EXPECT_TRUE(p->inGame());
     EXPECT_GT(p->client.positionUpdates, updatesBefore + 20);
     EXPECT_GT(hostFrame(*host), frameBefore + 40); // about 60 frames in 2 s
+    EXPECT_FALSE(host->takeError());
     EXPECT_EQ(host->withGame([](qor::server::GameHost& g) { return g.clients.size(); }), 1u);
 }
 
