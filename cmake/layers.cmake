@@ -146,6 +146,11 @@ qor_layer(qorsdl_live       DIR qorsdl/src/live ALLOWS SDL3::SDL3 fmt::fmt qor_c
 # The map editor's chat log of its connected game: lines from the client's
 # events and a Dear ImGui panel; the editor reaches it through a small seam.
 qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
+# The in-process host: the game host on its own thread behind the game's
+# socket, and the bridge to the local player's front end. No SDL.
+qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings
+                                                    qor_world_core qor_world_rules qor_world_saves qor_game_host
+                                                    Threads::Threads)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
