@@ -338,7 +338,9 @@ bool ensureTargetTexture(SDL_Renderer* renderer, SDL_Texture*& slot, int width, 
         SDL_DestroyTexture(slot);
         slot = nullptr;
     }
-    slot = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    // 32-bit RGBA in byte order: the one target format (with BGRA) our GPU
+    // render states draw into, so the effects keep their smooth look in it.
+    slot = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!slot)
         return false;
     SDL_SetTextureScaleMode(slot, SDL_SCALEMODE_NEAREST);
