@@ -44,6 +44,13 @@ std::string readText(const std::filesystem::path& path) {
     return s.str();
 }
 
+std::size_t countLines(const std::string& log, const std::string& prefix) {
+    std::size_t n = 0;
+    for (std::size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+        n += at == 0 || log[at - 1] == '\n' ? 1 : 0;
+    return n;
+}
+
 Picture readPng(const std::filesystem::path& path) {
     Picture p;
     int channels = 0;

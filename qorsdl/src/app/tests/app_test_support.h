@@ -57,6 +57,8 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {});
 
 std::string readText(const std::filesystem::path& path);
+// How many lines of a log begin with `prefix`.
+std::size_t countLines(const std::string& log, const std::string& prefix);
 
 // A PNG file's pixels (empty when it can't be read).
 struct Picture {

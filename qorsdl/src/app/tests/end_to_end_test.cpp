@@ -137,11 +137,7 @@ TEST(Qorcore, EffectsDemonstrationWithoutGpuShadersKeepsTheStockLook) {
               0)
         << readText(log);
     const std::string text = readText(log);
-    std::size_t noShaders = 0;
-    for (std::size_t at = text.find("gpu: no GPU shaders ("); at != std::string::npos;
-         at = text.find("gpu: no GPU shaders (", at + 1))
-        ++noShaders;
-    EXPECT_EQ(noShaders, 1u) << text;
+    EXPECT_EQ(test::countLines(text, "gpu: no GPU shaders ("), 1u) << text;
     EXPECT_EQ(text.find("gpu: shaders on"), std::string::npos) << text;
     const Picture p = readPng(shot);
     ASSERT_EQ(p.width, 1280);

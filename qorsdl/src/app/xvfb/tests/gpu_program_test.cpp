@@ -11,6 +11,7 @@
 namespace qorsdl {
 namespace {
 
+using test::countLines;
 using test::Picture;
 using test::readPng;
 using test::readText;
@@ -47,13 +48,6 @@ std::size_t count(const Picture& p, const std::function<bool(const std::array<st
     return n;
 }
 
-std::size_t lines(const std::string& log, const std::string& prefix) {
-    std::size_t n = 0;
-    for (std::size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
-        n += at == 0 || log[at - 1] == '\n' ? 1 : 0;
-    return n;
-}
-
 // The death ray's bright sparks in their own colour: the stock look paints
 // them as whole pixels, the smooth look as soft dots that seldom cover one.
 bool sparkColour(const std::array<std::uint8_t, 3>& c) {
@@ -70,10 +64,10 @@ TEST(QorcoreOnTheGpuRenderer, EffectsDemonstrationInTheSmoothLookWithBloom) {
     const auto [flat, flatLog] = run.shoot({"--fx-demo-only", "--no-bloom"}, "flat");
     const auto [stock, stockLog] = run.shoot({"--fx-demo-only", "--stock-effects", "--no-bloom"}, "stock");
     for (const std::string* log : {&smoothLog, &flatLog, &stockLog}) {
-        EXPECT_EQ(lines(*log, "renderer: gpu\n"), 1u) << *log;
-        EXPECT_EQ(lines(*log, "gpu: shaders on vulkan\n"), 1u) << *log;
-        EXPECT_EQ(lines(*log, "gpu: no GPU shaders"), 0u) << *log;
-        EXPECT_EQ(lines(*log, "gpu: draws of a finished frame dropped"), 0u) << *log;
+        EXPECT_EQ(countLines(*log, "renderer: gpu\n"), 1u) << *log;
+        EXPECT_EQ(countLines(*log, "gpu: shaders on vulkan\n"), 1u) << *log;
+        EXPECT_EQ(countLines(*log, "gpu: no GPU shaders"), 0u) << *log;
+        EXPECT_EQ(countLines(*log, "gpu: draws of a finished frame dropped"), 0u) << *log;
     }
     ASSERT_EQ(smooth.width, 1280);
     ASSERT_EQ(flat.width, 1280);
