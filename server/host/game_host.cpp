@@ -4,6 +4,8 @@
 
 #include "server/host/game_host.h"
 
+#include "server/host/host_rules.h"
+
 #include "server/world/rounding_scope.h"
 
 #include "qor/core/rounding.h"
@@ -34,8 +36,9 @@ std::uint32_t steadySeed() {
     return seed == 0 ? 1 : seed;
 }
 
-Simulation::Options simulationOptions(const GameHost::Options& o) {
+Simulation::Options simulationOptions(const GameHost::Options& o, const WorldSeams& seams) {
     Simulation::Options s;
+    s.seams = &seams;
     s.stepsPerFrame = o.stepMultiplier;
     s.seed = o.seed ? *o.seed : steadySeed();
     s.modifiers = o.modifiers;
@@ -61,7 +64,8 @@ qor::net::HostTransport::Config transportConfig(const GameHost::Options& o) {
 
 GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::path& firstMap, Options opts)
     : options(checkedOptions(std::move(opts))),
-      sim_(things, simulationOptions(options)),
+      rules_(std::make_unique<HostRules>(installedSeams())),
+      sim_(things, simulationOptions(options, rules_->seams)),
       transport(transportConfig(options)),
       xfers_([this](std::uint8_t peer, std::vector<std::uint8_t> bytes, bool reliable) {
           if (reliable) {
@@ -85,6 +89,10 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         sim_.savePath = options.saveFolder;
         sim_.saveHook = [this](const std::string& name, ServerObject* player) { return saveGameHook(name, player); };
     }
+
+    mapCycleOn = options.mapCycle;
+    cycleFile = options.cycleFile;
+    mapVotesOn = options.mapVotes;
 
     const qor::map::MapFile map = qor::map::MapFile::load(firstMap, options.keys);
     mapPath = firstMap;
@@ -114,7 +122,7 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
 
     if (!(w.flags & world_flag::StaticAsObjects)) {
         buildGameSettings(true);
-        if (!(w.flags & world_flag::RefuseSpells))
+        if (!(w.flags & world_flag::ChatMap))
             settingsBlockCopy = settingsBlock;
     }
     if (!options.solo) {
@@ -219,6 +227,7 @@ void GameHost::runStep() {
     ++stepsDone;
     if (sim_.fullFrame) {
         refreshSettings();
+        mapVoteTick();
     } else {
         playerClassUpkeep();
         const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
@@ -284,12 +293,6 @@ void GameHost::requestMapChange(std::optional<std::string> name) {
         abortMapDownloads(0);
     nextMapOverride = std::move(name);
     sim_.nextMapRequested = 1;
-}
-
-void GameHost::loadNextMap() {
-    // The map cycle and the next-map load come with the map list; until
-    // then the map stays and the request is forgotten.
-    nextMapOverride.reset();
 }
 
 void GameHost::addPhaseTime(std::size_t phase, std::chrono::steady_clock::time_point since) {
