@@ -210,7 +210,7 @@ void GameHost::frame(std::uint32_t nowMs) {
     if (!noticeClients.empty())
         expireNotices();
     // While the game-over wait runs, new connections are turned away.
-    transport.closed = (world().flags & world_flag::Intermission) != 0;
+    transport.closed = (world().flags & world_flag::Intermission) != 0 && !(mapVote.active && mapVote.kind == 0);
     refreshServerInfo();
     const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     transport.tick(static_cast<std::int32_t>(nowMs));
@@ -238,6 +238,7 @@ void GameHost::runStep() {
     }
     if (sim_.intermissionOver) {
         sim_.intermissionOver = 0;
+        matchOverChange = true;
         requestMapChange(std::nullopt);
     } else if (world().nextMapName) {
         std::optional<std::string> name = std::move(world().nextMapName);
@@ -254,7 +255,9 @@ void GameHost::onWorldFrame() {
         resolveVotes();
         dropPendingPlayers();
     }
-    if (!(w.flags & world_flag::Intermission)) {
+    // The wait after a game's end sends nothing, unless its map vote runs.
+    const bool endOfMatchVote = mapVote.active && mapVote.kind == 0;
+    if (!(w.flags & world_flag::Intermission) || endOfMatchVote) {
         mapDownloadTick((w.frame & 1) == 0);
         xfers_.tick(w.frame);
         const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};

@@ -439,6 +439,8 @@ public:
     std::uint32_t loadedModeBits = 0xFFFFFFFF;
     // The object that issued the console command being run.
     std::uint32_t commandIssuer = 0;
+    // The pending change ends a match: the next one starts from no score.
+    bool matchOverChange = false;
     bool mapCycleOn = false;
     std::filesystem::path cycleFile;
     MapCycle mapCycle;

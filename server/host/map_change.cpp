@@ -4,6 +4,8 @@
 
 #include "server/host/game_host.h"
 
+#include "server/host/game_rules.h"
+
 #include "server/maps/carried_objects.h"
 #include "server/world/map_names.h"
 #include "server/world/rounding_scope.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace qor::server {
 
@@ -82,6 +85,14 @@ void GameHost::loadNextMap() {
             if (peerHasExtension(peer))
                 sendExtensionMessage(peer, mapVoteClosedMessage(kind, std::nullopt));
     }
+
+    // A match that ended leaves no score to the next.
+    if (std::exchange(matchOverChange, false))
+        for (ServerObject* o : *before.playerObjects()) {
+            o->playerData->scores[0] = 0;
+            o->playerData->deaths = 0;
+            reportLessons(before, *o);
+        }
 
     // The path: a name that is not one plain file name counts as a missing map.
     const std::filesystem::path folder = mapsFolder();
@@ -165,6 +176,7 @@ void GameHost::loadNextMap() {
 
     World& w = world();
     remapObjectIds(&sim_.idRemap);
+
     for (const auto& [peer, notice] : noticeClients)
         takeOutOfPlay(peer);
     w.clientMessages.insert(w.clientMessages.begin(), std::make_move_iterator(held.begin()),
