@@ -136,7 +136,7 @@ Team* smallestTeam(World& world) {
 }
 
 void joinTeam(World& world, std::uint8_t id, ServerObject& object, bool announce, bool relocate,
-              std::minstd_rand& /*random*/, std::uint32_t frame) {
+              std::minstd_rand& random, std::uint32_t frame) {
     Team* t = findTeam(world, id);
     if (t && memberOfTeam(world, object, id))
         return;
@@ -150,8 +150,11 @@ void joinTeam(World& world, std::uint8_t id, ServerObject& object, bool announce
     if (announced(world)) {
         const bool player = isPlayerUnit(object);
         if (player && relocate && !(world.teamRules & 0x2) && (world.flags & world_flag::ChatMap) && t->flagId)
-            if (const ServerObject* flag = world.liveObject(t->flagId))
-                world.teleportObject(object, frame, flag->x, flag->y);
+            if (const ServerObject* flag = world.liveObject(t->flagId)) {
+                float x = flag->x, y = flag->y;
+                world.seams->motion->clearPointNear(world, random, x, y, 50);
+                world.teleportObject(object, frame, x, y);
+            }
         if (announce && (player || (object.typeAtom && object.typeAtom->name == "GameBall")))
             queueBroadcast(world, teamMemberMessage(*t, object));
     }
