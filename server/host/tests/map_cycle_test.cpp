@@ -233,6 +233,35 @@ TEST_F(MapCycleTest, WhenTheCurrentMapCannotBeReadAgainTheGameStaysOnIt) {
     EXPECT_EQ(host->mapName, "start.map");
 }
 
+TEST_F(MapCycleTest, RandomCycleFilesNeverStopTheGame) {
+    for (const char* n : {"B", "C", "estate"})
+        mapOf(n);
+    GameHost::Options o = cycleOptions("");
+    const std::filesystem::path cycleFile = o.cycleFile;
+    startOn("A", o);
+    std::minstd_rand rng(11);
+    const std::string pieces[] = {"[DEATHMATCH]\n", "[deathmatch]\r\n", "B\n", "C.map\n", "estate\r\n", "\n", "../A\n",
+                                  "A/B\n",          "[QUEST]\n",        "\r",  ".",       "\0",         "x"};
+    for (int file = 0; file < 60; ++file) {
+        std::string text;
+        const int n = static_cast<int>(rng() % 80);
+        for (int i = 0; i < n; ++i) {
+            if (rng() % 3 == 0)
+                text.push_back(static_cast<char>(rng() & 0xFF));
+            else
+                text += pieces[rng() % std::size(pieces)];
+        }
+        writeFile(cycleFile, text);
+        const auto peek = host->cycleNextPeek();
+        for (const auto& section : host->mapCycle.sections)
+            ASSERT_LE(section.size(), MapCycle::kMaxNames);
+        changeMap();
+        ASSERT_TRUE(std::filesystem::exists(host->mapPath)) << host->mapPath;
+        if (peek)
+            EXPECT_TRUE(qor::namesMatchIgnoringCase(host->currentMapName(), *peek)) << *peek;
+    }
+}
+
 TEST(ObjectIdFixUp, ModesOnFieldsAndLists) {
     const IdMap ids{{5, 12}, {9, 0}};
     struct FieldCase {
