@@ -7,7 +7,6 @@
 // the timer's check and the score limit's. The clients are accepted without
 // a transport peer, so every datagram is built and dropped at the door.
 
-#include "bench/stock_map.h"
 #include "server/host/game_host.h"
 #include "server/host/game_rules.h"
 #include "server/host/teams.h"
@@ -125,7 +124,23 @@ BENCHMARK(hostMapListCached)->Unit(benchmark::kMicrosecond);
 
 void hostLoadNextMap(benchmark::State& state) {
     RulesGame g;
-    qor::testdata::MapBuilder b = qor::bench::stockMap(1500, 500);
+    // Stock size: walls on every other cell, 1500 chests of four potions and
+    // 500 creatures (8,000 objects).
+    qor::testdata::MapBuilder b;
+    for (int x = 0; x < 255; ++x)
+        for (int y = x % 2; y < 255; y += 2)
+            b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
+    std::uint32_t extent = 1;
+    for (int i = 0; i < 1500; ++i) {
+        auto& chest = b.addObject("Chest", extent++, static_cast<float>(40 + (i % 50) * 118),
+                                  static_cast<float>(40 + (i / 50) * 190));
+        chest.version = 60;
+        for (int k = 0; k < 4; ++k)
+            b.addCarried(chest, "Potion", extent++).version = 60;
+    }
+    for (int i = 0; i < 500; ++i)
+        b.addObject("Ghoul", extent++, static_cast<float>(60 + (i % 25) * 230), static_cast<float>(90 + (i / 25) * 290))
+            .version = 60;
     for (int i = 0; i < 32; ++i)
         b.addObject("PlayerStart", 60000 + static_cast<std::uint32_t>(i), static_cast<float>(300 + (i % 8) * 700),
                     static_cast<float>(250 + (i / 8) * 1400))
