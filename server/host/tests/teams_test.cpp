@@ -277,5 +277,33 @@ TEST_F(TeamsTest, ANewcomerIsToldTheTeamsAndAClientAsksToJoinWithItsOwnUnitOnly)
     EXPECT_EQ(t->members.front(), bob.id);
 }
 
+TEST_F(TeamsTest, TheHostsWorldRunsOnTheHostsRules) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    ServerObject& alice = unitOf(a);
+    Fight f = ctx();
+    Team* t = addTeam(w(), 0);
+    // The world's own calls reach the host's teams: a member joins, a
+    // script's score change moves the team's score.
+    w().seams->team->joinTeam(f, t->id, alice);
+    EXPECT_TRUE(memberOfTeam(w(), alice, t->id));
+    EXPECT_EQ(w().seams->team->activeTeamSlot(w(), t->id), 1);
+    queued();
+    w().seams->team->changeTeamScore(f, alice, 3);
+    EXPECT_EQ(t->score, 3);
+    EXPECT_EQ(queued(), (std::vector<Bytes>{{0xC4, 8, 1, 0, 0, 0, 3, 0, 0, 0}}));
+
+    // A client asks for the timer.
+    w().timerState = 1;
+    w().timeLimitEnd = w().frame + 3000;
+    a.send({0xD4});
+    turns(2);
+    const auto timer = a.messagesWithCode(0xD3);
+    ASSERT_FALSE(timer.empty());
+    EXPECT_EQ(timer.back().size(), 13u);
+    EXPECT_EQ(timer.back()[1], 1);
+}
+
 } // namespace
 } // namespace qor::server::test
