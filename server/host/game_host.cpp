@@ -90,9 +90,9 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         sim_.saveHook = [this](const std::string& name, ServerObject* player) { return saveGameHook(name, player); };
     }
 
-    mapCycleOn = options.mapCycle;
-    cycleFile = options.cycleFile;
-    mapVotesOn = options.mapVotes;
+    mapCycleOn = options.mapCycleSwitch != 0;
+    cycleFile = options.mapCycleFile;
+    mapVotesOn = options.mapVotesSwitch != 0;
 
     const qor::map::MapFile map = qor::map::MapFile::load(firstMap, options.keys);
     mapPath = firstMap;

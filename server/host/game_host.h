@@ -171,9 +171,9 @@ public:
         // Lines printed outside a command run (the map downloads); nothing keeps them.
         std::function<void(const std::string&)> logSink;
         // The map cycle: on or off and the cycle file; map votes on or off.
-        bool mapCycle = false;
-        std::filesystem::path cycleFile;
-        bool mapVotes = false;
+        std::uint8_t mapCycleSwitch = 0;
+        std::filesystem::path mapCycleFile;
+        std::uint8_t mapVotesSwitch = 0;
         // A game mode's test of the map folders it makes itself (never listed).
         std::function<bool(std::string_view)> claimsMapName;
         // Called with the next map's path and the world before the map is read.

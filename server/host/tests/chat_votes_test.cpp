@@ -74,7 +74,7 @@ protected:
     void startVoting(GameHost::Options o = {}) {
         if (o.gameName.empty())
             o = baseOptions();
-        o.mapVotes = true;
+        o.mapVotesSwitch = 1;
         for (const char* name : {"bravo", "charlie", "delta", "echo"})
             writeMap(voteMap(), name);
         host = std::make_unique<GameHost>(things, writeMap(voteMap(), "alpha"), std::move(o));

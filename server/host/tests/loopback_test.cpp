@@ -226,10 +226,10 @@ TEST_F(HostTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEndOverUdp) {
     };
     saveMap("bravo");
     GameHost::Options o = baseOptions();
-    o.mapCycle = true;
-    o.cycleFile = folder / "mapcycle.txt";
+    o.mapCycleSwitch = 1;
+    o.mapCycleFile = folder / "mapcycle.txt";
     {
-        std::ofstream cycle(o.cycleFile, std::ios::binary);
+        std::ofstream cycle(o.mapCycleFile, std::ios::binary);
         cycle << "[DEATHMATCH]\nalpha\nbravo\n";
     }
     host = std::make_unique<GameHost>(things, saveMap("alpha"), o);

@@ -40,9 +40,9 @@ protected:
     void startOn(const std::string& name) { startOn(name, baseOptions()); }
     GameHost::Options cycleOptions(const std::string& text) {
         GameHost::Options o = baseOptions();
-        o.mapCycle = true;
-        o.cycleFile = folder / "mapcycle.txt";
-        writeFile(o.cycleFile, text);
+        o.mapCycleSwitch = 1;
+        o.mapCycleFile = folder / "mapcycle.txt";
+        writeFile(o.mapCycleFile, text);
         return o;
     }
     // Runs the map change the frame loop would run.
@@ -237,7 +237,7 @@ TEST_F(MapCycleTest, RandomCycleFilesNeverStopTheGame) {
     for (const char* n : {"B", "C", "estate"})
         mapOf(n);
     GameHost::Options o = cycleOptions("");
-    const std::filesystem::path cycleFile = o.cycleFile;
+    const std::filesystem::path cycleFile = o.mapCycleFile;
     startOn("A", o);
     std::minstd_rand rng(11);
     const std::string pieces[] = {"[DEATHMATCH]\n", "[deathmatch]\r\n", "B\n", "C.map\n", "estate\r\n", "\n", "../A\n",
