@@ -19,10 +19,6 @@ bool hasPlayer(const ServerObject& o) {
     return o.playerData && !o.destroyed();
 }
 
-bool inPlay(const ServerObject& o) {
-    return hasPlayer(o) && (!(o.playerData->stateFlags & 0x1) || (o.playerData->stateFlags & 0x20));
-}
-
 bool playing(const ServerObject& o) {
     return hasPlayer(o) && !(o.playerData->stateFlags & 0x1);
 }
@@ -33,11 +29,6 @@ std::int32_t scoreOf(const ServerObject& o) {
 
 std::int32_t deathsOf(const ServerObject& o) {
     return static_cast<std::int32_t>(o.playerData->deaths);
-}
-
-void putU16(std::vector<std::uint8_t>& m, std::uint16_t v) {
-    m.push_back(static_cast<std::uint8_t>(v));
-    m.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
 } // namespace

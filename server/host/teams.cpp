@@ -21,11 +21,6 @@ constexpr std::uint8_t kTeamMsg = 0xC4;
 constexpr std::uint32_t kAnnounced = world_flag::Arena; // team changes reach the clients only with it
 constexpr std::uint32_t kNoDealing = 0x8000;            // no automatic dealing of teams
 
-void putU16(std::vector<std::uint8_t>& m, std::uint16_t v) {
-    m.push_back(static_cast<std::uint8_t>(v));
-    m.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
 std::vector<std::uint8_t> teamMsg(std::uint8_t sub) {
     return {kTeamMsg, sub};
 }
@@ -36,10 +31,6 @@ bool announced(const World& w) {
 
 bool isPlayerUnit(const ServerObject& o) {
     return o.playerData && o.hasClass(object_class::PLAYER);
-}
-
-bool inPlay(const ServerObject& o) {
-    return o.playerData && !o.destroyed() && (!(o.playerData->stateFlags & 0x1) || (o.playerData->stateFlags & 0x20));
 }
 
 void eraseMember(Team& t, std::uint32_t id) {
@@ -60,6 +51,15 @@ std::u16string stringOf(const World& w, std::string_view key) {
 }
 
 } // namespace
+
+void putU16(std::vector<std::uint8_t>& m, std::uint16_t v) {
+    m.push_back(static_cast<std::uint8_t>(v));
+    m.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+bool inPlay(const ServerObject& o) {
+    return o.playerData && !o.destroyed() && (!(o.playerData->stateFlags & 0x1) || (o.playerData->stateFlags & 0x20));
+}
 
 void putU32(std::vector<std::uint8_t>& m, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)

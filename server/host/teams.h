@@ -23,8 +23,12 @@ namespace qor::server {
 class ServerObject;
 class World;
 
-// Appends a value low byte first.
+// Append a value low byte first.
 void putU32(std::vector<std::uint8_t>& message, std::uint32_t value);
+void putU16(std::vector<std::uint8_t>& message, std::uint16_t value);
+// A player unit in play: not being destroyed, and not observing unless
+// eliminated (an eliminated player still counts for its side).
+bool inPlay(const ServerObject& object);
 // Puts a message on the world's queue for every client, reliably.
 void queueBroadcast(World& world, std::vector<std::uint8_t> message);
 
