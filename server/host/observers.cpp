@@ -89,6 +89,7 @@ bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool 
         p->freeCamera = 1;
     else if ((w.flags & world_flag::Flagball) && !force)
         watchNext(fight, player);
+    w.seams->spell->removeOwnedObjects(fight, player);
     p->trapCount = 0;
     p->observing = 1;
     p->forwardNow = p->forwardBefore = 0;
