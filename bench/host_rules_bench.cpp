@@ -174,7 +174,8 @@ void hostChatRelay(benchmark::State& state) {
                                    static_cast<std::uint8_t>(text.size() + 1),
                                    0,
                                    0};
-    line.insert(line.end(), text.begin(), text.end());
+    for (char c : text)
+        line.push_back(static_cast<std::uint8_t>(c));
     line.push_back(0);
     for (auto _ : state) {
         g.host->chatRates.clear();

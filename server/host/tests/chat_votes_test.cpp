@@ -25,7 +25,8 @@ Bytes chatLine(std::uint32_t speaker, std::string_view text, std::uint8_t flags 
             static_cast<std::uint8_t>(text.size() + 1),
             0,
             0};
-    m.insert(m.end(), text.begin(), text.end());
+    for (char c : text)
+        m.push_back(static_cast<std::uint8_t>(c));
     m.push_back(0);
     return m;
 }

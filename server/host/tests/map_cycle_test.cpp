@@ -80,8 +80,9 @@ TEST_F(MapCycleTest, TheListHoldsTheMultiplayerMapsByNameWithTheirModes) {
             EXPECT_EQ(e.minPlayers, 3);
             EXPECT_EQ(e.maxPlayers, 12);
         }
-        if (e.name == "chat")
+        if (e.name == "chat") {
             EXPECT_EQ(e.modes, 0x80u);
+        }
     }
     EXPECT_EQ(host->mapModes("solo"), 0x200u);
     EXPECT_EQ(host->mapModes("broken"), 0u);
@@ -110,8 +111,9 @@ TEST_F(MapCycleTest, EachMapIsReadOnceAndAModeClaimsItsOwnMaps) {
     mapOf("dune_a", 0x8);
     mapOf("later");
     for (const auto& e : host->mapList())
-        if (e.name == "dune_a")
+        if (e.name == "dune_a") {
             EXPECT_EQ(e.modes, 0x100u);
+        }
     EXPECT_EQ(names().size(), 4u);
 }
 
@@ -257,8 +259,9 @@ TEST_F(MapCycleTest, RandomCycleFilesNeverStopTheGame) {
             ASSERT_LE(section.size(), MapCycle::kMaxNames);
         changeMap();
         ASSERT_TRUE(std::filesystem::exists(host->mapPath)) << host->mapPath;
-        if (peek)
+        if (peek) {
             EXPECT_TRUE(qor::namesMatchIgnoringCase(host->currentMapName(), *peek)) << *peek;
+        }
     }
 }
 
@@ -332,9 +335,13 @@ TEST_F(MapCycleTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEnd) {
         return out;
     };
     const std::size_t before = a.payloads.size();
+    const std::uint32_t endedAt = host->world().frame;
     for (int i = 0; i < 340 && host->mapName != "bravo.map"; ++i)
         turn();
     ASSERT_EQ(host->mapName, "bravo.map");
+    // The wait after the match: 300 frames, then the next frame's change.
+    EXPECT_GE(host->world().frame - endedAt, 300u);
+    EXPECT_LE(host->world().frame - endedAt, 305u);
     EXPECT_FALSE(host->world().flags & world_flag::Intermission);
     turns(2);
     for (TestClient* c : {&a, &b}) {
