@@ -12,15 +12,12 @@ namespace {
 std::uint32_t mapped(const IdMap& ids, std::uint32_t id, int mode) {
     switch (mode) {
         case 0:
-        case 1: {
-            const auto it = ids.find(id);
-            return it == ids.end() ? 0 : it->second;
-        }
+        case 1:
+            return translateRef(ids, id, RefKind::Translate);
         case 2: {
-            if (id == 0)
-                return 0;
-            const auto it = ids.find(id);
-            return it == ids.end() || it->second == 0 ? 0xFFFFFFFFu : it->second;
+            // An object that was not carried stays told apart from none.
+            const std::uint32_t to = translateRef(ids, id, RefKind::TranslateOrInvalid);
+            return id != 0 && to == 0 ? 0xFFFFFFFFu : to;
         }
         case 3:
             return 0;

@@ -267,6 +267,39 @@ TEST_F(ChatVotesTest, TheEndOfMatchVoteHoldsTheWaitAndChoosesTheNextMap) {
     EXPECT_TRUE(saw(a, "Next map: " + first + " (2 votes)."));
 }
 
+TEST_F(ChatVotesTest, TheCooldownCountsDownToItsFrameAndOneOtherMapOpensNoVote) {
+    startVoting();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    const std::uint8_t peer = hosted(a)->peer;
+    host->nextMapVoteFrame = w().frame + 1;
+    host->callMapVote(peer);
+    host->nextMapVoteFrame = w().frame + 30 * 245;
+    host->callMapVote(peer);
+    turns(2);
+    EXPECT_TRUE(saw(a, "A map vote can be called once every 5 minutes: the next in 0:01."));
+    EXPECT_TRUE(saw(a, "A map vote can be called once every 5 minutes: the next in 4:05."));
+    host->nextMapVoteFrame = w().frame;
+    host->callMapVote(peer);
+    EXPECT_TRUE(host->mapVote.active);
+    host->tallyMapVote(std::nullopt);
+
+    // With one other map only, no vote opens and the caller may try again.
+    for (const char* name : {"charlie", "delta", "echo"})
+        std::filesystem::remove_all(folder / name);
+    GameHost::Options o = baseOptions();
+    o.mapVotesSwitch = 1;
+    host = std::make_unique<GameHost>(things, folder / "alpha" / "alpha.map", o);
+    clients.clear();
+    TestClient& b = join(u"Bob");
+    arrive(b);
+    host->callMapVote(hosted(b)->peer);
+    EXPECT_FALSE(host->mapVote.active);
+    EXPECT_EQ(host->nextMapVoteFrame, 0u);
+    turns(2);
+    EXPECT_TRUE(saw(b, "There's no other map for this game's mode."));
+}
+
 TEST(MapVoteRecord, WinnersCandidatesAndMessages) {
     MapVote v;
     v.start(0, {"a", "b", "c", "d", "e"}, 100);
