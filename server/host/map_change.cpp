@@ -155,6 +155,20 @@ void GameHost::loadNextMap() {
         }
     }
 
+    // A solo game walking into a map it has been on before reads the map from
+    // the working copy the world chose; the clients still know it by the
+    // requested map's name.
+    const std::uint32_t namedCrc = map.crc;
+    if (requested && loaded && before.restoring && !before.restoredName.empty()) {
+        try {
+            map = qor::map::MapFile::load(before.restoredName, options.keys);
+        } catch (const std::exception& e) {
+            log("Map " + before.restoredName + " could not be read: " + e.what() + "; the map is read afresh");
+            before.restoring = 0;
+            before.restoredName.clear();
+        }
+    }
+
     std::vector<OutgoingMessage> held = std::move(before.clientMessages);
     before.clientMessages.clear();
     const std::string fileName = path.filename().string();
@@ -169,7 +183,8 @@ void GameHost::loadNextMap() {
     }
     mapPath = path;
     mapName = fileName;
-    mapCrc = stockMapCrc = map.crc;
+    mapCrc = map.crc;
+    stockMapCrc = namedCrc;
 
     World& w = world();
     remapObjectIds(&sim_.idRemap);
