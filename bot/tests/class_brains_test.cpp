@@ -29,14 +29,11 @@ struct Driven : Base {
     void skipDecisions(std::uint32_t n) { this->decisions_ += n; }
 };
 
-struct TestCaster {
-    template <class Brain>
-    static bool canCast(Brain& b, const WorldView& v, std::uint32_t spell) {
-        struct Open : Brain {
-            using Brain::canCast;
-        };
-        return static_cast<Open&>(b).canCast(v, spell);
-    }
+// The wizard with its casting rules open to the tests.
+struct OpenWizard : WizardBrain {
+    using CasterBrain::canCast;
+    using CasterBrain::takeSet;
+    using WizardBrain::WizardBrain;
 };
 
 BrainSettings sure() {
@@ -204,17 +201,17 @@ TEST(CasterBrain, NoSpellWithinFiveFramesOfASetChange) {
 }
 
 TEST(CasterBrain, WallNeverAndNoSelfMovingSpellsWithAFlag) {
-    WizardBrain b(2, sure(), 0);
+    OpenWizard b(2, sure(), 0);
     WorldView v = casterView({spell(WallSpell), spell(Blink), spell(Haste), spell(TeleportToTarget), spell(Slow)});
-    EXPECT_FALSE(TestCaster::canCast(b, v, WallSpell));
+    EXPECT_FALSE(b.canCast(v, WallSpell));
     for (std::uint32_t s : {Blink, Haste, TeleportToTarget, Slow})
-        EXPECT_TRUE(TestCaster::canCast(b, v, s)) << s;
+        EXPECT_TRUE(b.canCast(v, s)) << s;
     v.carriesFlag = true;
     for (std::uint32_t s : {Blink, Haste, TeleportToTarget})
-        EXPECT_FALSE(TestCaster::canCast(b, v, s)) << s;
-    EXPECT_TRUE(TestCaster::canCast(b, v, Slow));
+        EXPECT_FALSE(b.canCast(v, s)) << s;
+    EXPECT_TRUE(b.canCast(v, Slow));
     v.mana = 9;
-    EXPECT_FALSE(TestCaster::canCast(b, v, Slow)) << "mana must cover the cost";
+    EXPECT_FALSE(b.canCast(v, Slow)) << "mana must cover the cost";
 }
 
 TEST(CasterBrain, SlowIs150FramesApartAndNeverOnAHeldTarget) {
@@ -367,13 +364,10 @@ TEST(WizardBrain, AttackSpellChoices) {
         {{}, 150, 0},
     };
     for (const Case& c : cases) {
-        WizardBrain b(1, sure(), 0);
+        OpenWizard b(1, sure(), 0);
         WorldView v = casterView(c.spells);
         // Set 0 in hand, long enough ago.
-        struct Open : WizardBrain {
-            using WizardBrain::takeSet;
-        };
-        static_cast<Open&>(static_cast<WizardBrain&>(b)).takeSet(v, 0);
+        b.takeSet(v, 0);
         WorldView later = v;
         later.frame += 10;
         EXPECT_EQ(b.attackSpell(later, enemyAt(1000 + c.distance, 1000), c.distance), c.spell) << c.distance;
@@ -381,12 +375,9 @@ TEST(WizardBrain, AttackSpellChoices) {
     // At 250 the fireball goes first with chance 45, else the missile.
     int fireballs = 0;
     for (std::uint32_t seed = 1; seed <= 400; ++seed) {
-        WizardBrain b(seed, sure(), 0);
+        OpenWizard b(seed, sure(), 0);
         WorldView v = casterView({spell(MagicMissile), spell(Fireball)});
-        struct Open : WizardBrain {
-            using WizardBrain::takeSet;
-        };
-        static_cast<Open&>(static_cast<WizardBrain&>(b)).takeSet(v, 0);
+        b.takeSet(v, 0);
         v.frame += 10;
         const std::uint32_t s = b.attackSpell(v, enemyAt(1250, 1000), 250);
         ASSERT_TRUE(s == Fireball || s == MagicMissile);
