@@ -24,7 +24,8 @@ inline constexpr std::uint32_t Blink = 4, Burn = 5, Charm = 9, Confuse = 12, Cur
                                DrainMana = 22, Fireball = 27, Fist = 29, Fumble = 33, Haste = 36, Infravision = 37,
                                LesserHeal = 41, MagicMissile = 50, Shield = 51, Meteor = 52, PixieSwarm = 58,
                                Poison = 60, Pull = 65, Push = 66, Shock = 71, Slow = 72, Stun = 74, SummonBomber = 79,
-                               SummonDryad = 113, TeleportToTarget = 126, ToxicCloud = 128, Vampirism = 130, WallSpell = 132;
+                               SummonDryad = 113, TeleportToTarget = 126, ToxicCloud = 128, Vampirism = 130,
+                               WallSpell = 132;
 }
 
 // Enchantment bits of units and of the bot itself.

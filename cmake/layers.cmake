@@ -92,7 +92,8 @@ qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net 
                                                     qor_tables qor_strings qor_nav fmt::fmt)
 # Computer players over the protocol client: no SDL, below the modes and the
 # front end.
-qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client)
+qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client
+                                                    qor_content)
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
