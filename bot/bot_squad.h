@@ -117,6 +117,9 @@ public:
     bool mayJoin();
     bool pingServer();
     SquadMember* watched() const { return watched_; }
+    // The member whose client the squad reads the game from this pass.
+    void refreshWatched();
+    SquadMember* addBots(std::uint8_t playerClass, std::uint32_t now);
 
 private:
     bool active(const SquadMember& m) const;
@@ -126,7 +129,6 @@ private:
     void tellToLeave(SquadMember& m);
     SquadMember* firstActive() const;
     SquadMember* findActive(std::string_view name) const;
-    SquadMember* addBots(std::uint8_t playerClass, std::uint32_t now);
     void noteJoinFailure(SquadMember& m, std::uint32_t now);
     void memberLine(const SquadMember& m, std::string_view text) { note("[" + m.name + std::string(text)); }
     bool loopbackServer() const { return (options_.serverAddress >> 24) == 127; }

@@ -21,17 +21,7 @@ bool isServerBlock(const std::uint8_t* bytes, std::size_t size) {
 
 void BotSquad::runBot(std::uint32_t now) {
     now_ = now;
-    SquadMember* found = nullptr;
-    for (const auto& m : members_) {
-        if (inGame(*m)) {
-            found = m.get();
-            break;
-        }
-    }
-    if (found && found->bot->client.world.settingsByte > 0)
-        learnedLimit_ = found->bot->client.world.settingsByte;
-    SquadMember* first = firstActive();
-    watched_ = first && inGame(*first) ? first : found;
+    refreshWatched();
 
     for (std::size_t i = 0; i < members_.size(); ++i) {
         SquadMember& m = *members_[i];
@@ -62,6 +52,20 @@ void BotSquad::runBot(std::uint32_t now) {
     playOrWatch();
     balanceSeats();
     sayDue(now);
+}
+
+void BotSquad::refreshWatched() {
+    SquadMember* found = nullptr;
+    for (const auto& m : members_) {
+        if (inGame(*m)) {
+            found = m.get();
+            break;
+        }
+    }
+    if (found && found->bot->client.world.settingsByte > 0)
+        learnedLimit_ = found->bot->client.world.settingsByte;
+    SquadMember* first = firstActive();
+    watched_ = first && inGame(*first) ? first : found;
 }
 
 void BotSquad::playOrWatch() {
