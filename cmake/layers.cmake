@@ -130,6 +130,8 @@ qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor
 # The map editor's chat log of its connected game: lines from the client's
 # events and a Dear ImGui panel; the editor reaches it through a small seam.
 qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
+# The bots of the game the program hosts, on a thread of their own. No SDL.
+qor_layer(qorsdl_bots       DIR qorsdl/src/bots ALLOWS qor_core qor_net qor_things qor_bot Threads::Threads)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
