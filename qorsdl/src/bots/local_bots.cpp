@@ -1,4 +1,4 @@
-#include "local_bots.h"
+#include "qorsdl/src/bots/local_bots.h"
 
 #include <chrono>
 #include <exception>

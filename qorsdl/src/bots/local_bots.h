@@ -22,8 +22,8 @@ public:
     using Command = std::function<void(qor::bot::BotSquad&, unsigned now)>;
 
     // The thing database and item kinds must outlive the object.
-    LocalBots(qor::bot::SquadOptions options, const qor::things::ThingDb& things,
-              const qor::bot::ItemKinds& itemKinds, qor::bot::SquadSeams seams = {});
+    LocalBots(qor::bot::SquadOptions options, const qor::things::ThingDb& things, const qor::bot::ItemKinds& itemKinds,
+              qor::bot::SquadSeams seams = {});
     ~LocalBots();
     LocalBots(const LocalBots&) = delete;
     LocalBots& operator=(const LocalBots&) = delete;

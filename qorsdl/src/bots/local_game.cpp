@@ -1,4 +1,4 @@
-#include "local_game.h"
+#include "qorsdl/src/bots/local_game.h"
 
 namespace qorsdl {
 
