@@ -193,14 +193,16 @@ void BotSquad::balanceSeats() {
         for (const SquadMember* m : act)
             --counts[m->playerClass];
         const bool firstOne = act.empty() && lastSeatChange_ == 0;
+        // The decision's time first: a member that cannot be added (no
+        // socket) is tried again only after the spacing, not every pass.
+        lastSeatChange_ = now_;
         for (std::uint8_t c : classes_) {
             if (counts[c] > 0) {
-                if (SquadMember* added = addBots(c, now_))
-                    memberLine(*added, firstOne ? "] joining" : "] room for it: joining");
+                SquadMember* added = addBots(c, now_);
+                memberLine(*added, firstOne ? "] joining" : "] room for it: joining");
                 break;
             }
         }
-        lastSeatChange_ = now_;
     }
 }
 

@@ -126,6 +126,27 @@ TEST(BotSquad, OneMemberWhileNothingIsKnownAndASilentServerBacksOff) {
     EXPECT_EQ(squad->members().size(), 1u) << "still held";
 }
 
+TEST(BotSquad, AMemberThatCannotBeAddedIsTriedAgainOnlyAfterTheSpacing) {
+    Fixture f;
+    f.net.refuseOpen = true;
+    auto squad = f.squad(f.options());
+    squad->setClasses({0}, 1000);
+    int failures = 0;
+    for (std::uint32_t now = 1000; now < 7000; now += 5) {
+        try {
+            squad->runBot(now);
+        } catch (const std::system_error&) {
+            ++failures;
+        }
+    }
+    EXPECT_EQ(failures, 2) << "at 1000 and 4000 ms, not every pass";
+    EXPECT_TRUE(squad->members().empty());
+    f.net.refuseOpen = false;
+    squad->runBot(7000);
+    ASSERT_EQ(squad->members().size(), 1u);
+    EXPECT_EQ(squad->members()[0]->name.rfind("[BOT] ", 0), 0u);
+}
+
 TEST(BotSquad, EmptyClassListSendsEveryoneAwayAndAtMostEightGoneStay) {
     Fixture f;
     auto squad = f.squad(f.options());
