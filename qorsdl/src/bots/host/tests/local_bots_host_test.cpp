@@ -75,6 +75,7 @@ TEST(LocalBotsHost, BotsJoinTheHostedGameOverLoopbackAndPlay) {
     qor::testdata::MapBuilder map = qor::testdata::openArena(40);
     map.addObject("PlayerStart", 1, 500, 500).version = 60;
     map.addObject("PlayerStart", 2, 700, 500).version = 60;
+    map.addObject("PlayerStart", 3, 600, 700).version = 60;
     const auto mapPath = qor::testdata::writeArena(map, things, folder.path(), "arena");
     qor::server::GameHost::Options options;
     options.gameName = "Local";
@@ -92,12 +93,12 @@ TEST(LocalBotsHost, BotsJoinTheHostedGameOverLoopbackAndPlay) {
     EXPECT_FLOAT_EQ(o.tauntChance, 0.3f);
     o.seed = 9;
     auto bots = std::make_unique<LocalBots>(o, things, kinds);
-    bots->post(settingsCommand(1, 1, 1, 1, 0));
+    bots->post(settingsCommand(1, 1, 1, 1, 1));
 
     std::vector<std::string> lines;
     int playing = 0;
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (playing < 2 && std::chrono::steady_clock::now() < until) {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (playing < 3 && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(20ms);
         for (std::string& l : bots->takeLines())
             lines.push_back(std::move(l));
@@ -108,13 +109,13 @@ TEST(LocalBotsHost, BotsJoinTheHostedGameOverLoopbackAndPlay) {
     std::string all;
     for (const std::string& l : lines)
         all += l + "\n";
-    EXPECT_EQ(playing, 2) << all;
+    EXPECT_EQ(playing, 3) << all;
     EXPECT_EQ(all.find("error"), std::string::npos) << all;
     EXPECT_NE(all.find("] in game on arena.map"), std::string::npos) << all;
     // Count the players on the host's own thread.
     std::promise<std::size_t> counted;
     game->post([&] { counted.set_value(host.clients.size()); });
-    EXPECT_EQ(counted.get_future().get(), 2u);
+    EXPECT_EQ(counted.get_future().get(), 3u);
     const auto start = std::chrono::steady_clock::now();
     bots.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
