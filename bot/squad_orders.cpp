@@ -92,9 +92,10 @@ void BotSquad::assignOrders() {
         }
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        const std::size_t escorts = candidates.size() >= 3 ? 2 : candidates.size();
+        // One escort for one or two candidates, two from three on.
+        const std::size_t escorts = candidates.size() >= 3 ? 2 : std::min<std::size_t>(1, candidates.size());
         std::vector<std::uint16_t> escortIds;
-        for (std::size_t i = 0; i < escorts && i < 2; ++i) {
+        for (std::size_t i = 0; i < escorts; ++i) {
             Bot& bot = *candidates[i].second->bot;
             bot.order = orderEscort;
             bot.orderTarget = carrier;

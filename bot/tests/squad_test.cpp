@@ -352,6 +352,29 @@ TEST(BotSquad, CaptureTheFlagRolesAndEscortsByDistance) {
         EXPECT_EQ(squad->members()[static_cast<std::size_t>(i)]->bot->order, unseen[i]) << i;
 }
 
+TEST(BotSquad, ThreeAgainstThreeEachTeamHasOneGuard) {
+    Fixture f;
+    auto squad = f.squad(f.options());
+    std::map<std::uint16_t, qor::client::PlayerInfo> roster;
+    for (int i = 0; i < 6; ++i) {
+        SquadMember& m = *squad->addBots(static_cast<std::uint8_t>(i % 3), 1000);
+        putInGame(m, static_cast<std::uint16_t>(10 + i));
+        roster[static_cast<std::uint16_t>(10 + i)] = player(m.name, 1 + static_cast<std::uint32_t>(i % 2));
+    }
+    // Team 2 holds team 1's flag.
+    roster[11].weaponBits = 1;
+    shareRoster(*squad, roster, 0x20);
+    squad->assignOrders();
+    std::map<std::uint32_t, std::vector<std::uint8_t>> orders;
+    for (int i = 0; i < 6; ++i)
+        orders[1 + static_cast<std::uint32_t>(i % 2)].push_back(
+            squad->members()[static_cast<std::size_t>(i)]->bot->order);
+    EXPECT_EQ(orders[1], (std::vector<std::uint8_t>{orderGuard, orderHunt, orderAttack})) << "threatened: one hunts";
+    EXPECT_EQ(orders[2], (std::vector<std::uint8_t>{orderGuard, orderEscort, orderAttack}))
+        << "its carrier escorted by the nearest attacker";
+    EXPECT_EQ(squad->members()[1]->bot->orderIds, std::vector<std::uint16_t>{13});
+}
+
 TEST(BotSquad, TeamGamesWithoutFlagsMoveInThrees) {
     Fixture f;
     auto squad = f.squad(f.options());
