@@ -529,6 +529,73 @@ TEST(BotSquad, StatusRecords) {
     EXPECT_EQ(squad->statuses()[3].target, "?") << "out of view";
 }
 
+TEST(BotSquad, EventsOfTheRunStep) {
+    Fixture f;
+    auto squad = f.squad(f.options());
+    SquadMember& a = *squad->addBots(0, 1000);
+    SquadMember& b = *squad->addBots(0, 1000);
+    for (SquadMember* m : {&a, &b}) {
+        putInGame(*m, m == &a ? 10 : 11);
+        m->bot->client.setStallWatch(false);
+    }
+    shareRoster(*squad, {{10, player(a.name, 0)}, {11, player(b.name, 0)}}, 0);
+    auto push = [](SquadMember& m, std::uint8_t kind, std::string text) {
+        qor::client::ClientEvent e;
+        e.kind = kind;
+        e.text = std::move(text);
+        m.bot->client.events.push_back(e);
+        return &m.bot->client.events.back();
+    };
+    push(a, qor::client::ClientEvent::Notice, "Hero left the game");
+    push(b, qor::client::ClientEvent::Notice, "Hero left the game");
+    push(b, qor::client::ClientEvent::Disconnected, "bye\x1b[2J\r\nnow");
+    qor::client::ClientEvent* own = push(a, qor::client::ClientEvent::Kill, "");
+    own->id = own->killer = 10;
+    own->damageType = 1;
+    own->damageKind = 1;
+    squad->runBot(2000);
+    std::vector<std::string> lines = squad->takeLines();
+    EXPECT_EQ(linesWith(lines, "Hero left the game").size(), 1u) << "one line for every member's copy";
+    EXPECT_EQ(linesWith(lines, "[" + b.name + "] disconnected: bye [2J  now").size(), 1u);
+    EXPECT_EQ(linesWith(lines, "  (by Ghoul, kind 1)").size(), 1u);
+    push(a, qor::client::ClientEvent::Notice, "Hero left the game");
+    squad->runBot(4000);
+    EXPECT_TRUE(linesWith(squad->takeLines(), "Hero left the game").empty()) << "within 3000 ms";
+    push(a, qor::client::ClientEvent::Notice, "Hero left the game");
+    squad->runBot(5001);
+    EXPECT_EQ(linesWith(squad->takeLines(), "Hero left the game").size(), 1u) << "again after 3000 ms";
+}
+
+TEST(BotSquad, BotsWatchWhileNobodyElsePlays) {
+    Fixture f;
+    auto squad = f.squad(f.options());
+    squad->setClasses({0}, 1000);
+    SquadMember& a = *squad->addBots(0, 1000);
+    putInGame(a, 10);
+    a.bot->client.setStallWatch(false);
+    a.inGameSince = 1000;
+    std::map<std::uint16_t, qor::client::PlayerInfo> roster{{10, player(a.name, 0)}};
+    qor::client::PlayerInfo watcher = player("Hero", 0);
+    watcher.status = 1;
+    roster[20] = watcher;
+    shareRoster(*squad, roster, 0);
+    std::vector<std::string> lines;
+    std::uint32_t now = 6005;
+    runFor(*squad, now, 5000, lines);
+    EXPECT_FALSE(squad->watching()) << "the wish must hold for more than 5000 ms";
+    EXPECT_EQ(squad->humansPlaying(), 0);
+    runFor(*squad, now, 200, lines);
+    EXPECT_TRUE(squad->watching());
+    EXPECT_TRUE(a.bot->halted);
+    EXPECT_EQ(linesWith(lines, "nobody else playing: the bots watch").size(), 1u);
+    roster[20].status = 0;
+    shareRoster(*squad, roster, 0);
+    runFor(*squad, now, 5200, lines);
+    EXPECT_FALSE(squad->watching());
+    EXPECT_FALSE(a.bot->halted);
+    EXPECT_EQ(linesWith(lines, "someone's playing: the bots play").size(), 1u);
+}
+
 TEST(BotSquad, ServerTextsAreCleanedAndCut) {
     EXPECT_EQ(cleanText("a\tb\x1b[31m\x7f"), "a b [31m ");
     const std::string longText(300, 'x');
