@@ -49,6 +49,7 @@ struct Arena {
     std::uint32_t now = 1000, lastFrame = 0;
     std::uint32_t frames = 0;
     std::function<void()> afterFrame;
+    bool silent = false; // the host hears nothing and says nothing
 
     explicit Arena(std::uint32_t maxPlayers, std::string password = {}, std::uint32_t hostSeed = 7) {
         qor::testdata::installTestKeyTable();
@@ -109,7 +110,10 @@ struct Arena {
                 lastFrame = now;
                 ++frames;
             }
-            pump->pump(now, frameDue);
+            if (silent)
+                net.takeAll(18590);
+            else
+                pump->pump(now, frameDue);
             if (frameDue && afterFrame)
                 afterFrame();
         }
@@ -157,10 +161,30 @@ TEST(BotMatch, AJoinTheHostRefusesHoldsNewMembersBack) {
     Arena arena(8, "secret");
     arena.addSquad({1, 1}, 5);
     arena.runFor(20000);
+    EXPECT_EQ(linesWith(arena.allLines(), "] disconnected: the server wants a password").size(), 1u);
     EXPECT_EQ(linesWith(arena.allLines(), "] couldn't join: trying again in 30 s").size(), 1u);
     arena.runFor(35000);
     EXPECT_EQ(linesWith(arena.allLines(), "] couldn't join: trying again in 5 min").size(), 1u);
     EXPECT_EQ(activeInGame(*arena.squads[0]), 0);
+}
+
+TEST(BotMatch, ASilentServerHoldsMembersBackUntilOneGetsIn) {
+    Arena arena(8);
+    arena.silent = true;
+    arena.addSquad({0, 0}, 6);
+    arena.runFor(55000);
+    EXPECT_EQ(linesWith(arena.allLines(), "] couldn't join: trying again in 30 s").size(), 1u);
+    EXPECT_EQ(linesWith(arena.allLines(), "] couldn't join: trying again in 5 min").size(), 1u);
+    // The server answers again: after the hold a member gets in, and the
+    // count of failures in a row starts again.
+    arena.silent = false;
+    arena.runFor(310000);
+    ASSERT_EQ(activeInGame(*arena.squads[0]), 2);
+    arena.silent = true;
+    arena.squads[0]->setClasses({0, 0, 0}, arena.now);
+    arena.runFor(20000);
+    EXPECT_EQ(linesWith(arena.allLines(), "] couldn't join: trying again in 30 s").size(), 2u)
+        << "the next failure is the first in a row";
 }
 
 struct MatchCounts {
