@@ -171,6 +171,78 @@ TEST(WarriorBrain, SwingsAreTheWeaponsIntervalApart) {
     }
 }
 
+TEST(WarriorBrain, HarpoonAndWarCryLeaveTheStepToSwingOrCloseIn) {
+    struct Case {
+        int ability;
+        float distance;
+        std::uint8_t targetClass;
+    } cases[] = {{3, 150, 0}, {2, 60, 1}};
+    for (const Case& c : cases) {
+        Driven<WarriorBrain> b(13, sure());
+        WorldView v = playingView(1000, 1000);
+        v.harpoonRange = 300;
+        v.abilityReady[static_cast<std::size_t>(c.ability)] = 1;
+        RecordingBody body;
+        b.decide(v, body, enemyAt(1000 + c.distance, 1000, c.targetClass));
+        EXPECT_EQ(body.count("ability"), 1) << c.ability;
+        EXPECT_EQ(body.calls.back().op == "ability", false) << "the step goes on after ability " << c.ability;
+        EXPECT_GT(body.count("move"), 0) << c.ability;
+    }
+}
+
+TEST(WarriorBrain, FrozenItPutsTheShieldOnBeforeTheHeavyWeapon) {
+    HeldItem hammer = weapon(80, 40, 0);
+    hammer.id = 1;
+    hammer.heavy = 1;
+    HeldItem shield;
+    shield.id = 2;
+    shield.kind = kindArmour;
+    shield.usable = 1;
+    shield.greatSwordOrShield = 1;
+    shield.value = 10;
+    for (std::uint32_t self : {0u, enchant::Freeze, enchant::Held}) {
+        WarriorBrain b(1, sure());
+        WorldView v = playingView(0, 0);
+        v.inventory = {hammer, shield};
+        v.selfEnchantments = self;
+        RecordingBody body;
+        EXPECT_TRUE(b.equipBest(v, body));
+        ASSERT_EQ(body.count("equip"), 1);
+        EXPECT_EQ(body.calls.back().a, self ? 2 : 1) << self;
+        EXPECT_FALSE(b.wantsGear(v)) << "a heavy weapon in the pack";
+    }
+}
+
+TEST(WarriorBrain, CirclingTurnsAwayFromABlockedProbe) {
+    for (std::uint32_t seed = 17; seed < 23; ++seed)
+        for (bool wall : {false, true}) {
+            NavMap nav = openNav();
+            // A wall 20 units off on the side of a positive turn.
+            if (wall)
+                for (int x = 40; x <= 45; ++x)
+                    nav.setWall(x, 44, true);
+            Driven<WarriorBrain> b(seed, sure());
+            WorldView v = playingView(1000, 1000, &nav);
+            v.inventory = {weapon(50, 40)};
+            b.updateRange(v);
+            const SeenUnit t = enemyAt(1020, 1000, 0);
+            std::vector<int> sides;
+            for (int f = 0; f < 40; ++f, ++v.frame) {
+                RecordingBody body;
+                b.decide(v, body, t);
+                // Swings and the stand after them do not walk: every walk circles.
+                if (const int m = body.lastMove(); m & 0x100)
+                    sides.push_back(turnBetween(moveDir(m), 0) > 0 ? 1 : -1);
+            }
+            ASSERT_FALSE(sides.empty());
+            // Without anything in the way the side holds until strafeUntil (30
+            // frames at least); with the wall it is the other side every time.
+            EXPECT_TRUE(std::all_of(sides.begin(), sides.end(), [&](int s) { return s == sides[0]; })) << wall;
+            if (wall)
+                EXPECT_EQ(sides[0], -1);
+        }
+}
+
 TEST(WarriorBrain, AMissileNotYetInMemoryIsNoThreat) {
     WarriorBrain b(1, sure());
     WorldView v = playingView(1000, 1000);
