@@ -15,7 +15,6 @@ namespace qor::bot {
 
 namespace {
 
-constexpr std::uint32_t kLeaveGraceMs = 25000;
 constexpr std::uint32_t kSeatSpacingMs = 3000;
 
 std::string lower(std::string_view s) {

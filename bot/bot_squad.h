@@ -80,6 +80,12 @@ public:
     // Datagrams read from one socket in one pass; the rest wait.
     static constexpr int kMaxDatagramsPerPass = 512;
     static constexpr std::size_t kMaxGoneMembers = 8;
+    // A member told to leave is still run this long, so that its leave ends.
+    static constexpr std::uint32_t kLeaveGraceMs = 25000;
+    // Bits of a player entry: its status word's watching bit, and the flag
+    // bit of its equipped-weapon word (it carries a flag).
+    static constexpr std::uint32_t kStatusWatching = 0x1;
+    static constexpr std::uint32_t kCarriesFlag = 0x1;
 
     BotSquad(SquadOptions options, const qor::things::ThingDb& things, const ItemKinds& itemKinds,
              SquadSeams seams = {});

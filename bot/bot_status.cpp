@@ -7,9 +7,6 @@ namespace qor::bot {
 
 namespace {
 
-constexpr std::uint32_t kStatusWatching = 0x1;
-constexpr std::uint32_t kWeaponFlag = 0x1;
-
 std::string spellText(const qor::things::ThingDb& things, std::uint32_t id) {
     if (const qor::things::SpellRecord* record = things.spell(id))
         return record->name;
@@ -92,7 +89,7 @@ std::vector<BotStatus> BotSquad::statuses() const {
         }
         if (entry) {
             s.team = entry->team;
-            s.carrier = entry->weaponBits & kWeaponFlag;
+            s.carrier = entry->weaponBits & kCarriesFlag;
         }
         s.order = orderName(bot.order);
         if (player) {

@@ -7,7 +7,6 @@ namespace qor::bot {
 namespace {
 
 constexpr std::uint32_t kGameFlagWaitForHost = 0x80;
-constexpr std::uint32_t kStatusWatching = 0x1;
 constexpr std::uint32_t kLineDelayMs = 1500;
 
 } // namespace

@@ -8,7 +8,6 @@ namespace qor::bot {
 namespace {
 
 constexpr std::uint32_t kGameFlagCtf = 0x20;
-constexpr std::uint32_t kWeaponFlag = 0x1;
 constexpr std::uint32_t kTallyMs = 180000;
 
 const qor::client::PlayerInfo* ownEntry(const SquadMember& m) {
@@ -37,7 +36,7 @@ void BotSquad::assignOrders() {
         }
         groups[me->team].push_back(m.get());
         for (const auto& [id, info] : world.players) {
-            if (!(info.weaponBits & kWeaponFlag))
+            if (!(info.weaponBits & kCarriesFlag))
                 continue;
             if (info.team == me->team)
                 carriers[me->team] = id;

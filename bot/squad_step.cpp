@@ -10,9 +10,6 @@ namespace qor::bot {
 
 namespace {
 
-constexpr std::uint32_t kLeaveGraceMs = 25000;
-constexpr std::uint32_t kStatusWatching = 0x1;
-
 bool isServerBlock(const std::uint8_t* bytes, std::size_t size) {
     return qor::net::readServerExtension(std::span<const std::uint8_t>(bytes, size)).valid;
 }

@@ -238,8 +238,9 @@ TEST(WarriorBrain, CirclingTurnsAwayFromABlockedProbe) {
             // Without anything in the way the side holds until strafeUntil (30
             // frames at least); with the wall it is the other side every time.
             EXPECT_TRUE(std::all_of(sides.begin(), sides.end(), [&](int s) { return s == sides[0]; })) << wall;
-            if (wall)
+            if (wall) {
                 EXPECT_EQ(sides[0], -1);
+            }
         }
 }
 
@@ -626,14 +627,16 @@ TEST(ClassBrains, RandomViewsNeverThrowAndInputsStayInRange) {
             RecordingBody body;
             ASSERT_NO_THROW(brain->think(v, body)) << "class " << int(cls) << " frame " << f;
             for (const Call& c : body.calls) {
+                bool inRange = true;
                 if (c.op == "move")
-                    EXPECT_TRUE(c.a == 0 || (c.a >= 0x100 && c.a <= 0x1FF)) << c.a;
+                    inRange = c.a == 0 || (c.a >= 0x100 && c.a <= 0x1FF);
                 else if (c.op == "facing")
-                    EXPECT_TRUE(c.a >= 0 && c.a <= 255) << c.a;
+                    inRange = c.a >= 0 && c.a <= 255;
                 else if (c.op == "ability")
-                    EXPECT_TRUE(c.a >= 1 && c.a <= 3) << c.a;
+                    inRange = c.a >= 1 && c.a <= 3;
                 else if (c.op == "spell")
-                    EXPECT_TRUE(c.a >= 1 && c.a <= 136) << c.a;
+                    inRange = c.a >= 1 && c.a <= 136;
+                EXPECT_TRUE(inRange) << c.op << " " << c.a;
             }
         }
     }

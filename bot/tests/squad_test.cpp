@@ -339,8 +339,9 @@ TEST(BotSquad, CaptureTheFlagRolesAndEscortsByDistance) {
     for (int i = 0; i < 5; ++i) {
         const Bot& bot = *squad->members()[static_cast<std::size_t>(i)]->bot;
         EXPECT_EQ(bot.order, roles[i]) << i;
-        if (bot.order == orderEscort)
+        if (bot.order == orderEscort) {
             EXPECT_EQ(bot.orderTarget, 40);
+        }
     }
 
     // Out of every view: the first two attackers in squad order.
@@ -487,7 +488,7 @@ struct StatusWizard : CasterBrain {
 TEST(BotSquad, StatusRecords) {
     Fixture f;
     auto squad = f.squad(f.options());
-    SquadMember& waiting = *squad->addBots(0, 1000);
+    squad->addBots(0, 1000); // waiting for its first join
     SquadMember& left = *squad->addBots(0, 1000);
     SquadMember& dead = *squad->addBots(0, 1000);
     putInGame(dead, 12);
