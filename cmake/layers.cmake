@@ -92,7 +92,8 @@ qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net 
                                                     qor_tables qor_strings qor_nav fmt::fmt)
 # Computer players over the protocol client: no SDL, below the modes and the
 # front end.
-qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client)
+qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client
+                                                    qor_content)
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
@@ -151,6 +152,8 @@ qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui q
 qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings
                                                     qor_world_core qor_world_rules qor_world_saves qor_game_host
                                                     Threads::Threads)
+# The bots of the game the program hosts, on a thread of their own. No SDL.
+qor_layer(qorsdl_bots       DIR qorsdl/src/bots ALLOWS qor_core qor_net qor_things qor_bot Threads::Threads)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
