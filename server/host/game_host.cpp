@@ -4,8 +4,10 @@
 
 #include "server/host/game_host.h"
 
-#include "server/host/solo_save_seams.h"
+#include "server/host/game_rules.h"
+
 #include "server/host/host_rules.h"
+#include "server/host/solo_save_seams.h"
 
 #include "server/world/rounding_scope.h"
 
@@ -316,20 +318,7 @@ Fight GameHost::fight() {
 }
 
 std::uint32_t GameHost::modeIndexOf(std::uint32_t flags) const {
-    switch (flags & world_flag::ModeMask) {
-        case 0x400:
-            return 1;
-        case 0x20:
-            return 2;
-        case 0x10:
-            return 3;
-        case 0x40:
-            return 4;
-        case 0x1000:
-            return 5;
-        default:
-            return 0;
-    }
+    return modeIndex(flags);
 }
 
 } // namespace qor::server

@@ -8,22 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "testdata/fuzz_input.h"
 
 namespace {
 
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size;
-    template <typename T>
-    T take() {
-        T v{};
-        const std::size_t n = size < sizeof(T) ? size : sizeof(T);
-        std::memcpy(&v, data, n);
-        data += n;
-        size -= n;
-        return v;
-    }
-};
+using Reader = qor::testdata::FuzzInput;
 
 } // namespace
 

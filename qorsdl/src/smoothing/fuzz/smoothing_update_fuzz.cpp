@@ -11,22 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include "testdata/fuzz_input.h"
 
 namespace {
 
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size;
-    template <typename T>
-    T take() {
-        T v{};
-        const std::size_t n = size < sizeof(T) ? size : sizeof(T);
-        std::memcpy(&v, data, n);
-        data += n;
-        size -= n;
-        return v;
-    }
-};
+using Reader = qor::testdata::FuzzInput;
 
 std::int32_t wrapAdd(std::int32_t a, int b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
