@@ -129,6 +129,10 @@ qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor
 # The map editor's chat log of its connected game: lines from the client's
 # events and a Dear ImGui panel; the editor reaches it through a small seam.
 qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
+# The live session: the protocol client's sockets to one host, the extension
+# handshake and the client's identities for the hosts it meets.
+qor_layer(qorsdl_session    DIR qorsdl/src/session ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qor_client
+                                                    qor_content qor_things)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)

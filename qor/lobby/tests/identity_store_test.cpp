@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -116,22 +115,20 @@ TEST_F(IdentityStoreTest, DamagedLinesAreSkippedAndTheFirstLineWins) {
     EXPECT_FALSE(store.find(0xCD, kHostA));
 }
 
-TEST_F(IdentityStoreTest, AMissingFolderIsMadeAndAReadOnlyFileGivesNone) {
+TEST_F(IdentityStoreTest, AMissingFolderIsMadeAndAnUnwritableFileGivesNone) {
     const auto nested = folder / "a" / "b" / "qorcore_keys.txt";
     IdentityStore store(nested);
     EXPECT_TRUE(loadIdentity(store, 5, kHostA));
     EXPECT_TRUE(std::filesystem::exists(nested));
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
-    const auto locked = folder / "locked.txt";
-    writeText(locked, "");
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
-    IdentityStore readOnly(locked);
-    EXPECT_FALSE(loadIdentity(readOnly, 9, kHostA));
-    EXPECT_FALSE(readOnly.madeOne());
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_TRUE(loadIdentity(readOnly, 9, kHostA)); // the next request tries again
+    // A file that cannot be written (here a folder stands in its place).
+    const auto blocked = folder / "blocked.txt";
+    std::filesystem::create_directories(blocked);
+    IdentityStore unwritable(blocked);
+    EXPECT_FALSE(loadIdentity(unwritable, 9, kHostA));
+    EXPECT_FALSE(unwritable.madeOne());
+    std::filesystem::remove(blocked);
+    EXPECT_TRUE(loadIdentity(unwritable, 9, kHostA)); // the next request tries again
 }
 
 } // namespace
