@@ -133,6 +133,8 @@ qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui q
 # handshake and the client's identities for the hosts it meets.
 qor_layer(qorsdl_session    DIR qorsdl/src/session ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qor_client
                                                     qor_content qor_things)
+# The game browser: the finder's games as a table, its keys and mouse.
+qor_layer(qorsdl_browser    DIR qorsdl/src/browser ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qorsdl_draw)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
