@@ -10,6 +10,7 @@
 
 #include "qor/config/config.h"
 #include "qor/map/map_file.h"
+#include "qor/player/identity_sections.h"
 #include "qor/strings/string_table.h"
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
@@ -103,6 +104,8 @@ public:
 
     // The local player as the join and the launchers use it.
     PlayerProfile playerSetup;
+    // The header of the character in play (its file is options.playerFile).
+    std::optional<qor::player::FileInfo> characterInfo;
 
     // Options of the command line kept by the application.
     CommandLineValues options;
