@@ -17,6 +17,7 @@
 #include "qor/things/thing_db.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/audio.h"
+#include "qorsdl/src/browser/browser_screen.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
@@ -64,6 +65,8 @@ public:
     std::mt19937 random;
     std::unique_ptr<qor::config::Config> config;
     std::unique_ptr<Font> font;
+    // The list of games to join; made once the font is there, gone before it.
+    std::unique_ptr<BrowserScreen> browser;
 
     // The legal screen's maker: empty in this build (no legal screen).
     std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,

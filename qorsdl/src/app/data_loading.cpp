@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/data_loading.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/browser_setup.h"
 
 #include "qor/audio/sound_names.h"
 #include "qor/content/pack_registry.h"
@@ -107,6 +108,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
         logLine(fmt::format("font: {} (no name plates)", e.what()));
         app.font.reset();
     }
+    startBrowser(app, o);
     notInThisBuild("effects");
     notInThisBuild("spell table");
 

@@ -25,6 +25,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         }
         app->mapView.reset();
         app->sprites.reset();
+        app->browser.reset(); // it holds the font
         app->font.reset();
         if (app->renderer) {
             SDL_DestroyRenderer(app->renderer);
