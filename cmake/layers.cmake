@@ -135,6 +135,8 @@ qor_layer(qorsdl_session    DIR qorsdl/src/session ALLOWS SDL3::SDL3 fmt::fmt qo
                                                     qor_content qor_things)
 # The game browser: the finder's games as a table, its keys and mouse.
 qor_layer(qorsdl_browser    DIR qorsdl/src/browser ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qorsdl_draw)
+# The hosting services' rules: server settings, the listing decision, the bots' set-up.
+qor_layer(qorsdl_hosting    DIR qorsdl/src/hosting ALLOWS qor_core qor_config)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
