@@ -43,10 +43,10 @@ qor::lobby::GameFinder::Options browserFinderOptions(const App& app, const Launc
 }
 
 void startBrowser(App& app, const LaunchOptions& options) {
-    if (!app.font) {
-        logLine("the server browser needs a font");
+    // Without the font the menus' start fails (they need the browser); other
+    // start modes go on without it.
+    if (!app.font)
         return;
-    }
     app.browser = std::make_unique<BrowserScreen>(*app.font, browserFinderOptions(app, options));
 }
 

@@ -20,7 +20,8 @@ std::vector<std::string> readServerLists(const std::vector<std::filesystem::path
 // local network unless --no-zirv or --no-lan turn them off.
 qor::lobby::GameFinder::Options browserFinderOptions(const App& app, const LaunchOptions& options);
 
-// Builds the application's game browser; it needs the font.
+// Builds the application's game browser; it needs the font, and without it
+// there is none.
 void startBrowser(App& app, const LaunchOptions& options);
 
 } // namespace qorsdl

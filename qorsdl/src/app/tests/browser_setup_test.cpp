@@ -38,7 +38,6 @@ TEST(BrowserSetup, TheServerListsAndTheCommandLine) {
     // Without a font there is no browser.
     startBrowser(app, options);
     EXPECT_FALSE(app.browser);
-    EXPECT_TRUE(log.has("the server browser needs a font"));
 }
 
 } // namespace
