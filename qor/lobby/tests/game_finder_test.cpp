@@ -331,6 +331,43 @@ TEST(GameFinder, ReadsTheLobbysListWithALoginOfItsOwn) {
     EXPECT_EQ(finder.pending().begin()->second.endpoint, where);
 }
 
+TEST(GameFinder, ALobbyRecordNeverOverwritesAHostsOwnAnswer) {
+    FakeHost host("Own name");
+    FakeLobbyServer server;
+    GameInfo listed;
+    listed.name = "Lobby name";
+    listed.endpoint.port = host.endpoint().port;
+    std::array<std::uint8_t, kGameRecordSize> record{};
+    encodeGameRecord(record, listed, 0);
+    server.topics()["#Ann's_game"] = encodeGameTopic(record.data(), record.size());
+
+    GameFinder::Options o = quietOptions();
+    o.useLobby = true;
+    o.lobby = server.settings();
+    o.servers = {host.endpointText()};
+    GameFinder finder(std::move(o));
+    finder.refresh(realMs(), nullptr);
+    // The host answers first; the lobby server is not read meanwhile.
+    ASSERT_TRUE(testing::within([&] {
+        finder.poll(realMs());
+        host.pump();
+        return recordOf(finder, host.endpoint())->answered;
+    }));
+    const int asked = host.discoveries;
+    ASSERT_TRUE(testing::within([&] {
+        server.pump();
+        finder.poll(realMs());
+        return !finder.lobbySessionRunning();
+    }));
+    const FoundGame* game = recordOf(finder, host.endpoint());
+    EXPECT_EQ(game->name, "Own name");
+    EXPECT_EQ(game->sources, kFromLobby | kFromServerList);
+    EXPECT_EQ(finder.games().size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    host.pump(false);
+    EXPECT_EQ(host.discoveries, asked + 1); // pinged again for the lobby's record
+}
+
 TEST(GameFinder, LobbySessionEndings) {
     {
         // No answer within 15 s.
