@@ -4,6 +4,8 @@
 
 #include "server/host/game_host.h"
 
+#include "server/host/solo_save_seams.h"
+
 #include "server/world/rounding_scope.h"
 
 #include "qor/core/rounding.h"
@@ -81,6 +83,7 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     sim_.frameStart = [this] { onWorldFrame(); };
     sim_.questPlayerHook = [this](Fight& ctx, ServerObject& player) { sendCharacterSave(ctx, player); };
     sim_.idlePlayerHook = [this](Fight& ctx, ServerObject& player) { dismissPlayer(ctx, player); };
+    soloSaveSeams_ = std::make_unique<SoloSaveSeams>(sim_);
     if (options.solo && !options.saveFolder.empty()) {
         sim_.savePath = options.saveFolder;
         sim_.saveHook = [this](const std::string& name, ServerObject* player) { return saveGameHook(name, player); };

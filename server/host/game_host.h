@@ -44,6 +44,7 @@ class StringTable;
 namespace qor::server {
 
 class GameHost;
+class SoloSaveSeams;
 
 // A reliable message waiting for its client to enter the game.
 struct PendingMessage {
@@ -341,6 +342,8 @@ public:
     Options options;
 
 private:
+    // The quest rules with the host's solo-save calls; outlives the worlds.
+    std::unique_ptr<SoloSaveSeams> soloSaveSeams_;
     Simulation sim_;
 
 public:

@@ -234,6 +234,8 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     sim_.giveStartingOutfit(*unit);
     if (reserved)
         w.nextObjectId = std::max(idBefore, w.nextObjectId);
+    // A map entered before the host's own player was there ends now.
+    sim_.settleLocalPlayer();
     if (!options.solo) {
         const std::uint8_t fade[3] = {0xE4, 0x01, 0x01};
         sendToPlayer(peer, fade, false);

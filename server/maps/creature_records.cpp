@@ -236,6 +236,11 @@ x::ActionData ObjectSaver::actionDataOf(const ServerObject& c, const x::ActionDa
     extra.extra10 = {m.nextScanFrame, m.lastCheckFrame};
     extra.extra11 = scriptIdOf(m.chosenFoe);
     extra.scriptIds.clear();
+    for (std::uint32_t id : m.openReferences) {
+        if (extra.scriptIds.size() >= x::maxActionDataScriptIds)
+            break;
+        extra.scriptIds.push_back(scriptIdOf(id));
+    }
 
     // The frame counters of the live creature are at least 1 after a save:
     // stock saves are made that way and loads count on it.

@@ -78,6 +78,8 @@ void carryGameState(const World& old, World& w) {
     w.lastSaveFrame = old.lastSaveFrame;
     w.pendingAbility = old.pendingAbility;
     w.chapter = old.chapter;
+    w.gameVariables = old.gameVariables;
+    w.joinValue = old.joinValue;
     w.friendlyFire = old.friendlyFire;
     w.playerProtection = old.playerProtection;
     w.noDeath = old.noDeath;
@@ -281,6 +283,8 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     }
 
     ServerObject* local = w.localPlayer();
+    // The entry clears the saved-copy mark; the script still resumes from it.
+    const bool restoring = w.restoring != 0;
     if (local) {
         w.flags |= world_flag::InHostWork;
         seams().quest->settleLocalPlayerObjects(*this, w.restoring != 0, carried.newIds);
@@ -313,7 +317,6 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     scriptHost->setNextTimerId(nextTimerId);
     scriptHost->setFrame(frameNow);
     w.mapScript = scriptHost.get();
-    const bool restoring = w.restoring != 0;
     if (restoring) {
         if (p.scriptData)
             scriptHost->restoreVariables(*p.scriptData, frameNow);

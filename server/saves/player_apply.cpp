@@ -3,9 +3,11 @@
 #include "server/items/inventory.h"
 #include "server/items/quest_item_legality.h"
 #include "server/saves/apply_refusal.h"
+#include "server/saves/god_mode.h"
 #include "server/saves/inventory_host.h"
 #include "server/saves/player_file_checks.h"
 #include "server/saves/player_sections.h"
+#include "server/spells/lasting_spells.h"
 #include "server/world/fight.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
@@ -36,23 +38,6 @@ void send(World& w, const ServerObject& player, std::vector<std::uint8_t> bytes)
     w.queueMessage(std::move(bytes), 1, player.id);
 }
 
-// Every spell level (a warrior's abilities share the places) back to
-// nothing; with `grant`, a quest character's starting spells.
-void resetSpells(Fight& fight, ServerObject& player, bool grant) {
-    World& w = fight.world;
-    PlayerData& pd = *player.playerData;
-    std::fill(pd.spellLevels.begin() + 1, pd.spellLevels.end(), std::uint8_t{0});
-    if (!grant || !(w.flags & questFlag) || !fight.things)
-        return;
-    auto give = [&](std::uint32_t spell) { w.seams->player->grantSpell(w, player, spell, 1, true, 1); };
-    if (pd.characterClass == 1) {
-        give(27); // SPELL_FIREBALL
-    } else if (pd.characterClass == 2) {
-        give(9);  // SPELL_CHARM
-        give(41); // SPELL_LESSER_HEAL
-    }
-}
-
 // Takes out of the outgoing queue, from `from` on, the inform strings the
 // apply raised for this player (award errors); its other reports stay.
 void dropInformStrings(World& w, const ServerObject& player, std::size_t from) {
@@ -80,6 +65,8 @@ void applyAttrib(Fight& fight, ServerObject& player, const qor::player::Attrib& 
     World& w = fight.world;
     PlayerData& pd = *player.playerData;
     pd.playerName = a.name;
+    pd.rawName.fill(0);
+    std::copy_n(a.name.begin(), std::min(a.name.size(), pd.rawName.size()), pd.rawName.begin());
     pd.speedStat = static_cast<std::int32_t>(a.attributes[0]);
     pd.strength = a.attributes[1];
     pd.carriedValues = {a.attributes[2], a.attributes[3]};
@@ -90,6 +77,10 @@ void applyAttrib(Fight& fight, ServerObject& player, const qor::player::Attrib& 
         std::copy(a.clothes.begin(), a.clothes.end(), pd.colours.begin());
     pd.attribByte2 = a.extraByte2;
     pd.extraLives = static_cast<std::int32_t>(a.extraLives);
+    // The client that brings a character is brought up to date afresh.
+    pd.join = JoinState{};
+    pd.join.value = w.joinValue;
+    pd.join.mask = 63;
     if (a.version >= 4) {
         pd.gauntletValue = a.extraValue;
         send(w, player,
@@ -167,7 +158,17 @@ void applyEnchantments(Fight& fight, ServerObject& player, const qor::player::En
             if (n == noEnchantment)
                 continue;
             const std::uint8_t power = e.version > 1 ? entry.power : std::uint8_t{2};
-            w.enchant(player, n, entry.framesLeft != 0 ? entry.framesLeft : std::uint16_t{30}, power);
+            const std::uint16_t frames = entry.framesLeft != 0 ? entry.framesLeft : std::uint16_t{30};
+            // An enchantment a spell gives comes back by casting that spell,
+            // so that what the spell keeps (a shield's strength) runs again.
+            if (const std::uint32_t spell = enchantmentSpell(n); spell != 0)
+                w.seams->spell->castSpell(fight, spell, player, &player, power, player.x, player.y);
+            if (player.enchantments & (1u << n))
+                player.enchantFrames[n] = frames;
+            else
+                w.enchant(player, n, frames, power);
+            if (n == enchant::SHIELD && e.version > 2)
+                w.seams->lasting->setLastingShield(w, player.id, entry.shieldValue);
         }
     if (player.playerData->characterClass == 0 && e.cooldowns)
         applyCooldowns(fight, player, *e.cooldowns);
@@ -201,7 +202,21 @@ void applyGameData(Fight& fight, ServerObject& player, const qor::player::GameDa
     std::copy_n(g.mapNameBytes.begin(), std::min<std::size_t>(g.mapNameBytes.size(), field.size()), field.begin());
     if (n <= 31)
         field[n] = 0;
+    if (g.version >= 2) {
+        w.gameVariables.clear();
+        for (const auto& v : g.questVariables)
+            if (v.kind < 2)
+                w.setVariable(v.name, v.kind, v.value);
+    }
     if (g.version >= 3 && !g.magicWalls.empty()) {
+        // The walls come back under the player's own Wall spell, begun here
+        // and raised by the map's start.
+        if (fight.things) {
+            const PlayerData& pd = *player.playerData;
+            Spells::startLasting(fight, spellWall, &player, &player, &player, &player,
+                                 static_cast<float>(qor::floatToInt32(pd.cursorX)),
+                                 static_cast<float>(qor::floatToInt32(pd.cursorY)), 3, 0, true);
+        }
         w.pendingWalls.clear();
         for (const auto& m : g.magicWalls) {
             if (w.pendingWalls.size() >= keptWalls)
@@ -293,13 +308,14 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
         return false;
     }
     PlayerData& pd = *player.playerData;
-    if (keep && (w.flags & soloFlag)) {
-        pd.guideEntries.fill(0);
-        resetSpells(fight, player, true);
-    }
+    if (keep && (w.flags & soloFlag))
+        resetKnowledge(fight, player, true);
+    else if (!keep && w.playerProtection)
+        // Switching god mode off resets every player's spells and guide: a
+        // world without it has nothing to switch, and the others keep theirs.
+        setGodMode(fight, false);
     Remembered remembered{player.health, pd.mana};
-    pd.guideEntries.fill(0);
-    resetSpells(fight, player, !noGameData);
+    resetKnowledge(fight, player, !noGameData);
     pd.level = 1;
     w.seams->ability->cancelAbilities(w, player);
     w.refreshPlayerNumbers(player, false);
@@ -335,9 +351,12 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
         return false;
     }
     setLevelFromExperience(w, player);
-    // The remembered health and mana, never above the new maxima.
-    player.health = std::min(remembered.health, player.maxHealth);
-    pd.mana = std::min(remembered.mana, pd.maxMana);
+    // The remembered health and mana, never above the new maxima; in god
+    // mode the player keeps both whole.
+    if (!w.playerProtection) {
+        player.health = std::min(remembered.health, player.maxHealth);
+        pd.mana = std::min(remembered.mana, pd.maxMana);
+    }
     pd.lastHealth = player.health;
     pd.reportedHealth = pd.reportedMana = -1;
     dropInformStrings(w, player, queued);

@@ -189,6 +189,9 @@ Data collectGameData(Fight& fight, ServerObject& player) {
     const std::size_t n = static_cast<std::size_t>(std::find(field.begin(), field.end(), 0) - field.begin());
     g.mapNameBytes.assign(2 * n, 0);
     std::copy_n(field.begin(), std::min<std::size_t>(2 * n, field.size()), g.mapNameBytes.begin());
+    if (w.flags & soloFlag)
+        for (const GameVariable& v : w.gameVariables)
+            g.questVariables.push_back({v.name, v.kind, v.value});
     for (auto it = w.magicWalls.rbegin(); it != w.magicWalls.rend(); ++it) {
         qor::player::GameData::MagicWall m;
         m.value = it->covered;

@@ -10,6 +10,7 @@
 #include "qor/map/object_data.h"
 #include "qor/map/object_toc.h"
 #include "qor/map/script_data.h"
+#include "qor/map/script_object.h"
 
 #include <algorithm>
 
@@ -75,6 +76,16 @@ void removeSaveLocation(Simulation& sim) {
 qor::map::MapFile buildSavedMap(Simulation& sim) {
     World& w = *sim.world;
     qor::map::MapFile saved = saveMapSections(w, sim.things, sim.map);
+    // A map that came without a script but runs one loaded since keeps the
+    // running code, so that the saved map runs it again.
+    if (!sim.map.section("ScriptObject") && !sim.scriptBytes.empty())
+        for (auto& section : saved.sections)
+            if (section.name == "ScriptObject") {
+                qor::map::ScriptObject script = qor::map::readScriptObject(section.data);
+                script.bytes = sim.scriptBytes;
+                section.data = qor::map::writeScriptObject(script);
+                break;
+            }
     // The script's variables and waiting timers go with the map; without a
     // script the empty record loads as a fresh start.
     const qor::map::ScriptData script =

@@ -5,7 +5,10 @@
 #include "server/world/monster_data.h"
 #include "server/world/simulation.h"
 
+#include "qor/map/ai_action_table.h"
+
 #include <algorithm>
+#include <unordered_map>
 
 namespace qor::server {
 
@@ -18,9 +21,55 @@ bool live(const ServerObject& o) {
     return !o.destroyed() && o.deleted == 0;
 }
 
+// Waypoint ids to their place in the world's list (from 1), the first
+// waypoint of an id winning.
+class WaypointPlaces {
+public:
+    explicit WaypointPlaces(const World& w) {
+        for (std::size_t i = 0; i < w.waypoints.size(); ++i)
+            places_.emplace(w.waypoints[i].id, static_cast<std::uint32_t>(i + 1));
+    }
+    std::uint32_t find(std::uint32_t id) const {
+        const auto it = places_.find(id);
+        return it == places_.end() ? 0 : it->second;
+    }
+
+private:
+    std::unordered_map<std::uint32_t, std::uint32_t> places_;
+};
+
+// The arguments of the creature's action stack that name objects or
+// waypoints, from what the saved map held.
+void restoreActionStack(const ExtentIndex& refs, const WaypointPlaces& waypoints, MonsterData& m) {
+    const PendingLinks& links = *m.pendingLinks;
+    const std::size_t depth = std::min<std::size_t>(static_cast<std::size_t>(m.top) + 1, aiStackSize);
+    for (std::size_t k = 0; k < depth; ++k) {
+        AiStackEntry& entry = m.stack[k];
+        const std::size_t kind = static_cast<std::size_t>(
+            std::clamp<std::int32_t>(entry.kind, 0, static_cast<std::int32_t>(qor::map::xfer::aiActionCount) - 1));
+        const qor::map::xfer::AiActionInfo& row = qor::map::xfer::aiActionTable[kind];
+        for (std::size_t j = 0; j < row.argumentCount && j < 2; ++j) {
+            const std::uint32_t v = links.stack[k][j];
+            std::uint32_t value = 0;
+            if (row.argumentTypes[j] == qor::map::xfer::aiArgObject) {
+                const ServerObject* o = v != 0 ? refs.find(v) : nullptr;
+                value = o ? o->id : 0;
+            } else if (row.argumentTypes[j] == qor::map::xfer::aiArgWaypoint) {
+                value = v != 0 ? waypoints.find(v) : 0;
+            } else {
+                continue;
+            }
+            if (j == 0)
+                entry.setWordA(value);
+            else
+                entry.setWordB(value);
+        }
+    }
+}
+
 // A creature's references as the saved map left them, made ids of live
 // objects again; one that came along (nothing pending) drops every one.
-void restoreReferences(const ExtentIndex& refs, ServerObject& creature) {
+void restoreReferences(const ExtentIndex& refs, const WaypointPlaces& waypoints, ServerObject& creature, bool kept) {
     MonsterData& m = *creature.monsterData;
     const bool pending = m.pendingLinks.has_value();
     auto remap = [&refs](std::uint32_t v) -> std::uint32_t {
@@ -40,9 +89,20 @@ void restoreReferences(const ExtentIndex& refs, ServerObject& creature) {
             }
         }
     m.enemy = fresh(pending ? m.pendingLinks->enemy : 0, m.enemy);
+    if (pending && !kept && m.top >= 0)
+        restoreActionStack(refs, waypoints, m);
     m.soundSource = fresh(pending ? m.pendingLinks->soundSource : 0, m.soundSource);
     m.lostEnemy = fresh(pending ? m.pendingLinks->lostEnemy : 0, m.lostEnemy);
     m.chosenFoe = fresh(pending ? m.pendingLinks->chosenFoe : 0, m.chosenFoe);
+    // The open list ends at its first reference that finds nothing.
+    const std::vector<std::uint32_t> source = pending ? m.pendingLinks->second : m.openReferences;
+    m.openReferences.clear();
+    for (std::uint32_t v : source) {
+        const std::uint32_t value = pending ? remap(v) : (v == 0 ? remap(0) : 0);
+        if (value == 0)
+            break;
+        m.openReferences.push_back(value);
+    }
     m.pendingLinks.reset();
 }
 
@@ -89,6 +149,8 @@ void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::
         return;
     if (fromSavedCopy) {
         const ExtentIndex refs(w, &ServerObject::scriptId);
+        const WaypointPlaces waypoints(w);
+        auto kept = [&keep](std::uint32_t id) { return std::find(keep.begin(), keep.end(), id) != keep.end(); };
         for (ServerObject* o : looseObjects(w, false)) {
             if (atomName(o->typeAtom) == saveLocationType) {
                 if (o->deleted)
@@ -98,7 +160,7 @@ void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::
                 o->linkId = 0;
                 w.deleteObject(*o);
             } else if ((o->classes & MONSTER) && o->monsterData) {
-                restoreReferences(refs, *o);
+                restoreReferences(refs, waypoints, *o, kept(o->id));
             } else if ((o->classes & DOOR) && !(o->classes & (ELEVATOR | ELEVATOR_SHAFT)) &&
                        o->doorCurrentSwing != o->doorDirection) {
                 w.unlinkObject(*o);
@@ -120,7 +182,6 @@ void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::
         // After an exit the player brought the live migrants and Pixies
         // along: the saved map's copies of them go.
         if (w.pendingEventHasArg) {
-            auto kept = [&keep](std::uint32_t id) { return std::find(keep.begin(), keep.end(), id) != keep.end(); };
             for (auto& [id, o] : w.objects) {
                 if (kept(id) || o.destroyed() || !w.migrates(o).value_or(false))
                     continue;
@@ -147,6 +208,8 @@ void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::
             w.monitor(*player, *c, 1);
         }
     }
+    w.pendingEventHasArg = 0;
+    w.restoring = 0;
 }
 
 } // namespace qor::server

@@ -31,15 +31,15 @@ private:
 // order.
 std::vector<ServerObject*> looseObjects(World& world, bool missiles);
 
-// Completes the host player's entry; nothing without a host player. From a
-// saved copy, the creatures' restored AI references (kept by script id) are
-// turned back into the ids of live objects, and the owners the map's
-// loader kept as extents are given back; a creature that came along
-// (nothing pending) loses every reference it had; after a map change
-// through an exit the saved copies of migrants and of the player's Pixies
-// leave, except those in `keep` (what came along). The
-// saved-copy and map-change marks are the caller's to clear (the map load
-// still reads them after this call).
+// Completes the host player's entry; nothing (the marks stay set) without a
+// host player. From a saved copy, the creatures' restored AI references
+// (kept by script id), their action stacks' objects and waypoints and their
+// open reference lists are turned back into live ids and waypoint places,
+// and the owners the map's loader kept as extents are given back; a
+// creature that came along (nothing pending) loses every reference it had;
+// after a map change through an exit the saved copies of migrants and of
+// the player's Pixies leave, except those in `keep` (what came along).
+// Ends by clearing the map-change mark and the first saved-copy mark.
 void finishMapEntry(Simulation& sim, bool fromSavedCopy, const std::vector<std::uint32_t>& keep);
 
 } // namespace qor::server

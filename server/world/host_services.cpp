@@ -51,9 +51,10 @@ bool Simulation::settleLocalPlayer() {
         w.setUpCoop(rng, stepDivider.frame);
     std::vector<std::uint32_t> ids{local->id};
     ids.insert(ids.end(), local->inventory.begin(), local->inventory.end());
+    const bool restoring = w.restoring != 0;
     w.flags |= world_flag::InHostWork;
-    seams().quest->settleLocalPlayerObjects(*this, w.restoring != 0, ids);
-    if (w.restoring && scriptHost)
+    seams().quest->settleLocalPlayerObjects(*this, restoring, ids);
+    if (restoring && scriptHost)
         scriptHost->resolveTimers();
     w.flags &= ~world_flag::InHostWork;
     return true;

@@ -262,6 +262,9 @@ struct MonsterData {
     // onHear, onWaypoint, onLost
     std::array<ScriptHandlerSlot, 10> handlers{};
     std::optional<PendingLinks> pendingLinks;
+    // Further objects the creature keeps track of, in order; a saved map
+    // keeps them by script id.
+    std::vector<std::uint32_t> openReferences;
     std::uint8_t dialogType = 0, dialogAnswer = 0;
     // Script function numbers; 0xFFFFFFFF (-1) none.
     std::uint32_t dialogStart = 0xFFFFFFFF, dialogEnd = 0xFFFFFFFF;

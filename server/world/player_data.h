@@ -34,6 +34,16 @@ struct PendingSpell {
     std::array<std::uint32_t, 8> words{};
 };
 
+// How far a joining player's client has been brought up to date; a
+// character file applied to the record starts it afresh.
+struct JoinState {
+    std::array<std::uint8_t, 16> sentCounts{};
+    std::array<std::uint8_t, 16> ackedCounts{};
+    std::uint32_t progress = 0;
+    std::uint32_t value = 0;
+    std::uint32_t mask = 0;
+};
+
 struct PlayerData {
     std::uint8_t action = 13;
     std::uint8_t previousAction = 13;
@@ -78,6 +88,9 @@ struct PlayerData {
     std::uint8_t reservedC = 0;
     std::array<std::uint32_t, 5> mapChangeWords{};
     std::u16string playerName;
+    // The name as the character file gave it, in its fixed 25 units
+    // (zero-filled, cut when longer).
+    std::array<char16_t, 25> rawName{};
     std::string accountName;
     std::uint8_t hurtSoundWait = 0, runningNow = 0;
     std::uint32_t strength = 0;
@@ -155,6 +168,7 @@ struct PlayerData {
     std::uint32_t gauntletValue = 0;
     std::array<std::int32_t, 5> abilityCooldowns{};
     std::array<std::uint8_t, 32> fileMapName{};
+    JoinState join;
     std::uint8_t inventoryByte = 0;
 };
 

@@ -5,6 +5,7 @@
 // state. A map load builds a new world and replaces the old one whole.
 
 #include "server/world/contact_log.h"
+#include "server/world/game_variables.h"
 #include "server/world/map_state.h"
 #include "server/world/object_grid.h"
 #include "server/world/object_list_cache.h"
@@ -217,6 +218,12 @@ public:
     std::uint32_t pendingAbility = 0;
     // The solo campaign's chapter, kept in character files.
     std::uint8_t chapter = 0;
+    // The named variables of a solo game, kept in character files in this
+    // order (game_variables.cpp); updated by name, else appended.
+    std::vector<GameVariable> gameVariables;
+    void setVariable(std::string_view name, std::uint32_t kind, std::uint32_t value);
+    // Copied into the join state of every player record a file resets.
+    std::uint32_t joinValue = 0;
     const qor::things::ModifierDb* modifierTable = nullptr;
     // The objects pass's player list while it runs; null otherwise.
     const std::vector<ServerObject*>* framePlayers = nullptr;
@@ -568,7 +575,7 @@ public:
 
     // Damage, health and poison (damage.cpp, health.cpp).
     std::uint8_t friendlyFire = 0;
-    std::uint8_t playerProtection = 0; // players take no harm
+    std::uint8_t playerProtection = 0; // players take no harm: god mode
     std::uint8_t noDeath = 0;          // players never lose their last point
     float questDamageFactor = 1.0f;
     float playerDamageFactor = 0.0f;

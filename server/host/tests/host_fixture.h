@@ -49,6 +49,7 @@ inline qor::things::ThingDb makeHostThings() {
     b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("GoldKey", "KEY", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"});
+    b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();

@@ -1,4 +1,5 @@
 #include "server/saves/player_apply.h"
+#include "server/saves/god_mode.h"
 #include "server/saves/player_collect.h"
 #include "server/saves/player_sections.h"
 
@@ -8,6 +9,7 @@
 #include "server/world/player_record.h"
 #include "server/world/world.h"
 
+#include "qor/map/xfer_enchantments.h"
 #include "qor/player/game_data_section.h"
 #include "qor/player/host_sections.h"
 #include "qor/player/identity_sections.h"
@@ -376,6 +378,215 @@ TEST_F(ApplyTest, WornSecondAndQuiverItemsAreNamedByTheirRunTimeExtents) {
     };
     EXPECT_EQ(sent(0xE0), worn->networkNumber());
     EXPECT_EQ(sent(0xE1), backQuiver->networkNumber());
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// Casts are recorded; the Shield spell starts its lasting record at full
+// strength and shields the target, as the spell rules do.
+struct CastingSeams : GrantingSeams {
+    std::vector<std::uint32_t> casts;
+    bool castSpell(Fight& f, std::uint32_t spell, ServerObject&, ServerObject* target, std::uint8_t power, float,
+                   float) override {
+        casts.push_back(spell);
+        if (spell != spellShield || !target)
+            return false;
+        DurationSpell shield;
+        shield.id = ++f.world.lastingSpells.counter;
+        shield.spell = spellShield;
+        shield.targetId = target->id;
+        shield.value = 100;
+        f.world.lastingSpells.records.push_front(shield);
+        f.world.enchant(*target, enchant::SHIELD, 0, power);
+        return true;
+    }
+};
+
+struct RestoreTest : ApplyTest {
+    CastingSeams casting;
+    RestoreTest() { world.seams = &casting; }
+    template <typename Edit>
+    PlayerFile edited(ServerObject& from, std::uint32_t id, Edit edit) {
+        PlayerFile file = collect(from);
+        edit(*file.find(id));
+        return file;
+    }
+};
+
+TEST_F(RestoreTest, GodModeKnowsEverythingKeepsThePlayerWholeAndANewCharacterEndsIt) {
+    ServerObject& wizard = hero(1);
+    ServerObject& warrior = hero(0);
+    wizard.health = 40;
+    wizard.playerData->mana = 30;
+    const PlayerFile file = collect(wizard);
+    world.flags = 0x2000;
+    {
+        Fight f = fight();
+        setGodMode(f, true);
+    }
+    EXPECT_EQ(world.playerProtection, 0); // not outside a solo game
+    world.flags = 0x800;
+    {
+        Fight f = fight();
+        setGodMode(f, true);
+    }
+    EXPECT_EQ(world.playerProtection, 1);
+    EXPECT_EQ(wizard.playerData->spellLevels[136], 3);
+    EXPECT_EQ(wizard.playerData->guideEntries[40], 1);
+    EXPECT_EQ(warrior.playerData->spellLevels[5], 5);
+    EXPECT_EQ(warrior.playerData->spellLevels[6], 3);
+
+    // A character arriving in the running game keeps god mode: whole, knowing all.
+    Fight f = fight();
+    ASSERT_TRUE(applyPlayerFile(f, wizard, file, nullptr, true, false));
+    EXPECT_EQ(world.playerProtection, 1);
+    EXPECT_EQ(wizard.health, wizard.maxHealth);
+    EXPECT_EQ(wizard.playerData->mana, wizard.playerData->maxMana);
+    EXPECT_EQ(wizard.playerData->spellLevels[99], 3);
+    // A join or a load ends it.
+    ASSERT_TRUE(apply(wizard, file));
+    EXPECT_EQ(world.playerProtection, 0);
+    EXPECT_EQ(wizard.health, 40);
+    EXPECT_EQ(wizard.playerData->spellLevels[99], 0);
+    EXPECT_EQ(warrior.playerData->spellLevels[5], 0);
+}
+
+TEST_F(RestoreTest, EnchantmentsAreCastAgainAndTheShieldKeepsItsStrength) {
+    ServerObject& a = hero();
+    const std::uint32_t haste = 9; // ENCHANT_HASTED
+    const PlayerFile file = edited(a, 6, [&](PlayerFile::Section& s) {
+        qor::player::Enchantment e;
+        e.entries = std::vector<qor::player::EnchantmentEntry>{
+            {"ENCHANT_HASTED", 200, 2, 0}, {"ENCHANT_NOT_A_THING", 5, 1, 0}, {"ENCHANT_SHIELD", 0, 3, 37}};
+        s.data = qor::player::writeEnchantmentSection(e);
+    });
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, file));
+    EXPECT_EQ(casting.casts, (std::vector<std::uint32_t>{qor::server::enchantmentSpell(haste), spellShield}));
+    EXPECT_TRUE(b.enchantments & (1u << haste));
+    EXPECT_EQ(b.enchantFrames[haste], 200);
+    EXPECT_TRUE(b.enchantments & (1u << enchant::SHIELD));
+    EXPECT_EQ(b.enchantFrames[enchant::SHIELD], 30);
+    std::uint32_t strength = 0;
+    ASSERT_TRUE(casting.lastingShield(world, b.id, strength));
+    EXPECT_EQ(strength, 37u);
+    // Collected again, the shield carries what is left of it.
+    b.playerData->playerName = u"Jack";
+    const PlayerFile collected = collect(b);
+    const auto again =
+        qor::player::readEnchantment(collected.find(6)->data.data(), collected.find(6)->data.size(), true);
+    ASSERT_TRUE(again.entries);
+    EXPECT_EQ(again.entries->back().shieldValue, 37u);
+}
+
+TEST_F(RestoreTest, GameVariablesTravelInSoloFilesAndReplaceTheWorlds) {
+    ServerObject& a = hero();
+    world.setVariable("bridge", 0, 1);
+    world.setVariable("gate", 1, 7);
+    world.setVariable("bridge", 0, 2);
+    const PlayerFile file = collect(a);
+    const auto game = qor::player::readGameData(file.find(10)->data.data(), file.find(10)->data.size());
+    EXPECT_EQ(game.questVariables,
+              (std::vector<qor::player::GameData::QuestVariable>{{"bridge", 0, 2}, {"gate", 1, 7}}));
+    // A file's variables replace the world's; kinds of 2 and above are not kept.
+    auto changed = game;
+    changed.questVariables = {{"gate", 1, 9}, {"sky", 2, 4}};
+    PlayerFile other = file;
+    other.find(10)->data = qor::player::writeGameDataSection(changed);
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, other));
+    EXPECT_EQ(world.gameVariables, (std::vector<GameVariable>{{"gate", 1, 9}}));
+}
+
+TEST_F(RestoreTest, RestoredWallsComeUnderTheirOwnersWallSpell) {
+    ServerObject& a = hero();
+    const PlayerFile file = edited(a, 10, [](PlayerFile::Section& s) {
+        auto game = qor::player::readGameData(s.data.data(), s.data.size());
+        game.magicWalls.push_back({0, {3, 4, 0, 0, 0, 0, 0, 1, 20}});
+        s.data = qor::player::writeGameDataSection(game);
+    });
+    ServerObject& b = hero();
+    b.playerData->cursorX = 50.75f;
+    ASSERT_TRUE(apply(b, file));
+    const DurationSpell* wall = nullptr;
+    for (const DurationSpell& d : world.lastingSpells.records)
+        if (d.spell == spellWall && d.casterId == b.id)
+            wall = &d;
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->level, 3);
+    EXPECT_EQ(wall->targetX, 50.0f);
+    // The map's start raises them under it.
+    EXPECT_TRUE(world.restoreMagicWalls(b));
+    EXPECT_TRUE(world.pendingWalls.empty());
+    // A file without walls begins no Wall spell.
+    ServerObject& c = hero();
+    ASSERT_TRUE(apply(c, collect(c)));
+    for (const DurationSpell& d : world.lastingSpells.records)
+        EXPECT_FALSE(d.spell == spellWall && d.casterId == c.id);
+}
+
+TEST_F(RestoreTest, TheAttribKeepsTheRawNameAndStartsTheJoinAfresh) {
+    ServerObject& a = hero();
+    a.playerData->playerName = u"Abcdefghijklmnopqrstuvwx"; // 24 units, the most a file holds
+    const PlayerFile file = collect(a);
+    ServerObject& b = hero();
+    b.playerData->rawName.fill(u'z');
+    b.playerData->join.sentCounts.fill(4);
+    b.playerData->join.progress = 9;
+    world.joinValue = 0x55;
+    ASSERT_TRUE(apply(b, file));
+    const auto& raw = b.playerData->rawName;
+    EXPECT_EQ(std::u16string(raw.data(), 24), u"Abcdefghijklmnopqrstuvwx");
+    EXPECT_EQ(raw[24], 0);
+    EXPECT_EQ(b.playerData->join.sentCounts, (std::array<std::uint8_t, 16>{}));
+    EXPECT_EQ(b.playerData->join.progress, 0u);
+    EXPECT_EQ(b.playerData->join.value, 0x55u);
+    EXPECT_EQ(b.playerData->join.mask, 63u);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+TEST_F(RestoreTest, ACharacterAppliedWithoutGodModeLeavesTheOtherPlayersKnowledgeAlone) {
+    ServerObject& a = hero();
+    const PlayerFile file = collect(a);
+    ServerObject& other = hero();
+    other.playerData->spellLevels[27] = 2;
+    other.playerData->guideEntries[3] = 1;
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, file));
+    EXPECT_EQ(other.playerData->spellLevels[27], 2);
+    EXPECT_EQ(other.playerData->guideEntries[3], 1);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// Through the shipped spell rules: the Shield spell runs again with the
+// strength the file kept.
+TEST_F(ApplyTest, AShieldComesBackThroughTheShippedSpellWithItsStrength) {
+    ServerObject& a = hero();
+    PlayerFile file = collect(a);
+    qor::player::Enchantment e;
+    e.entries = std::vector<qor::player::EnchantmentEntry>{{"ENCHANT_SHIELD", 90, 3, 37}};
+    file.find(6)->data = qor::player::writeEnchantmentSection(e);
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, file));
+    EXPECT_TRUE(b.enchantments & (1u << enchant::SHIELD));
+    EXPECT_EQ(b.enchantFrames[enchant::SHIELD], 90);
+    std::uint32_t strength = 0;
+    ASSERT_TRUE(seams.lastingShield(world, b.id, strength));
+    EXPECT_EQ(strength, 37u);
 }
 
 } // namespace

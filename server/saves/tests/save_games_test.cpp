@@ -1,4 +1,5 @@
 #include "server/saves/save_games.h"
+#include "server/saves/map_sections.h"
 #include "server/saves/save_location.h"
 #include "server/saves/solo_map_entry.h"
 
@@ -9,14 +10,19 @@
 #include "server/world/script_host.h"
 
 #include "qor/core/files.h"
+#include "qor/map/ai_action_table.h"
 #include "qor/map/script_data.h"
+#include "qor/map/script_object.h"
 #include "qor/player/player_file.h"
+#include "qor/player/save_folder_operations.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,7 +43,11 @@ qor::things::ThingDb saveThings() {
     shown(b.addTypeOfClass("Apple", "FOOD", {"EXTENT = CIRCLE 4"}));
     shown(b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"}));
     shown(b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"}));
+    shown(b.addTypeOfClass("Ghoul", "MONSTER",
+                           {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate",
+                            "XFER = MonsterXfer"}));
     b.addTypeOfClass("PlayerStart", "IMMOBILE", {"EXTENT = CIRCLE 5"});
+    b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
     b.addWall("Stone", 1, 20);
     b.addFloor("Plain");
     return b.parsed();
@@ -398,6 +408,222 @@ TEST_F(SaveGameTest, TheSavedMapCarriesTheRunningScriptsStateOrTheEmptyRecord) {
     EXPECT_EQ(qor::map::readScriptData(saved.section("ScriptData")->data),
               (qor::map::ScriptData{1, 1, {1, 2, 3, 4, 5, 6, 7, 8}}));
     EXPECT_EQ(script.askedAt, sim.stepDivider.frame);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+std::int32_t actionCode(std::string_view name) {
+    return static_cast<std::int32_t>(*qor::map::xfer::findAiAction(name));
+}
+
+TEST_F(SaveGameTest, AMapEntryRemapsActionStacksAndOpenListsAndClearsItsMarks) {
+    ServerObject& p = hero();
+    ServerObject& target = *sim.world->createObject(things, "Chest", 50, 50);
+    target.scriptId = 4242;
+    sim.world->waypoints = {Waypoint{11}, Waypoint{12}, Waypoint{13}, Waypoint{13}};
+    auto creature = [&](std::int32_t top) -> MonsterData& {
+        ServerObject& o = *sim.world->createObject(things, "Chest", 60, 60);
+        o.classes |= object_class::MONSTER;
+        MonsterData& m = o.monsterData.make();
+        m.top = top;
+        m.stack[0].kind = actionCode("ACTION_ESCORT"); // a point, then an object
+        m.stack[0].setPointA(1.5f, 2.5f);
+        m.stack[1].kind = actionCode("ACTION_ROAM"); // a waypoint, then route bits
+        m.stack[1].b[0] = 0x21;
+        m.stack[2].kind = actionCode("ACTION_FACE_OBJECT"); // above the top
+        PendingLinks links;
+        links.stack[0] = {0, 4242};
+        links.stack[1] = {13, 0};
+        links.stack[2] = {4242, 0};
+        links.second = {4242, 999, 4242};
+        m.pendingLinks = links;
+        return m;
+    };
+    MonsterData& m = creature(1);
+    MonsterData& empty = creature(-1);
+    MonsterData& keptCopy = creature(1);
+    const std::uint32_t keptId = std::prev(sim.world->objects.end())->first;
+    ServerObject& along = *sim.world->createObject(things, "Chest", 70, 70);
+    along.classes |= object_class::MONSTER;
+    MonsterData& c = along.monsterData.make();
+    c.openReferences = {target.id, 0, target.id};
+    World& w = *sim.world;
+    w.restoring = w.restoreMarked = w.pendingEventHasArg = 1;
+    finishMapEntry(sim, true, {p.id, along.id, keptId});
+    EXPECT_EQ(m.stack[0].wordB(), target.id);
+    EXPECT_EQ(keptCopy.stack[0].wordB(), 0u); // in the keep list: its stack is left alone
+    EXPECT_FALSE(keptCopy.pendingLinks);
+    float px = 0; // the point stays
+    std::memcpy(&px, m.stack[0].a.data(), 4);
+    EXPECT_EQ(px, 1.5f);
+    EXPECT_EQ(m.stack[1].wordA(), 3u); // the first waypoint of id 13, from 1
+    EXPECT_EQ(m.stack[1].b[0], 0x21);
+    EXPECT_EQ(m.stack[2].wordA(), 0u);
+    EXPECT_EQ(empty.stack[0].wordB(), 0u); // an empty stack is not walked
+    EXPECT_EQ(m.openReferences, std::vector<std::uint32_t>{target.id});
+    EXPECT_TRUE(c.openReferences.empty()); // what came along drops every reference
+    EXPECT_EQ(w.restoring, 0);
+    EXPECT_EQ(w.pendingEventHasArg, 0);
+    EXPECT_EQ(w.restoreMarked, 1);
+}
+
+TEST_F(SaveGameTest, WithoutTheHostPlayerTheEntryWaitsWithItsMarks) {
+    World& w = *sim.world;
+    w.restoring = w.pendingEventHasArg = 1;
+    finishMapEntry(sim, true, {});
+    EXPECT_EQ(w.restoring, 1);
+    EXPECT_EQ(w.pendingEventHasArg, 1);
+}
+
+TEST_F(SaveGameTest, AMapWithoutAScriptIsSavedWithTheCodeLoadedSince) {
+    hero();
+    sim.scriptBytes = {9, 8, 7};
+    const qor::map::MapFile saved = buildSavedMap(sim);
+    ASSERT_TRUE(saved.section("ScriptObject"));
+    EXPECT_EQ(qor::map::readScriptObject(saved.section("ScriptObject")->data).bytes, (Bytes{9, 8, 7}));
+    // A map that brought its own script keeps it.
+    qor::testdata::MapBuilder map;
+    map.script = Bytes{1, 2, 3, 4};
+    sim.loadMap(map.build(), "Village");
+    hero();
+    sim.scriptBytes = {9, 8, 7};
+    const qor::map::MapFile own = buildSavedMap(sim);
+    EXPECT_EQ(
+        qor::map::readScriptObject(own.section("ScriptObject")->data).bytes,
+        qor::map::readScriptObject(saveMapSections(*sim.world, things, sim.map).section("ScriptObject")->data).bytes);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// The world's solo-save calls as the game host answers them.
+struct HostSaveSeams : test::EntrySeams {
+    void settleLocalPlayerObjects(Simulation& s, bool restoring, const std::vector<std::uint32_t>& ids) override {
+        test::EntrySeams::settleLocalPlayerObjects(s, restoring, ids);
+        finishMapEntry(s, restoring, ids);
+    }
+    std::optional<fs::path> saveWorkingCopy(const fs::path& folder, std::string_view mapName) override {
+        return qor::player::workingMapPath(folder, mapName);
+    }
+};
+
+qor::testdata::MapBuilder mapWithExitTo(std::string target) {
+    qor::testdata::MapBuilder b;
+    b.info = qor::map::MapInfo{};
+    b.info->gameTypes = 0x2;
+    auto& exit = b.addObject("TownExit", 6, 900, 900);
+    exit.version = 60;
+    exit.data = test::exitData(exit, std::move(target), 120, 130);
+    return b;
+}
+
+TEST(WalkingBack, AMapWalkedBackIntoResumesItsSavedScriptAndTheNextStartsAfresh) {
+    const qor::things::ThingDb things = saveThings();
+    HostSaveSeams seams;
+    Simulation sim{things, test::entryOptions(&seams, world_flag::Solo)};
+    qor::testdata::TempFolder root{"qor-walk"};
+    const StockKeys keys = qor::testdata::testPlayerKeys();
+    sim.savePath = root.path();
+    sim.saveHook = [&](const std::string& name, ServerObject* exit) {
+        return saveGame(sim, SaveTarget{root.path(), {}}, name, exit, keys);
+    };
+    sim.loadMap(mapWithExitTo("Farm.map").build(), "Village");
+    ServerObject& p = test::addPlayer(sim, 200, 300);
+    resetPlayerRecord(*sim.world, p, 1, sim.world->flags, 1);
+    p.playerData->slot = 31;
+    p.playerData->playerName = u"Jack";
+    // Leaves through an exit: the save writes the map it leaves.
+    auto leave = [&] {
+        World& w = *sim.world;
+        ServerObject* exit = nullptr;
+        for (auto& [id, o] : w.objects)
+            if (atomName(o.typeAtom) == "TownExit" && !o.deleted)
+                exit = &o;
+        ASSERT_TRUE(exit);
+        w.saveName = "WORKING";
+        w.setPendingEvent(1, exit->id, 0, sim.stepDivider.frame);
+        w.pauseUntil = 0;
+        w.flags &= ~world_flag::Paused;
+        sim.clockRunning = 1;
+        sim.step();
+        ASSERT_EQ(w.pendingEvent.kind, 0);
+        ASSERT_TRUE(w.nextMapName);
+    };
+    leave();
+    EXPECT_TRUE(fs::exists(root / "Save" / "WORKING" / "Village" / "Village.map"));
+    EXPECT_EQ(sim.world->restoring, 0); // the farm has no working copy yet
+    sim.changeMap(mapWithExitTo("Village.map").build(), "Farm", "");
+    EXPECT_EQ(seams.count("initialise"), 2u);
+    leave();
+    ASSERT_EQ(sim.world->restoring, 1);
+    const std::size_t restoresBefore = std::count_if(seams.log.begin(), seams.log.end(),
+                                                     [](const std::string& l) { return l.rfind("restore ", 0) == 0; });
+    sim.changeMap(qor::map::MapFile::load(sim.world->restoredName, keys), "Village", "");
+    auto restores = [&] {
+        return std::count_if(seams.log.begin(), seams.log.end(),
+                             [](const std::string& l) { return l.rfind("restore ", 0) == 0; });
+    };
+    EXPECT_EQ(restores(), restoresBefore + 1); // the saved script state, not a fresh start
+    EXPECT_EQ(seams.count("initialise"), 2u);
+    EXPECT_EQ(sim.world->restoring, 0); // the entry has cleared the mark
+    // The next map is entered fresh.
+    sim.changeMap(mapWithExitTo("Farm.map").build(), "Meadow", "");
+    EXPECT_EQ(restores(), restoresBefore + 1);
+    EXPECT_EQ(seams.count("initialise"), 3u);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// What a creature keeps track of crosses a save and a load as script ids
+// and comes back as the ids of the live objects.
+TEST_F(SaveGameTest, ACreaturesActionAndOpenReferencesSurviveASaveAndALoad) {
+    ServerObject& p = hero();
+    ServerObject& chest = *sim.world->createObject(things, "Chest", 300, 300);
+    ServerObject& ghoul = *sim.world->createObject(things, "Ghoul", 320, 300);
+    ASSERT_TRUE(ghoul.monsterData);
+    chest.flags |= object_flag::ACTIVE;
+    ghoul.flags |= object_flag::ACTIVE;
+    MonsterData& m = *ghoul.monsterData;
+    m.top = 0;
+    m.stack[0].kind = actionCode("ACTION_ESCORT");
+    m.stack[0].setPointA(10, 20);
+    m.stack[0].setWordB(chest.id);
+    m.openReferences = {chest.id, p.id};
+    const std::uint32_t chestExtent = chest.scriptId;
+    ASSERT_TRUE(save("SAVE0002"));
+    ASSERT_TRUE(loadGame(sim, root.path(), "SAVE0002", keys));
+    sim.changeMap(qor::map::MapFile::load(sim.world->restoredName, keys), "Village", "");
+    ServerObject* back = sim.world->localPlayer();
+    ASSERT_TRUE(back);
+    finishMapEntry(sim, true, {back->id});
+    const ServerObject *chestBack = nullptr, *ghoulBack = nullptr;
+    for (auto& [id, o] : sim.world->objects) {
+        if (o.deleted)
+            continue;
+        if (o.scriptId == chestExtent)
+            chestBack = &o;
+        if (atomName(o.typeAtom) == "Ghoul")
+            ghoulBack = &o;
+    }
+    ASSERT_TRUE(chestBack);
+    ASSERT_TRUE(ghoulBack && ghoulBack->monsterData);
+    const MonsterData& mb = *ghoulBack->monsterData;
+    EXPECT_FALSE(mb.pendingLinks);
+    EXPECT_EQ(mb.stack[0].kind, actionCode("ACTION_ESCORT"));
+    EXPECT_EQ(mb.stack[0].wordB(), chestBack->id);
+    // The player came along under his own number and is found again.
+    EXPECT_EQ(mb.openReferences, (std::vector<std::uint32_t>{chestBack->id, back->id}));
 }
 
 } // namespace
