@@ -144,7 +144,8 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
-                                                    qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_draw qorsdl_gui
+                                                    qor_content qor_lobby qor_client qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_draw
+                                                    qorsdl_gui
                                                     qorsdl_lighting qorsdl_map_view)
 
 # Includes of third-party headers and the link they need: a library may

@@ -23,6 +23,7 @@
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/map_view/map_view.h"
+#include "qorsdl/src/session/live_session.h"
 
 #include <SDL3/SDL.h>
 
@@ -107,6 +108,8 @@ public:
 
     // The local player as the join and the launchers use it.
     PlayerProfile playerSetup;
+    // The connection to the game the local player is in.
+    std::unique_ptr<LiveSession> session;
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
 
