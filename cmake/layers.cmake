@@ -103,16 +103,19 @@ qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json qor_map)
+# Our render states on SDL's "gpu" renderer, the effect shaders and the
+# image pack's texture pages: below the drawing floor, which draws with them.
+qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
-                                                    Freetype::Freetype)
+                                                    Freetype::Freetype qorsdl_gpu)
 # The window toolkit: window files, window trees, the painter, routing and
 # slides, the controls, the chat lines and entry. No client, no App.
 qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)
 # Lights of the map: the cone and key animation shared with the map view, and
 # the light grid of the part of the world in view.
-qor_layer(qorsdl_lighting   DIR qorsdl/src/lighting ALLOWS SDL3::SDL3 qor_core qor_map qorsdl_draw)
+qor_layer(qorsdl_lighting   DIR qorsdl/src/lighting ALLOWS SDL3::SDL3 qor_core qor_map qorsdl_draw qorsdl_gpu)
 # Movement smoothing and the local player's prediction: positions for every
 # drawn frame from the client's replica. No SDL.
 qor_layer(qorsdl_smoothing  DIR qorsdl/src/smoothing ALLOWS qor_core qor_client qor_nav)
@@ -121,14 +124,33 @@ qor_layer(qorsdl_smoothing  DIR qorsdl/src/smoothing ALLOWS qor_core qor_client 
 # its own small interfaces.
 qor_layer(qorsdl_map_view   DIR qorsdl/src/map_view ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
                                                     qor_map qor_tables qor_audio qor_mapedit qorsdl_draw qorsdl_lighting)
+# The effects: the host's effect messages replayed on the game clock as
+# particles, booms and sparks, drawn as scene sprites and over the world; the
+# dots and lines the overlays share. Above the map view, below the application.
+qor_layer(qorsdl_fx         DIR qorsdl/src/fx ALLOWS SDL3::SDL3 qor_core qor_things qor_tables qor_net qor_client
+                                                    qor_video qorsdl_draw qorsdl_lighting qorsdl_map_view)
 # The player's screens in play: cursors, item names, the inventory, the HUD
 # and the creature panel. They read the client's world and act only through
 # callbacks the application binds.
 qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
                                                     qor_audio qor_client qorsdl_draw qorsdl_gui qorsdl_map_view)
+# The movies' HD replacements (this build finds none), beside the movie player.
+qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS qor_core fmt::fmt)
+# The live world view: each frame's scene sprites of the client's objects with
+# their overlays and the mouse-over pick, and the feeds of walls, occluders,
+# sounds and lights. Above the map view and the player's screens; the
+# application owns its state and hands it in.
+qor_layer(qorsdl_live       DIR qorsdl/src/live ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_map qor_tables
+                                                    qor_client qor_nav qorsdl_draw qorsdl_gui qorsdl_lighting
+                                                    qorsdl_smoothing qorsdl_map_view qorsdl_ingame)
 # The map editor's chat log of its connected game: lines from the client's
 # events and a Dear ImGui panel; the editor reaches it through a small seam.
 qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
+# The in-process host: the game host on its own thread behind the game's
+# socket, and the bridge to the local player's front end. No SDL.
+qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings
+                                                    qor_world_core qor_world_rules qor_world_saves qor_game_host
+                                                    Threads::Threads)
 # The live session: the protocol client's sockets to one host, the extension
 # handshake and the client's identities for the hosts it meets.
 qor_layer(qorsdl_session    DIR qorsdl/src/session ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qor_client
@@ -144,9 +166,9 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
-                                                    qor_content qor_lobby qor_client qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_draw
-                                                    qorsdl_gui
-                                                    qorsdl_lighting qorsdl_map_view)
+                                                    qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session
+                                                    qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
+                                                    qor_net qor_client)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

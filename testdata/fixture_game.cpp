@@ -34,7 +34,9 @@ enum Image : std::int32_t {
     kStart,
     kPlayer,
     kOutfit,
-    kImageCount
+    kBear,
+    kBoom, // kBoom to kBoom + 3: an explosion's frames
+    kImageCount = kBoom + 4
 };
 
 Bytes textBytes(std::string_view text) {
@@ -67,6 +69,9 @@ std::vector<DrawnImage> drawnImages() {
     images[kStart] = drawSolidImage(12, 12, rgb(64, 160, 255), -6, -6);
     images[kPlayer] = drawSolidImage(16, 40, rgb(230, 230, 230), -8, -36);
     images[kOutfit] = drawSolidImage(16, 16, rgb(200, 40, 40), -8, -14);
+    images[kBear] = drawSolidImage(36, 28, rgb(120, 72, 40), -18, -26);
+    for (int i = 0; i < 4; ++i)
+        images[kBoom + i] = drawSolidImage(12 + 8 * i, 12 + 8 * i, rgb(255, 200 - 40 * i, 40), -6 - 4 * i, -6 - 4 * i);
     return images;
 }
 
@@ -91,6 +96,16 @@ ThingDbBuilder things() {
     b.addType("PlayerStart", {"CLASS = MARKER", "EXTENT = CIRCLE 10"}).draw = staticDraw(kStart);
     b.addType("NewPlayer", {"CLASS = PLAYER", "EXTENT = CIRCLE 10"}).draw = staticDraw(kPlayer);
     b.addType("StreetShirt", {"CLASS = ARMOR", "SUBCLASS = CHEST", "EXTENT = CIRCLE 6"}).draw = staticDraw(kOutfit);
+    // What the effects draw: sparks (drawn as dots, no images), explosions and a bear.
+    for (const char* colour : {"Blue", "Yellow", "Cyan", "Violet", "Green", "White"})
+        b.addType(std::string(colour) + "Spark").draw = encodeDrawRecord(std::string(colour) + "SparkDraw", {});
+    b.addType("Spark").draw = encodeDrawRecord("RedSparkDraw", {});
+    for (const char* boom : {"FireBoom", "MediumFireBoom", "DamagePoof", "TeleportPoof"}) {
+        qor::things::DrawData data;
+        data.animations = {animationOf("OneShot", 3, 4, kBoom)};
+        b.addType(boom).draw = encodeDrawRecord("AnimateDraw", data);
+    }
+    b.addType("Bear", {"CLASS = MONSTER", "EXTENT = CIRCLE 14"}).draw = staticDraw(kBear);
     b.addSound("BarrelBreak", {"barrel"});
     b.addSound("TorchLoop", {"torch"});
     return b;

@@ -8,6 +8,7 @@
 
 #include "server/host/known_objects.h"
 
+#include "server/world/host_client.h"
 #include "server/world/simulation.h"
 
 #include "qor/crypto/key_table.h"
@@ -28,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qor::things {
@@ -168,6 +170,23 @@ public:
         std::function<void(GameHost&, std::uint8_t, bool)> onCharacterReceived;
         // Lines printed outside a command run (the map downloads); nothing keeps them.
         std::function<void(const std::string&)> logSink;
+        // What the local host's settings carry for the map list, the map cycle
+        // and votes, the lobby listing, sysop access and solo characters.
+        bool mapCycle = true;
+        std::uint8_t mapVote = 1;
+        bool lobbyListed = false;
+        // Lines a remote player's command prints also go to that player.
+        bool remoteEcho = true;
+        bool quest = false;
+        std::u16string sysopPassword;
+        std::vector<std::string> mapList;
+        std::filesystem::path dataFolder;
+        std::filesystem::path mapCycleFile;
+        std::filesystem::path characterFile;
+        // The second word of switches, and the next-extent counter of the
+        // solo character's file.
+        std::uint32_t switches2 = 0;
+        std::uint32_t characterExtent = 0;
     };
 
     // One peer's map download; a finished one is back at these values.
@@ -222,6 +241,34 @@ public:
     std::vector<qor::net::HostTransport::Outgoing> takeOutgoing() { return transport.takeOutgoing(); }
     void closeStreams();
     void requestMapChange(std::optional<std::string> name);
+
+    // The local player's front end (null: none); the world takes it through
+    // the mode hooks (local_front_end.cpp).
+    void setHostClient(HostClient* client);
+    HostClient* hostClient() const;
+    // The address of the local player's client (known false: none).
+    void setLocalClient(std::uint32_t address, std::uint16_t port, bool known);
+    // The end of the game: the first call tells the remote players
+    // (MSG_SERVER_QUIT); quitPending says it was made, quitPlayersLeft how
+    // many players have neither answered nor left.
+    void serverQuit();
+    bool quitPending() const { return quitting; }
+    std::uint32_t quitPlayersLeft() const;
+
+    // Console commands (host_commands.cpp). runCommand runs one line as the
+    // issuer (an object id; 0 nobody) and returns what it printed, keeping
+    // apart the lines printed before it.
+    std::vector<std::string> runCommand(std::string_view line, std::uint32_t issuer);
+    void runConsoleCommand(std::string_view line, std::uint32_t issuer);
+    void printLine(std::string_view line);
+    // A reply by the string table's key ("ParseCmd.c:" put in front of a
+    // key without a colon).
+    void reply(std::string_view key, const std::vector<std::string>& args = {});
+    // The lines printed since the last call (outside any runCommand).
+    std::vector<std::string> takePrintedLines() { return std::exchange(commandOutput, {}); }
+    std::vector<std::string> commandOutput;
+    // The player whose remote command runs (0: none); his lines are echoed to him.
+    std::uint32_t remoteIssuer = 0;
     void onWorldFrame();
 
     // The world.
@@ -507,6 +554,14 @@ private:
     // The last health each client slot was told of an object without monster data.
     std::map<std::uint32_t, std::array<std::uint16_t, 32>> healthTold_;
 };
+
+// The words of a console line: blanks between them, a double quote opening
+// a word that runs to the next one.
+std::vector<std::string> splitCommandLine(std::string_view line);
+// The word at `index` is there and equals `word` with letter case ignored.
+bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std::string_view word);
+// The key's text with each %S, %s and %d taking the next argument.
+std::string formatHostText(World& world, std::string_view key, const std::vector<std::string>& args);
 
 // MSG_TEAM_MSG telling a quest party member's health in percent.
 std::vector<std::uint8_t> memberHealthMessage(const ServerObject& player);

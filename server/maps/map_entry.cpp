@@ -80,6 +80,9 @@ void carryGameState(const World& old, World& w) {
     w.chapter = old.chapter;
     w.gameVariables = old.gameVariables;
     w.joinValue = old.joinValue;
+    w.keptByte = old.keptByte;
+    w.loadedSaveNotice = old.loadedSaveNotice;
+    w.loadedSavePath = old.loadedSavePath;
     w.friendlyFire = old.friendlyFire;
     w.playerProtection = old.playerProtection;
     w.noDeath = old.noDeath;

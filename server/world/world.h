@@ -224,6 +224,12 @@ public:
     void setVariable(std::string_view name, std::uint32_t kind, std::uint32_t value);
     // Copied into the join state of every player record a file resets.
     std::uint32_t joinValue = 0;
+    // A byte the front end keeps in the world across map changes.
+    std::uint8_t keptByte = 0;
+    // A solo save was loaded: the notice the front end takes down, and the
+    // save's folder.
+    std::uint8_t loadedSaveNotice = 0;
+    std::string loadedSavePath;
     const qor::things::ModifierDb* modifierTable = nullptr;
     // The objects pass's player list while it runs; null otherwise.
     const std::vector<ServerObject*>* framePlayers = nullptr;

@@ -239,6 +239,10 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
     s.perPixelLight = given.perPixelLight;
     s.smoothEffects = given.smoothEffects;
     s.hdSpellFx = given.hdSpellFx;
+    // Without "Smooth FX" the effects draw the stock pixel shapes. The GPU
+    // layer installs its render states here when the option is on.
+    if (!s.smoothEffects)
+        setEffectGpu({});
 }
 
 ProgramSettings currentProgramSettings(const App& app) {

@@ -21,6 +21,7 @@
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/fx/effects.h"
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
@@ -59,6 +60,10 @@ public:
     qor::map::MapFile shownMap;
     std::unique_ptr<MapView> mapView;
     std::unique_ptr<qor::strings::StringTable> strings;
+    // The spell and scene effects, made after the fonts; the anchor table of
+    // the frame's drawn objects they place their marks by.
+    std::unique_ptr<Effects> effects;
+    AnchorTable anchors;
     std::unique_ptr<MoviePlayer> moviePlayer;
     std::unique_ptr<LegalScreen> legalScreen;
     std::unique_ptr<Audio> audio;
@@ -134,6 +139,10 @@ public:
     bool softShadowEdge = true;
     bool fadeObjects = true;
 
+    // The effects demonstration's clock: the last frame seen and the next tick.
+    std::uint32_t fxDemoLastFrame = 0;
+    std::uint32_t fxDemoNextTick = 0;
+
     // State and statistics.
     bool quitRequested = false;
     std::int64_t frameLimit = -1;
@@ -160,6 +169,9 @@ public:
     void playSound(std::uint32_t sound, std::int32_t volume);
     void playMovie(const std::string& name, int flag, std::function<void()> then);
     void playMusic(std::int32_t track, std::int32_t volume);
+
+    // One frame of the effects demonstration: its objects and messages.
+    void fxDemo(std::uint32_t frame, std::vector<MapView::SceneSprite>& sprites);
 
     // The stock settings.
     void applyStockSettings(const qor::config::Config& stock);

@@ -109,7 +109,15 @@ void loadStartData(App& app, const LaunchOptions& o) {
         app.font.reset();
     }
     startBrowser(app, o);
-    notInThisBuild("effects");
+    app.effects = std::make_unique<Effects>(app.things, *app.thingArt);
+    // Numbered objects of the shown map stand in where a drawn object is missing.
+    app.effects->setPositionFallback([&app](std::uint16_t n) -> std::optional<SDL_FPoint> {
+        if (app.mapView)
+            for (const auto& object : app.mapView->objects_)
+                if (object.extent == n)
+                    return SDL_FPoint{object.x, object.y};
+        return std::nullopt;
+    });
     notInThisBuild("spell table");
 
     if (!o.noAudio) {

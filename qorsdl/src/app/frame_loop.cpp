@@ -8,13 +8,36 @@
 namespace qorsdl {
 namespace {
 
-// The world of the bare viewer: floor, walls and the map's objects.
-void drawWorld(App& app, const Camera& camera) {
+// The effects of a frame without a game client: the demonstration's step
+// when asked for, then the advance on the millisecond clock (30 game frames a
+// second), the scene sprites and the shake. Returns the effect time.
+double effectsFrame(App& app, Camera& camera, std::vector<MapView::SceneSprite>& scene) {
+    Effects& fx = *app.effects;
+    const std::uint64_t ticks = SDL_GetTicks();
+    const double time = static_cast<double>(ticks) * 30 / 1000;
+    if (app.options.fxDemo)
+        app.fxDemo(static_cast<std::uint32_t>(ticks * 30 / 1000), scene);
+    fx.setViewRect(camera.left(), camera.top(), static_cast<float>(camera.width) / camera.zoom,
+                   static_cast<float>(camera.height) / camera.zoom);
+    fx.refreshManaBombRadius(&app.gameData, 0);
+    fx.advance(&app.anchors, app.sprites.get(), time);
+    if (app.sprites)
+        fx.sceneSprites(*app.sprites, scene);
+    camera.y += static_cast<float>(fx.shake());
+    return time;
+}
+
+// The world of the bare viewer: floor, walls, the map's objects and the effects.
+void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene) {
     if (!app.mapView || !app.sprites)
         return;
     const std::uint64_t start = app.frameStats ? SDL_GetTicksNS() : 0;
+    if (app.effects)
+        app.effects->beginFrame(nullptr, app.renderGlow, app.fadeObjects);
     app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, nullptr, nullptr);
-    app.mapView->draw(app.renderer, camera, *app.sprites, nullptr, 0, nullptr, nullptr, nullptr);
+    app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, nullptr, nullptr);
+    if (app.effects)
+        app.effects->draw(app.renderer, camera, nullptr, app.renderGlow, true, false);
     if (app.frameStats)
         app.worldDrawTimes.push_back(static_cast<float>(static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
 }
@@ -43,11 +66,15 @@ SDL_AppResult frame(App& app) {
 
     // The map-only game frame.
     shotArmed = shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds;
-    const Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
+    Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
+    std::vector<MapView::SceneSprite> scene;
+    const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
     app.beginGameTarget();
-    SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
+    const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
+    const Uint8 clear = flash ? 255 : 0;
+    SDL_SetRenderDrawColor(app.renderer, clear, clear, clear, 255);
     SDL_RenderClear(app.renderer);
-    drawWorld(app, camera);
+    drawWorld(app, camera, scene);
 
     app.presentGame();
     if (shotArmed) {

@@ -516,7 +516,9 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
             v.fxDemo = true;
         } else if (w == "--fx-demo-only") {
             v.fxDemo = true;
-            v.fxDemoOnly = value();
+            // The group name; another option in its place leaves it empty (all groups).
+            if (i + 1 < argc && argv[i + 1] && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+                v.fxDemoOnly = value();
         } else if (w == "--fake-shop") {
             v.fakeScreen = 1;
         } else if (w == "--fake-dialog") {

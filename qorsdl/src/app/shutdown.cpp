@@ -24,6 +24,8 @@ void appQuit(void* appstate, SDL_AppResult) {
             app->gammaTarget = nullptr;
         }
         app->mapView.reset();
+        app->effects.reset();
+        setEffectGpu({});
         app->sprites.reset();
         app->browser.reset(); // it holds the font
         app->font.reset();

@@ -5,13 +5,51 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace qorsdl {
 
 Sprite* SpriteCache::recoloured(const qor::things::ImageRef& image, const ColourSet& colours) {
     return recolouredById(indexOf(image), colours);
 }
 
+Sprite* SpriteCache::recolouredOnGpu(int id, const ColourSet& colours) {
+    auto [slot, inserted] = materialSprites.try_emplace(id);
+    Entry& material = slot->second;
+    if (inserted) {
+        const qor::video::DecodedImage* decoded = decodeImage(id);
+        const std::size_t count =
+            decoded ? std::size_t(std::max(decoded->width, 0)) * std::size_t(std::max(decoded->height, 0)) : 0;
+        if (decoded && count > 0 && decoded->pixels.size() >= count * 4 && decoded->materials.size() >= count) {
+            const std::vector<std::uint8_t> doubled =
+                materialImage(decoded->pixels.data(), decoded->materials.data(), decoded->width, decoded->height);
+            material = makeSprite(doubled, decoded->width * 2, decoded->height, true,
+                                  static_cast<float>(decoded->offsetX), static_cast<float>(decoded->offsetY), false);
+            if (material.sprite) {
+                // Drawn at the stock image's size, though its region is twice as wide.
+                material.sprite->width = static_cast<float>(decoded->width);
+                material.sprite->height = static_cast<float>(decoded->height);
+            }
+            material.hdPending = false;
+        }
+    }
+    if (!material.sprite || !material.sprite->texture)
+        return get(id);
+    touch(material);
+    const auto key = std::make_pair(id, colours);
+    if (auto found = colourSetSprites.find(key); found != colourSetSprites.end())
+        return &*found->second.sprite;
+    Entry& entry = colourSetSprites[key];
+    entry.sprite = material.sprite;
+    entry.sprite->colours = colours;
+    entry.atlasPage = material.atlasPage;
+    entry.lastUsed = material.lastUsed;
+    return &*entry.sprite;
+}
+
 Sprite* SpriteCache::recolouredById(int id, const ColourSet& colours) {
+    if (materialState)
+        return recolouredOnGpu(id, colours);
     // The CPU path: one sprite per image and colour set, under a readable key.
     Sprite* plain = get(id);
     if (!plain)

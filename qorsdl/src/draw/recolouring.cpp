@@ -1,5 +1,7 @@
 #include "qorsdl/src/draw/recolouring.h"
 
+#include <algorithm>
+
 namespace qorsdl {
 
 void tintPixels(std::uint8_t* rgba, const std::uint8_t* classes, std::size_t pixelCount, const ColourSet& colours) {
@@ -12,6 +14,23 @@ void tintPixels(std::uint8_t* rgba, const std::uint8_t* classes, std::size_t pix
         for (int ch = 0; ch < 3; ++ch)
             p[ch] = static_cast<std::uint8_t>((unsigned(p[ch]) * c[ch]) >> 8);
     }
+}
+
+std::vector<std::uint8_t> materialImage(const std::uint8_t* rgba, const std::uint8_t* classes, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return {};
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> out(w * 2 * 4 * static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        std::uint8_t* row = out.data() + y * w * 8;
+        std::copy(rgba + y * w * 4, rgba + (y + 1) * w * 4, row);
+        for (std::size_t x = 0; x < w; ++x) {
+            std::uint8_t* p = row + (w + x) * 4;
+            p[0] = classes[y * w + x];
+            p[3] = 255;
+        }
+    }
+    return out;
 }
 
 void greyTintPixels(std::uint8_t* rgba, std::size_t pixelCount, std::uint8_t red, std::uint8_t green,

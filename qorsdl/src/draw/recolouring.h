@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qorsdl {
 
@@ -11,6 +12,10 @@ namespace qorsdl {
 // colour k - 1 of the set, each channel (channel x colour) >> 8; class 0 is
 // left alone, alpha always.
 void tintPixels(std::uint8_t* rgba, const std::uint8_t* classes, std::size_t pixelCount, const ColourSet& colours);
+
+// The image the material shader draws from: twice as wide, each row the
+// RGBA row unchanged, then per pixel (class, 0, 0, 255).
+std::vector<std::uint8_t> materialImage(const std::uint8_t* rgba, const std::uint8_t* classes, int width, int height);
 
 // Turns pixels grey (weights 76, 150, 28 out of 256) and multiplies them by
 // the colour; alpha stays.

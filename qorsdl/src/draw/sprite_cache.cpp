@@ -35,6 +35,8 @@ SpriteCache::~SpriteCache() {
         releaseOwnTexture(entry);
     for (auto& [key, entry] : namedSprites)
         releaseOwnTexture(entry);
+    for (auto& [key, entry] : materialSprites)
+        releaseOwnTexture(entry);
     for (AtlasPage& page : atlasPages)
         if (page.texture)
             SDL_DestroyTexture(page.texture);
@@ -276,12 +278,6 @@ void SpriteCache::flushPage(int index) {
 void SpriteCache::endFrame(std::uint64_t /*now*/) {
     for (std::size_t i = 0; i < atlasPages.size(); ++i)
         flushPage(static_cast<int>(i));
-}
-
-void SpriteCache::draw(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t /*value*/) {
-    // Sprites with colours take the material shader once the GPU layer sets
-    // materialState; until then every sprite is drawn plain.
-    drawSprite(renderer, sprite, source, destination);
 }
 
 bool SpriteCache::hdAsync(int) const {

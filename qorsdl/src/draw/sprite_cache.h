@@ -93,8 +93,13 @@ public:
     // or fewer pixels than the size needs.
     Entry makeSprite(std::span<const std::uint8_t> pixels, int width, int height, bool atlasAllowed, float offsetX,
                      float offsetY, bool forMap);
-    // Draws a sprite (the plain draw; the material draw is the GPU layer's).
+    // Draws a sprite: through the material shader for a sprite with colours
+    // while materialState is set (value: the pending-edit tint kind, 0 for
+    // none), else the plain draw.
     void draw(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t value = 0);
+    // A pending edit's sprite with the tint shader (tint kind 1 greyed, 2
+    // hatched) when tintState is set; else as draw.
+    void drawTinted(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t tintKind);
     // Uploads an atlas page's pending pixels.
     void flushPage(int page);
     void touch(Entry& entry);
@@ -143,6 +148,10 @@ public:
     std::map<std::string, Entry, std::less<>> namedSprites;
     std::uint64_t generation = 0;
     std::map<std::pair<int, ColourSet>, Entry*> recolouredIndex;
+    // The GPU path of recolouring: one double-width material image per image
+    // id, and per colour set a sprite record over it.
+    std::map<int, Entry> materialSprites;
+    std::map<std::pair<int, ColourSet>, Entry> colourSetSprites;
     std::map<std::string, int, std::less<>> idByName;
     GpuRenderState* materialState = nullptr;
     void* materialShader = nullptr;
@@ -161,6 +170,9 @@ public:
     void newGeneration();
 
 private:
+    Sprite* recolouredOnGpu(int id, const ColourSet& colours);
+    bool drawsMaterial(const Sprite& sprite) const;
+    void drawMaterial(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t value);
     bool placeOnAtlas(std::span<const std::uint8_t> pixels, int width, int height, float offsetX, float offsetY,
                       bool forMap, Entry& out);
     int openPage(bool forMap);

@@ -1,6 +1,8 @@
 #include "qorsdl/src/draw/sprite.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 
+#include "qorsdl/src/gpu/render_state.h"
+
 #include <cmath>
 
 namespace qorsdl {
@@ -58,7 +60,7 @@ void drawSprite(SDL_Renderer* renderer, Sprite* sprite, const SDL_FRect* source,
             from = {sprite->source.x + source->x, sprite->source.y + source->y, source->w, source->h};
         if (sprite->sharedPage && sprite->scaleMode != 0)
             from = insetHalfTexel(from, sprite->source);
-        SDL_RenderTexture(renderer, sprite->texture, &from, destination);
+        renderTexture(renderer, sprite->texture, &from, destination);
         return;
     }
     const SpriteLevel& l = sprite->levels[static_cast<std::size_t>(level - 1)];
@@ -82,7 +84,7 @@ void drawSprite(SDL_Renderer* renderer, Sprite* sprite, const SDL_FRect* source,
     }
     if (sprite->sharedPage)
         from = insetHalfTexel(from, l.rect);
-    SDL_RenderTexture(renderer, l.texture, &from, destination);
+    renderTexture(renderer, l.texture, &from, destination);
 }
 
 } // namespace qorsdl

@@ -1,5 +1,7 @@
 #include "qorsdl/src/lighting/light_grid.h"
 
+#include "qorsdl/src/gpu/render_state.h"
+
 #include <SDL3/SDL.h>
 
 #include <algorithm>
@@ -87,6 +89,8 @@ void addLight(LightGrid::Colour& c, const LightGrid::Light& light, float d2) {
 LightGrid::~LightGrid() {
     if (gridTexture != nullptr)
         SDL_DestroyTexture(gridTexture);
+    if (lightMap != nullptr)
+        SDL_DestroyTexture(lightMap);
 }
 
 std::uint32_t LightGrid::ambientPacked() const {
@@ -164,6 +168,8 @@ void LightGrid::build(const LightView& view, std::uint32_t packedAmbient, const 
             // A cone only ever lights.
             light.negative = 0;
             lights.push_back(light);
+            if (perPixel())
+                continue;
             coneCells(light, static_cast<float>(coneReach), src.direction, src.penumbra);
             for (const Cell& c : scratch) {
                 const float dx = (kCell * static_cast<float>(firstColumn + c.cx) - 11.0f) - light.x;
@@ -173,6 +179,8 @@ void LightGrid::build(const LightView& view, std::uint32_t packedAmbient, const 
             continue;
         }
         lights.push_back(light);
+        if (perPixel())
+            continue;
         const float reach2 = light.reach * light.reach;
         const std::int32_t c0 = std::max(cellOf(light.x - light.reach), firstColumn);
         const std::int32_t c1 = std::min(cellOf(light.x + light.reach) + 1, firstColumn + width - 1);
@@ -255,7 +263,40 @@ void LightGrid::coneCells(const Light& light, float coneReach, std::uint16_t dir
                   scratch.end());
 }
 
+namespace {
+
+float cross(LightGrid::Point o, LightGrid::Point a, LightGrid::Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Inside or on the edges of a triangle of either winding.
+bool inTriangle(LightGrid::Point p, LightGrid::Point a, LightGrid::Point b, LightGrid::Point c) {
+    const float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+    const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
+    const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
+
+} // namespace
+
 std::uint32_t LightGrid::lightAt(float x, float y) const {
+    if (perPixel()) {
+        Colour c{ambient[0] * 1.0f, ambient[1] * 1.0f, ambient[2] * 1.0f};
+        const Point p{x, y};
+        for (const Light& light : lights) {
+            const float dx = x - light.x, dy = y - light.y;
+            const float d2 = dx * dx + dy * dy;
+            if (light.isCone) {
+                if (inTriangle(p, light.apex, light.left, light.tip) ||
+                    inTriangle(p, light.apex, light.tip, light.right))
+                    addLight(c, light, d2);
+            } else if (d2 <= light.reach * light.reach) {
+                addLight(c, light, d2);
+            }
+        }
+        return static_cast<std::uint32_t>(c.r) | (static_cast<std::uint32_t>(c.g) << 8) |
+               (static_cast<std::uint32_t>(c.b) << 16);
+    }
     if (cells.empty() || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e8f || std::fabs(y) > 1e8f)
         return ambientPacked();
     const float fx = (x + 11.0f) / kCell, fy = (y + 11.0f) / kCell;
@@ -316,6 +357,75 @@ void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
                         static_cast<float>(width) * kCell * view.scale,
                         static_cast<float>(height) * kCell * view.scale};
     SDL_RenderTexture(renderer, gridTexture, &src, &dst);
+}
+
+void LightGrid::drawLightMap(SDL_Renderer* renderer, const LightView& view) {
+    if (!perPixel() || renderer == nullptr || view.width <= 0 || view.height <= 0 || !(view.scale > 0))
+        return;
+    if (lightMap == nullptr || lightMapW != view.width || lightMapH != view.height) {
+        if (lightMap != nullptr)
+            SDL_DestroyTexture(lightMap);
+        lightMap =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, view.width, view.height);
+        lightMapW = lightMap ? view.width : 0;
+        lightMapH = lightMap ? view.height : 0;
+        if (lightMap == nullptr)
+            return;
+        SDL_SetTextureBlendMode(lightMap, SDL_BLENDMODE_MUL);
+    }
+    static const SDL_BlendMode additive =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+    static const SDL_BlendMode subtractive =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_REV_SUBTRACT,
+                                   SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, lightMap);
+    SDL_SetRenderDrawColor(renderer, ambient[0], ambient[1], ambient[2], 255);
+    SDL_RenderClear(renderer);
+    bindRenderState(renderer, lightState);
+    const float left = view.centerX - static_cast<float>(view.width) / (2 * view.scale);
+    const float top = view.centerY - static_cast<float>(view.height) / (2 * view.scale);
+    for (const Light& light : lights) {
+        if (!(light.radius > 0))
+            continue;
+        SDL_SetTextureBlendMode(whiteTexture, light.negative != 0 ? subtractive : additive);
+        const SDL_FColor colour{light.red / 255.0f, light.green / 255.0f, light.blue / 255.0f, light.peak / 64.0f};
+        auto vertex = [&](Point p) {
+            const float u = (p.x - light.x) / light.radius * 0.5f + 0.5f;
+            const float v = (p.y - light.y) / light.radius * 0.5f + 0.5f;
+            return SDL_Vertex{{(p.x - left) * view.scale, (p.y - top) * view.scale}, colour, {u, v}};
+        };
+        if (light.isCone) {
+            const SDL_Vertex points[4] = {vertex(light.apex), vertex(light.tip), vertex(light.left),
+                                          vertex(light.right)};
+            int indices[6];
+            int n = 0;
+            if (cross(light.apex, light.left, light.tip) < 0) {
+                indices[n++] = 0;
+                indices[n++] = 2;
+                indices[n++] = 1;
+            }
+            if (cross(light.apex, light.tip, light.right) < 0) {
+                indices[n++] = 0;
+                indices[n++] = 1;
+                indices[n++] = 3;
+            }
+            if (n > 0)
+                renderGeometry(renderer, whiteTexture, points, 4, indices, n);
+            continue;
+        }
+        const float r = light.reach;
+        const SDL_Vertex quad[4] = {vertex({light.x - r, light.y - r}), vertex({light.x + r, light.y - r}),
+                                    vertex({light.x + r, light.y + r}), vertex({light.x - r, light.y + r})};
+        const int indices[6] = {0, 1, 2, 0, 2, 3};
+        renderGeometry(renderer, whiteTexture, quad, 4, indices, 6);
+    }
+    bindRenderState(renderer, nullptr);
+    flushRenderStates(renderer);
+    SDL_SetRenderTarget(renderer, previous);
+    const SDL_FRect all{0, 0, static_cast<float>(view.width), static_cast<float>(view.height)};
+    SDL_RenderTexture(renderer, lightMap, &all, &all);
 }
 
 } // namespace qorsdl

@@ -3,7 +3,10 @@
 // The light of the part of the world in view: ambient colour and the frame's
 // lights accumulated in square cells of 23 world units, read back bilinearly
 // between the cells' sample points and drawn as a small texture that the
-// floor is multiplied by.
+// floor is multiplied by. In per-pixel mode (lightState and whiteTexture set,
+// on the gpu renderer) the cells keep only the ambient colour: every light is
+// drawn by the light shader into a light map the size of the view, and
+// lightAt sums the lights exactly.
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +15,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace qorsdl {
+
+struct GpuRenderState;
 
 // One light of the frame as the feeds gather it.
 struct LightSource {
@@ -69,6 +74,12 @@ public:
     std::vector<Cell> scratch;
     SDL_Texture* gridTexture = nullptr;
     std::int32_t gridTextureW = 0, gridTextureH = 0;
+    // Per-pixel mode: the light shader's state and a 1 x 1 white texture,
+    // both the application's; the light map is ours.
+    GpuRenderState* lightState = nullptr;
+    SDL_Texture* whiteTexture = nullptr;
+    SDL_Texture* lightMap = nullptr;
+    std::int32_t lightMapW = 0, lightMapH = 0;
 
     LightGrid() = default;
     LightGrid(const LightGrid&) = delete;
@@ -83,6 +94,10 @@ public:
     std::uint32_t lightAt(float x, float y) const;
     // Multiplies the current target by the grid.
     void drawGrid(SDL_Renderer* renderer, const LightView& view);
+    // Per-pixel mode: renders the light map and multiplies the current
+    // target by it. Nothing in grid mode or for an empty view.
+    void drawLightMap(SDL_Renderer* renderer, const LightView& view);
+    bool perPixel() const { return lightState != nullptr && whiteTexture != nullptr; }
 
 private:
     void coneCells(const Light& light, float coneReach, std::uint16_t direction, std::uint16_t penumbra);

@@ -106,6 +106,44 @@ TEST(Qorcore, MapScreenshotOnTheFixture) {
     EXPECT_FALSE(std::filesystem::exists(game / "qor.cfg"));
 }
 
+// The effects demonstration over the fixture's Estate: the host's effect
+// messages made on this side and drawn in the stock look (violet sparks and
+// the death ray, blue sparks), none of which the plain viewer shows.
+TEST(Qorcore, EffectsDemonstrationScreenshot) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    auto shoot = [&](const std::vector<std::string>& extra, const char* name) {
+        const auto shot = home / name;
+        const auto log = home / (std::string(name) + ".txt");
+        std::vector<std::string> args = {"--game-dir", game.path().string(), "--no-gpu", "--log", log.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"--screenshot", shot.string()});
+        EXPECT_EQ(runProgram(QORCORE_PROGRAM, args, environmentWith(home.path())), 0) << readText(log);
+        return std::make_pair(readPng(shot), readText(log));
+    };
+    auto count = [](const Picture& p, auto match) {
+        std::size_t n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                n += match(p.at(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto violet = [](const std::array<std::uint8_t, 3>& c) { return c[0] > 200 && c[1] < 150 && c[2] > 200; };
+    auto blue = [](const std::array<std::uint8_t, 3>& c) { return c[2] > 200 && c[0] < 80 && c[1] < 120; };
+    // "--fx-demo-only" with an option after it shows every group.
+    const auto [demo, demoLog] = shoot({"--fx-demo-only"}, "fx.png");
+    const auto [plain, plainLog] = shoot({}, "plain.png");
+    ASSERT_EQ(demo.width, 1280);
+    ASSERT_EQ(plain.width, 1280);
+    EXPECT_GT(count(demo, violet), 500u);
+    EXPECT_GT(count(demo, blue), 5u);
+    EXPECT_EQ(count(plain, violet), 0u);
+    EXPECT_NE(demoLog.find("fx: links not in this build\n"), std::string::npos) << demoLog;
+    EXPECT_EQ(plainLog.find("fx: "), std::string::npos);
+    const auto [bursts, burstsLog] = shoot({"--fx-demo-only", "undead"}, "undead.png");
+    EXPECT_EQ(count(bursts, violet), 0u) << "one group alone";
+}
+
 TEST(Qorcore, EmptyGameFolderExitsOne) {
     qor::testdata::TempFolder empty("qor-empty"), home("qor-home");
     const auto log = home / "log.txt";

@@ -1,0 +1,124 @@
+// The effects demonstration's step: the objects it places and the messages
+// it queues, frame by frame and group by group.
+#include "qorsdl/src/app/app.h"
+
+#include "testdata/effect_types.h"
+#include "testdata/image_bag_builder.h"
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace qorsdl {
+namespace {
+
+struct Demo {
+    qor::testdata::TempFolder folder{"qor-fx-demo"};
+    SDL_Surface* surface = SDL_CreateSurface(64, 64, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    App app;
+    std::vector<MapView::SceneSprite> sprites;
+
+    explicit Demo(std::string group, bool withBear = true) {
+        app.things = qor::testdata::effectThingDb();
+        if (!withBear)
+            app.things.types.back().name = "NotABear";
+        app.things.buildIndex();
+        std::vector<qor::testdata::DrawnImage> images;
+        for (int i = 0; i < 4; ++i)
+            images.push_back(qor::testdata::drawSolidImage(8, 8, 0x7FFF, -4, -4));
+        const auto files = qor::testdata::imageBagOf(images);
+        app.imageBag = std::make_unique<qor::video::ImageBag>(folder.write("video.bag", files.bag),
+                                                              folder.write("video.idx", files.index));
+        app.sprites = std::make_unique<SpriteCache>(renderer, *app.imageBag);
+        app.thingArt = std::make_unique<ThingArt>(app.things);
+        app.effects = std::make_unique<Effects>(app.things, *app.thingArt);
+        app.camera = {1000.4f, 2000.6f};
+        app.options.fxDemo = true;
+        app.options.fxDemoOnly = std::move(group);
+    }
+    ~Demo() {
+        app.effects.reset();
+        app.sprites.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroySurface(surface);
+    }
+    // Messages queued by one step, by code.
+    std::map<int, int> step(std::uint32_t frame) {
+        const std::size_t before = app.effects->queue().size();
+        sprites.clear();
+        app.fxDemo(frame, sprites);
+        std::map<int, int> codes;
+        const auto& q = app.effects->queue();
+        for (std::size_t i = before; i < q.size(); ++i) {
+            ++codes[qor::net::fxCode(q[i].fx)];
+            EXPECT_EQ(q[i].frame, frame);
+        }
+        return codes;
+    }
+};
+
+TEST(FxDemo, EveryGroupOnceAtStartThenBeamsEachFrameAndBurstsEverySixtyFrames) {
+    Demo d("");
+    const auto first = d.step(100);
+    EXPECT_EQ(first.at(0x9E), 4) << "the duration spells, on the first tick only";
+    EXPECT_EQ(first.at(0x8C), 1);
+    EXPECT_EQ(first.at(0x95), 1);
+    EXPECT_EQ(first.at(0x81), 1);
+    EXPECT_EQ(first.at(0x93), 1);
+    EXPECT_EQ(first.at(0xA1), 2);
+    EXPECT_EQ(first.at(0x7E), 1) << "the bear is summoned";
+    EXPECT_EQ(first.at(0x7C), 6);
+    EXPECT_EQ(first.count(0xA3), 0u) << "no mana bomb cancel on the first tick";
+    ASSERT_EQ(d.app.anchors.size(), 6u);
+    EXPECT_EQ(d.app.anchors.at(0x7FF0).x, 1000 - 250);
+    EXPECT_EQ(d.app.anchors.at(0x7FF5).y, 2001 + 280);
+    EXPECT_EQ(d.app.anchors.at(0x7FF2).facing, 7);
+    EXPECT_EQ(d.sprites.size(), 6u);
+
+    EXPECT_EQ(d.step(100), (std::map<int, int>{})) << "the same frame again sends nothing";
+    EXPECT_EQ(d.step(101), (std::map<int, int>{{0x8C, 1}, {0x95, 1}}));
+    const auto tick = d.step(160);
+    EXPECT_EQ(tick.count(0x9E), 0u);
+    EXPECT_EQ(tick.at(0xA3), 1);
+    EXPECT_EQ(tick.at(0x98), 1);
+}
+
+TEST(FxDemo, OneGroupAlone) {
+    Demo chain("chain");
+    EXPECT_EQ(chain.step(10), (std::map<int, int>{{0x8E, 16}}));
+    EXPECT_EQ(chain.step(11), (std::map<int, int>{{0x8E, 16}}));
+    EXPECT_TRUE(chain.app.anchors.empty());
+
+    Demo bursts("bursts");
+    const auto b = bursts.step(10);
+    EXPECT_EQ(b.count(0x8C), 0u);
+    EXPECT_EQ(b.at(0x94), 1);
+    EXPECT_EQ(b.at(0xA2), 1);
+    EXPECT_TRUE(bursts.sprites.empty());
+
+    Demo rain("rain");
+    rain.step(10);
+    EXPECT_TRUE(rain.sprites.empty()) << "the demo draws none of the rain group itself";
+
+    Demo nothing("no such group");
+    EXPECT_EQ(nothing.step(10), (std::map<int, int>{}));
+}
+
+TEST(FxDemo, WithoutABearNoRowNoShieldsNoSummon) {
+    Demo d("", false);
+    const auto first = d.step(10);
+    EXPECT_EQ(first.count(0x7E), 0u);
+    EXPECT_TRUE(d.app.anchors.empty());
+    Demo shields("shields", false);
+    shields.step(10);
+    EXPECT_TRUE(shields.app.anchors.empty());
+    Demo withBears("shields");
+    withBears.step(10);
+    EXPECT_EQ(withBears.app.anchors.size(), 8u);
+    EXPECT_EQ(withBears.app.anchors.at(0x7FE7).enchantments, (1u << 27) | (1u << 26));
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,20 @@
+#include "qorsdl/src/fx/circle_table.h"
+
+#include <cmath>
+
+namespace qorsdl {
+
+const std::array<std::array<std::int32_t, 2>, 256>& circleTable() {
+    static const auto table = [] {
+        std::array<std::array<std::int32_t, 2>, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double a = 2 * 3.14159265358979323846 * i / 256;
+            t[static_cast<std::size_t>(i)] = {static_cast<std::int32_t>(std::lround(16 * std::cos(a))),
+                                              static_cast<std::int32_t>(std::lround(16 * std::sin(a)))};
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace qorsdl

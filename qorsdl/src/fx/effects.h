@@ -1,0 +1,282 @@
+#pragma once
+
+// The front end's store of spell and scene effects. The host's effect
+// messages are queued with their game frame and replayed on the 30-frame game
+// clock; every effect steps once a game frame, draws from the Effects' own
+// random sequence, and is handed to the map view as scene sprites or drawn
+// over the world. One object for the life of the program; main thread only.
+
+#include "qorsdl/src/fx/dots.h"
+#include "qorsdl/src/fx/particle_ring.h"
+#include "qorsdl/src/map_view/effects_seam.h"
+
+#include "client/world.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qor::things {
+class GameData;
+class ThingDb;
+} // namespace qor::things
+
+namespace qorsdl {
+
+class Effects : public EffectsSeam {
+public:
+    using Visibility = MapView::FadeState;
+    using Rgba = std::array<std::uint8_t, 4>;
+
+    // More queued events than this are dropped and counted.
+    static constexpr std::size_t kMaxQueued = 65536;
+    static constexpr std::size_t kMaxParticles = 20000;
+    // Events stamped further ahead than this are applied at once.
+    static constexpr std::uint32_t kLookAhead = 90;
+    // Bounds on what one message makes from the host's counts.
+    static constexpr std::int32_t kMaxExplosionSparks = 4096;
+    static constexpr std::int32_t kMaxDeathRaySparks = 10000;
+
+    struct SpriteDefinition {
+        Rgba head{};
+        Rgba tail{};
+        const TypeArt* art = nullptr;
+        bool valid = false;
+    };
+
+    struct SpriteParticle {
+        const SpriteDefinition* definition = nullptr;
+        std::int32_t x = 0, y = 0; // 20.12 fixed point
+        std::uint8_t direction = 0;
+        std::int32_t speed = 0;
+        std::int16_t lift = 0;
+        std::int8_t spin = 0;
+        std::uint32_t made = 0;
+        std::uint32_t end = 0;
+        float drawX = 0, drawY = 0;
+        float previousLift = 0;
+        std::int32_t counter = 1;
+        std::int32_t framesLeft = 0;
+        std::int32_t lifetime = 0;
+        std::uint8_t done = 0;
+        std::uint8_t fixed = 0;
+        std::int32_t flickerFrame = 0;
+        std::uint8_t flickerShown = 0;
+        std::array<Rgba, 2> fixedDot{};
+        std::array<Rgba, 2> fixedGlow{};
+        std::int16_t heightOffset = 0;
+        std::uint8_t sparkTrail = 0;
+        Visibility visibility;
+        std::uint8_t shown = 1;
+    };
+
+    struct Boom {
+        const TypeArt* art = nullptr;
+        float x = 0, y = 0, z = 0;
+        std::uint32_t startFrame = 0;
+        std::uint32_t endFrame = 0;
+        std::uint16_t phase = 0;
+        std::uint16_t followId = 0;
+        std::int32_t rise = 0;
+        Visibility visibility;
+        std::uint8_t shown = 0;
+        std::uint8_t prunable = 0;
+        float scale = 1.0f;
+    };
+
+    struct Particle {
+        std::uint8_t kind = 0;
+        std::int32_t x = 0, y = 0, z = 0;
+        std::int32_t vx = 0, vy = 0, vz = 0;
+        std::int32_t dragX = 0, dragY = 0, dragZ = 0;
+        std::int32_t gravity = 0;
+        std::uint8_t bounces = 0;
+        std::int32_t bounceFactor = 0;
+        std::int32_t centreX = 0, centreY = 0;
+        std::int32_t offset = 0, offsetSpeed = 0, swayScale = 0;
+        std::int32_t life = 0;
+        std::int32_t delay = 0;
+        std::uint16_t followId = 0;
+        Rgba dotColour{255, 255, 255, 255};
+        std::int32_t dotSize = 0;
+        Rgba glowColour{};
+        float glowRadius = 0;
+        std::uint8_t glowAlpha = 0;
+        float drawX = 0, drawY = 0;
+        std::uint8_t sceneSorted = 0;
+        Visibility visibility;
+        std::uint8_t drawnThisFrame = 0;
+    };
+
+    struct Emitter {
+        std::uint16_t drawable = 0;
+        std::int32_t framesRun = 1;
+        std::int32_t counter = 1;
+        float value = 0;
+        std::int32_t duration = 0;
+    };
+
+    // The height track a lasting spell keeps on an object.
+    struct Track {
+        float height = 0, previousHeight = 0, rate = 0, third = 0;
+        bool usedThisFrame = false;
+    };
+
+    using PositionFallback = std::function<std::optional<SDL_FPoint>(std::uint16_t)>;
+    using ExplosionScale = std::function<std::optional<float>(float, float, std::optional<int>)>;
+
+    Effects(const qor::things::ThingDb& things, ThingArt& art);
+    ~Effects() override;
+    Effects(const Effects&) = delete;
+    Effects& operator=(const Effects&) = delete;
+
+    // The queue and the clock.
+    void push(qor::client::FxEvent event);
+    void clear();
+    void refreshManaBombRadius(const qor::things::GameData* gameData, std::uint32_t gameFlags);
+    void advance(const AnchorTable* drawables, SpriteCache* sprites, double time);
+    void applyEvent(const qor::client::FxEvent& event, std::uint32_t frame);
+    void dispatch(const qor::client::FxEvent& event, std::uint32_t frame);
+    void advanceFrame(std::uint32_t frame);
+    void updateParticles(std::uint32_t frame);
+
+    // The frame's passes.
+    void beginFrame(const MapSight* sight, bool glowOn, bool fadeObjects);
+    void updateVisibility();
+    void draw(SDL_Renderer* renderer, const Camera& camera, const MapSight* sight, bool glowOn, bool groundPass,
+              bool bloomPass);
+    void sceneSprites(SpriteCache& sprites, std::vector<MapView::SceneSprite>& out);
+    Track* useTrack(std::uint16_t id);
+    bool isShown(Visibility& state, const TypeArt* art, float x, float y, float z);
+    void setViewRect(float left, float top, float width, float height) { view_ = {left, top, width, height}; }
+
+    // Random draws from the Effects' own sequence.
+    int randomBetween(int a, int b);
+    int randomFixed(int a, int b);
+    int randomBelow(int a, int b);
+
+    // Sprite particles, particles, booms and sparks.
+    const SpriteDefinition* spriteDefinition(std::string_view typeName);
+    SpriteParticle& addSpriteParticle(const SpriteDefinition& definition, int x, int y, std::uint32_t frame);
+    Particle& addParticle(int x, int y, int z, int life);
+    void particleBurst(const qor::client::FxEvent& event);
+    bool addBoom(std::string_view typeName, float x, float y, float z, std::uint32_t frame);
+    void sparkBurst(std::string_view spriteName, int count, int speedLimit, int minimumLife, int x, int y,
+                    std::uint32_t frame);
+    void sparkSpray(std::string_view spriteName, int x, int y, int strength, std::uint32_t frame);
+    void prune();
+    SDL_Texture* softDiscTexture(SDL_Renderer* renderer);
+    void drawParticle(SDL_Renderer* renderer, const Camera& camera, SDL_Texture* texture, const Particle& p,
+                      float fraction) const;
+    float fraction() const;
+
+    // EffectsSeam.
+    void markSeen(std::uint32_t id) override;
+
+    // What the application reads and installs.
+    std::int32_t shake() const { return shake_; }
+    bool flashOn(std::uint32_t wholeFrame) const { return flash_ && flashFrame_ == wholeFrame; }
+    std::uint32_t frame() const { return frame_; }
+    bool started() const { return started_; }
+    double time() const { return time_; }
+    std::uint64_t droppedEvents() const { return droppedEvents_; }
+    std::int32_t manaBombRadius() const { return manaBombRadius_; }
+    void setPositionFallback(PositionFallback f) { positionFallback_ = std::move(f); }
+    void setExplosionScale(ExplosionScale f) { explosionScale_ = std::move(f); }
+
+    // The lists, read by tests and benchmarks.
+    const std::deque<qor::client::FxEvent>& queue() const { return queue_; }
+    const std::map<std::uint16_t, float>& pendingHeights() const { return pendingHeights_; }
+    const std::vector<SpriteParticle>& spriteParticles() const { return spriteParticles_; }
+    const std::vector<Boom>& booms() const { return booms_; }
+    std::vector<Boom>& booms() { return booms_; }
+    const ParticleRing<Particle>& particles() const { return particles_; }
+    const std::vector<Emitter>& emitters() const { return emitters_; }
+    const std::unordered_map<std::uint16_t, Track>& tracks() const { return tracks_; }
+    std::size_t definitionLookups() const { return definitionLookups_; }
+
+private:
+    struct ManaBombKey {
+        const qor::things::GameData* gameData = nullptr;
+        std::uint32_t flags = 0;
+        bool valid = false;
+    };
+
+    // The whole game frame of the effect time, 0 when it is not positive.
+    std::uint32_t wholeTime() const;
+    std::optional<SDL_FPoint> drawablePosition(std::uint16_t id) const;
+    void stepSpriteParticles(std::uint32_t frame);
+    void stepBooms(std::uint32_t frame);
+    void spreadOverImage(const qor::video::DecodedImage& image, int count,
+                         const std::function<void(int column, int row)>& emit);
+    void shield(const qor::net::FxShield& m, std::uint32_t frame);
+    void sparkExplosion(int x, int y, int strength, std::uint32_t frame);
+    void deathRay(const qor::net::FxDeathRay& m, std::uint32_t frame);
+    void manaBombCancel(int x, int y, std::uint32_t frame);
+    void drawSpriteParticles(SDL_Renderer* renderer, const Camera& camera, SDL_Texture* texture, float f,
+                             DotBatches* batches);
+    const TypeArt* particleArt();
+
+    // The families that a later build brings: their entries do nothing yet.
+    bool linkEvent(const qor::client::FxEvent& event, std::uint32_t frame);
+    void notInThisBuild(const char* family);
+    void addSummon(const qor::net::FxSummon& m, std::uint32_t frame);
+    void cancelSummon(std::uint16_t summonId, std::uint32_t frame);
+    void addSentryRay(int x1, int y1, int x2, int y2, std::uint32_t frame);
+    void addUndeadOrbs(int x, int y, std::uint32_t frame);
+    void addOrb(std::string_view typeName, int x, int y, int targetX, int targetY, int speed);
+    void addLink(int kind, int x1, int y1, int x2, int y2, std::uint32_t endFrame);
+    void startTrack(std::uint16_t id, float height, float rate, float third);
+    void addSmokeBurst(int x, int y, std::uint32_t frame);
+
+    const qor::things::ThingDb& things_;
+    ThingArt& art_;
+    std::deque<qor::client::FxEvent> queue_;
+    std::map<std::uint16_t, float> pendingHeights_;
+    std::vector<SpriteParticle> spriteParticles_;
+    std::vector<Boom> booms_;
+    ParticleRing<Particle> particles_{kMaxParticles};
+    const MapSight* sight_ = nullptr;
+    bool glowOn_ = true;
+    bool fadeObjects_ = true;
+    std::uint32_t wholeFrame_ = 0;
+    std::uint32_t previousWholeFrame_ = 0;
+    const TypeArt* particleArt_ = nullptr;
+    bool particleArtLooked_ = false;
+    std::vector<Emitter> emitters_;
+    std::unordered_map<std::uint16_t, Track> tracks_;
+    std::array<float, 4> view_{};
+    std::int32_t shake_ = 0;
+    ManaBombKey manaBombKey_;
+    std::int32_t manaBombRadius_ = 0;
+    std::uint32_t flashFrame_ = 0;
+    bool flash_ = false;
+    const AnchorTable* drawables_ = nullptr;
+    PositionFallback positionFallback_;
+    ExplosionScale explosionScale_;
+    SpriteCache* spriteCache_ = nullptr;
+    std::unordered_map<std::uint16_t, SDL_FPoint> followed_;
+    std::map<std::string, SpriteDefinition, std::less<>> spriteDefinitions_;
+    std::size_t definitionLookups_ = 0;
+    std::minstd_rand random_{12345};
+    std::uint32_t frame_ = 0;
+    bool started_ = false;
+    double time_ = 0;
+    SDL_Texture* softDisc_ = nullptr;
+    SDL_Renderer* softDiscRenderer_ = nullptr;
+    std::uint64_t droppedEvents_ = 0;
+    bool droppedLogged_ = false;
+    std::set<std::string, std::less<>> missingFamilies_;
+    DotBatches batches_;
+};
+
+} // namespace qorsdl

@@ -1,0 +1,152 @@
+// A local host made from its settings: the map and the mode, the optional
+// monster and sound-set tables, the message of the day, the game host's
+// options, the solo character, the socket, the game host, the bridge and
+// the host thread, which waits for the first pump.
+
+#include "qorsdl/src/host/host_bridge.h"
+
+#include "server/host/game_host.h"
+#include "server/rules/shipped_seams.h"
+#include "server/saves/player_sections.h"
+
+#include "qor/core/files.h"
+#include "qor/strings/text_conversion.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qorsdl {
+
+namespace {
+
+// The file of that name in the folder, letter case ignored; empty when none.
+std::filesystem::path findInFolder(const std::filesystem::path& folder, const char* name) {
+    const std::filesystem::path found = qor::resolveIgnoringCase(folder / name);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(found, ec) ? found : std::filesystem::path{};
+}
+
+std::uint32_t stepMultiplierFor(int updateRate) {
+    return updateRate < 30 ? 1u : static_cast<std::uint32_t>(std::min(updateRate / 30, 4));
+}
+
+// The next-extent counter of the character's file; 0 for an empty or
+// unreadable one.
+std::uint32_t characterExtent(const std::filesystem::path& file, bool solo) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qor::readFile(file);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (bytes.empty())
+        return 0;
+    return qor::server::readNextExtent(bytes.data(), bytes.size(), solo);
+}
+
+} // namespace
+
+LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers,
+                     const qor::things::GameData& gameData, const qor::strings::StringTable* strings,
+                     std::filesystem::path dataFolder, const HostSettings& settings) {
+    // The world's shipped rules, before any world of this program is made.
+    static std::once_flag seams;
+    std::call_once(seams, [] { qor::server::installShippedSeams(); });
+
+    std::filesystem::path mapPath = settings.map;
+    std::error_code ec;
+    if (!std::filesystem::exists(mapPath, ec))
+        mapPath = dataFolder / "maps" / settings.map / (settings.map + ".map");
+    // No mode is registered in this program yet.
+    if (!settings.mode.empty())
+        throw std::runtime_error("no game mode " + settings.mode);
+    mapPath = qor::resolveIgnoringCase(mapPath);
+    if (!std::filesystem::is_regular_file(mapPath, ec))
+        throw std::runtime_error("no map " + settings.map);
+
+    qor::server::GameHost::Options o;
+    if (const auto path = findInFolder(dataFolder, "monster.bin"); !path.empty()) {
+        monsters_.emplace(qor::things::loadMonsterDb(path, settings.solo));
+        o.monsters = &*monsters_;
+    }
+    if (const auto path = findInFolder(dataFolder, "soundset.bin"); !path.empty()) {
+        soundSets_.emplace(qor::things::loadSoundSetDb(path));
+        o.soundSets = &*soundSets_;
+    }
+    o.gameName = settings.serverName;
+    o.maxPlayers = static_cast<std::uint32_t>(std::max(settings.maxPlayers, 0));
+    o.password = settings.joinPassword;
+    o.gameFlags = (o.gameFlags & ~0x17F0u) | settings.gameFlags;
+    for (std::size_t i = 0; i < 5; ++i) {
+        o.defaultLessonLimits[i] = settings.lessonLimitsSet ? settings.lessonLimits[i] : settings.lessonLimit;
+        o.defaultTimeLimits[i] = settings.timeLimitsSet ? settings.timeLimits[i] : settings.timeLimit;
+    }
+    if (settings.teamPlay)
+        o.switches2 |= 4;
+    o.modifiers = modifiers;
+    o.gameData = &gameData;
+    o.strings = strings;
+    if (const auto path = findInFolder(dataFolder, "motd.txt"); !path.empty()) {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            o.messageOfTheDay = text.str();
+        }
+    }
+    o.motdSwitch = settings.sendMotd ? 1 : 0;
+    o.mapCycle = settings.mapCycle;
+    if (settings.itemRespawn)
+        o.switches |= 2;
+    if (settings.camperAlarm)
+        o.switches |= 0x2000;
+    o.lobbyListed = settings.lobbyListed;
+    o.stepMultiplier = stepMultiplierFor(settings.updateRate);
+    o.mapVote = settings.mapVote;
+    o.remoteEcho = settings.echoCommandOutput;
+    o.solo = settings.solo;
+    o.quest = settings.quest;
+    o.roundTowardZero = settings.exactMaths ? 1 : 0;
+
+    playerBase_ = settings.saveFolder.empty() ? dataFolder : settings.saveFolder;
+    if (settings.solo) {
+        o.saveFolder = playerBase_;
+        if (!settings.characterFile.empty()) {
+            o.characterFile = settings.characterFile;
+        } else if (!settings.character.empty()) {
+            // The name becomes a folder: nothing but a plain name may reach the path.
+            if (!qor::isPlainFileName(settings.character))
+                throw std::runtime_error("no save " + settings.character);
+            o.characterFile = playerBase_ / "Save" / settings.character / "Player.plr";
+        }
+        if (!settings.character.empty())
+            o.characterExtent = characterExtent(o.characterFile, true);
+    }
+    o.sysopPassword = qor::strings::toUtf16(settings.sysopPassword);
+    o.mapsFolder = settings.mapsFolder.empty() ? dataFolder / "maps" : settings.mapsFolder;
+    o.mapList = settings.mapList;
+    o.dataFolder = dataFolder;
+    if (const auto path = findInFolder(dataFolder, "mapcycle.txt"); !path.empty())
+        o.mapCycleFile = path;
+    // Lines the game host prints outside its console reach the printed lines.
+    o.logSink = [this](const std::string& line) { hostPrinted_.push_back(line); };
+
+    socket_.emplace(qor::net::UdpSocket::openFrom(settings.port, settings.loopbackOnly));
+    portWord_ = static_cast<std::uint32_t>(settings.port) << 16 | socket_->localPort();
+
+    dataFolder_ = std::move(dataFolder);
+    game_ = std::make_unique<qor::server::GameHost>(things, mapPath, std::move(o));
+    if (settings.playersImmortal)
+        game_->setPlayersImmortal(true);
+    listMapsAtStart_ = !settings.solo && !settings.quest;
+    bridge_ = std::make_unique<Bridge>(*this);
+    publishStatus();
+
+    std::lock_guard lock(startMutex_);
+    thread_ = std::thread([this] { threadMain(); });
+    hostThreadId_ = thread_.get_id();
+}
+
+} // namespace qorsdl

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the client's world feeds the map view, the line of sight, the light
+// grid and the sound mixer each frame: wall changes, sight occluders, object
+// sounds and light sources, all at the smoothed positions the sprites use.
+
+#include "qorsdl/src/lighting/light_grid.h"
+#include "qorsdl/src/live/live_scene.h"
+
+#include "client/world.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace qorsdl {
+
+// The keys of map objects that a live object of the client stands for.
+using ReplacedObjects = std::set<std::uint32_t>;
+
+// The frame's lights: the map's, the effects' and the objects'.
+std::vector<LightSource> collectLights(LiveScene& scene, const ReplacedObjects& replaced);
+// The light an object casts of itself, if any.
+std::optional<LightSource> objectLight(const LiveScene& scene, std::uint16_t id, const qor::client::Drawable& object,
+                                       const TypeArt& art, float x, float y);
+
+// Appends the objects that block sight to `out`.
+void collectOccluders(const LiveScene& scene, std::vector<SightOccluder>& out);
+
+// The client's added walls as the map view's wall update takes them.
+std::vector<MapView::AddedWall> wallChangeEntries(const qor::client::World& world);
+// Hands the client's wall changes to the map view once per change of the
+// client's counter; true when it did.
+bool syncWallChanges(LiveScene& scene);
+
+// Places the listener and plays the map's and the objects' sound loops.
+void updateObjectSounds(const LiveScene& scene, const ReplacedObjects& replaced, ObjectSounds& sounds);
+
+} // namespace qorsdl

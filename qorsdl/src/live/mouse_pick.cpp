@@ -1,0 +1,87 @@
+#include "qorsdl/src/live/mouse_pick.h"
+
+#include "qorsdl/src/draw/extent_queries.h"
+#include "qorsdl/src/live/world_queries.h"
+
+namespace qorsdl {
+
+MousePick::MousePick(const LiveScene& scene, float mouseX, float mouseY, int glyphPolicy, const TypeArt* glyphArt,
+                     bool infravision)
+    : scene_(scene),
+      mouseX_(mouseX),
+      mouseY_(mouseY),
+      glyphPolicy_(glyphPolicy),
+      glyphArt_(glyphArt),
+      infravision_(infravision) {}
+
+bool MousePick::eligible(std::uint16_t id, const qor::client::Drawable& object, const TypeArt& art) const {
+    const auto& world = *scene_.world;
+    if (id == world.localId)
+        return false;
+    if (invisibleLook(object) && !infravision_)
+        return false;
+    const std::uint32_t c = art.classes;
+    if ((c & live_class::Monster) && (art.subclasses & live_subclass::NoTarget))
+        return false;
+    const bool useable = (art.subclasses & live_subclass::Useable) != 0;
+    if (c &
+        (live_class::Pickup | live_class::Immobile | live_class::Trigger | live_class::Player | live_class::Monster)) {
+        if (c & live_class::Player) {
+            const auto it = world.players.find(id);
+            if (it == world.players.end() || (it->second.status & 1))
+                return false;
+        }
+        if ((c & live_class::Immobile) && !useable)
+            return false;
+        if ((c & live_class::Monster) && object.animState == 10)
+            return false;
+        return true;
+    }
+    return art.isPolyp && (!(c & live_class::Immobile) || useable);
+}
+
+void MousePick::consider(std::uint16_t id, const qor::client::Drawable& object, const TypeArt& art, float x, float y,
+                         float z) {
+    if (!eligible(id, object, art) || !extentHit(art, x, y, z, mouseX_, mouseY_))
+        return;
+    if (scene_.sight) {
+        DrawnSize size;
+        if (const auto it = scene_.sightMemory.find(id); it != scene_.sightMemory.end())
+            size = it->second.size;
+        const int angle = object.stateByteKnown ? object.stateByte : 0;
+        if (!scene_.sight->drawableVisibility(&art, static_cast<std::uint32_t>(id) | 0x10000u, angle, size, x, y, z))
+            return;
+    }
+    const float score = extentDepth(art, y, z);
+    if (score > cursorScore_) {
+        cursor_ = id;
+        cursorScore_ = score;
+    }
+    if (glyphArt_ && &art == glyphArt_) {
+        if (glyphPolicy_ == 2 && !action_) {
+            action_ = id;
+            actionScore_ = 0;
+        }
+        return;
+    }
+    if (score > actionScore_) {
+        action_ = id;
+        actionScore_ = score;
+    }
+}
+
+void MousePick::resolve(LiveScene& scene) const {
+    MapView::PickResult s;
+    if (scene.mapView)
+        s = scene.mapView->pickAt(scene.sight, mouseX_, mouseY_);
+    if (s.found && s.depth > cursorScore_)
+        scene.hover.cursorMapObject = s;
+    else
+        scene.hover.cursorObject = cursor_;
+    if (s.found && s.depth > actionScore_)
+        scene.hover.actionMapObject = s;
+    else
+        scene.hover.actionObject = action_;
+}
+
+} // namespace qorsdl

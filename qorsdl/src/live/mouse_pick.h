@@ -1,0 +1,38 @@
+#pragma once
+
+// The thing under the mouse cursor and the action target, chosen among the
+// live objects as the live sprites walk them and the map's static objects.
+
+#include "qorsdl/src/live/live_scene.h"
+
+#include "client/world.h"
+
+#include <cstdint>
+
+namespace qorsdl {
+
+class MousePick {
+public:
+    // `glyphPolicy`: 1 glyphs are never action targets, 2 only while there is none.
+    MousePick(const LiveScene& scene, float mouseX, float mouseY, int glyphPolicy, const TypeArt* glyphArt,
+              bool infravision);
+
+    // One live object at its drawn position.
+    void consider(std::uint16_t id, const qor::client::Drawable& object, const TypeArt& art, float x, float y, float z);
+    // Writes the scene's hover record, the map's static pick included.
+    void resolve(LiveScene& scene) const;
+
+    // Whether the object may be picked at all.
+    bool eligible(std::uint16_t id, const qor::client::Drawable& object, const TypeArt& art) const;
+
+private:
+    const LiveScene& scene_;
+    float mouseX_ = 0, mouseY_ = 0;
+    int glyphPolicy_ = 1;
+    const TypeArt* glyphArt_ = nullptr;
+    bool infravision_ = false;
+    float cursorScore_ = 0, actionScore_ = 0;
+    std::optional<std::uint16_t> cursor_, action_;
+};
+
+} // namespace qorsdl

@@ -1,0 +1,109 @@
+// The host's console: a line split into words, run as a player, and the
+// lines it prints, which also reach the player whose remote command runs.
+// The answers are keys of the string table, so that every reader sees them
+// in his own language.
+
+#include "server/host/game_host.h"
+
+#include "server/world/text_messages.h"
+#include "server/world/world.h"
+
+#include "qor/strings/text_conversion.h"
+
+#include <cctype>
+
+namespace qor::server {
+
+std::vector<std::string> splitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ') {
+            ++at;
+            continue;
+        }
+        if (line[at] == '"') {
+            const std::size_t close = line.find('"', at + 1);
+            if (close == std::string_view::npos) {
+                words.emplace_back(line.substr(at + 1));
+                break;
+            }
+            words.emplace_back(line.substr(at + 1, close - at - 1));
+            at = close + 1;
+            continue;
+        }
+        std::size_t end = line.find(' ', at);
+        if (end == std::string_view::npos)
+            end = line.size();
+        words.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std::string_view word) {
+    if (index >= words.size() || words[index].size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(words[index][i])) !=
+            std::tolower(static_cast<unsigned char>(word[i])))
+            return false;
+    return true;
+}
+
+std::string formatHostText(World& world, std::string_view key, const std::vector<std::string>& args) {
+    const std::string text = qor::strings::toUtf8(lookupText(world, key).text);
+    std::string out;
+    auto next = args.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool placeholder =
+            text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'S' || text[i + 1] == 's' || text[i + 1] == 'd');
+        if (placeholder && next != args.end()) {
+            out += *next++;
+            ++i;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+void GameHost::printLine(std::string_view line) {
+    commandOutput.emplace_back(line);
+    if (remoteIssuer == 0 || !options.remoteEcho || world().objectById(remoteIssuer) == nullptr)
+        return;
+    world().queueMessage(packText16(qor::strings::toUtf16(line), 0), 1, remoteIssuer);
+}
+
+void GameHost::reply(std::string_view key, const std::vector<std::string>& args) {
+    const std::string full =
+        key.find(':') == std::string_view::npos ? "ParseCmd.c:" + std::string(key) : std::string(key);
+    printLine(formatHostText(world(), full, args));
+}
+
+std::vector<std::string> GameHost::runCommand(std::string_view line, std::uint32_t issuer) {
+    // The command prints into a list of its own and names no remote
+    // player; what was pending before comes back afterwards, also when the
+    // command throws.
+    struct Restore {
+        GameHost& host;
+        std::vector<std::string> saved;
+        std::uint32_t savedIssuer;
+        ~Restore() {
+            host.commandOutput = std::move(saved);
+            host.remoteIssuer = savedIssuer;
+        }
+    } restore{*this, std::exchange(commandOutput, {}), std::exchange(remoteIssuer, 0)};
+    runConsoleCommand(line, issuer);
+    return std::exchange(commandOutput, {});
+}
+
+void GameHost::runConsoleCommand(std::string_view line, std::uint32_t /*issuer*/) {
+    const std::vector<std::string> words = splitCommandLine(line);
+    if (words.empty())
+        return;
+    // No command is known yet: every first word gets the hint to ask for help.
+    reply("typehelp");
+}
+
+} // namespace qor::server

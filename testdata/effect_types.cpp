@@ -1,0 +1,52 @@
+#include "testdata/effect_types.h"
+
+#include "testdata/draw_record_builder.h"
+#include "testdata/thing_db_builder.h"
+
+namespace qor::testdata {
+
+namespace {
+
+qor::things::DrawRecord oneAnimation(const std::string& kind, std::uint8_t delay, std::uint32_t frames) {
+    qor::things::DrawData data;
+    data.animations = {animationOf(kind, delay, frames, 1)};
+    return encodeDrawRecord("AnimateDraw", data);
+}
+
+qor::things::DrawRecord noBytes(const std::string& drawName) {
+    return encodeDrawRecord(drawName, {});
+}
+
+qor::things::DrawRecord staticImage() {
+    qor::things::DrawData data;
+    data.images = {qor::testdata::imageNumber(1)};
+    return encodeDrawRecord("StaticDraw", data);
+}
+
+} // namespace
+
+qor::things::ThingDb effectThingDb() {
+    qor::testdata::ThingDbBuilder b;
+    for (const char* colour : {"Blue", "Yellow", "Cyan", "Violet", "Green", "White"})
+        b.addType(std::string(colour) + "Spark").draw = noBytes(std::string(colour) + "SparkDraw");
+    b.addType("Spark").draw = noBytes("RedSparkDraw");
+    b.addType("NotASpark").draw = staticImage();
+    // Booms: one-shot of 5 frames of 3 game frames; 45 frames whatever the text
+    // says; exactly 30 frames, so the text decides; loops and fades.
+    b.addType("FireBoom").draw = oneAnimation("OneShot", 2, 5);
+    b.addType("MediumFireBoom").draw = oneAnimation("OneShot", 2, 5);
+    b.addType("LongBoom", {"LIFETIME = 7"}).draw = oneAnimation("OneShot", 2, 15);
+    b.addType("ThirtyBoom", {"lifetime = 12 frames"}).draw = oneAnimation("OneShotRemove", 5, 5);
+    b.addType("LoopBoom").draw = oneAnimation("Loop", 0, 4);
+    b.addType("FadeBoom").draw = oneAnimation("LoopAndFade", 1, 4);
+    b.addType("ZeroBoom", {"LIFETIME = 0"}).draw = staticImage();
+    b.addType("WordBoom", {"LIFETIME = soon"}).draw = staticImage();
+    b.addType("UnseenBoom", {"FLAGS = SIGHT_DESTROY"}).draw = oneAnimation("OneShot", 9, 9);
+    b.addType("SphericalShieldS").draw = oneAnimation("Loop", 0, 4);
+    b.addType("SphericalShieldN").draw = oneAnimation("Loop", 0, 4);
+    b.addType("Bear", {"CLASS = MONSTER"}).draw = staticImage();
+    b.db.buildIndex();
+    return b.db;
+}
+
+} // namespace qor::testdata

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "qor/things/thing_db.h"
+
+namespace qor::testdata {
+
+// The types the front end's effects look up, indexed: sparks of every colour
+// ("BlueSpark" ... "WhiteSpark", "Spark"), a type that is no spark
+// ("NotASpark"), and booms whose lifetimes come from their animation or their
+// "LIFETIME" text ("FireBoom" 15 frames, "LongBoom" 45, "ThirtyBoom" 12,
+// "LoopBoom" 30, "FadeBoom" 16, "ZeroBoom" and "WordBoom" 1), one marked to be
+// dropped when unseen ("UnseenBoom"), two shields and a "Bear" (image 1).
+// Animation frames are images 1 on.
+qor::things::ThingDb effectThingDb();
+
+} // namespace qor::testdata
