@@ -22,4 +22,8 @@ JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address)
 // be made.
 bool setUpLiveSession(App& app, const std::string& address);
 
+// Joins the application's own local host over the loopback address like any
+// host, with the bridge's hooks on the session's datagrams.
+bool joinOwnHost(App& app);
+
 } // namespace qorsdl
