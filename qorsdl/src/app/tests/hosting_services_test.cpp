@@ -199,6 +199,71 @@ TEST_F(HostingTest, TheStockStreamSwitchJoinsAtOnce) {
     EXPECT_FALSE(app.session->server);
 }
 
+// A router that answers at once: mapped, or found nowhere.
+class QuickRouter : public qor::net::PortMappingRouter {
+public:
+    explicit QuickRouter(bool found) : found_(found) {}
+    std::optional<qor::net::RouterLookup> discover(int) override {
+        if (!found_)
+            return std::nullopt;
+        return qor::net::RouterLookup{1, "http://router/ctl", "urn:test", "192.168.1.20", "203.0.113.7"};
+    }
+    int addPortMapping(const qor::net::RouterLookup&, std::string_view, std::string_view, std::string_view,
+                       std::string_view, std::string_view) override {
+        return 0;
+    }
+    int deletePortMapping(std::string_view, std::string_view, std::string_view, std::string_view) override { return 0; }
+    std::string errorText(int) override { return {}; }
+
+private:
+    bool found_;
+};
+
+std::unique_ptr<qor::net::PortMapper> quickMapper(std::uint16_t port, bool found) {
+    qor::net::PortMapperOptions options;
+    options.router = std::make_shared<QuickRouter>(found);
+    options.discoveryDelayMs = 0;
+    auto mapper = std::make_unique<qor::net::PortMapper>(port, options);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mapper->state() == qor::net::PortMapper::kWorking && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return mapper;
+}
+
+TEST_F(HostingTest, PortMappingOutcomesAreToldOnce) {
+    app.localHost = makeLocalHost(app, settings());
+    const std::uint16_t port = app.localHost->boundPort();
+    // Mapped: logged at once, in the game or not.
+    app.portMapper = quickMapper(port, true);
+    reportPortMapping(app);
+    EXPECT_TRUE(log.hasPrefix("UPnP: UDP " + std::to_string(port) + " mapped to 192.168.1.20"));
+    EXPECT_TRUE(app.upnpNoticeShown);
+
+    // Not mapped: told once the player is in the game, whatever drives the program.
+    app.portMapper = quickMapper(port, false);
+    app.upnpNoticeShown = false;
+    reportPortMapping(app);
+    EXPECT_FALSE(log.hasPrefix("UPnP: port"));
+    ASSERT_TRUE(joinOwnHost(app));
+    ASSERT_TRUE(frames([&] {
+        reportPortMapping(app);
+        return app.upnpNoticeShown;
+    }));
+    const std::string line = "UPnP: port " + std::to_string(port) + " not mapped: no UPnP router found";
+    EXPECT_TRUE(log.has(line));
+    EXPECT_TRUE(log.has("system: Players outside your network may not be able to join: forward UDP port " +
+                        std::to_string(port) + " on your router to this computer (UPnP: no UPnP router found)."));
+    reportPortMapping(app);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1);
+
+    // The host gone: the mapper is retired.
+    app.session.reset();
+    LocalHost::finish(app.localHost);
+    app.localHost.reset();
+    reportPortMapping(app);
+    EXPECT_FALSE(app.portMapper);
+}
+
 TEST_F(HostingTest, BotsWithoutTheirLibraryOnlyKeepTheCounts) {
     setLocalBots(app, {1, -1, 0}, 1, 0);
     EXPECT_EQ(app.botCounts, (std::array<int, 3>{1, -1, 0}));
