@@ -10,6 +10,9 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include "qor/lobby/game_topic.h"
+#include "qor/lobby/tests/fake_lobby_server.h"
+
 #include "qor/net/extension_blocks.h"
 #include "qor/net/udp_socket.h"
 #include "testdata/temp_folder.h"
@@ -164,6 +167,25 @@ TEST_F(HostingTest, TheAppJoinsItsOwnHostAndLogsTheHostsLines) {
 
     // The bots page: the player limit less 2.
     EXPECT_EQ(botsPanelState(app).maxBots, 14);
+}
+
+TEST_F(HostingTest, TheListingPostsTheGamesRecord) {
+    qor::lobby::testing::FakeLobbyServer server;
+    app.lobbySettings = server.settings();
+    app.localHost = makeLocalHost(app, settings());
+    ASSERT_TRUE(joinOwnHost(app));
+    ASSERT_TRUE(frames([&] { return app.session->client.state == qor::client::ClientState::InGame; }));
+    startListing(app, "Ann", "WaIMMsbf");
+    ASSERT_TRUE(frames([&] {
+        server.pump();
+        return server.topics().count("#Ann's_game") == 1 && app.listingWatch.listed();
+    }));
+    EXPECT_TRUE(log.has("ZIRV: the game is listed (its channel made, its record posted)"));
+    const auto posted = qor::lobby::decodeGameTopic(server.topics()["#Ann's_game"]);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->name, "Hosted");
+    EXPECT_EQ(posted->players, 1u);
+    EXPECT_EQ(posted->endpoint.port, app.localHost->boundPort());
 }
 
 TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {
