@@ -4,6 +4,7 @@
 // process. SDL's four main callbacks reach everything through it; every
 // part is a member that may be empty, and every user tests for it.
 
+#include "qorsdl/src/app/bloom.h"
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/seams.h"
@@ -25,6 +26,8 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/fx/effects.h"
+#include "qorsdl/src/fx/soft_shapes.h"
+#include "qorsdl/src/gpu/gpu_shaders.h"
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/hosting/listing_decision.h"
@@ -44,6 +47,8 @@
 #include <vector>
 
 namespace qorsdl {
+
+class LightGrid;
 
 // The program's version text.
 inline constexpr const char* programVersion = "0.1.0";
@@ -87,6 +92,15 @@ public:
     // Window and rendering.
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    // The GPU renderer's shader set (empty on any other renderer), the 1 x 1
+    // white texture its effects and light map draw with, and the bloom layer
+    // while bloom is on.
+    std::unique_ptr<GpuShaders> shaders;
+    SDL_Texture* whiteTexture = nullptr;
+    std::unique_ptr<Bloom> frameTargets;
+    // The per-pixel light resource as the settings hand it out (null: grid
+    // light).
+    GpuRenderState* lightState = nullptr;
     std::array<float, 2> camera{2944, 2944};
     float zoom = 1.0f;
     std::int32_t screenWidth = 1024;
@@ -216,6 +230,15 @@ public:
     SDL_FRect videoSizeRect() const;
     void beginGameTarget();
     bool gammaPassOn() const;
+    void applyGamma();
+    // Gives a light grid the per-pixel mode's resources as the settings hand
+    // them out (none: grid mode).
+    void handLightResources(LightGrid& grid) const;
+    // Makes the shader set on the renderer and hands its material states to
+    // the sprite cache; logs and leaves it empty on other renderers.
+    void makeShaderSet();
+    // The shader set's GPU objects and textures, before the renderer goes.
+    void releaseShaderSet();
     void presentGame();
     void takeScreenshot();
     bool saveScreenshot();
@@ -237,6 +260,9 @@ FrameSummary summariseFrames(std::vector<float> times);
 // The services that take the application whole.
 void applyProgramSettings(App& app, const ProgramSettings& s);
 ProgramSettings currentProgramSettings(const App& app);
+// The effects' smooth-look resources from the shader set; an empty record
+// (the stock look) without it.
+EffectGpu effectResources(const App& app);
 // The map file of a name: a name with an extension is a path as it is, else
 // game folder/maps/name/name.map.
 std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std::string& name);

@@ -36,10 +36,12 @@ void appQuit(void* appstate, SDL_AppResult) {
         }
         app->mapView.reset();
         app->effects.reset();
-        setEffectGpu({});
         app->sprites.reset();
         app->browser.reset(); // it holds the font
         app->font.reset();
+        // The effect resources handed out, the bloom layer and the shader
+        // set, with our GPU layer's objects, before the renderer.
+        app->releaseShaderSet();
         if (app->renderer) {
             SDL_DestroyRenderer(app->renderer);
             app->renderer = nullptr;

@@ -9,6 +9,8 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -55,5 +57,20 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {});
 
 std::string readText(const std::filesystem::path& path);
+// How many lines of a log begin with `prefix`.
+std::size_t countLines(const std::string& log, const std::string& prefix);
+
+// A PNG file's pixels (empty when it can't be read).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::array<std::uint8_t, 3> at(int x, int y) const {
+        const auto* p =
+            rgba.data() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+};
+Picture readPng(const std::filesystem::path& path);
 
 } // namespace qorsdl::test
