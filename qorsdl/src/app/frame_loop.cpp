@@ -54,6 +54,7 @@ SDL_AppResult frame(App& app) {
     // The hosted game's work first: finished hosts reaped, the live one pumped.
     LocalHost::poll();
     pollHosting(app);
+    pollLocalBots(app);
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)
