@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/data_loading.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/browser_setup.h"
 
 #include "qor/audio/sound_names.h"
 #include "qor/content/pack_registry.h"
@@ -105,6 +106,8 @@ void loadStartData(App& app, const LaunchOptions& o) {
         logLine(fmt::format("font: {} (no name plates)", e.what()));
         app.font.reset();
     }
+    app.lobbyAllowed = o.zirv;
+    startBrowser(app, o);
     app.effects = std::make_unique<Effects>(app.things, *app.thingArt);
     // Numbered objects of the shown map stand in where a drawn object is missing.
     app.effects->setPositionFallback([&app](std::uint16_t n) -> std::optional<SDL_FPoint> {

@@ -2,6 +2,8 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/local_bots_setup.h"
 
 #include <fmt/format.h>
 
@@ -49,6 +51,10 @@ void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneS
 }
 
 SDL_AppResult frame(App& app) {
+    // The hosted game's work first: finished hosts reaped, the live one pumped.
+    LocalHost::poll();
+    pollHosting(app);
+    pollLocalBots(app);
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)
