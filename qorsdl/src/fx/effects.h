@@ -7,6 +7,7 @@
 // over the world. One object for the life of the program; main thread only.
 
 #include "qorsdl/src/fx/dots.h"
+#include "qorsdl/src/fx/lines.h"
 #include "qorsdl/src/fx/particle_ring.h"
 #include "qorsdl/src/map_view/effects_seam.h"
 
@@ -131,6 +132,85 @@ public:
         bool usedThisFrame = false;
     };
 
+    // One end of a link: a drawable and an offset from it, or (id 0) a world point.
+    struct LinkEnd {
+        std::uint16_t id = 0;
+        float x = 0, y = 0;
+    };
+
+    // A bolt, beam or rope between two ends, timed or lasting until closed.
+    struct Link {
+        std::uint8_t kind = 0; // 0 lightning, 1 chain lightning, 2 energy bolt, 3 green bolt,
+                               // 4 drain mana, 5 greater heal, 6 charm, 7 harpoon rope
+        LinkEnd from, to;
+        std::uint8_t lasting = 0;
+        std::uint16_t fromId = 0, toId = 0;
+        std::uint32_t endFrame = 0;
+        std::uint8_t strength = 0;
+        std::uint32_t seed = 0;
+        std::int32_t midX = 0, midY = 0;
+        std::uint8_t hasMid = 0;
+        std::uint32_t startFrame = 0;
+        std::uint8_t shown = 1;
+        Visibility visibility;
+    };
+
+    struct SentryRay {
+        std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::uint32_t frame = 0;
+    };
+
+    // A small glowing ball flying to a point, or swirling round it.
+    struct Orb {
+        const TypeArt* art = nullptr;
+        PackedColour coreColour = 0;
+        PackedColour glowColour = 0;
+        std::int32_t x = 0, y = 0;
+        std::int32_t prevX = 0, prevY = 0;
+        std::int32_t targetX = 0, targetY = 0;
+        std::int32_t speed = 0;
+        std::int32_t size = 0;
+        std::int32_t shrinkPeriod = 0;
+        std::int32_t shrinkCountdown = 0;
+        std::uint8_t done = 0;
+        std::uint8_t swirl = 0;
+        std::uint8_t swirlForward = 0;
+        std::int32_t swirlAngle = 0;
+        std::int32_t swirlRadius = 0;
+        std::uint32_t swirlStart = 0;
+        std::uint32_t createdFrame = 0;
+        std::uint8_t shown = 1;
+        Visibility visibility;
+    };
+
+    // A creature being summoned: the circle at the spot and the creature fading in.
+    struct Summon {
+        std::int16_t summonId = 0;
+        std::int32_t x = 0, y = 0;
+        std::int16_t thingType = 0;
+        std::uint8_t directionCode = 4;
+        std::uint32_t startFrame = 0;
+        std::uint16_t duration = 0;
+        std::uint16_t phase = 0;
+        Visibility visibility;
+        std::uint8_t shown = 0;
+    };
+
+    // One of the blue orbs a turn-undead ring sends out from its centre.
+    struct UndeadOrb {
+        std::int32_t x = 0, y = 0;
+        std::uint8_t angle = 0;
+        std::uint32_t startFrame = 0;
+        Visibility visibility;
+        std::uint8_t shown = 1;
+    };
+
+    // More live links than this close the oldest; more summons drop the oldest.
+    static constexpr std::size_t kMaxLinks = 256;
+    static constexpr std::size_t kMaxSummons = 256;
+    // Orbs share the particles' bound: more drop the oldest.
+    static constexpr std::size_t kMaxOrbs = kMaxParticles;
+
     using PositionFallback = std::function<std::optional<SDL_FPoint>(std::uint16_t)>;
     using ExplosionScale = std::function<std::optional<float>(float, float, std::optional<int>)>;
 
@@ -179,8 +259,31 @@ public:
                       float fraction) const;
     float fraction() const;
 
+    // Links, orbs, summons and turn-undead orbs.
+    std::optional<SDL_FPoint> objectPosition(std::uint16_t id) const;
+    LinkEnd linkEndAt(float x, float y) const;
+    std::optional<SDL_FPoint> linkEndPosition(const LinkEnd& end) const;
+    bool linkEvent(const qor::client::FxEvent& event, std::uint32_t frame);
+    void addLink(int kind, int x1, int y1, int x2, int y2, std::uint32_t endFrame);
+    void updateLinks(std::uint32_t frame);
+    void sparksAlong(std::string_view spriteName, std::uint32_t frame, SDL_FPoint from, SDL_FPoint to);
+    void drawLinks(SDL_Renderer* renderer, const Camera& camera, const MapSight* sight, SDL_Texture* glowSprite);
+    void drawHarpoonRope(SDL_Renderer* renderer, const Camera& camera, const Link& link);
+    void addOrb(std::string_view typeName, int x, int y, int targetX, int targetY, std::optional<int> speed = {});
+    void moveOrbs(std::uint32_t frame);
+    void drawOrbs(SDL_Renderer* renderer, const Camera& camera, SDL_Texture* glowSprite, float t);
+    static SDL_FPoint undeadOrbPosition(const UndeadOrb& orb, double t);
+    bool stepUndeadOrb(const UndeadOrb& orb, std::uint32_t frame, const MapSight* sight);
+    void drawUndeadOrbs(SDL_Renderer* renderer, const Camera& camera, SDL_Texture* glowSprite);
+    void stepSummons(std::uint32_t frame);
+    void summonSprites(SpriteCache& sprites, std::vector<MapView::SceneSprite>& out);
+    const TypeArt* linkArt(int kind);
+    const TypeArt* undeadArt();
+    const TypeArt* summonArt();
+
     // EffectsSeam.
     void markSeen(std::uint32_t id) override;
+    void lights(std::vector<LightSource>& out, bool dynamic) override;
 
     // What the application reads and installs.
     std::int32_t shake() const { return shake_; }
@@ -203,6 +306,13 @@ public:
     const std::vector<Emitter>& emitters() const { return emitters_; }
     const std::unordered_map<std::uint16_t, Track>& tracks() const { return tracks_; }
     std::size_t definitionLookups() const { return definitionLookups_; }
+    const std::vector<Link>& links() const { return links_; }
+    std::vector<Link>& links() { return links_; }
+    const std::vector<SentryRay>& sentryRays() const { return sentryRays_; }
+    const std::vector<Orb>& orbs() const { return orbs_; }
+    std::vector<Orb>& orbs() { return orbs_; }
+    const std::vector<Summon>& summons() const { return summons_; }
+    const std::vector<UndeadOrb>& undeadOrbs() const { return undeadOrbs_; }
 
 private:
     struct ManaBombKey {
@@ -226,15 +336,16 @@ private:
                              DotBatches* batches);
     const TypeArt* particleArt();
 
-    // The families that a later build brings: their entries do nothing yet.
-    bool linkEvent(const qor::client::FxEvent& event, std::uint32_t frame);
-    void notInThisBuild(const char* family);
+    void durationSpell(const qor::net::FxDurationSpell& m, std::uint32_t frame);
+    void pushLink(Link link);
     void addSummon(const qor::net::FxSummon& m, std::uint32_t frame);
     void cancelSummon(std::uint16_t summonId, std::uint32_t frame);
     void addSentryRay(int x1, int y1, int x2, int y2, std::uint32_t frame);
     void addUndeadOrbs(int x, int y, std::uint32_t frame);
-    void addOrb(std::string_view typeName, int x, int y, int targetX, int targetY, int speed);
-    void addLink(int kind, int x1, int y1, int x2, int y2, std::uint32_t endFrame);
+    void addSceneSprite(Summon& summon, const qor::things::ImageRef& image, const TypeArt* art, std::uint8_t alpha,
+                        float x, float y, SpriteCache& sprites, std::vector<MapView::SceneSprite>& out);
+    // The families that a later build brings: their entries do nothing yet.
+    void notInThisBuild(const char* family);
     void startTrack(std::uint16_t id, float height, float rate, float third);
     void addSmokeBurst(int x, int y, std::uint32_t frame);
 
@@ -277,6 +388,17 @@ private:
     bool droppedLogged_ = false;
     std::set<std::string, std::less<>> missingFamilies_;
     DotBatches batches_;
+    std::vector<Link> links_;
+    std::vector<SentryRay> sentryRays_;
+    std::vector<Orb> orbs_;
+    std::vector<Summon> summons_;
+    std::vector<UndeadOrb> undeadOrbs_;
+    std::array<const TypeArt*, 8> linkArts_{};
+    const TypeArt* undeadArt_ = nullptr;
+    bool undeadArtLooked_ = false;
+    const TypeArt* summonArt_ = nullptr;
+    bool summonArtLooked_ = false;
+    std::vector<Segment> path_, core_;
 };
 
 } // namespace qorsdl

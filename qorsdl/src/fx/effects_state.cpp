@@ -62,6 +62,11 @@ void Effects::clear() {
     particles_.clear();
     emitters_.clear();
     tracks_.clear();
+    links_.clear();
+    sentryRays_.clear();
+    orbs_.clear();
+    summons_.clear();
+    undeadOrbs_.clear();
     followed_.clear();
     shake_ = 0;
     flash_ = false;
