@@ -45,6 +45,12 @@ qor::things::ThingDb effectThingDb() {
     b.addType("SphericalShieldS").draw = oneAnimation("Loop", 0, 4);
     b.addType("SphericalShieldN").draw = oneAnimation("Loop", 0, 4);
     b.addType("Bear", {"CLASS = MONSTER"}).draw = staticImage();
+    // Spell looks: a summoning circle of 4 frames of 2 game frames, the
+    // turn-undead orb and a bolt that cast light, and an orb of art.
+    b.addType("SummonEffect", {"LIGHTINTENSITY = 30", "LIGHTCOLOR = 10 20 30"}).draw = oneAnimation("Loop", 1, 4);
+    b.addType("UndeadKiller", {"LIGHTINTENSITY = 20", "Z = 6"}).draw = staticImage();
+    b.addType("DynamicLightning").draw = staticImage();
+    b.addType("HealOrb", {"LIGHTINTENSITY = 15", "LIGHTCOLOR = 255 255 0"}).draw = staticImage();
     b.db.buildIndex();
     return b.db;
 }
