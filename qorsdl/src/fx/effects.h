@@ -255,6 +255,8 @@ public:
     void sparkSpray(std::string_view spriteName, int x, int y, int strength, std::uint32_t frame);
     void prune();
     SDL_Texture* softDiscTexture(SDL_Renderer* renderer);
+    // The soft disc while glows are on, else none.
+    SDL_Texture* glowTexture(SDL_Renderer* renderer) { return glowOn_ ? softDiscTexture(renderer) : nullptr; }
     void drawParticle(SDL_Renderer* renderer, const Camera& camera, SDL_Texture* texture, const Particle& p,
                       float fraction) const;
     float fraction() const;
@@ -281,7 +283,23 @@ public:
     const TypeArt* undeadArt();
     const TypeArt* summonArt();
 
+    // Enchantment marks.
+    struct NamedSlot {
+        const qor::things::Animation* animation = nullptr;
+        bool looked = false;
+    };
+    struct ReflectiveSlot {
+        const TypeArt* art = nullptr;
+        bool looked = false;
+    };
+    const qor::things::Animation* namedAnimation(NamedSlot& slot, std::string_view name);
+    void animationMark(const qor::things::Animation* animation, float x, float y, const Rgba& colour,
+                       std::uint8_t alpha, float sortX, float sortY, SpriteCache& sprites,
+                       std::vector<MapView::SceneSprite>& out);
+
     // EffectsSeam.
+    void enchantSprites(const Anchor& anchor, std::uint32_t id, int layer, SpriteCache& sprites,
+                        std::vector<MapView::SceneSprite>& out) override;
     void markSeen(std::uint32_t id) override;
     void lights(std::vector<LightSource>& out, bool dynamic) override;
 
@@ -399,6 +417,9 @@ private:
     const TypeArt* summonArt_ = nullptr;
     bool summonArtLooked_ = false;
     std::vector<Segment> path_, core_;
+    NamedSlot birdies_, shieldAnimation_;
+    std::array<ReflectiveSlot, 9> reflectiveShields_{};
+    std::minstd_rand spriteRandom_{1};
 };
 
 } // namespace qorsdl

@@ -324,8 +324,9 @@ TEST(EffectLights, EnergyBoltsByStrengthAndGlowsAboveOne) {
         std::vector<LightSource> out;
         w.fx.lights(out, true);
         ASSERT_EQ(out.size(), g.lights) << g.radius << " " << int(g.alpha);
-        if (!out.empty())
+        if (!out.empty()) {
             EXPECT_LE(out[0].intensity, 12);
+        }
         out.clear();
         w.fx.lights(out, false);
         EXPECT_TRUE(out.empty());
