@@ -51,6 +51,13 @@ qor::things::ThingDb effectThingDb() {
     b.addType("UndeadKiller", {"LIGHTINTENSITY = 20", "Z = 6"}).draw = staticImage();
     b.addType("DynamicLightning").draw = staticImage();
     b.addType("HealOrb", {"LIGHTINTENSITY = 15", "LIGHTCOLOR = 255 255 0"}).draw = staticImage();
+    // Enchantment marks: the reflective shields facing north and east, the
+    // birdies and the spherical shield's loop (a first empty record of each name).
+    b.addType("ReflectiveShieldN").draw = staticImage();
+    b.addType("ReflectiveShieldE").draw = staticImage();
+    b.addNamedAnimation("ConfusedBirdies", animationOf("Loop", 0, 0, 1));
+    b.addNamedAnimation("ConfusedBirdies", animationOf("Loop", 0, 3, 1));
+    b.addNamedAnimation("SphericalShieldAnim", animationOf("Loop", 0, 2, 1));
     b.db.buildIndex();
     return b.db;
 }

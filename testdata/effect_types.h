@@ -11,7 +11,9 @@ namespace qor::testdata {
 // "LoopBoom" 30, "FadeBoom" 16, "ZeroBoom" and "WordBoom" 1), one marked to be
 // dropped when unseen ("UnseenBoom"), two shields and a "Bear" (image 1);
 // a "SummonEffect" circle (4 frames of 2 game frames) and lit "UndeadKiller"
-// and "HealOrb" types, and the "DynamicLightning" bolt.
+// and "HealOrb" types, and the "DynamicLightning" bolt; "ReflectiveShieldN"
+// and "ReflectiveShieldE", and the named animations "ConfusedBirdies" (an
+// empty record, then 3 frames) and "SphericalShieldAnim" (2 frames).
 // Animation frames are images 1 on.
 qor::things::ThingDb effectThingDb();
 
