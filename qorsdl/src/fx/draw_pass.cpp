@@ -36,6 +36,11 @@ void Effects::updateVisibility() {
         const float y = static_cast<float>(o.prevY) + static_cast<float>(o.y - o.prevY) * f;
         o.shown = isShown(o.visibility, o.art, x, y, 0);
     }
+    for (Puff& p : puffs_)
+        p.shown = isShown(p.visibility, p.art, p.prevX + (p.x - p.prevX) * f, p.prevY + (p.y - p.prevY) * f,
+                          p.prevZ + (p.z - p.prevZ) * f);
+    for (TrailSegment& s : trailSegments_)
+        s.shown = isShown(s.visibility, trailArt(s.kind), s.x1, s.y1, 0);
     for (Link& l : links_) {
         if (!l.hasMid) {
             const auto a = linkEndPosition(l.from), b = linkEndPosition(l.to);
@@ -107,15 +112,18 @@ void Effects::drawSpriteParticles(SDL_Renderer* renderer, const Camera& camera, 
 
 void Effects::draw(SDL_Renderer* renderer, const Camera& camera, const MapSight* sight, bool glowOn, bool groundPass,
                    bool bloomPass) {
-    (void)groundPass; // the ground-pass families (puffs) come with a later build
     if (!renderer)
         return;
     const float f = fraction();
+    if (groundPass)
+        drawPuffs(renderer, camera, f);
     SDL_Texture* texture = glowOn ? softDiscTexture(renderer) : nullptr;
     const bool smooth = smoothGlowAvailable();
     DotBatches* batches = smooth ? &batches_ : nullptr;
     const float scale = camera.zoom;
 
+    drawTrailSegments(renderer, camera);
+    drawTrackMarks(renderer, camera, texture);
     drawLinks(renderer, camera, sight, texture);
     drawOrbs(renderer, camera, texture, f);
     drawUndeadOrbs(renderer, camera, texture);
@@ -228,6 +236,8 @@ void Effects::sceneSprites(SpriteCache& sprites, std::vector<MapView::SceneSprit
         out.push_back(std::move(s));
     }
 
+    rainSprites(out);
+    bubbleSprites(out);
     summonSprites(sprites, out);
 }
 

@@ -50,7 +50,13 @@ void Effects::lights(std::vector<LightSource>& out, bool dynamic) {
         const auto x = static_cast<float>(p.x >> 12), y = static_cast<float>(p.y >> 12);
         const TypeArt* art = p.definition ? p.definition->art : nullptr;
         if (hasTypeLight(art)) {
-            out.push_back(typeLight(*art, x, y, p.made ^ p.end));
+            LightSource l = typeLight(*art, x, y, p.made ^ p.end);
+            if (p.ownLight) {
+                l.red = p.lightColour[0];
+                l.green = p.lightColour[1];
+                l.blue = p.lightColour[2];
+            }
+            out.push_back(l);
             continue;
         }
         if (!dynamic || !p.definition)
@@ -103,6 +109,19 @@ void Effects::lights(std::vector<LightSource>& out, bool dynamic) {
                 out.push_back(l);
             }
         }
+    }
+    for (const TrailSegment& s : trailSegments_) {
+        if (s.kind > 1 || !(static_cast<double>(s.endFrame) > time_) || s.endFrame == s.startFrame)
+            continue;
+        LightSource l;
+        l.x = s.x1;
+        l.y = s.y1;
+        l.intensity = static_cast<float>((s.endFrame - time_) * 20 / (s.endFrame - s.startFrame));
+        if (s.kind == 0)
+            l.red = 128, l.green = 128, l.blue = 255;
+        else
+            l.red = 255, l.green = 128, l.blue = 50;
+        out.push_back(l);
     }
     if (const TypeArt* art = undeadArt(); hasTypeLight(art))
         for (const UndeadOrb& o : undeadOrbs_) {

@@ -76,6 +76,9 @@ public:
         std::array<Rgba, 2> fixedGlow{};
         std::int16_t heightOffset = 0;
         std::uint8_t sparkTrail = 0;
+        // Tinted sparks: their own light colour in place of their type's.
+        std::uint8_t ownLight = 0;
+        Rgba lightColour{};
         Visibility visibility;
         std::uint8_t shown = 1;
     };
@@ -127,9 +130,29 @@ public:
     };
 
     // The height track a lasting spell keeps on an object.
+    // What the effects keep of a missile, orb or falling object between game
+    // frames: its last positions, trail point, fall height and light.
     struct Track {
-        float height = 0, previousHeight = 0, rate = 0, third = 0;
+        std::uint16_t id = 0;
+        float x = 0, y = 0;
+        float prevX = 0, prevY = 0;
+        float trailX = 0, trailY = 0;
+        float bob = 0;
+        std::uint32_t startFrame = 0;
+        std::int32_t size = 0;
+        std::optional<LightSource> light;
+        std::uint32_t lastFrame = 0;
+        float height = 0, previousHeight = 0, rate = 0, bounce = 0;
         bool usedThisFrame = false;
+    };
+
+    // A fading trail piece behind a magic orb, missile or arrow.
+    struct TrailSegment {
+        std::uint8_t kind = 0; // 0 magic, 1 magic missile, 2 arrow, 3 weak arrow
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::uint32_t startFrame = 0, endFrame = 0;
+        Visibility visibility;
+        std::uint8_t shown = 1;
     };
 
     // One end of a link: a drawable and an offset from it, or (id 0) a world point.
@@ -201,6 +224,61 @@ public:
         std::int32_t x = 0, y = 0;
         std::uint8_t angle = 0;
         std::uint32_t startFrame = 0;
+        Visibility visibility;
+        std::uint8_t shown = 1;
+    };
+
+    // An orb spiralling in and rising round a vortex source.
+    struct VortexOrb {
+        std::int32_t x = 0, y = 0;
+        std::int32_t startX = 0, startY = 0;
+        std::int32_t angle = 0;
+        std::int32_t step = 0;
+        std::int32_t radius = 50;
+        std::int32_t count = 0;
+        Visibility visibility;
+    };
+
+    // An orb falling from the top of the view onto a spot.
+    struct RainOrb {
+        std::uint8_t blue = 0;
+        std::int32_t x = 0, y = 0;
+        std::int32_t height = 0, previousHeight = 0;
+        std::int32_t fall = 0;
+        std::int32_t size = 0;
+        std::int32_t sourceX = 0, sourceY = 0;
+        Visibility visibility;
+    };
+
+    // A small bubble an enchantment leaves about a creature.
+    struct Bubble {
+        PackedColour colour = 0;
+        PackedColour lightColour = 0;
+        std::int32_t x = 0, y = 0;
+        std::int32_t height = 0, previousHeight = 0;
+        std::int32_t frame = 0;
+        std::uint8_t state = 1; // 1 growing, 2 shrinking, 3 dying
+        std::int32_t countdown = 0;
+        std::int32_t period = 0;
+        std::int32_t step = 0;
+        std::uint32_t endFrame = 0;
+        const TypeArt* art = nullptr;
+        Visibility visibility;
+    };
+
+    // A soft shader-drawn cloud of smoke.
+    struct Puff {
+        float x = 0, y = 0, z = 0;
+        float prevX = 0, prevY = 0, prevZ = 0, prevSize = 0;
+        float vx = 0, vy = 0, vz = 0;
+        float damping = 1;
+        float size = 0;
+        float growth = 0;
+        Rgba colour{};
+        std::uint32_t startFrame = 0, endFrame = 0;
+        std::uint32_t seed = 0;
+        const TypeArt* art = nullptr;
+        std::uint8_t prunable = 0;
         Visibility visibility;
         std::uint8_t shown = 1;
     };
@@ -283,6 +361,32 @@ public:
     const TypeArt* undeadArt();
     const TypeArt* summonArt();
 
+    // Object tracks and their marks.
+    void trackObjects(std::uint32_t now);
+    std::optional<float> heightOverride(std::uint32_t id, std::uint16_t type) override;
+    std::optional<LightSource> trackLight(std::uint16_t id) const;
+    std::optional<LightSource> objectLight(std::uint32_t id) override;
+    SpriteParticle& addTintedSparkParticle(const SpriteDefinition& definition, int x, int y, int lift, int life,
+                                           const std::array<Rgba, 4>& colours, const Rgba& glowColour, int heightOffset,
+                                           std::uint32_t now);
+    void drawTrailSegments(SDL_Renderer* renderer, const Camera& camera);
+    void drawTrackMarks(SDL_Renderer* renderer, const Camera& camera, SDL_Texture* glowSprite);
+    void emitTypeEffects(float x, float y, const TypeArt& art, std::uint32_t now);
+    const TypeArt* trailArt(int kind);
+    void updateOrbRains(std::uint32_t now);
+    void rainSprites(std::vector<MapView::SceneSprite>& out);
+    void addBubble(int kind, int x, int y, int height, int frame, int period, int step, int lifetime,
+                   std::uint32_t now);
+    void emitEnchantParticles(std::uint32_t now);
+    void updateBubbles(std::uint32_t now);
+    void bubbleSprites(std::vector<MapView::SceneSprite>& out);
+    void addCloudPuff(int x, int y, int radius, std::uint32_t now);
+    void addSmokeBurst(int x, int y, std::uint32_t now);
+    void updatePuffs(std::uint32_t now);
+    void drawPuffs(SDL_Renderer* renderer, const Camera& camera, float fraction);
+    // The light the puffs are drawn in; none: as they are.
+    void setLighting(const MapLighting* lighting) { lighting_ = lighting; }
+
     // Enchantment marks.
     struct NamedSlot {
         const qor::things::Animation* animation = nullptr;
@@ -323,6 +427,15 @@ public:
     const ParticleRing<Particle>& particles() const { return particles_; }
     const std::vector<Emitter>& emitters() const { return emitters_; }
     const std::unordered_map<std::uint16_t, Track>& tracks() const { return tracks_; }
+    std::unordered_map<std::uint16_t, Track>& tracks() { return tracks_; }
+    const std::vector<TrailSegment>& trailSegments() const { return trailSegments_; }
+    const std::vector<VortexOrb>& vortexOrbs() const { return vortexOrbs_; }
+    const std::vector<RainOrb>& rainOrbs() const { return rainOrbs_; }
+    const std::vector<Bubble>& bubbles() const { return bubbles_; }
+    const std::vector<Puff>& puffs() const { return puffs_; }
+    std::vector<Puff>& puffs() { return puffs_; }
+    std::vector<Bubble>& bubbles() { return bubbles_; }
+    std::vector<TrailSegment>& trailSegments() { return trailSegments_; }
     std::size_t definitionLookups() const { return definitionLookups_; }
     const std::vector<Link>& links() const { return links_; }
     std::vector<Link>& links() { return links_; }
@@ -362,10 +475,8 @@ private:
     void addUndeadOrbs(int x, int y, std::uint32_t frame);
     void addSceneSprite(Summon& summon, const qor::things::ImageRef& image, const TypeArt* art, std::uint8_t alpha,
                         float x, float y, SpriteCache& sprites, std::vector<MapView::SceneSprite>& out);
-    // The families that a later build brings: their entries do nothing yet.
-    void notInThisBuild(const char* family);
-    void startTrack(std::uint16_t id, float height, float rate, float third);
-    void addSmokeBurst(int x, int y, std::uint32_t frame);
+    void startTrack(std::uint16_t id, float height, float rate, float bounce);
+    void trailStep(Track& track, float x, float y, int kind, std::uint32_t duration, std::uint32_t now);
 
     const qor::things::ThingDb& things_;
     ThingArt& art_;
@@ -404,7 +515,6 @@ private:
     SDL_Renderer* softDiscRenderer_ = nullptr;
     std::uint64_t droppedEvents_ = 0;
     bool droppedLogged_ = false;
-    std::set<std::string, std::less<>> missingFamilies_;
     DotBatches batches_;
     std::vector<Link> links_;
     std::vector<SentryRay> sentryRays_;
@@ -420,6 +530,18 @@ private:
     NamedSlot birdies_, shieldAnimation_;
     std::array<ReflectiveSlot, 9> reflectiveShields_{};
     std::minstd_rand spriteRandom_{1};
+    std::vector<TrailSegment> trailSegments_;
+    std::array<const TypeArt*, 4> trailArts_{};
+    std::vector<VortexOrb> vortexOrbs_;
+    std::vector<RainOrb> rainOrbs_;
+    ReflectiveSlot vortexArt_, rainWhiteArt_, rainBlueArt_;
+    std::vector<Bubble> bubbles_;
+    std::array<ReflectiveSlot, 8> bubbleArts_{};
+    std::unordered_map<std::uint16_t, std::array<std::int32_t, 2>> lastPositions_;
+    const TypeArt* slotArt(ReflectiveSlot& slot, std::string_view name);
+    std::vector<Puff> puffs_;
+    std::uint32_t puffCounter_ = 0;
+    const MapLighting* lighting_ = nullptr;
 };
 
 } // namespace qorsdl

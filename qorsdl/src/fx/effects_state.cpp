@@ -63,6 +63,12 @@ void Effects::clear() {
     emitters_.clear();
     tracks_.clear();
     links_.clear();
+    trailSegments_.clear();
+    vortexOrbs_.clear();
+    rainOrbs_.clear();
+    bubbles_.clear();
+    puffs_.clear();
+    lastPositions_.clear();
     sentryRays_.clear();
     orbs_.clear();
     summons_.clear();

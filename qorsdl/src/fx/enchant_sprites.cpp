@@ -158,8 +158,8 @@ void Effects::enchantSprites(const Anchor& anchor, std::uint32_t id, int layer, 
             const SDL_FPoint orb{ox, oy + lift}, tail{tx, ty + lift};
             MapView::SceneSprite s = markAt(x, y);
             s.draw = [self, r, orb, tail](SDL_Renderer* renderer, const Camera& camera) {
-                drawGlow(renderer, camera, self->glowTexture(renderer), r.glow[0], r.glow[1], r.glow[2], orb.x,
-                         orb.y, 14, 255);
+                drawGlow(renderer, camera, self->glowTexture(renderer), r.glow[0], r.glow[1], r.glow[2], orb.x, orb.y,
+                         14, 255);
                 SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
                 SDL_SetRenderDrawColor(renderer, r.core[0], r.core[1], r.core[2], 255);
                 drawDot(renderer, camera, 3, orb.x, orb.y);
