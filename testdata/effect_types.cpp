@@ -58,6 +58,25 @@ qor::things::ThingDb effectThingDb() {
     b.addNamedAnimation("ConfusedBirdies", animationOf("Loop", 0, 0, 1));
     b.addNamedAnimation("ConfusedBirdies", animationOf("Loop", 0, 3, 1));
     b.addNamedAnimation("SphericalShieldAnim", animationOf("Loop", 0, 2, 1));
+    // Objects with a client look of their own: falling, flying and trailing
+    // things, and types that carry a rain, a vortex or a cloud.
+    for (const auto& [name, update] : {std::pair{"Fist", "FistUpdateDraw"},
+                                       {"Meteor", "MeteorUpdateDraw"},
+                                       {"Fireball", "FireballUpdateDraw"},
+                                       {"Magic", "MagicUpdateDraw"},
+                                       {"ManaBombCharge", "ManaBombChargeClientUpdate"},
+                                       {"VortexSource", "VortexSourceClientUpdate"},
+                                       {"ToxicCloud", "CloudUpdateDraw"}})
+        b.addType(name, {std::string("CLIENTUPDATE = ") + update}).draw = staticImage();
+    b.addType("MagicMissile", {"CLIENTUPDATE = MagicMissileUpdateDraw"}).draw = noBytes("MagicMissileDraw");
+    qor::things::DrawData arrow;
+    arrow.images = {qor::testdata::imageNumber(1)};
+    b.addType("Arrow").draw = encodeDrawRecord("ArrowDraw", arrow);
+    b.addType("Pixie", {"Z = 4"}).draw = noBytes("PixieDraw");
+    b.addType("LevelUp").draw = noBytes("LevelUpDraw");
+    b.addType("PlayerWaypoint").draw = noBytes("PlayerWaypointDraw");
+    b.addType("GreenPuff").draw = oneAnimation("Loop", 0, 4);
+    b.addType("GreenSmoke").draw = oneAnimation("Loop", 0, 4);
     b.db.buildIndex();
     return b.db;
 }

@@ -13,7 +13,10 @@ namespace qor::testdata {
 // a "SummonEffect" circle (4 frames of 2 game frames) and lit "UndeadKiller"
 // and "HealOrb" types, and the "DynamicLightning" bolt; "ReflectiveShieldN"
 // and "ReflectiveShieldE", and the named animations "ConfusedBirdies" (an
-// empty record, then 3 frames) and "SphericalShieldAnim" (2 frames).
+// empty record, then 3 frames) and "SphericalShieldAnim" (2 frames); objects
+// with client looks ("Fist", "Meteor", "Fireball", "Magic", "MagicMissile",
+// "ManaBombCharge", "Arrow", "Pixie", "PlayerWaypoint", "VortexSource",
+// "ToxicCloud", "LevelUp") and the cloud booms "GreenPuff" and "GreenSmoke".
 // Animation frames are images 1 on.
 qor::things::ThingDb effectThingDb();
 
