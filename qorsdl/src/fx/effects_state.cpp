@@ -125,6 +125,11 @@ const Effects::SpriteDefinition* Effects::spriteDefinition(std::string_view type
 
 Effects::SpriteParticle& Effects::addSpriteParticle(const SpriteDefinition& definition, int x, int y,
                                                     std::uint32_t frame) {
+    // Points from objects far off any map are pulled in so that the 20.12
+    // position cannot overflow.
+    constexpr int limit = 500000;
+    x = std::clamp(x, -limit, limit);
+    y = std::clamp(y, -limit, limit);
     SpriteParticle p;
     p.definition = &definition;
     p.x = x * 4096;
