@@ -44,7 +44,6 @@ qor::things::ThingDb effectThingDb() {
     b.addType("UnseenBoom", {"FLAGS = SIGHT_DESTROY"}).draw = oneAnimation("OneShot", 9, 9);
     b.addType("SphericalShieldS").draw = oneAnimation("Loop", 0, 4);
     b.addType("SphericalShieldN").draw = oneAnimation("Loop", 0, 4);
-    b.addType("Bear", {"CLASS = MONSTER"}).draw = staticImage();
     // Spell looks: a summoning circle of 4 frames of 2 game frames, the
     // turn-undead orb and a bolt that cast light, and an orb of art.
     b.addType("SummonEffect", {"LIGHTINTENSITY = 30", "LIGHTCOLOR = 10 20 30"}).draw = oneAnimation("Loop", 1, 4);
@@ -62,21 +61,23 @@ qor::things::ThingDb effectThingDb() {
     // things, and types that carry a rain, a vortex or a cloud.
     for (const auto& [name, update] : {std::pair{"Fist", "FistUpdateDraw"},
                                        {"Meteor", "MeteorUpdateDraw"},
-                                       {"Fireball", "FireballUpdateDraw"},
-                                       {"Magic", "MagicUpdateDraw"},
+                                       {"SmallFireball", "FireballUpdateDraw"},
+                                       {"MagicOrb", "MagicUpdateDraw"},
                                        {"ManaBombCharge", "ManaBombChargeClientUpdate"},
                                        {"VortexSource", "VortexSourceClientUpdate"},
                                        {"ToxicCloud", "CloudUpdateDraw"}})
         b.addType(name, {std::string("CLIENTUPDATE = ") + update}).draw = staticImage();
-    b.addType("MagicMissile", {"CLIENTUPDATE = MagicMissileUpdateDraw"}).draw = noBytes("MagicMissileDraw");
+    b.addType("Missile", {"CLIENTUPDATE = MagicMissileUpdateDraw"}).draw = noBytes("MagicMissileDraw");
     qor::things::DrawData arrow;
     arrow.images = {qor::testdata::imageNumber(1)};
     b.addType("Arrow").draw = encodeDrawRecord("ArrowDraw", arrow);
-    b.addType("Pixie", {"Z = 4"}).draw = noBytes("PixieDraw");
+    b.addType("TestPixie", {"Z = 4"}).draw = noBytes("PixieDraw");
     b.addType("LevelUp").draw = noBytes("LevelUpDraw");
     b.addType("PlayerWaypoint").draw = noBytes("PlayerWaypointDraw");
     b.addType("GreenPuff").draw = oneAnimation("Loop", 0, 4);
     b.addType("GreenSmoke").draw = oneAnimation("Loop", 0, 4);
+    // Last, as tests that take the bear away expect.
+    b.addType("Bear", {"CLASS = MONSTER"}).draw = staticImage();
     b.db.buildIndex();
     return b.db;
 }

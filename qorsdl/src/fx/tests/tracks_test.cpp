@@ -84,7 +84,7 @@ TEST(Tracks, FireballsShedSparksByDistanceAndRestartAfterAGap) {
     } cases[] = {{20, 15, 5}, {6, 0, 0}, {7, 0, 1}, {1e6f, 0, 64}};
     for (const auto& c : cases) {
         AnchorTable drawables;
-        drawables[5] = object("Fireball", 100, 100);
+        drawables[5] = object("SmallFireball", 100, 100);
         FxWorld w;
         w.fx.advance(&drawables, nullptr, 10);
         drawables[5].x += c.dx;
@@ -93,7 +93,7 @@ TEST(Tracks, FireballsShedSparksByDistanceAndRestartAfterAGap) {
         EXPECT_EQ(w.fx.spriteParticles().size(), c.sparks) << c.dx;
     }
     AnchorTable drawables;
-    drawables[5] = object("Fireball", 100, 100);
+    drawables[5] = object("SmallFireball", 100, 100);
     FxWorld w;
     w.fx.advance(&drawables, nullptr, 10);
     w.fx.advance(nullptr, nullptr, 11); // missed a game frame
@@ -142,7 +142,7 @@ TEST(Tracks, ArrowsLayASegmentOnceFarEnoughAndSegmentsFade) {
 
 TEST(Tracks, MagicOrbsGetALightAndASize) {
     AnchorTable drawables;
-    drawables[5] = object("MagicMissile", 100, 100);
+    drawables[5] = object("Missile", 100, 100);
     FxWorld w;
     w.fx.advance(&drawables, nullptr, 10);
     const auto light = w.fx.objectLight(5);
