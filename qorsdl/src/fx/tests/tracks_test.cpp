@@ -140,6 +140,34 @@ TEST(Tracks, ArrowsLayASegmentOnceFarEnoughAndSegmentsFade) {
     EXPECT_EQ(canvas.litCount(), 0);
 }
 
+TEST(Tracks, RectanglesAndSparksFromPositionsOffAnyMap) {
+    fxtest::Canvas canvas(64, 64);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SDL_SetRenderDrawColor(canvas.renderer, 255, 255, 255, 255);
+    const Camera camera = fxtest::cornerCamera(64, 64);
+    fillRect(canvas.renderer, camera, nan, 10, 4, 4);
+    fillRect(canvas.renderer, camera, 10, 10, 1e30f, 4);
+    fillRect(canvas.renderer, camera, 10, std::numeric_limits<float>::infinity(), 4, 4);
+    EXPECT_EQ(canvas.litCount(), 0);
+    fillRect(canvas.renderer, camera, 10, 10, 4, 4);
+    EXPECT_EQ(canvas.litCount(), 16);
+
+    // A missile far off any map still sheds its sparks at a position that fits.
+    AnchorTable drawables;
+    drawables[5] = object("Missile", 3e9f, nan);
+    FxWorld w;
+    w.fx.advance(&drawables, nullptr, 10);
+    drawables[5].x = -3e9f;
+    w.fx.advance(&drawables, nullptr, 11);
+    ASSERT_FALSE(w.fx.spriteParticles().empty());
+    for (const auto& p : w.fx.spriteParticles()) {
+        EXPECT_LE(std::abs(p.x >> 12), 500000);
+        EXPECT_EQ(p.y, 0);
+    }
+    for (const auto& t : w.fx.trailSegments())
+        EXPECT_TRUE(std::isfinite(t.x0) && std::isfinite(t.y1));
+}
+
 TEST(Tracks, MagicOrbsGetALightAndASize) {
     AnchorTable drawables;
     drawables[5] = object("Missile", 100, 100);
