@@ -146,7 +146,7 @@ public:
         bool usedThisFrame = false;
     };
 
-    // A fading trail piece behind a magic orb, missile or arrow.
+    // A fading trail segment behind a magic orb, missile or arrow.
     struct TrailSegment {
         std::uint8_t kind = 0; // 0 magic, 1 magic missile, 2 arrow, 3 weak arrow
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
