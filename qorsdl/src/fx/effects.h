@@ -76,9 +76,13 @@ public:
         std::array<Rgba, 2> fixedGlow{};
         std::int16_t heightOffset = 0;
         std::uint8_t sparkTrail = 0;
-        // Tinted sparks: their own light colour in place of their type's.
+        // Tinted sparks: their own light colour in place of their type's, and
+        // four colours of their own that the drawing does not read (kept for
+        // a look that would).
         std::uint8_t ownLight = 0;
         Rgba lightColour{};
+        std::uint8_t ownColours = 0;
+        std::array<Rgba, 4> tint{};
         Visibility visibility;
         std::uint8_t shown = 1;
     };

@@ -41,9 +41,8 @@ Effects::SpriteParticle& Effects::addTintedSparkParticle(const SpriteDefinition&
                                                          int life, const std::array<Rgba, 4>& colours,
                                                          const Rgba& glowColour, int heightOffset, std::uint32_t now) {
     SpriteParticle& p = addSpriteParticle(definition, x, y, now);
-    p.fixed = 1;
-    p.fixedDot = {colours[0], colours[2]};
-    p.fixedGlow = {colours[1], colours[3]};
+    p.ownColours = 1;
+    p.tint = colours;
     p.lift = static_cast<std::int16_t>(std::clamp(lift, -32768, 32767));
     p.heightOffset = static_cast<std::int16_t>(std::clamp(heightOffset, -32768, 32767));
     p.ownLight = 1;
