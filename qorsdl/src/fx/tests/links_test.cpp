@@ -247,6 +247,26 @@ TEST(Links, ALastingEnergyBoltsCoreWidensWithStrength) {
     EXPECT_LT(wide, thin * 8);
 }
 
+TEST(Links, HarpoonRopesRunFromTheThrowersHandToAboveTheTarget) {
+    AnchorTable drawables;
+    drawables[1] = {.x = 40, .y = 150, .facing = 5}; // east: the hand is 29 right, 28 up
+    drawables[2] = {.x = 200, .y = 140, .z = 10};    // the rope ends 18 above it
+    FxWorld w;
+    w.fx.advance(&drawables, nullptr, 9);
+    w.fx.push(event(10, lasting(7, 1, 1, 2)));
+    w.fx.advance(&drawables, nullptr, 10);
+    fxtest::Canvas canvas(256, 256);
+    w.fx.beginFrame(nullptr, false, true);
+    w.fx.draw(canvas.renderer, fxtest::cornerCamera(256, 256), nullptr, false, false, false);
+    EXPECT_EQ(canvas.at(100, 122) & 0xFFFFFF, 0x406890u) << "the rope's middle";
+    EXPECT_EQ(canvas.at(100, 121) & 0xFFFFFF, 0x001018u) << "its dark edge";
+    EXPECT_FALSE(canvas.lit(60, 150)) << "nothing from the ground point";
+    drawables.erase(2);
+    canvas.clear();
+    w.fx.draw(canvas.renderer, fxtest::cornerCamera(256, 256), nullptr, false, false, false);
+    EXPECT_EQ(canvas.litCount(), 0) << "no target, no rope";
+}
+
 TEST(Links, SentryRaysDrawOneFrameAndOnlyWhereSeen) {
     fxtest::PointSight sight([](float x, float) { return x < 100; });
     FxWorld w;
