@@ -1,7 +1,8 @@
 // The effects on the software renderer at 1920 x 1080: one displayed frame
 // (a game-frame advance, the scene sprites, the ground and the bloom passes)
 // with 20,000 particles, 10,000 sprite particles and 200 booms; and the
-// dispatch of the costliest single messages a host can send.
+// dispatch of the costliest single messages a host can send; and a frame of
+// the spell families (links, orbs, puffs, enchanted creatures, tracks).
 #include "qorsdl/src/fx/effects.h"
 
 #include "qor/net/fx_message.h"
@@ -113,6 +114,80 @@ void BM_EffectsAdvance(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EffectsAdvance)->Unit(benchmark::kMillisecond);
+
+// The families' frame: 50 links (one lasting energy bolt of the greatest
+// strength), 200 orbs, 200 puffs, 100 enchanted creatures and 300 tracked
+// missiles, both passes, with every creature's marks drawn.
+void BM_FamiliesFrame(benchmark::State& state) {
+    Stage stage;
+    qorsdl::Effects fx(stage.things, stage.art);
+    qorsdl::AnchorTable drawables;
+    auto typeOf = [&](const char* name) {
+        return static_cast<std::uint16_t>(stage.things.find(name) - stage.things.types.data() + 1);
+    };
+    const char* missiles[] = {"SmallFireball", "Missile", "MagicOrb", "Arrow", "TestPixie", "Fist"};
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        qorsdl::Anchor& a = drawables[1000 + i];
+        a.x = static_cast<float>((i * 37) % 1900);
+        a.y = static_cast<float>((i * 53) % 1060);
+        a.type = typeOf(missiles[i % 6]);
+        a.visibleWhenInvisible = 1;
+    }
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        qorsdl::Anchor& a = drawables[2000 + i];
+        a.x = static_cast<float>((i * 71) % 1900);
+        a.y = static_cast<float>((i * 29) % 1060);
+        a.type = typeOf("Bear");
+        a.enchantments = 0x3C7E633Cu;
+        a.facing = static_cast<std::uint8_t>(i % 9);
+        a.visibleWhenInvisible = 1;
+    }
+    fx.advance(&drawables, nullptr, 1);
+    qor::net::FxDurationSpell bolt;
+    bolt.kind = 4;
+    bolt.value2 = 128; // strength 254
+    bolt.object1 = 2000;
+    bolt.object2 = 2001;
+    fx.push({1, qor::net::FxMessage{bolt}});
+    fx.advance(&drawables, nullptr, 2);
+    for (int i = 0; i < 49; ++i)
+        fx.addLink(i % 4, (i * 41) % 1900, (i * 23) % 1060, (i * 67) % 1900, (i * 31) % 1060, 1u << 30);
+    for (int i = 0; i < 200; ++i)
+        fx.addOrb("HealOrb", (i * 13) % 1900, (i * 17) % 1060, 960, 540, 1);
+    for (int i = 0; i < 13; ++i)
+        fx.addSmokeBurst((i * 151) % 1900, (i * 83) % 1060, 2);
+    for (auto& p : fx.puffs())
+        p.endFrame = 1u << 30;
+    double time = 3;
+    std::vector<qorsdl::MapView::SceneSprite> scene;
+    for (auto _ : state) {
+        scene.clear();
+        for (auto& o : fx.orbs())
+            o.x = o.prevX, o.y = o.prevY; // keep them flying
+        fx.advance(&drawables, stage.cache.get(), time);
+        time += 1;
+        for (const auto& [id, a] : drawables) {
+            fx.enchantSprites(a, id, 0, *stage.cache, scene);
+            fx.enchantSprites(a, id, 1, *stage.cache, scene);
+            fx.markSeen(id);
+        }
+        fx.sceneSprites(*stage.cache, scene);
+        fx.beginFrame(nullptr, true, true);
+        for (auto& s : scene)
+            if (s.draw)
+                s.draw(stage.renderer, stage.camera);
+        fx.draw(stage.renderer, stage.camera, nullptr, true, true, false);
+        fx.draw(stage.renderer, stage.camera, nullptr, true, false, true);
+        SDL_FlushRenderer(stage.renderer);
+        benchmark::DoNotOptimize(scene.data());
+    }
+    state.counters["links"] = static_cast<double>(fx.links().size());
+    state.counters["orbs"] = static_cast<double>(fx.orbs().size());
+    state.counters["puffs"] = static_cast<double>(fx.puffs().size());
+    state.counters["tracks"] = static_cast<double>(fx.tracks().size());
+    state.counters["marks"] = static_cast<double>(scene.size());
+}
+BENCHMARK(BM_FamiliesFrame)->Unit(benchmark::kMillisecond);
 
 // One message at a time into fresh Effects: the death ray across the whole
 // map (capped sprite particles), the largest particle burst, and a spark

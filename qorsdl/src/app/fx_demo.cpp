@@ -62,6 +62,8 @@ void App::fxDemo(std::uint32_t frame, std::vector<MapView::SceneSprite>& out) {
         a.type = typeIdByName(art.name);
         a.facing = facing;
         a.enchantments = enchantments;
+        a.visibleWhenInvisible = 1;
+        a.isCharacter = 1;
         Sprite* sprite = image ? sprites->get(*image) : nullptr;
         const float left = x - art.halfSize[0], top = y - art.halfSize[1] - art.z;
         if (sprite) {

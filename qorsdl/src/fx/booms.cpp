@@ -108,6 +108,15 @@ void Effects::prune() {
     });
     std::erase_if(
         booms_, [&](const Boom& b) { return (b.prunable || (b.art && b.art->sightDestroy)) && unseen(b.visibility); });
+    std::erase_if(undeadOrbs_, [&](const UndeadOrb& o) { return unseen(o.visibility); });
+    std::erase_if(bubbles_, [&](const Bubble& b) { return unseen(b.visibility); });
+    std::erase_if(puffs_, [&](const Puff& p) { return p.prunable && unseen(p.visibility); });
+    std::erase_if(vortexOrbs_, [&](const VortexOrb& o) { return unseen(o.visibility); });
+    std::erase_if(rainOrbs_, [&](const RainOrb& o) {
+        const TypeArt* art = o.blue ? slotArt(rainBlueArt_, "RainOrbBlue") : slotArt(rainWhiteArt_, "RainOrbWhite");
+        return art && art->sightDestroy && unseen(o.visibility);
+    });
+    std::erase_if(orbs_, [&](const Orb& o) { return o.art && o.art->sightDestroy && unseen(o.visibility); });
     const TypeArt* particle = particleArt();
     if (particle && particle->sightDestroy)
         particles_.removeIf([&](const Particle& p) { return p.sceneSorted && unseen(p.visibility); });

@@ -17,4 +17,14 @@ const std::array<std::array<std::int32_t, 2>, 256>& circleTable() {
     return table;
 }
 
+std::array<std::int32_t, 2> unitVector16(int angle) {
+    return circleTable()[static_cast<std::size_t>(angle & 255)];
+}
+
+std::array<std::int32_t, 2> polarOffset(int angle, int radius) {
+    const auto v = unitVector16(angle);
+    return {static_cast<std::int32_t>(static_cast<std::int64_t>(radius) * v[0] / 16),
+            static_cast<std::int32_t>(static_cast<std::int64_t>(radius) * v[1] / 16)};
+}
+
 } // namespace qorsdl

@@ -101,4 +101,22 @@ void drawDot(SDL_Renderer* renderer, const Camera& camera, int size, float x, fl
     drawStockDot(renderer, camera, size, x, y);
 }
 
+void fillRect(SDL_Renderer* renderer, const Camera& camera, float x, float y, float width, float height) {
+    // Host positions can be anything: a rectangle that is no number or far
+    // off any map is not drawn.
+    constexpr float limit = 1 << 24;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height) ||
+        std::fabs(x) > limit || std::fabs(y) > limit || std::fabs(width) > limit || std::fabs(height) > limit)
+        return;
+    if (smoothShapesAvailable()) {
+        std::uint8_t r, g, b, a;
+        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+        drawSoftShape(renderer, effectGpu().rect, packColour(r, g, b, a), SDL_BLENDMODE_INVALID,
+                      worldToScreen(camera, x + width / 2, y + height / 2), {1, 0}, width / 2 * camera.zoom,
+                      height / 2 * camera.zoom);
+        return;
+    }
+    fillWorldRect(renderer, camera, x, y, x + width, y + height);
+}
+
 } // namespace qorsdl

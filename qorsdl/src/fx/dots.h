@@ -15,6 +15,9 @@ void drawStockDot(SDL_Renderer* renderer, const Camera& camera, int size, float 
 // The smooth look drawn at once, and appended to batches for a later draw.
 void drawSmoothDot(int size, SDL_Renderer* renderer, const Camera& camera, PackedColour colour, float x, float y);
 void batchDot(int size, DotBatches& batches, PackedColour colour, const Camera& camera, float x, float y);
+// A filled world rectangle in the draw colour: a soft square on the smooth
+// path, else the stock fill below. Nothing for rectangles that are no numbers.
+void fillRect(SDL_Renderer* renderer, const Camera& camera, float x, float y, float width, float height);
 // A filled world-pixel rectangle [x0, x1) x [y0, y1), each screen corner floored.
 void fillWorldRect(SDL_Renderer* renderer, const Camera& camera, float x0, float y0, float x1, float y1);
 

@@ -2,6 +2,7 @@
 // with the world's own, and the marks drawn over the world (and again into
 // the bloom target).
 #include "qorsdl/src/fx/effects.h"
+#include "qorsdl/src/fx/fx_numbers.h"
 #include "qorsdl/src/fx/glow.h"
 
 #include <algorithm>
@@ -29,6 +30,35 @@ void Effects::updateVisibility() {
         const float x = p.drawX + (static_cast<float>(p.x) / 4096.0f - p.drawX) * f;
         const float y = p.drawY + (static_cast<float>(p.y) / 4096.0f - p.drawY) * f;
         p.shown = isShown(p.visibility, p.definition->art, x, y, p.lift);
+    }
+    for (Orb& o : orbs_) {
+        const float x = static_cast<float>(o.prevX) + static_cast<float>(o.x - o.prevX) * f;
+        const float y = static_cast<float>(o.prevY) + static_cast<float>(o.y - o.prevY) * f;
+        o.shown = isShown(o.visibility, o.art, x, y, 0);
+    }
+    for (Puff& p : puffs_)
+        p.shown = isShown(p.visibility, p.art, p.prevX + (p.x - p.prevX) * f, p.prevY + (p.y - p.prevY) * f,
+                          p.prevZ + (p.z - p.prevZ) * f);
+    for (TrailSegment& s : trailSegments_)
+        s.shown = isShown(s.visibility, trailArt(s.kind), s.x1, s.y1, 0);
+    for (Link& l : links_) {
+        if (!l.hasMid) {
+            const auto a = linkEndPosition(l.from), b = linkEndPosition(l.to);
+            if (!a || !b) {
+                l.shown = 0;
+                continue;
+            }
+            const int x1 = worldInt(a->x), y1 = worldInt(a->y), x2 = worldInt(b->x), y2 = worldInt(b->y);
+            l.midX = x1 + (x2 - x1) / 2;
+            l.midY = y1 + (y2 - y1) / 2;
+            l.hasMid = 1;
+        }
+        l.shown = isShown(l.visibility, linkArt(l.kind), static_cast<float>(l.midX), static_cast<float>(l.midY), 0);
+    }
+    const TypeArt* undead = undeadArt();
+    for (UndeadOrb& o : undeadOrbs_) {
+        const SDL_FPoint p = undeadOrbPosition(o, time_);
+        o.shown = isShown(o.visibility, undead, p.x, p.y, 0);
     }
 }
 
@@ -82,14 +112,21 @@ void Effects::drawSpriteParticles(SDL_Renderer* renderer, const Camera& camera, 
 
 void Effects::draw(SDL_Renderer* renderer, const Camera& camera, const MapSight* sight, bool glowOn, bool groundPass,
                    bool bloomPass) {
-    (void)groundPass; // the ground-pass families (puffs) come with a later build
     if (!renderer)
         return;
     const float f = fraction();
+    if (groundPass)
+        drawPuffs(renderer, camera, f);
     SDL_Texture* texture = glowOn ? softDiscTexture(renderer) : nullptr;
     const bool smooth = smoothGlowAvailable();
     DotBatches* batches = smooth ? &batches_ : nullptr;
     const float scale = camera.zoom;
+
+    drawTrailSegments(renderer, camera);
+    drawTrackMarks(renderer, camera, texture);
+    drawLinks(renderer, camera, sight, texture);
+    drawOrbs(renderer, camera, texture, f);
+    drawUndeadOrbs(renderer, camera, texture);
 
     for (std::size_t i = 0; i < particles_.size(); ++i) {
         const Particle& p = particles_[i];
@@ -198,6 +235,10 @@ void Effects::sceneSprites(SpriteCache& sprites, std::vector<MapView::SceneSprit
         b.shown = 1;
         out.push_back(std::move(s));
     }
+
+    rainSprites(out);
+    bubbleSprites(out);
+    summonSprites(sprites, out);
 }
 
 } // namespace qorsdl

@@ -62,6 +62,17 @@ void Effects::clear() {
     particles_.clear();
     emitters_.clear();
     tracks_.clear();
+    links_.clear();
+    trailSegments_.clear();
+    vortexOrbs_.clear();
+    rainOrbs_.clear();
+    bubbles_.clear();
+    puffs_.clear();
+    lastPositions_.clear();
+    sentryRays_.clear();
+    orbs_.clear();
+    summons_.clear();
+    undeadOrbs_.clear();
     followed_.clear();
     shake_ = 0;
     flash_ = false;
@@ -114,6 +125,11 @@ const Effects::SpriteDefinition* Effects::spriteDefinition(std::string_view type
 
 Effects::SpriteParticle& Effects::addSpriteParticle(const SpriteDefinition& definition, int x, int y,
                                                     std::uint32_t frame) {
+    // Points from objects far off any map are pulled in so that the 20.12
+    // position cannot overflow.
+    constexpr int limit = 500000;
+    x = std::clamp(x, -limit, limit);
+    y = std::clamp(y, -limit, limit);
     SpriteParticle p;
     p.definition = &definition;
     p.x = x * 4096;

@@ -64,9 +64,20 @@ void Effects::applyEvent(const qor::client::FxEvent& event, std::uint32_t frame)
 }
 
 void Effects::advanceFrame(std::uint32_t d) {
+    trackObjects(d);
+    emitEnchantParticles(d);
+    updateBubbles(d);
+    updateOrbRains(d);
+    updatePuffs(d);
+    // The sight of a drawn frame that is not too old.
+    const MapSight* sight = wholeFrame_ != 0 && wholeFrame_ + 1 >= d ? sight_ : nullptr;
+    std::erase_if(undeadOrbs_, [&](const UndeadOrb& o) { return stepUndeadOrb(o, d, sight); });
     stepSpriteParticles(d);
     stepBooms(d);
+    stepSummons(d);
     updateParticles(d);
+    updateLinks(d);
+    moveOrbs(d);
 }
 
 void Effects::stepSpriteParticles(std::uint32_t d) {

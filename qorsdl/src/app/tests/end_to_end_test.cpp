@@ -117,7 +117,7 @@ TEST(Qorcore, EffectsDemonstrationScreenshot) {
     EXPECT_GT(count(demo, violet), 500u);
     EXPECT_GT(count(demo, blue), 5u);
     EXPECT_EQ(count(plain, violet), 0u);
-    EXPECT_NE(demoLog.find("fx: links not in this build\n"), std::string::npos) << demoLog;
+    EXPECT_EQ(demoLog.find("fx: "), std::string::npos) << "every family is built: " << demoLog;
     EXPECT_EQ(plainLog.find("fx: "), std::string::npos);
     const auto [bursts, burstsLog] = shoot({"--fx-demo-only", "undead"}, "undead.png");
     EXPECT_EQ(count(bursts, violet), 0u) << "one group alone";

@@ -10,6 +10,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,19 @@ struct GpuRecorder {
     SDL_Texture* texture = nullptr;
     static inline std::vector<GpuRenderState*> binds;
     static inline std::vector<float> uniforms;
+};
+
+// A sight that sees the points a function says it sees.
+struct PointSight : MapSight {
+    std::function<bool(float, float)> sees;
+    explicit PointSight(std::function<bool(float, float)> f) : sees(std::move(f)) {}
+    bool visibleAt(float x, float y) const override { return sees(x, y); }
+    int drawableVisibility(const TypeArt*, std::uint32_t, int, DrawnSize, float x, float y, float) const override {
+        return sees(x, y) ? 1 : 0;
+    }
+    std::optional<std::array<std::uint8_t, 4>> cellAt(int, int) const override { return std::nullopt; }
+    WallSpan wallSpan(int, int, std::uint8_t, bool) const override { return {}; }
+    void drawShadow(SDL_Renderer*, const Camera&) const override {}
 };
 
 // A camera whose world point (0, 0) is the screen's top-left corner.

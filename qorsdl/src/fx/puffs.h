@@ -1,0 +1,16 @@
+#pragma once
+
+// One puff quad for the puff shader: the shader makes the cloud's shape from
+// the texture coordinates' whole part (a per-puff seed) and fraction.
+
+#include "qorsdl/src/fx/soft_shapes.h"
+
+#include <cstdint>
+
+namespace qorsdl {
+
+// Nothing without a puff state (the smooth set's, else none in this build).
+void drawPuff(SDL_Renderer* renderer, const Camera& camera, PackedColour colour, std::uint32_t seed, float x, float y,
+              float radius);
+
+} // namespace qorsdl
