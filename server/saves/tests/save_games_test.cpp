@@ -424,7 +424,12 @@ TEST_F(SaveGameTest, AMapEntryRemapsActionStacksAndOpenListsAndClearsItsMarks) {
     ServerObject& p = hero();
     ServerObject& target = *sim.world->createObject(things, "Chest", 50, 50);
     target.scriptId = 4242;
-    sim.world->waypoints = {Waypoint{11}, Waypoint{12}, Waypoint{13}, Waypoint{13}};
+    sim.world->waypoints.clear();
+    for (std::uint32_t id : {11u, 12u, 13u, 13u}) {
+        Waypoint wp;
+        wp.id = id;
+        sim.world->waypoints.push_back(wp);
+    }
     auto creature = [&](std::int32_t top) -> MonsterData& {
         ServerObject& o = *sim.world->createObject(things, "Chest", 60, 60);
         o.classes |= object_class::MONSTER;
