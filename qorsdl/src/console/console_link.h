@@ -1,0 +1,91 @@
+#pragma once
+
+// What the console's commands reach of the program around them. The
+// application implements it; every part it may lack answers as absent
+// (false, none, nothing done), so that the commands work in any state.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qor::things {
+class ThingDb;
+}
+
+namespace qorsdl {
+
+// The console's own state for the run: the cheat switch, the muted
+// players, the texts bound to keys, and the switches that nothing else in
+// the program keeps.
+struct ConsoleState {
+    bool cheats = false;
+    std::set<std::uint16_t> muted;
+    std::map<std::string, std::string> keyTexts;
+    bool classicWalls = false;
+    bool killFeed = true;
+    bool view3d = false;
+    float view3dTilt = 0;     // the tangent of the angle
+    float view3dWalls = 1.0f; // a fraction 0 to 1
+    std::uint8_t pendingView = 0;
+    int rulesDepth = 0; // rules files running one another now
+};
+
+// One player of the game joined.
+struct ConsolePlayer {
+    std::uint16_t id = 0;
+    std::string name;
+    std::int32_t kills = 0;
+    std::int32_t lessons = 0;
+    std::uint16_t ping = 0;
+};
+
+// The application's switches a console command flips.
+enum class AppSwitch { SoftEdges, Fade, NamePlates, FrameRate, RenderGui };
+
+class ConsoleLink {
+public:
+    using Lines = std::function<void(const std::vector<std::string>&)>;
+    virtual ~ConsoleLink() = default;
+
+    virtual ConsoleState& state() = 0;
+    virtual std::filesystem::path gameFolder() const = 0;
+    virtual std::string version() const = 0;
+    virtual const qor::things::ThingDb* things() const { return nullptr; }
+    // Ends the program at the next frame.
+    virtual void requestQuit() = 0;
+
+    // A console line for the in-process host, run as the local player;
+    // false when the program hosts no game.
+    virtual bool hostCommand(const std::string& /*line*/, Lines /*done*/) { return false; }
+    // The game client: none outside a game.
+    virtual bool inGame() const { return false; }
+    virtual std::vector<ConsolePlayer> players() const { return {}; }
+    virtual void sendText(const std::string& /*text*/) {}
+    virtual void leaveGame() {}
+    // The options window; nothing when there is none.
+    virtual void openOptions() {}
+
+    // A switch of the application; null when it has none.
+    virtual bool* appSwitch(AppSwitch /*which*/) { return nullptr; }
+    // Brightness 1 to 10 and whether a shader applies it.
+    virtual std::int32_t* gamma() { return nullptr; }
+    virtual bool gammaShader() const { return false; }
+    // The viewer's zoom; null inside a game's fixed view.
+    virtual float* zoom() { return nullptr; }
+    // The video mode: the current one, and setting one (false: cannot).
+    virtual std::pair<std::int32_t, std::int32_t> videoMode() const { return {0, 0}; }
+    virtual bool setVideoMode(std::int32_t /*width*/, std::int32_t /*height*/) { return false; }
+    // The game window's size in percent, 40 to 100; false: cannot.
+    virtual bool setVideoSize(std::int32_t /*percent*/) { return false; }
+    virtual std::string rendererName() const { return {}; }
+    virtual bool hasShaders() const { return false; }
+    virtual bool hdPackKnown() const { return false; }
+};
+
+} // namespace qorsdl
