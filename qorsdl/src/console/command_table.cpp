@@ -44,6 +44,7 @@ std::vector<Command> consoleCommands(Console& console, ConsoleLink& link) {
         hostEntries(c, link, {"armor", "cycle", "frameratelimiter", "god", "lessons", "monsters", "name"});
     set.push_back(entry("netdebug", kBoth, notice("set netdebug")));
     set.push_back(entry("ob", kBoth, notice("set ob")));
+    set.push_back(entry("players", kServer, host()));
     {
         std::vector<Command> quality;
         for (const char* q : {"modem", "isdn", "cable", "T1", "LAN"})

@@ -1,0 +1,64 @@
+#pragma once
+
+// A console link over plain members, standing in for the application.
+
+#include "qorsdl/src/console/console_link.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qorsdl::test {
+
+class FakeLink : public ConsoleLink {
+public:
+    ConsoleState consoleState;
+    std::filesystem::path folder;
+    bool quit = false;
+    bool hosting = false;
+    bool playing = false;
+    std::vector<std::pair<std::string, Lines>> hostLines;
+    std::vector<ConsolePlayer> table;
+    std::vector<std::string> sent;
+    bool left = false;
+    bool fps = false, gui = true, soft = true;
+    std::int32_t gammaLevel = 1;
+    float viewZoom = 1;
+    std::pair<std::int32_t, std::int32_t> mode{1024, 768};
+
+    ConsoleState& state() override { return consoleState; }
+    std::filesystem::path gameFolder() const override { return folder; }
+    std::string version() const override { return "0.1.0"; }
+    void requestQuit() override { quit = true; }
+    bool hostCommand(const std::string& line, Lines done) override {
+        if (!hosting)
+            return false;
+        hostLines.emplace_back(line, std::move(done));
+        return true;
+    }
+    bool inGame() const override { return playing; }
+    std::vector<ConsolePlayer> players() const override { return table; }
+    void sendText(const std::string& text) override { sent.push_back(text); }
+    void leaveGame() override { left = true; }
+    bool* appSwitch(AppSwitch which) override {
+        switch (which) {
+            case AppSwitch::FrameRate:
+                return &fps;
+            case AppSwitch::RenderGui:
+                return &gui;
+            case AppSwitch::SoftEdges:
+                return &soft;
+            default:
+                return nullptr;
+        }
+    }
+    std::int32_t* gamma() override { return &gammaLevel; }
+    float* zoom() override { return &viewZoom; }
+    std::pair<std::int32_t, std::int32_t> videoMode() const override { return mode; }
+    bool setVideoMode(std::int32_t w, std::int32_t h) override {
+        mode = {w, h};
+        return true;
+    }
+};
+
+} // namespace qorsdl::test
