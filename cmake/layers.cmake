@@ -158,13 +158,13 @@ qor_layer(qorsdl_bots       DIR qorsdl/src/bots ALLOWS qor_core qor_net qor_thin
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
 # The console and the live key bindings, under the application.
-qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_strings
+qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_tables qor_strings
                                                     qorsdl_draw)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_video qor_audio
-                                                    qor_content qor_mapedit qorsdl qorsdl_draw qorsdl_gui qorsdl_console
+                                                    qor_content qor_mapedit qorsdl qorsdl_draw qorsdl_gui qorsdl_console qorsdl_ingame
                                                     qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qor_net qor_client)
 
 # Includes of third-party headers and the link they need: a library may

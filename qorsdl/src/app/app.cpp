@@ -153,6 +153,13 @@ void App::applyStockSettings(const qor::config::Config& stock) {
     flag("FadeObjects", fadeObjects);
     if (audio)
         audio->setVolumes(*config);
+    if (!bindings)
+        bindings = std::make_unique<Bindings>(*config);
+    else {
+        bindings->config = *config;
+        bindings->heldKeys.clear();
+        bindings->rebuild();
+    }
 }
 
 std::uint8_t App::trackData() const {

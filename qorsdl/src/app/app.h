@@ -17,6 +17,9 @@
 #include "qor/things/thing_db.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/audio.h"
+#include "qorsdl/src/console/bindings.h"
+#include "qorsdl/src/console/console.h"
+#include "qorsdl/src/console/console_link.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
@@ -73,6 +76,12 @@ public:
     std::mt19937 random;
     std::unique_ptr<qor::config::Config> config;
     std::unique_ptr<Font> font;
+    // The live key bindings, the console, its link to the application and
+    // the --console lines the next frame runs.
+    std::unique_ptr<Bindings> bindings;
+    std::unique_ptr<ConsoleLink> consoleLink;
+    std::unique_ptr<Console> console;
+    std::vector<std::string> consoleScript;
 
     // The legal screen's maker: empty in this build (no legal screen).
     std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,

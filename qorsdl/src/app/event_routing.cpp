@@ -2,6 +2,7 @@
 // build) the events reach a playing movie or the bare map viewer's keys.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/console_wiring.h"
 
 #include <fmt/format.h>
 
@@ -37,6 +38,9 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         app.legalScreen->handleEvent(e);
         return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
+
+    if (consoleEvent(app, e))
+        return SDL_APP_CONTINUE;
 
     // The bare map viewer.
     const float step = 64.0f / app.zoom;

@@ -2,6 +2,7 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/console_wiring.h"
 
 #include <fmt/format.h>
 
@@ -53,6 +54,9 @@ SDL_AppResult frame(App& app) {
     app.applyMouseSettings();
     if (app.audio)
         app.audio->update();
+    consoleFrame(app);
+    if (app.quitRequested)
+        return SDL_APP_SUCCESS;
     bool shotArmed = !app.screenshotPath.empty() && !app.movieShotTaken;
 
     if (app.moviePlayer && app.moviePlayer->playing()) {
@@ -83,6 +87,7 @@ SDL_AppResult frame(App& app) {
     drawWorld(app, camera, scene);
 
     app.presentGame();
+    drawConsole(app);
     if (shotArmed) {
         app.movieShotTaken = true;
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

@@ -1,8 +1,9 @@
 #include "qorsdl/src/console/bindings.h"
 
+#include "qor/tables/text_numbers.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace qorsdl {
@@ -121,22 +122,6 @@ bool names(const qor::config::Binding& binding, std::string_view control) {
     return std::find(binding.controls.begin(), binding.controls.end(), control) != binding.controls.end();
 }
 
-// A setting read as strtol reads a base-10 number: leading spaces and a
-// sign, then digits up to the first other character; nothing readable is 0.
-std::int32_t leadingInteger(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::uint64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(text[i] - '0'), 1ULL << 40);
-    const auto low = static_cast<std::uint32_t>(value);
-    return static_cast<std::int32_t>(negative ? 0u - low : low);
-}
-
 } // namespace
 
 std::optional<std::uint32_t> keyOfScancode(SDL_Scancode scancode) {
@@ -224,7 +209,7 @@ void Bindings::rebuild() {
             if (names(config.bindings[b], table[c].name))
                 controlBindings[c].push_back(b);
     const auto value = config.get("TranslucentConsole");
-    translucentConsole = !value || leadingInteger(*value) != 0;
+    translucentConsole = !value || qor::things::leadingInteger32(*value) != 0;
 }
 
 } // namespace qorsdl

@@ -1,0 +1,58 @@
+// The console in the real program: --console lines run in the first frame,
+// logged to the game folder, and drawn over the picture.
+#include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace qorsdl {
+namespace {
+
+using test::readText;
+using test::runProgram;
+
+std::map<std::string, std::string> environmentWith(const std::filesystem::path& home) {
+    return {{"SDL_VIDEO_DRIVER", "offscreen"},
+            {"SDL_AUDIO_DRIVER", "dummy"},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"HOME", home.string()},
+            {"QOR_DATA", ""}};
+}
+
+TEST(ConsoleScript, SplitsAtSemicolons) {
+    EXPECT_EQ(consoleScript("log console;ban somebody"), (std::vector<std::string>{"log console", "ban somebody"}));
+    EXPECT_EQ(consoleScript(";;a;"), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(consoleScript("").empty());
+}
+
+TEST(QorcoreConsole, ConsoleOptionLogsHostCommandsWithoutAHost) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const auto shot = home / "s.png";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map", "Estate", "--no-gpu", "--console",
+                          "log console;ban somebody;help", "--screenshot", shot.string(), "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(game.path() / "console.log");
+    const std::string expected = "logging to " + (game.path() / "console.log").string() +
+                                 "\n> ban somebody\na host's command: QoR Core isn't hosting this game\n> help\n";
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    EXPECT_NE(text.find("\nqorsdl  -  qorsdl's own switches (the command line's)\n"), std::string::npos);
+
+    // The open console's grey separator runs across the picture above its
+    // middle.
+    const test::Picture p = test::readPng(shot);
+    ASSERT_GT(p.height, 0);
+    int separator = -1;
+    for (int y = 0; y < p.height / 2 && separator < 0; ++y)
+        if (p.at(3, y) == std::array<std::uint8_t, 3>{115, 115, 115} &&
+            p.at(p.width - 3, y) == std::array<std::uint8_t, 3>{115, 115, 115})
+            separator = y;
+    EXPECT_GT(separator, p.height / 4);
+}
+
+} // namespace
+} // namespace qorsdl
