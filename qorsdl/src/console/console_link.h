@@ -4,7 +4,11 @@
 // application implements it; every part it may lack answers as absent
 // (false, none, nothing done), so that the commands work in any state.
 
+#include "qorsdl/src/console/game_over_banner.h"
+#include "qorsdl/src/console/kill_feed.h"
+
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,6 +38,9 @@ struct ConsoleState {
     float view3dWalls = 1.0f; // a fraction 0 to 1
     std::uint8_t pendingView = 0;
     int rulesDepth = 0; // rules files running one another now
+    // The game-over banner being shown and the kills of the feed.
+    std::optional<Banner> banner;
+    std::deque<KillEntry> kills;
 };
 
 // One player of the game joined.

@@ -1,6 +1,8 @@
 // The program's own switches under "qorsdl" and the 3D view's command.
 #include "qorsdl/src/console/command_table.h"
 
+#include <SDL3/SDL.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +144,20 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
     list.push_back(own("killfeed", "[on|off|test]: the kill feed (Options' Kill Feed); test shows three kills",
                        plainSwitch(c, "killfeed", [&link] { return &link.state().killFeed; })));
     list.push_back(own("banner", "test [defeat]: the game-over banner with made-up words",
-                       [](const std::vector<std::string>&) {}));
+                       [&c, &link](const std::vector<std::string>& words) {
+                           if (words.empty() || words[0] != "test" || !c.strings)
+                               return;
+                           const bool defeat = words.size() > 1 && words[1] == "defeat";
+                           std::string text = c.text("cdecode.c:TimeLimitReached") +
+                                              c.text(defeat ? "cdecode.c:DM_Loss" : "cdecode.c:DM_MaleVictory");
+                           for (auto p = text.find('%'); p != std::string::npos && p + 1 < text.size();
+                                p = text.find('%', p + 1))
+                               if (text[p + 1] == 's') {
+                                   text.replace(p, 2, "Bramble");
+                                   break;
+                               }
+                           link.state().banner = Banner{std::move(text), defeat, SDL_GetTicks()};
+                       }));
     list.push_back(own("charges", "test [N MAX] | off: the weapon panel's charges bar and count with made-up numbers",
                        [](const std::vector<std::string>&) {}));
     list.push_back(own("gamma", "[1-10]: the brightness (Insert / Delete; qorcore.cfg's Gamma)",
