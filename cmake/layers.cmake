@@ -160,11 +160,14 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
 # The console and the live key bindings, under the application.
 qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_tables qor_strings
                                                     qorsdl_draw)
+# The options and key-binding windows, on the window toolkit.
+qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
+                                                    qorsdl_gui qorsdl_console)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_video qor_audio
-                                                    qor_content qor_mapedit qorsdl qorsdl_draw qorsdl_gui qorsdl_console qorsdl_ingame
+                                                    qor_content qor_mapedit qorsdl qorsdl_draw qorsdl_gui qorsdl_console qorsdl_windows qorsdl_ingame
                                                     qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qor_net qor_client)
 
 # Includes of third-party headers and the link they need: a library may
