@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/windows/input_config_window.h"
 
 #include "qor/strings/text_conversion.h"
 #include "qorsdl/src/gpu/render_state.h"

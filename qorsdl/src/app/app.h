@@ -44,6 +44,7 @@
 namespace qorsdl {
 
 class LightGrid;
+class InputConfigWindow;
 
 // The program's version text.
 inline constexpr const char* programVersion = "0.1.0";
@@ -82,6 +83,8 @@ public:
     std::unique_ptr<ConsoleLink> consoleLink;
     std::unique_ptr<Console> console;
     std::vector<std::string> consoleScript;
+    // The key-binding window (absent without its window file).
+    std::unique_ptr<InputConfigWindow> inputConfig;
 
     // The legal screen's maker: empty in this build (no legal screen).
     std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,

@@ -1,5 +1,6 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_windows.h"
 
 #include "qorsdl/src/app/app.h"
 
@@ -150,7 +151,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     }
     notInThisBuild("tooltips");
     notInThisBuild("pointer art");
-    notInThisBuild("windows");
+    setUpGameWindows(app);
     setUpConsole(app);
 }
 

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_windows.h"
 
 #include <fmt/format.h>
 
@@ -39,7 +40,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
 
-    if (consoleEvent(app, e))
+    if (consoleEvent(app, e) || gameWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
 
     // The bare map viewer.

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_windows.h"
 
 #include <fmt/format.h>
 
@@ -87,6 +88,7 @@ SDL_AppResult frame(App& app) {
     drawWorld(app, camera, scene);
 
     app.presentGame();
+    gameWindowsFrame(app);
     drawConsole(app);
     if (shotArmed) {
         app.movieShotTaken = true;

@@ -1,6 +1,8 @@
 // The console in the real program: --console lines run in the first frame,
 // logged to the game folder, and drawn over the picture.
+#include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,36 @@ TEST(QorcoreConsole, ConsoleOptionLogsHostCommandsWithoutAHost) {
             p.at(p.width - 3, y) == std::array<std::uint8_t, 3>{115, 115, 115})
             separator = y;
     EXPECT_GT(separator, p.height / 4);
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The key-binding window's result as the application installs it: the live
+// bindings take it (held keys emptied) and qor.cfg is written back, chords
+// and all.
+TEST(QorcoreBindings, InstallUpdatesTheLiveBindingsAndWritesTheFile) {
+    qor::testdata::TempFolder game("qor-game");
+    App app;
+    app.gameDir = game.path();
+    app.applyStockSettings(qor::config::Config("VideoMode = 800 600 16\n---\nMousePickup = Left\nA = Jump\n---\n"));
+    ASSERT_TRUE(app.bindings);
+    app.bindings->press(0x1E);
+    EXPECT_TRUE(app.bindings->held("Jump"));
+
+    qor::config::Config chosen = *app.config;
+    chosen.bindings = {{{0x1D, 0x1E}, {"Taunt"}}, {{0x30}, {"Jump"}}};
+    installBindings(app, chosen);
+    EXPECT_TRUE(app.bindings->heldKeys.empty());
+    EXPECT_EQ(app.bindings->press(0x30), std::vector<std::string>{"Jump"});
+    const auto saved = qor::config::loadConfig(game.path());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->bindings.size(), 2u);
+    EXPECT_EQ(saved->bindings[0].keys, (std::vector<std::int32_t>{0x1D, 0x1E}));
+    EXPECT_EQ(saved->get("VideoMode"), "800 600 16");
 }
 
 } // namespace
