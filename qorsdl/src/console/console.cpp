@@ -3,6 +3,7 @@
 #include "qorsdl/src/console/text_colors.h"
 #include "qorsdl/src/draw/font.h"
 
+#include "qor/core/ascii_case.h"
 #include "qor/strings/string_table.h"
 #include "qor/strings/text_conversion.h"
 
@@ -14,12 +15,6 @@
 
 namespace qorsdl {
 namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 void appendToLog(const std::string& path, const std::string& piece) {
     struct Closer {
@@ -102,7 +97,7 @@ bool Console::dispatch(const std::vector<Command>& list, const std::vector<std::
     if (index >= words.size())
         return false;
     const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const Command& c) { return sameIgnoringCase(c.name, words[index]); });
+                                    [&](const Command& c) { return qor::equalsIgnoringCase(c.name, words[index]); });
     if (found == list.end())
         return false;
     const Command& command = *found;

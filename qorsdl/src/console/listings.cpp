@@ -2,6 +2,7 @@
 // thing database and the maps folder, and the facts of the game joined.
 #include "qorsdl/src/console/command_table.h"
 
+#include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
 
@@ -15,12 +16,6 @@ namespace {
 constexpr std::uint32_t kClassWeapon = 0x1000000;
 constexpr std::uint32_t kClassArmor = 0x2000000;
 constexpr std::uint32_t kStaffMask = 0x47F0000;
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 } // namespace
 
@@ -52,8 +47,9 @@ Action helpAction(Console& console) {
         for (const auto& word : words) {
             if (level->empty())
                 return;
-            const auto found = std::find_if(level->begin(), level->end(),
-                                            [&](const Console::Command& c) { return sameIgnoringCase(c.name, word); });
+            const auto found = std::find_if(level->begin(), level->end(), [&](const Console::Command& c) {
+                return qor::equalsIgnoringCase(c.name, word);
+            });
             if (found == level->end())
                 break;
             console.print((found->flags & Console::Own) ? found->help : console.text(found->help), 15);

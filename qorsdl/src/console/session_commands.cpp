@@ -3,6 +3,7 @@
 #include "qorsdl/src/console/command_table.h"
 
 #include "qor/config/key_bindings.h"
+#include "qor/core/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +24,6 @@ std::string joined(const std::vector<std::string>& words, std::size_t from = 0) 
         out += words[i];
     }
     return out;
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace
@@ -82,9 +77,8 @@ Action muteAction(Console& console, ConsoleLink& link, bool mute) {
         }
         const std::string name = joined(words);
         if (link.inGame()) {
-            const std::string wanted = lowered(name);
             for (const auto& player : link.players()) {
-                if (lowered(player.name) != wanted)
+                if (!qor::equalsIgnoringCase(player.name, name))
                     continue;
                 if (mute)
                     link.state().muted.insert(player.id);
