@@ -14,7 +14,9 @@ namespace {
 // need one answer as they do outside a game.
 class AppConsoleLink final : public ConsoleLink {
 public:
-    explicit AppConsoleLink(App& app) : app_(app) {}
+    explicit AppConsoleLink(App& app) : app_(app) {
+        state_.pendingView = static_cast<std::uint8_t>(std::clamp(app.settings.pendingChanges, 0, 2));
+    }
 
     ConsoleState& state() override { return state_; }
     std::filesystem::path gameFolder() const override { return app_.gameDir; }
@@ -34,6 +36,8 @@ public:
                 return &app_.settings.frameRate;
             case AppSwitch::RenderGui:
                 return &app_.renderGui;
+            case AppSwitch::KillFeed:
+                return &app_.settings.killFeed;
         }
         return nullptr;
     }
@@ -64,7 +68,43 @@ public:
     bool hasShaders() const override { return app_.shaders != nullptr; }
     bool hdPackKnown() const override { return !app_.hdPackPath.empty(); }
 
+    // The program's own settings: filled from the application, changed,
+    // applied at once, and the state read back.
+    std::optional<bool> bloomOn() const override { return app_.frameTargets != nullptr; }
+    void setBloom(bool on, std::optional<float> amount) override {
+        if (amount) {
+            app_.bloomStrength = *amount;
+            app_.frameTargets.reset(); // made anew with the amount
+        }
+        change([on](ProgramSettings& s) { s.bloom = on; });
+    }
+    std::optional<bool> gridLightOn() const override { return !currentProgramSettings(app_).perPixelLight; }
+    void setGridLight(bool on) override {
+        change([on](ProgramSettings& s) { s.perPixelLight = !on; });
+    }
+    std::optional<bool> stockEffectsOn() const override {
+        const auto s = currentProgramSettings(app_);
+        return !s.smoothEffects && !s.hdSpellFx;
+    }
+    void setStockEffects(bool on) override {
+        change([on](ProgramSettings& s) { s.smoothEffects = s.hdSpellFx = !on; });
+    }
+    std::optional<bool> hdImagesOn() const override { return app_.settings.hdImages; }
+    void setHdImages(bool on) override {
+        change([on](ProgramSettings& s) { s.hdImages = on; });
+    }
+    void savePendingView(std::uint8_t view) override {
+        app_.settings.pendingChanges = view;
+        app_.writeProgramSettings(currentProgramSettings(app_));
+    }
+
 private:
+    template <class Edit>
+    void change(Edit edit) {
+        ProgramSettings s = currentProgramSettings(app_);
+        edit(s);
+        applyProgramSettings(app_, s);
+    }
     App& app_;
     ConsoleState state_;
 };

@@ -53,7 +53,7 @@ struct ConsolePlayer {
 };
 
 // The application's switches a console command flips.
-enum class AppSwitch { SoftEdges, Fade, NamePlates, FrameRate, RenderGui };
+enum class AppSwitch { SoftEdges, Fade, NamePlates, FrameRate, RenderGui, KillFeed };
 
 class ConsoleLink {
 public:
@@ -93,6 +93,19 @@ public:
     virtual std::string rendererName() const { return {}; }
     virtual bool hasShaders() const { return false; }
     virtual bool hdPackKnown() const { return false; }
+
+    // The program's own display settings, applied at once; none: the
+    // application cannot switch it. The state is read back after a change.
+    virtual std::optional<bool> bloomOn() const { return std::nullopt; }
+    virtual void setBloom(bool /*on*/, std::optional<float> /*amount*/) {}
+    virtual std::optional<bool> gridLightOn() const { return std::nullopt; }
+    virtual void setGridLight(bool /*on*/) {}
+    virtual std::optional<bool> stockEffectsOn() const { return std::nullopt; }
+    virtual void setStockEffects(bool /*on*/) {}
+    virtual std::optional<bool> hdImagesOn() const { return std::nullopt; }
+    virtual void setHdImages(bool /*on*/) {}
+    // Remembers the pending-changes view in the program's own settings file.
+    virtual void savePendingView(std::uint8_t /*view*/) {}
 };
 
 } // namespace qorsdl

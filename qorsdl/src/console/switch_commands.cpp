@@ -3,6 +3,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,11 +99,6 @@ std::optional<std::pair<std::int32_t, std::int32_t>> parseSize(const std::string
 std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
     Console& c = console;
     auto app = [&link](AppSwitch which) { return [&link, which] { return link.appSwitch(which); }; };
-    auto notThere = [&c](std::string name) {
-        return [&c, name = std::move(name)](const std::vector<std::string>&) {
-            c.print(name + ": not in QoR Core yet", 2);
-        };
-    };
     std::vector<Command> list;
     list.push_back(own("softedges", "[on|off]: the sight's soft edge this session (Options' Soft Shadow Edge)",
                        plainSwitch(c, "softedges", app(AppSwitch::SoftEdges))));
@@ -135,6 +132,7 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
                                    return;
                                }
                                view = *value;
+                               link.savePendingView(view);
                            }
                            // No edit-session client in this build: never in a session.
                            c.print(std::string("pending changes: ") + pendingName(view), 15);
@@ -142,7 +140,10 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
     list.push_back(
         own("fps", "[on|off]: the frame-rate counter (--no-fps)", plainSwitch(c, "fps", app(AppSwitch::FrameRate))));
     list.push_back(own("killfeed", "[on|off|test]: the kill feed (Options' Kill Feed); test shows three kills",
-                       plainSwitch(c, "killfeed", [&link] { return &link.state().killFeed; })));
+                       plainSwitch(c, "killfeed", [&link] {
+                           bool* feed = link.appSwitch(AppSwitch::KillFeed);
+                           return feed ? feed : &link.state().killFeed;
+                       })));
     list.push_back(own("banner", "test [defeat]: the game-over banner with made-up words",
                        [&c, &link](const std::vector<std::string>& words) {
                            if (words.empty() || words[0] != "test" || !c.strings)
@@ -174,7 +175,7 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
                                    15);
                        }));
     list.push_back(own("hdimages", "[on|off]: images from the HD image pack (Options' Use HD Images, --hd-images)",
-                       [&c, &link](const std::vector<std::string>&) {
+                       [&c, &link](const std::vector<std::string>& words) {
                            if (!link.hdPackKnown()) {
                                c.print(
                                    "no image pack (video_hd.qxp beside qorcore.exe or in the game folder, or "
@@ -182,15 +183,55 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
                                    2);
                                return;
                            }
-                           c.print("hdimages: not in QoR Core yet", 2);
+                           const auto current = link.hdImagesOn();
+                           if (!current) {
+                               c.print("hdimages: not in QoR Core yet", 2);
+                               return;
+                           }
+                           link.setHdImages(switchValue(words, *current));
+                           c.reportSwitch("hdimages", link.hdImagesOn().value_or(false));
                        }));
-    list.push_back(own("bloom", "[on|off|0-1]: bloom, or how much (--no-bloom, --bloom N)", notThere("bloom")));
-    list.push_back(
-        own("gridlight", "[on|off]: the game's light grid instead of per-pixel (--grid-light)", notThere("gridlight")));
+    list.push_back(own("bloom", "[on|off|0-1]: bloom, or how much (--no-bloom, --bloom N)",
+                       [&c, &link](const std::vector<std::string>& words) {
+                           const auto current = link.bloomOn();
+                           if (!current) {
+                               c.print("bloom: not in QoR Core yet", 2);
+                               return;
+                           }
+                           if (!words.empty() && !words[0].empty() &&
+                               (std::isdigit(static_cast<unsigned char>(words[0][0])) || words[0][0] == '.')) {
+                               const float amount = std::clamp(finiteNumber(words[0]), 0.0f, 1.0f);
+                               link.setBloom(true, amount);
+                               char text[64];
+                               std::snprintf(text, sizeof text, "bloom %f", static_cast<double>(amount));
+                               c.print(text, 15);
+                               return;
+                           }
+                           link.setBloom(switchValue(words, *current), std::nullopt);
+                           c.reportSwitch("bloom", link.bloomOn().value_or(false));
+                       }));
+    list.push_back(own("gridlight", "[on|off]: the game's light grid instead of per-pixel (--grid-light)",
+                       [&c, &link](const std::vector<std::string>& words) {
+                           const auto current = link.gridLightOn();
+                           if (!current) {
+                               c.print("gridlight: not in QoR Core yet", 2);
+                               return;
+                           }
+                           link.setGridLight(switchValue(words, *current));
+                           c.reportSwitch("gridlight", link.gridLightOn().value_or(false));
+                       }));
     list.push_back(
         own("stockeffects",
             "[on|off]: the effects' pixel shapes and sprites: Smooth FX and HD Spell FX off (--stock-effects)",
-            notThere("stockeffects")));
+            [&c, &link](const std::vector<std::string>& words) {
+                const auto current = link.stockEffectsOn();
+                if (!current) {
+                    c.print("stockeffects: not in QoR Core yet", 2);
+                    return;
+                }
+                link.setStockEffects(switchValue(words, *current));
+                c.reportSwitch("stockeffects", link.stockEffectsOn().value_or(false));
+            }));
     list.push_back(own("videomode", "WxH: how much of the world a game shows (--video-mode)",
                        [&c, &link](const std::vector<std::string>& words) {
                            if (!words.empty())

@@ -56,6 +56,26 @@ TEST(QorcoreConsole, ConsoleOptionLogsHostCommandsWithoutAHost) {
     EXPECT_GT(separator, p.height / 4);
 }
 
+TEST(QorcoreConsole, OwnSwitchesActOnTheProgram) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    ASSERT_EQ(
+        runProgram(QORCORE_PROGRAM,
+                   {"--game-dir", game.path().string(), "--map", "Estate", "--no-gpu", "--frames", "2", "--console",
+                    "log console;qorsdl gamma 42;qorsdl pending final;qorsdl gridlight;qorsdl renderer;quit", "--log",
+                    log.string()},
+                   environmentWith(home.path())),
+        0)
+        << readText(log);
+    const std::string text = readText(game.path() / "console.log");
+    EXPECT_NE(text.find("\ngamma 10 (needs the GPU renderer's shaders)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\npending changes: As final\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ngridlight on\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nrenderer "), std::string::npos) << text;
+    EXPECT_NE(readText(game.path() / "qorcore.cfg").find("PendingChanges = 1"), std::string::npos);
+}
+
 } // namespace
 } // namespace qorsdl
 

@@ -216,6 +216,29 @@ TEST_F(CommandTableTest, RulesFilesAndLogging) {
                               "\n> ban somebody\na host's command: QoR Core isn't hosting this game\n> log stop\n");
 }
 
+TEST_F(CommandTableTest, DisplaySwitchesThroughTheProgramSettings) {
+    const std::vector<std::pair<std::string, Lines>> cases{
+        {"qorsdl bloom 2", {{"bloom 1.000000", 15}}},
+        {"qorsdl bloom .25", {{"bloom 0.250000", 15}}},
+        {"qorsdl bloom off", {{"bloom off", 15}}},
+        {"qorsdl bloom", {{"bloom on", 15}}},
+        {"qorsdl gridlight", {{"gridlight on", 15}}},
+        {"qorsdl gridlight no", {{"gridlight off", 15}}},
+        {"qorsdl stockeffects on", {{"stockeffects on", 15}}},
+        {"qorsdl stockeffects", {{"stockeffects off", 15}}},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(run(line), expected) << line;
+    EXPECT_EQ(link.bloomAmount, 0.25f);
+    EXPECT_TRUE(link.perPixel);
+    EXPECT_TRUE(link.smooth && link.hdSpell);
+    run("qorsdl pending hidden");
+    EXPECT_EQ(link.savedPending, 2);
+    link.savedPending.reset();
+    run("qorsdl pending bright");
+    EXPECT_FALSE(link.savedPending);
+}
+
 TEST_F(CommandTableTest, OwnSwitches) {
     const std::vector<std::pair<std::string, Lines>> cases{
         {"qorsdl fps", {{"fps on", 15}}},

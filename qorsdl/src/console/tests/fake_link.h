@@ -25,6 +25,9 @@ public:
     std::int32_t gammaLevel = 1;
     float viewZoom = 1;
     std::pair<std::int32_t, std::int32_t> mode{1024, 768};
+    bool bloom = true, perPixel = true, smooth = true, hdSpell = false;
+    std::optional<float> bloomAmount;
+    std::optional<std::uint8_t> savedPending;
 
     ConsoleState& state() override { return consoleState; }
     std::filesystem::path gameFolder() const override { return folder; }
@@ -55,6 +58,17 @@ public:
     std::int32_t* gamma() override { return &gammaLevel; }
     float* zoom() override { return &viewZoom; }
     std::pair<std::int32_t, std::int32_t> videoMode() const override { return mode; }
+    std::optional<bool> bloomOn() const override { return bloom; }
+    void setBloom(bool on, std::optional<float> amount) override {
+        bloom = on;
+        if (amount)
+            bloomAmount = amount;
+    }
+    std::optional<bool> gridLightOn() const override { return !perPixel; }
+    void setGridLight(bool on) override { perPixel = !on; }
+    std::optional<bool> stockEffectsOn() const override { return !smooth && !hdSpell; }
+    void setStockEffects(bool on) override { smooth = hdSpell = !on; }
+    void savePendingView(std::uint8_t view) override { savedPending = view; }
     bool setVideoMode(std::int32_t w, std::int32_t h) override {
         mode = {w, h};
         return true;
