@@ -23,6 +23,7 @@ public:
     std::string version() const override { return programVersion; }
     const qor::things::ThingDb* things() const override { return &app_.things; }
     void requestQuit() override { app_.quitRequested = true; }
+    SDL_Window* window() const override { return app_.window; }
 
     bool* appSwitch(AppSwitch which) override {
         switch (which) {

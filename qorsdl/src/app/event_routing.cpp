@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/input_bindings.h"
 
 #include <fmt/format.h>
 
@@ -42,6 +43,8 @@ SDL_AppResult route(App& app, SDL_Event& e) {
 
     if (consoleEvent(app, e) || gameWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
+    // The controls that fire go to a game's dispatch; the bare viewer has none.
+    bindingsEvent(app, e);
 
     // The bare map viewer.
     const float step = 64.0f / app.zoom;

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+struct SDL_Window;
+
 namespace qor::things {
 class ThingDb;
 }
@@ -77,6 +79,8 @@ public:
     virtual void leaveGame() {}
     // The options window; nothing when there is none.
     virtual void openOptions() {}
+    // The window the console takes text input from (none: no window).
+    virtual SDL_Window* window() const { return nullptr; }
 
     // A switch of the application; null when it has none.
     virtual bool* appSwitch(AppSwitch /*which*/) { return nullptr; }

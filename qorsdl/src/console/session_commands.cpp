@@ -149,7 +149,7 @@ Action logStopAction(Console& console) {
 
 Action menuAction(Console& console, ConsoleLink& link) {
     return [&console, &link](const std::vector<std::string>&) {
-        console.close(nullptr);
+        console.close(link.window());
         link.openOptions();
     };
 }

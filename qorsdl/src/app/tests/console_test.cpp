@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,38 @@ TEST(QorcoreBindings, InstallUpdatesTheLiveBindingsAndWritesTheFile) {
     ASSERT_EQ(saved->bindings.size(), 2u);
     EXPECT_EQ(saved->bindings[0].keys, (std::vector<std::int32_t>{0x1D, 0x1E}));
     EXPECT_EQ(saved->get("VideoMode"), "800 600 16");
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+TEST(QorcoreBindings, EventsDriveTheLiveBindings) {
+    App app;
+    app.applyStockSettings(qor::config::Config(
+        "---\nMousePickup = Left\nLEFT_SHIFT + W = MoveForward\nMOUSE_WHEEL_UP = MapZoomIn\n---\n"));
+    auto key = [](SDL_EventType type, SDL_Scancode scancode, bool repeat = false) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.scancode = scancode;
+        e.key.repeat = repeat;
+        return e;
+    };
+    bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT));
+    EXPECT_EQ(bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W)), std::vector<std::string>{"MoveForward"});
+    EXPECT_TRUE(bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W, true)).empty()); // a repeat
+    EXPECT_TRUE(app.bindings->held("MoveForward"));
+    SDL_Event focus{};
+    focus.type = SDL_EVENT_WINDOW_FOCUS_LOST;
+    bindingsEvent(app, focus);
+    EXPECT_FALSE(app.bindings->held("MoveForward"));
+    SDL_Event wheel{};
+    wheel.type = SDL_EVENT_MOUSE_WHEEL;
+    wheel.wheel.y = 2;
+    EXPECT_EQ(bindingsEvent(app, wheel), std::vector<std::string>{"MapZoomIn"});
+    EXPECT_TRUE(app.bindings->heldKeys.empty());
 }
 
 } // namespace

@@ -178,6 +178,12 @@ TEST_F(CommandTableTest, SessionCommands) {
     run("unbind F5");
     EXPECT_TRUE(run("show bindings").empty());
 
+    console.toggle(nullptr);
+    run("menu VIDOPT");
+    run("menu options extra words");
+    EXPECT_EQ(link.optionsOpened, 2);
+    EXPECT_FALSE(console.open);
+
     run("clear");
     EXPECT_TRUE(console.lines.empty());
     EXPECT_EQ(console.scroll, 0);

@@ -21,6 +21,7 @@ public:
     std::vector<ConsolePlayer> table;
     std::vector<std::string> sent;
     bool left = false;
+    int optionsOpened = 0;
     bool fps = false, gui = true, soft = true;
     std::int32_t gammaLevel = 1;
     float viewZoom = 1;
@@ -43,6 +44,7 @@ public:
     std::vector<ConsolePlayer> players() const override { return table; }
     void sendText(const std::string& text) override { sent.push_back(text); }
     void leaveGame() override { left = true; }
+    void openOptions() override { ++optionsOpened; }
     bool* appSwitch(AppSwitch which) override {
         switch (which) {
             case AppSwitch::FrameRate:
