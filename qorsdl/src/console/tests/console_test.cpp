@@ -1,7 +1,7 @@
 // The console's printing, words, dispatch, texts and keys.
 #include "qorsdl/src/console/console.h"
 
-#include "qorsdl/src/gui/tests/string_table_fixture.h"
+#include "qorsdl/src/console/tests/fake_link.h"
 
 #include "testdata/temp_folder.h"
 
@@ -122,7 +122,7 @@ TEST(ConsoleTest, DispatchGatesByRoleAndFallsBack) {
 }
 
 TEST(ConsoleTest, TextLooksUpKeysAndFillsPlaceholders) {
-    const auto table = gui::test::stringTable(
+    const auto table = test::stringTable(
         {{"ParseCmd.c:Muted", u"%s is muted, %s"}, {"ParseCmd.c:typehelp", u"Type help"}, {"a:b", u"%d%"}});
     Console c(nullptr, &table);
     EXPECT_EQ(c.text("Muted", {"Bob"}), "Bob is muted, %s");

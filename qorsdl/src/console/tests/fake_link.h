@@ -4,11 +4,23 @@
 
 #include "qorsdl/src/console/console_link.h"
 
+#include "qor/strings/string_table.h"
+#include "testdata/string_table_writer.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qorsdl::test {
+
+// A string table of a few labels, one string each.
+inline qor::strings::StringTable stringTable(const std::vector<std::pair<std::string, std::u16string>>& entries) {
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    qor::testdata::CsfWriter writer(3, count, count);
+    for (const auto& [label, text] : entries)
+        writer.label(label, 1).text(text);
+    return qor::strings::StringTable(writer.out.b.data(), writer.out.b.size());
+}
 
 class FakeLink : public ConsoleLink {
 public:

@@ -7,7 +7,6 @@
 
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/tests/software_target.h"
-#include "qorsdl/src/gui/tests/string_table_fixture.h"
 
 #include "testdata/temp_folder.h"
 
@@ -141,9 +140,9 @@ TEST(KillFeedTest, PruningRowsAndTexts) {
 }
 
 TEST(KillFeedTest, ConsoleBannerTest) {
-    const auto table = gui::test::stringTable({{"cdecode.c:TimeLimitReached", u"Time! "},
-                                               {"cdecode.c:DM_Loss", u"%s won, 100%"},
-                                               {"cdecode.c:DM_MaleVictory", u"You won"}});
+    const auto table = test::stringTable({{"cdecode.c:TimeLimitReached", u"Time! "},
+                                          {"cdecode.c:DM_Loss", u"%s won, 100%"},
+                                          {"cdecode.c:DM_MaleVictory", u"You won"}});
     test::FakeLink link;
     Console console(nullptr, &table);
     console.commands = consoleCommands(console, link);
