@@ -46,11 +46,12 @@ public:
     bool gammaShader() const override { return app_.shaders && app_.shaders->gamma; }
     float* zoom() override { return &app_.zoom; }
     std::pair<std::int32_t, std::int32_t> videoMode() const override { return {app_.logicalWidth, app_.logicalHeight}; }
-    bool setVideoMode(std::int32_t width, std::int32_t height) override {
-        if (!app_.bindings)
+    bool setVideoMode(const std::string& size) override {
+        const auto mode = parseVideoMode(size);
+        if (!mode || !app_.bindings)
             return false;
         qor::config::Config stock = app_.bindings->config;
-        stock.set("VideoMode", fmt::format("{} {} 16", width, height));
+        stock.set("VideoMode", fmt::format("{} {} 16", mode->first, mode->second));
         app_.applyStockSettings(stock);
         return true;
     }

@@ -89,9 +89,10 @@ public:
     virtual bool gammaShader() const { return false; }
     // The viewer's zoom; null inside a game's fixed view.
     virtual float* zoom() { return nullptr; }
-    // The video mode: the current one, and setting one (false: cannot).
+    // The video mode: the current one, and setting one from a size such as
+    // "800x600" (false: not a size, or no settings to set it in).
     virtual std::pair<std::int32_t, std::int32_t> videoMode() const { return {0, 0}; }
-    virtual bool setVideoMode(std::int32_t /*width*/, std::int32_t /*height*/) { return false; }
+    virtual bool setVideoMode(const std::string& /*size*/) { return false; }
     // The game window's size in percent, 40 to 100; false: cannot.
     virtual bool setVideoSize(std::int32_t /*percent*/) { return false; }
     virtual std::string rendererName() const { return {}; }

@@ -73,27 +73,6 @@ std::optional<std::uint8_t> parsePending(const std::string& text) {
     return std::nullopt;
 }
 
-// WxH: digits, a run of "x" and spaces, digits; both above 0.
-std::optional<std::pair<std::int32_t, std::int32_t>> parseSize(const std::string& text) {
-    std::size_t i = 0;
-    auto digits = [&]() -> std::int64_t {
-        std::int64_t v = 0;
-        const std::size_t start = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
-            v = std::min<std::int64_t>(v * 10 + (text[i++] - '0'), 1 << 30);
-        return i == start ? -1 : v;
-    };
-    const auto width = digits();
-    if (width <= 0 || i >= text.size())
-        return std::nullopt;
-    while (i < text.size() && (text[i] == 'x' || text[i] == ' '))
-        ++i;
-    const auto height = digits();
-    if (height <= 0)
-        return std::nullopt;
-    return std::pair{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-}
-
 } // namespace
 
 std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
@@ -234,10 +213,8 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
             }));
     list.push_back(own("videomode", "WxH: how much of the world a game shows (--video-mode)",
                        [&c, &link](const std::vector<std::string>& words) {
-                           if (!words.empty())
-                               if (const auto size = parseSize(words[0]);
-                                   size && link.setVideoMode(size->first, size->second))
-                                   return;
+                           if (!words.empty() && link.setVideoMode(words[0]))
+                               return;
                            const auto [w, h] = link.videoMode();
                            c.print("videomode " + std::to_string(w) + "x" + std::to_string(h), 15);
                        }));

@@ -64,8 +64,9 @@ TEST(QorcoreConsole, OwnSwitchesActOnTheProgram) {
     ASSERT_EQ(
         runProgram(QORCORE_PROGRAM,
                    {"--game-dir", game.path().string(), "--map", "Estate", "--no-gpu", "--frames", "2", "--console",
-                    "log console;qorsdl gamma 42;qorsdl pending final;qorsdl gridlight;qorsdl renderer;quit", "--log",
-                    log.string()},
+                    "log console;qorsdl gamma 42;qorsdl pending final;qorsdl gridlight;qorsdl renderer;qorsdl "
+                    "videomode 800x600;qorsdl videomode big;quit",
+                    "--log", log.string()},
                    environmentWith(home.path())),
         0)
         << readText(log);
@@ -74,6 +75,7 @@ TEST(QorcoreConsole, OwnSwitchesActOnTheProgram) {
     EXPECT_NE(text.find("\npending changes: As final\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ngridlight on\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nrenderer "), std::string::npos) << text;
+    EXPECT_NE(text.find("> qorsdl videomode big\nvideomode 800x600\n"), std::string::npos) << text;
     EXPECT_NE(readText(game.path() / "qorcore.cfg").find("PendingChanges = 1"), std::string::npos);
 }
 

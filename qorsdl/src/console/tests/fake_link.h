@@ -7,6 +7,7 @@
 #include "qor/strings/string_table.h"
 #include "testdata/string_table_writer.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,7 +84,10 @@ public:
     std::optional<bool> stockEffectsOn() const override { return !smooth && !hdSpell; }
     void setStockEffects(bool on) override { smooth = hdSpell = !on; }
     void savePendingView(std::uint8_t view) override { savedPending = view; }
-    bool setVideoMode(std::int32_t w, std::int32_t h) override {
+    bool setVideoMode(const std::string& size) override {
+        int w = 0, h = 0;
+        if (std::sscanf(size.c_str(), "%d%*[x ]%d", &w, &h) != 2 || w <= 0 || h <= 0)
+            return false;
         mode = {w, h};
         return true;
     }
