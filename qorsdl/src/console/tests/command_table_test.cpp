@@ -245,6 +245,19 @@ TEST_F(CommandTableTest, DisplaySwitchesThroughTheProgramSettings) {
     EXPECT_FALSE(link.savedPending);
 }
 
+TEST_F(CommandTableTest, ListMapsTakesFoldersWithTheirMapFile) {
+    const auto maps = folder.path() / "maps";
+    for (const char* name : {"Zeta", "Estate", "NoMap", "alpha"})
+        std::filesystem::create_directories(maps / name);
+    std::ofstream(maps / "Zeta" / "Zeta.map") << "x";
+    std::ofstream(maps / "Estate" / "ESTATE.MAP") << "x"; // letter case differs
+    std::ofstream(maps / "alpha" / "alpha.map") << "x";
+    std::ofstream(maps / "loose.map") << "x";
+    EXPECT_EQ(run("list maps"), (Lines{{"Estate  Zeta  alpha  ", 15}}));
+    std::filesystem::remove_all(maps);
+    EXPECT_TRUE(run("list maps").empty());
+}
+
 TEST_F(CommandTableTest, OwnSwitches) {
     const std::vector<std::pair<std::string, Lines>> cases{
         {"qorsdl fps", {{"fps on", 15}}},
