@@ -165,6 +165,12 @@ qor_layer(qorsdl_hosting    DIR qorsdl/src/hosting ALLOWS qor_core qor_config)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
+# The console and the live key bindings, under the application.
+qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_tables qor_strings
+                                                    qorsdl_draw)
+# The options and key-binding windows, on the window toolkit.
+qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
+                                                    qorsdl_gui qorsdl_console)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
@@ -173,7 +179,8 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_hosting qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
-                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav)
+                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav
+                                                    qorsdl_console qorsdl_windows qorsdl_ingame)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/windows/input_config_window.h"
 
 #include "qor/strings/text_conversion.h"
 #include "qorsdl/src/gpu/render_state.h"
@@ -158,6 +159,13 @@ void App::applyStockSettings(const qor::config::Config& stock) {
     flag("FadeObjects", fadeObjects);
     if (audio)
         audio->setVolumes(*config);
+    if (!bindings)
+        bindings = std::make_unique<Bindings>(*config);
+    else {
+        bindings->config = *config;
+        bindings->heldKeys.clear();
+        bindings->rebuild();
+    }
 }
 
 std::uint8_t App::trackData() const {

@@ -24,6 +24,9 @@
 #include "qorsdl/src/audio.h"
 #include "qorsdl/src/bots/local_bots.h"
 #include "qorsdl/src/browser/browser_screen.h"
+#include "qorsdl/src/console/bindings.h"
+#include "qorsdl/src/console/console.h"
+#include "qorsdl/src/console/console_link.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
@@ -51,6 +54,7 @@
 namespace qorsdl {
 
 class LightGrid;
+class InputConfigWindow;
 
 // The program's version text.
 inline constexpr const char* programVersion = "0.1.0";
@@ -85,6 +89,14 @@ public:
     std::unique_ptr<Font> font;
     // The list of games to join; made once the font is there, gone before it.
     std::unique_ptr<BrowserScreen> browser;
+    // The live key bindings, the console, its link to the application and
+    // the --console lines the next frame runs.
+    std::unique_ptr<Bindings> bindings;
+    std::unique_ptr<ConsoleLink> consoleLink;
+    std::unique_ptr<Console> console;
+    std::vector<std::string> consoleScript;
+    // The key-binding window (absent without its window file).
+    std::unique_ptr<InputConfigWindow> inputConfig;
 
     // The legal screen's maker: empty in this build (no legal screen).
     std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,

@@ -1,4 +1,6 @@
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_windows.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/browser_setup.h"
@@ -152,8 +154,8 @@ void loadStartData(App& app, const LaunchOptions& o) {
     }
     notInThisBuild("tooltips");
     notInThisBuild("pointer art");
-    notInThisBuild("windows");
-    notInThisBuild("console");
+    setUpGameWindows(app);
+    setUpConsole(app);
 }
 
 } // namespace qorsdl

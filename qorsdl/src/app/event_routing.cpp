@@ -2,6 +2,9 @@
 // build) the events reach a playing movie or the bare map viewer's keys.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/input_bindings.h"
 
 #include <fmt/format.h>
 
@@ -37,6 +40,11 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         app.legalScreen->handleEvent(e);
         return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
+
+    if (consoleEvent(app, e) || gameWindowsEvent(app, e))
+        return SDL_APP_CONTINUE;
+    // The controls that fire go to a game's dispatch; the bare viewer has none.
+    bindingsEvent(app, e);
 
     // The bare map viewer.
     const float step = 64.0f / app.zoom;

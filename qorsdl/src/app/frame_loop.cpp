@@ -4,6 +4,8 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_windows.h"
 
 #include <fmt/format.h>
 
@@ -59,6 +61,9 @@ SDL_AppResult frame(App& app) {
     app.applyMouseSettings();
     if (app.audio)
         app.audio->update();
+    consoleFrame(app);
+    if (app.quitRequested)
+        return SDL_APP_SUCCESS;
     bool shotArmed = !app.screenshotPath.empty() && !app.movieShotTaken;
 
     if (app.moviePlayer && app.moviePlayer->playing()) {
@@ -89,6 +94,8 @@ SDL_AppResult frame(App& app) {
     drawWorld(app, camera, scene);
 
     app.presentGame();
+    gameWindowsFrame(app);
+    drawConsole(app);
     if (shotArmed) {
         app.movieShotTaken = true;
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

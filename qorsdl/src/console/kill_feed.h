@@ -1,0 +1,40 @@
+#pragma once
+
+// The kill feed: the latest kills at the top centre, one row each, for
+// three seconds of game time (90 server frames).
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+
+struct KillEntry {
+    std::uint16_t killer = 0;
+    std::uint16_t assistant = 0;
+    std::uint16_t victim = 0;
+    std::uint16_t iconType = 0; // a thing type (kind 1) or a damage class (kind 2)
+    std::uint8_t kind = 0;
+    std::int32_t frame = 0;
+};
+
+inline constexpr std::int32_t kKillFeedFrames = 90;
+
+// Drops entries from the front while the first is at least 91 frames old.
+void pruneKills(std::deque<KillEntry>& kills, std::int32_t now);
+// Whether an entry is too old to be drawn.
+bool killTooOld(const KillEntry& kill, std::int32_t now);
+// How many 36-unit rows fit in the top quarter of the output.
+int killFeedRows(int outputHeight, float scale);
+// The three texts of a row; the assistant's gets "+" in front when both
+// the killer's and the assistant's names are there.
+struct KillRowTexts {
+    std::string killer, assistant, victim;
+};
+KillRowTexts killRowTexts(const std::string& killer, const std::string& assistant, const std::string& victim);
+// The spell whose icon stands for a damage class; empty for the default
+// icon, "ability" for the first ability's.
+std::string damageIconSpell(std::uint16_t damageClass);
+
+} // namespace qorsdl
