@@ -30,12 +30,13 @@ qor::testdata::MapBuilder savedHostMap() {
 class SoloSaveSeamsTest : public HostTest {
 protected:
     fs::path game() const { return folder / "game"; }
+    fs::path workingCopy() const { return game() / "Save" / "WORKING" / "second" / "second.map"; }
     void startSolo() {
         GameHost::Options o = baseOptions();
         o.solo = true;
         o.saveFolder = game();
         fs::create_directories(game() / "Save" / "WORKING" / "second");
-        std::ofstream(game() / "Save" / "WORKING" / "second" / "second.map") << "saved";
+        qor::map::writeMapFile(workingCopy(), hostMap().build(), things, qor::testdata::testKeyTable());
         host = std::make_unique<GameHost>(things, writeMap(savedHostMap()), std::move(o));
     }
     ServerObject* mark() {
@@ -84,8 +85,8 @@ TEST_F(SoloSaveSeamsTest, ASaveAtAnExitFindsTheNextMapsWorkingCopy) {
     w.setPendingEvent(1, exit->id, 0, host->simulation().stepDivider.frame);
     turns(3);
     EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "Player.plr"));
-    EXPECT_EQ(host->world().restoring, 1);
-    EXPECT_EQ(fs::path(host->world().restoredName), game() / "Save" / "WORKING" / "second" / "second.map");
+    EXPECT_EQ(fs::path(host->world().restoredName), workingCopy());
+    EXPECT_EQ(host->mapPath, workingCopy());
 }
 
 } // namespace
