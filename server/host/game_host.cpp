@@ -117,6 +117,7 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         w.nextObjectId += 1 + outfit;
     }
     w.anyClassPickup = options.pickupAnyClass;
+    w.soloQuestAllowed = options.worldSwitch;
     w.questPlayerHook = sim_.questPlayerHook;
     w.idlePlayerHook = sim_.idlePlayerHook;
     if (!(w.flags & world_flag::Solo))

@@ -51,6 +51,26 @@ class GameHost;
 class SoloSaveSeams;
 struct HostRules;
 
+// Who a console command runs for: the host itself (its console, the modes,
+// the solo host's own player), a player granted sysop access, or any other
+// player.
+enum class CommandSource : std::uint8_t { Local, RemoteSysop, Player };
+// What a command source may ask: the remote request types 0 to 5, any other
+// type, and the commands kept to the host itself.
+enum class HostRequest : std::uint8_t {
+    Observe = 0,
+    ScriptFunction = 1,
+    ConsoleCommand = 2,
+    Text = 3,
+    Follow = 4,
+    Broadcast = 5,
+    Unknown = 6,
+    HostOnly = 7,
+};
+HostRequest requestOfType(std::uint8_t type);
+// The one table of who may do what.
+bool mayRequest(CommandSource source, HostRequest request);
+
 // A reliable message waiting for its client to enter the game.
 struct PendingMessage {
     std::vector<std::uint8_t> bytes;
@@ -178,6 +198,9 @@ public:
         bool lobbyListed = false;
         // Lines a remote player's command prints also go to that player.
         bool remoteEcho = true;
+        // The folder execrul reads command files from; empty: the folder
+        // above the maps folder.
+        std::filesystem::path rulesFolder;
         bool quest = false;
         std::u16string sysopPassword;
         std::vector<std::string> mapList;
@@ -278,6 +301,11 @@ public:
     std::vector<std::string> runCommand(std::string_view line, std::uint32_t issuer);
     void runConsoleCommand(std::string_view line, std::uint32_t issuer);
     void printLine(std::string_view line);
+    // The families that change the game (set_commands.cpp); an unmatched
+    // subcommand is silent.
+    void setCommand(const std::vector<std::string>& words, std::uint32_t issuer);
+    void unsetCommand(const std::vector<std::string>& words, std::uint32_t issuer);
+    void cheatCommand(const std::vector<std::string>& words, std::uint32_t issuer);
     // A reply by the string table's key ("ParseCmd.c:" put in front of a
     // key without a colon).
     void reply(std::string_view key, const std::vector<std::string>& args = {});
@@ -286,6 +314,33 @@ public:
     std::vector<std::string> commandOutput;
     // The player whose remote command runs (0: none); his lines are echoed to him.
     std::uint32_t remoteIssuer = 0;
+    // Who runs the current command: it decides the host-only commands.
+    CommandSource commandSource = CommandSource::Local;
+    // Command files running one inside another (execrul), at most kMaxRulesNesting.
+    static constexpr int kMaxRulesNesting = 8;
+    int rulesNesting = 0;
+    // A byte the console toggles ("show ai"); nothing reads it yet.
+    std::uint8_t showAi = 0;
+    // The first connected player of that name (letter case ignored); null: none.
+    HostedPlayer* findPlayerByName(std::string_view name);
+    // Bans a name for good (an entry of exactly that name is overwritten).
+    void banName(std::u16string name);
+    // The folder execrul reads from.
+    std::filesystem::path rulesFolder() const;
+
+    // Sysop access and remote requests (sysop_access.cpp). Wrong passwords
+    // are limited per address; texts and broadcasts per client.
+    static constexpr std::uint32_t kSysopWrongPerMinute = 5;
+    static constexpr std::uint32_t kRequestsPerSecond = 8;
+    void grantSysop(std::uint8_t peer, std::u16string_view attempt);
+    void remoteSysopCommand(std::uint8_t peer, std::uint8_t type, std::u16string_view text);
+    bool isSysop(std::uint8_t peer) const;
+    struct AttemptWindow {
+        std::uint32_t startMs = 0;
+        std::uint32_t count = 0;
+    };
+    std::map<std::uint32_t, AttemptWindow> sysopFailures; // by address
+    std::map<std::uint8_t, AttemptWindow> requestBursts;  // by peer
     void onWorldFrame();
 
     // The world.
@@ -639,6 +694,15 @@ std::vector<std::string> splitCommandLine(std::string_view line);
 bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std::string_view word);
 // The key's text with each %S, %s and %d taking the next argument.
 std::string formatHostText(World& world, std::string_view key, const std::vector<std::string>& args);
+// "on" 1, "off" 0 (letter case ignored); anything else, or no word, -1.
+int onOffWord(const std::vector<std::string>& words, std::size_t index);
+// An optional minus and the decimal digits up to the first other character;
+// no digit or a value outside 32 bits gives 0.
+int parseCommandNumber(std::string_view word);
+// The words from `index` on, one blank between each.
+std::string joinCommandWords(const std::vector<std::string>& words, std::size_t index);
+// The level-up sound at every player unit of the world.
+void playBroadcastChime(World& world);
 // A map's game-type bits (its MapInfo) as the host's mode bits.
 std::uint32_t modeFlagsFromMap(std::uint32_t gameTypes);
 

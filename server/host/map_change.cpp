@@ -181,6 +181,7 @@ void GameHost::loadNextMap() {
 
     World& w = world();
     remapObjectIds(&sim_.idRemap);
+    w.soloQuestAllowed = options.worldSwitch;
 
     for (const auto& [peer, notice] : noticeClients)
         takeOutOfPlay(peer);

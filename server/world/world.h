@@ -240,6 +240,10 @@ public:
     std::uint8_t editHold = 0;
     // Set from the map being loaded: while set, inventory requests are refused.
     std::uint8_t inventoryLock = 0;
+    // Whether the console may start a solo quest on this host, and the
+    // frames before a started one begins.
+    std::uint8_t soloQuestAllowed = 0;
+    std::int32_t soloQuestDelay = 0;
 
     // The registry.
     std::vector<std::uint32_t> reservedIds;
