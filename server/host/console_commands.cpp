@@ -24,8 +24,6 @@ namespace qor::server {
 
 namespace {
 
-constexpr std::size_t kRulesLineLimit = 255;
-
 bool endsWithMapIgnoringCase(std::string_view name) {
     if (name.size() <= 4)
         return false;
@@ -231,9 +229,7 @@ void GameHost::runConsoleCommand(std::string_view line, std::uint32_t issuer) {
             ~Nesting() { --depth; }
         } nesting(rulesNesting);
         std::string text;
-        while (std::getline(in, text)) {
-            if (text.size() > kRulesLineLimit)
-                text.resize(kRulesLineLimit);
+        while (readLimitedLine(in, text, kRulesLineBytes)) {
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
                 text.pop_back();
             if (text.empty())

@@ -123,6 +123,7 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     if (!(w.flags & world_flag::Solo))
         loadMapPackage();
 
+    applyActiveRules();
     if (!(w.flags & world_flag::StaticAsObjects)) {
         buildGameSettings(true);
         if (!(w.flags & world_flag::ChatMap))

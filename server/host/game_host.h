@@ -9,6 +9,7 @@
 #include "server/host/known_objects.h"
 #include "server/host/map_cycle.h"
 #include "server/host/map_votes.h"
+#include "server/host/rules_files.h"
 
 #include "server/world/host_client.h"
 #include "server/world/simulation.h"
@@ -327,6 +328,17 @@ public:
     void banName(std::u16string name);
     // The folder execrul reads from.
     std::filesystem::path rulesFolder() const;
+
+    // Rules files (host_rules_files.cpp): the rules of the map in play
+    // (activeRules), and the server options window's operations on the
+    // rules of any map of the maps folder.
+    RuleSet activeRules;
+    RuleSet loadRulesFor(std::string_view mapName, std::uint32_t modeFlags, std::optional<std::string_view> fileName);
+    std::optional<RuleSet> internetRules();
+    std::vector<std::string> listRules(std::string_view mapName);
+    bool saveRules(std::string_view mapName, std::string_view name, const RuleSet& rules, std::uint32_t modeFlags);
+    void deleteRules(std::string_view mapName, std::string_view name);
+    void applyActiveRules();
 
     // Sysop access and remote requests (sysop_access.cpp). Wrong passwords
     // are limited per address; texts and broadcasts per client.

@@ -188,6 +188,7 @@ void GameHost::loadNextMap() {
     w.clientMessages.insert(w.clientMessages.begin(), std::make_move_iterator(held.begin()),
                             std::make_move_iterator(held.end()));
 
+    applyActiveRules();
     if (!(w.flags & world_flag::StaticAsObjects)) {
         buildGameSettings(true);
         if (!(w.flags & world_flag::ChatMap))
