@@ -99,13 +99,11 @@ void GameHost::loadNextMap() {
     const std::string current = currentMapName();
     std::filesystem::path path = mapPath;
     std::string entry;
-    bool byRequest = false;
     auto pathOf = [&](const std::string& name) {
         return isPlainMapName(name) ? mapFilePath(folder, name) : std::filesystem::path();
     };
     auto modesOf = [this](const std::string& name) { return mapModes(name); };
     if (requested) {
-        byRequest = true;
         std::string text = requested->substr(0, requested->find('\0'));
         if (const std::size_t colon = text.find(':'); colon != std::string::npos) {
             entry = text.substr(colon + 1);
@@ -174,7 +172,6 @@ void GameHost::loadNextMap() {
         log("Map " + path.string() + " could not be entered: " + e.what() + "; the game stays on its map");
         return;
     }
-    (void)byRequest;
     mapPath = path;
     mapName = fileName;
     mapCrc = stockMapCrc = map.crc;
