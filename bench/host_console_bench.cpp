@@ -10,6 +10,7 @@
 #include "testdata/thing_db_builder.h"
 
 #include "qor/map/map_writer.h"
+#include "qor/tables/game_data.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 
@@ -26,6 +27,7 @@ using qor::server::GameHost;
 
 struct ConsoleGame {
     qor::things::ThingDb things;
+    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
     qor::testdata::TempFolder folder{"qor-host-console-bench"};
     std::unique_ptr<GameHost> host;
 
@@ -54,6 +56,7 @@ struct ConsoleGame {
         GameHost::Options o;
         o.keys = qor::StockKeys(qor::testdata::testKeyTable());
         o.seed = 1;
+        o.gameData = &gameData;
         host = std::make_unique<GameHost>(things, folder / "arena" / "arena.map", std::move(o));
     }
     static std::string rulesText() {

@@ -333,11 +333,11 @@ public:
     // (activeRules), and the server options window's operations on the
     // rules of any map of the maps folder.
     RuleSet activeRules;
-    RuleSet loadRulesFor(std::string_view mapName, std::uint32_t modeFlags, std::optional<std::string_view> fileName);
+    RuleSet loadRulesFor(std::string_view map, std::uint32_t modeFlags, std::optional<std::string_view> fileName);
     std::optional<RuleSet> internetRules();
-    std::vector<std::string> listRules(std::string_view mapName);
-    bool saveRules(std::string_view mapName, std::string_view name, const RuleSet& rules, std::uint32_t modeFlags);
-    void deleteRules(std::string_view mapName, std::string_view name);
+    std::vector<std::string> listRules(std::string_view map);
+    bool saveRules(std::string_view map, std::string_view name, const RuleSet& rules, std::uint32_t modeFlags);
+    void deleteRules(std::string_view map, std::string_view name);
     void applyActiveRules();
 
     // Sysop access and remote requests (sysop_access.cpp). Wrong passwords

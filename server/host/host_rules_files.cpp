@@ -17,9 +17,9 @@ constexpr std::uint32_t kSwitchableSpell = 0x1000000 | 0x2000000 | 0x4000000;
 
 } // namespace
 
-RuleSet GameHost::loadRulesFor(std::string_view mapName, std::uint32_t modeFlags,
+RuleSet GameHost::loadRulesFor(std::string_view map, std::uint32_t modeFlags,
                                std::optional<std::string_view> fileName) {
-    return loadRules(mapsFolder(), mapName, fileName, 7, modeFlags, sim_.things, true, world().internetGame != 0);
+    return loadRules(mapsFolder(), map, fileName, 7, modeFlags, sim_.things, true, world().internetGame != 0);
 }
 
 std::optional<RuleSet> GameHost::internetRules() {
@@ -28,20 +28,19 @@ std::optional<RuleSet> GameHost::internetRules() {
     return loadRules(mapsFolder(), "", std::nullopt, kInternetRules, kAllModes, sim_.things, true, true);
 }
 
-std::vector<std::string> GameHost::listRules(std::string_view mapName) {
-    return listRulesFiles(mapsFolder(), mapName);
+std::vector<std::string> GameHost::listRules(std::string_view map) {
+    return listRulesFiles(mapsFolder(), map);
 }
 
-bool GameHost::saveRules(std::string_view mapName, std::string_view name, const RuleSet& rules,
-                         std::uint32_t modeFlags) {
+bool GameHost::saveRules(std::string_view map, std::string_view name, const RuleSet& rules, std::uint32_t modeFlags) {
     if (!qor::isPlainFileName(name))
         return false;
-    return writeRulesFile(mapsFolder(), mapName, std::string(name) + ".rul", rules, modeFlags, sim_.things,
+    return writeRulesFile(mapsFolder(), map, std::string(name) + ".rul", rules, modeFlags, sim_.things,
                           world().internetGame != 0);
 }
 
-void GameHost::deleteRules(std::string_view mapName, std::string_view name) {
-    const std::optional<std::filesystem::path> own = mapRulesFolder(mapsFolder(), mapName);
+void GameHost::deleteRules(std::string_view map, std::string_view name) {
+    const std::optional<std::filesystem::path> own = mapRulesFolder(mapsFolder(), map);
     if (!own || !qor::isPlainFileName(name))
         return;
     std::error_code ec;

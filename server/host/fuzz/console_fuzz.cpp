@@ -10,6 +10,7 @@
 #include "testdata/thing_db_builder.h"
 
 #include "qor/map/map_writer.h"
+#include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 struct Fixture {
     qor::testdata::TempFolder folder{"qor-console-fuzz"};
     qor::things::ThingDb things;
+    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
     std::unique_ptr<qor::server::GameHost> host;
     fs::path outside;
 
@@ -53,6 +55,7 @@ struct Fixture {
         qor::server::GameHost::Options o;
         o.keys = qor::StockKeys(qor::testdata::testKeyTable());
         o.seed = 1;
+        o.gameData = &gameData;
         o.mapsFolder = maps;
         o.rulesFolder = folder / "game" / "rules";
         o.sysopPassword = u"host";
