@@ -228,6 +228,14 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
         case 0xC0: // MSG_CLIENT_READY
             clientReady(peer);
             return;
+        case 0xBB: // MSG_SERVER_CMD: the type, then the text from offset 5
+            if (length >= 5)
+                remoteSysopCommand(peer, m[1], utf16FromBytes(m + 5, length - 5));
+            return;
+        case 0xBC: // MSG_SYSOP_PW: 10 units
+            if (length >= 21)
+                grantSysop(peer, utf16FromBytes(m + 1, 20));
+            return;
         case 0xB6: // MSG_REQUEST_MAP
             startMapDownload(peer);
             return;

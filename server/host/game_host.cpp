@@ -119,11 +119,13 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         w.nextObjectId += 1 + outfit;
     }
     w.anyClassPickup = options.pickupAnyClass;
+    w.soloQuestAllowed = options.worldSwitch;
     w.questPlayerHook = sim_.questPlayerHook;
     w.idlePlayerHook = sim_.idlePlayerHook;
     if (!(w.flags & world_flag::Solo))
         loadMapPackage();
 
+    applyActiveRules();
     if (!(w.flags & world_flag::StaticAsObjects)) {
         buildGameSettings(true);
         if (!(w.flags & world_flag::ChatMap))

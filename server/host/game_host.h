@@ -9,6 +9,7 @@
 #include "server/host/known_objects.h"
 #include "server/host/map_cycle.h"
 #include "server/host/map_votes.h"
+#include "server/host/rules_files.h"
 
 #include "server/world/host_client.h"
 #include "server/world/simulation.h"
@@ -50,6 +51,26 @@ namespace qor::server {
 class GameHost;
 class SoloSaveSeams;
 struct HostRules;
+
+// Who a console command runs for: the host itself (its console, the modes,
+// the solo host's own player), a player granted sysop access, or any other
+// player.
+enum class CommandSource : std::uint8_t { Local, RemoteSysop, Player };
+// What a command source may ask: the remote request types 0 to 5, any other
+// type, and the commands kept to the host itself.
+enum class HostRequest : std::uint8_t {
+    Observe = 0,
+    ScriptFunction = 1,
+    ConsoleCommand = 2,
+    Text = 3,
+    Follow = 4,
+    Broadcast = 5,
+    Unknown = 6,
+    HostOnly = 7,
+};
+HostRequest requestOfType(std::uint8_t type);
+// The one table of who may do what.
+bool mayRequest(CommandSource source, HostRequest request);
 
 // A reliable message waiting for its client to enter the game.
 struct PendingMessage {
@@ -173,10 +194,14 @@ public:
         std::function<void(GameHost&, std::uint8_t, bool)> onCharacterReceived;
         // Lines printed outside a command run (the map downloads); nothing keeps them.
         std::function<void(const std::string&)> logSink;
-        // What the local host's settings carry for the map list, the lobby listing, sysop access and solo characters.
+        // What the local host's settings carry for the map list, the lobby
+        // listing, sysop access and solo characters.
         bool lobbyListed = false;
         // Lines a remote player's command prints also go to that player.
         bool remoteEcho = true;
+        // The folder execrul reads command files from; empty: the folder
+        // above the maps folder.
+        std::filesystem::path rulesFolder;
         bool quest = false;
         std::u16string sysopPassword;
         std::vector<std::string> mapList;
@@ -277,6 +302,11 @@ public:
     std::vector<std::string> runCommand(std::string_view line, std::uint32_t issuer);
     void runConsoleCommand(std::string_view line, std::uint32_t issuer);
     void printLine(std::string_view line);
+    // The families that change the game (set_commands.cpp); an unmatched
+    // subcommand is silent.
+    void setCommand(const std::vector<std::string>& words, std::uint32_t issuer);
+    void unsetCommand(const std::vector<std::string>& words, std::uint32_t issuer);
+    void cheatCommand(const std::vector<std::string>& words, std::uint32_t issuer);
     // A reply by the string table's key ("ParseCmd.c:" put in front of a
     // key without a colon).
     void reply(std::string_view key, const std::vector<std::string>& args = {});
@@ -285,6 +315,44 @@ public:
     std::vector<std::string> commandOutput;
     // The player whose remote command runs (0: none); his lines are echoed to him.
     std::uint32_t remoteIssuer = 0;
+    // Who runs the current command: it decides the host-only commands.
+    CommandSource commandSource = CommandSource::Local;
+    // Command files running one inside another (execrul), at most kMaxRulesNesting.
+    static constexpr int kMaxRulesNesting = 8;
+    int rulesNesting = 0;
+    // A byte the console toggles ("show ai"); nothing reads it yet.
+    std::uint8_t showAi = 0;
+    // The first connected player of that name (letter case ignored); null: none.
+    HostedPlayer* findPlayerByName(std::string_view name);
+    // Bans a name for good (an entry of exactly that name is overwritten).
+    void banName(std::u16string name);
+    // The folder execrul reads from.
+    std::filesystem::path rulesFolder() const;
+
+    // Rules files (host_rules_files.cpp): the rules of the map in play
+    // (activeRules), and the server options window's operations on the
+    // rules of any map of the maps folder.
+    RuleSet activeRules;
+    RuleSet loadRulesFor(std::string_view map, std::uint32_t modeFlags, std::optional<std::string_view> fileName);
+    std::optional<RuleSet> internetRules();
+    std::vector<std::string> listRules(std::string_view map);
+    bool saveRules(std::string_view map, std::string_view name, const RuleSet& rules, std::uint32_t modeFlags);
+    void deleteRules(std::string_view map, std::string_view name);
+    void applyActiveRules();
+
+    // Sysop access and remote requests (sysop_access.cpp). Wrong passwords
+    // are limited per address; texts and broadcasts per client.
+    static constexpr std::uint32_t kSysopWrongPerMinute = 5;
+    static constexpr std::uint32_t kRequestsPerSecond = 8;
+    void grantSysop(std::uint8_t peer, std::u16string_view attempt);
+    void remoteSysopCommand(std::uint8_t peer, std::uint8_t type, std::u16string_view text);
+    bool isSysop(std::uint8_t peer) const;
+    struct AttemptWindow {
+        std::uint32_t startMs = 0;
+        std::uint32_t count = 0;
+    };
+    std::map<std::uint32_t, AttemptWindow> sysopFailures; // by address
+    std::map<std::uint8_t, AttemptWindow> requestBursts;  // by peer
     void onWorldFrame();
 
     // The world.
@@ -638,6 +706,15 @@ std::vector<std::string> splitCommandLine(std::string_view line);
 bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std::string_view word);
 // The key's text with each %S, %s and %d taking the next argument.
 std::string formatHostText(World& world, std::string_view key, const std::vector<std::string>& args);
+// "on" 1, "off" 0 (letter case ignored); anything else, or no word, -1.
+int onOffWord(const std::vector<std::string>& words, std::size_t index);
+// An optional minus and the decimal digits up to the first other character;
+// no digit or a value outside 32 bits gives 0.
+int parseCommandNumber(std::string_view word);
+// The words from `index` on, one blank between each.
+std::string joinCommandWords(const std::vector<std::string>& words, std::size_t index);
+// The level-up sound at every player unit of the world.
+void playBroadcastChime(World& world);
 // A map's game-type bits (its MapInfo) as the host's mode bits.
 std::uint32_t modeFlagsFromMap(std::uint32_t gameTypes);
 

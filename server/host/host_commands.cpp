@@ -11,6 +11,8 @@
 #include "qor/strings/text_conversion.h"
 
 #include <cctype>
+#include <cstdint>
+#include <limits>
 
 namespace qor::server {
 
@@ -51,6 +53,46 @@ bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std
     return true;
 }
 
+int onOffWord(const std::vector<std::string>& words, std::size_t index) {
+    if (commandWordIs(words, index, "on"))
+        return 1;
+    if (commandWordIs(words, index, "off"))
+        return 0;
+    return -1;
+}
+
+int parseCommandNumber(std::string_view word) {
+    std::size_t at = 0;
+    const bool negative = !word.empty() && word[0] == '-';
+    if (negative)
+        ++at;
+    std::int64_t value = 0;
+    bool digits = false;
+    for (; at < word.size() && word[at] >= '0' && word[at] <= '9'; ++at) {
+        digits = true;
+        value = value * 10 + (word[at] - '0');
+        if (value > std::int64_t{1} << 31)
+            return 0;
+    }
+    if (!digits)
+        return 0;
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
+        return 0;
+    return static_cast<int>(value);
+}
+
+std::string joinCommandWords(const std::vector<std::string>& words, std::size_t index) {
+    std::string out;
+    for (std::size_t i = index; i < words.size(); ++i) {
+        if (i > index)
+            out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
 std::string formatHostText(World& world, std::string_view key, const std::vector<std::string>& args) {
     const std::string text = qor::strings::toUtf8(lookupText(world, key).text);
     std::string out;
@@ -89,21 +131,16 @@ std::vector<std::string> GameHost::runCommand(std::string_view line, std::uint32
         GameHost& host;
         std::vector<std::string> saved;
         std::uint32_t savedIssuer;
+        CommandSource savedSource;
         ~Restore() {
             host.commandOutput = std::move(saved);
             host.remoteIssuer = savedIssuer;
+            host.commandSource = savedSource;
         }
-    } restore{*this, std::exchange(commandOutput, {}), std::exchange(remoteIssuer, 0)};
+    } restore{*this, std::exchange(commandOutput, {}), std::exchange(remoteIssuer, 0),
+              std::exchange(commandSource, CommandSource::Local)};
     runConsoleCommand(line, issuer);
     return std::exchange(commandOutput, {});
-}
-
-void GameHost::runConsoleCommand(std::string_view line, std::uint32_t /*issuer*/) {
-    const std::vector<std::string> words = splitCommandLine(line);
-    if (words.empty())
-        return;
-    // No command is known yet: every first word gets the hint to ask for help.
-    reply("typehelp");
 }
 
 } // namespace qor::server

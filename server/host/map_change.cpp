@@ -188,12 +188,14 @@ void GameHost::loadNextMap() {
 
     World& w = world();
     remapObjectIds(&sim_.idRemap);
+    w.soloQuestAllowed = options.worldSwitch;
 
     for (const auto& [peer, notice] : noticeClients)
         takeOutOfPlay(peer);
     w.clientMessages.insert(w.clientMessages.begin(), std::make_move_iterator(held.begin()),
                             std::make_move_iterator(held.end()));
 
+    applyActiveRules();
     if (!(w.flags & world_flag::StaticAsObjects)) {
         buildGameSettings(true);
         if (!(w.flags & world_flag::ChatMap))

@@ -145,6 +145,15 @@ bool WorldScript::hasFunction(std::string_view name) const {
     return host_->vm.program != nullptr && host_->vm.program->findFunction(name).has_value();
 }
 
+std::optional<std::uint32_t> WorldScript::findFunction(std::string_view name) const {
+    if (host_->vm.program == nullptr)
+        return std::nullopt;
+    const std::optional<std::size_t> found = host_->vm.program->findFunction(name);
+    if (!found)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*found);
+}
+
 void WorldScript::callEvent(std::string_view prefix) {
     host_->callEvent(prefix);
 }

@@ -57,6 +57,7 @@ public:
     bool callFunction(std::uint32_t function, std::uint32_t caller, std::uint32_t trigger) override;
     std::optional<std::int32_t> runHandler(ScriptHandlerSlot& slot, std::uint32_t caller, std::uint32_t self) override;
     bool hasFunction(std::string_view name) const override;
+    std::optional<std::uint32_t> findFunction(std::string_view name) const override;
 
     // script::ScriptWorld
     // The world's mode hooks are offered every builtin first and run the

@@ -54,6 +54,8 @@ public:
     virtual bool mayResume(std::uint32_t /*reason*/) { return true; }
     virtual HostClient* hostClient(HostClient* client) { return client; }
     virtual void mapLoaded(Simulation&) {}
+    // A game was loaded: 0 a saved game, 1 a solo quest the console started.
+    virtual void gameLoaded(std::int32_t /*how*/) {}
     virtual ServerObject* keyFor(Fight&, ServerObject& /*door*/, ServerObject& /*player*/,
                                  std::string_view /*keyName*/) {
         return nullptr;

@@ -46,6 +46,9 @@ public:
     }
     // Whether the map's script has a function of exactly that name.
     virtual bool hasFunction(std::string_view /*name*/) const { return false; }
+    // The number of the map script's function of exactly that name, for
+    // callFunction; none when there is no such function.
+    virtual std::optional<std::uint32_t> findFunction(std::string_view /*name*/) const { return std::nullopt; }
     // Runs a script function by number with the caller's and the trigger's
     // ids; whether it ran.
     virtual bool callFunction(std::uint32_t /*function*/, std::uint32_t /*caller*/, std::uint32_t /*trigger*/) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -240,6 +241,14 @@ public:
     std::uint8_t editHold = 0;
     // Set from the map being loaded: while set, inventory requests are refused.
     std::uint8_t inventoryLock = 0;
+    // Whether the console may start a solo quest on this host, and the
+    // frames before a started one begins.
+    std::uint8_t soloQuestAllowed = 0;
+    // A game listed on the internet: the host-wide rules file applies.
+    std::uint8_t internetGame = 0;
+    // Item types the host's rules keep out of the game, by type name.
+    std::set<std::string, std::less<>> disabledItemTypes;
+    std::int32_t soloQuestDelay = 0;
 
     // The registry.
     std::vector<std::uint32_t> reservedIds;

@@ -316,3 +316,88 @@ TEST_F(HostTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEndOverUdp) {
 
 } // namespace
 } // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A sysop's console line over loopback UDP: "RemoteSysop" stays on the host,
+// the lines the command prints reach the player as text messages.
+TEST_F(HostTest, ASysopsRemoteCommandOverLoopbackUdp) {
+    GameHost::Options o = baseOptions();
+    o.sysopPassword = u"Secret";
+    start(o);
+    UdpHostLoop loop(*host);
+    qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
+    qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+    qor::net::ClientConnection client;
+    TestClient view;
+    const auto started = std::chrono::steady_clock::now();
+    auto ms = [&] {
+        return static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+    std::array<std::uint8_t, 4096> buffer{};
+    std::uint32_t lastFrame = 0;
+    auto pumpOnce = [&] {
+        for (auto& d : client.takeOutgoing())
+            (d.socket == 1 ? joinSocket : gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const std::uint32_t t = ms();
+        const bool frameDue = t - lastFrame >= 33;
+        if (frameDue)
+            lastFrame = t;
+        loop.pump(t, frameDue);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (auto got = joinSocket.receiveFrom(buffer.data(), buffer.size()))
+            client.onJoinDatagram(buffer.data(), got->second);
+        while (auto got = gameSocket.receiveFrom(buffer.data(), buffer.size()))
+            client.onDatagram(buffer.data(), got->second, static_cast<std::int32_t>(ms()));
+        for (auto& p : client.takeReceived())
+            view.payloads.push_back(std::move(p));
+        client.tick(static_cast<std::int32_t>(ms()));
+    };
+    qor::net::ServerTryJoin request;
+    qor::net::setText(request.playerName, u"Alice", 24);
+    client.requestJoin(request);
+    while (ms() < 5000 && host->clients.empty()) {
+        pumpOnce();
+        if (client.state == qor::net::ClientConnection::State::JoinAccepted)
+            client.connect(acceptFor(u"Alice"), static_cast<std::int32_t>(ms()));
+    }
+    ASSERT_EQ(host->clients.size(), 1u);
+    const HostedPlayer& me = host->clients.begin()->second;
+    for (const Bytes& m : {Bytes{0xAD}, Bytes{0xC0}})
+        client.queueReliable(m.data(), m.size());
+    while (ms() < 8000 && !me.inGame)
+        pumpOnce();
+    ASSERT_TRUE(me.inGame);
+
+    Bytes password(21, 0);
+    password[0] = 0xBC;
+    for (std::size_t i = 0; i < 6; ++i)
+        password[1 + 2 * i] = static_cast<std::uint8_t>("secret"[i]);
+    client.queueReliable(password.data(), password.size());
+    const Bytes command = {0xBB, 2, 0, 0, 4, 's', 0, 'h', 0, 'o', 0, 'w', 0, 0, 0};
+    std::vector<std::string> printed;
+    const std::uint32_t until = ms() + 3000;
+    bool sent = false;
+    while (ms() < until && view.count(0xA8) == 0) {
+        pumpOnce();
+        if (!sent && view.count(0xBD) == 1) {
+            client.queueReliable(command.data(), command.size());
+            sent = true;
+        }
+        for (std::string& line : host->takePrintedLines())
+            printed.push_back(std::move(line));
+    }
+    ASSERT_EQ(view.messagesWithCode(0xBD).size(), 1u);
+    EXPECT_EQ(view.messagesWithCode(0xBD)[0][1], 1);
+    ASSERT_GE(printed.size(), 3u);
+    EXPECT_EQ(printed[0], "Network.c:sysopAccessGranted");
+    EXPECT_EQ(printed[1], "ParseCmd.c:RemoteSysop");
+    EXPECT_EQ(printed[2], "ParseCmd.c:typehelp");
+    EXPECT_EQ(view.count(0xA8), 1u);
+}
+
+} // namespace
+} // namespace qor::server::test

@@ -30,6 +30,7 @@ qor::testdata::MapBuilder savedHostMap() {
 class SoloSaveSeamsTest : public HostTest {
 protected:
     fs::path game() const { return folder / "game"; }
+    fs::path workingCopy() const { return game() / "Save" / "WORKING" / "second" / "second.map"; }
     void startSolo() {
         GameHost::Options o = baseOptions();
         o.solo = true;
@@ -40,8 +41,7 @@ protected:
         fs::create_directories(game() / "Save" / "WORKING" / "second");
         qor::testdata::MapBuilder left = hostMap();
         left.addObject("SaveGameLocation", 12, 333, 444).version = 60;
-        qor::map::writeMapFile(game() / "Save" / "WORKING" / "second" / "second.map", left.build(), things,
-                               qor::testdata::testKeyTable());
+        qor::map::writeMapFile(workingCopy(), left.build(), things, qor::testdata::testKeyTable());
         host = std::make_unique<GameHost>(things, writeMap(savedHostMap()), std::move(o));
     }
     ServerObject* mark() {
