@@ -168,7 +168,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
                                                     qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
-                                                    qor_net qor_client)
+                                                    qor_net qor_client qorsdl_host qorsdl_hosting qor_world_core qor_game_host)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

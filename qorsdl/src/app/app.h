@@ -23,18 +23,23 @@
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/fx/effects.h"
 #include "qorsdl/src/gui/resources.h"
+#include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
+
+#include "server/world/host_client.h"
 
 #include <SDL3/SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,8 +118,30 @@ public:
 
     // The local player as the join and the launchers use it.
     PlayerProfile playerSetup;
+    // The game this program hosts, and the plain front end its bridge
+    // forwards to until the cinematics take the host's calls.
+    std::unique_ptr<LocalHost> localHost;
+    qor::server::HostClient frontEnd;
+    // No window and no player here: the program only hosts.
+    bool dedicated = false;
     // The connection to the game the local player is in.
     std::unique_ptr<LiveSession> session;
+    // The address the game was joined at, the map file it shows, and what
+    // its client reported: the last chat lines, the kill feed, the players
+    // the local player muted.
+    std::string gameAddress;
+    std::filesystem::path liveMap;
+    static constexpr std::size_t kChatLines = 3;
+    static constexpr std::size_t kKillFeed = 100;
+    std::deque<std::string> chatLines;
+    std::deque<qor::client::ClientEvent> killFeed;
+    std::set<std::uint16_t> mutedPlayers;
+    // A quest game on another host has been asked for our save.
+    bool saveAsked = false;
+    // Sent when the host asks for one.
+    std::string joinPassword;
+    // Empties what a game left in the application.
+    void clearGameState();
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
 

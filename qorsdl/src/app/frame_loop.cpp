@@ -2,6 +2,8 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/live_game.h"
 
 #include <fmt/format.h>
 
@@ -43,6 +45,12 @@ void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneS
 }
 
 SDL_AppResult frame(App& app) {
+    pollHosting(app);
+    if (app.session) {
+        followLiveGame(app);
+        if (app.session->finished())
+            return leaveGame(app);
+    }
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)
@@ -92,6 +100,14 @@ SDL_AppResult frame(App& app) {
 
 SDL_AppResult appIterate(void* appstate) {
     auto* app = static_cast<App*>(appstate);
+    if (app && app->dedicated) {
+        try {
+            return dedicatedFrame(*app);
+        } catch (const std::exception& e) {
+            logLine(fmt::format("frame: {}", e.what()));
+            return SDL_APP_FAILURE;
+        }
+    }
     if (!app || !app->renderer)
         return SDL_APP_FAILURE;
     try {

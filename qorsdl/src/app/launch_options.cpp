@@ -206,12 +206,12 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
             h.map = "So_Druid";
             v.questGame = true;
         } else if (w == "--host-delve") {
-            hosting(o).mod = "delve";
+            hosting(o).mode = "delve";
         } else if (w == "--host-mod") {
-            hosting(o).mod = value();
+            hosting(o).mode = value();
         } else if (w == "--host-mode") {
             const std::string m = value();
-            hosting(o).modeFlags = m == "ctf"           ? 0x20
+            hosting(o).gameFlags = m == "ctf"           ? 0x20
                                    : m == "kotr"        ? 0x10
                                    : m == "flagball"    ? 0x40
                                    : m == "elimination" ? 0x400
@@ -229,9 +229,9 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
         } else if (w == "--host-lessons") {
             HostSettings& h = hosting(o);
             if (auto n = bounded(w, 0, 65535))
-                h.lessons = static_cast<std::uint16_t>(*n);
+                h.lessonLimit = static_cast<std::uint16_t>(*n);
         } else if (w == "--host-teams") {
-            hosting(o).teams = true;
+            hosting(o).teamPlay = true;
         } else if (w == "--host-sysop") {
             hosting(o).sysopPassword = value();
         } else if (w == "--host-bots") {
@@ -240,7 +240,9 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
             o.hostBots =
                 static_cast<std::int32_t>(std::clamp<long long>(std::strtoll(value().c_str(), nullptr, 10), 0, 31));
         } else if (w == "--host-map-over-mode") {
-            hosting(o).mapOverMode = true;
+            hosting(o).keepMap = true;
+        } else if (w == "--dedicated") {
+            o.dedicated = true;
         } else if (w == "--host-loopback") {
             v.loopback = true;
         } else if (w == "--private-test") {

@@ -12,6 +12,14 @@ void appQuit(void* appstate, SDL_AppResult) {
     if (!app)
         return;
     try {
+        // The client leaves before its host goes; lingering hosts get the
+        // time their players need to take the quit message.
+        app->session.reset();
+        if (app->localHost)
+            LocalHost::finish(app->localHost);
+        app->localHost.reset();
+        LocalHost::shutdown(LocalHost::kLingerMs);
+        setHostLog({});
         app->moviePlayer.reset();
         app->legalScreen.reset();
         app->audio.reset(); // its destructor stops the sound and writes a capture
