@@ -166,7 +166,9 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
-                                                    qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session
+                                                    qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_host
+                                                    qorsdl_hosting qor_game_host qor_world_core qor_world_rules
+                                                    qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_host qorsdl_hosting qor_world_core qor_game_host)
 

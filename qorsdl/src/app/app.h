@@ -9,7 +9,10 @@
 #include "qorsdl/src/app/seams.h"
 
 #include "qor/config/config.h"
+#include "qor/lobby/host_listing.h"
+#include "qor/lobby/lobby_settings.h"
 #include "qor/map/map_file.h"
+#include "qor/net/port_mapper.h"
 #include "qor/player/identity_sections.h"
 #include "qor/strings/string_table.h"
 #include "qor/tables/game_data.h"
@@ -24,6 +27,7 @@
 #include "qorsdl/src/fx/effects.h"
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/host/local_host.h"
+#include "qorsdl/src/hosting/listing_decision.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
 
@@ -118,9 +122,8 @@ public:
 
     // The local player as the join and the launchers use it.
     PlayerProfile playerSetup;
-    // The game this program hosts, and the plain front end its bridge
-    // forwards to until the cinematics take the host's calls.
-    std::unique_ptr<LocalHost> localHost;
+    // The plain front end the own host's bridge forwards to until the
+    // cinematics take the host's calls.
     qor::server::HostClient frontEnd;
     // No window and no player here: the program only hosts.
     bool dedicated = false;
@@ -142,6 +145,26 @@ public:
     std::string joinPassword;
     // Empties what a game left in the application.
     void clearGameState();
+    // A game hosted in the program, its router port mapping (reported once)
+    // and its presence on the online lobby's list.
+    std::unique_ptr<LocalHost> localHost;
+    std::unique_ptr<qor::net::PortMapper> portMapper;
+    bool upnpNoticeShown = false;
+    std::unique_ptr<qor::lobby::HostListing> listing;
+    std::uint64_t nextListingInfoAt = 0;
+    // Whether the listing was last seen listed, and its error text as last seen.
+    ListingWatch listingWatch;
+    // The lobby as the hosting services reach it: allowed unless --no-zirv,
+    // where it is, and the menus' online login (none without the menus).
+    bool lobbyAllowed = true;
+    qor::lobby::LobbySettings lobbySettings;
+    std::optional<OnlineLogin> onlineLogin;
+    // Bots wanted per class (warrior, wizard, conjurer) and their difficulty
+    // range (0 easy to 2 hard) for the hosted game.
+    std::array<int, 3> botCounts{};
+    int easiestBot = 0;
+    int hardestBot = 0;
+    bool botsNoticeShown = false;
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
 
@@ -196,6 +219,8 @@ public:
     void playSound(std::uint32_t sound, std::int32_t volume);
     void playMovie(const std::string& name, int flag, std::function<void()> then);
     void playMusic(std::int32_t track, std::int32_t volume);
+    // A line for the player; the log holds it while the chat lines are not in this build.
+    void systemMessage(const std::string& text);
 
     // One frame of the effects demonstration: its objects and messages.
     void fxDemo(std::uint32_t frame, std::vector<MapView::SceneSprite>& sprites);

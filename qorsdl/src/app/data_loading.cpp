@@ -88,6 +88,7 @@ void loadStrings(App& app) {
 void loadHostTables(App& app) {
     loadTables(app);
     loadStrings(app);
+    app.settings = readProgramSettings(app.gameDir, logLine);
 }
 
 void loadStartData(App& app, const LaunchOptions& o) {
@@ -127,6 +128,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
         logLine(fmt::format("font: {} (no name plates)", e.what()));
         app.font.reset();
     }
+    app.lobbyAllowed = o.zirv;
     startBrowser(app, o);
     app.effects = std::make_unique<Effects>(app.things, *app.thingArt);
     // Numbered objects of the shown map stand in where a drawn object is missing.

@@ -12,7 +12,7 @@ class App;
 void loadStartData(App& app, const LaunchOptions& options);
 
 // What a host needs without a window: thing.bin, modifier.bin, gamedata.bin
-// and qor.csf.
+// and qor.csf, and the program's settings file.
 void loadHostTables(App& app);
 
 } // namespace qorsdl

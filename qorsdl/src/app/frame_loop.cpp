@@ -3,7 +3,9 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/local_bots_setup.h"
 
 #include <fmt/format.h>
 
@@ -45,6 +47,8 @@ void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneS
 }
 
 SDL_AppResult frame(App& app) {
+    // The hosted game's work first: finished hosts reaped, the live one pumped.
+    LocalHost::poll();
     pollHosting(app);
     if (app.session) {
         followLiveGame(app);

@@ -2,14 +2,30 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 
 #include <fmt/format.h>
 
 namespace qorsdl {
 
-HostSettings commandLineHost(const HostSettings& given, bool loopback) {
-    HostSettings s = given;
+HostSettings commandLineHost(const HostingOptions& given, bool loopback, HostSettings s) {
+    s.map = given.map;
+    s.port = given.port;
+    s.serverName = given.serverName;
+    s.gameFlags = given.modeFlags;
+    s.solo = given.solo;
+    s.quest = given.quest;
+    s.mode = given.mod;
+    if (given.timeLimit)
+        s.timeLimit = given.timeLimit;
+    if (given.lessons)
+        s.lessonLimit = given.lessons;
+    s.teamPlay = s.teamPlay || given.teams;
+    if (!given.sysopPassword.empty())
+        s.sysopPassword = given.sysopPassword;
+    s.keepMap = given.mapOverMode;
+    s.loopbackOnly = given.loopbackOnly;
     if (s.solo) {
         if (s.map.empty())
             s.map = "War01a";
@@ -23,11 +39,12 @@ HostSettings commandLineHost(const HostSettings& given, bool loopback) {
 }
 
 SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
-    const HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback);
+    HostSettings base;
+    readServerSettings(app, base);
+    const HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, base);
     setHostLog(logLine);
     try {
-        app.localHost = std::make_unique<LocalHost>(app.things, &app.modifiers, app.gameData, app.strings.get(),
-                                                    app.gameDir, settings);
+        app.localHost = makeLocalHost(app, settings);
     } catch (const std::exception& e) {
         logLine(fmt::format("hosting failed: {}", e.what()));
         app.localHost.reset();
@@ -66,18 +83,8 @@ SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
     return startHosting(app, o);
 }
 
-void pollHosting(App& app) {
-    LocalHost::poll();
-    if (!app.localHost)
-        return;
-    app.localHost->pump();
-    if (auto error = app.localHost->takeError())
-        logLine(fmt::format("hosting: {}", *error));
-    for (const std::string& line : app.localHost->takeLines())
-        logLine(line);
-}
-
 SDL_AppResult dedicatedFrame(App& app) {
+    LocalHost::poll();
     pollHosting(app);
     SDL_Delay(10);
     if (!app.localHost && LocalHost::lingeringCount() == 0)

@@ -5,6 +5,7 @@
 // hosts.
 
 #include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/host/host_settings.h"
 
 #include <SDL3/SDL.h>
 
@@ -12,9 +13,10 @@ namespace qorsdl {
 
 class App;
 
-// The host's settings from the command line's: a solo game plays War01a
-// unless a map is named and answers on a free port of 127.0.0.1 only.
-HostSettings commandLineHost(const HostSettings& given, bool loopback);
+// The host's settings from the command line's over `base` (the settings
+// files' server fields): a solo game plays War01a unless a map is named and
+// answers on a free port of 127.0.0.1 only.
+HostSettings commandLineHost(const HostingOptions& given, bool loopback, HostSettings base = {});
 
 // Starts the host and, unless dedicated, joins it. A host that starts but
 // can't be joined is finished again.
@@ -22,10 +24,6 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& options);
 
 // The dedicated program's start: SDL's events only, the tables, the host.
 SDL_AppResult startDedicated(App& app, const LaunchOptions& options);
-
-// Once a frame: the housekeeping of the hosts, the one that runs and those
-// that linger until their players have left.
-void pollHosting(App& app);
 
 // A dedicated frame: the housekeeping and a 10 ms wait.
 SDL_AppResult dedicatedFrame(App& app);

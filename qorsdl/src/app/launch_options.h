@@ -3,8 +3,6 @@
 // The command line of qorcore: the start-up's own record of options and the
 // parser that fills it and the options that live in the application.
 
-#include "qorsdl/src/host/host_settings.h"
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +16,24 @@
 namespace qorsdl {
 
 class App;
+
+// What the command line asks of a game hosted in the program (its hosting
+// options fill it; the local host is made from HostSettings).
+struct HostingOptions {
+    std::string map = "Estate";
+    std::uint16_t port = 18590;
+    std::string serverName = "qorsdl";
+    std::uint32_t modeFlags = 0x100; // deathmatch
+    bool solo = false;
+    bool quest = false;
+    std::string mod;
+    std::uint8_t timeLimit = 0;
+    std::uint16_t lessons = 0;
+    bool teams = false;
+    std::string sysopPassword;
+    bool mapOverMode = false;
+    bool loopbackOnly = false;
+};
 
 // The local player's profile as the join carries it.
 struct PlayerProfile {
@@ -77,7 +93,7 @@ struct LaunchOptions {
     bool zirv = true;
     bool lan = true;
     std::vector<std::string> servers;
-    std::optional<HostSettings> hostSettings;
+    std::optional<HostingOptions> hostSettings;
     std::int32_t hostBots = 0;
     // Host with no window and no player here.
     bool dedicated = false;

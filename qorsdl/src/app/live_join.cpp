@@ -73,4 +73,18 @@ bool setUpLiveSession(App& app, const std::string& address) {
     return true;
 }
 
+bool joinOwnHost(App& app) {
+    if (!app.localHost)
+        return false;
+    LocalHost& host = *app.localHost;
+    if (!makeSession(app, "127.0.0.1:" + std::to_string(host.boundPort()), JoinFlags{}))
+        return false;
+    LiveSession& session = *app.session;
+    host.setLocalClient(0x7F000001, session.gamePort(), true);
+    session.onHostDatagram = [&host](std::span<const std::uint8_t> d) { host.onClientDatagram(d.data(), d.size()); };
+    session.afterReceive = [&host] { host.flushToSync(); };
+    session.beforeSend = [&host] { host.refreshView(); };
+    return true;
+}
+
 } // namespace qorsdl

@@ -27,4 +27,8 @@ qor::client::PlayerProfile clientProfile(const App& app);
 // be made.
 bool setUpLiveSession(App& app, const std::string& address);
 
+// Joins the application's own local host over the loopback address like any
+// host, with the bridge's hooks on the session's datagrams.
+bool joinOwnHost(App& app);
+
 } // namespace qorsdl

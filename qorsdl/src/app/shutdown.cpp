@@ -12,14 +12,17 @@ void appQuit(void* appstate, SDL_AppResult) {
     if (!app)
         return;
     try {
-        // The client leaves before its host goes; lingering hosts get the
-        // time their players need to take the quit message.
+        // The game ends before its host: the session, the listing (which takes
+        // the game off the lobby), the port mapping, then the host, whose
+        // players get the quit message for up to 2 s.
         app->session.reset();
+        app->listing.reset();
+        if (app->portMapper)
+            qor::net::PortMapper::retire(std::move(app->portMapper));
         if (app->localHost)
             LocalHost::finish(app->localHost);
         app->localHost.reset();
-        LocalHost::shutdown(LocalHost::kLingerMs);
-        setHostLog({});
+        LocalHost::shutdown(2000);
         app->moviePlayer.reset();
         app->legalScreen.reset();
         app->audio.reset(); // its destructor stops the sound and writes a capture

@@ -67,7 +67,7 @@ TEST(CommandLine, HostingOptions) {
         ASSERT_TRUE(p.options.hostSettings) << c.words[0];
         EXPECT_EQ(p.options.hostSettings->map, c.map) << c.words[0];
         EXPECT_EQ(p.options.hostSettings->solo, c.solo) << c.words[0];
-        EXPECT_EQ(p.options.hostSettings->gameFlags, c.modeFlags) << c.words[0];
+        EXPECT_EQ(p.options.hostSettings->modeFlags, c.modeFlags) << c.words[0];
         EXPECT_EQ(p.options.hostBots, c.bots) << c.words[0];
     }
 }
