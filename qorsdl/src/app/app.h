@@ -4,6 +4,7 @@
 // process. SDL's four main callbacks reach everything through it; every
 // part is a member that may be empty, and every user tests for it.
 
+#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/seams.h"
@@ -40,6 +41,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -143,6 +145,13 @@ public:
     bool saveAsked = false;
     // Sent when the host asks for one.
     std::string joinPassword;
+    // The game's input: the keys held, whether the movement went out as
+    // active last frame, when each gesture was last sent, two switches.
+    HeldKeys heldKeys;
+    bool moving = false;
+    std::map<std::uint8_t, std::uint64_t> gestureSent;
+    bool hudShown = true;
+    bool netstatShown = false;
     // Empties what a game left in the application.
     void clearGameState();
     // A game hosted in the program, its router port mapping (reported once)

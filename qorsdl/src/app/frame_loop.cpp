@@ -50,11 +50,8 @@ SDL_AppResult frame(App& app) {
     // The hosted game's work first: finished hosts reaped, the live one pumped.
     LocalHost::poll();
     pollHosting(app);
-    if (app.session) {
-        followLiveGame(app);
-        if (app.session->finished())
-            return leaveGame(app);
-    }
+    if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
+        return live;
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/live_game.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_join.h"
 
 #include <fmt/format.h>
@@ -106,6 +107,14 @@ void followLiveGame(App& app) {
     const auto& client = app.session->client;
     if (client.localPositionKnown)
         app.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
+}
+
+SDL_AppResult liveGameStep(App& app) {
+    if (!app.session)
+        return SDL_APP_CONTINUE;
+    updateGameInput(app);
+    followLiveGame(app);
+    return app.session->finished() ? leaveGame(app) : SDL_APP_CONTINUE;
 }
 
 void requestQuit(App& app) {

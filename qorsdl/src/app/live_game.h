@@ -34,6 +34,10 @@ void onClientEvent(App& app, const qor::client::ClientEvent& event);
 // Once a frame with a client: pumps it and shows the map it plays on.
 void followLiveGame(App& app);
 
+// The live game's share of a frame: the input, the client's pump and map,
+// and the leave once the client's game is over (its result ends the frame).
+SDL_AppResult liveGameStep(App& app);
+
 // The player asks to quit the game: a quest game on another host asks for
 // the player's save first.
 void requestQuit(App& app);
