@@ -29,8 +29,10 @@
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/hosting/listing_decision.h"
+#include "qorsdl/src/live/live_scene.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
+#include "qorsdl/src/smoothing/interpolator.h"
 
 #include "server/world/host_client.h"
 
@@ -136,6 +138,17 @@ public:
     // the local player muted.
     std::string gameAddress;
     std::filesystem::path liveMap;
+    // The client's map as last followed: its serial and name; the next map
+    // change shows no chat hint when set.
+    std::uint32_t shownMapSerial = 0;
+    std::string clientMapName;
+    bool skipChatHint = false;
+    // The speech of the dialog or shop last started, and its text variant.
+    std::string dialogSpeechKey;
+    std::uint64_t dialogVariant = 0;
+    // The movement smoothing of the game, and the live world view's state.
+    std::unique_ptr<Interpolator> smoothing;
+    LiveScene liveScene;
     static constexpr std::size_t kChatLines = 3;
     static constexpr std::size_t kKillFeed = 100;
     std::deque<std::string> chatLines;

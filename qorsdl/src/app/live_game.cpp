@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/live_game.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_join.h"
 
@@ -10,16 +11,6 @@ namespace qorsdl {
 namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
-
-void showLiveMap(App& app, const std::filesystem::path& path) {
-    app.mapView.reset();
-    app.shownMap = qor::map::MapFile::load(path);
-    if (app.thingArt)
-        app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
-    app.liveMap = path;
-    app.mapName = path.filename().string();
-    logLine(fmt::format("game: the map {}", app.mapName));
-}
 
 } // namespace
 
@@ -32,6 +23,10 @@ void App::clearGameState() {
     shownMap = {};
     liveMap.clear();
     mapName.clear();
+    shownMapSerial = 0;
+    clientMapName.clear();
+    smoothing = std::make_unique<Interpolator>();
+    liveScene = LiveScene{};
     killFeed.clear();
     chatLines.clear();
     mutedPlayers.clear();
@@ -95,16 +90,10 @@ void followLiveGame(App& app) {
     if (!app.session)
         return;
     app.session->pump();
-    if (const auto path = app.session->mapPath(); path && *path != app.liveMap) {
-        try {
-            showLiveMap(app, *path);
-        } catch (const std::exception& e) {
-            // Remembered, so that a map that can't be read is tried once.
-            app.liveMap = *path;
-            logLine(fmt::format("game: the map {}: {}", path->string(), e.what()));
-        }
-    }
+    followClientMap(app);
     const auto& client = app.session->client;
+    if (app.smoothing)
+        app.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
     if (client.localPositionKnown)
         app.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
 }
