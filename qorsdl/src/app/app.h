@@ -154,6 +154,9 @@ public:
     std::deque<std::string> chatLines;
     std::deque<qor::client::ClientEvent> killFeed;
     std::set<std::uint16_t> mutedPlayers;
+    std::set<std::uint8_t> serverTextsLogged;
+    // The character file of the local player's game (may be empty).
+    std::filesystem::path characterFile;
     // A quest game on another host has been asked for our save.
     bool saveAsked = false;
     // Sent when the host asks for one.

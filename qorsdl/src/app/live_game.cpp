@@ -73,17 +73,39 @@ void onClientEvent(App& app, const qor::client::ClientEvent& event) {
                     app.chatLines.pop_front();
             }
             break;
-        case E::Kill:
-            app.killFeed.push_back(event);
+        case E::Kill: {
+            E note = event;
+            // An archer's bolt or arrow shows as the crossbow or bow it came from.
+            if (note.damageType == 1 && note.damageKind != 0 && note.damageKind <= app.things.types.size()) {
+                const std::string& weapon = app.things.types[note.damageKind - 1u].name;
+                if (weapon == "ArcherBolt")
+                    note.damageKind = app.typeIdByName("CrossBow");
+                else if (weapon == "ArcherArrow")
+                    note.damageKind = app.typeIdByName("Bow");
+            }
+            app.killFeed.push_back(std::move(note));
             while (app.killFeed.size() > App::kKillFeed)
                 app.killFeed.pop_front();
             break;
+        }
         case E::Left:
             app.mutedPlayers.erase(event.id);
             break;
         default:
             break;
     }
+}
+
+void serverMessageText(App& app, std::span<const std::uint8_t> message) {
+    if (message.empty())
+        return;
+    const std::uint8_t code = message[0];
+    if (code == 0xCB) {
+        app.chatLines.clear();
+        return;
+    }
+    if ((code == 0xA9 || code == 0xF0) && app.session && app.serverTextsLogged.insert(code).second)
+        logLine(fmt::format("{}: not shown in this build", code == 0xA9 ? "MSG_INFORM" : "MSG_GAUNTLET"));
 }
 
 void followLiveGame(App& app) {
