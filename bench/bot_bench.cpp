@@ -3,10 +3,12 @@
 // with the allocations per call (target 0); and one bot frame, the view
 // rebuilt from a busy client (31 players, 100 creatures, 60 items, 20
 // missiles) and the player brain's think, with its allocations per steady
-// frame (target 0 beyond the players' names).
+// frame (target 0 beyond the players' names); the same frame for each class
+// brain.
 
 #include "bench/heap_counter.h"
 #include "bot/bot_body.h"
+#include "bot/brain_factory.h"
 #include "bot/item_kinds.h"
 #include "bot/player_brain.h"
 #include "bot/world_view.h"
@@ -88,13 +90,19 @@ public:
     void sendServerCommand() override {}
 };
 
-void BM_BotFrameBusyView(benchmark::State& state) {
+// One frame of a bot of the class (none: the player brain alone) in a busy
+// view.
+void busyFrame(benchmark::State& state, int playerClass) {
     static const qor::things::ThingDb things = [] {
         qor::testdata::ThingDbBuilder b;
         b.addTypeOfClass("NewPlayer", "PLAYER");
         b.addTypeOfClass("Ghoul", "MONSTER");
         b.addTypeOfClass("RedPotion", "FOOD", {"SUBCLASS = HEALTH_POTION"});
         b.addTypeOfClass("Arrow", "MISSILE");
+        for (std::uint32_t spell : {4u, 5u, 12u, 16u, 27u, 29u, 41u, 50u, 52u, 60u, 72u, 74u}) {
+            qor::things::SpellRecord& r = b.addSpell(spell, 20);
+            r.flags = 1u << 24;
+        }
         return b.parsed();
     }();
     qor::bot::ItemKinds kinds;
@@ -130,20 +138,24 @@ void BM_BotFrameBusyView(benchmark::State& state) {
         place(4, 1200, 600 + 11 * i);
     world.health = 100;
     world.maxHealth = 100;
+    world.mana = world.maxMana = 150;
+    world.players[1].playerClass = static_cast<std::uint8_t>(playerClass < 0 ? 0 : playerClass);
     qor::bot::WorldView view;
     qor::bot::ClassSpellCache cache;
-    qor::bot::PlayerBrain brain(5, qor::bot::mediumSettings());
+    std::unique_ptr<qor::bot::Brain> brain =
+        playerClass < 0 ? std::make_unique<qor::bot::PlayerBrain>(5, qor::bot::mediumSettings())
+                        : qor::bot::makeBrain(static_cast<std::uint8_t>(playerClass), 5, 3, qor::bot::mediumSettings());
     NullBody body;
     for (int warm = 0; warm < 60; ++warm) {
         view.refresh(client, kinds, cache);
-        brain.think(view, body);
+        brain->think(view, body);
         ++world.currentFrame;
     }
     const std::uint64_t before = qor::bench::allocationCount();
     std::uint64_t frames = 0;
     for (auto _ : state) {
         view.refresh(client, kinds, cache);
-        brain.think(view, body);
+        brain->think(view, body);
         ++world.currentFrame;
         ++frames;
     }
@@ -152,6 +164,16 @@ void BM_BotFrameBusyView(benchmark::State& state) {
     state.counters["players"] = static_cast<double>(view.players.size());
     state.counters["creatures"] = static_cast<double>(view.creatures.size());
 }
+
+void BM_BotFrameBusyView(benchmark::State& state) {
+    busyFrame(state, -1);
+}
 BENCHMARK(BM_BotFrameBusyView)->Unit(benchmark::kMicrosecond);
+
+// 0 warrior, 1 wizard, 2 conjurer.
+void BM_ClassBrainBusyView(benchmark::State& state) {
+    busyFrame(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_ClassBrainBusyView)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -28,6 +28,11 @@ float PlayerBrain::unit() {
     return drawUnit(random_);
 }
 
+void PlayerBrain::forgetMotions(std::uint32_t frame) {
+    unitMemory_.forgetOlderThan(frame, 60);
+    missileMemory_.forgetOlderThan(frame, 60);
+}
+
 void PlayerBrain::updateRange(const WorldView&) {}
 bool PlayerBrain::block(const WorldView&, BotBody&) {
     return false;
@@ -81,10 +86,8 @@ void PlayerBrain::decide(const WorldView& v, BotBody& body) {
     }
     for (const MissileSpot& m : v.missiles)
         missileMemory_.noteSighting(m.id, v.frame, m.x, m.y);
-    if (v.frame % 60 == 0) {
-        unitMemory_.forgetOlderThan(v.frame, 60);
-        missileMemory_.forgetOlderThan(v.frame, 60);
-    }
+    if (v.frame % 60 == 0)
+        forgetMotions(v.frame);
     if (!v.playing || !v.hasPosition) {
         status_ = "";
         body.setMoveInput(0);

@@ -52,6 +52,10 @@ public:
     virtual float strikeRange(const WorldView& view);
 
 protected:
+    // Prunes the motion memories (every 60 frames); class brains prune
+    // their own memories with them.
+    virtual void forgetMotions(std::uint32_t frame);
+
     // Movement (walks go through moveTo).
     void moveTo(const WorldView& view, BotBody& body, float x, float y, float stop);
     bool breakObstacle(const WorldView& view, BotBody& body, float x, float y);

@@ -92,7 +92,8 @@ qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net 
                                                     qor_tables qor_strings qor_nav fmt::fmt)
 # Computer players over the protocol client: no SDL, below the modes and the
 # front end.
-qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client)
+qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client
+                                                    qor_content)
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
@@ -151,6 +152,8 @@ qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui q
 qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings
                                                     qor_world_core qor_world_rules qor_world_saves qor_game_host
                                                     Threads::Threads)
+# The bots of the game the program hosts, on a thread of their own. No SDL.
+qor_layer(qorsdl_bots       DIR qorsdl/src/bots ALLOWS qor_core qor_net qor_things qor_bot Threads::Threads)
 # The live session: the protocol client's sockets to one host, the extension
 # handshake and the client's identities for the hosts it meets.
 qor_layer(qorsdl_session    DIR qorsdl/src/session ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qor_client
@@ -170,7 +173,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_hosting qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
-                                                    qor_net qor_client qorsdl_host qorsdl_hosting qor_world_core qor_game_host qorsdl_live qorsdl_smoothing qorsdl_ingame)
+                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

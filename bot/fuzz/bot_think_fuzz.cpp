@@ -1,10 +1,11 @@
 // Random message streams into a bot's protocol client, with the view rebuilt
-// and the player brain's think run after each payload: nothing may escape
+// and its class brain's think run after each payload: nothing may escape
 // think, and every move input the brain gives is 0 or 0x100 plus a byte.
 // Input: [prelude, (length lo, length hi, payload bytes)...]; the prelude
-// picks the client's state and the bot's class.
+// picks the client's state, the bot's class and its caster style.
 
 #include "bot/bot_body.h"
+#include "bot/brain_factory.h"
 #include "bot/item_kinds.h"
 #include "bot/player_brain.h"
 #include "bot/world_view.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -25,6 +27,8 @@ const qor::things::ThingDb& things() {
         b.addTypeOfClass("Helm", "ARMOR", {"SUBCLASS = HELMET"});
         b.addSpell(14, 30).flags = 1u << 24;
         b.addSpell(80, 30).flags = 1u << 26;
+        for (std::uint32_t spell : {4u, 27u, 29u, 41u, 52u, 72u, 126u})
+            b.addSpell(spell, 20).flags = 1u << 24;
         return b.parsed();
     }();
     return db;
@@ -77,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         client.navMap.setWall(30, y, true);
     qor::bot::WorldView view;
     qor::bot::ClassSpellCache cache;
-    qor::bot::PlayerBrain brain(data[0], qor::bot::settingsForDifficulty(data[0] & 3));
+    const std::unique_ptr<qor::bot::Brain> brain =
+        qor::bot::makeBrain(profile.playerClass, data[0], static_cast<std::uint8_t>(data[0] >> 6),
+                            qor::bot::settingsForDifficulty(data[0] & 3));
     CheckingBody body;
     std::size_t at = 1;
     std::uint32_t now = 0;
@@ -94,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         client.step(now);
         view.refresh(client, kinds(), cache);
         try {
-            brain.think(view, body);
+            brain->think(view, body);
         } catch (...) {
             std::abort(); // nothing may escape think
         }

@@ -77,7 +77,7 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
 }
 
 void World::heal(ServerObject& target, int amount) {
-    if ((flags & world_flag::GameEnd) || target.maxHealth == 0 || target.health >= target.maxHealth)
+    if ((flags & world_flag::SuddenDeath) || target.maxHealth == 0 || target.health >= target.maxHealth)
         return;
     if (amount <= 0) // a negative heal must not wound or wrap
         return;

@@ -4,6 +4,8 @@
 
 #include "server/host/game_host.h"
 
+#include "server/host/teams.h"
+
 #include "server/items/creature_equipment.h"
 #include "server/world/handler_atom.h"
 
@@ -141,6 +143,16 @@ void GameHost::sendMotd(std::uint8_t peer) {
             w.monitor(*unit, *o, 1);
     }
 
+    // The teams, each followed by its members in id order.
+    for (const Team& t : w.teams) {
+        if (!t.active)
+            continue;
+        sendToPlayer(peer, teamMessage(w, t), false);
+        for (auto& [id, o] : w.objects)
+            if (o.playerData && o.hasClass(object_class::PLAYER) && memberOfTeam(w, o, t.id))
+                sendToPlayer(peer, teamMemberMessage(t, o), false);
+    }
+
     // Every player's status, by slot.
     std::vector<ServerObject*> bySlot;
     for (ServerObject* p : *w.playerObjects())
@@ -165,7 +177,7 @@ void GameHost::clientReady(std::uint8_t peer) {
         unit->playerData->stateFlags |= 0x10;
     flushClientMessages(c);
 
-    if (unit && (w.flags & world_flag::Arena) && !(w.flags & world_flag::RefuseSpells)) {
+    if (unit && (w.flags & world_flag::Arena) && !(w.flags & world_flag::ChatMap)) {
         w.endEnchantment(*unit, kInvulnerable);
         w.enchant(*unit, kInvulnerable, 150, 5);
         std::vector<ServerObject*> flags;
@@ -201,6 +213,11 @@ void GameHost::clientReady(std::uint8_t peer) {
     if (!votes.empty()) {
         const std::uint8_t open[3] = {0xEE, 0x06, 0x01};
         sendReliable(peer, open);
+    }
+    if (peerHasExtension(peer)) {
+        sendMapVoteAvailability(peer);
+        if (mapVote.active)
+            sendMapVote(peer);
     }
     if (noticeClients.count(peer)) {
         takeOutOfPlay(peer);

@@ -4,6 +4,8 @@
 
 #include "server/host/game_host.h"
 
+#include "server/host/observers.h"
+
 #include "server/items/inventory.h"
 
 #include <algorithm>
@@ -45,6 +47,12 @@ void GameHost::removeClient(std::uint8_t peer) {
     const std::uint8_t slot = it->second.slot;
     const std::uint32_t unitId = it->second.objectId;
     quitAckOwed[peer] = false;
+
+    chatRates.erase(peer);
+    if (mapVote.active && mapVote.voteOf(peer)) {
+        mapVote.remove(peer);
+        broadcastMapVoteTally();
+    }
 
     // Its voices leave the running votes; a vote nobody backs any more ends.
     const std::uint32_t bit = 1u << (slot & 31);
@@ -98,6 +106,8 @@ void GameHost::removeClient(std::uint8_t peer) {
             Items::of(ctx).dropAll(*unit, false);
         }
         w.deleteObject(*unit);
+        if (unit->playerData)
+            playerLeaving(ctx, *unit);
     }
     reportedStatus.erase(unitId);
     clients.erase(peer);

@@ -4,6 +4,9 @@
 
 #include "server/host/game_host.h"
 
+#include "server/host/game_rules.h"
+#include "server/host/teams.h"
+
 #include "server/creatures/npc_dialogs.h"
 #include "server/items/inventory.h"
 #include "server/items/trades.h"
@@ -290,9 +293,36 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
                 stop = true;
             }
             return;
-        case 0xF3: // MSG_ZIRIVO_MAPVOTE: read here; the map vote gives it its meaning
-            (void)qor::net::readMapVoteMessage(m, length);
+        case 0xF3: // MSG_ZIRIVO_MAPVOTE
+            handleMapVoteMessage(peer, m, length);
             return;
+        case 0xA8: // MSG_TEXT_MESSAGE
+            onChat(peer, m, length);
+            return;
+        case 0xD4: // MSG_REQUEST_TIMER_STATUS
+            sendToPlayer(peer, timerStatusMessage(w, w.frame), true);
+            return;
+        case 0xC4: { // MSG_TEAM_MSG: the sender's own unit asks to join or switch
+            if (length < 10)
+                return;
+            ServerObject* unit = w.objectByPlainRef(u16At(m, 6));
+            if (!unit || unit->id != client.objectId)
+                return;
+            const std::uint32_t id = u32At(m, 2);
+            Team* team = id <= 255 ? findTeam(w, static_cast<std::uint8_t>(id)) : nullptr;
+            Fight ctx = fight();
+            if (m[1] == 10 && team) {
+                joinTeam(w, team->id, *unit, true, true, ctx.rng, ctx.frame);
+            } else if (m[1] == 11) {
+                if (!(w.flags & world_flag::ChatMap)) {
+                    const auto [x, y] = w.playerStart(*unit, ctx.rng);
+                    w.teleportObject(*unit, ctx.frame, x, y);
+                }
+                if (team)
+                    switchTeam(w, *unit, *team, true, ctx.rng, ctx.frame);
+            }
+            return;
+        }
         case 0xF4:
         case 0xF5:
         case 0xF6:
@@ -304,8 +334,8 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
             return;
         }
         default:
-            // Chat, votes, map downloads, teams and sysop requests come with
-            // their own handlers; other codes are skipped by their length.
+            // Sysop requests come with their own handlers; other codes are
+            // skipped by their length.
             (void)stop;
             return;
     }

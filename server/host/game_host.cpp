@@ -5,6 +5,7 @@
 #include "server/host/game_host.h"
 
 #include "server/host/solo_save_seams.h"
+#include "server/host/host_rules.h"
 
 #include "server/world/rounding_scope.h"
 
@@ -36,8 +37,9 @@ std::uint32_t steadySeed() {
     return seed == 0 ? 1 : seed;
 }
 
-Simulation::Options simulationOptions(const GameHost::Options& o) {
+Simulation::Options simulationOptions(const GameHost::Options& o, const WorldSeams& seams) {
     Simulation::Options s;
+    s.seams = &seams;
     s.stepsPerFrame = o.stepMultiplier;
     s.seed = o.seed ? *o.seed : steadySeed();
     s.modifiers = o.modifiers;
@@ -63,7 +65,8 @@ qor::net::HostTransport::Config transportConfig(const GameHost::Options& o) {
 
 GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::path& firstMap, Options opts)
     : options(checkedOptions(std::move(opts))),
-      sim_(things, simulationOptions(options)),
+      rules_(std::make_unique<HostRules>(installedSeams())),
+      sim_(things, simulationOptions(options, rules_->seams)),
       transport(transportConfig(options)),
       xfers_([this](std::uint8_t peer, std::vector<std::uint8_t> bytes, bool reliable) {
           if (reliable) {
@@ -88,6 +91,10 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         sim_.savePath = options.saveFolder;
         sim_.saveHook = [this](const std::string& name, ServerObject* player) { return saveGameHook(name, player); };
     }
+
+    mapCycleOn = options.mapCycleSwitch != 0;
+    cycleFile = options.mapCycleFile;
+    mapVotesOn = options.mapVotesSwitch != 0;
 
     const qor::map::MapFile map = qor::map::MapFile::load(firstMap, options.keys);
     mapPath = firstMap;
@@ -117,7 +124,7 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
 
     if (!(w.flags & world_flag::StaticAsObjects)) {
         buildGameSettings(true);
-        if (!(w.flags & world_flag::RefuseSpells))
+        if (!(w.flags & world_flag::ChatMap))
             settingsBlockCopy = settingsBlock;
     }
     if (!options.solo) {
@@ -205,7 +212,7 @@ void GameHost::frame(std::uint32_t nowMs) {
     if (!noticeClients.empty())
         expireNotices();
     // While the game-over wait runs, new connections are turned away.
-    transport.closed = (world().flags & world_flag::Intermission) != 0;
+    transport.closed = (world().flags & world_flag::Intermission) != 0 && !(mapVote.active && mapVote.kind == 0);
     refreshServerInfo();
     const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     transport.tick(static_cast<std::int32_t>(nowMs));
@@ -222,6 +229,7 @@ void GameHost::runStep() {
     ++stepsDone;
     if (sim_.fullFrame) {
         refreshSettings();
+        mapVoteTick();
     } else {
         playerClassUpkeep();
         const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
@@ -232,6 +240,7 @@ void GameHost::runStep() {
     }
     if (sim_.intermissionOver) {
         sim_.intermissionOver = 0;
+        matchOverChange = true;
         requestMapChange(std::nullopt);
     } else if (world().nextMapName) {
         std::optional<std::string> name = std::move(world().nextMapName);
@@ -248,7 +257,9 @@ void GameHost::onWorldFrame() {
         resolveVotes();
         dropPendingPlayers();
     }
-    if (!(w.flags & world_flag::Intermission)) {
+    // The wait after a game's end sends nothing, unless its map vote runs.
+    const bool endOfMatchVote = mapVote.active && mapVote.kind == 0;
+    if (!(w.flags & world_flag::Intermission) || endOfMatchVote) {
         mapDownloadTick((w.frame & 1) == 0);
         xfers_.tick(w.frame);
         const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
@@ -287,12 +298,6 @@ void GameHost::requestMapChange(std::optional<std::string> name) {
         abortMapDownloads(0);
     nextMapOverride = std::move(name);
     sim_.nextMapRequested = 1;
-}
-
-void GameHost::loadNextMap() {
-    // The map cycle and the next-map load come with the map list; until
-    // then the map stays and the request is forgotten.
-    nextMapOverride.reset();
 }
 
 void GameHost::addPhaseTime(std::size_t phase, std::chrono::steady_clock::time_point since) {

@@ -7,6 +7,8 @@
 // millisecond tick, and sends what takeOutgoing gives. Host thread only.
 
 #include "server/host/known_objects.h"
+#include "server/host/map_cycle.h"
+#include "server/host/map_votes.h"
 
 #include "server/world/host_client.h"
 #include "server/world/simulation.h"
@@ -47,6 +49,7 @@ namespace qor::server {
 
 class GameHost;
 class SoloSaveSeams;
+struct HostRules;
 
 // A reliable message waiting for its client to enter the game.
 struct PendingMessage {
@@ -170,10 +173,7 @@ public:
         std::function<void(GameHost&, std::uint8_t, bool)> onCharacterReceived;
         // Lines printed outside a command run (the map downloads); nothing keeps them.
         std::function<void(const std::string&)> logSink;
-        // What the local host's settings carry for the map list, the map cycle
-        // and votes, the lobby listing, sysop access and solo characters.
-        bool mapCycle = true;
-        std::uint8_t mapVote = 1;
+        // What the local host's settings carry for the map list, the lobby listing, sysop access and solo characters.
         bool lobbyListed = false;
         // Lines a remote player's command prints also go to that player.
         bool remoteEcho = true;
@@ -181,12 +181,28 @@ public:
         std::u16string sysopPassword;
         std::vector<std::string> mapList;
         std::filesystem::path dataFolder;
-        std::filesystem::path mapCycleFile;
         std::filesystem::path characterFile;
         // The second word of switches, and the next-extent counter of the
         // solo character's file.
         std::uint32_t switches2 = 0;
         std::uint32_t characterExtent = 0;
+        // The map cycle: on or off and the cycle file; map votes on or off.
+        std::uint8_t mapCycleSwitch = 0;
+        std::filesystem::path mapCycleFile;
+        std::uint8_t mapVotesSwitch = 0;
+        // A game mode's test of the map folders it makes itself (never listed).
+        std::function<bool(std::string_view)> claimsMapName;
+        // Called with the next map's path and the world before the map is read.
+        std::function<void(const std::filesystem::path&, World&)> mapHook;
+        // Offered every chat line that has text; true takes it.
+        std::function<bool(GameHost&, std::uint8_t, std::u16string_view)> chatHook;
+    };
+
+    struct MapListEntry {
+        std::string name;
+        std::uint32_t modes = 0;
+        std::int32_t minPlayers = 2;
+        std::int32_t maxPlayers = 16;
     };
 
     // One peer's map download; a finished one is back at these values.
@@ -329,6 +345,38 @@ public:
     void resolveVotes();
     void dismissPlayer(Fight& fight, ServerObject& unit);
 
+    // The map list (map_list.cpp): the listable maps of the maps folder, by
+    // name, and the modes of one map; both read each map file once.
+    std::vector<MapListEntry> mapList();
+    std::uint32_t mapModes(const std::string& name);
+    static std::filesystem::path mapFilePath(const std::filesystem::path& folder, std::string_view name);
+
+    // The map cycle and the map change (map_change.cpp).
+    std::optional<std::string> cycleNextPeek();
+    void remapObjectIds(const IdMap* ids);
+    void deliverQueuedMessages(bool lessonsAndTeams);
+    // The current map's name: its file name without the extension.
+    std::string currentMapName() const;
+
+    // Map votes (map_vote_host.cpp).
+    std::vector<std::string> voteMaps();
+    bool startMapVote(std::uint8_t kind, std::uint8_t caller);
+    void callMapVote(std::uint8_t caller);
+    void castMapVote(std::uint8_t voter, std::int32_t index);
+    void mapVoteTick();
+    void tallyMapVote(std::optional<std::int32_t> winner);
+    void sendMapVote(std::uint8_t peer);
+    void sendMapVoteAvailability(std::uint8_t peer);
+    void broadcastMapVoteTally();
+    void handleMapVoteMessage(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length);
+    // A line of the host's own chat to every client, or to one.
+    void announce(std::u16string_view text);
+    void tellPlayer(std::uint8_t peer, std::u16string_view text);
+    bool mapVoteAvailable() const;
+
+    // Chat (chat.cpp).
+    void onChat(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length);
+
     // A line for the host's log: the key's text (the string table's, else
     // the key) with each %-placeholder taking the next argument.
     void printFormatted(std::string_view key, std::initializer_list<std::string> args = {});
@@ -391,6 +439,7 @@ public:
 private:
     // The quest rules with the host's solo-save calls; outlives the worlds.
     std::unique_ptr<SoloSaveSeams> soloSaveSeams_;
+    std::unique_ptr<HostRules> rules_;
     Simulation sim_;
 
 public:
@@ -431,6 +480,33 @@ public:
     std::string mapName;
     std::uint32_t mapCrc = 0, stockMapCrc = 0;
     std::optional<std::string> nextMapOverride;
+    std::optional<std::string> announcedNextMap;
+    // The mode bits of the last load (all ones before the first).
+    std::uint32_t loadedModeBits = 0xFFFFFFFF;
+    // The object that issued the console command being run.
+    std::uint32_t commandIssuer = 0;
+    // The pending change ends a match: the next one starts from no score.
+    bool matchOverChange = false;
+    bool mapCycleOn = false;
+    std::filesystem::path cycleFile;
+    MapCycle mapCycle;
+    std::map<std::string, MapListEntry> mapListCache;
+    std::map<std::string, std::uint32_t> mapModesCache;
+
+    // Map votes.
+    bool mapVotesOn = false;
+    MapVote mapVote;
+    std::uint32_t nextMapVoteFrame = 0;
+    bool endOfMatchVoteTried = false;
+    std::optional<bool> availabilitySent;
+
+    // Chat lines relayed per client in the current second.
+    struct ChatRate {
+        std::uint32_t since = 0;
+        std::uint32_t lines = 0;
+    };
+    std::map<std::uint8_t, ChatRate> chatRates;
+    static constexpr std::uint32_t kChatLinesPerSecond = 8;
 
     // Settings.
     std::array<std::uint8_t, 58> settingsBlock{};
@@ -562,6 +638,8 @@ std::vector<std::string> splitCommandLine(std::string_view line);
 bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std::string_view word);
 // The key's text with each %S, %s and %d taking the next argument.
 std::string formatHostText(World& world, std::string_view key, const std::vector<std::string>& args);
+// A map's game-type bits (its MapInfo) as the host's mode bits.
+std::uint32_t modeFlagsFromMap(std::uint32_t gameTypes);
 
 // MSG_TEAM_MSG telling a quest party member's health in percent.
 std::vector<std::uint8_t> memberHealthMessage(const ServerObject& player);

@@ -33,6 +33,19 @@ std::vector<std::uint32_t> keptObjectIds(const World& old);
 // Translates every object id one carried object holds.
 void remapObjectIds(const IdMap& ids, ServerObject& object);
 
+// Records kept outside the world carry their ids along with a chosen mode
+// (id_fixup.cpp). With a map, for one field: 0 and 1 the new id, 0 when not
+// carried; 2 keeps 0, else the new id, 0xFFFFFFFF when not carried or
+// carried as 0; 3 clears; 4 and up keep. For a list: the same per entry,
+// mode 1 then dropping the zeros, mode 3 clearing the list. Without a map
+// (none given) the field becomes 0 and the list is cleared.
+void remapObjectId(const IdMap* ids, std::uint32_t* field, int mode);
+// As remapObjectId, but mode 6 never changes the field and mode 4 keeps it
+// when a map is given (and clears it without one).
+void remapObjectField(const IdMap* ids, std::uint32_t* field, int mode);
+// Mode 6 leaves the list alone even without a map.
+void remapObjectIds(const IdMap* ids, std::vector<std::uint32_t>& list, int mode);
+
 // What a map change carries: the kept ids, their new ids in the same order,
 // the id table, and the grid motion lists' kept members by old id.
 struct CarriedObjects {

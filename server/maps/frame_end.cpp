@@ -103,7 +103,7 @@ void Simulation::endFrame() {
                 } else {
                     w.queueMessage({0xE4, 1, 1}, 1, 0);
                 }
-                if ((w.flags & (world_flag::Arena | world_flag::RefuseSpells)) == world_flag::Arena)
+                if ((w.flags & (world_flag::Arena | world_flag::ChatMap)) == world_flag::Arena)
                     for (auto& [id, o] : w.objects)
                         if (o.playerData && o.playerData->slot != hostSlot && !(o.playerData->inputLock & 1))
                             w.enchant(o, invulnerable, 0, 5);

@@ -86,6 +86,8 @@ void carryGameState(const World& old, World& w) {
     w.friendlyFire = old.friendlyFire;
     w.playerProtection = old.playerProtection;
     w.noDeath = old.noDeath;
+    w.limitsOff = old.limitsOff;
+    w.timerState = old.timerState;
 }
 
 } // namespace
@@ -116,7 +118,7 @@ Simulation::PreparedMap Simulation::prepareMap(const qor::map::MapFile& mapFile,
     auto next = makeWorld();
     next->mapScript = nullptr;
     const std::uint32_t flags =
-        oldWorld ? oldWorld->flags & ~(world_flag::Intermission | world_flag::GameEnd) : options.flags;
+        oldWorld ? oldWorld->flags & ~(world_flag::Intermission | world_flag::SuddenDeath) : options.flags;
     const std::uint32_t firstScriptId = p.scriptIdBase + (p.hasCaster ? 1 : 0);
     next->nextScriptId = firstScriptId;
     next->readMapSections(mapFile, things, flags, options.gameData, options.modifiers, options.monsters, firstScriptId,
@@ -266,7 +268,7 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
         w.modeWord = modeWord;
         seams().mode->setUpMode(ctx, modeFlags, modeWord);
         if (old) {
-            if (!(w.flags & world_flag::RefuseSpells)) {
+            if (!(w.flags & world_flag::ChatMap)) {
                 w.timeLimitEnd = old->timeLimitEnd;
                 seams().team->sendTimerStatus(ctx);
                 w.timeLimitEnd = frameNow + modeTimeLimit(w) * 1800;
@@ -347,7 +349,7 @@ void Simulation::placeAtStart(ServerObject& player, bool teamBase) {
     Fight ctx = fight(frameNow);
     float x = player.x, y = player.y;
     seams().player->playerStart(ctx, player, x, y);
-    if (teamBase && (w.flags & world_flag::RefuseSpells) && seams().team->anyTeam(w) && !(w.teamRules & 0x2) &&
+    if (teamBase && (w.flags & world_flag::ChatMap) && seams().team->anyTeam(w) && !(w.teamRules & 0x2) &&
         !(w.flags & teamsCarryBases))
         if (const std::uint32_t baseId = seams().team->teamBaseObject(w, player))
             if (ServerObject* base = present(w, baseId)) {

@@ -127,7 +127,7 @@ void World::handlePlayerInput(ServerObject& unit, std::uint32_t now, bool runnin
     if (pd.inputLock & 3u)
         return;
     const bool aiming = seams->spell->aimingSpell(*this, unit);
-    const bool combatBan = (flags & world_flag::RefuseSpells) != 0;
+    const bool combatBan = (flags & world_flag::ChatMap) != 0;
     const bool quest = (flags & world_flag::Quest) != 0;
     auto berserking = [&] { return seams->ability->abilityActive(*this, unit, abilityBerserkerCharge); };
     auto warcryRunning = [&] {

@@ -392,7 +392,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
         }
         case 13:
             unit.flags &= ~(AIRBORNE | BELOW);
-            if (!(flags & world_flag::RefuseSpells) && (pd.armourClasses & shieldClasses) &&
+            if (!(flags & world_flag::ChatMap) && (pd.armourClasses & shieldClasses) &&
                 (seams->creature->incomingMissile(*this, unit) || now - pd.actionStart > 7))
                 setPlayerAction(unit, 15, now);
             break;

@@ -268,7 +268,7 @@ void trySpell(World& world, ServerObject& player, std::span<const std::uint32_t,
         return;
     if (!(world.flags & world_flag::Solo) && player.hasFlag(object_flag::AIRBORNE))
         return;
-    if (world.flags & world_flag::RefuseSpells)
+    if (world.flags & world_flag::ChatMap)
         return;
     const bool single = spells[0] != 0 && spells[1] == 0;
     // Every id is checked before any record is looked up by it.

@@ -107,7 +107,7 @@ void Simulation::updateObjects(std::uint32_t f) {
             if (o.playerData && o.playerData->observing) {
                 s.team->observerFrame(ctx, o);
             } else {
-                if (w.flags & world_flag::GameEnd)
+                if (w.flags & world_flag::SuddenDeath)
                     s.team->suddenDeathDrain(ctx, o);
                 s.player->updatePlayer(ctx, o, playerAnimations);
             }

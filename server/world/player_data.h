@@ -100,6 +100,13 @@ struct PlayerData {
     std::uint8_t reservedD = 0;
     float viewX = 0, viewY = 0;
     std::uint32_t watchedId = 0;
+    // The observer camera: the free camera, whether move forward was pressed
+    // in this frame's input and the frame before, and a hold on joining play.
+    std::uint8_t freeCamera = 0;
+    std::uint8_t forwardNow = 0, forwardBefore = 0;
+    std::uint8_t joinBlocked = 0;
+    // Bit 0x4: the player's chat is not relayed.
+    std::uint32_t statusBits = 0;
     std::uint8_t creatureOrder = 0; // the last order given to all its creatures
     std::array<std::uint8_t, 3> reservedE{};
     std::array<std::uint8_t, 137> spellLevels{};

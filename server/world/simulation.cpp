@@ -207,7 +207,7 @@ void Simulation::frame() {
         seams().team->eliminationChecks(ctx);
         if (periodicWork && !(w.flags & world_flag::Intermission))
             periodicWork();
-        if ((w.flags & world_flag::RefuseSpells) && w.teamAssignment == 0 && !(w.teamRules & 0x2))
+        if ((w.flags & world_flag::ChatMap) && w.teamAssignment == 0 && !(w.teamRules & 0x2))
             seams().team->assignNearestTeams(ctx);
         if (w.flags & world_flag::Quest)
             seams().quest->questFrame(ctx);

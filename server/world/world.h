@@ -13,6 +13,7 @@
 #include "server/world/server_object.h"
 #include "server/world/spell_queue.h"
 #include "server/world/spell_records.h"
+#include "server/world/team.h"
 #include "server/world/trade_records.h"
 #include "server/world/world_seams.h"
 
@@ -69,7 +70,7 @@ enum : std::uint32_t {
     KingOfTheRealm = 0x10,
     CaptureTheFlag = 0x20,
     Flagball = 0x40,
-    RefuseSpells = 0x80,
+    ChatMap = 0x80,
     Deathmatch = 0x100,
     CoopTeams = 0x200,
     Elimination = 0x400,
@@ -79,7 +80,7 @@ enum : std::uint32_t {
     Paused = 0x40000,
     SoundsOff = 0x80000,
     StaticAsObjects = 0x200000,
-    GameEnd = 0x4000000,
+    SuddenDeath = 0x4000000,
     InHostWork = 0x8000000,
     ModeMask = 0x17F0,
 };
@@ -682,6 +683,14 @@ public:
     // A chapter screen waiting for the host client's fade (screen_builtins.h).
     std::shared_ptr<ChapterScreenWait> chapterScreenWait;
     std::uint32_t timeLimitEnd = 0;
+    // The game's teams, kept for this map; the timer's state (0 stopped,
+    // 1 running; its end frame is timeLimitEnd), whether the running timer
+    // is the sudden-death countdown, and the switch that lifts every time
+    // and score limit.
+    TeamSlots teams{};
+    std::uint8_t timerState = 0;
+    std::uint8_t countdownRunning = 0;
+    std::uint8_t limitsOff = 0;
     // The mode word this world's mode set-up chose (0 before one ran).
     std::uint32_t modeWord = 0;
     std::vector<QuestRecord>* questRecords = nullptr;

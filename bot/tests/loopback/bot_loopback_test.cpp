@@ -5,14 +5,14 @@
 #include "bot/bot.h"
 #include "bot/item_kinds.h"
 #include "bot/player_brain.h"
+#include "bot/tests/host_pump.h"
 #include "server/host/game_host.h"
 #include "server/world/fight.h"
 #include "server/world/simulation.h"
 
-#include "qor/map/map_writer.h"
 #include "qor/net/udp_socket.h"
 #include "qor/tables/game_data.h"
-#include "testdata/map_builder.h"
+#include "testdata/bot_arena.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
@@ -28,39 +28,7 @@
 namespace qor::bot {
 namespace {
 
-qor::things::ThingDb hostThings() {
-    qor::testdata::ThingDbBuilder b;
-    b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
-    b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
-    // Not IMMOBILE: an immobile type that never collides is static scenery,
-    // kept out of the world's objects, and the world would find no start.
-    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
-    b.addTypeOfClass("RedPotion", "FOOD + SIMPLE",
-                     {"SUBCLASS = POTION + HEALTH_POTION", "WEIGHT = 1", "USE = PotionUse 20", "EXTENT = CIRCLE 5"});
-    b.addFloor("Plain");
-    b.addWall("Stone", 1, 20);
-    return b.parsed();
-}
-
-constexpr const char* kGameData = R"(
-WarriorMaxHealth = 150
-WarriorMaxMana = 0
-WarriorMaxStrength = 125
-WarriorMaxSpeed = 30000
-WizardMaxHealth = 75
-WizardMaxMana = 150
-WizardMaxStrength = 45
-WizardMaxSpeed = 30000
-ConjurerMaxHealth = 100
-ConjurerMaxMana = 125
-ConjurerMaxStrength = 80
-ConjurerMaxSpeed = 30000
-BaseHealth = 50
-BaseMana = 20
-BaseStrength = 30
-BaseSpeed = 30000
-XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000
-)";
+using test::UdpHost;
 
 // The player brain with its defaults, as a class brain starts from it.
 class DefaultBrain : public PlayerBrain {
@@ -68,41 +36,16 @@ public:
     using PlayerBrain::PlayerBrain;
 };
 
-// Reads the host's socket into the host and sends what it has.
-class UdpHost {
-public:
-    explicit UdpHost(qor::server::GameHost& host) : host_(host), socket_(qor::net::UdpSocket::openFrom(0, true)) {}
-    std::uint16_t port() const { return socket_.localPort(); }
-    void pump(std::uint32_t ms, bool runFrame) {
-        while (auto got = socket_.receiveFrom(buffer_.data(), buffer_.size()))
-            host_.receiveDatagram(got->first, buffer_.data(), got->second, ms);
-        if (runFrame)
-            host_.frame(ms);
-        for (auto& o : host_.takeOutgoing())
-            socket_.sendTo(o.endpoint, o.bytes.data(), o.bytes.size());
-    }
-
-private:
-    qor::server::GameHost& host_;
-    qor::net::UdpSocket socket_;
-    std::array<std::uint8_t, 4096> buffer_{};
-};
-
 TEST(BotLoopback, JoinsRoamsFetchesDrinksAndRespawns) {
     qor::testdata::installTestKeyTable();
-    const qor::things::ThingDb things = hostThings();
-    qor::things::GameData gameData{kGameData};
+    const qor::things::ThingDb things = qor::testdata::botArenaThings();
+    qor::things::GameData gameData{qor::testdata::botArenaGameData};
     qor::testdata::TempFolder folder{"qor-bot-loopback"};
 
-    qor::testdata::MapBuilder map;
-    for (std::uint8_t x = 0; x < 40; ++x)
-        for (std::uint8_t y = 0; y < 40; ++y)
-            map.addFloor(x, y, 0);
+    qor::testdata::MapBuilder map = qor::testdata::openArena(40);
     map.addObject("PlayerStart", 1, 900, 900).version = 60;
     map.addObject("RedPotion", 2, 1050, 950).version = 60;
-    std::filesystem::create_directories(folder / "arena");
-    const std::filesystem::path mapPath = folder / "arena" / "arena.map";
-    qor::map::writeMapFile(mapPath, map.build(), things, qor::testdata::testKeyTable());
+    const std::filesystem::path mapPath = qor::testdata::writeArena(map, things, folder.path(), "arena");
 
     qor::server::GameHost::Options options;
     options.gameName = "Bots";

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/app.h"
 
 #include "qor/strings/text_conversion.h"
+#include "qorsdl/src/gpu/render_state.h"
 
 #include <fmt/format.h>
 
@@ -237,24 +238,36 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
         app.mouseSetUp = false;
     }
     s.mouseSpeed3D = given.mouseSpeed3D;
-    // HD images need the HD image pack, and the effects the GPU effect
-    // renderer; neither is in this build, so both stay as they are.
+    // HD images need the HD image pack, which is not in this build.
     s.hdImages = false;
     s.bloom = given.bloom;
     s.perPixelLight = given.perPixelLight;
     s.smoothEffects = given.smoothEffects;
     s.hdSpellFx = given.hdSpellFx;
-    // Without "Smooth FX" the effects draw the stock pixel shapes. The GPU
-    // layer installs its render states here when the option is on.
-    if (!s.smoothEffects)
-        setEffectGpu({});
+    // The effects' GPU resources exist only with the shader set; without it
+    // bloom, per-pixel light and the smooth look stay off whatever is asked.
+    if (app.shaders) {
+        if (s.bloom && !app.frameTargets)
+            app.frameTargets =
+                std::make_unique<Bloom>(app.shaders->bloomBlur, app.shaders->bloomBright, app.bloomStrength);
+        else if (!s.bloom)
+            app.frameTargets.reset();
+        app.lightState = s.perPixelLight && app.whiteTexture ? app.shaders->fxLight : nullptr;
+    }
+    // Without "Smooth FX" the effects draw the stock pixel shapes.
+    setEffectGpu(s.smoothEffects ? effectResources(app) : EffectGpu{});
 }
 
 ProgramSettings currentProgramSettings(const App& app) {
     ProgramSettings s = app.settings;
     s.gamma = app.gamma;
     s.hdPackAvailable = !app.hdPackPath.empty();
-    s.effectsAvailable = false;
+    s.effectsAvailable = app.shaders != nullptr;
+    if (app.shaders) {
+        s.bloom = app.frameTargets != nullptr;
+        s.perPixelLight = app.lightState != nullptr;
+        s.smoothEffects = smoothGlowAvailable();
+    }
     s.view3dOn = false;
     return s;
 }
@@ -309,8 +322,15 @@ SDL_FRect App::videoSizeRect() const {
 }
 
 bool App::gammaPassOn() const {
-    // The gamma pass needs the GPU shader set, which this build has not.
-    return false;
+    return gamma > 1 && shaders && shaders->gamma;
+}
+
+void App::applyGamma() {
+    if (!shaders || !shaders->gamma)
+        return;
+    const float params[4] = {1.0f / (static_cast<float>(gamma - 1) / 6.0f + 1.0f), 0, 0, 0};
+    setRenderStateUniforms(shaders->gamma, 0, params, sizeof params);
+    bindRenderState(renderer, shaders->gamma);
 }
 
 namespace {
@@ -323,7 +343,9 @@ bool ensureTargetTexture(SDL_Renderer* renderer, SDL_Texture*& slot, int width, 
         SDL_DestroyTexture(slot);
         slot = nullptr;
     }
-    slot = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    // 32-bit RGBA in byte order: the one target format (with BGRA) our GPU
+    // render states draw into, so the effects keep their smooth look in it.
+    slot = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!slot)
         return false;
     SDL_SetTextureScaleMode(slot, SDL_SCALEMODE_NEAREST);
@@ -350,8 +372,18 @@ void App::presentGame() {
     if (!renderer)
         return;
     if (gameTarget && SDL_GetRenderTarget(renderer) == gameTarget) {
+        flushRenderStates(renderer);
         SDL_SetRenderTarget(renderer, nullptr);
-        if (letterboxed) {
+        if (gammaPassOn()) {
+            if (letterboxed) {
+                SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+                SDL_RenderClear(renderer);
+            }
+            applyGamma();
+            renderTexture(renderer, gameTarget, nullptr, letterboxed ? &letterbox : nullptr);
+            bindRenderState(renderer, nullptr);
+            flushRenderStates(renderer);
+        } else if (letterboxed) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             SDL_RenderClear(renderer);
             SDL_RenderTexture(renderer, gameTarget, nullptr, &letterbox);
@@ -367,6 +399,7 @@ void App::presentGame() {
 }
 
 void App::takeScreenshot() {
+    flushRenderStates(renderer);
     SDL_Surface* pixels = SDL_RenderReadPixels(renderer, nullptr);
     if (!pixels)
         return;
@@ -383,8 +416,10 @@ void App::takeScreenshot() {
 }
 
 void App::finishFrame() {
-    if (renderer)
+    if (renderer) {
+        flushRenderStates(renderer);
         SDL_RenderPresent(renderer);
+    }
     if (sprites)
         sprites->endFrame(SDL_GetTicks());
     if (frameStats)

@@ -4,11 +4,13 @@
 // process. SDL's four main callbacks reach everything through it; every
 // part is a member that may be empty, and every user tests for it.
 
+#include "qorsdl/src/app/bloom.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/seams.h"
 
+#include "bot/item_kinds.h"
 #include "qor/config/config.h"
 #include "qor/lobby/host_listing.h"
 #include "qor/lobby/lobby_settings.h"
@@ -21,11 +23,14 @@
 #include "qor/things/thing_db.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/audio.h"
+#include "qorsdl/src/bots/local_bots.h"
 #include "qorsdl/src/browser/browser_screen.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/fx/effects.h"
+#include "qorsdl/src/fx/soft_shapes.h"
+#include "qorsdl/src/gpu/gpu_shaders.h"
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/hosting/listing_decision.h"
@@ -52,6 +57,8 @@
 #include <vector>
 
 namespace qorsdl {
+
+class LightGrid;
 
 // The program's version text.
 inline constexpr const char* programVersion = "0.1.0";
@@ -95,6 +102,15 @@ public:
     // Window and rendering.
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    // The GPU renderer's shader set (empty on any other renderer), the 1 x 1
+    // white texture its effects and light map draw with, and the bloom layer
+    // while bloom is on.
+    std::unique_ptr<GpuShaders> shaders;
+    SDL_Texture* whiteTexture = nullptr;
+    std::unique_ptr<Bloom> frameTargets;
+    // The per-pixel light resource as the settings hand it out (null: grid
+    // light).
+    GpuRenderState* lightState = nullptr;
     std::array<float, 2> camera{2944, 2944};
     float zoom = 1.0f;
     std::int32_t screenWidth = 1024;
@@ -189,7 +205,11 @@ public:
     std::array<int, 3> botCounts{};
     int easiestBot = 0;
     int hardestBot = 0;
-    bool botsNoticeShown = false;
+    // The squad of our own bots, the item kinds it was made with (kept), and
+    // the private folder for the maps it downloads when there is no other.
+    std::unique_ptr<qor::bot::ItemKinds> itemKinds;
+    std::unique_ptr<LocalBots> localBots;
+    std::filesystem::path botMapsFolder;
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
 
@@ -266,6 +286,15 @@ public:
     SDL_FRect videoSizeRect() const;
     void beginGameTarget();
     bool gammaPassOn() const;
+    void applyGamma();
+    // Gives a light grid the per-pixel mode's resources as the settings hand
+    // them out (none: grid mode).
+    void handLightResources(LightGrid& grid) const;
+    // Makes the shader set on the renderer and hands its material states to
+    // the sprite cache; logs and leaves it empty on other renderers.
+    void makeShaderSet();
+    // The shader set's GPU objects and textures, before the renderer goes.
+    void releaseShaderSet();
     void presentGame();
     void takeScreenshot();
     bool saveScreenshot();
@@ -287,6 +316,9 @@ FrameSummary summariseFrames(std::vector<float> times);
 // The services that take the application whole.
 void applyProgramSettings(App& app, const ProgramSettings& s);
 ProgramSettings currentProgramSettings(const App& app);
+// The effects' smooth-look resources from the shader set; an empty record
+// (the stock look) without it.
+EffectGpu effectResources(const App& app);
 // The map file of a name: a name with an extension is a path as it is, else
 // game folder/maps/name/name.map.
 std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std::string& name);

@@ -97,9 +97,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.imageBag = std::make_unique<qor::video::ImageBag>(app.gameDir / "video.bag", app.gameDir / "video.idx");
     app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
 
-    const char* rendererName = app.renderer ? SDL_GetRendererName(app.renderer) : nullptr;
-    if (rendererName && std::string_view(rendererName) == "gpu")
-        notInThisBuild("shader set");
+    app.makeShaderSet();
 
     if (app.hdPackPath.empty()) {
         std::vector<fs::path> candidates;

@@ -64,8 +64,14 @@ void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneS
         app.effects->beginFrame(nullptr, app.renderGlow, app.fadeObjects);
     app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, nullptr, nullptr);
     app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, nullptr, nullptr);
-    if (app.effects)
+    if (app.effects) {
         app.effects->draw(app.renderer, camera, nullptr, app.renderGlow, true, false);
+        // The glowing effects again, blurred and laid over the picture.
+        if (app.frameTargets && app.frameTargets->begin(app.renderer, camera.width, camera.height)) {
+            app.effects->draw(app.renderer, camera, nullptr, app.renderGlow, false, true);
+            app.frameTargets->finish(app.renderer);
+        }
+    }
     if (app.frameStats)
         app.worldDrawTimes.push_back(static_cast<float>(static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
 }
@@ -74,6 +80,7 @@ SDL_AppResult frame(App& app) {
     // The hosted game's work first: finished hosts reaped, the live one pumped.
     LocalHost::poll();
     pollHosting(app);
+    pollLocalBots(app);
     if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
         return live;
     app.fitToWindow();

@@ -3,6 +3,7 @@
 
 #include "qor/archive/png_writer.h"
 #include "qor/core/files.h"
+#include "qorsdl/src/gpu/render_state.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 namespace qorsdl {
 
 bool App::saveScreenshot() {
+    flushRenderStates(renderer);
     SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
     if (!read) {
         logLine(fmt::format("SDL_RenderReadPixels failed: {}", SDL_GetError()));

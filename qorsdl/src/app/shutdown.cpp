@@ -16,6 +16,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         // the game off the lobby), the port mapping, then the host, whose
         // players get the quit message for up to 2 s.
         app->session.reset();
+        app->localBots.reset();
         app->listing.reset();
         if (app->portMapper)
             qor::net::PortMapper::retire(std::move(app->portMapper));
@@ -36,10 +37,12 @@ void appQuit(void* appstate, SDL_AppResult) {
         }
         app->mapView.reset();
         app->effects.reset();
-        setEffectGpu({});
         app->sprites.reset();
         app->browser.reset(); // it holds the font
         app->font.reset();
+        // The effect resources handed out, the bloom layer and the shader
+        // set, with our GPU layer's objects, before the renderer.
+        app->releaseShaderSet();
         if (app->renderer) {
             SDL_DestroyRenderer(app->renderer);
             app->renderer = nullptr;

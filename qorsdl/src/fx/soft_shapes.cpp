@@ -78,7 +78,10 @@ void drawThrough(SDL_Renderer* renderer, GpuRenderState* state, SDL_BlendMode bl
     SDL_SetTextureBlendMode(g.texture, blendFor(renderer, blend));
     if (g.setState)
         g.setState(renderer, state);
-    SDL_RenderGeometry(renderer, g.texture, vertices, vertexCount, indices, indexCount);
+    if (g.renderGeometry)
+        g.renderGeometry(renderer, g.texture, vertices, vertexCount, indices, indexCount);
+    else
+        SDL_RenderGeometry(renderer, g.texture, vertices, vertexCount, indices, indexCount);
     if (g.setState)
         g.setState(renderer, nullptr);
 }

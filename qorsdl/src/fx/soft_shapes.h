@@ -26,8 +26,9 @@ SDL_FColor unpackColour(PackedColour colour);
 
 // The effect render states of the GPU layer, set by the display options while
 // "Smooth FX" is on and the shaders loaded; all null otherwise (the stock look).
-// The GPU layer binds a state through `setState` (null: back to none) and sets
-// fragment uniform slot 0 through `setUniforms`.
+// The GPU layer binds a state through `setState` (null: back to none), sets
+// fragment uniform slot 0 through `setUniforms` and draws the soft quads
+// through `renderGeometry` (SDL_RenderGeometry's role; null: SDL's own).
 struct EffectGpu {
     SDL_Texture* texture = nullptr;
     GpuRenderState* disc = nullptr;
@@ -37,6 +38,8 @@ struct EffectGpu {
     GpuRenderState* puff = nullptr;
     void (*setState)(SDL_Renderer* renderer, GpuRenderState* state) = nullptr;
     void (*setUniforms)(GpuRenderState* state, const void* data, std::uint32_t size) = nullptr;
+    bool (*renderGeometry)(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int count,
+                           const int* indices, int indexCount) = nullptr;
 };
 EffectGpu& effectGpu();
 // Installs the resources (an empty record: the stock look).

@@ -97,14 +97,14 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         }
     }
     o.motdSwitch = settings.sendMotd ? 1 : 0;
-    o.mapCycle = settings.mapCycle;
+    o.mapCycleSwitch = settings.mapCycle ? 1 : 0;
     if (settings.itemRespawn)
         o.switches |= 2;
     if (settings.camperAlarm)
         o.switches |= 0x2000;
     o.lobbyListed = settings.lobbyListed;
     o.stepMultiplier = stepMultiplierFor(settings.updateRate);
-    o.mapVote = settings.mapVote;
+    o.mapVotesSwitch = settings.mapVote;
     o.remoteEcho = settings.echoCommandOutput;
     o.solo = settings.solo;
     o.quest = settings.quest;

@@ -9,12 +9,6 @@ namespace {
 
 class SubstepTest : public HostTest {
 protected:
-    TestClient& joinSystem(std::u16string name) {
-        const qor::net::Endpoint e{0x7F000001, static_cast<std::uint16_t>(40000 + clients.size() * 2)};
-        const Bytes hello = qor::net::writeClientExtension(1, 0, 0, 5, {});
-        host->receiveDatagram(e, hello.data(), hello.size(), now);
-        return join(std::move(name));
-    }
     // `n` crates that take part in the sub-steps, known to the client;
     // the first `moving` of them move.
     void addObjects(TestClient& c, int n, int moving) {

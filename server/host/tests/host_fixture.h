@@ -14,6 +14,7 @@
 
 #include "qor/map/map_writer.h"
 #include "qor/net/client_connection.h"
+#include "qor/net/extension_blocks.h"
 #include "qor/net/message_codec.h"
 #include "qor/net/message_table.h"
 #include "qor/tables/game_data.h"
@@ -232,6 +233,13 @@ protected:
         }
         turns(3);
         return client;
+    }
+    // A client of this system (it announces the extensions first) at a version level.
+    TestClient& joinSystem(std::u16string name, std::uint16_t level = 5) {
+        const qor::net::Endpoint e{0x7F000001, static_cast<std::uint16_t>(40000 + clients.size() * 2)};
+        const Bytes hello = qor::net::writeClientExtension(1, 0, 0, level, {});
+        host->receiveDatagram(e, hello.data(), hello.size(), now);
+        return join(std::move(name));
     }
     // The host's record of a client, by the client's own peer id.
     HostedPlayer* hosted(const TestClient& c) {

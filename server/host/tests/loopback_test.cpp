@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace qor::server::test {
@@ -206,6 +207,111 @@ TEST_F(HostTest, AHeadlessClientDownloadsTheMapFromTheHost) {
     while (ms() < readyBy && !host->clients.begin()->second.inGame)
         pumpOnce();
     EXPECT_TRUE(host->clients.begin()->second.inGame);
+}
+
+// Two protocol clients over loopback UDP stay through the cycle's change of
+// map when a match ends: each is told the new map, takes it and is ready
+// again, under the id its unit kept. The host's clock runs four times as
+// fast as the wall clock, for the host and the clients alike.
+TEST_F(HostTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEndOverUdp) {
+    qor::testdata::installTestKeyTable();
+    auto saveMap = [&](const std::string& name) {
+        qor::testdata::MapBuilder b = hostMap();
+        qor::map::MapInfo info;
+        info.gameTypes = 0x4;
+        b.info = info;
+        const qor::map::MapImages images = qor::map::packMapImages(qor::map::encodeMap(b.build(), things),
+                                                                   qor::StockKeys(qor::testdata::testKeyTable()));
+        return qor::map::saveMapFiles(folder / "maps", name, images, "loopback test");
+    };
+    saveMap("bravo");
+    GameHost::Options o = baseOptions();
+    o.mapCycleSwitch = 1;
+    o.mapCycleFile = folder / "mapcycle.txt";
+    {
+        std::ofstream cycle(o.mapCycleFile, std::ios::binary);
+        cycle << "[DEATHMATCH]\nalpha\nbravo\n";
+    }
+    host = std::make_unique<GameHost>(things, saveMap("alpha"), o);
+    UdpHostLoop loop(*host);
+
+    struct Player {
+        std::unique_ptr<qor::testdata::TempFolder> cache;
+        std::unique_ptr<qor::client::HeadlessClient> client;
+        qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
+        qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+    };
+    std::array<Player, 2> players;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        players[i].cache = std::make_unique<qor::testdata::TempFolder>("qor-host-cycle-client");
+        qor::client::PlayerProfile profile;
+        profile.name = i == 0 ? "Alice" : "Bob";
+        profile.serial = "1234";
+        players[i].client = std::make_unique<qor::client::HeadlessClient>(profile, &things, std::filesystem::path{},
+                                                                          players[i].cache->path());
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto ms = [&] {
+        return 1000 + 4 * static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - started)
+                                                         .count());
+    };
+    std::array<std::uint8_t, 4096> buffer{};
+    std::uint32_t lastFrame = 0;
+    auto pumpOnce = [&] {
+        for (Player& p : players)
+            for (auto& d : p.client->takeOutgoing())
+                (d.socket == 1 ? p.joinSocket : p.gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::uint32_t t = ms();
+        const bool frameDue = t - lastFrame >= 33;
+        if (frameDue)
+            lastFrame = t;
+        loop.pump(t, frameDue);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (Player& p : players) {
+            while (auto got = p.joinSocket.receiveFrom(buffer.data(), buffer.size()))
+                p.client->onLobbyDatagram(buffer.data(), got->second);
+            while (auto got = p.gameSocket.receiveFrom(buffer.data(), buffer.size()))
+                p.client->onDatagram(buffer.data(), got->second, ms());
+            p.client->step(ms());
+            p.client->takeEvents();
+        }
+    };
+    auto allIn = [&] {
+        if (host->clients.size() != 2)
+            return false;
+        for (const auto& [peer, c] : host->clients)
+            if (!c.inGame)
+                return false;
+        return true;
+    };
+    for (Player& p : players)
+        p.client->sendJoin(ms());
+    std::uint32_t deadline = ms() + 60000;
+    while (ms() < deadline && !allIn())
+        pumpOnce();
+    ASSERT_TRUE(allIn());
+
+    World& w = host->world();
+    w.scoreLimits[0] = 10;
+    const std::uint32_t winner = host->clients.begin()->second.objectId;
+    w.objectById(winner)->playerData->scores[0] = 10;
+    deadline = ms() + 60000;
+    while (ms() < deadline && host->mapName != "bravo.map")
+        pumpOnce();
+    ASSERT_EQ(host->mapName, "bravo.map");
+    deadline = ms() + 60000;
+    while (ms() < deadline && !(allIn() && players[0].client->mapsLoaded == 2 && players[1].client->mapsLoaded == 2))
+        pumpOnce();
+    EXPECT_TRUE(allIn());
+    for (Player& p : players) {
+        EXPECT_EQ(p.client->mapsLoaded, 2u);
+        EXPECT_EQ(p.client->state, qor::client::ClientState::InGame);
+    }
+    for (const auto& [peer, c] : host->clients)
+        EXPECT_NE(host->world().objectById(c.objectId), nullptr);
+    EXPECT_EQ(host->clients.begin()->second.objectId, winner);
 }
 
 } // namespace

@@ -32,13 +32,6 @@ protected:
         o.logSink = [this](const std::string& line) { log.push_back(line); };
         return o;
     }
-    // A client of this system at the given version level.
-    TestClient& joinSystem(std::u16string name, std::uint16_t level) {
-        const qor::net::Endpoint e{0x7F000001, static_cast<std::uint16_t>(40000 + clients.size() * 2)};
-        const Bytes hello = qor::net::writeClientExtension(1, 0, 0, level, {});
-        host->receiveDatagram(e, hello.data(), hello.size(), now);
-        return join(std::move(name));
-    }
     std::uint8_t peerOf(const TestClient& c) { return c.connection.channel.peerId; }
     // One download tick after the clients acknowledged what they have, and
     // what it sent reaches them.

@@ -34,8 +34,14 @@ protected:
         GameHost::Options o = baseOptions();
         o.solo = true;
         o.saveFolder = game();
+        // The second map as the maps folder has it, and the copy the player
+        // left: only the copy holds the marker at (333, 444).
+        writeMap(hostMap(), "second");
         fs::create_directories(game() / "Save" / "WORKING" / "second");
-        std::ofstream(game() / "Save" / "WORKING" / "second" / "second.map") << "saved";
+        qor::testdata::MapBuilder left = hostMap();
+        left.addObject("SaveGameLocation", 12, 333, 444).version = 60;
+        qor::map::writeMapFile(game() / "Save" / "WORKING" / "second" / "second.map", left.build(), things,
+                               qor::testdata::testKeyTable());
         host = std::make_unique<GameHost>(things, writeMap(savedHostMap()), std::move(o));
     }
     ServerObject* mark() {
@@ -82,10 +88,16 @@ TEST_F(SoloSaveSeamsTest, ASaveAtAnExitFindsTheNextMapsWorkingCopy) {
     ASSERT_NE(exit, nullptr);
     w.saveName = "WORKING";
     w.setPendingEvent(1, exit->id, 0, host->simulation().stepDivider.frame);
-    turns(3);
+    for (int i = 0; i < 60 && host->mapName != "second.map"; ++i)
+        turn();
     EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "Player.plr"));
-    EXPECT_EQ(host->world().restoring, 1);
-    EXPECT_EQ(fs::path(host->world().restoredName), game() / "Save" / "WORKING" / "second" / "second.map");
+    // The clients know the map by its own name; its objects come from the copy.
+    EXPECT_EQ(host->mapName, "second.map");
+    EXPECT_EQ(host->mapPath, folder / "second" / "second.map");
+    bool marker = false;
+    for (auto& [id, o] : host->world().objects)
+        marker = marker || (atomName(o.typeAtom) == "SaveGameLocation" && o.x == 333.0f && o.y == 444.0f);
+    EXPECT_TRUE(marker);
 }
 
 } // namespace

@@ -94,7 +94,7 @@ inline StormResult runPlayerInput(const qor::things::ThingDb& things, const std:
                                                            0x2000,
                                                            world_flag::Quest,
                                                            world_flag::Solo,
-                                                           0x2100 | world_flag::RefuseSpells,
+                                                           0x2100 | world_flag::ChatMap,
                                                            world_flag::Elimination | 0x2000,
                                                            0x2000 | world_flag::Quest,
                                                            0};

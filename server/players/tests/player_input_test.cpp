@@ -130,7 +130,7 @@ TEST_F(PlayerUnitTest, AnAllyUnderTheCursorIsNotAttackedOutsideQuests) {
 }
 
 TEST_F(PlayerUnitTest, TheCombatBanOnlyEndsAHeldSpell) {
-    w().flags |= world_flag::RefuseSpells;
+    w().flags |= world_flag::ChatMap;
     ServerObject& p = player();
     p.playerData->stamina = 100;
     handle(p, {{6, 0}, {18, 0}, {26, 5}});

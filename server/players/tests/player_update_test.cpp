@@ -330,7 +330,7 @@ TEST_F(PlayerUnitTest, TheShieldGoesUpAfterSevenIdleFrames) {
     EXPECT_EQ(p.playerData->action, 13);
     update(p, 108);
     EXPECT_EQ(p.playerData->action, 15);
-    w().flags |= world_flag::RefuseSpells;
+    w().flags |= world_flag::ChatMap;
     w().setPlayerAction(p, 13, 200);
     p.playerData->actionStart = 200;
     update(p, 300);

@@ -266,10 +266,10 @@ TEST_F(SpellRequestsTest, RequestGates) {
     Spells::trySpell(w(), p, ids(Fireball), 0);
     EXPECT_FALSE(w().spellCasters[p.id].queue.active);
     p.playerData->stateFlags = 0;
-    w().flags |= world_flag::RefuseSpells;
+    w().flags |= world_flag::ChatMap;
     Spells::trySpell(w(), p, ids(Fireball), 0);
     EXPECT_FALSE(w().spellCasters[p.id].queue.active);
-    w().flags &= ~world_flag::RefuseSpells;
+    w().flags &= ~world_flag::ChatMap;
     w().spellCasters[p.id].castLock = 1;
     EXPECT_FALSE(Spells::beginCasting(w(), p, ids(Fireball), 0));
     w().spellCasters[p.id].castLock = 0;

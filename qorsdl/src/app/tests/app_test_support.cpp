@@ -1,5 +1,7 @@
 #include "qorsdl/src/app/tests/app_test_support.h"
 
+#include <stb_image.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -84,6 +86,24 @@ std::string readText(const std::filesystem::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::size_t countLines(const std::string& log, const std::string& prefix) {
+    std::size_t n = 0;
+    for (std::size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+        n += at == 0 || log[at - 1] == '\n' ? 1 : 0;
+    return n;
+}
+
+Picture readPng(const std::filesystem::path& path) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
+    if (data) {
+        p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+        stbi_image_free(data);
+    }
+    return p;
 }
 
 } // namespace qorsdl::test

@@ -9,6 +9,8 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -66,6 +68,21 @@ std::optional<int> waitProgram(int child, int limitMs);
 void killProgram(int child);
 
 std::string readText(const std::filesystem::path& path);
+// How many lines of a log begin with `prefix`.
+std::size_t countLines(const std::string& log, const std::string& prefix);
+
+// A PNG file's pixels (empty when it can't be read).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::array<std::uint8_t, 3> at(int x, int y) const {
+        const auto* p =
+            rgba.data() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+};
+Picture readPng(const std::filesystem::path& path);
 
 // Reads the file until a line starting with `prefix` appears, for at most
 // `limitMs`: the line, or empty.

@@ -3,7 +3,6 @@
 #include "qorsdl/src/app/tests/app_test_support.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <array>
 #include <csignal>
@@ -12,6 +11,8 @@
 namespace qorsdl {
 namespace {
 
+using test::Picture;
+using test::readPng;
 using test::readText;
 using test::runProgram;
 
@@ -46,28 +47,6 @@ TEST(FixtureProgram, SameBytesEveryRunAndFindGame) {
     env["QOR_DATA"] = a.path().string();
     EXPECT_EQ(runProgram(TESTDATA_PROGRAM, {"--find-game"}, env, home.path()), 0);
     EXPECT_EQ(runProgram(TESTDATA_PROGRAM, {}), 2);
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-    std::array<std::uint8_t, 3> at(int x, int y) const {
-        const auto* p =
-            rgba.data() +
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Picture readPng(const std::filesystem::path& path) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
-    if (data) {
-        p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
-        stbi_image_free(data);
-    }
-    return p;
 }
 
 // qorcore shows the fixture's Estate in the bare viewer and writes it to a
@@ -144,6 +123,32 @@ TEST(Qorcore, EffectsDemonstrationScreenshot) {
     EXPECT_EQ(plainLog.find("fx: "), std::string::npos);
     const auto [bursts, burstsLog] = shoot({"--fx-demo-only", "undead"}, "undead.png");
     EXPECT_EQ(count(bursts, violet), 0u) << "one group alone";
+}
+
+// Without the "gpu" renderer (offscreen video) there is no shader set: one
+// line says so, and the demonstration keeps the stock look.
+TEST(Qorcore, EffectsDemonstrationWithoutGpuShadersKeepsTheStockLook) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto shot = home / "fx.png";
+    const auto log = home / "log.txt";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--fx-demo-only", "--log", log.string(), "--screenshot",
+                          shot.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    EXPECT_EQ(test::countLines(text, "gpu: no GPU shaders ("), 1u) << text;
+    EXPECT_EQ(text.find("gpu: shaders on"), std::string::npos) << text;
+    const Picture p = readPng(shot);
+    ASSERT_EQ(p.width, 1280);
+    // The death ray's sparks as whole pixels of their colour.
+    std::size_t sparks = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            sparks += p.at(x, y) == std::array<std::uint8_t, 3>{255, 200, 255} ? 1 : 0;
+    EXPECT_GT(sparks, 500u);
 }
 
 TEST(Qorcore, EmptyGameFolderExitsOne) {

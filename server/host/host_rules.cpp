@@ -1,0 +1,98 @@
+// The world's team and mode calls, answered by the host's rules.
+
+#include "server/host/host_rules.h"
+
+#include "server/host/game_rules.h"
+#include "server/host/observers.h"
+#include "server/host/teams.h"
+
+#include "server/world/world.h"
+
+namespace qor::server {
+
+void HostTeamRules::resetRound(Fight& fight) {
+    qor::server::resetRound(fight);
+}
+
+void HostTeamRules::checkGameEnd(Fight& fight) {
+    timerFrame(fight);
+}
+
+void HostTeamRules::assignNearestTeams(Fight& fight) {
+    joinNearestTeams(fight);
+}
+
+void HostTeamRules::observerFrame(Fight& fight, ServerObject& player) {
+    observerInput(fight, player);
+}
+
+void HostTeamRules::leaveTeam(World& world, ServerObject& object) {
+    qor::server::leaveTeam(world, object);
+}
+
+void HostTeamRules::backIntoPlay(Fight& fight, ServerObject& player) {
+    qor::server::backIntoPlay(fight, player);
+}
+
+std::uint8_t HostTeamRules::activeTeamSlot(World& world, std::uint8_t team) {
+    for (std::size_t i = 0; i < world.teams.size(); ++i)
+        if (world.teams[i].active && world.teams[i].id == team)
+            return static_cast<std::uint8_t>(i + 1);
+    return 0;
+}
+
+void HostTeamRules::startWatching(Fight& fight, ServerObject& player, ServerObject& object) {
+    watch(fight, player, object);
+}
+
+void HostTeamRules::joinTeam(Fight& fight, std::uint8_t team, ServerObject& unit) {
+    qor::server::joinTeam(fight.world, team, unit, false, false, fight.rng, fight.frame);
+}
+
+void HostTeamRules::stopWatching(Fight& fight, ServerObject& player) {
+    qor::server::stopWatching(fight, player);
+}
+
+void HostTeamRules::reportLessons(Fight& fight, ServerObject& player) {
+    qor::server::reportLessons(fight.world, player);
+}
+
+void HostTeamRules::changeTeamScore(Fight& fight, ServerObject& player, std::int32_t amount) {
+    if (Team* t = findTeam(fight.world, player.team); t && memberOfTeam(fight.world, player, player.team))
+        setTeamScore(fight.world, *t, t->score + amount);
+}
+
+void HostTeamRules::carryTeams(World& old, World& next, const IdMap& ids) {
+    qor::server::carryTeams(old, next, ids);
+}
+
+std::uint32_t HostTeamRules::teamBaseObject(World& world, const ServerObject& player) {
+    const Team* t = findTeam(world, player.team);
+    return t ? t->flagId : 0;
+}
+
+bool HostTeamRules::anyTeam(World& world) {
+    return teamCount(world) != 0;
+}
+
+void HostTeamRules::joinMapTeams(Fight& fight, std::uint32_t mapFlags) {
+    rebuildTeams(fight.world, mapFlags, fight.rng, fight.frame);
+}
+
+void HostTeamRules::sendTimerStatus(Fight& fight) {
+    qor::server::sendTimerStatus(fight.world, fight.world.timerState, fight.frame);
+}
+
+void HostTeamRules::resetTeamScores(Fight& fight) {
+    qor::server::resetTeamScores(fight.world);
+}
+
+void HostTeamRules::assignSmallestTeam(Fight& fight, ServerObject& player) {
+    qor::server::assignSmallestTeam(fight, player);
+}
+
+void HostModeRules::modeRulesFrame(Fight& fight) {
+    checkScoreLimit(fight);
+}
+
+} // namespace qor::server

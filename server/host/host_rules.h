@@ -1,0 +1,53 @@
+#pragma once
+
+// The game host's rules where the world calls them: the team and mode
+// concerns of the world's seams, filled with the host's teams, game rules
+// and observers. A host puts them into the seams its world runs on.
+
+#include "server/world/world_seams.h"
+
+namespace qor::server {
+
+class HostTeamRules : public TeamSeams {
+public:
+    void resetRound(Fight&) override;
+    void checkGameEnd(Fight&) override;
+    void assignNearestTeams(Fight&) override;
+    void observerFrame(Fight&, ServerObject& player) override;
+    void leaveTeam(World&, ServerObject& object) override;
+    void backIntoPlay(Fight&, ServerObject& player) override;
+    std::uint8_t activeTeamSlot(World&, std::uint8_t team) override;
+    void startWatching(Fight&, ServerObject& player, ServerObject& object) override;
+    void joinTeam(Fight&, std::uint8_t team, ServerObject& unit) override;
+    void stopWatching(Fight&, ServerObject& player) override;
+    void reportLessons(Fight&, ServerObject& player) override;
+    void changeTeamScore(Fight&, ServerObject& player, std::int32_t amount) override;
+    void carryTeams(World& old, World& next, const IdMap& ids) override;
+    std::uint32_t teamBaseObject(World&, const ServerObject& player) override;
+    bool anyTeam(World&) override;
+    void joinMapTeams(Fight&, std::uint32_t mapFlags) override;
+    void sendTimerStatus(Fight&) override;
+    void resetTeamScores(Fight&) override;
+    void assignSmallestTeam(Fight&, ServerObject& player) override;
+};
+
+class HostModeRules : public ModeSeams {
+public:
+    void modeRulesFrame(Fight&) override;
+};
+
+// The seams a host's world runs on: `base` with the host's team and mode rules.
+struct HostRules {
+    HostTeamRules teams;
+    HostModeRules modes;
+    WorldSeams seams;
+
+    explicit HostRules(const WorldSeams& base) : seams(base) {
+        seams.team = &teams;
+        seams.mode = &modes;
+    }
+    HostRules(const HostRules&) = delete;
+    HostRules& operator=(const HostRules&) = delete;
+};
+
+} // namespace qor::server

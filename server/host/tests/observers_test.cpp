@@ -1,0 +1,131 @@
+// Observers: out of play and back, the camera, the eliminated player's view.
+
+#include "server/host/tests/host_fixture.h"
+
+#include "server/host/observers.h"
+#include "server/host/teams.h"
+
+namespace qor::server::test {
+namespace {
+
+class ObserversTest : public HostTest {
+protected:
+    World& w() { return host->world(); }
+    Fight ctx() { return host->simulation().fight(w().frame); }
+    ServerObject& unitOf(TestClient& c) { return *w().objectById(hosted(c)->objectId); }
+    void press(ServerObject& unit, std::uint8_t code) { unit.playerData->inputs.push_back({code, 1, 1}); }
+};
+
+TEST_F(ObserversTest, ActionBringsAnObserverIntoPlayAtAPlayerStart) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    ServerObject& alice = unitOf(a);
+    Fight f = ctx();
+    Team* t = addTeam(w(), 0);
+    ASSERT_TRUE(makeObserver(f, alice, 3, true));
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
+    EXPECT_TRUE(alice.flags & object_flag::NO_COLLIDE);
+    EXPECT_EQ(alice.playerData->observing, 1);
+    w().teleportObject(alice, f.frame, 1000, 1000);
+    turns(2);
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x1); // no input, no change
+
+    press(alice, 6);
+    turn();
+    EXPECT_FALSE(alice.playerData->stateFlags & 0x1);
+    EXPECT_EQ(alice.playerData->observing, 0);
+    EXPECT_FALSE(alice.flags & object_flag::NO_COLLIDE);
+    EXPECT_EQ(alice.team, t->id); // dealt into the smallest team
+    EXPECT_TRUE((alice.x == 400 || alice.x == 460) && alice.y == 400) << alice.x << "," << alice.y;
+}
+
+TEST_F(ObserversTest, AWatchingPlayerGetsItsOwnViewBackAndOneWhoMayNotRejoinWaits) {
+    start();
+    TestClient& a = join(u"Alice");
+    TestClient& b = join(u"Bob");
+    arrive(a);
+    arrive(b);
+    ServerObject& alice = unitOf(a);
+    ServerObject& bob = unitOf(b);
+    Fight f = ctx();
+    watch(f, alice, bob);
+    EXPECT_EQ(alice.playerData->watchedId, bob.id);
+    press(alice, 6);
+    turn();
+    EXPECT_FALSE(alice.playerData->stateFlags & 0x2);
+    EXPECT_EQ(alice.playerData->watchedId, 0u);
+    EXPECT_EQ(alice.playerData->observing, 0);
+
+    // Two sides in play without her: one that may not rejoin watches on,
+    // and joins once they are not.
+    TestClient& c = join(u"Carol");
+    arrive(c);
+    Fight g = ctx();
+    makeObserver(g, alice, 0, true);
+    alice.playerData->stateFlags |= 0x100;
+    press(alice, 6);
+    turn();
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
+    EXPECT_NE(alice.playerData->watchedId, 0u);
+    makeObserver(g, unitOf(c), 0, true);
+    press(alice, 6);
+    turn();
+    EXPECT_FALSE(alice.playerData->stateFlags & 0x1);
+}
+
+TEST_F(ObserversTest, TheFreeCameraStaysOnTheMap) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    ServerObject& alice = unitOf(a);
+    Fight f = ctx();
+    makeObserver(f, alice, 0, true);
+    alice.playerData->freeCamera = 1;
+    for (const auto& [cx, cy, tx, ty] : std::vector<std::array<float, 4>>{
+             {5, 5, -100000, -100000}, {5900, 5900, 100000, 100000}, {3000, 10, 3000, -5000}}) {
+        alice.playerData->viewX = cx;
+        alice.playerData->viewY = cy;
+        alice.playerData->cursorX = tx;
+        alice.playerData->cursorY = ty;
+        for (int i = 0; i < 60; ++i) {
+            press(alice, 2);
+            turn();
+            ASSERT_GE(alice.playerData->viewX, 0);
+            ASSERT_GE(alice.playerData->viewY, 0);
+            ASSERT_LE(alice.playerData->viewX, kCameraLimit);
+            ASSERT_LE(alice.playerData->viewY, kCameraLimit);
+        }
+    }
+    // Within the map it follows the cursor, keeping 30 units away.
+    alice.playerData->viewX = alice.playerData->viewY = 1000;
+    alice.playerData->cursorX = alice.playerData->cursorY = 1130;
+    press(alice, 2);
+    turn();
+    EXPECT_FLOAT_EQ(alice.playerData->viewX, 1010);
+}
+
+TEST_F(ObserversTest, AnEliminatedPlayerWatchesItsKiller) {
+    start();
+    TestClient& a = join(u"Alice");
+    TestClient& b = join(u"Bob");
+    TestClient& c = join(u"Carol");
+    for (TestClient* t : {&a, &b, &c})
+        arrive(*t);
+    ServerObject& alice = unitOf(a);
+    ServerObject& bob = unitOf(b);
+    ServerObject& carol = unitOf(c);
+    alice.referenceId = bob.id;
+    Fight f = ctx();
+    eliminate(f, alice);
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x21);
+    EXPECT_EQ(alice.playerData->watchedId, bob.id);
+
+    // A killer that is no player: the last player still in play.
+    carol.referenceId = 0x7FFFFF;
+    eliminate(f, carol);
+    EXPECT_EQ(carol.playerData->watchedId, bob.id);
+}
+
+} // namespace
+} // namespace qor::server::test

@@ -1,0 +1,87 @@
+#include "testdata/bot_arena.h"
+
+#include "testdata/test_key_table.h"
+#include "testdata/thing_db_builder.h"
+
+#include "qor/map/map_writer.h"
+
+namespace qor::testdata {
+
+namespace {
+
+constexpr std::uint32_t kWizardSpell = 1u << 25;
+constexpr std::uint32_t kConjurerSpell = 1u << 26;
+constexpr std::uint32_t kOffensive = 0x20;
+
+} // namespace
+
+qor::things::ThingDb botArenaThings() {
+    ThingDbBuilder b;
+    b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
+    b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
+    // Not IMMOBILE: an immobile type that never collides is static scenery,
+    // kept out of the world's objects, and the world would find no start.
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+    b.addTypeOfClass("RedPotion", "FOOD + SIMPLE",
+                     {"SUBCLASS = POTION + HEALTH_POTION", "WEIGHT = 1", "USE = PotionUse 20", "EXTENT = CIRCLE 5"});
+    for (const char* missile : {"Fireball", "MagicMissile", "SmallFist", "MediumFist", "LargeFist", "Meteor"})
+        b.addTypeOfClass(missile, "MISSILE", {"SPEED = 20", "EXTENT = CENTER", "COLLIDE = SparkExplosionCollide 30"});
+    b.addFloor("Plain");
+    b.addWall("Stone", 1, 20);
+    using qor::things::Phoneme;
+    struct Spell {
+        std::uint32_t id;
+        std::uint8_t cost;
+        std::uint32_t flags;
+    } spells[] = {
+        {27, 30, kWizardSpell | kOffensive},   // fireball
+        {50, 15, kWizardSpell | kOffensive},   // magic missile
+        {29, 60, kConjurerSpell | kOffensive}, // fist
+        {52, 40, kConjurerSpell | kOffensive}, // meteor
+        {41, 20, kConjurerSpell},              // lesser heal
+    };
+    for (const Spell& s : spells) {
+        qor::things::SpellRecord& r = b.addSpell(s.id, s.cost);
+        r.flags = s.flags;
+        r.phonemes = {Phoneme::Up, Phoneme::Down};
+    }
+    return b.parsed();
+}
+
+const char* const botArenaGameData = R"(
+WarriorMaxHealth = 150
+WarriorMaxMana = 0
+WarriorMaxStrength = 125
+WarriorMaxSpeed = 30000
+WizardMaxHealth = 75
+WizardMaxMana = 150
+WizardMaxStrength = 45
+WizardMaxSpeed = 30000
+ConjurerMaxHealth = 100
+ConjurerMaxMana = 125
+ConjurerMaxStrength = 80
+ConjurerMaxSpeed = 30000
+BaseHealth = 50
+BaseMana = 20
+BaseStrength = 30
+BaseSpeed = 30000
+XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000
+)";
+
+MapBuilder openArena(std::uint8_t cells) {
+    MapBuilder map;
+    for (std::uint8_t x = 0; x < cells; ++x)
+        for (std::uint8_t y = 0; y < cells; ++y)
+            map.addFloor(x, y, 0);
+    return map;
+}
+
+std::filesystem::path writeArena(const MapBuilder& map, const qor::things::ThingDb& things,
+                                 const std::filesystem::path& folder, const std::string& name) {
+    std::filesystem::create_directories(folder / name);
+    const std::filesystem::path path = folder / name / (name + ".map");
+    qor::map::writeMapFile(path, map.build(), things, testKeyTable());
+    return path;
+}
+
+} // namespace qor::testdata
