@@ -179,8 +179,8 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_hosting qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
-                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav
-                                                    qorsdl_console qorsdl_windows qorsdl_ingame)
+                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
+                                                    qorsdl_console qorsdl_windows)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -61,10 +61,7 @@ void applyCommandLineSettings(App& app, const LaunchOptions& o) {
     applyProgramSettings(app, s);
 }
 
-} // namespace
-
-void loadStartData(App& app, const LaunchOptions& o) {
-    namespace fs = std::filesystem;
+void loadTables(App& app) {
     app.things = qor::things::loadThingDb(app.gameDir / "thing.bin");
     qor::content::applyThingPatches(app.things);
     try {
@@ -76,6 +73,29 @@ void loadStartData(App& app, const LaunchOptions& o) {
     }
     app.gameData =
         qor::things::loadGameData(app.gameDir / "gamedata.bin", qor::content::tablePatch(qor::content::kGameDataTable));
+}
+
+void loadStrings(App& app) {
+    try {
+        app.strings = std::make_unique<qor::strings::StringTable>(
+            qor::strings::StringTable::load(app.gameDir / "qor.csf", qor::content::stringPatch()));
+    } catch (const std::exception& e) {
+        logLine(fmt::format("qor.csf: {} (menus show string ids)", e.what()));
+        app.strings.reset();
+    }
+}
+
+} // namespace
+
+void loadHostTables(App& app) {
+    loadTables(app);
+    loadStrings(app);
+    app.settings = readProgramSettings(app.gameDir, logLine);
+}
+
+void loadStartData(App& app, const LaunchOptions& o) {
+    namespace fs = std::filesystem;
+    loadTables(app);
     app.imageBag = std::make_unique<qor::video::ImageBag>(app.gameDir / "video.bag", app.gameDir / "video.idx");
     app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
 
@@ -145,13 +165,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.playerSetup = o.profile;
     app.mapCacheDir = o.mapCacheDir;
 
-    try {
-        app.strings = std::make_unique<qor::strings::StringTable>(
-            qor::strings::StringTable::load(app.gameDir / "qor.csf", qor::content::stringPatch()));
-    } catch (const std::exception& e) {
-        logLine(fmt::format("qor.csf: {} (menus show string ids)", e.what()));
-        app.strings.reset();
-    }
+    loadStrings(app);
     notInThisBuild("tooltips");
     notInThisBuild("pointer art");
     setUpGameWindows(app);

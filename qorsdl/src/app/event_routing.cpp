@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
+#include "qorsdl/src/app/live_game.h"
 
 #include <fmt/format.h>
 
@@ -15,7 +16,16 @@ void zoomBy(App& app, float factor) {
     app.zoom = clampZoom(app.zoom * factor);
 }
 
+// The end of the program while this program hosts: the players are told.
+SDL_AppResult quitProgram(App& app) {
+    if (app.localHost)
+        LocalHost::finish(app.localHost);
+    return SDL_APP_SUCCESS;
+}
+
 SDL_AppResult route(App& app, SDL_Event& e) {
+    if (app.dedicated)
+        return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
     // Pointer positions relative to the game's rectangle.
     if (app.letterboxed) {
         auto fit = [&](float& x, float& y) {
@@ -45,12 +55,22 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
     bindingsEvent(app, e);
+    if (app.session) {
+        if (e.type == SDL_EVENT_QUIT)
+            return quitProgram(app);
+        if (gameInputEvent(app, e))
+            return SDL_APP_CONTINUE;
+        if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
+            requestQuit(app);
+            return SDL_APP_CONTINUE;
+        }
+    }
 
     // The bare map viewer.
     const float step = 64.0f / app.zoom;
     switch (e.type) {
         case SDL_EVENT_QUIT:
-            return SDL_APP_SUCCESS;
+            return quitProgram(app);
         case SDL_EVENT_KEY_DOWN:
             switch (e.key.key) {
                 case SDLK_ESCAPE:

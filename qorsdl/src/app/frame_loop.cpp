@@ -2,10 +2,13 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/live/live_sprites.h"
 
 #include <fmt/format.h>
 
@@ -29,6 +32,29 @@ double effectsFrame(App& app, Camera& camera, std::vector<MapView::SceneSprite>&
         fx.sceneSprites(*app.sprites, scene);
     camera.y += static_cast<float>(fx.shake());
     return time;
+}
+
+// The objects of the client's world, drawn with the map's.
+void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene) {
+    if (!app.thingArt || !app.sprites || !app.mapView)
+        return;
+    LiveScene& live = app.liveScene;
+    live.world = &app.session->client.world;
+    live.art = app.thingArt.get();
+    live.cache = app.sprites.get();
+    live.modifiers = &app.modifiers;
+    live.interpolator = app.smoothing.get();
+    live.mapView = app.mapView.get();
+    live.camera = camera;
+    const auto mouse = app.mousePosition();
+    live.mouseX = mouse[0];
+    live.mouseY = mouse[1];
+    live.font = app.font.get();
+    live.showNames = app.showNames;
+    std::vector<SDL_FPoint> placeholders;
+    std::vector<HealthBar> bars;
+    std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, bars);
+    scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
 // The world of the bare viewer: floor, walls, the map's objects and the effects.
@@ -57,6 +83,8 @@ SDL_AppResult frame(App& app) {
     LocalHost::poll();
     pollHosting(app);
     pollLocalBots(app);
+    if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
+        return live;
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)
@@ -86,6 +114,8 @@ SDL_AppResult frame(App& app) {
     Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
     std::vector<MapView::SceneSprite> scene;
     const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
+    if (app.session)
+        addLiveSprites(app, camera, scene);
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
     const Uint8 clear = flash ? 255 : 0;
@@ -111,6 +141,14 @@ SDL_AppResult frame(App& app) {
 
 SDL_AppResult appIterate(void* appstate) {
     auto* app = static_cast<App*>(appstate);
+    if (app && app->dedicated) {
+        try {
+            return dedicatedFrame(*app);
+        } catch (const std::exception& e) {
+            logLine(fmt::format("frame: {}", e.what()));
+            return SDL_APP_FAILURE;
+        }
+    }
     if (!app || !app->renderer)
         return SDL_APP_FAILURE;
     try {

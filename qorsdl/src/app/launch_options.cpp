@@ -241,6 +241,8 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
                 static_cast<std::int32_t>(std::clamp<long long>(std::strtoll(value().c_str(), nullptr, 10), 0, 31));
         } else if (w == "--host-map-over-mode") {
             hosting(o).mapOverMode = true;
+        } else if (w == "--dedicated") {
+            o.dedicated = true;
         } else if (w == "--host-loopback") {
             v.loopback = true;
         } else if (w == "--private-test") {

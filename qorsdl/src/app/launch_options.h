@@ -95,6 +95,8 @@ struct LaunchOptions {
     std::vector<std::string> servers;
     std::optional<HostingOptions> hostSettings;
     std::int32_t hostBots = 0;
+    // Host with no window and no player here.
+    bool dedicated = false;
     std::optional<std::uint8_t> pendingView;
 };
 

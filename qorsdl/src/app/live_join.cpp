@@ -1,12 +1,12 @@
 #include "qorsdl/src/app/live_join.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/host_save.h"
+#include "qorsdl/src/app/live_game.h"
 
 #include <fmt/format.h>
 
 namespace qorsdl {
-
-namespace {
 
 qor::client::PlayerProfile clientProfile(const App& app) {
     qor::client::PlayerProfile profile;
@@ -14,8 +14,13 @@ qor::client::PlayerProfile clientProfile(const App& app) {
     profile.playerClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
     profile.account = app.playerSetup.account;
     profile.quest = app.playerSetup.quest ? 1 : 0;
+    profile.password = app.joinPassword;
+    profile.viewWidth = static_cast<std::uint32_t>(app.screenWidth);
+    profile.viewHeight = static_cast<std::uint32_t>(app.screenHeight);
     return profile;
 }
+
+namespace {
 
 bool makeSession(App& app, const std::string& address, const JoinFlags& flags) {
     try {
@@ -51,7 +56,23 @@ JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address)
 }
 
 bool setUpLiveSession(App& app, const std::string& address) {
-    return makeSession(app, address, joinFlagsFor(app.browser.get(), address));
+    if (app.localHost && ownHostAddress(app.localHost->boundPort()) == address) {
+        try {
+            app.localHost->withGame([&](qor::server::GameHost& game) { joinOwnHost(app, address, game); });
+        } catch (const std::exception& e) {
+            logLine(fmt::format("join {}: {}", address, e.what()));
+            return false;
+        }
+    } else if (!makeSession(app, address, joinFlagsFor(app.browser.get(), address))) {
+        return false;
+    }
+    app.gameAddress = address;
+    app.saveAsked = false;
+    app.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app, event); };
+    app.session->client.modifiers = &app.modifiers;
+    app.session->client.onSaveData = [&app](std::span<const std::uint8_t> bytes) { keepHostSave(app, bytes); };
+    logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
+    return true;
 }
 
 bool joinOwnHost(App& app) {

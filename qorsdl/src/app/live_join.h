@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/client_types.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,9 @@ struct JoinFlags {
     std::uint64_t hostKey = 0;
 };
 JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address);
+
+// The local player as the protocol client joins with.
+qor::client::PlayerProfile clientProfile(const App& app);
 
 // Joins a game at the address as the local player: the session replaces the
 // application's. False, with the browser's notice, when the session cannot

@@ -1,6 +1,8 @@
 #include "qorsdl/src/app/start_modes.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/start_sequence.h"
 
 #include <fmt/format.h>
@@ -53,17 +55,22 @@ void showOneMap(App& app, const std::string& name, bool cameraGiven) {
 }
 
 SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
+    if (app.characterFile.empty())
+        app.characterFile = app.options.playerFile;
     if (!o.hostEditMap.empty()) {
         o.hostSettings.reset();
         if (!o.hostEditMenus)
             notInThisBuild("edit sessions");
     }
     if (o.hostSettings)
-        notInThisBuild("hosting");
+        return startHosting(app, o);
     if (app.options.openEditor && o.connectAddress.empty())
         notInThisBuild("map editor");
-    if (!o.connectAddress.empty())
-        notInThisBuild("joining a game");
+    if (!o.connectAddress.empty()) {
+        logLine(fmt::format("joining {} as {}", o.connectAddress, app.playerSetup.name));
+        startLiveSession(app, o.connectAddress);
+        return app.session ? SDL_APP_CONTINUE : leaveGame(app);
+    }
     if (o.showMap && !o.browse) {
         showOneMap(app, o.map, o.cameraGiven);
         return SDL_APP_CONTINUE;

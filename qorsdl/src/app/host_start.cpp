@@ -1,0 +1,108 @@
+#include "qorsdl/src/app/host_start.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/live_game.h"
+
+#include "qor/player/working_save.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+
+HostSettings commandLineHost(const HostingOptions& given, bool loopback, const HostSettings& fromFiles) {
+    HostSettings s;
+    s.map = given.map;
+    s.port = given.port;
+    s.serverName = given.serverName;
+    s.gameFlags = given.modeFlags;
+    s.solo = given.solo;
+    s.quest = given.quest;
+    s.mode = given.mod;
+    s.timeLimit = given.timeLimit;
+    s.lessonLimit = given.lessons;
+    s.teamPlay = given.teams;
+    s.sysopPassword = given.sysopPassword;
+    s.keepMap = given.mapOverMode;
+    s.loopbackOnly = given.loopbackOnly || loopback;
+    s.updateRate = fromFiles.updateRate;
+    if (s.solo) {
+        // Nobody else may join a solo game before its player does.
+        s.loopbackOnly = true;
+        s.port = 0;
+    } else {
+        s.sendMotd = fromFiles.sendMotd;
+        s.mapCycle = fromFiles.mapCycle;
+        s.itemRespawn = fromFiles.itemRespawn;
+        s.camperAlarm = fromFiles.camperAlarm;
+        s.mapVote = fromFiles.mapVote;
+    }
+    return s;
+}
+
+SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
+    HostSettings fromFiles;
+    readServerSettings(app, fromFiles);
+    HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, fromFiles);
+    if (settings.solo) {
+        if (settings.map.empty())
+            settings.map = qor::player::firstMap(static_cast<int>(app.playerSetup.playerClass));
+        settings.saveFolder = app.saveRoot;
+        settings.characterFile = app.options.playerFile;
+    }
+    setHostLog(logLine);
+    try {
+        app.localHost = makeLocalHost(app, settings);
+    } catch (const std::exception& e) {
+        logLine(fmt::format("hosting failed: {}", e.what()));
+        app.localHost.reset();
+        return SDL_APP_FAILURE;
+    }
+    const std::string address = ownHostAddress(app.localHost->boundPort());
+    logLine(fmt::format("hosting {} at {}", settings.map, address));
+    reportPortInUse(app);
+    resetPortMapping(app, !settings.solo && !app.options.privateTest);
+    if (app.dedicated) {
+        logLine("dedicated: no window and no player here");
+        return SDL_APP_CONTINUE;
+    }
+    app.localHost->setFrontEnd(&app.frontEnd);
+    app.localHost->setClientHooks([] { return ClientView{}; }, {});
+    startLiveSession(app, address);
+    if (!app.session) {
+        // Nothing joined: the host must not go on running for nobody.
+        if (app.portMapper)
+            qor::net::PortMapper::retire(std::move(app.portMapper));
+        LocalHost::finish(app.localHost);
+        app.localHost.reset();
+        return SDL_APP_FAILURE;
+    }
+    return SDL_APP_CONTINUE;
+}
+
+SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
+    if (!o.hostSettings || o.hostSettings->solo || o.hostSettings->quest || app.options.questGame) {
+        logLine("--dedicated: a solo game needs its player");
+        return SDL_APP_FAILURE;
+    }
+    app.dedicated = true;
+    // Events only: SIGINT and SIGTERM arrive as SDL_EVENT_QUIT.
+    if (!SDL_Init(SDL_INIT_EVENTS)) {
+        logLine(fmt::format("SDL_Init failed: {}", SDL_GetError()));
+        return SDL_APP_FAILURE;
+    }
+    loadHostTables(app);
+    return startHosting(app, o);
+}
+
+SDL_AppResult dedicatedFrame(App& app) {
+    LocalHost::poll();
+    pollHosting(app);
+    SDL_Delay(10);
+    if (!app.localHost && LocalHost::lingeringCount() == 0)
+        return SDL_APP_SUCCESS;
+    return SDL_APP_CONTINUE;
+}
+
+} // namespace qorsdl
