@@ -154,15 +154,26 @@ qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_thin
                                                     Threads::Threads)
 # The bots of the game the program hosts, on a thread of their own. No SDL.
 qor_layer(qorsdl_bots       DIR qorsdl/src/bots ALLOWS qor_core qor_net qor_things qor_bot Threads::Threads)
+# The live session: the protocol client's sockets to one host, the extension
+# handshake and the client's identities for the hosts it meets.
+qor_layer(qorsdl_session    DIR qorsdl/src/session ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qor_client
+                                                    qor_content qor_things)
+# The game browser: the finder's games as a table, its keys and mouse.
+qor_layer(qorsdl_browser    DIR qorsdl/src/browser ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qorsdl_draw)
+# The hosting services' rules: server settings, the listing decision, the bots' set-up.
+qor_layer(qorsdl_hosting    DIR qorsdl/src/hosting ALLOWS qor_core qor_config)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
-                                                    qor_things qor_tables qor_strings qor_map qor_video qor_audio
-                                                    qor_content qor_mapedit qorsdl qorsdl_draw qorsdl_gui
-                                                    qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qor_net qor_client)
+                                                    qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
+                                                    qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_host
+                                                    qorsdl_hosting qor_game_host qor_world_core qor_world_rules
+                                                    qor_world_saves
+                                                    qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
+                                                    qor_net qor_client qorsdl_host qorsdl_hosting qor_world_core qor_game_host)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

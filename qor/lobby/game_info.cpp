@@ -1,6 +1,8 @@
 #include "qor/lobby/game_info.h"
 
+#include "qor/core/byte_reader.h"
 #include "qor/core/endian.h"
+#include "qor/core/format_error.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,6 +54,45 @@ void encodeGameRecord(std::span<std::uint8_t, kGameRecordSize> out, const GameIn
     storeLe16(p + 63, static_cast<std::uint16_t>(info.gameFlags));
     if (info.gameFlags & kQuestFlag)
         storeLe16(p + 65, static_cast<std::uint16_t>(info.questValue));
+}
+
+GameInfo gameInfoFromServerInfo(const net::ServerInfo& info, const net::Endpoint& from) {
+    GameInfo game;
+    game.endpoint = from;
+    game.players = info.peerCount;
+    game.maxPlayers = info.playerLimit;
+    game.map = fixedText(reinterpret_cast<const std::uint8_t*>(info.mapName.data()), info.mapName.size(), 0,
+                         info.mapName.size());
+    game.name = fixedText(info.gameName.data(), info.gameName.size(), 0, info.gameName.size());
+    game.gameFlags = info.gameFlags;
+    const std::uint8_t status = info.access18;
+    game.statusLow = status & 0x07;
+    game.access = (status & 0x10) ? 1 : (status & 0x20) ? 2 : 0;
+    if (info.minPing >= 1 && info.minPing <= 0xFFFE)
+        game.optionalA = info.minPing;
+    if (info.maxPing >= 1 && info.maxPing <= 0xFFFE)
+        game.optionalB = info.maxPing;
+    if (info.gameFlags & kQuestFlag)
+        game.questValue = info.reserved66;
+    game.extraByte = info.access17;
+    std::memcpy(game.extraBytes.data(), info.reserved46.data(), game.extraBytes.size());
+    // Three bytes of the answer stand where the record keeps a 32-bit word.
+    game.extraWordA = static_cast<std::uint32_t>(info.reserved5[0]) |
+                      static_cast<std::uint32_t>(info.reserved5[1]) << 8 |
+                      static_cast<std::uint32_t>(info.reserved5[2]) << 16;
+    game.extraWordB = info.reserved30;
+    return game;
+}
+
+std::optional<net::ServerInfo> readServerInfo(std::span<const std::uint8_t> datagram) {
+    if (datagram.size() < 3 || datagram[0] != 0 || datagram[1] != 0 || datagram[2] != net::ServerInfo::kCode)
+        return std::nullopt;
+    try {
+        ByteReader reader(datagram.data() + 3, datagram.size() - 3, "SERVER_INFO");
+        return net::decode<net::ServerInfo>(reader);
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
 }
 
 std::string hostOfGameChannel(std::string_view channel) {

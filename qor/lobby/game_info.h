@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qor/net/connection_messages.h"
 #include "qor/net/endpoint.h"
 
 #include <array>
@@ -50,6 +51,15 @@ std::optional<GameInfo> decodeGameRecord(const std::uint8_t* bytes, std::size_t 
 // Writes the record, with `extraByte` at offset 2 (the carried extra fields
 // are not posted: their bytes are all 0xFF).
 void encodeGameRecord(std::span<std::uint8_t, kGameRecordSize> out, const GameInfo& info, std::uint8_t extraByte);
+
+// The game a host describes in its answer to a discovery ping, sent from
+// `from`. The status byte's low three bits are carried; 0 and 0xFFFF in the
+// two optional values mean absent.
+GameInfo gameInfoFromServerInfo(const net::ServerInfo& info, const net::Endpoint& from);
+
+// The SERVER_INFO answer in a whole datagram (00 00 0D, then the payload), or
+// nothing when the datagram is no such answer or its payload is too short.
+std::optional<net::ServerInfo> readServerInfo(std::span<const std::uint8_t> datagram);
 
 // The host's login in a game channel's name ("#" login "'s_game"), or empty.
 std::string hostOfGameChannel(std::string_view channel);

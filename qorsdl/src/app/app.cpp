@@ -14,6 +14,11 @@ void logLine(const std::string& line) {
     SDL_Log("%s", line.c_str());
 }
 
+void App::systemMessage(const std::string& text) {
+    if (!text.empty())
+        logLine(fmt::format("system: {}", text));
+}
+
 float clampZoom(float zoom) {
     if (std::isnan(zoom))
         return 1.0f;

@@ -10,13 +10,18 @@
 #include "qorsdl/src/app/seams.h"
 
 #include "qor/config/config.h"
+#include "qor/lobby/host_listing.h"
+#include "qor/lobby/lobby_settings.h"
 #include "qor/map/map_file.h"
+#include "qor/net/port_mapper.h"
+#include "qor/player/identity_sections.h"
 #include "qor/strings/string_table.h"
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/thing_db.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/audio.h"
+#include "qorsdl/src/browser/browser_screen.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
@@ -24,17 +29,24 @@
 #include "qorsdl/src/fx/soft_shapes.h"
 #include "qorsdl/src/gpu/gpu_shaders.h"
 #include "qorsdl/src/gui/resources.h"
+#include "qorsdl/src/host/local_host.h"
+#include "qorsdl/src/hosting/listing_decision.h"
 #include "qorsdl/src/map_view/map_view.h"
+#include "qorsdl/src/session/live_session.h"
+
+#include "server/world/host_client.h"
 
 #include <SDL3/SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +85,8 @@ public:
     std::mt19937 random;
     std::unique_ptr<qor::config::Config> config;
     std::unique_ptr<Font> font;
+    // The list of games to join; made once the font is there, gone before it.
+    std::unique_ptr<BrowserScreen> browser;
 
     // The legal screen's maker: empty in this build (no legal screen).
     std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,
@@ -122,6 +136,51 @@ public:
 
     // The local player as the join and the launchers use it.
     PlayerProfile playerSetup;
+    // The plain front end the own host's bridge forwards to until the
+    // cinematics take the host's calls.
+    qor::server::HostClient frontEnd;
+    // No window and no player here: the program only hosts.
+    bool dedicated = false;
+    // The connection to the game the local player is in.
+    std::unique_ptr<LiveSession> session;
+    // The address the game was joined at, the map file it shows, and what
+    // its client reported: the last chat lines, the kill feed, the players
+    // the local player muted.
+    std::string gameAddress;
+    std::filesystem::path liveMap;
+    static constexpr std::size_t kChatLines = 3;
+    static constexpr std::size_t kKillFeed = 100;
+    std::deque<std::string> chatLines;
+    std::deque<qor::client::ClientEvent> killFeed;
+    std::set<std::uint16_t> mutedPlayers;
+    // A quest game on another host has been asked for our save.
+    bool saveAsked = false;
+    // Sent when the host asks for one.
+    std::string joinPassword;
+    // Empties what a game left in the application.
+    void clearGameState();
+    // A game hosted in the program, its router port mapping (reported once)
+    // and its presence on the online lobby's list.
+    std::unique_ptr<LocalHost> localHost;
+    std::unique_ptr<qor::net::PortMapper> portMapper;
+    bool upnpNoticeShown = false;
+    std::unique_ptr<qor::lobby::HostListing> listing;
+    std::uint64_t nextListingInfoAt = 0;
+    // Whether the listing was last seen listed, and its error text as last seen.
+    ListingWatch listingWatch;
+    // The lobby as the hosting services reach it: allowed unless --no-zirv,
+    // where it is, and the menus' online login (none without the menus).
+    bool lobbyAllowed = true;
+    qor::lobby::LobbySettings lobbySettings;
+    std::optional<OnlineLogin> onlineLogin;
+    // Bots wanted per class (warrior, wizard, conjurer) and their difficulty
+    // range (0 easy to 2 hard) for the hosted game.
+    std::array<int, 3> botCounts{};
+    int easiestBot = 0;
+    int hardestBot = 0;
+    bool botsNoticeShown = false;
+    // The header of the character in play (its file is options.playerFile).
+    std::optional<qor::player::FileInfo> characterInfo;
 
     // Options of the command line kept by the application.
     CommandLineValues options;
@@ -174,6 +233,8 @@ public:
     void playSound(std::uint32_t sound, std::int32_t volume);
     void playMovie(const std::string& name, int flag, std::function<void()> then);
     void playMusic(std::int32_t track, std::int32_t volume);
+    // A line for the player; the log holds it while the chat lines are not in this build.
+    void systemMessage(const std::string& text);
 
     // One frame of the effects demonstration: its objects and messages.
     void fxDemo(std::uint32_t frame, std::vector<MapView::SceneSprite>& sprites);

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/data_loading.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/browser_setup.h"
 
 #include "qor/audio/sound_names.h"
 #include "qor/content/pack_registry.h"
@@ -58,10 +59,7 @@ void applyCommandLineSettings(App& app, const LaunchOptions& o) {
     applyProgramSettings(app, s);
 }
 
-} // namespace
-
-void loadStartData(App& app, const LaunchOptions& o) {
-    namespace fs = std::filesystem;
+void loadTables(App& app) {
     app.things = qor::things::loadThingDb(app.gameDir / "thing.bin");
     qor::content::applyThingPatches(app.things);
     try {
@@ -73,6 +71,29 @@ void loadStartData(App& app, const LaunchOptions& o) {
     }
     app.gameData =
         qor::things::loadGameData(app.gameDir / "gamedata.bin", qor::content::tablePatch(qor::content::kGameDataTable));
+}
+
+void loadStrings(App& app) {
+    try {
+        app.strings = std::make_unique<qor::strings::StringTable>(
+            qor::strings::StringTable::load(app.gameDir / "qor.csf", qor::content::stringPatch()));
+    } catch (const std::exception& e) {
+        logLine(fmt::format("qor.csf: {} (menus show string ids)", e.what()));
+        app.strings.reset();
+    }
+}
+
+} // namespace
+
+void loadHostTables(App& app) {
+    loadTables(app);
+    loadStrings(app);
+    app.settings = readProgramSettings(app.gameDir, logLine);
+}
+
+void loadStartData(App& app, const LaunchOptions& o) {
+    namespace fs = std::filesystem;
+    loadTables(app);
     app.imageBag = std::make_unique<qor::video::ImageBag>(app.gameDir / "video.bag", app.gameDir / "video.idx");
     app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
 
@@ -105,6 +126,8 @@ void loadStartData(App& app, const LaunchOptions& o) {
         logLine(fmt::format("font: {} (no name plates)", e.what()));
         app.font.reset();
     }
+    app.lobbyAllowed = o.zirv;
+    startBrowser(app, o);
     app.effects = std::make_unique<Effects>(app.things, *app.thingArt);
     // Numbered objects of the shown map stand in where a drawn object is missing.
     app.effects->setPositionFallback([&app](std::uint16_t n) -> std::optional<SDL_FPoint> {
@@ -140,13 +163,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.playerSetup = o.profile;
     app.mapCacheDir = o.mapCacheDir;
 
-    try {
-        app.strings = std::make_unique<qor::strings::StringTable>(
-            qor::strings::StringTable::load(app.gameDir / "qor.csf", qor::content::stringPatch()));
-    } catch (const std::exception& e) {
-        logLine(fmt::format("qor.csf: {} (menus show string ids)", e.what()));
-        app.strings.reset();
-    }
+    loadStrings(app);
     notInThisBuild("tooltips");
     notInThisBuild("pointer art");
     notInThisBuild("windows");

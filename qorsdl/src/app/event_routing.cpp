@@ -2,6 +2,7 @@
 // build) the events reach a playing movie or the bare map viewer's keys.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/live_game.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +13,16 @@ void zoomBy(App& app, float factor) {
     app.zoom = clampZoom(app.zoom * factor);
 }
 
+// The end of the program while this program hosts: the players are told.
+SDL_AppResult quitProgram(App& app) {
+    if (app.localHost)
+        LocalHost::finish(app.localHost);
+    return SDL_APP_SUCCESS;
+}
+
 SDL_AppResult route(App& app, SDL_Event& e) {
+    if (app.dedicated)
+        return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
     // Pointer positions relative to the game's rectangle.
     if (app.letterboxed) {
         auto fit = [&](float& x, float& y) {
@@ -38,11 +48,20 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
 
+    if (app.session) {
+        if (e.type == SDL_EVENT_QUIT)
+            return quitProgram(app);
+        if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
+            requestQuit(app);
+            return SDL_APP_CONTINUE;
+        }
+    }
+
     // The bare map viewer.
     const float step = 64.0f / app.zoom;
     switch (e.type) {
         case SDL_EVENT_QUIT:
-            return SDL_APP_SUCCESS;
+            return quitProgram(app);
         case SDL_EVENT_KEY_DOWN:
             switch (e.key.key) {
                 case SDLK_ESCAPE:

@@ -2,6 +2,10 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/local_bots_setup.h"
 
 #include <fmt/format.h>
 
@@ -49,6 +53,14 @@ void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneS
 }
 
 SDL_AppResult frame(App& app) {
+    // The hosted game's work first: finished hosts reaped, the live one pumped.
+    LocalHost::poll();
+    pollHosting(app);
+    if (app.session) {
+        followLiveGame(app);
+        if (app.session->finished())
+            return leaveGame(app);
+    }
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)
@@ -98,6 +110,14 @@ SDL_AppResult frame(App& app) {
 
 SDL_AppResult appIterate(void* appstate) {
     auto* app = static_cast<App*>(appstate);
+    if (app && app->dedicated) {
+        try {
+            return dedicatedFrame(*app);
+        } catch (const std::exception& e) {
+            logLine(fmt::format("frame: {}", e.what()));
+            return SDL_APP_FAILURE;
+        }
+    }
     if (!app || !app->renderer)
         return SDL_APP_FAILURE;
     try {

@@ -32,7 +32,7 @@ float readFloat(const std::string& text) {
 }
 
 // Hosting options make the host settings when they are absent.
-HostSettings& hosting(LaunchOptions& o) {
+HostingOptions& hosting(LaunchOptions& o) {
     if (!o.hostSettings)
         o.hostSettings.emplace();
     return *o.hostSettings;
@@ -190,18 +190,18 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
         if (w == "--host") {
             hosting(o).map = value();
         } else if (w == "--solo") {
-            HostSettings& h = hosting(o);
+            HostingOptions& h = hosting(o);
             h.solo = true;
             if (h.map == "Estate")
                 h.map.clear();
         } else if (w == "--host-coop") {
-            HostSettings& h = hosting(o);
+            HostingOptions& h = hosting(o);
             h.solo = true;
             v.modeToConfigure = "coop";
             if (h.map == "Estate")
                 h.map.clear();
         } else if (w == "--host-quest") {
-            HostSettings& h = hosting(o);
+            HostingOptions& h = hosting(o);
             h.quest = true;
             h.map = "So_Druid";
             v.questGame = true;
@@ -217,17 +217,17 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
                                    : m == "elimination" ? 0x400
                                                         : 0x100;
         } else if (w == "--host-port") {
-            HostSettings& h = hosting(o);
+            HostingOptions& h = hosting(o);
             if (auto n = bounded(w, 0, 65535))
                 h.port = static_cast<std::uint16_t>(*n);
         } else if (w == "--host-name") {
             hosting(o).serverName = value();
         } else if (w == "--host-time") {
-            HostSettings& h = hosting(o);
+            HostingOptions& h = hosting(o);
             if (auto n = bounded(w, 0, 255))
                 h.timeLimit = static_cast<std::uint8_t>(*n);
         } else if (w == "--host-lessons") {
-            HostSettings& h = hosting(o);
+            HostingOptions& h = hosting(o);
             if (auto n = bounded(w, 0, 65535))
                 h.lessons = static_cast<std::uint16_t>(*n);
         } else if (w == "--host-teams") {
@@ -241,6 +241,8 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
                 static_cast<std::int32_t>(std::clamp<long long>(std::strtoll(value().c_str(), nullptr, 10), 0, 31));
         } else if (w == "--host-map-over-mode") {
             hosting(o).mapOverMode = true;
+        } else if (w == "--dedicated") {
+            o.dedicated = true;
         } else if (w == "--host-loopback") {
             v.loopback = true;
         } else if (w == "--private-test") {

@@ -17,8 +17,9 @@ namespace qorsdl {
 
 class App;
 
-// What the in-process host is started with (the hosting options fill it).
-struct HostSettings {
+// What the command line asks of a game hosted in the program (its hosting
+// options fill it; the local host is made from HostSettings).
+struct HostingOptions {
     std::string map = "Estate";
     std::uint16_t port = 18590;
     std::string serverName = "qorsdl";
@@ -92,8 +93,10 @@ struct LaunchOptions {
     bool zirv = true;
     bool lan = true;
     std::vector<std::string> servers;
-    std::optional<HostSettings> hostSettings;
+    std::optional<HostingOptions> hostSettings;
     std::int32_t hostBots = 0;
+    // Host with no window and no player here.
+    bool dedicated = false;
     std::optional<std::uint8_t> pendingView;
 };
 

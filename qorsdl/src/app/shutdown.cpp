@@ -12,6 +12,17 @@ void appQuit(void* appstate, SDL_AppResult) {
     if (!app)
         return;
     try {
+        // The game ends before its host: the session, the listing (which takes
+        // the game off the lobby), the port mapping, then the host, whose
+        // players get the quit message for up to 2 s.
+        app->session.reset();
+        app->listing.reset();
+        if (app->portMapper)
+            qor::net::PortMapper::retire(std::move(app->portMapper));
+        if (app->localHost)
+            LocalHost::finish(app->localHost);
+        app->localHost.reset();
+        LocalHost::shutdown(2000);
         app->moviePlayer.reset();
         app->legalScreen.reset();
         app->audio.reset(); // its destructor stops the sound and writes a capture
@@ -26,6 +37,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->mapView.reset();
         app->effects.reset();
         app->sprites.reset();
+        app->browser.reset(); // it holds the font
         app->font.reset();
         // The effect resources handed out, the bloom layer and the shader
         // set, with our GPU layer's objects, before the renderer.

@@ -1,6 +1,8 @@
 #include "qorsdl/src/app/start_modes.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/start_sequence.h"
 
 #include <fmt/format.h>
@@ -59,11 +61,14 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
             notInThisBuild("edit sessions");
     }
     if (o.hostSettings)
-        notInThisBuild("hosting");
+        return startHosting(app, o);
     if (app.options.openEditor && o.connectAddress.empty())
         notInThisBuild("map editor");
-    if (!o.connectAddress.empty())
-        notInThisBuild("joining a game");
+    if (!o.connectAddress.empty()) {
+        logLine(fmt::format("joining {} as {}", o.connectAddress, app.playerSetup.name));
+        startLiveSession(app, o.connectAddress);
+        return app.session ? SDL_APP_CONTINUE : leaveGame(app);
+    }
     if (o.showMap && !o.browse) {
         showOneMap(app, o.map, o.cameraGiven);
         return SDL_APP_CONTINUE;

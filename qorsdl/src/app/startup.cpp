@@ -2,6 +2,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/start_modes.h"
 
@@ -50,7 +51,7 @@ void loadMods(int argc, char** argv) {
 // screenshot run, and the start fails.
 SDL_AppResult loadingFailed(App& app, const std::exception& e) {
     logLine(fmt::format("loading failed: {}", e.what()));
-    if (app.screenshotPath.empty()) {
+    if (app.screenshotPath.empty() && !app.dedicated) {
         const std::string text = fmt::format(
             "{}\n\nGame folder: {}\nQor wasn't found where it's usually installed. Pass --game-dir (or "
             "set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
@@ -137,6 +138,13 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     app->applyStockSettings(*stock);
 
     SDL_SetAppMetadata("QoR Core", programVersion, nullptr);
+    if (options.dedicated) {
+        try {
+            return startDedicated(*app, options);
+        } catch (const std::exception& e) {
+            return loadingFailed(*app, e);
+        }
+    }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         logLine(fmt::format("SDL_Init failed: {}", SDL_GetError()));
         return SDL_APP_FAILURE;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +14,23 @@ namespace qorsdl::test {
 
 int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& environment, const std::filesystem::path& folder) {
+    const int child = startProgram(program, args, environment, folder);
+    if (child < 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int startProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& environment, const std::filesystem::path& folder) {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     const pid_t child = ::fork();
     if (child == 0) {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
         for (const auto& [name, value] : environment) {
             if (value.empty())
                 ::unsetenv(name.c_str());
@@ -31,10 +46,39 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return child < 0 ? -1 : static_cast<int>(child);
+}
+
+std::optional<int> waitProgram(int child, int limitMs) {
+    for (int waited = 0;; waited += 10) {
+        int status = 0;
+        const pid_t got = ::waitpid(child, &status, WNOHANG);
+        if (got == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (got < 0)
+            return -1;
+        if (waited >= limitMs)
+            return std::nullopt;
+        ::usleep(10000);
+    }
+}
+
+void killProgram(int child) {
+    if (child <= 0 || waitProgram(child, 0))
+        return;
+    ::kill(child, SIGKILL);
+    waitProgram(child, 5000);
+}
+
+std::string awaitLine(const std::filesystem::path& path, const std::string& prefix, int limitMs) {
+    for (int waited = 0; waited <= limitMs; waited += 20) {
+        std::istringstream lines(readText(path));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        ::usleep(20000);
+    }
+    return {};
 }
 
 std::string readText(const std::filesystem::path& path) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,16 @@ private:
 int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {});
 
+// The same without waiting: the child's process id (-1 when it can't start).
+// The child takes SIGINT and SIGTERM as a terminal would give them.
+int startProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {});
+// Waits at most `limitMs` for the child: its exit status, -1 when it ended
+// otherwise, or none when it is still running.
+std::optional<int> waitProgram(int child, int limitMs);
+// Kills a child that is still running and reaps it.
+void killProgram(int child);
+
 std::string readText(const std::filesystem::path& path);
 // How many lines of a log begin with `prefix`.
 std::size_t countLines(const std::string& log, const std::string& prefix);
@@ -72,5 +83,9 @@ struct Picture {
     }
 };
 Picture readPng(const std::filesystem::path& path);
+
+// Reads the file until a line starting with `prefix` appears, for at most
+// `limitMs`: the line, or empty.
+std::string awaitLine(const std::filesystem::path& path, const std::string& prefix, int limitMs);
 
 } // namespace qorsdl::test

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <optional>
 
 namespace qorsdl {
 namespace {
@@ -181,6 +183,106 @@ TEST(Qorcore, FrameStatisticsBeforeALateShot) {
     const std::string text = readText(log);
     EXPECT_NE(text.find("\nframes: "), std::string::npos) << text;
     EXPECT_NE(text.find("\nworld draw: avg "), std::string::npos) << text;
+}
+
+// How many sampled pixels of a picture are not black.
+std::size_t litPixels(const Picture& p) {
+    std::size_t lit = 0;
+    for (int y = 0; y < p.height; y += 4)
+        for (int x = 0; x < p.width; x += 4) {
+            const auto c = p.at(x, y);
+            lit += c[0] + c[1] + c[2] > 30 ? 1 : 0;
+        }
+    return lit;
+}
+
+// A child process that is killed when the test ends early.
+struct Child {
+    int pid = -1;
+    ~Child() { test::killProgram(pid); }
+};
+
+// A dedicated host without a window; a player joins it from another
+// process, plays Estate and takes a picture; then, while a second player
+// plays, SIGINT ends the host, which tells its player, and both end soon.
+TEST(Qorcore, DedicatedHostAndJoiningPlayers) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = environmentWith(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(QORCORE_PROGRAM,
+                                  {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0",
+                                   "--dedicated", "--log", hostLog.string()},
+                                  env)};
+    const std::string hosting = test::awaitLine(hostLog, "hosting Estate at 127.0.0.1:", 10000);
+    ASSERT_FALSE(hosting.empty()) << readText(hostLog);
+    const std::string address = hosting.substr(std::string("hosting Estate at ").size());
+    EXPECT_NE(readText(hostLog).find("\ndedicated: no window and no player here\n"), std::string::npos);
+    EXPECT_EQ(readText(hostLog).find("renderer:"), std::string::npos);
+
+    const auto shot = home / "c.png";
+    const auto log = home / "c.txt";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--connect", address, "--name", "Bob", "--screenshot",
+                          shot.string(), "--shot-after", "4", "--no-gpu", "--no-audio", "--log", log.string()},
+                         env),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    EXPECT_NE(text.find("\njoining " + address + " as Bob\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[in game] Estate.map\n"), std::string::npos) << text;
+    const Picture p = readPng(shot);
+    ASSERT_EQ(p.width, 1280);
+    EXPECT_GT(litPixels(p), 2000u);
+    EXPECT_EQ(p.at(5, 5), (std::array<std::uint8_t, 3>{0, 0, 0}));
+
+    const auto log2 = home / "c2.txt";
+    Child player{test::startProgram(QORCORE_PROGRAM,
+                                    {"--game-dir", game.path().string(), "--connect", address, "--name", "Ann",
+                                     "--no-gpu", "--no-audio", "--log", log2.string()},
+                                    env)};
+    ASSERT_FALSE(test::awaitLine(log2, "[in game]", 10000).empty()) << readText(log2);
+    ASSERT_EQ(::kill(host.pid, SIGINT), 0);
+    EXPECT_EQ(test::waitProgram(host.pid, 5000), std::optional<int>(0));
+    EXPECT_EQ(test::waitProgram(player.pid, 5000), std::optional<int>(0));
+    EXPECT_NE(readText(hostLog).find("\nhosting: the game ends; waiting for its players to take MSG_SERVER_QUIT\n"),
+              std::string::npos)
+        << readText(hostLog);
+    EXPECT_NE(readText(log2).find("\ngame: Left " + address + "\n"), std::string::npos) << readText(log2);
+}
+
+// A solo game: War01a on a free port of 127.0.0.1, joined by the program's
+// own client through the host's bridge.
+TEST(Qorcore, SoloGameHostsOnLoopbackAndPlays) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto shot = home / "s.png";
+    const auto log = home / "log.txt";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--solo", "--screenshot", shot.string(), "--shot-after",
+                          "3", "--no-gpu", "--no-audio", "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[in game] War01a.map\n"), std::string::npos) << text;
+    EXPECT_GT(litPixels(readPng(shot)), 2000u);
+}
+
+// A dedicated host has no player for a solo game or a quest.
+TEST(Qorcore, DedicatedRefusesGamesThatNeedTheirPlayer) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    for (const char* mode : {"--solo", "--host-quest"}) {
+        const auto log = home / "log.txt";
+        EXPECT_EQ(runProgram(QORCORE_PROGRAM,
+                             {"--game-dir", game.path().string(), mode, "--dedicated", "--log", log.string()},
+                             environmentWith(home.path())),
+                  1)
+            << mode;
+        EXPECT_NE(readText(log).find("\n--dedicated: a solo game needs its player\n"), std::string::npos) << mode;
+    }
 }
 
 } // namespace

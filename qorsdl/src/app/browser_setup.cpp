@@ -1,0 +1,53 @@
+#include "qorsdl/src/app/browser_setup.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/launch_options.h"
+
+#include "qor/core/files.h"
+#include "qor/lobby/server_list.h"
+
+#include <SDL3/SDL.h>
+#include <fmt/format.h>
+
+namespace qorsdl {
+
+std::vector<std::string> readServerLists(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> entries;
+    for (const std::filesystem::path& file : files) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec))
+            continue;
+        try {
+            const std::vector<std::uint8_t> bytes = qor::readFile(file);
+            const auto list = qor::lobby::parseServerList(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            entries.insert(entries.end(), list.begin(), list.end());
+        } catch (const std::exception& e) {
+            logLine(fmt::format("{}: {}", file.string(), e.what()));
+        }
+    }
+    return entries;
+}
+
+qor::lobby::GameFinder::Options browserFinderOptions(const App& app, const LaunchOptions& options) {
+    std::vector<std::filesystem::path> files;
+    if (const char* base = SDL_GetBasePath())
+        files.push_back(std::filesystem::path(base) / "servers.txt");
+    files.push_back(app.gameDir / "servers.txt");
+    qor::lobby::GameFinder::Options finder;
+    finder.servers = readServerLists(files);
+    finder.servers.insert(finder.servers.end(), options.servers.begin(), options.servers.end());
+    finder.useLobby = options.zirv;
+    finder.useLan = options.lan;
+    return finder;
+}
+
+void startBrowser(App& app, const LaunchOptions& options) {
+    // Without the font the menus' start fails (they need the browser); other
+    // start modes go on without it.
+    if (!app.font)
+        return;
+    app.browser = std::make_unique<BrowserScreen>(*app.font, browserFinderOptions(app, options));
+}
+
+} // namespace qorsdl

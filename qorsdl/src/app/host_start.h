@@ -1,0 +1,31 @@
+#pragma once
+
+// Hosting from the command line: a game on the in-process host that the
+// front end joins over the loopback address, or, dedicated, one that only
+// hosts.
+
+#include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/host/host_settings.h"
+
+#include <SDL3/SDL.h>
+
+namespace qorsdl {
+
+class App;
+
+// The host's settings from the command line's over `base` (the settings
+// files' server fields): a solo game plays War01a unless a map is named and
+// answers on a free port of 127.0.0.1 only.
+HostSettings commandLineHost(const HostingOptions& given, bool loopback, HostSettings base = {});
+
+// Starts the host and, unless dedicated, joins it. A host that starts but
+// can't be joined is finished again.
+SDL_AppResult startHosting(App& app, const LaunchOptions& options);
+
+// The dedicated program's start: SDL's events only, the tables, the host.
+SDL_AppResult startDedicated(App& app, const LaunchOptions& options);
+
+// A dedicated frame: the housekeeping and a 10 ms wait.
+SDL_AppResult dedicatedFrame(App& app);
+
+} // namespace qorsdl

@@ -1,0 +1,173 @@
+#include "qorsdl/src/app/hosting_services.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/hosting/server_settings.h"
+
+#include "qor/lobby/game_info.h"
+#include "qor/lobby/host_listing.h"
+#include "qor/net/port_mapper.h"
+
+#include <SDL3/SDL.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace qorsdl {
+
+namespace {
+
+// The fixed value the listing's game channel is made with.
+constexpr std::uint32_t kListingJoinValue = 0x00D400C0;
+constexpr std::uint64_t kListingRefreshMs = 2000;
+
+std::string cutName(const std::string& name) {
+    std::string cut = name.substr(0, std::min(name.find('\0'), std::size_t{22}));
+    return cut;
+}
+
+} // namespace
+
+void readServerSettings(App& app, HostSettings& s) {
+    s.updateRate = app.settings.serverUpdateRate;
+    s.mapVote = app.settings.serverMapVote ? 1 : 0;
+    if (!app.config)
+        return;
+    const qor::config::Config& stock = *app.config;
+    if (const auto name = stock.get("ServerName"))
+        s.serverName = name->substr(0, kServerNameLength);
+    if (const auto limit = maxPlayersSetting(stock.get("MaxPlayers")))
+        s.maxPlayers = static_cast<int>(*limit);
+    if (const auto password = stock.get("SysopPassword"))
+        s.sysopPassword = *password;
+    s.sendMotd = settingSwitch(stock.get("SendMessageOfTheDay"));
+    s.mapCycle = settingSwitch(stock.get("MapCycle"));
+    s.itemRespawn = settingSwitch(stock.get("ItemRespawn"));
+    s.camperAlarm = settingSwitch(stock.get("CamperAlarm"));
+    if (const auto lessons = settingList(stock, "LessonLimit"); !lessons.empty()) {
+        const auto slots = limitSlots(lessons, 999);
+        for (std::size_t i = 0; i < 5; ++i)
+            s.lessonLimits[i] = static_cast<std::uint16_t>(slots[i]);
+        s.lessonLimitsSet = true;
+    }
+    if (const auto times = settingList(stock, "TimeLimit"); !times.empty()) {
+        const auto slots = limitSlots(times, 255);
+        for (std::size_t i = 0; i < 5; ++i)
+            s.timeLimits[i] = static_cast<std::uint8_t>(slots[i]);
+        s.timeLimitsSet = true;
+    }
+}
+
+std::unique_ptr<LocalHost> makeLocalHost(App& app, const HostSettings& settings) {
+    HostSettings copy = settings;
+    copy.exactMaths = app.settings.exactMaths;
+    return std::make_unique<LocalHost>(app.things, &app.modifiers, app.gameData, app.strings.get(), app.gameDir, copy);
+}
+
+void resetPortMapping(App& app, bool map) {
+    if (app.portMapper)
+        qor::net::PortMapper::retire(std::move(app.portMapper));
+    app.upnpNoticeShown = false;
+    if (app.localHost && map && !app.options.loopback)
+        app.portMapper = std::make_unique<qor::net::PortMapper>(app.localHost->boundPort());
+}
+
+ListingDecision listingDecision(App& app, bool wanted) {
+    return decideListing(app.onlineLogin ? &*app.onlineLogin : nullptr, app.lobbyAllowed, wanted);
+}
+
+void startListing(App& app, const std::string& name, const std::string& password) {
+    app.listing = std::make_unique<qor::lobby::HostListing>(name, password, static_cast<std::int32_t>(SDL_GetTicks()),
+                                                            kListingJoinValue, app.lobbySettings);
+    app.nextListingInfoAt = 0;
+    app.listingWatch = ListingWatch{};
+}
+
+void reportPortInUse(App& app) {
+    if (!app.localHost)
+        return;
+    const std::uint16_t requested = static_cast<std::uint16_t>(app.localHost->portWord() >> 16);
+    if (const auto notice = portInUseNotice(requested, app.localHost->boundPort()))
+        logLine(fmt::format("hosting: {}", *notice));
+}
+
+qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::string>& botNames) {
+    qor::lobby::GameInfo record;
+    record.extraBytes.fill(0xFF);
+    record.extraWordA = 0xFFFFFFFFu;
+    record.extraWordB = 0xFFFFFFFFu;
+    record.endpoint.port = qor::lobby::kDefaultGamePort;
+    host.withGame([&](qor::server::GameHost& game) {
+        record = qor::lobby::gameInfoFromServerInfo(game.transport.serverInfo, record.endpoint);
+        std::uint32_t players = 0;
+        for (const auto& [peer, player] : game.clients)
+            if (std::find(botNames.begin(), botNames.end(), cutName(player.name)) == botNames.end())
+                ++players;
+        record.players = players;
+    });
+    record.endpoint.port = host.boundPort();
+    return record;
+}
+
+void updateListing(App& app) {
+    const std::uint64_t now = SDL_GetTicks();
+    if (now >= app.nextListingInfoAt) {
+        app.nextListingInfoAt = now + kListingRefreshMs;
+        const qor::lobby::GameInfo record = hostedGameRecord(*app.localHost, localBotNames(app));
+        std::array<std::uint8_t, qor::lobby::kGameRecordSize> bytes{};
+        qor::lobby::encodeGameRecord(bytes, record, 0);
+        app.listing->update(bytes.data(), bytes.size());
+    }
+    app.listing->poll(static_cast<std::int32_t>(now));
+    if (const auto line = app.listingWatch.listedChange(app.listing->listed()))
+        logLine(*line);
+    if (const auto line = app.listingWatch.errorChange(app.listing->status()))
+        logLine(*line);
+}
+
+void pollHosting(App& app) {
+    if (!app.localHost)
+        return;
+    app.localHost->pump();
+    if (const auto error = app.localHost->takeError())
+        logLine(fmt::format("hosting: {}", *error));
+    try {
+        for (const std::string& line : app.localHost->takeLines())
+            logLine(fmt::format("host: {}", line));
+        if (app.listing)
+            updateListing(app);
+    } catch (const std::exception& e) {
+        logLine(fmt::format("hosting: {}", e.what()));
+    }
+}
+
+void reportPortMapping(App& app) {
+    if (!app.localHost) {
+        if (app.portMapper)
+            qor::net::PortMapper::retire(std::move(app.portMapper));
+        app.upnpNoticeShown = false;
+        return;
+    }
+    if (!app.portMapper || app.upnpNoticeShown)
+        return;
+    const int outcome = app.portMapper->state();
+    if (outcome == qor::net::PortMapper::kWorking)
+        return;
+    if (outcome == qor::net::PortMapper::kMapped) {
+        logLine(fmt::format("UPnP: {}", app.portMapper->status()));
+        app.upnpNoticeShown = true;
+        return;
+    }
+    // A failure is told once the player is in the game, where the notice is seen.
+    if (!app.session || app.session->client.state != qor::client::ClientState::InGame)
+        return;
+    const std::string port = std::to_string(app.portMapper->port());
+    const std::string message = app.portMapper->status();
+    logLine(fmt::format("UPnP: port {} not mapped: {}", port, message));
+    app.systemMessage("Players outside your network may not be able to join: forward UDP port " + port +
+                      " on your router to this computer (UPnP: " + message + ").");
+    app.upnpNoticeShown = true;
+}
+
+} // namespace qorsdl

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "qorsdl/src/host/host_settings.h"
+#include "qorsdl/src/hosting/listing_decision.h"
+
+#include "qor/config/config.h"
+#include "qor/lobby/game_info.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+
+class App;
+class LocalHost;
+
+// The application's services around a game it hosts itself: the host made
+// from the settings files, its per-frame work, its lobby listing, the router
+// port mapping and the notice of a taken port. Main thread only.
+
+// The hosted game's server fields from the program's and the stock settings.
+void readServerSettings(App& app, HostSettings& settings);
+// The local host of a copy of the settings, with the program's ExactMaths.
+std::unique_ptr<LocalHost> makeLocalHost(App& app, const HostSettings& settings);
+// Retires the port mapper and, when asked and the host is not loopback only,
+// starts one for the host's port.
+void resetPortMapping(App& app, bool map);
+ListingDecision listingDecision(App& app, bool wanted);
+// A fresh listing under the login (it replaces and so closes the old one).
+void startListing(App& app, const std::string& name, const std::string& password);
+void reportPortInUse(App& app);
+// At the start of every frame, also when nothing is hosted.
+void pollHosting(App& app);
+void updateListing(App& app);
+// Once a game frame.
+void reportPortMapping(App& app);
+
+// The game record the listing posts: the host's game with the bots left out
+// of its players, at the host's port.
+qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::string>& botNames);
+
+} // namespace qorsdl

@@ -1,0 +1,173 @@
+#include "qorsdl/src/app/live_game.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/live_join.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+
+void showLiveMap(App& app, const std::filesystem::path& path) {
+    app.mapView.reset();
+    app.shownMap = qor::map::MapFile::load(path);
+    if (app.thingArt)
+        app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
+    app.liveMap = path;
+    app.mapName = path.filename().string();
+    logLine(fmt::format("game: the map {}", app.mapName));
+}
+
+} // namespace
+
+std::string ownHostAddress(std::uint16_t port) {
+    return fmt::format("127.0.0.1:{}", port);
+}
+
+void App::clearGameState() {
+    mapView.reset();
+    shownMap = {};
+    liveMap.clear();
+    mapName.clear();
+    killFeed.clear();
+    chatLines.clear();
+    mutedPlayers.clear();
+}
+
+void startLiveSession(App& app, const std::string& address) {
+    app.clearGameState();
+    setUpLiveSession(app, address);
+}
+
+void joinOwnHost(App& app, const std::string& address, qor::server::GameHost&) {
+    qor::client::PlayerProfile profile = clientProfile(app);
+    // The own host is no listed server: no extension expected, no stock kind
+    // and no identity of ours to offer it.
+    auto session = std::make_unique<LiveSession>(address, std::move(profile), app.things, app.gameDir, app.mapCacheDir,
+                                                 false, 0, 0, LiveSession::Clock{}, logLine);
+    app.session = std::move(session);
+    LocalHost& host = *app.localHost;
+    host.setLocalClient(kLoopback, app.session->gamePort(), true);
+    app.session->onHostDatagram = [&app](std::span<const std::uint8_t> bytes) {
+        if (app.localHost)
+            app.localHost->onClientDatagram(bytes.data(), bytes.size());
+    };
+    app.session->afterReceive = [&app] {
+        if (app.localHost)
+            app.localHost->flushToSync();
+    };
+    app.session->beforeSend = [&app] {
+        if (app.localHost)
+            app.localHost->refreshView();
+    };
+    app.session->client.localMapSource = [&app]() -> std::optional<std::filesystem::path> {
+        return app.localHost ? app.localHost->hostMapPath() : std::nullopt;
+    };
+}
+
+void onClientEvent(App& app, const qor::client::ClientEvent& event) {
+    using E = qor::client::ClientEvent;
+    switch (event.kind) {
+        case E::Chat:
+            if (!app.mutedPlayers.contains(event.id)) {
+                app.chatLines.push_back(event.name.empty() ? event.text : event.name + ": " + event.text);
+                while (app.chatLines.size() > App::kChatLines)
+                    app.chatLines.pop_front();
+            }
+            break;
+        case E::Kill:
+            app.killFeed.push_back(event);
+            while (app.killFeed.size() > App::kKillFeed)
+                app.killFeed.pop_front();
+            break;
+        case E::Left:
+            app.mutedPlayers.erase(event.id);
+            break;
+        default:
+            break;
+    }
+}
+
+void followLiveGame(App& app) {
+    if (!app.session)
+        return;
+    app.session->pump();
+    if (const auto path = app.session->mapPath(); path && *path != app.liveMap) {
+        try {
+            showLiveMap(app, *path);
+        } catch (const std::exception& e) {
+            // Remembered, so that a map that can't be read is tried once.
+            app.liveMap = *path;
+            logLine(fmt::format("game: the map {}: {}", path->string(), e.what()));
+        }
+    }
+    const auto& client = app.session->client;
+    if (client.localPositionKnown)
+        app.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
+}
+
+void requestQuit(App& app) {
+    if (!app.session)
+        return;
+    if (!app.options.questGame || app.localHost) {
+        app.session->beginLeave();
+        return;
+    }
+    auto& client = app.session->client;
+    if (app.saveAsked) {
+        logLine("quit: at once");
+        app.session->beginLeave();
+        return;
+    }
+    logLine("quit: our save asked for first");
+    // MSG_REQUEST_SAVE_PLAYER with our player's id.
+    client.sendReliable({0xC1, static_cast<std::uint8_t>(client.localPlayerId & 0xFF),
+                         static_cast<std::uint8_t>(client.localPlayerId >> 8)});
+    app.saveAsked = true;
+}
+
+LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const std::string& timeoutText) {
+    using R = qor::client::LeaveReason;
+    LeaveTexts t;
+    const bool endReason = f.reason == R::ServerClosed || f.reason == R::Kicked || f.reason == R::TimedOut;
+    const bool passwordProblem = !f.hosted && (f.refusal == 6 || f.passwordAsked);
+    if (!f.failed || endReason)
+        t.status = "Left " + f.game;
+    else if (passwordProblem)
+        t.status =
+            "Couldn't join " + f.game + (f.refusal == 6 ? ": the password was wrong" : ": it asks for a password");
+    else
+        t.status = "Couldn't join " + f.game + " (see qorcore-log.txt)";
+    if (f.reason == R::TimedOut)
+        t.dialog = timeoutText;
+    else if (f.reason == R::Kicked)
+        t.dialog = kickedText;
+    return t;
+}
+
+SDL_AppResult leaveGame(App& app) {
+    const bool hosted = app.localHost != nullptr;
+    if (app.localHost)
+        LocalHost::finish(app.localHost);
+    app.localHost.reset();
+    LeaveFacts facts;
+    facts.game = app.gameAddress;
+    facts.hosted = hosted;
+    if (app.session) {
+        const auto& client = app.session->client;
+        facts.failed = client.state == qor::client::ClientState::Failed;
+        facts.reason = client.leaveReason;
+        facts.refusal = static_cast<std::uint8_t>(client.connection.failCode);
+        facts.passwordAsked = client.passwordRequired;
+    }
+    const LeaveTexts texts =
+        leaveTexts(facts, app.randomText("Rovudude.c:Kicked"), app.randomText("Rovudude.c:Timeout"));
+    logLine(fmt::format("game: {}", texts.status));
+    if (!texts.dialog.empty())
+        logLine(fmt::format("game: {}: {}", app.randomText("Rovudude.c:Notification"), texts.dialog));
+    return facts.failed && facts.reason == qor::client::LeaveReason::None ? SDL_APP_FAILURE : SDL_APP_SUCCESS;
+}
+
+} // namespace qorsdl

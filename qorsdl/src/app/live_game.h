@@ -1,0 +1,60 @@
+#pragma once
+
+// A live game on the front end: entering it (the program's own host or any
+// other), what its client reports, following its map, and leaving it.
+
+#include "client/client_types.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <string>
+
+namespace qor::server {
+class GameHost;
+}
+
+namespace qorsdl {
+
+class App;
+
+// "127.0.0.1:" and the port: how the front end reaches the host it runs.
+std::string ownHostAddress(std::uint16_t port);
+
+// Clears what the previous game left, then joins the address.
+void startLiveSession(App& app, const std::string& address);
+
+// The join when the game is the program's own: the host sees every datagram
+// its front end receives and runs its queued front-end calls in step.
+void joinOwnHost(App& app, const std::string& address, qor::server::GameHost& game);
+
+// One event of the client, turned into what the player sees.
+void onClientEvent(App& app, const qor::client::ClientEvent& event);
+
+// Once a frame with a client: pumps it and shows the map it plays on.
+void followLiveGame(App& app);
+
+// The player asks to quit the game: a quest game on another host asks for
+// the player's save first.
+void requestQuit(App& app);
+
+// What the end of a game says. G is the game's name or address.
+struct LeaveFacts {
+    std::string game;
+    bool failed = false;
+    qor::client::LeaveReason reason = qor::client::LeaveReason::None;
+    bool hosted = false;
+    std::uint8_t refusal = 0; // 6: the password was wrong
+    bool passwordAsked = false;
+};
+struct LeaveTexts {
+    std::string status;
+    std::string dialog; // empty: none
+};
+LeaveTexts leaveTexts(const LeaveFacts& facts, const std::string& kickedText, const std::string& timeoutText);
+
+// The client's game is over: the host is finished, the texts are logged and
+// the program ends (there are no menus to go back to).
+SDL_AppResult leaveGame(App& app);
+
+} // namespace qorsdl

@@ -1,0 +1,90 @@
+#include "qorsdl/src/app/live_join.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/live_game.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+
+qor::client::PlayerProfile clientProfile(const App& app) {
+    qor::client::PlayerProfile profile;
+    profile.name = app.playerSetup.name;
+    profile.playerClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
+    profile.account = app.playerSetup.account;
+    profile.quest = app.playerSetup.quest ? 1 : 0;
+    profile.password = app.joinPassword;
+    profile.viewWidth = static_cast<std::uint32_t>(app.screenWidth);
+    profile.viewHeight = static_cast<std::uint32_t>(app.screenHeight);
+    return profile;
+}
+
+namespace {
+
+bool makeSession(App& app, const std::string& address, const JoinFlags& flags) {
+    try {
+        app.session = std::make_unique<LiveSession>(address, clientProfile(app), app.things, app.gameDir,
+                                                    app.mapCacheDir, flags.expectExtension, flags.stockHost,
+                                                    flags.hostKey, LiveSession::Clock{}, logLine);
+        return true;
+    } catch (const std::exception& e) {
+        logLine(fmt::format("join {}: {}", address, e.what()));
+        if (app.browser)
+            app.browser->notice = "Couldn't join " + address + " (see qorcore-log.txt)";
+        app.session.reset();
+        return false;
+    }
+}
+
+} // namespace
+
+JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address) {
+    JoinFlags flags;
+    if (!browser)
+        return flags;
+    // The selected record, when it is the game being joined.
+    const qor::lobby::FoundGame* row =
+        browser->selectedAddress() == address ? &browser->rows[static_cast<std::size_t>(browser->selected)] : nullptr;
+    if (row && row->extension) {
+        const auto& e = *row->extension;
+        flags.expectExtension = (e.hostFeatures & 0x20) || e.minLevel != 0 || e.keyId != 0;
+        flags.hostKey = e.keyId;
+    }
+    flags.stockHost = browser->stockAnswer(address) ? 1 : 0;
+    return flags;
+}
+
+bool setUpLiveSession(App& app, const std::string& address) {
+    if (app.localHost && ownHostAddress(app.localHost->boundPort()) == address) {
+        try {
+            app.localHost->withGame([&](qor::server::GameHost& game) { joinOwnHost(app, address, game); });
+        } catch (const std::exception& e) {
+            logLine(fmt::format("join {}: {}", address, e.what()));
+            return false;
+        }
+    } else if (!makeSession(app, address, joinFlagsFor(app.browser.get(), address))) {
+        return false;
+    }
+    app.gameAddress = address;
+    app.saveAsked = false;
+    app.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app, event); };
+    app.session->client.modifiers = &app.modifiers;
+    logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
+    return true;
+}
+
+bool joinOwnHost(App& app) {
+    if (!app.localHost)
+        return false;
+    LocalHost& host = *app.localHost;
+    if (!makeSession(app, "127.0.0.1:" + std::to_string(host.boundPort()), JoinFlags{}))
+        return false;
+    LiveSession& session = *app.session;
+    host.setLocalClient(0x7F000001, session.gamePort(), true);
+    session.onHostDatagram = [&host](std::span<const std::uint8_t> d) { host.onClientDatagram(d.data(), d.size()); };
+    session.afterReceive = [&host] { host.flushToSync(); };
+    session.beforeSend = [&host] { host.refreshView(); };
+    return true;
+}
+
+} // namespace qorsdl

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "client/client_types.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qorsdl {
+
+class App;
+class BrowserScreen;
+
+// What the live session is told of the host being joined, from the
+// browser's record of that address.
+struct JoinFlags {
+    bool expectExtension = false;
+    std::uint8_t stockHost = 0;
+    std::uint64_t hostKey = 0;
+};
+JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address);
+
+// The local player as the protocol client joins with.
+qor::client::PlayerProfile clientProfile(const App& app);
+
+// Joins a game at the address as the local player: the session replaces the
+// application's. False, with the browser's notice, when the session cannot
+// be made.
+bool setUpLiveSession(App& app, const std::string& address);
+
+// Joins the application's own local host over the loopback address like any
+// host, with the bridge's hooks on the session's datagrams.
+bool joinOwnHost(App& app);
+
+} // namespace qorsdl

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "qorsdl/src/hosting/bot_setup.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+
+class App;
+
+// The application's own bots for the game it hosts: how many of each class
+// (warrior, wizard, conjurer) and how hard. Without a hosted game, or with
+// no bot wanted, only the counts and the range are stored.
+void setLocalBots(App& app, const std::array<int, 3>& counts, int easiest, int hardest);
+// Once a game frame: the squad's report lines, and no squad once the hosted
+// game is gone.
+void pollLocalBots(App& app);
+// What the bots page of the server options shows.
+BotsPanelState botsPanelState(App& app);
+// The player names of the program's own bots, for the lobby record.
+std::vector<std::string> localBotNames(App& app);
+
+} // namespace qorsdl

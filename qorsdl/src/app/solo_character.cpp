@@ -1,0 +1,72 @@
+#include "qorsdl/src/app/solo_character.h"
+
+#include "qorsdl/src/app/app.h"
+
+#include "qor/player/save_list.h"
+#include "qor/player/spell_sets.h"
+#include "qor/player/working_save.h"
+#include "qor/strings/text_conversion.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+namespace qorsdl {
+
+qor::player::FileInfo soloFileInfo(const Menus::SoloStart& start) {
+    qor::player::FileInfo info;
+    info.version = 12;
+    info.characterKind = 0;
+    info.name = qor::strings::toUtf16(start.name);
+    info.characterClass = start.playerClass;
+    info.colours = start.colours;
+    for (std::size_t i = 0; i < 4; ++i)
+        info.clothes[i] = static_cast<std::uint8_t>(start.value >> (8 * i));
+    info.clothes[4] = start.valueByte;
+    info.sex = 1; // the flag after the class
+    info.level = 0;
+    return info;
+}
+
+qor::player::Music soloMusicRecord(App& app) {
+    qor::player::Music music;
+    music.version = 11;
+    music.body.emplace();
+    if (!app.audio)
+        return music;
+    qor::audio::MusicPlayer& player = app.audio->musicPlayer();
+    auto entry = [](std::pair<std::uint64_t, std::uint32_t> e) {
+        return std::array<std::int32_t, 4>{static_cast<std::int32_t>(e.first & 0xFFFFFFFFu),
+                                           static_cast<std::int32_t>(e.first >> 32),
+                                           static_cast<std::int32_t>(e.second), 0};
+    };
+    music.body->current = entry(player.nowPlaying());
+    for (std::int32_t i = 0; i < player.savedCount; ++i)
+        music.body->entries.push_back({entry(player.savedEntry(i))});
+    return music;
+}
+
+std::string mapStem(const std::string& map) {
+    return std::filesystem::path(map).stem().string();
+}
+
+bool startSoloCharacter(App& app, const Menus::SoloStart& start, const std::string& map) {
+    const qor::player::FileInfo info = soloFileInfo(start);
+    const qor::player::SaveTime when = qor::player::saveTimeNow();
+    const std::string stem = mapStem(map);
+    const qor::player::Music music = soloMusicRecord(app);
+    const qor::player::Gui gui = qor::player::makeGui(qor::player::SpellSets{}, start.playerClass);
+    const std::filesystem::path path = qor::player::prepareWorkingSave(app.saveRoot, info, gui, music, when, stem);
+    if (path.empty()) {
+        logLine(fmt::format("solo: the new character couldn't be written under {}", app.saveRoot.string()));
+        return false;
+    }
+    logLine(fmt::format("solo: a new character, {}", path.string()));
+    app.options.playerFile = path;
+    qor::player::SaveEntry entry;
+    qor::player::readSaveHeader(entry, path);
+    app.characterInfo = entry.info;
+    return true;
+}
+
+} // namespace qorsdl

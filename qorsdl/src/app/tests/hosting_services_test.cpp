@@ -1,0 +1,302 @@
+// The hosting services on an App without a window, around a real local host
+// on the loopback address, joined by the App's own live session.
+
+#include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/live_join.h"
+#include "qorsdl/src/app/local_bots_setup.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include "server/host/tests/host_fixture.h"
+
+#include "qor/lobby/game_topic.h"
+#include "qor/lobby/tests/fake_lobby_server.h"
+
+#include "qor/net/extension_blocks.h"
+#include "qor/net/udp_socket.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace qorsdl {
+namespace {
+
+class HostingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qor::testdata::installTestKeyTable(); }
+    HostingTest() {
+        setHostLog([this](const std::string& line) { hostLines.push_back(line); });
+        app.things = qor::server::test::makeHostThings();
+        app.gameData = qor::things::GameData{qor::server::test::kHostGameData};
+        app.gameDir = folder.path();
+        app.mapCacheDir = folder.path() / "downloads";
+        const auto path = folder.path() / "maps" / "arena" / "arena.map";
+        std::filesystem::create_directories(path.parent_path());
+        qor::map::writeMapFile(path, qor::server::test::hostMap().build(), app.things, qor::testdata::testKeyTable());
+    }
+    ~HostingTest() override {
+        ::unsetenv("QOR_STOCK_STREAM");
+        app.session.reset();
+        app.listing.reset();
+        if (app.localHost)
+            LocalHost::finish(app.localHost);
+        app.localHost.reset();
+        LocalHost::shutdown(0);
+        setHostLog({});
+    }
+    HostSettings settings(std::uint16_t port = 0) {
+        HostSettings s;
+        s.map = "arena";
+        s.port = port;
+        s.loopbackOnly = true;
+        s.serverName = "Hosted";
+        return s;
+    }
+    // Frames of the App: hosting work and the session, until `done` or 10 s.
+    template <class Done>
+    bool frames(Done done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            LocalHost::poll();
+            pollHosting(app);
+            if (app.session)
+                app.session->pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    qor::testdata::TempFolder folder{"qor-hosting"};
+    test::LogLines log;
+    std::vector<std::string> hostLines;
+    App app;
+};
+
+TEST_F(HostingTest, ServerSettingsFromTheSettingsFiles) {
+    app.settings.serverUpdateRate = 90;
+    app.settings.serverMapVote = false;
+    HostSettings s;
+    s.mapCycle = true;
+    s.maxPlayers = 10;
+    readServerSettings(app, s); // no stock settings: only the program's own
+    EXPECT_EQ(s.updateRate, 90);
+    EXPECT_EQ(s.mapVote, 0);
+    EXPECT_TRUE(s.mapCycle);
+
+    app.config = std::make_unique<qor::config::Config>(
+        "ServerName = A name of twenty chars\nMaxPlayers = 40\nSysopPassword =\nSendMessageOfTheDay = 1\n"
+        "ItemRespawn = x\nLessonLimit = 10,20,30,40,50\nTimeLimit = 300\n---\nMousePickup = Left\n---\n");
+    s.sysopPassword = "old";
+    readServerSettings(app, s);
+    EXPECT_EQ(s.serverName, "A name of twent");
+    EXPECT_EQ(s.maxPlayers, 32);
+    EXPECT_EQ(s.sysopPassword, "");
+    EXPECT_TRUE(s.sendMotd);
+    EXPECT_FALSE(s.itemRespawn);
+    EXPECT_FALSE(s.mapCycle); // absent: off, whatever it was
+    EXPECT_TRUE(s.lessonLimitsSet);
+    EXPECT_EQ(s.lessonLimits, (std::array<std::uint16_t, 5>{10, 20, 30, 50, 40}));
+    EXPECT_TRUE(s.timeLimitsSet);
+    EXPECT_EQ(s.timeLimits, (std::array<std::uint8_t, 5>{255, 0, 0, 0, 0}));
+
+    app.config = std::make_unique<qor::config::Config>("MaxPlayers = -3\n---\nMousePickup = Left\n---\n");
+    readServerSettings(app, s);
+    EXPECT_EQ(s.maxPlayers, 32); // unchanged
+}
+
+TEST_F(HostingTest, TheListingDecisionReadsTheApp) {
+    EXPECT_EQ(listingDecision(app, false).verdict, 2);
+    EXPECT_EQ(listingDecision(app, true).verdict, 1);
+    app.onlineLogin = OnlineLogin{std::string("Ann"), "pw", false, false};
+    EXPECT_EQ(listingDecision(app, true).login, "Ann");
+    app.lobbyAllowed = false;
+    EXPECT_EQ(listingDecision(app, true).reason, "ZIRV is off here (--no-zirv)");
+}
+
+TEST_F(HostingTest, ATakenPortIsReported) {
+    qor::net::UdpSocket holder;
+    try {
+        holder = qor::net::UdpSocket::open(18590, false);
+    } catch (const std::exception&) {
+        // Someone else holds it: the host moves up all the same.
+    }
+    app.localHost = makeLocalHost(app, settings(18590));
+    ASSERT_NE(app.localHost->boundPort(), 18590);
+    reportPortInUse(app);
+    EXPECT_TRUE(
+        log.has("hosting: Port 18590 is in use on this computer (another game or server): this game is on "
+                "port " +
+                std::to_string(app.localHost->boundPort()) + "."));
+}
+
+TEST_F(HostingTest, TheAppJoinsItsOwnHostAndLogsTheHostsLines) {
+    app.localHost = makeLocalHost(app, settings());
+    reportPortInUse(app); // port 0 asked: no notice
+    EXPECT_FALSE(log.hasPrefix("hosting: Port"));
+    app.playerSetup.name = "Player";
+    ASSERT_TRUE(joinOwnHost(app));
+    ASSERT_TRUE(frames([&] { return app.session->client.state == qor::client::ClientState::InGame; }));
+    // Its own host is one of this program's: the block went first and was answered.
+    ASSERT_TRUE(app.session->server);
+    EXPECT_EQ(app.session->server->ownLevel, 7);
+    app.localHost->post([](qor::server::GameHost& game) { game.printLine("hello from the host"); });
+    ASSERT_TRUE(frames([&] { return log.has("host: hello from the host"); }));
+
+    // The record the listing posts: the host's game at its port, bots left out.
+    qor::lobby::GameInfo record = hostedGameRecord(*app.localHost, {});
+    EXPECT_EQ(record.players, 1u);
+    EXPECT_EQ(record.name, "Hosted");
+    EXPECT_EQ(record.map, "arena");
+    EXPECT_EQ(record.endpoint.port, app.localHost->boundPort());
+    EXPECT_EQ(hostedGameRecord(*app.localHost, {"Player"}).players, 0u);
+    std::array<std::uint8_t, qor::lobby::kGameRecordSize> bytes{};
+    qor::lobby::encodeGameRecord(bytes, record, 0);
+    const auto back = qor::lobby::decodeGameRecord(bytes.data(), bytes.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->players, 1u);
+    EXPECT_EQ(back->endpoint.port, app.localHost->boundPort());
+
+    // The bots page: the player limit less 2.
+    EXPECT_EQ(botsPanelState(app).maxBots, 14);
+}
+
+TEST_F(HostingTest, TheListingPostsTheGamesRecord) {
+    qor::lobby::testing::FakeLobbyServer server;
+    app.lobbySettings = server.settings();
+    app.localHost = makeLocalHost(app, settings());
+    ASSERT_TRUE(joinOwnHost(app));
+    ASSERT_TRUE(frames([&] { return app.session->client.state == qor::client::ClientState::InGame; }));
+    startListing(app, "Ann", "WaIMMsbf");
+    ASSERT_TRUE(frames([&] {
+        server.pump();
+        return server.topics().count("#Ann's_game") == 1 && app.listingWatch.listed();
+    }));
+    EXPECT_TRUE(log.has("ZIRV: the game is listed (its channel made, its record posted)"));
+    const auto posted = qor::lobby::decodeGameTopic(server.topics()["#Ann's_game"]);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->name, "Hosted");
+    EXPECT_EQ(posted->players, 1u);
+    EXPECT_EQ(posted->endpoint.port, app.localHost->boundPort());
+}
+
+TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {
+    app.localHost = makeLocalHost(app, settings());
+    std::atomic<bool> raised{false};
+    app.localHost->post([&](qor::server::GameHost& game) {
+        game.transport.minLevel = 8;
+        raised = true;
+    });
+    ASSERT_TRUE(frames([&] { return raised.load(); }));
+    // A session that waits for the host's block, with the bridge's hooks as the App sets them.
+    LocalHost& host = *app.localHost;
+    app.session = std::make_unique<LiveSession>("127.0.0.1:" + std::to_string(host.boundPort()),
+                                                qor::client::PlayerProfile{}, app.things, app.gameDir, app.mapCacheDir,
+                                                true, 0, 0, LiveSession::Clock{}, logLine);
+    host.setLocalClient(0x7F000001, app.session->gamePort(), true);
+    app.session->onHostDatagram = [&host](std::span<const std::uint8_t> d) {
+        host.onClientDatagram(d.data(), d.size());
+    };
+    app.session->afterReceive = [&host] { host.flushToSync(); };
+    app.session->beforeSend = [&host] { host.refreshView(); };
+    ASSERT_TRUE(frames([&] { return app.session->finished(); }));
+    EXPECT_TRUE(log.has("zirivo server: lets in client level 8 and above; ours is 7"));
+    EXPECT_FALSE(app.session->joinSent());
+}
+
+TEST_F(HostingTest, TheStockStreamSwitchJoinsAtOnce) {
+    app.localHost = makeLocalHost(app, settings());
+    ::setenv("QOR_STOCK_STREAM", "1", 1);
+    ASSERT_TRUE(joinOwnHost(app));
+    EXPECT_TRUE(app.session->joinSent());
+    ASSERT_TRUE(frames([&] { return app.session->client.state == qor::client::ClientState::InGame; }));
+    EXPECT_FALSE(app.session->server);
+}
+
+// A router that answers at once: mapped, or found nowhere.
+class QuickRouter : public qor::net::PortMappingRouter {
+public:
+    explicit QuickRouter(bool found) : found_(found) {}
+    std::optional<qor::net::RouterLookup> discover(int) override {
+        if (!found_)
+            return std::nullopt;
+        return qor::net::RouterLookup{1, "http://router/ctl", "urn:test", "192.168.1.20", "203.0.113.7"};
+    }
+    int addPortMapping(const qor::net::RouterLookup&, std::string_view, std::string_view, std::string_view,
+                       std::string_view, std::string_view) override {
+        return 0;
+    }
+    int deletePortMapping(std::string_view, std::string_view, std::string_view, std::string_view) override { return 0; }
+    std::string errorText(int) override { return {}; }
+
+private:
+    bool found_;
+};
+
+std::unique_ptr<qor::net::PortMapper> quickMapper(std::uint16_t port, bool found) {
+    qor::net::PortMapperOptions options;
+    options.router = std::make_shared<QuickRouter>(found);
+    options.discoveryDelayMs = 0;
+    auto mapper = std::make_unique<qor::net::PortMapper>(port, options);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mapper->state() == qor::net::PortMapper::kWorking && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return mapper;
+}
+
+TEST_F(HostingTest, PortMappingOutcomesAreToldOnce) {
+    app.localHost = makeLocalHost(app, settings());
+    const std::uint16_t port = app.localHost->boundPort();
+    // Mapped: logged at once, in the game or not.
+    app.portMapper = quickMapper(port, true);
+    reportPortMapping(app);
+    EXPECT_TRUE(log.hasPrefix("UPnP: UDP " + std::to_string(port) + " mapped to 192.168.1.20"));
+    EXPECT_TRUE(app.upnpNoticeShown);
+
+    // Not mapped: told once the player is in the game, whatever drives the program.
+    app.portMapper = quickMapper(port, false);
+    app.upnpNoticeShown = false;
+    reportPortMapping(app);
+    EXPECT_FALSE(log.hasPrefix("UPnP: port"));
+    ASSERT_TRUE(joinOwnHost(app));
+    ASSERT_TRUE(frames([&] {
+        reportPortMapping(app);
+        return app.upnpNoticeShown;
+    }));
+    const std::string line = "UPnP: port " + std::to_string(port) + " not mapped: no UPnP router found";
+    EXPECT_TRUE(log.has(line));
+    EXPECT_TRUE(log.has("system: Players outside your network may not be able to join: forward UDP port " +
+                        std::to_string(port) + " on your router to this computer (UPnP: no UPnP router found)."));
+    reportPortMapping(app);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1);
+
+    // The host gone: the mapper is retired.
+    app.session.reset();
+    LocalHost::finish(app.localHost);
+    app.localHost.reset();
+    reportPortMapping(app);
+    EXPECT_FALSE(app.portMapper);
+}
+
+TEST_F(HostingTest, BotsWithoutTheirLibraryOnlyKeepTheCounts) {
+    setLocalBots(app, {1, -1, 0}, 1, 0);
+    EXPECT_EQ(app.botCounts, (std::array<int, 3>{1, -1, 0}));
+    EXPECT_EQ(app.easiestBot, 1);
+    EXPECT_EQ(app.hardestBot, 1);
+    BotsPanelState panel = botsPanelState(app);
+    EXPECT_EQ(panel.maxBots, 14);
+    EXPECT_EQ(panel.botsInGame, 0);
+    pollLocalBots(app); // no hosted game: the counts go
+    EXPECT_EQ(app.botCounts, (std::array<int, 3>{0, 0, 0}));
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,75 @@
+#include "qorsdl/src/app/live_join.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/draw/tests/software_target.h"
+
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace qorsdl {
+namespace {
+
+qor::lobby::FoundGame found(std::uint16_t port, std::optional<qor::net::ServerExtensionReply> extension,
+                            bool answered = true) {
+    qor::lobby::FoundGame g = qor::lobby::freshGame({0x7F000001, port});
+    g.answered = answered;
+    g.extension = std::move(extension);
+    return g;
+}
+
+TEST(LiveJoin, FlagsFromTheBrowsersRecord) {
+    test::SoftwareTarget target(64, 64);
+    qor::testdata::TempFolder folder;
+    auto font = Font::load(target.renderer, folder.path());
+    BrowserScreen browser(*font, {});
+    qor::net::ServerExtensionReply ours;
+    ours.keyId = 0x99;
+    qor::net::ServerExtensionReply plain; // an extension asking nothing
+    browser.rows = {found(1, ours), found(2, plain), found(3, std::nullopt), found(4, std::nullopt, false)};
+
+    struct Case {
+        int selected;
+        std::string address;
+        bool expect;
+        std::uint8_t stock;
+        std::uint64_t key;
+    };
+    const Case cases[] = {
+        {0, "127.0.0.1:1", true, 0, 0x99}, // the selected record names its host
+        {1, "127.0.0.1:1", false, 0, 0},   // another row is selected
+        {1, "127.0.0.1:2", false, 0, 0},   // a host of ours asking for nothing
+        {2, "127.0.0.1:3", false, 1, 0},   // a stock host's answer
+        {3, "127.0.0.1:4", false, 0, 0},   // never answered
+        {0, "10.0.0.1:18590", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        browser.selected = c.selected;
+        const JoinFlags flags = joinFlagsFor(&browser, c.address);
+        EXPECT_EQ(flags.expectExtension, c.expect) << c.address << " " << c.selected;
+        EXPECT_EQ(flags.stockHost, c.stock) << c.address;
+        EXPECT_EQ(flags.hostKey, c.key) << c.address;
+    }
+    const JoinFlags none = joinFlagsFor(nullptr, "127.0.0.1:1");
+    EXPECT_FALSE(none.expectExtension);
+}
+
+TEST(LiveJoin, AFailedJoinWritesTheBrowsersNotice) {
+    test::SoftwareTarget target(64, 64);
+    qor::testdata::TempFolder folder;
+    App app;
+    app.gameDir = folder.path();
+    app.font = Font::load(target.renderer, folder.path());
+    app.browser = std::make_unique<BrowserScreen>(*app.font, qor::lobby::GameFinder::Options{});
+    EXPECT_FALSE(setUpLiveSession(app, "127.0.0.1:99999"));
+    EXPECT_FALSE(app.session);
+    EXPECT_EQ(app.browser->notice, "Couldn't join 127.0.0.1:99999 (see qorcore-log.txt)");
+    EXPECT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
+    ASSERT_TRUE(app.session);
+    EXPECT_EQ(app.session->host.port, 9);
+    app.session.reset();
+    app.browser.reset();
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,82 @@
+#include "qorsdl/src/app/solo_character.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include "qor/player/save_list.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace qorsdl {
+namespace {
+
+Menus::SoloStart annStart() {
+    Menus::SoloStart start;
+    start.name = "Ann\xc3\xa9";
+    start.playerClass = 2;
+    start.colours[0] = {1, 2, 3};
+    start.colours[4] = {13, 14, 15};
+    start.value = 0x44332211;
+    start.valueByte = 0x55;
+    return start;
+}
+
+TEST(SoloCharacter, MapStems) {
+    EXPECT_EQ(mapStem("maps/War01a/War01a.map"), "War01a");
+    EXPECT_EQ(mapStem("War01a"), "War01a");
+    EXPECT_EQ(mapStem("a.b.map"), "a.b");
+}
+
+TEST(SoloCharacter, TheFileHeaderAndMusic) {
+    const qor::player::FileInfo info = soloFileInfo(annStart());
+    EXPECT_EQ(info.version, 12);
+    EXPECT_EQ(info.characterKind, 0u);
+    EXPECT_EQ(info.name, u"Ann\u00e9");
+    EXPECT_EQ(info.characterClass, 2);
+    EXPECT_EQ(info.colours[4], (std::array<std::uint8_t, 3>{13, 14, 15}));
+    EXPECT_EQ(info.clothes, (qor::player::Clothes{0x11, 0x22, 0x33, 0x44, 0x55}));
+    EXPECT_TRUE(info.savePath.empty());
+    App app; // no audio: the record's body is all zero
+    const qor::player::Music music = soloMusicRecord(app);
+    EXPECT_EQ(music.version, 11);
+    ASSERT_TRUE(music.body);
+    EXPECT_EQ(music.body->current, (std::array<std::int32_t, 4>{}));
+    EXPECT_TRUE(music.body->entries.empty());
+}
+
+TEST(SoloCharacter, StartsInTheWorkingSaveOrKeepsThePreviousCharacter) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder{"qor-solo"};
+    test::LogLines log;
+    App app;
+    app.saveRoot = folder.path();
+    ASSERT_TRUE(startSoloCharacter(app, annStart(), "maps/War01a/War01a.map"));
+    const std::filesystem::path file = folder.path() / "Save" / "WORKING" / "Player.plr";
+    EXPECT_EQ(app.options.playerFile, file);
+    EXPECT_TRUE(log.has("solo: a new character, " + file.string()));
+    ASSERT_TRUE(app.characterInfo);
+    EXPECT_EQ(app.characterInfo->name, u"Ann\u00e9");
+    EXPECT_EQ(app.characterInfo->characterClass, 2);
+    EXPECT_EQ(app.characterInfo->mapName, "War01a");
+    qor::player::SaveEntry entry;
+    qor::player::readSaveHeader(entry, file);
+    EXPECT_TRUE(entry.valid);
+    EXPECT_EQ(*app.characterInfo, entry.info);
+
+    // A saves folder that cannot be written: the character in play stays.
+    const std::filesystem::path blocked = folder.path() / "blocked";
+    std::ofstream(blocked) << "a file where the saves folder should be";
+    app.saveRoot = blocked;
+    const auto before = *app.characterInfo;
+    EXPECT_FALSE(startSoloCharacter(app, Menus::SoloStart{"Bob", 0, {}, 0, 0}, "War02a"));
+    EXPECT_TRUE(log.has("solo: the new character couldn't be written under " + blocked.string()));
+    EXPECT_EQ(app.options.playerFile, file);
+    EXPECT_EQ(*app.characterInfo, before);
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,59 @@
+#include "qorsdl/src/hosting/listing_decision.h"
+
+namespace qorsdl {
+
+namespace {
+constexpr const char* kNotLoggedIn =
+    "you aren't logged in to ZIRV (Online > Network), and ZIRV lists a game under its host's login";
+constexpr const char* kSkipped = "you chose Skip Login, and ZIRV lists a game under its host's login";
+} // namespace
+
+ListingDecision decideListing(const OnlineLogin* menus, bool lobbyAllowed, bool wanted) {
+    ListingDecision decision;
+    if (menus && menus->localNetworkPath) {
+        if (wanted) {
+            decision.verdict = 1;
+            decision.reason = kNotLoggedIn;
+        }
+        return decision;
+    }
+    if (!wanted)
+        return decision;
+    if (!lobbyAllowed) {
+        decision.verdict = 1;
+        decision.reason = "ZIRV is off here (--no-zirv)";
+    } else if (menus && menus->name && !menus->name->empty()) {
+        decision.verdict = 0;
+        decision.login = *menus->name;
+    } else {
+        decision.verdict = 1;
+        decision.reason = menus && menus->skippedLogin ? kSkipped : kNotLoggedIn;
+    }
+    return decision;
+}
+
+std::optional<std::string> portInUseNotice(std::uint16_t requested, std::uint16_t bound) {
+    if (requested == 0 || requested == bound)
+        return std::nullopt;
+    return "Port " + std::to_string(requested) +
+           " is in use on this computer (another game or server): this game is on port " + std::to_string(bound) + ".";
+}
+
+std::optional<std::string> ListingWatch::listedChange(bool listedNow) {
+    if (listedNow == listed_)
+        return std::nullopt;
+    listed_ = listedNow;
+    return listedNow ? "ZIRV: the game is listed (its channel made, its record posted)"
+                     : "ZIRV: the game is off the list (connecting again)";
+}
+
+std::optional<std::string> ListingWatch::errorChange(const std::string& error) {
+    if (error == lastError_)
+        return std::nullopt;
+    lastError_ = error;
+    if (error.empty())
+        return std::nullopt;
+    return "ZIRV: the game couldn't be posted: " + error + " (trying again every 30 s)";
+}
+
+} // namespace qorsdl
