@@ -109,10 +109,15 @@ WindowDesc gameList() {
 
 WindowDesc characterScreen() {
     auto root = user(500, 0, 0, 640, 440);
-    root.children = {label(509, 40, 20, 300, 20, "Load"), list(510, 40, 50, 20, 300), list(511, 60, 50, 160, 300),
-                     list(512, 220, 50, 380, 300),        button(501, 40, 370, 120, 30, "New"),
-                     button(502, 180, 370, 120, 30, "Play"), button(503, 320, 370, 120, 30, "Delete"),
-                     button(504, 460, 370, 60, 30, "Import"), button(505, 530, 370, 60, 30, "Export")};
+    root.children = {label(509, 40, 20, 300, 20, "Load"),
+                     list(510, 40, 50, 20, 300),
+                     list(511, 60, 50, 160, 300),
+                     list(512, 220, 50, 380, 300),
+                     button(501, 40, 370, 120, 30, "New"),
+                     button(502, 180, 370, 120, 30, "Play"),
+                     button(503, 320, 370, 120, 30, "Delete"),
+                     button(504, 460, 370, 60, 30, "Import"),
+                     button(505, 530, 370, 60, 30, "Export")};
     return root;
 }
 
@@ -132,7 +137,8 @@ WindowDesc colourScreen() {
         root.children.push_back(button(731 + i, 50, 40 + 30 * static_cast<int>(i), 80, 20, "Toggle"));
     }
     for (std::uint32_t i = 0; i < 10; ++i)
-        root.children.push_back(user(720 + i, 150 + 30 * static_cast<int>(i % 5), 40 + 30 * static_cast<int>(i / 5), 24, 24));
+        root.children.push_back(
+            user(720 + i, 150 + 30 * static_cast<int>(i % 5), 40 + 30 * static_cast<int>(i / 5), 24, 24));
     root.children.push_back(user(740, 330, 120, 120, 200));
     root.children.push_back(entry(751, 20, 200, 200, 20));
     root.children.push_back(button(799, 480, 380, 120, 30, "Accept"));
@@ -153,9 +159,12 @@ WindowDesc colourScreen() {
 WindowDesc messageBox() {
     auto root = user(4000, 0, 0, 300, 160);
     root.backgroundColor = 0x202020;
-    root.children = {label(4005, 10, 10, 280, 20),     label(4004, 10, 35, 280, 50),
-                     entry(4003, 10, 90, 280, 20),     button(4001, 10, 120, 60, 30, "OK"),
-                     button(4002, 80, 120, 60, 30, "Cancel"), button(4007, 150, 120, 60, 30, "Yes"),
+    root.children = {label(4005, 10, 10, 280, 20),
+                     label(4004, 10, 35, 280, 50),
+                     entry(4003, 10, 90, 280, 20),
+                     button(4001, 10, 120, 60, 30, "OK"),
+                     button(4002, 80, 120, 60, 30, "Cancel"),
+                     button(4007, 150, 120, 60, 30, "Yes"),
                      button(4006, 220, 120, 60, 30, "No")};
     root.children[2].status |= status::kHidden;
     return root;

@@ -83,8 +83,8 @@ void Menus::fillCharacterList() {
         setRows(c, selected);
     setEnabled(screen, 502, !characters.empty());
     setEnabled(screen, 503, !characters.empty());
-    const bool canMake = characters.empty() || !questCharacters ||
-                         qor::player::countQuestCharacters(characterFolder) < 14;
+    const bool canMake =
+        characters.empty() || !questCharacters || qor::player::countQuestCharacters(characterFolder, playerKeys) < 14;
     setEnabled(screen, 501, canMake);
 }
 
@@ -108,7 +108,7 @@ bool Menus::onSelChar(gui::Window& control) {
             }
             const qor::player::CharacterEntry& entry = characters[static_cast<std::size_t>(index)];
             qor::player::SaveEntry header;
-            qor::player::readSaveHeader(header, entry.file);
+            qor::player::readSaveHeader(header, entry.file, playerKeys);
             if (!header.valid)
                 return true;
             const qor::player::FileInfo info = header.hasFileInfo ? header.info : entry.info;
@@ -125,14 +125,15 @@ bool Menus::onSelChar(gui::Window& control) {
                 return true;
             }
             const std::filesystem::path file = characters[static_cast<std::size_t>(index)].file;
-            dialog(text("GUISave.c:DeleteCharacterTitle"), text("GUISave.c:DeleteCharacterMessage"), 24,
-                   [this, file] {
-                       std::error_code ignored;
-                       std::filesystem::remove(file, ignored);
-                       reloadCharacters();
-                       fillCharacterList();
-                   },
-                   {}, "", "");
+            dialog(
+                text("GUISave.c:DeleteCharacterTitle"), text("GUISave.c:DeleteCharacterMessage"), 24,
+                [this, file] {
+                    std::error_code ignored;
+                    std::filesystem::remove(file, ignored);
+                    reloadCharacters();
+                    fillCharacterList();
+                },
+                {}, "", "");
             return true;
         }
         case 510:
@@ -173,8 +174,7 @@ std::optional<qor::client::PlayerProfile> Menus::saveNewCharacter() {
         const int presets = std::max(1, qor::player::defaultSpellSetVariants(info.characterClass));
         std::random_device device;
         const int k = static_cast<int>(device() % static_cast<unsigned>(presets));
-        gui = qor::player::makeGui(qor::player::defaultSpellSets(info.characterClass, k, thingDb),
-                                   info.characterClass);
+        gui = qor::player::makeGui(qor::player::defaultSpellSets(info.characterClass, k, thingDb), info.characterClass);
     }
     qor::player::Music music;
     music.version = 11;
@@ -183,7 +183,7 @@ std::optional<qor::client::PlayerProfile> Menus::saveNewCharacter() {
         file.sections.push_back({7, qor::player::writeGuiSection(gui)});
         file.sections.push_back({1, qor::player::writeFileInfoSection(info)});
         file.sections.push_back({12, qor::player::writeMusicSection(music)});
-        qor::player::writePlayerFile(path, file);
+        qor::player::writePlayerFile(path, file, playerKeys);
     } catch (const std::exception& e) {
         std::filesystem::remove(path, ignored);
         logLine(fmt::format("menus: saving {}: {}", path.string(), e.what()));

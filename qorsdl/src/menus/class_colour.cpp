@@ -7,8 +7,8 @@
 #include "qorsdl/src/menus/menu_text.h"
 #include "qorsdl/src/menus/menus.h"
 
-#include "qor/tables/modifier_db.h"
 #include "qor/strings/text_conversion.h"
+#include "qor/tables/modifier_db.h"
 
 #include <fmt/format.h>
 
@@ -36,8 +36,8 @@ struct SwatchStart {
     std::uint32_t table;
     std::uint32_t entry;
 };
-constexpr SwatchStart kSwatches[] = {{720, 2, 2},  {721, 1, 9},  {722, 1, 9},  {723, 1, 9},  {724, 1, 9},
-                                     {725, 0, 12}, {726, 0, 7},  {727, 0, 19}, {728, 0, 23}, {729, 0, 6}};
+constexpr SwatchStart kSwatches[] = {{720, 2, 2},  {721, 1, 9}, {722, 1, 9},  {723, 1, 9},  {724, 1, 9},
+                                     {725, 0, 12}, {726, 0, 7}, {727, 0, 19}, {728, 0, 23}, {729, 0, 6}};
 
 bool optionOn(gui::Window* screen, std::uint32_t id) {
     gui::Window* w = screen ? screen->find(id) : nullptr;
@@ -148,7 +148,7 @@ void Menus::drawPreview(gui::Window& window, gui::Painter& painter) {
         return optionOn(screen, option) ? colour(swatch) : colour(720);
     };
     ColourSet body;
-    const std::array<Rgb, 7> slots = {Rgb{255, 255, 255}, colour(721),      optional(713, 723), colour(720),
+    const std::array<Rgb, 7> slots = {Rgb{255, 255, 255}, colour(721),        optional(713, 723), colour(720),
                                       optional(714, 724), optional(712, 722), colour(720)};
     for (int i = 1; i < 7; ++i)
         body.set(i, slots[static_cast<std::size_t>(i)][0], slots[static_cast<std::size_t>(i)][1],

@@ -24,29 +24,28 @@ void Menus::dialog(const std::string& title, const std::string& message, unsigne
     // One answer per dialog: a second click or Return before the answer ran
     // is not a second answer.
     auto answered = std::make_shared<bool>(false);
-    gui::Window* d = windows.load(
-        windowFolder / "dlg.wnd",
-        [this, answered, onAccept = std::move(onAccept), onDecline = std::move(onDecline)](
-            gui::Window&, int msg, gui::Window& control) {
-            if (msg != gui::kClick)
-                return;
-            sound(921);
-            std::function<void()> action;
-            if (control.id == 4001 || control.id == 4007)
-                action = onAccept;
-            else if (control.id == 4002 || control.id == 4006)
-                action = onDecline;
-            else
-                return;
-            if (*answered)
-                return;
-            *answered = true;
-            deferred.push_back([this, action = std::move(action)] {
-                closeDialog();
-                if (action)
-                    action();
-            });
-        });
+    gui::Window* d = windows.load(windowFolder / "dlg.wnd",
+                                  [this, answered, onAccept = std::move(onAccept), onDecline = std::move(onDecline)](
+                                      gui::Window&, int msg, gui::Window& control) {
+                                      if (msg != gui::kClick)
+                                          return;
+                                      sound(921);
+                                      std::function<void()> action;
+                                      if (control.id == 4001 || control.id == 4007)
+                                          action = onAccept;
+                                      else if (control.id == 4002 || control.id == 4006)
+                                          action = onDecline;
+                                      else
+                                          return;
+                                      if (*answered)
+                                          return;
+                                      *answered = true;
+                                      deferred.push_back([this, action = std::move(action)] {
+                                          closeDialog();
+                                          if (action)
+                                              action();
+                                      });
+                                  });
     dialogWindow = d;
     d->status |= gui::status::kAbove;
     centre(*d);
@@ -89,8 +88,8 @@ void Menus::askJoinPassword(const std::string& address, const qor::client::Playe
     joinAddress = address;
     closeDialog();
     auto answered = std::make_shared<bool>(false);
-    gui::Window* d =
-        windows.load(windowFolder / "dlg.wnd", [this, answered, given](gui::Window& root, int msg, gui::Window& control) {
+    gui::Window* d = windows.load(
+        windowFolder / "dlg.wnd", [this, answered, given](gui::Window& root, int msg, gui::Window& control) {
             bool accept = false;
             std::u16string typed;
             gui::Window* entry = root.find(4003);

@@ -70,12 +70,13 @@ void Menus::drawScreenEffects(SDL_Renderer*, int, int) {
 void Menus::back() {
     if (stateStack.size() <= 1) {
         sound(921);
-        dialog(text("GUIQuit.c:ReallyQuitTitle"), text("GUIQuit.c:ReallyQuitMessage"), 24,
-               [this] {
-                   if (callbacks.quit)
-                       callbacks.quit();
-               },
-               {}, "", "");
+        dialog(
+            text("GUIQuit.c:ReallyQuitTitle"), text("GUIQuit.c:ReallyQuitMessage"), 24,
+            [this] {
+                if (callbacks.quit)
+                    callbacks.quit();
+            },
+            {}, "", "");
         return;
     }
     leave([this] {

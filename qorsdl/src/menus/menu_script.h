@@ -14,9 +14,9 @@ namespace qorsdl {
 struct MenuCommand {
     enum class Kind : std::uint8_t { Click, Point, Type, Wait, Bad };
     Kind kind = Kind::Click;
-    std::uint32_t id = 0;    // the window, or the milliseconds of a wait
-    bool bang = false;       // ends with '!': Return for an entry
-    std::string text;        // after the first '=' of a typing command
+    std::uint32_t id = 0; // the window, or the milliseconds of a wait
+    bool bang = false;    // ends with '!': Return for an entry
+    std::string text;     // after the first '=' of a typing command
 };
 
 inline constexpr std::size_t kMaxCommandDigits = 9;

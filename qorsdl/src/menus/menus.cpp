@@ -331,7 +331,7 @@ void Menus::markWip(gui::Window* root, std::uint32_t id) {
 }
 
 void Menus::reloadCharacters() {
-    characters = qor::player::listCharacters(characterFolder, questCharacters);
+    characters = qor::player::listCharacters(characterFolder, questCharacters, playerKeys);
 }
 
 int optionsColumn(int controlId) {

@@ -101,9 +101,8 @@ public:
     void slideIn(std::uint32_t id, std::pair<int, int> away, std::pair<int, int> inStep, std::pair<int, int> outStep);
 
     // Dialogs.
-    void dialog(const std::string& title, const std::string& message, unsigned buttons,
-                std::function<void()> onAccept, std::function<void()> onDecline, const std::string& acceptLabel,
-                const std::string& declineLabel);
+    void dialog(const std::string& title, const std::string& message, unsigned buttons, std::function<void()> onAccept,
+                std::function<void()> onDecline, const std::string& acceptLabel, const std::string& declineLabel);
     void closeDialog();
     void notify(const std::string& titleKey, const std::string& messageKey);
     void tellTooOld();
@@ -205,6 +204,8 @@ public:
     std::uint32_t dropDownTable = 0;
     std::uint64_t eyeClock = 0;
     std::optional<qor::client::PlayerProfile> pendingJoin;
+    // The cipher keys of character files (the installed game's by default).
+    qor::StockKeys playerKeys;
     // Where the menus' log lines go ("menus: ..."); SDL's log when empty.
     std::function<void(const std::string&)> log;
 

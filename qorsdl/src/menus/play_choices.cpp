@@ -33,7 +33,7 @@ void Menus::onSoloQuest() {
     soloModeName.clear();
     questCharacters = true;
     joinAddress = "@hostquest";
-    hasCharacters = qor::player::countQuestCharacters(characterFolder) > 0;
+    hasCharacters = qor::player::countQuestCharacters(characterFolder, playerKeys) > 0;
     leaveTo(hasCharacters ? State::SelectCharacter : State::SelectClass);
 }
 
@@ -98,8 +98,8 @@ void Menus::chooseCharacter(const std::string& address) {
         questCharacters = false;
     else
         questCharacters = (selected->gameFlags & 0x1000) != 0;
-    hasCharacters = (questCharacters ? qor::player::countQuestCharacters(characterFolder)
-                                     : qor::player::countMultiplayerCharacters(characterFolder)) > 0;
+    hasCharacters = (questCharacters ? qor::player::countQuestCharacters(characterFolder, playerKeys)
+                                     : qor::player::countMultiplayerCharacters(characterFolder, playerKeys)) > 0;
     leaveTo(hasCharacters ? State::SelectCharacter : State::SelectClass);
 }
 

@@ -41,7 +41,7 @@ void Menus::fillSaveList() {
         c->rows.clear();
         c->selectedRow = -1;
     }
-    saves = qor::player::listSaves(soloSaveFolder());
+    saves = qor::player::listSaves(soloSaveFolder(), playerKeys);
     for (std::size_t i = 0; i < saves.size(); ++i) {
         const qor::player::SaveEntry& e = saves[i];
         const std::uint32_t colour = slotColour(e.kind());
@@ -82,16 +82,17 @@ bool Menus::onSoloSelChar(gui::Window& control) {
         const int what = entry.valid ? (entry.folder == "AUTOSAVE" ? 0 : 2) : 1;
         pendingSaveName = entry.folder;
         if (what == 2) {
-            dialog(text("GUISave.c:DeleteSaveTitle"), text("GUISave.c:DeleteSaveMessage"), 56,
-                   [this, folder = entry.folder] {
-                       qor::player::removeSaveFolder(soloSaveFolder(), folder, true);
-                       fillSaveList();
-                   },
-                   {}, "", "");
+            dialog(
+                text("GUISave.c:DeleteSaveTitle"), text("GUISave.c:DeleteSaveMessage"), 56,
+                [this, folder = entry.folder] {
+                    qor::player::removeSaveFolder(soloSaveFolder(), folder, true);
+                    fillSaveList();
+                },
+                {}, "", "");
         } else if (what == 0) {
             sound(925);
-            dialog(text("GUISave.c:AutoSaveDeleteTitle"), text("GUISave.c:AutoSaveDeleteNotAllowed"), 33, {}, {},
-                   "", "");
+            dialog(text("GUISave.c:AutoSaveDeleteTitle"), text("GUISave.c:AutoSaveDeleteNotAllowed"), 33, {}, {}, "",
+                   "");
         } else {
             sound(925);
         }
@@ -106,7 +107,7 @@ bool Menus::onSoloSelChar(gui::Window& control) {
     // The header first: a save that cannot be read leaves the working save
     // as it was.
     qor::player::SaveEntry header;
-    qor::player::readSaveHeader(header, entry.file);
+    qor::player::readSaveHeader(header, entry.file, playerKeys);
     if (!header.valid)
         return true;
     const std::filesystem::path root = soloSaveFolder();
@@ -138,10 +139,10 @@ void Menus::startNewSolo() {
     const qor::player::SaveTime date = qor::player::saveTimeNow();
     const qor::player::Gui gui = qor::player::makeGui(qor::player::SpellSets{}, info.characterClass);
     const std::filesystem::path root = soloSaveFolder();
-    const std::filesystem::path path = qor::player::prepareWorkingSave(root, info, gui, music, date, map);
+    const std::filesystem::path path = qor::player::prepareWorkingSave(root, info, gui, music, date, map, playerKeys);
     if (path.empty()) {
-        logLine(fmt::format("menus: the new character couldn't be written to {}",
-                            (root / "Save" / "WORKING").string()));
+        logLine(
+            fmt::format("menus: the new character couldn't be written to {}", (root / "Save" / "WORKING").string()));
         return;
     }
     logLine(fmt::format("menus: saved {}", path.string()));
@@ -149,7 +150,7 @@ void Menus::startNewSolo() {
     SoloStart start;
     start.profile = defaultProfile();
     qor::player::SaveEntry header;
-    qor::player::readSaveHeader(header, path);
+    qor::player::readSaveHeader(header, path, playerKeys);
     start.fileInfo = header.valid ? header.info : info;
     start.profile = profileFor(start.fileInfo);
     start.characterPath = path;

@@ -1,6 +1,6 @@
+#include "qorsdl/src/menus/menu_text.h"
 #include "qorsdl/src/menus/eye_animation.h"
 #include "qorsdl/src/menus/menu_script.h"
-#include "qorsdl/src/menus/menu_text.h"
 #include "qorsdl/src/menus/menus.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +45,10 @@ TEST(MenuText, FilePrefixKeepsOnlyPlainCharacters) {
         const char* want;
     };
     const Case cases[] = {
-        {u"Tester", "T"},          // a Latin name: its first letter
-        {u"", "Player"},           // nothing typed
-        {u"/", "Player"},          // a slash is never part of a file name
-        {u".", "Player"},          // nor a dot
+        {u"Tester", "T"}, // a Latin name: its first letter
+        {u"", "Player"},  // nothing typed
+        {u"/", "Player"}, // a slash is never part of a file name
+        {u".", "Player"}, // nor a dot
         {u":", "Player"},
         {u"\u4e2d\u6587x", "Nex"}, // bytes 2D 4E 87 65 78: only the letters stay
         {u"\u2e2e", "Player"},     // "..": a path step made of bytes
@@ -68,13 +68,19 @@ TEST(MenuScript, CommandsParsed) {
         const char* typed;
     };
     const Case cases[] = {
-        {"111", K::Click, 111, false, ""},      {"4001!", K::Click, 4001, true, ""},
-        {"~601", K::Point, 601, false, ""},     {"~4003!", K::Point, 4003, true, ""},
-        {"751=Tester", K::Type, 751, false, "Tester"}, {"751=~a=b", K::Type, 751, false, "~a=b"},
-        {"+500", K::Wait, 500, false, ""},      {"+", K::Wait, 0, false, ""},
-        {"", K::Click, 0, false, ""},           {"abc", K::Click, 0, false, ""},
+        {"111", K::Click, 111, false, ""},
+        {"4001!", K::Click, 4001, true, ""},
+        {"~601", K::Point, 601, false, ""},
+        {"~4003!", K::Point, 4003, true, ""},
+        {"751=Tester", K::Type, 751, false, "Tester"},
+        {"751=~a=b", K::Type, 751, false, "~a=b"},
+        {"+500", K::Wait, 500, false, ""},
+        {"+", K::Wait, 0, false, ""},
+        {"", K::Click, 0, false, ""},
+        {"abc", K::Click, 0, false, ""},
         {"999999999", K::Click, 999999999, false, ""},
-        {"4294967297", K::Bad, 0, false, ""},   {"+99999999999", K::Bad, 0, false, ""},
+        {"4294967297", K::Bad, 0, false, ""},
+        {"+99999999999", K::Bad, 0, false, ""},
         {"~12345678901", K::Bad, 0, false, ""},
     };
     for (const Case& c : cases) {
