@@ -48,6 +48,15 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
 
+    if (app.menus && app.menusShown) {
+        if (e.type == SDL_EVENT_QUIT)
+            return quitProgram(app);
+        int w = 0, h = 0;
+        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+        app.menus->handleEvent(e, w, h, SDL_GetTicks());
+        return app.quitRequested ? quitProgram(app) : SDL_APP_CONTINUE;
+    }
+
     if (app.session) {
         if (e.type == SDL_EVENT_QUIT)
             return quitProgram(app);

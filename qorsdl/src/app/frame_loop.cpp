@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/menus_setup.h"
 
 #include <fmt/format.h>
 
@@ -80,6 +81,16 @@ SDL_AppResult frame(App& app) {
             app.finishFrame();
             return SDL_APP_CONTINUE;
         }
+    }
+
+    if (app.menus && app.menusShown) {
+        const SDL_AppResult result = menusFrame(app);
+        if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
+            app.movieShotTaken = true;
+            return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+        }
+        app.finishFrame();
+        return result;
     }
 
     // The map-only game frame.

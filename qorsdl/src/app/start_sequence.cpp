@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/start_sequence.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/start_modes.h"
 
 #include <fmt/format.h>
@@ -46,8 +47,11 @@ void showLegal(App& app) {
 
 void openMainMenu(App& app) {
     app.playMusic(25, 100);
-    // Without the menus the program shows the default map in the bare viewer.
-    logLine("menus: not in this build; showing Estate");
+    if (showMenus(app))
+        return;
+    // Without the menus' window files the program shows the default map in
+    // the bare viewer.
+    logLine("menus: no window files; showing Estate");
     showOneMap(app, "Estate", false);
 }
 
