@@ -94,7 +94,7 @@ ThingDbBuilder things() {
     b.addType("TorchInWall", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4", "LIGHTINTENSITY = 40"}).draw =
         staticDraw(kTorch);
     b.addType("PlayerStart", {"CLASS = MARKER", "EXTENT = CIRCLE 10"}).draw = staticDraw(kStart);
-    b.addType("NewPlayer", {"CLASS = PLAYER", "EXTENT = CIRCLE 10"}).draw = staticDraw(kPlayer);
+    b.addType("NewPlayer", {"CLASS = PLAYER", "EXTENT = CIRCLE 10", "SPEED = 6"}).draw = staticDraw(kPlayer);
     b.addType("StreetShirt", {"CLASS = ARMOR", "SUBCLASS = CHEST", "EXTENT = CIRCLE 6"}).draw = staticDraw(kOutfit);
     // What the effects draw: sparks (drawn as dots, no images), explosions and a bear.
     for (const char* colour : {"Blue", "Yellow", "Cyan", "Violet", "Green", "White"})
@@ -164,7 +164,11 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     const ThingDbBuilder db = things();
     put(written, folder / "thing.bin", db.fileBytes());
     put(written, folder / "gamedata.bin",
-        enciphered(qor::kGameDataKey, "BaseHealth\n\t100\nEND\nBaseMana\n\t100\nEND\n"));
+        enciphered(qor::kGameDataKey,
+                   "BaseHealth = 100\nBaseMana = 100\n"
+                   // Players walk: every class at full speed.
+                   "BaseSpeed = 60000\nWarriorMaxSpeed = 60000\n"
+                   "WizardMaxSpeed = 60000\nConjurerMaxSpeed = 60000\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey, ("WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
                                        "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\nEND\n")));

@@ -5,6 +5,7 @@
 // part is a member that may be empty, and every user tests for it.
 
 #include "qorsdl/src/app/bloom.h"
+#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/menus.h"
 #include "qorsdl/src/app/program_settings.h"
@@ -32,8 +33,10 @@
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/hosting/listing_decision.h"
+#include "qorsdl/src/live/live_scene.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
+#include "qorsdl/src/smoothing/interpolator.h"
 
 #include "server/world/host_client.h"
 
@@ -44,6 +47,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -149,15 +153,36 @@ public:
     // the local player muted.
     std::string gameAddress;
     std::filesystem::path liveMap;
+    // The client's map as last followed: its serial and name; the next map
+    // change shows no chat hint when set.
+    std::uint32_t shownMapSerial = 0;
+    std::string clientMapName;
+    bool skipChatHint = false;
+    // The speech of the dialog or shop last started, and its text variant.
+    std::string dialogSpeechKey;
+    std::uint64_t dialogVariant = 0;
+    // The movement smoothing of the game, and the live world view's state.
+    std::unique_ptr<Interpolator> smoothing;
+    LiveScene liveScene;
     static constexpr std::size_t kChatLines = 3;
     static constexpr std::size_t kKillFeed = 100;
     std::deque<std::string> chatLines;
     std::deque<qor::client::ClientEvent> killFeed;
     std::set<std::uint16_t> mutedPlayers;
+    std::set<std::uint8_t> serverTextsLogged;
+    // The character file of the local player's game (may be empty).
+    std::filesystem::path characterFile;
     // A quest game on another host has been asked for our save.
     bool saveAsked = false;
     // Sent when the host asks for one.
     std::string joinPassword;
+    // The game's input: the keys held, whether the movement went out as
+    // active last frame, when each gesture was last sent, two switches.
+    HeldKeys heldKeys;
+    bool moving = false;
+    std::map<std::uint8_t, std::uint64_t> gestureSent;
+    bool hudShown = true;
+    bool netstatShown = false;
     // Empties what a game left in the application.
     void clearGameState();
     // A game hosted in the program, its router port mapping (reported once)

@@ -60,6 +60,8 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.session) {
         if (e.type == SDL_EVENT_QUIT)
             return quitProgram(app);
+        if (gameInputEvent(app, e))
+            return SDL_APP_CONTINUE;
         if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
             requestQuit(app);
             return SDL_APP_CONTINUE;

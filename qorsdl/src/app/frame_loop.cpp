@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/live/live_sprites.h"
 
 #include <fmt/format.h>
 
@@ -30,6 +31,29 @@ double effectsFrame(App& app, Camera& camera, std::vector<MapView::SceneSprite>&
         fx.sceneSprites(*app.sprites, scene);
     camera.y += static_cast<float>(fx.shake());
     return time;
+}
+
+// The objects of the client's world, drawn with the map's.
+void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene) {
+    if (!app.thingArt || !app.sprites || !app.mapView)
+        return;
+    LiveScene& live = app.liveScene;
+    live.world = &app.session->client.world;
+    live.art = app.thingArt.get();
+    live.cache = app.sprites.get();
+    live.modifiers = &app.modifiers;
+    live.interpolator = app.smoothing.get();
+    live.mapView = app.mapView.get();
+    live.camera = camera;
+    const auto mouse = app.mousePosition();
+    live.mouseX = mouse[0];
+    live.mouseY = mouse[1];
+    live.font = app.font.get();
+    live.showNames = app.showNames;
+    std::vector<SDL_FPoint> placeholders;
+    std::vector<HealthBar> bars;
+    std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, bars);
+    scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
 // The world of the bare viewer: floor, walls, the map's objects and the effects.
@@ -57,11 +81,8 @@ SDL_AppResult frame(App& app) {
     // The hosted game's work first: finished hosts reaped, the live one pumped.
     LocalHost::poll();
     pollHosting(app);
-    if (app.session) {
-        followLiveGame(app);
-        if (app.session->finished())
-            return leaveGame(app);
-    }
+    if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
+        return live;
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)
@@ -98,6 +119,8 @@ SDL_AppResult frame(App& app) {
     Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
     std::vector<MapView::SceneSprite> scene;
     const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
+    if (app.session)
+        addLiveSprites(app, camera, scene);
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
     const Uint8 clear = flash ? 255 : 0;

@@ -1,6 +1,8 @@
 #include "qorsdl/src/app/live_game.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_join.h"
 
 #include <fmt/format.h>
@@ -9,16 +11,6 @@ namespace qorsdl {
 namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
-
-void showLiveMap(App& app, const std::filesystem::path& path) {
-    app.mapView.reset();
-    app.shownMap = qor::map::MapFile::load(path);
-    if (app.thingArt)
-        app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
-    app.liveMap = path;
-    app.mapName = path.filename().string();
-    logLine(fmt::format("game: the map {}", app.mapName));
-}
 
 } // namespace
 
@@ -31,6 +23,10 @@ void App::clearGameState() {
     shownMap = {};
     liveMap.clear();
     mapName.clear();
+    shownMapSerial = 0;
+    clientMapName.clear();
+    smoothing = std::make_unique<Interpolator>();
+    liveScene = LiveScene{};
     killFeed.clear();
     chatLines.clear();
     mutedPlayers.clear();
@@ -77,11 +73,21 @@ void onClientEvent(App& app, const qor::client::ClientEvent& event) {
                     app.chatLines.pop_front();
             }
             break;
-        case E::Kill:
-            app.killFeed.push_back(event);
+        case E::Kill: {
+            E note = event;
+            // An archer's bolt or arrow shows as the crossbow or bow it came from.
+            if (note.damageType == 1 && note.damageKind != 0 && note.damageKind <= app.things.types.size()) {
+                const std::string& weapon = app.things.types[note.damageKind - 1u].name;
+                if (weapon == "ArcherBolt")
+                    note.damageKind = app.typeIdByName("CrossBow");
+                else if (weapon == "ArcherArrow")
+                    note.damageKind = app.typeIdByName("Bow");
+            }
+            app.killFeed.push_back(std::move(note));
             while (app.killFeed.size() > App::kKillFeed)
                 app.killFeed.pop_front();
             break;
+        }
         case E::Left:
             app.mutedPlayers.erase(event.id);
             break;
@@ -90,22 +96,36 @@ void onClientEvent(App& app, const qor::client::ClientEvent& event) {
     }
 }
 
+void serverMessageText(App& app, std::span<const std::uint8_t> message) {
+    if (message.empty())
+        return;
+    const std::uint8_t code = message[0];
+    if (code == 0xCB) {
+        app.chatLines.clear();
+        return;
+    }
+    if ((code == 0xA9 || code == 0xF0) && app.session && app.serverTextsLogged.insert(code).second)
+        logLine(fmt::format("{}: not shown in this build", code == 0xA9 ? "MSG_INFORM" : "MSG_GAUNTLET"));
+}
+
 void followLiveGame(App& app) {
     if (!app.session)
         return;
     app.session->pump();
-    if (const auto path = app.session->mapPath(); path && *path != app.liveMap) {
-        try {
-            showLiveMap(app, *path);
-        } catch (const std::exception& e) {
-            // Remembered, so that a map that can't be read is tried once.
-            app.liveMap = *path;
-            logLine(fmt::format("game: the map {}: {}", path->string(), e.what()));
-        }
-    }
+    followClientMap(app);
     const auto& client = app.session->client;
+    if (app.smoothing)
+        app.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
     if (client.localPositionKnown)
         app.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
+}
+
+SDL_AppResult liveGameStep(App& app) {
+    if (!app.session)
+        return SDL_APP_CONTINUE;
+    updateGameInput(app);
+    followLiveGame(app);
+    return app.session->finished() ? leaveGame(app) : SDL_APP_CONTINUE;
 }
 
 void requestQuit(App& app) {

@@ -8,6 +8,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace qor::server {
@@ -31,8 +32,17 @@ void joinOwnHost(App& app, const std::string& address, qor::server::GameHost& ga
 // One event of the client, turned into what the player sees.
 void onClientEvent(App& app, const qor::client::ClientEvent& event);
 
+// A server message shown as text: MSG_MESSAGES_KILL clears the chat lines;
+// MSG_INFORM and MSG_GAUNTLET, whose texts come later, are logged once
+// for each kind.
+void serverMessageText(App& app, std::span<const std::uint8_t> message);
+
 // Once a frame with a client: pumps it and shows the map it plays on.
 void followLiveGame(App& app);
+
+// The live game's share of a frame: the input, the client's pump and map,
+// and the leave once the client's game is over (its result ends the frame).
+SDL_AppResult liveGameStep(App& app);
 
 // The player asks to quit the game: a quest game on another host asks for
 // the player's save first.

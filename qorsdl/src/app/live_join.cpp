@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/live_join.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_game.h"
 
 #include <fmt/format.h>
@@ -69,6 +70,7 @@ bool setUpLiveSession(App& app, const std::string& address) {
     app.saveAsked = false;
     app.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app, event); };
     app.session->client.modifiers = &app.modifiers;
+    app.session->client.onSaveData = [&app](std::span<const std::uint8_t> bytes) { keepHostSave(app, bytes); };
     logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
     return true;
 }

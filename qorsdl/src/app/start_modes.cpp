@@ -55,6 +55,8 @@ void showOneMap(App& app, const std::string& name, bool cameraGiven) {
 }
 
 SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
+    if (app.characterFile.empty())
+        app.characterFile = app.options.playerFile;
     if (!o.hostEditMap.empty()) {
         o.hostSettings.reset();
         if (!o.hostEditMenus)

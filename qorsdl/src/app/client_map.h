@@ -1,0 +1,27 @@
+#pragma once
+
+// The front end following its client: the map it plays on and the recorded
+// speech of the dialog or shop it has open.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorsdl {
+
+class App;
+
+// The stock text format: "%%" gives one percent sign; "%s", "%S" and "%d"
+// take the next argument (dropped when none is left); any other percent
+// sign stays. The arguments are text, never formats.
+std::string formatStockText(std::string_view format, const std::vector<std::string>& args);
+
+// Once a frame after the client's pump: a new map of the client is loaded
+// and shown (once per map change, also when it fails).
+void followClientMap(App& app);
+
+// Once a frame: starts the speech of a dialog or shop greeting that has
+// begun, stops it when both have ended.
+void followDialogSpeech(App& app);
+
+} // namespace qorsdl

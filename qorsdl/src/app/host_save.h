@@ -1,0 +1,26 @@
+#pragma once
+
+// The host's side of the local player's saves and map memory: the saved
+// character a host sends, kept in the character file, and whether the map
+// on screen remembers a wall of the host's map.
+
+#include <cstdint>
+#include <span>
+
+namespace qorsdl {
+
+class App;
+
+// The host sent the player's saved character. Bytes that do not read as a
+// character file are refused and the file stays as it was; otherwise the
+// file is replaced through a temporary file.
+void keepHostSave(App& app, std::span<const std::uint8_t> bytes);
+
+// Whether the map on screen is the one the program's own host runs.
+bool showsHostMap(const App& app);
+
+// Whether the map view has drawn the wall at (x, y) of the host's map;
+// false off the 256 x 256 grid or on another map.
+bool mapRemembersWall(const App& app, std::int32_t x, std::int32_t y);
+
+} // namespace qorsdl

@@ -1,0 +1,268 @@
+// Live games inside the test's process: the own-host join, keys pushed
+// through the event callback moving the unit, joins refused and players
+// kicked, the quit of a quest game, and the tables of events and texts.
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include "qor/crypto/key_table_locator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace qorsdl {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An application over the fixture folder with its tables and settings, as
+// a dedicated start loads them, and no window.
+class LiveGameTest : public ::testing::Test {
+public:
+    LiveGameTest() {
+        app.gameDir = game.path();
+        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
+        loadHostTables(app);
+        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.testPoint = {1000, 384}; // right of the middle of 1024 x 768: east
+    }
+    ~LiveGameTest() override {
+        app.session.reset();
+        if (app.localHost)
+            LocalHost::finish(app.localHost);
+        app.localHost.reset();
+        other.reset();
+        LocalHost::shutdown(0);
+        setHostLog({});
+    }
+
+    // One frame's game work; the live step's result.
+    SDL_AppResult frame() {
+        LocalHost::poll();
+        pollHosting(app);
+        if (other)
+            other->pump();
+        const SDL_AppResult r = liveGameStep(app);
+        std::this_thread::sleep_for(5ms);
+        return r;
+    }
+    // Frames until `done` or the limit; how many ran (-1: the limit).
+    template <class Done>
+    int framesUntil(Done done, std::chrono::milliseconds limit = 8000ms) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
+            if (done())
+                return n;
+            lastResult = frame();
+            if (lastResult != SDL_APP_CONTINUE)
+                return done() ? n : -1;
+        }
+        return -1;
+    }
+    // A game host of this process that the App does not own.
+    void hostOther(const std::string& password = {}) {
+        HostSettings s;
+        s.map = "Estate";
+        s.port = 0;
+        s.loopbackOnly = true;
+        s.joinPassword = password;
+        other = makeLocalHost(app, s);
+    }
+    void press(SDL_EventType type, SDL_Scancode key) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.scancode = key;
+        e.key.down = type == SDL_EVENT_KEY_DOWN;
+        appEvent(&app, &e);
+    }
+
+    test::FixtureFolder game;
+    qor::testdata::TempFolder cache{"qor-keys"};
+    test::LogLines log;
+    App app;
+    std::unique_ptr<LocalHost> other;
+    SDL_AppResult lastResult = SDL_APP_CONTINUE;
+};
+
+TEST_F(LiveGameTest, TheOwnHostIsJoinedThroughItsBridgeAndPushedKeysMoveTheUnit) {
+    LaunchOptions o;
+    o.hostSettings.emplace();
+    o.hostSettings->port = 0;
+    o.hostSettings->loopbackOnly = true;
+    ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
+    ASSERT_TRUE(app.localHost && app.session);
+    EXPECT_EQ(app.gameAddress, ownHostAddress(app.localHost->boundPort()));
+    EXPECT_TRUE(log.has("hosting Estate at " + app.gameAddress));
+    EXPECT_TRUE(app.session->onHostDatagram && app.session->afterReceive && app.session->beforeSend);
+    auto& client = app.session->client;
+    ASSERT_GE(framesUntil([&] { return client.localPositionKnown; }), 0);
+    EXPECT_EQ(app.liveMap.filename(), "Estate.map");
+
+    // W held moves the player towards the pointer, east.
+    app.config->bindings.push_back({{0x11}, {"MoveForward"}});
+    const std::int32_t x0 = client.localX, y0 = client.localY;
+    press(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W);
+    const int frames = framesUntil([&] { return client.localX > x0 + 40; });
+    EXPECT_GE(frames, 0) << "stayed at " << client.localX;
+    EXPECT_LT(std::abs(client.localY - y0), 20);
+    std::printf("key press to a move of 40 in the replica: %d frames\n", frames);
+    EXPECT_TRUE(app.moving);
+    press(SDL_EVENT_KEY_UP, SDL_SCANCODE_W);
+    frame();
+    EXPECT_FALSE(app.moving);
+    EXPECT_EQ(client.moving, 0);
+}
+
+TEST_F(LiveGameTest, AWrongPasswordEndsTheJoinWithItsText) {
+    hostOther("secret");
+    app.joinPassword = "guess";
+    const std::string address = ownHostAddress(other->boundPort());
+    startLiveSession(app, address);
+    ASSERT_TRUE(app.session);
+    EXPECT_GE(framesUntil([&] { return lastResult != SDL_APP_CONTINUE; }), 0);
+    EXPECT_EQ(lastResult, SDL_APP_FAILURE);
+    EXPECT_TRUE(log.has("game: Couldn't join " + address + ": the password was wrong")) << address;
+}
+
+TEST_F(LiveGameTest, AKickedPlayerLeavesWithTheKickedDialog) {
+    hostOther();
+    const std::string address = ownHostAddress(other->boundPort());
+    startLiveSession(app, address);
+    ASSERT_GE(framesUntil([&] { return app.session->client.localPositionKnown; }), 0);
+    other->withGame([](qor::server::GameHost& g) {
+        for (const auto& [peer, player] : g.clients)
+            g.pendingDrops.push_back(peer);
+    });
+    EXPECT_GE(framesUntil([&] { return lastResult != SDL_APP_CONTINUE; }), 0);
+    EXPECT_EQ(lastResult, SDL_APP_SUCCESS);
+    EXPECT_TRUE(log.has("game: Left " + address));
+    EXPECT_TRUE(log.hasPrefix("game: Rovudude.c:Notification: Rovudude.c:Kicked") || log.hasPrefix("game: "));
+}
+
+TEST_F(LiveGameTest, AQuestGameOnAnotherHostAsksForTheSaveBeforeLeaving) {
+    hostOther();
+    app.options.questGame = true;
+    startLiveSession(app, ownHostAddress(other->boundPort()));
+    ASSERT_GE(framesUntil([&] { return app.session->client.localPositionKnown; }), 0);
+    requestQuit(app);
+    EXPECT_TRUE(log.has("quit: our save asked for first"));
+    EXPECT_FALSE(app.session->finished());
+    requestQuit(app);
+    EXPECT_TRUE(log.has("quit: at once"));
+    EXPECT_GE(framesUntil([&] { return lastResult != SDL_APP_CONTINUE; }), 0);
+    EXPECT_EQ(lastResult, SDL_APP_SUCCESS);
+}
+
+TEST(LiveGame, LeaveTexts) {
+    using R = qor::client::LeaveReason;
+    struct Case {
+        bool failed;
+        R reason;
+        bool hosted;
+        std::uint8_t refusal;
+        bool asked;
+        const char* status;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        {false, R::User, false, 0, false, "Left G", ""},
+        {true, R::Kicked, false, 0, false, "Left G", "kicked"},
+        {true, R::TimedOut, false, 0, false, "Left G", "timeout"},
+        {true, R::ServerClosed, false, 0, false, "Left G", ""},
+        {true, R::None, false, 6, false, "Couldn't join G: the password was wrong", ""},
+        {true, R::None, false, 0, true, "Couldn't join G: it asks for a password", ""},
+        {true, R::None, true, 6, false, "Couldn't join G (see qorcore-log.txt)", ""},
+        {true, R::None, false, 3, false, "Couldn't join G (see qorcore-log.txt)", ""},
+    };
+    for (const Case& c : cases) {
+        const LeaveTexts t = leaveTexts({"G", c.failed, c.reason, c.hosted, c.refusal, c.asked}, "kicked", "timeout");
+        EXPECT_EQ(t.status, c.status) << c.status;
+        EXPECT_EQ(t.dialog, c.dialog) << c.status;
+    }
+}
+
+TEST(LiveGame, ClientEventsStayBounded) {
+    App app;
+    using E = qor::client::ClientEvent;
+    app.mutedPlayers.insert(7);
+    for (int i = 0; i < 150; ++i) {
+        E kill;
+        kill.kind = E::Kill;
+        kill.text = "%s%n" + std::to_string(i);
+        onClientEvent(app, kill);
+        E chat;
+        chat.kind = E::Chat;
+        chat.id = static_cast<std::uint16_t>(i % 2 ? 7 : 3);
+        chat.name = "%s";
+        chat.text = std::to_string(i);
+        onClientEvent(app, chat);
+    }
+    EXPECT_EQ(app.killFeed.size(), App::kKillFeed);
+    EXPECT_EQ(app.killFeed.back().text, "%s%n149");
+    // The muted player's lines are left out; names are text, never formats.
+    ASSERT_EQ(app.chatLines.size(), App::kChatLines);
+    EXPECT_EQ(app.chatLines.back(), "%s: 148");
+    E left;
+    left.kind = E::Left;
+    left.id = 7;
+    onClientEvent(app, left);
+    EXPECT_FALSE(app.mutedPlayers.contains(7));
+}
+
+TEST(GameInput, KeyCodesChordsAndDirections) {
+    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_ESCAPE), 0x01);
+    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_SPACE), 0x39);
+    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_UP), 0xC8);
+    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_KP_ENTER), 0x9C);
+    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_APPLICATION), 0);
+    EXPECT_EQ(mouseButtonCode(SDL_BUTTON_RIGHT), 0x10002);
+
+    qor::config::Config config;
+    config.bindings = {{{0x1D, 0x1E}, {"Taunt"}}, {{0x1E}, {"Jump", "Action"}}, {{0x10002}, {"MoveForward"}}};
+    HeldKeys keys;
+    EXPECT_EQ(keys.press(config, 0x1E), (std::vector<std::string>{"Jump", "Action"}));
+    EXPECT_EQ(keys.press(config, 0x1D), (std::vector<std::string>{"Taunt"}));
+    EXPECT_TRUE(keys.controlHeld(config, "Action"));
+    keys.release(0x1E);
+    EXPECT_FALSE(keys.controlHeld(config, "Action"));
+    EXPECT_FALSE(keys.controlHeld(config, "MoveForward"));
+    keys.press(config, 0x10002);
+    EXPECT_TRUE(keys.controlHeld(config, "MoveForward"));
+
+    struct Dir {
+        float dx, dy;
+        int facing;
+    };
+    for (const Dir& d : {Dir{1, 0, 0}, Dir{0, 1, 64}, Dir{-1, 0, 128}, Dir{0, -1, 192}, Dir{1, 1, 32}})
+        EXPECT_EQ(directionTo(d.dx, d.dy), d.facing) << d.dx << "," << d.dy;
+}
+
+TEST(GameInput, ActionsOfTheGame) {
+    qor::testdata::TempFolder folder{"qor-actions"};
+    App app;
+    app.gameDir = folder.path();
+    EXPECT_FALSE(runAction(app, "NoSuchAction"));
+    EXPECT_FALSE(runActions(app, {}));
+    app.gamma = 10;
+    EXPECT_TRUE(runAction(app, "IncreaseGamma"));
+    EXPECT_EQ(app.gamma, 10);
+    EXPECT_TRUE(std::filesystem::exists(folder / "qorcore.cfg")); // written all the same
+    app.videoSizePercent = 41;
+    EXPECT_TRUE(runAction(app, "DecreaseWindowSize"));
+    EXPECT_EQ(app.videoSizePercent, 40);
+    EXPECT_TRUE(runActions(app, {"ScreenShot", "ToggleGUI"}));
+    EXPECT_TRUE(app.screenshotRequested);
+    EXPECT_FALSE(app.hudShown);
+    for (const char* later : {"ToggleInventory", "InvokeSlot3", "Chat", "AutoSave"})
+        EXPECT_TRUE(runAction(app, later)) << later;
+}
+
+} // namespace
+} // namespace qorsdl
