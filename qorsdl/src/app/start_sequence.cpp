@@ -47,11 +47,15 @@ void showLegal(App& app) {
 
 void openMainMenu(App& app) {
     app.playMusic(25, 100);
-    if (showMenus(app))
+    // The effects demonstration plays over the default map in the bare
+    // viewer; so does everything when the menus' window files are missing.
+    if (app.options.fxDemo) {
+        logLine("menus: the effects demonstration shows Estate");
+    } else if (showMenus(app)) {
         return;
-    // Without the menus' window files the program shows the default map in
-    // the bare viewer.
-    logLine("menus: no window files; showing Estate");
+    } else {
+        logLine("menus: no window files; showing Estate");
+    }
     showOneMap(app, "Estate", false);
 }
 
