@@ -57,6 +57,9 @@ bool Menus::onOnline(gui::Window& control) {
         return true;
     }
     if (control.id == 421) {
+        // The local network's games only: the online lobby is the login's.
+        if (browser)
+            browser->finder.setLobbyEnabled(false);
         leaveTo(State::GameList);
         return true;
     }
