@@ -68,17 +68,19 @@ WindowDesc mainBackground() {
 
 WindowDesc optionsBar() {
     auto root = user(150, 0, 440, 640, 40);
-    root.children = {button(151, 20, 5, 120, 30, "Options"), button(152, 500, 5, 120, 30, "Back")};
+    root.children = {button(151, 20, 5, 120, 30, "OptsBack.wnd:Options"), button(152, 500, 5, 120, 30, "Back")};
     return root;
 }
 
 WindowDesc mainMenu() {
     auto root = user(100, 0, 0, 640, 480);
     auto top = user(110, 220, 60, 200, 150);
-    top.children = {button(111, 10, 10, 180, 30, "Solo"), button(112, 10, 50, 180, 30, "Multiplayer"),
+    top.children = {button(111, 10, 10, 180, 30, "MainMenu.wnd:Solo"),
+                    button(112, 10, 50, 180, 30, "MainMenu.wnd:Multiplayer"),
                     button(131, 10, 90, 180, 30, "Game Modes")};
     auto bottom = user(120, 220, 260, 200, 100);
-    bottom.children = {button(121, 10, 10, 180, 30, "Intro"), button(122, 10, 50, 180, 30, "Credits")};
+    bottom.children = {button(121, 10, 10, 180, 30, "MainMenu.wnd:Intro"),
+                       button(122, 10, 50, 180, 30, "MainMenu.wnd:Credits")};
     root.children = {top, bottom};
     return root;
 }
@@ -86,16 +88,16 @@ WindowDesc mainMenu() {
 WindowDesc onlineMenu() {
     auto root = user(400, 0, 0, 640, 480);
     auto top = user(410, 220, 80, 200, 60);
-    top.children = {button(411, 10, 10, 180, 30, "Online")};
+    top.children = {button(411, 10, 10, 180, 30, "ArnaMain.wnd:Online")};
     auto bottom = user(420, 220, 260, 200, 60);
-    bottom.children = {button(421, 10, 10, 180, 30, "Network")};
+    bottom.children = {button(421, 10, 10, 180, 30, "ArnaMain.wnd:Network")};
     root.children = {top, bottom};
     return root;
 }
 
 WindowDesc gameList() {
     auto root = user(10000, 0, 0, 640, 480);
-    root.children = {button(10001, 20, 40, 150, 30, "Join"),   button(10002, 20, 80, 150, 30, "Host"),
+    root.children = {button(10001, 20, 40, 150, 30, "Join"),   button(10002, 20, 80, 150, 30, "rovudude.wnd:Host"),
                      button(10003, 20, 120, 150, 30, "Modes"), button(10004, 20, 160, 150, 30, "Filter"),
                      button(10005, 20, 200, 150, 30, "Chat"),  button(10006, 20, 240, 150, 30, "Refresh"),
                      button(10007, 20, 280, 150, 30, "Find"),  button(10010, 20, 400, 150, 30, "Back"),

@@ -108,7 +108,7 @@ bool Menus::onSoloSelChar(gui::Window& control) {
     // as it was.
     qor::player::SaveEntry header;
     qor::player::readSaveHeader(header, entry.file, playerKeys);
-    if (!header.valid)
+    if (!header.valid || !header.hasFileInfo)
         return true;
     const std::filesystem::path root = soloSaveFolder();
     if (!qor::player::copySaveFolder(root, entry.folder, "WORKING")) {

@@ -378,6 +378,27 @@ TEST(Menus, ContinuingASaveStartsItFromTheWorkingCopy) {
     EXPECT_TRUE(fs::exists(root / "Save" / "WORKING" / "Player.plr"));
 }
 
+TEST(Menus, AContinueThatFailsKeepsTheWorkingSave) {
+    MenusFixture f;
+    const fs::path root = f.folder.path();
+    qor::testdata::writeSaveFolder(root, "AUTOSAVE", qor::testdata::sampleFileInfo(u"Ann", 0, 1, {2020, 1, 1, 1}));
+    qor::testdata::writeSaveFolder(root, "WORKING", qor::testdata::sampleFileInfo(u"Kept", 0, 1, {2019, 1, 1, 1}));
+    const auto working = root / "Save" / "WORKING" / "Player.plr";
+    const auto before = fs::file_size(working);
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(111);
+    f.settle();
+    // Another program spoils the save after it was listed.
+    f.folder.write("Save/AUTOSAVE/Player.plr", std::string_view("spoilt"));
+    f.menus->screen->find(511)->selectedRow = 0;
+    f.click(502);
+    f.settle();
+    EXPECT_TRUE(f.solos.empty());
+    EXPECT_EQ(fs::file_size(working), before);
+    EXPECT_EQ(f.stack(), (std::vector<int>{100, 500}));
+}
+
 TEST(Menus, ANewSoloWarriorStartsOnItsFirstMap) {
     MenusFixture f;
     f.menus->openMainMenu(f.clock);
