@@ -176,7 +176,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
-                                                    qor_net qor_client qorsdl_host qorsdl_hosting qor_world_core qor_game_host qorsdl_live qorsdl_smoothing qorsdl_ingame)
+                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

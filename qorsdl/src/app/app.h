@@ -11,6 +11,7 @@
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/seams.h"
 
+#include "bot/item_kinds.h"
 #include "qor/config/config.h"
 #include "qor/lobby/host_listing.h"
 #include "qor/lobby/lobby_settings.h"
@@ -23,6 +24,7 @@
 #include "qor/things/thing_db.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/audio.h"
+#include "qorsdl/src/bots/local_bots.h"
 #include "qorsdl/src/browser/browser_screen.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
@@ -204,7 +206,11 @@ public:
     std::array<int, 3> botCounts{};
     int easiestBot = 0;
     int hardestBot = 0;
-    bool botsNoticeShown = false;
+    // The squad of our own bots, the item kinds it was made with (kept), and
+    // the private folder for the maps it downloads when there is no other.
+    std::unique_ptr<qor::bot::ItemKinds> itemKinds;
+    std::unique_ptr<LocalBots> localBots;
+    std::filesystem::path botMapsFolder;
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
 

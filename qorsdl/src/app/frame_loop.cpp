@@ -81,6 +81,7 @@ SDL_AppResult frame(App& app) {
     // The hosted game's work first: finished hosts reaped, the live one pumped.
     LocalHost::poll();
     pollHosting(app);
+    pollLocalBots(app);
     if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
         return live;
     app.fitToWindow();

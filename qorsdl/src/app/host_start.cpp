@@ -5,11 +5,14 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 
+#include "qor/player/working_save.h"
+
 #include <fmt/format.h>
 
 namespace qorsdl {
 
-HostSettings commandLineHost(const HostingOptions& given, bool loopback, HostSettings s) {
+HostSettings commandLineHost(const HostingOptions& given, bool loopback, const HostSettings& fromFiles) {
+    HostSettings s;
     s.map = given.map;
     s.port = given.port;
     s.serverName = given.serverName;
@@ -17,31 +20,37 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, HostSet
     s.solo = given.solo;
     s.quest = given.quest;
     s.mode = given.mod;
-    if (given.timeLimit)
-        s.timeLimit = given.timeLimit;
-    if (given.lessons)
-        s.lessonLimit = given.lessons;
-    s.teamPlay = s.teamPlay || given.teams;
-    if (!given.sysopPassword.empty())
-        s.sysopPassword = given.sysopPassword;
+    s.timeLimit = given.timeLimit;
+    s.lessonLimit = given.lessons;
+    s.teamPlay = given.teams;
+    s.sysopPassword = given.sysopPassword;
     s.keepMap = given.mapOverMode;
-    s.loopbackOnly = given.loopbackOnly;
+    s.loopbackOnly = given.loopbackOnly || loopback;
+    s.updateRate = fromFiles.updateRate;
     if (s.solo) {
-        if (s.map.empty())
-            s.map = "War01a";
         // Nobody else may join a solo game before its player does.
         s.loopbackOnly = true;
         s.port = 0;
+    } else {
+        s.sendMotd = fromFiles.sendMotd;
+        s.mapCycle = fromFiles.mapCycle;
+        s.itemRespawn = fromFiles.itemRespawn;
+        s.camperAlarm = fromFiles.camperAlarm;
+        s.mapVote = fromFiles.mapVote;
     }
-    if (loopback)
-        s.loopbackOnly = true;
     return s;
 }
 
 SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
-    HostSettings base;
-    readServerSettings(app, base);
-    const HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, base);
+    HostSettings fromFiles;
+    readServerSettings(app, fromFiles);
+    HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, fromFiles);
+    if (settings.solo) {
+        if (settings.map.empty())
+            settings.map = qor::player::firstMap(static_cast<int>(app.playerSetup.playerClass));
+        settings.saveFolder = app.saveRoot;
+        settings.characterFile = app.options.playerFile;
+    }
     setHostLog(logLine);
     try {
         app.localHost = makeLocalHost(app, settings);
@@ -52,6 +61,8 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     }
     const std::string address = ownHostAddress(app.localHost->boundPort());
     logLine(fmt::format("hosting {} at {}", settings.map, address));
+    reportPortInUse(app);
+    resetPortMapping(app, !settings.solo && !app.options.privateTest);
     if (app.dedicated) {
         logLine("dedicated: no window and no player here");
         return SDL_APP_CONTINUE;
@@ -61,6 +72,8 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     startLiveSession(app, address);
     if (!app.session) {
         // Nothing joined: the host must not go on running for nobody.
+        if (app.portMapper)
+            qor::net::PortMapper::retire(std::move(app.portMapper));
         LocalHost::finish(app.localHost);
         app.localHost.reset();
         return SDL_APP_FAILURE;

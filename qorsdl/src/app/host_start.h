@@ -13,10 +13,11 @@ namespace qorsdl {
 
 class App;
 
-// The host's settings from the command line's over `base` (the settings
-// files' server fields): a solo game plays War01a unless a map is named and
-// answers on a free port of 127.0.0.1 only.
-HostSettings commandLineHost(const HostingOptions& given, bool loopback, HostSettings base = {});
+// The host's settings from the command line's, with the update rate and,
+// for a network game, the message of the day, map cycle, item respawn,
+// camper alarm and map vote of the settings files. A solo game answers on a
+// free port of 127.0.0.1 only.
+HostSettings commandLineHost(const HostingOptions& given, bool loopback, const HostSettings& fromFiles);
 
 // Starts the host and, unless dedicated, joins it. A host that starts but
 // can't be joined is finished again.

@@ -113,6 +113,12 @@ void followLiveGame(App& app) {
         return;
     app.session->pump();
     followClientMap(app);
+    // The host's effects go to the effects, which replay them on the game clock.
+    auto& fx = app.session->client.world.fxEvents;
+    if (app.effects)
+        for (qor::client::FxEvent& event : fx)
+            app.effects->push(std::move(event));
+    fx.clear();
     const auto& client = app.session->client;
     if (app.smoothing)
         app.smoothing->update(client, static_cast<double>(SDL_GetTicks()));

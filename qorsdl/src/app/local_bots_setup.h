@@ -12,7 +12,7 @@ class App;
 
 // The application's own bots for the game it hosts: how many of each class
 // (warrior, wizard, conjurer) and how hard. Without a hosted game, or with
-// no bot wanted, only the counts and the range are stored.
+// no bot wanted and no squad yet, only the counts and the range are stored.
 void setLocalBots(App& app, const std::array<int, 3>& counts, int easiest, int hardest);
 // Once a game frame: the squad's report lines, and no squad once the hosted
 // game is gone.

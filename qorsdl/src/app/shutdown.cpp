@@ -16,6 +16,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         // the game off the lobby), the port mapping, then the host, whose
         // players get the quit message for up to 2 s.
         app->session.reset();
+        app->localBots.reset();
         app->listing.reset();
         if (app->portMapper)
             qor::net::PortMapper::retire(std::move(app->portMapper));

@@ -67,7 +67,7 @@ public:
     bool stockAnswer(std::string_view address) const;
     // "Searching ..." while the finder is busy, else the count of games.
     std::string statusText() const;
-    // Whether the local network's games go first (the lobby takes no part).
+    // Whether the local network's games go first (the lobby is not searched).
     bool lanFirst() const;
 
     Font& font;

@@ -9,7 +9,7 @@ namespace qorsdl {
 
 // The pencil that marks live edit sessions: it lies on the diagonal from its
 // point (lower left) to its eraser (upper right). Its 22 points, by position:
-// 0-2 the lead, 3-6 the wood, 7-10 the body, 11-14 the eraser (each piece in
+// 0-2 the lead, 3-6 the wood, 7-10 the body, 11-14 the eraser (each shape in
 // drawing order around it), 15-21 the outline.
 std::array<SDL_FPoint, 22> pencilShape(SDL_FPoint centre, float size);
 

@@ -18,9 +18,9 @@ std::vector<int> settingList(const qor::config::Config& stock, std::string_view 
     if (!value)
         return values;
     std::istringstream in(*value);
-    std::string piece;
-    while (std::getline(in, piece, ','))
-        values.push_back(static_cast<int>(settingNumber(piece)));
+    std::string item;
+    while (std::getline(in, item, ','))
+        values.push_back(static_cast<int>(settingNumber(item)));
     return values;
 }
 

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kMostPlayers = 32;
 // digits up to the first other character; 0 without digits.
 long long settingNumber(std::string_view text);
 
-// The key's value as integers, piece by piece up to each comma (a piece
+// The key's value as integers, item by item up to each comma (an item
 // without digits gives 0; a comma at the end adds none). Empty when the key
 // is absent or its value empty.
 std::vector<int> settingList(const qor::config::Config& stock, std::string_view key);

@@ -220,7 +220,7 @@ TEST(Qorcore, DedicatedHostAndJoiningPlayers) {
     const std::string hosting = test::awaitLine(hostLog, "hosting Estate at 127.0.0.1:", 10000);
     ASSERT_FALSE(hosting.empty()) << readText(hostLog);
     const std::string address = hosting.substr(std::string("hosting Estate at ").size());
-    EXPECT_NE(readText(hostLog).find("\ndedicated: no window and no player here\n"), std::string::npos);
+    EXPECT_FALSE(test::awaitLine(hostLog, "dedicated: no window and no player here", 5000).empty());
     EXPECT_EQ(readText(hostLog).find("renderer:"), std::string::npos);
 
     const auto shot = home / "c.png";

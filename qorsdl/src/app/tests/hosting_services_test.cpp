@@ -44,6 +44,7 @@ protected:
     ~HostingTest() override {
         ::unsetenv("QOR_STOCK_STREAM");
         app.session.reset();
+        app.localBots.reset();
         app.listing.reset();
         if (app.localHost)
             LocalHost::finish(app.localHost);
@@ -286,7 +287,35 @@ TEST_F(HostingTest, PortMappingOutcomesAreToldOnce) {
     EXPECT_FALSE(app.portMapper);
 }
 
-TEST_F(HostingTest, BotsWithoutTheirLibraryOnlyKeepTheCounts) {
+TEST_F(HostingTest, TwoLocalBotsJoinAndStayOffTheRecord) {
+    app.localHost = makeLocalHost(app, settings());
+    setLocalBots(app, {0, 0, 0}, 0, 2); // none wanted: no squad
+    EXPECT_FALSE(app.localBots);
+    setLocalBots(app, {2, -1, 0}, 0, 2);
+    ASSERT_TRUE(app.localBots);
+    EXPECT_TRUE(log.has("bots: for our game at 127.0.0.1:" + std::to_string(app.localHost->boundPort())));
+    ASSERT_TRUE(frames([&] {
+        pollLocalBots(app);
+        return botsPanelState(app).botsInGame == 2;
+    }));
+    const BotsPanelState panel = botsPanelState(app);
+    EXPECT_EQ(panel.lines.size(), 2u);
+    EXPECT_EQ(panel.maxBots, 14);
+    const auto names = localBotNames(app);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(hostedGameRecord(*app.localHost, names).players, 0u);
+    EXPECT_EQ(hostedGameRecord(*app.localHost, {}).players, 2u);
+    // The squad downloads into a folder of its own.
+    EXPECT_TRUE(app.botMapsFolder.empty()); // the App has a download folder
+    // The hosted game gone: the squad goes, and the counts with it.
+    app.localBots.reset();
+    LocalHost::finish(app.localHost);
+    app.localHost.reset();
+    pollLocalBots(app);
+    EXPECT_EQ(app.botCounts, (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(HostingTest, BotsWithoutAHostOnlyKeepTheCounts) {
     setLocalBots(app, {1, -1, 0}, 1, 0);
     EXPECT_EQ(app.botCounts, (std::array<int, 3>{1, -1, 0}));
     EXPECT_EQ(app.easiestBot, 1);

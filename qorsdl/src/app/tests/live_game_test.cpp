@@ -266,3 +266,38 @@ TEST(GameInput, ActionsOfTheGame) {
 
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// What the command line's hosting gives the host: a solo game answers on a
+// free port of 127.0.0.1 only; a network game takes the settings files'
+// switches; the loopback switch holds for both.
+TEST(HostStart, SettingsFromTheCommandLine) {
+    HostSettings files;
+    files.updateRate = 90;
+    files.sendMotd = true;
+    files.mapCycle = false;
+    files.mapVote = 0;
+    files.maxPlayers = 3; // not the command line's to take
+    struct Case {
+        bool solo, loopback;
+        std::uint16_t port;
+        bool loopbackOnly, motd;
+    };
+    for (const Case& c : {Case{true, false, 0, true, false}, Case{false, false, 18590, false, true},
+                          Case{false, true, 18590, true, true}}) {
+        HostingOptions given;
+        given.solo = c.solo;
+        const HostSettings s = commandLineHost(given, c.loopback, files);
+        EXPECT_EQ(s.port, c.port) << c.solo;
+        EXPECT_EQ(s.loopbackOnly, c.loopbackOnly) << c.solo;
+        EXPECT_EQ(s.sendMotd, c.motd) << c.solo;
+        EXPECT_EQ(s.updateRate, 90);
+        EXPECT_EQ(s.maxPlayers, 16);
+        EXPECT_EQ(s.mapCycle, c.solo); // a solo game keeps the default
+    }
+}
+
+} // namespace
+} // namespace qorsdl

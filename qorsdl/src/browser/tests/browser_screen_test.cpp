@@ -160,7 +160,7 @@ TEST_F(BrowserTest, StatusTexts) {
         auto b = browser(c.list ? std::vector<std::uint16_t>{9} : std::vector<std::uint16_t>{}, c.lobby, c.lan);
         b->refresh(0, nullptr);
         EXPECT_EQ(b->statusText(), c.text);
-        b->finder.setLobbyEnabled(false); // the lobby's part ends
+        b->finder.setLobbyEnabled(false); // the lobby is left out
         if (c.lobby) {
             EXPECT_EQ(b->statusText().find("ZIRV"), std::string::npos);
         }
