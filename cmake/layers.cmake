@@ -100,7 +100,7 @@ qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
-qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt)
+qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json qor_map)
@@ -162,6 +162,9 @@ qor_layer(qorsdl_session    DIR qorsdl/src/session ALLOWS SDL3::SDL3 fmt::fmt qo
 qor_layer(qorsdl_browser    DIR qorsdl/src/browser ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_net qor_lobby qorsdl_draw)
 # The hosting services' rules: server settings, the listing decision, the bots' set-up.
 qor_layer(qorsdl_hosting    DIR qorsdl/src/hosting ALLOWS qor_core qor_config)
+# The front menus: screens, dialogs, characters, save slots, scripted input.
+qor_layer(qorsdl_menus      DIR qorsdl/src/menus ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
+                                                    qor_player qor_client qor_net qor_lobby qorsdl_draw qorsdl_gui qorsdl_browser)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
@@ -176,7 +179,7 @@ qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qo
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
                                                     qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_host
-                                                    qorsdl_hosting qor_game_host qor_world_core qor_world_rules
+                                                    qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame

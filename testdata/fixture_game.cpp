@@ -10,6 +10,10 @@
 
 #include "qor/core/files.h"
 #include "qor/crypto/cipher.h"
+
+#include <iterator>
+#include <string_view>
+#include <utility>
 #include "qor/map/map_writer.h"
 
 #include <cmath>
@@ -176,10 +180,22 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         enciphered(qor::kMonsterKey, "Bat\nHEALTH 10\nEND\nOgre\nHEALTH 50\nSOLO HEALTH 30\nEND\n"));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 
-    CsfWriter csf(3, 3, 3);
+    // The front menus' labels as their window files name them.
+    const std::pair<const char*, std::u16string_view> menuLabels[] = {
+        {"MainMenu.wnd:Solo", u"Solo"},       {"MainMenu.wnd:Multiplayer", u"Multiplayer"},
+        {"MainMenu.wnd:Intro", u"Intro"},     {"MainMenu.wnd:Credits", u"Credits"},
+        {"OptsBack.wnd:Options", u"Options"}, {"OptsBack.wnd:Back", u"Back"},
+        {"OptsBack.wnd:Quit", u"Quit"},       {"ArnaMain.wnd:Online", u"Online"},
+        {"ArnaMain.wnd:Network", u"Network"}, {"rovudude.wnd:Host", u"Host"},
+        {"SelColor.c:DefaultName", u"Jack"},
+    };
+    const auto menuCount = static_cast<std::uint32_t>(std::size(menuLabels));
+    CsfWriter csf(3, 3 + menuCount, 3 + menuCount);
     csf.label("GuiMsg.c:SystemMsg", 1).text(u"%S");
     csf.label("Guirank.c:team", 1).text(u"Team");
     csf.label("thing.db:Barrel", 1).text(u"Barrel");
+    for (const auto& [key, text] : menuLabels)
+        csf.label(key, 1).text(text);
     put(written, folder / "qor.csf", csf.out.b);
 
     put(written, folder / "default.cfg",

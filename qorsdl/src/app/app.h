@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/bloom.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/app/menus.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/seams.h"
 
@@ -252,6 +253,11 @@ public:
 
     // State and statistics.
     bool quitRequested = false;
+    // The front menus, made at the first main menu; shown while menusShown.
+    std::unique_ptr<Menus> menus;
+    bool menusShown = false;
+    // The --menu-clicks commands, handed to the menus when they are made.
+    std::vector<std::string> menuScript;
     std::int64_t frameLimit = -1;
     std::int64_t framesRun = 0;
     bool screenshotRequested = false;

@@ -55,6 +55,15 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
     bindingsEvent(app, e);
+    if (app.menus && app.menusShown) {
+        if (e.type == SDL_EVENT_QUIT)
+            return quitProgram(app);
+        int w = 0, h = 0;
+        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+        app.menus->handleEvent(e, w, h, SDL_GetTicks());
+        return app.quitRequested ? quitProgram(app) : SDL_APP_CONTINUE;
+    }
+
     if (app.session) {
         if (e.type == SDL_EVENT_QUIT)
             return quitProgram(app);

@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/local_bots_setup.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/live/live_sprites.h"
 
 #include <fmt/format.h>
@@ -107,6 +108,16 @@ SDL_AppResult frame(App& app) {
             app.finishFrame();
             return SDL_APP_CONTINUE;
         }
+    }
+
+    if (app.menus && app.menusShown) {
+        const SDL_AppResult result = menusFrame(app);
+        if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
+            app.movieShotTaken = true;
+            return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+        }
+        app.finishFrame();
+        return result;
     }
 
     // The map-only game frame.

@@ -14,15 +14,11 @@
 namespace qorsdl {
 
 qor::player::FileInfo soloFileInfo(const Menus::SoloStart& start) {
-    qor::player::FileInfo info;
+    // The menus' record of the new character, before the save code stamps it.
+    qor::player::FileInfo info = start.fileInfo;
     info.version = 12;
     info.characterKind = 0;
-    info.name = qor::strings::toUtf16(start.name);
-    info.characterClass = start.playerClass;
-    info.colours = start.colours;
-    for (std::size_t i = 0; i < 4; ++i)
-        info.clothes[i] = static_cast<std::uint8_t>(start.value >> (8 * i));
-    info.clothes[4] = start.valueByte;
+    info.savePath.clear();
     info.sex = 1; // the flag after the class
     info.level = 0;
     return info;
@@ -55,7 +51,7 @@ bool startSoloCharacter(App& app, const Menus::SoloStart& start, const std::stri
     const qor::player::SaveTime when = qor::player::saveTimeNow();
     const std::string stem = mapStem(map);
     const qor::player::Music music = soloMusicRecord(app);
-    const qor::player::Gui gui = qor::player::makeGui(qor::player::SpellSets{}, start.playerClass);
+    const qor::player::Gui gui = qor::player::makeGui(qor::player::SpellSets{}, info.characterClass);
     const std::filesystem::path path = qor::player::prepareWorkingSave(app.saveRoot, info, gui, music, when, stem);
     if (path.empty()) {
         logLine(fmt::format("solo: the new character couldn't be written under {}", app.saveRoot.string()));

@@ -80,6 +80,7 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     if (!app.font)
         throw std::runtime_error("the server browser needs a font");
     SDL_StartTextInput(app.window);
+    app.menuScript = o.menuClicks;
     const bool fullStart =
         o.startup || (o.menuClicks.empty() && app.options.mouseScript.empty() && app.screenshotPath.empty());
     if (o.browse) {

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/start_sequence.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/start_modes.h"
 
 #include <fmt/format.h>
@@ -46,8 +47,15 @@ void showLegal(App& app) {
 
 void openMainMenu(App& app) {
     app.playMusic(25, 100);
-    // Without the menus the program shows the default map in the bare viewer.
-    logLine("menus: not in this build; showing Estate");
+    // The effects demonstration plays over the default map in the bare
+    // viewer; so does everything when the menus' window files are missing.
+    if (app.options.fxDemo) {
+        logLine("menus: the effects demonstration shows Estate");
+    } else if (showMenus(app)) {
+        return;
+    } else {
+        logLine("menus: no window files; showing Estate");
+    }
     showOneMap(app, "Estate", false);
 }
 

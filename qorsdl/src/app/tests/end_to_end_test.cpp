@@ -2,6 +2,9 @@
 // folder it writes.
 #include "qorsdl/src/app/tests/app_test_support.h"
 
+#include "qor/player/save_list.h"
+#include "testdata/test_key_table.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -283,6 +286,65 @@ TEST(Qorcore, DedicatedRefusesGamesThatNeedTheirPlayer) {
             << mode;
         EXPECT_NE(readText(log).find("\n--dedicated: a solo game needs its player\n"), std::string::npos) << mode;
     }
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The menus driven by --menu-clicks: a new Warrior through the online menu's
+// Host, written as T00.plr in the game folder's "Save", then a hosted game
+// on War01a; a second run, where the Host button now lists that character,
+// makes another with New (501) and writes T01.plr.
+TEST(Qorcore, MenuClicksMakeACharacterAndStartTheGame) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const std::pair<const char*, const char*> runs[] = {
+        {"T00.plr", "112,421,10002,~601,610,751=Tester,799"},
+        {"T01.plr", "112,421,10002,501,~601,610,751=Tester,799"},
+    };
+    for (const auto& [file, clicks] : runs) {
+        const auto shot = home / "s.png";
+        const auto log = home / "log.txt";
+        ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                             {"--game-dir", game.path().string(), "--menu-clicks", clicks, "--screenshot",
+                              shot.string(), "--shot-after", "9", "--no-gpu", "--no-audio", "--log", log.string()},
+                             environmentWith(home.path())),
+                  0)
+            << readText(log);
+        const std::string text = readText(log);
+        const auto written = game / "Save" / file;
+        EXPECT_NE(text.find("menus: saved " + written.string() + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n[in game] War01a.map\n"), std::string::npos) << text;
+        qor::player::SaveEntry header;
+        qor::player::readSaveHeader(header, written);
+        ASSERT_TRUE(header.valid);
+        EXPECT_EQ(qor::player::className(header.info.characterClass), "Warrior");
+        EXPECT_EQ(header.info.name, u"Tester");
+    }
+}
+
+// Without a script or a map the program opens the main menu over its
+// background, not the bare viewer.
+TEST(Qorcore, MainMenuInsteadOfTheViewer) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto shot = home / "s.png";
+    const auto log = home / "log.txt";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--screenshot", shot.string(), "--shot-after", "1",
+                          "--no-gpu", "--no-audio", "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    EXPECT_EQ(text.find("showing Estate"), std::string::npos) << text;
+    EXPECT_EQ(text.find("qorsdl 0.1.0: Estate.map"), std::string::npos) << text;
+    EXPECT_GT(litPixels(readPng(shot)), 200u); // the outlines and labels of the menu's buttons
 }
 
 } // namespace

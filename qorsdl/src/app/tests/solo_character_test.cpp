@@ -16,12 +16,12 @@ namespace {
 
 Menus::SoloStart annStart() {
     Menus::SoloStart start;
-    start.name = "Ann\xc3\xa9";
-    start.playerClass = 2;
-    start.colours[0] = {1, 2, 3};
-    start.colours[4] = {13, 14, 15};
-    start.value = 0x44332211;
-    start.valueByte = 0x55;
+    start.fileInfo.name = u"Ann\u00e9";
+    start.fileInfo.characterClass = 2;
+    start.fileInfo.colours[0] = {1, 2, 3};
+    start.fileInfo.colours[4] = {13, 14, 15};
+    start.fileInfo.clothes = {0x11, 0x22, 0x33, 0x44, 0x55};
+    start.fileInfo.savePath = "Save\\WORKING\\Player.plr";
     return start;
 }
 
@@ -72,7 +72,9 @@ TEST(SoloCharacter, StartsInTheWorkingSaveOrKeepsThePreviousCharacter) {
     std::ofstream(blocked) << "a file where the saves folder should be";
     app.saveRoot = blocked;
     const auto before = *app.characterInfo;
-    EXPECT_FALSE(startSoloCharacter(app, Menus::SoloStart{"Bob", 0, {}, 0, 0}, "War02a"));
+    Menus::SoloStart bob;
+    bob.fileInfo.name = u"Bob";
+    EXPECT_FALSE(startSoloCharacter(app, bob, "War02a"));
     EXPECT_TRUE(log.has("solo: the new character couldn't be written under " + blocked.string()));
     EXPECT_EQ(app.options.playerFile, file);
     EXPECT_EQ(*app.characterInfo, before);

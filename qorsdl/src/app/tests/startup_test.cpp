@@ -121,7 +121,8 @@ TEST(StartUp, DefaultStartShowsEstateAndWritesNoSettings) {
         LogLines log;
         Started run({"--game-dir", game.path().string(), "--no-audio"});
         ASSERT_EQ(run.result, SDL_APP_CONTINUE) << ::testing::PrintToString(log.lines);
-        EXPECT_TRUE(log.has("menus: not in this build; showing Estate"));
+        // The fixture folder here has no window files: no menus.
+        EXPECT_TRUE(log.has("menus: no window files; showing Estate"));
         EXPECT_TRUE(log.has("qorsdl 0.1.0: Estate.map"));
         ASSERT_TRUE(run.app().mapView);
         EXPECT_EQ(run.app().trackData(), 5);

@@ -1,12 +1,15 @@
-// testdata FOLDER: writes the fixture game folder there.
+// testdata FOLDER: writes the fixture game folder there, with the front
+// menus' window files.
 // testdata --find-game: exits 0 when the game-folder search finds a game
 // (printing the folder), 1 when it finds none.
 #include "testdata/fixture_game.h"
+#include "testdata/gui/menu_windows.h"
 
 #include "qor/core/game_folder.h"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 int main(int argc, char** argv) {
@@ -24,6 +27,8 @@ int main(int argc, char** argv) {
     }
     try {
         qor::testdata::writeFixtureGame(arg);
+        // The front menus' screens.
+        qor::testdata::writeMenuWindows(std::filesystem::path(arg) / "window");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "testdata: %s\n", e.what());
         return 1;

@@ -1,0 +1,124 @@
+#include "qorsdl/src/app/menus_setup.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/solo_character.h"
+#include "qorsdl/src/app/start_sequence.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+namespace {
+
+// The character in play: the menus' profile and file.
+void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
+                   const std::optional<qor::player::FileInfo>& info) {
+    app.playerSetup.name = p.name;
+    app.playerSetup.playerClass = p.playerClass;
+    for (std::size_t i = 0; i < 5; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            app.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
+    app.playerSetup.quest = p.quest != 0;
+    if (!file.empty())
+        app.options.playerFile = file;
+    if (info)
+        app.characterInfo = info;
+}
+
+// Hosts a game on the program's own host and joins it; back to the menus
+// when it cannot start.
+void hostGame(App& app, HostingOptions hosting) {
+    LaunchOptions launch;
+    launch.hostSettings = std::move(hosting);
+    app.menusShown = false;
+    if (startHosting(app, launch) != SDL_APP_CONTINUE) {
+        logLine("menus: the game couldn't be started");
+        showMenus(app);
+    }
+}
+
+} // namespace
+
+Menus::Callbacks menuCallbacks(App& app) {
+    Menus::Callbacks cb;
+    cb.join = [&app](const std::string& address, const qor::client::PlayerProfile& p) {
+        const Menus& menus = *app.menus;
+        takeCharacter(app, p, menus.characterFile, std::nullopt);
+        if (address == "@host") {
+            HostingOptions hosting;
+            hosting.map = "War01a";
+            hostGame(app, hosting);
+            return;
+        }
+        if (!address.empty() && address.front() == '@') {
+            logLine(fmt::format("menus: {} not in this build", address));
+            return;
+        }
+        app.menusShown = false;
+        startLiveSession(app, address);
+        if (!app.session)
+            showMenus(app);
+    };
+    cb.quit = [&app] { app.quitRequested = true; };
+    cb.loggedIn = [](const std::string& account) { logLine(fmt::format("account: {} (ZIRV login)", account)); };
+    cb.startSolo = [&app](const Menus::SoloStart& start) {
+        takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
+        HostingOptions hosting;
+        hosting.solo = true;
+        hosting.map = mapStem(start.mapPath.string());
+        logLine(fmt::format("solo: starting {}", hosting.map));
+        hostGame(app, hosting);
+    };
+    cb.startSoloMode = [](const std::string& mode, const Menus::SoloStart&) {
+        logLine(fmt::format("no game mode {}", mode));
+    };
+    cb.musicState = [&app] { return soloMusicRecord(app); };
+    return cb;
+}
+
+std::unique_ptr<Menus> makeMenus(App& app) {
+    try {
+        auto menus = std::make_unique<Menus>(guiResources(app), app.gameDir, app.browser.get(), Menus::defaultProfile(),
+                                             app.modifiers, menuCallbacks(app));
+        menus->savesRoot = app.saveRoot;
+        menus->thingDb = &app.things;
+        menus->log = logLine;
+        return menus;
+    } catch (const std::exception& e) {
+        logLine(fmt::format("menus: {}", e.what()));
+        return nullptr;
+    }
+}
+
+bool showMenus(App& app) {
+    if (!app.menus) {
+        app.menus = makeMenus(app);
+        if (!app.menus)
+            return false;
+        app.menus->setScript(std::move(app.menuScript));
+        app.menuScript.clear();
+    }
+    app.menusShown = true;
+    app.menus->openMainMenu(SDL_GetTicks());
+    return true;
+}
+
+SDL_AppResult menusFrame(App& app) {
+    Menus& menus = *app.menus;
+    menus.update(SDL_GetTicks());
+    if (!app.menusShown || app.quitRequested)
+        return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    int w = 0, h = 0;
+    SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(app.renderer);
+    menus.draw(app.renderer, w, h);
+    // The pointer where the menus last saw it (or clicked for a script).
+    const gui::Painter painter = menus.windows.painter(app.renderer, w, h);
+    painter.fill(menus.mouse[0], menus.mouse[1], 3, 3, 0xFFFFFF);
+    menus.drawScreenEffects(app.renderer, w, h);
+    return SDL_APP_CONTINUE;
+}
+
+} // namespace qorsdl

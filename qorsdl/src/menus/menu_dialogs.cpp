@@ -1,0 +1,134 @@
+// The menus' one kind of message box, from "dlg.wnd": a title, a message, up
+// to four buttons and an action for each answer, run in the next frame.
+
+#include "qorsdl/src/menus/menus.h"
+
+#include "qor/strings/text_conversion.h"
+
+#include <memory>
+
+namespace qorsdl {
+namespace {
+
+void centre(gui::Window& w) {
+    w.x = (640 - w.width) / 2;
+    w.y = (480 - w.height) / 2;
+}
+
+} // namespace
+
+void Menus::dialog(const std::string& title, const std::string& message, unsigned buttons,
+                   std::function<void()> onAccept, std::function<void()> onDecline, const std::string& acceptLabel,
+                   const std::string& declineLabel) {
+    closeDialog();
+    // One answer per dialog: a second click or Return before the answer ran
+    // is not a second answer.
+    auto answered = std::make_shared<bool>(false);
+    gui::Window* d = windows.load(windowFolder / "dlg.wnd",
+                                  [this, answered, onAccept = std::move(onAccept), onDecline = std::move(onDecline)](
+                                      gui::Window&, int msg, gui::Window& control) {
+                                      if (msg != gui::kClick)
+                                          return;
+                                      sound(921);
+                                      std::function<void()> action;
+                                      if (control.id == 4001 || control.id == 4007)
+                                          action = onAccept;
+                                      else if (control.id == 4002 || control.id == 4006)
+                                          action = onDecline;
+                                      else
+                                          return;
+                                      if (*answered)
+                                          return;
+                                      *answered = true;
+                                      deferred.push_back([this, action = std::move(action)] {
+                                          closeDialog();
+                                          if (action)
+                                              action();
+                                      });
+                                  });
+    dialogWindow = d;
+    d->status |= gui::status::kAbove;
+    centre(*d);
+    if (gui::Window* w = d->find(4005))
+        w->text = title;
+    if (gui::Window* w = d->find(4004))
+        w->text = message;
+    static constexpr std::pair<unsigned, std::uint32_t> kButtons[] = {{1, 4001}, {2, 4002}, {8, 4007}, {16, 4006}};
+    for (const auto& [bit, id] : kButtons)
+        if (gui::Window* w = d->find(id))
+            w->show((buttons & bit) != 0);
+    if (!acceptLabel.empty())
+        if (gui::Window* w = d->find(4007))
+            w->text = acceptLabel;
+    if (!declineLabel.empty())
+        if (gui::Window* w = d->find(4006))
+            w->text = declineLabel;
+    windows.modal = d;
+}
+
+void Menus::closeDialog() {
+    if (dialogWindow)
+        windows.close(dialogWindow);
+    dialogWindow = nullptr;
+    dialogKeyHandler = {};
+    dialogOwner = nullptr;
+}
+
+void Menus::notify(const std::string& titleKey, const std::string& messageKey) {
+    dialog(text(titleKey), text(messageKey), 33, {}, {}, "", "");
+}
+
+void Menus::tellTooOld() {
+    dialog(text("Rovudude.c:Notification"), "Your QoR Core is too out of date for this game.", 33, {}, {}, "", "");
+}
+
+void Menus::askJoinPassword(const std::string& address, const qor::client::PlayerProfile& given, bool wrong) {
+    if (address.empty() || address.front() == '@')
+        return;
+    joinAddress = address;
+    closeDialog();
+    auto answered = std::make_shared<bool>(false);
+    gui::Window* d = windows.load(
+        windowFolder / "dlg.wnd", [this, answered, given](gui::Window& root, int msg, gui::Window& control) {
+            bool accept = false;
+            std::u16string typed;
+            gui::Window* entry = root.find(4003);
+            if ((msg == gui::kClick && control.id == 4001) || (msg == gui::kReturnPressed && control.id == 4003)) {
+                if (!entry || entry->entryText.empty())
+                    return;
+                typed = entry->entryText;
+                accept = true;
+            } else if (msg == gui::kClick && control.id == 4002) {
+                if (entry)
+                    typed = entry->entryText;
+            } else {
+                return;
+            }
+            if (*answered)
+                return;
+            *answered = true;
+            sound(921);
+            deferred.push_back([this, accept, typed, given] {
+                closeDialog();
+                if (!accept)
+                    return;
+                qor::client::PlayerProfile p = given;
+                p.password = qor::strings::toUtf8(typed);
+                joinWithProfile(p);
+            });
+        });
+    dialogWindow = d;
+    d->status |= gui::status::kAbove;
+    centre(*d);
+    if (gui::Window* w = d->find(4005))
+        w->text = text("Rovudude.c:Password");
+    if (gui::Window* w = d->find(4004))
+        w->text = text(wrong ? "Rovudude.c:ErrWrongPassword" : "Rovudude.c:PasswordRequired");
+    for (const std::uint32_t id : {4001u, 4002u, 4003u})
+        if (gui::Window* w = d->find(id))
+            w->show(true);
+    windows.modal = d;
+    windows.focus = d->find(4003);
+}
+
+} // namespace qorsdl

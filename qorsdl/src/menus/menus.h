@@ -1,0 +1,226 @@
+#pragma once
+
+// The front menus: the screens before a game (main menu, online menu, game
+// list, characters, class and colour), each a window file loaded into one
+// window set over the background and the options bar. The menus never start
+// a game: they hand a character, an address or a solo start to the program
+// through their callbacks. Main thread only.
+
+#include "qorsdl/src/gui/window_set.h"
+#include "qorsdl/src/menus/eye_animation.h"
+#include "qorsdl/src/menus/menu_script.h"
+
+#include "client/client_types.h"
+#include "qor/player/character_list.h"
+#include "qor/player/identity_sections.h"
+#include "qor/player/save_list.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qor::things {
+class ThingDb;
+class ModifierDb;
+} // namespace qor::things
+
+namespace qorsdl {
+
+class BrowserScreen;
+
+class Menus {
+public:
+    enum class State : std::int32_t {
+        MainMenu = 100,
+        Multiplayer = 400,
+        SelectCharacter = 500,
+        SelectClass = 600,
+        SelectColor = 700,
+        Login = 1700,
+        LobbyChat = 1900,
+        GameList = 10000,
+    };
+
+    // What a solo game starts from.
+    struct SoloStart {
+        qor::client::PlayerProfile profile;
+        qor::player::FileInfo fileInfo;
+        std::uint8_t fileFlag = 0;
+        std::filesystem::path characterPath;
+        std::filesystem::path mapPath;
+        std::string saveName; // empty for a new game
+    };
+
+    // The program's side; each may be empty.
+    struct Callbacks {
+        std::function<void(const std::string& address, const qor::client::PlayerProfile&)> join;
+        std::function<void()> quit;
+        std::function<void()> openOptions;
+        std::function<void(const std::string& account)> loggedIn;
+        std::function<void(const SoloStart&)> startSolo;
+        std::function<void(const std::string& mode, const SoloStart&)> startSoloMode;
+        std::function<qor::player::Music()> musicState;
+        std::function<bool()> playIntro;
+        std::function<void(std::function<void()>)> playIntroThen;
+        std::function<void()> openMapEditor;
+    };
+
+    // The default profile of a start before a character is chosen.
+    static qor::client::PlayerProfile defaultProfile();
+
+    // Loads the background and the options bar from folder/"window"; the
+    // toolkit's error passes through when one is missing or malformed.
+    Menus(gui::Resources resources, const std::filesystem::path& folder, BrowserScreen* browser,
+          qor::client::PlayerProfile profile, const qor::things::ModifierDb& modifiers, Callbacks callbacks);
+    ~Menus();
+    Menus(const Menus&) = delete;
+    Menus& operator=(const Menus&) = delete;
+
+    // Screens.
+    std::int32_t enter(State state);
+    void openMainMenu(std::uint64_t nowMs);
+    void openGameList(std::uint64_t nowMs);
+    void handleEvent(const SDL_Event& event, int width, int height, std::uint64_t timeMs);
+    void update(std::uint64_t nowMs);
+    void draw(SDL_Renderer* renderer, int width, int height);
+    void drawScreenEffects(SDL_Renderer* renderer, int width, int height);
+    void leave(std::function<void()> then);
+    void back();
+    void resetScreens();
+    bool onOptsBack(gui::Window& control);
+    void setBackLabel(const char* key);
+    bool uiSound(int message);
+    void slideIn(std::uint32_t id, std::pair<int, int> away, std::pair<int, int> inStep, std::pair<int, int> outStep);
+
+    // Dialogs.
+    void dialog(const std::string& title, const std::string& message, unsigned buttons, std::function<void()> onAccept,
+                std::function<void()> onDecline, const std::string& acceptLabel, const std::string& declineLabel);
+    void closeDialog();
+    void notify(const std::string& titleKey, const std::string& messageKey);
+    void tellTooOld();
+
+    // Main menu and background.
+    bool onMainMenu(gui::Window& control);
+    void showCredits();
+    void drawBackground(gui::Window& window, gui::Painter& painter);
+    void stepEyes() { blinks.step(); }
+
+    // Choices of play.
+    void onSolo();
+    void onSoloScreensMode(const std::string& mode);
+    void onSoloQuest();
+    std::filesystem::path soloSaveFolder() const;
+    void startSoloGame(const SoloStart& start);
+    bool onOnline(gui::Window& control);
+    void chooseCharacter(const std::string& address);
+    static std::optional<std::pair<std::string, bool>> parseModeAddress(const std::string& address);
+    static std::string modeAddress(const std::string& mode, bool solo);
+    bool onGameList(gui::Window& control);
+    void joinWithProfile(const qor::client::PlayerProfile& profile);
+    void askJoinPassword(const std::string& address, const qor::client::PlayerProfile& profile, bool wrongPassword);
+
+    // Characters and save slots.
+    void fillCharacterList();
+    bool onSelChar(gui::Window& control);
+    std::optional<qor::client::PlayerProfile> saveNewCharacter();
+    bool onSelColor(gui::Window& control);
+    void fillSaveList();
+    bool onSoloSelChar(gui::Window& control);
+    void startNewSolo();
+    void reloadCharacters();
+
+    // Class and colour.
+    bool onSelClass(int message, gui::Window& control);
+    void setupSelColor();
+    std::array<std::uint8_t, 3> swatchColour(std::uint32_t windowId) const;
+    void openDropDown(std::uint32_t swatchId, int x, int y);
+    void closeDropDown(unsigned entry);
+    void drawPreview(gui::Window& window, gui::Painter& painter);
+    qor::player::FileInfo newCharacterInfo(std::u16string& name);
+    qor::client::PlayerProfile profileFor(const qor::player::FileInfo& info) const;
+
+    // Text and list helpers.
+    std::string text(std::string_view key, std::string_view section = {}) const;
+    std::string formatText(const std::string& key, const std::string* args, std::size_t count) const;
+    static gui::Window* setEnabled(gui::Window* root, std::uint32_t id, bool enabled);
+    static void markWip(gui::Window* root, std::uint32_t id);
+    void showBackgroundPanel(bool shown);
+
+    // Scripted input: the commands of --menu-clicks, in order.
+    void setScript(std::vector<std::string> commands);
+    // One step of the script; part of the update.
+    void runScript();
+
+    gui::WindowSet windows;
+    std::filesystem::path windowFolder;
+    EyeAnimation blinks;
+    std::filesystem::path gameFolder;
+    std::filesystem::path characterFolder;
+    std::filesystem::path savesRoot;
+    std::filesystem::path characterFile;
+    bool soloMode = false;
+    std::string soloModeName;
+    bool hasCharacters = false;
+    bool questCharacters = false;
+    std::vector<qor::player::SaveEntry> saves;
+    std::string pendingSaveName;
+    const qor::things::ThingDb* thingDb = nullptr;
+    void* audio = nullptr; // handed on to the cinematics once they exist
+    std::optional<std::string> infoAddress;
+    qor::client::PlayerProfile profile;
+    bool loginSkipped = false;
+    std::string joinAddress;
+    std::vector<qor::player::CharacterEntry> characters;
+    gui::Window* dialogWindow = nullptr;
+    std::function<bool(const SDL_KeyboardEvent&)> dialogKeyHandler;
+    gui::Window* dialogOwner = nullptr;
+    BrowserScreen* browser = nullptr;
+    Callbacks callbacks;
+    std::vector<State> stateStack;
+    gui::Window* background = nullptr;
+    gui::Window* optionsBar = nullptr;
+    gui::Window* screen = nullptr;
+    std::vector<gui::Slide*> screenSlides;
+    bool leaving = false;
+    std::vector<std::function<void()>> deferred;
+    std::uint64_t now = 0;
+    std::vector<std::string> scriptCommands; // the next first
+    std::uint64_t scriptDeadline = 0;
+    std::array<int, 2> mouse{};
+    const qor::things::ModifierDb& modifiers;
+    std::array<std::array<std::array<std::uint8_t, 3>, 32>, 3> colourTables{};
+    std::int32_t selectedClass = -1;
+    std::uint8_t characterClass = 0;
+    gui::Window* dropDown = nullptr;
+    std::uint32_t dropDownSwatch = 0;
+    std::uint32_t dropDownTable = 0;
+    std::uint64_t eyeClock = 0;
+    std::optional<qor::client::PlayerProfile> pendingJoin;
+    // The cipher keys of character files (the installed game's by default).
+    qor::StockKeys playerKeys;
+    // Where the menus' log lines go ("menus: ..."); SDL's log when empty.
+    std::function<void(const std::string&)> log;
+
+private:
+    gui::Window* loadScreen(const char* file, gui::MessageHandler handler);
+    gui::MessageHandler screenHandler(std::function<bool(gui::Window&)> onClick);
+    gui::Window* findShown(std::uint32_t id);
+    void sound(std::uint32_t id) const;
+    void logLine(const std::string& line) const;
+    void leaveTo(State state);
+    void seamOnce(const char* what);
+    std::vector<std::string> seamsLogged_;
+};
+
+// The options window's column of a control: 1 (right) for the listed ids.
+int optionsColumn(int controlId);
+
+} // namespace qorsdl

@@ -1,0 +1,464 @@
+// The menus over the fixture window files, as the program runs them: real
+// window trees, the frame's update, the scripted commands.
+
+#include "qorsdl/src/menus/menus.h"
+
+#include "qor/player/save_list.h"
+#include "qor/player/working_save.h"
+#include "qor/tables/modifier_db.h"
+#include "testdata/gui/menu_windows.h"
+#include "testdata/player_file_builder.h"
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qorsdl {
+namespace {
+
+namespace fs = std::filesystem;
+using State = Menus::State;
+
+struct MenusFixture {
+    explicit MenusFixture(bool campaign = true) {
+        qor::testdata::writeMenuWindows(folder / "window");
+        if (campaign)
+            folder.write("maps/con01a/con01a.map", std::string_view("map"));
+        gui::Resources resources;
+        resources.playSound = [this](std::uint32_t id) { sounds.push_back(id); };
+        Menus::Callbacks cb;
+        cb.join = [this](const std::string& address, const qor::client::PlayerProfile& p) {
+            joins.emplace_back(address, p);
+        };
+        cb.quit = [this] { ++quits; };
+        cb.startSolo = [this](const Menus::SoloStart& s) { solos.push_back(s); };
+        menus = std::make_unique<Menus>(resources, folder.path(), nullptr, Menus::defaultProfile(), modifiers, cb);
+        menus->playerKeys = qor::testdata::testPlayerKeys();
+        menus->log = [this](const std::string& line) { logs.push_back(line); };
+    }
+    // Frames until the menus rest (slides done, nothing deferred), at most n.
+    void settle(int frames = 200) {
+        for (int i = 0; i < frames; ++i) {
+            clock += 33;
+            menus->update(clock);
+            if (!menus->windows.sliding() && menus->deferred.empty() && !menus->leaving &&
+                menus->scriptCommands.empty())
+                return;
+        }
+    }
+    void click(std::uint32_t id) {
+        gui::Window* w = nullptr;
+        for (gui::Window* root : {menus->dialogWindow, menus->screen, menus->optionsBar})
+            if (root && !w)
+                w = root->find(id);
+        ASSERT_NE(w, nullptr) << id;
+        w->notify(gui::kClick);
+    }
+    void key(SDL_Keycode code) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_KEY_DOWN;
+        e.key.key = code;
+        menus->handleEvent(e, 640, 480, clock);
+    }
+    std::vector<int> stack() const {
+        std::vector<int> s;
+        for (State st : menus->stateStack)
+            s.push_back(static_cast<int>(st));
+        return s;
+    }
+    bool logged(std::string_view part) const {
+        return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
+    }
+
+    qor::testdata::TempFolder folder{"qor-menus"};
+    qor::things::ModifierDb modifiers;
+    std::unique_ptr<Menus> menus;
+    std::vector<std::uint32_t> sounds;
+    std::vector<std::string> logs;
+    std::vector<std::pair<std::string, qor::client::PlayerProfile>> joins;
+    std::vector<Menus::SoloStart> solos;
+    int quits = 0;
+    std::uint64_t clock = 1000;
+};
+
+TEST(Menus, BackAndEscapeReturnToTheScreenBelow) {
+    struct Case {
+        std::vector<std::uint32_t> clicks; // from the main menu
+        bool escape;                       // Escape, else the back button
+        std::vector<int> before;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {{112}, true, {100, 400}, {100}},
+        {{112}, false, {100, 400}, {100}},
+        {{112, 421}, true, {100, 400, 10000}, {100, 400}},
+        {{112, 421, 10002}, true, {100, 400, 10000, 600}, {100, 400, 10000}},
+        {{112, 421, 10002}, false, {100, 400, 10000, 600}, {100, 400, 10000}},
+        {{111}, true, {100, 600}, {100}},
+    };
+    for (const Case& c : cases) {
+        MenusFixture f;
+        f.menus->openMainMenu(f.clock);
+        f.settle();
+        for (std::uint32_t id : c.clicks) {
+            f.click(id);
+            f.settle();
+        }
+        EXPECT_EQ(f.stack(), c.before);
+        if (c.escape) {
+            f.key(SDLK_ESCAPE);
+        } else {
+            f.menus->optionsBar->show(true);
+            f.click(152);
+        }
+        f.settle();
+        EXPECT_EQ(f.stack(), c.after);
+        EXPECT_EQ(f.menus->dialogWindow, nullptr);
+    }
+}
+
+TEST(Menus, BackAtTheMainMenuAsksBeforeQuitting) {
+    MenusFixture f;
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.sounds.clear();
+    f.key(SDLK_ESCAPE);
+    ASSERT_NE(f.menus->dialogWindow, nullptr);
+    EXPECT_EQ(f.sounds, (std::vector<std::uint32_t>{921}));
+    f.click(4006); // no
+    f.settle();
+    EXPECT_EQ(f.quits, 0);
+    EXPECT_EQ(f.menus->dialogWindow, nullptr);
+    f.key(SDLK_ESCAPE);
+    f.click(4007); // yes
+    f.settle();
+    EXPECT_EQ(f.quits, 1);
+}
+
+TEST(Menus, DialogAnswersRunOnceAndOnlyTheChosenOne) {
+    struct Case {
+        std::vector<std::uint32_t> clicks;
+        int accepts;
+        int declines;
+    };
+    const Case cases[] = {
+        {{4001}, 1, 0},       {{4007}, 1, 0},       {{4002}, 0, 1},
+        {{4006}, 0, 1},       {{4007, 4007}, 1, 0}, // a double click answers once
+        {{4007, 4006}, 1, 0},                       // the first answer holds
+        {{4005}, 0, 0},                             // the title is no answer
+    };
+    for (const Case& c : cases) {
+        MenusFixture f;
+        int accepts = 0, declines = 0;
+        f.menus->dialog(
+            "T", "M", 27, [&] { ++accepts; }, [&] { ++declines; }, "", "");
+        for (std::uint32_t id : c.clicks)
+            f.click(id);
+        f.settle();
+        EXPECT_EQ(accepts, c.accepts);
+        EXPECT_EQ(declines, c.declines);
+        EXPECT_EQ(f.menus->dialogWindow != nullptr, c.accepts + c.declines == 0);
+    }
+}
+
+TEST(Menus, DialogButtonsByMask) {
+    struct Case {
+        unsigned mask;
+        std::vector<std::uint32_t> shown;
+    };
+    const Case cases[] = {{33, {4001}}, {24, {4007, 4006}}, {0, {}}, {288, {}}, {3, {4001, 4002}}};
+    for (const Case& c : cases) {
+        MenusFixture f;
+        f.menus->dialog("Title", "Message", c.mask, {}, {}, "", "Later");
+        std::vector<std::uint32_t> shown;
+        for (std::uint32_t id : {4001u, 4002u, 4007u, 4006u})
+            if (!f.menus->dialogWindow->find(id)->has(gui::status::kHidden))
+                shown.push_back(id);
+        EXPECT_EQ(shown, c.shown) << c.mask;
+        EXPECT_EQ(f.menus->dialogWindow->find(4005)->text, "Title");
+        EXPECT_EQ(f.menus->dialogWindow->find(4006)->text, "Later");
+        EXPECT_EQ(f.menus->windows.modal, f.menus->dialogWindow);
+        EXPECT_EQ(f.menus->dialogWindow->x, (640 - 300) / 2);
+    }
+}
+
+TEST(Menus, PasswordReturnTwiceJoinsOnce) {
+    MenusFixture f;
+    f.menus->askJoinPassword("@host", Menus::defaultProfile(), false);
+    EXPECT_EQ(f.menus->dialogWindow, nullptr);
+    EXPECT_TRUE(f.menus->joinAddress.empty());
+    f.menus->askJoinPassword("10.0.0.1:18590", Menus::defaultProfile(), true);
+    gui::Window* entry = f.menus->dialogWindow->find(4003);
+    entry->notify(gui::kReturnPressed); // empty: stays open, no sound
+    f.settle();
+    EXPECT_NE(f.menus->dialogWindow, nullptr);
+    EXPECT_TRUE(f.sounds.empty());
+    entry->entryText = u"secret";
+    entry->notify(gui::kReturnPressed);
+    entry->notify(gui::kReturnPressed);
+    f.settle();
+    ASSERT_EQ(f.joins.size(), 1u);
+    EXPECT_EQ(f.joins[0].first, "10.0.0.1:18590");
+    EXPECT_EQ(f.joins[0].second.password, "secret");
+}
+
+TEST(Menus, ScriptMakesANetworkCharacterAndJoins) {
+    MenusFixture f;
+    f.menus->openMainMenu(f.clock);
+    f.menus->setScript({"112", "421", "10002", "~601", "610", "751=Tester", "799"});
+    f.settle(2000);
+    EXPECT_TRUE(f.logged("menus: clicking 10002"));
+    const fs::path t00 = f.folder / "Save" / "T00.plr";
+    EXPECT_TRUE(f.logged("menus: saved " + t00.string())) << (f.logs.empty() ? "" : f.logs.back());
+    qor::player::SaveEntry header;
+    qor::player::readSaveHeader(header, t00, qor::testdata::testPlayerKeys());
+    ASSERT_TRUE(header.valid);
+    EXPECT_EQ(header.info.name, u"Tester");
+    EXPECT_EQ(header.info.characterClass, 0);
+    EXPECT_EQ(qor::player::className(header.info.characterClass), "Warrior");
+    ASSERT_EQ(f.joins.size(), 1u);
+    EXPECT_EQ(f.joins[0].first, "@host");
+    EXPECT_EQ(f.joins[0].second.name, "Tester");
+    EXPECT_EQ(f.joins[0].second.quest, 0);
+}
+
+TEST(Menus, ScriptSkipsWhatItCannotDo) {
+    MenusFixture f;
+    f.menus->openMainMenu(f.clock);
+    f.menus->setScript({"99", "+12345678901", "12345678901", "", "112"});
+    f.settle(2000);
+    EXPECT_TRUE(f.logged("menus: no window 99 for \"99\""));
+    EXPECT_TRUE(f.logged("menus: bad number in \"+12345678901\""));
+    EXPECT_TRUE(f.logged("menus: bad number in \"12345678901\""));
+    EXPECT_TRUE(f.logged("menus: no window 0 for \"\""));
+    EXPECT_EQ(f.stack(), (std::vector<int>{100, 400}));
+}
+
+TEST(Menus, ScriptWaitsBeforeTheNextCommand) {
+    MenusFixture f;
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.menus->setScript({"+500", "112"});
+    const std::uint64_t start = f.clock;
+    while (!f.logged("menus: clicking 112") && f.clock < start + 2000) {
+        f.clock += 33;
+        f.menus->update(f.clock);
+    }
+    // The wait begins in the first frame (start + 33) and ends in the first
+    // frame at least 500 ms later.
+    EXPECT_GE(f.clock, start + 33 + 500);
+    EXPECT_LT(f.clock, start + 33 + 500 + 33);
+}
+
+// Writes a new network character through the colour screen's accept.
+void makeCharacter(MenusFixture& f, const char* name) {
+    f.menus->openMainMenu(f.clock);
+    f.menus->setScript({"112", "421", "10002"});
+    f.settle(2000);
+    if (f.stack().back() == 500)
+        f.menus->setScript({"501"}); // characters exist: make a new one
+    f.settle(2000);
+    f.menus->setScript({"~602", "610", std::string("751=") + name, "799"});
+    f.settle(2000);
+}
+
+TEST(Menus, CharacterFilesNumberedWithTheGapFirst) {
+    MenusFixture f;
+    const fs::path save = f.folder / "Save";
+    makeCharacter(f, "Pat");
+    makeCharacter(f, "Pia");
+    makeCharacter(f, "Pol");
+    EXPECT_TRUE(fs::exists(save / "P00.plr"));
+    EXPECT_TRUE(fs::exists(save / "P01.plr"));
+    EXPECT_TRUE(fs::exists(save / "P02.plr"));
+    fs::remove(save / "P00.plr");
+    makeCharacter(f, "Peg");
+    qor::player::SaveEntry header;
+    qor::player::readSaveHeader(header, save / "P00.plr", qor::testdata::testPlayerKeys());
+    ASSERT_TRUE(header.valid);
+    EXPECT_EQ(header.info.name, u"Peg");
+    // A file of the name, even one that is no character, is never written over.
+    fs::remove(save / "P00.plr");
+    f.folder.write("Save/P00.plr", std::string_view("not a character"));
+    makeCharacter(f, "Pam");
+    EXPECT_TRUE(fs::exists(save / "P03.plr"));
+    EXPECT_EQ(fs::file_size(save / "P00.plr"), 15u);
+}
+
+TEST(Menus, CharacterScreenButtonsFollowTheList) {
+    MenusFixture f;
+    // An empty folder: nothing selected, play and delete off, new on.
+    f.menus->chooseCharacter("@host");
+    f.menus->questCharacters = false;
+    f.menus->stateStack = {State::MainMenu};
+    f.menus->enter(State::SelectCharacter);
+    gui::Window* s = f.menus->screen;
+    EXPECT_EQ(s->find(512)->selectedRow, -1);
+    EXPECT_FALSE(s->find(502)->enabled());
+    EXPECT_FALSE(s->find(503)->enabled());
+    EXPECT_TRUE(s->find(501)->enabled());
+    // Quest characters: 14 files make new one off.
+    for (int i = 0; i < 14; ++i)
+        qor::testdata::writeCharacter(
+            f.folder / "Save" / ("Q" + std::to_string(10 + i) + ".plr"),
+            qor::testdata::fullCharacterFile(qor::testdata::sampleFileInfo(u"Quinn", 1, 4, {})));
+    f.menus->resetScreens();
+    f.menus->questCharacters = true;
+    f.menus->enter(State::SelectCharacter);
+    s = f.menus->screen;
+    EXPECT_EQ(s->find(512)->rows.size(), 14u);
+    EXPECT_EQ(s->find(511)->selectedRow, 0);
+    EXPECT_TRUE(s->find(502)->enabled());
+    EXPECT_TRUE(s->find(503)->enabled());
+    EXPECT_FALSE(s->find(501)->enabled());
+    // A click in one column selects the row in all three.
+    s->find(511)->selectedRow = 3;
+    s->find(511)->notify(gui::kClick);
+    EXPECT_EQ(s->find(510)->selectedRow, 3);
+    EXPECT_EQ(s->find(512)->selectedRow, 3);
+}
+
+TEST(Menus, SaveRowsAndDeletingASave) {
+    MenusFixture f;
+    const fs::path root = f.folder.path();
+    qor::player::SaveTime older{2020, 1, 1, 1, 1, 1, 1, 0};
+    qor::player::SaveTime newer{2021, 1, 1, 1, 1, 1, 1, 0};
+    qor::testdata::writeSaveFolder(root, "AUTOSAVE", qor::testdata::sampleFileInfo(u"Ann", 0, 1, older));
+    auto named = qor::testdata::sampleFileInfo(u"Bob", 1, 1, newer);
+    // The header names another folder: deleting must not follow it.
+    named.savePath = "Save\\AUTOSAVE\\Player.plr";
+    qor::testdata::writeSaveFolder(root, "SAVE0002", named);
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(111);
+    f.settle();
+    ASSERT_EQ(f.stack(), (std::vector<int>{100, 500}));
+    gui::Window* s = f.menus->screen;
+    const auto& dates = s->find(511)->rows;
+    const auto& texts = s->find(512)->rows;
+    ASSERT_EQ(texts.size(), 14u);
+    EXPECT_EQ(dates[0].text, qor::player::formatSaveDate(older));
+    EXPECT_TRUE(texts[0].text.ends_with(" AutoSaveLabel")) << texts[0].text;
+    EXPECT_EQ(texts[1].text, "EmptySlot");
+    EXPECT_NE(texts[2].text.find(" - "), std::string::npos);
+    EXPECT_EQ(s->find(512)->selectedRow, 2); // the newest
+    EXPECT_TRUE(s->find(504)->has(gui::status::kHidden));
+    // The autosave may not go.
+    s->find(511)->selectedRow = 0;
+    f.click(503);
+    f.click(4001);
+    f.settle();
+    EXPECT_TRUE(fs::exists(root / "Save" / "AUTOSAVE" / "Player.plr"));
+    // The named save goes, and only its own folder.
+    s->find(511)->selectedRow = 2;
+    f.click(503);
+    f.click(4007);
+    f.settle();
+    EXPECT_FALSE(fs::exists(root / "Save" / "SAVE0002"));
+    EXPECT_TRUE(fs::exists(root / "Save" / "AUTOSAVE" / "Player.plr"));
+    EXPECT_EQ(f.menus->screen->find(512)->rows[2].text, "EmptySlot");
+}
+
+TEST(Menus, ContinuingASaveStartsItFromTheWorkingCopy) {
+    MenusFixture f;
+    const fs::path root = f.folder.path();
+    qor::testdata::writeSaveFolder(root, "AUTOSAVE", qor::testdata::sampleFileInfo(u"Ann", 0, 1, {2020, 1, 1, 1}),
+                                   {"War02a"});
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(111);
+    f.settle();
+    f.menus->screen->find(511)->selectedRow = 0;
+    f.click(502);
+    f.settle();
+    ASSERT_EQ(f.solos.size(), 1u);
+    EXPECT_EQ(f.solos[0].saveName, "AUTOSAVE");
+    EXPECT_EQ(f.solos[0].profile.name, "Ann");
+    EXPECT_TRUE(fs::exists(root / "Save" / "WORKING" / "Player.plr"));
+}
+
+TEST(Menus, AContinueThatFailsKeepsTheWorkingSave) {
+    MenusFixture f;
+    const fs::path root = f.folder.path();
+    qor::testdata::writeSaveFolder(root, "AUTOSAVE", qor::testdata::sampleFileInfo(u"Ann", 0, 1, {2020, 1, 1, 1}));
+    qor::testdata::writeSaveFolder(root, "WORKING", qor::testdata::sampleFileInfo(u"Kept", 0, 1, {2019, 1, 1, 1}));
+    const auto working = root / "Save" / "WORKING" / "Player.plr";
+    const auto before = fs::file_size(working);
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(111);
+    f.settle();
+    // Another program spoils the save after it was listed.
+    f.folder.write("Save/AUTOSAVE/Player.plr", std::string_view("spoilt"));
+    f.menus->screen->find(511)->selectedRow = 0;
+    f.click(502);
+    f.settle();
+    EXPECT_TRUE(f.solos.empty());
+    EXPECT_EQ(fs::file_size(working), before);
+    EXPECT_EQ(f.stack(), (std::vector<int>{100, 500}));
+}
+
+TEST(Menus, ANewSoloWarriorStartsOnItsFirstMap) {
+    MenusFixture f;
+    f.menus->openMainMenu(f.clock);
+    f.menus->setScript({"111", "~601", "610", "751=Solo", "799"});
+    f.settle(2000);
+    ASSERT_EQ(f.solos.size(), 1u);
+    EXPECT_EQ(f.solos[0].mapPath, f.folder / "maps" / "War01a" / "War01a.map");
+    EXPECT_EQ(f.solos[0].fileInfo.name, u"Solo");
+    EXPECT_EQ(f.solos[0].characterPath, f.folder / "Save" / "WORKING" / "Player.plr");
+}
+
+TEST(Menus, SoloWithoutTheCampaignCautions) {
+    MenusFixture f(false);
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(111);
+    f.settle();
+    ASSERT_NE(f.menus->dialogWindow, nullptr);
+    EXPECT_TRUE(f.menus->dialogWindow->find(4005)->largeFont);
+    EXPECT_EQ(f.stack(), (std::vector<int>{100}));
+}
+
+TEST(Menus, ClassChosenByPointing) {
+    MenusFixture f;
+    f.menus->openMainMenu(f.clock);
+    f.menus->setScript({"112", "421", "10002", "610", "~602", "~601", "610"});
+    f.settle(2000);
+    EXPECT_TRUE(f.logged("menus: 610 is disabled"));
+    EXPECT_EQ(f.stack().back(), 700);
+    EXPECT_EQ(f.menus->characterClass, 0);
+}
+
+TEST(Menus, NewCharacterLooks) {
+    MenusFixture f;
+    f.menus->stateStack = {State::MainMenu};
+    f.menus->enter(State::SelectColor);
+    gui::Window* s = f.menus->screen;
+    s->find(711)->status &= ~gui::status::kEnabled;
+    s->find(751)->entryText = u"  /Bob ";
+    std::u16string name;
+    const qor::player::FileInfo info = f.menus->newCharacterInfo(name);
+    EXPECT_EQ(name, u"-Bob");
+    EXPECT_EQ(info.colours[0], info.colours[1]); // bald: hair is skin
+    EXPECT_EQ(info.clothes[0], 12);
+    // The drop-down changes the swatch it was opened for.
+    f.menus->openDropDown(721, 300, 100);
+    EXPECT_EQ(f.menus->windows.modal, f.menus->dropDown);
+    f.menus->closeDropDown(32);
+    EXPECT_EQ(s->find(721)->userData, (9u << 16) | 1);
+    f.menus->openDropDown(721, 300, 100);
+    f.menus->closeDropDown(4);
+    EXPECT_EQ(s->find(721)->userData, (4u << 16) | 1);
+    s->find(721)->userData = 0x200000;
+    EXPECT_EQ(f.menus->swatchColour(721), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    // Escape with the drop-down open closes only the drop-down.
+    f.menus->openDropDown(725, 300, 100);
+    f.key(SDLK_ESCAPE);
+    EXPECT_TRUE(f.menus->dropDown->has(gui::status::kHidden));
+    EXPECT_EQ(f.stack().back(), 700);
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,191 @@
+#include "testdata/gui/menu_windows.h"
+
+#include "testdata/gui/window_file_writer.h"
+
+namespace qor::testdata {
+namespace {
+
+using namespace qorsdl::gui;
+
+constexpr std::uint32_t kPush = 0x1, kCheck = 0x4, kList = 0x20, kEntry = 0x80, kTrack = 0x100, kStatic = 0x800;
+
+WindowDesc window(std::uint32_t id, int x, int y, int w, int h, const char* typeName, std::uint8_t type,
+                  std::uint32_t styleBits) {
+    WindowDesc d;
+    d.id = id;
+    d.x = x;
+    d.y = y;
+    d.width = w;
+    d.height = h;
+    d.typeName = typeName;
+    d.type = type;
+    d.status = status::kEnabled;
+    d.style = styleBits;
+    d.backgroundColor = kTransparent;
+    d.enabledColor = 0x606060;
+    d.textColor = 0xFFFFFF;
+    d.hiliteColor = 0xA0A0A0;
+    d.disabledColor = 0x303030;
+    d.selectedColor = 0x202020;
+    return d;
+}
+WindowDesc user(std::uint32_t id, int x, int y, int w, int h) {
+    return window(id, x, y, w, h, "USER", kUser, 0);
+}
+WindowDesc button(std::uint32_t id, int x, int y, int w, int h, const char* text = "") {
+    auto d = window(id, x, y, w, h, "PUSHBUTTON", kPushButton, kPush | kTrack);
+    d.text = text;
+    return d;
+}
+WindowDesc label(std::uint32_t id, int x, int y, int w, int h, const char* text = "") {
+    auto d = window(id, x, y, w, h, "STATICTEXT", kStaticText, kStatic);
+    d.data = StaticTextData{};
+    d.text = text;
+    return d;
+}
+WindowDesc list(std::uint32_t id, int x, int y, int w, int h) {
+    auto d = window(id, x, y, w, h, "SCROLLLISTBOX", kScrollListBox, kList);
+    d.data = ListBoxData{0, 14, {}};
+    return d;
+}
+WindowDesc entry(std::uint32_t id, int x, int y, int w, int h) {
+    auto d = window(id, x, y, w, h, "ENTRYFIELD", kEntryField, kEntry);
+    d.data = EntryFieldData{31, static_cast<std::int16_t>(w), false, 0};
+    return d;
+}
+WindowDesc check(std::uint32_t id, int x, int y, int w, int h) {
+    return window(id, x, y, w, h, "CHECKBOX", kCheckBox, kCheck);
+}
+
+WindowDesc mainBackground() {
+    auto root = user(98, 0, 0, 640, 480);
+    root.backgroundColor = 0x100808;
+    auto panel = user(99, 170, 150, 300, 180);
+    panel.backgroundColor = 0x201010;
+    root.children = {panel};
+    return root;
+}
+
+WindowDesc optionsBar() {
+    auto root = user(150, 0, 440, 640, 40);
+    root.children = {button(151, 20, 5, 120, 30, "OptsBack.wnd:Options"), button(152, 500, 5, 120, 30, "Back")};
+    return root;
+}
+
+WindowDesc mainMenu() {
+    auto root = user(100, 0, 0, 640, 480);
+    auto top = user(110, 220, 60, 200, 150);
+    top.children = {button(111, 10, 10, 180, 30, "MainMenu.wnd:Solo"),
+                    button(112, 10, 50, 180, 30, "MainMenu.wnd:Multiplayer"),
+                    button(131, 10, 90, 180, 30, "Game Modes")};
+    auto bottom = user(120, 220, 260, 200, 100);
+    bottom.children = {button(121, 10, 10, 180, 30, "MainMenu.wnd:Intro"),
+                       button(122, 10, 50, 180, 30, "MainMenu.wnd:Credits")};
+    root.children = {top, bottom};
+    return root;
+}
+
+WindowDesc onlineMenu() {
+    auto root = user(400, 0, 0, 640, 480);
+    auto top = user(410, 220, 80, 200, 60);
+    top.children = {button(411, 10, 10, 180, 30, "ArnaMain.wnd:Online")};
+    auto bottom = user(420, 220, 260, 200, 60);
+    bottom.children = {button(421, 10, 10, 180, 30, "ArnaMain.wnd:Network")};
+    root.children = {top, bottom};
+    return root;
+}
+
+WindowDesc gameList() {
+    auto root = user(10000, 0, 0, 640, 480);
+    root.children = {button(10001, 20, 40, 150, 30, "Join"),   button(10002, 20, 80, 150, 30, "rovudude.wnd:Host"),
+                     button(10003, 20, 120, 150, 30, "Modes"), button(10004, 20, 160, 150, 30, "Filter"),
+                     button(10005, 20, 200, 150, 30, "Chat"),  button(10006, 20, 240, 150, 30, "Refresh"),
+                     button(10007, 20, 280, 150, 30, "Find"),  button(10010, 20, 400, 150, 30, "Back"),
+                     label(10011, 20, 10, 150, 20, "Join")};
+    auto popup = user(10033, 220, 100, 300, 200);
+    popup.status |= status::kHidden;
+    popup.children = {list(10034, 10, 10, 260, 180)};
+    root.children.push_back(popup);
+    return root;
+}
+
+WindowDesc characterScreen() {
+    auto root = user(500, 0, 0, 640, 440);
+    root.children = {label(509, 40, 20, 300, 20, "Load"),
+                     list(510, 40, 50, 20, 300),
+                     list(511, 60, 50, 160, 300),
+                     list(512, 220, 50, 380, 300),
+                     button(501, 40, 370, 120, 30, "New"),
+                     button(502, 180, 370, 120, 30, "Play"),
+                     button(503, 320, 370, 120, 30, "Delete"),
+                     button(504, 460, 370, 60, 30, "Import"),
+                     button(505, 530, 370, 60, 30, "Export")};
+    return root;
+}
+
+WindowDesc classScreen() {
+    auto root = user(600, 0, 0, 640, 440);
+    root.children = {button(601, 40, 60, 170, 250, "Warrior"), button(602, 235, 60, 170, 250, "Wizard"),
+                     button(603, 430, 60, 170, 250, "Conjurer"), label(605, 40, 320, 560, 40),
+                     button(610, 480, 380, 120, 30, "Accept")};
+    root.children.back().status &= ~status::kEnabled;
+    return root;
+}
+
+WindowDesc colourScreen() {
+    auto root = user(700, 0, 0, 640, 440);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        root.children.push_back(check(711 + i, 20, 40 + 30 * static_cast<int>(i), 20, 20));
+        root.children.push_back(button(731 + i, 50, 40 + 30 * static_cast<int>(i), 80, 20, "Toggle"));
+    }
+    for (std::uint32_t i = 0; i < 10; ++i)
+        root.children.push_back(
+            user(720 + i, 150 + 30 * static_cast<int>(i % 5), 40 + 30 * static_cast<int>(i / 5), 24, 24));
+    root.children.push_back(user(740, 330, 120, 120, 200));
+    root.children.push_back(entry(751, 20, 200, 200, 20));
+    root.children.push_back(button(799, 480, 380, 120, 30, "Accept"));
+    auto drop = user(760, 400, 40, 8 * 20, 4 * 20);
+    drop.status |= status::kHidden;
+    for (std::uint32_t i = 0; i < 32; ++i)
+        drop.children.push_back(user(761 + i, 20 * static_cast<int>(i % 8), 20 * static_cast<int>(i / 8), 20, 20));
+    root.children.push_back(drop);
+    // The swatches and drop-down cells take clicks.
+    for (auto& c : root.children)
+        if (c.id >= 720 && c.id <= 729)
+            c.style = kPush;
+    for (auto& c : root.children.back().children)
+        c.style = kPush;
+    return root;
+}
+
+WindowDesc messageBox() {
+    auto root = user(4000, 0, 0, 300, 160);
+    root.backgroundColor = 0x202020;
+    root.children = {label(4005, 10, 10, 280, 20),
+                     label(4004, 10, 35, 280, 50),
+                     entry(4003, 10, 90, 280, 20),
+                     button(4001, 10, 120, 60, 30, "OK"),
+                     button(4002, 80, 120, 60, 30, "Cancel"),
+                     button(4007, 150, 120, 60, 30, "Yes"),
+                     button(4006, 220, 120, 60, 30, "No")};
+    root.children[2].status |= status::kHidden;
+    return root;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, WindowDesc>> menuWindows() {
+    return {{"MainBG.wnd", mainBackground()}, {"OptsBack.wnd", optionsBar()},   {"MainMenu.wnd", mainMenu()},
+            {"ArnaMain.wnd", onlineMenu()},   {"rovudude.wnd", gameList()},     {"SelChar.wnd", characterScreen()},
+            {"SelClass.wnd", classScreen()},  {"SelColor.wnd", colourScreen()}, {"dlg.wnd", messageBox()}};
+}
+
+std::vector<std::filesystem::path> writeMenuWindows(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::vector<std::filesystem::path> written;
+    for (const auto& [name, desc] : menuWindows())
+        written.push_back(writeWindowFileTo(folder, name, desc));
+    return written;
+}
+
+} // namespace qor::testdata
