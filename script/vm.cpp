@@ -668,6 +668,9 @@ enum : std::uint8_t {
 enum : std::uint8_t {
     kChainTarget = 1,
     kChainStore = 2,
+    // Then the counter step of a loop (kStepBranch, the operand after the
+    // pairs) while the stack has room for it.
+    kChainBranch = 4,
 };
 
 // The most operand and opcode pairs one expression step takes.
@@ -876,6 +879,24 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
             chain.arith |= kChainStore;
             covered += 2;
             at = steps[n + store.next].next;
+            const Vm::Step& a = steps[n + at];
+            const Vm::Step& b = steps[n + a.next];
+            const Vm::Step& c = steps[n + b.next];
+            const Vm::Step& e = steps[n + c.next];
+            if (at < size && a.op == kPushWords && a.count == 2 && b.op == 4 && (c.op == 29 || c.op == 32) &&
+                (e.op == 20 || e.op == 21)) {
+                Vm::Step branch;
+                branch.op = kStepBranch;
+                branch.x = a.x;
+                branch.y = a.y;
+                branch.z = b.x;
+                branch.arith = c.op == 29 ? 7 : 9;
+                branch.count = e.op;
+                branch.word = e.word;
+                branch.next = e.next;
+                operands.push_back(branch);
+                chain.arith |= kChainBranch;
+            }
         }
         chain.word = first; // moved past both sets of steps below
         chain.next = static_cast<std::uint32_t>(at);
@@ -1172,7 +1193,18 @@ op_115 : {
     }
     storeAt(i->x != 0, i->y, value);
     st[top] = value; // the statement's value, dropped
-    QOR_NEXT_STEP;
+    if ((i->arith & kChainBranch) == 0 || top + 3 > kMaxStack) {
+        QOR_NEXT_STEP;
+    }
+    const Step& branch = operand[pairs + 1];
+    const bool global = branch.x != 0;
+    const std::int32_t result = intOp(branch.arith, readAt(global, branch.y), branch.z);
+    storeAt(global, branch.y, result);
+    st[top] = result;
+    st[top + 1] = branch.y;
+    st[top + 2] = branch.z;
+    s = base + ((result != 0) == (branch.count == 20) ? branch.word : branch.next);
+    goto leader;
 }
 op_104:
     QOR_NEXT_STEP;
