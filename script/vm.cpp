@@ -839,8 +839,23 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
               steps.begin() + static_cast<std::ptrdiff_t>(n));
     auto isLoad = [](const Vm::Step& s) { return s.op == kLoadLocal || s.op == kLoadGlobal; };
     auto isOperand = [&](const Vm::Step& s) { return s.op == 4 || isLoad(s); };
-    // The operands of the expression steps, after both sets of steps.
+    // The operands of the expression steps, after both sets of steps. They
+    // read storage words unchecked: a word past its function's storage is
+    // the constant 0 it reads as, and a store or counter outside is left to
+    // the plain steps.
     std::vector<Vm::Step> operands;
+    const std::uint64_t localWords = fn.localWords;
+    const std::uint64_t globalWords = program.functions.size() >= 2 ? program.functions[1].localWords : 0;
+    auto inStorage = [&](bool global, std::int32_t word) {
+        return word >= 0 && static_cast<std::uint64_t>(word) < (global ? globalWords : localWords);
+    };
+    auto checkedOperand = [&](Vm::Step o) {
+        if (isLoad(o) && o.word >= (o.op == kLoadGlobal ? globalWords : localWords)) {
+            o.op = 4;
+            o.x = 0;
+        }
+        return o;
+    };
     // The expression step at pc, if there is one, and the instructions it covers.
     auto chainAt = [&](std::uint64_t pc, Vm::Step& out) -> std::uint32_t {
         const Vm::Step* s = &steps[n + pc];
@@ -857,14 +872,14 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
         if (!isOperand(*s))
             return 0;
         const std::size_t first = operands.size();
-        operands.push_back(*s);
+        operands.push_back(checkedOperand(*s));
         ++covered;
         std::uint64_t at = s->next;
         while (chain.count < kMaxChainPairs) {
             const Vm::Step& value = steps[n + at];
             if (!isOperand(value) || !fusable(steps[n + value.next].op))
                 break;
-            Vm::Step pair = value;
+            Vm::Step pair = checkedOperand(value);
             pair.arith = steps[n + value.next].op;
             operands.push_back(pair);
             ++chain.count;
@@ -875,7 +890,7 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
         // without the host.
         const Vm::Step& store = steps[n + at];
         if (chain.arith == kChainTarget && store.op >= 22 && store.op <= 24 && steps[n + store.next].op == kPop &&
-            (chain.x != 0 || chain.y >= 0)) {
+            inStorage(chain.x != 0, chain.y)) {
             chain.arith |= kChainStore;
             covered += 2;
             at = steps[n + store.next].next;
@@ -884,7 +899,7 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
             const Vm::Step& c = steps[n + b.next];
             const Vm::Step& e = steps[n + c.next];
             if (at < size && a.op == kPushWords && a.count == 2 && b.op == 4 && (c.op == 29 || c.op == 32) &&
-                (e.op == 20 || e.op == 21)) {
+                (e.op == 20 || e.op == 21) && inStorage(a.x != 0, a.y)) {
                 Vm::Step branch;
                 branch.op = kStepBranch;
                 branch.x = a.x;
@@ -979,6 +994,16 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
     std::int32_t* const st = stack.data();
     std::uint64_t top = sp;
     std::vector<std::int32_t>& local = storage[f];
+    // The expression steps read and write storage words unchecked, decoded
+    // for the storage reset gives each function: storage of another shape
+    // runs the checked way.
+    const bool shaped = local.size() == fn.localWords &&
+                        (program->functions.size() < 2 ||
+                         (storage.size() >= 2 && storage[1].size() == program->functions[1].localWords));
+    if (!shaped)
+        return runChecked(f, d, from, fn.code.size(), entry);
+    std::int32_t* const localData = local.data();
+    std::int32_t* const globalData = storage.size() >= 2 ? storage[1].data() : nullptr;
     auto push = [&](std::int32_t w) __attribute__((always_inline)) {
         if (top < kMaxStack)
             st[top++] = w;
@@ -1170,7 +1195,7 @@ op_115 : {
     }
     const Step* operand = base + i->word;
     auto valueOf = [&](const Step& o) __attribute__((always_inline))->std::int32_t {
-        return o.op == 4 ? o.x : loadAt(o.op == kLoadGlobal, o.word);
+        return o.op == 4 ? o.x : (o.op == kLoadLocal ? localData : globalData)[o.word];
     };
     std::int32_t value = valueOf(*operand);
     std::int32_t last = 0;
@@ -1191,15 +1216,15 @@ op_115 : {
         top = at + 1;
         QOR_NEXT_STEP;
     }
-    storeAt(i->x != 0, i->y, value);
+    (i->x != 0 ? globalData : localData)[i->y] = value;
     st[top] = value; // the statement's value, dropped
     if ((i->arith & kChainBranch) == 0 || top + 3 > kMaxStack) {
         QOR_NEXT_STEP;
     }
     const Step& branch = operand[pairs + 1];
-    const bool global = branch.x != 0;
-    const std::int32_t result = intOp(branch.arith, readAt(global, branch.y), branch.z);
-    storeAt(global, branch.y, result);
+    std::int32_t& counter = (branch.x != 0 ? globalData : localData)[branch.y];
+    const std::int32_t result = branch.arith == 7 ? addWrap(counter, branch.z) : subWrap(counter, branch.z);
+    counter = result;
     st[top] = result;
     st[top + 1] = branch.y;
     st[top + 2] = branch.z;

@@ -406,11 +406,19 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::uint32_t f = 2, std::uint64_t fill = 0) {
+Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::uint32_t f = 2, std::uint64_t fill = 0,
+                std::int64_t reshape = 0) {
     RecordingHost host;
     Vm vm;
     vm.reset(p, host);
     vm.checkEveryStep = stepwise;
+    // Storage of another shape than reset gave it (a function's or the
+    // globals'), grown or cut.
+    if (reshape != 0) {
+        std::vector<std::int32_t>& words = vm.storage[reshape > 0 ? f : 1];
+        words.resize(static_cast<std::size_t>(
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(words.size()) + (reshape > 0 ? 2 : -2))));
+    }
     for (std::uint64_t k = 0; k < fill; ++k)
         vm.push(static_cast<std::int32_t>(k));
     host.onBuiltin = [](unsigned id, Vm& vm) {
@@ -597,8 +605,9 @@ TEST(Vm, DecodedExpressionStepsMatchOneInstructionAtATime) {
         Program p = makeProgram({"a", "b"}, 2, 3, std::move(functions));
         std::uint64_t used = next() % 2 == 0 ? kFrameBudget - next() % 3000 : kFrameBudget - 50000;
         std::uint64_t fill = round % 3 == 0 ? kMaxStack - next() % 8 : 0;
-        Outcome fast = runOnce(p, false, used, 2 + static_cast<std::uint32_t>(round % 3), fill);
-        Outcome slow = runOnce(p, true, used, 2 + static_cast<std::uint32_t>(round % 3), fill);
+        const std::int64_t reshape = round % 7 == 0 ? (round % 2 == 0 ? 1 : -1) : 0;
+        Outcome fast = runOnce(p, false, used, 2 + static_cast<std::uint32_t>(round % 3), fill, reshape);
+        Outcome slow = runOnce(p, true, used, 2 + static_cast<std::uint32_t>(round % 3), fill, reshape);
         ASSERT_TRUE(fast == slow) << "round " << round;
     }
 }
