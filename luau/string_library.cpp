@@ -1,11 +1,9 @@
-// Luau's string.rep limit and string.format's "%*" over LuaJIT's functions.
+// Luau's string.rep limit over LuaJIT's, and string.format's "%*" and its
+// nesting count through LuaJIT's own string.format.
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
 #include <lua.hpp>
-
-#include <cstring>
-#include <string>
 
 namespace qor::luau {
 
@@ -27,78 +25,44 @@ int stringRep(lua_State* L) {
     return 1;
 }
 
-// Formatting calls back into script code only through __tostring, of a
-// value other than a string, number, boolean or nil: only such a call counts
-// as a native nesting (a __tostring that formats its own table would
-// otherwise nest without end).
+// The tostring "%*" formats with, as it was when the library opened.
+constexpr const char* kFormatTostringKey = "qor.luau.format.tostring";
+
+// Counts one native nesting while a call out of string.format runs.
 class CallbackDepth {
 public:
-    explicit CallbackDepth(lua_State* L) {
-        int top = lua_gettop(L);
-        for (int i = 2; i <= top; ++i) {
-            int type = lua_type(L, i);
-            if (type != LUA_TSTRING && type != LUA_TNUMBER && type != LUA_TBOOLEAN && type != LUA_TNIL) {
-                if (!enterNativeCall(L))
-                    ::luaL_error(L, "stack overflow (calls nested too deep through library functions)");
-                L_ = L;
-                return;
-            }
-        }
+    explicit CallbackDepth(lua_State* L) : L_(L) {
+        if (!enterNativeCall(L))
+            ::luaL_error(L, "stack overflow (calls nested too deep through library functions)");
     }
-    ~CallbackDepth() {
-        if (L_)
-            leaveNativeCall(L_);
-    }
+    ~CallbackDepth() { leaveNativeCall(L_); }
     CallbackDepth(const CallbackDepth&) = delete;
     CallbackDepth& operator=(const CallbackDepth&) = delete;
 
 private:
-    lua_State* L_ = nullptr;
+    lua_State* L_;
 };
 
-// "%*" formats any value as tostring does; the other conversions are
-// LuaJIT's. The format is rewritten with "%s" for each "%*" and those
-// arguments are replaced by their text.
-int stringFormat(lua_State* L) {
-    std::size_t len = 0;
-    const char* fmt = luaL_checklstring(L, 1, &len);
+// LuaJIT's string.format calls out here for a value's __tostring (the
+// function and the value on top) and for "%*" (the value on top, which
+// becomes its text as tostring gives it). Only a call that can run script
+// code counts as a native nesting: a __tostring, or tostring of a value other
+// than a string, number, boolean or nil (a __tostring that formats its own
+// table would otherwise nest without end).
+void formatHook(lua_State* L, int kind) {
+    bool nests = true;
+    if (kind == LUA_STRFMT_ANY) {
+        int type = lua_type(L, -1);
+        nests = type != LUA_TSTRING && type != LUA_TNUMBER && type != LUA_TBOOLEAN && type != LUA_TNIL;
+        lua_getfield(L, LUA_REGISTRYINDEX, kFormatTostringKey);
+        lua_insert(L, -2);
+    }
+    if (!nests) {
+        lua_call(L, 1, 1);
+        return;
+    }
     CallbackDepth depth(L);
-    if (!std::memchr(fmt, '*', len)) {
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, lua_gettop(L) - 1, 1);
-        return 1;
-    }
-    std::string rewritten;
-    rewritten.reserve(len);
-    int arg = 1;
-    for (std::size_t i = 0; i < len; ++i) {
-        char c = fmt[i];
-        rewritten += c;
-        if (c != '%')
-            continue;
-        if (i + 1 < len && fmt[i + 1] == '%') {
-            rewritten += '%';
-            ++i;
-            continue;
-        }
-        ++arg;
-        if (i + 1 < len && fmt[i + 1] == '*') {
-            luaL_checkany(L, arg);
-            lua_pushvalue(L, lua_upvalueindex(2)); // tostring
-            lua_pushvalue(L, arg);
-            lua_call(L, 1, 1);
-            lua_replace(L, arg);
-            rewritten += 's';
-            ++i;
-        }
-    }
-    lua_pushlstring(L, rewritten.data(), rewritten.size());
-    lua_replace(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
-    return 1;
+    lua_call(L, 1, 1);
 }
 
 } // namespace
@@ -108,10 +72,9 @@ void openStringAdditions(lua_State* L) {
     lua_getfield(L, -1, "rep");
     lua_pushcclosure(L, stringRep, 1);
     lua_setfield(L, -2, "rep");
-    lua_getfield(L, -1, "format");
     lua_getglobal(L, "tostring");
-    lua_pushcclosure(L, stringFormat, 2);
-    lua_setfield(L, -2, "format");
+    lua_setfield(L, LUA_REGISTRYINDEX, kFormatTostringKey);
+    luaJIT_setstrfmthook(L, formatHook);
     lua_pop(L, 1);
     openStringPack(L);
 }

@@ -654,7 +654,27 @@ enum : std::uint8_t {
     kLoadArith = 112,  // LoadVarInt (word, global when count); PushInt x; arith
     kStorePop = 113,   // StoreInt; a conditional jump to the next word
     kStepBranch = 114, // LoadVarPtr (x, y); PushInt z; StoreIntAdd/Sub; JumpIf/JumpIfNot (count) word
+    // An integer expression worked in registers: an operand, then `count`
+    // pairs of an operand and an integer opcode, each applied to the value so
+    // far. The operands are the steps from `word` on (PushInt as op 4 with x,
+    // kLoadLocal or kLoadGlobal). With kChainTarget in `arith` a LoadVarPtr
+    // of a storage word (x, y) comes first; with kChainStore as well the value
+    // is stored there and the statement's value dropped (StoreInt and a
+    // conditional jump to the next word). Only the words the plain steps leave
+    // on the stack are written there, once.
+    kChain = 115,
 };
+
+enum : std::uint8_t {
+    kChainTarget = 1,
+    kChainStore = 2,
+    // Then the counter step of a loop (kStepBranch, the operand after the
+    // pairs) while the stack has room for it.
+    kChainBranch = 4,
+};
+
+// The most operand and opcode pairs one expression step takes.
+constexpr std::uint32_t kMaxChainPairs = 32;
 
 bool endsRun(std::uint8_t op) noexcept {
     return (op >= 19 && op <= 21) || (op >= 66 && op <= 71) || op == kStepBranch;
@@ -818,7 +838,97 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
     std::copy(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(n),
               steps.begin() + static_cast<std::ptrdiff_t>(n));
     auto isLoad = [](const Vm::Step& s) { return s.op == kLoadLocal || s.op == kLoadGlobal; };
+    auto isOperand = [&](const Vm::Step& s) { return s.op == 4 || isLoad(s); };
+    // The operands of the expression steps, after both sets of steps. They
+    // read storage words unchecked: a word past its function's storage is
+    // the constant 0 it reads as, and a store or counter outside is left to
+    // the plain steps.
+    std::vector<Vm::Step> operands;
+    const std::uint64_t localWords = fn.localWords;
+    const std::uint64_t globalWords = program.functions.size() >= 2 ? program.functions[1].localWords : 0;
+    auto inStorage = [&](bool global, std::int32_t word) {
+        return word >= 0 && static_cast<std::uint64_t>(word) < (global ? globalWords : localWords);
+    };
+    auto checkedOperand = [&](Vm::Step o) {
+        if (isLoad(o) && o.word >= (o.op == kLoadGlobal ? globalWords : localWords)) {
+            o.op = 4;
+            o.x = 0;
+        }
+        return o;
+    };
+    // The expression step at pc, if there is one, and the instructions it covers.
+    auto chainAt = [&](std::uint64_t pc, Vm::Step& out) -> std::uint32_t {
+        const Vm::Step* s = &steps[n + pc];
+        Vm::Step chain;
+        chain.op = kChain;
+        std::uint32_t covered = 0;
+        if (s->op == kPushWords && s->count == 2) {
+            chain.arith = kChainTarget;
+            chain.x = s->x;
+            chain.y = s->y;
+            s = &steps[n + s->next];
+            ++covered;
+        }
+        if (!isOperand(*s))
+            return 0;
+        const std::size_t first = operands.size();
+        operands.push_back(checkedOperand(*s));
+        ++covered;
+        std::uint64_t at = s->next;
+        while (chain.count < kMaxChainPairs) {
+            const Vm::Step& value = steps[n + at];
+            if (!isOperand(value) || !fusable(steps[n + value.next].op))
+                break;
+            Vm::Step pair = checkedOperand(value);
+            pair.arith = steps[n + value.next].op;
+            operands.push_back(pair);
+            ++chain.count;
+            covered += 2;
+            at = steps[n + value.next].next;
+        }
+        // The store's target must be a storage word for the step to reach it
+        // without the host.
+        const Vm::Step& store = steps[n + at];
+        if (chain.arith == kChainTarget && store.op >= 22 && store.op <= 24 && steps[n + store.next].op == kPop &&
+            inStorage(chain.x != 0, chain.y)) {
+            chain.arith |= kChainStore;
+            covered += 2;
+            at = steps[n + store.next].next;
+            const Vm::Step& a = steps[n + at];
+            const Vm::Step& b = steps[n + a.next];
+            const Vm::Step& c = steps[n + b.next];
+            const Vm::Step& e = steps[n + c.next];
+            if (at < size && a.op == kPushWords && a.count == 2 && b.op == 4 && (c.op == 29 || c.op == 32) &&
+                (e.op == 20 || e.op == 21) && inStorage(a.x != 0, a.y)) {
+                Vm::Step branch;
+                branch.op = kStepBranch;
+                branch.x = a.x;
+                branch.y = a.y;
+                branch.z = b.x;
+                branch.arith = c.op == 29 ? 7 : 9;
+                branch.count = e.op;
+                branch.word = e.word;
+                branch.next = e.next;
+                operands.push_back(branch);
+                chain.arith |= kChainBranch;
+            }
+        }
+        chain.word = first; // moved past both sets of steps below
+        chain.next = static_cast<std::uint32_t>(at);
+        out = chain;
+        return covered;
+    };
     for (std::uint64_t pc = 0; pc < size; ++pc) {
+        const std::size_t mark = operands.size();
+        Vm::Step chain;
+        const std::uint32_t covered = chainAt(pc, chain);
+        if (covered >= 4 ||
+            (covered >= 2 && (chain.arith & kChainTarget) != 0 && steps[n + steps[n + pc].next].op != 4)) {
+            chain.run = steps[pc].run;
+            steps[pc] = chain;
+            continue;
+        }
+        operands.resize(mark);
         const Vm::Step& a = steps[n + pc];
         const Vm::Step& b = steps[n + a.next];
         const Vm::Step& c = steps[n + b.next];
@@ -857,6 +967,10 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
             out.next = e.next;
         }
     }
+    for (std::uint64_t pc = 0; pc < size; ++pc)
+        if (steps[pc].op == kChain)
+            steps[pc].word += 2 * n;
+    steps.insert(steps.end(), operands.begin(), operands.end());
     return steps;
 }
 
@@ -880,6 +994,16 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
     std::int32_t* const st = stack.data();
     std::uint64_t top = sp;
     std::vector<std::int32_t>& local = storage[f];
+    // The expression steps read and write storage words unchecked, decoded
+    // for the storage reset gives each function: storage of another shape
+    // runs the checked way.
+    const bool shaped = local.size() == fn.localWords &&
+                        (program->functions.size() < 2 ||
+                         (storage.size() >= 2 && storage[1].size() == program->functions[1].localWords));
+    if (!shaped)
+        return runChecked(f, d, from, fn.code.size(), entry);
+    std::int32_t* const localData = local.data();
+    std::int32_t* const globalData = storage.size() >= 2 ? storage[1].data() : nullptr;
     auto push = [&](std::int32_t w) __attribute__((always_inline)) {
         if (top < kMaxStack)
             st[top++] = w;
@@ -969,7 +1093,7 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_100,     &&op_101,     &&op_102,     &&op_103,
         &&op_104,     &&op_105,     &&op_default, &&op_default, &&op_default, &&op_default, &&op_110,     &&op_111,
-        &&op_112,     &&op_113,     &&op_114,     &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_112,     &&op_113,     &&op_114,     &&op_115,     &&op_default, &&op_default, &&op_default, &&op_default,
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
@@ -1060,6 +1184,51 @@ op_114 : {
     st[top + 2] = i->z;
     if ((result != 0) == (i->count == 20))
         s = base + i->word;
+    goto leader;
+}
+op_115 : {
+    const std::uint32_t pairs = i->count;
+    const bool target = (i->arith & kChainTarget) != 0;
+    const std::uint64_t at = top + (target ? 2 : 0); // where the value stands
+    if (at + (pairs != 0 ? 2 : 1) > kMaxStack) {
+        QOR_PLAIN_STEP;
+    }
+    const Step* operand = base + i->word;
+    auto valueOf = [&](const Step& o) __attribute__((always_inline))->std::int32_t {
+        return o.op == 4 ? o.x : (o.op == kLoadLocal ? localData : globalData)[o.word];
+    };
+    std::int32_t value = valueOf(*operand);
+    std::int32_t last = 0;
+    for (std::uint32_t k = 1; k <= pairs; ++k) {
+        last = valueOf(operand[k]);
+        value = intOp(operand[k].arith, value, last);
+    }
+    if (pairs != 0)
+        st[at + 1] = last;
+    st[at] = value;
+    if (!target) {
+        top = at + 1;
+        QOR_NEXT_STEP;
+    }
+    st[top + 1] = i->y;
+    if ((i->arith & kChainStore) == 0) {
+        st[top] = i->x;
+        top = at + 1;
+        QOR_NEXT_STEP;
+    }
+    (i->x != 0 ? globalData : localData)[i->y] = value;
+    st[top] = value; // the statement's value, dropped
+    if ((i->arith & kChainBranch) == 0 || top + 3 > kMaxStack) {
+        QOR_NEXT_STEP;
+    }
+    const Step& branch = operand[pairs + 1];
+    std::int32_t& counter = (branch.x != 0 ? globalData : localData)[branch.y];
+    const std::int32_t result = branch.arith == 7 ? addWrap(counter, branch.z) : subWrap(counter, branch.z);
+    counter = result;
+    st[top] = result;
+    st[top + 1] = branch.y;
+    st[top + 2] = branch.z;
+    s = base + ((result != 0) == (branch.count == 20) ? branch.word : branch.next);
     goto leader;
 }
 op_104:

@@ -18,8 +18,14 @@
 // end of its straight run (the next jump, call, index or return). A run is
 // charged to the budget as a whole when the budget holds it; otherwise the
 // machine finishes the call one instruction at a time, so a call stops at
-// exactly the instruction it always stopped at. The program must not change
-// under the machine between reset and its calls.
+// exactly the instruction it always stopped at. An assignment whose value is
+// an integer expression of constants and storage words (and the loop counter
+// step behind it) becomes one register step: worked in locals, stored once,
+// leaving on the stack exactly the words the instructions leave; it reads and
+// writes storage words unchecked, decoded for the storage reset gives each
+// function (storage of another shape runs the checked way). The program must
+// not change under the machine between reset and its calls, nor the storage
+// while a call runs.
 
 #include "script/program.h"
 

@@ -74,6 +74,18 @@ TEST(LuauLibrary, StringFormatAnyValueAndRepLimit) {
                        "return string.format('<%*>', t)",
                        "<T>"},
                       {"return tostring(pcall(string.format, '%*'))", "false"},
+                      {"return select(2, pcall(string.format, '%d %*', 1))",
+                       "invalid argument #3 to 'format' (value expected)"},
+                      // __tostring formatting on its own while the outer format
+                      // is half done: the outer text comes out whole.
+                      {"local mt = {__tostring = function(x) return string.format('[%s:%*]', x.n, x.n * 2) end} "
+                       "local a, b = setmetatable({n = 1}, mt), setmetatable({n = 2}, mt) "
+                       "return string.format('%* <%5s> %s %*|', a, 'x', b, 'end')",
+                       "[1:2] <    x> [2:4] end|"},
+                      // Only a bare "%*" takes any value.
+                      {"return select(2, pcall(string.format, '%-4*', 7))", "invalid option '%-4*' to 'format'"},
+                      {"return string.format('%*', {}):sub(1, 7)", "table: "},
+                      {"return string.format('%*%*', 'a', 2 ^ 53)", "a9007199254740992"},
                       {"return select(2, pcall(string.rep, 'x', 2 ^ 31))", "resulting string too large"},
                       {"return select(2, pcall(string.rep, 'abcd', 2 ^ 28 + 1))", "resulting string too large"},
                       {"return #string.rep('ab', 3) .. #string.rep('x', 0) .. #string.rep('x', -1)", "600"},

@@ -89,4 +89,20 @@ TEST(LuaJitVm, BuildHasAFixedHashSeedLuaFivePointTwoMetamethodsAndNoFfi) {
     lua_close(L);
 }
 
+TEST(LuaJitVm, StringFormatWithoutAHookRefusesAnyValueFormats) {
+    // Only the runtime's states set a string.format hook; a plain state
+    // formats as LuaJIT always did, "%*" included.
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    ASSERT_EQ(luaL_dostring(L, "return select(2, pcall(string.format, '<%*>', 1))"), 0);
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("'%*' to 'format'"), std::string::npos) << lua_tostring(L, -1);
+    lua_pop(L, 1);
+    ASSERT_EQ(luaL_dostring(L,
+                            "local t = setmetatable({}, {__tostring = function() return 'T' end}) "
+                            "return string.format('%s|%%*|%d', t, 4)"),
+              0);
+    EXPECT_STREQ(lua_tostring(L, -1), "T|%*|4");
+    lua_close(L);
+}
+
 } // namespace

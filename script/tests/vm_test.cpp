@@ -406,11 +406,19 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::uint32_t f = 2, std::uint64_t fill = 0) {
+Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::uint32_t f = 2, std::uint64_t fill = 0,
+                std::int64_t reshape = 0) {
     RecordingHost host;
     Vm vm;
     vm.reset(p, host);
     vm.checkEveryStep = stepwise;
+    // Storage of another shape than reset gave it (a function's or the
+    // globals'), grown or cut.
+    if (reshape != 0) {
+        std::vector<std::int32_t>& words = vm.storage[reshape > 0 ? f : 1];
+        words.resize(static_cast<std::size_t>(
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(words.size()) + (reshape > 0 ? 2 : -2))));
+    }
     for (std::uint64_t k = 0; k < fill; ++k)
         vm.push(static_cast<std::int32_t>(k));
     host.onBuiltin = [](unsigned id, Vm& vm) {
@@ -526,6 +534,80 @@ TEST(Vm, DecodedRunsMatchOneInstructionAtATime) {
         std::uint64_t fill = round % 3 == 0 ? kMaxStack - next() % 8 : 0;
         Outcome fast = runOnce(p, false, used, 2, fill);
         Outcome slow = runOnce(p, true, used, 2, fill);
+        ASSERT_TRUE(fast == slow) << "round " << round;
+    }
+}
+
+TEST(Vm, DecodedExpressionStepsMatchOneInstructionAtATime) {
+    // Statements as the compiler emits them: a target, an integer expression
+    // of constants, locals and globals, the store and the dropped value, and
+    // loop counters behind them; targets missing, out of range or object
+    // variables, operands out of range, and opcodes that break an expression
+    // off. Both ways of running leave the same machine behind.
+    std::uint64_t seed = 0x2545f4914f6cdd1du;
+    auto next = [&]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const std::vector<Opcode> ops = {Opcode::IntAdd,  Opcode::IntSub, Opcode::IntMul,   Opcode::IntDiv,
+                                     Opcode::IntMod,  Opcode::IntAnd, Opcode::IntOr,    Opcode::IntXor,
+                                     Opcode::IntEq,   Opcode::IntLsh, Opcode::IntRsh,   Opcode::IntLt,
+                                     Opcode::IntGt,   Opcode::IntLte, Opcode::IntGte,   Opcode::IntNeq,
+                                     Opcode::BoolAnd, Opcode::BoolOr, Opcode::FloatAdd, Opcode::StringAdd};
+    const std::vector<std::int32_t> indices = {0, 1, 2, 3, 7, -1, -2};
+    const std::vector<std::uint32_t> constants = {0, 1, 2, 5, 31, 0xffffffffu, 0x80000000u, 0x7fffffffu};
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<ScriptFunction> functions;
+        for (int n = 0; n < 3; ++n) {
+            std::vector<std::uint32_t> code;
+            auto operand = [&] {
+                if (next() % 2 == 0)
+                    code.insert(code.end(), {op(Opcode::PushInt), constants[next() % constants.size()]});
+                else
+                    code.insert(code.end(), {op(Opcode::LoadVarInt), static_cast<std::uint32_t>(next() % 3 == 0),
+                                             w(indices[next() % indices.size()])});
+            };
+            const std::size_t statements = 1 + next() % 6;
+            for (std::size_t k = 0; k < statements; ++k) {
+                const std::uint64_t kind = next() % 10;
+                const bool target = kind < 8;
+                if (target)
+                    code.insert(code.end(), {op(Opcode::LoadVarPtr), static_cast<std::uint32_t>(next() % 4 == 0),
+                                             w(indices[next() % indices.size()])});
+                operand();
+                const std::uint64_t pairs = next() % 8;
+                for (std::uint64_t j = 0; j < pairs; ++j) {
+                    operand();
+                    // Mostly integer opcodes; now and then one that ends the expression.
+                    code.push_back(op(ops[next() % (next() % 8 == 0 ? ops.size() : ops.size() - 2)]));
+                }
+                if (target) {
+                    code.push_back(op(next() % 6 == 0 ? Opcode::StoreString : Opcode::StoreInt));
+                    const std::uint32_t here = static_cast<std::uint32_t>(code.size());
+                    code.insert(code.end(), {op(Opcode::JumpIfNot),
+                                             next() % 8 == 0 ? static_cast<std::uint32_t>(next() % here) : here + 2});
+                } else {
+                    code.insert(code.end(), {op(Opcode::CallBuiltin), 2});
+                }
+                if (next() % 3 == 0) // a loop counter and its branch back
+                    code.insert(code.end(), {op(Opcode::LoadVarPtr), static_cast<std::uint32_t>(next() % 4 == 0),
+                                             w(indices[next() % 4]), op(Opcode::PushInt), 1,
+                                             op(next() % 2 == 0 ? Opcode::StoreIntSub : Opcode::StoreIntAdd),
+                                             op(next() % 2 == 0 ? Opcode::JumpIf : Opcode::JumpIfNot),
+                                             static_cast<std::uint32_t>(next() % (code.size() + 1))});
+            }
+            code.push_back(op(Opcode::Return));
+            functions.push_back(
+                function("F" + std::to_string(n), {1, 2, 1, 1}, std::move(code), next() % 2, next() % 3));
+        }
+        Program p = makeProgram({"a", "b"}, 2, 3, std::move(functions));
+        std::uint64_t used = next() % 2 == 0 ? kFrameBudget - next() % 3000 : kFrameBudget - 50000;
+        std::uint64_t fill = round % 3 == 0 ? kMaxStack - next() % 8 : 0;
+        const std::int64_t reshape = round % 7 == 0 ? (round % 2 == 0 ? 1 : -1) : 0;
+        Outcome fast = runOnce(p, false, used, 2 + static_cast<std::uint32_t>(round % 3), fill, reshape);
+        Outcome slow = runOnce(p, true, used, 2 + static_cast<std::uint32_t>(round % 3), fill, reshape);
         ASSERT_TRUE(fast == slow) << "round " << round;
     }
 }
