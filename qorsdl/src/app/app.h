@@ -190,9 +190,9 @@ public:
     bool saveAsked = false;
     // Sent when the host asks for one.
     std::string joinPassword;
-    // The game's input: the keys held, whether the movement went out as
-    // active last frame, when each gesture was last sent, two switches.
-    HeldKeys heldKeys;
+    // The game's input (its keys are the live bindings' held keys): whether
+    // the movement went out as active last frame, when each gesture was last
+    // sent, two switches.
     bool moving = false;
     std::map<std::uint8_t, std::uint64_t> gestureSent;
     bool hudShown = true;

@@ -54,7 +54,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     if (consoleEvent(app, e) || gameWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
-    bindingsEvent(app, e);
+    const std::vector<std::string> fired = bindingsEvent(app, e);
     if (app.menus && app.menusShown) {
         if (e.type == SDL_EVENT_QUIT)
             return quitProgram(app);
@@ -67,7 +67,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.session) {
         if (e.type == SDL_EVENT_QUIT)
             return quitProgram(app);
-        if (gameInputEvent(app, e))
+        if (gameInputEvent(app, e, fired))
             return SDL_APP_CONTINUE;
         if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
             requestQuit(app);

@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/console/bindings.h"
 
 #include "qor/crypto/key_table_locator.h"
 
@@ -31,6 +32,7 @@ public:
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
         loadHostTables(app);
         app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.bindings = std::make_unique<Bindings>(*app.config);
         app.testPoint = {1000, 384}; // right of the middle of 1024 x 768: east
     }
     ~LiveGameTest() override {
@@ -106,7 +108,9 @@ TEST_F(LiveGameTest, TheOwnHostIsJoinedThroughItsBridgeAndPushedKeysMoveTheUnit)
     EXPECT_EQ(app.liveMap.filename(), "Estate.map");
 
     // W held moves the player towards the pointer, east.
-    app.config->bindings.push_back({{0x11}, {"MoveForward"}});
+    ASSERT_TRUE(app.bindings);
+    app.bindings->config.bindings.push_back({{0x11}, {"MoveForward"}});
+    app.bindings->rebuild();
     const std::int32_t x0 = client.localX, y0 = client.localY;
     press(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W);
     const int frames = framesUntil([&] { return client.localX > x0 + 40; });
@@ -217,24 +221,24 @@ TEST(LiveGame, ClientEventsStayBounded) {
 }
 
 TEST(GameInput, KeyCodesChordsAndDirections) {
-    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_ESCAPE), 0x01);
-    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_SPACE), 0x39);
-    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_UP), 0xC8);
-    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_KP_ENTER), 0x9C);
-    EXPECT_EQ(keyCodeOf(SDL_SCANCODE_APPLICATION), 0);
-    EXPECT_EQ(mouseButtonCode(SDL_BUTTON_RIGHT), 0x10002);
+    EXPECT_EQ(keyOfScancode(SDL_SCANCODE_ESCAPE), 0x01u);
+    EXPECT_EQ(keyOfScancode(SDL_SCANCODE_SPACE), 0x39u);
+    EXPECT_EQ(keyOfScancode(SDL_SCANCODE_UP), 0xC8u);
+    EXPECT_EQ(keyOfScancode(SDL_SCANCODE_KP_ENTER), 0x9Cu);
+    EXPECT_FALSE(keyOfScancode(SDL_SCANCODE_APPLICATION));
+    EXPECT_EQ(keyOfMouseButton(SDL_BUTTON_RIGHT), 0x10002u);
 
     qor::config::Config config;
     config.bindings = {{{0x1D, 0x1E}, {"Taunt"}}, {{0x1E}, {"Jump", "Action"}}, {{0x10002}, {"MoveForward"}}};
-    HeldKeys keys;
-    EXPECT_EQ(keys.press(config, 0x1E), (std::vector<std::string>{"Jump", "Action"}));
-    EXPECT_EQ(keys.press(config, 0x1D), (std::vector<std::string>{"Taunt"}));
-    EXPECT_TRUE(keys.controlHeld(config, "Action"));
+    Bindings keys(config);
+    EXPECT_EQ(keys.press(0x1E), (std::vector<std::string>{"Jump", "Action"}));
+    EXPECT_EQ(keys.press(0x1D), (std::vector<std::string>{"Taunt"}));
+    EXPECT_TRUE(keys.held("Action"));
     keys.release(0x1E);
-    EXPECT_FALSE(keys.controlHeld(config, "Action"));
-    EXPECT_FALSE(keys.controlHeld(config, "MoveForward"));
-    keys.press(config, 0x10002);
-    EXPECT_TRUE(keys.controlHeld(config, "MoveForward"));
+    EXPECT_FALSE(keys.held("Action"));
+    EXPECT_FALSE(keys.held("MoveForward"));
+    keys.press(0x10002);
+    EXPECT_TRUE(keys.held("MoveForward"));
 
     struct Dir {
         float dx, dy;
