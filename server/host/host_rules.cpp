@@ -2,8 +2,11 @@
 
 #include "server/host/host_rules.h"
 
+#include "server/host/crowns.h"
 #include "server/host/game_rules.h"
+#include "server/host/kills.h"
 #include "server/host/observers.h"
+#include "server/host/respawn.h"
 #include "server/host/teams.h"
 
 #include "server/world/world.h"
@@ -91,8 +94,76 @@ void HostTeamRules::assignSmallestTeam(Fight& fight, ServerObject& player) {
     qor::server::assignSmallestTeam(fight, player);
 }
 
+void HostTeamRules::scoreKill(Fight& fight, ServerObject& victim, ServerObject* killer, ServerObject* assist) {
+    qor::server::scoreKill(fight, victim, killer, assist);
+}
+
+void HostTeamRules::addDeath(Fight& fight, ServerObject& player) {
+    qor::server::addDeath(fight, player);
+}
+
+void HostTeamRules::killFeedMessage(Fight& fight, std::uint32_t killer, std::uint32_t assist, std::uint32_t victim,
+                                    std::uint8_t kind, std::uint16_t detail) {
+    // The world hands the kind of the last hit first; the message carries the
+    // detail (a monster's type or a damage kind) before it.
+    queueBroadcast(fight.world, killMessage(static_cast<std::uint16_t>(killer), static_cast<std::uint16_t>(assist),
+                                            static_cast<std::uint16_t>(victim), detail, kind));
+}
+
+void HostTeamRules::eliminationChecks(Fight& fight) {
+    eliminationFrame(fight);
+}
+
+void HostTeamRules::suddenDeathDrain(Fight& fight, ServerObject& player) {
+    qor::server::suddenDeathDrain(fight, player);
+}
+
+void HostTeamRules::readSuddenDeath(Fight& fight) {
+    resetSuddenDeath(fight);
+}
+
 void HostModeRules::modeRulesFrame(Fight& fight) {
     checkScoreLimit(fight);
+}
+
+void HostModeRules::crownUpdate(Fight& fight, ServerObject& crown) {
+    qor::server::crownUpdate(fight, crown);
+}
+
+void HostModeRules::crownTouch(Fight& fight, ServerObject& crown, ServerObject* toucher) {
+    crownCollide(fight, crown, toucher);
+}
+
+void HostModeRules::dropCrown(Fight& fight, ServerObject& unit, ServerObject& crown, float x, float y) {
+    qor::server::dropCrown(fight, unit, crown, x, y);
+}
+
+bool HostModeRules::pickUpCrown(Fight& fight, ServerObject& unit, ServerObject& crown) {
+    return giveCrown(fight, unit, crown);
+}
+
+void HostModeRules::setUpCrowns(Fight& fight) {
+    dealCrowns(fight);
+}
+
+void HostQuestRules::respawnFrame(Fight& fight) {
+    qor::server::respawnFrame(fight);
+}
+
+void HostQuestRules::makeRespawnRecord(Fight& fight, ServerObject& object) {
+    addRespawnEntry(fight.world, object);
+}
+
+void HostQuestRules::clearRespawnRecords(World& world) {
+    world.modeState.respawn.clear();
+}
+
+void HostQuestRules::removeRuleEntry(World& world, std::uint32_t objectId) {
+    removeRespawnEntry(world, objectId);
+}
+
+void HostQuestRules::outOfLives(Fight& fight, ServerObject& player) {
+    eliminate(fight, player);
 }
 
 } // namespace qor::server
