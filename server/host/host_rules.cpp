@@ -3,8 +3,10 @@
 #include "server/host/host_rules.h"
 
 #include "server/host/crowns.h"
+#include "server/host/flags_ball.h"
 #include "server/host/game_rules.h"
 #include "server/host/kills.h"
+#include "server/host/mode_setup.h"
 #include "server/host/observers.h"
 #include "server/host/respawn.h"
 #include "server/host/teams.h"
@@ -144,6 +146,47 @@ bool HostModeRules::pickUpCrown(Fight& fight, ServerObject& unit, ServerObject& 
 
 void HostModeRules::setUpCrowns(Fight& fight) {
     dealCrowns(fight);
+}
+
+void HostModeRules::flagTouch(Fight& fight, ServerObject& flag, ServerObject* toucher) {
+    flagCollide(fight, flag, toucher);
+}
+
+void HostModeRules::flagUpdate(Fight& fight, ServerObject& flag) {
+    qor::server::flagUpdate(fight, flag);
+}
+
+void HostModeRules::flagDropped(Fight& fight, ServerObject& unit, ServerObject& flag) {
+    qor::server::flagDropped(fight, unit, flag);
+}
+
+void HostModeRules::ballTouch(Fight& fight, ServerObject& ball, ServerObject* toucher) {
+    ballCollide(fight, ball, toucher);
+}
+
+void HostModeRules::ballUpdate(Fight& fight, ServerObject& ball) {
+    qor::server::ballUpdate(fight, ball);
+}
+
+void HostModeRules::ballDie(Fight& fight, ServerObject& ball) {
+    resetBall(fight, &ball);
+}
+
+void HostModeRules::homeBaseTouch(Fight& fight, ServerObject& base, ServerObject* toucher) {
+    homeBaseCollide(fight, base, toucher);
+}
+
+void HostModeRules::dropBallOnHit(Fight& fight, ServerObject& target, int amount) {
+    ServerObject* attacker = fight.world.owningPlayer(fight.world.objectById(target.referenceId));
+    knockBallLoose(fight, attacker, target, amount);
+}
+
+bool HostModeRules::throwCarriedBall(Fight& fight, ServerObject& player) {
+    return throwBall(fight, player);
+}
+
+void HostModeRules::setUpMode(Fight& fight, std::uint32_t mapFlags, std::uint32_t modeWord) {
+    qor::server::setUpMode(fight, mapFlags, modeWord);
 }
 
 void HostQuestRules::respawnFrame(Fight& fight) {

@@ -46,6 +46,16 @@ public:
     void dropCrown(Fight&, ServerObject& unit, ServerObject& crown, float x, float y) override;
     bool pickUpCrown(Fight&, ServerObject& unit, ServerObject& crown) override;
     void setUpCrowns(Fight&) override;
+    void flagTouch(Fight&, ServerObject& flag, ServerObject* toucher) override;
+    void flagUpdate(Fight&, ServerObject& flag) override;
+    void flagDropped(Fight&, ServerObject& unit, ServerObject& flag) override;
+    void ballTouch(Fight&, ServerObject& ball, ServerObject* toucher) override;
+    void ballUpdate(Fight&, ServerObject& ball) override;
+    void ballDie(Fight&, ServerObject& ball) override;
+    void homeBaseTouch(Fight&, ServerObject& base, ServerObject* toucher) override;
+    void dropBallOnHit(Fight&, ServerObject& target, int amount) override;
+    bool throwCarriedBall(Fight&, ServerObject& player) override;
+    void setUpMode(Fight&, std::uint32_t mapFlags, std::uint32_t modeWord) override;
 };
 
 class HostQuestRules : public QuestSeams {
