@@ -124,6 +124,22 @@ void HostTeamRules::readSuddenDeath(Fight& fight) {
     resetSuddenDeath(fight);
 }
 
+void HostTeamRules::setUpCoopTeam(Fight& fight, ServerObject* localPlayer) {
+    // One team for everybody of a co-operative map, without team damage.
+    World& w = fight.world;
+    Team* t = findTeam(w, 1);
+    if (!t)
+        t = addTeam(w, 1);
+    if (!t)
+        return;
+    const std::u16string name = worldText(w, "team.c:COOP");
+    t->setName(name.size(), name.data(), 1);
+    queueBroadcast(w, teamMessage(w, *t));
+    w.teamRules &= ~0x1u;
+    if (localPlayer)
+        qor::server::joinTeam(w, 1, *localPlayer, false, false, fight.rng, fight.frame);
+}
+
 void HostModeRules::modeRulesFrame(Fight& fight) {
     checkScoreLimit(fight);
 }

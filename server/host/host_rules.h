@@ -36,6 +36,7 @@ public:
     void eliminationChecks(Fight&) override;
     void suddenDeathDrain(Fight&, ServerObject& player) override;
     void readSuddenDeath(Fight&) override;
+    void setUpCoopTeam(Fight&, ServerObject* localPlayer) override;
 };
 
 class HostModeRules : public ModeSeams {

@@ -272,5 +272,17 @@ TEST_F(ModesTest, ATeamKingsCrownGoesToTheMemberWhoNeverWoreItNextFrame) {
     EXPECT_EQ(crown->holderId, bob->id);
 }
 
+TEST_F(ModesTest, ASoloMapPlaysAsOneCoOperativeTeam) {
+    twoTeams(world_flag::Deathmatch);
+    removeAllTeams(w(), false);
+    w().teamRules |= 0x1;
+    Fight f = ctx();
+    setUpMode(f, 0x1, world_flag::Deathmatch);
+    EXPECT_EQ(w().flags & (world_flag::ModeMask | world_flag::CoopTeams), world_flag::Solo | world_flag::CoopTeams);
+    ASSERT_NE(findTeam(w(), 1), nullptr);
+    EXPECT_EQ(teamCount(w()), 1u);
+    EXPECT_FALSE(w().teamRules & 0x1);
+}
+
 } // namespace
 } // namespace qor::server::test
