@@ -278,7 +278,8 @@ TEST_F(ModesTest, ASoloMapPlaysAsOneCoOperativeTeam) {
     w().teamRules |= 0x1;
     Fight f = ctx();
     setUpMode(f, 0x1, world_flag::Deathmatch);
-    EXPECT_EQ(w().flags & (world_flag::ModeMask | world_flag::CoopTeams), world_flag::Solo | world_flag::CoopTeams);
+    EXPECT_EQ(w().flags & world_flag::ModeMask, world_flag::CoopTeams);
+    EXPECT_TRUE(w().flags & world_flag::Solo);
     ASSERT_NE(findTeam(w(), 1), nullptr);
     EXPECT_EQ(teamCount(w()), 1u);
     EXPECT_FALSE(w().teamRules & 0x1);
