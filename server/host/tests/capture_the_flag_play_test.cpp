@@ -117,5 +117,19 @@ TEST_F(CaptureTheFlagPlay, ADroppedFlagIsHomeAfterNineHundredFrames) {
     }
 }
 
+TEST_F(CaptureTheFlagPlay, AClientArrivingLateIsToldEachTeamsFlag) {
+    setUpGame(0);
+    stepOnto(*bob, 600, 600, [&] { return red->holderId == bob->id; });
+    ASSERT_EQ(red->holderId, bob->id);
+    TestClient& carol = join(u"Carol");
+    arrive(carol);
+    const std::vector<Bytes> statuses = carol.messagesWithCode(0xD8);
+    ASSERT_GE(statuses.size(), 2u);
+    const std::uint16_t code = bob->networkNumber();
+    EXPECT_EQ(statuses[0],
+              (Bytes{0xD8, 1, 1, 0, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)}));
+    EXPECT_EQ(statuses[1], (Bytes{0xD8, 0, 2, 0, 0, 0}));
+}
+
 } // namespace
 } // namespace qor::server::test
