@@ -9,6 +9,8 @@
 
 #include "server/host/game_host.h"
 #include "server/host/game_rules.h"
+#include "server/host/kills.h"
+#include "server/host/respawn.h"
 #include "server/host/teams.h"
 
 #include "testdata/map_builder.h"
@@ -241,5 +243,51 @@ void hostScoreLimitFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(hostScoreLimitFrame)->Unit(benchmark::kNanosecond);
+
+// The kill and sudden-death rules of one frame with 32 players: a kill
+// scored in elimination, sudden death's drain of every player and
+// elimination's frame check.
+void hostKillsAndSuddenDeathFrame(benchmark::State& state) {
+    auto g = rulesGame();
+    qor::server::World& w = g->host->world();
+    w.flags = (w.flags & ~qor::server::world_flag::ModeMask) | qor::server::world_flag::Elimination |
+              qor::server::world_flag::SuddenDeath;
+    w.modeState.suddenDeathLifeTime = 60;
+    std::vector<qor::server::ServerObject*> units;
+    for (auto& [peer, c] : g->host->clients)
+        units.push_back(w.objectById(c.objectId));
+    for (auto _ : state) {
+        qor::server::Fight f = g->host->simulation().fight(w.frame);
+        qor::server::scoreKill(f, *units[0], units[1], units[2]);
+        for (qor::server::ServerObject* u : units) {
+            u->health = u->maxHealth = 150;
+            qor::server::suddenDeathDrain(f, *u);
+        }
+        qor::server::eliminationFrame(f);
+        w.clientMessages.clear();
+    }
+}
+BENCHMARK(hostKillsAndSuddenDeathFrame)->Unit(benchmark::kMicrosecond);
+
+// The respawn list's frame over 2,000 entries of placed chests and ghouls.
+void hostRespawnFrame(benchmark::State& state) {
+    auto g = rulesGame();
+    qor::server::World& w = g->host->world();
+    w.flags = (w.flags & ~qor::server::world_flag::ModeMask) | qor::server::world_flag::Deathmatch;
+    w.modeState.recording = 1;
+    for (int i = 0; i < 2000; ++i) {
+        const char* type = i % 4 == 0 ? "Ghoul" : "Potion";
+        if (qor::server::ServerObject* o = w.createObject(g->things, type, static_cast<float>(60 + (i % 50) * 110),
+                                                          static_cast<float>(60 + (i / 50) * 140)))
+            qor::server::addRespawnEntry(w, *o);
+    }
+    std::uint32_t frame = w.frame;
+    for (auto _ : state) {
+        qor::server::Fight f = g->host->simulation().fight(++frame);
+        qor::server::respawnFrame(f);
+    }
+    state.counters["entries"] = static_cast<double>(w.modeState.respawn.size());
+}
+BENCHMARK(hostRespawnFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

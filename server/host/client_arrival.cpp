@@ -2,6 +2,7 @@
 // first state (the other players, their statuses, the message of the day),
 // MSG_CLIENT_READY puts the player in the game and releases what was queued.
 
+#include "server/host/flags_ball.h"
 #include "server/host/game_host.h"
 
 #include "server/host/teams.h"
@@ -152,6 +153,14 @@ void GameHost::sendMotd(std::uint8_t peer) {
             if (o.playerData && o.hasClass(object_class::PLAYER) && memberOfTeam(w, o, t.id))
                 sendToPlayer(peer, teamMemberMessage(t, o), false);
     }
+
+    // The ball, or each team's flag.
+    if (w.flags & world_flag::Flagball)
+        sendToPlayer(peer, ballStatusMessage(w), false);
+    else if (w.flags & world_flag::CaptureTheFlag)
+        for (const Team& t : w.teams)
+            if (t.active)
+                sendToPlayer(peer, flagStatusMessage(w, t.id), false);
 
     // Every player's status, by slot.
     std::vector<ServerObject*> bySlot;

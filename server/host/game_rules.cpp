@@ -2,6 +2,7 @@
 
 #include "server/host/game_rules.h"
 
+#include "server/host/kills.h"
 #include "server/host/teams.h"
 
 #include "server/world/world.h"
@@ -260,8 +261,7 @@ void timerFrame(Fight& fight) {
     } else {
         // The countdown ran out: the game goes on in sudden death.
         w.countdownRunning = 0;
-        w.flags |= world_flag::SuddenDeath;
-        sendTimerStatus(w, 0, fight.frame);
+        startSuddenDeath(fight);
     }
 }
 
@@ -278,8 +278,7 @@ void resetRound(Fight& fight) {
         reportLessons(w, *o);
     }
     resetTeamScores(w);
-    w.flags &= ~world_flag::SuddenDeath;
-    w.countdownRunning = 0;
+    resetSuddenDeath(fight);
 }
 
 } // namespace qor::server

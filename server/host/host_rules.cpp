@@ -2,8 +2,13 @@
 
 #include "server/host/host_rules.h"
 
+#include "server/host/crowns.h"
+#include "server/host/flags_ball.h"
 #include "server/host/game_rules.h"
+#include "server/host/kills.h"
+#include "server/host/mode_setup.h"
 #include "server/host/observers.h"
+#include "server/host/respawn.h"
 #include "server/host/teams.h"
 
 #include "server/world/world.h"
@@ -91,8 +96,133 @@ void HostTeamRules::assignSmallestTeam(Fight& fight, ServerObject& player) {
     qor::server::assignSmallestTeam(fight, player);
 }
 
+void HostTeamRules::scoreKill(Fight& fight, ServerObject& victim, ServerObject* killer, ServerObject* assist) {
+    qor::server::scoreKill(fight, victim, killer, assist);
+}
+
+void HostTeamRules::addDeath(Fight& fight, ServerObject& player) {
+    qor::server::addDeath(fight, player);
+}
+
+void HostTeamRules::killFeedMessage(Fight& fight, std::uint32_t killer, std::uint32_t assist, std::uint32_t victim,
+                                    std::uint8_t kind, std::uint16_t detail) {
+    // The world hands the kind of the last hit first; the message carries the
+    // detail (a monster's type or a damage kind) before it.
+    queueBroadcast(fight.world, killMessage(static_cast<std::uint16_t>(killer), static_cast<std::uint16_t>(assist),
+                                            static_cast<std::uint16_t>(victim), detail, kind));
+}
+
+void HostTeamRules::eliminationChecks(Fight& fight) {
+    eliminationFrame(fight);
+}
+
+void HostTeamRules::suddenDeathDrain(Fight& fight, ServerObject& player) {
+    qor::server::suddenDeathDrain(fight, player);
+}
+
+void HostTeamRules::readSuddenDeath(Fight& fight) {
+    resetSuddenDeath(fight);
+}
+
+void HostTeamRules::setUpCoopTeam(Fight& fight, ServerObject* localPlayer) {
+    // One team for everybody of a co-operative map, without team damage.
+    World& w = fight.world;
+    Team* t = findTeam(w, 1);
+    if (!t)
+        t = addTeam(w, 1);
+    if (!t)
+        return;
+    const std::u16string name = worldText(w, "team.c:COOP");
+    t->setName(name.size(), name.data(), 1);
+    queueBroadcast(w, teamMessage(w, *t));
+    w.teamRules &= ~0x1u;
+    if (localPlayer)
+        qor::server::joinTeam(w, 1, *localPlayer, false, false, fight.rng, fight.frame);
+}
+
 void HostModeRules::modeRulesFrame(Fight& fight) {
     checkScoreLimit(fight);
+}
+
+void HostModeRules::crownUpdate(Fight& fight, ServerObject& crown) {
+    qor::server::crownUpdate(fight, crown);
+}
+
+void HostModeRules::crownTouch(Fight& fight, ServerObject& crown, ServerObject* toucher) {
+    crownCollide(fight, crown, toucher);
+}
+
+void HostModeRules::dropCrown(Fight& fight, ServerObject& unit, ServerObject& crown, float x, float y) {
+    qor::server::dropCrown(fight, unit, crown, x, y);
+}
+
+bool HostModeRules::pickUpCrown(Fight& fight, ServerObject& unit, ServerObject& crown) {
+    return giveCrown(fight, unit, crown);
+}
+
+void HostModeRules::setUpCrowns(Fight& fight) {
+    dealCrowns(fight);
+}
+
+void HostModeRules::flagTouch(Fight& fight, ServerObject& flag, ServerObject* toucher) {
+    flagCollide(fight, flag, toucher);
+}
+
+void HostModeRules::flagUpdate(Fight& fight, ServerObject& flag) {
+    qor::server::flagUpdate(fight, flag);
+}
+
+void HostModeRules::flagDropped(Fight& fight, ServerObject& unit, ServerObject& flag) {
+    qor::server::flagDropped(fight, unit, flag);
+}
+
+void HostModeRules::ballTouch(Fight& fight, ServerObject& ball, ServerObject* toucher) {
+    ballCollide(fight, ball, toucher);
+}
+
+void HostModeRules::ballUpdate(Fight& fight, ServerObject& ball) {
+    qor::server::ballUpdate(fight, ball);
+}
+
+void HostModeRules::ballDie(Fight& fight, ServerObject& ball) {
+    resetBall(fight, &ball);
+}
+
+void HostModeRules::homeBaseTouch(Fight& fight, ServerObject& base, ServerObject* toucher) {
+    homeBaseCollide(fight, base, toucher);
+}
+
+void HostModeRules::dropBallOnHit(Fight& fight, ServerObject& target, int amount) {
+    ServerObject* attacker = fight.world.owningPlayer(fight.world.objectById(target.referenceId));
+    knockBallLoose(fight, attacker, target, amount);
+}
+
+bool HostModeRules::throwCarriedBall(Fight& fight, ServerObject& player) {
+    return throwBall(fight, player);
+}
+
+void HostModeRules::setUpMode(Fight& fight, std::uint32_t mapFlags, std::uint32_t modeWord) {
+    qor::server::setUpMode(fight, mapFlags, modeWord);
+}
+
+void HostQuestRules::respawnFrame(Fight& fight) {
+    qor::server::respawnFrame(fight);
+}
+
+void HostQuestRules::makeRespawnRecord(Fight& fight, ServerObject& object) {
+    addRespawnEntry(fight.world, object);
+}
+
+void HostQuestRules::clearRespawnRecords(World& world) {
+    world.modeState.respawn.clear();
+}
+
+void HostQuestRules::removeRuleEntry(World& world, std::uint32_t objectId) {
+    removeRespawnEntry(world, objectId);
+}
+
+void HostQuestRules::outOfLives(Fight& fight, ServerObject& player) {
+    eliminate(fight, player);
 }
 
 } // namespace qor::server

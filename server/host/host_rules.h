@@ -29,22 +29,56 @@ public:
     void sendTimerStatus(Fight&) override;
     void resetTeamScores(Fight&) override;
     void assignSmallestTeam(Fight&, ServerObject& player) override;
+    void scoreKill(Fight&, ServerObject& victim, ServerObject* killer, ServerObject* assist) override;
+    void addDeath(Fight&, ServerObject& player) override;
+    void killFeedMessage(Fight&, std::uint32_t killer, std::uint32_t assist, std::uint32_t victim, std::uint8_t kind,
+                         std::uint16_t detail) override;
+    void eliminationChecks(Fight&) override;
+    void suddenDeathDrain(Fight&, ServerObject& player) override;
+    void readSuddenDeath(Fight&) override;
+    void setUpCoopTeam(Fight&, ServerObject* localPlayer) override;
 };
 
 class HostModeRules : public ModeSeams {
 public:
     void modeRulesFrame(Fight&) override;
+    void crownUpdate(Fight&, ServerObject& crown) override;
+    void crownTouch(Fight&, ServerObject& crown, ServerObject* toucher) override;
+    void dropCrown(Fight&, ServerObject& unit, ServerObject& crown, float x, float y) override;
+    bool pickUpCrown(Fight&, ServerObject& unit, ServerObject& crown) override;
+    void setUpCrowns(Fight&) override;
+    void flagTouch(Fight&, ServerObject& flag, ServerObject* toucher) override;
+    void flagUpdate(Fight&, ServerObject& flag) override;
+    void flagDropped(Fight&, ServerObject& unit, ServerObject& flag) override;
+    void ballTouch(Fight&, ServerObject& ball, ServerObject* toucher) override;
+    void ballUpdate(Fight&, ServerObject& ball) override;
+    void ballDie(Fight&, ServerObject& ball) override;
+    void homeBaseTouch(Fight&, ServerObject& base, ServerObject* toucher) override;
+    void dropBallOnHit(Fight&, ServerObject& target, int amount) override;
+    bool throwCarriedBall(Fight&, ServerObject& player) override;
+    void setUpMode(Fight&, std::uint32_t mapFlags, std::uint32_t modeWord) override;
+};
+
+class HostQuestRules : public QuestSeams {
+public:
+    void respawnFrame(Fight&) override;
+    void makeRespawnRecord(Fight&, ServerObject& object) override;
+    void clearRespawnRecords(World&) override;
+    void removeRuleEntry(World&, std::uint32_t objectId) override;
+    void outOfLives(Fight&, ServerObject& player) override;
 };
 
 // The seams a host's world runs on: `base` with the host's team and mode rules.
 struct HostRules {
     HostTeamRules teams;
     HostModeRules modes;
+    HostQuestRules quests;
     WorldSeams seams;
 
     explicit HostRules(const WorldSeams& base) : seams(base) {
         seams.team = &teams;
         seams.mode = &modes;
+        seams.quest = &quests;
     }
     HostRules(const HostRules&) = delete;
     HostRules& operator=(const HostRules&) = delete;

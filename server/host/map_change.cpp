@@ -2,6 +2,7 @@
 // winner of a vote, the map cycle, else the current map again), and the
 // change itself with the clients kept.
 
+#include "server/host/flags_ball.h"
 #include "server/host/game_host.h"
 
 #include "server/host/game_rules.h"
@@ -67,6 +68,11 @@ void GameHost::deliverQueuedMessages(bool lessonsAndTeams) {
 void GameHost::loadNextMap() {
     RoundingScope rounding(options.roundTowardZero != 0);
     World& before = world();
+    {
+        // Carried flags go down and the teams are dealt again before the map goes.
+        Fight fight = sim_.fight(before.frame);
+        prepareMapChange(fight);
+    }
 
     const std::uint32_t bits = before.flags & 0x7FFF0;
     if (loadedModeBits != 0xFFFFFFFF && bits != loadedModeBits)

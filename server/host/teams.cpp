@@ -43,14 +43,14 @@ void refreshPlayer(ServerObject& o) {
         o.resendMask = -1;
 }
 
-std::u16string stringOf(const World& w, std::string_view key) {
+} // namespace
+
+std::u16string worldText(const World& w, std::string_view key) {
     if (w.strings)
         if (const auto text = w.strings->text(key))
             return std::u16string(*text);
     return std::u16string(key.begin(), key.end());
 }
-
-} // namespace
 
 void putU16(std::vector<std::uint8_t>& m, std::uint16_t v) {
     m.push_back(static_cast<std::uint8_t>(v));
@@ -277,7 +277,7 @@ void makeDefaultTeams(World& world) {
         if (!t)
             break;
         const std::u16string name =
-            stringOf(world, first ? "modifier.db:MaterialTeamRedDesc" : "modifier.db:MaterialTeamBlueDesc");
+            worldText(world, first ? "modifier.db:MaterialTeamRedDesc" : "modifier.db:MaterialTeamBlueDesc");
         t->setName(name.size(), name.data(), 1);
         t->colour = first ? 1 : 2;
         queueBroadcast(world, teamMessage(world, *t));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,8 @@ class World;
 // Append a value low byte first.
 void putU32(std::vector<std::uint8_t>& message, std::uint32_t value);
 void putU16(std::vector<std::uint8_t>& message, std::uint16_t value);
+// The string table's text of a key; the key itself when it has none.
+std::u16string worldText(const World& world, std::string_view key);
 // A player unit in play: not being destroyed, and not observing unless
 // eliminated (an eliminated player still counts for its side).
 bool inPlay(const ServerObject& object);

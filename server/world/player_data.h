@@ -161,6 +161,10 @@ struct PlayerData {
     float damageCarry = 0;
     std::uint32_t assistId = 0, assistFrame = 0;
     std::uint32_t deaths = 0;
+    // King of the Realm: the frame it last took a crown (0 never).
+    std::uint32_t crownFrame = 0;
+    // Capture the flag: set when it takes an enemy flag.
+    std::uint8_t flagCarrier = 0;
     // Contacts: the wall cell of the last run into a wall (x below 0 none),
     // and the glyphs the player has laid.
     std::array<std::int32_t, 2> wallContact{-1, -1};

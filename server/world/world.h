@@ -7,6 +7,7 @@
 #include "server/world/contact_log.h"
 #include "server/world/game_variables.h"
 #include "server/world/map_state.h"
+#include "server/world/mode_state.h"
 #include "server/world/object_grid.h"
 #include "server/world/object_list_cache.h"
 #include "server/world/object_prototypes.h"
@@ -702,6 +703,8 @@ public:
     std::uint8_t limitsOff = 0;
     // The mode word this world's mode set-up chose (0 before one ran).
     std::uint32_t modeWord = 0;
+    // The classic modes' state of this map (mode_state.h).
+    ModeState modeState;
     std::vector<QuestRecord>* questRecords = nullptr;
     std::function<void(Fight&, ServerObject&)> questPlayerHook, idlePlayerHook;
     void setPaused(bool on, std::uint32_t reason);

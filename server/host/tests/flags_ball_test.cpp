@@ -1,0 +1,289 @@
+// Capture the flag and flag ball, and the mode chosen at a map start.
+
+#include "server/host/tests/host_fixture.h"
+
+#include "server/host/crowns.h"
+#include "server/host/flags_ball.h"
+#include "server/host/game_rules.h"
+#include "server/host/mode_setup.h"
+#include "server/host/respawn.h"
+#include "server/host/teams.h"
+
+#include "server/items/inventory.h"
+
+namespace qor::server::test {
+namespace {
+
+qor::things::ThingDb modeThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+    b.addTypeOfClass("Flag", "FLAG", {"EXTENT = CIRCLE 8", "UPDATE = FlagUpdate", "COLLIDE = FlagCollide"});
+    b.addType("GameBall", {"EXTENT = CIRCLE 8", "UPDATE = BallUpdate", "COLLIDE = BallCollide"});
+    b.addType("GameBallStart", {"FLAGS = NO_COLLIDE"});
+    b.addType("Crown", {"EXTENT = CIRCLE 6", "UPDATE = CrownUpdate", "COLLIDE = CrownCollide", "DROP = CrownDrop",
+                        "PICKUP = CrownPickup"});
+    b.addFloor("Plain");
+    return b.parsed();
+}
+
+constexpr const char* kBallNumbers = "\nFlagballPossDuration = 300\nFlagballResetVel = 1\n";
+
+class ModesTest : public HostTest {
+protected:
+    ModesTest() {
+        things = modeThings();
+        gameData = qor::things::GameData{std::string(kHostGameData) + kBallNumbers};
+    }
+    World& w() { return host->world(); }
+    Fight ctx() { return host->simulation().fight(w().frame); }
+    ServerObject& unitOf(TestClient& c) { return *w().objectById(hosted(c)->objectId); }
+    // Two players on teams 1 and 2, in capture the flag.
+    void twoTeams(std::uint32_t mode = world_flag::CaptureTheFlag) {
+        start();
+        for (const char16_t* name : {u"Alice", u"Bob"})
+            arrive(join(name));
+        alice = &unitOf(*clients[0]);
+        bob = &unitOf(*clients[1]);
+        Fight f = ctx();
+        for (std::uint8_t id : {1, 2})
+            addTeam(w(), id);
+        w().teamRules |= 0x4;
+        joinTeam(w(), 1, *alice, false, false, f.rng, f.frame);
+        joinTeam(w(), 2, *bob, false, false, f.rng, f.frame);
+        w().flags = (w().flags & ~world_flag::ModeMask) | mode;
+    }
+    ServerObject& flagOf(std::uint8_t team, float x, float y) {
+        ServerObject* o = w().spawnObject(things, "Flag", w().frame, x, y);
+        EXPECT_NE(o, nullptr);
+        o->team = team;
+        o->flagData->homeX = x;
+        o->flagData->homeY = y;
+        return *o;
+    }
+    std::vector<Bytes> queued(std::uint8_t code, std::uint8_t sub = 0) {
+        std::vector<Bytes> out;
+        for (const OutgoingMessage& m : w().clientMessages)
+            if (!m.bytes.empty() && m.bytes[0] == code && (sub == 0 || (m.bytes.size() > 1 && m.bytes[1] == sub)))
+                out.push_back(m.bytes);
+        return out;
+    }
+    bool carries(const ServerObject& unit, const ServerObject& item) {
+        return std::find(unit.inventory.begin(), unit.inventory.end(), item.id) != unit.inventory.end();
+    }
+    ServerObject* alice = nullptr;
+    ServerObject* bob = nullptr;
+};
+
+TEST_F(ModesTest, ACaptureOnlyWithTheOwnFlagHomeAndOnlyTheFirstAtTheLimit) {
+    for (const std::uint16_t limit : {0, 1}) {
+        SCOPED_TRACE(limit);
+        twoTeams();
+        Fight f = ctx();
+        addTeam(w(), 3);
+        ServerObject& red = flagOf(1, 500, 500);
+        ServerObject& blue = flagOf(2, 900, 500);
+        ServerObject& green = flagOf(3, 700, 800);
+        // A third team with a member, so its flag may be taken.
+        arrive(join(u"Carol"));
+        ServerObject& carol = unitOf(*clients.back());
+        joinTeam(w(), 3, carol, false, false, f.rng, f.frame);
+        w().scoreLimits[2] = limit;
+        flagCollide(f, red, bob);
+        EXPECT_TRUE(carries(*bob, red));
+        EXPECT_EQ(w().modeState.flags[1].state, 1);
+        EXPECT_EQ(w().modeState.flags[1].holder, bob->networkNumber());
+        // A second flag taken by touch drops the first; one handed over is kept.
+        flagCollide(f, green, bob);
+        EXPECT_TRUE(carries(*bob, green));
+        EXPECT_FALSE(carries(*bob, red));
+        Items::of(f).addToInventory(*bob, red, false);
+        ASSERT_TRUE(carries(*bob, red));
+        // Bob's own flag away from home: his touch only returns it.
+        w().moveObject(blue, nullptr, 950, 500);
+        blue.x = 950;
+        flagCollide(f, blue, bob);
+        EXPECT_EQ(blue.x, 900);
+        EXPECT_EQ(queued(0xA9, 4).size(), 1u);
+        EXPECT_TRUE(carries(*bob, red));
+        w().clientMessages.clear();
+        flagCollide(f, blue, bob);
+        const std::size_t captured = limit ? 1 : 2;
+        EXPECT_EQ(queued(0xA9, 5).size(), captured);
+        EXPECT_EQ(static_cast<std::int32_t>(bob->playerData->scores[0]), static_cast<std::int32_t>(captured));
+        EXPECT_EQ(findTeam(w(), 2)->score, static_cast<std::int32_t>(captured));
+        EXPECT_EQ(queued(0x57).size(), limit ? 1u : 0u);
+        EXPECT_FALSE(carries(*bob, red));
+        EXPECT_EQ(red.x, 500);
+        EXPECT_EQ(w().modeState.flags[1].state, 0);
+        clients.clear();
+        host.reset();
+    }
+}
+
+TEST_F(ModesTest, ADroppedFlagGoesHomeByATeamMateAtOnceOrByItselfAfterNineHundredFrames) {
+    twoTeams();
+    Fight f = ctx();
+    ServerObject& red = flagOf(1, 500, 500);
+    const std::uint32_t t0 = f.frame;
+    red.x = 506;
+    w().moveObject(red, nullptr, 506, 500);
+    flagDropped(f, *bob, red);
+    EXPECT_EQ(w().modeState.flags[1].state, 2);
+    flagCollide(f, red, alice); // 6 units from home: home at once
+    EXPECT_EQ(red.x, 500);
+    EXPECT_EQ(red.flagData->dropped, 0u);
+
+    red.x = 600;
+    w().moveObject(red, nullptr, 600, 500);
+    flagDropped(f, *bob, red);
+    w().clientMessages.clear();
+    f.frame = t0 + 900;
+    flagUpdate(f, red);
+    EXPECT_EQ(red.x, 600);
+    f.frame = t0 + 901;
+    flagUpdate(f, red);
+    EXPECT_EQ(red.x, 500);
+    EXPECT_EQ(queued(0xA9, 8), (std::vector<Bytes>{{0xA9, 8, 0, 0, 0, 0}}));
+    EXPECT_EQ(flagStatusMessage(w(), 1), (Bytes{0xD8, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(ModesTest, AFlagOfATeamWithoutMembersCannotBeTaken) {
+    twoTeams();
+    Fight f = ctx();
+    addTeam(w(), 3);
+    ServerObject& lonely = flagOf(3, 500, 500);
+    ServerObject& orphan = flagOf(9, 600, 500); // no such team
+    for (ServerObject* flag : {&lonely, &orphan}) {
+        w().clientMessages.clear();
+        flagCollide(f, *flag, bob);
+        EXPECT_FALSE(carries(*bob, *flag));
+        EXPECT_EQ(queued(0xA9, 15).size(), 1u);
+    }
+}
+
+TEST_F(ModesTest, TheBallIsKeptAtTwentyNineDamageAndKnockedLooseAtThirty) {
+    twoTeams(world_flag::Flagball);
+    Fight f = ctx();
+    ASSERT_NE(w().spawnObject(things, "GameBallStart", f.frame, 700, 700), nullptr);
+    ASSERT_TRUE(resetBall(f, nullptr));
+    ServerObject* ball = nullptr;
+    for (auto& [id, o] : w().objects)
+        if (o.listedKindData)
+            ball = &o;
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ballRecord(*ball).possessionDuration, 300u);
+    ballCollide(f, *ball, bob);
+    EXPECT_EQ(ballOf(w(), *bob), ball);
+    EXPECT_EQ(ball->team, 2);
+    EXPECT_EQ(w().modeState.ball.state, 4); // team 2's colour is 2
+    knockBallLoose(f, alice, *bob, 29);
+    EXPECT_EQ(ballOf(w(), *bob), ball);
+    knockBallLoose(f, alice, *bob, 30);
+    EXPECT_EQ(ballOf(w(), *bob), nullptr);
+    EXPECT_EQ(ball->team, 1);
+    EXPECT_EQ(ballRecord(*ball).holder, bob->id);
+}
+
+TEST_F(ModesTest, TheLastHolderIsRefusedAndTheTextRepeatsOnlyAfterFortyFiveFrames) {
+    twoTeams(world_flag::Flagball);
+    Fight f = ctx();
+    ASSERT_NE(w().spawnObject(things, "GameBallStart", f.frame, 700, 700), nullptr);
+    ASSERT_TRUE(resetBall(f, nullptr));
+    ServerObject* ball = nullptr;
+    for (auto& [id, o] : w().objects)
+        if (o.listedKindData)
+            ball = &o;
+    // Bob's team has two members; he held the ball last.
+    switchTeam(w(), *alice, w().teams[1], false, f.rng, f.frame);
+    BallRecord r = ballRecord(*ball);
+    r.holder = bob->id;
+    storeBallRecord(*ball, r);
+    const std::uint32_t t0 = f.frame + 100;
+    std::size_t texts = 0;
+    for (std::uint32_t frame : {t0, t0 + 45, t0 + 46}) {
+        f.frame = frame;
+        w().clientMessages.clear();
+        ballCollide(f, *ball, bob);
+        texts += queued(0xA9, 15).size();
+        if (frame == t0 + 45) {
+            EXPECT_EQ(texts, 1u);
+        }
+    }
+    EXPECT_EQ(texts, 2u);
+    EXPECT_EQ(ballOf(w(), *bob), nullptr);
+}
+
+TEST_F(ModesTest, ModeChoiceAtTheMapStart) {
+    twoTeams(world_flag::Deathmatch);
+    Fight f = ctx();
+    // Capture the flag offered and asked for, but without a flag: unchanged.
+    setUpMode(f, 0x8, world_flag::CaptureTheFlag);
+    EXPECT_EQ(w().flags & world_flag::ModeMask, world_flag::Deathmatch);
+
+    // An arena asked for flag ball it does not offer: deathmatch, no crowns.
+    ServerObject* crown = w().spawnObject(things, "Crown", f.frame, 300, 300);
+    w().modeState.recording = 1;
+    addRespawnEntry(w(), *crown);
+    w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::Elimination;
+    setUpMode(f, 0x4, world_flag::Flagball);
+    EXPECT_EQ(w().flags & world_flag::ModeMask, world_flag::Deathmatch);
+    EXPECT_TRUE(crown->deleted);
+    EXPECT_TRUE(w().modeState.respawn.empty());
+    EXPECT_EQ(w().modeState.effectiveRequest & world_flag::ModeMask, world_flag::Deathmatch);
+
+    // King of the Realm asked for with capture the flag: capture the flag.
+    flagOf(1, 500, 500);
+    setUpMode(f, 0x18, world_flag::KingOfTheRealm | world_flag::CaptureTheFlag);
+    EXPECT_EQ(w().flags & world_flag::ModeMask, world_flag::CaptureTheFlag);
+    EXPECT_EQ(w().modeState.flagCount, 1u);
+}
+
+TEST_F(ModesTest, KingOfTheRealmKeepsTheCrownsTheTeamSettingAllows) {
+    twoTeams(world_flag::Deathmatch);
+    Fight f = ctx();
+    ServerObject* teamCrown = w().spawnObject(things, "Crown", f.frame, 300, 300);
+    teamCrown->team = 1;
+    ServerObject* freeCrown = w().spawnObject(things, "Crown", f.frame, 400, 300);
+    ServerObject& flag = flagOf(2, 500, 500);
+    w().teamRules &= ~0x4u;
+    setUpMode(f, 0x10, world_flag::KingOfTheRealm);
+    EXPECT_EQ(w().flags & world_flag::ModeMask, world_flag::KingOfTheRealm);
+    EXPECT_TRUE(teamCrown->deleted);
+    EXPECT_FALSE(freeCrown->deleted);
+    EXPECT_TRUE(flag.deleted);
+}
+
+TEST_F(ModesTest, ATeamKingsCrownGoesToTheMemberWhoNeverWoreItNextFrame) {
+    twoTeams(world_flag::KingOfTheRealm);
+    Fight f = ctx();
+    ServerObject* crown = w().spawnObject(things, "Crown", f.frame, alice->x + 20, alice->y);
+    crown->team = 1;
+    // Bob joins Alice's team; she wears the crown first.
+    Fight g = ctx();
+    switchTeam(w(), *bob, w().teams[0], false, g.rng, g.frame);
+    w().teams[0].crownId = crown->id;
+    f.frame += 5;
+    ASSERT_TRUE(giveCrown(f, *alice, *crown));
+    f.frame += 5;
+    ASSERT_TRUE(dropCrown(f, *alice, *crown, alice->x, alice->y));
+    EXPECT_EQ(crown->crownData->value, bob->id);
+    crownUpdate(f, *crown);
+    EXPECT_EQ(crown->holderId, bob->id);
+}
+
+TEST_F(ModesTest, ASoloMapPlaysAsOneCoOperativeTeam) {
+    twoTeams(world_flag::Deathmatch);
+    removeAllTeams(w(), false);
+    w().teamRules |= 0x1;
+    Fight f = ctx();
+    setUpMode(f, 0x1, world_flag::Deathmatch);
+    EXPECT_EQ(w().flags & world_flag::ModeMask, world_flag::CoopTeams);
+    EXPECT_TRUE(w().flags & world_flag::Solo);
+    ASSERT_NE(findTeam(w(), 1), nullptr);
+    EXPECT_EQ(teamCount(w()), 1u);
+    EXPECT_FALSE(w().teamRules & 0x1);
+}
+
+} // namespace
+} // namespace qor::server::test
