@@ -2,12 +2,12 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
-#include "qorsdl/src/app/console_wiring.h"
-#include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/live/live_sprites.h"
 
