@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/local_bots_setup.h"
 
 #include "qor/player/working_save.h"
 
@@ -63,6 +64,9 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     logLine(fmt::format("hosting {} at {}", settings.map, address));
     reportPortInUse(app);
     resetPortMapping(app, !settings.solo && !app.options.privateTest);
+    // The program's own bots join a network game in three groups, one per class.
+    if (const int n = o.hostBots; n > 0 && !settings.solo)
+        setLocalBots(app, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.easiestBot, app.hardestBot);
     if (app.dedicated) {
         logLine("dedicated: no window and no player here");
         return SDL_APP_CONTINUE;

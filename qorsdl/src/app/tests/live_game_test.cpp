@@ -124,6 +124,33 @@ TEST_F(LiveGameTest, TheOwnHostIsJoinedThroughItsBridgeAndPushedKeysMoveTheUnit)
     EXPECT_EQ(client.moving, 0);
 }
 
+// Bots asked for on the command line join a network game in three groups,
+// one per class.
+TEST_F(LiveGameTest, CommandLineBotsComeInThreeGroups) {
+    struct Case {
+        int bots;
+        std::array<int, 3> counts;
+    };
+    for (const Case& c : {Case{4, {2, 1, 1}}, Case{5, {2, 2, 1}}}) {
+        App own;
+        own.gameDir = game.path();
+        loadHostTables(own);
+        own.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        own.dedicated = true;
+        LaunchOptions o;
+        o.hostSettings.emplace();
+        o.hostSettings->port = 0;
+        o.hostSettings->loopbackOnly = true;
+        o.hostBots = c.bots;
+        ASSERT_EQ(startHosting(own, o), SDL_APP_CONTINUE) << c.bots;
+        EXPECT_EQ(own.botCounts, c.counts) << c.bots;
+        EXPECT_TRUE(own.localBots) << c.bots;
+        own.localBots.reset();
+        LocalHost::finish(own.localHost);
+        own.localHost.reset();
+    }
+}
+
 TEST_F(LiveGameTest, AWrongPasswordEndsTheJoinWithItsText) {
     hostOther("secret");
     app.joinPassword = "guess";
