@@ -2,6 +2,7 @@
 // cheat. An unmatched subcommand, or one whose words do not fit, is silent.
 
 #include "server/host/game_host.h"
+#include "server/host/game_rules.h"
 
 #include "server/saves/god_mode.h"
 #include "server/world/handler_atom.h"
@@ -36,20 +37,7 @@ std::string cutUtf8(std::string_view text, std::size_t limit) {
 }
 
 int modeSlot(std::uint32_t flags) {
-    switch (flags & world_flag::ModeMask) {
-        case 0x400:
-            return 1;
-        case 0x20:
-            return 2;
-        case 0x10:
-            return 3;
-        case 0x40:
-            return 4;
-        case 0x1000:
-            return 5;
-        default:
-            return 0;
-    }
+    return static_cast<int>(modeIndex(flags));
 }
 
 } // namespace
