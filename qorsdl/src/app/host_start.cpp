@@ -103,6 +103,7 @@ SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
 SDL_AppResult dedicatedFrame(App& app) {
     LocalHost::poll();
     pollHosting(app);
+    pollLocalBots(app);
     SDL_Delay(10);
     if (!app.localHost && LocalHost::lingeringCount() == 0)
         return SDL_APP_SUCCESS;
