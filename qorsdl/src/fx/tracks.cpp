@@ -294,7 +294,8 @@ std::optional<LightSource> Effects::objectLight(std::uint32_t id) {
         return std::nullopt;
     auto light = trackLight(static_cast<std::uint16_t>(id));
     const auto at = drawablePosition(static_cast<std::uint16_t>(id));
-    if (!light || !at)
+    // An object at no finite place casts no light (positions come from the host).
+    if (!light || !at || !std::isfinite(at->x) || !std::isfinite(at->y) || !std::isfinite(light->intensity))
         return std::nullopt;
     light->x = at->x;
     light->y = at->y;
