@@ -9,6 +9,27 @@
 #include <cmath>
 
 namespace qorsdl {
+namespace {
+
+// An orb's scene sprite: sorted and anchored at its place on the ground, drawn
+// at `at`, fading with the viewer's sight as objects do.
+MapView::SceneSprite orbSprite(float groundX, float groundY, SDL_FPoint at, const TypeArt* art, float z,
+                               MapView::FadeState& visibility) {
+    MapView::SceneSprite s;
+    s.key = groundY;
+    s.worldX = groundX;
+    s.worldY = groundY;
+    s.x = at.x;
+    s.y = at.y;
+    s.typeArt = art;
+    s.sightZ = z;
+    s.fade = &visibility;
+    s.fades = 1;
+    s.fadeOpaque = 1;
+    return s;
+}
+
+} // namespace
 
 const TypeArt* Effects::slotArt(ReflectiveSlot& slot, std::string_view name) {
     if (!slot.looked) {
@@ -132,17 +153,8 @@ void Effects::rainSprites(std::vector<MapView::SceneSprite>& out) {
             const SDL_FPoint Q{static_cast<float>(o.x + d[0]), static_cast<float>(o.y + d[1] - o.count)};
             const bool back = c[1] < 0;
             const std::uint8_t g = d[1] < 0 ? 170 : 255;
-            MapView::SceneSprite s;
-            s.key = static_cast<float>(o.startY);
-            s.worldX = static_cast<float>(o.startX);
-            s.worldY = static_cast<float>(o.startY);
-            s.x = P.x;
-            s.y = P.y;
-            s.typeArt = art;
-            s.sightZ = static_cast<float>(o.count);
-            s.fade = &o.visibility;
-            s.fades = 1;
-            s.fadeOpaque = 1;
+            MapView::SceneSprite s = orbSprite(static_cast<float>(o.startX), static_cast<float>(o.startY), P, art,
+                                               static_cast<float>(o.count), o.visibility);
             s.draw = [self, P, Q, back, g](SDL_Renderer* renderer, const Camera& camera) {
                 if (back)
                     drawGlow(renderer, camera, self->glowTexture(renderer), 170, 170, 170, P.x, P.y, 6, 128);
@@ -163,17 +175,8 @@ void Effects::rainSprites(std::vector<MapView::SceneSprite>& out) {
         const SDL_FPoint Q{static_cast<float>(o.x), static_cast<float>(o.y - o.previousHeight)};
         const PackedColour colour = o.blue ? packColour(0, 0, 255) : packColour(200, 200, 200);
         const int size = o.size;
-        MapView::SceneSprite s;
-        s.key = static_cast<float>(o.y);
-        s.worldX = static_cast<float>(o.x);
-        s.worldY = static_cast<float>(o.y);
-        s.x = P.x;
-        s.y = P.y;
-        s.typeArt = art;
-        s.sightZ = static_cast<float>(o.height);
-        s.fade = &o.visibility;
-        s.fades = 1;
-        s.fadeOpaque = 1;
+        MapView::SceneSprite s = orbSprite(static_cast<float>(o.x), static_cast<float>(o.y), P, art,
+                                           static_cast<float>(o.height), o.visibility);
         s.draw = [self, P, Q, colour, size](SDL_Renderer* renderer, const Camera& camera) {
             drawGlow(renderer, camera, self->glowTexture(renderer), static_cast<std::uint8_t>(colour),
                      static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour >> 16), P.x, P.y,
