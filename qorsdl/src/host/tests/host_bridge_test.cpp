@@ -4,6 +4,7 @@
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace qorsdl::test {
@@ -81,12 +82,20 @@ TEST_F(LocalHostTest, CallsQueuedBeforeADatagramRunInOrderBeforeTheClientReadsIt
         bridgeOf(g).music(3, 4);
     });
     // No pump: only the client's reads can bring the calls to the front end.
+    // Reads before the calls are of datagrams the host sent before it queued
+    // them, which a slow machine may still have in flight.
+    auto afterEarlierReads = [&] {
+        std::vector<std::string> seen = front.seen();
+        const auto first = std::find_if(seen.begin(), seen.end(), [](const std::string& s) { return s != "read"; });
+        seen.erase(seen.begin(), first);
+        return seen;
+    };
     const auto until = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < until && front.seen().size() < 3) {
+    while (std::chrono::steady_clock::now() < until && afterEarlierReads().size() < 3) {
         p->pump(hostTick());
         std::this_thread::sleep_for(1ms);
     }
-    const std::vector<std::string> seen = front.seen();
+    const std::vector<std::string> seen = afterEarlierReads();
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 3),
               (std::vector<std::string>{"blind", "music 3 4", "read"}));
