@@ -215,7 +215,11 @@ void GameHost::sendStaticObjectState(HostedPlayer& client, ServerObject& o) {
 void GameHost::addUpdateRecord(HostedPlayer& client, ServerObject& o, bool known) {
     const std::uint32_t bit = 1u << (client.slot & 31);
     qor::net::StreamEntry e;
-    if (o.hasClass(PLAYER)) {
+    // A record's state bytes are not in the stream: the client reads them by
+    // the type's class (COMPLEX the state, PLAYER as well the player state).
+    // A player type without COMPLEX would shift every record after it, so it
+    // is written as the client will read it.
+    if (o.hasClass(PLAYER) && o.hasClass(COMPLEX)) {
         e = playerRecord(o);
         reportHealthDelta(client, o, storedHealth(o, client.slot));
     } else {
@@ -234,7 +238,7 @@ void GameHost::addUpdateRecord(HostedPlayer& client, ServerObject& o, bool known
         } else {
             e.kind = 0x2F;
             e.state = 0;
-            if (o.hasClass(MONSTERGENERATOR))
+            if (o.hasClass(MONSTERGENERATOR | PLAYER))
                 reportHealthDelta(client, o, storedHealth(o, client.slot));
         }
     }

@@ -4,6 +4,7 @@
 #include "server/host/tests/host_fixture.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace qor::server::test {
 namespace {
@@ -399,6 +400,58 @@ TEST_F(AcceptanceTest, PendingMessagesFollowTheWelcomeRules) {
     host->broadcast(m, false, 256 + 1); // excluded
     host->broadcast(m, false, 0);
     EXPECT_EQ(c.pendingMessages.size(), before + 2);
+}
+
+// The client reads a record's state bytes by the type's class, so what the
+// host writes must parse to the stream's end whether or not the thing
+// database gives its player types COMPLEX; with COMPLEX (as the game's own
+// data has it) another player near by is in the stream.
+TEST_F(HostTest, AnotherPlayersRecordParsesWholeWhateverItsClass) {
+    for (const char* playerClass : {"PLAYER + COMPLEX", "PLAYER"}) {
+        SCOPED_TRACE(playerClass);
+        qor::testdata::ThingDbBuilder b;
+        b.addTypeOfClass("NewPlayer", playerClass, {"EXTENT = CIRCLE 10", "SPEED = 6"});
+        b.addTypeOfClass("PlayerFemale", playerClass, {"EXTENT = CIRCLE 10", "SPEED = 6"});
+        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+        b.addFloor("Plain");
+        b.addWall("Stone", 1, 20);
+        things = b.parsed();
+        clients.clear();
+        start();
+        TestClient& a = join(u"Alice");
+        TestClient& bob = join(u"Bob");
+        arrive(a);
+        arrive(bob);
+        a.payloads.clear();
+        turns(10);
+        const std::uint16_t bobId = static_cast<std::uint16_t>(hosted(bob)->objectId);
+        qor::net::AliasTable aliases{};
+        std::size_t sawBob = 0;
+        for (const Bytes& stream : a.messagesWithCode(0xA4)) {
+            const auto update =
+                qor::net::readUpdateStream(stream.data(), stream.size(), aliases, 0,
+                                           [&](std::uint16_t, std::uint16_t type) -> std::optional<std::uint32_t> {
+                                               if (type == 0 || type > things.types.size())
+                                                   return std::nullopt;
+                                               return things.types[type - 1u].classBits();
+                                           });
+            EXPECT_FALSE(update.stopped);
+            // The reader ends after the stream's three zero bytes, where the
+            // payload's next message (if any) begins.
+            ASSERT_GE(update.length, 3u);
+            EXPECT_EQ(stream[update.length - 1] | stream[update.length - 2] | stream[update.length - 3], 0);
+            if (update.length < stream.size()) {
+                EXPECT_NE(qor::net::messageLength(stream.data() + update.length, stream.size() - update.length,
+                                                  qor::net::Direction::ServerToClient),
+                          0u);
+            }
+            for (const auto& record : update.records)
+                sawBob += record.id == bobId;
+        }
+        if (std::string_view(playerClass).find("COMPLEX") != std::string_view::npos) {
+            EXPECT_GT(sawBob, 0u);
+        }
+    }
 }
 
 } // namespace
