@@ -273,6 +273,44 @@ TEST(Qorcore, SoloGameHostsOnLoopbackAndPlays) {
     EXPECT_GT(litPixels(readPng(shot)), 2000u);
 }
 
+// The players' sprites (a light grey no floor, wall or object of the
+// fixture has), counted in the picture.
+std::size_t playerPixels(const Picture& p) {
+    std::size_t n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const auto c = p.at(x, y);
+            n += c[0] >= 200 && c[1] >= 200 && c[2] >= 200 ? 1 : 0;
+        }
+    return n;
+}
+
+// A host with its own player and three of the program's bots over loopback:
+// the bots join and play, and the host's player sees them beside it.
+TEST(Qorcore, HostBotsAndItsPlayerPlayTogether) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto shot = home / "h.png";
+    const auto log = home / "log.txt";
+    ASSERT_EQ(runProgram(
+                  QORCORE_PROGRAM,
+                  {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--host-bots", "3",
+                   "--screenshot", shot.string(), "--shot-after", "8", "--no-gpu", "--no-audio", "--log", log.string()},
+                  environmentWith(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    std::size_t joined = 0;
+    for (std::size_t at = text.find("\n[joined] [BOT] "); at != std::string::npos;
+         at = text.find("\n[joined] [BOT] ", at + 1))
+        ++joined;
+    EXPECT_EQ(joined, 3u) << text;
+    EXPECT_EQ(text.find("dropped the rest of a datagram"), std::string::npos) << text;
+    // One player sprite is 16 x 40 pixels: more than one and a half of them
+    // means another player is drawn beside the host's own.
+    EXPECT_GT(playerPixels(readPng(shot)), 960u);
+}
+
 // A dedicated host has no player for a solo game or a quest.
 TEST(Qorcore, DedicatedRefusesGamesThatNeedTheirPlayer) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
