@@ -142,7 +142,9 @@ void GameHost::applyServerSettings(const ServerSettings& s) {
     listingChanged = true;
 
     const std::string current = mapPath.stem().string();
-    const std::string map = s.mapName.empty() ? current : s.mapName;
+    // The current map by its own spelling: its folder is found on any file system.
+    const bool sameMap = s.mapName.empty() || qor::equalsIgnoringCase(s.mapName, current);
+    const std::string map = sameMap ? current : s.mapName;
     if (s.rules && !(s.modeFlags & world_flag::ChatMap)) {
         const std::uint32_t modes = s.modeFlags != 0 ? s.modeFlags : w.flags;
         // The map's own lines that are not switches survive the rewrite.
@@ -152,7 +154,7 @@ void GameHost::applyServerSettings(const ServerSettings& s) {
         saved.otherLines = before.otherLines;
         writeRulesFile(mapsFolder(), map, "user.rul", saved, modes, sim_.things, w.internetGame != 0);
     }
-    if (!qor::equalsIgnoringCase(map, current))
+    if (!sameMap)
         requestMapChange(map);
     else if (s.rules)
         applyActiveRules();
