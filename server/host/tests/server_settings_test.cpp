@@ -72,6 +72,20 @@ TEST_F(HostTest, ApplyingSettingsClampsTheModesLimitsAndAsksForTheMode) {
     EXPECT_FALSE(now.rules.has_value());
 }
 
+TEST_F(HostTest, TheEditSessionsMapChangeAndTheDefaultLimits) {
+    GameHost::Options o = baseOptions();
+    o.defaultLessonLimits = {10, 11, 12, 13, 14, 15};
+    o.defaultTimeLimits = {20, 21, 22, 23, 24, 25};
+    start(o);
+    EXPECT_EQ(host->defaultLimits(kElimination), (ModeLimits{11, 21}));
+    EXPECT_EQ(host->defaultLimits(kElimination | kCaptureTheFlag), (ModeLimits{10, 20})); // two modes: the first
+    host->changeMap("other", std::nullopt);
+    EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("other"));
+    EXPECT_NE(host->world().modeWord, kElimination);
+    host->changeMap("arena", kElimination);
+    EXPECT_EQ(host->world().modeWord, kElimination);
+}
+
 TEST_F(HostTest, CaptureTheFlagMakesTheDefaultTeamsUnlessTeamPlayIsLocked) {
     for (const std::uint32_t locked : {0u, 0x4u}) {
         SCOPED_TRACE(locked);
