@@ -93,6 +93,29 @@ TEST_F(HostTest, ItemRespawnAndTheCamperAlarmFromTheWindow) {
     EXPECT_EQ(host->options.switches & 0x2000u, 0u);
 }
 
+TEST_F(HostTest, TheStoredSwitchesAreReportedBack) {
+    start();
+    HostSwitches s = host->hostSwitches();
+    s.newElimination = 1;
+    s.sendMotd = 0;
+    s.mapCycle = 1;
+    s.respawnSwitch = 1;
+    s.lastingSpellSwitch = 1;
+    s.mapVotes = 1;
+    host->applyHostSwitches(s);
+    HostSwitches back = host->hostSwitches();
+    EXPECT_EQ(back, s);
+    EXPECT_TRUE(host->mapCycleOn);
+    EXPECT_TRUE(host->mapVotesOn);
+    // A quest reports no new elimination and takes none.
+    World& w = host->world();
+    w.modeState.newElimination = 0;
+    w.flags |= world_flag::Quest;
+    host->applyHostSwitches(s);
+    EXPECT_EQ(host->hostSwitches().newElimination, 0);
+    EXPECT_EQ(w.modeState.newElimination, 0);
+}
+
 TEST_F(HostTest, TheLagNoticeGoesOutOnAChangeOrWhenAskedAgain) {
     start();
     TestClient& a = join(u"Alice");
