@@ -1,5 +1,6 @@
-// The host's console and rules files: one console line, a 1,000-line rules
-// file read for one mode, and the rules of the map in play applied.
+// The host's console, rules files and settings: one console line, a
+// 1,000-line rules file read for one mode, the rules of the map in play
+// applied, and the listing summary the lobby reads.
 
 #include "server/host/game_host.h"
 #include "server/host/rules_files.h"
@@ -105,5 +106,24 @@ void BM_ApplyActiveRules(benchmark::State& state) {
         host.applyActiveRules();
 }
 BENCHMARK(BM_ApplyActiveRules);
+
+void BM_ListingSummary(benchmark::State& state) {
+    GameHost& host = *game().host;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(host.listingSummary());
+}
+BENCHMARK(BM_ListingSummary);
+
+void BM_ApplyAccessSettings(benchmark::State& state) {
+    GameHost& host = *game().host;
+    qor::server::AccessSettings a = host.accessSettings();
+    for (int i = 0; i < 64; ++i) {
+        a.allowList.push_back("Player " + std::to_string(i));
+        host.addAccessEntry("Banned " + std::to_string(i), false);
+    }
+    for (auto _ : state)
+        host.setAccessSettings(a);
+}
+BENCHMARK(BM_ApplyAccessSettings);
 
 } // namespace

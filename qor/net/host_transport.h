@@ -6,6 +6,7 @@
 #include "qor/net/extension_blocks.h"
 #include "qor/net/reliable_channel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +152,8 @@ public:
     std::optional<Endpoint> peerEndpoint(std::uint8_t id) const;
     const Peer* peer(std::uint8_t id) const;
     std::int32_t peerCount() const { return static_cast<std::int32_t>(peers_.size()); }
+    // The player limit joins are refused beyond (code 11), held to 0 to 127.
+    void setMaxPeers(std::int32_t limit) { config_.maxPeers = std::clamp(limit, 0, 127); }
     const PingStats& pingStats(std::uint8_t id) const { return pingStats_[id & 0x7F]; }
 
     void setHeld(std::uint8_t id, bool held);

@@ -82,22 +82,6 @@ void GameHost::runConsoleCommand(std::string_view line, std::uint32_t issuer) {
     const std::size_t n = words.size();
     const bool hostOnlyAllowed = mayRequest(commandSource, HostRequest::HostOnly);
 
-    // Removes a player as kick and ban do: a quest dismisses him and drops
-    // him at once; elsewhere he is told and disconnected.
-    auto removePlayer = [&](HostedPlayer& player) {
-        if (w.flags & world_flag::Quest) {
-            ServerObject* unit = w.objectById(player.objectId);
-            if (unit && unit->playerData) {
-                Fight ctx = fight();
-                dismissPlayer(ctx, *unit);
-                dropPendingPlayers();
-            }
-            return false;
-        }
-        disconnectClient(player.peer, 4);
-        return true;
-    };
-
     if (commandWordIs(words, 0, "?") || commandWordIs(words, 0, "help")) {
         printLine("host commands: allow ban broadcast cheat exec kick list load set show unset");
         return;
@@ -113,7 +97,7 @@ void GameHost::runConsoleCommand(std::string_view line, std::uint32_t issuer) {
                 return;
             const std::string name = player->name;
             banName(qor::net::textOf(player->accepted.playerName).substr(0, 25));
-            removePlayer(*player);
+            removeFromGame(*player);
             reply("banned", {name});
             return;
         }
@@ -136,7 +120,7 @@ void GameHost::runConsoleCommand(std::string_view line, std::uint32_t issuer) {
         if (!hostOnlyAllowed && isLocalClient(*player))
             return;
         const std::string name = player->name;
-        if (removePlayer(*player))
+        if (removeFromGame(*player))
             reply("kicked", {name});
         return;
     }

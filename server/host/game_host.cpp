@@ -47,6 +47,7 @@ Simulation::Options simulationOptions(const GameHost::Options& o, const WorldSea
     s.modifiers = o.modifiers;
     s.gameData = o.gameData;
     s.flags = o.solo ? 0x800u : (o.gameFlags | 0x32000u);
+    s.ruleFlags = o.switches; // the world's copy of the host switch word
     s.strings = o.strings;
     s.scoreLimits = o.defaultLessonLimits;
     s.timeLimits = o.defaultTimeLimits;
@@ -59,7 +60,7 @@ Simulation::Options simulationOptions(const GameHost::Options& o, const WorldSea
 qor::net::HostTransport::Config transportConfig(const GameHost::Options& o) {
     qor::net::HostTransport::Config c;
     c.maxPeers = o.solo ? o.coopPlayers + 1 : static_cast<std::int32_t>(o.maxPlayers);
-    c.password = o.password.substr(0, 9);
+    c.password = cutUtf8(o.password, 9);
     return c;
 }
 
@@ -139,9 +140,8 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         settingsBlockCopy[53] = static_cast<std::uint8_t>(mode >> 8);
     }
     if (!options.password.empty()) {
-        access.passwordRequired = true;
-        const std::string first = options.password.substr(0, 9);
-        access.password.assign(first.begin(), first.end());
+        access.passwordRequired = 1;
+        access.password = cutUtf8(options.password, 9);
     }
     accessChanged();
     std::string packs;

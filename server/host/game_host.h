@@ -6,6 +6,7 @@
 // in datagrams with receiveDatagram, calls frame once a turn with its
 // millisecond tick, and sends what takeOutgoing gives. Host thread only.
 
+#include "server/host/host_settings.h"
 #include "server/host/known_objects.h"
 #include "server/host/map_cycle.h"
 #include "server/host/map_votes.h"
@@ -221,6 +222,8 @@ public:
         std::function<void(const std::filesystem::path&, World&)> mapHook;
         // Offered every chat line that has text; true takes it.
         std::function<bool(GameHost&, std::uint8_t, std::u16string_view)> chatHook;
+        // The world's team switches the mode keeps fixed (0x1 team damage, 0x2 dealing, 0x4 team play).
+        std::uint32_t lockedSwitches = 0;
     };
 
     struct MapListEntry {
@@ -259,16 +262,15 @@ public:
         std::u16string name;
         std::int32_t expiry = -1;
     };
-    // Who may join, filled into the transport's admission record.
-    struct AccessSettings {
-        bool allowListOnly = false;
-        std::vector<std::u16string> allowedNames;
-        std::uint8_t refusedClasses = 0;
-        bool passwordRequired = false;
-        std::u16string password;
-        std::optional<std::uint16_t> minPing, maxPing;
-        std::uint8_t listedFlag = 0;
-    };
+    // The server options window's records (host_settings.h).
+    using ServerSettings = qor::server::ServerSettings;
+    using SettingsWindow = qor::server::SettingsWindow;
+    using SettingsEdit = qor::server::SettingsEdit;
+    using HostSwitches = qor::server::HostSwitches;
+    using AccessSettings = qor::server::AccessSettings;
+    using BanEntry = qor::server::BanEntry;
+    using TeamsView = qor::server::TeamsView;
+    using ListingSummary = qor::server::ListingSummary;
 
     GameHost(const qor::things::ThingDb& things, const std::filesystem::path& firstMap, Options options);
     ~GameHost();
@@ -339,6 +341,41 @@ public:
     bool saveRules(std::string_view map, std::string_view name, const RuleSet& rules, std::uint32_t modeFlags);
     void deleteRules(std::string_view map, std::string_view name);
     void applyActiveRules();
+
+    // The server options window (server_settings.cpp, access_settings.cpp,
+    // host_switches.cpp, team_options.cpp).
+    ServerSettings serverSettings() const;
+    void setGameName(std::string_view name);
+    void applyServerSettings(const ServerSettings& settings);
+    void applySettingsEdit(const SettingsEdit& edit);
+    void setPendingWindow(const SettingsWindow& window);
+    void commitWindow(const SettingsWindow& window);
+    ModeLimits currentLimits(std::uint32_t modeFlags) const;
+    ModeLimits defaultLimits(std::uint32_t modeFlags) const;
+    void changeMap(std::string name, std::optional<std::uint32_t> modeFlags);
+    std::optional<SettingsWindow> pendingWindow;
+    AccessSettings accessSettings() const;
+    void setAccessSettings(const AccessSettings& settings);
+    std::vector<BanEntry> banListView() const;
+    void addAccessEntry(std::string_view name, bool toAllowList);
+    void removeAccessEntry(std::uint64_t index, bool fromAllowList);
+    void kickPlayers(const std::vector<std::string>& names, bool ban, std::uint32_t keptPlayer);
+    // Kick and ban: a quest dismisses the player (false), elsewhere he is told and disconnected.
+    bool removeFromGame(HostedPlayer& player);
+    HostSwitches hostSwitches() const;
+    void applyHostSwitches(const HostSwitches& switches);
+    void setHostSwitch(std::uint32_t bits, bool on);
+    ListingSummary listingSummary() const;
+    // Two world switches the host keeps and reports back.
+    std::uint8_t respawnSwitch = 0, lastingSpellSwitch = 0;
+    TeamsView teamsView() const;
+    void setTeamPlay(bool on);
+    void setAutoAssign(bool on);
+    void setTeamDamage(bool on);
+    void reshuffleTeams();
+    void moveToTeam(const std::vector<std::string>& names, std::uint8_t teamId);
+    void joinTeamLocal(std::uint32_t objectId, std::uint8_t teamId);
+    void renameTeamAs(std::uint8_t teamId, std::string_view name);
 
     // Sysop access and remote requests (sysop_access.cpp). Wrong passwords
     // are limited per address; texts and broadcasts per client.

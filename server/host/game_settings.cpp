@@ -1,7 +1,7 @@
 // How the host describes its game: the 58-byte settings block the clients'
 // settings windows show, the two game-settings messages every joining client
 // gets, the server information discovery is answered with, the capability
-// word, and the transport's admission record.
+// word.
 
 #include "server/host/game_host.h"
 
@@ -22,9 +22,9 @@ std::string zeroTerminated(const std::uint8_t* bytes, std::size_t size) {
     return std::string(bytes, end);
 }
 
+// Never half a UTF-8 character.
 std::string firstUpToZero(const std::string& text, std::size_t limit) {
-    std::string t = text.substr(0, text.find('\0'));
-    return t.substr(0, limit);
+    return cutUtf8(text.substr(0, text.find('\0')), limit);
 }
 
 } // namespace
@@ -126,8 +126,10 @@ void GameHost::refreshServerInfo() {
         now.flagsByte |= 0x10;
     now.flagsByte |= access.refusedClasses & 7;
     now.listedFlag = access.listedFlag;
-    now.minPing = access.minPing;
-    now.maxPing = access.maxPing;
+    if (access.minPing)
+        now.minPing = static_cast<std::uint16_t>(*access.minPing);
+    if (access.maxPing)
+        now.maxPing = static_cast<std::uint16_t>(*access.maxPing);
     // Nothing changed: the transport's information stays as it is.
     if (serverInfoCache.valid && serverInfoCache.playerLimit == now.playerLimit &&
         serverInfoCache.mergedMode == now.mergedMode && serverInfoCache.flagsByte == now.flagsByte &&
@@ -191,27 +193,6 @@ qor::net::GameSettings2 GameHost::gameSettings2Record() const {
     r.value41 = activeArmour;
     r.value45 = 0;
     return r;
-}
-
-void GameHost::accessChanged() {
-    transport.allowListOnly = access.allowListOnly;
-    transport.allowList = access.allowedNames;
-    transport.banList.clear();
-    for (const Ban& ban : banList) {
-        qor::net::HostTransport::BanEntry entry;
-        entry.name = ban.name;
-        // The transport counts 0 as "for good"; a running ban keeps its end.
-        entry.expiry = ban.expiry == -1 ? 0 : ban.expiry;
-        transport.banList.push_back(std::move(entry));
-    }
-    transport.classMask = access.refusedClasses;
-    transport.widePassword = access.password;
-    transport.widePasswordSet = access.passwordRequired || !access.password.empty();
-    transport.minPingOn = access.minPing.has_value();
-    transport.minPing = access.minPing.value_or(0);
-    transport.maxPingOn = access.maxPing.has_value();
-    transport.maxPing = access.maxPing.value_or(0);
-    refreshServerInfo();
 }
 
 } // namespace qor::server

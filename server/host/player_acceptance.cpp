@@ -9,6 +9,7 @@
 #include "qor/core/byte_reader.h"
 #include "qor/core/format_error.h"
 #include "qor/net/message_codec.h"
+#include "qor/strings/text_conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,8 +110,9 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         break;
     }
     if (access.allowListOnly &&
-        std::none_of(access.allowedNames.begin(), access.allowedNames.end(),
-                     [&](const std::u16string& allowed) { return namesEqualIgnoringCase(allowed, name); })) {
+        std::none_of(access.allowList.begin(), access.allowList.end(), [&](const std::string& allowed) {
+            return namesEqualIgnoringCase(qor::strings::toUtf16(allowed), name);
+        })) {
         closePeer(peer);
         return;
     }

@@ -21,20 +21,8 @@ namespace qor::server {
 
 namespace {
 
-// MSG_SYSOP_PW carries 10 units: a longer password could never match.
-constexpr std::size_t kSysopPasswordUnits = 10;
 constexpr std::size_t kGameNameBytes = 15;
 constexpr std::uint32_t kWallSpell = 132;
-
-// The first `limit` bytes of UTF-8 text, never half a character.
-std::string cutUtf8(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit)
-        return std::string(text);
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
-}
 
 int modeSlot(std::uint32_t flags) {
     return static_cast<int>(modeIndex(flags));
@@ -63,13 +51,8 @@ void GameHost::setCommand(const std::vector<std::string>& words, std::uint32_t /
         // Only the host itself changes who may become a sysop.
         if (!mayRequest(commandSource, HostRequest::HostOnly))
             return;
-        std::u16string password = qor::strings::toUtf16(words[2]);
-        if (password.size() > kSysopPasswordUnits) {
-            // Never half of a surrogate pair.
-            const char16_t last = password[kSysopPasswordUnits - 1];
-            password.resize(last >= 0xD800 && last < 0xDC00 ? kSysopPasswordUnits - 1 : kSysopPasswordUnits);
-        }
-        options.sysopPassword = std::move(password);
+        // MSG_SYSOP_PW carries 10 units: a longer password could never match.
+        options.sysopPassword = sysopPasswordUnits(qor::strings::toUtf16(words[2]));
         reply("sysoppasswordset");
         return;
     }
@@ -105,6 +88,31 @@ void GameHost::setCommand(const std::vector<std::string>& words, std::uint32_t /
         reply(mapCycleOn ? "MapCycleOn" : "MapCycleOff");
         return;
     }
+    // The host switch word: weapons 0x1, weapon respawn 0x2, monsters 0x4,
+    // monster respawn 0x8, staffs 0x10.
+    struct SwitchRow {
+        const char* word;
+        const char* second;
+        std::uint32_t bit;
+        const char* key;
+    };
+    static constexpr SwitchRow kSwitchRows[] = {
+        {"weapons", nullptr, 0x1, "weapons"},
+        {"staffs", nullptr, 0x10, "staffs"},
+        {"monsters", nullptr, 0x4, "monsters"},
+        {"monsters", "respawn", 0x8, "monsterrespawn"},
+    };
+    for (const SwitchRow& row : kSwitchRows) {
+        const std::size_t at = row.second ? 3 : 2;
+        if (n != at + 1 || !commandWordIs(words, 1, row.word) || (row.second && !commandWordIs(words, 2, row.second)))
+            continue;
+        const int on = onOffWord(words, at);
+        if (on < 0)
+            continue;
+        setHostSwitch(row.bit, on == 1);
+        reply(row.key);
+        return;
+    }
     if (commandWordIs(words, 1, "spell") && n == 4) {
         const int on = onOffWord(words, 3);
         if (on < 0)
@@ -135,6 +143,11 @@ void GameHost::setCommand(const std::vector<std::string>& words, std::uint32_t /
             listingChanged = true;
             reply("spelldisabled");
         }
+        return;
+    }
+    if (n == 4 && commandWordIs(words, 1, "weapon") && commandWordIs(words, 2, "respawn") && onOffWord(words, 3) >= 0) {
+        setHostSwitch(0x2, onOffWord(words, 3) == 1);
+        reply("weaponsrespawn");
         return;
     }
     if (n == 4 &&
@@ -206,7 +219,12 @@ void GameHost::cheatCommand(const std::vector<std::string>& words, std::uint32_t
     for (auto& [id, o] : w.objects)
         if (o.playerData && !o.deleted)
             players.push_back(&o);
-    if (commandWordIs(words, 1, "health")) {
+    if (commandWordIs(words, 1, "ability")) {
+        // Warriors' ability timers reset, their clients told, running abilities ended.
+        for (ServerObject* p : players)
+            if (p->playerData->characterClass == 0)
+                w.seams->ability->cancelAbilities(w, *p);
+    } else if (commandWordIs(words, 1, "health")) {
         for (ServerObject* p : players)
             p->health = p->maxHealth;
     } else if (commandWordIs(words, 1, "mana")) {

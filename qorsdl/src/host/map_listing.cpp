@@ -4,7 +4,10 @@
 
 namespace qorsdl {
 
-// The game host keeps no map list yet: nothing to read ahead.
-void listHostMaps(qor::server::GameHost&) {}
+// The host reads each map file once and keeps what it found: the first map
+// vote and map cycle then find the list ready.
+void listHostMaps(qor::server::GameHost& game) {
+    game.mapList();
+}
 
 } // namespace qorsdl

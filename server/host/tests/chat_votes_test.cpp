@@ -267,6 +267,31 @@ TEST_F(ChatVotesTest, TheEndOfMatchVoteHoldsTheWaitAndChoosesTheNextMap) {
     EXPECT_TRUE(saw(a, "Next map: " + first + " (2 votes)."));
 }
 
+TEST_F(ChatVotesTest, TurningMapVotesOffEndsTheEndOfMatchVoteAndTheUsualWait) {
+    startVoting();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    w().flags |= world_flag::Intermission;
+    turns(2);
+    ASSERT_TRUE(host->mapVote.active);
+    HostSwitches s = host->hostSwitches();
+    s.mapVotes = 0;
+    host->applyHostSwitches(s);
+    EXPECT_FALSE(host->mapVote.active);
+    turns(2);
+    EXPECT_TRUE(saw(a, "No map votes: the map cycle's next."));
+    // The wait's own 300 frames, not the vote's 600: then the cycle's next
+    // (with no cycle, this map again) loads.
+    const World* before = &w();
+    int waited = 0;
+    while (waited < 700 && &w() == before) {
+        turn();
+        ++waited;
+    }
+    EXPECT_NE(&w(), before);
+    EXPECT_LT(waited, 400);
+}
+
 TEST_F(ChatVotesTest, TheCooldownCountsDownToItsFrameAndOneOtherMapOpensNoVote) {
     startVoting();
     TestClient& a = join(u"Alice");

@@ -279,7 +279,7 @@ TEST_F(AcceptanceTest, BansAllowListAndClassesHoldForTheAcceptedPlayer) {
     EXPECT_EQ(host->clients.count(4), 1u);
     EXPECT_EQ(host->banList.size(), 3u);
     host->access.allowListOnly = true;
-    host->access.allowedNames = {u"Walter"};
+    host->access.allowList = {"Walter"};
     accept(5, u"Victor");
     accept(6, u"WALTER");
     EXPECT_EQ(host->clients.count(5), 0u);

@@ -399,5 +399,54 @@ TEST_F(HostTest, ASysopsRemoteCommandOverLoopbackUdp) {
     EXPECT_EQ(view.count(0xA8), 1u);
 }
 
+TEST_F(HostTest, TheAccessSettingsRefuseABanAndAdmitThePasswordOverLoopbackUdp) {
+    start();
+    AccessSettings a = host->accessSettings();
+    a.password = "cl\xC3\xA9"; // one letter of two bytes
+    host->setAccessSettings(a);
+    host->addAccessEntry("Mallory", false);
+    UdpHostLoop loop(*host);
+    const auto started = std::chrono::steady_clock::now();
+    auto ms = [&] {
+        return static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+    using S = qor::net::ClientConnection::State;
+    // One join handshake over real sockets: the state it ends in.
+    auto tryJoin = [&](std::u16string name, std::u16string password, std::int32_t& failCode) {
+        qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
+        qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+        qor::net::ClientConnection client;
+        qor::net::ServerTryJoin request;
+        qor::net::setText(request.playerName, name, 24);
+        client.requestJoin(request);
+        std::array<std::uint8_t, 4096> buffer{};
+        bool passwordSent = false;
+        const std::uint32_t until = ms() + 3000;
+        while (ms() < until && client.state != S::JoinAccepted && client.state != S::JoinRefused) {
+            for (auto& d : client.takeOutgoing())
+                (d.socket == 1 ? joinSocket : gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            loop.pump(ms(), true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (auto got = joinSocket.receiveFrom(buffer.data(), buffer.size()))
+                client.onJoinDatagram(buffer.data(), got->second);
+            if (client.state == S::PasswordRequired && !passwordSent) {
+                qor::net::ServerPassword p;
+                qor::net::setText(p.password, password, 8);
+                client.sendPassword(p);
+                passwordSent = true;
+            }
+            client.tick(static_cast<std::int32_t>(ms()));
+        }
+        failCode = client.failCode;
+        return client.state;
+    };
+    std::int32_t code = 0;
+    EXPECT_EQ(tryJoin(u"Mallory", u"cl\u00e9", code), S::JoinRefused);
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(tryJoin(u"Alice", u"cl\u00e9", code), S::JoinAccepted);
+}
+
 } // namespace
 } // namespace qor::server::test

@@ -25,6 +25,16 @@ TEST_F(LocalHostTest, StepsOnlyAfterTheFirstPump) {
     EXPECT_TRUE(pumpUntil(*host, [&] { return ran.load(); }));
 }
 
+// The maps folder is read before the first step, so that the first vote
+// and cycle find the list ready.
+TEST_F(LocalHostTest, TheMapsFolderIsListedBeforeTheFirstStep) {
+    auto host = make();
+    std::atomic<std::size_t> listed{0};
+    host->post([&](qor::server::GameHost& g) { listed = g.mapListCache.size(); });
+    ASSERT_TRUE(pumpUntil(*host, [&] { return listed.load() != 0; }));
+    EXPECT_EQ(listed.load(), 1u);
+}
+
 // The edge cases of the host's life, each on a fresh host.
 TEST_F(LocalHostTest, EdgeCasesOfTheHostsLife) {
     struct Case {
