@@ -131,5 +131,43 @@ TEST_F(CaptureTheFlagPlay, AClientArrivingLateIsToldEachTeamsFlag) {
     EXPECT_EQ(statuses[1], (Bytes{0xD8, 0, 2, 0, 0, 0}));
 }
 
+// The winner is told as the wait after the match begins, on the old map,
+// and only once: the map change after the wait does not tell it again.
+TEST_F(CaptureTheFlagPlay, TheWinnerAtTheLimitReachesEveryClientAsTheWaitBegins) {
+    setUpGame(1);
+    stepOnto(*bob, 600, 600, [&] { return red->holderId == bob->id; });
+    ASSERT_EQ(red->holderId, bob->id);
+    stepOnto(*bob, 800, 600, [&] { return red->holderId == 0; });
+    ASSERT_TRUE(w().flags & world_flag::Intermission);
+    const std::uint32_t endedAt = w().frame;
+    auto winnerOf = [](const TestClient& c) {
+        std::vector<Bytes> out;
+        for (const Bytes& m : c.messagesWithCode(0x57))
+            out.emplace_back(m.begin(), m.begin() + std::min<std::size_t>(m.size(), 4));
+        return out;
+    };
+    const std::size_t maps = clients[0]->count(0x2B);
+    turns(3);
+    for (auto& c : clients) {
+        EXPECT_EQ(winnerOf(*c), (std::vector<Bytes>{{0x57, 2, 0, 0}})); // team 2 by the limit
+        const std::vector<Bytes> won = c->messagesWithCode(0x57);
+        ASSERT_EQ(won.size(), 1u);
+        ASSERT_EQ(won[0].size(), 8u);
+        const std::uint32_t frame = won[0][4] | won[0][5] << 8 | won[0][6] << 16 | won[0][7] << 24;
+        EXPECT_LE(endedAt - frame, 1u);
+        EXPECT_EQ(c->count(0x2B), maps); // still on the old map
+    }
+    for (int i = 0; i < 340 && clients[0]->count(0x2B) == maps; ++i)
+        turn();
+    ASSERT_GT(clients[0]->count(0x2B), maps);
+    for (auto& c : clients)
+        c->send({0xC0});
+    turns(3);
+    for (auto& c : clients) {
+        EXPECT_TRUE(hosted(*c)->inGame);
+        EXPECT_EQ(winnerOf(*c).size(), 1u);
+    }
+}
+
 } // namespace
 } // namespace qor::server::test
