@@ -437,6 +437,9 @@ void knockBallLoose(Fight& fight, ServerObject* attacker, ServerObject& victim, 
     if (!ball || !ball->listedKindData)
         return;
     loose(fight, *ball, victim.x, victim.y, 30);
+    // Clients are told the ball is loose, as after a throw: else they would
+    // show it carried by the victim until someone takes it.
+    sendBallStatus(w, 1, 0);
     setBallHolder(fight, *ball, &victim);
     const std::uint8_t team = attacker ? attacker->team : 0;
     if (ball->team == 0)

@@ -182,6 +182,7 @@ TEST_F(ModesTest, TheBallIsKeptAtTwentyNineDamageAndKnockedLooseAtThirty) {
     EXPECT_EQ(ballOf(w(), *bob), ball);
     knockBallLoose(f, alice, *bob, 30);
     EXPECT_EQ(ballOf(w(), *bob), nullptr);
+    EXPECT_EQ(w().modeState.ball.state, 1); // clients are told it is loose
     EXPECT_EQ(ball->team, 1);
     EXPECT_EQ(ballRecord(*ball).holder, bob->id);
 }
