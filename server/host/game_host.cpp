@@ -262,8 +262,8 @@ void GameHost::onWorldFrame() {
         dropPendingPlayers();
     }
     // The wait after a game's end sends nothing, unless its map vote runs;
-    // but its first frame still sends the match's last one, whose queue holds
-    // the winner: held until the next map, it would come after the fade.
+    // but its first frame still sends what the match's last frame queued,
+    // the winner among it, which would otherwise wait for the next map.
     const bool endOfMatchVote = mapVote.active && mapVote.kind == 0;
     const bool waitBegins = !sim_.intermissionArmed;
     if (!(w.flags & world_flag::Intermission) || endOfMatchVote || waitBegins) {
