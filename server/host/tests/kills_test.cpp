@@ -259,6 +259,14 @@ TEST_F(KillsTest, OnARunningHostAPlayerOutOfLivesIsEliminatedAndTheLastOneWins) 
     alice.playerData->inputs.push_back({6, 1, 1});
     turns(3);
     EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
+    // The round's grace over with a death: the host's frame marks the
+    // observers and, two fighters being below the threshold of three,
+    // counts down to sudden death.
+    w().modeState.roundStart = w().frame - 700;
+    turn();
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x100);
+    EXPECT_FALSE(bob.playerData->stateFlags & 0x100);
+    EXPECT_EQ(w().countdownRunning, 1);
 
     killedBy(carol, bob);
     EXPECT_TRUE(w().flags & world_flag::Intermission);
