@@ -4,9 +4,13 @@
 // with 32 clients on a stock-size map (the world's change of map alone took
 // 8.7 to 36 ms); one chat line relayed to 32 clients; and with 32 players,
 // each rule of a frame: the teams dealt by their nearest flag on a chat map,
-// the timer's check and the score limit's. The clients are accepted without
-// a transport peer, so every datagram is built and dropped at the door.
+// the timer's check and the score limit's; the rules of a frame of each
+// object mode (capture the flag, flag ball, King of the Realm) with its real
+// flags, ball and crowns. The clients are accepted without a transport peer,
+// so every datagram is built and dropped at the door.
 
+#include "server/host/crowns.h"
+#include "server/host/flags_ball.h"
 #include "server/host/game_host.h"
 #include "server/host/game_rules.h"
 #include "server/host/kills.h"
@@ -25,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -42,6 +47,11 @@ qor::things::ThingDb rulesBenchThings() {
     b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 3"});
     b.addTypeOfClass("PlayerFemale", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 3"});
     b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+    b.addTypeOfClass("Flag", "FLAG", {"EXTENT = CIRCLE 8", "UPDATE = FlagUpdate", "COLLIDE = FlagCollide"});
+    b.addType("GameBall", {"EXTENT = CIRCLE 8", "UPDATE = BallUpdate", "COLLIDE = BallCollide"});
+    b.addType("GameBallStart", {"FLAGS = NO_COLLIDE"});
+    b.addType("Crown", {"EXTENT = CIRCLE 6", "UPDATE = CrownUpdate", "COLLIDE = CrownCollide", "DROP = CrownDrop",
+                        "PICKUP = CrownPickup"});
     b.addWall("Stone", 1, 20);
     b.addFloor("Plain");
     return b.parsed();
@@ -49,7 +59,10 @@ qor::things::ThingDb rulesBenchThings() {
 
 struct RulesGame {
     qor::things::ThingDb things = rulesBenchThings();
-    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
+    qor::things::GameData gameData{
+        "XPTable = 0 0 100 300 700\nBaseHealth = 50\nFlagballPossDuration = 300\n"
+        "FlagballResetVel = 1\nKotRKingKillsKingPoints = 5\nKotRKingKillsPawnPoints = 3\n"
+        "KotRPawnKillsKingPoints = 2\n"};
     qor::testdata::TempFolder folder{"qor-host-rules-bench"};
     std::unique_ptr<GameHost> host;
     std::filesystem::path mapPath;
@@ -268,6 +281,85 @@ void hostKillsAndSuddenDeathFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(hostKillsAndSuddenDeathFrame)->Unit(benchmark::kMicrosecond);
+
+// The rules of one frame of an object mode with 32 players on two teams of
+// 16: the updates of the mode's objects (both flags; the ball; both crowns),
+// a touch of every player (the enemy flag or the own one at home; the ball
+// and the enemy goal; the team's crown) and the score limit's check. Touches
+// take, capture, score and pass things on as the frames go by.
+void hostObjectModeFrame(benchmark::State& state, std::uint32_t mode) {
+    using namespace qor::server;
+    auto g = rulesGame();
+    World& w = g->host->world();
+    w.flags = (w.flags & ~world_flag::ModeMask) | mode;
+    w.teamRules |= 0x4;
+    std::vector<ServerObject*> units;
+    for (auto& [peer, c] : g->host->clients)
+        units.push_back(w.objectById(c.objectId));
+    {
+        Fight f = g->host->simulation().fight(w.frame);
+        for (std::size_t i = 0; i < units.size(); ++i)
+            joinTeam(w, w.teams[i % 2].id, *units[i], false, false, f.rng, f.frame);
+    }
+    std::array<ServerObject*, 2> flags{}, crowns{};
+    for (std::size_t t = 0; t < 2; ++t) {
+        const float x = 500.0f + 4000.0f * static_cast<float>(t);
+        flags[t] = w.spawnObject(g->things, "Flag", w.frame, x, 3000);
+        flags[t]->team = w.teams[t].id;
+        flags[t]->flagData->homeX = x;
+        flags[t]->flagData->homeY = 3000;
+        crowns[t] = w.spawnObject(g->things, "Crown", w.frame, x, 2000);
+        crowns[t]->team = w.teams[t].id;
+        crowns[t]->linkId = crowns[t]->id;
+        w.teams[t].crownId = crowns[t]->id;
+    }
+    w.spawnObject(g->things, "GameBallStart", w.frame, 2500, 3000);
+    w.scoreLimits = {};
+    std::uint32_t frame = w.frame + 1;
+    {
+        Fight f = g->host->simulation().fight(frame);
+        resetBall(f, nullptr);
+    }
+    auto theBall = [&]() -> ServerObject* {
+        for (auto& [id, o] : w.objects)
+            if (o.listedKindData && !o.deleted && !o.destroyed())
+                return &o;
+        return nullptr;
+    };
+    for (auto _ : state) {
+        Fight f = g->host->simulation().fight(++frame);
+        if (mode == world_flag::CaptureTheFlag) {
+            for (ServerObject* flag : flags)
+                flagUpdate(f, *flag);
+            for (std::size_t i = 0; i < units.size(); ++i) {
+                ServerObject& enemy = *flags[(i + 1) % 2];
+                flagCollide(f, enemy.holderId ? *flags[i % 2] : enemy, units[i]);
+            }
+        } else if (mode == world_flag::Flagball) {
+            ballUpdate(f, *theBall());
+            // Touches move the ball, only its update replaces it.
+            ServerObject* ball = theBall();
+            for (std::size_t i = 0; i < units.size(); ++i) {
+                ballCollide(f, *ball, units[i]);
+                flagCollide(f, *flags[(i + 1) % 2], units[i]);
+            }
+        } else {
+            for (ServerObject* crown : crowns)
+                crownUpdate(f, *crown);
+            for (std::size_t i = 0; i < units.size(); ++i)
+                crownCollide(f, *crowns[i % 2], units[i]);
+        }
+        checkScoreLimit(f);
+        w.clientMessages.clear();
+    }
+    state.counters["objects"] = static_cast<double>(w.objects.size());
+    state.counters["teamScores"] = static_cast<double>(w.teams[0].score + w.teams[1].score);
+}
+BENCHMARK_CAPTURE(hostObjectModeFrame, captureTheFlag, qor::server::world_flag::CaptureTheFlag)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(hostObjectModeFrame, flagBall, qor::server::world_flag::Flagball)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(hostObjectModeFrame, kingOfTheRealm, qor::server::world_flag::KingOfTheRealm)
+    ->Unit(benchmark::kMicrosecond);
 
 // The respawn list's frame over 2,000 entries of placed chests and ghouls.
 void hostRespawnFrame(benchmark::State& state) {

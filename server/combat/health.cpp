@@ -147,7 +147,7 @@ void World::playerDies(Fight& ctx, ServerObject& player) {
     seams->team->scoreKill(ctx, player, killingPlayer, assist);
     if (ctx.modeHooks)
         ctx.modeHooks->playerKilled(ctx, player, killingPlayer, assist);
-    if ((flags & world_flag::Elimination) && lifeLimit != 0 && pd.deaths >= lifeLimit)
+    if ((flags & world_flag::Elimination) && lifeLimit() != 0 && pd.deaths >= lifeLimit())
         seams->spell->removeOwnedObjects(ctx, player);
     player.flags |= SHORT;
     bool keptEquipment = false;

@@ -2,6 +2,7 @@
 
 #include "server/host/flags_ball.h"
 
+#include "server/host/crowns.h"
 #include "server/host/game_numbers.h"
 #include "server/host/game_rules.h"
 #include "server/host/held_in_front.h"
@@ -436,6 +437,9 @@ void knockBallLoose(Fight& fight, ServerObject* attacker, ServerObject& victim, 
     if (!ball || !ball->listedKindData)
         return;
     loose(fight, *ball, victim.x, victim.y, 30);
+    // Clients are told the ball is loose, as after a throw: else they would
+    // show it carried by the victim until someone takes it.
+    sendBallStatus(w, 1, 0);
     setBallHolder(fight, *ball, &victim);
     const std::uint8_t team = attacker ? attacker->team : 0;
     if (ball->team == 0)
@@ -521,19 +525,42 @@ void flagGoal(Fight& fight, ServerObject& flag, ServerObject& other) {
 
 void prepareMapChange(Fight& fight) {
     World& w = fight.world;
-    for (ServerObject* p : *w.playerObjects()) {
-        if (!inPlay(*p))
-            continue;
-        const std::vector<std::uint32_t> carried = p->inventory;
-        for (std::uint32_t id : carried)
-            if (ServerObject* o = w.objectById(id); o && o->hasClass(object_class::FLAG))
-                dropAtClearPoint(fight, *p, *o);
-    }
+    for (ServerObject* p : *w.playerObjects())
+        if (inPlay(*p))
+            dropCarriedFlags(fight, *p, false, false);
     for (ServerObject* p : *w.playerObjects())
         if (p->playerData)
             p->playerData->stateFlags &= ~0x10u;
     if ((w.teamRules & 0x2) && (w.teamRules & 0x4) && !(w.flags & (0x80u | 0x4000u | 0x8000u)))
         reassignTeams(fight, true);
+}
+
+void releaseBall(Fight& fight, ServerObject& player) {
+    ServerObject* ball = ballOf(fight.world, player);
+    if (!ball)
+        return;
+    ball->flags &= ~object_flag::NO_COLLIDE;
+    fight.world.clearOwner(*ball);
+    sendBallStatus(fight.world, 1, 0);
+}
+
+void dropCarriedFlags(Fight& fight, ServerObject& player, bool crowns, bool whereItStands) {
+    World& w = fight.world;
+    // Each drop takes the item out of the inventory walked: walk a copy.
+    const std::vector<std::uint32_t> carried = player.inventory;
+    for (std::uint32_t id : carried) {
+        ServerObject* o = w.objectById(id);
+        if (!o || o->holderId != player.id)
+            continue;
+        if (crowns && isCrown(*o) && o->ownerId == player.id)
+            dropCrown(fight, player, *o, player.x, player.y);
+        else if (!o->hasClass(object_class::FLAG))
+            continue;
+        else if (whereItStands)
+            Items::of(fight).drop(player, *o, player.x, player.y);
+        else
+            dropAtClearPoint(fight, player, *o);
+    }
 }
 
 } // namespace qor::server

@@ -48,6 +48,11 @@ void knockBallLoose(Fight& fight, ServerObject* attacker, ServerObject& victim, 
 void homeBaseCollide(Fight& fight, ServerObject& goal, ServerObject* other);
 void flagGoal(Fight& fight, ServerObject& flag, ServerObject& other);
 void prepareMapChange(Fight& fight);
+// The ball a player holds let go where it is (status loose).
+void releaseBall(Fight& fight, ServerObject& player);
+// The flags a player holds, and with `crowns` the crowns it wears, dropped:
+// where it stands with `whereItStands`, else at a clear point near it.
+void dropCarriedFlags(Fight& fight, ServerObject& player, bool crowns, bool whereItStands);
 
 // The ball record's fields.
 struct BallRecord {

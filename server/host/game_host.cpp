@@ -261,9 +261,12 @@ void GameHost::onWorldFrame() {
         resolveVotes();
         dropPendingPlayers();
     }
-    // The wait after a game's end sends nothing, unless its map vote runs.
+    // The wait after a game's end sends nothing, unless its map vote runs;
+    // but its first frame still sends what the match's last frame queued,
+    // the winner among it, which would otherwise wait for the next map.
     const bool endOfMatchVote = mapVote.active && mapVote.kind == 0;
-    if (!(w.flags & world_flag::Intermission) || endOfMatchVote) {
+    const bool waitBegins = !sim_.intermissionArmed;
+    if (!(w.flags & world_flag::Intermission) || endOfMatchVote || waitBegins) {
         mapDownloadTick((w.frame & 1) == 0);
         xfers_.tick(w.frame);
         const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};

@@ -187,7 +187,7 @@ void addDeath(Fight& fight, ServerObject& player) {
 }
 
 bool outOfLives(const World& world, const ServerObject& player) {
-    const std::uint32_t limit = world.scoreLimits[1];
+    const std::uint32_t limit = world.lifeLimit();
     return (world.flags & world_flag::Elimination) && limit != 0 && player.playerData &&
            player.playerData->deaths >= limit;
 }

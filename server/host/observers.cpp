@@ -2,6 +2,8 @@
 
 #include "server/host/observers.h"
 
+#include "server/host/crowns.h"
+#include "server/host/flags_ball.h"
 #include "server/host/game_rules.h"
 #include "server/host/teams.h"
 
@@ -73,6 +75,13 @@ bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool 
     if (!force && std::any_of(w.runningAbilities.begin(), w.runningAbilities.end(),
                               [&](const RunningAbility& a) { return a.playerId == player.id; }))
         return false;
+    // An observer holds nothing of the game: the ball, flags and crowns go back into play.
+    constexpr std::uint32_t kObjectModes =
+        world_flag::KingOfTheRealm | world_flag::CaptureTheFlag | world_flag::Flagball;
+    if ((w.flags & kObjectModes) && fight.things) {
+        releaseBall(fight, player);
+        dropCarriedFlags(fight, player, true, true);
+    }
     if (watchedObject(w, player))
         stopWatching(fight, player);
     p->stateFlags |= kObserver;
@@ -108,6 +117,7 @@ void backIntoPlay(Fight& fight, ServerObject& player) {
     w.endEnchantment(player, kInvisible);
     p->observing = 0;
     player.flags &= ~object_flag::NO_COLLIDE;
+    giveTeamCrown(fight, player);
 }
 
 void assignSmallestTeam(Fight& fight, ServerObject& player) {

@@ -348,7 +348,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
             next = Next::Upkeep;
             if (now - pd.actionStart <= 15)
                 break;
-            if ((flags & world_flag::Elimination) && lifeLimit != 0 && pd.deaths >= lifeLimit) {
+            if ((flags & world_flag::Elimination) && lifeLimit() != 0 && pd.deaths >= lifeLimit()) {
                 seams->quest->outOfLives(ctx, unit);
                 break;
             }

@@ -597,7 +597,8 @@ public:
     float questDamageFactor = 1.0f;
     float playerDamageFactor = 0.0f;
     std::uint8_t keepEquipment = 0; // dead players keep what they wear
-    std::uint32_t lifeLimit = 0;    // deaths before elimination; 0 none
+    // Deaths before elimination, 0 none: elimination's lives are its score limit.
+    std::uint32_t lifeLimit() const { return scoreLimits[1]; }
     int damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount, int type);
     int applyDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);
     int playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,

@@ -6,6 +6,7 @@
 #include "server/host/flags_ball.h"
 #include "server/host/game_rules.h"
 #include "server/host/mode_setup.h"
+#include "server/host/observers.h"
 #include "server/host/respawn.h"
 #include "server/host/teams.h"
 
@@ -181,6 +182,7 @@ TEST_F(ModesTest, TheBallIsKeptAtTwentyNineDamageAndKnockedLooseAtThirty) {
     EXPECT_EQ(ballOf(w(), *bob), ball);
     knockBallLoose(f, alice, *bob, 30);
     EXPECT_EQ(ballOf(w(), *bob), nullptr);
+    EXPECT_EQ(w().modeState.ball.state, 1); // clients are told it is loose
     EXPECT_EQ(ball->team, 1);
     EXPECT_EQ(ballRecord(*ball).holder, bob->id);
 }
@@ -283,6 +285,86 @@ TEST_F(ModesTest, ASoloMapPlaysAsOneCoOperativeTeam) {
     ASSERT_NE(findTeam(w(), 1), nullptr);
     EXPECT_EQ(teamCount(w()), 1u);
     EXPECT_FALSE(w().teamRules & 0x1);
+}
+
+TEST_F(ModesTest, AnObserverLetsGoOfTheBallAndDropsItsFlagsAndCrownWhereItStands) {
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        bool lets;
+    };
+    for (const Case& c :
+         {Case{"capture the flag", world_flag::CaptureTheFlag, true}, Case{"flag ball", world_flag::Flagball, true},
+          Case{"King of the Realm", world_flag::KingOfTheRealm, true},
+          Case{"deathmatch keeps them", world_flag::Deathmatch, false}}) {
+        SCOPED_TRACE(c.what);
+        twoTeams(c.mode);
+        Fight f = ctx();
+        ASSERT_NE(w().spawnObject(things, "GameBallStart", f.frame, 700, 700), nullptr);
+        ASSERT_TRUE(resetBall(f, nullptr));
+        ServerObject* ball = nullptr;
+        for (auto& [id, o] : w().objects)
+            if (o.listedKindData)
+                ball = &o;
+        ASSERT_NE(ball, nullptr);
+        ServerObject& red = flagOf(1, 500, 500);
+        ServerObject* crown = w().spawnObject(things, "Crown", f.frame, bob->x + 20, bob->y);
+        ASSERT_NE(crown, nullptr);
+        // Bob holds all three at once: each mode's rules put them in his hands.
+        ballCollide(f, *ball, bob);
+        Items::of(f).addToInventory(*bob, red, false);
+        ASSERT_TRUE(giveCrown(f, *bob, *crown));
+        ASSERT_EQ(ballOf(w(), *bob), ball);
+        ASSERT_TRUE(carries(*bob, red) && carries(*bob, *crown));
+        w().teleportObject(*bob, f.frame, 900, 900);
+        w().clientMessages.clear();
+
+        ASSERT_TRUE(makeObserver(f, *bob, 0, true));
+        EXPECT_EQ(ballOf(w(), *bob) == nullptr, c.lets);
+        EXPECT_EQ(carries(*bob, red), !c.lets);
+        EXPECT_EQ(carries(*bob, *crown), !c.lets);
+        if (c.lets) {
+            EXPECT_FALSE(ball->flags & object_flag::NO_COLLIDE);
+            EXPECT_EQ(queued(0xD9), (std::vector<Bytes>{{0xD9, 1, 0, 0}})); // loose
+            EXPECT_EQ(red.x, 900);
+            EXPECT_EQ(red.y, 900);
+            EXPECT_EQ(w().modeState.flags[1].state, 2); // dropped
+            EXPECT_EQ(queued(0xA9, 7).size(), 1u);
+            EXPECT_EQ(crown->ownerId, 0u);
+            EXPECT_FALSE(bob->enchantments & (1u << enchant::CROWN));
+            EXPECT_EQ(queued(0xA9, 11).size(), 1u);
+        } else {
+            EXPECT_TRUE(queued(0xD9).empty());
+            EXPECT_TRUE(queued(0xA9, 11).empty());
+        }
+        clients.clear();
+        host.reset();
+    }
+}
+
+TEST_F(ModesTest, BackIntoPlayAKingOfTheRealmTeamPlayerTakesItsTeamsFreeCrown) {
+    twoTeams(world_flag::KingOfTheRealm);
+    ServerObject* crown = w().spawnObject(things, "Crown", w().frame, 300, 300);
+    crown->team = 1;
+    crown->linkId = crown->id; // as the map's own objects are numbered
+    w().teams[0].crownId = crown->id;
+    turn();
+    Fight f = ctx();
+    ASSERT_TRUE(makeObserver(f, *alice, 0, true));
+    // Without team play the team's crown is nobody's to hand out.
+    w().teamRules &= ~0x4u;
+    backIntoPlay(f, *alice);
+    EXPECT_EQ(crown->holderId, 0u);
+    w().teamRules |= 0x4;
+    ASSERT_TRUE(makeObserver(f, *alice, 0, true));
+    backIntoPlay(f, *alice);
+    EXPECT_EQ(crown->holderId, alice->id);
+    EXPECT_TRUE(alice->enchantments & (1u << enchant::CROWN));
+    // A crown someone holds stays with its king.
+    ASSERT_TRUE(makeObserver(f, *bob, 0, true));
+    switchTeam(w(), *bob, w().teams[0], false, f.rng, f.frame);
+    backIntoPlay(f, *bob);
+    EXPECT_EQ(crown->holderId, alice->id);
 }
 
 } // namespace

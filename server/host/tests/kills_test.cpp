@@ -7,6 +7,8 @@
 #include "server/host/kills.h"
 #include "server/host/teams.h"
 
+#include "server/combat/damage.h"
+
 namespace qor::server::test {
 namespace {
 
@@ -229,6 +231,53 @@ TEST_F(KillsTest, SuddenDeathDrainsAPointEveryTwelveFramesOnOneHundredFifty) {
 
 TEST_F(KillsTest, TheKillAnnouncementByteForByte) {
     EXPECT_EQ(killMessage(0x1234, 0, 0x4321, 7, 1), (Bytes{0xA9, 14, 0x34, 0x12, 0, 0, 0x21, 0x43, 7, 0, 1}));
+}
+
+// Elimination as a running host plays it: a kill through the damage rules,
+// the death counted, the player out of lives taken out of play by the
+// player update, the last fighter standing the winner.
+TEST_F(KillsTest, OnARunningHostAPlayerOutOfLivesIsEliminatedAndTheLastOneWins) {
+    threePlayers(world_flag::Elimination);
+    w().scoreLimits[1] = 1; // one life
+    ServerObject& alice = *units[0];
+    ServerObject& bob = *units[1];
+    ServerObject& carol = *units[2];
+    auto killedBy = [&](ServerObject& victim, ServerObject& killer) {
+        victim.clearEnchantments(); // no arrival protection
+        Fight f = ctx();
+        w().damage(f, victim, &killer, 0, 10000, damage_type::BLADE);
+        ASSERT_TRUE(victim.hasFlag(object_flag::DEAD));
+        for (int i = 0; i < 90 && !(victim.playerData->stateFlags & 0x20); ++i)
+            turn();
+    };
+    killedBy(alice, bob);
+    EXPECT_EQ(alice.playerData->deaths, 1);
+    EXPECT_EQ(alice.playerData->stateFlags & 0x21u, 0x21u); // an eliminated observer
+    EXPECT_EQ(alice.playerData->watchedId, bob.id);
+    EXPECT_FALSE(w().flags & world_flag::Intermission);
+    // Her action does not bring her back while the others fight on.
+    alice.playerData->inputs.push_back({6, 1, 1});
+    turns(3);
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
+    // The round's grace over with a death: the host's frame marks the
+    // observers and, two fighters being below the threshold of three,
+    // counts down to sudden death.
+    w().modeState.roundStart = w().frame - 700;
+    turn();
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x100);
+    EXPECT_FALSE(bob.playerData->stateFlags & 0x100);
+    EXPECT_EQ(w().countdownRunning, 1);
+
+    killedBy(carol, bob);
+    EXPECT_TRUE(w().flags & world_flag::Intermission);
+    turn();
+    const Bytes winner{kDeathmatchWinner, static_cast<std::uint8_t>(bob.networkNumber()),
+                       static_cast<std::uint8_t>(bob.networkNumber() >> 8), 0};
+    for (auto& c : clients) {
+        const std::vector<Bytes> won = c->messagesWithCode(kDeathmatchWinner);
+        ASSERT_EQ(won.size(), 1u);
+        EXPECT_EQ(Bytes(won[0].begin(), won[0].begin() + 4), winner);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // time.
 
 #include "server/host/tests/host_fixture.h"
+#include "server/host/tests/udp_host_loop.h"
 
 #include "client/headless_client.h"
 
@@ -17,26 +18,6 @@
 
 namespace qor::server::test {
 namespace {
-
-// Reads the host's socket into the host and sends what the host has.
-class UdpHostLoop {
-public:
-    explicit UdpHostLoop(GameHost& host) : host_(host), socket_(qor::net::UdpSocket::openFrom(0, true)) {}
-    qor::net::Endpoint endpoint() const { return {0x7F000001, socket_.localPort()}; }
-    void pump(std::uint32_t ms, bool runFrame) {
-        while (auto got = socket_.receiveFrom(buffer_.data(), buffer_.size()))
-            host_.receiveDatagram(got->first, buffer_.data(), got->second, ms);
-        if (runFrame)
-            host_.frame(ms);
-        for (auto& o : host_.takeOutgoing())
-            socket_.sendTo(o.endpoint, o.bytes.data(), o.bytes.size());
-    }
-
-private:
-    GameHost& host_;
-    qor::net::UdpSocket socket_;
-    std::array<std::uint8_t, 4096> buffer_{};
-};
 
 TEST_F(HostTest, AClientPlaysOverLoopbackUdp) {
     GameHost::Options o = baseOptions();

@@ -357,12 +357,12 @@ TEST_F(MapCycleTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEnd) {
     for (TestClient* c : {&a, &b}) {
         EXPECT_TRUE(hosted(*c)->inGame);
         EXPECT_EQ(fadesOf(*c).size(), 1u);
-        // The winner, queued in the last frame of the match, comes with the first pass.
+        // The winner, queued in the last frame of the match, came as the wait began.
         const auto won = c->messagesWithCode(0x58);
         ASSERT_EQ(won.size(), 1u);
         EXPECT_EQ(won[0][1] | won[0][2] << 8, winnerCode);
         EXPECT_EQ(won[0][3], 0);
-        // First pass, then the fade, then the lessons and team messages.
+        // The winner and the first pass, then the fade, then the lessons and team messages.
         const auto all = c->messages();
         const auto at = [&](auto match) { return std::find_if(all.begin(), all.end(), match) - all.begin(); };
         const auto winnerAt = at([](const Bytes& m) { return m[0] == 0x58; });

@@ -102,7 +102,7 @@ inline StormResult runPlayerInput(const qor::things::ThingDb& things, const std:
     w.flags = kinds[setup & 7];
     w.autoRespawn = (setup >> 3) & 1;
     w.noUnarmedAttack = (setup >> 4) & 1;
-    w.lifeLimit = (setup >> 5) & 3;
+    w.scoreLimits[1] = static_cast<std::uint16_t>((setup >> 5) & 3);
     // A hostile animation table: any frame count and delay, -1 included.
     for (int i = 0; i < 12; ++i) {
         const std::uint8_t index = in.byte();

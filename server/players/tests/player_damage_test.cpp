@@ -502,7 +502,7 @@ TEST_F(PlayerDeathTest, GameKindsDecideWhatFollows) {
     for (const Case& c : cases) {
         w().flags = c.flags;
         w().keepEquipment = c.keepEquipment;
-        w().lifeLimit = c.lifeLimit;
+        w().scoreLimits[1] = static_cast<std::uint16_t>(c.lifeLimit);
         hooks.answer = !c.hookKeeps;
         ServerObject& victim = player(slot++);
         victim.playerData->deaths = c.deaths;
