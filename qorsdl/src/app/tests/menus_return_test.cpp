@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -142,6 +143,56 @@ TEST(MenusAfterAGame, LeavingAHostedGameBringsBackTheGameListForTheNext) {
     EXPECT_EQ(count(log, "menus: saved "), 1u);
     EXPECT_TRUE(fs::exists(game.folder.path() / "Save" / "T00.plr"));
     EXPECT_FALSE(fs::exists(game.folder.path() / "Save" / "T01.plr"));
+}
+
+// The real program as processes: qorcore with --menu-clicks finds a
+// dedicated host through its server list, joins it from the game list with
+// a new character, and when the host ends (SIGINT) it is back on the game
+// list, whose Host button then starts a second game with that character.
+TEST(MenusAfterAGame, TheProgramJoinsAHostThatEndsThenHostsItsOwnGame) {
+    GameFolder game;
+    qor::testdata::TempFolder home("qor-menus-home");
+    std::map<std::string, std::string> env = {{"SDL_VIDEO_DRIVER", "offscreen"},
+                                              {"SDL_AUDIO_DRIVER", "dummy"},
+                                              {"XDG_DATA_HOME", (home.path() / "data").string()},
+                                              {"HOME", home.path().string()},
+                                              {"QOR_DATA", ""}};
+    const fs::path hostLog = home.path() / "host.txt", log = home.path() / "player.txt";
+    struct Child {
+        int pid = -1;
+        ~Child() { test::killProgram(pid); }
+    };
+    Child host{test::startProgram(QORCORE_PROGRAM,
+                                  {"--game-dir", game.folder.path().string(), "--host", "Estate", "--host-port", "0",
+                                   "--dedicated", "--no-zirv", "--log", hostLog.string()},
+                                  env)};
+    const std::string hosting = test::awaitLine(hostLog, "hosting Estate at 127.0.0.1:", 10000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string address = hosting.substr(std::string("hosting Estate at ").size());
+
+    // Join waits until the server list's host is in the table (its first row is selected).
+    Child player{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", game.folder.path().string(), "--server", address, "--no-lan", "--no-zirv",
+                            "--host-loopback", "--menu-clicks", "112,421,+4000,10001,~601,610,751=Tester,799,10002,502",
+                            "--no-gpu", "--no-audio", "--log", log.string()},
+                           env)};
+    ASSERT_FALSE(test::awaitLine(log, "[in game] Estate.map", 20000).empty()) << test::readText(log);
+    ASSERT_EQ(::kill(host.pid, SIGINT), 0);
+    EXPECT_EQ(test::waitProgram(host.pid, 5000), std::optional<int>(0));
+    host.pid = -1;
+    EXPECT_FALSE(test::awaitLine(log, "menus: back from " + address, 10000).empty()) << test::readText(log);
+    EXPECT_FALSE(test::awaitLine(log, "[in game] War01a.map", 20000).empty()) << test::readText(log);
+    ASSERT_EQ(::kill(player.pid, SIGINT), 0);
+    EXPECT_EQ(test::waitProgram(player.pid, 15000), std::optional<int>(0)) << test::readText(log);
+    player.pid = -1;
+    const std::string text = test::readText(log);
+    EXPECT_NE(text.find("\ngame: Left " + address + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmenus: saved " + (game.folder.path() / "Save" / "T00.plr").string() + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(test::countLines(text, "menus: saved "), 1u);
+    EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:"), std::string::npos) << text;
 }
 
 // A solo game goes back to the main menu, not the game list.
