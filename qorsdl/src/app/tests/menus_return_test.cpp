@@ -276,5 +276,23 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
     }
 }
 
+// No game mode is in this build: a solo start in one says so and leaves the
+// player on the game list, not on the emptied screen it slid out of.
+TEST(MenusAfterAGame, ASoloStartInAnUnknownModeOpensTheGameList) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    Menus& menus = *run.app().menus;
+    ASSERT_TRUE(menus.callbacks.startSoloMode);
+    menus.soloModeName = "Tide";
+    menus.startSoloGame(Menus::SoloStart{});
+    EXPECT_TRUE(log.has("no game mode Tide"));
+    ASSERT_FALSE(menus.stateStack.empty());
+    EXPECT_EQ(menus.stateStack.back(), State::GameList);
+    EXPECT_NE(menus.screen, nullptr);
+    EXPECT_EQ(run.app().localHost, nullptr);
+}
+
 } // namespace
 } // namespace qorsdl
