@@ -399,5 +399,82 @@ TEST(Menus, NewCharacterLooks) {
     EXPECT_EQ(f.stack().back(), 700);
 }
 
+// The credits and the game modes' list come with later parts: their
+// buttons say so once, keep the screen and its stack, and still sound.
+TEST(Menus, ButtonsOfPartsNotInThisBuildKeepTheScreen) {
+    struct Case {
+        std::vector<std::uint32_t> to; // clicks from the main menu
+        std::uint32_t button;
+        const char* logged;
+        std::uint32_t sound;
+    };
+    const Case cases[] = {
+        {{}, 122, "menus: credits not in this build", 921},
+        {{}, 131, "menus: game modes not in this build", 921},
+        {{112, 421}, 10003, "menus: game modes not in this build", 766},
+    };
+    for (const Case& c : cases) {
+        MenusFixture f;
+        f.menus->openMainMenu(f.clock);
+        f.settle();
+        for (std::uint32_t id : c.to) {
+            f.click(id);
+            f.settle();
+        }
+        const std::vector<int> before = f.stack();
+        gui::Window* screen = f.menus->screen;
+        f.sounds.clear();
+        for (int i = 0; i < 2; ++i) {
+            f.click(c.button);
+            f.settle();
+        }
+        EXPECT_EQ(f.stack(), before) << c.button;
+        EXPECT_EQ(f.menus->screen, screen) << c.button;
+        EXPECT_EQ(std::count(f.logs.begin(), f.logs.end(), c.logged), 1) << c.button;
+        EXPECT_EQ(f.sounds, (std::vector<std::uint32_t>{c.sound, c.sound})) << c.button;
+    }
+}
+
+// The intro plays only when both its callbacks are set and it starts; the
+// main menu comes back after it.
+TEST(Menus, IntroButtonNeedsItsCallbacks) {
+    struct Case {
+        bool hasPlay;
+        bool starts;
+        bool hasThen;
+        bool plays;
+    };
+    for (const Case& c : {Case{false, true, true, false}, Case{true, false, true, false},
+                          Case{true, true, false, false}, Case{true, true, true, true}}) {
+        MenusFixture f;
+        int played = 0;
+        std::function<void()> after;
+        if (c.hasPlay)
+            f.menus->callbacks.playIntro = [&] { return c.starts; };
+        if (c.hasThen)
+            f.menus->callbacks.playIntroThen = [&](std::function<void()> then) {
+                ++played;
+                after = std::move(then);
+            };
+        f.menus->openMainMenu(f.clock);
+        f.settle();
+        f.sounds.clear();
+        f.click(121);
+        f.settle();
+        EXPECT_EQ(played, c.plays ? 1 : 0);
+        EXPECT_EQ(f.sounds.front(), 921u);
+        if (!c.plays) {
+            EXPECT_NE(f.menus->screen, nullptr);
+            continue;
+        }
+        EXPECT_EQ(f.menus->screen, nullptr); // the menu slid out for the movie
+        ASSERT_TRUE(after);
+        after();
+        f.settle();
+        EXPECT_EQ(f.stack(), (std::vector<int>{100}));
+        EXPECT_NE(f.menus->screen, nullptr);
+    }
+}
+
 } // namespace
 } // namespace qorsdl
