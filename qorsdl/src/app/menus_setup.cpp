@@ -38,6 +38,7 @@ void hostGame(App& app, HostingOptions hosting) {
     launch.hostSettings = std::move(hosting);
     app.menusShown = false;
     if (startHosting(app, launch) != SDL_APP_CONTINUE) {
+        app.returnToMainMenu = false;
         logLine("menus: the game couldn't be started");
         showMenus(app);
     }
@@ -50,6 +51,8 @@ Menus::Callbacks menuCallbacks(App& app) {
     cb.join = [&app](const std::string& address, const qor::client::PlayerProfile& p) {
         const Menus& menus = *app.menus;
         takeCharacter(app, p, menus.characterFile, std::nullopt);
+        // A game joined or hosted from the game list goes back to it.
+        app.returnToMainMenu = false;
         if (address == "@host") {
             HostingOptions hosting;
             hosting.map = "War01a";
@@ -93,6 +96,9 @@ std::unique_ptr<Menus> makeMenus(App& app) {
                                              app.modifiers, menuCallbacks(app));
         menus->savesRoot = app.saveRoot;
         menus->thingDb = &app.things;
+        // The menus' own lobby connection goes where the program's does; nowhere with --no-zirv.
+        if (app.lobbyAllowed)
+            menus->lobbySettings = app.lobbySettings;
         menus->log = logLine;
         return menus;
     } catch (const std::exception& e) {
