@@ -56,6 +56,8 @@ Menus::Callbacks menuCallbacks(App& app) {
         if (address == "@host") {
             HostingOptions hosting;
             hosting.map = "War01a";
+            if (app.options.menuHostPort != 0)
+                hosting.port = app.options.menuHostPort;
             hostGame(app, hosting);
             return;
         }

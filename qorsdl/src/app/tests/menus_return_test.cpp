@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 
+#include "qor/net/udp_socket.h"
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using State = Menus::State;
+
+// A UDP port of the loopback address that nothing uses now.
+std::uint16_t freePort() {
+    return qor::net::UdpSocket::open(0, true).localPort();
+}
 
 // The program as SDL runs it, in this process: appInit with the words,
 // appIterate and appEvent, appQuit at the end.
@@ -41,6 +47,9 @@ public:
                   game.string(),
                   "--no-audio",
                   "--no-gpu",
+                  "--host-loopback",
+                  "--menu-host-port",
+                  std::to_string(freePort()),
                   "--log",
                   (home_.path() / "log.txt").string()};
         if (!clicks.empty()) {
@@ -171,12 +180,13 @@ TEST(MenusAfterAGame, TheProgramJoinsAHostThatEndsThenHostsItsOwnGame) {
     const std::string address = hosting.substr(std::string("hosting Estate at ").size());
 
     // Join waits until the server list's host is in the table (its first row is selected).
-    Child player{
-        test::startProgram(QORCORE_PROGRAM,
-                           {"--game-dir", game.folder.path().string(), "--server", address, "--no-lan", "--no-zirv",
-                            "--host-loopback", "--menu-clicks", "112,421,+4000,10001,~601,610,751=Tester,799,10002,502",
-                            "--no-gpu", "--no-audio", "--log", log.string()},
-                           env)};
+    const std::string port = std::to_string(freePort());
+    Child player{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.folder.path().string(), "--server", address, "--no-lan", "--no-zirv", "--host-loopback",
+         "--menu-host-port", port, "--menu-clicks", "112,421,+4000,10001,~601,610,751=Tester,799,10002,502", "--no-gpu",
+         "--no-audio", "--log", log.string()},
+        env)};
     ASSERT_FALSE(test::awaitLine(log, "[in game] Estate.map", 20000).empty()) << test::readText(log);
     ASSERT_EQ(::kill(host.pid, SIGINT), 0);
     EXPECT_EQ(test::waitProgram(host.pid, 5000), std::optional<int>(0));
@@ -192,7 +202,7 @@ TEST(MenusAfterAGame, TheProgramJoinsAHostThatEndsThenHostsItsOwnGame) {
               std::string::npos)
         << text;
     EXPECT_EQ(test::countLines(text, "menus: saved "), 1u);
-    EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:" + port + "\n"), std::string::npos) << text;
 }
 
 // A solo game goes back to the main menu, not the game list.
