@@ -4,6 +4,7 @@
 // second game started from there.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace qorsdl {
@@ -78,6 +80,8 @@ public:
         while (std::chrono::steady_clock::now() < until) {
             if (done())
                 return true;
+            if (beforeFrame)
+                beforeFrame();
             result = appIterate(state_);
             if (result != SDL_APP_CONTINUE)
                 return done();
@@ -101,6 +105,7 @@ public:
     }
 
     SDL_AppResult result = SDL_APP_FAILURE;
+    std::function<void()> beforeFrame;
 
 private:
     qor::testdata::TempFolder home_{"qor-menus-home"};
@@ -284,6 +289,42 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
             EXPECT_EQ(menus.joinAddress, g) << c.what;
         }
     }
+}
+
+// A game that refuses the password given: back on the game list, the
+// prompt asks again saying it was wrong, and the password typed there joins.
+TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    HostSettings settings;
+    settings.map = "Estate";
+    settings.port = 0;
+    settings.loopbackOnly = true;
+    settings.joinPassword = "secret";
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
+    run.beforeFrame = [&] { other->pump(); };
+    const std::string address = ownHostAddress(other->boundPort());
+    Menus& menus = *run.app().menus;
+    qor::client::PlayerProfile guess = Menus::defaultProfile();
+    guess.password = "guess";
+    menus.callbacks.join(address, guess);
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown && menus.dialogWindow; }))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.has("game: Couldn't join " + address + ": the password was wrong"));
+    EXPECT_EQ(menus.stateStack.back(), State::GameList);
+    gui::Window* d = menus.dialogWindow;
+    ASSERT_NE(d->find(gui::kDialogMessageId), nullptr);
+    EXPECT_EQ(d->find(gui::kDialogMessageId)->text, "Rovudude.c:ErrWrongPassword");
+    ASSERT_NE(d->find(4003), nullptr);
+    d->find(4003)->entryText = u"secret";
+    d->find(4001)->notify(gui::kClick);
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(run.app().gameAddress, address);
+    run.app().session.reset();
+    LocalHost::finish(other);
+    other.reset();
 }
 
 // No game mode is in this build: a solo start in one says so and leaves the
