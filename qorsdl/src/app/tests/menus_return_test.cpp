@@ -327,6 +327,36 @@ TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
     other.reset();
 }
 
+// A player the host drops sees the kick over the game list.
+TEST(MenusAfterAGame, AKickedPlayerSeesItOverTheGameList) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    HostSettings settings;
+    settings.map = "Estate";
+    settings.port = 0;
+    settings.loopbackOnly = true;
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
+    run.beforeFrame = [&] { other->pump(); };
+    const std::string address = ownHostAddress(other->boundPort());
+    Menus& menus = *run.app().menus;
+    menus.callbacks.join(address, Menus::defaultProfile());
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    other->withGame([](qor::server::GameHost& g) {
+        for (const auto& [peer, player] : g.clients)
+            g.pendingDrops.push_back(peer);
+    });
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown; })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(menus.stateStack.back(), State::GameList);
+    ASSERT_NE(menus.dialogWindow, nullptr);
+    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogMessageId)->text, "Rovudude.c:Kicked");
+    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogTitleId)->text, "Rovudude.c:Notification");
+    EXPECT_EQ(run.app().session, nullptr);
+    LocalHost::finish(other);
+    other.reset();
+}
+
 // No game mode is in this build: a solo start in one says so and leaves the
 // player on the game list, not on the emptied screen it slid out of.
 TEST(MenusAfterAGame, ASoloStartInAnUnknownModeOpensTheGameList) {
