@@ -1,9 +1,12 @@
 // The front menus: one menu frame (update and draw) of the character screen
 // listing 14 characters at 1920 x 1080 on the software renderer, and
 // qorcore's start-up to the main menu on the fixture folder with the menus'
-// window files (target: under 1 s).
+// window files (target: under 1 s), and the way back from a game: the
+// game's end handed to the menus and their first frame on the game list.
+#include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/menus/menus.h"
 
 #include "qor/tables/modifier_db.h"
@@ -84,5 +87,42 @@ void BM_StartUpToTheMainMenu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartUpToTheMainMenu)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BackToTheGameListAfterAGame(benchmark::State& state) {
+    qor::testdata::TempFolder game{"qor-menus-bench-game"};
+    qor::testdata::TempFolder user{"qor-menus-bench-user"};
+    qor::testdata::writeFixtureGame(game.path());
+    qor::testdata::writeMenuWindows(game / "window");
+    const std::pair<const char*, std::string> values[] = {{"XDG_DATA_HOME", user.path().string()},
+                                                          {"SDL_VIDEO_DRIVER", "offscreen"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"SDL_RENDER_DRIVER", "software"}};
+    for (const auto& [name, value] : values)
+        ::setenv(name, value.c_str(), 1);
+    std::vector<std::string> words = {"qorcore",    "--game-dir", game.path().string(),       "--no-gpu",
+                                      "--no-audio", "--log",      (user / "log.txt").string()};
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    void* app = nullptr;
+    const SDL_AppResult result = qorsdl::appInit(&app, static_cast<int>(argv.size()), argv.data());
+    if (result != SDL_APP_CONTINUE || !static_cast<qorsdl::App*>(app)->menus) {
+        state.SkipWithError("no menus");
+    } else {
+        qorsdl::App& a = *static_cast<qorsdl::App*>(app);
+        qorsdl::LeaveFacts facts;
+        facts.game = "127.0.0.1:18590";
+        facts.reason = qor::client::LeaveReason::Kicked;
+        const qorsdl::LeaveTexts texts = qorsdl::leaveTexts(facts, "kicked", "timed out");
+        for (auto _ : state) {
+            qorsdl::returnToMenus(a, facts, texts);
+            qorsdl::appIterate(app);
+        }
+    }
+    qorsdl::appQuit(app, result);
+    qorsdl::closeLogFile();
+    SDL_Quit();
+}
+BENCHMARK(BM_BackToTheGameListAfterAGame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -104,7 +104,10 @@ WindowDesc gameList() {
                      label(10011, 20, 10, 150, 20, "Join")};
     auto popup = user(10033, 220, 100, 300, 200);
     popup.status |= status::kHidden;
-    popup.children = {list(10034, 10, 10, 260, 180)};
+    auto bar = window(10032, 275, 30, 15, 140, "VERTSLIDER", kVertSlider, 0);
+    bar.data = SliderData{0, 100};
+    popup.children = {list(10034, 10, 10, 260, 180), button(10035, 275, 10, 15, 18, "^"), bar,
+                      button(10036, 275, 172, 15, 18, "v")};
     root.children.push_back(popup);
     return root;
 }

@@ -258,6 +258,9 @@ public:
     bool menusShown = false;
     // The --menu-clicks commands, handed to the menus when they are made.
     std::vector<std::string> menuScript;
+    // Going back to the menus after a game: to the main menu (a solo game)
+    // rather than the game list.
+    bool returnToMainMenu = false;
     std::int64_t frameLimit = -1;
     std::int64_t framesRun = 0;
     bool screenshotRequested = false;

@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_join.h"
+#include "qorsdl/src/app/menus_setup.h"
 
 #include <fmt/format.h>
 
@@ -193,6 +194,9 @@ SDL_AppResult leaveGame(App& app) {
     logLine(fmt::format("game: {}", texts.status));
     if (!texts.dialog.empty())
         logLine(fmt::format("game: {}: {}", app.randomText("Rovudude.c:Notification"), texts.dialog));
+    // Started from the menus: back to them for the next game.
+    if (app.menus && !app.movieShotTaken)
+        return returnToMenus(app, facts, texts);
     return facts.failed && facts.reason == qor::client::LeaveReason::None ? SDL_APP_FAILURE : SDL_APP_SUCCESS;
 }
 

@@ -63,8 +63,8 @@ struct LeaveTexts {
 };
 LeaveTexts leaveTexts(const LeaveFacts& facts, const std::string& kickedText, const std::string& timeoutText);
 
-// The client's game is over: the host is finished, the texts are logged and
-// the program ends (there are no menus to go back to).
+// The client's game is over: the host is finished and the texts are logged;
+// a program with menus goes back to them, any other ends.
 SDL_AppResult leaveGame(App& app);
 
 } // namespace qorsdl

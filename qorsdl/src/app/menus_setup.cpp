@@ -3,10 +3,13 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/solo_character.h"
 #include "qorsdl/src/app/start_sequence.h"
 
 #include <fmt/format.h>
+
+#include <utility>
 
 namespace qorsdl {
 namespace {
@@ -20,6 +23,8 @@ void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::fil
         for (std::size_t j = 0; j < 3; ++j)
             app.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
     app.playerSetup.quest = p.quest != 0;
+    // The password typed in the menus' password prompt goes with the join.
+    app.joinPassword = p.password;
     if (!file.empty())
         app.options.playerFile = file;
     if (info)
@@ -33,6 +38,7 @@ void hostGame(App& app, HostingOptions hosting) {
     launch.hostSettings = std::move(hosting);
     app.menusShown = false;
     if (startHosting(app, launch) != SDL_APP_CONTINUE) {
+        app.returnToMainMenu = false;
         logLine("menus: the game couldn't be started");
         showMenus(app);
     }
@@ -45,9 +51,13 @@ Menus::Callbacks menuCallbacks(App& app) {
     cb.join = [&app](const std::string& address, const qor::client::PlayerProfile& p) {
         const Menus& menus = *app.menus;
         takeCharacter(app, p, menus.characterFile, std::nullopt);
+        // A game joined or hosted from the game list goes back to it.
+        app.returnToMainMenu = false;
         if (address == "@host") {
             HostingOptions hosting;
             hosting.map = "War01a";
+            if (app.options.menuHostPort != 0)
+                hosting.port = app.options.menuHostPort;
             hostGame(app, hosting);
             return;
         }
@@ -64,14 +74,19 @@ Menus::Callbacks menuCallbacks(App& app) {
     cb.loggedIn = [](const std::string& account) { logLine(fmt::format("account: {} (ZIRV login)", account)); };
     cb.startSolo = [&app](const Menus::SoloStart& start) {
         takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
+        app.returnToMainMenu = true;
         HostingOptions hosting;
         hosting.solo = true;
         hosting.map = mapStem(start.mapPath.string());
         logLine(fmt::format("solo: starting {}", hosting.map));
         hostGame(app, hosting);
     };
-    cb.startSoloMode = [](const std::string& mode, const Menus::SoloStart&) {
+    cb.startSoloMode = [&app](const std::string& mode, const Menus::SoloStart&) {
+        // No game mode is in this build: the menus take the player to the
+        // game list rather than leave the screen empty.
         logLine(fmt::format("no game mode {}", mode));
+        if (app.menus)
+            app.menus->openGameList(SDL_GetTicks());
     };
     cb.musicState = [&app] { return soloMusicRecord(app); };
     return cb;
@@ -83,6 +98,9 @@ std::unique_ptr<Menus> makeMenus(App& app) {
                                              app.modifiers, menuCallbacks(app));
         menus->savesRoot = app.saveRoot;
         menus->thingDb = &app.things;
+        // The menus' own lobby connection goes where the program's does; nowhere with --no-zirv.
+        if (app.lobbyAllowed)
+            menus->lobbySettings = app.lobbySettings;
         menus->log = logLine;
         return menus;
     } catch (const std::exception& e) {
@@ -102,6 +120,36 @@ bool showMenus(App& app) {
     app.menusShown = true;
     app.menus->openMainMenu(SDL_GetTicks());
     return true;
+}
+
+SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts& texts) {
+    using R = qor::client::LeaveReason;
+    const qor::client::PlayerProfile player = clientProfile(app);
+    app.session.reset();
+    app.clearGameState();
+    if (app.effects)
+        app.effects->clear();
+    app.saveAsked = false;
+    app.gameAddress.clear();
+    Menus& menus = *app.menus;
+    app.menusShown = true;
+    if (std::exchange(app.returnToMainMenu, false))
+        menus.openMainMenu(SDL_GetTicks());
+    else
+        menus.openGameList(SDL_GetTicks());
+    if (menus.browser)
+        menus.browser->notice = texts.status;
+    const bool endReason = facts.reason == R::ServerClosed || facts.reason == R::Kicked || facts.reason == R::TimedOut;
+    const bool passwordProblem =
+        facts.failed && !endReason && !facts.hosted && (facts.refusal == 6 || facts.passwordAsked);
+    if (facts.reason == R::TimedOut)
+        menus.notify("Rovudude.c:Notification", "Rovudude.c:Timeout");
+    else if (facts.reason == R::Kicked)
+        menus.notify("Rovudude.c:Notification", "Rovudude.c:Kicked");
+    else if (passwordProblem)
+        menus.askJoinPassword(facts.game, player, facts.refusal == 6);
+    logLine(fmt::format("menus: back from {}", facts.game));
+    return SDL_APP_CONTINUE;
 }
 
 SDL_AppResult menusFrame(App& app) {

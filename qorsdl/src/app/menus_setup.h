@@ -3,6 +3,7 @@
 // The application's side of the front menus: making them with the program's
 // launchers as their callbacks, their frame and their events.
 
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/menus.h"
 
 #include <SDL3/SDL.h>
@@ -22,6 +23,12 @@ Menus::Callbacks menuCallbacks(App& app);
 
 // Shows the main menu, making the menus first; false when there are none.
 bool showMenus(App& app);
+
+// A game of a program that has menus is over (its host already finished):
+// the game's client and world go, the menus come back (the main menu after
+// a solo game, else the game list) with the status line and the notice the
+// end calls for, and the next game can start from there. Continue.
+SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts& texts);
 
 // One frame of the menus: update, draw, the pointer, present.
 SDL_AppResult menusFrame(App& app);

@@ -12,7 +12,8 @@ namespace qorsdl {
 void Menus::leave(std::function<void()> then) {
     if (leaving)
         return;
-    infoAddress.reset();
+    if (infoAddress)
+        closeGameInfo();
     leaving = true;
     auto finish = [this, then = std::move(then)] {
         if (screen)

@@ -171,23 +171,36 @@ std::int32_t Menus::enter(State state) {
             setupSelColor();
             break;
         case State::Login:
-            // The lobby login is not in this build: the screen below stays.
-            stateStack.pop_back();
-            seamOnce("lobby");
-            return 0;
         case State::LobbyChat:
+            // The lobby's screens are not in this build: the first screen
+            // below them that is comes back instead, so the menus never
+            // stand without a screen.
             stateStack.pop_back();
             seamOnce("lobby");
-            return 0;
+            if (stateStack.empty())
+                return enter(State::MainMenu);
+            {
+                const State below = stateStack.back();
+                stateStack.pop_back();
+                return enter(below);
+            }
         case State::GameList: {
-            loadScreen("rovudude.wnd", [this](gui::Window&, int message, gui::Window& control) {
+            gui::MessageHandler handler = [this](gui::Window&, int message, gui::Window& control) {
+                if (message == gui::kSliderMoved && control.id == 10032) {
+                    scrollGameInfoFromBar();
+                    return;
+                }
                 if (message != gui::kClick)
                     return;
                 const std::uint32_t id = control.id;
                 if (id != 10035 && id != 10036 && id != 10043 && id != 10044)
                     sound(766);
                 onGameList(control);
-            });
+            };
+            loadScreen("rovudude.wnd", handler);
+            // The popup's arrows and bar report to the popup: it answers as the screen does.
+            if (gui::Window* popup = screen->find(10033))
+                popup->onMessage = handler;
             wholeScreen(-480);
             optionsBar->show(false);
             for (const std::uint32_t id : {10033u, 10037u, 10020u, 10021u, 10047u, 10048u, 10049u, 10050u, 10051u})
@@ -234,6 +247,13 @@ void Menus::openGameList(std::uint64_t nowMs) {
     now = nowMs;
     resetScreens();
     stateStack = {State::MainMenu, State::Multiplayer};
+    if (viaLobby && savedLogin && !loginSkipped) {
+        stateStack.push_back(State::Login);
+        stateStack.push_back(State::LobbyChat);
+        if (!lobby)
+            lobby.emplace(savedLogin->account, savedLogin->scrambledPassword, static_cast<std::uint32_t>(now),
+                          lobbySettings);
+    }
     enter(State::GameList);
 }
 
@@ -278,7 +298,8 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
         if (dropDown && !dropDown->has(gui::status::kHidden)) {
             closeDropDown(57005);
         } else if (!dialogWindow) {
-            infoAddress.reset();
+            if (infoAddress)
+                closeGameInfo();
             back();
         } else {
             closeDialog();
@@ -288,7 +309,20 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
     if (event.type == SDL_EVENT_KEY_DOWN && dialogWindow && dialogOwner == dialogWindow && dialogKeyHandler &&
         !windows.sliding() && dialogKeyHandler(event.key))
         return;
-    if (!stateStack.empty() && stateStack.back() == State::GameList && !leaving && !dialogWindow && browser) {
+    if (!stateStack.empty() && stateStack.back() == State::GameList && !leaving && !dialogWindow && infoAddress) {
+        // A press outside the information popup closes it and selects nothing.
+        if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
+            gui::Window* popup = screen ? screen->find(10033) : nullptr;
+            int left = 0, top = 0;
+            if (popup)
+                popup->screenPosition(left, top);
+            if (!popup || mouse[0] < left || mouse[1] < top || mouse[0] >= left + popup->width ||
+                mouse[1] >= top + popup->height) {
+                closeGameInfo();
+                return;
+            }
+        }
+    } else if (!stateStack.empty() && stateStack.back() == State::GameList && !leaving && !dialogWindow && browser) {
         if (const auto address = browser->handleEvent(event, now)) {
             chooseCharacter(*address);
             return;

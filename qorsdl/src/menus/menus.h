@@ -11,6 +11,8 @@
 #include "qorsdl/src/menus/menu_script.h"
 
 #include "client/client_types.h"
+#include "qor/lobby/lobby_client.h"
+#include "qor/lobby/lobby_settings.h"
 #include "qor/player/character_list.h"
 #include "qor/player/identity_sections.h"
 #include "qor/player/save_list.h"
@@ -73,6 +75,13 @@ public:
         std::function<void()> openMapEditor;
     };
 
+    // A lobby login as it is kept: the account and the scrambled password,
+    // never the typed one.
+    struct StoredLogin {
+        std::string account;
+        std::string scrambledPassword;
+    };
+
     // The default profile of a start before a character is chosen.
     static qor::client::PlayerProfile defaultProfile();
 
@@ -124,6 +133,11 @@ public:
     static std::optional<std::pair<std::string, bool>> parseModeAddress(const std::string& address);
     static std::string modeAddress(const std::string& mode, bool solo);
     bool onGameList(gui::Window& control);
+    // The game information popup of the game list: its first shown line,
+    // clamped, with the scroll bar following; closing it.
+    void scrollGameInfo(int top);
+    void scrollGameInfoFromBar();
+    void closeGameInfo();
     void joinWithProfile(const qor::client::PlayerProfile& profile);
     void askJoinPassword(const std::string& address, const qor::client::PlayerProfile& profile, bool wrongPassword);
 
@@ -177,6 +191,7 @@ public:
     std::optional<std::string> infoAddress;
     qor::client::PlayerProfile profile;
     bool loginSkipped = false;
+    std::optional<StoredLogin> savedLogin;
     std::string joinAddress;
     std::vector<qor::player::CharacterEntry> characters;
     gui::Window* dialogWindow = nullptr;
@@ -206,6 +221,16 @@ public:
     std::optional<qor::client::PlayerProfile> pendingJoin;
     // The cipher keys of character files (the installed game's by default).
     qor::StockKeys playerKeys;
+    // The lobby: whether the game list was reached through it, whether the
+    // game finder leaves the lobby alone, the menus' own connection and
+    // where it goes (no host name: nothing connects).
+    bool viaLobby = false;
+    bool finderLobbyOff = true;
+    std::optional<qor::lobby::LobbyClient> lobby;
+    qor::lobby::LobbySettings lobbySettings;
+    // A game mode's own folder under the solo saves root, when the mode
+    // screens give it one; empty: every mode saves under the root.
+    std::function<std::optional<std::filesystem::path>(const std::string& mode)> modeFolder;
     // Where the menus' log lines go ("menus: ..."); SDL's log when empty.
     std::function<void(const std::string&)> log;
 

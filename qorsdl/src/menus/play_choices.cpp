@@ -8,6 +8,8 @@
 #include "qor/player/character_list.h"
 #include "qor/player/working_save.h"
 
+#include <fmt/format.h>
+
 namespace qorsdl {
 
 void Menus::onSolo() {
@@ -38,8 +40,23 @@ void Menus::onSoloQuest() {
 }
 
 std::filesystem::path Menus::soloSaveFolder() const {
-    // The game modes' own save roots come with the mode screens.
-    return savesRoot;
+    if (soloModeName.empty() || !modeFolder)
+        return savesRoot;
+    const std::optional<std::filesystem::path> own = modeFolder(soloModeName);
+    if (!own)
+        return savesRoot;
+    // A mode's folder is a name under the root, never a way out of it.
+    const std::filesystem::path folder = own->lexically_normal();
+    if (folder.empty() || folder.is_absolute() || folder.has_root_name() || *folder.begin() == "..") {
+        logLine(fmt::format("menus: {}: no save folder {}", soloModeName, own->string()));
+        return savesRoot;
+    }
+    const std::filesystem::path root = savesRoot / folder;
+    std::error_code ec;
+    std::filesystem::create_directories(root / "Save", ec);
+    if (ec)
+        logLine(fmt::format("menus: {} couldn't be made: {}", (root / "Save").string(), ec.message()));
+    return root;
 }
 
 void Menus::startSoloGame(const SoloStart& start) {
@@ -53,11 +70,15 @@ void Menus::startSoloGame(const SoloStart& start) {
 
 bool Menus::onOnline(gui::Window& control) {
     if (control.id == 411) {
-        leaveTo(State::Login);
+        // The lobby login is not in this build: the online menu stays.
+        seamOnce("lobby");
         return true;
     }
     if (control.id == 421) {
         // The local network's games only: the online lobby is the login's.
+        viaLobby = false;
+        finderLobbyOff = true;
+        savedLogin.reset();
         if (browser)
             browser->finder.setLobbyEnabled(false);
         leaveTo(State::GameList);
@@ -111,7 +132,7 @@ bool Menus::onGameList(gui::Window& control) {
         case 10001: {
             std::optional<std::string> address = infoAddress;
             if (address)
-                infoAddress.reset();
+                closeGameInfo();
             else if (browser)
                 address = browser->selectedAddress();
             if (address)
@@ -133,6 +154,9 @@ bool Menus::onGameList(gui::Window& control) {
             return true;
         case 10035:
         case 10036:
+            if (screen)
+                if (const gui::Window* lines = screen->find(10034))
+                    scrollGameInfo(lines->topRow + (control.id == 10035 ? -1 : 1));
             return true;
         default:
             return false;

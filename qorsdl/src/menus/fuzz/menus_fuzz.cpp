@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string_view>
 
@@ -81,6 +82,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (qorsdl::gui::Window* name = m.screen->find(751))
             name->entryText = m.characters.front().info.name.substr(0, 31);
     m.saveNewCharacter();
+    // The game list's popup scrolled by its arrows, its bar and any first
+    // line, over lists and bars of any size: the first line stays in range.
+    if (size >= 12) {
+        auto word = [&](std::size_t at) {
+            std::int32_t v = 0;
+            std::memcpy(&v, data + at, sizeof v);
+            return v;
+        };
+        m.resetScreens();
+        m.stateStack = {qorsdl::Menus::State::MainMenu, qorsdl::Menus::State::Multiplayer};
+        m.enter(qorsdl::Menus::State::GameList);
+        qorsdl::gui::Window* lines = m.screen->find(10034);
+        qorsdl::gui::Window* bar = m.screen->find(10032);
+        if (lines && bar) {
+            lines->rows.resize(data[0] * 4u + data[1]);
+            lines->height = word(2);
+            bar->data = qorsdl::gui::SliderData{word(6), static_cast<std::int32_t>(word(8) ^ word(2))};
+            m.scrollGameInfo(word(4));
+            bar->value = word(6) ^ word(8);
+            m.scrollGameInfoFromBar();
+            const int rows = static_cast<int>(lines->rows.size());
+            if (lines->topRow < 0 || (lines->topRow > 0 && lines->topRow >= rows))
+                std::abort(); // a first line outside the list
+        }
+    }
     for (const auto& entry : fs::recursive_directory_iterator(w.folder.path()))
         if (entry.path().parent_path() != save && entry.path() != save &&
             entry.path().parent_path() != w.folder / "window" && entry.path() != w.folder / "window")

@@ -1,7 +1,7 @@
 // The menus over the fixture window files, as the program runs them: real
 // window trees, the frame's update, the scripted commands.
 
-#include "qorsdl/src/menus/menus.h"
+#include "qorsdl/src/menus/tests/menus_fixture.h"
 
 #include "qor/player/save_list.h"
 #include "qor/player/working_save.h"
@@ -19,68 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using State = Menus::State;
-
-struct MenusFixture {
-    explicit MenusFixture(bool campaign = true) {
-        qor::testdata::writeMenuWindows(folder / "window");
-        if (campaign)
-            folder.write("maps/con01a/con01a.map", std::string_view("map"));
-        gui::Resources resources;
-        resources.playSound = [this](std::uint32_t id) { sounds.push_back(id); };
-        Menus::Callbacks cb;
-        cb.join = [this](const std::string& address, const qor::client::PlayerProfile& p) {
-            joins.emplace_back(address, p);
-        };
-        cb.quit = [this] { ++quits; };
-        cb.startSolo = [this](const Menus::SoloStart& s) { solos.push_back(s); };
-        menus = std::make_unique<Menus>(resources, folder.path(), nullptr, Menus::defaultProfile(), modifiers, cb);
-        menus->playerKeys = qor::testdata::testPlayerKeys();
-        menus->log = [this](const std::string& line) { logs.push_back(line); };
-    }
-    // Frames until the menus rest (slides done, nothing deferred), at most n.
-    void settle(int frames = 200) {
-        for (int i = 0; i < frames; ++i) {
-            clock += 33;
-            menus->update(clock);
-            if (!menus->windows.sliding() && menus->deferred.empty() && !menus->leaving &&
-                menus->scriptCommands.empty())
-                return;
-        }
-    }
-    void click(std::uint32_t id) {
-        gui::Window* w = nullptr;
-        for (gui::Window* root : {menus->dialogWindow, menus->screen, menus->optionsBar})
-            if (root && !w)
-                w = root->find(id);
-        ASSERT_NE(w, nullptr) << id;
-        w->notify(gui::kClick);
-    }
-    void key(SDL_Keycode code) {
-        SDL_Event e{};
-        e.type = SDL_EVENT_KEY_DOWN;
-        e.key.key = code;
-        menus->handleEvent(e, 640, 480, clock);
-    }
-    std::vector<int> stack() const {
-        std::vector<int> s;
-        for (State st : menus->stateStack)
-            s.push_back(static_cast<int>(st));
-        return s;
-    }
-    bool logged(std::string_view part) const {
-        return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
-    }
-
-    qor::testdata::TempFolder folder{"qor-menus"};
-    qor::things::ModifierDb modifiers;
-    std::unique_ptr<Menus> menus;
-    std::vector<std::uint32_t> sounds;
-    std::vector<std::string> logs;
-    std::vector<std::pair<std::string, qor::client::PlayerProfile>> joins;
-    std::vector<Menus::SoloStart> solos;
-    int quits = 0;
-    std::uint64_t clock = 1000;
-};
+using test::MenusFixture;
 
 TEST(Menus, BackAndEscapeReturnToTheScreenBelow) {
     struct Case {
@@ -458,6 +397,83 @@ TEST(Menus, NewCharacterLooks) {
     f.key(SDLK_ESCAPE);
     EXPECT_TRUE(f.menus->dropDown->has(gui::status::kHidden));
     EXPECT_EQ(f.stack().back(), 700);
+}
+
+// The credits and the game modes' list come with later parts: their
+// buttons say so once, keep the screen and its stack, and still sound.
+TEST(Menus, ButtonsOfPartsNotInThisBuildKeepTheScreen) {
+    struct Case {
+        std::vector<std::uint32_t> to; // clicks from the main menu
+        std::uint32_t button;
+        const char* logged;
+        std::uint32_t sound;
+    };
+    const Case cases[] = {
+        {{}, 122, "menus: credits not in this build", 921},
+        {{}, 131, "menus: game modes not in this build", 921},
+        {{112, 421}, 10003, "menus: game modes not in this build", 766},
+    };
+    for (const Case& c : cases) {
+        MenusFixture f;
+        f.menus->openMainMenu(f.clock);
+        f.settle();
+        for (std::uint32_t id : c.to) {
+            f.click(id);
+            f.settle();
+        }
+        const std::vector<int> before = f.stack();
+        gui::Window* screen = f.menus->screen;
+        f.sounds.clear();
+        for (int i = 0; i < 2; ++i) {
+            f.click(c.button);
+            f.settle();
+        }
+        EXPECT_EQ(f.stack(), before) << c.button;
+        EXPECT_EQ(f.menus->screen, screen) << c.button;
+        EXPECT_EQ(std::count(f.logs.begin(), f.logs.end(), c.logged), 1) << c.button;
+        EXPECT_EQ(f.sounds, (std::vector<std::uint32_t>{c.sound, c.sound})) << c.button;
+    }
+}
+
+// The intro plays only when both its callbacks are set and it starts; the
+// main menu comes back after it.
+TEST(Menus, IntroButtonNeedsItsCallbacks) {
+    struct Case {
+        bool hasPlay;
+        bool starts;
+        bool hasThen;
+        bool plays;
+    };
+    for (const Case& c : {Case{false, true, true, false}, Case{true, false, true, false},
+                          Case{true, true, false, false}, Case{true, true, true, true}}) {
+        MenusFixture f;
+        int played = 0;
+        std::function<void()> after;
+        if (c.hasPlay)
+            f.menus->callbacks.playIntro = [&] { return c.starts; };
+        if (c.hasThen)
+            f.menus->callbacks.playIntroThen = [&](std::function<void()> then) {
+                ++played;
+                after = std::move(then);
+            };
+        f.menus->openMainMenu(f.clock);
+        f.settle();
+        f.sounds.clear();
+        f.click(121);
+        f.settle();
+        EXPECT_EQ(played, c.plays ? 1 : 0);
+        EXPECT_EQ(f.sounds.front(), 921u);
+        if (!c.plays) {
+            EXPECT_NE(f.menus->screen, nullptr);
+            continue;
+        }
+        EXPECT_EQ(f.menus->screen, nullptr); // the menu slid out for the movie
+        ASSERT_TRUE(after);
+        after();
+        f.settle();
+        EXPECT_EQ(f.stack(), (std::vector<int>{100}));
+        EXPECT_NE(f.menus->screen, nullptr);
+    }
 }
 
 } // namespace

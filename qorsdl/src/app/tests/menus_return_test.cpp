@@ -1,0 +1,379 @@
+// The menus after a game, on the whole program in process: started with
+// --menu-clicks on the fixture folder, a game hosted from the menus, left
+// with Escape as a player leaves it, the menus back with their notice, and a
+// second game started from there.
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include "qor/net/udp_socket.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace qorsdl {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using State = Menus::State;
+
+// A UDP port of the loopback address that nothing uses now.
+std::uint16_t freePort() {
+    return qor::net::UdpSocket::open(0, true).localPort();
+}
+
+// The program as SDL runs it, in this process: appInit with the words,
+// appIterate and appEvent, appQuit at the end.
+class Program {
+public:
+    Program(const fs::path& game, const std::string& clicks) {
+        const std::pair<const char*, std::string> env[] = {{"XDG_DATA_HOME", (home_.path() / "data").string()},
+                                                           {"SDL_VIDEO_DRIVER", "offscreen"},
+                                                           {"SDL_AUDIO_DRIVER", "dummy"}};
+        for (const auto& [name, value] : env) {
+            ::setenv(name, value.c_str(), 1);
+            SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value.c_str(), true);
+        }
+        words_ = {"qorcore",
+                  "--game-dir",
+                  game.string(),
+                  "--no-audio",
+                  "--no-gpu",
+                  "--host-loopback",
+                  "--menu-host-port",
+                  std::to_string(freePort()),
+                  "--log",
+                  (home_.path() / "log.txt").string()};
+        if (!clicks.empty()) {
+            words_.push_back("--menu-clicks");
+            words_.push_back(clicks);
+        }
+        std::vector<char*> argv;
+        for (auto& w : words_)
+            argv.push_back(w.data());
+        result = appInit(&state_, static_cast<int>(argv.size()), argv.data());
+    }
+    ~Program() {
+        appQuit(state_, result);
+        closeLogFile();
+        SDL_Quit();
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    App& app() { return *static_cast<App*>(state_); }
+    // Frames until `done`, at most `limit`; false when the limit came first
+    // or a frame ended the program.
+    template <class Done>
+    bool framesUntil(Done done, std::chrono::milliseconds limit = 20000ms) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (done())
+                return true;
+            if (beforeFrame)
+                beforeFrame();
+            result = appIterate(state_);
+            if (result != SDL_APP_CONTINUE)
+                return done();
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    bool inGame() { return app().session && app().session->client.localPositionKnown; }
+    bool atRest(State top) {
+        const Menus* m = app().menus.get();
+        return app().menusShown && m && !m->stateStack.empty() && m->stateStack.back() == top && !m->leaving &&
+               !m->windows.sliding();
+    }
+    void escape() {
+        SDL_Event e{};
+        e.type = SDL_EVENT_KEY_DOWN;
+        e.key.key = SDLK_ESCAPE;
+        e.key.scancode = SDL_SCANCODE_ESCAPE;
+        e.key.down = true;
+        result = appEvent(state_, &e);
+    }
+
+    SDL_AppResult result = SDL_APP_FAILURE;
+    std::function<void()> beforeFrame;
+
+private:
+    qor::testdata::TempFolder home_{"qor-menus-home"};
+    std::vector<std::string> words_;
+    void* state_ = nullptr;
+};
+
+std::size_t count(const test::LogLines& log, const std::string& prefix) {
+    return static_cast<std::size_t>(std::count_if(log.lines.begin(), log.lines.end(),
+                                                  [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+struct GameFolder {
+    GameFolder() {
+        qor::testdata::installTestKeyTable();
+        EXPECT_EQ(test::runProgram(TESTDATA_PROGRAM, {folder.path().string()}), 0);
+    }
+    qor::testdata::TempFolder folder{"qor-menus-game"};
+};
+
+// A network game hosted from the game list ends when the player leaves it:
+// the program stays, the game list is back (the stack below it intact) with
+// the game's status line, and its Host button starts a second game with the
+// character the first one made.
+TEST(MenusAfterAGame, LeavingAHostedGameBringsBackTheGameListForTheNext) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "112,421,10002,~601,610,751=Tester,799,10002,502");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    const std::string first = run.app().gameAddress;
+    EXPECT_FALSE(run.app().menusShown);
+
+    run.escape();
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown; })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(run.result, SDL_APP_CONTINUE);
+    EXPECT_TRUE(log.has("game: Left " + first));
+    EXPECT_TRUE(log.has("menus: back from " + first));
+    EXPECT_EQ(run.app().localHost, nullptr);
+    const Menus& menus = *run.app().menus;
+    EXPECT_EQ(menus.stateStack.front(), State::MainMenu);
+    ASSERT_NE(menus.browser, nullptr);
+    EXPECT_EQ(menus.browser->notice, "Left " + first);
+
+    // The rest of the script: Host, then Play with the character made first.
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(count(log, "hosting War01a at 127.0.0.1:"), 2u) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(count(log, "[in game] War01a.map"), 2u);
+    EXPECT_EQ(count(log, "menus: saved "), 1u);
+    EXPECT_TRUE(fs::exists(game.folder.path() / "Save" / "T00.plr"));
+    EXPECT_FALSE(fs::exists(game.folder.path() / "Save" / "T01.plr"));
+}
+
+// The real program as processes: qorcore with --menu-clicks finds a
+// dedicated host through its server list, joins it from the game list with
+// a new character, and when the host ends (SIGINT) it is back on the game
+// list, whose Host button then starts a second game with that character.
+TEST(MenusAfterAGame, TheProgramJoinsAHostThatEndsThenHostsItsOwnGame) {
+    GameFolder game;
+    qor::testdata::TempFolder home("qor-menus-home");
+    std::map<std::string, std::string> env = {{"SDL_VIDEO_DRIVER", "offscreen"},
+                                              {"SDL_AUDIO_DRIVER", "dummy"},
+                                              {"XDG_DATA_HOME", (home.path() / "data").string()},
+                                              {"HOME", home.path().string()},
+                                              {"QOR_DATA", ""}};
+    const fs::path hostLog = home.path() / "host.txt", log = home.path() / "player.txt";
+    struct Child {
+        int pid = -1;
+        ~Child() { test::killProgram(pid); }
+    };
+    Child host{test::startProgram(QORCORE_PROGRAM,
+                                  {"--game-dir", game.folder.path().string(), "--host", "Estate", "--host-port", "0",
+                                   "--dedicated", "--no-zirv", "--log", hostLog.string()},
+                                  env)};
+    const std::string hosting = test::awaitLine(hostLog, "hosting Estate at 127.0.0.1:", 10000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string address = hosting.substr(std::string("hosting Estate at ").size());
+
+    // Join waits until the server list's host is in the table (its first row is selected).
+    const std::string port = std::to_string(freePort());
+    Child player{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.folder.path().string(), "--server", address, "--no-lan", "--no-zirv", "--host-loopback",
+         "--menu-host-port", port, "--menu-clicks", "112,421,+4000,10001,~601,610,751=Tester,799,10002,502", "--no-gpu",
+         "--no-audio", "--log", log.string()},
+        env)};
+    ASSERT_FALSE(test::awaitLine(log, "[in game] Estate.map", 20000).empty()) << test::readText(log);
+    ASSERT_EQ(::kill(host.pid, SIGINT), 0);
+    EXPECT_EQ(test::waitProgram(host.pid, 5000), std::optional<int>(0));
+    host.pid = -1;
+    EXPECT_FALSE(test::awaitLine(log, "menus: back from " + address, 10000).empty()) << test::readText(log);
+    EXPECT_FALSE(test::awaitLine(log, "[in game] War01a.map", 20000).empty()) << test::readText(log);
+    ASSERT_EQ(::kill(player.pid, SIGINT), 0);
+    EXPECT_EQ(test::waitProgram(player.pid, 15000), std::optional<int>(0)) << test::readText(log);
+    player.pid = -1;
+    const std::string text = test::readText(log);
+    EXPECT_NE(text.find("\ngame: Left " + address + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmenus: saved " + (game.folder.path() / "Save" / "T00.plr").string() + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(test::countLines(text, "menus: saved "), 1u);
+    EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:" + port + "\n"), std::string::npos) << text;
+}
+
+// A solo game goes back to the main menu, not the game list.
+TEST(MenusAfterAGame, LeavingASoloGameBringsBackTheMainMenu) {
+    GameFolder game;
+    // The solo campaign is there when its first conjurer map is.
+    fs::create_directories(game.folder.path() / "maps" / "con01a");
+    fs::copy_file(game.folder.path() / "maps" / "War01a" / "War01a.map",
+                  game.folder.path() / "maps" / "con01a" / "con01a.map");
+    test::LogLines log;
+    Program run(game.folder.path(), "111,~601,610,751=Tester,799");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.has("solo: starting War01a"));
+    run.escape();
+    ASSERT_TRUE(run.framesUntil([&] { return run.atRest(State::MainMenu); })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(run.app().menus->stateStack.size(), 1u);
+    EXPECT_FALSE(run.app().returnToMainMenu);
+    EXPECT_EQ(run.app().menus->dialogWindow, nullptr);
+}
+
+// How a game's end is shown over the menus it returns to, straight through
+// returnToMenus on a program that has menus.
+TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
+    using R = qor::client::LeaveReason;
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    ASSERT_TRUE(run.app().menus);
+    struct Case {
+        const char* what;
+        LeaveFacts facts;
+        bool solo;
+        State top;
+        const char* message; // the dialog's message, or null for none
+        bool passwordAsked;
+    };
+    const std::string g = "127.0.0.1:9";
+    const Case cases[] = {
+        {"left", {g, false, R::User, false, 0, false}, false, State::GameList, nullptr, false},
+        {"solo", {g, false, R::User, true, 0, false}, true, State::MainMenu, nullptr, false},
+        {"kicked", {g, true, R::Kicked, false, 0, false}, false, State::GameList, "Rovudude.c:Kicked", false},
+        {"timed out", {g, true, R::TimedOut, false, 0, false}, false, State::GameList, "Rovudude.c:Timeout", false},
+        {"wrong password",
+         {g, true, R::None, false, 6, false},
+         false,
+         State::GameList,
+         "Rovudude.c:ErrWrongPassword",
+         true},
+        {"asks a password",
+         {g, true, R::None, false, 0, true},
+         false,
+         State::GameList,
+         "Rovudude.c:PasswordRequired",
+         true},
+        // A host of our own that asks a password is no password problem of ours.
+        {"own host", {g, true, R::None, true, 6, false}, false, State::GameList, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        run.app().returnToMainMenu = c.solo;
+        const LeaveTexts texts = leaveTexts(c.facts, "kicked", "timed out");
+        EXPECT_EQ(returnToMenus(run.app(), c.facts, texts), SDL_APP_CONTINUE) << c.what;
+        const Menus& menus = *run.app().menus;
+        EXPECT_TRUE(run.app().menusShown) << c.what;
+        EXPECT_FALSE(run.app().returnToMainMenu) << c.what;
+        ASSERT_FALSE(menus.stateStack.empty()) << c.what;
+        EXPECT_EQ(menus.stateStack.back(), c.top) << c.what;
+        EXPECT_EQ(menus.browser->notice, texts.status) << c.what;
+        gui::Window* d = menus.dialogWindow;
+        EXPECT_EQ(d != nullptr, c.message != nullptr) << c.what;
+        if (d && c.message) {
+            const gui::Window* text = d->find(gui::kDialogMessageId);
+            ASSERT_NE(text, nullptr) << c.what;
+            EXPECT_EQ(text->text, c.message) << c.what;
+        }
+        if (d && c.passwordAsked) {
+            EXPECT_NE(d->find(4003), nullptr) << c.what; // the password entry
+            EXPECT_EQ(menus.joinAddress, g) << c.what;
+        }
+    }
+}
+
+// A game that refuses the password given: back on the game list, the
+// prompt asks again saying it was wrong, and the password typed there joins.
+TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    HostSettings settings;
+    settings.map = "Estate";
+    settings.port = 0;
+    settings.loopbackOnly = true;
+    settings.joinPassword = "secret";
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
+    run.beforeFrame = [&] { other->pump(); };
+    const std::string address = ownHostAddress(other->boundPort());
+    Menus& menus = *run.app().menus;
+    qor::client::PlayerProfile guess = Menus::defaultProfile();
+    guess.password = "guess";
+    menus.callbacks.join(address, guess);
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown && menus.dialogWindow; }))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.has("game: Couldn't join " + address + ": the password was wrong"));
+    EXPECT_EQ(menus.stateStack.back(), State::GameList);
+    gui::Window* d = menus.dialogWindow;
+    ASSERT_NE(d->find(gui::kDialogMessageId), nullptr);
+    EXPECT_EQ(d->find(gui::kDialogMessageId)->text, "Rovudude.c:ErrWrongPassword");
+    ASSERT_NE(d->find(4003), nullptr);
+    d->find(4003)->entryText = u"secret";
+    d->find(4001)->notify(gui::kClick);
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(run.app().gameAddress, address);
+    run.app().session.reset();
+    LocalHost::finish(other);
+    other.reset();
+}
+
+// A player the host drops sees the kick over the game list.
+TEST(MenusAfterAGame, AKickedPlayerSeesItOverTheGameList) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    HostSettings settings;
+    settings.map = "Estate";
+    settings.port = 0;
+    settings.loopbackOnly = true;
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
+    run.beforeFrame = [&] { other->pump(); };
+    const std::string address = ownHostAddress(other->boundPort());
+    Menus& menus = *run.app().menus;
+    menus.callbacks.join(address, Menus::defaultProfile());
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    other->withGame([](qor::server::GameHost& g) {
+        for (const auto& [peer, player] : g.clients)
+            g.pendingDrops.push_back(peer);
+    });
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown; })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(menus.stateStack.back(), State::GameList);
+    ASSERT_NE(menus.dialogWindow, nullptr);
+    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogMessageId)->text, "Rovudude.c:Kicked");
+    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogTitleId)->text, "Rovudude.c:Notification");
+    EXPECT_EQ(run.app().session, nullptr);
+    LocalHost::finish(other);
+    other.reset();
+}
+
+// No game mode is in this build: a solo start in one says so and leaves the
+// player on the game list, not on the emptied screen it slid out of.
+TEST(MenusAfterAGame, ASoloStartInAnUnknownModeOpensTheGameList) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    Menus& menus = *run.app().menus;
+    ASSERT_TRUE(menus.callbacks.startSoloMode);
+    menus.soloModeName = "Tide";
+    menus.startSoloGame(Menus::SoloStart{});
+    EXPECT_TRUE(log.has("no game mode Tide"));
+    ASSERT_FALSE(menus.stateStack.empty());
+    EXPECT_EQ(menus.stateStack.back(), State::GameList);
+    EXPECT_NE(menus.screen, nullptr);
+    EXPECT_EQ(run.app().localHost, nullptr);
+}
+
+} // namespace
+} // namespace qorsdl
