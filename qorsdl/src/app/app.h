@@ -99,11 +99,12 @@ public:
     // The list of games to join; made once the font is there, gone before it.
     std::unique_ptr<BrowserScreen> browser;
     // The live key bindings, the console, its link to the application and
-    // the --console lines the next frame runs.
+    // the --console lines still to run (from the time in ms they are due).
     std::unique_ptr<Bindings> bindings;
     std::unique_ptr<ConsoleLink> consoleLink;
     std::unique_ptr<Console> console;
     std::vector<std::string> consoleScript;
+    std::uint64_t consoleScriptDue = 0;
     // The key-binding window (absent without its window file).
     std::unique_ptr<InputConfigWindow> inputConfig;
 

@@ -135,6 +135,7 @@ SDL_AppResult frame(App& app) {
     drawWorld(app, camera, scene);
 
     app.presentGame();
+    drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
     if (shotArmed) {
