@@ -64,6 +64,7 @@ namespace qorsdl {
 
 class LightGrid;
 class InputConfigWindow;
+class OptionsWindow;
 
 // The program's version text.
 inline constexpr const char* programVersion = "0.1.0";
@@ -105,8 +106,11 @@ public:
     std::unique_ptr<Console> console;
     std::vector<std::string> consoleScript;
     std::uint64_t consoleScriptDue = 0;
-    // The key-binding window (absent without its window file).
+    // The key-binding and options windows (absent without their window
+    // files); openOptions opens the options with the settings in use.
     std::unique_ptr<InputConfigWindow> inputConfig;
+    std::unique_ptr<OptionsWindow> optionsWindow;
+    void openOptions();
 
     // The legal screen's maker: empty in this build (no legal screen).
     std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,

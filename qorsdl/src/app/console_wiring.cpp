@@ -35,6 +35,7 @@ public:
     const qor::things::ThingDb* things() const override { return &app_.things; }
     void requestQuit() override { app_.quitRequested = true; }
     SDL_Window* window() const override { return app_.window; }
+    void openOptions() override { app_.openOptions(); }
 
     bool hostCommand(const std::string& line, Lines done) override {
         if (!app_.localHost)

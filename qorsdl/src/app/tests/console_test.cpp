@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/windows/options_window.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,87 @@ TEST(QorcoreConsole, GameSideOfTheLink) {
     app.console->execute("exit");
     EXPECT_FALSE(app.quitRequested);
     EXPECT_TRUE(app.session->finished()); // leaving (no join was sent)
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The options window as the program makes it from the fixture's window
+// files: a change of the program's own settings is applied and written to
+// qorcore.cfg at once; a stock setting is applied at once and qor.cfg is
+// written when the window closes, key bindings (a chord among them) kept.
+TEST(QorcoreOptions, ChangesReachTheProgramAndItsFiles) {
+    qor::testdata::TempFolder game("qor-game");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    App app;
+    app.gameDir = game.path();
+    app.applyStockSettings(
+        qor::config::Config("VideoMode = 1024 768 16\n---\nMousePickup = Left\nLEFT_CTRL + A = Taunt\n---\n"));
+    setUpGameWindows(app);
+    ASSERT_TRUE(app.optionsWindow);
+    setUpConsole(app);
+    app.console->execute("menu options");
+    ASSERT_TRUE(app.optionsWindow->isOpen);
+    EXPECT_FALSE(app.optionsWindow->inGame);
+    EXPECT_FALSE(std::filesystem::exists(game / "qorcore.cfg"));
+
+    OptionsWindow& w = *app.optionsWindow;
+    auto click = [&](std::uint32_t id) {
+        gui::Window* c = w.advanced->find(id);
+        if (!c)
+            c = w.options->find(id);
+        ASSERT_NE(c, nullptr) << id;
+        if (c->type == gui::kCheckBox)
+            c->state ^= gui::kPressed;
+        w.onMessage(gui::kClick, *c);
+    };
+    click(2907); // Kill Feed off
+    EXPECT_FALSE(app.settings.killFeed);
+    EXPECT_NE(readText(game / "qorcore.cfg").find("KillFeed = 0"), std::string::npos);
+    click(3261); // 800 X 600
+    EXPECT_EQ(app.logicalWidth, 800);
+    EXPECT_FALSE(std::filesystem::exists(game / "qor.cfg"));
+
+    SDL_Event esc{};
+    esc.type = SDL_EVENT_KEY_DOWN;
+    esc.key.key = SDLK_ESCAPE;
+    EXPECT_TRUE(gameWindowsEvent(app, esc));
+    EXPECT_FALSE(w.isOpen);
+    const auto saved = qor::config::loadConfig(game.path());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->get("VideoMode"), "800 600 16");
+    ASSERT_EQ(saved->bindings.size(), 1u);
+    EXPECT_EQ(saved->bindings[0].keys.size(), 2u);
+    EXPECT_FALSE(gameWindowsEvent(app, esc)); // closed: the event goes on
+}
+
+// "menu options" on the real program opens both windows over the picture.
+TEST(QorcoreOptions, MenuOptionsShowsTheWindows) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const auto shot = home / "s.png";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map", "Estate", "--no-gpu", "--console",
+                          "menu options", "--screenshot", shot.string(), "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    EXPECT_EQ(readText(log).find("options: "), std::string::npos) << readText(log);
+    const test::Picture p = test::readPng(shot);
+    ASSERT_GT(p.height, 0);
+    int stock = 0, advanced = 0;
+    for (int y = 0; y < p.height; y += 2)
+        for (int x = 0; x < p.width; x += 2) {
+            const auto c = p.at(x, y);
+            stock += c == std::array<std::uint8_t, 3>{0x30, 0x24, 0x18} ? 1 : 0;
+            advanced += c == std::array<std::uint8_t, 3>{0x18, 0x18, 0x30} ? 1 : 0;
+        }
+    EXPECT_GT(stock, 5000);
+    EXPECT_GT(advanced, 2000);
 }
 
 } // namespace
