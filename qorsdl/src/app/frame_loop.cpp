@@ -112,6 +112,7 @@ SDL_AppResult frame(App& app) {
 
     if (app.menus && app.menusShown) {
         const SDL_AppResult result = menusFrame(app);
+        gameWindowsFrame(app);
         if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
             app.movieShotTaken = true;
             return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/windows/options_window.h"
 
@@ -351,6 +352,86 @@ TEST(QorcoreOptions, MenuOptionsShowsTheWindows) {
         }
     EXPECT_GT(stock, 5000);
     EXPECT_GT(advanced, 2000);
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// What the frame takes from the client for the overlays: its kills join the
+// feed at the client's frame (and count for the rank listing); a new
+// game-over message makes the banner, the game-over flag going clear takes
+// it away, and a new session starts both afresh.
+TEST(QorcoreConsole, FrameFollowsTheClientsKillsAndGameOver) {
+    qor::testdata::TempFolder game("qor-game");
+    App app;
+    app.gameDir = game.path();
+    setUpConsole(app);
+    auto join = [&] {
+        app.session = std::make_unique<LiveSession>("127.0.0.1:9", qor::client::PlayerProfile{}, app.things,
+                                                    game.path(), game.path(), false, 0, 0, [] { return 0u; });
+        auto& client = app.session->client;
+        client.localPlayerId = 7;
+        client.world.players[7].name = "Me";
+        client.world.players[9].name = "Foe";
+        client.hostFrame = 400;
+    };
+    join();
+    consoleFrame(app);
+    ConsoleState& state = app.consoleLink->state();
+    auto& world = app.session->client.world;
+
+    qor::client::ClientEvent kill;
+    kill.kind = qor::client::ClientEvent::Kill;
+    kill.id = 9;
+    kill.killer = 7;
+    kill.damageType = 2;
+    kill.damageKind = 5;
+    onClientEvent(app, kill);
+    onClientEvent(app, kill);
+    consoleFrame(app);
+    ASSERT_EQ(state.kills.size(), 2u);
+    EXPECT_TRUE(app.killFeed.empty());
+    const KillEntry& k = state.kills.front();
+    EXPECT_EQ((std::array<int, 6>{k.killer, k.assistant, k.victim, k.iconType, k.kind, k.frame}),
+              (std::array<int, 6>{7, 0, 9, 5, 2, 400}));
+    app.console->execute("show rank");
+    EXPECT_EQ(app.console->lines[app.console->lines.size() - 2].text, "Me  kills 2  lessons 0");
+
+    EXPECT_FALSE(state.banner);
+    world.gameOver = true;
+    world.winnerKind = 'X';
+    world.winnerId = 9;
+    ++world.gameOverCount;
+    consoleFrame(app);
+    ASSERT_TRUE(state.banner);
+    EXPECT_TRUE(state.banner->defeat); // another player won
+    consoleFrame(app);
+    EXPECT_TRUE(state.banner); // the same message: kept
+    world.winnerKind = 'Q';
+    ++world.gameOverCount;
+    consoleFrame(app);
+    EXPECT_FALSE(state.banner); // a result without a banner clears it
+    world.winnerKind = 'X';
+    ++world.gameOverCount;
+    consoleFrame(app);
+    ASSERT_TRUE(state.banner);
+    world.gameOver = false;
+    consoleFrame(app);
+    EXPECT_FALSE(state.banner); // a new game began
+
+    world.gameOver = true;
+    ++world.gameOverCount;
+    consoleFrame(app);
+    ASSERT_TRUE(state.banner);
+    join();
+    consoleFrame(app);
+    EXPECT_FALSE(state.banner);
+    EXPECT_TRUE(state.kills.empty());
+    app.console->execute("show rank");
+    EXPECT_EQ(app.console->lines[app.console->lines.size() - 2].text, "Me  kills 0  lessons 0");
 }
 
 } // namespace
