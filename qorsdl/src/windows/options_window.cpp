@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 namespace qorsdl {
 namespace {
@@ -65,6 +66,12 @@ std::int64_t number(std::string_view text) {
         text.remove_prefix(1);
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+// A place relative to a template's, held within 32 bits (the template
+// comes from a file).
+std::int32_t offset(std::int32_t base, std::int64_t by) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{base} + by, INT32_MIN, INT32_MAX));
 }
 
 bool present(const std::optional<std::string>& value) {
@@ -194,7 +201,7 @@ void OptionsWindow::buildOptions(const gui::MessageHandler& handler) {
             WindowDesc item = button;
             item.id = kFirstMode + i;
             item.status |= gui::status::kHidden;
-            item.y = button.y + 17 * static_cast<std::int32_t>(i + 1);
+            item.y = offset(button.y, 17 * static_cast<std::int64_t>(i + 1));
             items.push_back(std::move(item));
         }
         root.children.push_back(std::move(button));
@@ -275,8 +282,8 @@ void OptionsWindow::buildAdvanced(const gui::MessageHandler& handler) {
         slider.type = gui::kHorzSlider;
         applyLook(slider, kSlider);
         slider.data = gui::SliderData{25, 300};
-        slider.x = box.x + 92;
-        slider.y = mouseY + 1;
+        slider.x = offset(box.x, 92);
+        slider.y = offset(mouseY, 1);
         slider.width = 88;
         slider.height = 13;
         pages.emplace_back(kMouseSlider, 0);
@@ -298,14 +305,14 @@ void OptionsWindow::buildAdvanced(const gui::MessageHandler& handler) {
             button.type = gui::kPushButton;
             button.height = 17;
             applyLook(button, kDropDown);
-            button.x = box.x + width + 2;
-            button.y = rowY - 1;
+            button.x = offset(box.x, width + 2);
+            button.y = offset(rowY, -1);
             button.width = 178 - width;
             for (int j = 0; j < group.count; ++j) {
                 WindowDesc item = button;
                 item.id = group.firstItem + static_cast<std::uint32_t>(j);
                 item.status |= gui::status::kHidden;
-                item.y = button.y + 17 * (j + 1);
+                item.y = offset(button.y, 17 * (j + 1));
                 items.push_back(std::move(item));
             }
             root.children.push_back(std::move(groupLabel));

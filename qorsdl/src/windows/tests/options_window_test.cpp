@@ -412,6 +412,23 @@ TEST_F(OptionsWindowTest, BadWindowFiles) {
     EXPECT_EQ(changed.back().get("RenderGlow"), "0");
 }
 
+// Templates placed at the edge of the 32-bit range: the copies placed
+// from them stop at the edge.
+TEST_F(OptionsWindowTest, TemplatesAtTheEdgeOfTheRange) {
+    auto options = qor::testdata::optionsWindow();
+    options.find(321)->y = INT32_MAX - 20;
+    qor::testdata::writeWindowFileTo(folder.path(), "Options.wnd", options);
+    auto advanced = qor::testdata::advancedOptionsWindow();
+    advanced.find(2040)->x = INT32_MAX - 50;
+    qor::testdata::writeWindowFileTo(folder.path(), "advidopt.wnd", advanced);
+    open();
+    EXPECT_EQ(at(3260).y, INT32_MAX - 3);
+    EXPECT_EQ(at(3264).y, INT32_MAX);
+    EXPECT_EQ(at(2921).x, INT32_MAX);
+    EXPECT_EQ(at(2911).x, INT32_MAX);
+    window->draw(target.renderer, 640, 480);
+}
+
 // Drawn on the software renderer: the stock window at the corner in its
 // background colour, the advanced window where its file puts it, the Smoothing
 // list's items over it once opened.
