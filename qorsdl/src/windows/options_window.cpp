@@ -324,7 +324,7 @@ void OptionsWindow::buildAdvanced(const gui::MessageHandler& handler) {
     for (const ExtraBox& extra : extraCheckBoxes)
         if (Window* w = advanced->find(extra.id))
             w->text = std::string(extra.label);
-    const std::array<std::pair<std::uint32_t, const char*>, 5> texts{{{2910, "Smoothing"},
+    const std::array<std::pair<std::uint32_t, const char*>, 5> texts{{{2910, "Smooth Motion"},
                                                                       {2930, "Display"},
                                                                       {2950, "Weather Effects"},
                                                                       {kGeneralTab, "General"},
