@@ -96,6 +96,8 @@ TEST_F(OptionsWindowTest, BuildsBothWindowsFromTheStockFiles) {
     EXPECT_EQ(at(2040).text, "advidopt.wnd:Box"); // a stock box keeps its key
     // The Smoothing row and its list.
     EXPECT_EQ(at(2910).width, 64);
+    EXPECT_EQ(at(2910).text, "Smooth Motion");
+    EXPECT_EQ(at(2950).text, "Weather Effects");
     EXPECT_EQ(at(2910).type, gui::kStaticText);
     const auto& smoothing = at(2911);
     EXPECT_EQ((std::array<int, 4>{smoothing.x, smoothing.y, smoothing.width, smoothing.height}),
