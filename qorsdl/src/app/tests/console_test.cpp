@@ -98,7 +98,10 @@ TEST(QorcoreConsole, HostedGameAnswersHostCommands) {
     EXPECT_NE(text.find("\nkick\n"), std::string::npos) << text;
     // The host's answer (the fixture's string table lacks the key, which the
     // host shows as such) follows the console's own lines.
-    EXPECT_NE(text.find("\nMISSING:'ParseCmd.c:godset'\n"), std::string::npos) << text;
+    const auto echo = text.find("\n> set god\n");
+    const auto answer = text.find("\nMISSING:'ParseCmd.c:godset'\n");
+    ASSERT_NE(answer, std::string::npos) << text;
+    EXPECT_LT(echo, answer) << text;
     EXPECT_EQ(text.find("isn't hosting this game"), std::string::npos) << text;
     EXPECT_NE(text.find("\n> show rank\nQoRPlayer  kills 0  lessons 0\n"), std::string::npos) << text;
     EXPECT_NE(readText(log).find("\n[chat] QoRPlayer: hello there\n"), std::string::npos) << readText(log);
