@@ -1,5 +1,6 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/windows/input_config_window.h"
+#include "qorsdl/src/windows/options_window.h"
 
 #include "qor/strings/text_conversion.h"
 #include "qorsdl/src/gpu/render_state.h"

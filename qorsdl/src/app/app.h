@@ -64,6 +64,7 @@ namespace qorsdl {
 
 class LightGrid;
 class InputConfigWindow;
+class OptionsWindow;
 
 // The program's version text.
 inline constexpr const char* programVersion = "0.1.0";
@@ -99,13 +100,17 @@ public:
     // The list of games to join; made once the font is there, gone before it.
     std::unique_ptr<BrowserScreen> browser;
     // The live key bindings, the console, its link to the application and
-    // the --console lines the next frame runs.
+    // the --console lines still to run (from the time in ms they are due).
     std::unique_ptr<Bindings> bindings;
     std::unique_ptr<ConsoleLink> consoleLink;
     std::unique_ptr<Console> console;
     std::vector<std::string> consoleScript;
-    // The key-binding window (absent without its window file).
+    std::uint64_t consoleScriptDue = 0;
+    // The key-binding and options windows (absent without their window
+    // files); openOptions opens the options with the settings in use.
     std::unique_ptr<InputConfigWindow> inputConfig;
+    std::unique_ptr<OptionsWindow> optionsWindow;
+    void openOptions();
 
     // The legal screen's maker: empty in this build (no legal screen).
     std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,

@@ -1,17 +1,28 @@
 #include "qorsdl/src/app/console_wiring.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
+#include "qorsdl/src/ingame/named_images.h"
+#include "qorsdl/src/map_view/player_art.h"
+
+#include "qor/config/key_bindings.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
 
 namespace qorsdl {
 namespace {
 
 // The console's view of the application. It holds only the application and
-// looks each part up when asked, so an absent part answers as absent. No
-// game client or local host lives in the application yet: the commands that
-// need one answer as they do outside a game.
+// looks each part up when asked, so an absent part answers as absent: without
+// a live session the commands answer as outside a game, without a local host
+// a host command gets the console's remark.
 class AppConsoleLink final : public ConsoleLink {
 public:
     explicit AppConsoleLink(App& app) : app_(app) {
@@ -24,6 +35,36 @@ public:
     const qor::things::ThingDb* things() const override { return &app_.things; }
     void requestQuit() override { app_.quitRequested = true; }
     SDL_Window* window() const override { return app_.window; }
+    void openOptions() override { app_.openOptions(); }
+
+    bool hostCommand(const std::string& line, Lines done) override {
+        if (!app_.localHost)
+            return false;
+        const std::uint32_t issuer = app_.session ? app_.session->client.localPlayerId : 0;
+        // The answer comes in a later pump; the console may be gone by then.
+        App& app = app_;
+        app_.localHost->command(line, issuer, [&app, done = std::move(done)](const std::vector<std::string>& lines) {
+            if (app.console)
+                done(lines);
+        });
+        return true;
+    }
+    bool inGame() const override { return app_.session != nullptr; }
+    std::vector<ConsolePlayer> players() const override {
+        std::vector<ConsolePlayer> list;
+        if (!app_.session)
+            return list;
+        for (const auto& [id, p] : app_.session->client.world.players)
+            list.push_back({id, p.name, killsBy(id), p.lessons, p.latency});
+        return list;
+    }
+    void sendText(const std::string& text) override {
+        if (app_.session)
+            app_.session->client.sendText(text, 0);
+    }
+    void leaveGame() override { qorsdl::requestQuit(app_); }
+    std::uint16_t localPlayer() const override { return app_.session ? app_.session->client.localPlayerId : 0; }
+    std::uint16_t typeIdByName(const std::string& name) const override { return app_.typeIdByName(name); }
 
     bool* appSwitch(AppSwitch which) override {
         switch (which) {
@@ -101,6 +142,12 @@ public:
     }
 
 private:
+    // The kills the feed has seen this game by the player (the client
+    // keeps no count of its own).
+    std::int32_t killsBy(std::uint16_t id) const {
+        const auto it = killCounts_.find(id);
+        return it == killCounts_.end() ? 0 : it->second;
+    }
     template <class Edit>
     void change(Edit edit) {
         ProgramSettings s = currentProgramSettings(app_);
@@ -109,7 +156,142 @@ private:
     }
     App& app_;
     ConsoleState state_;
+
+public:
+    // Once a frame: a new game starts the feed, the banner and the counts
+    // afresh; the client's kills join the feed at the game time they came;
+    // a new game-over message makes the banner anew, and the game-over flag
+    // going clear takes it away.
+    void followGame() {
+        if (app_.session.get() != sessionSeen_) {
+            sessionSeen_ = app_.session.get();
+            state_.kills.clear();
+            state_.banner.reset();
+            killCounts_.clear();
+            gameOverSeen_ = app_.session ? app_.session->client.world.gameOverCount : 0;
+            gameOverFlag_ = false;
+        }
+        if (!app_.session)
+            return;
+        const std::int32_t now = gameFrame();
+        for (const auto& event : std::exchange(app_.killFeed, {})) {
+            KillEntry kill{event.killer, event.killerExtra, event.id, event.damageKind, event.damageType, now};
+            if (kill.killer != 0)
+                ++killCounts_[kill.killer];
+            addKill(state_.kills, kill);
+        }
+        const auto& world = app_.session->client.world;
+        if (world.gameOverCount != gameOverSeen_) {
+            gameOverSeen_ = world.gameOverCount;
+            state_.banner = gameOverBanner(gameOverFacts(), bannerText(), SDL_GetTicks());
+        }
+        if (gameOverFlag_ && !world.gameOver)
+            state_.banner.reset();
+        gameOverFlag_ = world.gameOver;
+    }
+
+    // The game's overlays after the picture: the banner while the HUD is
+    // shown, then the kill feed.
+    void drawOverlays() {
+        if (!app_.session || !app_.renderer)
+            return;
+        int w = 0, h = 0;
+        SDL_GetCurrentRenderOutputSize(app_.renderer, &w, &h);
+        const float s = std::max(hudScale(w, h), 1.0f);
+        if (app_.hudShown)
+            drawGameOverBanner(app_.renderer, app_.font.get(), state_.banner, w, h, s, SDL_GetTicks(),
+                               [this, s](bool defeat, float x0, float y0) {
+                                   if (Sprite* picture = namedSprite(defeat ? "GameDefeat" : "GameVictory"))
+                                       drawSpriteAt(app_.renderer, picture, x0, y0, s);
+                               });
+        const auto& client = app_.session->client;
+        KillFeedView view;
+        view.localPlayer = client.localPlayerId;
+        view.name = [&client](std::uint16_t id) {
+            const auto p = client.world.players.find(id);
+            return p == client.world.players.end() ? std::string() : p->second.name;
+        };
+        view.icon = [this](const KillEntry& kill) { return killIcon(kill); };
+        drawKillFeed(app_.renderer, app_.font.get(), state_.kills, gameFrame(), app_.settings.killFeed && app_.hudShown,
+                     w, h, s, view);
+    }
+
+    // The game time the feed ages by: the smoothing's drawn time while it
+    // smooths, else the client's latest frame.
+    std::int32_t gameFrame() const override {
+        if (app_.smoothing && app_.smoothing->smoothing)
+            return static_cast<std::int32_t>(std::floor(app_.smoothing->renderTime));
+        return app_.session ? static_cast<std::int32_t>(app_.session->client.hostFrame) : 0;
+    }
+
+private:
+    GameOverFacts gameOverFacts() const {
+        const auto& client = app_.session->client;
+        const auto& world = client.world;
+        GameOverFacts f;
+        f.result = world.winnerKind;
+        f.winner = world.winnerId;
+        f.timeLimit = world.winnerFlag;
+        f.gameFlags = world.gameFlags;
+        f.localPlayer = client.localPlayerId;
+        for (const auto& [id, p] : world.players)
+            f.players[id] = {p.name, static_cast<std::uint16_t>(p.team), p.female};
+        for (const auto& [id, team] : world.teams)
+            f.teams[static_cast<std::uint16_t>(id)] = team.name;
+        return f;
+    }
+    std::function<std::string(const std::string&)> bannerText() const {
+        return [this](const std::string& name) { return app_.text("cdecode.c:" + name).value_or(""); };
+    }
+    Sprite* namedSprite(std::string_view name) {
+        if (!app_.sprites)
+            return nullptr;
+        if (!namedImages_)
+            namedImages_.emplace(app_.things);
+        const auto* record = namedImages_->find(name);
+        const auto* image = record ? NamedImages::firstImage(*record) : nullptr;
+        return image ? app_.sprites->get(*image) : nullptr;
+    }
+    Sprite* spellIcon(std::string_view spell) {
+        for (const auto& record : app_.things.spells)
+            if (record.name == spell)
+                return app_.sprites->get(record.icon);
+        return nullptr;
+    }
+    Sprite* killIcon(const KillEntry& kill) {
+        if (!app_.sprites)
+            return nullptr;
+        if (kill.kind == 1) {
+            if (kill.iconType != 0 && kill.iconType <= app_.things.types.size()) {
+                const auto& type = app_.things.types[kill.iconType - 1u];
+                if (type.menuIcon) {
+                    const TypeArt* art = app_.thingArt ? app_.thingArt->byType(kill.iconType) : nullptr;
+                    const auto look = art ? typeLook(*art, std::nullopt, app_.modifiers) : std::nullopt;
+                    return look ? app_.sprites->recoloured(*type.menuIcon, *look) : app_.sprites->get(*type.menuIcon);
+                }
+            }
+            return spellIcon("SPELL_DEATH");
+        }
+        if (kill.kind == 2) {
+            const std::string spell = damageIconSpell(kill.iconType);
+            if (spell == "ability")
+                return app_.things.abilities.empty() ? spellIcon("SPELL_DEATH")
+                                                     : app_.sprites->get(app_.things.abilities.front().icons[0]);
+            return spellIcon(spell.empty() ? "SPELL_DEATH" : spell);
+        }
+        return spellIcon("SPELL_DEATH");
+    }
+
+    const LiveSession* sessionSeen_ = nullptr;
+    std::uint32_t gameOverSeen_ = 0;
+    bool gameOverFlag_ = false;
+    std::map<std::uint16_t, std::int32_t> killCounts_;
+    std::optional<NamedImages> namedImages_;
 };
+
+AppConsoleLink* appLink(App& app) {
+    return dynamic_cast<AppConsoleLink*>(app.consoleLink.get());
+}
 
 } // namespace
 
@@ -136,17 +318,66 @@ std::vector<std::string> consoleScript(const std::string& option) {
     return lines;
 }
 
+std::optional<std::uint64_t> consoleWait(const std::string& line) {
+    if (line.size() < 6 || line.compare(0, 5, "wait ") != 0)
+        return std::nullopt;
+    std::uint64_t ms = 0;
+    const char* first = line.data() + 5;
+    const auto [end, error] = std::from_chars(first, line.data() + line.size(), ms);
+    if (error != std::errc() || end == first)
+        return std::nullopt;
+    return ms;
+}
+
 void consoleFrame(App& app) {
+    if (AppConsoleLink* link = appLink(app))
+        link->followGame();
     if (!app.console)
         return;
-    // A client of another program's host: none in this build.
-    app.console->clientMode = false;
-    if (app.consoleScript.empty())
+    // A client of another program's host: the host's commands are not ours.
+    app.console->clientMode = app.session && !app.localHost;
+    const std::uint64_t now = SDL_GetTicks();
+    if (app.consoleScript.empty() || now < app.consoleScriptDue)
         return;
     if (!app.console->open)
         app.console->toggle(app.window);
-    for (const auto& line : std::exchange(app.consoleScript, {}))
-        app.console->execute(line);
+    while (!app.consoleScript.empty() && now >= app.consoleScriptDue) {
+        std::string line = app.consoleScript.front();
+        app.consoleScript.erase(app.consoleScript.begin());
+        line.erase(0, line.find_first_not_of(' '));
+        if (const auto wait = consoleWait(line))
+            app.consoleScriptDue = now + *wait;
+        else if (!line.empty())
+            app.console->execute(line);
+    }
+}
+
+void drawGameOverlays(App& app) {
+    if (AppConsoleLink* link = appLink(app))
+        link->drawOverlays();
+}
+
+bool consoleControls(App& app, const SDL_Event& event, const std::vector<std::string>& fired) {
+    if (!app.console || !app.session || event.type != SDL_EVENT_KEY_DOWN || event.key.repeat)
+        return false;
+    if (std::find(fired.begin(), fired.end(), "ToggleConsole") != fired.end()) {
+        app.console->toggle(app.window);
+        return true;
+    }
+    if (!fired.empty() || !app.consoleLink)
+        return false;
+    // A key that fires nothing says the text bound to its name, if any.
+    const auto key = keyOfScancode(event.key.scancode);
+    if (!key)
+        return false;
+    for (const auto& [name, text] : app.consoleLink->state().keyTexts) {
+        const auto* row = qor::config::keyByName(name);
+        if (row && static_cast<std::uint32_t>(row->code) == *key) {
+            app.session->client.sendText(text, 0);
+            return true;
+        }
+    }
+    return false;
 }
 
 void drawConsole(App& app) {
@@ -163,8 +394,8 @@ bool consoleEvent(App& app, const SDL_Event& event) {
         return false;
     if (app.console->handleEvent(app.window, event))
         return true;
-    // Outside a game F1 opens and closes it.
-    if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.key == SDLK_F1) {
+    // Outside a game F1 opens and closes it ("ToggleConsole" does in one).
+    if (!app.session && event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.key == SDLK_F1) {
         app.console->toggle(app.window);
         return true;
     }

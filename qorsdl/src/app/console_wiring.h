@@ -7,6 +7,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,17 @@ std::vector<Console::Command> consoleCommands(App& app);
 void setUpConsole(App& app);
 // The --console option's lines: split at ";", empty pieces dropped.
 std::vector<std::string> consoleScript(const std::string& option);
-// Once a frame before drawing: the role, and the --console lines (the
-// console opens first).
+// The pause of a --console line "wait N" in milliseconds; none for any
+// other line.
+std::optional<std::uint64_t> consoleWait(const std::string& line);
+// Once a frame before drawing: the game's kills and banner, the role, and
+// the --console lines that are due (the console opens first).
 void consoleFrame(App& app);
+// Once a game frame after the picture: the game-over banner and the kill feed.
+void drawGameOverlays(App& app);
+// The controls the console owns, in a game: "ToggleConsole", and a key
+// that fires nothing sending the text bound to it as chat. True when taken.
+bool consoleControls(App& app, const SDL_Event& event, const std::vector<std::string>& fired);
 // Once a frame after the game picture.
 void drawConsole(App& app);
 // True when the console took the event.

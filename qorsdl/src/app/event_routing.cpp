@@ -55,6 +55,8 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
     const std::vector<std::string> fired = bindingsEvent(app, e);
+    if (consoleControls(app, e, fired))
+        return SDL_APP_CONTINUE;
     if (app.menus && app.menusShown) {
         if (e.type == SDL_EVENT_QUIT)
             return quitProgram(app);

@@ -112,6 +112,7 @@ SDL_AppResult frame(App& app) {
 
     if (app.menus && app.menusShown) {
         const SDL_AppResult result = menusFrame(app);
+        gameWindowsFrame(app);
         if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
             app.movieShotTaken = true;
             return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
@@ -135,6 +136,7 @@ SDL_AppResult frame(App& app) {
     drawWorld(app, camera, scene);
 
     app.presentGame();
+    drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
     if (shotArmed) {

@@ -77,6 +77,11 @@ public:
     virtual std::vector<ConsolePlayer> players() const { return {}; }
     virtual void sendText(const std::string& /*text*/) {}
     virtual void leaveGame() {}
+    // The local player's id and the game frame the overlays age by; 0
+    // outside a game. A thing type's 1-based id by name, 0 for none.
+    virtual std::uint16_t localPlayer() const { return 0; }
+    virtual std::int32_t gameFrame() const { return 0; }
+    virtual std::uint16_t typeIdByName(const std::string& /*name*/) const { return 0; }
     // The options window; nothing when there is none.
     virtual void openOptions() {}
     // The window the console takes text input from (none: no window).

@@ -1,5 +1,8 @@
 #include "qorsdl/src/console/kill_feed.h"
 
+#include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/draw/sprite.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +11,12 @@ namespace qorsdl {
 bool killTooOld(const KillEntry& kill, std::int32_t now) {
     const auto age = static_cast<std::int64_t>(now) - kill.frame;
     return age > kKillFeedFrames;
+}
+
+void addKill(std::deque<KillEntry>& kills, const KillEntry& kill) {
+    kills.push_back(kill);
+    while (kills.size() > kMaxKills)
+        kills.pop_front();
 }
 
 void pruneKills(std::deque<KillEntry>& kills, std::int32_t now) {
@@ -47,6 +56,59 @@ std::string damageIconSpell(std::uint16_t damageClass) {
             return "SPELL_DEATH_RAY";
         default:
             return {};
+    }
+}
+
+void drawKillFeed(SDL_Renderer* renderer, Font* font, std::deque<KillEntry>& kills, std::int32_t now, bool shown,
+                  int width, int height, float scale, const KillFeedView& view) {
+    pruneKills(kills, now);
+    if (!shown || !font || !renderer || kills.empty())
+        return;
+    const float s = std::max(scale, 1.0f);
+    const int size = static_cast<int>(std::lround(15 * s));
+    const int rows = killFeedRows(height, s);
+    const float rowHeight = 36 * s;
+    const float lineHeight = font->lineHeight(size);
+    auto nameOf = [&](std::uint16_t id) { return id != 0 && view.name ? view.name(id) : std::string(); };
+    auto colourOf = [&](std::uint16_t id) {
+        return id == view.localPlayer ? 0xFF00FF00u : 0xFFD4D4D4u; // green for the local player, else light grey
+    };
+    int row = 0;
+    for (const KillEntry& kill : kills) {
+        if (row >= rows)
+            break;
+        if (killTooOld(kill, now))
+            continue;
+        // Names come from peers: they are drawn as text, never formatted.
+        const KillRowTexts texts = killRowTexts(nameOf(kill.killer), nameOf(kill.assistant), nameOf(kill.victim));
+        Sprite* icon = view.icon ? view.icon(kill) : nullptr;
+        const float iconW = icon ? icon->width * s : 0;
+        const float iconH = icon ? icon->height * s : 0;
+        const float killerW = font->measure(texts.killer, size);
+        const float assistantW = font->measure(texts.assistant, size);
+        const float victimW = font->measure(texts.victim, size);
+        const float content = killerW + assistantW + 10 * s + iconW + victimW;
+        float x = (static_cast<float>(width) - content) / 2;
+        const float y = static_cast<float>(row) * rowHeight;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 128);
+        const SDL_FRect band{x - 5 * s, y, content + 10 * s, rowHeight};
+        SDL_RenderFillRect(renderer, &band);
+        const float textY = y + (rowHeight - lineHeight) / 2;
+        auto text = [&](const std::string& t, std::uint16_t id, float at) {
+            if (!t.empty())
+                font->draw(t, size, colourOf(id), at, textY);
+        };
+        text(texts.killer, kill.killer, x);
+        x += killerW;
+        text(texts.assistant, kill.assistant, x);
+        x += assistantW;
+        if (icon) {
+            const SDL_FRect at{x + 5 * s, y + (rowHeight - iconH) / 2, iconW, iconH};
+            drawSprite(renderer, icon, nullptr, &at);
+        }
+        text(texts.victim, kill.victim, x + 10 * s + iconW);
+        ++row;
     }
 }
 

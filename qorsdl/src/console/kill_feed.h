@@ -3,12 +3,18 @@
 // The kill feed: the latest kills at the top centre, one row each, for
 // three seconds of game time (90 server frames).
 
+#include <SDL3/SDL.h>
+
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace qorsdl {
+
+class Font;
+struct Sprite;
 
 struct KillEntry {
     std::uint16_t killer = 0;
@@ -20,6 +26,10 @@ struct KillEntry {
 };
 
 inline constexpr std::int32_t kKillFeedFrames = 90;
+inline constexpr std::size_t kMaxKills = 100;
+
+// Appends a kill; the oldest goes when a 101st arrives.
+void addKill(std::deque<KillEntry>& kills, const KillEntry& kill);
 
 // Drops entries from the front while the first is at least 91 frames old.
 void pruneKills(std::deque<KillEntry>& kills, std::int32_t now);
@@ -36,5 +46,19 @@ KillRowTexts killRowTexts(const std::string& killer, const std::string& assistan
 // The spell whose icon stands for a damage class; empty for the default
 // icon, "ability" for the first ability's.
 std::string damageIconSpell(std::uint16_t damageClass);
+
+// What a feed row needs of the game: names by player id (empty when
+// unknown), the local player, and the icon of a kill (null: none).
+struct KillFeedView {
+    std::function<std::string(std::uint16_t)> name;
+    std::uint16_t localPlayer = 0;
+    std::function<Sprite*(const KillEntry&)> icon;
+};
+
+// Prunes the list at the game frame `now`; then, while `shown`, draws the
+// kills still young enough, oldest first, one 36-unit row each at the top
+// centre of the output.
+void drawKillFeed(SDL_Renderer* renderer, Font* font, std::deque<KillEntry>& kills, std::int32_t now, bool shown,
+                  int width, int height, float scale, const KillFeedView& view);
 
 } // namespace qorsdl

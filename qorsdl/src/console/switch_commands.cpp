@@ -119,10 +119,23 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
     list.push_back(
         own("fps", "[on|off]: the frame-rate counter (--no-fps)", plainSwitch(c, "fps", app(AppSwitch::FrameRate))));
     list.push_back(own("killfeed", "[on|off|test]: the kill feed (Options' Kill Feed); test shows three kills",
-                       plainSwitch(c, "killfeed", [&link] {
-                           bool* feed = link.appSwitch(AppSwitch::KillFeed);
-                           return feed ? feed : &link.state().killFeed;
-                       })));
+                       [&link, toggle = plainSwitch(c, "killfeed", [&link] {
+                                   bool* feed = link.appSwitch(AppSwitch::KillFeed);
+                                   return feed ? feed : &link.state().killFeed;
+                               })](const std::vector<std::string>& words) {
+                           if (words.empty() || words[0] != "test" || !link.inGame()) {
+                               toggle(words);
+                               return;
+                           }
+                           // Three made-up kills, all the local player's: by a hammer,
+                           // by fire with its own help, and by an unseen crossbow.
+                           const std::uint16_t me = link.localPlayer();
+                           const std::int32_t now = link.gameFrame();
+                           auto& kills = link.state().kills;
+                           addKill(kills, {me, 0, me, link.typeIdByName("WarHammer"), 1, now});
+                           addKill(kills, {me, me, me, 1, 2, now});
+                           addKill(kills, {0, 0, me, link.typeIdByName("CrossBow"), 1, now});
+                       }));
     list.push_back(own("banner", "test [defeat]: the game-over banner with made-up words",
                        [&c, &link](const std::vector<std::string>& words) {
                            if (words.empty() || words[0] != "test" || !c.strings)

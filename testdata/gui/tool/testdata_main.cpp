@@ -1,9 +1,10 @@
 // testdata FOLDER: writes the fixture game folder there, with the front
-// menus' window files.
+// menus' and the options screen's window files.
 // testdata --find-game: exits 0 when the game-folder search finds a game
 // (printing the folder), 1 when it finds none.
 #include "testdata/fixture_game.h"
 #include "testdata/gui/menu_windows.h"
+#include "testdata/gui/options_windows.h"
 
 #include "qor/core/game_folder.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
         qor::testdata::writeFixtureGame(arg);
         // The front menus' screens.
         qor::testdata::writeMenuWindows(std::filesystem::path(arg) / "window");
+        // The options screen's.
+        qor::testdata::writeOptionsWindows(std::filesystem::path(arg) / "window");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "testdata: %s\n", e.what());
         return 1;

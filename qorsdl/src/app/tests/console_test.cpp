@@ -4,7 +4,9 @@
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/windows/options_window.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,64 @@ TEST(QorcoreConsole, ConsoleOptionLogsHostCommandsWithoutAHost) {
             p.at(p.width - 3, y) == std::array<std::uint8_t, 3>{115, 115, 115})
             separator = y;
     EXPECT_GT(separator, p.height / 4);
+}
+
+TEST(ConsoleScript, WaitLines) {
+    const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cases{
+        {"wait 1500", 1500},
+        {"wait 0", 0},
+        {"wait", std::nullopt},
+        {"wait x", std::nullopt},
+        {"waits 5", std::nullopt},
+        {"wait  5", std::nullopt},
+        {"wait 99999999999999999999", std::nullopt}};
+    for (const auto& [line, ms] : cases)
+        EXPECT_EQ(consoleWait(line), ms) << line;
+}
+
+// The program hosting its own game: a host command typed in the console
+// goes to the in-process host as the local player, and the host's answer
+// comes back into the console (and its log) after the echo. A "wait" lets
+// the join finish first; the console then closes ("menu options") so the kill
+// feed's made-up rows show at the top of the picture, the player's name
+// green.
+TEST(QorcoreConsole, HostedGameAnswersHostCommands) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const auto shot = home / "s.png";
+    ASSERT_EQ(
+        runProgram(QORCORE_PROGRAM,
+                   {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--no-gpu",
+                    "--no-audio", "--console",
+                    "log console;help;set god;wait 1200;show rank;say hello there;qorsdl killfeed test;menu options",
+                    "--screenshot", shot.string(), "--shot-after", "2.5", "--log", log.string()},
+                   environmentWith(home.path())),
+        0)
+        << readText(log);
+    const std::string text = readText(game.path() / "console.log");
+    // The host role's help: the host's own commands are listed.
+    EXPECT_NE(text.find("\n> help\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nkick\n"), std::string::npos) << text;
+    // The host's answer (the fixture's string table lacks the key, which the
+    // host shows as such) follows the console's own lines.
+    const auto echo = text.find("\n> set god\n");
+    const auto answer = text.find("\nMISSING:'ParseCmd.c:godset'\n");
+    ASSERT_NE(answer, std::string::npos) << text;
+    EXPECT_LT(echo, answer) << text;
+    EXPECT_EQ(text.find("isn't hosting this game"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n> show rank\nQoRPlayer  kills 0  lessons 0\n"), std::string::npos) << text;
+    EXPECT_NE(readText(log).find("\n[chat] QoRPlayer: hello there\n"), std::string::npos) << readText(log);
+
+    const test::Picture p = test::readPng(shot);
+    ASSERT_GT(p.height, 0);
+    int green = 0;
+    for (int y = 0; y < p.height / 4; ++y)
+        for (int x = p.width / 4; x < p.width * 3 / 4; ++x) {
+            const auto c = p.at(x, y);
+            green += c[1] > 150 && c[0] < 80 && c[2] < 80 ? 1 : 0;
+        }
+    EXPECT_GT(green, 50);
 }
 
 TEST(QorcoreConsole, OwnSwitchesActOnTheProgram) {
@@ -139,6 +199,242 @@ TEST(QorcoreBindings, EventsDriveTheLiveBindings) {
     wheel.wheel.y = 2;
     EXPECT_EQ(bindingsEvent(app, wheel), std::vector<std::string>{"MapZoomIn"});
     EXPECT_TRUE(app.bindings->heldKeys.empty());
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+SDL_Event keyDown(SDL_Scancode scancode, SDL_Keycode key = SDLK_UNKNOWN) {
+    SDL_Event e{};
+    e.type = SDL_EVENT_KEY_DOWN;
+    e.key.scancode = scancode;
+    e.key.key = key;
+    return e;
+}
+
+// The console's side of a game the program joined on another host: a
+// client of someone else's game (the host's commands are refused there), F1
+// left to the game, "ToggleConsole" opening it, a key's bound text sent as
+// chat, the players listed from the client's table, and "exit" leaving the
+// game rather than the program.
+TEST(QorcoreConsole, GameSideOfTheLink) {
+    qor::testdata::TempFolder game("qor-game");
+    App app;
+    app.gameDir = game.path();
+    app.applyStockSettings(qor::config::Config("---\nF2 = ToggleConsole\nA = Jump\n---\n"));
+    setUpConsole(app);
+    consoleFrame(app);
+    EXPECT_FALSE(app.console->clientMode); // no game: the program's own console
+
+    qor::client::PlayerProfile profile;
+    profile.name = "Me";
+    app.session = std::make_unique<LiveSession>("127.0.0.1:9", profile, app.things, game.path(), game.path(), false, 0,
+                                                0, [] { return 0u; });
+    std::vector<std::vector<std::uint8_t>> sent;
+    app.session->client.messageTap = [&sent](bool outgoing, std::span<const std::uint8_t> bytes) {
+        if (outgoing)
+            sent.emplace_back(bytes.begin(), bytes.end());
+    };
+    app.session->client.localPlayerId = 7;
+    app.session->client.world.players[7].name = "Me";
+    app.session->client.world.players[7].lessons = 3;
+    app.session->client.world.players[9].name = "%s Foe";
+    consoleFrame(app);
+    EXPECT_TRUE(app.console->clientMode);
+
+    auto routed = [&](const SDL_Event& e) {
+        if (consoleEvent(app, e))
+            return true;
+        return consoleControls(app, e, bindingsEvent(app, e));
+    };
+    EXPECT_FALSE(routed(keyDown(SDL_SCANCODE_F1, SDLK_F1))); // the game's key in a game
+    EXPECT_FALSE(app.console->open);
+    EXPECT_FALSE(routed(keyDown(SDL_SCANCODE_A))); // another control: the game's
+    EXPECT_TRUE(routed(keyDown(SDL_SCANCODE_F2, SDLK_F2)));
+    EXPECT_TRUE(app.console->open);
+
+    app.console->execute("bind X hello all");
+    app.console->execute("show rank");
+    EXPECT_EQ(app.console->lines.back().text, "%s Foe  kills 0  lessons 0");
+    EXPECT_EQ(app.console->lines[app.console->lines.size() - 2].text, "Me  kills 0  lessons 3");
+    app.console->execute("ban somebody"); // a host's command in a client: refused, not forwarded
+    EXPECT_EQ(app.console->lines.back().colour, 6);
+    app.console->close(app.window);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(routed(keyDown(SDL_SCANCODE_X)));
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_FALSE(sent[0].empty());
+    EXPECT_EQ(sent[0][0], 0xA8); // a chat line with the bound text
+    EXPECT_NE(std::string(sent[0].begin(), sent[0].end()).find("hello all"), std::string::npos);
+    EXPECT_FALSE(routed(keyDown(SDL_SCANCODE_Z))); // nothing bound, no text
+
+    app.console->execute("exit");
+    EXPECT_FALSE(app.quitRequested);
+    EXPECT_TRUE(app.session->finished()); // leaving (no join was sent)
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The options window as the program makes it from the fixture's window
+// files: a change of the program's own settings is applied and written to
+// qorcore.cfg at once; a stock setting is applied at once and qor.cfg is
+// written when the window closes, key bindings (a chord among them) kept.
+TEST(QorcoreOptions, ChangesReachTheProgramAndItsFiles) {
+    qor::testdata::TempFolder game("qor-game");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    App app;
+    app.gameDir = game.path();
+    app.applyStockSettings(
+        qor::config::Config("VideoMode = 1024 768 16\n---\nMousePickup = Left\nLEFT_CTRL + A = Taunt\n---\n"));
+    setUpGameWindows(app);
+    ASSERT_TRUE(app.optionsWindow);
+    setUpConsole(app);
+    app.console->execute("menu options");
+    ASSERT_TRUE(app.optionsWindow->isOpen);
+    EXPECT_FALSE(app.optionsWindow->inGame);
+    EXPECT_FALSE(std::filesystem::exists(game / "qorcore.cfg"));
+
+    OptionsWindow& w = *app.optionsWindow;
+    auto click = [&](std::uint32_t id) {
+        gui::Window* c = w.advanced->find(id);
+        if (!c)
+            c = w.options->find(id);
+        ASSERT_NE(c, nullptr) << id;
+        if (c->type == gui::kCheckBox)
+            c->state ^= gui::kPressed;
+        w.onMessage(gui::kClick, *c);
+    };
+    click(2907); // Kill Feed off
+    EXPECT_FALSE(app.settings.killFeed);
+    EXPECT_NE(readText(game / "qorcore.cfg").find("KillFeed = 0"), std::string::npos);
+    click(3261); // 800 X 600
+    EXPECT_EQ(app.logicalWidth, 800);
+    EXPECT_FALSE(std::filesystem::exists(game / "qor.cfg"));
+
+    SDL_Event esc{};
+    esc.type = SDL_EVENT_KEY_DOWN;
+    esc.key.key = SDLK_ESCAPE;
+    EXPECT_TRUE(gameWindowsEvent(app, esc));
+    EXPECT_FALSE(w.isOpen);
+    const auto saved = qor::config::loadConfig(game.path());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->get("VideoMode"), "800 600 16");
+    ASSERT_EQ(saved->bindings.size(), 1u);
+    EXPECT_EQ(saved->bindings[0].keys.size(), 2u);
+    EXPECT_FALSE(gameWindowsEvent(app, esc)); // closed: the event goes on
+}
+
+// "menu options" on the real program opens both windows over the picture.
+TEST(QorcoreOptions, MenuOptionsShowsTheWindows) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const auto shot = home / "s.png";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map", "Estate", "--no-gpu", "--console",
+                          "menu options", "--screenshot", shot.string(), "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    EXPECT_EQ(readText(log).find("options: "), std::string::npos) << readText(log);
+    const test::Picture p = test::readPng(shot);
+    ASSERT_GT(p.height, 0);
+    int stock = 0, advanced = 0;
+    for (int y = 0; y < p.height; y += 2)
+        for (int x = 0; x < p.width; x += 2) {
+            const auto c = p.at(x, y);
+            stock += c == std::array<std::uint8_t, 3>{0x30, 0x24, 0x18} ? 1 : 0;
+            advanced += c == std::array<std::uint8_t, 3>{0x18, 0x18, 0x30} ? 1 : 0;
+        }
+    EXPECT_GT(stock, 5000);
+    EXPECT_GT(advanced, 2000);
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// What the frame takes from the client for the overlays: its kills join the
+// feed at the client's frame (and count for the rank listing); a new
+// game-over message makes the banner, the game-over flag going clear takes
+// it away, and a new session starts both afresh.
+TEST(QorcoreConsole, FrameFollowsTheClientsKillsAndGameOver) {
+    qor::testdata::TempFolder game("qor-game");
+    App app;
+    app.gameDir = game.path();
+    setUpConsole(app);
+    auto join = [&] {
+        app.session = std::make_unique<LiveSession>("127.0.0.1:9", qor::client::PlayerProfile{}, app.things,
+                                                    game.path(), game.path(), false, 0, 0, [] { return 0u; });
+        auto& client = app.session->client;
+        client.localPlayerId = 7;
+        client.world.players[7].name = "Me";
+        client.world.players[9].name = "Foe";
+        client.hostFrame = 400;
+    };
+    join();
+    consoleFrame(app);
+    ConsoleState& state = app.consoleLink->state();
+    auto& world = app.session->client.world;
+
+    qor::client::ClientEvent kill;
+    kill.kind = qor::client::ClientEvent::Kill;
+    kill.id = 9;
+    kill.killer = 7;
+    kill.damageType = 2;
+    kill.damageKind = 5;
+    onClientEvent(app, kill);
+    onClientEvent(app, kill);
+    consoleFrame(app);
+    ASSERT_EQ(state.kills.size(), 2u);
+    EXPECT_TRUE(app.killFeed.empty());
+    const KillEntry& k = state.kills.front();
+    EXPECT_EQ((std::array<int, 6>{k.killer, k.assistant, k.victim, k.iconType, k.kind, k.frame}),
+              (std::array<int, 6>{7, 0, 9, 5, 2, 400}));
+    app.console->execute("show rank");
+    EXPECT_EQ(app.console->lines[app.console->lines.size() - 2].text, "Me  kills 2  lessons 0");
+
+    EXPECT_FALSE(state.banner);
+    world.gameOver = true;
+    world.winnerKind = 'X';
+    world.winnerId = 9;
+    ++world.gameOverCount;
+    consoleFrame(app);
+    ASSERT_TRUE(state.banner);
+    EXPECT_TRUE(state.banner->defeat); // another player won
+    consoleFrame(app);
+    EXPECT_TRUE(state.banner); // the same message: kept
+    world.winnerKind = 'Q';
+    ++world.gameOverCount;
+    consoleFrame(app);
+    EXPECT_FALSE(state.banner); // a result without a banner clears it
+    world.winnerKind = 'X';
+    ++world.gameOverCount;
+    consoleFrame(app);
+    ASSERT_TRUE(state.banner);
+    world.gameOver = false;
+    consoleFrame(app);
+    EXPECT_FALSE(state.banner); // a new game began
+
+    world.gameOver = true;
+    ++world.gameOverCount;
+    consoleFrame(app);
+    ASSERT_TRUE(state.banner);
+    join();
+    consoleFrame(app);
+    EXPECT_FALSE(state.banner);
+    EXPECT_TRUE(state.kills.empty());
+    app.console->execute("show rank");
+    EXPECT_EQ(app.console->lines[app.console->lines.size() - 2].text, "Me  kills 0  lessons 0");
 }
 
 } // namespace

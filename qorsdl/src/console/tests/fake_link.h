@@ -8,6 +8,7 @@
 #include "testdata/string_table_writer.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,15 @@ public:
     void sendText(const std::string& text) override { sent.push_back(text); }
     void leaveGame() override { left = true; }
     void openOptions() override { ++optionsOpened; }
+    std::uint16_t me = 0;
+    std::int32_t frame = 0;
+    std::map<std::string, std::uint16_t> typeIds;
+    std::uint16_t localPlayer() const override { return me; }
+    std::int32_t gameFrame() const override { return frame; }
+    std::uint16_t typeIdByName(const std::string& name) const override {
+        const auto it = typeIds.find(name);
+        return it == typeIds.end() ? 0 : it->second;
+    }
     bool* appSwitch(AppSwitch which) override {
         switch (which) {
             case AppSwitch::FrameRate:

@@ -157,5 +157,95 @@ TEST(KillFeedTest, ConsoleBannerTest) {
     EXPECT_EQ(console.lines.back().text, "> qorsdl banner test"); // nothing printed
 }
 
+// "killfeed test" in a game adds the three made-up kills of the local
+// player at the game's frame and leaves the switch alone; outside a game
+// (or with other words) it is the switch.
+TEST(KillFeedTest, ConsoleTestKills) {
+    test::FakeLink link;
+    Console console(nullptr, nullptr);
+    console.commands = consoleCommands(console, link);
+    link.me = 5;
+    link.frame = 700;
+    link.typeIds = {{"WarHammer", 40}, {"CrossBow", 41}};
+    console.execute("qorsdl killfeed test");
+    EXPECT_TRUE(link.consoleState.kills.empty()); // no game
+    EXPECT_FALSE(link.consoleState.killFeed);     // "test" read as a switch word
+    link.consoleState.killFeed = true;
+    link.playing = true;
+    const std::size_t printed = console.lines.size();
+    console.execute("qorsdl killfeed test");
+    EXPECT_EQ(console.lines.size(), printed + 1); // the echo alone
+    EXPECT_TRUE(link.consoleState.killFeed);
+    const std::vector<std::array<int, 6>> expected{{5, 0, 5, 40, 1, 700}, {5, 5, 5, 1, 2, 700}, {0, 0, 5, 41, 1, 700}};
+    ASSERT_EQ(link.consoleState.kills.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& k = link.consoleState.kills[i];
+        EXPECT_EQ((std::array<int, 6>{k.killer, k.assistant, k.victim, k.iconType, k.kind, k.frame}), expected[i]) << i;
+    }
+    // The list keeps its newest 100.
+    for (int i = 0; i < 40; ++i)
+        console.execute("qorsdl killfeed test");
+    EXPECT_EQ(link.consoleState.kills.size(), kMaxKills);
+    EXPECT_EQ(link.consoleState.kills.front().iconType, 41); // 123 made, the first 23 gone
+}
+
+// The feed on a white 800 x 600 output at scale 1: four 36-pixel rows at
+// most, centred, each on a half-black band; the local player's names green,
+// the others light grey; a kill 91 frames old is pruned and never drawn.
+TEST(KillFeedTest, DrawsRowsAtTheTopCentre) {
+    test::SoftwareTarget target(800, 600);
+    qor::testdata::TempFolder folder;
+    auto font = Font::load(target.renderer, folder.path());
+    ASSERT_TRUE(font);
+    auto white = [&] {
+        SDL_SetRenderDrawColor(target.renderer, 255, 255, 255, 255);
+        SDL_RenderClear(target.renderer);
+    };
+    KillFeedView view;
+    view.localPlayer = 1;
+    view.name = [](std::uint16_t id) { return id == 1 ? std::string("MMMMMM") : id == 2 ? "WWWWWW" : ""; };
+    auto count = [&](int y0, int y1, auto match) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const auto p = target.pixel(x, y);
+                n += match(p) ? 1 : 0;
+            }
+        return n;
+    };
+    auto green = [](const std::array<std::uint8_t, 4>& p) { return p[1] > 150 && p[0] < 100 && p[2] < 100; };
+    auto grey = [](const std::array<std::uint8_t, 4>& p) {
+        return p[0] > 120 && p[0] == p[1] && p[1] == p[2] && p[0] < 240;
+    };
+
+    std::deque<KillEntry> kills{{0, 0, 1, 0, 0, 0},  {1, 0, 2, 0, 0, 95}, {2, 0, 2, 0, 0, 95},
+                                {2, 0, 1, 0, 0, 95}, {1, 0, 1, 0, 0, 95}, {2, 0, 2, 0, 0, 95}};
+    white();
+    drawKillFeed(target.renderer, font.get(), kills, 91, true, 800, 600, 1, view);
+    EXPECT_EQ(kills.size(), 5u); // the first, 91 frames old, pruned
+    // Row 0 (1 kills 2): a band with green then grey; row 1 (2 kills 2): no
+    // green; four rows, nothing below the fourth.
+    EXPECT_GT(count(0, 36, green), 20);
+    EXPECT_EQ(count(36, 72, green), 0);
+    EXPECT_GT(count(36, 72, grey), 20);
+    EXPECT_GT(count(108, 144, green), 20);
+    EXPECT_EQ(count(144, 200, [](const auto& p) { return p[0] < 250; }), 0);
+    // The band is centred: as much of it left of the middle as right.
+    int left = 800, right = 0;
+    for (int x = 0; x < 800; ++x)
+        if (target.pixel(x, 2)[0] < 200) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    EXPECT_NEAR(left + right, 800, 3);
+    EXPECT_EQ(target.pixel(left + 1, 2)[0], 127); // half black over white
+
+    // Switched off: pruned all the same, nothing drawn.
+    white();
+    drawKillFeed(target.renderer, font.get(), kills, 186, false, 800, 600, 1, view);
+    EXPECT_TRUE(kills.empty());
+    EXPECT_EQ(count(0, 40, [](const auto& p) { return p[0] < 250; }), 0);
+}
+
 } // namespace
 } // namespace qorsdl

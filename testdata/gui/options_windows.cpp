@@ -1,0 +1,100 @@
+#include "testdata/gui/options_windows.h"
+
+#include "testdata/gui/window_file_writer.h"
+
+namespace qor::testdata {
+namespace {
+
+using namespace qorsdl::gui;
+
+// A control in the fixture's look: grey-blue fills, white text.
+WindowDesc control(std::uint32_t id, int x, int y, int w, int h, std::uint8_t type) {
+    static constexpr const char* kTypeNames[] = {"USER",          "PUSHBUTTON", "RADIOBUTTON",
+                                                 "CHECKBOX",      "VERTSLIDER", "HORZSLIDER",
+                                                 "SCROLLLISTBOX", "ENTRYFIELD", "STATICTEXT"};
+    static constexpr std::uint32_t kStyles[] = {0, 0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x80, 0x800};
+    WindowDesc d;
+    d.id = id;
+    d.x = x;
+    d.y = y;
+    d.width = w;
+    d.height = h;
+    d.typeName = kTypeNames[type];
+    d.type = type;
+    d.status = status::kEnabled;
+    d.style = kStyles[type];
+    d.enabledColor = 0x705040;
+    d.disabledColor = 0x303030;
+    d.hiliteColor = 0xA08070;
+    d.selectedColor = 0x40C040;
+    d.textColor = 0xF0F0F0;
+    d.backgroundColor = kTransparent;
+    if (type == kHorzSlider)
+        d.data = SliderData{0, 100};
+    if (type == kStaticText)
+        d.data = StaticTextData{};
+    return d;
+}
+
+} // namespace
+
+WindowDesc optionsWindow() {
+    WindowDesc root = control(300, 0, 0, 380, 400, kUser);
+    root.x = 40; // the window puts it at the corner
+    root.backgroundColor = 0x182430;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        root.children.push_back(control(351 + i, 20, 20 + 30 * static_cast<int>(i), 200, 14, kHorzSlider));
+        root.children.push_back(control(361 + i, 240, 18 + 30 * static_cast<int>(i), 18, 18, kCheckBox));
+    }
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        auto size = control(311 + i, 20 + 60 * static_cast<int>(i), 120, 50, 18, kRadioButton);
+        size.group = 1;
+        root.children.push_back(size);
+        auto mode = control(321 + i, 20, 160 + 20 * static_cast<int>(i), 120, 18, kRadioButton);
+        mode.group = 2;
+        mode.text = "Options.wnd:Mode";
+        root.children.push_back(mode);
+    }
+    root.children.push_back(control(331, 200, 160, 18, 18, kCheckBox));
+    root.children.push_back(control(332, 200, 190, 18, 18, kCheckBox));
+    root.children.push_back(control(341, 20, 350, 120, 24, kPushButton));
+    root.children.push_back(control(371, 240, 350, 120, 24, kPushButton));
+    return root;
+}
+
+WindowDesc advancedOptionsWindow() {
+    WindowDesc root = control(2000, 420, 40, 200, 280, kUser);
+    root.backgroundColor = 0x301818;
+    const std::uint32_t boxes[] = {2010, 2012, 2014, 2015, 2016, 2017, 2020, 2021, 2022, 2031, 2032, 2033, 2041, 2040};
+    int y = 10;
+    for (std::uint32_t id : boxes) {
+        auto box = control(id, 10, y, 180, 16, kCheckBox);
+        box.text = "advidopt.wnd:Box";
+        box.font = "small";
+        box.enabledImage = "OptionsCheckBox";
+        root.children.push_back(box);
+        y += 18;
+    }
+    root.children.push_back(control(2099, 10, 262, 180, 14, kStaticText));
+    return root;
+}
+
+WindowDesc serverOptionsWindow() {
+    WindowDesc root = control(10000, 0, 0, 640, 480, kUser);
+    WindowDesc page = control(10100, 10, 10, 600, 400, kUser);
+    auto tab = control(10160, 20, 0, 80, 24, kPushButton);
+    tab.enabledColor = 0x2060A0;
+    tab.text = "servopts.wnd:Tab";
+    tab.children.push_back(control(10161, 2, 2, 10, 10, kStaticText));
+    page.children.push_back(tab);
+    root.children.push_back(page);
+    return root;
+}
+
+void writeOptionsWindows(const std::filesystem::path& folder) {
+    writeWindowFileTo(folder, "Options.wnd", optionsWindow());
+    writeWindowFileTo(folder, "advidopt.wnd", advancedOptionsWindow());
+    writeWindowFileTo(folder, "servopts.wnd", serverOptionsWindow());
+}
+
+} // namespace qor::testdata
