@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
@@ -127,6 +128,12 @@ SDL_AppResult frame(App& app) {
     const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
     if (app.session)
         addLiveSprites(app, camera, scene);
+    if (app.session) {
+        int w = 0, h = 0;
+        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+        liveWindowsUpdate(app, w, h);
+        choosePointer(app, app.session->client.state == qor::client::ClientState::InGame);
+    }
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
     const Uint8 clear = flash ? 255 : 0;
@@ -135,8 +142,15 @@ SDL_AppResult frame(App& app) {
     drawWorld(app, camera, scene);
 
     app.presentGame();
+    if (app.session) {
+        int w = 0, h = 0;
+        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+        drawLiveWindows(app, w, h);
+    }
     gameWindowsFrame(app);
     drawConsole(app);
+    if (app.session)
+        drawPointer(app, app.cursorKind, 1);
     if (shotArmed) {
         app.movieShotTaken = true;
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

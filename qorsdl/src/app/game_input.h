@@ -28,6 +28,20 @@ void updateGameInput(App& app);
 // The facing towards the pointer.
 std::uint8_t pointerDirection(const App& app);
 
+// Asks the host to pick up an object, unless it is no gold and no inventory
+// cell can take one more of its type (sound 925 and "pickup.c:CarryingTooMuch").
+void tryPickUp(App& app, std::uint16_t id);
+// Once a frame in a live game: which pointer picture shows (0 plain, 14 the
+// movement arrow, 2 and 15 pick up, 16 out of reach, 4 talk, 3 trade, 13 use,
+// 5 targeting) and what the pointer would act on.
+void choosePointer(App& app, bool inGame);
+// Draws the pointer picture of a kind at the mouse.
+void drawPointer(App& app, int kind, float scale);
+// The pointer buttons of a live game, before the key bindings see them: the
+// live windows first, then pick up, use, trade, talk or the buttons' bindings.
+// True when taken (every button event of a live game is).
+bool gamePointerEvent(App& app, const SDL_Event& event);
+
 // The game's share of an SDL event (keys, buttons, wheel): runs the controls
 // the live bindings fired for it; true when taken.
 bool gameInputEvent(App& app, const SDL_Event& event, const std::vector<std::string>& fired);
