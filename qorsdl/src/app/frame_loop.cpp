@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_light.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
@@ -13,6 +14,8 @@
 #include "qorsdl/src/live/live_sprites.h"
 
 #include <fmt/format.h>
+
+#include <optional>
 
 namespace qorsdl {
 namespace {
@@ -46,6 +49,8 @@ void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSp
     live.cache = app.sprites.get();
     live.modifiers = &app.modifiers;
     live.interpolator = app.smoothing.get();
+    // Drawn where the smoothing puts things unless it is off.
+    live.smoothObjects = app.settings.smoothing == 1 || app.settings.smoothing == 2;
     live.mapView = app.mapView.get();
     live.camera = camera;
     const auto mouse = app.mousePosition();
@@ -59,15 +64,17 @@ void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSp
     scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
-// The world of the bare viewer: floor, walls, the map's objects and the effects.
-void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene) {
+// The world: floor, walls, the map's objects and the effects, lit by the
+// frame's light when there is one.
+void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
+               const MapLighting* light) {
     if (!app.mapView || !app.sprites)
         return;
     const std::uint64_t start = app.frameStats ? SDL_GetTicksNS() : 0;
     if (app.effects)
         app.effects->beginFrame(nullptr, app.renderGlow, app.fadeObjects);
-    app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, nullptr, nullptr);
-    app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, nullptr, nullptr);
+    app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, light, nullptr);
+    app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, light, nullptr);
     if (app.effects) {
         app.effects->draw(app.renderer, camera, nullptr, app.renderGlow, true, false);
         // The glowing effects again, blurred and laid over the picture.
@@ -139,7 +146,17 @@ SDL_AppResult frame(App& app) {
     const Uint8 clear = flash ? 255 : 0;
     SDL_SetRenderDrawColor(app.renderer, clear, clear, clear, 255);
     SDL_RenderClear(app.renderer);
-    drawWorld(app, camera, scene);
+    // A live game's light, which the effects' shapes take too while they draw.
+    LightGrid* grid = app.session ? buildFrameLight(app, camera, liveClock(app.liveScene)) : nullptr;
+    std::optional<GridLighting> lighting;
+    if (grid)
+        lighting.emplace(*grid);
+    const MapLighting* light = lighting ? &*lighting : nullptr;
+    if (app.effects)
+        app.effects->setLighting(light);
+    drawWorld(app, camera, scene, light);
+    if (app.effects)
+        app.effects->setLighting(nullptr);
 
     app.presentGame();
     if (app.session) {

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace qorsdl {
 namespace {
 
@@ -146,8 +148,14 @@ void followLiveGame(App& app) {
     const auto& client = app.session->client;
     if (app.smoothing)
         app.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
-    if (client.localPositionKnown)
+    // The camera follows the smoothed view, landing on whole output pixels;
+    // the newest position without one.
+    if (const auto view = app.smoothing ? app.smoothing->viewPosition() : std::nullopt) {
+        const float z = app.zoom > 0 ? app.zoom : 1;
+        app.camera = {std::round(view->first * z) / z, std::round(view->second * z) / z};
+    } else if (client.localPositionKnown) {
         app.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
+    }
 }
 
 SDL_AppResult liveGameStep(App& app) {
