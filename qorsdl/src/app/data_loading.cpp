@@ -167,7 +167,9 @@ void loadStartData(App& app, const LaunchOptions& o) {
 
     loadStrings(app);
     notInThisBuild("tooltips");
-    notInThisBuild("pointer art");
+    // The pointer pictures and the item names that every game's windows share.
+    app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
+    app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
     setUpGameWindows(app);
     setUpConsole(app);
 }
