@@ -42,6 +42,7 @@
 #include "qorsdl/src/ingame/cursors.h"
 #include "qorsdl/src/ingame/inventory.h"
 #include "qorsdl/src/ingame/item_names.h"
+#include "qorsdl/src/ingame/quick_bar.h"
 #include "qorsdl/src/ingame/trade_screens.h"
 #include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/live/live_scene.h"
@@ -242,6 +243,10 @@ public:
     std::unique_ptr<CreaturePanel> creaturePanel;
     std::unique_ptr<TradeScreens> tradeScreens;
     std::unique_ptr<Cursors> cursors;
+    // The HUD's quick bar (made at start-up) and the spell bars it shows,
+    // emptied at every game start.
+    std::unique_ptr<QuickBar> hud;
+    SpellBar spellBars;
     int cursorKind = 0;
     bool targeting = false;
     std::optional<std::uint16_t> pointerObject;

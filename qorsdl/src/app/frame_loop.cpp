@@ -49,6 +49,9 @@ void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSp
     live.cache = app.sprites.get();
     live.modifiers = &app.modifiers;
     live.interpolator = app.smoothing.get();
+    live.hud = app.hud.get();
+    live.panel = app.creaturePanel.get();
+    live.panelOpen = app.creaturePanel && app.creaturePanel->state == CreaturePanel::Shown;
     // Drawn where the smoothing puts things unless it is off.
     live.smoothObjects = app.settings.smoothing == 1 || app.settings.smoothing == 2;
     live.mapView = app.mapView.get();

@@ -286,7 +286,10 @@ void choosePointer(App& app, bool inGame) {
         }
         const bool overPanel = app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
                                app.creaturePanel->hitTest(w, h, mouse[0], mouse[1]);
-        if (overInventory || overPanel) {
+        const bool overHud = app.hud && app.session &&
+                             app.hud->hitTest(app.session->client.world, app.session->client.localPlayerId,
+                                              hudView(app), w, h, mouse[0], mouse[1]);
+        if (overInventory || overPanel || overHud) {
             app.cursorKind = 0;
             return;
         }

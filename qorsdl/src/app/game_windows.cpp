@@ -207,12 +207,20 @@ void startGameWindows(App& app) {
         app.inventory.reset();
         app.creaturePanel.reset();
     }
-    // The spell book and bars come with the in-game screens; until then the
-    // game plays without them.
+    // The spell bars start empty; filling them from the character's spell
+    // sets, and the spell book, come with the in-game screens.
+    app.spellBars = SpellBar{};
     static bool spellWindowsNoted = false;
     if (!std::exchange(spellWindowsNoted, true))
-        logLine("windows: no spell book or spell bars in this build");
+        logLine("windows: no spell book in this build (the spell bars start empty)");
     startTradeScreens(app);
+}
+
+BookView hudView(const App& app) {
+    BookView view;
+    view.spellBar = &app.spellBars;
+    view.potions = app.inventory ? &app.inventory->potions : nullptr;
+    return view;
 }
 
 void liveWindowsUpdate(App& app, int width, int height) {
@@ -236,9 +244,14 @@ void drawLiveWindows(App& app, int width, int height) {
         return;
     const auto& client = app.session->client;
     const auto mouse = app.mousePosition();
+    const bool trading = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
+    if (app.hud && app.sprites && !trading) {
+        app.hud->gameFlags = static_cast<std::int32_t>(client.world.gameFlags);
+        app.hud->draw(app.renderer, app.font.get(), *app.sprites, client.world, client.localPlayerId, hudView(app),
+                      width, height, static_cast<int>(app.gameTicks()));
+    }
     if (app.inventory)
         app.inventory->draw(app.renderer, client.world, client.localPlayerId, mouse[0], mouse[1], width, height);
-    const bool trading = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
     if (app.creaturePanel && !trading)
         app.creaturePanel->draw(app.renderer, client.world, width, height, mouse[0], mouse[1]);
     if (app.tradeScreens)
@@ -265,6 +278,11 @@ bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
             if (e.button.button == SDL_BUTTON_LEFT) {
                 if (app.inventory &&
                     app.inventory->mouseDown(width, height, world, app.gameTicks(), e.button.x, e.button.y))
+                    return true;
+                // The quick bar's own clicks come with the spell book; a
+                // click on it never reaches the world.
+                if (app.hud &&
+                    app.hud->hitTest(world, client.localPlayerId, hudView(app), width, height, e.button.x, e.button.y))
                     return true;
                 return app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
                        app.creaturePanel->hitTest(width, height, e.button.x, e.button.y);

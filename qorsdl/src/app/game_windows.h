@@ -6,6 +6,7 @@
 // (inventory, creature command panel, trade and shop screens).
 
 #include "qorsdl/src/ingame/inventory.h"
+#include "qorsdl/src/ingame/spell_bar.h"
 #include "qorsdl/src/ingame/trade_screens.h"
 
 #include <SDL3/SDL.h>
@@ -46,6 +47,9 @@ Inventory::Actions inventoryActions(App& app);
 std::string tradeText(const App& app, const std::string& key);
 // Whether the inventory can take `count` more of a type.
 bool inventoryHasRoom(const App& app, std::uint16_t type, int count);
+
+// What the HUD is shown of the spell bars and the potions.
+BookView hudView(const App& app);
 
 // Once a frame with a client: the live windows follow the client's world.
 void liveWindowsUpdate(App& app, int width, int height);

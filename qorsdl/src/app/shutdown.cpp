@@ -21,6 +21,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->inventory.reset();
         app->creaturePanel.reset();
         app->cursors.reset();
+        app->hud.reset();
         app->itemNames.reset();
         app->lightGrid.reset();
         app->localBots.reset();

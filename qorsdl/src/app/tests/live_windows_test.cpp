@@ -251,6 +251,31 @@ TEST_F(LiveWindowsTest, PointerButtonsPickUpTradeAndTalkByWhatIsUnderThePointer)
     EXPECT_TRUE(sentOnce({0x73, 12, 0}));
 }
 
+// The HUD's quick bar is a window: the pointer over it is the plain one, and
+// a click on it never reaches the world.
+TEST_F(LiveWindowsTest, TheQuickBarTakesItsClicks) {
+    start();
+    ASSERT_TRUE(app.hud);
+    app.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.bindings->rebuild();
+    const auto& client = app.session->client;
+    std::optional<std::array<float, 2>> onBar;
+    for (float y = 767; y > 600 && !onBar; y -= 4)
+        if (app.hud->hitTest(client.world, client.localPlayerId, hudView(app), 1024, 768, 512, y))
+            onBar = std::array<float, 2>{512, y};
+    ASSERT_TRUE(onBar);
+    app.testPoint = *onBar;
+    choosePointer(app, true);
+    EXPECT_EQ(app.cursorKind, 0);
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, (*onBar)[0], (*onBar)[1]);
+    EXPECT_FALSE(app.bindings->held("Action"));
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, (*onBar)[0], (*onBar)[1]);
+    // Away from every window the pointer is the movement arrow.
+    app.testPoint = {512, 200};
+    choosePointer(app, true);
+    EXPECT_EQ(app.cursorKind, 14);
+}
+
 TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {
     start();
     ASSERT_TRUE(app.inventory);
