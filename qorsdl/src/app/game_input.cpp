@@ -275,8 +275,11 @@ void choosePointer(App& app, bool inGame) {
             TradeScreens& trade = *app.tradeScreens;
             const bool open = trade.shopOpen || trade.tradeOpen || trade.dialogOpen;
             const bool overTrade = open && trade.hitTest(w, h, mouse[0], mouse[1]);
+            // Over the inventory while trading, the screens' kind shows, but
+            // never the buying one: the player's own items are not for sale.
             if (overInventory && !overTrade && open) {
-                app.cursorKind = static_cast<int>(trade.cursorKind().value_or(CursorKind::CursorSelect));
+                const auto k = trade.cursorKind();
+                app.cursorKind = k && *k != CursorKind::CursorBuy ? static_cast<int>(*k) : 0;
                 return;
             }
             if (overTrade) {

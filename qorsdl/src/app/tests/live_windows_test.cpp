@@ -11,6 +11,7 @@
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/console/bindings.h"
+#include "qorsdl/src/ingame/hud_space.h"
 
 #include "qor/crypto/key_table_locator.h"
 
@@ -249,6 +250,28 @@ TEST_F(LiveWindowsTest, PointerButtonsPickUpTradeAndTalkByWhatIsUnderThePointer)
     EXPECT_FALSE(sentOnce({0x73, 12, 0}));
     button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, 900, 100);
     EXPECT_TRUE(sentOnce({0x73, 12, 0}));
+}
+
+// The right button on the weapon corner swaps in the secondary weapon, and
+// is taken whether or not there is one.
+TEST_F(LiveWindowsTest, TheRightButtonOnTheWeaponCornerSwapsWeapons) {
+    start();
+    app.bindings->config.bindings.push_back({{0x10002}, {"Jump"}});
+    app.bindings->rebuild();
+    auto& world = app.session->client.world;
+    const float s = hudScale(1024, 768);
+    const float x = 50 * s, y = 768 - 50 * s;
+    ASSERT_TRUE(app.inventory->tooltipAt(1024, 768, world, x, y).weaponArea);
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, x, y);
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_RIGHT, x, y);
+    EXPECT_TRUE(sent.empty());                  // no secondary weapon to swap in
+    EXPECT_FALSE(app.session->client.jumpOnce); // and the button's binding did not run
+    auto& spare = world.inventory[30];
+    spare.id = 30;
+    spare.type = app.typeIdByName("Crate");
+    world.secondaryWeapon = 30;
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, x, y);
+    EXPECT_TRUE(sentOnce({0x75, 30, 0})) << sent.size();
 }
 
 // The HUD's quick bar is a window: the pointer over it is the plain one, and
