@@ -161,12 +161,10 @@ SDL_AppResult frame(App& app) {
     if (app.effects)
         app.effects->setLighting(nullptr);
 
+    // The game's windows are part of its picture (and of its screenshots).
+    if (app.session)
+        drawLiveWindows(app, app.screenWidth, app.screenHeight);
     app.presentGame();
-    if (app.session) {
-        int w = 0, h = 0;
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-        drawLiveWindows(app, w, h);
-    }
     gameWindowsFrame(app);
     drawConsole(app);
     if (app.session)
