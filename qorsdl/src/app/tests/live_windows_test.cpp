@@ -326,3 +326,45 @@ TEST_F(LiveWindowsTest, TheHostsMessagesReachTheChatLines) {
 
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The smoothing's switches as the settings give them, at every game start
+// and whenever the settings are applied.
+TEST(LiveSmoothing, SwitchesFollowTheSettings) {
+    struct Case {
+        int smoothing;
+        std::optional<bool> predict;
+        bool glide, interpolate, predicted;
+    };
+    const Case cases[] = {{0, std::nullopt, false, false, false},
+                          {1, std::nullopt, true, false, false},
+                          {2, true, false, true, true},
+                          {3, false, false, false, false}};
+    for (const Case& c : cases) {
+        App app;
+        app.predictMovement = c.predict;
+        app.otherUnits = 9; // a value from outside: the smoothing knows three ways
+        ProgramSettings s = app.settings;
+        s.smoothing = c.smoothing;
+        startLiveSession(app, "127.0.0.1:9");
+        applyProgramSettings(app, s);
+        ASSERT_TRUE(app.smoothing) << c.smoothing;
+        const Interpolator& i = *app.smoothing;
+        EXPECT_EQ(i.glide, c.glide) << c.smoothing;
+        EXPECT_EQ(i.interpolateObjects, c.interpolate) << c.smoothing;
+        EXPECT_EQ(i.interpolateView, c.interpolate) << c.smoothing;
+        EXPECT_EQ(i.predict, c.predicted) << c.smoothing;
+        EXPECT_EQ(i.otherUnits, 2) << c.smoothing;
+        // A new game keeps them with a new smoothing.
+        const Interpolator* before = app.smoothing.get();
+        startLiveSession(app, "127.0.0.1:9");
+        EXPECT_NE(app.smoothing.get(), before);
+        EXPECT_EQ(app.smoothing->glide, c.glide) << c.smoothing;
+        EXPECT_EQ(app.smoothing->interpolateObjects, c.interpolate) << c.smoothing;
+    }
+}
+
+} // namespace
+} // namespace qorsdl
