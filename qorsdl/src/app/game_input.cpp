@@ -128,12 +128,16 @@ bool runAction(App& app, std::string_view name) {
     return name == "AutoSave" || name == "AutoLoad";
 }
 
+std::array<float, 2> screenToWorld(const App& app, float x, float y) {
+    return {app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + x / app.zoom,
+            app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) + y / app.zoom};
+}
+
 std::uint8_t pointerDirection(const App& app) {
     const auto pointer = app.mousePosition();
     if (app.session && app.session->client.localPositionKnown) {
         const auto& client = app.session->client;
-        const float wx = app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + pointer[0] / app.zoom;
-        const float wy = app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) + pointer[1] / app.zoom;
+        const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
         return directionTo(wx - static_cast<float>(client.localX), wy - static_cast<float>(client.localY));
     }
     return directionTo(pointer[0] - static_cast<float>(app.screenWidth) / 2,
@@ -157,10 +161,8 @@ void updateGameInput(App& app) {
     }
     client.setActionHeld(held("Action"));
     const auto pointer = app.mousePosition();
-    client.setCursor(
-        static_cast<int>(app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + pointer[0] / app.zoom),
-        static_cast<int>(app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) +
-                         pointer[1] / app.zoom));
+    const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
+    client.setCursor(static_cast<int>(wx), static_cast<int>(wy));
 }
 
 bool gameInputEvent(App& app, const SDL_Event& e, const std::vector<std::string>& fired) {

@@ -6,6 +6,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ class App;
 // The facing from one point to another, 0..255 (256 steps a turn, 0 east,
 // 64 south on the screen).
 std::uint8_t directionTo(float dx, float dy);
+
+// The world point under a point of the game's screen, for the camera.
+std::array<float, 2> screenToWorld(const App& app, float x, float y);
 
 // Runs the names of one key press; true when the list was taken.
 bool runActions(App& app, const std::vector<std::string>& names);

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/game_windows.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
 #include "qor/core/files.h"
@@ -303,11 +304,8 @@ bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
                 return false;
             if (app.inventory) {
                 const auto toWorld = [&app](float x, float y) {
-                    return SDL_Point{
-                        static_cast<int>(app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) +
-                                         x / app.zoom),
-                        static_cast<int>(app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) +
-                                         y / app.zoom)};
+                    const auto [wx, wy] = screenToWorld(app, x, y);
+                    return SDL_Point{static_cast<int>(wx), static_cast<int>(wy)};
                 };
                 if (app.inventory->mouseUp(e.button.x, e.button.y, width, height, world, app.gameTicks(), toWorld,
                                            inventoryActions(app)))
