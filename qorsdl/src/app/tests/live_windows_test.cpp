@@ -274,6 +274,39 @@ TEST_F(LiveWindowsTest, TheRightButtonOnTheWeaponCornerSwapsWeapons) {
     EXPECT_TRUE(sentOnce({0x75, 30, 0})) << sent.size();
 }
 
+// The wheel over the open inventory scrolls it; elsewhere it is the wheel's
+// binding.
+TEST_F(LiveWindowsTest, TheWheelScrollsTheOpenInventoryElseRunsItsBinding) {
+    start();
+    app.bindings->config.bindings.push_back({{kWheelUp}, {"Jump"}});
+    app.bindings->rebuild();
+    Inventory& inventory = *app.inventory;
+    inventory.mode = 2; // open, slid in
+    inventory.offset = 0;
+    std::optional<std::array<float, 2>> over;
+    for (float y = 10; y < 400 && !over; y += 10)
+        if (inventory.hitTest(1024, 768, 300, y))
+            over = std::array<float, 2>{300, y};
+    ASSERT_TRUE(over);
+    const auto wheel = [&](float x, float y) {
+        app.testPoint = {x, y};
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_WHEEL;
+        e.wheel.y = 1;
+        e.wheel.mouse_x = x;
+        e.wheel.mouse_y = y;
+        appEvent(&app, &e);
+    };
+    // Jump with no player of ours in the world yet asks to respawn.
+    auto& client = app.session->client;
+    inventory.scroll = 100;
+    wheel((*over)[0], (*over)[1]);
+    EXPECT_LT(inventory.scroll, 100); // scrolled up
+    EXPECT_FALSE(client.jumpOnce || client.actionOnce);
+    wheel(900, 700);
+    EXPECT_TRUE(client.jumpOnce || client.actionOnce);
+}
+
 // The HUD's quick bar is a window: the pointer over it is the plain one, and
 // a click on it never reaches the world.
 TEST_F(LiveWindowsTest, TheQuickBarTakesItsClicks) {
