@@ -146,6 +146,21 @@ TEST_F(LiveWindowsTest, TradeActionsSendTheirMessages) {
         c.act();
         EXPECT_TRUE(sentOnce(c.message)) << int(c.message[0]) << " " << int(c.message[1]);
     }
+    // The inventory's own actions; a drop off the world's edge lands on it.
+    const Inventory::Actions i = inventoryActions(app);
+    const Case items[] = {
+        {[&] { i.use(3); }, {0x74, 3, 0}},
+        {[&] { i.equip(4); }, {0x75, 4, 0}},
+        {[&] { i.dequip(5); }, {0x76, 5, 0}},
+        {[&] { i.drop(6, 0x0102, 0x0304); }, {0x72, 6, 0, 0x02, 0x01, 0x04, 0x03}},
+        {[&] { i.drop(6, -5, 70000); }, {0x72, 6, 0, 0, 0, 0xFF, 0xFF}},
+        {[&] { i.setQuickWeapon(7); }, {0xE0, 7, 0}},
+    };
+    for (const Case& c : items) {
+        sent.clear();
+        c.act();
+        EXPECT_TRUE(sentOnce(c.message)) << int(c.message[0]);
+    }
     // The inventory's trade hook asks the price of the item clicked.
     sent.clear();
     app.inventory->shopClick = 1;
