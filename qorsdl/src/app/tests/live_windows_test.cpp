@@ -235,16 +235,20 @@ TEST_F(LiveWindowsTest, PointerButtonsPickUpTradeAndTalkByWhatIsUnderThePointer)
     app.bindings->rebuild();
     struct Case {
         int kind;
+        std::optional<std::uint16_t> target;
         Bytes message;
     };
-    for (const Case& c : {Case{2, {0x73, 12, 0}}, Case{16, {0x73, 12, 0}}, Case{3, {0xC9, 0x15, 12, 0}},
-                          Case{4, {0xD0, 0x01, 12, 0}}}) {
+    // Pick up (near or out of reach), trade, talk, and use: a collide with
+    // the use target, marked with bit 15.
+    for (const Case& c : {Case{2, {}, {0x73, 12, 0}}, Case{16, {}, {0x73, 12, 0}}, Case{3, {}, {0xC9, 0x15, 12, 0}},
+                          Case{4, {}, {0xD0, 0x01, 12, 0}}, Case{13, 20, {0x7B, 20, 0x80}}}) {
         sent.clear();
         app.cursorKind = c.kind;
         app.pointerObject = 12;
+        app.pointerTarget = c.target;
         button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
         EXPECT_TRUE(sentOnce(c.message)) << c.kind;
-        // The press that trades or talks does not also hold the action.
+        // The press that acts does not also hold the action.
         EXPECT_FALSE(app.bindings->held("Action")) << c.kind;
         button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
     }
