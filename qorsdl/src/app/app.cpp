@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 
@@ -239,6 +240,7 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
         }
     }
     s.smoothing = std::clamp(given.smoothing, 0, 3);
+    applySmoothing(app);
     app.gamma = std::clamp(given.gamma, 1, 10);
     s.gamma = app.gamma;
     if (given.mouseAccel != s.mouseAccel || given.mouseSpeed != s.mouseSpeed) {

@@ -38,6 +38,13 @@
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/hosting/listing_decision.h"
+#include "qorsdl/src/ingame/creature_panel.h"
+#include "qorsdl/src/ingame/cursors.h"
+#include "qorsdl/src/ingame/inventory.h"
+#include "qorsdl/src/ingame/item_names.h"
+#include "qorsdl/src/ingame/quick_bar.h"
+#include "qorsdl/src/ingame/trade_screens.h"
+#include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/live/live_scene.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
@@ -62,7 +69,6 @@
 
 namespace qorsdl {
 
-class LightGrid;
 class InputConfigWindow;
 class OptionsWindow;
 
@@ -230,6 +236,33 @@ public:
     std::filesystem::path botMapsFolder;
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
+
+    // The live game's windows and pointer. Each live session builds the
+    // windows anew around its client; the item names and the pointer
+    // pictures last the run. The trade screens hold the inventory and the
+    // item names, so they are declared after them (and go first). What the
+    // pointer is over: its picture kind, the object it would act on, and a
+    // second target for a use.
+    std::unique_ptr<ItemNames> itemNames;
+    std::unique_ptr<Inventory> inventory;
+    std::unique_ptr<CreaturePanel> creaturePanel;
+    std::unique_ptr<TradeScreens> tradeScreens;
+    std::unique_ptr<Cursors> cursors;
+    // The HUD's quick bar (made at start-up) and the spell bars it shows,
+    // emptied at every game start.
+    std::unique_ptr<QuickBar> hud;
+    SpellBar spellBars;
+    int cursorKind = 0;
+    bool targeting = false;
+    std::optional<std::uint16_t> pointerObject;
+    std::optional<std::uint16_t> pointerTarget;
+    // The light of the game's picture, rebuilt every frame while the light
+    // switch is on, and the smoothing's switches as the settings and the
+    // command line last set them.
+    std::unique_ptr<LightGrid> lightGrid;
+    bool movementSmoothing = false;
+    bool networkSmoothing = true;
+    bool movementPrediction = false;
 
     // Options of the command line kept by the application.
     CommandLineValues options;

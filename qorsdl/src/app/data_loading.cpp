@@ -159,7 +159,8 @@ void loadStartData(App& app, const LaunchOptions& o) {
                 app.typeSoundLoops[i + 1] = static_cast<std::int32_t>(qor::audio::soundId(*loop).value_or(0));
     }
     notInThisBuild("movies");
-    notInThisBuild("HUD");
+    app.hud = std::make_unique<QuickBar>(app.things, *app.thingArt);
+    app.hud->gameData = &app.gameData;
     notInThisBuild("map overlay");
 
     app.playerSetup = o.profile;
@@ -167,7 +168,10 @@ void loadStartData(App& app, const LaunchOptions& o) {
 
     loadStrings(app);
     notInThisBuild("tooltips");
-    notInThisBuild("pointer art");
+    app.hud->strings = app.strings.get();
+    // The pointer pictures and the item names that every game's windows share.
+    app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
+    app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
     setUpGameWindows(app);
     setUpConsole(app);
 }

@@ -3,6 +3,8 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_light.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
@@ -12,6 +14,8 @@
 #include "qorsdl/src/live/live_sprites.h"
 
 #include <fmt/format.h>
+
+#include <optional>
 
 namespace qorsdl {
 namespace {
@@ -45,6 +49,11 @@ void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSp
     live.cache = app.sprites.get();
     live.modifiers = &app.modifiers;
     live.interpolator = app.smoothing.get();
+    live.hud = app.hud.get();
+    live.panel = app.creaturePanel.get();
+    live.panelOpen = app.creaturePanel && app.creaturePanel->state == CreaturePanel::Shown;
+    // Drawn where the smoothing puts things unless it is off.
+    live.smoothObjects = app.settings.smoothing == 1 || app.settings.smoothing == 2;
     live.mapView = app.mapView.get();
     live.camera = camera;
     const auto mouse = app.mousePosition();
@@ -58,15 +67,17 @@ void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSp
     scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
-// The world of the bare viewer: floor, walls, the map's objects and the effects.
-void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene) {
+// The world: floor, walls, the map's objects and the effects, lit by the
+// frame's light when there is one.
+void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
+               const MapLighting* light) {
     if (!app.mapView || !app.sprites)
         return;
     const std::uint64_t start = app.frameStats ? SDL_GetTicksNS() : 0;
     if (app.effects)
         app.effects->beginFrame(nullptr, app.renderGlow, app.fadeObjects);
-    app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, nullptr, nullptr);
-    app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, nullptr, nullptr);
+    app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, light, nullptr);
+    app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, light, nullptr);
     if (app.effects) {
         app.effects->draw(app.renderer, camera, nullptr, app.renderGlow, true, false);
         // The glowing effects again, blurred and laid over the picture.
@@ -128,17 +139,38 @@ SDL_AppResult frame(App& app) {
     const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
     if (app.session)
         addLiveSprites(app, camera, scene);
+    if (app.session) {
+        int w = 0, h = 0;
+        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+        liveWindowsUpdate(app, w, h);
+        choosePointer(app, app.session->client.state == qor::client::ClientState::InGame);
+    }
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
     const Uint8 clear = flash ? 255 : 0;
     SDL_SetRenderDrawColor(app.renderer, clear, clear, clear, 255);
     SDL_RenderClear(app.renderer);
-    drawWorld(app, camera, scene);
+    // A live game's light, which the effects' shapes take too while they draw.
+    LightGrid* grid = app.session ? buildFrameLight(app, camera, liveClock(app.liveScene)) : nullptr;
+    std::optional<GridLighting> lighting;
+    if (grid)
+        lighting.emplace(*grid);
+    const MapLighting* light = lighting ? &*lighting : nullptr;
+    if (app.effects)
+        app.effects->setLighting(light);
+    drawWorld(app, camera, scene, light);
+    if (app.effects)
+        app.effects->setLighting(nullptr);
 
+    // The game's windows are part of its picture (and of its screenshots).
+    if (app.session)
+        drawLiveWindows(app, app.screenWidth, app.screenHeight);
     app.presentGame();
     drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
+    if (app.session)
+        drawPointer(app, app.cursorKind, 1);
     if (shotArmed) {
         app.movieShotTaken = true;
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

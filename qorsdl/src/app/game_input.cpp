@@ -1,13 +1,16 @@
 #include "qorsdl/src/app/game_input.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/windows/input_config_window.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <utility>
 
@@ -42,6 +45,14 @@ bool runActions(App& app, const std::vector<std::string>& names) {
 bool runAction(App& app, std::string_view name) {
     const bool live = app.session != nullptr;
     if (name == "ToggleQuitMenu") {
+        // An open screen closes first: the trade screens' top one, else the
+        // inventory.
+        if (app.tradeScreens && app.tradeScreens->cancel())
+            return true;
+        if (app.inventory && (app.inventory->mode == 1 || app.inventory->mode == 2)) {
+            app.inventory->toggle();
+            return true;
+        }
         // No quit menu in this build: the quit it would offer.
         if (live) {
             if (app.bindings)
@@ -101,23 +112,32 @@ bool runAction(App& app, std::string_view name) {
         app.playSound(921, 100);
         return true;
     }
+    if (name == "ToggleInventory") {
+        if (app.inventory)
+            app.inventory->toggle();
+        return true;
+    }
     // The windows these open come later; the names are the game's all the same.
-    static constexpr std::array<std::string_view, 20> kLater{
-        "ToggleInventory",  "ToggleBook",  "ToggleMap",        "InvokeSlot1",  "InvokeSlot2",    "InvokeSlot3",
-        "InvokeSlot4",      "InvokeSlot5", "PreviousSpellSet", "NextSpellSet", "SelectSpellSet", "PlaceTrapBomber",
-        "QuickHealth",      "QuickMana",   "QuickCurePoison",  "Chat",         "TeamChat",       "ToggleConsole",
-        "ToggleServerMenu", "ToggleRank"};
+    static constexpr std::array<std::string_view, 19> kLater{
+        "ToggleBook",      "ToggleMap",     "InvokeSlot1",      "InvokeSlot2",     "InvokeSlot3",
+        "InvokeSlot4",     "InvokeSlot5",   "PreviousSpellSet", "NextSpellSet",    "SelectSpellSet",
+        "PlaceTrapBomber", "QuickHealth",   "QuickMana",        "QuickCurePoison", "Chat",
+        "TeamChat",        "ToggleConsole", "ToggleServerMenu", "ToggleRank"};
     if (std::find(kLater.begin(), kLater.end(), name) != kLater.end())
         return true;
     return name == "AutoSave" || name == "AutoLoad";
+}
+
+std::array<float, 2> screenToWorld(const App& app, float x, float y) {
+    return {app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + x / app.zoom,
+            app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) + y / app.zoom};
 }
 
 std::uint8_t pointerDirection(const App& app) {
     const auto pointer = app.mousePosition();
     if (app.session && app.session->client.localPositionKnown) {
         const auto& client = app.session->client;
-        const float wx = app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + pointer[0] / app.zoom;
-        const float wy = app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) + pointer[1] / app.zoom;
+        const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
         return directionTo(wx - static_cast<float>(client.localX), wy - static_cast<float>(client.localY));
     }
     return directionTo(pointer[0] - static_cast<float>(app.screenWidth) / 2,
@@ -141,10 +161,8 @@ void updateGameInput(App& app) {
     }
     client.setActionHeld(held("Action"));
     const auto pointer = app.mousePosition();
-    client.setCursor(
-        static_cast<int>(app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + pointer[0] / app.zoom),
-        static_cast<int>(app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) +
-                         pointer[1] / app.zoom));
+    const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
+    client.setCursor(static_cast<int>(wx), static_cast<int>(wy));
 }
 
 bool gameInputEvent(App& app, const SDL_Event& e, const std::vector<std::string>& fired) {
@@ -162,6 +180,215 @@ bool gameInputEvent(App& app, const SDL_Event& e, const std::vector<std::string>
         default:
             return false;
     }
+}
+
+void tryPickUp(App& app, std::uint16_t id) {
+    if (!app.session)
+        return;
+    auto& client = app.session->client;
+    const auto& world = client.world;
+    const auto object = world.drawables.find(id);
+    if (object != world.drawables.end() && app.inventory && object->second.type != 0 &&
+        object->second.type <= app.things.types.size()) {
+        const std::string& type = app.things.types[object->second.type - 1u].name;
+        const bool gold = type == "Gold" || type == "QuestGoldPile" || type == "QuestGoldChest";
+        if (!gold && app.inventory->roomFor(object->second.type, 1, world, static_cast<int>(world.gameFlags)) <= 0) {
+            app.playSound(925, 100);
+            app.systemMessage(app.randomText("pickup.c:CarryingTooMuch"));
+            return;
+        }
+    }
+    client.tryGet(id);
+}
+
+namespace {
+
+// The output size the windows lay out in.
+std::array<int, 2> outputSize(const App& app) {
+    int w = app.screenWidth, h = app.screenHeight;
+    if (app.renderer)
+        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    return {w, h};
+}
+
+// What the pointer decision answers, as a pointer picture.
+int pointerKindOf(int decision) {
+    static constexpr std::array<int, 7> kKinds{0, 2, 15, 16, 4, 3, 13};
+    return decision > 0 && decision < 7 ? kKinds[static_cast<std::size_t>(decision)] : 0;
+}
+
+// The pointer picture for the object under the pointer; 0 keeps the kind.
+int objectPointerKind(App& app) {
+    if (!app.session || !app.thingArt || !app.pointerObject)
+        return 0;
+    const auto& client = app.session->client;
+    const auto& world = client.world;
+    const auto self = world.drawables.find(client.localPlayerId);
+    const auto object = world.drawables.find(*app.pointerObject);
+    if (self == world.drawables.end() || object == world.drawables.end())
+        return 0;
+    const TypeArt* art = app.thingArt->byType(object->second.type);
+    if (!art)
+        return 0;
+    CursorTarget target;
+    target.classes = art->classes;
+    target.subclasses = art->subclasses;
+    target.state = object->second.stateByteKnown ? object->second.stateByte : 0;
+    target.usable = 1;
+    target.closedMimic = art->name == "Mimic" && object->second.stateByte == 0 ? 1 : 0;
+    const std::int64_t dx = object->second.x - self->second.x, dy = object->second.y - self->second.y;
+    target.distance2 = dx * dx + dy * dy;
+    CursorFlags flags;
+    flags.tradeOpen = world.trade.mode != 0 ? 1 : 0;
+    flags.dragging = app.inventory && app.inventory->dragging ? 1 : 0;
+    flags.mayTake = 1;
+    return pointerKindOf(cursorRule(target, flags));
+}
+
+bool windowHoldsInput(const App& app) {
+    return app.inputConfig && app.inputConfig->isOpen;
+}
+
+} // namespace
+
+void choosePointer(App& app, bool inGame) {
+    const HoverRecord& hover = app.liveScene.hover;
+    app.pointerObject = hover.cursorObject;
+    app.pointerTarget = hover.actionObject;
+    if (windowHoldsInput(app)) {
+        app.cursorKind = 0;
+        return;
+    }
+    if (app.targeting) {
+        app.cursorKind = 5;
+        return;
+    }
+    int kind = 14;
+    if (inGame) {
+        const auto [w, h] = outputSize(app);
+        const auto mouse = app.mousePosition();
+        const bool overInventory = app.inventory && app.inventory->hitTest(w, h, mouse[0], mouse[1]);
+        if (app.inventory)
+            if (const auto identify = app.inventory->identifyCursor(w, h, mouse[0], mouse[1])) {
+                app.cursorKind = *identify;
+                return;
+            }
+        if (app.tradeScreens) {
+            TradeScreens& trade = *app.tradeScreens;
+            const bool open = trade.shopOpen || trade.tradeOpen || trade.dialogOpen;
+            const bool overTrade = open && trade.hitTest(w, h, mouse[0], mouse[1]);
+            // Over the inventory while trading, the screens' kind shows, but
+            // never the buying one: the player's own items are not for sale.
+            if (overInventory && !overTrade && open) {
+                const auto k = trade.cursorKind();
+                app.cursorKind = k && *k != CursorKind::CursorBuy ? static_cast<int>(*k) : 0;
+                return;
+            }
+            if (overTrade) {
+                app.cursorKind = static_cast<int>(trade.cursorKind().value_or(CursorKind::CursorSelect));
+                return;
+            }
+        }
+        const bool overPanel = app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
+                               app.creaturePanel->hitTest(w, h, mouse[0], mouse[1]);
+        const bool overHud = app.hud && app.session &&
+                             app.hud->hitTest(app.session->client.world, app.session->client.localPlayerId,
+                                              hudView(app), w, h, mouse[0], mouse[1]);
+        if (overInventory || overPanel || overHud) {
+            app.cursorKind = 0;
+            return;
+        }
+        if (const int k = objectPointerKind(app))
+            kind = k;
+    }
+    app.cursorKind = kind;
+}
+
+void drawPointer(App& app, int kind, float scale) {
+    if (!app.cursors || !app.renderer)
+        return;
+    if (!app.testPoint && SDL_GetMouseFocus() != app.window)
+        return;
+    const auto mouse = app.mousePosition();
+    int frame = 0;
+    CursorTint tint;
+    if (kind == 14) {
+        const auto [w, h] = outputSize(app);
+        const float s = std::max(1.0f, scale);
+        frame =
+            moveCursorFrame(false, mouse[0] / s, mouse[1] / s, static_cast<float>(w) / s, static_cast<float>(h) / s);
+    }
+    // The game's own pointer replaces the system's while it is drawn.
+    if (SDL_CursorVisible())
+        SDL_HideCursor();
+    app.cursors->draw(app.renderer, kind, frame, tint, mouse[0], mouse[1], std::max(1.0f, scale));
+}
+
+bool gamePointerEvent(App& app, const SDL_Event& e) {
+    if (!app.session)
+        return false;
+    const bool press = e.type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+    const bool release = e.type == SDL_EVENT_MOUSE_BUTTON_UP;
+    if (!press && !release && e.type != SDL_EVENT_MOUSE_WHEEL && e.type != SDL_EVENT_MOUSE_MOTION)
+        return false;
+    const std::optional<std::uint32_t> key =
+        press || release ? keyOfMouseButton(e.button.button) : std::optional<std::uint32_t>{};
+    // The held keys follow every release, whoever takes it.
+    if (release && key && app.bindings)
+        app.bindings->release(*key);
+    const auto [w, h] = outputSize(app);
+    if (liveWindowsEvent(app, e, w, h))
+        return press || release || e.type == SDL_EVENT_MOUSE_WHEEL;
+    if (!press)
+        return release;
+    if (!key || !app.config || !app.bindings)
+        return true;
+    auto& client = app.session->client;
+    // Presses the button in the bindings, and sends `request` instead of the
+    // action the button would start.
+    const auto pressWith = [&](const std::function<void()>& request) {
+        std::vector<std::string> names = app.bindings->press(*key);
+        if (std::find(names.begin(), names.end(), "Action") != names.end()) {
+            request();
+            app.bindings->heldKeys.erase(*key);
+            std::erase(names, std::string("Action"));
+        }
+        runActions(app, names);
+    };
+    const int kind = app.cursorKind;
+    if (kind == 13 && (app.pointerTarget || app.pointerObject)) {
+        pressWith([&] {
+            if (app.pointerTarget) {
+                client.tryCollide(static_cast<std::uint16_t>(*app.pointerTarget | 0x8000));
+                return;
+            }
+            const auto object = client.world.drawables.find(*app.pointerObject);
+            const TypeArt* art = object != client.world.drawables.end() && app.thingArt
+                                     ? app.thingArt->byType(object->second.type)
+                                     : nullptr;
+            if (art && (art->classes & (0x20000000u | 0x400000u)))
+                client.tryCollide(static_cast<std::uint16_t>(*app.pointerObject | 0x8000));
+        });
+        return true;
+    }
+    if ((kind == 3 || kind == 4) && app.pointerObject) {
+        const std::uint16_t id = *app.pointerObject;
+        pressWith([&] {
+            if (kind == 3)
+                client.openShop(id);
+            else
+                client.startDialog(id);
+        });
+        return true;
+    }
+    const std::string pickup = app.config->get("MousePickup").value_or("");
+    const std::uint32_t pickupKey = pickup == "Right" ? 0x10002u : pickup == "Middle" ? 0x10001u : 0x10000u;
+    if (*key == pickupKey && (kind == 2 || kind == 16) && app.pointerObject) {
+        tryPickUp(app, *app.pointerObject);
+        return true;
+    }
+    runActions(app, app.bindings->press(*key));
+    return true;
 }
 
 } // namespace qorsdl

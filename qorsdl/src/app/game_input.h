@@ -6,6 +6,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class App;
 // 64 south on the screen).
 std::uint8_t directionTo(float dx, float dy);
 
+// The world point under a point of the game's screen, for the camera.
+std::array<float, 2> screenToWorld(const App& app, float x, float y);
+
 // Runs the names of one key press; true when the list was taken.
 bool runActions(App& app, const std::vector<std::string>& names);
 // Runs one named action; false for a name that is none of the game's.
@@ -27,6 +31,20 @@ bool runAction(App& app, std::string_view name);
 void updateGameInput(App& app);
 // The facing towards the pointer.
 std::uint8_t pointerDirection(const App& app);
+
+// Asks the host to pick up an object, unless it is no gold and no inventory
+// cell can take one more of its type (sound 925 and "pickup.c:CarryingTooMuch").
+void tryPickUp(App& app, std::uint16_t id);
+// Once a frame in a live game: which pointer picture shows (0 plain, 14 the
+// movement arrow, 2 and 15 pick up, 16 out of reach, 4 talk, 3 trade, 13 use,
+// 5 targeting) and what the pointer would act on.
+void choosePointer(App& app, bool inGame);
+// Draws the pointer picture of a kind at the mouse.
+void drawPointer(App& app, int kind, float scale);
+// The pointer buttons of a live game, before the key bindings see them: the
+// live windows first, then pick up, use, trade, talk or the buttons' bindings.
+// True when taken (every button event of a live game is).
+bool gamePointerEvent(App& app, const SDL_Event& event);
 
 // The game's share of an SDL event (keys, buttons, wheel): runs the controls
 // the live bindings fired for it; true when taken.

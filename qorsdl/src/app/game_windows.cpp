@@ -1,12 +1,17 @@
 #include "qorsdl/src/app/game_windows.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 
 #include "qor/core/files.h"
+#include "qor/strings/text_conversion.h"
 
 #include <fmt/format.h>
+
+#include <cmath>
+#include <utility>
 
 namespace qorsdl {
 
@@ -156,6 +161,274 @@ void gameWindowsFrame(App& app) {
     if (app.optionsWindow) {
         app.optionsWindow->update(SDL_GetTicks());
         app.optionsWindow->draw(app.renderer, w, h);
+    }
+}
+
+namespace {
+
+qor::client::HeadlessClient* liveClient(App& app) {
+    return app.session ? &app.session->client : nullptr;
+}
+
+// A sender of the live client; nothing once the game is gone.
+template <class F>
+auto withClient(App& app, F f) {
+    return [&app, f](auto... args) {
+        if (auto* client = liveClient(app))
+            f(*client, args...);
+    };
+}
+
+} // namespace
+
+TradeScreens::Actions tradeActions(App& app) {
+    using C = qor::client::HeadlessClient;
+    TradeScreens::Actions a;
+    a.exitShop = withClient(app, [](C& c) { c.exitShop(); });
+    a.buyItem = withClient(app, [](C& c, std::uint16_t id) { c.buyItem(id); });
+    a.buyStack = withClient(app, [](C& c, std::uint16_t id, std::uint8_t n) { c.buyStack(id, n); });
+    a.sellItem = withClient(app, [](C& c, std::uint16_t id) { c.sellItem(id); });
+    a.sellStack = withClient(app, [](C& c, std::uint16_t id, std::uint8_t n) { c.sellStack(id, n); });
+    a.repairItem = withClient(app, [](C& c, std::uint16_t id) { c.repairItem(id); });
+    a.askSellPrice = withClient(app, [](C& c, std::uint16_t id) { c.askSellPrice(id); });
+    a.askRepairCost = withClient(app, [](C& c, std::uint16_t id) { c.askRepairCost(id); });
+    a.acceptTrade = withClient(app, [](C& c) { c.acceptTrade(); });
+    a.cancelTrade = withClient(app, [](C& c) { c.cancelTrade(); });
+    a.withdrawItem = withClient(app, [](C& c, std::uint16_t id) { c.withdrawTradeItem(id); });
+    a.answer = withClient(app, [](C& c, std::uint8_t answer) { c.answerDialog(answer); });
+    a.requestBookData = withClient(app, [](C& c, std::uint16_t id, std::uint8_t v) { c.sendInfoBookData(id, v); });
+    a.text = [&app](const std::string& key) { return tradeText(app, key); };
+    a.replaySpeech = [&app] {
+        if (!app.audio || !app.strings)
+            return;
+        const std::string& key = app.dialogSpeechKey;
+        const std::size_t colon = key.find(':');
+        const std::string name = colon == std::string::npos ? key : key.substr(colon + 1);
+        const auto* label = app.strings->find(name);
+        if (label && app.dialogVariant < label->strings.size() && !label->strings[app.dialogVariant].extra.empty())
+            app.audio->playDialog(label->strings[app.dialogVariant].extra, 100);
+    };
+    a.hasRoom = [&app](std::uint16_t type, int count) { return inventoryHasRoom(app, type, count); };
+    a.systemMessage = [&app](const std::string& text) { app.systemMessage(text); };
+    return a;
+}
+
+std::string tradeText(const App& app, const std::string& key) {
+    if (!app.strings)
+        return key;
+    if (const auto* label = app.strings->find(key); label && !label->strings.empty()) {
+        const std::string& speech = app.dialogSpeechKey;
+        const bool spoken =
+            speech.size() > key.size() && speech.ends_with(key) && speech[speech.size() - key.size() - 1] == ':';
+        const std::size_t n = spoken && app.dialogVariant < label->strings.size() ? app.dialogVariant : 0;
+        return qor::strings::toUtf8(label->strings[n].text);
+    }
+    return key;
+}
+
+bool inventoryHasRoom(const App& app, std::uint16_t type, int count) {
+    if (!app.inventory || !app.session)
+        return false;
+    const auto& world = app.session->client.world;
+    return app.inventory->roomFor(type, count, world, static_cast<int>(world.gameFlags)) > 0;
+}
+
+Inventory::Actions inventoryActions(App& app) {
+    using C = qor::client::HeadlessClient;
+    Inventory::Actions a;
+    a.use = withClient(app, [](C& c, std::uint16_t id) { c.tryUse(id); });
+    a.equip = withClient(app, [](C& c, std::uint16_t id) { c.tryEquip(id); });
+    a.dequip = withClient(app, [](C& c, std::uint16_t id) { c.tryDequip(id); });
+    a.drop = withClient(app, [](C& c, std::uint16_t id, int x, int y) {
+        c.tryDrop(id, static_cast<std::uint16_t>(std::clamp(x, 0, 0xFFFF)),
+                  static_cast<std::uint16_t>(std::clamp(y, 0, 0xFFFF)));
+    });
+    a.setQuickWeapon = withClient(app, [](C& c, std::uint16_t id) { c.setSecondaryWeapon(id); });
+    // An equipped weapon dragged to the quick slot trades places with the
+    // secondary weapon.
+    a.swapWeapon = [&app](std::uint16_t) {
+        if (auto* client = liveClient(app); client && client->swapWeapons())
+            app.playSound(895, 100);
+    };
+    a.weaponKind = [&app](std::uint16_t type) -> int {
+        const auto* client = liveClient(app);
+        return client ? static_cast<int>(client->weaponKind(type)) : 0;
+    };
+    return a;
+}
+
+void startTradeScreens(App& app) {
+    if (!app.session || !app.inventory || !app.itemNames || !app.thingArt) {
+        app.tradeScreens.reset();
+        return;
+    }
+    app.tradeScreens = std::make_unique<TradeScreens>(guiResources(app), app.gameDir / "window", *app.inventory,
+                                                      *app.itemNames, *app.thingArt, tradeActions(app));
+    Inventory& inventory = *app.inventory;
+    inventory.gameData = &app.gameData;
+    inventory.names = app.itemNames.get();
+    // The fist shows only while no weapon is wielded.
+    inventory.hideFist = [&app] {
+        const auto* client = liveClient(app);
+        return client && (client->world.secondaryWeapon != 0 || client->findEquippedWeapon(false).has_value());
+    };
+    inventory.askCount = [&app](const std::string& label, std::uint16_t type, const std::uint8_t* modifiers, int max,
+                                SDL_FPoint point, Inventory::CountAction action) {
+        if (app.tradeScreens)
+            app.tradeScreens->askQuantity(label, type, modifiers, max, app.screenWidth, point, app.screenHeight,
+                                          [action](std::int32_t n) {
+                                              if (action)
+                                                  action(n);
+                                          });
+    };
+    // An item clicked while the shop buys or repairs asks its price.
+    inventory.askPrice = [&app](std::uint16_t id) {
+        auto* client = liveClient(app);
+        if (!client || !app.inventory)
+            return;
+        if (app.inventory->shopClick == 1)
+            client->askSellPrice(id);
+        else
+            client->askRepairCost(id);
+    };
+}
+
+void startGameWindows(App& app) {
+    // The trade screens hold the inventory: they go before it is replaced.
+    app.tradeScreens.reset();
+    if (app.thingArt && !app.itemNames)
+        app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
+    // Item ids start over with the new game: every book may be asked for again.
+    if (app.itemNames)
+        app.itemNames->clearRequested();
+    if (app.sprites && !app.cursors)
+        app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
+
+    if (app.thingArt && app.sprites) {
+        app.inventory = std::make_unique<Inventory>(app.things, *app.thingArt, app.modifiers, app.strings.get(),
+                                                    *app.sprites, app.font.get());
+        app.inventory->playSound = [&app](int sound) { app.playSound(static_cast<std::uint32_t>(sound), 100); };
+        app.inventory->clearQuickWeapon = [&app] {
+            if (auto* client = liveClient(app))
+                client->setSecondaryWeapon(0);
+        };
+        app.creaturePanel =
+            std::make_unique<CreaturePanel>(app.things, app.strings.get(), *app.sprites, app.font.get());
+        app.creaturePanel->sound = [&app](int sound) { app.playSound(static_cast<std::uint32_t>(sound), 100); };
+    } else {
+        app.inventory.reset();
+        app.creaturePanel.reset();
+    }
+    // The spell bars start empty; filling them from the character's spell
+    // sets, and the spell book, come with the in-game screens.
+    app.spellBars = SpellBar{};
+    static bool spellWindowsNoted = false;
+    if (!std::exchange(spellWindowsNoted, true))
+        logLine("windows: no spell book in this build (the spell bars start empty)");
+    startTradeScreens(app);
+}
+
+BookView hudView(const App& app) {
+    BookView view;
+    view.spellBar = &app.spellBars;
+    view.potions = app.inventory ? &app.inventory->potions : nullptr;
+    return view;
+}
+
+void liveWindowsUpdate(App& app, int width, int height) {
+    if (!app.session)
+        return;
+    const auto& world = app.session->client.world;
+    const std::uint32_t tick = app.gameTicks();
+    const auto mouse = app.mousePosition();
+    if (app.inventory) {
+        app.inventory->gameFlags = static_cast<int>(world.gameFlags);
+        app.inventory->update(world, tick);
+    }
+    if (app.creaturePanel)
+        app.creaturePanel->update(world, tick, width, height, mouse[0], mouse[1]);
+    if (app.tradeScreens)
+        app.tradeScreens->update(world, SDL_GetTicks(), tick, app.audio && !app.audio->quiet(), width, height);
+}
+
+void drawLiveWindows(App& app, int width, int height) {
+    if (!app.session || !app.renderer || !app.hudShown || !app.renderGui)
+        return;
+    const auto& client = app.session->client;
+    const auto mouse = app.mousePosition();
+    const bool trading = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
+    if (app.hud && app.sprites && !trading) {
+        app.hud->gameFlags = static_cast<std::int32_t>(client.world.gameFlags);
+        app.hud->draw(app.renderer, app.font.get(), *app.sprites, client.world, client.localPlayerId, hudView(app),
+                      width, height, static_cast<int>(app.gameTicks()));
+    }
+    if (app.inventory)
+        app.inventory->draw(app.renderer, client.world, client.localPlayerId, mouse[0], mouse[1], width, height);
+    if (app.creaturePanel && !trading)
+        app.creaturePanel->draw(app.renderer, client.world, width, height, mouse[0], mouse[1]);
+    if (app.tradeScreens)
+        app.tradeScreens->draw(app.renderer, client.world, width, height);
+}
+
+bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
+    if (!app.session)
+        return false;
+    auto& client = app.session->client;
+    const auto& world = client.world;
+    const bool isMouse = e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP ||
+                         e.type == SDL_EVENT_MOUSE_WHEEL || e.type == SDL_EVENT_MOUSE_MOTION;
+    if (!isMouse)
+        return false;
+    if (app.tradeScreens && app.tradeScreens->handleEvent(e, world, width, height))
+        return true;
+    const auto mouse = app.mousePosition();
+    switch (e.type) {
+        case SDL_EVENT_MOUSE_WHEEL:
+            return app.inventory && e.wheel.y != 0 &&
+                   app.inventory->wheel(width, height, e.wheel.y > 0 ? 1 : -1, mouse[0], mouse[1]);
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                if (app.inventory &&
+                    app.inventory->mouseDown(width, height, world, app.gameTicks(), e.button.x, e.button.y))
+                    return true;
+                // The quick bar's own clicks come with the spell book; a
+                // click on it never reaches the world.
+                if (app.hud &&
+                    app.hud->hitTest(world, client.localPlayerId, hudView(app), width, height, e.button.x, e.button.y))
+                    return true;
+                return app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
+                       app.creaturePanel->hitTest(width, height, e.button.x, e.button.y);
+            }
+            if (e.button.button == SDL_BUTTON_RIGHT && app.inventory) {
+                // The right button on the weapon corner swaps in the secondary weapon.
+                if (app.inventory->mode != 0 && app.inventory->hitTest(width, height, e.button.x, e.button.y))
+                    return true;
+                if (app.inventory->tooltipAt(width, height, world, e.button.x, e.button.y).weaponArea) {
+                    if (world.secondaryWeapon != 0 && client.swapWeapons())
+                        app.playSound(895, 100);
+                    return true;
+                }
+            }
+            return false;
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+            if (e.button.button != SDL_BUTTON_LEFT)
+                return false;
+            if (app.inventory) {
+                const auto toWorld = [&app](float x, float y) {
+                    const auto [wx, wy] = screenToWorld(app, x, y);
+                    return SDL_Point{static_cast<int>(wx), static_cast<int>(wy)};
+                };
+                if (app.inventory->mouseUp(e.button.x, e.button.y, width, height, world, app.gameTicks(), toWorld,
+                                           inventoryActions(app)))
+                    return true;
+            }
+            if (app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden) {
+                const auto command = [&client](std::uint16_t id, std::uint8_t c) { client.tryCreatureCommand(id, c); };
+                return app.creaturePanel->mouseUp(width, height, world, command, e.button.x, e.button.y);
+            }
+            return false;
+        default:
+            return false;
     }
 }
 

@@ -1,7 +1,13 @@
 #pragma once
 
-// The windows the application keeps for the run: made at start-up from
-// the game folder's window files, fed events and frames while open.
+// The windows of the front end: the key-binding window the application keeps
+// for the run (made at start-up from the game folder's window files), and the
+// live game's windows that every live session builds anew around its client
+// (inventory, creature command panel, trade and shop screens).
+
+#include "qorsdl/src/ingame/inventory.h"
+#include "qorsdl/src/ingame/spell_bar.h"
+#include "qorsdl/src/ingame/trade_screens.h"
 
 #include <SDL3/SDL.h>
 
@@ -9,6 +15,9 @@
 #include "qorsdl/src/windows/options_window.h"
 
 #include "qor/config/config.h"
+
+#include <cstdint>
+#include <string>
 
 namespace qorsdl {
 
@@ -27,5 +36,34 @@ ProgramSettings programSettingsOf(const OptionsWindow::Extras& extras, ProgramSe
 // True when an open window took the event.
 bool gameWindowsEvent(App& app, const SDL_Event& event);
 void gameWindowsFrame(App& app);
+
+// The live session's windows around the new client: the inventory and the
+// creature panel (each needs the art and the sprites), the spell windows and
+// the trade screens. A window whose parts are missing is left empty, never
+// the previous game's (the trade screens would hold a destroyed inventory).
+void startGameWindows(App& app);
+// The trade and shop screens over the inventory, with the inventory's trade
+// hooks; empty without a client, an inventory or the item names.
+void startTradeScreens(App& app);
+// How the trade screens and the inventory act on the live client.
+TradeScreens::Actions tradeActions(App& app);
+Inventory::Actions inventoryActions(App& app);
+// The text a trade screen shows for a string-table key: the variant of the
+// speech under way when the key is the one it speaks, else the key's first
+// text, else the key itself.
+std::string tradeText(const App& app, const std::string& key);
+// Whether the inventory can take `count` more of a type.
+bool inventoryHasRoom(const App& app, std::uint16_t type, int count);
+
+// What the HUD is shown of the spell bars and the potions.
+BookView hudView(const App& app);
+
+// Once a frame with a client: the live windows follow the client's world.
+void liveWindowsUpdate(App& app, int width, int height);
+// The live windows over the game's picture, while the GUI is shown.
+void drawLiveWindows(App& app, int width, int height);
+// The live windows' share of an event: the trade screens first, then the
+// inventory's and the creature panel's mouse. True when one took it.
+bool liveWindowsEvent(App& app, const SDL_Event& event, int width, int height);
 
 } // namespace qorsdl

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace qorsdl {
 namespace {
 
@@ -31,10 +33,34 @@ void App::clearGameState() {
     killFeed.clear();
     chatLines.clear();
     mutedPlayers.clear();
+    if (bindings)
+        bindings->heldKeys.clear();
+    moving = false;
+    cursorKind = 0;
+    targeting = false;
+    pointerObject.reset();
+    pointerTarget.reset();
+}
+
+void applySmoothing(App& app) {
+    if (!app.smoothing)
+        return;
+    Interpolator& s = *app.smoothing;
+    // 1 glides each thing to its new place; 2 draws the world a little
+    // behind the host's clock, between its updates.
+    s.glide = app.settings.smoothing == 1;
+    s.interpolateObjects = s.interpolateView = app.settings.smoothing == 2;
+    s.predict = app.predictMovement.value_or(false);
+    s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(app.otherUnits, 2));
 }
 
 void startLiveSession(App& app, const std::string& address) {
+    if (app.window)
+        SDL_StopTextInput(app.window);
     app.clearGameState();
+    if (app.effects)
+        app.effects->clear();
+    applySmoothing(app);
     setUpLiveSession(app, address);
 }
 
@@ -123,8 +149,14 @@ void followLiveGame(App& app) {
     const auto& client = app.session->client;
     if (app.smoothing)
         app.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
-    if (client.localPositionKnown)
+    // The camera follows the smoothed view, landing on whole output pixels;
+    // the newest position without one.
+    if (const auto view = app.smoothing ? app.smoothing->viewPosition() : std::nullopt) {
+        const float z = app.zoom > 0 ? app.zoom : 1;
+        app.camera = {std::round(view->first * z) / z, std::round(view->second * z) / z};
+    } else if (client.localPositionKnown) {
         app.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
+    }
 }
 
 SDL_AppResult liveGameStep(App& app) {
@@ -175,6 +207,9 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
 }
 
 SDL_AppResult leaveGame(App& app) {
+    // The game drew its own pointer; whatever comes next has the system's.
+    if (app.window)
+        SDL_ShowCursor();
     const bool hosted = app.localHost != nullptr;
     if (app.localHost)
         LocalHost::finish(app.localHost);

@@ -22,6 +22,10 @@ class App;
 // "127.0.0.1:" and the port: how the front end reaches the host it runs.
 std::string ownHostAddress(std::uint16_t port);
 
+// The smoothing's switches from the stored settings: movement smoothing
+// (Smoothing 1), network smoothing (2), prediction and the other units' way.
+void applySmoothing(App& app);
+
 // Clears what the previous game left, then joins the address.
 void startLiveSession(App& app, const std::string& address);
 

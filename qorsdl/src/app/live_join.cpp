@@ -1,10 +1,13 @@
 #include "qorsdl/src/app/live_join.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_game.h"
 
 #include <fmt/format.h>
+
+#include <utility>
 
 namespace qorsdl {
 
@@ -71,8 +74,24 @@ bool setUpLiveSession(App& app, const std::string& address) {
     app.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app, event); };
     app.session->client.modifiers = &app.modifiers;
     app.session->client.onSaveData = [&app](std::span<const std::uint8_t> bytes) { keepHostSave(app, bytes); };
+    startGameWindows(app);
+    startCinematics(app);
     logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
     return true;
+}
+
+void startCinematics(App& app) {
+    if (!app.session)
+        return;
+    // What the host says reaches the player as text; the cinematics, which
+    // would see every message first, come with the in-game screens.
+    app.session->client.messageTap = [&app](bool outgoing, std::span<const std::uint8_t> message) {
+        if (!outgoing && !message.empty())
+            serverMessageText(app, message);
+    };
+    static bool noted = false;
+    if (!std::exchange(noted, true))
+        logLine("cinematics: none in this build (no briefings, quest windows or movies in games)");
 }
 
 bool joinOwnHost(App& app) {

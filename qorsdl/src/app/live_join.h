@@ -27,6 +27,9 @@ qor::client::PlayerProfile clientProfile(const App& app);
 // be made.
 bool setUpLiveSession(App& app, const std::string& address);
 
+// The session's link to the cinematics: the host's messages shown as text.
+void startCinematics(App& app);
+
 // Joins the application's own local host over the loopback address like any
 // host, with the bridge's hooks on the session's datagrams.
 bool joinOwnHost(App& app);

@@ -16,6 +16,14 @@ void appQuit(void* appstate, SDL_AppResult) {
         // the game off the lobby), the port mapping, then the host, whose
         // players get the quit message for up to 2 s.
         app->session.reset();
+        // The live windows and the light grid hold sprites and textures.
+        app->tradeScreens.reset();
+        app->inventory.reset();
+        app->creaturePanel.reset();
+        app->cursors.reset();
+        app->hud.reset();
+        app->itemNames.reset();
+        app->lightGrid.reset();
         app->localBots.reset();
         app->listing.reset();
         if (app->portMapper)

@@ -99,7 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e.name = r.text();
         e.text = r.text();
         if (e.kind == 9) {
+            // A host's message as the client hands it on, and one it sends.
             std::vector<std::uint8_t> message(e.text.begin(), e.text.end());
+            if (app.session && app.session->client.messageTap)
+                app.session->client.messageTap((e.chatFlags & 1) != 0, message);
             qorsdl::serverMessageText(app, message);
             continue;
         }

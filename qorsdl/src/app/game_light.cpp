@@ -1,0 +1,39 @@
+#include "qorsdl/src/app/game_light.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/live/frame_feeds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qorsdl {
+
+LightView lightView(const Camera& camera) {
+    return LightView{camera.x, camera.y, camera.zoom, camera.width, camera.height};
+}
+
+void GridLighting::cpuLightPass(SDL_Renderer* renderer, const Camera& camera) const {
+    grid_.drawGrid(renderer, lightView(camera));
+}
+
+void GridLighting::gpuLightPass(SDL_Renderer* renderer, const Camera& camera) const {
+    grid_.drawLightMap(renderer, lightView(camera));
+}
+
+LightGrid* buildFrameLight(App& app, const Camera& camera, double time) {
+    if (!app.lightOn || !app.session || !app.mapView)
+        return nullptr;
+    if (!app.lightGrid)
+        app.lightGrid = std::make_unique<LightGrid>();
+    LightGrid& grid = *app.lightGrid;
+    app.handLightResources(grid);
+    const std::uint32_t ambient = app.mapView->regionAt(camera.x, camera.y);
+    app.liveScene.effects = app.effects.get();
+    const std::vector<LightSource> sources = collectLights(app.liveScene, {});
+    const double frames = std::isfinite(time) && time > 0 ? std::floor(time) : 0;
+    grid.build(lightView(camera), ambient, sources.data(), sources.size(),
+               static_cast<std::uint32_t>(std::min(frames, 4294967295.0)));
+    return &grid;
+}
+
+} // namespace qorsdl

@@ -1,0 +1,422 @@
+// The live game's windows as the program builds them: made around every
+// new client from the fixture folder's data on a software renderer, emptied
+// when their parts are missing, acting on the client through their actions,
+// and reached by the pointer buttons and the keys.
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/live_join.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/console/bindings.h"
+#include "qorsdl/src/ingame/hud_space.h"
+
+#include "qor/crypto/key_table_locator.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <vector>
+
+namespace qorsdl {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// An application over the fixture folder with its data loaded onto a
+// software renderer, as start-up loads it, and a client that joins a port
+// where nobody answers: what the windows send stays in its queue, where the
+// client's tap sees it.
+class LiveWindowsTest : public ::testing::Test {
+public:
+    LiveWindowsTest() {
+        surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
+        app.renderer = SDL_CreateSoftwareRenderer(surface);
+        app.gameDir = game.path();
+        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
+        loadStartData(app, LaunchOptions{});
+        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.bindings = std::make_unique<Bindings>(*app.config);
+        app.testPoint = {500, 300};
+    }
+    ~LiveWindowsTest() override {
+        app.tradeScreens.reset();
+        app.inventory.reset();
+        app.creaturePanel.reset();
+        app.cursors.reset();
+        app.session.reset();
+        app.sprites.reset();
+        app.font.reset();
+        SDL_DestroyRenderer(app.renderer);
+        app.renderer = nullptr;
+        SDL_DestroySurface(surface);
+    }
+
+    // Starts a game and taps what its client sends.
+    void start() {
+        startLiveSession(app, "127.0.0.1:9");
+        ASSERT_TRUE(app.session);
+        auto& client = app.session->client;
+        client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
+            if (outgoing)
+                sent.emplace_back(m.begin(), m.end());
+            else if (incoming)
+                incoming(outgoing, m);
+        };
+    }
+    void button(SDL_EventType type, Uint8 which, float x = 500, float y = 300) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = which;
+        e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+        e.button.x = x;
+        e.button.y = y;
+        appEvent(&app, &e);
+    }
+    bool sentOnce(const Bytes& message) const { return std::count(sent.begin(), sent.end(), message) == 1; }
+
+    test::FixtureFolder game;
+    qor::testdata::TempFolder cache{"qor-keys"};
+    test::LogLines log;
+    SDL_Surface* surface = nullptr;
+    App app;
+    std::vector<Bytes> sent;
+};
+
+TEST_F(LiveWindowsTest, EachGameBuildsItsWindowsAndEmptiesThoseItCannotMake) {
+    ASSERT_TRUE(app.thingArt && app.sprites);
+    start();
+    ASSERT_TRUE(app.inventory && app.creaturePanel && app.itemNames && app.cursors);
+    ASSERT_TRUE(app.tradeScreens);
+    EXPECT_EQ(&app.tradeScreens->inventory, app.inventory.get());
+    EXPECT_EQ(app.inventory->names, app.itemNames.get());
+    EXPECT_TRUE(app.inventory->hideFist && app.inventory->askCount && app.inventory->askPrice);
+    EXPECT_TRUE(log.has("qorsdl 0.1.0: joining 127.0.0.1:9 as " + app.playerSetup.name));
+
+    // A book asked for in the last game may be asked for again in the next.
+    app.itemNames->tooltip(5, 1, {0xFF, 0xFF, 0xFF, 0xFF}, app.session->client.world, [](std::uint16_t, auto) {});
+    start();
+    EXPECT_NE(app.inventory.get(), nullptr);
+    EXPECT_TRUE(app.itemNames->requested().empty());
+    EXPECT_EQ(&app.tradeScreens->inventory, app.inventory.get());
+
+    // Without the art the next game has no inventory, and no trade screens
+    // left holding the last game's.
+    app.thingArt.reset();
+    app.itemNames.reset();
+    start();
+    EXPECT_FALSE(app.inventory);
+    EXPECT_FALSE(app.creaturePanel);
+    EXPECT_FALSE(app.tradeScreens);
+    // The frame and the pointer go on without them.
+    SDL_Event e{};
+    e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    EXPECT_EQ(appEvent(&app, &e), SDL_APP_CONTINUE);
+    choosePointer(app, true);
+    EXPECT_EQ(app.cursorKind, 14);
+}
+
+TEST_F(LiveWindowsTest, TradeActionsSendTheirMessages) {
+    start();
+    const TradeScreens::Actions a = tradeActions(app);
+    struct Case {
+        std::function<void()> act;
+        Bytes message;
+    };
+    const Case cases[] = {
+        {[&] { a.exitShop(); }, {0xC9, 0x12}},
+        {[&] { a.buyItem(0x1234); }, {0xC9, 0x16, 0x34, 0x12}},
+        {[&] { a.buyStack(0x1234, 5); }, {0xC9, 0x17, 0x34, 0x12, 5}},
+        {[&] { a.sellItem(0x0102); }, {0xC9, 0x18, 0x02, 0x01}},
+        {[&] { a.sellStack(0x0102, 7); }, {0xC9, 0x19, 0x02, 0x01, 7}},
+        {[&] { a.repairItem(3); }, {0xC9, 0x1A, 3, 0}},
+        {[&] { a.askSellPrice(4); }, {0xC9, 0x1C, 4, 0}},
+        {[&] { a.askRepairCost(5); }, {0xC9, 0x1E, 5, 0}},
+        {[&] { a.acceptTrade(); }, {0xC9, 0x11}},
+        {[&] { a.cancelTrade(); }, {0xC9, 0x0E}},
+        {[&] { a.withdrawItem(6); }, {0xC9, 0x10, 6, 0}},
+        {[&] { a.answer(2); }, {0xD0, 0x02, 2}},
+        {[&] { a.requestBookData(7, 1); }, {0xE2, 7, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        c.act();
+        EXPECT_TRUE(sentOnce(c.message)) << int(c.message[0]) << " " << int(c.message[1]);
+    }
+    // The inventory's own actions; a drop off the world's edge lands on it.
+    const Inventory::Actions i = inventoryActions(app);
+    const Case items[] = {
+        {[&] { i.use(3); }, {0x74, 3, 0}},
+        {[&] { i.equip(4); }, {0x75, 4, 0}},
+        {[&] { i.dequip(5); }, {0x76, 5, 0}},
+        {[&] { i.drop(6, 0x0102, 0x0304); }, {0x72, 6, 0, 0x02, 0x01, 0x04, 0x03}},
+        {[&] { i.drop(6, -5, 70000); }, {0x72, 6, 0, 0, 0, 0xFF, 0xFF}},
+        {[&] { i.setQuickWeapon(7); }, {0xE0, 7, 0}},
+    };
+    for (const Case& c : items) {
+        sent.clear();
+        c.act();
+        EXPECT_TRUE(sentOnce(c.message)) << int(c.message[0]);
+    }
+    // The inventory's trade hook asks the price of the item clicked.
+    sent.clear();
+    app.inventory->shopClick = 1;
+    app.inventory->askPrice(9);
+    app.inventory->shopClick = 2;
+    app.inventory->askPrice(9);
+    EXPECT_EQ(sent, (std::vector<Bytes>{{0xC9, 0x1C, 9, 0}, {0xC9, 0x1E, 9, 0}}));
+
+    // Once the game is gone the actions send nothing and do not fail.
+    app.session.reset();
+    a.buyItem(1);
+    a.answer(1);
+    EXPECT_FALSE(a.hasRoom(1, 1));
+}
+
+TEST_F(LiveWindowsTest, TradeTextsFollowTheSpeechUnderWay) {
+    start();
+    // The fixture's string table has "thing.db:Barrel"; a text of another
+    // key is the key.
+    const std::string known = "thing.db:Barrel";
+    ASSERT_TRUE(app.text(known));
+    EXPECT_EQ(tradeText(app, "no.such:Key"), "no.such:Key");
+    EXPECT_EQ(tradeText(app, known), *app.text(known));
+    // A variant past the key's texts is the first text.
+    app.dialogSpeechKey = "dialog:" + known;
+    app.dialogVariant = 40;
+    EXPECT_EQ(tradeText(app, known), *app.text(known));
+    app.strings.reset();
+    EXPECT_EQ(tradeText(app, known), known);
+}
+
+TEST_F(LiveWindowsTest, PickingUpChecksTheRoomOfAnythingButGold) {
+    start();
+    auto& client = app.session->client;
+    auto& world = client.world;
+    const std::uint16_t barrel = app.typeIdByName("Barrel");
+    ASSERT_NE(barrel, 0);
+    qor::things::ThingType gold;
+    gold.name = "Gold";
+    app.things.types.push_back(gold);
+    const auto goldType = static_cast<std::uint16_t>(app.things.types.size());
+    world.drawables[40].type = barrel;
+    world.drawables[41].type = goldType;
+
+    tryPickUp(app, 40);
+    EXPECT_TRUE(sentOnce({0x73, 40, 0}));
+
+    // A full inventory: 80 cells of crates, as many as each cell takes.
+    const std::uint16_t crate = app.typeIdByName("Crate");
+    for (std::uint16_t id = 100; id < 100 + 80 * 32; ++id) {
+        auto& item = world.inventory[id];
+        item.id = id;
+        item.type = crate;
+        item.order = id;
+    }
+    app.inventory->update(world, 1);
+    sent.clear();
+    tryPickUp(app, 40);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(log.has("system: pickup.c:CarryingTooMuch"));
+    tryPickUp(app, 41);
+    EXPECT_TRUE(sentOnce({0x73, 41, 0}));
+    // An object the client does not know goes to the host, which decides.
+    sent.clear();
+    tryPickUp(app, 999);
+    EXPECT_TRUE(sentOnce({0x73, 0xE7, 0x03}));
+}
+
+TEST_F(LiveWindowsTest, PointerButtonsPickUpTradeAndTalkByWhatIsUnderThePointer) {
+    start();
+    app.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.bindings->rebuild();
+    struct Case {
+        int kind;
+        std::optional<std::uint16_t> target;
+        Bytes message;
+    };
+    // Pick up (near or out of reach), trade, talk, and use: a collide with
+    // the use target, marked with bit 15.
+    for (const Case& c : {Case{2, {}, {0x73, 12, 0}}, Case{16, {}, {0x73, 12, 0}}, Case{3, {}, {0xC9, 0x15, 12, 0}},
+                          Case{4, {}, {0xD0, 0x01, 12, 0}}, Case{13, 20, {0x7B, 20, 0x80}}}) {
+        sent.clear();
+        app.cursorKind = c.kind;
+        app.pointerObject = 12;
+        app.pointerTarget = c.target;
+        button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
+        EXPECT_TRUE(sentOnce(c.message)) << c.kind;
+        // The press that acts does not also hold the action.
+        EXPECT_FALSE(app.bindings->held("Action")) << c.kind;
+        button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
+    }
+    // Over nothing the button is the action it is bound to, held until released.
+    app.cursorKind = 14;
+    app.pointerObject.reset();
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
+    EXPECT_TRUE(app.bindings->held("Action"));
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
+    EXPECT_FALSE(app.bindings->held("Action"));
+    // With "MousePickup = Right" the left button no longer picks up.
+    app.config->set("MousePickup", "Right");
+    sent.clear();
+    app.cursorKind = 2;
+    app.pointerObject = 12;
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
+    EXPECT_FALSE(sentOnce({0x73, 12, 0}));
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, 900, 100);
+    EXPECT_TRUE(sentOnce({0x73, 12, 0}));
+}
+
+// The right button on the weapon corner swaps in the secondary weapon, and
+// is taken whether or not there is one.
+TEST_F(LiveWindowsTest, TheRightButtonOnTheWeaponCornerSwapsWeapons) {
+    start();
+    app.bindings->config.bindings.push_back({{0x10002}, {"Jump"}});
+    app.bindings->rebuild();
+    auto& world = app.session->client.world;
+    const float s = hudScale(1024, 768);
+    const float x = 50 * s, y = 768 - 50 * s;
+    ASSERT_TRUE(app.inventory->tooltipAt(1024, 768, world, x, y).weaponArea);
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, x, y);
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_RIGHT, x, y);
+    EXPECT_TRUE(sent.empty());                  // no secondary weapon to swap in
+    EXPECT_FALSE(app.session->client.jumpOnce); // and the button's binding did not run
+    auto& spare = world.inventory[30];
+    spare.id = 30;
+    spare.type = app.typeIdByName("Crate");
+    world.secondaryWeapon = 30;
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, x, y);
+    EXPECT_TRUE(sentOnce({0x75, 30, 0})) << sent.size();
+}
+
+// The wheel over the open inventory scrolls it; elsewhere it is the wheel's
+// binding.
+TEST_F(LiveWindowsTest, TheWheelScrollsTheOpenInventoryElseRunsItsBinding) {
+    start();
+    app.bindings->config.bindings.push_back({{kWheelUp}, {"Jump"}});
+    app.bindings->rebuild();
+    Inventory& inventory = *app.inventory;
+    inventory.mode = 2; // open, slid in
+    inventory.offset = 0;
+    std::optional<std::array<float, 2>> over;
+    for (float y = 10; y < 400 && !over; y += 10)
+        if (inventory.hitTest(1024, 768, 300, y))
+            over = std::array<float, 2>{300, y};
+    ASSERT_TRUE(over);
+    const auto wheel = [&](float x, float y) {
+        app.testPoint = {x, y};
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_WHEEL;
+        e.wheel.y = 1;
+        e.wheel.mouse_x = x;
+        e.wheel.mouse_y = y;
+        appEvent(&app, &e);
+    };
+    // Jump with no player of ours in the world yet asks to respawn.
+    auto& client = app.session->client;
+    inventory.scroll = 100;
+    wheel((*over)[0], (*over)[1]);
+    EXPECT_LT(inventory.scroll, 100); // scrolled up
+    EXPECT_FALSE(client.jumpOnce || client.actionOnce);
+    wheel(900, 700);
+    EXPECT_TRUE(client.jumpOnce || client.actionOnce);
+}
+
+// The HUD's quick bar is a window: the pointer over it is the plain one, and
+// a click on it never reaches the world.
+TEST_F(LiveWindowsTest, TheQuickBarTakesItsClicks) {
+    start();
+    ASSERT_TRUE(app.hud);
+    app.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.bindings->rebuild();
+    const auto& client = app.session->client;
+    std::optional<std::array<float, 2>> onBar;
+    for (float y = 767; y > 600 && !onBar; y -= 4)
+        if (app.hud->hitTest(client.world, client.localPlayerId, hudView(app), 1024, 768, 512, y))
+            onBar = std::array<float, 2>{512, y};
+    ASSERT_TRUE(onBar);
+    app.testPoint = *onBar;
+    choosePointer(app, true);
+    EXPECT_EQ(app.cursorKind, 0);
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, (*onBar)[0], (*onBar)[1]);
+    EXPECT_FALSE(app.bindings->held("Action"));
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, (*onBar)[0], (*onBar)[1]);
+    // Away from every window the pointer is the movement arrow.
+    app.testPoint = {512, 200};
+    choosePointer(app, true);
+    EXPECT_EQ(app.cursorKind, 14);
+}
+
+TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {
+    start();
+    ASSERT_TRUE(app.inventory);
+    EXPECT_TRUE(runAction(app, "ToggleInventory"));
+    EXPECT_EQ(app.inventory->mode, 1); // opening
+    EXPECT_TRUE(runAction(app, "ToggleQuitMenu"));
+    EXPECT_EQ(app.inventory->mode, 3); // closing
+    EXPECT_FALSE(app.session->finished());
+    // Then the game is left (this client never sent its join: at once).
+    EXPECT_TRUE(runAction(app, "ToggleQuitMenu"));
+    EXPECT_TRUE(app.session->finished());
+}
+
+TEST_F(LiveWindowsTest, TheHostsMessagesReachTheChatLines) {
+    start();
+    app.chatLines = {"one", "two"};
+    // What the client sends is not the host's.
+    app.session->client.messageTap(true, Bytes{0xCB});
+    EXPECT_EQ(app.chatLines.size(), 2u);
+    // MSG_MESSAGES_KILL from the host, as the client reads a datagram.
+    const Bytes kill{0xCB};
+    app.session->client.handlePayload(kill);
+    EXPECT_TRUE(app.chatLines.empty());
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The smoothing's switches as the settings give them, at every game start
+// and whenever the settings are applied.
+TEST(LiveSmoothing, SwitchesFollowTheSettings) {
+    struct Case {
+        int smoothing;
+        std::optional<bool> predict;
+        bool glide, interpolate, predicted;
+    };
+    const Case cases[] = {{0, std::nullopt, false, false, false},
+                          {1, std::nullopt, true, false, false},
+                          {2, true, false, true, true},
+                          {3, false, false, false, false}};
+    for (const Case& c : cases) {
+        App app;
+        app.predictMovement = c.predict;
+        app.otherUnits = 9; // a value from outside: the smoothing knows three ways
+        ProgramSettings s = app.settings;
+        s.smoothing = c.smoothing;
+        startLiveSession(app, "127.0.0.1:9");
+        applyProgramSettings(app, s);
+        ASSERT_TRUE(app.smoothing) << c.smoothing;
+        const Interpolator& i = *app.smoothing;
+        EXPECT_EQ(i.glide, c.glide) << c.smoothing;
+        EXPECT_EQ(i.interpolateObjects, c.interpolate) << c.smoothing;
+        EXPECT_EQ(i.interpolateView, c.interpolate) << c.smoothing;
+        EXPECT_EQ(i.predict, c.predicted) << c.smoothing;
+        EXPECT_EQ(i.otherUnits, 2) << c.smoothing;
+        // A new game keeps them with a new smoothing.
+        const Interpolator* before = app.smoothing.get();
+        startLiveSession(app, "127.0.0.1:9");
+        EXPECT_NE(app.smoothing.get(), before);
+        EXPECT_EQ(app.smoothing->glide, c.glide) << c.smoothing;
+        EXPECT_EQ(app.smoothing->interpolateObjects, c.interpolate) << c.smoothing;
+    }
+}
+
+} // namespace
+} // namespace qorsdl
