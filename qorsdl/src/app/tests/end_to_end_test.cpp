@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <optional>
@@ -273,14 +274,20 @@ TEST(Qorcore, SoloGameHostsOnLoopbackAndPlays) {
     EXPECT_GT(litPixels(readPng(shot)), 2000u);
 }
 
-// The players' sprites (a light grey no floor, wall or object of the
-// fixture has), counted in the picture.
-std::size_t playerPixels(const Picture& p) {
+// The columns of the players' sprites: the fixture draws a player as a flat
+// 16 x 40 rectangle, lit as a whole, so a column holding a run of exactly 40
+// pixels of one colour (not black) is a column of a player.
+std::size_t playerColumns(const Picture& p) {
     std::size_t n = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
+    for (int x = 0; x < p.width; ++x)
+        for (int y = 0; y < p.height;) {
             const auto c = p.at(x, y);
-            n += c[0] >= 200 && c[1] >= 200 && c[2] >= 200 ? 1 : 0;
+            int end = y + 1;
+            while (end < p.height && p.at(x, end) == c)
+                ++end;
+            if (end - y == 40 && c[0] + c[1] + c[2] > 60)
+                ++n;
+            y = end;
         }
     return n;
 }
@@ -306,9 +313,9 @@ TEST(Qorcore, HostBotsAndItsPlayerPlayTogether) {
         ++joined;
     EXPECT_EQ(joined, 3u) << text;
     EXPECT_EQ(text.find("dropped the rest of a datagram"), std::string::npos) << text;
-    // One player sprite is 16 x 40 pixels: more than one and a half of them
-    // means another player is drawn beside the host's own.
-    EXPECT_GT(playerPixels(readPng(shot)), 960u);
+    // More than one and a half sprites' columns: another player is drawn
+    // beside the host's own.
+    EXPECT_GT(playerColumns(readPng(shot)), 24u);
 }
 
 // A dedicated host has no player for a solo game or a quest.
