@@ -43,6 +43,13 @@ ServerObject& objectFromRecord(ServerObject& out, std::shared_ptr<const qor::map
                                const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
                                const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
                                int nesting = 0);
+// The same into an object just made (default-constructed, untouched), which
+// is not cleared first.
+ServerObject& objectFromRecordFresh(ServerObject& fresh, std::shared_ptr<const qor::map::ObjectXfer> record,
+                                    std::string_view typeName, World& world, const qor::things::ThingDb& things,
+                                    const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
+                                    const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
+                                    int nesting = 0);
 ServerObject& objectFromSavedRecord(ServerObject& out, World& world, const qor::map::ObjectXfer& record,
                                     std::string_view typeName, const qor::things::ThingDb& things,
                                     const qor::things::ModifierDb* modifiers);
