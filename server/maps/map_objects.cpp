@@ -75,7 +75,7 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
     const std::string& typeName = *known->second.name;
     const qor::things::ThingType* type = known->second.type;
     ServerObject object;
-    objectFromRecordFresh(object, std::move(record), typeName, world, *ctx.things, ctx.modifiers, ctx.gameFlags,
+    objectFromRecordFresh(object, std::move(record), typeName, type, world, *ctx.things, ctx.modifiers, ctx.gameFlags,
                           ctx.typeNames, ctx.frame);
     object.holderId = holder;
     if (holder == 0) {
