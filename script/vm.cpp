@@ -171,7 +171,7 @@ void Vm::reset(const Program& p, Host& h) {
     depth = 0;
     stopped = false;
     decoded_.assign(p.functions.size(), {});
-    frames_.assign(kMaxCallDepth, Frame{});
+    frames_.assign(kMaxCallDepth + 1, Frame{});
 }
 
 const std::string& Vm::string(std::uint32_t i) const noexcept {
@@ -991,28 +991,29 @@ const std::vector<Vm::Step>& Vm::steps(std::uint32_t f) {
     return s;
 }
 
-bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entry) {
-    // A script function called from here runs in this loop: the caller's
-    // place is kept in frames_[its depth] and taken back at the callee's
-    // return. f, d, entry and the values below are the running function's.
+bool Vm::runSteps(std::uint32_t f0, int d, std::uint64_t from, std::uint64_t entry) {
+    // A script function called from here runs in this loop. What the running
+    // function's steps do not need at every step (its function, storage,
+    // entry and return place) stays in frames_[its depth], the caller's
+    // while a callee runs; the steps' own values stay in locals.
     const int d0 = d;
-    const ScriptFunction* fn = &program->functions[f];
-    std::uint32_t resultWords = fn->resultWords;
-    const Step* base = steps(f).data();
-    const Step* plain = base + fn->code.size() + 1;
-    const Step* s = base + std::min<std::uint64_t>(from, fn->code.size());
-    std::int32_t* const st = stack.data();
-    std::uint64_t top = sp;
-    std::vector<std::int32_t>* local = &storage[f];
+    std::vector<std::int32_t>& local0 = storage[f0];
+    const ScriptFunction& fn0 = program->functions[f0];
     // The expression steps read and write storage words unchecked, decoded
     // for the storage reset gives each function: storage of another shape
     // runs the checked way.
-    const bool shaped = local->size() == fn->localWords &&
+    const bool shaped = local0.size() == fn0.localWords &&
                         (program->functions.size() < 2 ||
                          (storage.size() >= 2 && storage[1].size() == program->functions[1].localWords));
     if (!shaped)
-        return runChecked(f, d, from, fn->code.size(), entry);
-    std::int32_t* localData = local->data();
+        return runChecked(f0, d, from, fn0.code.size(), entry);
+    const Step* base = steps(f0).data();
+    Frame* frame = &frames_[static_cast<std::size_t>(d)];
+    *frame = Frame{&fn0, base, base + fn0.code.size() + 1, nullptr, &local0, local0.data(), entry, f0, fn0.resultWords};
+    const Step* s = base + std::min<std::uint64_t>(from, fn0.code.size());
+    std::int32_t* const st = stack.data();
+    std::uint64_t top = sp;
+    std::int32_t* localData = local0.data();
     std::int32_t* const globalData = storage.size() >= 2 ? storage[1].data() : nullptr;
     auto push = [&](std::int32_t w) __attribute__((always_inline)) {
         if (top < kMaxStack)
@@ -1040,7 +1041,7 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
     // the stack as it stands.
     auto wordsOf = [&](bool global) __attribute__((always_inline))->std::vector<std::int32_t>* {
         if (!global)
-            return local;
+            return frame->local;
         return storage.size() >= 2 ? &storage[1] : nullptr;
     };
     auto loadAt = [&](bool global, std::uint64_t word) __attribute__((always_inline))->std::int32_t {
@@ -1055,7 +1056,7 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
                        : 0;
         }
         sp = top;
-        std::int32_t v = readWord(f, global, word);
+        std::int32_t v = readWord(frame->f, global, word);
         top = sp;
         return v;
     };
@@ -1067,7 +1068,7 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
             return;
         }
         sp = top;
-        storeWord(f, global, word, value);
+        storeWord(frame->f, global, word, value);
         top = sp;
     };
     auto storeOp = [&](auto op) __attribute__((always_inline)) {
@@ -1123,11 +1124,11 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
         goto* dispatch[i->op]; \
     } while (false)
 // A joined step without room on the stack runs its first instruction alone.
-#define QOR_PLAIN_STEP          \
-    do {                        \
-        i = plain + (i - base); \
-        s = base + i->next;     \
-        goto* dispatch[i->op];  \
+#define QOR_PLAIN_STEP                 \
+    do {                               \
+        i = frame->plain + (i - base); \
+        s = base + i->next;            \
+        goto* dispatch[i->op];         \
     } while (false)
 
     const Step* i = s;
@@ -1136,7 +1137,7 @@ leader:
     // at a time when the budget ends inside it.
     if (callInstructions + s->run > callLimit) {
         sp = top;
-        if (!runChecked(f, d, static_cast<std::uint64_t>(s - base), fn->code.size(), entry)) {
+        if (!runChecked(frame->f, d, static_cast<std::uint64_t>(s - base), frame->fn->code.size(), frame->entry)) {
             depth = d0;
             return false;
         }
@@ -1479,7 +1480,7 @@ op_68 : {
         top = sp;
         push(v);
     } else {
-        std::int32_t v = readWord(f, global, static_cast<std::int64_t>(word) + index);
+        std::int32_t v = readWord(frame->f, global, static_cast<std::int64_t>(word) + index);
         top = sp;
         push(v);
     }
@@ -1493,13 +1494,13 @@ op_69 : { // CallBuiltin
     inPrefab = false;
     prefabSuffix = {};
     prefabOffsetX = prefabOffsetY = 0;
-    if (fn->annotation) {
+    if (const auto& annotation = frame->fn->annotation) {
         inPrefab = true;
         if (takesPrefabSuffix(id))
-            prefabSuffix = fn->annotation->text;
+            prefabSuffix = annotation->text;
         if (takesPrefabOffset(id)) {
-            prefabOffsetX = fn->annotation->first;
-            prefabOffsetY = fn->annotation->second;
+            prefabOffsetX = annotation->first;
+            prefabOffsetY = annotation->second;
         }
     }
     int result = 0;
@@ -1559,18 +1560,15 @@ op_70 : { // CallScript
         if (j < calleeLocal.size())
             calleeLocal[j] = word;
     }
-    frames_[static_cast<std::size_t>(d)] = Frame{fn, base, plain, s, local, localData, entry, f, resultWords};
-    f = n;
+    frame->resume = s;
     depth = ++d;
-    fn = &callee;
-    resultWords = callee.resultWords;
     const std::vector<Step>& decoded = decoded_[n];
     base = decoded.empty() ? steps(n).data() : decoded.data();
-    plain = base + callee.code.size() + 1;
     s = base;
-    local = &calleeLocal;
     localData = calleeLocal.data();
-    entry = top;
+    frame = &frames_[static_cast<std::size_t>(d)];
+    *frame = Frame{&callee,           base, base + callee.code.size() + 1, nullptr, &calleeLocal, localData, top, n,
+                   callee.resultWords};
     goto leader;
 }
 op_73 : {
@@ -1582,21 +1580,15 @@ op_73 : {
 op_default: // 71: a return, an unknown opcode or the end of the code
 leave:
     sp = top;
-    if (top != entry + resultWords)
-        returnTo(entry, resultWords);
+    if (top != frame->entry + frame->resultWords)
+        returnTo(frame->entry, frame->resultWords);
     if (d == d0)
         return true;
 resume : { // back in the caller, the callee's result on the stack
-    const Frame& back = frames_[static_cast<std::size_t>(--d)];
-    fn = back.fn;
-    base = back.base;
-    plain = back.plain;
-    s = back.resume;
-    local = back.local;
-    localData = back.localData;
-    entry = back.entry;
-    f = back.f;
-    resultWords = back.resultWords;
+    frame = &frames_[static_cast<std::size_t>(--d)];
+    base = frame->base;
+    s = frame->resume;
+    localData = frame->localData;
     top = sp;
     depth = d;
     if (stopped) {

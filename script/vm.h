@@ -153,7 +153,8 @@ public:
     };
 
 private:
-    // A caller's place while its script callee runs in the same loop.
+    // A running script function's place in the decoded loop: its own while
+    // it runs, its return point kept while its script callee runs.
     struct Frame {
         const ScriptFunction* fn = nullptr;
         const Step* base = nullptr;
@@ -168,8 +169,8 @@ private:
 
     const std::vector<Step>& steps(std::uint32_t f);
     std::vector<std::vector<Step>> decoded_;
-    // Indexed by the caller's depth: a host call nested in a builtin runs
-    // deeper and leaves the outer callers' places alone.
+    // Indexed by depth: a host call nested in a builtin runs deeper and
+    // leaves the outer functions' places alone.
     std::vector<Frame> frames_;
 };
 
