@@ -171,6 +171,7 @@ void Vm::reset(const Program& p, Host& h) {
     depth = 0;
     stopped = false;
     decoded_.assign(p.functions.size(), {});
+    frames_.assign(kMaxCallDepth + 1, Frame{});
 }
 
 const std::string& Vm::string(std::uint32_t i) const noexcept {
@@ -663,6 +664,8 @@ enum : std::uint8_t {
     // conditional jump to the next word). Only the words the plain steps leave
     // on the stack are written there, once.
     kChain = 115,
+    // kStepBranch on a storage word the running function's storage holds.
+    kStepBranchStored = 116,
 };
 
 enum : std::uint8_t {
@@ -677,7 +680,7 @@ enum : std::uint8_t {
 constexpr std::uint32_t kMaxChainPairs = 32;
 
 bool endsRun(std::uint8_t op) noexcept {
-    return (op >= 19 && op <= 21) || (op >= 66 && op <= 71) || op == kStepBranch;
+    return (op >= 19 && op <= 21) || (op >= 66 && op <= 71) || op == kStepBranch || op == kStepBranchStored;
 }
 
 // Integer opcodes with no effect beyond their result.
@@ -816,8 +819,11 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
                     s.op = op == 19 ? kNop : kPop;
                 break;
             case 69:
-            case 70:
                 s.word = operand(1);
+                break;
+            case 70: // count: whether the callee is a function of the program
+                s.word = operand(1);
+                s.count = s.word < program.functions.size() ? 1 : 0;
                 break;
             case 72:
                 s.op = 71;
@@ -957,7 +963,7 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
             out.next = b.next;
         } else if (a.op == kPushWords && a.count == 2 && b.op == 4 && (c.op == 29 || c.op == 32) &&
                    (e.op == 20 || e.op == 21)) {
-            out.op = kStepBranch;
+            out.op = inStorage(a.x != 0, a.y) ? kStepBranchStored : kStepBranch;
             out.x = a.x;
             out.y = a.y;
             out.z = b.x;
@@ -985,24 +991,29 @@ const std::vector<Vm::Step>& Vm::steps(std::uint32_t f) {
     return s;
 }
 
-bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entry) {
-    const ScriptFunction& fn = program->functions[f];
-    const std::uint32_t resultWords = fn.resultWords;
-    const Step* const base = steps(f).data();
-    const Step* const plain = base + fn.code.size() + 1;
-    const Step* s = base + std::min<std::uint64_t>(from, fn.code.size());
-    std::int32_t* const st = stack.data();
-    std::uint64_t top = sp;
-    std::vector<std::int32_t>& local = storage[f];
+bool Vm::runSteps(std::uint32_t f0, int d, std::uint64_t from, std::uint64_t entry) {
+    // A script function called from here runs in this loop. What the running
+    // function's steps do not need at every step (its function, storage,
+    // entry and return place) stays in frames_[its depth], the caller's
+    // while a callee runs; the steps' own values stay in locals.
+    const int d0 = d;
+    std::vector<std::int32_t>& local0 = storage[f0];
+    const ScriptFunction& fn0 = program->functions[f0];
     // The expression steps read and write storage words unchecked, decoded
     // for the storage reset gives each function: storage of another shape
     // runs the checked way.
-    const bool shaped = local.size() == fn.localWords &&
+    const bool shaped = local0.size() == fn0.localWords &&
                         (program->functions.size() < 2 ||
                          (storage.size() >= 2 && storage[1].size() == program->functions[1].localWords));
     if (!shaped)
-        return runChecked(f, d, from, fn.code.size(), entry);
-    std::int32_t* const localData = local.data();
+        return runChecked(f0, d, from, fn0.code.size(), entry);
+    const Step* base = steps(f0).data();
+    Frame* frame = &frames_[static_cast<std::size_t>(d)];
+    *frame = Frame{&fn0, base, base + fn0.code.size() + 1, nullptr, &local0, local0.data(), entry, f0, fn0.resultWords};
+    const Step* s = base + std::min<std::uint64_t>(from, fn0.code.size());
+    std::int32_t* const st = stack.data();
+    std::uint64_t top = sp;
+    std::int32_t* localData = local0.data();
     std::int32_t* const globalData = storage.size() >= 2 ? storage[1].data() : nullptr;
     auto push = [&](std::int32_t w) __attribute__((always_inline)) {
         if (top < kMaxStack)
@@ -1030,7 +1041,7 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
     // the stack as it stands.
     auto wordsOf = [&](bool global) __attribute__((always_inline))->std::vector<std::int32_t>* {
         if (!global)
-            return &local;
+            return frame->local;
         return storage.size() >= 2 ? &storage[1] : nullptr;
     };
     auto loadAt = [&](bool global, std::uint64_t word) __attribute__((always_inline))->std::int32_t {
@@ -1045,7 +1056,7 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
                        : 0;
         }
         sp = top;
-        std::int32_t v = readWord(f, global, word);
+        std::int32_t v = readWord(frame->f, global, word);
         top = sp;
         return v;
     };
@@ -1057,7 +1068,7 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
             return;
         }
         sp = top;
-        storeWord(f, global, word, value);
+        storeWord(frame->f, global, word, value);
         top = sp;
     };
     auto storeOp = [&](auto op) __attribute__((always_inline)) {
@@ -1070,11 +1081,6 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
     };
     auto storeFloat = [&](auto op) __attribute__((always_inline)) {
         storeOp([&](std::int32_t cur, std::int32_t value) { return asWord(op(asFloat(cur), asFloat(value))); });
-    };
-    auto leave = [&]() noexcept {
-        sp = top;
-        returnTo(entry, resultWords);
-        return true;
     };
 
     // Each step jumps straight to the next step's code.
@@ -1093,7 +1099,7 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_100,     &&op_101,     &&op_102,     &&op_103,
         &&op_104,     &&op_105,     &&op_default, &&op_default, &&op_default, &&op_default, &&op_110,     &&op_111,
-        &&op_112,     &&op_113,     &&op_114,     &&op_115,     &&op_default, &&op_default, &&op_default, &&op_default,
+        &&op_112,     &&op_113,     &&op_114,     &&op_115,     &&op_116,     &&op_default, &&op_default, &&op_default,
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
         &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default, &&op_default,
@@ -1118,11 +1124,11 @@ bool Vm::runSteps(std::uint32_t f, int d, std::uint64_t from, std::uint64_t entr
         goto* dispatch[i->op]; \
     } while (false)
 // A joined step without room on the stack runs its first instruction alone.
-#define QOR_PLAIN_STEP          \
-    do {                        \
-        i = plain + (i - base); \
-        s = base + i->next;     \
-        goto* dispatch[i->op];  \
+#define QOR_PLAIN_STEP                 \
+    do {                               \
+        i = frame->plain + (i - base); \
+        s = base + i->next;            \
+        goto* dispatch[i->op];         \
     } while (false)
 
     const Step* i = s;
@@ -1131,7 +1137,13 @@ leader:
     // at a time when the budget ends inside it.
     if (callInstructions + s->run > callLimit) {
         sp = top;
-        return runChecked(f, d, static_cast<std::uint64_t>(s - base), fn.code.size(), entry);
+        if (!runChecked(frame->f, d, static_cast<std::uint64_t>(s - base), frame->fn->code.size(), frame->entry)) {
+            depth = d0;
+            return false;
+        }
+        if (d == d0)
+            return true;
+        goto resume; // the callee finished: its caller goes on
     }
     callInstructions += s->run;
     QOR_NEXT_STEP;
@@ -1179,6 +1191,20 @@ op_114 : {
     bool global = i->x != 0;
     std::int32_t result = intOp(i->arith, readAt(global, i->y), i->z);
     storeAt(global, i->y, result);
+    st[top] = result;
+    st[top + 1] = i->y;
+    st[top + 2] = i->z;
+    if ((result != 0) == (i->count == 20))
+        s = base + i->word;
+    goto leader;
+}
+op_116 : {
+    if (top + 3 > kMaxStack) {
+        QOR_PLAIN_STEP;
+    }
+    std::int32_t& counter = (i->x != 0 ? globalData : localData)[i->y];
+    const std::int32_t result = i->arith == 7 ? addWrap(counter, i->z) : subWrap(counter, i->z);
+    counter = result;
     st[top] = result;
     st[top + 1] = i->y;
     st[top + 2] = i->z;
@@ -1454,13 +1480,13 @@ op_68 : {
         top = sp;
         push(v);
     } else {
-        std::int32_t v = readWord(f, global, static_cast<std::int64_t>(word) + index);
+        std::int32_t v = readWord(frame->f, global, static_cast<std::int64_t>(word) + index);
         top = sp;
         push(v);
     }
     bool outside = index < 0 || (i->op == 66 ? index >= size : index > size);
     if (outside)
-        return leave();
+        goto leave;
     goto leader;
 }
 op_69 : { // CallBuiltin
@@ -1468,13 +1494,13 @@ op_69 : { // CallBuiltin
     inPrefab = false;
     prefabSuffix = {};
     prefabOffsetX = prefabOffsetY = 0;
-    if (fn.annotation) {
+    if (const auto& annotation = frame->fn->annotation) {
         inPrefab = true;
         if (takesPrefabSuffix(id))
-            prefabSuffix = fn.annotation->text;
+            prefabSuffix = annotation->text;
         if (takesPrefabOffset(id)) {
-            prefabOffsetX = fn.annotation->first;
-            prefabOffsetY = fn.annotation->second;
+            prefabOffsetX = annotation->first;
+            prefabOffsetY = annotation->second;
         }
     }
     int result = 0;
@@ -1486,24 +1512,63 @@ op_69 : { // CallBuiltin
     prefabSuffix = {};
     prefabOffsetX = prefabOffsetY = 0;
     if (result == 1)
-        return leave();
+        goto leave;
     goto leader;
 }
 op_70 : { // CallScript
-    std::uint32_t n = static_cast<std::uint32_t>(i->word);
-    if (isFunction(n)) {
+    const std::uint32_t n = static_cast<std::uint32_t>(i->word);
+    if (i->count == 0) { // not a function of the program
+        if (stopped) {
+            sp = top;
+            depth = d0;
+            return false;
+        }
+        goto leader;
+    }
+    const ScriptFunction& callee = program->functions[n];
+    std::vector<std::int32_t>& calleeLocal = storage[n];
+    if (checkEveryStep || calleeLocal.size() != callee.localWords) {
+        // Storage of another shape: the callee runs the checked way.
         sp = top;
-        bool ok = run(n, d + 1, 0, kWholeFunction);
+        const bool ok = run(n, d + 1, 0, kWholeFunction);
         top = sp;
         depth = d;
-        if (!ok)
+        if (!ok || stopped) {
+            depth = d0;
             return false;
+        }
+        goto leader;
     }
-    depth = d;
-    if (stopped) {
+    if (d + 1 > kMaxCallDepth) {
         sp = top;
+        stop(StopReason::callDepth);
+        depth = d0;
         return false;
     }
+    // The top word is the first argument: it lands in word 0. A parameter
+    // the stack does not hold costs an instruction (see run).
+    for (std::uint64_t j = 0; j < callee.argumentWords; ++j) {
+        if (top == 0 && j >= calleeLocal.size())
+            break;
+        if (top == 0 && ++callInstructions > callLimit) {
+            stopped = true;
+            sp = top;
+            depth = d0;
+            return false;
+        }
+        const std::int32_t word = pop();
+        if (j < calleeLocal.size())
+            calleeLocal[j] = word;
+    }
+    frame->resume = s;
+    depth = ++d;
+    const std::vector<Step>& decoded = decoded_[n];
+    base = decoded.empty() ? steps(n).data() : decoded.data();
+    s = base;
+    localData = calleeLocal.data();
+    frame = &frames_[static_cast<std::size_t>(d)];
+    *frame = Frame{&callee,           base, base + callee.code.size() + 1, nullptr, &calleeLocal, localData, top, n,
+                   callee.resultWords};
     goto leader;
 }
 op_73 : {
@@ -1513,7 +1578,25 @@ op_73 : {
     QOR_NEXT_STEP;
 }
 op_default: // 71: a return, an unknown opcode or the end of the code
-    return leave();
+leave:
+    sp = top;
+    if (top != frame->entry + frame->resultWords)
+        returnTo(frame->entry, frame->resultWords);
+    if (d == d0)
+        return true;
+resume : { // back in the caller, the callee's result on the stack
+    frame = &frames_[static_cast<std::size_t>(--d)];
+    base = frame->base;
+    s = frame->resume;
+    localData = frame->localData;
+    top = sp;
+    depth = d;
+    if (stopped) {
+        depth = d0;
+        return false;
+    }
+    goto leader;
+}
 
 #undef QOR_NEXT_STEP
 #undef QOR_PLAIN_STEP

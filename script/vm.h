@@ -18,7 +18,9 @@
 // end of its straight run (the next jump, call, index or return). A run is
 // charged to the budget as a whole when the budget holds it; otherwise the
 // machine finishes the call one instruction at a time, so a call stops at
-// exactly the instruction it always stopped at. An assignment whose value is
+// exactly the instruction it always stopped at. A script function called
+// from decoded code runs in the caller's loop (the caller's place kept by
+// depth), not through a nested call of the machine. An assignment whose value is
 // an integer expression of constants and storage words (and the loop counter
 // step behind it) becomes one register step: worked in locals, stored once,
 // leaving on the stack exactly the words the instructions leave; it reads and
@@ -151,8 +153,25 @@ public:
     };
 
 private:
+    // A running script function's place in the decoded loop: its own while
+    // it runs, its return point kept while its script callee runs.
+    struct Frame {
+        const ScriptFunction* fn = nullptr;
+        const Step* base = nullptr;
+        const Step* plain = nullptr;
+        const Step* resume = nullptr;
+        std::vector<std::int32_t>* local = nullptr;
+        std::int32_t* localData = nullptr;
+        std::uint64_t entry = 0;
+        std::uint32_t f = 0;
+        std::uint32_t resultWords = 0;
+    };
+
     const std::vector<Step>& steps(std::uint32_t f);
     std::vector<std::vector<Step>> decoded_;
+    // Indexed by depth: a host call nested in a builtin runs deeper and
+    // leaves the outer functions' places alone.
+    std::vector<Frame> frames_;
 };
 
 } // namespace qor::script

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <latch>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,6 +191,76 @@ TEST(LuauVm, MemoryCapIsExactAndTheStateStaysUsable) {
     EXPECT_EQ(error, "error: the script ran out of memory (its cap is 4 MB)");
     EXPECT_LT(vm.bytesInUse(), limits.memoryBytes / 2);
     EXPECT_EQ(runText(vm, "return `still {1 + 1}`"), "still 2");
+}
+
+TEST(LuauVm, BlocksKeepTheirContentsAcrossSizeClassesAndCountTheBytesAsked) {
+    LuauVm vm(generous());
+    void* ud = nullptr;
+    lua_Alloc alloc = lua_getallocf(vm.state(), &ud);
+    const std::uint64_t base = vm.bytesInUse();
+    auto fill = [](void* block, std::size_t size, unsigned seed) {
+        for (std::size_t k = 0; k < size; ++k)
+            static_cast<unsigned char*>(block)[k] = static_cast<unsigned char>(seed * 31 + k);
+    };
+    auto holds = [](const void* block, std::size_t size, unsigned seed) {
+        for (std::size_t k = 0; k < size; ++k)
+            if (static_cast<const unsigned char*>(block)[k] != static_cast<unsigned char>(seed * 31 + k))
+                return false;
+        return true;
+    };
+    // Grown and shrunk within a class, across classes, and between the
+    // classes and the blocks too big for them.
+    const std::size_t sizes[] = {1, 8, 15, 16, 17, 100, 511, 512, 513, 4096};
+    unsigned seed = 0;
+    for (std::size_t from : sizes) {
+        for (std::size_t to : sizes) {
+            void* block = alloc(ud, nullptr, 0, from);
+            ASSERT_NE(block, nullptr);
+            fill(block, from, ++seed);
+            void* moved = alloc(ud, block, from, to);
+            ASSERT_NE(moved, nullptr);
+            EXPECT_TRUE(holds(moved, std::min(from, to), seed)) << from << " -> " << to;
+            EXPECT_EQ(vm.bytesInUse(), base + to);
+            fill(moved, to, seed); // the whole new size is usable
+            alloc(ud, moved, to, 0);
+            EXPECT_EQ(vm.bytesInUse(), base);
+        }
+    }
+    // Blocks given back and taken again are never handed out twice.
+    std::vector<std::pair<void*, unsigned>> live;
+    for (unsigned k = 0; k < 3000; ++k) {
+        const std::size_t size = 24 + k % 7 * 40;
+        void* block = alloc(ud, nullptr, 0, size);
+        ASSERT_NE(block, nullptr);
+        fill(block, size, k);
+        live.emplace_back(block, k);
+        if (k % 3 == 0) {
+            const auto [gone, id] = live[live.size() / 2];
+            alloc(ud, gone, 24 + id % 7 * 40, 0);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(live.size() / 2));
+        }
+    }
+    for (const auto& [block, id] : live) {
+        EXPECT_TRUE(holds(block, 24 + id % 7 * 40, id)) << id;
+        alloc(ud, block, 24 + id % 7 * 40, 0);
+    }
+    EXPECT_EQ(vm.bytesInUse(), base);
+    // The cap counts the bytes asked for, whatever blocks are waiting.
+    LuauVm::Limits limits = generous();
+    limits.memoryBytes = 2 * 1048576;
+    LuauVm capped(limits);
+    alloc = lua_getallocf(capped.state(), &ud);
+    const std::size_t room = static_cast<std::size_t>(limits.memoryBytes - capped.bytesInUse());
+    void* small = alloc(ud, nullptr, 0, 40);
+    alloc(ud, small, 40, 0);
+    void* exact = alloc(ud, nullptr, 0, room);
+    ASSERT_NE(exact, nullptr);
+    EXPECT_EQ(alloc(ud, nullptr, 0, 1), nullptr);
+    alloc(ud, exact, room, 0);
+    EXPECT_EQ(runText(capped,
+                      "local s = {} for i = 1, 2000 do s[i] = string.format('%d:%s', i, 'x') end "
+                      "return #s[2000]"),
+              "6");
 }
 
 TEST(LuauVm, SandboxRemovesEscapesAndKeepsLibrariesReadOnly) {

@@ -32,37 +32,14 @@ std::uint64_t ByteReader::checkCount(std::uint64_t count, std::uint64_t elementS
     fail("count " + std::to_string(count) + " runs past the end of the data");
 }
 
-std::span<const std::uint8_t> ByteReader::take(std::uint64_t n) {
-    if (remaining() < n)
-        fail("unexpected end of data (need " + std::to_string(n) + " bytes, have " + std::to_string(remaining()) + ")");
-    std::span<const std::uint8_t> out(data + position, n);
-    position += n;
-    return out;
-}
-
-std::uint8_t ByteReader::u8() {
-    return take(1)[0];
-}
-
-std::uint16_t ByteReader::u16() {
-    return loadLe16(take(2).data());
-}
-
-std::uint32_t ByteReader::u32() {
-    return loadLe32(take(4).data());
+void ByteReader::failShort(std::uint64_t n) const {
+    fail("unexpected end of data (need " + std::to_string(n) + " bytes, have " + std::to_string(remaining()) + ")");
 }
 
 std::uint64_t ByteReader::u64() {
     std::uint64_t lo = u32();
     std::uint64_t hi = u32();
     return lo | (hi << 32);
-}
-
-float ByteReader::f32() {
-    std::uint32_t bits = u32();
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
 }
 
 std::string ByteReader::string(std::uint64_t n) {

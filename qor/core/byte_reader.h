@@ -1,6 +1,9 @@
 #pragma once
 
+#include "qor/core/endian.h"
+
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,14 +35,31 @@ public:
     std::uint64_t remaining() const { return size - position; }
     bool atEnd() const { return position == size; }
 
-    std::span<const std::uint8_t> take(std::uint64_t n);
-    std::uint8_t u8();
-    std::uint16_t u16();
-    std::uint32_t u32();
+    // The reads every format makes field by field stay inline: a bounds
+    // check and the load, the error built out of line.
+    std::span<const std::uint8_t> take(std::uint64_t n) {
+        if (n > size - position) [[unlikely]]
+            failShort(n);
+        std::span<const std::uint8_t> out(data + position, n);
+        position += n;
+        return out;
+    }
+    std::uint8_t u8() { return take(1)[0]; }
+    std::uint16_t u16() { return loadLe16(take(2).data()); }
+    std::uint32_t u32() { return loadLe32(take(4).data()); }
     std::uint64_t u64();
-    float f32();
+    float f32() {
+        const std::uint32_t bits = u32();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
     std::string string(std::uint64_t n);
     void align(std::uint64_t n);
+
+private:
+    // "unexpected end of data" for a read of n bytes.
+    [[noreturn]] void failShort(std::uint64_t n) const;
 };
 
 } // namespace qor

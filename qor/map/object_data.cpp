@@ -25,31 +25,46 @@ std::uint64_t paddingAt(std::uint64_t position) {
 
 } // namespace
 
-ObjectData readObjectData(std::span<const std::uint8_t> bytes) {
+ObjectDataView viewObjectData(std::span<const std::uint8_t> bytes) {
     ByteReader r(bytes, "ObjectData");
-    ObjectData out;
+    ObjectDataView out;
     out.version = r.u16();
     if (out.version > maxObjectDataVersion)
         r.fail("unsupported version " + std::to_string(out.version));
     for (;;) {
-        ObjectRecord rec;
+        ObjectRecordView rec;
         rec.typeId = r.u16();
         if (rec.typeId == 0)
             break;
         try {
-            auto pad = r.take(paddingAt(r.position));
-            rec.padding.assign(pad.begin(), pad.end());
-            rec.size = r.u32();
+            rec.padding = r.take(paddingAt(r.position));
+            const std::uint32_t size = r.u32();
             rec.secondWord = r.u32();
-            auto body = r.take(rec.size);
-            rec.data.assign(body.begin(), body.end());
+            rec.dataOffset = r.position;
+            rec.data = r.take(size);
         } catch (FormatError& e) {
             e.within(objectStep(out.records.size()));
             throw;
         }
-        out.records.push_back(std::move(rec));
+        out.records.push_back(rec);
     }
     r.expectEnd();
+    return out;
+}
+
+ObjectData readObjectData(std::span<const std::uint8_t> bytes) {
+    const ObjectDataView view = viewObjectData(bytes);
+    ObjectData out;
+    out.version = view.version;
+    out.records.reserve(view.records.size());
+    for (const ObjectRecordView& v : view.records) {
+        ObjectRecord& rec = out.records.emplace_back();
+        rec.typeId = v.typeId;
+        rec.padding.assign(v.padding.begin(), v.padding.end());
+        rec.size = static_cast<std::uint32_t>(v.data.size());
+        rec.secondWord = v.secondWord;
+        rec.data.assign(v.data.begin(), v.data.end());
+    }
     return out;
 }
 
@@ -65,6 +80,19 @@ std::uint64_t objectRecordOffset(const ObjectData& data, std::size_t index) {
 
 void addObjectContext(FormatError& error, const ObjectData& data, std::size_t index, std::uint64_t within) {
     error.within(objectStep(index), objectRecordOffset(data, index) + within);
+}
+
+void addObjectContext(FormatError& error, const ObjectDataView& data, std::size_t index, std::uint64_t within) {
+    std::uint64_t at = 0;
+    if (index < data.records.size()) {
+        at = data.records[index].dataOffset;
+    } else { // past the last record, as objectRecordOffset counts
+        std::uint64_t position =
+            data.records.empty() ? 2 : data.records.back().dataOffset + data.records.back().data.size();
+        position += 2;
+        at = position + paddingAt(position) + 8;
+    }
+    error.within(objectStep(index), at + within);
 }
 
 void putObjectData(ByteWriter& w, const ObjectData& data) {

@@ -34,10 +34,27 @@ struct ObjectData {
     bool operator==(const ObjectData&) const = default;
 };
 
+// A record framed in place: its bytes stay in the section's buffer.
+struct ObjectRecordView {
+    std::uint16_t typeId = 0;
+    std::span<const std::uint8_t> padding;
+    std::uint32_t secondWord = 0;
+    std::span<const std::uint8_t> data;
+    // Where `data` begins in the section.
+    std::uint64_t dataOffset = 0;
+};
+
+struct ObjectDataView {
+    std::uint16_t version = 1;
+    std::vector<ObjectRecordView> records;
+};
+
 inline constexpr std::uint16_t maxObjectDataVersion = 1;
 
-// Frames the records and copies their bytes; parsing them is a separate step.
-// An error inside a record's framing names the object by its index.
+// Frames the records without copying them; the views last as long as the
+// bytes. An error inside a record's framing names the object by its index.
+ObjectDataView viewObjectData(std::span<const std::uint8_t> bytes);
+// The same, with the records' bytes copied; parsing them is a separate step.
 ObjectData readObjectData(std::span<const std::uint8_t> bytes);
 
 // Where record `index`'s bytes begin within the section that `data` writes to.
@@ -47,6 +64,7 @@ std::uint64_t objectRecordOffset(const ObjectData& data, std::size_t index);
 // section. `within` is where the bytes that were read begin in the record
 // (ObjectXfer::headerSize() for a kind's data).
 void addObjectContext(FormatError& error, const ObjectData& data, std::size_t index, std::uint64_t within = 0);
+void addObjectContext(FormatError& error, const ObjectDataView& data, std::size_t index, std::uint64_t within = 0);
 // Padding is counted from the start of the writer's output, so the section
 // must start on a multiple of 8 of it. The framing words and padding are
 // appended without folding into the running CRC.

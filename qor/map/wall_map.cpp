@@ -21,6 +21,7 @@ WallMap readWallMap(std::span<const std::uint8_t> bytes) {
     map.baseY = h.baseY;
     map.width = h.width;
     map.height = h.height;
+    map.walls.reserve(r.remaining() / 7); // seven bytes a wall
     for (;;) {
         std::uint8_t x = r.u8();
         if (x == endOfWalls)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -403,11 +404,17 @@ struct Outcome {
     std::vector<std::vector<std::int32_t>> storage;
     std::vector<std::string> strings;
     std::vector<unsigned> builtins;
+    std::int32_t depth = 0;
+    std::int32_t hostNesting = 0;
+    int thrown = 0;
     bool operator==(const Outcome&) const = default;
 };
 
+// Acts on the machine before the calls (after the standard builtins are set).
+using Prepare = std::function<void(Vm&, RecordingHost&)>;
+
 Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::uint32_t f = 2, std::uint64_t fill = 0,
-                std::int64_t reshape = 0) {
+                std::int64_t reshape = 0, const Prepare& prepare = {}) {
     RecordingHost host;
     Vm vm;
     vm.reset(p, host);
@@ -428,13 +435,24 @@ Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::u
             vm.pop();
         return id == 3 ? 1 : 0;
     };
+    if (prepare)
+        prepare(vm, host);
     vm.push(7);
     vm.push(-3);
     vm.frameInstructions = frameUsed;
     Outcome o;
-    o.ok = vm.call(f, 0, 0);
+    // Host exceptions pass through the machine; the next call starts clean.
+    auto guarded = [&] {
+        try {
+            return vm.call(f, 0, 0);
+        } catch (const std::runtime_error&) {
+            ++o.thrown;
+            return false;
+        }
+    };
+    o.ok = guarded();
     // A second call in the same frame starts where the first left the budget.
-    vm.call(f, 0, 0);
+    guarded();
     o.reason = vm.lastStopReason;
     o.instructions = vm.frameInstructions;
     o.sp = vm.sp;
@@ -442,6 +460,8 @@ Outcome runOnce(const Program& p, bool stepwise, std::uint64_t frameUsed, std::u
     o.storage = vm.storage;
     o.strings = vm.strings;
     o.builtins = host.calls;
+    o.depth = vm.depth;
+    o.hostNesting = vm.hostNesting;
     return o;
 }
 
@@ -608,6 +628,231 @@ TEST(Vm, DecodedExpressionStepsMatchOneInstructionAtATime) {
         const std::int64_t reshape = round % 7 == 0 ? (round % 2 == 0 ? 1 : -1) : 0;
         Outcome fast = runOnce(p, false, used, 2 + static_cast<std::uint32_t>(round % 3), fill, reshape);
         Outcome slow = runOnce(p, true, used, 2 + static_cast<std::uint32_t>(round % 3), fill, reshape);
+        ASSERT_TRUE(fast == slow) << "round " << round;
+    }
+}
+
+TEST(Vm, BudgetEndingInsideACalleeStopsAtTheSameInstruction) {
+    // A loop calling a one-line function, run to the frame budget: whichever
+    // instruction of the caller or the callee the budget ends on, both ways
+    // of running stop there.
+    const ScriptFunction loop =
+        function("Loop", {1, 1},
+                 {op(Opcode::LoadVarPtr), 0, 1, op(Opcode::LoadVarInt), 0, 0, op(Opcode::CallScript), 3,
+                  op(Opcode::StoreInt), op(Opcode::JumpIfNot), 11, op(Opcode::Jump), 0},
+                 0, 1);
+    const ScriptFunction leaf =
+        function("Leaf", {1},
+                 {op(Opcode::LoadVarInt), 0, 0, op(Opcode::PushInt), 1, op(Opcode::IntAdd), op(Opcode::Return)}, 1, 1);
+    const Program p = makeProgram({}, 0, 0, {loop, leaf});
+    for (std::uint64_t left = 0; left < 24; ++left) {
+        Outcome fast = runOnce(p, false, kFrameBudget - 1000 - left);
+        Outcome slow = runOnce(p, true, kFrameBudget - 1000 - left);
+        EXPECT_EQ(fast.reason, StopReason::frameBudget);
+        EXPECT_EQ(fast.instructions, kFrameBudget);
+        EXPECT_TRUE(fast == slow) << "budget left " << 1000 + left;
+    }
+}
+
+TEST(Vm, CalleesSeeTheirOwnDepth) {
+    // A builtin run from a callee reads the callee's depth, and a host call
+    // from there counts on from it: recursion through the host cannot pass
+    // the depth limit.
+    const Program p =
+        makeProgram({}, 0, 1,
+                    {function("Outer", {}, {op(Opcode::CallScript), 3, op(Opcode::CallBuiltin), 5, op(Opcode::Return)}),
+                     function("Inner", {}, {op(Opcode::CallScript), 4, op(Opcode::Return)}),
+                     function("Leaf", {}, {op(Opcode::CallBuiltin), 5, op(Opcode::Return)})});
+    for (bool stepwise : {false, true}) {
+        RecordingHost host;
+        Vm vm;
+        vm.reset(p, host);
+        vm.checkEveryStep = stepwise;
+        std::vector<std::int32_t> seen;
+        host.onBuiltin = [&](unsigned, Vm& v) {
+            seen.push_back(v.depth);
+            return 0;
+        };
+        ASSERT_TRUE(vm.call(2, 0, 0));
+        EXPECT_EQ(seen, (std::vector<std::int32_t>{2, 0})) << "stepwise " << stepwise;
+    }
+    // Deep recursion whose innermost call calls in again through the host:
+    // the host call starts at the innermost depth and runs out of it.
+    const Program deep =
+        makeProgram({}, 0, 1,
+                    {function("Deep", {},
+                              {op(Opcode::LoadVarPtr), 1, 0, op(Opcode::PushInt), 1, op(Opcode::StoreIntSub),
+                               op(Opcode::JumpIfNot), 11, op(Opcode::CallScript), 2, op(Opcode::Return),
+                               op(Opcode::CallBuiltin), 5, op(Opcode::Return)})});
+    for (bool stepwise : {false, true}) {
+        RecordingHost host;
+        Vm vm;
+        vm.reset(deep, host);
+        vm.checkEveryStep = stepwise;
+        vm.globals()[0] = 250; // the innermost call runs at depth 249
+        std::vector<std::int32_t> seen;
+        host.onBuiltin = [&](unsigned, Vm& v) {
+            seen.push_back(v.depth);
+            if (seen.size() == 1) {
+                v.globals()[0] = 20; // 19 more levels: past 256
+                EXPECT_FALSE(v.call(2, 0, 0));
+            }
+            return 0;
+        };
+        EXPECT_FALSE(vm.call(2, 0, 0));
+        EXPECT_EQ(seen, std::vector<std::int32_t>{249}) << "stepwise " << stepwise;
+        EXPECT_EQ(vm.lastStopReason, StopReason::callDepth);
+        EXPECT_EQ(vm.depth, 0);
+        EXPECT_EQ(vm.hostNesting, 0);
+    }
+}
+
+TEST(Vm, HostExceptionsInsideNestedCallsLeaveTheCallersIntact) {
+    // Outer -> Middle -> Leaf; Leaf's builtin makes a host call (Thrower ->
+    // Deep -> a builtin that throws) and catches the exception. Middle and
+    // Outer still return to the right places with the right results.
+    const Program p = makeProgram({}, 0, 1,
+                                  {function("Outer", {1},
+                                            {op(Opcode::PushInt), 10, op(Opcode::CallScript), 3, op(Opcode::PushInt), 1,
+                                             op(Opcode::IntAdd), op(Opcode::Return)},
+                                            1),
+                                   function("Middle", {1},
+                                            {op(Opcode::LoadVarInt), 0, 0, op(Opcode::CallScript), 4,
+                                             op(Opcode::PushInt), 100, op(Opcode::IntAdd), op(Opcode::Return)},
+                                            1, 1),
+                                   function("Leaf", {1},
+                                            {op(Opcode::CallBuiltin), 5, op(Opcode::LoadVarInt), 0, 0,
+                                             op(Opcode::PushInt), 2, op(Opcode::IntMul), op(Opcode::Return)},
+                                            1, 1),
+                                   function("Thrower", {}, {op(Opcode::CallScript), 6, op(Opcode::Return)}),
+                                   function("Deep", {}, {op(Opcode::CallBuiltin), 6, op(Opcode::Return)})});
+    for (bool stepwise : {false, true}) {
+        RecordingHost host;
+        Vm vm;
+        vm.reset(p, host);
+        vm.checkEveryStep = stepwise;
+        int caught = 0;
+        host.onBuiltin = [&](unsigned id, Vm& v) -> int {
+            if (id == 6)
+                throw std::runtime_error("host failure");
+            try {
+                v.call(5, 0, 0);
+            } catch (const std::runtime_error&) {
+                ++caught;
+            }
+            return 0;
+        };
+        ASSERT_TRUE(vm.call(2, 0, 0)) << "stepwise " << stepwise;
+        EXPECT_EQ(caught, 1);
+        EXPECT_EQ(vm.sp, 1u);
+        EXPECT_EQ(vm.pop(), 10 * 2 + 100 + 1);
+        // An exception through the machine's own frames: the next call runs
+        // from a clean start.
+        host.onBuiltin = [](unsigned, Vm&) -> int { throw std::runtime_error("host failure"); };
+        EXPECT_THROW(vm.call(2, 0, 0), std::runtime_error);
+        EXPECT_EQ(vm.depth, 0);
+        EXPECT_EQ(vm.hostNesting, 0);
+        host.onBuiltin = {};
+        vm.sp = 0;
+        ASSERT_TRUE(vm.call(2, 0, 0));
+        EXPECT_EQ(vm.sp, 1u);
+        EXPECT_EQ(vm.pop(), 121);
+    }
+}
+
+TEST(Vm, DecodedCallsMatchOneInstructionAtATime) {
+    // Functions calling each other and themselves: arguments from constants
+    // and storage, results kept or dropped, callees that are not functions,
+    // recursion held by a global fuel word (some rounds deep enough to reach
+    // the depth limit), builtins in callees that stop the callee, read the
+    // budget or the depth, call back in through the host or throw, callee
+    // storage of another shape, and budgets ending anywhere. Both ways of
+    // running leave the same machine behind.
+    std::uint64_t seed = 0x853c49e6748fea9bu;
+    auto next = [&]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    constexpr std::uint32_t kFunctions = 4; // 2 to 5
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<ScriptFunction> functions;
+        for (std::uint32_t n = 0; n < kFunctions; ++n) {
+            // Fuel: global 0 counts down; at 0 the function returns at once.
+            std::vector<std::uint32_t> code = {op(Opcode::LoadVarPtr), 1, 0,
+                                               op(Opcode::PushInt),    1, op(Opcode::StoreIntSub),
+                                               op(Opcode::JumpIfNot),  0};
+            const std::size_t fuelJump = code.size() - 1;
+            const std::size_t statements = 1 + next() % 5;
+            for (std::size_t k = 0; k < statements; ++k) {
+                const std::uint64_t kind = next() % 8;
+                if (kind < 4) { // [target =] f(args...)
+                    const bool target = next() % 2 == 0;
+                    if (target)
+                        code.insert(code.end(), {op(Opcode::LoadVarPtr), 0, static_cast<std::uint32_t>(next() % 3)});
+                    const std::uint64_t args = next() % 3;
+                    for (std::uint64_t a = 0; a < args; ++a) {
+                        if (next() % 2 == 0)
+                            code.insert(code.end(), {op(Opcode::PushInt), static_cast<std::uint32_t>(next() % 9)});
+                        else
+                            code.insert(code.end(),
+                                        {op(Opcode::LoadVarInt), 0, static_cast<std::uint32_t>(next() % 3)});
+                    }
+                    const std::uint32_t callee =
+                        next() % 16 == 0 ? 9 : 2 + static_cast<std::uint32_t>(next() % kFunctions);
+                    code.insert(code.end(), {op(Opcode::CallScript), callee});
+                    if (target) {
+                        code.push_back(op(Opcode::StoreInt));
+                        const std::uint32_t here = static_cast<std::uint32_t>(code.size());
+                        code.insert(code.end(), {op(Opcode::JumpIfNot), here + 2});
+                    }
+                } else if (kind < 6) { // local = local + constant
+                    const std::uint32_t word = static_cast<std::uint32_t>(next() % 3);
+                    code.insert(code.end(),
+                                {op(Opcode::LoadVarPtr), 0, word, op(Opcode::LoadVarInt), 0, word, op(Opcode::PushInt),
+                                 static_cast<std::uint32_t>(next() % 5), op(Opcode::IntAdd), op(Opcode::StoreInt)});
+                    const std::uint32_t here = static_cast<std::uint32_t>(code.size());
+                    code.insert(code.end(), {op(Opcode::JumpIfNot), here + 2});
+                } else if (kind < 7) { // a builtin: 1 budget, 2 pop, 3 stop, 4 depth, 5 host call, 6 throw
+                    code.insert(code.end(), {op(Opcode::CallBuiltin), 1 + static_cast<std::uint32_t>(next() % 6)});
+                } else { // a bounded loop around a call
+                    const std::uint32_t top = static_cast<std::uint32_t>(code.size());
+                    code.insert(code.end(),
+                                {op(Opcode::CallScript), 2 + static_cast<std::uint32_t>(next() % kFunctions),
+                                 op(Opcode::LoadVarPtr), 0, 2, op(Opcode::PushInt), 1, op(Opcode::StoreIntSub),
+                                 op(Opcode::JumpIf), top});
+                }
+            }
+            if (next() % 4 == 0) // now and then a function ends without a return
+                code.push_back(op(Opcode::Return));
+            code[fuelJump] = static_cast<std::uint32_t>(code.size());
+            functions.push_back(function("F" + std::to_string(n), {1, 1, 1}, std::move(code),
+                                         static_cast<std::uint32_t>(next() % 2),
+                                         static_cast<std::uint32_t>(next() % 3)));
+        }
+        const Program p = makeProgram({"a"}, 0, 1, std::move(functions));
+        const std::int32_t fuel = round % 5 == 0 ? 400 : static_cast<std::int32_t>(1 + next() % 60);
+        const std::uint64_t used = next() % 2 == 0 ? kFrameBudget - next() % 4000 : kFrameBudget - 200000;
+        const std::uint64_t fill = round % 9 == 0 ? kMaxStack - next() % 8 : 0;
+        const std::uint32_t reshaped = round % 6 == 0 ? 2 + static_cast<std::uint32_t>(next() % kFunctions) : 0;
+        const Prepare prepare = [&](Vm& vm, RecordingHost& host) {
+            vm.globals()[0] = fuel;
+            if (reshaped != 0)
+                vm.storage[reshaped].resize(5);
+            std::function<int(unsigned, Vm&)> standard = host.onBuiltin;
+            host.onBuiltin = [standard](unsigned id, Vm& v) {
+                if (id == 4)
+                    v.push(v.depth);
+                if (id == 5)
+                    v.call(2 + static_cast<std::uint32_t>(v.callInstructions % kFunctions), 0, 0);
+                if (id == 6 && v.callInstructions % 3 == 0)
+                    throw std::runtime_error("host failure");
+                return standard(id, v);
+            };
+        };
+        Outcome fast = runOnce(p, false, used, 2, fill, 0, prepare);
+        Outcome slow = runOnce(p, true, used, 2, fill, 0, prepare);
         ASSERT_TRUE(fast == slow) << "round " << round;
     }
 }

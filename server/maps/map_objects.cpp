@@ -29,7 +29,13 @@ constexpr std::uint32_t largestMapId = 0x7FFF;
 
 struct Placement {
     std::map<std::uint16_t, std::string> typeNames;
-    const qor::map::ObjectData* raw = nullptr;
+    // Each type number's name and thing type, looked up at its first object.
+    struct Type {
+        const std::string* name = nullptr;
+        const qor::things::ThingType* type = nullptr;
+    };
+    std::unordered_map<std::uint16_t, Type> types;
+    const qor::map::ObjectDataView* raw = nullptr;
     std::vector<qor::map::ObjectXfer> records;
     const qor::things::ThingDb* things = nullptr;
     const qor::things::ModifierDb* modifiers = nullptr;
@@ -60,12 +66,17 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
     auto record = std::make_shared<const qor::map::ObjectXfer>(std::move(ctx.records[node.index]));
     const std::uint16_t typeNumber = ctx.raw->records[node.index].typeId;
     static const std::string noName;
-    auto name = ctx.typeNames.find(typeNumber);
-    const std::string& typeName = name == ctx.typeNames.end() ? noName : name->second;
-    const qor::things::ThingType* type = ctx.things->find(typeName);
+    auto [known, first] = ctx.types.try_emplace(typeNumber);
+    if (first) {
+        auto name = ctx.typeNames.find(typeNumber);
+        known->second.name = name == ctx.typeNames.end() ? &noName : &name->second;
+        known->second.type = ctx.things->find(*known->second.name);
+    }
+    const std::string& typeName = *known->second.name;
+    const qor::things::ThingType* type = known->second.type;
     ServerObject object;
-    objectFromRecord(object, std::move(record), typeName, world, *ctx.things, ctx.modifiers, ctx.gameFlags,
-                     ctx.typeNames, ctx.frame);
+    objectFromRecordFresh(object, std::move(record), typeName, type, world, *ctx.things, ctx.modifiers, ctx.gameFlags,
+                          ctx.typeNames, ctx.frame);
     object.holderId = holder;
     if (holder == 0) {
         if (type && !(ctx.gameFlags & world_flag::StaticAsObjects) && isStaticScenery(*type)) {
@@ -172,7 +183,8 @@ std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, 
     Placement ctx;
     for (const auto& e : map.objectToc().entries)
         ctx.typeNames[e.id] = e.name;
-    const qor::map::ObjectData raw = map.objectData();
+    // The records are parsed from the section's own bytes, not copies.
+    const qor::map::ObjectDataView raw = map.readSection("ObjectData", qor::map::viewObjectData);
     ctx.raw = &raw;
     ctx.things = &things;
     ctx.modifiers = modifiers;

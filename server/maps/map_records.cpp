@@ -408,9 +408,18 @@ ServerObject& objectFromRecord(ServerObject& out, std::shared_ptr<const qor::map
                                const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
                                const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
                                int nesting) {
+    out = ServerObject{};
+    return objectFromRecordFresh(out, std::move(shared), typeName, things.find(typeName), world, things, modifiers,
+                                 gameFlags, typeNames, frame, nesting);
+}
+
+ServerObject& objectFromRecordFresh(ServerObject& out, std::shared_ptr<const qor::map::ObjectXfer> shared,
+                                    std::string_view typeName, const qor::things::ThingType* type, World& world,
+                                    const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers,
+                                    std::uint32_t gameFlags, const std::map<std::uint16_t, std::string>& typeNames,
+                                    std::uint32_t frame, int nesting) {
     const qor::map::ObjectXfer& record = *shared;
     constexpr std::uint32_t keepIds = world_flag::StaticAsObjects | 0x400000u;
-    out = ServerObject{};
     const auto& h = record.header;
     if (!(gameFlags & world_flag::StaticAsObjects))
         ++world.nextScriptId;
@@ -422,7 +431,6 @@ ServerObject& objectFromRecord(ServerObject& out, std::shared_ptr<const qor::map
     out.mapLinks = shared;
     out.x = out.newX = out.prevX = out.frameStartX = h.x;
     out.y = out.newY = out.prevY = out.frameStartY = h.y;
-    const qor::things::ThingType* type = things.find(typeName);
     if (h.details) {
         const auto& d = *h.details;
         out.flags &= ~(NO_UPDATE | DESTROYED | EQUIPPED | DEAD | TRANSIENT | ENABLED | NO_AUTO_DROP);

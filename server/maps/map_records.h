@@ -20,6 +20,7 @@ struct ActionData;
 namespace qor::things {
 class ThingDb;
 class ModifierDb;
+struct ThingType;
 } // namespace qor::things
 
 namespace qor::server {
@@ -43,6 +44,13 @@ ServerObject& objectFromRecord(ServerObject& out, std::shared_ptr<const qor::map
                                const qor::things::ModifierDb* modifiers, std::uint32_t gameFlags,
                                const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
                                int nesting = 0);
+// The same into an object just made (default-constructed, untouched), which
+// is not cleared first; `type` is things.find(typeName).
+ServerObject& objectFromRecordFresh(ServerObject& fresh, std::shared_ptr<const qor::map::ObjectXfer> record,
+                                    std::string_view typeName, const qor::things::ThingType* type, World& world,
+                                    const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers,
+                                    std::uint32_t gameFlags, const std::map<std::uint16_t, std::string>& typeNames,
+                                    std::uint32_t frame, int nesting = 0);
 ServerObject& objectFromSavedRecord(ServerObject& out, World& world, const qor::map::ObjectXfer& record,
                                     std::string_view typeName, const qor::things::ThingDb& things,
                                     const qor::things::ModifierDb* modifiers);

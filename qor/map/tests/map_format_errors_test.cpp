@@ -178,6 +178,51 @@ TEST_F(MapFormatErrors, BrokenFramingOfAnObjectNamesItThroughTheAccessor) {
     EXPECT_EQ(*e.offset(), sectionStart(plain, "ObjectData") + *alone.offset());
 }
 
+TEST(ObjectDataView, RecordsInPlaceMatchTheCopiesAndTheirErrors) {
+    // Records of every length mod 8 (so every padding), viewed in place and
+    // copied: the same records, each view's offset where objectRecordOffset
+    // puts it, and errors named and placed alike, past the last record too.
+    ObjectData data = goldPiles();
+    for (std::size_t i = 0; i < data.records.size(); ++i) {
+        data.records[i].data.resize(data.records[i].data.size() + i % 8, static_cast<std::uint8_t>(i));
+        data.records[i].size = static_cast<std::uint32_t>(data.records[i].data.size());
+        data.records[i].secondWord = static_cast<std::uint32_t>(i * 7);
+    }
+    const Bytes section = writeObjectData(data);
+    const ObjectData copied = readObjectData(section);
+    ASSERT_EQ(copied, readObjectData(writeObjectData(copied)));
+    const ObjectDataView view = viewObjectData(section);
+    ASSERT_EQ(view.records.size(), copied.records.size());
+    EXPECT_EQ(view.version, copied.version);
+    for (std::size_t i = 0; i <= view.records.size(); ++i) {
+        if (i < view.records.size()) {
+            const ObjectRecordView& v = view.records[i];
+            const ObjectRecord& c = copied.records[i];
+            EXPECT_EQ(v.typeId, c.typeId);
+            EXPECT_TRUE(std::ranges::equal(v.padding, c.padding)) << i;
+            EXPECT_TRUE(std::ranges::equal(v.data, c.data)) << i;
+            EXPECT_EQ(v.secondWord, c.secondWord);
+            EXPECT_EQ(v.dataOffset, objectRecordOffset(copied, i));
+            EXPECT_EQ(v.data.data(), section.data() + v.dataOffset); // in place, not a copy
+        }
+        FormatError fromView("GoldXfer: test", "GoldXfer", 3);
+        FormatError fromCopy = fromView;
+        addObjectContext(fromView, view, i, 5);
+        addObjectContext(fromCopy, copied, i, 5);
+        EXPECT_EQ(fromView.offset(), fromCopy.offset()) << i;
+        EXPECT_EQ(fromView.context(), fromCopy.context()) << i;
+    }
+    // A framing error: the same text, object and offset either way.
+    Bytes broken = section;
+    broken[objectRecordOffset(copied, badObject) - 8 + 2] = 0x7F;
+    const FormatError a = caught([&] { readObjectData(broken); });
+    const FormatError b = caught([&] { viewObjectData(broken); });
+    EXPECT_EQ(std::string(a.what()), std::string(b.what()));
+    EXPECT_EQ(a.offset(), b.offset());
+    EXPECT_EQ(a.context(), b.context());
+    EXPECT_THROW(viewObjectData(Bytes{2, 0}), FormatError); // a version past the last known
+}
+
 TEST_F(MapFormatErrors, SectionHeaderAndMissingSectionErrorsKeepTheirText) {
     const Bytes plain = mapWith(writeObjectData(goldPiles()), Bytes(3, 0)).bytes();
     const std::filesystem::path path = save(plain);
