@@ -117,16 +117,16 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
     const int x0 = clamp(gridCellOf(box.minX)), x1 = clamp(gridCellOf(box.maxX));
     const int y0 = clamp(gridCellOf(box.minY)), y1 = clamp(gridCellOf(box.maxY));
     const int headIndex = static_cast<int>(list);
-    const std::uint32_t* next = linkNext.data();
-    QueryEntry* hot = queryEntries.data();
+    // The arrays are indexed afresh at each step: a visit may add an entry
+    // (an object entering the update list), which may move them.
     bool going = true;
     for (int cy = y0; cy <= y1 && going; ++cy) {
         for (int cx = x0; cx <= x1 && going; ++cx) {
             std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
             while (v != 0 && going) {
                 const std::uint32_t e = (v - 1) / 5;
-                v = next[v - 1];
-                QueryEntry& q = hot[e];
+                v = linkNext[v - 1];
+                QueryEntry& q = queryEntries[e];
                 if (q.stamp == stamp)
                     continue;
                 q.stamp = stamp;
