@@ -95,6 +95,13 @@ public:
     // visit returns false to stop early.
     template <class Visit>
     bool query(const GridBox& box, CellList list, Visit&& visit);
+    // The same query for visits that never link, unlink, delete or re-box an
+    // object (the contact step's pair rules): a cell's entries are tested
+    // without a branch each and those that pass are visited after, in the
+    // same order, which is only the same as query while no visit changes
+    // the cell's list.
+    template <class Visit>
+    bool queryForStillCells(const GridBox& box, CellList list, Visit&& visit);
 
 private:
     void unlinkList(std::uint32_t entry);
@@ -133,6 +140,43 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
                 const GridBox& b = q.box;
                 if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
                     going = visit(*entries[e].object);
+            }
+        }
+    }
+    queryDepth = 0;
+    return true;
+}
+
+template <class Visit>
+bool ObjectGrid::queryForStillCells(const GridBox& box, CellList list, Visit&& visit) {
+    if (queryDepth > 0)
+        return false;
+    queryDepth = 1;
+    const std::uint32_t stamp = ++queryStamp;
+    auto clamp = [](int c) { return c < 0 ? 0 : (c > gridCells - 1 ? gridCells - 1 : c); };
+    const int x0 = clamp(gridCellOf(box.minX)), x1 = clamp(gridCellOf(box.maxX));
+    const int y0 = clamp(gridCellOf(box.minY)), y1 = clamp(gridCellOf(box.maxY));
+    const int headIndex = static_cast<int>(list);
+    std::array<std::uint32_t, 64> found;
+    bool going = true;
+    for (int cy = y0; cy <= y1 && going; ++cy) {
+        for (int cx = x0; cx <= x1 && going; ++cx) {
+            std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
+            while (v != 0 && going) {
+                std::size_t n = 0;
+                for (; v != 0 && n < found.size();) {
+                    const std::uint32_t e = (v - 1) / 5;
+                    v = linkNext[v - 1];
+                    QueryEntry& q = queryEntries[e];
+                    const bool fresh = q.stamp != stamp;
+                    q.stamp = stamp;
+                    const GridBox& b = q.box;
+                    found[n] = e;
+                    n += static_cast<std::size_t>(fresh & (b.minX < box.maxX) & (b.maxX > box.minX) &
+                                                  (b.minY < box.maxY) & (b.maxY > box.minY));
+                }
+                for (std::size_t k = 0; k < n && going; ++k)
+                    going = visit(*entries[found[k]].object);
             }
         }
     }
