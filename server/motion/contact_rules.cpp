@@ -344,7 +344,8 @@ void ContactPass::objectContacts(ServerObject& a) {
     ObjectGrid& grid = world.objectGrid;
     const GridBox* entryBox = grid.boxOf(a);
     const GridBox box = entryBox ? *entryBox : shapeBox(a, a.newX, a.newY);
-    grid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
+    // The pair rules move nothing in the grid: they push, wake and queue.
+    grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
         if (&b != &a && world.canCollide(a, b))
             pairRule(a, b);
         return true;

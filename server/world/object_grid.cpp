@@ -3,6 +3,7 @@
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qor::server {
@@ -42,9 +43,13 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         index = freeEntries.back();
         freeEntries.pop_back();
         entries[index] = GridEntry{};
+        queryEntries[index] = QueryEntry{};
+        std::fill_n(linkNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
     } else {
         index = static_cast<std::uint32_t>(entries.size());
         entries.emplace_back();
+        queryEntries.emplace_back();
+        linkNext.resize(linkNext.size() + 5, 0);
     }
     entries[index].object = &object;
     entries[index].inUse = 1;
@@ -66,6 +71,7 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     const std::uint32_t v = linkValue(entry, slot);
     link.prev = 0;
     link.next = head;
+    linkNext[v - 1] = head;
     if (head != 0)
         entries[(head - 1) / 5].links[(head - 1) % 5].prev = v;
     head = v;
@@ -73,13 +79,15 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
     CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
-    if (link.prev != 0)
+    if (link.prev != 0) {
         entries[(link.prev - 1) / 5].links[(link.prev - 1) % 5].next = link.next;
-    else
+        linkNext[link.prev - 1] = link.next;
+    } else
         cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)] = link.next;
     if (link.next != 0)
         entries[(link.next - 1) / 5].links[(link.next - 1) % 5].prev = link.prev;
     link.next = link.prev = 0;
+    linkNext[linkValue(entry, slot) - 1] = 0;
 }
 
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
@@ -88,6 +96,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     GridEntry& entry = entries[index];
     entry.fixedBox = fixed ? 1 : 0;
     entry.box = box;
+    queryEntries[index].box = box;
     if (!fixed) {
         const int x0 = clampCell(gridCellOf(box.minX)), y0 = clampCell(gridCellOf(box.minY));
         const int x1 = clampCell(gridCellOf(box.maxX)), y1 = clampCell(gridCellOf(box.maxY));
@@ -130,8 +139,10 @@ const GridBox* ObjectGrid::boxOf(const ServerObject& object) const {
 
 void ObjectGrid::setBox(ServerObject& object, const GridBox& box) {
     GridEntry* e = entryOf(object);
-    if (e && e->linked && e->fixedBox)
+    if (e && e->linked && e->fixedBox) {
         e->box = box;
+        queryEntries[object.gridEntry - 1].box = box;
+    }
 }
 
 void ObjectGrid::releaseEntry(ServerObject& object) {

@@ -31,7 +31,6 @@ struct CellLink {
 struct GridEntry {
     ServerObject* object = nullptr;
     GridBox box;
-    std::array<std::uint32_t, 2> stamps{};
     std::array<CellLink, 5> links{}; // 0 centre, 1 to 4 box
     std::uint32_t listNext = 0, listPrev = 0;
     std::uint8_t boxLinks = 0;
@@ -55,7 +54,18 @@ public:
     // unused.
     std::vector<std::array<std::uint32_t, 4>> cells = std::vector<std::array<std::uint32_t, 4>>(gridCells * gridCells);
     std::int32_t queryDepth = 0;
-    std::array<std::uint32_t, 2> queryStamps{};
+    std::uint32_t queryStamp = 0;
+    // What a query reads, beside the entries so that it walks small arrays
+    // rather than whole entries: linkNext[v - 1] is always the `next` of link
+    // value v (entry (v - 1) / 5, slot (v - 1) % 5), and queryEntries[e] holds
+    // entry e's box and the stamp of the last query that met it. They are
+    // written only where the entries' links and boxes are.
+    struct QueryEntry {
+        GridBox box;
+        std::uint32_t stamp = 0;
+    };
+    std::vector<std::uint32_t> linkNext;
+    std::vector<QueryEntry> queryEntries;
     std::uint32_t updateListHead = 0;
     std::uint32_t missileListHead = 0;
     std::vector<std::int32_t> waypointNext;
@@ -85,6 +95,13 @@ public:
     // visit returns false to stop early.
     template <class Visit>
     bool query(const GridBox& box, CellList list, Visit&& visit);
+    // The same query for visits that never link, unlink, delete or re-box an
+    // object (the contact step's pair rules): a cell's entries are tested
+    // without a branch each and those that pass are visited after, in the
+    // same order, which is only the same as query while no visit changes
+    // the cell's list.
+    template <class Visit>
+    bool queryForStillCells(const GridBox& box, CellList list, Visit&& visit);
 
 private:
     void unlinkList(std::uint32_t entry);
@@ -102,26 +119,64 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
     if (queryDepth > 0)
         return false;
     queryDepth = 1;
-    const std::uint32_t stamp = ++queryStamps[0];
+    const std::uint32_t stamp = ++queryStamp;
     auto clamp = [](int c) { return c < 0 ? 0 : (c > gridCells - 1 ? gridCells - 1 : c); };
     const int x0 = clamp(gridCellOf(box.minX)), x1 = clamp(gridCellOf(box.maxX));
     const int y0 = clamp(gridCellOf(box.minY)), y1 = clamp(gridCellOf(box.maxY));
     const int headIndex = static_cast<int>(list);
+    // The arrays are indexed afresh at each step: a visit may add an entry
+    // (an object entering the update list), which may move them.
     bool going = true;
     for (int cy = y0; cy <= y1 && going; ++cy) {
         for (int cx = x0; cx <= x1 && going; ++cx) {
             std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
             while (v != 0 && going) {
                 const std::uint32_t e = (v - 1) / 5;
-                const std::uint32_t slot = (v - 1) % 5;
-                GridEntry& entry = entries[e];
-                v = entry.links[slot].next;
-                if (entry.stamps[0] == stamp)
+                v = linkNext[v - 1];
+                QueryEntry& q = queryEntries[e];
+                if (q.stamp == stamp)
                     continue;
-                entry.stamps[0] = stamp;
-                const GridBox& b = entry.box;
+                q.stamp = stamp;
+                const GridBox& b = q.box;
                 if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
-                    going = visit(*entry.object);
+                    going = visit(*entries[e].object);
+            }
+        }
+    }
+    queryDepth = 0;
+    return true;
+}
+
+template <class Visit>
+bool ObjectGrid::queryForStillCells(const GridBox& box, CellList list, Visit&& visit) {
+    if (queryDepth > 0)
+        return false;
+    queryDepth = 1;
+    const std::uint32_t stamp = ++queryStamp;
+    auto clamp = [](int c) { return c < 0 ? 0 : (c > gridCells - 1 ? gridCells - 1 : c); };
+    const int x0 = clamp(gridCellOf(box.minX)), x1 = clamp(gridCellOf(box.maxX));
+    const int y0 = clamp(gridCellOf(box.minY)), y1 = clamp(gridCellOf(box.maxY));
+    const int headIndex = static_cast<int>(list);
+    std::array<std::uint32_t, 64> found;
+    bool going = true;
+    for (int cy = y0; cy <= y1 && going; ++cy) {
+        for (int cx = x0; cx <= x1 && going; ++cx) {
+            std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
+            while (v != 0 && going) {
+                std::size_t n = 0;
+                for (; v != 0 && n < found.size();) {
+                    const std::uint32_t e = (v - 1) / 5;
+                    v = linkNext[v - 1];
+                    QueryEntry& q = queryEntries[e];
+                    const bool fresh = q.stamp != stamp;
+                    q.stamp = stamp;
+                    const GridBox& b = q.box;
+                    found[n] = e;
+                    n += static_cast<std::size_t>(fresh & (b.minX < box.maxX) & (b.maxX > box.minX) &
+                                                  (b.minY < box.maxY) & (b.maxY > box.minY));
+                }
+                for (std::size_t k = 0; k < n && going; ++k)
+                    going = visit(*entries[found[k]].object);
             }
         }
     }

@@ -286,6 +286,22 @@ public:
     std::vector<MapPolygon> polygons;
     std::vector<SoundEvent> soundEvents;
     std::uint32_t polygonRayTurn = 0;
+    // The polygon the region check found for each sound event this frame, so
+    // that it runs once per event rather than once per listener. An entry
+    // holds for its frame, the event's exact place, the polygons as they were
+    // (their shapes are fixed once the map is loaded) and the ray turn's
+    // phase it began at (the polygon test's answer on an edge follows the
+    // turn); `turns` is how far that check moved the turn, repeated on reuse.
+    struct SoundRegionMemo {
+        float x = 0, y = 0;
+        std::uint32_t frame = 0;
+        std::uint32_t polygon = 0;
+        std::uint32_t turns = 0;
+        std::uint32_t polygonCount = 0; // polygons.size() at the check
+        std::uint8_t phase = 0;         // polygonRayTurn % 4 at the check; any phase when turns is 0
+        std::uint8_t valid = 0;
+    };
+    std::vector<SoundRegionMemo> soundRegionMemo;
     std::vector<ObjectGroup> groups;
     std::uint32_t nextObjectId = 0x4000;
     std::deque<std::uint32_t> freeObjectIds;
@@ -729,6 +745,7 @@ public:
     void playSoundNamedAt(std::string_view name, std::uint8_t mode, std::uint32_t value, float x, float y);
     bool hasSound(std::uint32_t sound) const;
     std::uint8_t soundRegionTag(const SoundEvent& event);
+    std::uint8_t soundRegionTagAt(std::size_t index);
     void soundsForListener(const SoundListener& listener, std::vector<std::uint8_t>& out);
     std::vector<std::uint8_t> soundsForListener(const SoundListener& listener);
     std::uint32_t creatureSound(const ServerObject& creature, std::uint32_t index) const;

@@ -64,6 +64,14 @@ struct Instance {
 // Reused from call to call so that choosing a client's sounds allocates
 // nothing once it has grown to a frame's size.
 thread_local std::vector<Instance> scratchInstances;
+// An event within a listener's reach: its index, half its loudness there and
+// its squared distance.
+struct Heard {
+    std::uint32_t event = 0;
+    std::int32_t half = 0;
+    double squared = 0;
+};
+thread_local std::vector<Heard> scratchHeard;
 
 void appendAudioMessage(std::vector<std::uint8_t>& out, bool own, std::int8_t pan, std::uint32_t sound,
                         std::int32_t half) {
@@ -82,24 +90,41 @@ void appendAudioMessage(std::vector<std::uint8_t>& out, bool own, std::int8_t pa
 
 namespace {
 
-inline std::int32_t volumeAt(const SoundSetting& setting, float sx, float sy, float lx, float ly) {
-    const std::int32_t r = setting.range;
-    if (r <= 0)
-        return 0;
-    const double dx = static_cast<double>(sx) - static_cast<double>(lx);
-    const double dy = static_cast<double>(sy) - static_cast<double>(ly);
-    const double squared = dx * dx + dy * dy + 0.1;
-    // Out of reach without the root: the root reaches r exactly when its square does.
-    const double reach = static_cast<double>(r);
-    if (squared >= reach * reach)
-        return 0;
+// The loudness at `squared` units squared from a sound of range r, for a
+// positive r and a square short of r's.
+inline std::int32_t loudnessWithin(std::int32_t r, double squared) {
     const double d = std::sqrt(squared);
     // The whole part of d reaches r exactly when d does (r is whole); NaN is out of reach.
     if (!(d < static_cast<double>(r)))
         return 0;
     const std::int64_t whole = static_cast<std::int64_t>(d);
+    // 0 <= whole < r: the 32-bit division gives the same quotient when
+    // 100 r fits, and costs a fraction of the 64-bit one.
+    if (r <= 42949672) {
+        const auto v =
+            static_cast<std::uint32_t>(r - static_cast<std::int32_t>(whole)) * 100u / static_cast<std::uint32_t>(r);
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(v, 100));
+    }
     const std::int64_t v = (static_cast<std::int64_t>(r) - whole) * 100 / r;
     return static_cast<std::int32_t>(std::min<std::int64_t>(v, 100));
+}
+
+inline double squaredDistance(float sx, float sy, double lx, double ly) {
+    const double dx = static_cast<double>(sx) - lx;
+    const double dy = static_cast<double>(sy) - ly;
+    return dx * dx + dy * dy + 0.1;
+}
+
+inline std::int32_t volumeAt(const SoundSetting& setting, float sx, float sy, float lx, float ly) {
+    const std::int32_t r = setting.range;
+    if (r <= 0)
+        return 0;
+    const double squared = squaredDistance(sx, sy, static_cast<double>(lx), static_cast<double>(ly));
+    // Out of reach without the root: the root reaches r exactly when its square does.
+    const double reach = static_cast<double>(r);
+    if (squared >= reach * reach)
+        return 0;
+    return loudnessWithin(r, squared);
 }
 
 } // namespace
@@ -201,14 +226,24 @@ bool World::hasSound(std::uint32_t sound) const {
 
 // What a client hears.
 
+namespace {
+
+// The region tag the maker carries, if any: it is read live, as it may change
+// between listeners.
+const ServerObject* taggedMaker(World& world, const SoundEvent& event) {
+    if (event.objectId == 0)
+        return nullptr;
+    const ServerObject* maker = world.objectById(event.objectId);
+    if (maker && !maker->deleted && !maker->destroyed() && maker->playerData && maker->playerData->regionTag != 0)
+        return maker;
+    return nullptr;
+}
+
+} // namespace
+
 std::uint8_t World::soundRegionTag(const SoundEvent& event) {
-    if (event.objectId != 0) {
-        const ServerObject* maker = objectById(event.objectId);
-        if (maker && !maker->deleted && !maker->destroyed()) {
-            if (maker->playerData && maker->playerData->regionTag != 0)
-                return maker->playerData->regionTag;
-        }
-    }
+    if (const ServerObject* maker = taggedMaker(*this, event))
+        return maker->playerData->regionTag;
     if (polygons.empty())
         return 0;
     const std::uint32_t p = polygonAt(qor::floatToInt32(event.x), qor::floatToInt32(event.y), 0xDEADFACE, false);
@@ -218,22 +253,72 @@ std::uint8_t World::soundRegionTag(const SoundEvent& event) {
     return polygons[p - 1].minimapGroup;
 }
 
+// soundRegionTag for soundEvents[index], with the polygon search remembered
+// for the frame: a reuse gives the search's answer and moves the ray turn as
+// the search would have.
+std::uint8_t World::soundRegionTagAt(std::size_t index) {
+    const SoundEvent& event = soundEvents[index];
+    if (const ServerObject* maker = taggedMaker(*this, event))
+        return maker->playerData->regionTag;
+    if (polygons.empty())
+        return 0;
+    if (soundRegionMemo.size() < soundEvents.size())
+        soundRegionMemo.resize(soundEvents.size());
+    SoundRegionMemo& m = soundRegionMemo[index];
+    const auto phase = static_cast<std::uint8_t>(polygonRayTurn & 3);
+    std::uint32_t p;
+    if (m.valid && m.frame == frame && m.polygonCount == polygons.size() && m.x == event.x && m.y == event.y &&
+        (m.turns == 0 || m.phase == phase)) {
+        p = m.polygon;
+        polygonRayTurn += m.turns;
+    } else {
+        const std::uint32_t turnBefore = polygonRayTurn;
+        p = polygonAt(qor::floatToInt32(event.x), qor::floatToInt32(event.y), 0xDEADFACE, false);
+        m = SoundRegionMemo{
+            event.x, event.y, frame, p, polygonRayTurn - turnBefore, static_cast<std::uint32_t>(polygons.size()),
+            phase,   1};
+    }
+    if (p == 0 || p > polygons.size())
+        return 0;
+    return polygons[p - 1].minimapGroup;
+}
+
 void World::soundsForListener(const SoundListener& listener, std::vector<std::uint8_t>& out) {
     out.clear();
     std::vector<Instance>& chosen = scratchInstances;
     chosen.clear();
     if (soundTable == nullptr)
         return;
+    // Most events are out of the listener's reach: volumeAt gives no
+    // loudness when the range is not positive or the squared distance
+    // reaches the squared range, and every test before the loudness only
+    // passes events over. So the loudness comes first, for every event
+    // alone, newest event first: a cull without a branch per event, then the
+    // root and the division of those left in a loop of their own.
+    std::vector<Heard>& heard = scratchHeard;
+    heard.resize(soundEvents.size());
+    std::size_t count = 0;
+    const double lx = static_cast<double>(listener.x), ly = static_cast<double>(listener.y);
     for (std::size_t i = soundEvents.size(); i-- > 0;) {
         const SoundEvent& event = soundEvents[i];
+        const std::int32_t r = settingOf(soundTable, event.sound)->range;
+        const double squared = squaredDistance(event.x, event.y, lx, ly);
+        const double reach = static_cast<double>(r);
+        heard[count] = {static_cast<std::uint32_t>(i), 0, squared};
+        count += static_cast<std::size_t>((r > 0) & (squared < reach * reach));
+    }
+    std::size_t loud = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        Heard h = heard[k];
+        h.half = loudnessWithin(settingOf(soundTable, soundEvents[h.event].sound)->range, h.squared) / 2;
+        heard[loud] = h;
+        loud += static_cast<std::size_t>(h.half != 0);
+    }
+    for (std::size_t k = 0; k < loud; ++k) {
+        const std::size_t i = heard[k].event;
+        const std::int32_t half = heard[k].half;
+        const SoundEvent& event = soundEvents[i];
         const SoundSetting& setting = *settingOf(soundTable, event.sound);
-        // Most events are out of the listener's reach: one axis as far as the
-        // range already gives no loudness (volumeAt's square reaches the
-        // range's), and every test before that one only passes events over.
-        const double range = static_cast<double>(setting.range);
-        if (!(std::fabs(static_cast<double>(event.x) - static_cast<double>(listener.x)) < range) ||
-            !(std::fabs(static_cast<double>(event.y) - static_cast<double>(listener.y)) < range))
-            continue;
         if (setting.variants <= 0)
             continue;
         if (event.mode == 1 && (listener.team == 0 || listener.team != event.value))
@@ -242,12 +327,7 @@ void World::soundsForListener(const SoundListener& listener, std::vector<std::ui
             continue;
         if (listener.chantHeld == 0 && event.sound >= 186 && event.sound <= 193 && event.objectId == listener.id)
             continue;
-        // Every test here only passes events over; the loudness is the
-        // cheapest and rules out most, so it goes before the region's.
-        const std::int32_t half = volumeAt(setting, event.x, event.y, listener.x, listener.y) / 2;
-        if (half == 0)
-            continue;
-        const std::uint8_t tag = soundRegionTag(event);
+        const std::uint8_t tag = soundRegionTagAt(i);
         if (tag != 0 && tag != listener.regionTag)
             continue;
         if (setting.limit == 0) {

@@ -142,6 +142,50 @@ TEST_F(GridTest, AppendKeepsArrayOrderAtTheTail) {
     EXPECT_EQ(g().leaveUpdateList(b), nullptr);
 }
 
+// The contact step's query meets the same objects in the same order as the
+// plain one, over crowded cells (past its 64-entry batches), objects moved
+// and released among them, boxes spanning cells and boxes of every size;
+// and it refuses to run inside another query.
+TEST_F(GridTest, TheQueryForStillCellsMeetsWhatTheQueryMeetsInItsOrder) {
+    std::vector<ServerObject*> objects;
+    for (int i = 0; i < 400; ++i) {
+        const float x = 60.0f + static_cast<float>((i * 37) % 230);
+        const float y = 60.0f + static_cast<float>((i * 53) % 190);
+        objects.push_back(w().createObject(things, "Barrel", x, y));
+    }
+    w().updateGrid();
+    for (int i = 0; i < 400; i += 7)
+        w().moveObject(*objects[static_cast<std::size_t>(i)], nullptr, objects[static_cast<std::size_t>(i)]->x + 30,
+                       objects[static_cast<std::size_t>(i)]->y + 11);
+    for (int i = 3; i < 400; i += 50)
+        g().releaseEntry(*objects[static_cast<std::size_t>(i)]);
+    ServerObject& wide = *w().createObject(things, "Plain", 0, 0);
+    g().placeEntry(wide, {50, 50, 300, 300}, false, 100, 100);
+    for (const GridBox box : {GridBox{0, 0, 400, 400}, GridBox{80, 80, 95, 95}, GridBox{150, 100, 180, 260},
+                              GridBox{84, 0, 86, 400}, GridBox{-50, -50, 10, 10}, GridBox{200, 200, 200, 200}}) {
+        for (const auto list : {ObjectGrid::CellList::Box, ObjectGrid::CellList::Centre}) {
+            const std::vector<ServerObject*> plain = queryAll(box, list);
+            std::vector<ServerObject*> still;
+            EXPECT_TRUE(g().queryForStillCells(box, list, [&](ServerObject& o) {
+                still.push_back(&o);
+                return true;
+            }));
+            EXPECT_EQ(still, plain) << box.minX << "," << box.minY << " to " << box.maxX << "," << box.maxY;
+        }
+    }
+    // Stopping early stops it; a nested query visits nothing.
+    int met = 0;
+    g().queryForStillCells({0, 0, 400, 400}, ObjectGrid::CellList::Box, [&](ServerObject&) {
+        ++met;
+        EXPECT_FALSE(g().queryForStillCells({0, 0, 400, 400}, ObjectGrid::CellList::Box, [](ServerObject&) {
+            ADD_FAILURE() << "a nested query ran";
+            return true;
+        }));
+        return met < 70;
+    });
+    EXPECT_EQ(met, 70);
+}
+
 TEST_F(GridTest, WaypointsFiledPerCell) {
     g().addWaypoint(1, 10, 10);
     g().addWaypoint(2, 20, 20);

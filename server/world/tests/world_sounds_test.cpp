@@ -267,6 +267,53 @@ TEST_F(WorldSoundsTest, ModesTeamsAndRegions) {
     EXPECT_EQ(hear(outside).size(), 1u);
 }
 
+// The region check runs once per event and frame; what each listener hears
+// and how far the polygon test's ray turn moves stay as a fresh check gives,
+// for sounds on polygon edges and corners too (where the answer follows the
+// turn) and for an event moved within the frame.
+TEST_F(WorldSoundsTest, TheRememberedRegionCheckHearsAsAFreshOne) {
+    MapPolygon diamond;
+    diamond.points = {{200, 100}, {300, 200}, {200, 300}, {100, 200}};
+    diamond.minX = diamond.minY = 100;
+    diamond.maxX = diamond.maxY = 300;
+    diamond.minimapGroup = 2;
+    MapPolygon square;
+    square.points = {{200, 200}, {400, 200}, {400, 400}, {200, 400}};
+    square.minX = square.minY = 200;
+    square.maxX = square.maxY = 400;
+    square.minimapGroup = 3;
+    w().polygons = {diamond, square};
+    const float places[][2] = {{200, 200}, {150, 150}, {250, 250}, {200, 100}, {300, 200}, {400, 300},
+                               {120, 130}, {350, 350}, {200, 300}, {100, 200}, {260, 160}, {500, 500}};
+    for (const auto& p : places)
+        w().playSoundAt(902, 0, 0, p[0], p[1]);
+    std::vector<SoundListener> listeners;
+    for (int k = 0; k < 9; ++k) {
+        SoundListener l = at(150.0f + 20.0f * static_cast<float>(k), 250);
+        l.regionTag = static_cast<std::uint8_t>(k % 4);
+        listeners.push_back(l);
+    }
+    auto check = [&](const char* when) {
+        for (std::size_t k = 0; k < listeners.size(); ++k) {
+            const std::uint32_t turn = w().polygonRayTurn;
+            const std::vector<std::uint8_t> remembered = w().soundsForListener(listeners[k]);
+            const std::uint32_t turned = w().polygonRayTurn;
+            w().soundRegionMemo.clear();
+            w().polygonRayTurn = turn;
+            EXPECT_EQ(w().soundsForListener(listeners[k]), remembered) << when << ", listener " << k;
+            EXPECT_EQ(w().polygonRayTurn, turned) << when << ", listener " << k;
+        }
+    };
+    for (const SoundListener& l : listeners) // every event's check remembered
+        w().soundsForListener(l);
+    check("remembered");
+    w().soundEvents[3].x = 250; // into the diamond, out of the square's corner
+    w().soundEvents[0].y = 201;
+    check("moved");
+    ++w().frame;
+    check("next frame");
+}
+
 TEST_F(WorldSoundsTest, AMaleCasterDoesNotHearHisOwnPhonemesWhileNotHoldingTheChant) {
     ServerObject& me = make("Hero");
     ServerObject& she = make("PlayerFemale");
