@@ -1,6 +1,7 @@
 // Scores, the timer, the score limit and the end of a game.
 
 #include "server/host/game_rules.h"
+#include "server/host/quest_exits.h"
 
 #include "server/host/kills.h"
 #include "server/host/teams.h"
@@ -253,7 +254,7 @@ void timerFrame(Fight& fight) {
     if (w.timerState != 1 || !(w.timeLimitEnd < fight.frame))
         return;
     if (w.flags & world_flag::Quest) {
-        // A quest's time is the quest rules' own.
+        questTimeUp(fight);
         return;
     }
     if (!w.countdownRunning) {

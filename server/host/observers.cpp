@@ -1,6 +1,8 @@
 // Observers and the observer camera.
 
 #include "server/host/observers.h"
+#include "server/host/quest_exits.h"
+#include "server/host/quest_stages.h"
 
 #include "server/host/game_rules.h"
 #include "server/host/teams.h"
@@ -132,6 +134,9 @@ void playerLeaving(Fight& fight, ServerObject& player) {
     } else {
         resetRound(fight);
     }
+    clearSlotCaches(w, p->slot & 31);
+    if (w.flags & world_flag::Quest)
+        questPlayerLeft(fight);
 }
 
 void eliminate(Fight& fight, ServerObject& player) {
@@ -289,8 +294,18 @@ void observerInput(Fight& fight, ServerObject& player) {
                 continue;
             }
             if (quest) {
-                // Joining a quest is the quest rules' own.
-                watchNext(fight, player);
+                if (p->questState == 0) {
+                    if (questHasRoom(w)) {
+                        p->questState = 1;
+                        joinQuest(fight, player);
+                    } else {
+                        w.informText(player, "GeneralPrint:QuestGameFull");
+                    }
+                }
+                if (p->warpMark != 0)
+                    returnFromWarp(fight, player);
+                else if (p->exitMark != 0 || p->questState == 0)
+                    watchNext(fight, player);
                 continue;
             }
             if ((w.flags & 0x8000) || ((p->stateFlags & kNoRejoin) && severalSidesInPlay(w))) {
