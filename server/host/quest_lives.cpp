@@ -106,7 +106,7 @@ void pickUpAnkh(Fight& fight, ServerObject& ankh, ServerObject* other) {
         if (fight.frame - e.frame > kAnkhMemory)
             e = {};
         if (e.characterClass == pd.characterClass && e.name == pd.playerName && e.account == pd.accountName &&
-            e.frame != 0) {
+            e.used) {
             keepTaken(pd, ankh.id);
             refuse(fight, *other, "objcoll.c:ExtraLifeAlreadyAwarded");
             return;
@@ -129,7 +129,7 @@ void pickUpAnkh(Fight& fight, ServerObject& ankh, ServerObject* other) {
     w.queuePointMessage(0x82, ankh.x, ankh.y);
     queueInformText(w, other->id, "objcoll.c:AwardExtraLife");
     keepTaken(pd, ankh.id);
-    takers.entries[takers.next] = {pd.playerName, pd.characterClass, pd.accountName, fight.frame};
+    takers.entries[takers.next] = {pd.playerName, pd.characterClass, pd.accountName, fight.frame, true};
     takers.next = static_cast<std::uint8_t>((takers.next + 1) % takers.entries.size());
 }
 

@@ -114,6 +114,7 @@ struct AnkhTaker {
     std::uint8_t characterClass = 0;
     std::string account;
     std::uint32_t frame = 0;
+    bool used = false; // an emptied entry matches nobody
 };
 
 struct QuestState {
