@@ -299,7 +299,7 @@ void observerInput(Fight& fight, ServerObject& player) {
                         p->questState = 1;
                         joinQuest(fight, player);
                     } else {
-                        w.informText(player, "GeneralPrint:QuestGameFull");
+                        queueInformText(w, player.id, "GeneralPrint:QuestGameFull");
                     }
                 }
                 if (p->warpMark != 0)

@@ -3,7 +3,10 @@
 
 #include "server/host/tests/quest_fixture.h"
 
+#include "server/host/observers.h"
 #include "server/host/quest_stages.h"
+
+#include <algorithm>
 
 namespace qor::server::test {
 namespace {
@@ -92,6 +95,55 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
             rankWindow = rankWindow || (m.size() >= 2 && m[1] == 0x14);
         EXPECT_TRUE(rankWindow);
     }
+}
+
+TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForced) {
+    const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
+    GameHost::Options o = baseOptions();
+    o.gameFlags = 0x1000;
+    o.forceClass = 1;
+    o.forcedClass = 2;
+    host = std::make_unique<GameHost>(things, first, std::move(o));
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ASSERT_NE(hosted(a), nullptr);
+    EXPECT_EQ(unitOf(a).playerData->characterClass, 2) << "the forced conjurer";
+    EXPECT_EQ(unitOf(a).playerData->requestedClass, 0) << "what the player asked for is kept";
+    // Characters saved by their players: no class is forced any more.
+    w().quest.characterSaving = 1;
+    turns(2);
+    EXPECT_EQ(unitOf(a).playerData->characterClass, 0);
+}
+
+TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ServerObject& unit = unitOf(a);
+    Fight f = ctx();
+    makeObserver(f, unit, 0, true);
+    unit.playerData->questState = 0;
+    // Six others take part: no room.
+    for (std::uint8_t s = 10; s < 16; ++s)
+        player(s);
+    w().clientMessages.clear();
+    unit.playerData->inputs = {{6, 0, 1}};
+    observerInput(f, unit);
+    EXPECT_EQ(unit.playerData->questState, 0u);
+    EXPECT_TRUE(std::any_of(w().clientMessages.begin(), w().clientMessages.end(), [&](const OutgoingMessage& m) {
+        return m.target == unit.id && m.bytes[0] == 0xA9;
+    })) << "told the quest is full";
+    // One leaves: the next press joins, and the late-join rule brings it into
+    // play once the stage's first second is over.
+    for (ServerObject* p : w().playersBySlot())
+        if (p->playerData->slot == 15)
+            p->playerData->questState = 0;
+    observerInput(f, unit);
+    EXPECT_EQ(unit.playerData->questState, 1u);
+    EXPECT_FALSE(queued(0xF0, 0x01).empty()) << "player joined quest";
+    for (int i = 0; i < 60 && w().frame <= w().quest.lateJoinFrame + 1; ++i)
+        turn();
+    EXPECT_FALSE(unit.playerData->stateFlags & 0x1);
 }
 
 } // namespace
