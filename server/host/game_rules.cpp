@@ -249,14 +249,16 @@ void endGameByScore(Fight& fight) {
 
 void timerFrame(Fight& fight) {
     World& w = fight.world;
+    // A quest's timer is its exit countdown, whatever the time limit says.
+    if (w.flags & world_flag::Quest) {
+        if (w.timerState == 1 && w.timeLimitEnd < fight.frame)
+            questTimeUp(fight);
+        return;
+    }
     if (!((!w.limitsOff && timeLimit(w) != 0) || w.countdownRunning))
         return;
     if (w.timerState != 1 || !(w.timeLimitEnd < fight.frame))
         return;
-    if (w.flags & world_flag::Quest) {
-        questTimeUp(fight);
-        return;
-    }
     if (!w.countdownRunning) {
         endGameByScore(fight);
     } else {

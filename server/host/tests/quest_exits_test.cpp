@@ -149,5 +149,81 @@ TEST_F(QuestExitsTest, TheLevelWonTableListsAtMostSix) {
     EXPECT_LE(score, 999'999'999u);
 }
 
+TEST_F(QuestExitsTest, TheStageOpensWithItsBriefingTheTableOrTheFade) {
+    struct Case {
+        std::uint8_t briefings;
+        std::uint32_t stage;
+        std::uint8_t warped;
+        int subCode;   // the briefing sent for all, -1 none
+        bool levelWon; // the table of the stage won, to each player taking part
+        bool fade;
+    };
+    for (const Case c : {Case{1, 1, 0, 14, false, false}, Case{1, 4, 0, 13, true, false},
+                         Case{1, 10, 1, 13, false, false}, Case{0, 4, 0, -1, false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "briefings " << int{c.briefings} << " stage " << c.stage);
+        startQuest();
+        ServerObject& a = player(0);
+        player(1);
+        a.playerData->questTallies.kills = 9;
+        w().quest.briefings = c.briefings;
+        w().quest.warped = c.warped;
+        int saves = 0;
+        w().quest.characterSaving = 1;
+        w().quest.savePlayer = [&](World&, ServerObject&) { ++saves; };
+        setQuestStage(w(), c.stage);
+        Fight f = ctx();
+        announceQuestStage(f);
+        EXPECT_EQ(queued(0xF0, 14).size() + queued(0xF0, 13).size(), c.subCode < 0 ? 0u : 1u);
+        if (c.subCode >= 0)
+            EXPECT_EQ(queued(0xF0, c.subCode).size(), 1u);
+        EXPECT_EQ(queued(0xF0, 12).size(), c.levelWon ? 2u : 0u);
+        EXPECT_EQ(queued(0xE4).size(), c.fade ? 1u : 0u);
+        EXPECT_EQ(saves, c.levelWon || c.fade ? 2 : 0);
+        EXPECT_EQ(a.playerData->questTallies.kills, 0u) << "tallies start afresh";
+        EXPECT_EQ(a.playerData->questTallies.stage, c.stage);
+        EXPECT_EQ(w().quest.warped, 0);
+    }
+}
+
+TEST_F(QuestExitsTest, TimeUpMovesOnAndCountsTheStayersOut) {
+    startQuest();
+    ServerObject& a = player(0);
+    ServerObject& b = player(1);
+    b.playerData->exitMark = 77;
+    w().quest.nextMap = "beta.map";
+    w().timerState = 1;
+    w().timeLimitEnd = 5;
+    Fight f = ctx();
+    f.frame = 10;
+    // The world timer's end reaches the quest through the host's team rules.
+    w().seams->team->checkGameEnd(f);
+    ASSERT_TRUE(w().nextMapName);
+    EXPECT_EQ(*w().nextMapName, "beta.map");
+    EXPECT_EQ(a.playerData->questTallies.exits, 1u);
+    EXPECT_EQ(b.playerData->questTallies.exits, 0u);
+    EXPECT_EQ(w().timerState, 0);
+    EXPECT_TRUE(informs(queued(0xA9, 0x0F, 0), "chklimit.c:AutoExitToNextMap"));
+}
+
+TEST_F(QuestExitsTest, WarpGatesCloseFromTheCutoffStageAndDifficultyIsCheckedEveryFiveSeconds) {
+    startQuest();
+    player(0);
+    for (const auto& [before, open] : std::vector<std::pair<std::uint32_t, bool>>{{18, true}, {19, false}}) {
+        setQuestStage(w(), before);
+        Fight f = ctx();
+        startQuestStage(f, "x.map");
+        EXPECT_EQ(w().warpOpen != 0, open) << before + 1;
+    }
+    ServerObject& ghoul = object("Ghoul");
+    player(1); // a second player raises the difficulty
+    Fight f = ctx();
+    f.frame = 149;
+    questDifficultyTick(f);
+    EXPECT_EQ(ghoul.maxHealth, 50);
+    f.frame = 150;
+    questDifficultyTick(f);
+    EXPECT_GT(ghoul.maxHealth, 50);
+}
+
 } // namespace
 } // namespace qor::server::test

@@ -193,6 +193,11 @@ TEST_F(QuestLivesTest, TheWorldsGrantSeamIsTheHostsGrant) {
     for (int i = 0; i < 4; ++i)
         w().seams->player->grantSpell(w(), p, 56, 1, false, 0);
     EXPECT_EQ(p.playerData->spellLevels[56], 3) << "the quest's cap holds for books and rewards too";
+    // A character file's spell id out of range is refused and changes nothing.
+    const auto before = p.playerData->spellLevels;
+    for (std::uint32_t bad : {0u, 137u, 0x80000000u, 0xFFFFFFFFu})
+        EXPECT_FALSE(w().seams->player->grantSpell(w(), p, bad, 1, false, 2)) << bad;
+    EXPECT_EQ(p.playerData->spellLevels, before);
 }
 
 TEST_F(QuestLivesTest, ASeventhPlayerObservesAtTheStartAndABlockedOneDoesNotCount) {
