@@ -109,7 +109,7 @@ void questRescale(benchmark::State& state) {
     for (auto _ : state) {
         // Every call sees a new difficulty, so every monster is rescaled.
         difficulty = difficulty > 10 ? 1 : difficulty + 1;
-        w.quest.difficulty = difficulty;
+        w.questRun.difficulty = difficulty;
         qor::server::applyQuestDifficulty(w, &g.things, {});
     }
     state.counters["monsters"] = 1500;

@@ -268,9 +268,9 @@ void HostQuestRules::questRestart(Fight& fight) {
 }
 
 std::optional<std::string> HostQuestRules::questRestartMap(Fight& fight) {
-    if (!fight.world.quest.maps)
+    if (!fight.world.questRun.maps)
         return std::nullopt;
-    return fight.world.quest.maps->pick(fight.rng);
+    return fight.world.questRun.maps->pick(fight.rng);
 }
 
 void HostQuestRules::ankhTouch(Fight& fight, ServerObject& ankh, ServerObject* toucher) {

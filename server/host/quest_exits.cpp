@@ -51,8 +51,8 @@ void resetAllTallies(World& w) {
 }
 
 void requestNextMap(World& w) {
-    if (!w.quest.nextMap.empty())
-        w.nextMapName = w.quest.nextMap;
+    if (!w.questRun.nextMap.empty())
+        w.nextMapName = w.questRun.nextMap;
 }
 
 void putText(std::vector<std::uint8_t>& m, std::size_t at, std::string_view text) {
@@ -116,8 +116,8 @@ void playerEntersExit(Fight& fight, ServerObject& exit, ServerObject& player) {
         return;
     PlayerData& pd = *player.playerData;
     std::optional<std::string> pick;
-    if (w.quest.maps)
-        pick = w.quest.maps->pick(fight.rng);
+    if (w.questRun.maps)
+        pick = w.questRun.maps->pick(fight.rng);
     for (std::uint32_t ability = 1; ability <= 5; ++ability)
         w.seams->ability->endAbility(w, player, ability);
 
@@ -143,7 +143,7 @@ void playerEntersExit(Fight& fight, ServerObject& exit, ServerObject& player) {
     } else if (warpGate) {
         pd.exitMark = 0;
         pd.warpMark = exit.id;
-        w.quest.lastWarpEntry = fight.frame;
+        w.questRun.lastWarpEntry = fight.frame;
         w.setPlayerAction(player, 13, fight.frame);
         makeObserver(fight, player, 0, false);
         queueInformText(w, player.id, "objcoll.c:PlayerEntersWarp");
@@ -154,10 +154,10 @@ void playerEntersExit(Fight& fight, ServerObject& exit, ServerObject& player) {
     if (warpGate) {
         if (!pick)
             return;
-        w.quest.nextMap = *pick;
+        w.questRun.nextMap = *pick;
         if (done && !pick->empty()) {
             setQuestStage(w, stageBeforeWarp(w.questStage));
-            w.quest.warped = 1;
+            w.questRun.warped = 1;
             resetAllTallies(w);
             w.nextMapName = *pick;
         }
@@ -166,12 +166,12 @@ void playerEntersExit(Fight& fight, ServerObject& exit, ServerObject& player) {
     if (!done) {
         startExitCountdown(fight);
         if (pick)
-            w.quest.nextMap = *pick;
+            w.questRun.nextMap = *pick;
         return;
     }
     if (!pick)
         return;
-    w.quest.nextMap = *pick;
+    w.questRun.nextMap = *pick;
     if (!pick->empty())
         w.nextMapName = *pick;
 }
@@ -191,17 +191,17 @@ void startExitCountdown(Fight& fight) {
         sendTimerStatus(w, 0, fight.frame);
         return;
     }
-    const std::int64_t cut = floatToInt64(static_cast<double>(e) / n * static_cast<double>(t));
+    const std::int64_t cut = floatToInt64(static_cast<float>(static_cast<double>(e) / n * static_cast<double>(t)));
     std::int64_t left = t - cut;
     if (left >= t) {
-        if (w.quest.countdownStarted)
+        if (w.questRun.countdownStarted)
             return;
         left = t;
     }
     w.timeLimitEnd = fight.frame + static_cast<std::uint32_t>(30 * std::max<std::int64_t>(left, 0));
     sendTimerStatus(w, 1, fight.frame);
     queueInformText(w, 0, "objcoll.c:ExitCountdown");
-    w.quest.countdownStarted = 1;
+    w.questRun.countdownStarted = 1;
     queueBroadcast(w, {0xF0, 0x14});
 }
 
@@ -230,7 +230,7 @@ void questPlayerLeft(Fight& fight) {
         return;
     }
     resetAllTallies(w);
-    w.quest.warped = 1;
+    w.questRun.warped = 1;
     setQuestStage(w, stageBeforeWarp(w.questStage));
     requestNextMap(w);
 }
@@ -241,8 +241,8 @@ void questPlayerLeaving(Fight& fight, ServerObject& player) {
         return;
     w.playSound(1011, player);
     player.playerData->questState = 0;
-    if (questPlayerCount(w) == 0 && w.quest.maps)
-        if (auto pick = w.quest.maps->pick(fight.rng); pick && !pick->empty()) {
+    if (questPlayerCount(w) == 0 && w.questRun.maps)
+        if (auto pick = w.questRun.maps->pick(fight.rng); pick && !pick->empty()) {
             setQuestStage(w, 0);
             w.nextMapName = *pick;
         }
@@ -255,7 +255,7 @@ void questPlayerLeaving(Fight& fight, ServerObject& player) {
 
 void questFrame(Fight& fight) {
     World& w = fight.world;
-    QuestState& q = w.quest;
+    QuestState& q = w.questRun;
     if (q.lateJoinFrame != 0 && q.lateJoinFrame < fight.frame)
         for (ServerObject* p : livePlayers(w)) {
             PlayerData* pd = p->playerData.get();
@@ -336,7 +336,7 @@ void soulGateCollide(Fight& fight, ServerObject& gate, ServerObject* other) {
     for (ServerObject* p : counted(w))
         anyGate = anyGate || (p->playerData->questState == 1 && p->playerData->soulGate != 0);
     if (!anyGate)
-        w.quest.soulGateClock = fight.frame;
+        w.questRun.soulGateClock = fight.frame;
     PlayerData& pd = *other->playerData;
     if (pd.soulGate != gate.id || fight.frame - gate.lastTouchFrame > 30) {
         w.playSound(1005, gate);
@@ -377,7 +377,7 @@ void joinQuest(Fight& fight, ServerObject& player) {
 
 void announceQuestStage(Fight& fight) {
     World& w = fight.world;
-    QuestState& q = w.quest;
+    QuestState& q = w.questRun;
     auto save = [&](ServerObject& p) {
         if (q.savePlayer && q.characterSaving)
             q.savePlayer(w, p);
@@ -422,7 +422,7 @@ void expireVacatedSlots(Fight& fight) {
                 occupant[s] = &o;
         }
     for (std::uint8_t s = 0; s < 32; ++s) {
-        std::uint32_t& stamp = w.quest.slotStamps[s];
+        std::uint32_t& stamp = w.questRun.slotStamps[s];
         if (occupant[s] && occupant[s]->playerData->questState == 1) {
             stamp = 0;
         } else if (stamp != 0 && fight.frame - stamp > 900) {
@@ -437,7 +437,7 @@ std::vector<std::uint8_t> briefingMessage(World& w, std::uint8_t subCode, bool w
     m[0] = 0xF0;
     m[1] = subCode;
     putU16At(m, 2, w.questStage);
-    m[4] = static_cast<std::uint8_t>((warped ? 1 : 0) | (w.quest.bossesOn ? 2 : 0));
+    m[4] = static_cast<std::uint8_t>((warped ? 1 : 0) | (w.questRun.bossesOn ? 2 : 0));
     putText(m, 5, w.questPicture);
     putText(m, 37, w.questIntro);
     return m;

@@ -26,7 +26,7 @@ bool chapterMap(std::string_view name) {
 
 void GameHost::setUpQuestWorld() {
     World& w = world();
-    QuestState& q = w.quest;
+    QuestState& q = w.questRun;
     q.characterSaving = options.characterSaving;
     q.forceClass = options.forceClass;
     q.forcedClass = options.forcedClass;

@@ -46,7 +46,7 @@ void takeAway(Fight& fight, ServerObject& player, ServerObject& o) {
 }
 
 void refuse(Fight& fight, ServerObject& player, const char* key) {
-    QuestState& q = fight.world.quest;
+    QuestState& q = fight.world.questRun;
     if (q.ankhNoticeSent && fight.frame - q.ankhNoticeFrame <= kNoticeQuiet)
         return;
     queueInformText(fight.world, player.id, key);
@@ -93,11 +93,11 @@ void pickUpAnkh(Fight& fight, ServerObject& ankh, ServerObject* other) {
     if (!other || !other->hasClass(PLAYER) || !other->playerData)
         return;
     PlayerData& pd = *other->playerData;
-    auto it = std::find_if(w.quest.ankhs.begin(), w.quest.ankhs.end(),
+    auto it = std::find_if(w.questRun.ankhs.begin(), w.questRun.ankhs.end(),
                            [&](const QuestState::AnkhTakers& a) { return a.ankh == ankh.id; });
-    if (it == w.quest.ankhs.end()) {
-        w.quest.ankhs.push_back({});
-        it = std::prev(w.quest.ankhs.end());
+    if (it == w.questRun.ankhs.end()) {
+        w.questRun.ankhs.push_back({});
+        it = std::prev(w.questRun.ankhs.end());
         it->ankh = ankh.id;
     }
     QuestState::AnkhTakers& takers = *it;

@@ -238,11 +238,11 @@ void startQuestStage(Fight& fight, std::string_view mapName) {
 
     const std::int32_t variant = qor::uniformInt(fight.rng, 0, 2);
     setQuestStage(w, w.questStage + 1);
-    w.quest.variant = variant;
+    w.questRun.variant = variant;
     w.generatorLevel = variant;
     // The marks of the stage before are spent; every ankh offers its life afresh.
-    w.quest.ankhs.clear();
-    w.quest.countdownStarted = 0;
+    w.questRun.ankhs.clear();
+    w.questRun.countdownStarted = 0;
     for (ServerObject* p : *w.playerObjects())
         if (p->playerData)
             p->playerData->exitMark = p->playerData->warpMark = p->playerData->soulGate = 0;
@@ -251,16 +251,16 @@ void startQuestStage(Fight& fight, std::string_view mapName) {
     updateQuestDifficulty(w);
     applyQuestDifficulty(w, fight.things, bosses);
     fight.placeQuestLoot();
-    if (w.quest.maps)
-        w.quest.maps->markPlayed(mapName);
+    if (w.questRun.maps)
+        w.questRun.maps->markPlayed(mapName);
 
     setWarpGates(fight, true);
     if (w.questStage >= static_cast<std::uint32_t>(gameCount(w, "WarpGateCutoffStage")))
         setWarpGates(fight, false);
-    w.quest.soulGateClock = 0;
-    w.quest.lateJoinFrame = fight.frame + 30;
-    if (w.quest.warpPanelShown) {
-        w.quest.warpPanelShown = 0;
+    w.questRun.soulGateClock = 0;
+    w.questRun.lateJoinFrame = fight.frame + 30;
+    if (w.questRun.warpPanelShown) {
+        w.questRun.warpPanelShown = 0;
         queueBroadcast(w, {0xF0, 0x18, 0});
     }
 }
@@ -312,12 +312,12 @@ std::vector<std::uint32_t> setUpQuestMap(Fight& fight, std::int32_t variant) {
     }
 
     std::vector<std::uint32_t> bosses;
-    w.quest.bossesOn = 0;
+    w.questRun.bossesOn = 0;
     if (stage > 4) {
         const std::uint32_t always = static_cast<std::uint32_t>(gameCount(w, "MinionsAlwaysStage"));
         const bool come = stage >= always || stage == 5 || ((stage & 1) && qor::uniformInt(fight.rng, 1, 100) >= 50);
         if (come) {
-            w.quest.bossesOn = 1;
+            w.questRun.bossesOn = 1;
             std::vector<std::uint32_t> markers;
             for (auto& [id, o] : w.objects)
                 if (o.holderId == 0 && !o.deleted &&
@@ -383,11 +383,11 @@ std::uint32_t spawnQuestBoss(Fight& fight, bool dodariz, float x, float y) {
 void updateQuestDifficulty(World& world) {
     const double n = questPlayerCount(world);
     const double delta = world.gameNumber("PlayerDifficultyDelta");
-    world.quest.difficulty = static_cast<float>(world.questStage * ((n - 1) * delta + 1));
+    world.questRun.difficulty = static_cast<float>(world.questStage * ((n - 1) * delta + 1));
 }
 
 void applyQuestDifficulty(World& w, const qor::things::ThingDb* things, std::span<const std::uint32_t> excluded) {
-    const double d = static_cast<double>(w.quest.difficulty) - 1;
+    const double d = static_cast<double>(w.questRun.difficulty) - 1;
     // The cap wins ties, and a factor that is not a number gives the cap.
     auto capped = [&](const char* cap, const char* init, const char* coeff) {
         const double c = w.gameNumber(cap);
@@ -422,9 +422,9 @@ void questDifficultyTick(Fight& fight) {
     if (fight.frame % 150 != 0)
         return;
     World& w = fight.world;
-    const float before = w.quest.difficulty;
+    const float before = w.questRun.difficulty;
     updateQuestDifficulty(w);
-    const float after = w.quest.difficulty;
+    const float after = w.questRun.difficulty;
     if (before != after || std::isnan(before) || std::isnan(after))
         applyQuestDifficulty(w, fight.things, {});
 }

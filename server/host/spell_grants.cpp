@@ -140,7 +140,7 @@ void setPlayerClass(Fight& fight, ServerObject& player, std::uint8_t c) {
 }
 
 std::optional<std::uint8_t> forcedQuestClass(const World& w) {
-    const QuestState& q = w.quest;
+    const QuestState& q = w.questRun;
     if (q.forceClass && quest(w) && !q.characterSaving && q.forcedClass <= 2)
         return q.forcedClass;
     return std::nullopt;
@@ -180,8 +180,8 @@ std::int8_t questStartLevel(const World& w, float experience) {
 void startQuestGame(Fight& fight) {
     World& w = fight.world;
     setQuestStage(w, 0);
-    if (w.quest.maps)
-        w.quest.maps->reset();
+    if (w.questRun.maps)
+        w.questRun.maps->reset();
     w.flags &= ~0x10000u;
     queueBroadcast(w, {0xF0, 0x00});
 
@@ -264,7 +264,7 @@ void startQuestGame(Fight& fight) {
     auto rows = scaleRows(w);
     for (std::size_t g = 0; g < 4; ++g)
         for (std::size_t c = 0; c < 3; ++c) {
-            w.quest.savedStatScales[g * 3 + c] = (*rows[g])[c];
+            w.questRun.savedStatScales[g * 3 + c] = (*rows[g])[c];
             (*rows[g])[c] = kQuestScales[g * 3 + c];
         }
     for (ServerObject* p : livePlayers(w)) {
@@ -293,7 +293,7 @@ void restoreStatMultipliers(World& w, bool resend) {
     auto rows = scaleRows(w);
     for (std::size_t g = 0; g < 4; ++g)
         for (std::size_t c = 0; c < 3; ++c)
-            (*rows[g])[c] = w.quest.savedStatScales[g * 3 + c];
+            (*rows[g])[c] = w.questRun.savedStatScales[g * 3 + c];
     for (ServerObject* p : livePlayers(w)) {
         w.refreshPlayerNumbers(*p, false);
         if (resend)

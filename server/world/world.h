@@ -707,7 +707,7 @@ public:
     // The classic modes' state of this map (mode_state.h).
     ModeState modeState;
     // The quest's state beside the stage (quest_state.h), carried from map to map.
-    QuestState quest;
+    QuestState questRun;
     std::vector<QuestRecord>* questRecords = nullptr;
     std::function<void(Fight&, ServerObject&)> questPlayerHook, idlePlayerHook;
     void setPaused(bool on, std::uint32_t reason);

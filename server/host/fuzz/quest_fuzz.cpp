@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuestMapList maps;
     for (const char* n : {"a.map", "b.map", "c.map"})
         maps.entries.push_back({n, static_cast<std::int32_t>(maps.entries.size()), 0, 0});
-    w.quest.maps = maps;
+    w.questRun.maps = maps;
     Reader r{data, size};
 
     static constexpr const char* kTypes[] = {"QuestExit",       "WarpGate", "DodarizMarker", "NecromancerMarker",

@@ -14,7 +14,7 @@ protected:
         QuestMapList maps;
         for (const char* n : {"alpha.map", "beta.map", "gamma.map"})
             maps.entries.push_back({n, static_cast<std::int32_t>(maps.entries.size()), 0, 0});
-        w().quest.maps = maps;
+        w().questRun.maps = maps;
     }
 };
 
@@ -34,13 +34,13 @@ TEST_F(QuestExitsTest, TwoPlayersTheFirstOutStartsHalfTheCountdownTheSecondChang
     EXPECT_EQ(w().timerState, 1);
     EXPECT_EQ(w().timeLimitEnd, f.frame + 30 * 30) << "60 s less the half already out";
     EXPECT_FALSE(w().nextMapName);
-    EXPECT_FALSE(w().quest.nextMap.empty());
+    EXPECT_FALSE(w().questRun.nextMap.empty());
     EXPECT_EQ(queued(0xF0, 0x14).size(), 1u);
     EXPECT_EQ(queued(0xA9, 0x12).size(), 1u);
 
     playerEntersExit(f, exit, b);
     ASSERT_TRUE(w().nextMapName);
-    EXPECT_EQ(*w().nextMapName, w().quest.nextMap);
+    EXPECT_EQ(*w().nextMapName, w().questRun.nextMap);
 }
 
 TEST_F(QuestExitsTest, AWarpFromSevenMakesNineThenTheStageStartMakesTen) {
@@ -54,7 +54,7 @@ TEST_F(QuestExitsTest, AWarpFromSevenMakesNineThenTheStageStartMakesTen) {
     playerEntersExit(f, gate, a);
     EXPECT_EQ(a.playerData->warpMark, gate.id);
     EXPECT_EQ(w().questStage, 9u);
-    EXPECT_EQ(w().quest.warped, 1);
+    EXPECT_EQ(w().questRun.warped, 1);
     ASSERT_TRUE(w().nextMapName);
     startQuestStage(f, "beta.map");
     EXPECT_EQ(w().questStage, 10u);
@@ -65,7 +65,7 @@ TEST_F(QuestExitsTest, AWarpFromSevenMakesNineThenTheStageStartMakesTen) {
     EXPECT_EQ(briefings[0].size(), 69u);
     EXPECT_EQ(briefings[0][2], 10);
     EXPECT_EQ(briefings[0][4] & 1, 1);
-    EXPECT_EQ(w().quest.warped, 0);
+    EXPECT_EQ(w().questRun.warped, 0);
 }
 
 TEST_F(QuestExitsTest, ASoloPlayerInAWarpGateBeforeAnyoneReachedTheTargetIsSentBack) {
@@ -80,7 +80,7 @@ TEST_F(QuestExitsTest, ASoloPlayerInAWarpGateBeforeAnyoneReachedTheTargetIsSentB
     playerEntersExit(f, gate, a);
     EXPECT_EQ(w().questStage, 2u) << "no warp without the target stage reached";
     for (std::uint32_t dt : {29u, 30u}) {
-        f.frame = w().quest.lastWarpEntry + dt;
+        f.frame = w().questRun.lastWarpEntry + dt;
         questFrame(f);
         EXPECT_EQ(a.playerData->warpMark != 0, dt == 29) << dt;
     }
@@ -103,7 +103,7 @@ TEST_F(QuestExitsTest, ASoulGateSwitchesTheWarpGatesOffAndBringsBackWhoStandsInO
     EXPECT_EQ(a.playerData->warpMark, 0u);
     EXPECT_EQ(w().warpOpen, 0);
     EXPECT_EQ(b.playerData->soulGate, soul.id);
-    EXPECT_EQ(w().quest.soulGateClock, f.frame);
+    EXPECT_EQ(w().questRun.soulGateClock, f.frame);
     EXPECT_TRUE(informs(queued(0xA9, 0x0F, b.id), "objcoll.c:SoulGateCollide"));
     // The party's respawn point is near the gate touched last.
     const auto at = soulGateRespawnPoint(f, a);
@@ -165,11 +165,11 @@ TEST_F(QuestExitsTest, TheStageOpensWithItsBriefingTheTableOrTheFade) {
         ServerObject& a = player(0);
         player(1);
         a.playerData->questTallies.kills = 9;
-        w().quest.briefings = c.briefings;
-        w().quest.warped = c.warped;
+        w().questRun.briefings = c.briefings;
+        w().questRun.warped = c.warped;
         int saves = 0;
-        w().quest.characterSaving = 1;
-        w().quest.savePlayer = [&](World&, ServerObject&) { ++saves; };
+        w().questRun.characterSaving = 1;
+        w().questRun.savePlayer = [&](World&, ServerObject&) { ++saves; };
         setQuestStage(w(), c.stage);
         Fight f = ctx();
         announceQuestStage(f);
@@ -181,7 +181,7 @@ TEST_F(QuestExitsTest, TheStageOpensWithItsBriefingTheTableOrTheFade) {
         EXPECT_EQ(saves, c.levelWon || c.fade ? 2 : 0);
         EXPECT_EQ(a.playerData->questTallies.kills, 0u) << "tallies start afresh";
         EXPECT_EQ(a.playerData->questTallies.stage, c.stage);
-        EXPECT_EQ(w().quest.warped, 0);
+        EXPECT_EQ(w().questRun.warped, 0);
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(QuestExitsTest, TimeUpMovesOnAndCountsTheStayersOut) {
     ServerObject& a = player(0);
     ServerObject& b = player(1);
     b.playerData->exitMark = 77;
-    w().quest.nextMap = "beta.map";
+    w().questRun.nextMap = "beta.map";
     w().timerState = 1;
     w().timeLimitEnd = 5;
     Fight f = ctx();

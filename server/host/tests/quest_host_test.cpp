@@ -50,8 +50,8 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
     startQuestHost();
     ASSERT_TRUE(w().flags & world_flag::Quest);
     EXPECT_EQ(w().questStage, 1u) << "the first map starts stage 1";
-    ASSERT_TRUE(w().quest.maps);
-    EXPECT_EQ(w().quest.maps->entries.size(), 3u);
+    ASSERT_TRUE(w().questRun.maps);
+    EXPECT_EQ(w().questRun.maps->entries.size(), 3u);
 
     TestClient& a = join(u"Alice", 0, true);
     TestClient& b = join(u"Bob", 1, true);
@@ -74,7 +74,7 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
     turns(3);
     EXPECT_NE(unitOf(a).playerData->exitMark, 0u) << "the world's contact reached the quest exit";
     EXPECT_EQ(w().timerState, 1) << "the countdown runs";
-    EXPECT_EQ(w().quest.countdownStarted, 1);
+    EXPECT_EQ(w().questRun.countdownStarted, 1);
     EXPECT_EQ(w().mapName, firstMap);
 
     // The second touch goes through the world's collide handler directly: a
@@ -110,7 +110,7 @@ TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForce
     EXPECT_EQ(unitOf(a).playerData->characterClass, 2) << "the forced conjurer";
     EXPECT_EQ(unitOf(a).playerData->requestedClass, 0) << "what the player asked for is kept";
     // Characters saved by their players: no class is forced any more.
-    w().quest.characterSaving = 1;
+    w().questRun.characterSaving = 1;
     turns(2);
     EXPECT_EQ(unitOf(a).playerData->characterClass, 0);
 }
@@ -141,7 +141,7 @@ TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
     observerInput(f, unit);
     EXPECT_EQ(unit.playerData->questState, 1u);
     EXPECT_FALSE(queued(0xF0, 0x01).empty()) << "player joined quest";
-    for (int i = 0; i < 60 && w().frame <= w().quest.lateJoinFrame + 1; ++i)
+    for (int i = 0; i < 60 && w().frame <= w().questRun.lateJoinFrame + 1; ++i)
         turn();
     EXPECT_FALSE(unit.playerData->stateFlags & 0x1);
 }

@@ -267,13 +267,13 @@ TEST_F(QuestLivesTest, AClassChangeToTheSameClassKeepsSpellsAndAForcedClassNeeds
     EXPECT_EQ(p.playerData->spellLevels[9], 1);
     EXPECT_EQ(p.playerData->spellLevels[41], 1);
 
-    w().quest.forceClass = 1;
-    w().quest.forcedClass = 0;
+    w().questRun.forceClass = 1;
+    w().questRun.forcedClass = 0;
     EXPECT_EQ(forcedQuestClass(w()), std::optional<std::uint8_t>{0});
-    w().quest.characterSaving = 1;
+    w().questRun.characterSaving = 1;
     EXPECT_FALSE(forcedQuestClass(w()));
-    w().quest.characterSaving = 0;
-    w().quest.forcedClass = 3;
+    w().questRun.characterSaving = 0;
+    w().questRun.forcedClass = 3;
     EXPECT_FALSE(forcedQuestClass(w()));
 }
 

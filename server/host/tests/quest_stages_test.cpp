@@ -32,7 +32,7 @@ TEST_F(QuestStagesTest, BossesComeAtStageFiveAlwaysAndNeverAtStageFour) {
             Fight f = ctx();
             startQuestStage(f, "quest.map");
             EXPECT_EQ(w().questStage, c.stageBefore + 1);
-            EXPECT_EQ(w().quest.bossesOn != 0, c.bosses);
+            EXPECT_EQ(w().questRun.bossesOn != 0, c.bosses);
             EXPECT_EQ(count("Dodariz"), c.bosses ? 1u : 0u);
             if (!c.bosses)
                 EXPECT_EQ(count("Necromancer"), 0u);
@@ -111,7 +111,7 @@ TEST_F(QuestStagesTest, DifficultyFollowsStageAndPlayers) {
     player(1);
     setQuestStage(w(), 4);
     updateQuestDifficulty(w());
-    EXPECT_FLOAT_EQ(w().quest.difficulty, 6.0f);
+    EXPECT_FLOAT_EQ(w().questRun.difficulty, 6.0f);
     applyQuestDifficulty(w(), &things, {});
     EXPECT_FLOAT_EQ(w().playerDamageFactor, 1.5f);    // 1 + 0.1 * 5
     EXPECT_FLOAT_EQ(w().creatureHealthFactor, 2.25f); // 1 + 0.25 * 5
@@ -123,7 +123,7 @@ TEST_F(QuestStagesTest, RescaleSkipsTheHurtCapsGeneratorsAndSaturatesHealth) {
     ServerObject& hurt = object("Ghoul", 400, 300);
     hurt.health = 10;
     ServerObject& generator = object("GhoulGenerator", 500, 300);
-    w().quest.difficulty = 5; // health factor 2
+    w().questRun.difficulty = 5; // health factor 2
     applyQuestDifficulty(w(), &things, {});
     EXPECT_EQ(whole.maxHealth, 100);
     EXPECT_EQ(whole.health, 100);
@@ -145,7 +145,7 @@ TEST_F(QuestStagesTest, RescaleSkipsTheHurtCapsGeneratorsAndSaturatesHealth) {
         SCOPED_TRACE(value);
         EXPECT_EQ(saturatedHealth(value), expected);
     }
-    w().quest.difficulty = 1e9f; // the cap: factor 4
+    w().questRun.difficulty = 1e9f; // the cap: factor 4
     ServerObject& big = object("Dodariz", 300, 300);
     big.health = big.maxHealth = 60000;
     applyQuestDifficulty(w(), &things, {});

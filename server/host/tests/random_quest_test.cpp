@@ -24,7 +24,7 @@ TEST_P(RandomQuestTest, LivesAndStagesStayInRange) {
     QuestMapList maps;
     for (const char* n : {"a.map", "b.map", "c.map", "d.map", "e.map", "f.map", "g.map"})
         maps.entries.push_back({n, static_cast<std::int32_t>(maps.entries.size()), 0, 0});
-    w().quest.maps = maps;
+    w().questRun.maps = maps;
     std::minstd_rand dice(GetParam());
     host->simulation().rng.seed(GetParam());
 
@@ -97,7 +97,7 @@ TEST_P(RandomQuestTest, LivesAndStagesStayInRange) {
             for (ServerObject* q : players)
                 if (q->playerData->stateFlags & 0x1)
                     backIntoPlay(f, *q);
-            warps += w().quest.warped;
+            warps += w().questRun.warped;
             startQuestStage(f, next);
             ++stagesStarted;
             announceQuestStage(f);
@@ -111,14 +111,14 @@ TEST_P(RandomQuestTest, LivesAndStagesStayInRange) {
             ASSERT_LE(q->playerData->questState, 1u);
         }
         ASSERT_LE(questPlayerCount(w()), 6u);
-        ASSERT_GE(w().quest.variant, 0);
-        ASSERT_LE(w().quest.variant, 2);
+        ASSERT_GE(w().questRun.variant, 0);
+        ASSERT_LE(w().questRun.variant, 2);
         // A stage moves on by one, jumps to a warp target, or starts over at 0 or 1.
         const std::uint32_t stage = w().questStage;
         ASSERT_TRUE(stage <= highest + 1 || stage == warpTargetStage(highest) || stage == warpTargetStage(highest) - 1)
             << "step " << step << ": " << highest << " to " << stage;
         highest = stage;
-        ASSERT_FALSE(std::isnan(w().quest.difficulty));
+        ASSERT_FALSE(std::isnan(w().questRun.difficulty));
         ASSERT_GE(w().creatureHealthFactor, 0.0f);
         ASSERT_LE(w().creatureHealthFactor, 4.0f);
     }
