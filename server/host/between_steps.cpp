@@ -3,6 +3,7 @@
 // after every movement sub-step so that they can draw the in-between frames.
 
 #include "server/host/game_host.h"
+#include "server/host/spell_grants.h"
 
 #include "qor/core/byte_writer.h"
 
@@ -30,6 +31,21 @@ void GameHost::playerClassUpkeep() {
     // one there is no class to give or to give back.
     if (!options.forceClass)
         return;
+    World& w = world();
+    if (forcedQuestClass(w))
+        return;
+    // No class is forced now: each player gets the class it asked for back.
+    for (auto& [peer, client] : clients) {
+        ServerObject* unit = w.objectById(client.objectId);
+        if (!unit || !unit->playerData)
+            continue;
+        const std::uint8_t own =
+            unit->playerData->requestedClass <= 2 ? unit->playerData->requestedClass : client.accepted.playerClass;
+        if (own <= 2 && own != unit->playerData->characterClass) {
+            Fight f = fight();
+            setPlayerClass(f, *unit, own);
+        }
+    }
 }
 
 void GameHost::sendSubsteps() {

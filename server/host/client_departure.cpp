@@ -3,6 +3,7 @@
 // the per-slot update state of the objects, its player unit).
 
 #include "server/host/game_host.h"
+#include "server/host/quest_exits.h"
 
 #include "server/host/observers.h"
 
@@ -97,6 +98,7 @@ void GameHost::removeClient(std::uint8_t peer) {
                                           static_cast<std::uint8_t>(unitId >> 8)};
         broadcast(outgoing, false, 256u + peer);
         Fight ctx = fight();
+        questPlayerLeaving(ctx, *unit);
         if (!unit->playerData || (w.flags & world_flag::Quest)) {
             const std::vector<std::uint32_t> carried = unit->inventory;
             for (std::uint32_t id : carried)

@@ -123,6 +123,7 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     w.soloQuestAllowed = options.worldSwitch;
     w.questPlayerHook = sim_.questPlayerHook;
     w.idlePlayerHook = sim_.idlePlayerHook;
+    setUpQuestWorld();
     if (!(w.flags & world_flag::Solo))
         loadMapPackage();
 

@@ -419,6 +419,8 @@ public:
 
     // Between world steps (between_steps.cpp).
     void playerClassUpkeep();
+    // The quest's host switches and map list into the world (quest_host.cpp).
+    void setUpQuestWorld();
     void sendSubsteps();
 
     // Map downloads (map_downloads.cpp).

@@ -1,6 +1,7 @@
 // Scores, the timer, the score limit and the end of a game.
 
 #include "server/host/game_rules.h"
+#include "server/host/quest_exits.h"
 
 #include "server/host/kills.h"
 #include "server/host/teams.h"
@@ -248,14 +249,16 @@ void endGameByScore(Fight& fight) {
 
 void timerFrame(Fight& fight) {
     World& w = fight.world;
+    // A quest's timer is its exit countdown, whatever the time limit says.
+    if (w.flags & world_flag::Quest) {
+        if (w.timerState == 1 && w.timeLimitEnd < fight.frame)
+            questTimeUp(fight);
+        return;
+    }
     if (!((!w.limitsOff && timeLimit(w) != 0) || w.countdownRunning))
         return;
     if (w.timerState != 1 || !(w.timeLimitEnd < fight.frame))
         return;
-    if (w.flags & world_flag::Quest) {
-        // A quest's time is the quest rules' own.
-        return;
-    }
     if (!w.countdownRunning) {
         endGameByScore(fight);
     } else {

@@ -8,10 +8,16 @@
 #include "server/host/kills.h"
 #include "server/host/mode_setup.h"
 #include "server/host/observers.h"
+#include "server/host/quest_exits.h"
+#include "server/host/quest_lives.h"
+#include "server/host/quest_stages.h"
 #include "server/host/respawn.h"
+#include "server/host/spell_grants.h"
 #include "server/host/teams.h"
 
 #include "server/world/world.h"
+
+#include <algorithm>
 
 namespace qor::server {
 
@@ -223,6 +229,80 @@ void HostQuestRules::removeRuleEntry(World& world, std::uint32_t objectId) {
 
 void HostQuestRules::outOfLives(Fight& fight, ServerObject& player) {
     eliminate(fight, player);
+}
+
+void HostTeamRules::restoreChosenClasses(Fight& fight) {
+    qor::server::restoreChosenClasses(fight);
+}
+
+void HostQuestRules::questFrame(Fight& fight) {
+    qor::server::questFrame(fight);
+}
+
+void HostQuestRules::questRescale(Fight& fight) {
+    questDifficultyTick(fight);
+}
+
+void HostQuestRules::questDeath(Fight& fight, ServerObject& player) {
+    questPlayerDied(fight, player);
+}
+
+void HostQuestRules::countQuestKill(World&, ServerObject& player) {
+    addQuestKill(player);
+}
+
+void HostQuestRules::countSecret(World&, ServerObject& player) {
+    addQuestSecret(player);
+}
+
+void HostQuestRules::setUpQuest(Fight& fight, std::string_view mapName) {
+    startQuestStage(fight, mapName);
+}
+
+void HostQuestRules::questLevelStart(Fight& fight) {
+    announceQuestStage(fight);
+}
+
+void HostQuestRules::questRestart(Fight& fight) {
+    startQuestGame(fight);
+}
+
+std::optional<std::string> HostQuestRules::questRestartMap(Fight& fight) {
+    if (!fight.world.questRun.maps)
+        return std::nullopt;
+    return fight.world.questRun.maps->pick(fight.rng);
+}
+
+void HostQuestRules::ankhTouch(Fight& fight, ServerObject& ankh, ServerObject* toucher) {
+    pickUpAnkh(fight, ankh, toucher);
+}
+
+void HostQuestRules::soulGateTouch(Fight& fight, ServerObject& gate, ServerObject* toucher) {
+    soulGateCollide(fight, gate, toucher);
+}
+
+void HostQuestRules::questExit(Fight& fight, ServerObject& exit, ServerObject& player) {
+    playerEntersExit(fight, exit, player);
+}
+
+std::uint32_t HostQuestRules::respawnAnchor(World& world, const ServerObject& player) {
+    // A quest player comes back at the soul gate the party touched last.
+    if (!player.playerData || player.playerData->soulGate == 0)
+        return 0;
+    const ServerObject* gate = world.objectById(player.playerData->soulGate);
+    return gate && !gate->deleted ? gate->id : 0;
+}
+
+std::optional<std::pair<float, float>> HostQuestRules::freeSpotNear(World& world, std::minstd_rand& rng,
+                                                                    const ServerObject& object) {
+    return qor::server::freeSpotNear(world, rng, object);
+}
+
+bool HostPlayerRules::grantSpell(World& world, ServerObject& player, std::uint32_t spell, std::uint32_t,
+                                 bool firstAward, std::uint32_t fixedLevel) {
+    const std::int32_t id = spell > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(spell);
+    return qor::server::grantSpell(world, world.thingDb, player, id, firstAward, false,
+                                   static_cast<std::uint8_t>(std::min<std::uint32_t>(fixedLevel, 255)));
 }
 
 } // namespace qor::server

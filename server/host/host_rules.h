@@ -4,6 +4,7 @@
 // concerns of the world's seams, filled with the host's teams, game rules
 // and observers. A host puts them into the seams its world runs on.
 
+#include "server/host/host_player_rules.h"
 #include "server/world/world_seams.h"
 
 namespace qor::server {
@@ -29,6 +30,7 @@ public:
     void sendTimerStatus(Fight&) override;
     void resetTeamScores(Fight&) override;
     void assignSmallestTeam(Fight&, ServerObject& player) override;
+    void restoreChosenClasses(Fight&) override;
     void scoreKill(Fight&, ServerObject& victim, ServerObject* killer, ServerObject* assist) override;
     void addDeath(Fight&, ServerObject& player) override;
     void killFeedMessage(Fight&, std::uint32_t killer, std::uint32_t assist, std::uint32_t victim, std::uint8_t kind,
@@ -66,6 +68,20 @@ public:
     void clearRespawnRecords(World&) override;
     void removeRuleEntry(World&, std::uint32_t objectId) override;
     void outOfLives(Fight&, ServerObject& player) override;
+    void questFrame(Fight&) override;
+    void questRescale(Fight&) override;
+    void questDeath(Fight&, ServerObject& player) override;
+    void countQuestKill(World&, ServerObject& player) override;
+    void countSecret(World&, ServerObject& player) override;
+    void setUpQuest(Fight&, std::string_view mapName) override;
+    void questLevelStart(Fight&) override;
+    void questRestart(Fight&) override;
+    std::optional<std::string> questRestartMap(Fight&) override;
+    void ankhTouch(Fight&, ServerObject& ankh, ServerObject* toucher) override;
+    void soulGateTouch(Fight&, ServerObject& gate, ServerObject* toucher) override;
+    void questExit(Fight&, ServerObject& exit, ServerObject& player) override;
+    std::uint32_t respawnAnchor(World&, const ServerObject& player) override;
+    std::optional<std::pair<float, float>> freeSpotNear(World&, std::minstd_rand&, const ServerObject& object) override;
 };
 
 // The seams a host's world runs on: `base` with the host's team and mode rules.
@@ -73,9 +89,12 @@ struct HostRules {
     HostTeamRules teams;
     HostModeRules modes;
     HostQuestRules quests;
+    HostPlayerRules players;
     WorldSeams seams;
 
-    explicit HostRules(const WorldSeams& base) : seams(base) {
+    explicit HostRules(const WorldSeams& base) : players(base.player), seams(base) {
+        if (base.player)
+            seams.player = &players;
         seams.team = &teams;
         seams.mode = &modes;
         seams.quest = &quests;

@@ -1,6 +1,7 @@
 // The mode choice at a map start.
 
 #include "server/host/mode_setup.h"
+#include "server/host/spell_grants.h"
 
 #include "server/host/crowns.h"
 #include "server/host/flags_ball.h"
@@ -124,8 +125,10 @@ void setUpMode(Fight& fight, std::uint32_t mapFlags, std::uint32_t requested) {
     World& w = fight.world;
     if (w.flags & world_flag::Elimination)
         w.modeState.newElimination = 0;
-    if ((mapFlags & kMapChat) && (w.flags & world_flag::Quest))
+    if ((mapFlags & kMapChat) && (w.flags & world_flag::Quest)) {
+        restoreStatMultipliers(w, true);
         removeAllTeams(w, true);
+    }
     if (mapFlags & kMapSolo) {
         setMode(w, 0);
         w.setUpCoop(fight.rng, fight.frame);
@@ -133,7 +136,10 @@ void setUpMode(Fight& fight, std::uint32_t mapFlags, std::uint32_t requested) {
         return;
     }
     if (mapFlags & kMapQuest) {
+        const bool afterChat = (w.flags & world_flag::ChatMap) != 0;
         setMode(w, world_flag::Quest);
+        if (afterChat)
+            startQuestGame(fight);
         return;
     }
     if (mapFlags & kMapChat) {

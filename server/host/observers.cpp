@@ -1,6 +1,8 @@
 // Observers and the observer camera.
 
 #include "server/host/observers.h"
+#include "server/host/quest_exits.h"
+#include "server/host/quest_stages.h"
 
 #include "server/host/crowns.h"
 #include "server/host/flags_ball.h"
@@ -142,6 +144,9 @@ void playerLeaving(Fight& fight, ServerObject& player) {
     } else {
         resetRound(fight);
     }
+    clearSlotCaches(w, p->slot & 31);
+    if (w.flags & world_flag::Quest)
+        questPlayerLeft(fight);
 }
 
 void eliminate(Fight& fight, ServerObject& player) {
@@ -299,8 +304,18 @@ void observerInput(Fight& fight, ServerObject& player) {
                 continue;
             }
             if (quest) {
-                // Joining a quest is the quest rules' own.
-                watchNext(fight, player);
+                if (p->questState == 0) {
+                    if (questHasRoom(w)) {
+                        p->questState = 1;
+                        joinQuest(fight, player);
+                    } else {
+                        queueInformText(w, player.id, "GeneralPrint:QuestGameFull");
+                    }
+                }
+                if (p->warpMark != 0)
+                    returnFromWarp(fight, player);
+                else if (p->exitMark != 0 || p->questState == 0)
+                    watchNext(fight, player);
                 continue;
             }
             if ((w.flags & 0x8000) || ((p->stateFlags & kNoRejoin) && severalSidesInPlay(w))) {

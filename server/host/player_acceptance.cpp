@@ -3,6 +3,7 @@
 // everything it needs to start, and the other clients told.
 
 #include "server/host/game_host.h"
+#include "server/host/spell_grants.h"
 
 #include "server/world/player_record.h"
 
@@ -176,7 +177,9 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         closePeer(peer);
         return;
     }
-    const std::uint8_t playerClass = std::min<std::uint8_t>(accepted.playerClass, 2);
+    const std::uint8_t joinedClass = std::min<std::uint8_t>(accepted.playerClass, 2);
+    // A quest that forces a class gives it in place of the one asked for.
+    const std::uint8_t playerClass = forcedQuestClass(w).value_or(joinedClass);
     const std::int8_t level = (w.flags & world_flag::Arena) ? 10 : levelForExperience(w, unit->experience);
     resetPlayerRecord(w, *unit, playerClass, w.flags, level);
     c.objectId = unit->id;
@@ -184,6 +187,7 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         pd->viewHalfWidth = c.viewHalfWidth;
         pd->viewHalfHeight = c.viewHalfHeight;
         pd->slot = c.slot;
+        pd->requestedClass = joinedClass;
         pd->playerName = name;
         std::copy_n(accepted.look.begin(), std::min(accepted.look.size(), pd->colours.size()), pd->colours.begin());
         pd->accountName = qor::net::textOf(accepted.profileText);

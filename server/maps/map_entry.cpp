@@ -51,6 +51,7 @@ ServerObject* present(World& w, std::uint32_t id) {
 void carryGameState(const World& old, World& w) {
     w.questLevel = old.questLevel;
     w.questStage = old.questStage;
+    w.questRun = old.questRun;
     w.generatorLevel = old.generatorLevel;
     w.questDamageFactor = old.questDamageFactor;
     w.playerDamageFactor = old.playerDamageFactor;

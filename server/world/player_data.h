@@ -77,6 +77,17 @@ struct PlayerData {
     std::uint32_t questState = 0;
     std::int32_t extraLives = 0;
     std::array<std::uint32_t, 5> questStats{};
+    // The quest's tallies of the current stage and the player's marks
+    // (kept by the game host's quest rules; `stage` is the stage the
+    // tallies were taken in).
+    struct QuestTallies {
+        std::uint32_t kills = 0, tenPoint = 0, secrets = 0, previousSecrets = 0, stage = 0, exits = 0, livesUsed = 0,
+                      secretsThisLife = 0, spare = 0;
+    } questTallies;
+    std::uint32_t exitMark = 0, warpMark = 0, highestStage = 0, soulGate = 0, gameOverFrame = 0;
+    std::array<std::uint32_t, 5> takenAnkhs{};
+    // The class last asked for (a forced class is given without changing it).
+    std::uint8_t requestedClass = 0xFF;
     std::array<std::uint32_t, 2> questObjectIds{}; // cleared when the player is readied
     std::uint32_t questWord = 0, questObjectId = 0;
     std::uint32_t gold = 0;

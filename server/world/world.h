@@ -11,6 +11,7 @@
 #include "server/world/object_grid.h"
 #include "server/world/object_list_cache.h"
 #include "server/world/object_prototypes.h"
+#include "server/world/quest_state.h"
 #include "server/world/server_object.h"
 #include "server/world/spell_queue.h"
 #include "server/world/spell_records.h"
@@ -722,6 +723,8 @@ public:
     std::uint32_t modeWord = 0;
     // The classic modes' state of this map (mode_state.h).
     ModeState modeState;
+    // The quest's state beside the stage (quest_state.h), carried from map to map.
+    QuestState questRun;
     std::vector<QuestRecord>* questRecords = nullptr;
     std::function<void(Fight&, ServerObject&)> questPlayerHook, idlePlayerHook;
     void setPaused(bool on, std::uint32_t reason);

@@ -1,0 +1,150 @@
+// The quest played on a real game host over fixture maps: two clients, the
+// world's own exit contacts, and the host's change of stage.
+
+#include "server/host/tests/quest_fixture.h"
+
+#include "server/host/observers.h"
+#include "server/host/quest_stages.h"
+
+#include <algorithm>
+
+namespace qor::server::test {
+namespace {
+
+class QuestHostTest : public QuestTest {
+protected:
+    // A quest map with its exit away from the players' starts.
+    qor::testdata::MapBuilder questMap(const std::string& title) {
+        qor::testdata::MapBuilder m = hostMap();
+        auto& exit = m.addObject("QuestExit", 3, 900, 900);
+        exit.version = 60;
+        qor::map::xfer::Exit e; // a quest exit names no map: the quest picks the next
+        e.pointX = 100;
+        e.pointY = 100;
+        exit.data = qor::testdata::MapBuilder::kindData(e, exit.version, 0x20, 0, exit);
+        qor::map::MapInfo info;
+        info.gameTypes = 0x2;
+        info.questTitle = title;
+        m.info = info;
+        return m;
+    }
+    void startQuestHost() {
+        const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
+        writeMap(questMap("Quest.Intro2"), "questb");
+        writeMap(questMap("Quest.Intro3"), "questc");
+        GameHost::Options o = baseOptions();
+        o.gameFlags = 0x1000;
+        o.mapsFolder = folder.path();
+        host = std::make_unique<GameHost>(things, first, std::move(o));
+    }
+    ServerObject& unitOf(TestClient& c) { return *w().objectById(hosted(c)->objectId); }
+    ServerObject* exitObject() {
+        for (auto& [id, o] : w().objects)
+            if (!o.deleted && atomIs(o.typeAtom, "QuestExit"))
+                return &o;
+        return nullptr;
+    }
+};
+
+TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage) {
+    startQuestHost();
+    ASSERT_TRUE(w().flags & world_flag::Quest);
+    EXPECT_EQ(w().questStage, 1u) << "the first map starts stage 1";
+    ASSERT_TRUE(w().questRun.maps);
+    EXPECT_EQ(w().questRun.maps->entries.size(), 3u);
+
+    TestClient& a = join(u"Alice", 0, true);
+    TestClient& b = join(u"Bob", 1, true);
+    arrive(a);
+    arrive(b);
+    ASSERT_NE(hosted(a), nullptr);
+    ASSERT_NE(hosted(b), nullptr);
+    // Both take part (as input 6 makes them) and the late-join rule puts them in play.
+    for (TestClient* c : {&a, &b})
+        unitOf(*c).playerData->questState = 1;
+    turns(3);
+    for (TestClient* c : {&a, &b})
+        EXPECT_FALSE(unitOf(*c).playerData->stateFlags & 0x1) << "in play";
+
+    const std::string firstMap = w().mapName;
+    ServerObject* exit = exitObject();
+    ASSERT_NE(exit, nullptr);
+    const float ex = exit->x, ey = exit->y;
+    w().teleportObject(unitOf(a), w().frame, ex, ey);
+    turns(3);
+    EXPECT_NE(unitOf(a).playerData->exitMark, 0u) << "the world's contact reached the quest exit";
+    EXPECT_EQ(w().timerState, 1) << "the countdown runs";
+    EXPECT_EQ(w().questRun.countdownStarted, 1);
+    EXPECT_EQ(w().mapName, firstMap);
+
+    // The second touch goes through the world's collide handler directly: a
+    // second player put on the exit the same way got no contact from the
+    // contact step (whichever player came first did).
+    Fight f = ctx();
+    f.collide(*exit, &unitOf(b));
+    EXPECT_NE(unitOf(b).playerData->exitMark, 0u);
+    ASSERT_TRUE(w().nextMapName);
+    for (int i = 0; i < 20 && w().mapName == firstMap; ++i)
+        turn();
+    EXPECT_NE(w().mapName, firstMap) << "the second exit changed the map";
+    EXPECT_EQ(w().questStage, 2u);
+    // Both clients were told of the countdown's rank window and a player's exit.
+    for (TestClient* c : {&a, &b}) {
+        bool rankWindow = false;
+        for (const Bytes& m : c->messagesWithCode(0xF0))
+            rankWindow = rankWindow || (m.size() >= 2 && m[1] == 0x14);
+        EXPECT_TRUE(rankWindow);
+    }
+}
+
+TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForced) {
+    const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
+    GameHost::Options o = baseOptions();
+    o.gameFlags = 0x1000;
+    o.forceClass = 1;
+    o.forcedClass = 2;
+    host = std::make_unique<GameHost>(things, first, std::move(o));
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ASSERT_NE(hosted(a), nullptr);
+    EXPECT_EQ(unitOf(a).playerData->characterClass, 2) << "the forced conjurer";
+    EXPECT_EQ(unitOf(a).playerData->requestedClass, 0) << "what the player asked for is kept";
+    // Characters saved by their players: no class is forced any more.
+    w().questRun.characterSaving = 1;
+    turns(2);
+    EXPECT_EQ(unitOf(a).playerData->characterClass, 0);
+}
+
+TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ServerObject& unit = unitOf(a);
+    Fight f = ctx();
+    makeObserver(f, unit, 0, true);
+    unit.playerData->questState = 0;
+    // Six others take part: no room.
+    for (std::uint8_t s = 10; s < 16; ++s)
+        player(s);
+    w().clientMessages.clear();
+    unit.playerData->inputs = {{6, 0, 1}};
+    observerInput(f, unit);
+    EXPECT_EQ(unit.playerData->questState, 0u);
+    EXPECT_TRUE(std::any_of(w().clientMessages.begin(), w().clientMessages.end(), [&](const OutgoingMessage& m) {
+        return m.target == unit.id && m.bytes[0] == 0xA9;
+    })) << "told the quest is full";
+    // One leaves: the next press joins, and the late-join rule brings it into
+    // play once the stage's first second is over.
+    for (ServerObject* p : w().playersBySlot())
+        if (p->playerData->slot == 15)
+            p->playerData->questState = 0;
+    observerInput(f, unit);
+    EXPECT_EQ(unit.playerData->questState, 1u);
+    EXPECT_FALSE(queued(0xF0, 0x01).empty()) << "player joined quest";
+    for (int i = 0; i < 60 && w().frame <= w().questRun.lateJoinFrame + 1; ++i)
+        turn();
+    EXPECT_FALSE(unit.playerData->stateFlags & 0x1);
+}
+
+} // namespace
+} // namespace qor::server::test
