@@ -80,6 +80,9 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
     // The second touch goes through the world's collide handler directly: a
     // second player put on the exit the same way got no contact from the
     // contact step (whichever player came first did).
+    // The world's objects may have moved in its store since: look again.
+    exit = exitObject();
+    ASSERT_NE(exit, nullptr);
     Fight f = ctx();
     f.collide(*exit, &unitOf(b));
     EXPECT_NE(unitOf(b).playerData->exitMark, 0u);
