@@ -26,6 +26,7 @@ qor::things::ThingDb botArenaThings() {
                      {"SUBCLASS = POTION + HEALTH_POTION", "WEIGHT = 1", "USE = PotionUse 20", "EXTENT = CIRCLE 5"});
     for (const char* missile : {"Fireball", "MagicMissile", "SmallFist", "MediumFist", "LargeFist", "Meteor"})
         b.addTypeOfClass(missile, "MISSILE", {"SPEED = 20", "EXTENT = CENTER", "COLLIDE = SparkExplosionCollide 30"});
+    b.addTypeOfClass("Flag", "FLAG + COMPLEX", {"EXTENT = CIRCLE 8", "UPDATE = FlagUpdate", "COLLIDE = FlagCollide"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     using qor::things::Phoneme;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
 
 namespace qor::bot::test {
 namespace {
@@ -51,7 +52,9 @@ struct Arena {
     std::function<void()> afterFrame;
     bool silent = false; // the host hears nothing and says nothing
 
-    explicit Arena(std::uint32_t maxPlayers, std::string password = {}, std::uint32_t hostSeed = 7) {
+    explicit Arena(std::uint32_t maxPlayers, std::string password = {}, std::uint32_t hostSeed = 7,
+                   std::uint32_t gameFlags = 0x100,
+                   const std::function<void(qor::testdata::MapBuilder&, std::uint32_t&)>& addObjects = {}) {
         qor::testdata::installTestKeyTable();
         qor::testdata::MapBuilder map = qor::testdata::openArena(48);
         std::uint32_t extent = 1;
@@ -61,13 +64,15 @@ struct Arena {
         }
         for (int i = 0; i < 6; ++i)
             map.addObject("RedPotion", extent++, 400 + 60 * static_cast<float>(i), 700).version = 60;
+        if (addObjects)
+            addObjects(map, extent);
         const auto mapPath = qor::testdata::writeArena(map, things, folder.path(), "arena");
         makeItemKinds(kinds, things, nullptr, &gameData);
         qor::server::GameHost::Options options;
         options.gameName = "Bots";
         options.maxPlayers = maxPlayers;
         options.password = std::move(password);
-        options.gameFlags = 0x100;
+        options.gameFlags = gameFlags;
         options.seed = hostSeed;
         options.keys = qor::StockKeys(qor::testdata::testKeyTable());
         options.gameData = &gameData;
@@ -280,6 +285,71 @@ TEST(BotMatch, EightBotsPlayThreeMinutesAndReplayFromTheirSeeds) {
               << first.casts << ", pickups " << first.pickups
               << (first.everyBotActed ? ", every bot acted" : ", not every bot acted") << "\n";
     EXPECT_EQ(playMatch(kSeed), first) << "the same seeds give the same counts";
+}
+
+// Three against three in capture the flag on the host: the hosting player
+// turns team play and dealing on, the host makes the flags' two teams and
+// deals the six bots three and three, and each team keeps one guard. Whether
+// an enemy flag is taken in three minutes is printed.
+TEST(BotMatch, ThreeAgainstThreeCaptureTheFlag) {
+    const auto flags = [](qor::testdata::MapBuilder& map, std::uint32_t& extent) {
+        qor::map::MapInfo info;
+        info.gameTypes = 0x8; // a capture-the-flag map
+        map.info = info;
+        // Walls all round: a unit that walked off the map's edge would leave the world.
+        for (std::uint8_t i = 0; i < 48; ++i) {
+            map.addWall(i, 0, qor::map::wallCross);
+            map.addWall(i, 47, qor::map::wallCross);
+            map.addWall(0, i, qor::map::wallCross);
+            map.addWall(47, i, qor::map::wallCross);
+        }
+        for (std::uint8_t team : {1, 2}) {
+            auto& flag = map.addObject("Flag", extent++, team == 1 ? 250.0f : 870.0f, 560);
+            flag.version = 60;
+            flag.details = qor::map::ObjectDetails{};
+            flag.details->team = team;
+        }
+    };
+    Arena arena(16, {}, 7, 0x20, flags);
+    BotSquad& squad = arena.addSquad({0, 0, 1, 1, 2, 2}, 2027);
+    bool grabbed = false;
+    arena.afterFrame = [&] {
+        for (const auto& [id, o] : arena.host->world().objects) {
+            if (!o.hasClass(qor::server::object_class::FLAG) || o.holderId == 0)
+                continue;
+            const qor::server::ServerObject* holder = arena.host->world().objectById(o.holderId);
+            grabbed |= holder && holder->playerData && holder->team != 0 && holder->team != o.team;
+        }
+    };
+    arena.runFor(30000);
+    for (int i = 0; i < 60 && arena.host->clients.size() < 6; ++i)
+        arena.runFor(1000);
+    ASSERT_EQ(arena.host->clients.size(), 6u);
+    ASSERT_TRUE(arena.host->world().flags & qor::server::world_flag::CaptureTheFlag);
+    arena.host->setTeamPlay(true);
+    arena.host->setAutoAssign(true);
+    arena.runFor(10000);
+
+    std::map<std::uint32_t, int> members;
+    for (const auto& [peer, client] : arena.host->clients)
+        if (const auto* unit = arena.host->playerObject(peer))
+            ++members[unit->team];
+    EXPECT_EQ(members, (std::map<std::uint32_t, int>{{1, 3}, {2, 3}}));
+    std::map<std::uint32_t, int> guards;
+    std::string orders;
+    for (const BotStatus& st : squad.statuses()) {
+        guards[st.team] += st.order == "guard";
+        orders += st.name + ": team " + std::to_string(st.team) + ", " + st.order + "\n";
+    }
+    EXPECT_EQ(guards, (std::map<std::uint32_t, int>{{1, 1}, {2, 1}})) << orders;
+
+    arena.frames = 0;
+    while (arena.frames < 5400 && !grabbed)
+        arena.runFor(kFrameMs);
+    std::cout << "capture the flag: 3 against 3, one guard a team, "
+              << (grabbed ? "an enemy flag taken after " + std::to_string(arena.frames) + " frames"
+                          : std::string("no enemy flag taken in 5400 frames"))
+              << "\n";
 }
 
 } // namespace
