@@ -174,8 +174,9 @@ TEST_F(QuestExitsTest, TheStageOpensWithItsBriefingTheTableOrTheFade) {
         Fight f = ctx();
         announceQuestStage(f);
         EXPECT_EQ(queued(0xF0, 14).size() + queued(0xF0, 13).size(), c.subCode < 0 ? 0u : 1u);
-        if (c.subCode >= 0)
+        if (c.subCode >= 0) {
             EXPECT_EQ(queued(0xF0, c.subCode).size(), 1u);
+        }
         EXPECT_EQ(queued(0xF0, 12).size(), c.levelWon ? 2u : 0u);
         EXPECT_EQ(queued(0xE4).size(), c.fade ? 1u : 0u);
         EXPECT_EQ(saves, c.levelWon || c.fade ? 2 : 0);

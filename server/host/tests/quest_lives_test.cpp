@@ -216,8 +216,9 @@ TEST_F(QuestLivesTest, ASeventhPlayerObservesAtTheStartAndABlockedOneDoesNotCoun
     EXPECT_EQ(questPlayerCount(w()), 6u);
     for (ServerObject* p : players) {
         EXPECT_EQ(p->playerData->extraLives, 2);
-        if (p->playerData->characterClass == 1)
+        if (p->playerData->characterClass == 1) {
             EXPECT_EQ(p->playerData->spellLevels[27], 1) << "a wizard starts with Fireball";
+        }
     }
     // The quest team holds exactly those taking part.
     const Team* team = nullptr;

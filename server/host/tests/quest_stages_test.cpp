@@ -34,8 +34,9 @@ TEST_F(QuestStagesTest, BossesComeAtStageFiveAlwaysAndNeverAtStageFour) {
             EXPECT_EQ(w().questStage, c.stageBefore + 1);
             EXPECT_EQ(w().questRun.bossesOn != 0, c.bosses);
             EXPECT_EQ(count("Dodariz"), c.bosses ? 1u : 0u);
-            if (!c.bosses)
+            if (!c.bosses) {
                 EXPECT_EQ(count("Necromancer"), 0u);
+            }
             // Markers never stay.
             EXPECT_EQ(count("DodarizMarker") + count("NecromancerMarker"), 0u);
         }
@@ -74,8 +75,9 @@ TEST_F(QuestStagesTest, ThreeExitsKeepOneAndOneExitIsKeptWithoutADraw) {
             Fight f = ctx();
             setUpQuestMap(f, 0);
             EXPECT_EQ(count("QuestExit"), 1u);
-            if (exits == 1)
+            if (exits == 1) {
                 EXPECT_EQ(host->simulation().rng, before) << "no draw for a single exit";
+            }
         }
     }
 }
