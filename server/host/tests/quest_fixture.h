@@ -46,24 +46,8 @@ inline qor::things::ThingDb makeQuestThings() {
     return b.parsed();
 }
 
-inline constexpr const char* kQuestGameData = R"(
-WarriorMaxHealth = 150
-WarriorMaxMana = 0
-WarriorMaxStrength = 125
-WarriorMaxSpeed = 60000
-WizardMaxHealth = 75
-WizardMaxMana = 150
-WizardMaxStrength = 45
-WizardMaxSpeed = 60000
-ConjurerMaxHealth = 100
-ConjurerMaxMana = 125
-ConjurerMaxStrength = 80
-ConjurerMaxSpeed = 60000
-BaseHealth = 50
-BaseMana = 20
-BaseStrength = 30
-BaseSpeed = 60000
-XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000
+// The host tests' game data and the quest's own numbers.
+inline const std::string kQuestGameData = std::string(kHostGameData) + R"(
 QuestHardcoreStage = 8
 MinionsAlwaysStage = 10
 WarpGateCutoffStage = 20
