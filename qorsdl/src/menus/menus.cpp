@@ -368,20 +368,4 @@ void Menus::reloadCharacters() {
     characters = qor::player::listCharacters(characterFolder, questCharacters, playerKeys);
 }
 
-int optionsColumn(int controlId) {
-    switch (controlId) {
-        case 2012:
-        case 2016:
-        case 2040:
-        case 2900:
-        case 2904:
-        case 2909:
-        case 2950:
-        case 2951:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 } // namespace qorsdl

@@ -245,7 +245,4 @@ private:
     std::vector<std::string> seamsLogged_;
 };
 
-// The options window's column of a control: 1 (right) for the listed ids.
-int optionsColumn(int controlId);
-
 } // namespace qorsdl

@@ -133,13 +133,6 @@ TEST(EyeAnimation, SameSeedSameRun) {
     EXPECT_NE(std::count(shownA.begin(), shownA.end(), 0), 400); // eyes do show
 }
 
-TEST(OptionsColumn, RightColumnIds) {
-    for (const int id : {2012, 2016, 2040, 2900, 2904, 2909, 2950, 2951})
-        EXPECT_EQ(optionsColumn(id), 1) << id;
-    for (const int id : {2011, 2013, 2041, 2899, 2905, 2952, -1, 0})
-        EXPECT_EQ(optionsColumn(id), 0) << id;
-}
-
 TEST(ModeAddress, Parsed) {
     EXPECT_FALSE(Menus::parseModeAddress("@hostnetmode:"));
     EXPECT_FALSE(Menus::parseModeAddress("@solomode:"));

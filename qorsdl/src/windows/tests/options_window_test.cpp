@@ -452,5 +452,12 @@ TEST_F(OptionsWindowTest, Screenshot) {
     EXPECT_NE(px(420 + 150, 40 + 276), (std::array<int, 3>{0x18, 0x18, 0x30})); // the item over it
 }
 
+TEST(OptionsWindowPages, TheAdvancedPageHoldsTheListedControls) {
+    for (const int id : {2012, 2016, 2040, 2900, 2904, 2909, 2950, 2951})
+        EXPECT_EQ(OptionsWindow::pageOf(static_cast<std::uint32_t>(id)), 1) << id;
+    for (const int id : {2011, 2013, 2041, 2899, 2905, 2952, 0})
+        EXPECT_EQ(OptionsWindow::pageOf(static_cast<std::uint32_t>(id)), 0) << id;
+}
+
 } // namespace
 } // namespace qorsdl
