@@ -105,8 +105,7 @@ void pickUpAnkh(Fight& fight, ServerObject& ankh, ServerObject* other) {
     for (AnkhTaker& e : takers.entries) {
         if (fight.frame - e.frame > kAnkhMemory)
             e = {};
-        if (e.characterClass == pd.characterClass && e.name == pd.playerName && e.account == pd.accountName &&
-            e.used) {
+        if (e.characterClass == pd.characterClass && e.name == pd.playerName && e.account == pd.accountName && e.used) {
             keepTaken(pd, ankh.id);
             refuse(fight, *other, "objcoll.c:ExtraLifeAlreadyAwarded");
             return;
