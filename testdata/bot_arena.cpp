@@ -17,8 +17,12 @@ constexpr std::uint32_t kOffensive = 0x20;
 
 qor::things::ThingDb botArenaThings() {
     ThingDbBuilder b;
-    b.addTypeOfClass("NewPlayer", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 6"});
-    b.addTypeOfClass("PlayerFemale", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 6"});
+    // A type without a collide handler never collides: players of such a type
+    // would walk through each other, and blows, missiles and flags would pass
+    // them by.
+    b.addTypeOfClass("NewPlayer", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide"});
+    b.addTypeOfClass("PlayerFemale", "PLAYER + COMPLEX",
+                     {"EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide"});
     // Not IMMOBILE: an immobile type that never collides is static scenery,
     // kept out of the world's objects, and the world would find no start.
     b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
