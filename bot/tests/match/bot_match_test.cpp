@@ -195,7 +195,8 @@ TEST(BotMatch, ASilentServerHoldsMembersBackUntilOneGetsIn) {
 
 struct MatchCounts {
     int kills = 0, casts = 0, pickups = 0;
-    int blows = 0; // frames in which a player lost health
+    int blows = 0;    // frames in which a player lost health
+    int missiles = 0; // missiles seen flying
     bool everyBotActed = false;
     int bots = 0;
     bool operator==(const MatchCounts&) const = default;
@@ -215,8 +216,14 @@ MatchCounts playMatch(std::uint32_t seed, std::vector<std::string>* errors = nul
         bool placed = false;
     };
     std::map<std::uint8_t, Seen> seen;
+    std::set<std::uint32_t> flying;
     MatchCounts counts;
     arena.afterFrame = [&] {
+        // Spells that make missiles: each one seen flying counts once.
+        for (const auto& [id, o] : arena.host->world().objects)
+            if (o.hasClass(qor::server::object_class::MISSILE) && std::hypot(o.vx, o.vy) > 1 &&
+                flying.insert(id).second)
+                ++counts.missiles;
         for (const auto& [peer, client] : arena.host->clients) {
             const qor::server::ServerObject* unit = arena.host->playerObject(peer);
             if (!unit)
@@ -287,6 +294,7 @@ TEST(BotMatch, EightBotsPlayThreeMinutesAndReplayFromTheirSeeds) {
     EXPECT_TRUE(first.everyBotActed);
     EXPECT_GT(first.blows, 0) << "players are hurt";
     EXPECT_GT(first.kills, 0) << "fights end";
+    EXPECT_GT(first.missiles, 0) << "casters' spells fly";
     std::cout << "bot match: 8 bots, 5400 frames, seed " << kSeed << ": kills " << first.kills << ", casts "
               << first.casts << ", pickups " << first.pickups
               << (first.everyBotActed ? ", every bot acted" : ", not every bot acted") << "\n";
