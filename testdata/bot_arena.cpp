@@ -31,9 +31,13 @@ qor::things::ThingDb botArenaThings() {
     b.addTypeOfClass("RedPotion", "FOOD + SIMPLE",
                      {"SUBCLASS = POTION + HEALTH_POTION", "WEIGHT = 1", "USE = PotionUse 20", "EXTENT = CIRCLE 5"});
     // A fireball of a higher spell level is a type of its own.
-    for (const char* missile : {"Fireball", "StrongFireball", "TitanFireball", "MagicMissile", "SmallFist",
-                                "MediumFist", "LargeFist", "Meteor"})
+    for (const char* missile :
+         {"Fireball", "StrongFireball", "TitanFireball", "SmallFist", "MediumFist", "LargeFist", "Meteor"})
         b.addTypeOfClass(missile, "MISSILE", {"SPEED = 20", "EXTENT = CENTER", "COLLIDE = SparkExplosionCollide 30"});
+    // Magic missiles steer toward a target and burst on it.
+    b.addTypeOfClass(
+        "MagicMissile", "MISSILE",
+        {"SUBCLASS = MAGIC", "SPEED = 20", "EXTENT = CENTER", "COLLIDE = BoomCollide", "UPDATE = MagicMissileUpdate"});
     b.addTypeOfClass("Flag", "FLAG + COMPLEX", {"EXTENT = CIRCLE 8", "UPDATE = FlagUpdate", "COLLIDE = FlagCollide"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
@@ -80,6 +84,11 @@ BaseSpeed = 30000
 XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000
 FireballSpeedCoeff = 1 1 1 1 1
 MagicMissileCount = 2 3 4 5 6
+MagicMissileDamage = 12
+MagicMissileSplashDamage = 6
+MagicMissileRange = 40
+MagicMissilePushRange = 30
+MagicMissileForce = 2
 )";
 
 MapBuilder openArena(std::uint8_t cells) {
