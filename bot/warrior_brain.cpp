@@ -16,6 +16,10 @@ constexpr int kAbilityWarCry = 2;
 constexpr int kAbilityHarpoon = 3;
 constexpr std::uint32_t kEnchantHeld = 1u << 5;
 constexpr std::uint32_t kEnchantFreeze = 1u << 25;
+// Frames from the decision to swing to the blow on the host.
+constexpr float kBlowLeadFrames = 3;
+// A cursor nearer than the host's running distance (100) makes the unit walk.
+constexpr float kCloseWalkCursor = 50;
 
 // The best usable item the test picks, the first of equal values.
 template <class Test>
@@ -217,7 +221,12 @@ bool WarriorBrain::useAbilities(const WorldView& v, BotBody& body, const SeenUni
 
 void WarriorBrain::attack(const WorldView& v, BotBody& body, const SeenUnit& t, float d) {
     clearRoute();
-    const std::uint8_t dir = directionByte(v.position[0], v.position[1], t.x, t.y);
+    // A blow lands some frames after the decision that swings it: the view is
+    // a frame old, the input takes a frame to reach the host and the host's
+    // unit stops only then. Reach and aim are judged where the target will be.
+    const Point p = predictPosition(t, kBlowLeadFrames + v.latencyFrames);
+    const float reachD = distanceTo(v, p.x, p.y);
+    const std::uint8_t dir = directionByte(v.position[0], v.position[1], p.x, p.y);
     const HeldItem* weapon = nullptr;
     bool weighty = false;
     for (const HeldItem& item : v.inventory) {
@@ -229,15 +238,19 @@ void WarriorBrain::attack(const WorldView& v, BotBody& body, const SeenUnit& t, 
     }
     const std::uint32_t interval = settings_.extraSwingDelay + (weighty ? 24 : 16);
     const bool ready = v.frame - lastSwing_ >= interval && (!weapon || v.stamina >= weapon->staminaCost);
-    if (ready && d <= engagementRange_) {
+    if (ready && reachD <= engagementRange_) {
         body.setMoveInput(0);
         if (swingAimStep_ != 0 && decisions_ - swingAimStep_ <= 2) {
+            // Face the target as it is now, keeping the aim's error: the
+            // target may have moved past the bot since the aim.
+            swingDir_ = static_cast<std::uint8_t>(dir + swingError_);
             body.setFacing(swingDir_);
             body.setActionHeld(true);
             swingAimStep_ = 0;
             lastSwing_ = lastSwingFrame_ = v.frame;
         } else {
-            swingDir_ = aimDirection(v, t.x, t.y);
+            swingDir_ = aimDirection(v, p.x, p.y);
+            swingError_ = static_cast<std::uint8_t>(swingDir_ - dir);
             swingAimStep_ = decisions_;
             body.setFacing(swingDir_);
             body.setActionHeld(false);
@@ -246,8 +259,11 @@ void WarriorBrain::attack(const WorldView& v, BotBody& body, const SeenUnit& t, 
     }
     body.setActionHeld(false);
     if (ready) {
+        // Walk the last steps (a near cursor): a run would carry the bot past
+        // the target before the stop reaches the host.
         body.setMoveInput(0x100 | dir);
-        aimCursor(v, body, dir);
+        auto [ux, uy] = unitVector(dir);
+        body.setCursor(toInt(v.position[0] + ux * kCloseWalkCursor), toInt(v.position[1] + uy * kCloseWalkCursor));
         hopDanger(v, body, 0x100 | dir);
         return;
     }

@@ -34,6 +34,7 @@ private:
     std::uint32_t lastSwing_ = 0;
     std::uint32_t swingAimStep_ = 0;
     std::uint8_t swingDir_ = 0;
+    std::uint8_t swingError_ = 0; // the aim's error from the target's direction
     std::int32_t strafeSide_ = 1;
     std::uint32_t strafeUntil_ = 0;
     std::uint32_t dodgeUntil_ = 0;

@@ -5,6 +5,8 @@
 
 #include "qor/map/map_writer.h"
 
+#include <vector>
+
 namespace qor::testdata {
 
 namespace {
@@ -17,34 +19,47 @@ constexpr std::uint32_t kOffensive = 0x20;
 
 qor::things::ThingDb botArenaThings() {
     ThingDbBuilder b;
-    b.addTypeOfClass("NewPlayer", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 6"});
-    b.addTypeOfClass("PlayerFemale", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 6"});
+    // A type without a collide handler never collides: players of such a type
+    // would walk through each other, and blows, missiles and flags would pass
+    // them by.
+    b.addTypeOfClass("NewPlayer", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide"});
+    b.addTypeOfClass("PlayerFemale", "PLAYER + COMPLEX",
+                     {"EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide"});
     // Not IMMOBILE: an immobile type that never collides is static scenery,
     // kept out of the world's objects, and the world would find no start.
     b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("RedPotion", "FOOD + SIMPLE",
                      {"SUBCLASS = POTION + HEALTH_POTION", "WEIGHT = 1", "USE = PotionUse 20", "EXTENT = CIRCLE 5"});
-    for (const char* missile : {"Fireball", "MagicMissile", "SmallFist", "MediumFist", "LargeFist", "Meteor"})
+    // A fireball of a higher spell level is a type of its own.
+    for (const char* missile :
+         {"Fireball", "StrongFireball", "TitanFireball", "SmallFist", "MediumFist", "LargeFist", "Meteor"})
         b.addTypeOfClass(missile, "MISSILE", {"SPEED = 20", "EXTENT = CENTER", "COLLIDE = SparkExplosionCollide 30"});
+    // Magic missiles steer toward a target and burst on it.
+    b.addTypeOfClass(
+        "MagicMissile", "MISSILE",
+        {"SUBCLASS = MAGIC", "SPEED = 20", "EXTENT = CENTER", "COLLIDE = BoomCollide", "UPDATE = MagicMissileUpdate"});
     b.addTypeOfClass("Flag", "FLAG + COMPLEX", {"EXTENT = CIRCLE 8", "UPDATE = FlagUpdate", "COLLIDE = FlagCollide"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     using qor::things::Phoneme;
+    // Each spell its own gestures: a chant is read back by its gestures, and
+    // spells that shared them would all be cast as one.
     struct Spell {
         std::uint32_t id;
         std::uint8_t cost;
         std::uint32_t flags;
+        std::vector<Phoneme> phonemes;
     } spells[] = {
-        {27, 30, kWizardSpell | kOffensive},   // fireball
-        {50, 15, kWizardSpell | kOffensive},   // magic missile
-        {29, 60, kConjurerSpell | kOffensive}, // fist
-        {52, 40, kConjurerSpell | kOffensive}, // meteor
-        {41, 20, kConjurerSpell},              // lesser heal
+        {27, 30, kWizardSpell | kOffensive, {Phoneme::Down, Phoneme::Down, Phoneme::Up}},              // fireball
+        {50, 15, kWizardSpell | kOffensive, {Phoneme::Left, Phoneme::Up, Phoneme::Right}},             // magic missile
+        {29, 60, kConjurerSpell | kOffensive, {Phoneme::Up, Phoneme::Up, Phoneme::Down}},              // fist
+        {52, 40, kConjurerSpell | kOffensive, {Phoneme::DownLeft, Phoneme::Down, Phoneme::DownRight}}, // meteor
+        {41, 20, kConjurerSpell, {Phoneme::Up, Phoneme::Down}},                                        // lesser heal
     };
     for (const Spell& s : spells) {
         qor::things::SpellRecord& r = b.addSpell(s.id, s.cost);
         r.flags = s.flags;
-        r.phonemes = {Phoneme::Up, Phoneme::Down};
+        r.phonemes = s.phonemes;
     }
     return b.parsed();
 }
@@ -67,6 +82,13 @@ BaseMana = 20
 BaseStrength = 30
 BaseSpeed = 30000
 XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000
+FireballSpeedCoeff = 1 1 1 1 1
+MagicMissileCount = 2 3 4 5 6
+MagicMissileDamage = 12
+MagicMissileSplashDamage = 6
+MagicMissileRange = 40
+MagicMissilePushRange = 30
+MagicMissileForce = 2
 )";
 
 MapBuilder openArena(std::uint8_t cells) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <random>
 
 namespace qor::bot::test {
@@ -27,6 +29,8 @@ struct Driven : Base {
         this->fight(v, body, t);
     }
     void skipDecisions(std::uint32_t n) { this->decisions_ += n; }
+    // A sighting in the unit motion memory, as the decision notes it.
+    void sight(const SeenUnit& u, std::uint32_t frame) { this->unitMemory_.noteSighting(u.id, frame, u.x, u.y); }
 };
 
 // The wizard with its casting rules open to the tests.
@@ -168,6 +172,91 @@ TEST(WarriorBrain, SwingsAreTheWeaponsIntervalApart) {
         for (std::size_t i = 1; i < swings.size(); ++i)
             EXPECT_GE(swings[i] - swings[i - 1], c.interval) << c.value;
         EXPECT_LE(swings[2] - swings[1], c.interval + 2) << "swings as soon as ready";
+    }
+}
+
+// The facing sent with the held action button, or -1 when there is none.
+int swingFacing(const RecordingBody& body) {
+    int facing = -1;
+    bool held = false;
+    for (const Call& call : body.calls) {
+        if (call.op == "facing")
+            facing = call.a;
+        held |= call.op == "action" && call.a;
+    }
+    return held ? facing : -1;
+}
+
+TEST(WarriorBrain, TheSwingFacesTheTargetWhereItIsAtTheSwing) {
+    // Aimed at a target east of the bot; at the swing the target is north
+    // (it stepped round the bot): the blow goes north, with the aim's error.
+    struct Case {
+        float spread;
+        float swingX, swingY;
+        int direction; // toward the target at the swing
+    } cases[] = {{0, 1000, 980, 192}, {0, 985, 1000, 128}, {8, 1000, 980, 192}, {8, 1020, 1000, 0}};
+    for (const Case& c : cases) {
+        BrainSettings s = sure();
+        s.aimSpread = c.spread;
+        Driven<WarriorBrain> b(21, s);
+        WorldView v = playingView(1000, 1000);
+        b.updateRange(v);
+        RecordingBody aim;
+        b.decide(v, aim, enemyAt(1020, 1000, 0));
+        ASSERT_EQ(swingFacing(aim), -1) << "the first ready decision only aims";
+        int aimError = 0;
+        for (const Call& call : aim.calls)
+            if (call.op == "facing")
+                aimError = turnBetween(call.a, 0);
+        EXPECT_LE(std::abs(aimError), c.spread);
+        ++v.frame;
+        RecordingBody swing;
+        b.decide(v, swing, enemyAt(c.swingX, c.swingY, 0));
+        const int facing = swingFacing(swing);
+        ASSERT_NE(facing, -1) << c.swingX << "," << c.swingY;
+        EXPECT_EQ(turnBetween(facing, c.direction), aimError) << c.swingX << "," << c.swingY << " spread " << c.spread;
+    }
+}
+
+TEST(WarriorBrain, ReachIsJudgedWhereTheTargetWillBeAndTheLastStepsAreWalked) {
+    // A bare-handed warrior (range 32) and a target seen moving along x at
+    // `speed` units a frame; the blow lands three frames after the decision.
+    struct Case {
+        float distance, speed; // + away from the bot, - toward it
+        bool aims;
+    } cases[] = {
+        {30, 0, true},   {40, 0, false}, // standing: the distance now decides
+        {45, -6, true},                  // coming on: in reach when the blow lands
+        {25, 6, false},                  // drawing off: out of reach by then
+        {60, -12, true}, {70, 0, false},
+    };
+    for (const Case& c : cases) {
+        Driven<WarriorBrain> b(23, sure());
+        WorldView v = playingView(1000, 1000);
+        b.updateRange(v);
+        SeenUnit t = enemyAt(1000 + c.distance - c.speed, 1000, 0);
+        b.sight(t, v.frame - 1);
+        t.x += c.speed;
+        b.sight(t, v.frame);
+        RecordingBody body;
+        b.decide(v, body, t);
+        const int m = body.lastMove();
+        if (c.aims) {
+            EXPECT_EQ(m, 0) << c.distance << " at " << c.speed << ": stands to aim";
+            continue;
+        }
+        ASSERT_TRUE(m & 0x100) << c.distance << " at " << c.speed;
+        EXPECT_EQ(moveDir(m), 0) << "toward the target";
+        // A cursor 100 or more from the unit makes the host run it.
+        int cx = 0, cy = 0;
+        for (const Call& call : body.calls)
+            if (call.op == "cursor") {
+                cx = call.a;
+                cy = call.b;
+            }
+        const float cursorDistance = std::hypot(static_cast<float>(cx) - 1000, static_cast<float>(cy) - 1000);
+        EXPECT_GT(cursorDistance, 0) << c.distance;
+        EXPECT_LT(cursorDistance, 100) << c.distance << ": the last steps are walked";
     }
 }
 

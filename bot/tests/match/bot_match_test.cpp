@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -194,6 +195,8 @@ TEST(BotMatch, ASilentServerHoldsMembersBackUntilOneGetsIn) {
 
 struct MatchCounts {
     int kills = 0, casts = 0, pickups = 0;
+    int blows = 0;    // frames in which a player lost health
+    int missiles = 0; // missiles seen flying
     bool everyBotActed = false;
     int bots = 0;
     bool operator==(const MatchCounts&) const = default;
@@ -213,8 +216,14 @@ MatchCounts playMatch(std::uint32_t seed, std::vector<std::string>* errors = nul
         bool placed = false;
     };
     std::map<std::uint8_t, Seen> seen;
+    std::set<std::uint32_t> flying;
     MatchCounts counts;
     arena.afterFrame = [&] {
+        // Spells that make missiles: each one seen flying counts once.
+        for (const auto& [id, o] : arena.host->world().objects)
+            if (o.hasClass(qor::server::object_class::MISSILE) && std::hypot(o.vx, o.vy) > 1 &&
+                flying.insert(id).second)
+                ++counts.missiles;
         for (const auto& [peer, client] : arena.host->clients) {
             const qor::server::ServerObject* unit = arena.host->playerObject(peer);
             if (!unit)
@@ -233,8 +242,10 @@ MatchCounts playMatch(std::uint32_t seed, std::vector<std::string>* errors = nul
             // strike, or a cast it took up (action 2).
             const std::uint8_t action = unit->playerData ? unit->playerData->action : 0;
             s.struck |= isMeleeStrike(action) || action == 1;
-            if (unit->health < s.health)
+            if (unit->health < s.health) {
                 ++s.hurt;
+                ++counts.blows;
+            }
             s.health = unit->health;
             if (action == 2 && s.action != 2 && !dead) {
                 ++counts.casts;
@@ -281,6 +292,9 @@ TEST(BotMatch, EightBotsPlayThreeMinutesAndReplayFromTheirSeeds) {
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(first.bots, 8);
     EXPECT_TRUE(first.everyBotActed);
+    EXPECT_GT(first.blows, 0) << "players are hurt";
+    EXPECT_GT(first.kills, 0) << "fights end";
+    EXPECT_GT(first.missiles, 0) << "casters' spells fly";
     std::cout << "bot match: 8 bots, 5400 frames, seed " << kSeed << ": kills " << first.kills << ", casts "
               << first.casts << ", pickups " << first.pickups
               << (first.everyBotActed ? ", every bot acted" : ", not every bot acted") << "\n";
@@ -289,8 +303,8 @@ TEST(BotMatch, EightBotsPlayThreeMinutesAndReplayFromTheirSeeds) {
 
 // Three against three in capture the flag on the host: the hosting player
 // turns team play and dealing on, the host makes the flags' two teams and
-// deals the six bots three and three, and each team keeps one guard. Whether
-// an enemy flag is taken in three minutes is printed.
+// deals the six bots three and three, and each team keeps one guard; an
+// enemy flag is taken within three minutes.
 TEST(BotMatch, ThreeAgainstThreeCaptureTheFlag) {
     const auto flags = [](qor::testdata::MapBuilder& map, std::uint32_t& extent) {
         qor::map::MapInfo info;
@@ -312,13 +326,16 @@ TEST(BotMatch, ThreeAgainstThreeCaptureTheFlag) {
     };
     Arena arena(16, {}, 7, 0x20, flags);
     BotSquad& squad = arena.addSquad({0, 0, 1, 1, 2, 2}, 2027);
-    bool grabbed = false;
+    // The host frame (counted from the dealing of the teams) at which a
+    // player first held the other team's flag; 0 while none has.
+    std::uint32_t grabbedAt = 0;
     arena.afterFrame = [&] {
         for (const auto& [id, o] : arena.host->world().objects) {
             if (!o.hasClass(qor::server::object_class::FLAG) || o.holderId == 0)
                 continue;
             const qor::server::ServerObject* holder = arena.host->world().objectById(o.holderId);
-            grabbed |= holder && holder->playerData && holder->team != 0 && holder->team != o.team;
+            if (grabbedAt == 0 && holder && holder->playerData && holder->team != 0 && holder->team != o.team)
+                grabbedAt = std::max(arena.frames, 1u);
         }
     };
     arena.runFor(30000);
@@ -326,8 +343,10 @@ TEST(BotMatch, ThreeAgainstThreeCaptureTheFlag) {
         arena.runFor(1000);
     ASSERT_EQ(arena.host->clients.size(), 6u);
     ASSERT_TRUE(arena.host->world().flags & qor::server::world_flag::CaptureTheFlag);
+    ASSERT_EQ(grabbedAt, 0u) << "no flag is taken before there are teams";
     arena.host->setTeamPlay(true);
     arena.host->setAutoAssign(true);
+    arena.frames = 0;
     arena.runFor(10000);
 
     std::map<std::uint32_t, int> members;
@@ -343,13 +362,13 @@ TEST(BotMatch, ThreeAgainstThreeCaptureTheFlag) {
     }
     EXPECT_EQ(guards, (std::map<std::uint32_t, int>{{1, 1}, {2, 1}})) << orders;
 
-    arena.frames = 0;
-    while (arena.frames < 5400 && !grabbed)
+    while (arena.frames < 5400 && grabbedAt == 0)
         arena.runFor(kFrameMs);
     std::cout << "capture the flag: 3 against 3, one guard a team, "
-              << (grabbed ? "an enemy flag taken after " + std::to_string(arena.frames) + " frames"
-                          : std::string("no enemy flag taken in 5400 frames"))
+              << (grabbedAt ? "an enemy flag taken after " + std::to_string(grabbedAt) + " frames"
+                            : std::string("no enemy flag taken in 5400 frames"))
               << "\n";
+    EXPECT_NE(grabbedAt, 0u) << "an enemy flag is taken within 5400 frames of the teams being dealt";
 }
 
 } // namespace
