@@ -98,7 +98,8 @@ ThingDbBuilder things() {
     b.addType("TorchInWall", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4", "LIGHTINTENSITY = 40"}).draw =
         staticDraw(kTorch);
     b.addType("PlayerStart", {"CLASS = MARKER", "EXTENT = CIRCLE 10"}).draw = staticDraw(kStart);
-    b.addType("NewPlayer", {"CLASS = PLAYER + COMPLEX", "EXTENT = CIRCLE 10", "SPEED = 6"}).draw = staticDraw(kPlayer);
+    b.addType("NewPlayer", {"CLASS = PLAYER + COMPLEX", "EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide"})
+        .draw = staticDraw(kPlayer);
     b.addType("StreetShirt", {"CLASS = ARMOR", "SUBCLASS = CHEST", "EXTENT = CIRCLE 6"}).draw = staticDraw(kOutfit);
     // What the effects draw: sparks (drawn as dots, no images), explosions and a bear.
     for (const char* colour : {"Blue", "Yellow", "Cyan", "Violet", "Green", "White"})
