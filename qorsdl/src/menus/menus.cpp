@@ -328,7 +328,10 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
             return;
         }
         if (browser->pendingClick) {
+            // A click on a row asks for its details.
+            const BrowserScreen::Click click = std::move(*browser->pendingClick);
             browser->pendingClick.reset();
+            showGameInfo(GameInfoRow::of(click.row), width, height, click.x, click.y);
             return;
         }
     }

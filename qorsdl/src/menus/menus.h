@@ -11,6 +11,7 @@
 #include "qorsdl/src/menus/menu_script.h"
 
 #include "client/client_types.h"
+#include "qor/lobby/game_finder.h"
 #include "qor/lobby/lobby_client.h"
 #include "qor/lobby/lobby_settings.h"
 #include "qor/player/character_list.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +39,13 @@ class ModifierDb;
 namespace qorsdl {
 
 class BrowserScreen;
+
+// The spells of 1 to 136 that a listed game's allowed-spell bitmap leaves
+// out and that a host can disable; none without a thing database or for a
+// bitmap too short to hold them all.
+std::vector<std::uint32_t> disabledSpells(std::span<const std::uint8_t> allowed, const qor::things::ThingDb* things);
+// The game information popup's top left corner for a pointer at layout (x, y).
+std::pair<int, int> gameInfoPlace(int x, int y);
 
 class Menus {
 public:
@@ -138,6 +147,23 @@ public:
     void scrollGameInfo(int top);
     void scrollGameInfoFromBar();
     void closeGameInfo();
+    // What the game information popup shows of a listed game.
+    struct GameInfoRow {
+        const qor::lobby::FoundGame& game;
+        std::uint32_t resolution = 0;                // bit 0x80 aside: 0 640x480, 1 800x600, 2 1024x768
+        std::span<const std::uint8_t> allowedSpells; // bit i of byte i / 8 for spell i
+        std::uint32_t allowedWeapons = 0;
+        std::uint32_t allowedArmour = 0;
+        static GameInfoRow of(const qor::lobby::FoundGame& game);
+    };
+    // Fills the popup with the game's lines next to the pointer (output
+    // coordinates) and opens it; nothing without the popup or its list.
+    void showGameInfo(const GameInfoRow& row, int width, int height, float pointerX, float pointerY);
+    // The description key of the weapon or armour rule of a bit, none
+    // without one (the host's rule tables, which the program hands in).
+    using RuleKey = std::function<std::optional<std::string>(std::uint32_t bit)>;
+    RuleKey weaponRuleKey;
+    RuleKey armourRuleKey;
     void joinWithProfile(const qor::client::PlayerProfile& profile);
     void askJoinPassword(const std::string& address, const qor::client::PlayerProfile& profile, bool wrongPassword);
 
