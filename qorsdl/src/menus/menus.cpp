@@ -171,19 +171,15 @@ std::int32_t Menus::enter(State state) {
             setupSelColor();
             break;
         case State::Login:
+            loadScreen("zubapi.wnd",
+                       [this](gui::Window&, int message, gui::Window& control) { onLogin(message, control); });
+            wholeScreen(-480);
+            optionsBar->show(true);
+            setupLogin();
+            return 0;
         case State::LobbyChat:
-            // The lobby's screens are not in this build: the first screen
-            // below them that is comes back instead, so the menus never
-            // stand without a screen.
-            stateStack.pop_back();
-            seamOnce("lobby");
-            if (stateStack.empty())
-                return enter(State::MainMenu);
-            {
-                const State below = stateStack.back();
-                stateStack.pop_back();
-                return enter(below);
-            }
+            setupChat();
+            return 0;
         case State::GameList: {
             gui::MessageHandler handler = [this](gui::Window&, int message, gui::Window& control) {
                 if (message == gui::kSliderMoved && control.id == 10032) {
@@ -224,8 +220,7 @@ std::int32_t Menus::enter(State state) {
                     browser->drawPanel(p.renderer, p.fontSize(false), r.x, r.y, r.w, r.h);
                 }
             };
-            if (browser)
-                browser->refresh(now, nullptr);
+            refreshGameList();
             return 0;
         }
         default:
