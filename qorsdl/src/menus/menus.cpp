@@ -46,7 +46,10 @@ Menus::Menus(gui::Resources resources, const std::filesystem::path& folder, Brow
         }
     });
     if (browser)
-        browser->onRefresh = [this](std::uint64_t ms) { now = ms; };
+        browser->onRefresh = [this](std::uint64_t ms) {
+            now = ms;
+            refreshGameList();
+        };
 }
 
 Menus::~Menus() = default;

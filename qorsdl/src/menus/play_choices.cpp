@@ -145,8 +145,7 @@ bool Menus::onGameList(gui::Window& control) {
             seamOnce("game modes");
             return true;
         case 10006:
-            if (browser)
-                browser->refresh(now, nullptr);
+            refreshGameList();
             return true;
         case 10010:
             back();

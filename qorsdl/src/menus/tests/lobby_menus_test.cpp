@@ -293,6 +293,92 @@ TEST(LobbyChat, AJoinWaitsForTheLogOffOrIsDroppedWithTheLink) {
     }
 }
 
+// The chat screen as it stands after a login, fed events straight.
+struct ChatScreen : MenusFixture {
+    ChatScreen() {
+        menus->savedLogin = Menus::StoredLogin{"Ann", "x"};
+        menus->stateStack = {State::MainMenu, State::Multiplayer, State::Login};
+        menus->enter(State::LobbyChat);
+        menus->closeDialog();
+    }
+    void list(const std::vector<int>& users) {
+        LobbyEvent e;
+        e.kind = Kind::ListDone;
+        for (std::size_t i = 0; i < users.size(); ++i)
+            e.channels.push_back({"Lob_37_" + std::to_string(i), 0, users[i], 0, 0, ""});
+        menus->onLobbyEvent(e);
+    }
+    std::string lastLine() const {
+        const auto& rows = menus->screen->find(1907)->rows;
+        return rows.empty() ? "" : rows.back().text;
+    }
+};
+
+TEST(LobbyChat, TheChannelPickAndItsSeed) {
+    struct Case {
+        std::vector<int> users;
+        int picked;
+    };
+    // With every channel above 24 users the seed decides: 4660 once stepped,
+    // its high half modulo the count.
+    const std::uint32_t seed = 4660u * 1103515245u + 12345u;
+    const Case cases[] = {
+        {{30, 20, 10}, 1},
+        {{24, 5}, 0},
+        {{30, 40, 50}, static_cast<int>((seed >> 16) % 3)},
+        {{}, -1},
+    };
+    for (const Case& c : cases) {
+        ChatScreen f;
+        f.list(c.users);
+        EXPECT_EQ(f.menus->channelSeed, seed);
+        EXPECT_EQ(f.menus->roster.selected(), c.picked);
+        EXPECT_EQ(f.menus->screen->find(1908)->rows.size(), c.users.size());
+        // A later list keeps the channel it is in and joins nothing.
+        f.list(c.users);
+        EXPECT_EQ(f.menus->roster.selected(), c.picked);
+    }
+}
+
+TEST(LobbyChat, ChannelNamesAndErrorReplies) {
+    ChatScreen f;
+    LobbyEvent e;
+    e.kind = Kind::ListDone;
+    for (const char* name : {"Lob_37_0", "Lob_37_106", "Other", "Lob_38_1"})
+        e.channels.push_back({name, 0, 30, 0, 0, ""});
+    f.menus->onLobbyEvent(e);
+    ASSERT_EQ(f.menus->roster.rooms().size(), 2u); // only the lobby's rooms
+    EXPECT_EQ(f.menus->channelName(0), f.menus->text("ZubChat.c:Qor_Lobby_1"));
+    const qor::lobby::LobbyRoom& second = f.menus->roster.rooms()[1];
+    EXPECT_EQ(f.menus->channelName(1),
+              f.menus->text("ZubChat.c:Qor_Lobby_" + std::to_string(second.room)) + " " + std::to_string(second.group));
+    EXPECT_EQ(f.menus->channelName(2), "");
+
+    const std::pair<const char*, const char*> codes[] = {
+        {"471", "zubstate.c:channelfull"},   {"403", "zubstate.c:channeldoesnotexist"},
+        {"475", "zubstate.c:badpassword"},   {"474", "zubstate.c:bannedfromchannel"},
+        {"4750", "zubstate.c:unknownerror"}, {"999", "zubstate.c:unknownerror"}};
+    for (const auto& [code, key] : codes) {
+        LobbyEvent refused;
+        refused.kind = Kind::JoinRefused;
+        refused.text = code;
+        f.menus->onLobbyEvent(refused);
+        EXPECT_EQ(f.lastLine(), f.menus->text(key)) << code;
+    }
+    // Nothing but a server text reaches a chat that is not on top.
+    f.menus->stateStack.push_back(State::GameList);
+    LobbyEvent topic;
+    topic.kind = Kind::Topic;
+    topic.text = "late";
+    f.menus->onLobbyEvent(topic);
+    EXPECT_NE(f.lastLine(), "late");
+    LobbyEvent motd;
+    motd.kind = Kind::LoggedIn;
+    motd.text = "hello\r\nworld";
+    f.menus->onLobbyEvent(motd);
+    EXPECT_EQ(f.menus->serverText, "hello\r\nworld");
+}
+
 TEST(LobbyChat, RandomEventsKeepTheListsBounded) {
     MenusFixture f;
     f.menus->savedLogin = Menus::StoredLogin{"Ann", "x"};
