@@ -19,8 +19,6 @@ using State = qorsdl::Menus::State;
 
 struct FullChat {
     FullChat() {
-        qor::testdata::writeMenuWindows(game / "window");
-        menus.savedLogin = qorsdl::Menus::StoredLogin{"Ann", "x"};
         menus.stateStack = {State::MainMenu, State::Multiplayer, State::Login};
         menus.enter(State::LobbyChat);
         menus.closeDialog();
@@ -35,9 +33,14 @@ struct FullChat {
         for (int i = 0; i < 500; ++i)
             menus.addChatLine("<user" + std::to_string(i) + "> a line of chat " + std::to_string(i), 6);
     }
-    qor::testdata::TempFolder game{"qor-chat-bench"};
+    // The window files are written before the menus load them.
+    struct Folder {
+        Folder() { qor::testdata::writeMenuWindows(files / "window"); }
+        qor::testdata::TempFolder files{"qor-chat-bench"};
+    } game;
     qor::things::ModifierDb modifiers;
-    qorsdl::Menus menus{qorsdl::gui::Resources{}, game.path(), nullptr, qorsdl::Menus::defaultProfile(), modifiers, {}};
+    qorsdl::Menus menus{qorsdl::gui::Resources{},        game.files.path(), nullptr,
+                        qorsdl::Menus::defaultProfile(), modifiers,         {}};
     std::uint64_t now = 1000;
 };
 
