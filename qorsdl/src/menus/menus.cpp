@@ -301,6 +301,11 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
             back();
         } else {
             closeDialog();
+            if (loginPending) {
+                // Escape cancels the login as the connecting box's button does.
+                lobby.reset();
+                loginPending = false;
+            }
         }
         return;
     }

@@ -188,6 +188,26 @@ TEST(LobbyLogin, FailuresNameTheirCause) {
     }
 }
 
+TEST(LobbyLogin, CancellingTheConnectingBoxDropsTheConnection) {
+    for (const bool escape : {false, true}) {
+        LobbyFixture f;
+        f.type(1701, u"Ann");
+        f.type(1702, u"secret");
+        f.click(1706);
+        ASSERT_TRUE(f.menus->lobby);
+        if (escape)
+            f.key(SDLK_ESCAPE);
+        else
+            f.click(4002);
+        for (int i = 0; i < 20; ++i)
+            f.frame();
+        EXPECT_FALSE(f.menus->lobby) << escape;
+        EXPECT_FALSE(f.menus->loginPending) << escape;
+        EXPECT_FALSE(f.menus->savedLogin) << escape;
+        EXPECT_EQ(f.stack(), (std::vector<int>{100, 400, 1700})) << escape;
+    }
+}
+
 TEST(LobbyLogin, SkipLoginEmptiesTheAccount) {
     LobbyFixture f;
     f.menus->savedLogin = Menus::StoredLogin{"Ann", "scrambled"};
