@@ -3,7 +3,10 @@
 
 #include "qorsdl/src/menus/tests/menus_fixture.h"
 
+#include "qorsdl/src/browser/browser_screen.h"
 #include "qorsdl/src/console/text_colors.h"
+#include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/draw/tests/software_target.h"
 
 #include "testdata/thing_db_builder.h"
 
@@ -177,6 +180,38 @@ TEST(GameInfoPopup, AShortSpellBitmapShowsNoDisabledSpells) {
     row.allowedSpells = std::span(noneAllowed.data(), 10);
     const std::vector<std::string> lines = f.show(row);
     EXPECT_EQ(after(lines, f.menus->text("Rovudude.c:DisabledSpells")), f.menus->text("Rovudude.c:None"));
+}
+
+// The menus as the program builds them, with a browser: the browser's
+// request for a row's details opens the popup with that row.
+TEST(GameInfoPopup, TheBrowsersDetailsRequestOpensIt) {
+    test::SoftwareTarget target(640, 480);
+    qor::testdata::TempFolder fonts;
+    std::unique_ptr<Font> font = Font::load(target.renderer, fonts.path());
+    qor::lobby::GameFinder::Options options;
+    options.useLobby = false;
+    options.useLan = false;
+    BrowserScreen browser(*font, options);
+    MenusFixture f;
+    f.menus->browser = &browser;
+    f.menus->openGameList(f.clock);
+    f.settle();
+    qor::lobby::FoundGame game = qor::lobby::freshGame({0x0A000001, 18590});
+    game.name = "Picked";
+    browser.pendingClick = BrowserScreen::Click{game, 600, 400};
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = 1;
+    motion.motion.y = 1;
+    f.menus->handleEvent(motion, 640, 480, f.clock);
+    EXPECT_FALSE(browser.pendingClick);
+    EXPECT_EQ(f.menus->infoAddress, "10.0.0.1:18590");
+    const auto& rows = f.menus->screen->find(10034)->rows;
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[1].text, "Picked");
+    int left = 0, top = 0;
+    f.menus->screen->find(10033)->screenPosition(left, top);
+    EXPECT_EQ(std::make_pair(left, top), std::make_pair(470, 331));
 }
 
 } // namespace
