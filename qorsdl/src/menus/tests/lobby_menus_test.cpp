@@ -156,6 +156,29 @@ TEST(LobbyLogin, SignsInTrimmedAndKeepsOnlyTheScrambledPassword) {
     EXPECT_EQ(f.stack(), (std::vector<int>{100, 400, 1700}));
 }
 
+TEST(LobbyLogin, AStoredLoginIsSentAsStoredAndAnEditedOneScrambled) {
+    struct Case {
+        std::u16string name, password;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {u"Ann", u"WaIMMsbf", "WaIMMsbf"}, // as the stored login filled the boxes
+        {u"Ann", u"other", scrambled("other")},
+        {u"Bob", u"WaIMMsbf", scrambled("WaIMMsbf")},
+    };
+    for (const Case& c : cases) {
+        LobbyFixture f;
+        f.menus->storedLogins[2] = {"Ann", "WaIMMsbf"};
+        f.menus->selectLogin(2);
+        EXPECT_EQ(qor::strings::toUtf8(f.menus->screen->find(1701)->entryText), "Ann");
+        EXPECT_TRUE(f.menus->screen->find(1703)->state & gui::kPressed);
+        f.type(1701, c.name);
+        f.type(1702, c.password);
+        f.click(1706);
+        ASSERT_TRUE(f.frameUntil([&] { return f.sentLine("apgar " + c.sent + " 0"); })) << c.sent;
+    }
+}
+
 TEST(LobbyLogin, FailuresNameTheirCause) {
     struct Case {
         const char* what;
@@ -166,6 +189,7 @@ TEST(LobbyLogin, FailuresNameTheirCause) {
     const Case cases[] = {
         {"name in use", ":lobby.test 433 * Ann :Nickname is already in use\r\n", "Zub.c:NickInUse", ""},
         {"time-out", "", "Zub.c:Connectionerror", ""},
+        {"refusal with a sentence", ":lobby.test 465 * Ann :You are banned\r\n", nullptr, "You are banned"},
     };
     for (const Case& c : cases) {
         LobbyFixture f;
@@ -180,7 +204,7 @@ TEST(LobbyLogin, FailuresNameTheirCause) {
             f.server.send(0, c.reply);
         ASSERT_TRUE(f.frameUntil([&] { return !f.menus->loginPending; })) << c.what;
         EXPECT_FALSE(f.menus->lobby) << c.what;
-        EXPECT_EQ(f.dialogMessage(), f.menus->text(c.key)) << c.what;
+        EXPECT_EQ(f.dialogMessage(), c.key ? f.menus->text(c.key) : c.shown) << c.what;
         EXPECT_TRUE(f.logged("ZIRV login as Ann failed: ")) << c.what;
         EXPECT_FALSE(f.menus->savedLogin) << c.what;
         EXPECT_EQ(f.menus->screen->id, 1700u) << c.what;
