@@ -164,7 +164,7 @@ qor_layer(qorsdl_browser    DIR qorsdl/src/browser ALLOWS SDL3::SDL3 fmt::fmt qo
 qor_layer(qorsdl_hosting    DIR qorsdl/src/hosting ALLOWS qor_core qor_config)
 # The front menus: screens, dialogs, characters, save slots, scripted input.
 qor_layer(qorsdl_menus      DIR qorsdl/src/menus ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
-                                                    qor_player qor_client qor_net qor_lobby qorsdl_draw qorsdl_gui qorsdl_browser)
+                                                    qor_player qor_client qor_net qor_lobby qorsdl_draw qorsdl_gui qorsdl_browser qorsdl_console)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)

@@ -38,6 +38,7 @@ public:
     std::int32_t pickRoom(std::int32_t hint) const;
     std::int32_t addUser(const LobbyUser& user);
     std::int32_t removeUser(std::string_view nick);
+    void clearUsers() { users_.clear(); }
 
     const std::vector<LobbyRoom>& rooms() const { return rooms_; }
     std::int32_t selected() const { return selected_; }

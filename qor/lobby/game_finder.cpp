@@ -60,6 +60,11 @@ void GameFinder::setLobbyEnabled(bool on) {
         endLobby(std::nullopt);
 }
 
+void GameFinder::setLobbyLogin(std::string login, std::string scrambledPassword) {
+    options_.login = std::move(login);
+    options_.password = std::move(scrambledPassword);
+}
+
 FoundGame* GameFinder::entryFor(const net::Endpoint& endpoint) {
     for (FoundGame& game : games_)
         if (game.endpoint == endpoint)

@@ -94,6 +94,9 @@ public:
     void poll(std::uint32_t now);
     bool busy() const;
     void setLobbyEnabled(bool on);
+    // The account the finder's own lobby search logs in with (the scrambled
+    // password); empty: an anonymous login. Takes effect at the next search.
+    void setLobbyLogin(std::string login, std::string scrambledPassword);
 
     const Options& options() const { return options_; }
     bool lobbyEnabled() const { return lobbyEnabled_; }

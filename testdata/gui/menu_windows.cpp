@@ -112,6 +112,57 @@ WindowDesc gameList() {
     return root;
 }
 
+WindowDesc slider(std::uint32_t id, int x, int y, int w, int h) {
+    auto d = window(id, x, y, w, h, "VERTSLIDER", kVertSlider, 0);
+    d.data = SliderData{0, 100};
+    return d;
+}
+
+WindowDesc loginScreen() {
+    auto root = user(1700, 0, 0, 640, 480);
+    auto password = entry(1702, 40, 120, 200, 20);
+    std::get<EntryFieldData>(password.data).flag = true;
+    root.children = {entry(1701, 40, 80, 200, 20),
+                     password,
+                     check(1703, 40, 160, 20, 20),
+                     button(1705, 40, 400, 120, 30, "Skip"),
+                     button(1706, 180, 400, 120, 30, "Login"),
+                     list(1708, 300, 80, 200, 66),
+                     slider(1709, 505, 80, 15, 66),
+                     button(1710, 525, 80, 15, 15, "^"),
+                     button(1711, 525, 131, 15, 15, "v")};
+    return root;
+}
+
+WindowDesc chatScreen() {
+    auto root = user(1900, 0, 0, 640, 480);
+    root.children = {button(1902, 20, 440, 80, 30, "Find"),
+                     button(1903, 110, 440, 80, 30, "Refresh"),
+                     button(1904, 200, 440, 80, 30, "Options"),
+                     button(1905, 290, 440, 80, 30, "Games"),
+                     button(1906, 380, 440, 80, 30, "Back"),
+                     list(1907, 20, 40, 400, 330),
+                     list(1908, 440, 40, 180, 150),
+                     list(1909, 440, 210, 180, 160),
+                     entry(1910, 20, 380, 360, 20),
+                     button(1913, 390, 380, 40, 20, "Act"),
+                     button(1914, 470, 440, 60, 30, "Away"),
+                     label(1916, 20, 10, 400, 20),
+                     slider(1917, 422, 60, 15, 290),
+                     button(1918, 422, 40, 15, 18, "^"),
+                     button(1919, 422, 352, 15, 18, "v"),
+                     slider(1920, 622, 60, 15, 110),
+                     button(1921, 622, 40, 15, 18, "^"),
+                     button(1922, 622, 172, 15, 18, "v"),
+                     slider(1923, 622, 230, 15, 120),
+                     button(1924, 622, 210, 15, 18, "^"),
+                     button(1925, 622, 352, 15, 18, "v"),
+                     button(1926, 540, 440, 40, 30, "Ign"),
+                     button(1927, 590, 440, 40, 30, "Prof")};
+    root.children[8].data = EntryFieldData{255, 360, false, 0};
+    return root;
+}
+
 WindowDesc characterScreen() {
     auto root = user(500, 0, 0, 640, 440);
     root.children = {label(509, 40, 20, 300, 20, "Load"),
@@ -180,7 +231,8 @@ WindowDesc messageBox() {
 std::vector<std::pair<std::string, WindowDesc>> menuWindows() {
     return {{"MainBG.wnd", mainBackground()}, {"OptsBack.wnd", optionsBar()},   {"MainMenu.wnd", mainMenu()},
             {"ArnaMain.wnd", onlineMenu()},   {"rovudude.wnd", gameList()},     {"SelChar.wnd", characterScreen()},
-            {"SelClass.wnd", classScreen()},  {"SelColor.wnd", colourScreen()}, {"dlg.wnd", messageBox()}};
+            {"SelClass.wnd", classScreen()},  {"SelColor.wnd", colourScreen()}, {"dlg.wnd", messageBox()},
+            {"zubapi.wnd", loginScreen()},    {"zubchat.wnd", chatScreen()}};
 }
 
 std::vector<std::filesystem::path> writeMenuWindows(const std::filesystem::path& folder) {

@@ -2,7 +2,7 @@
 
 // The front menus' window files, with the ids the menus use: the background,
 // the options bar, the main and online menus, the game list, the character,
-// class and colour screens and the message box.
+// class and colour screens, the lobby login and chat and the message box.
 
 #include "qorsdl/src/gui/window_desc.h"
 

@@ -7,6 +7,8 @@
 #include "qorsdl/src/app/solo_character.h"
 #include "qorsdl/src/app/start_sequence.h"
 
+#include "server/host/rules_files.h"
+
 #include <fmt/format.h>
 
 #include <utility>
@@ -98,6 +100,16 @@ std::unique_ptr<Menus> makeMenus(App& app) {
                                              app.modifiers, menuCallbacks(app));
         menus->savesRoot = app.saveRoot;
         menus->thingDb = &app.things;
+        menus->weaponRuleKey = [](std::uint32_t bit) -> std::optional<std::string> {
+            if (const auto rule = qor::server::weaponRuleByBit(bit))
+                return std::string(rule->descriptionKey);
+            return std::nullopt;
+        };
+        menus->armourRuleKey = [](std::uint32_t bit) -> std::optional<std::string> {
+            if (const auto rule = qor::server::armorRuleByBit(bit))
+                return std::string(rule->descriptionKey);
+            return std::nullopt;
+        };
         // The menus' own lobby connection goes where the program's does; nowhere with --no-zirv.
         if (app.lobbyAllowed)
             menus->lobbySettings = app.lobbySettings;

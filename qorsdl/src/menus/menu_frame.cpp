@@ -55,6 +55,7 @@ void Menus::update(std::uint64_t nowMs) {
     for (auto& action : due)
         action();
     due.clear();
+    pollZub();
     if (!stateStack.empty() && stateStack.back() == State::GameList && browser)
         browser->update(nowMs);
     runScript();
@@ -79,6 +80,11 @@ void Menus::back() {
             },
             {}, "", "");
         return;
+    }
+    if (stateStack.back() == State::LobbyChat) {
+        // Logging off drops the scrambled password: it would log in again.
+        logOffLobby();
+        forgetLogin();
     }
     leave([this] {
         stateStack.pop_back();

@@ -46,7 +46,10 @@ Menus::Menus(gui::Resources resources, const std::filesystem::path& folder, Brow
         }
     });
     if (browser)
-        browser->onRefresh = [this](std::uint64_t ms) { now = ms; };
+        browser->onRefresh = [this](std::uint64_t ms) {
+            now = ms;
+            refreshGameList();
+        };
 }
 
 Menus::~Menus() = default;
@@ -171,19 +174,15 @@ std::int32_t Menus::enter(State state) {
             setupSelColor();
             break;
         case State::Login:
+            loadScreen("zubapi.wnd",
+                       [this](gui::Window&, int message, gui::Window& control) { onLogin(message, control); });
+            wholeScreen(-480);
+            optionsBar->show(true);
+            setupLogin();
+            return 0;
         case State::LobbyChat:
-            // The lobby's screens are not in this build: the first screen
-            // below them that is comes back instead, so the menus never
-            // stand without a screen.
-            stateStack.pop_back();
-            seamOnce("lobby");
-            if (stateStack.empty())
-                return enter(State::MainMenu);
-            {
-                const State below = stateStack.back();
-                stateStack.pop_back();
-                return enter(below);
-            }
+            setupChat();
+            return 0;
         case State::GameList: {
             gui::MessageHandler handler = [this](gui::Window&, int message, gui::Window& control) {
                 if (message == gui::kSliderMoved && control.id == 10032) {
@@ -224,8 +223,7 @@ std::int32_t Menus::enter(State state) {
                     browser->drawPanel(p.renderer, p.fontSize(false), r.x, r.y, r.w, r.h);
                 }
             };
-            if (browser)
-                browser->refresh(now, nullptr);
+            refreshGameList();
             return 0;
         }
         default:
@@ -303,6 +301,11 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
             back();
         } else {
             closeDialog();
+            if (loginPending) {
+                // Escape cancels the login as the connecting box's button does.
+                lobby.reset();
+                loginPending = false;
+            }
         }
         return;
     }
@@ -328,7 +331,10 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
             return;
         }
         if (browser->pendingClick) {
+            // A click on a row asks for its details.
+            const BrowserScreen::Click click = std::move(*browser->pendingClick);
             browser->pendingClick.reset();
+            showGameInfo(GameInfoRow::of(click.row), width, height, click.x, click.y);
             return;
         }
     }

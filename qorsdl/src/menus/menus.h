@@ -11,7 +11,10 @@
 #include "qorsdl/src/menus/menu_script.h"
 
 #include "client/client_types.h"
+#include "qor/lobby/chat_model.h"
+#include "qor/lobby/game_finder.h"
 #include "qor/lobby/lobby_client.h"
+#include "qor/lobby/lobby_event.h"
 #include "qor/lobby/lobby_settings.h"
 #include "qor/player/character_list.h"
 #include "qor/player/identity_sections.h"
@@ -25,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +41,18 @@ class ModifierDb;
 namespace qorsdl {
 
 class BrowserScreen;
+
+// The spells of 1 to 136 that a listed game's allowed-spell bitmap leaves
+// out and that a host can disable; none without a thing database or for a
+// bitmap too short to hold them all.
+std::vector<std::uint32_t> disabledSpells(std::span<const std::uint8_t> allowed, const qor::things::ThingDb* things);
+// The lobby chat's lists: the first line that shows the list's end (the
+// walk stops after one page), removing and inserting a line.
+int chatLastPageTop(const gui::Window& list);
+void chatRemoveItem(gui::Window& list, int index);
+void chatInsertItem(gui::Window& list, int index, std::string text, int colour);
+// The game information popup's top left corner for a pointer at layout (x, y).
+std::pair<int, int> gameInfoPlace(int x, int y);
 
 class Menus {
 public:
@@ -138,8 +154,65 @@ public:
     void scrollGameInfo(int top);
     void scrollGameInfoFromBar();
     void closeGameInfo();
+    // What the game information popup shows of a listed game.
+    struct GameInfoRow {
+        const qor::lobby::FoundGame& game;
+        std::uint32_t resolution = 0;                // bit 0x80 aside: 0 640x480, 1 800x600, 2 1024x768
+        std::span<const std::uint8_t> allowedSpells; // bit i of byte i / 8 for spell i
+        std::uint32_t allowedWeapons = 0;
+        std::uint32_t allowedArmour = 0;
+        static GameInfoRow of(const qor::lobby::FoundGame& game);
+    };
+    // Fills the popup with the game's lines next to the pointer (output
+    // coordinates) and opens it; nothing without the popup or its list.
+    void showGameInfo(const GameInfoRow& row, int width, int height, float pointerX, float pointerY);
+    // The description key of the weapon or armour rule of a bit, none
+    // without one (the host's rule tables, which the program hands in).
+    using RuleKey = std::function<std::optional<std::string>(std::uint32_t bit)>;
+    RuleKey weaponRuleKey;
+    RuleKey armourRuleKey;
     void joinWithProfile(const qor::client::PlayerProfile& profile);
     void askJoinPassword(const std::string& address, const qor::client::PlayerProfile& profile, bool wrongPassword);
+
+    // The online login: the screen, its checks, the connecting dialog and
+    // the result. Only the scrambled password is ever held.
+    static constexpr std::size_t kStoredLogins = 129;
+    void setupLogin();
+    bool onLogin(int message, gui::Window& control);
+    void startLogin();
+    void loginDone();
+    void selectLogin(unsigned index);
+    void scrollLogins(int top);
+    void openLogin();
+
+    // The menus' lobby connection, advanced once a frame.
+    void pollZub();
+    void onLobbyEvent(const qor::lobby::LobbyEvent& event);
+    void refreshGameList();
+    void logOffLobby();
+    // Forgets the signed-in account and its scrambled password everywhere
+    // the menus handed them.
+    void forgetLogin();
+
+    // The lobby chat screen. What a server can make it hold is bounded.
+    static constexpr std::size_t kMaxChatLines = 500;
+    static constexpr std::size_t kMaxChannelUsers = 1000;
+    static constexpr std::size_t kMaxChannels = 64;
+    void setupChat();
+    bool onChat(int message, gui::Window& control);
+    void sendChat(bool action);
+    void addChatLine(const std::string& text, int colour);
+    void updateChatTitle(bool showChannel);
+    void joinChannel(int index);
+    std::string channelName(int index) const;
+    void fillChannelList();
+    void insertChannelRow(int index);
+    void changeChannelUsers(int delta);
+    void fillUserList();
+    void insertUserRow(int index);
+    void scrollChatList(std::uint32_t listId, int top);
+    // The signed-in account name, empty without a login.
+    std::string me() const;
 
     // Characters and save slots.
     void fillCharacterList();
@@ -227,6 +300,22 @@ public:
     bool viaLobby = false;
     bool finderLobbyOff = true;
     std::optional<qor::lobby::LobbyClient> lobby;
+    bool loginPending = false;
+    // 0 none, 7 the chat screen is up, 8 waiting for the lobby's game list.
+    std::int32_t lobbyMode = 0;
+    // What the next list request asks for: -99999 the chat channels, 37 the games.
+    std::int32_t listKind = -99999;
+    bool listRequested = false;
+    qor::lobby::ChatModel roster;
+    std::string serverText;
+    std::uint32_t channelSeed = 4660;
+    std::vector<StoredLogin> storedLogins;
+    unsigned selectedLogin = 0;
+    std::string loginName;
+    std::string loginPassword; // the scrambled form sent
+    int loginSlot = -1;
+    // The account the lobby knows the player by (no password).
+    std::string lobbyAccount;
     qor::lobby::LobbySettings lobbySettings;
     // A game mode's own folder under the solo saves root, when the mode
     // screens give it one; empty: every mode saves under the root.
@@ -241,6 +330,8 @@ private:
     void sound(std::uint32_t id) const;
     void logLine(const std::string& line) const;
     void leaveTo(State state);
+    void lostLinkToLogin();
+    void addRosterUser(const qor::lobby::LobbyUser& user);
     void seamOnce(const char* what);
     std::vector<std::string> seamsLogged_;
 };

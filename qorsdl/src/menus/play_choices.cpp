@@ -70,8 +70,7 @@ void Menus::startSoloGame(const SoloStart& start) {
 
 bool Menus::onOnline(gui::Window& control) {
     if (control.id == 411) {
-        // The lobby login is not in this build: the online menu stays.
-        seamOnce("lobby");
+        openLogin();
         return true;
     }
     if (control.id == 421) {
@@ -146,8 +145,7 @@ bool Menus::onGameList(gui::Window& control) {
             seamOnce("game modes");
             return true;
         case 10006:
-            if (browser)
-                browser->refresh(now, nullptr);
+            refreshGameList();
             return true;
         case 10010:
             back();
@@ -168,6 +166,13 @@ void Menus::joinWithProfile(const qor::client::PlayerProfile& given) {
         return;
     qor::client::PlayerProfile p = given;
     p.quest = (questCharacters && joinAddress.front() != '@') ? 1 : 0;
+    if (lobby && !loginPending) {
+        // The lobby connection goes first; the join follows once it is gone.
+        pendingJoin = p;
+        logOffLobby();
+        dialog(text("Zubchat.c:PleaseWait"), text("ZubChat.c:LoggingOff"), 0, {}, {}, "", "");
+        return;
+    }
     callbacks.join(joinAddress, p);
 }
 

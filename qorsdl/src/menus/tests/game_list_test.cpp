@@ -138,13 +138,17 @@ TEST(GameListAfterAGame, TheStackFollowsTheWayIn) {
         bool saved;
         bool skipped;
         std::vector<int> stack;
-        bool connection;
+        bool connects;
+        std::vector<int> afterBack;
     };
+    // No lobby server is set in the tests: a connection fails at once and is
+    // dropped; going back from the list through the lobby finds the chat
+    // without its link and falls back to the login with its notice.
     const Case cases[] = {
-        {"through the lobby", true, true, false, {100, 400, 1700, 1900, 10000}, true},
-        {"after Skip Login", true, true, true, {100, 400, 10000}, false},
-        {"without a saved login", true, false, false, {100, 400, 10000}, false},
-        {"the local network's list", false, true, false, {100, 400, 10000}, false},
+        {"through the lobby", true, true, false, {100, 400, 1700, 1900, 10000}, true, {100, 400, 1700}},
+        {"after Skip Login", true, true, true, {100, 400, 10000}, false, {100, 400}},
+        {"without a saved login", true, false, false, {100, 400, 10000}, false, {100, 400}},
+        {"the local network's list", false, true, false, {100, 400, 10000}, false, {100, 400}},
     };
     for (const Case& c : cases) {
         MenusFixture f;
@@ -153,17 +157,17 @@ TEST(GameListAfterAGame, TheStackFollowsTheWayIn) {
         if (c.saved)
             f.menus->savedLogin = Menus::StoredLogin{"Ann", "scrambled"};
         f.menus->openGameList(f.clock);
+        EXPECT_EQ(f.menus->lobby.has_value(), c.connects) << c.what;
         f.settle();
         EXPECT_EQ(f.stack(), c.stack) << c.what;
-        EXPECT_EQ(f.menus->lobby.has_value(), c.connection) << c.what;
-        if (f.menus->lobby) { // no lobby server is set in the tests: it connects nowhere
-            EXPECT_NE(f.menus->lobby->state(), qor::lobby::LobbyClient::State::Ready) << c.what;
-        }
+        EXPECT_FALSE(f.menus->lobby) << c.what;
+        EXPECT_EQ(f.logged("ZUB: "), c.connects) << c.what;
+        f.menus->closeDialog();
         f.key(SDLK_ESCAPE);
         f.settle();
-        EXPECT_EQ(f.stack(), (std::vector<int>{100, 400})) << c.what;
+        EXPECT_EQ(f.stack(), c.afterBack) << c.what;
         ASSERT_NE(f.menus->screen, nullptr) << c.what;
-        EXPECT_EQ(f.menus->screen->id, 400u) << c.what;
+        EXPECT_EQ(f.menus->screen->id, static_cast<std::uint32_t>(c.afterBack.back())) << c.what;
     }
 }
 
@@ -184,9 +188,9 @@ TEST(GameListAfterAGame, TheOnlineMenuNetworkButtonForgetsTheLobby) {
     EXPECT_EQ(f.stack(), (std::vector<int>{100, 400, 10000}));
 }
 
-// The online login is the next part's: its button says so once and the
-// online menu stays.
-TEST(GameListAfterAGame, TheOnlineButtonKeepsTheOnlineMenu) {
+// Without a lobby server the online button says so and the online menu
+// stays; with one it opens the login.
+TEST(GameListAfterAGame, TheOnlineButtonNeedsALobbyServer) {
     MenusFixture f;
     f.menus->openMainMenu(f.clock);
     f.settle();
@@ -194,12 +198,17 @@ TEST(GameListAfterAGame, TheOnlineButtonKeepsTheOnlineMenu) {
     f.settle();
     f.click(411);
     f.settle();
-    f.click(411);
-    f.settle();
     EXPECT_EQ(f.stack(), (std::vector<int>{100, 400}));
     ASSERT_NE(f.menus->screen, nullptr);
     EXPECT_EQ(f.menus->screen->id, 400u);
-    EXPECT_EQ(std::count(f.logs.begin(), f.logs.end(), "menus: lobby not in this build"), 1);
+    EXPECT_TRUE(f.logged("menus: no lobby server is set"));
+    ASSERT_NE(f.menus->dialogWindow, nullptr);
+    f.menus->closeDialog();
+    f.menus->lobbySettings.hostName = "lobby.test";
+    f.click(411);
+    f.settle();
+    EXPECT_EQ(f.stack(), (std::vector<int>{100, 400, 1700}));
+    EXPECT_EQ(f.menus->screen->id, 1700u);
 }
 
 // A game mode's saves lie in its own folder under the solo saves root when

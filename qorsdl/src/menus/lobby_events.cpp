@@ -1,0 +1,176 @@
+// What the lobby's events do in the menus: chat lines, the channel and user
+// lists, the lobby's game list. The server's lists are bounded here: a
+// server that sends more than a channel may hold loses only the excess.
+
+#include "qorsdl/src/menus/menus.h"
+
+#include "qorsdl/src/browser/browser_screen.h"
+
+#include "qor/lobby/chat_text.h"
+#include "qor/strings/text_conversion.h"
+
+namespace qorsdl {
+namespace {
+
+using Kind = qor::lobby::LobbyEvent::Kind;
+
+std::string decoded(const std::string& wire) {
+    return qor::strings::toUtf8(qor::lobby::decodeChatText(wire));
+}
+
+const char* errorKey(const std::string& code) {
+    if (code.size() == 3) {
+        if (code == "471")
+            return "zubstate.c:channelfull";
+        if (code == "403")
+            return "zubstate.c:channeldoesnotexist";
+        if (code == "475")
+            return "zubstate.c:badpassword";
+        if (code == "474")
+            return "zubstate.c:bannedfromchannel";
+    }
+    return "zubstate.c:unknownerror";
+}
+
+bool isSelf(std::int32_t flags) {
+    return (flags & qor::lobby::kUserSelf) != 0;
+}
+
+} // namespace
+
+void Menus::addRosterUser(const qor::lobby::LobbyUser& user) {
+    if (roster.users().size() >= kMaxChannelUsers)
+        return;
+    insertUserRow(roster.addUser(user));
+}
+
+void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
+    if (event.kind == Kind::LoggedIn) {
+        serverText = event.text;
+        return;
+    }
+    if (lobbyMode != 7) {
+        if (event.kind == Kind::ListDone && lobbyMode == 8) {
+            closeDialog();
+            if (browser)
+                browser->refresh(now, &event.games);
+        }
+        return;
+    }
+    if (!screen || stateStack.empty() || stateStack.back() != State::LobbyChat)
+        return;
+    const auto line = [this](const char* key, std::initializer_list<std::string> args, int colour) {
+        const std::vector<std::string> list(args);
+        addChatLine(formatText(key, list.data(), list.size()), colour);
+    };
+    switch (event.kind) {
+        case Kind::ListDone: {
+            closeDialog();
+            const std::string remembered =
+                roster.selected() >= 0 ? roster.rooms()[static_cast<std::size_t>(roster.selected())].name : "";
+            roster.clearRooms();
+            for (const qor::lobby::ChannelEntry& channel : event.channels) {
+                if (roster.rooms().size() >= kMaxChannels)
+                    break;
+                roster.addRoom(channel);
+            }
+            fillChannelList();
+            channelSeed = channelSeed * 1103515245u + 12345u;
+            if (!remembered.empty()) {
+                roster.selectRoom(remembered);
+                break;
+            }
+            const auto n = static_cast<std::uint32_t>(roster.rooms().size());
+            const int random = n == 0 ? -1 : static_cast<int>((channelSeed >> 16) % n);
+            const int pick = roster.pickRoom(random);
+            if (pick >= 0) {
+                roster.selectRoom(roster.rooms()[static_cast<std::size_t>(pick)].name);
+                joinChannel(pick);
+            }
+            break;
+        }
+        case Kind::Joined:
+            if (isSelf(event.flags)) {
+                roster.selectRoom(event.channel);
+                updateChatTitle(true);
+                if (roster.selected() >= 0)
+                    line("ZubChat.c:Joined", {channelName(roster.selected())}, 9);
+                closeDialog();
+                if (!dialogWindow)
+                    if (gui::Window* input = screen->find(1910))
+                        windows.focus = input;
+            }
+            changeChannelUsers(+1);
+            addRosterUser({event.nick, event.flags});
+            break;
+        case Kind::Left: {
+            const int index = roster.removeUser(event.nick);
+            if (gui::Window* users = screen->find(1909))
+                chatRemoveItem(*users, index);
+            if (isSelf(event.flags)) {
+                roster.clearUsers();
+                fillUserList();
+                if (roster.selected() >= 0)
+                    line("ZubChat.c:Left", {channelName(roster.selected())}, 9);
+                changeChannelUsers(-1);
+                roster.selectRoom({});
+                updateChatTitle(true);
+            } else {
+                changeChannelUsers(-1);
+            }
+            break;
+        }
+        case Kind::Names:
+            roster.clearUsers();
+            for (const qor::lobby::LobbyUser& user : event.users) {
+                if (roster.users().size() >= kMaxChannelUsers)
+                    break;
+                roster.addUser(user);
+            }
+            fillUserList();
+            break;
+        case Kind::ChannelMessage:
+            if (!(event.flags & 4))
+                addChatLine("<" + event.nick + "> " + decoded(event.text), 6);
+            break;
+        case Kind::ChannelAction:
+            if (!(event.flags & 4))
+                addChatLine(event.nick + " " + decoded(event.text), 13);
+            break;
+        case Kind::PrivateMessage:
+            if (!(event.flags & 0x8004))
+                line("ZubChat.c:Privatemessage", {event.nick, decoded(event.text)}, 7);
+            break;
+        case Kind::PrivateAction:
+            if (!(event.flags & 0x8004))
+                line("ZubChat.c:PrivateAction", {event.nick, decoded(event.text)}, 13);
+            break;
+        case Kind::Kicked: {
+            const int index = roster.removeUser(event.nick);
+            if (gui::Window* users = screen->find(1909))
+                chatRemoveItem(*users, index);
+            if (isSelf(event.flags)) {
+                roster.clearUsers();
+                fillUserList();
+                changeChannelUsers(-1);
+                roster.selectRoom({});
+                updateChatTitle(true);
+                line("ZubChat.c:YouWereKicked", {event.from}, 9);
+            } else {
+                line("ZubChat.c:Kicked", {event.from, event.nick}, 9);
+                changeChannelUsers(-1);
+            }
+            break;
+        }
+        case Kind::Topic:
+            addChatLine(decoded(event.text), 9);
+            break;
+        case Kind::JoinRefused:
+            addChatLine(text(errorKey(event.text)), 9);
+            break;
+        case Kind::LoggedIn:
+            break;
+    }
+}
+
+} // namespace qorsdl
