@@ -36,7 +36,8 @@ void expectSame(const WallRecords& store, const std::map<Key, std::uint32_t>& mo
         EXPECT_EQ(record.timer, static_cast<std::uint32_t>(cell.second));
         seen.emplace_back(cell, record.doorId);
     }
-    ASSERT_EQ(seen, std::vector<std::pair<Key, std::uint32_t>>(model.begin(), model.end()));
+    const std::vector<std::pair<Key, std::uint32_t>> expected(model.begin(), model.end());
+    ASSERT_EQ(seen, expected);
     EXPECT_EQ(static_cast<std::size_t>(std::distance(store.begin(), store.end())), model.size());
     for (const auto& [cell, n] : model) {
         const WallCell* c = store.find(cell.first, cell.second);
@@ -73,8 +74,9 @@ TEST(WallRecords, MatchesASortedMapThroughInsertsAndErases) {
                 EXPECT_EQ(store.erase(k.first, k.second), model.erase(k) == 1);
                 addresses.erase(k);
                 EXPECT_EQ(store.find(k.first, k.second), nullptr);
-                if (WallRecords::onGridCell(k.first, k.second))
+                if (WallRecords::onGridCell(k.first, k.second)) {
                     EXPECT_FALSE(store.gridHas(WallRecords::gridIndex(k.first, k.second)));
+                }
                 continue;
             }
             auto [cell, made] = store.emplace(k.first, k.second);
