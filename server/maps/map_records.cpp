@@ -320,7 +320,7 @@ void applyTypeXfer(World& world, ServerObject& o, const qor::map::ObjectXfer& r,
     const qor::things::ThingType* type = things.find(atomName(o.typeAtom));
     if (!type || r.version <= 59)
         return;
-    const auto kind = type->lastField("XFER");
+    const auto kind = typeFields(world, things, *type).xfer;
     if (!kind)
         return;
     const bool quest = (world.flags & world_flag::Quest) != 0;
@@ -427,7 +427,7 @@ ServerObject& objectFromRecordFresh(ServerObject& out, std::shared_ptr<const qor
     out.scriptId = h.scriptId;
     if (out.scriptId == 0 && !(gameFlags & keepIds))
         out.scriptId = world.nextScriptId++;
-    applyType(out, world, things, typeName);
+    applyType(out, world, things, typeName, type);
     out.mapLinks = shared;
     out.x = out.newX = out.prevX = out.frameStartX = h.x;
     out.y = out.newY = out.prevY = out.frameStartY = h.y;
@@ -447,7 +447,7 @@ ServerObject& objectFromRecordFresh(ServerObject& out, std::shared_ptr<const qor
         if (d.decay && *d.decay > 0 && (out.flags & TRANSIENT))
             out.decayFrame = *d.decay + frame;
         if (type)
-            applyTypeInit(world, out, *type, false);
+            applyTypeInit(world, out, typeFields(world, things, *type).init, false);
     }
     if (out.classes & DOOR)
         readDoor(out, record);
@@ -463,7 +463,7 @@ ServerObject& objectFromRecordFresh(ServerObject& out, std::shared_ptr<const qor
     if (out.monsterData && record.version > 59) {
         if (out.subclasses & monster_subclass::SHOPKEEPER)
             out.shopData.make();
-        if (type && type->lastField("XFER") == std::optional<std::string_view>("NPCXfer"))
+        if (type && typeFields(world, things, *type).xfer == std::optional<std::string_view>("NPCXfer"))
             applyNpcXfer(world, out, record, frame);
         else if (auto rec = decodeAs<qor::map::xfer::Monster>("MonsterXfer", record, out))
             applyMonsterXfer(world, out, *rec, record.version, &things, modifiers, frame, gameFlags);

@@ -79,12 +79,12 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::doorCell(std::uint32
 }
 
 std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t mode) const {
-    if (!inGrid(cx) || !inGrid(cy) || wallIndex.empty())
+    if (!inGrid(cx) || !inGrid(cy))
         return -1;
-    const std::size_t i = static_cast<std::size_t>(cx) * wallGridSize + static_cast<std::size_t>(cy);
-    if (((wallIndexBits[i / 64] >> (i % 64)) & 1) == 0)
+    const std::size_t i = WallRecords::gridIndex(cx, cy);
+    if (!wallRecords.gridHas(i))
         return -1;
-    const WallCell* c = wallIndex[i];
+    const WallCell* c = wallRecords.gridCell(i);
     if (!c || c->broken)
         return -1;
     if (c->doorId != 0) {
@@ -111,12 +111,12 @@ std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t 
 
 int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segment, std::array<RayPoint, 2>& out,
                          std::uint32_t mode) const {
-    if (!inGrid(cx) || !inGrid(cy) || wallIndex.empty())
+    if (!inGrid(cx) || !inGrid(cy))
         return 0;
-    const std::size_t index = static_cast<std::size_t>(cx) * wallGridSize + static_cast<std::size_t>(cy);
-    if (((wallIndexBits[index / 64] >> (index % 64)) & 1) == 0)
+    const std::size_t index = WallRecords::gridIndex(cx, cy);
+    if (!wallRecords.gridHas(index))
         return 0;
-    const WallCell* c = wallIndex[index];
+    const WallCell* c = wallRecords.gridCell(index);
     if (!c)
         return 0;
     const double left = static_cast<double>(cx) * wallCellSize, top = static_cast<double>(cy) * wallCellSize;
@@ -183,10 +183,7 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
     std::array<RayPoint, 2> points;
     auto hit = [&](std::int32_t cx, std::int32_t cy) {
         // Most cells a ray passes hold no wall; their bit settles it here.
-        if (!inGrid(cx) || !inGrid(cy) || wallIndex.empty())
-            return false;
-        const std::size_t index = static_cast<std::size_t>(cx) * wallGridSize + static_cast<std::size_t>(cy);
-        if (((wallIndexBits[index / 64] >> (index % 64)) & 1) == 0)
+        if (!inGrid(cx) || !inGrid(cy) || !wallRecords.gridHas(WallRecords::gridIndex(cx, cy)))
             return false;
         if (wallHitInCell(cx, cy, segment, points, mode) == 0)
             return false;

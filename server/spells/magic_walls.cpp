@@ -64,18 +64,9 @@ WallCell& freshWallCell(World& w, std::int32_t x, std::int32_t y) {
     return cell;
 }
 
-// Erases a cell's record with its index entry and presence bit.
+// Erases a cell's record (its index entry and presence bit go with it).
 void eraseWallCell(World& w, std::int32_t x, std::int32_t y) {
-    const auto it = w.wallRecords.find({x, y});
-    if (it == w.wallRecords.end())
-        return;
-    if (inWallGrid(x, y) && !w.wallIndex.empty()) {
-        const std::size_t i = static_cast<std::size_t>(x) * wallGridSize + static_cast<std::size_t>(y);
-        w.wallIndex[i] = nullptr;
-        w.wallIndexBits[i / 64] &= ~(std::uint64_t{1} << (i % 64));
-    }
-    w.wallRecords.erase(it);
-    if (w.wallRecordCount > 0)
+    if (w.wallRecords.erase(x, y) && w.wallRecordCount > 0)
         --w.wallRecordCount;
 }
 

@@ -66,63 +66,117 @@ constexpr std::uint16_t facingByStep[3][3] = {
 
 } // namespace
 
-void applyTypeInit(World& world, ServerObject& object, const qor::things::ThingType& type, bool firstTime) {
+namespace {
+
+TypeInit readTypeInit(const qor::things::ThingType& type) {
     const auto init = type.field("INIT");
     if (!init)
-        return;
+        return {};
     const std::string_view value = *init;
-    if (value == "GoldInit") {
-        if (!firstTime || object.goldAmount != 0 || !world.rng)
-            return;
-        const auto players = world.playerObjects();
-        double sum = 0;
-        int count = 0;
-        float total = 0;
-        for (const ServerObject* p : *players) {
-            if (p->flags & DESTROYED)
-                continue;
-            total += p->experience;
-            ++count;
-        }
-        sum = total;
-        std::int64_t amount = 0;
-        if (count > 0) {
-            const float avg = static_cast<float>(sum / count);
-            int lo = qor::floatToInt32(0.01 * avg);
-            int hi = qor::floatToInt32(0.02 * avg);
-            if (hi < lo)
-                std::swap(lo, hi); // negative experience: draw over the same span
-            amount = static_cast<std::int64_t>(qor::uniformInt(*world.rng, lo, hi)) + hi;
-        }
-        amount += qor::uniformInt(*world.rng, 15, 30);
-        object.goldAmount = static_cast<std::uint32_t>(amount);
-    } else if (value == "ChestInit" || value == "BreakInit") {
-        if (!(object.stateBits & 0xE))
-            object.stateBits |= 0x2;
-    } else if ((value.size() > 8 && value.starts_with("SkullInit")) ||
-               (value.size() > 12 && value.starts_with("DirectionInit"))) {
+    if (value == "GoldInit")
+        return {TypeInit::Kind::Gold};
+    if (value == "ChestInit" || value == "BreakInit")
+        return {TypeInit::Kind::ChestOrBreak};
+    if ((value.size() > 8 && value.starts_with("SkullInit")) ||
+        (value.size() > 12 && value.starts_with("DirectionInit"))) {
         const auto after = afterFirstBlank(value);
         if (!after)
-            return;
+            return {};
         TypeTextScanner scan(*after);
         const auto dx = scan.readInt();
         const auto dy = dx ? scan.readInt() : std::nullopt;
         if (!dy || *dx < -1 || *dx > 1 || *dy < -1 || *dy > 1)
+            return {};
+        return {TypeInit::Kind::Facing, facingByStep[*dy + 1][*dx + 1]};
+    }
+    return {};
+}
+
+// The cache's slots for the world's current key, emptied when it changed.
+void keyCache(ObjectPrototypes& cache, const World& world, const qor::things::ThingDb& things) {
+    const PrototypeKey key = currentKey(world, things);
+    if (!(key == cache.key) || cache.prototypes.size() != things.types.size() ||
+        cache.fields.size() != things.types.size()) {
+        cache.key = key;
+        cache.prototypes.clear();
+        cache.prototypes.resize(things.types.size());
+        cache.fields.clear();
+        cache.fields.resize(things.types.size());
+    }
+}
+
+} // namespace
+
+TypeFields readTypeFields(const qor::things::ThingType& type) {
+    return {readTypeInit(type), type.lastField("XFER")};
+}
+
+TypeFields typeFields(World& world, const qor::things::ThingDb& things, const qor::things::ThingType& type) {
+    ObjectPrototypes& cache = world.prototypes;
+    const qor::things::ThingType* first = things.types.data();
+    if (!cache.enabled || &type < first || &type >= first + things.types.size())
+        return readTypeFields(type);
+    keyCache(cache, world, things);
+    auto& slot = cache.fields[static_cast<std::size_t>(&type - first)];
+    if (!slot)
+        slot = readTypeFields(type);
+    return *slot;
+}
+
+void applyTypeInit(World& world, ServerObject& object, const qor::things::ThingType& type, bool firstTime) {
+    applyTypeInit(world, object, readTypeInit(type), firstTime);
+}
+
+void applyTypeInit(World& world, ServerObject& object, const TypeInit& init, bool firstTime) {
+    switch (init.kind) {
+        case TypeInit::Kind::None:
             return;
-        object.facing = facingByStep[*dy + 1][*dx + 1];
+        case TypeInit::Kind::Gold: {
+            if (!firstTime || object.goldAmount != 0 || !world.rng)
+                return;
+            const auto players = world.playerObjects();
+            double sum = 0;
+            int count = 0;
+            float total = 0;
+            for (const ServerObject* p : *players) {
+                if (p->flags & DESTROYED)
+                    continue;
+                total += p->experience;
+                ++count;
+            }
+            sum = total;
+            std::int64_t amount = 0;
+            if (count > 0) {
+                const float avg = static_cast<float>(sum / count);
+                int lo = qor::floatToInt32(0.01 * avg);
+                int hi = qor::floatToInt32(0.02 * avg);
+                if (hi < lo)
+                    std::swap(lo, hi); // negative experience: draw over the same span
+                amount = static_cast<std::int64_t>(qor::uniformInt(*world.rng, lo, hi)) + hi;
+            }
+            amount += qor::uniformInt(*world.rng, 15, 30);
+            object.goldAmount = static_cast<std::uint32_t>(amount);
+            return;
+        }
+        case TypeInit::Kind::ChestOrBreak:
+            if (!(object.stateBits & 0xE))
+                object.stateBits |= 0x2;
+            return;
+        case TypeInit::Kind::Facing:
+            object.facing = init.facing;
+            return;
     }
 }
 
 void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName) {
-    const qor::things::ThingType* type = nullptr;
+    applyType(object, world, things, typeName, things.find(typeName));
+}
+
+void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName,
+               const qor::things::ThingType* type) {
     ObjectPrototypes& cache = world.prototypes;
-    if (cache.enabled && (type = things.find(typeName)) != nullptr) {
-        const PrototypeKey key = currentKey(world, things);
-        if (!(key == cache.key) || cache.prototypes.size() != things.types.size()) {
-            cache.key = key;
-            cache.prototypes.clear();
-            cache.prototypes.resize(things.types.size());
-        }
+    if (cache.enabled && type) {
+        keyCache(cache, world, things);
         auto& slot = cache.prototypes[static_cast<std::size_t>(type - things.types.data())];
         if (!slot) {
             slot = std::make_unique<ServerObject>();
@@ -145,7 +199,7 @@ void applyType(ServerObject& object, World& world, const qor::things::ThingDb& t
             return;
         }
     }
-    applyTypeInit(world, object, *type, true);
+    applyTypeInit(world, object, typeFields(world, things, *type).init, true);
     if (object.classes & MISSILE) {
         object.damping = 1.0f;
         object.speed *= 2.0f;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,19 @@ struct PrototypeKey {
     bool operator==(const PrototypeKey&) const = default;
 };
 
+// What creation reads of a type's text besides its set-up, read once per
+// type: the INIT function with its parameters, and the last XFER line.
+struct TypeInit {
+    enum class Kind : std::uint8_t { None, Gold, ChestOrBreak, Facing };
+    Kind kind = Kind::None;
+    std::uint16_t facing = 0; // Facing: the facing of the INIT's step
+};
+struct TypeFields {
+    TypeInit init;
+    std::optional<std::string_view> xfer; // a view into the type's text
+};
+TypeFields readTypeFields(const qor::things::ThingType& type);
+
 class ObjectPrototypes {
 public:
     ObjectPrototypes();
@@ -43,11 +57,18 @@ public:
     bool enabled = true;
     PrototypeKey key;
     std::vector<std::unique_ptr<ServerObject>> prototypes;
-    std::uint64_t setUps = 0; // type set-ups run for prototypes (for tests and benchmarks)
+    std::vector<std::optional<TypeFields>> fields; // by type, as the prototypes
+    std::uint64_t setUps = 0;                      // type set-ups run for prototypes (for tests and benchmarks)
 };
 
-// Gives an object in the default state (plus its ids) its type.
+// Gives an object in the default state (plus its ids) its type; the second
+// form takes the type already found (`things.find(typeName)`, maybe null).
 void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName);
+void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName,
+               const qor::things::ThingType* type);
+// A type's fields: from the world's cache while prototypes are on, else
+// read afresh. `type` is one of `things`' own.
+TypeFields typeFields(World& world, const qor::things::ThingDb& things, const qor::things::ThingType& type);
 // The default state with the type applied, not stored and without ids.
 ServerObject& fromType(ServerObject& out, World& world, const qor::things::ThingDb& things, std::string_view typeName);
 // A complete object of the type, made as creation makes it, but neither
@@ -56,5 +77,6 @@ std::unique_ptr<ServerObject> makeDetachedObject(World& world, const qor::things
                                                  std::string_view typeName);
 // The type's INIT parameters.
 void applyTypeInit(World& world, ServerObject& object, const qor::things::ThingType& type, bool firstTime);
+void applyTypeInit(World& world, ServerObject& object, const TypeInit& init, bool firstTime);
 
 } // namespace qor::server

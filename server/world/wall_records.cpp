@@ -1,43 +1,100 @@
 // The map's wall records: made by the map load and the Wall spell, found by
 // cell through the 256 x 256 index (cells outside it by the record map).
 
+#include "server/world/wall_records.h"
+
 #include "server/world/world.h"
+
+#include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace qor::server {
 
-namespace {
+// Records are placed into raw block storage and reused after an erase
+// without running a destructor.
+static_assert(std::is_trivially_destructible_v<WallRecords::value_type>);
 
-bool inWallGrid(std::int64_t x, std::int64_t y) {
-    return x >= 0 && y >= 0 && x < wallGridSize && y < wallGridSize;
+struct WallRecords::Block {
+    explicit Block(std::size_t capacity)
+        : storage(std::make_unique_for_overwrite<std::byte[]>(capacity * sizeof(value_type))), capacity(capacity) {}
+    std::unique_ptr<std::byte[]> storage;
+    std::size_t used = 0, capacity;
+};
+
+WallRecords::WallRecords() = default;
+WallRecords::~WallRecords() = default;
+WallRecords::WallRecords(WallRecords&&) noexcept = default;
+WallRecords& WallRecords::operator=(WallRecords&&) noexcept = default;
+
+WallRecords::value_type* WallRecords::allocate(std::int32_t x, std::int32_t y) {
+    void* place = nullptr;
+    if (!freed_.empty()) {
+        place = freed_.back();
+        freed_.pop_back();
+    } else {
+        // Blocks grow from a small first one, so a test world with a few
+        // walls stays small and a map's tens of thousands take few blocks.
+        constexpr std::size_t firstBlock = 64, largestBlock = 4096;
+        if (blocks_.empty() || blocks_.back()->used == blocks_.back()->capacity)
+            blocks_.push_back(std::make_unique<Block>(
+                blocks_.empty() ? firstBlock : std::min(largestBlock, blocks_.back()->capacity * 2)));
+        Block& b = *blocks_.back();
+        static_assert(alignof(value_type) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        place = b.storage.get() + b.used++ * sizeof(value_type);
+    }
+    return ::new (place) value_type(key_type{x, y}, WallCell{});
 }
 
-} // namespace
+std::pair<WallCell*, bool> WallRecords::emplace(std::int32_t x, std::int32_t y) {
+    if (!onGridCell(x, y)) {
+        auto [it, made] = offGrid_.try_emplace({x, y});
+        return {&it->second, made};
+    }
+    if (index_.empty()) {
+        index_.assign(wallGridCells, nullptr);
+        bits_.assign(wallGridCells / 64, 0);
+    }
+    const std::size_t i = gridIndex(x, y);
+    if (value_type* pair = index_[i])
+        return {&pair->second, false};
+    value_type* pair = allocate(x, y);
+    index_[i] = pair;
+    bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+    ++gridCount_;
+    return {&pair->second, true};
+}
+
+WallCell* WallRecords::findOffGrid(std::int32_t x, std::int32_t y) const {
+    auto it = offGrid_.find({x, y});
+    return it == offGrid_.end() ? nullptr : const_cast<WallCell*>(&it->second);
+}
+
+bool WallRecords::erase(std::int32_t x, std::int32_t y) {
+    if (!onGridCell(x, y))
+        return offGrid_.erase({x, y}) != 0;
+    if (index_.empty())
+        return false;
+    const std::size_t i = gridIndex(x, y);
+    value_type* pair = index_[i];
+    if (!pair)
+        return false;
+    index_[i] = nullptr;
+    bits_[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    --gridCount_;
+    freed_.push_back(pair);
+    return true;
+}
 
 std::pair<WallCell*, bool> World::makeWallCell(std::int32_t x, std::int32_t y) {
-    auto [it, made] = wallRecords.try_emplace({x, y});
-    if (made) {
-        it->second.serial = wallRecordCount++;
-        if (inWallGrid(x, y)) {
-            if (wallIndex.empty()) {
-                wallIndex.assign(wallGridSize * wallGridSize, nullptr);
-                wallIndexBits.assign(wallGridSize * wallGridSize / 64, 0);
-            }
-            const std::size_t i = static_cast<std::size_t>(x) * wallGridSize + static_cast<std::size_t>(y);
-            wallIndex[i] = &it->second;
-            wallIndexBits[i / 64] |= std::uint64_t{1} << (i % 64);
-        }
-    }
-    return {&it->second, made};
+    auto made = wallRecords.emplace(x, y);
+    if (made.second)
+        made.first->serial = wallRecordCount++;
+    return made;
 }
 
 WallCell* World::wallCell(std::int32_t x, std::int32_t y) const {
-    if (inWallGrid(x, y)) {
-        if (wallIndex.empty())
-            return nullptr;
-        return wallIndex[static_cast<std::size_t>(x) * wallGridSize + static_cast<std::size_t>(y)];
-    }
-    auto it = wallRecords.find({x, y});
-    return it == wallRecords.end() ? nullptr : const_cast<WallCell*>(&it->second);
+    return wallRecords.find(x, y);
 }
 
 } // namespace qor::server

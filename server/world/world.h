@@ -17,6 +17,7 @@
 #include "server/world/spell_records.h"
 #include "server/world/team.h"
 #include "server/world/trade_records.h"
+#include "server/world/wall_records.h"
 #include "server/world/world_seams.h"
 
 #include <array>
@@ -342,9 +343,7 @@ public:
     bool restoreMagicWalls(ServerObject& player);
 
     // The map's static data (see map_state.h).
-    std::map<std::pair<std::int32_t, std::int32_t>, WallCell> wallRecords;
-    std::vector<WallCell*> wallIndex; // 256 x 256 when any record exists
-    std::vector<std::uint64_t> wallIndexBits;
+    WallRecords wallRecords;
     std::int32_t wallRecordCount = 0;
     std::vector<std::uint64_t> secretWallCells, breakableWallCells;
     std::vector<FloorCell> floor;

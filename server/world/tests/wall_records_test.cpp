@@ -1,0 +1,132 @@
+// The wall record store against a sorted map of the same cells: the same
+// records in the same (x, y) order whatever mix of grid and off-grid cells,
+// inserts and erases made it, and records that stay put while others come
+// and go.
+
+#include "server/world/wall_records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace qor::server {
+namespace {
+
+using Key = WallRecords::key_type;
+
+// Each record carries its cell and a stamp, so a record found in the wrong
+// cell, or overwritten by a later insertion, shows.
+void stamp(WallCell& c, Key k, std::uint32_t n) {
+    c.doorId = n;
+    c.wait = static_cast<std::uint32_t>(k.first);
+    c.timer = static_cast<std::uint32_t>(k.second);
+}
+
+void expectSame(const WallRecords& store, const std::map<Key, std::uint32_t>& model) {
+    ASSERT_EQ(store.size(), model.size());
+    ASSERT_EQ(store.empty(), model.empty());
+    std::vector<std::pair<Key, std::uint32_t>> seen;
+    for (const auto& [cell, record] : store) {
+        EXPECT_EQ(record.wait, static_cast<std::uint32_t>(cell.first));
+        EXPECT_EQ(record.timer, static_cast<std::uint32_t>(cell.second));
+        seen.emplace_back(cell, record.doorId);
+    }
+    const std::vector<std::pair<Key, std::uint32_t>> expected(model.begin(), model.end());
+    ASSERT_EQ(seen, expected);
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(store.begin(), store.end())), model.size());
+    for (const auto& [cell, n] : model) {
+        const WallCell* c = store.find(cell.first, cell.second);
+        ASSERT_NE(c, nullptr) << cell.first << "," << cell.second;
+        EXPECT_EQ(c->doorId, n);
+        if (WallRecords::onGridCell(cell.first, cell.second)) {
+            const std::size_t i = WallRecords::gridIndex(cell.first, cell.second);
+            EXPECT_TRUE(store.gridHas(i));
+            EXPECT_EQ(store.gridCell(i), c);
+        }
+    }
+}
+
+TEST(WallRecords, MatchesASortedMapThroughInsertsAndErases) {
+    // Cells cluster at the grid's edges so that off-grid cells fall before,
+    // between and after the grid's columns in the merged order.
+    const std::vector<std::int32_t> coordinates = {-70000, -1, 0, 1, 2, 63, 64, 65, 127, 254, 255, 256, 257, 90000};
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<std::size_t> pick(0, coordinates.size() - 1);
+    std::uniform_int_distribution<int> anywhere(0, 255);
+    for (int round = 0; round < 20; ++round) {
+        WallRecords store;
+        std::map<Key, std::uint32_t> model;
+        std::map<Key, const WallCell*> addresses;
+        expectSame(store, model);
+        EXPECT_EQ(store.find(0, 0), nullptr);
+        EXPECT_FALSE(store.gridHas(0));
+        EXPECT_EQ(store.gridCell(0), nullptr);
+        for (std::uint32_t step = 1; step <= 3000; ++step) {
+            const bool edge = step % 3 != 0;
+            const Key k =
+                edge ? Key{coordinates[pick(rng)], coordinates[pick(rng)]} : Key{anywhere(rng), anywhere(rng)};
+            if (step % 4 == 0) {
+                EXPECT_EQ(store.erase(k.first, k.second), model.erase(k) == 1);
+                addresses.erase(k);
+                EXPECT_EQ(store.find(k.first, k.second), nullptr);
+                if (WallRecords::onGridCell(k.first, k.second)) {
+                    EXPECT_FALSE(store.gridHas(WallRecords::gridIndex(k.first, k.second)));
+                }
+                continue;
+            }
+            auto [cell, made] = store.emplace(k.first, k.second);
+            EXPECT_EQ(made, !model.contains(k));
+            if (made) {
+                // A made record is in the default state, even one reusing
+                // the place of an erased record.
+                EXPECT_EQ(cell->doorId, 0u);
+                EXPECT_EQ(cell->state, 1);
+                EXPECT_EQ(cell->listIndex, -1);
+                stamp(*cell, k, step);
+                model[k] = step;
+                addresses[k] = cell;
+            } else {
+                EXPECT_EQ(addresses[k], cell) << "a record moved";
+            }
+            if (step % 500 == 0)
+                expectSame(store, model);
+        }
+        expectSame(store, model);
+        for (const auto& [k, address] : addresses)
+            EXPECT_EQ(store.find(k.first, k.second), address);
+    }
+}
+
+TEST(WallRecords, RecordsStayPutAcrossBlocksAndAMove) {
+    WallRecords store;
+    std::vector<std::pair<Key, WallCell*>> made;
+    // Far more records than the first blocks hold.
+    for (std::int32_t x = 0; x < 256; ++x)
+        for (std::int32_t y = x % 2; y < 256; y += 2) {
+            WallCell* c = store.emplace(x, y).first;
+            stamp(*c, {x, y}, static_cast<std::uint32_t>(x * 256 + y));
+            made.emplace_back(Key{x, y}, c);
+        }
+    store.emplace(-5, 3);
+    WallRecords moved = std::move(store);
+    ASSERT_EQ(moved.size(), made.size() + 1);
+    for (const auto& [k, c] : made) {
+        ASSERT_EQ(moved.find(k.first, k.second), c);
+        ASSERT_EQ(c->doorId, static_cast<std::uint32_t>(k.first * 256 + k.second));
+    }
+    // Iteration starts with the off-grid cell, which sorts first.
+    EXPECT_EQ(moved.begin()->first, (Key{-5, 3}));
+    // Mutable iteration writes the records themselves.
+    for (auto& [cell, record] : moved)
+        record.broken = 1;
+    EXPECT_EQ(made.front().second->broken, 1);
+    EXPECT_EQ(moved.find(-5, 3)->broken, 1);
+}
+
+} // namespace
+} // namespace qor::server
