@@ -50,6 +50,9 @@ class StringTable;
 namespace qor::server {
 
 class GameHost;
+
+// The objects carried across a map change: old object id to new object id.
+using KeyCarry = IdMap;
 class SoloSaveSeams;
 struct HostRules;
 
@@ -95,9 +98,6 @@ struct HostedPlayer {
     qor::net::AliasTable aliases{};
     std::vector<PendingMessage> pendingMessages;
     std::size_t pendingBytes = 0;
-    // Quest games: set when the message of the day goes out, cleared once the
-    // client's character file has been applied; no save is asked for meanwhile.
-    bool characterPending = false;
     KnownObjects knownObjects;
     std::uint32_t lastMonitorRefresh = 0; // the frame a monitored object outside the view was last refreshed
 };
@@ -176,6 +176,9 @@ public:
         std::function<void(const std::string&)> noticeSink;
         // The folder of the map folders; empty: two levels above the first map.
         std::filesystem::path mapsFolder;
+        // The maps a quest moves through, in order; empty: every quest map of
+        // the maps folder. Used only while the maps folder is set.
+        std::vector<std::string> questMaps;
         // Voices that settle a kick vote, 1 to 32 (anything else: no kick
         // votes); quest restart and quest kick votes allowed when not 0.
         std::uint32_t kickVoteNeeded = 0;
@@ -220,6 +223,9 @@ public:
         std::function<bool(std::string_view)> claimsMapName;
         // Called with the next map's path and the world before the map is read.
         std::function<void(const std::filesystem::path&, World&)> mapHook;
+        // Called after a map change, once the host's own ids are fixed up,
+        // with the old-to-new ids of the objects carried to the new map.
+        std::function<void(GameHost&, const KeyCarry&)> onKeysCarried;
         // Offered every chat line that has text; true takes it.
         std::function<bool(GameHost&, std::uint8_t, std::u16string_view)> chatHook;
         // The world's team switches the mode keeps fixed (0x1 team damage, 0x2 dealing, 0x4 team play).
@@ -421,6 +427,7 @@ public:
     void playerClassUpkeep();
     // The quest's host switches and map list into the world (quest_host.cpp).
     void setUpQuestWorld();
+    void setQuestMaps(QuestMapList list);
     void sendSubsteps();
 
     // Map downloads (map_downloads.cpp).

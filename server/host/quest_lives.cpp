@@ -105,8 +105,7 @@ void pickUpAnkh(Fight& fight, ServerObject& ankh, ServerObject* other) {
     for (AnkhTaker& e : takers.entries) {
         if (fight.frame - e.frame > kAnkhMemory)
             e = {};
-        if (e.characterClass == pd.characterClass && e.name == pd.playerName && e.account == pd.accountName &&
-            e.used) {
+        if (e.characterClass == pd.characterClass && e.name == pd.playerName && e.account == pd.accountName && e.used) {
             keepTaken(pd, ankh.id);
             refuse(fight, *other, "objcoll.c:ExtraLifeAlreadyAwarded");
             return;
@@ -317,15 +316,8 @@ void passOnKeys(Fight& fight, ServerObject& player) {
     }
 }
 
-ServerObject* silverKeyHolder(World& world) {
-    for (ServerObject* p : world.playersBySlot())
-        for (std::uint32_t id : p->inventory)
-            if (ServerObject* o = item(world, id); o && atomIs(o->typeAtom, "SilverKey"))
-                return o;
-    return nullptr;
-}
-
 void queueClearMarker(World& world, ServerObject& marker) {
+    marker.questMarkerReached = 1;
     std::vector<std::uint8_t> m{0xF0, 0x0F};
     putU16(m, static_cast<std::uint16_t>(marker.id));
     queueBroadcast(world, std::move(m));

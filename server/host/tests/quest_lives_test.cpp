@@ -157,7 +157,7 @@ TEST_F(QuestLivesTest, ALeaversKeysGoToWhoCarriesFewest) {
     EXPECT_EQ(held(a, "GoldKey") + held(b, "GoldKey"), 2u);
     EXPECT_EQ(held(b, "GoldKey"), 1u) << "a tie goes to the later player";
     EXPECT_TRUE(leaver.inventory.empty());
-    EXPECT_EQ(silverKeyHolder(w())->holderId, b.id);
+    EXPECT_EQ(w().silverKeyHolder()->holderId, b.id);
 }
 
 TEST_F(QuestLivesTest, SpellGrantsKeepTheQuestsCaps) {
