@@ -82,6 +82,9 @@ struct PendingMessage {
     bool welcomedOnly = false;
 };
 
+// Where the accept bytes keep the player's class (behind its name and four words).
+constexpr std::size_t kAcceptClassOffset = 66;
+
 // One accepted client, keyed by its peer id in GameHost::clients.
 struct HostedPlayer {
     std::uint8_t peer = 0;
@@ -90,6 +93,7 @@ struct HostedPlayer {
     qor::net::ClientAccept accepted{};
     std::vector<std::uint8_t> acceptBytes; // the accept message behind its code, at most 97 bytes
     std::string name;                      // units above 0x7F as "?"
+    std::uint8_t joinedClass = 0;          // the class asked for at the join, at most 2
     bool inGame = false;
     bool welcomed = false;
     std::uint32_t lastHeardFrame = 0;
@@ -109,6 +113,9 @@ struct ReportedStatus {
     std::uint32_t gold = 0;
     bool valid = false;
 };
+
+// MSG_NEW_PLAYER of an accepted client, built from its accept bytes.
+std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& client);
 
 class GameHost {
 public:

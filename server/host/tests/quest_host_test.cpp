@@ -102,7 +102,7 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
     }
 }
 
-TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForced) {
+TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForcedAndEveryClientIsTold) {
     const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
     GameHost::Options o = baseOptions();
     o.gameFlags = 0x1000;
@@ -111,13 +111,32 @@ TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForce
     host = std::make_unique<GameHost>(things, first, std::move(o));
     TestClient& a = join(u"Alice", 0, true);
     arrive(a);
+    TestClient& b = join(u"Bob", 1, true);
+    arrive(b);
     ASSERT_NE(hosted(a), nullptr);
     EXPECT_EQ(unitOf(a).playerData->characterClass, 2) << "the forced conjurer";
     EXPECT_EQ(unitOf(a).playerData->requestedClass, 0) << "what the player asked for is kept";
-    // Characters saved by their players: no class is forced any more.
+    const auto aId = static_cast<std::uint16_t>(hosted(a)->objectId);
+    // The class each client was last told of Alice, by MSG_NEW_PLAYER.
+    auto toldOfAlice = [&](const TestClient& c) -> int {
+        int told = -1;
+        for (const Bytes& m : c.messagesWithCode(0x2D))
+            if (m.size() > 3 + kAcceptClassOffset && (m[1] | m[2] << 8) == aId)
+                told = m[3 + kAcceptClassOffset];
+        return told;
+    };
+    EXPECT_EQ(toldOfAlice(a), 2);
+    EXPECT_EQ(toldOfAlice(b), 2);
+    // Characters saved by their players: no class is forced any more, and
+    // every client hears of the class given back.
     w().questRun.characterSaving = 1;
     turns(2);
     EXPECT_EQ(unitOf(a).playerData->characterClass, 0);
+    EXPECT_EQ(toldOfAlice(a), 0);
+    EXPECT_EQ(toldOfAlice(b), 0);
+    const std::size_t heard = b.messagesWithCode(0x2D).size();
+    turns(3);
+    EXPECT_EQ(b.messagesWithCode(0x2D).size(), heard) << "told once, not every step";
 }
 
 TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
