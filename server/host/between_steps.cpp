@@ -32,18 +32,30 @@ void GameHost::playerClassUpkeep() {
     if (!options.forceClass)
         return;
     World& w = world();
-    if (forcedQuestClass(w))
-        return;
-    // No class is forced now: each player gets the class it asked for back.
+    const bool forced = forcedQuestClass(w).has_value();
     for (auto& [peer, client] : clients) {
         ServerObject* unit = w.objectById(client.objectId);
         if (!unit || !unit->playerData)
             continue;
-        const std::uint8_t own =
-            unit->playerData->requestedClass <= 2 ? unit->playerData->requestedClass : client.accepted.playerClass;
-        if (own <= 2 && own != unit->playerData->characterClass) {
+        PlayerData& pd = *unit->playerData;
+        // No class is forced now: each player gets the class it joined with back.
+        if (!forced && client.joinedClass <= 2 && client.joinedClass != pd.characterClass) {
             Fight f = fight();
-            setPlayerClass(f, *unit, own);
+            setPlayerClass(f, *unit, client.joinedClass);
+        }
+        // Every client is told the player's class anew once it changed: a
+        // new request, or a class given that clients were not told of.
+        if (client.acceptBytes.size() < 97)
+            client.acceptBytes.resize(97, 0);
+        std::uint8_t& told = client.acceptBytes[kAcceptClassOffset];
+        if (pd.requestedClass != client.accepted.playerClass || told != pd.characterClass) {
+            client.accepted.playerClass = pd.requestedClass;
+            told = pd.characterClass;
+            const std::vector<std::uint8_t> message = newPlayerMessage(client);
+            sendReliable(peer, message);
+            for (const auto& [other, c] : clients)
+                if (other != peer && c.welcomed)
+                    sendReliable(other, message);
         }
     }
 }

@@ -79,7 +79,8 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
     }
     if (w.flags & world_flag::Quest) {
         if (ok) {
-            it->second.characterPending = false;
+            if (ServerObject* u = w.objectById(it->second.objectId); u && u->playerData)
+                u->playerData->loading = 0;
         } else {
             disconnectClient(peer, 4);
         }

@@ -47,7 +47,7 @@ bool GameHost::requestSavePlayer(HostedPlayer& client) {
     ServerObject* unit = w.objectById(client.objectId);
     const bool player = unit && unit->playerData;
     if ((w.flags & world_flag::Quest) && !isLocalClient(client) &&
-        (!client.inGame || !player || client.characterPending)) {
+        (!client.inGame || !player || unit->playerData->loading)) {
         disconnectClient(peer, 2);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "server/host/flags_ball.h"
 #include "server/host/game_host.h"
 
+#include "server/host/quest_stages.h"
 #include "server/host/teams.h"
 
 #include "server/items/creature_equipment.h"
@@ -71,6 +72,16 @@ void GameHost::sendMotd(std::uint8_t peer) {
     World& w = world();
     it->second.welcomed = true;
     const std::uint32_t unitId = it->second.objectId;
+    const bool quest = (w.flags & world_flag::Quest) != 0;
+
+    // A quest player's character file is awaited from here on; its tallies
+    // start afresh.
+    if (ServerObject* unit = w.objectById(unitId); unit && unit->playerData && quest) {
+        unit->playerData->loading = 1;
+        const std::uint8_t levelStart[2] = {0xF0, 0x00};
+        sendToPlayer(peer, levelStart, false);
+        resetQuestTallies(w, *unit);
+    }
 
     // Every other player, as it joined.
     std::vector<std::uint8_t> others;
@@ -106,9 +117,6 @@ void GameHost::sendMotd(std::uint8_t peer) {
     const bool player = unit && unit->playerData;
     if (player)
         w.resetCamper(*unit, w.frame);
-    // A quest player's character file is awaited from here on.
-    if (player && (w.flags & world_flag::Quest))
-        it->second.characterPending = true;
 
     // The message of the day, as a file transfer the client shows.
     const bool arena = (w.flags & world_flag::Arena) && !(w.flags & world_flag::Quest);
@@ -172,6 +180,17 @@ void GameHost::sendMotd(std::uint8_t peer) {
     });
     for (const ServerObject* p : bySlot)
         sendToPlayer(peer, statusMessage(*p), false);
+
+    // Who takes part in the quest; each such slot's stamp keeps its caches
+    // from being cleared as a vacated slot's.
+    if (quest)
+        for (const ServerObject* p : bySlot)
+            if (p->playerData->questState == 1) {
+                const std::uint8_t joined[4] = {0xF0, 0x01, static_cast<std::uint8_t>(p->id),
+                                                static_cast<std::uint8_t>(p->id >> 8)};
+                sendToPlayer(peer, joined, false);
+                w.questRun.slotStamps[p->playerData->slot & 31] = w.frame;
+            }
 }
 
 void GameHost::clientReady(std::uint8_t peer) {
@@ -222,6 +241,24 @@ void GameHost::clientReady(std::uint8_t peer) {
     if (!votes.empty()) {
         const std::uint8_t open[3] = {0xEE, 0x06, 0x01};
         sendReliable(peer, open);
+    }
+    // The quest's state since the map was loaded: doors unlocked, the warp
+    // panel and the exit countdown's rank window.
+    if (w.flags & world_flag::Quest) {
+        for (const auto& [id, o] : w.objects)
+            if (o.hasClass(object_class::DOOR) && o.questMarkerReached && !o.destroyed() && !o.deleted) {
+                const std::uint8_t clear[4] = {0xF0, 0x0F, static_cast<std::uint8_t>(id),
+                                               static_cast<std::uint8_t>(id >> 8)};
+                sendReliable(peer, clear);
+            }
+        if (w.questRun.warpPanelShown) {
+            const std::uint8_t panel[3] = {0xF0, 0x18, 0x01};
+            sendReliable(peer, panel);
+        }
+        if (w.questRun.countdownStarted) {
+            const std::uint8_t rank[2] = {0xF0, 0x14};
+            sendReliable(peer, rank);
+        }
     }
     if (peerHasExtension(peer)) {
         sendMapVoteAvailability(peer);

@@ -50,6 +50,9 @@ class StringTable;
 namespace qor::server {
 
 class GameHost;
+
+// The objects carried across a map change: old object id to new object id.
+using KeyCarry = IdMap;
 class SoloSaveSeams;
 struct HostRules;
 
@@ -79,6 +82,9 @@ struct PendingMessage {
     bool welcomedOnly = false;
 };
 
+// Where the accept bytes keep the player's class (behind its name and four words).
+constexpr std::size_t kAcceptClassOffset = 66;
+
 // One accepted client, keyed by its peer id in GameHost::clients.
 struct HostedPlayer {
     std::uint8_t peer = 0;
@@ -87,6 +93,7 @@ struct HostedPlayer {
     qor::net::ClientAccept accepted{};
     std::vector<std::uint8_t> acceptBytes; // the accept message behind its code, at most 97 bytes
     std::string name;                      // units above 0x7F as "?"
+    std::uint8_t joinedClass = 0;          // the class asked for at the join, at most 2
     bool inGame = false;
     bool welcomed = false;
     std::uint32_t lastHeardFrame = 0;
@@ -95,9 +102,6 @@ struct HostedPlayer {
     qor::net::AliasTable aliases{};
     std::vector<PendingMessage> pendingMessages;
     std::size_t pendingBytes = 0;
-    // Quest games: set when the message of the day goes out, cleared once the
-    // client's character file has been applied; no save is asked for meanwhile.
-    bool characterPending = false;
     KnownObjects knownObjects;
     std::uint32_t lastMonitorRefresh = 0; // the frame a monitored object outside the view was last refreshed
 };
@@ -109,6 +113,9 @@ struct ReportedStatus {
     std::uint32_t gold = 0;
     bool valid = false;
 };
+
+// MSG_NEW_PLAYER of an accepted client, built from its accept bytes.
+std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& client);
 
 class GameHost {
 public:
@@ -176,6 +183,9 @@ public:
         std::function<void(const std::string&)> noticeSink;
         // The folder of the map folders; empty: two levels above the first map.
         std::filesystem::path mapsFolder;
+        // The maps a quest moves through, in order; empty: every quest map of
+        // the maps folder. Used only while the maps folder is set.
+        std::vector<std::string> questMaps;
         // Voices that settle a kick vote, 1 to 32 (anything else: no kick
         // votes); quest restart and quest kick votes allowed when not 0.
         std::uint32_t kickVoteNeeded = 0;
@@ -220,6 +230,9 @@ public:
         std::function<bool(std::string_view)> claimsMapName;
         // Called with the next map's path and the world before the map is read.
         std::function<void(const std::filesystem::path&, World&)> mapHook;
+        // Called after a map change, once the host's own ids are fixed up,
+        // with the old-to-new ids of the objects carried to the new map.
+        std::function<void(GameHost&, const KeyCarry&)> onKeysCarried;
         // Offered every chat line that has text; true takes it.
         std::function<bool(GameHost&, std::uint8_t, std::u16string_view)> chatHook;
         // The world's team switches the mode keeps fixed (0x1 team damage, 0x2 dealing, 0x4 team play).
@@ -421,6 +434,7 @@ public:
     void playerClassUpkeep();
     // The quest's host switches and map list into the world (quest_host.cpp).
     void setUpQuestWorld();
+    void setQuestMaps(QuestMapList list);
     void sendSubsteps();
 
     // Map downloads (map_downloads.cpp).

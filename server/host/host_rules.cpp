@@ -255,6 +255,10 @@ void HostQuestRules::countSecret(World&, ServerObject& player) {
     addQuestSecret(player);
 }
 
+void HostQuestRules::questDoorUnlocked(World& world, ServerObject& door) {
+    queueClearMarker(world, door);
+}
+
 void HostQuestRules::setUpQuest(Fight& fight, std::string_view mapName) {
     startQuestStage(fight, mapName);
 }

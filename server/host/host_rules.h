@@ -73,6 +73,7 @@ public:
     void questDeath(Fight&, ServerObject& player) override;
     void countQuestKill(World&, ServerObject& player) override;
     void countSecret(World&, ServerObject& player) override;
+    void questDoorUnlocked(World&, ServerObject& door) override;
     void setUpQuest(Fight&, std::string_view mapName) override;
     void questLevelStart(Fight&) override;
     void questRestart(Fight&) override;

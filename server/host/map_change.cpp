@@ -194,6 +194,8 @@ void GameHost::loadNextMap() {
 
     World& w = world();
     remapObjectIds(&sim_.idRemap);
+    if (options.onKeysCarried)
+        options.onKeysCarried(*this, sim_.idRemap);
     w.soloQuestAllowed = options.worldSwitch;
 
     for (const auto& [peer, notice] : noticeClients)

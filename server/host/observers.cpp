@@ -305,7 +305,10 @@ void observerInput(Fight& fight, ServerObject& player) {
             }
             if (quest) {
                 if (p->questState == 0) {
-                    if (questHasRoom(w)) {
+                    // Its character file is still on its way: it joins once that is in.
+                    if (p->loading) {
+                        queueInformText(w, player.id, "MainBG.wnd:Loading");
+                    } else if (questHasRoom(w)) {
                         p->questState = 1;
                         joinQuest(fight, player);
                     } else {

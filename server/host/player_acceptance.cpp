@@ -17,8 +17,6 @@
 
 namespace qor::server {
 
-namespace {
-
 std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& c) {
     // The description is the accepted data's first 97 bytes, as the joining
     // client sent them.
@@ -42,7 +40,7 @@ std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& c) {
     return qor::net::encodeToBytes(m);
 }
 
-} // namespace
+namespace {} // namespace
 
 bool namesEqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
@@ -178,8 +176,14 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         return;
     }
     const std::uint8_t joinedClass = std::min<std::uint8_t>(accepted.playerClass, 2);
+    c.joinedClass = joinedClass;
     // A quest that forces a class gives it in place of the one asked for.
     const std::uint8_t playerClass = forcedQuestClass(w).value_or(joinedClass);
+    if (playerClass != joinedClass) {
+        c.accepted.playerClass = playerClass;
+        c.acceptBytes.resize(std::max<std::size_t>(c.acceptBytes.size(), 97), 0);
+        c.acceptBytes[kAcceptClassOffset] = playerClass;
+    }
     const std::int8_t level = (w.flags & world_flag::Arena) ? 10 : levelForExperience(w, unit->experience);
     resetPlayerRecord(w, *unit, playerClass, w.flags, level);
     c.objectId = unit->id;

@@ -259,7 +259,7 @@ void GameHost::dismissPlayer(Fight& ctx, ServerObject& unit) {
         return;
     const std::uint8_t peer = it->first;
     const HostedPlayer& client = it->second;
-    if (unit.playerData && unit.playerData->questState != 0 && !client.characterPending && options.characterSaving) {
+    if (unit.playerData && unit.playerData->questState != 0 && !unit.playerData->loading && options.characterSaving) {
         const std::uint32_t bit = 1u << (client.slot & 31);
         if (saveSentSlots & bit) {
             dropAfterSaveSlots |= bit;

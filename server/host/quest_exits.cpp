@@ -379,7 +379,7 @@ void announceQuestStage(Fight& fight) {
     World& w = fight.world;
     QuestState& q = w.questRun;
     auto save = [&](ServerObject& p) {
-        if (q.savePlayer && q.characterSaving)
+        if (!p.playerData->loading && q.savePlayer && q.characterSaving)
             q.savePlayer(w, p);
     };
     if (!q.briefings) {

@@ -36,6 +36,17 @@ void GameHost::setUpQuestWorld() {
     };
     if (options.mapsFolder.empty())
         return;
+    QuestMapList list;
+    auto add = [&list](const std::string& name) {
+        if (list.entries.size() < kMaxQuestMaps)
+            list.entries.push_back({name + ".map", static_cast<std::int32_t>(list.entries.size()), 0, 0});
+    };
+    if (!options.questMaps.empty()) {
+        for (const std::string& name : options.questMaps)
+            add(name);
+        setQuestMaps(std::move(list));
+        return;
+    }
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(options.mapsFolder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -51,16 +62,17 @@ void GameHost::setUpQuestWorld() {
         names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
-    QuestMapList list;
-    for (const std::string& name : names) {
-        if (list.entries.size() == kMaxQuestMaps)
-            break;
+    for (const std::string& name : names)
         if (mapModes(name) & world_flag::Quest)
-            list.entries.push_back({name + ".map", static_cast<std::int32_t>(list.entries.size()), 0, 0});
-    }
-    q.maps = std::move(list);
+            add(name);
+    setQuestMaps(std::move(list));
+}
+
+void GameHost::setQuestMaps(QuestMapList list) {
+    World& w = world();
+    w.questRun.maps = std::move(list);
     if (w.flags & world_flag::Quest)
-        q.maps->markPlayed(mapName);
+        w.questRun.maps->markPlayed(mapName);
 }
 
 } // namespace qor::server

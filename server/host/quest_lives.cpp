@@ -316,15 +316,8 @@ void passOnKeys(Fight& fight, ServerObject& player) {
     }
 }
 
-ServerObject* silverKeyHolder(World& world) {
-    for (ServerObject* p : world.playersBySlot())
-        for (std::uint32_t id : p->inventory)
-            if (ServerObject* o = item(world, id); o && atomIs(o->typeAtom, "SilverKey"))
-                return o;
-    return nullptr;
-}
-
 void queueClearMarker(World& world, ServerObject& marker) {
+    marker.questMarkerReached = 1;
     std::vector<std::uint8_t> m{0xF0, 0x0F};
     putU16(m, static_cast<std::uint16_t>(marker.id));
     queueBroadcast(world, std::move(m));

@@ -23,8 +23,7 @@ void loseRandomArmour(Fight& fight, ServerObject& player);
 void revokeRandomSpell(Fight& fight, ServerObject& player);
 void passOnKeys(Fight& fight, ServerObject& player);
 
-// The first SilverKey a player carries, players in slot order; null when none.
-ServerObject* silverKeyHolder(World& world);
+// Marks a quest marker reached and tells every client to clear it.
 void queueClearMarker(World& world, ServerObject& marker);
 // MSG_GAUNTLET with a sub-code and a one-byte value (sent as u16) for a player.
 void queueGauntletByte(World& world, const ServerObject& player, std::uint8_t subCode, std::uint8_t value);

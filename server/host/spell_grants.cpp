@@ -8,6 +8,7 @@
 #include "server/host/teams.h"
 
 #include "server/items/inventory.h"
+#include "server/items/trades.h"
 #include "server/world/world.h"
 
 #include "qor/core/byte_writer.h"
@@ -103,6 +104,10 @@ bool grantSpell(World& w, const qor::things::ThingDb* things, ServerObject& play
                 putU16(m, static_cast<std::uint16_t>(player.id));
                 w.queueMessage(std::move(m), 1, p->id);
             }
+        // A shop open in a solo game offers what the player may learn: it
+        // ends, and opens again with the new spell taken into account.
+        if ((w.flags & world_flag::Solo) && extra && pd.tradeId != 0 && tradeById(w, pd.tradeId))
+            cancelTrade(w, player);
     }
     w.queueMessage({0x6F, static_cast<std::uint8_t>(s), pd.spellLevels[s],
                     static_cast<std::uint8_t>((extra ? 0x80 : 0) | (announce ? 1 : 0))},

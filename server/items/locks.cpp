@@ -47,19 +47,6 @@ ServerObject* carriedKey(World& w, const ServerObject& unit, std::string_view na
     return nullptr;
 }
 
-// The first silver key any live player carries, players in the world's order.
-ServerObject* sharedSilverKey(World& w) {
-    const auto players = w.playerObjects();
-    for (ServerObject* p : *players) {
-        if (p == nullptr || p->hasFlag(DEAD | DESTROYED) || p->deleted)
-            continue;
-        for (std::uint32_t id : p->inventory)
-            if (ServerObject* o = w.objectById(id); o != nullptr && typeName(*o) == "SilverKey")
-                return o;
-    }
-    return nullptr;
-}
-
 bool inQuest(const World& w) {
     return (w.flags & world_flag::Quest) != 0;
 }
@@ -276,7 +263,7 @@ void doorCollide(Fight& ctx, ServerObject& door, ServerObject* toucher) {
     World& w = ctx.world;
     ServerObject* key = carriedKey(w, *toucher, keyName);
     if (key == nullptr && toucher->playerData && inQuest(w) && w.sharedKeys != 0 && lock == 1)
-        key = sharedSilverKey(w);
+        key = w.silverKeyHolder();
     if (key == nullptr && ctx.modeHooks != nullptr)
         key = ctx.modeHooks->keyFor(ctx, door, *toucher, keyName);
     if (key == nullptr) {

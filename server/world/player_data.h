@@ -116,6 +116,10 @@ struct PlayerData {
     std::uint8_t freeCamera = 0;
     std::uint8_t forwardNow = 0, forwardBefore = 0;
     std::uint8_t joinBlocked = 0;
+    // Quest games: set at the client's first state, cleared once its
+    // character file has been applied; such a player neither joins the quest
+    // nor is saved meanwhile.
+    std::uint8_t loading = 0;
     // Bit 0x4: the player's chat is not relayed.
     std::uint32_t statusBits = 0;
     std::uint8_t creatureOrder = 0; // the last order given to all its creatures

@@ -320,6 +320,8 @@ public:
     float doorSpin = 0;
     std::uint8_t doorSpinPending = 0;
     std::uint32_t doorTouchedFrame = 0;
+    // A quest door unlocked: clients that arrive later are told to clear its marker.
+    std::uint8_t questMarkerReached = 0;
     std::uint32_t lastTouchFrame = 0; // a quest soul gate: when a player last touched it
     std::uint32_t partnerId = 0;      // paired elevator or shaft
     std::uint8_t elevatorState = 0;

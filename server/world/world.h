@@ -781,6 +781,9 @@ public:
     void unmonitorForAll(ServerObject& object, std::uint32_t kinds);
     // The player units (PLAYER class with a record) in slot order.
     std::vector<ServerObject*> playersBySlot();
+    // The first silver key a player carries, players by slot, each inventory
+    // in order (shared_keys.cpp); null when none.
+    ServerObject* silverKeyHolder();
     void sendInterestingIdToAll(const ServerObject& object, bool mark);
     void camperAlarm(std::uint32_t now, std::uint32_t& camperCheckFrame);
     void resetCamper(ServerObject& unit, std::uint32_t atFrame);

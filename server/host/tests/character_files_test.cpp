@@ -84,7 +84,7 @@ TEST_F(CharacterFileTest, GarbageInAQuestDropsWithTheNoticeAndTellsTheMode) {
     host->world().flags |= world_flag::Quest;
     TestClient& q = join(u"Quester", 0, true);
     arrive(q);
-    ASSERT_TRUE(hosted(q)->characterPending);
+    ASSERT_TRUE(unit(q).playerData->loading);
     const std::uint8_t peer = peerOf(q);
     upload(q, Bytes{0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
     turns(2);
@@ -160,7 +160,7 @@ TEST_F(CharacterFileTest, AQuestKickVoteSendsTheSaveThenDropsOnTheAnswer) {
     for (TestClient* p : {&a, &b, &c}) {
         arrive(*p);
         unit(*p).playerData->questState = 1;
-        hosted(*p)->characterPending = false; // their files arrived
+        unit(*p).playerData->loading = 0; // their files arrived
     }
     Bytes vote{0xEE, 0x00};
     vote.resize(52, 0);

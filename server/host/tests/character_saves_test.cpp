@@ -84,7 +84,7 @@ TEST_F(CharacterSaveTest, AQuestRequestOutOfTurnDropsTheClientWithoutNotice) {
     TestClient& pending = join(u"Pending", 0, true);
     arrive(pending);
     ASSERT_NE(hosted(pending), nullptr);
-    EXPECT_TRUE(hosted(pending)->characterPending);
+    EXPECT_TRUE(host->world().objectById(hosted(pending)->objectId)->playerData->loading);
     pending.send({0xC1, 0, 0});
     turns(2);
     EXPECT_EQ(hosted(pending), nullptr);

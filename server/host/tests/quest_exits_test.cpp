@@ -164,6 +164,8 @@ TEST_F(QuestExitsTest, TheStageOpensWithItsBriefingTheTableOrTheFade) {
         startQuest();
         ServerObject& a = player(0);
         player(1);
+        // Its character file is still on its way: it gets the table but is not saved.
+        player(2).playerData->loading = 1;
         a.playerData->questTallies.kills = 9;
         w().questRun.briefings = c.briefings;
         w().questRun.warped = c.warped;
@@ -177,7 +179,7 @@ TEST_F(QuestExitsTest, TheStageOpensWithItsBriefingTheTableOrTheFade) {
         if (c.subCode >= 0) {
             EXPECT_EQ(queued(0xF0, c.subCode).size(), 1u);
         }
-        EXPECT_EQ(queued(0xF0, 12).size(), c.levelWon ? 2u : 0u);
+        EXPECT_EQ(queued(0xF0, 12).size(), c.levelWon ? 3u : 0u);
         EXPECT_EQ(queued(0xE4).size(), c.fade ? 1u : 0u);
         EXPECT_EQ(saves, c.levelWon || c.fade ? 2 : 0);
         EXPECT_EQ(a.playerData->questTallies.kills, 0u) << "tallies start afresh";

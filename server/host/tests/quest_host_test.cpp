@@ -4,7 +4,9 @@
 #include "server/host/tests/quest_fixture.h"
 
 #include "server/host/observers.h"
+#include "server/host/quest_exits.h"
 #include "server/host/quest_stages.h"
+#include "server/items/locks.h"
 
 #include <algorithm>
 
@@ -100,7 +102,7 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
     }
 }
 
-TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForced) {
+TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForcedAndEveryClientIsTold) {
     const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
     GameHost::Options o = baseOptions();
     o.gameFlags = 0x1000;
@@ -109,13 +111,32 @@ TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForce
     host = std::make_unique<GameHost>(things, first, std::move(o));
     TestClient& a = join(u"Alice", 0, true);
     arrive(a);
+    TestClient& b = join(u"Bob", 1, true);
+    arrive(b);
     ASSERT_NE(hosted(a), nullptr);
     EXPECT_EQ(unitOf(a).playerData->characterClass, 2) << "the forced conjurer";
     EXPECT_EQ(unitOf(a).playerData->requestedClass, 0) << "what the player asked for is kept";
-    // Characters saved by their players: no class is forced any more.
+    const auto aId = static_cast<std::uint16_t>(hosted(a)->objectId);
+    // The class each client was last told of Alice, by MSG_NEW_PLAYER.
+    auto toldOfAlice = [&](const TestClient& c) -> int {
+        int told = -1;
+        for (const Bytes& m : c.messagesWithCode(0x2D))
+            if (m.size() > 3 + kAcceptClassOffset && (m[1] | m[2] << 8) == aId)
+                told = m[3 + kAcceptClassOffset];
+        return told;
+    };
+    EXPECT_EQ(toldOfAlice(a), 2);
+    EXPECT_EQ(toldOfAlice(b), 2);
+    // Characters saved by their players: no class is forced any more, and
+    // every client hears of the class given back.
     w().questRun.characterSaving = 1;
     turns(2);
     EXPECT_EQ(unitOf(a).playerData->characterClass, 0);
+    EXPECT_EQ(toldOfAlice(a), 0);
+    EXPECT_EQ(toldOfAlice(b), 0);
+    const std::size_t heard = b.messagesWithCode(0x2D).size();
+    turns(3);
+    EXPECT_EQ(b.messagesWithCode(0x2D).size(), heard) << "told once, not every step";
 }
 
 TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
@@ -126,6 +147,14 @@ TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
     Fight f = ctx();
     makeObserver(f, unit, 0, true);
     unit.playerData->questState = 0;
+    // Its character file is still on its way: a press only says so.
+    ASSERT_TRUE(unit.playerData->loading);
+    w().clientMessages.clear();
+    unit.playerData->inputs = {{6, 0, 1}};
+    observerInput(f, unit);
+    EXPECT_EQ(unit.playerData->questState, 0u);
+    EXPECT_TRUE(informs(queued(0xA9, 0x0F, unit.id), "MainBG.wnd:Loading"));
+    unit.playerData->loading = 0; // the file is in
     // Six others take part: no room.
     for (std::uint8_t s = 10; s < 16; ++s)
         player(s);
@@ -136,6 +165,7 @@ TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
     EXPECT_TRUE(std::any_of(w().clientMessages.begin(), w().clientMessages.end(), [&](const OutgoingMessage& m) {
         return m.target == unit.id && m.bytes[0] == 0xA9;
     })) << "told the quest is full";
+    EXPECT_FALSE(informs(queued(0xA9, 0x0F, unit.id), "MainBG.wnd:Loading"));
     // One leaves: the next press joins, and the late-join rule brings it into
     // play once the stage's first second is over.
     for (ServerObject* p : w().playersBySlot())
@@ -147,6 +177,131 @@ TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
     for (int i = 0; i < 60 && w().frame <= w().questRun.lateJoinFrame + 1; ++i)
         turn();
     EXPECT_FALSE(unit.playerData->stateFlags & 0x1);
+}
+
+TEST_F(QuestHostTest, ADoorOpenedWithASharedKeyIsClearedForEveryClientAndForALaterArrival) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    w().sharedKeys = 1;
+    // Two other players carry a silver key: the one in the lower slot gives
+    // it, though it joined the world later.
+    ServerObject& high = player(3);
+    ServerObject& low = player(1);
+    auto give = [&](ServerObject& p) -> ServerObject& {
+        ServerObject& key = object("SilverKey", p.x, p.y);
+        key.holderId = p.id;
+        p.inventory.push_back(key.id);
+        return key;
+    };
+    ServerObject& highKey = give(high);
+    give(low);
+    ServerObject& door = object("Door", 300, 300);
+    door.doorLock = 1;
+    w().clientMessages.clear();
+    Fight f = ctx();
+    doorCollide(f, door, &unitOf(a));
+    EXPECT_EQ(door.doorLock, 0);
+    EXPECT_TRUE(low.inventory.empty()) << "the lower slot's key is used";
+    EXPECT_EQ(high.inventory, std::vector<std::uint32_t>{highKey.id});
+    const Bytes clear{0xF0, 0x0F, static_cast<std::uint8_t>(door.id), static_cast<std::uint8_t>(door.id >> 8)};
+    EXPECT_EQ(queued(0xF0, 0x0F, 0), std::vector<Bytes>{clear}) << "told to every client";
+    EXPECT_TRUE(door.questMarkerReached);
+
+    // A client arriving later is told at its ready, with the quest's state.
+    w().questRun.warpPanelShown = 1;
+    TestClient& b = join(u"Bob", 0, true);
+    arrive(b);
+    const std::vector<Bytes> gauntlet = b.messagesWithCode(0xF0);
+    EXPECT_EQ(std::count(gauntlet.begin(), gauntlet.end(), clear), 1);
+    EXPECT_EQ(std::count(gauntlet.begin(), gauntlet.end(), Bytes{0xF0, 0x18, 0x01}), 1) << "the warp panel";
+    EXPECT_EQ(std::count(gauntlet.begin(), gauntlet.end(), Bytes{0xF0, 0x14}), 0) << "no countdown runs";
+    EXPECT_EQ(std::count(gauntlet.begin(), gauntlet.end(), Bytes{0xF0, 0x00}), 1) << "quest level start";
+    for (const ServerObject* p : {&low, &high}) {
+        const Bytes joined{0xF0, 0x01, static_cast<std::uint8_t>(p->id), static_cast<std::uint8_t>(p->id >> 8)};
+        EXPECT_EQ(std::count(gauntlet.begin(), gauntlet.end(), joined), 1) << "who takes part";
+    }
+}
+
+TEST_F(QuestHostTest, TheFirstStateStampsTheSlotsTakingPartSoAVacatedSlotIsToldAfresh) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ServerObject& leaver = player(3);
+    const std::uint32_t now = w().frame;
+    host->sendMotd(hosted(a)->peer);
+    EXPECT_EQ(w().questRun.slotStamps[3], now);
+    EXPECT_EQ(w().questRun.slotStamps[5], 0u) << "nobody in that slot";
+    // The player leaves: what every client was told of its slot is kept for
+    // 900 frames, then cleared so the slot's next player is told afresh.
+    leaver.playerData->questState = 0;
+    ServerObject& alice = unitOf(a);
+    alice.playerData->perClient[3] = 4;
+    alice.playerData->perClient[32 + 3] = 7;
+    Fight f = ctx();
+    f.frame = now + 900;
+    expireVacatedSlots(f);
+    EXPECT_EQ(alice.playerData->perClient[3], 4);
+    f.frame = now + 901;
+    expireVacatedSlots(f);
+    EXPECT_EQ(alice.playerData->perClient[3], 0);
+    EXPECT_EQ(alice.playerData->perClient[32 + 3], 0);
+    EXPECT_EQ(w().questRun.slotStamps[3], 0u);
+}
+
+TEST_F(QuestHostTest, AnExplicitQuestMapListReplacesTheFolderScan) {
+    struct Case {
+        std::vector<std::string> questMaps;
+        std::vector<std::string> entries;
+        std::int32_t current; // the first map, marked played
+    };
+    const Case cases[] = {
+        {{}, {"questa.map", "questb.map", "questc.map"}, 0},
+        {{"questc", "questa", "elsewhere"}, {"questc.map", "questa.map", "elsewhere.map"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.questMaps.size());
+        const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
+        writeMap(questMap("Quest.Intro2"), "questb");
+        writeMap(questMap("Quest.Intro3"), "questc");
+        GameHost::Options o = baseOptions();
+        o.gameFlags = 0x1000;
+        o.mapsFolder = folder.path();
+        o.questMaps = c.questMaps;
+        host = std::make_unique<GameHost>(things, first, std::move(o));
+        ASSERT_TRUE(w().questRun.maps);
+        std::vector<std::string> names;
+        for (const auto& e : w().questRun.maps->entries)
+            names.push_back(e.name);
+        EXPECT_EQ(names, c.entries);
+        EXPECT_EQ(w().questRun.maps->current, c.current);
+    }
+}
+
+TEST_F(QuestHostTest, AMapChangeHandsTheModeTheCarriedIdsAfterTheHostsOwn) {
+    const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
+    writeMap(questMap("Quest.Intro2"), "questb");
+    GameHost::Options o = baseOptions();
+    o.gameFlags = 0x1000;
+    int calls = 0;
+    KeyCarry seen;
+    std::uint32_t hostsIdThen = 0;
+    o.onKeysCarried = [&](GameHost& h, const KeyCarry& carry) {
+        ++calls;
+        seen = carry;
+        hostsIdThen = h.clients.begin()->second.objectId;
+    };
+    host = std::make_unique<GameHost>(things, first, std::move(o));
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    const std::uint32_t before = hosted(a)->objectId;
+    EXPECT_EQ(calls, 0);
+    host->requestMapChange("questb");
+    turns(2);
+    ASSERT_EQ(calls, 1);
+    ASSERT_EQ(seen.count(before), 1u) << "the player's unit is carried";
+    EXPECT_EQ(seen.at(before), hosted(a)->objectId);
+    EXPECT_EQ(hostsIdThen, hosted(a)->objectId) << "the host's ids are already the new ones";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "server/items/inventory.h"
 #include "server/items/item_prices.h"
+#include "server/items/trades.h"
 
 #include <cmath>
 #include <limits>
@@ -157,7 +158,7 @@ TEST_F(QuestLivesTest, ALeaversKeysGoToWhoCarriesFewest) {
     EXPECT_EQ(held(a, "GoldKey") + held(b, "GoldKey"), 2u);
     EXPECT_EQ(held(b, "GoldKey"), 1u) << "a tie goes to the later player";
     EXPECT_TRUE(leaver.inventory.empty());
-    EXPECT_EQ(silverKeyHolder(w())->holderId, b.id);
+    EXPECT_EQ(w().silverKeyHolder()->holderId, b.id);
 }
 
 TEST_F(QuestLivesTest, SpellGrantsKeepTheQuestsCaps) {
@@ -185,6 +186,32 @@ TEST_F(QuestLivesTest, SpellGrantsKeepTheQuestsCaps) {
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(grantSpell(w(), &things, q, 56, false, false, 0));
     EXPECT_FALSE(grantSpell(w(), &things, q, 56, false, false, 0));
+}
+
+TEST_F(QuestLivesTest, AnAnnouncedExtraGrantInASoloGameEndsTheOpenTrade) {
+    struct Case {
+        std::uint32_t mode;
+        bool announce, extra;
+        bool ends;
+    };
+    for (const Case c : {Case{world_flag::Solo, true, true, true}, Case{world_flag::Solo, true, false, false},
+                         Case{world_flag::Solo, false, true, false}, Case{world_flag::Deathmatch, true, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.mode << " announce " << c.announce << " extra " << c.extra);
+        startQuest();
+        w().flags = (w().flags & ~(world_flag::ModeMask | world_flag::Solo)) | c.mode;
+        ServerObject& a = player(0, 1);
+        ServerObject& b = player(1, 1);
+        Trade* t = newTrade(w());
+        ASSERT_NE(t, nullptr);
+        t->partyA = a.id;
+        t->partyB = b.id;
+        a.playerData->tradeId = b.playerData->tradeId = t->id;
+        const std::uint32_t id = t->id;
+        EXPECT_TRUE(grantSpell(w(), &things, a, 56, c.announce, c.extra, 0));
+        EXPECT_EQ(tradeById(w(), id) == nullptr, c.ends);
+        EXPECT_EQ(a.playerData->tradeId == 0, c.ends);
+        EXPECT_EQ(a.playerData->spellLevels[56], 1) << "the spell is granted either way";
+    }
 }
 
 TEST_F(QuestLivesTest, TheWorldsGrantSeamIsTheHostsGrant) {
