@@ -16,8 +16,8 @@ namespace qor::server {
 static_assert(std::is_trivially_destructible_v<WallRecords::value_type>);
 
 struct WallRecords::Block {
-    explicit Block(std::size_t capacity)
-        : storage(std::make_unique_for_overwrite<std::byte[]>(capacity * sizeof(value_type))), capacity(capacity) {}
+    explicit Block(std::size_t size)
+        : storage(std::make_unique_for_overwrite<std::byte[]>(size * sizeof(value_type))), capacity(size) {}
     std::unique_ptr<std::byte[]> storage;
     std::size_t used = 0, capacity;
 };
