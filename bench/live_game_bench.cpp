@@ -12,6 +12,8 @@
 #include "testdata/temp_folder.h"
 
 #include <SDL3/SDL.h>
+#include "bench/quiet_app_environment.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,12 +30,7 @@ struct Setting {
     qor::testdata::TempFolder user{"qor-live-bench-user"};
     Setting() {
         qor::testdata::writeFixtureGame(game.path());
-        const std::pair<const char*, std::string> values[] = {{"XDG_DATA_HOME", user.path().string()},
-                                                              {"SDL_VIDEO_DRIVER", "offscreen"},
-                                                              {"SDL_AUDIO_DRIVER", "dummy"},
-                                                              {"SDL_RENDER_DRIVER", "software"}};
-        for (const auto& [name, value] : values)
-            ::setenv(name, value.c_str(), 1);
+        setQuietAppEnvironment(user.path());
     }
 };
 

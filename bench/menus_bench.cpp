@@ -16,6 +16,8 @@
 #include "testdata/temp_folder.h"
 
 #include <SDL3/SDL.h>
+#include "bench/quiet_app_environment.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -57,12 +59,7 @@ void BM_StartUpToTheMainMenu(benchmark::State& state) {
     qor::testdata::TempFolder user{"qor-menus-bench-user"};
     qor::testdata::writeFixtureGame(game.path());
     qor::testdata::writeMenuWindows(game / "window");
-    const std::pair<const char*, std::string> values[] = {{"XDG_DATA_HOME", user.path().string()},
-                                                          {"SDL_VIDEO_DRIVER", "offscreen"},
-                                                          {"SDL_AUDIO_DRIVER", "dummy"},
-                                                          {"SDL_RENDER_DRIVER", "software"}};
-    for (const auto& [name, value] : values)
-        ::setenv(name, value.c_str(), 1);
+    setQuietAppEnvironment(user.path());
     for (auto _ : state) {
         // A screenshot asked for skips the start-up's movies: straight to the menu.
         std::vector<std::string> words = {"qorcore",
@@ -93,12 +90,7 @@ void BM_BackToTheGameListAfterAGame(benchmark::State& state) {
     qor::testdata::TempFolder user{"qor-menus-bench-user"};
     qor::testdata::writeFixtureGame(game.path());
     qor::testdata::writeMenuWindows(game / "window");
-    const std::pair<const char*, std::string> values[] = {{"XDG_DATA_HOME", user.path().string()},
-                                                          {"SDL_VIDEO_DRIVER", "offscreen"},
-                                                          {"SDL_AUDIO_DRIVER", "dummy"},
-                                                          {"SDL_RENDER_DRIVER", "software"}};
-    for (const auto& [name, value] : values)
-        ::setenv(name, value.c_str(), 1);
+    setQuietAppEnvironment(user.path());
     std::vector<std::string> words = {"qorcore",    "--game-dir", game.path().string(),       "--no-gpu",
                                       "--no-audio", "--log",      (user / "log.txt").string()};
     std::vector<char*> argv;
