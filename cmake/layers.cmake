@@ -165,6 +165,9 @@ qor_layer(qorsdl_hosting    DIR qorsdl/src/hosting ALLOWS qor_core qor_config)
 # The front menus: screens, dialogs, characters, save slots, scripted input.
 qor_layer(qorsdl_menus      DIR qorsdl/src/menus ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
                                                     qor_player qor_client qor_net qor_lobby qorsdl_draw qorsdl_gui qorsdl_browser qorsdl_console)
+# The host's settings window over the running game; its callbacks over the in-process host.
+qor_layer(qorsdl_server_options DIR qorsdl/src/server_options ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things
+                                                    qor_strings qor_game_host qorsdl_draw qorsdl_gui qorsdl_host)
 # The SDL front end.
 qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core qor_config qor_things qorsdl_gui
                                                     qor_audio qorsdl_draw)
@@ -183,7 +186,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
-                                                    qorsdl_console qorsdl_windows)
+                                                    qorsdl_console qorsdl_windows qorsdl_server_options)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

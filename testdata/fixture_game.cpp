@@ -231,8 +231,13 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     const qor::StockKeys keys(testKeyTable());
     int seed = 0;
     for (const std::string& name : kFixtureMaps) {
-        const MapBuilder map =
+        MapBuilder map =
             room(64, 64, 10 + 2 * seed, static_cast<std::uint8_t>(seed % 2), static_cast<std::uint32_t>(seed));
+        // The game types a host lists the map under: the first map takes every
+        // kind of match, the second arena and last-one-standing.
+        qor::map::MapInfo info;
+        info.gameTypes = seed == 0 ? 0x7Cu : 0x24u;
+        map.info = info;
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;

@@ -219,6 +219,7 @@ std::size_t encodedSize(const M& message) {
 template <MessageRecord M>
 std::vector<std::uint8_t> encodeToBytes(const M& message) {
     ByteWriter w;
+    w.bytes.reserve(encodedSize(message)); // one allocation, not one per growth
     encode(message, w);
     return std::move(w.bytes);
 }

@@ -45,8 +45,8 @@ void GameHost::playerClassUpkeep() {
         }
         // Every client is told the player's class anew once it changed: a
         // new request, or a class given that clients were not told of.
-        if (client.acceptBytes.size() < 97)
-            client.acceptBytes.resize(97, 0);
+        if (client.acceptBytes.size() < kAcceptDescriptionSize)
+            client.acceptBytes.resize(kAcceptDescriptionSize, 0);
         std::uint8_t& told = client.acceptBytes[kAcceptClassOffset];
         if (pd.requestedClass != client.accepted.playerClass || told != pd.characterClass) {
             client.accepted.playerClass = pd.requestedClass;

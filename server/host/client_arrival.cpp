@@ -92,15 +92,9 @@ void GameHost::sendMotd(std::uint8_t peer) {
         auto o = clients.find(other);
         if (o == clients.end())
             continue;
-        qor::net::NewPlayer m{};
-        m.playerId = static_cast<std::uint16_t>(o->second.objectId);
-        std::vector<std::uint8_t> bytes{qor::net::NewPlayer::kCode, static_cast<std::uint8_t>(m.playerId),
-                                        static_cast<std::uint8_t>(m.playerId >> 8)};
-        std::vector<std::uint8_t> description = o->second.acceptBytes;
-        description.resize(97, 0);
-        bytes.insert(bytes.end(), description.begin(), description.end());
-        bytes.resize(qor::net::encodedSize(m), 0);
-        sendToPlayer(peer, bytes, false);
+        // As the others heard of that player at its join, its short
+        // profile text included.
+        sendToPlayer(peer, newPlayerMessage(o->second), false);
         // What that player wears, and a flag it carries.
         if (const ServerObject* otherUnit = w.objectById(o->second.objectId))
             for (std::uint32_t id : otherUnit->inventory) {
@@ -172,7 +166,7 @@ void GameHost::sendMotd(std::uint8_t peer) {
 
     // Every player's status, by slot.
     std::vector<ServerObject*> bySlot;
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (p->playerData && !p->deleted && !p->destroyed())
             bySlot.push_back(p);
     std::stable_sort(bySlot.begin(), bySlot.end(), [](const ServerObject* a, const ServerObject* b) {

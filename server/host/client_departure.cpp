@@ -78,7 +78,7 @@ void GameHost::removeClient(std::uint8_t peer) {
         if (options.onPlayerLeft && unit->playerData && !hadNotice)
             options.onPlayerLeft(*this, peer, *unit);
         if (unit->playerData)
-            for (ServerObject* other : *w.playerObjects())
+            for (ServerObject* other : w.playersHeld())
                 if (other != unit && other->playerData) {
                     w.unmonitor(*unit, *other, 3);
                     w.unmonitor(*other, *unit, 3);

@@ -442,7 +442,7 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
                 }
             } else {
                 // Gone: no player monitors it any more.
-                for (ServerObject* p : *w.playerObjects()) {
+                for (ServerObject* p : w.playersHeld()) {
                     if (!p->playerData)
                         continue;
                     auto& list = p->playerData->monitored;

@@ -14,6 +14,24 @@
 
 namespace qor::server {
 
+namespace {
+
+// A client as the sound choice hears it: at its view, as wide as it.
+SoundListener soundListenerOf(const HostedPlayer& client, const ServerObject& player) {
+    const PlayerData& pd = *player.playerData;
+    SoundListener listener;
+    listener.id = player.id;
+    listener.team = player.team;
+    listener.x = pd.viewX;
+    listener.y = pd.viewY;
+    listener.regionTag = pd.regionTag;
+    listener.panExtent = client.viewHalfWidth;
+    listener.chantHeld = pd.chantHeld;
+    return listener;
+}
+
+} // namespace
+
 void GameHost::updateClients() {
     World& w = world();
     const std::uint32_t frame = w.frame;
@@ -111,7 +129,38 @@ void GameHost::updateClients() {
     peers.clear();
     for (const auto& [peer, c] : clients)
         peers.push_back(peer);
-    for (std::uint8_t peer : peers) {
+    // The sounds of every client in the game are chosen at once, before any
+    // client is served, in the order they are served: nothing the loop does
+    // before a client's sounds changes what they are chosen from (the
+    // frame's events, the polygons and the ray's turn, the makers' tags, the
+    // clients' views, teams, tags and widths, which clients are in the game
+    // with a player unit), so each client hears what the choice at its own
+    // turn gave it. The host's hooks could change any of that: with one
+    // set, each client's sounds are chosen at its turn.
+    FrameScratch& s = scratch_;
+    const bool soundsAtOnce = !options.rewriteMessage && !options.onObjectShown;
+    s.listeners.clear();
+    s.heardBy.clear();
+    if (soundsAtOnce) {
+        const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        for (std::uint8_t peer : peers) {
+            auto it = clients.find(peer);
+            const ServerObject* unit = it == clients.end() ? nullptr : w.objectById(it->second.objectId);
+            if (!unit || !unit->playerData || !it->second.inGame) {
+                s.heardBy.push_back(-1);
+                continue;
+            }
+            s.heardBy.push_back(static_cast<std::int32_t>(s.listeners.size()));
+            s.listeners.push_back(soundListenerOf(it->second, *unit));
+        }
+        if (s.heard.size() < s.listeners.size())
+            s.heard.resize(s.listeners.size());
+        w.soundsForListeners(s.listeners, s.heard);
+        if (sim_.profiling)
+            addPhaseTime(25, since);
+    }
+    for (std::size_t served = 0; served < peers.size(); ++served) {
+        const std::uint8_t peer = peers[served];
         auto it = clients.find(peer);
         if (it == clients.end())
             continue;
@@ -138,11 +187,17 @@ void GameHost::updateClients() {
                 addPhaseTime(24, since);
             ServerObject* unit = w.objectById(c.objectId);
             if (unit && unit->playerData) {
-                const auto audioSince =
-                    sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-                sendPlayerAudio(c, *unit);
-                if (sim_.profiling)
-                    addPhaseTime(25, audioSince);
+                if (soundsAtOnce && s.heardBy[served] >= 0) {
+                    const std::vector<std::uint8_t>& heard = s.heard[static_cast<std::size_t>(s.heardBy[served])];
+                    if (!heard.empty())
+                        sendUnreliable(c.peer, heard);
+                } else {
+                    const auto audioSince =
+                        sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+                    sendPlayerAudio(c, *unit);
+                    if (sim_.profiling)
+                        addPhaseTime(25, audioSince);
+                }
                 sendPlayerStatus(c, *unit);
             }
         } else {
@@ -170,7 +225,7 @@ std::vector<std::uint8_t> memberHealthMessage(const ServerObject& player) {
 void GameHost::sendQuestMarks(std::uint8_t peer, std::uint8_t slot) {
     World& w = world();
     // Told per client slot: the extra lives, then the silver and gold keys.
-    for (ServerObject* p : *w.playerObjects()) {
+    for (ServerObject* p : w.playersHeld()) {
         if (p->destroyed() || !p->playerData)
             continue;
         PlayerData& pd = *p->playerData;
@@ -209,17 +264,8 @@ void GameHost::resetView(HostedPlayer& client) {
 
 void GameHost::sendPlayerAudio(HostedPlayer& client, ServerObject& player) {
     World& w = world();
-    PlayerData& pd = *player.playerData;
-    SoundListener listener;
-    listener.id = player.id;
-    listener.team = player.team;
-    listener.x = pd.viewX;
-    listener.y = pd.viewY;
-    listener.regionTag = pd.regionTag;
-    listener.panExtent = client.viewHalfWidth;
-    listener.chantHeld = pd.chantHeld;
     scratch_.audio.clear();
-    w.soundsForListener(listener, scratch_.audio);
+    w.soundsForListener(soundListenerOf(client, player), scratch_.audio);
     if (!scratch_.audio.empty())
         sendUnreliable(client.peer, scratch_.audio);
 }

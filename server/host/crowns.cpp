@@ -71,7 +71,7 @@ bool dropCrown(Fight& fight, ServerObject& king, ServerObject& crown, float x, f
     if (teamGame(w) && crown.team != 0 && crown.crownData) {
         ServerObject* next = nullptr;
         std::uint32_t oldest = fight.frame;
-        for (ServerObject* o : *w.playerObjects()) {
+        for (ServerObject* o : w.playersHeld()) {
             if (!o->playerData || o->destroyed() || !memberOfTeam(w, *o, crown.team))
                 continue;
             if (o->playerData->crownFrame < oldest) {
@@ -134,7 +134,7 @@ void dealCrowns(Fight& fight) {
     if (!fight.things)
         return;
     std::vector<ServerObject*> players;
-    for (ServerObject* o : *w.playerObjects())
+    for (ServerObject* o : w.playersHeld())
         if (isPlayerUnit(*o) && !o->destroyed())
             players.push_back(o);
     for (Team& t : w.teams) {

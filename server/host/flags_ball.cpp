@@ -305,7 +305,7 @@ bool resetBall(Fight& fight, ServerObject* old) {
     sendBallStatus(w, 0, 0);
     moveTo(w, *ball, start->x, start->y);
     if (old) {
-        for (ServerObject* p : *w.playerObjects())
+        for (ServerObject* p : w.playersHeld())
             if (p->playerData && p->playerData->watchedId == old->id)
                 p->playerData->watchedId = ball->id;
         w.deleteObject(*old);
@@ -525,10 +525,10 @@ void flagGoal(Fight& fight, ServerObject& flag, ServerObject& other) {
 
 void prepareMapChange(Fight& fight) {
     World& w = fight.world;
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (inPlay(*p))
             dropCarriedFlags(fight, *p, false, false);
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (p->playerData)
             p->playerData->stateFlags &= ~0x10u;
     if ((w.teamRules & 0x2) && (w.teamRules & 0x4) && !(w.flags & (0x80u | 0x4000u | 0x8000u)))

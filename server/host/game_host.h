@@ -14,6 +14,7 @@
 
 #include "server/world/host_client.h"
 #include "server/world/simulation.h"
+#include "server/world/world_sounds.h"
 
 #include "qor/crypto/key_table.h"
 #include "qor/net/game_messages.h"
@@ -82,7 +83,9 @@ struct PendingMessage {
     bool welcomedOnly = false;
 };
 
-// Where the accept bytes keep the player's class (behind its name and four words).
+// The player's description in the accept bytes, as other clients are told it,
+// and where it keeps the player's class (behind its name and four words).
+constexpr std::size_t kAcceptDescriptionSize = 97;
 constexpr std::size_t kAcceptClassOffset = 66;
 
 // One accepted client, keyed by its peer id in GameHost::clients.
@@ -717,6 +720,11 @@ private:
         std::vector<bool> sent, sentScratch;
         std::vector<std::uint8_t> audio;
         std::vector<std::uint8_t> message;
+        // The frame's sounds of every client, chosen at once: the listeners,
+        // what each hears, and each served peer's listener (-1 none).
+        std::vector<SoundListener> listeners;
+        std::vector<std::vector<std::uint8_t>> heard;
+        std::vector<std::int32_t> heardBy;
     };
 
     void runStep();

@@ -125,7 +125,7 @@ bool severalSidesInPlay(World& world) {
         return teams >= 2;
     }
     int players = 0;
-    for (const ServerObject* o : *world.playerObjects())
+    for (const ServerObject* o : world.playersHeld())
         if (inPlay(*o) && ++players >= 2)
             return true;
     return false;
@@ -133,13 +133,13 @@ bool severalSidesInPlay(World& world) {
 
 std::uint32_t sidesInPlay(World& world) {
     if (world.teamRules & 0x4) {
-        for (const ServerObject* o : *world.playerObjects())
+        for (const ServerObject* o : world.playersHeld())
             if (o->playerData && !(o->playerData->stateFlags & 0x1))
                 return static_cast<std::uint32_t>(teamCount(world));
         return 0;
     }
     std::uint32_t n = 0;
-    for (const ServerObject* o : *world.playerObjects())
+    for (const ServerObject* o : world.playersHeld())
         if (o->playerData && !(o->playerData->stateFlags & 0x1))
             ++n;
     return n;
@@ -157,7 +157,7 @@ void checkScoreLimit(Fight& fight) {
         const ServerObject* lone = nullptr;
         std::uint8_t side = 0;
         bool seen = false;
-        for (const ServerObject* o : *w.playerObjects()) {
+        for (const ServerObject* o : w.playersHeld()) {
             if (!playing(*o) || o->playerData->deaths >= limit)
                 continue;
             if (!seen) {
@@ -185,7 +185,7 @@ void checkScoreLimit(Fight& fight) {
             sendWinner(w, kDeathmatchTeamWinner, t.id, 0, fight.frame);
             return;
         }
-    for (const ServerObject* o : *w.playerObjects())
+    for (const ServerObject* o : w.playersHeld())
         if (playing(*o) && scoreOf(*o) >= static_cast<std::int32_t>(limit)) {
             w.flags |= world_flag::Intermission;
             sendWinner(w, kDeathmatchWinner, o->networkNumber(), 0, fight.frame);
@@ -231,7 +231,7 @@ void endGameByScore(Fight& fight) {
         for (const Team& t : w.teams)
             if (t.active)
                 offer(t.score, &t, nullptr);
-        for (const ServerObject* o : *w.playerObjects())
+        for (const ServerObject* o : w.playersHeld())
             if (playing(*o) && o->team == 0)
                 offer(lowerWins ? deathsOf(*o) : scoreOf(*o), nullptr, o);
         w.flags |= world_flag::Intermission;
@@ -273,7 +273,7 @@ void resetRound(Fight& fight) {
     if (severalSidesInPlay(w))
         return;
     sendTimerStatus(w, 0, fight.frame);
-    for (ServerObject* o : *w.playerObjects()) {
+    for (ServerObject* o : w.playersHeld()) {
         if (!o->playerData)
             continue;
         o->playerData->scores[0] = 0;

@@ -46,7 +46,7 @@ bool roundGraceOver(const World& w, std::uint32_t frame) {
 }
 
 bool anyDeath(World& w) {
-    for (const ServerObject* o : *w.playerObjects())
+    for (const ServerObject* o : w.playersHeld())
         if (o->playerData && o->playerData->deaths != 0)
             return true;
     return false;
@@ -201,7 +201,7 @@ bool lateJoinAllowed(World& world, std::uint32_t frame) {
 }
 
 void markLateJoiners(Fight& fight) {
-    for (ServerObject* o : *fight.world.playerObjects())
+    for (ServerObject* o : fight.world.playersHeld())
         if (o->playerData && (o->playerData->stateFlags & 0x1))
             fight.world.setPlayerFlags(*o, kMayNotRejoin, true);
 }
@@ -256,7 +256,7 @@ void checkSuddenDeath(Fight& fight) {
 void startSuddenDeath(Fight& fight) {
     World& w = fight.world;
     w.flags |= world_flag::SuddenDeath;
-    for (ServerObject* o : *w.playerObjects()) {
+    for (ServerObject* o : w.playersHeld()) {
         if (!o->playerData || !o->hasClass(object_class::PLAYER))
             continue;
         const auto cut = [](float v) { return static_cast<std::uint16_t>(qor::floatToInt32(v)); };
@@ -286,7 +286,7 @@ void resetSuddenDeath(Fight& fight) {
     m.roundStart = fight.frame;
     m.suddenDeathThreshold = gameCount(w, "SuddenDeathPlayerThreshold");
     m.suddenDeathLifeTime = gameCount(w, "SuddenDeathLifeTime");
-    for (ServerObject* o : *w.playerObjects())
+    for (ServerObject* o : w.playersHeld())
         if (o->playerData && (o->playerData->stateFlags & kMayNotRejoin))
             w.setPlayerFlags(*o, kMayNotRejoin, false);
     w.flags &= ~world_flag::SuddenDeath;

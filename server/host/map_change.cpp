@@ -94,7 +94,7 @@ void GameHost::loadNextMap() {
 
     // A match that ended leaves no score to the next.
     if (std::exchange(matchOverChange, false))
-        for (ServerObject* o : *before.playerObjects()) {
+        for (ServerObject* o : before.playersHeld()) {
             o->playerData->scores[0] = 0;
             o->playerData->deaths = 0;
             reportLessons(before, *o);

@@ -40,7 +40,7 @@ ServerObject* firstBall(World& w) {
 // The last player unit in the world's order that is alive and playing.
 ServerObject* lastPlayerInPlay(World& w, const ServerObject* except) {
     ServerObject* found = nullptr;
-    for (ServerObject* o : *w.playerObjects())
+    for (ServerObject* o : w.playersHeld())
         if (o != except && inPlayNotObserving(*o) && !(o->flags & object_flag::DEAD))
             found = o;
     return found;
@@ -163,7 +163,7 @@ void eliminate(Fight& fight, ServerObject& player) {
     p->stateFlags |= kEliminated;
     makeObserver(fight, player, 0, false);
     p->watchedId = 0;
-    for (ServerObject* o : *w.playerObjects())
+    for (ServerObject* o : w.playersHeld())
         if (o != &player && o->playerData && o->playerData->watchedId == player.id)
             watchNext(fight, *o);
     ServerObject* killer = hurt ? w.owningPlayer(hurt) : nullptr;
@@ -210,7 +210,8 @@ void watchNext(Fight& fight, ServerObject& player) {
         stopWatching(fight, player);
         return;
     }
-    const std::vector<ServerObject*>& players = *w.playerObjects();
+    const auto held = w.playerObjects();
+    const std::vector<ServerObject*>& players = *held;
     std::size_t from = 0;
     if (watched && watched->playerData) {
         auto it = std::find(players.begin(), players.end(), watched);

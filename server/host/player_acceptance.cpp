@@ -23,7 +23,7 @@ std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& c) {
     qor::net::NewPlayer m{};
     m.playerId = static_cast<std::uint16_t>(c.objectId);
     std::vector<std::uint8_t> description = c.acceptBytes;
-    description.resize(97, 0);
+    description.resize(kAcceptDescriptionSize, 0);
     qor::ByteReader r(description.data(), description.size(), "NEW_PLAYER");
     qor::net::codec_detail::get(r, m.playerName);
     m.value53 = r.u32();
@@ -39,8 +39,6 @@ std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& c) {
     m.profileText = c.accepted.profileText;
     return qor::net::encodeToBytes(m);
 }
-
-namespace {} // namespace
 
 bool namesEqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
@@ -181,7 +179,7 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     const std::uint8_t playerClass = forcedQuestClass(w).value_or(joinedClass);
     if (playerClass != joinedClass) {
         c.accepted.playerClass = playerClass;
-        c.acceptBytes.resize(std::max<std::size_t>(c.acceptBytes.size(), 97), 0);
+        c.acceptBytes.resize(std::max(c.acceptBytes.size(), kAcceptDescriptionSize), 0);
         c.acceptBytes[kAcceptClassOffset] = playerClass;
     }
     const std::int8_t level = (w.flags & world_flag::Arena) ? 10 : levelForExperience(w, unit->experience);

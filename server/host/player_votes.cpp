@@ -22,7 +22,7 @@ bool isPlayerUnit(const ServerObject* o) {
 
 std::vector<ServerObject*> livePlayers(World& w) {
     std::vector<ServerObject*> out;
-    for (ServerObject* o : *w.playerObjects())
+    for (ServerObject* o : w.playersHeld())
         if (isPlayerUnit(o))
             out.push_back(o);
     return out;

@@ -31,7 +31,7 @@ constexpr std::uint32_t kObserver = 0x1, kClientReady = 0x10;
 // The units the exit and warp predicates count.
 std::vector<ServerObject*> counted(World& w) {
     std::vector<ServerObject*> out;
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (p->hasClass(PLAYER) && p->playerData && !p->destroyed() && p->playerData->questState != 0)
             out.push_back(p);
     return out;
@@ -182,7 +182,7 @@ void startExitCountdown(Fight& fight) {
     if (w.timerState == 1)
         t = std::max<std::int64_t>(0, static_cast<std::int32_t>(w.timeLimitEnd - fight.frame)) * 1000 / 30 / 1000;
     std::uint32_t n = 0, e = 0;
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (p->hasClass(PLAYER) && takesPart(*p)) {
             ++n;
             e += p->playerData->exitMark != 0;
@@ -209,7 +209,7 @@ void questTimeUp(Fight& fight) {
     World& w = fight.world;
     requestNextMap(w);
     queueInformText(w, 0, "chklimit.c:AutoExitToNextMap");
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (p->hasClass(PLAYER) && takesPart(*p) && p->playerData->exitMark == 0)
             addQuestExit(*p);
     sendTimerStatus(w, 0, fight.frame);
@@ -222,7 +222,7 @@ void questPlayerLeft(Fight& fight) {
         return;
     }
     if (!allMayWarp(w)) {
-        for (ServerObject* p : *w.playerObjects())
+        for (ServerObject* p : w.playersHeld())
             if (p->playerData && !p->deleted && p->playerData->exitMark != 0) {
                 startExitCountdown(fight);
                 break;
@@ -406,7 +406,7 @@ void announceQuestStage(Fight& fight) {
 }
 
 void clearSlotCaches(World& w, std::uint8_t slot) {
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (p->playerData)
             for (std::size_t i = 0; i < 3; ++i)
                 p->playerData->perClient[32 * i + (slot & 31)] = 0;

@@ -135,7 +135,7 @@ std::uint32_t spellBit(std::string_view name) {
 
 std::vector<ServerObject*> livePlayers(World& world) {
     std::vector<ServerObject*> out;
-    for (ServerObject* p : *world.playerObjects())
+    for (ServerObject* p : world.playersHeld())
         if (p->hasClass(PLAYER) && !p->destroyed())
             out.push_back(p);
     std::sort(out.begin(), out.end(), [](const ServerObject* a, const ServerObject* b) { return a->id < b->id; });
@@ -148,14 +148,14 @@ bool takesPart(const ServerObject& unit) {
 
 std::uint32_t questPlayerCount(World& world) {
     std::uint32_t n = 0;
-    for (ServerObject* p : *world.playerObjects())
+    for (ServerObject* p : world.playersHeld())
         n += p->hasClass(PLAYER) && takesPart(*p);
     return n;
 }
 
 bool questHasRoom(World& world) {
     std::uint32_t n = 0;
-    for (ServerObject* p : *world.playerObjects())
+    for (ServerObject* p : world.playersHeld())
         n += p->hasClass(PLAYER) && p->playerData && !p->destroyed() && !p->deleted && p->playerData->questState != 0;
     return n <= 5;
 }
@@ -243,7 +243,7 @@ void startQuestStage(Fight& fight, std::string_view mapName) {
     // The marks of the stage before are spent; every ankh offers its life afresh.
     w.questRun.ankhs.clear();
     w.questRun.countdownStarted = 0;
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (p->playerData)
             p->playerData->exitMark = p->playerData->warpMark = p->playerData->soulGate = 0;
 

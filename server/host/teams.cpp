@@ -368,7 +368,7 @@ void carryTeams(const World& old, World& next, const IdMap& ids) {
 void autoAssignTeams(Fight& fight) {
     World& w = fight.world;
     std::vector<ServerObject*> players;
-    for (ServerObject* o : *w.playerObjects())
+    for (ServerObject* o : w.playersHeld())
         if (inPlay(*o) && o->team == 0)
             players.push_back(o);
     if (players.size() >= 2) {
@@ -394,7 +394,7 @@ void joinNearestTeams(Fight& fight) {
     if (w.teamRules & 0x2)
         return;
     std::vector<ServerObject*> players;
-    for (ServerObject* o : *w.playerObjects())
+    for (ServerObject* o : w.playersHeld())
         if (!o->destroyed() && !(o->playerData->stateFlags & 0x1))
             players.push_back(o);
     for (ServerObject* o : players) {

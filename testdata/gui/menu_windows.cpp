@@ -1,5 +1,6 @@
 #include "testdata/gui/menu_windows.h"
 
+#include "testdata/gui/control_builders.h"
 #include "testdata/gui/window_file_writer.h"
 
 namespace qor::testdata {
@@ -7,55 +8,10 @@ namespace {
 
 using namespace qorsdl::gui;
 
-constexpr std::uint32_t kPush = 0x1, kCheck = 0x4, kList = 0x20, kEntry = 0x80, kTrack = 0x100, kStatic = 0x800;
+using namespace wnd;
 
-WindowDesc window(std::uint32_t id, int x, int y, int w, int h, const char* typeName, std::uint8_t type,
-                  std::uint32_t styleBits) {
-    WindowDesc d;
-    d.id = id;
-    d.x = x;
-    d.y = y;
-    d.width = w;
-    d.height = h;
-    d.typeName = typeName;
-    d.type = type;
-    d.status = status::kEnabled;
-    d.style = styleBits;
-    d.backgroundColor = kTransparent;
-    d.enabledColor = 0x606060;
-    d.textColor = 0xFFFFFF;
-    d.hiliteColor = 0xA0A0A0;
-    d.disabledColor = 0x303030;
-    d.selectedColor = 0x202020;
-    return d;
-}
-WindowDesc user(std::uint32_t id, int x, int y, int w, int h) {
-    return window(id, x, y, w, h, "USER", kUser, 0);
-}
-WindowDesc button(std::uint32_t id, int x, int y, int w, int h, const char* text = "") {
-    auto d = window(id, x, y, w, h, "PUSHBUTTON", kPushButton, kPush | kTrack);
-    d.text = text;
-    return d;
-}
-WindowDesc label(std::uint32_t id, int x, int y, int w, int h, const char* text = "") {
-    auto d = window(id, x, y, w, h, "STATICTEXT", kStaticText, kStatic);
-    d.data = StaticTextData{};
-    d.text = text;
-    return d;
-}
-WindowDesc list(std::uint32_t id, int x, int y, int w, int h) {
-    auto d = window(id, x, y, w, h, "SCROLLLISTBOX", kScrollListBox, kList);
-    d.data = ListBoxData{0, 14, {}};
-    return d;
-}
-WindowDesc entry(std::uint32_t id, int x, int y, int w, int h) {
-    auto d = window(id, x, y, w, h, "ENTRYFIELD", kEntryField, kEntry);
-    d.data = EntryFieldData{31, static_cast<std::int16_t>(w), false, 0};
-    return d;
-}
-WindowDesc check(std::uint32_t id, int x, int y, int w, int h) {
-    return window(id, x, y, w, h, "CHECKBOX", kCheckBox, kCheck);
-}
+// A USER window that takes clicks.
+constexpr std::uint32_t kPush = 0x1;
 
 WindowDesc mainBackground() {
     auto root = user(98, 0, 0, 640, 480);
@@ -104,18 +60,11 @@ WindowDesc gameList() {
                      label(10011, 20, 10, 150, 20, "Join")};
     auto popup = user(10033, 220, 100, 300, 200);
     popup.status |= status::kHidden;
-    auto bar = window(10032, 275, 30, 15, 140, "VERTSLIDER", kVertSlider, 0);
-    bar.data = SliderData{0, 100};
+    auto bar = vslider(10032, 275, 30, 15, 140);
     popup.children = {list(10034, 10, 10, 260, 180), button(10035, 275, 10, 15, 18, "^"), bar,
                       button(10036, 275, 172, 15, 18, "v")};
     root.children.push_back(popup);
     return root;
-}
-
-WindowDesc slider(std::uint32_t id, int x, int y, int w, int h) {
-    auto d = window(id, x, y, w, h, "VERTSLIDER", kVertSlider, 0);
-    d.data = SliderData{0, 100};
-    return d;
 }
 
 WindowDesc loginScreen() {
@@ -128,7 +77,7 @@ WindowDesc loginScreen() {
                      button(1705, 40, 400, 120, 30, "Skip"),
                      button(1706, 180, 400, 120, 30, "Login"),
                      list(1708, 300, 80, 200, 66),
-                     slider(1709, 505, 80, 15, 66),
+                     vslider(1709, 505, 80, 15, 66),
                      button(1710, 525, 80, 15, 15, "^"),
                      button(1711, 525, 131, 15, 15, "v")};
     return root;
@@ -144,22 +93,21 @@ WindowDesc chatScreen() {
                      list(1907, 20, 40, 400, 330),
                      list(1908, 440, 40, 180, 150),
                      list(1909, 440, 210, 180, 160),
-                     entry(1910, 20, 380, 360, 20),
+                     entry(1910, 20, 380, 360, 20, 255),
                      button(1913, 390, 380, 40, 20, "Act"),
                      button(1914, 470, 440, 60, 30, "Away"),
                      label(1916, 20, 10, 400, 20),
-                     slider(1917, 422, 60, 15, 290),
+                     vslider(1917, 422, 60, 15, 290),
                      button(1918, 422, 40, 15, 18, "^"),
                      button(1919, 422, 352, 15, 18, "v"),
-                     slider(1920, 622, 60, 15, 110),
+                     vslider(1920, 622, 60, 15, 110),
                      button(1921, 622, 40, 15, 18, "^"),
                      button(1922, 622, 172, 15, 18, "v"),
-                     slider(1923, 622, 230, 15, 120),
+                     vslider(1923, 622, 230, 15, 120),
                      button(1924, 622, 210, 15, 18, "^"),
                      button(1925, 622, 352, 15, 18, "v"),
                      button(1926, 540, 440, 40, 30, "Ign"),
                      button(1927, 590, 440, 40, 30, "Prof")};
-    root.children[8].data = EntryFieldData{255, 360, false, 0};
     return root;
 }
 
@@ -212,7 +160,9 @@ WindowDesc colourScreen() {
     return root;
 }
 
-WindowDesc messageBox() {
+} // namespace
+
+WindowDesc messageBoxWindow() {
     auto root = user(4000, 0, 0, 300, 160);
     root.backgroundColor = 0x202020;
     root.children = {label(4005, 10, 10, 280, 20),
@@ -226,12 +176,10 @@ WindowDesc messageBox() {
     return root;
 }
 
-} // namespace
-
 std::vector<std::pair<std::string, WindowDesc>> menuWindows() {
     return {{"MainBG.wnd", mainBackground()}, {"OptsBack.wnd", optionsBar()},   {"MainMenu.wnd", mainMenu()},
             {"ArnaMain.wnd", onlineMenu()},   {"rovudude.wnd", gameList()},     {"SelChar.wnd", characterScreen()},
-            {"SelClass.wnd", classScreen()},  {"SelColor.wnd", colourScreen()}, {"dlg.wnd", messageBox()},
+            {"SelClass.wnd", classScreen()},  {"SelColor.wnd", colourScreen()}, {"dlg.wnd", messageBoxWindow()},
             {"zubapi.wnd", loginScreen()},    {"zubchat.wnd", chatScreen()}};
 }
 

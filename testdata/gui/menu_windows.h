@@ -13,6 +13,9 @@
 
 namespace qor::testdata {
 
+// The message box ("dlg.wnd").
+qorsdl::gui::WindowDesc messageBoxWindow();
+
 // File name and description of each.
 std::vector<std::pair<std::string, qorsdl::gui::WindowDesc>> menuWindows();
 

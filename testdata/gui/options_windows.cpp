@@ -1,5 +1,7 @@
 #include "testdata/gui/options_windows.h"
 
+#include "testdata/gui/control_builders.h"
+#include "testdata/gui/server_options_windows.h"
 #include "testdata/gui/window_file_writer.h"
 
 namespace qor::testdata {
@@ -7,32 +9,12 @@ namespace {
 
 using namespace qorsdl::gui;
 
-// A control in the fixture's look: grey-blue fills, white text.
+// A control in the options screens' look: grey-blue fills, white text.
 WindowDesc control(std::uint32_t id, int x, int y, int w, int h, std::uint8_t type) {
-    static constexpr const char* kTypeNames[] = {"USER",          "PUSHBUTTON", "RADIOBUTTON",
-                                                 "CHECKBOX",      "VERTSLIDER", "HORZSLIDER",
-                                                 "SCROLLLISTBOX", "ENTRYFIELD", "STATICTEXT"};
-    static constexpr std::uint32_t kStyles[] = {0, 0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x80, 0x800};
-    WindowDesc d;
-    d.id = id;
-    d.x = x;
-    d.y = y;
-    d.width = w;
-    d.height = h;
-    d.typeName = kTypeNames[type];
-    d.type = type;
-    d.status = status::kEnabled;
-    d.style = kStyles[type];
-    d.enabledColor = 0x705040;
-    d.disabledColor = 0x303030;
-    d.hiliteColor = 0xA08070;
-    d.selectedColor = 0x40C040;
-    d.textColor = 0xF0F0F0;
-    d.backgroundColor = kTransparent;
+    static constexpr wnd::Look kLook{0x705040, 0x303030, 0xA08070, 0x40C040, 0xF0F0F0};
+    auto d = wnd::control(id, x, y, w, h, type, kLook);
     if (type == kHorzSlider)
         d.data = SliderData{0, 100};
-    if (type == kStaticText)
-        d.data = StaticTextData{};
     return d;
 }
 
@@ -76,18 +58,6 @@ WindowDesc advancedOptionsWindow() {
         y += 18;
     }
     root.children.push_back(control(2099, 10, 262, 180, 14, kStaticText));
-    return root;
-}
-
-WindowDesc serverOptionsWindow() {
-    WindowDesc root = control(10000, 0, 0, 640, 480, kUser);
-    WindowDesc page = control(10100, 10, 10, 600, 400, kUser);
-    auto tab = control(10160, 20, 0, 80, 24, kPushButton);
-    tab.enabledColor = 0x2060A0;
-    tab.text = "servopts.wnd:Tab";
-    tab.children.push_back(control(10161, 2, 2, 10, 10, kStaticText));
-    page.children.push_back(tab);
-    root.children.push_back(page);
     return root;
 }
 

@@ -15,9 +15,8 @@ namespace qor::testdata {
 
 qorsdl::gui::WindowDesc optionsWindow();         // "Options.wnd"
 qorsdl::gui::WindowDesc advancedOptionsWindow(); // "advidopt.wnd"
-qorsdl::gui::WindowDesc serverOptionsWindow();   // "servopts.wnd"
 
-// Writes the three files into the folder.
+// Writes the two files and the server options window (server_options_windows.h) into the folder.
 void writeOptionsWindows(const std::filesystem::path& folder);
 
 } // namespace qor::testdata

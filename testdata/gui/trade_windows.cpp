@@ -1,5 +1,6 @@
 #include "testdata/gui/trade_windows.h"
 
+#include "testdata/gui/control_builders.h"
 #include "testdata/gui/window_file_writer.h"
 
 #include <string>
@@ -10,42 +11,21 @@ namespace {
 
 using namespace qorsdl::gui;
 
-WindowDesc window(std::uint32_t id, int x, int y, int w, int h, const char* typeName, std::uint8_t type,
-                  std::uint32_t styleBits = 0) {
-    WindowDesc d;
-    d.id = id;
-    d.x = x;
-    d.y = y;
-    d.width = w;
-    d.height = h;
-    d.typeName = typeName;
-    d.type = type;
-    d.status = status::kEnabled;
-    d.style = styleBits;
-    d.backgroundColor = kTransparent;
-    d.enabledColor = 0x808080;
-    d.textColor = 0xFFFFFF;
-    d.hiliteColor = 0xC0C0C0;
-    d.disabledColor = 0x404040;
-    d.selectedColor = 0x202020;
-    return d;
+WindowDesc control(std::uint32_t id, int x, int y, int w, int h, std::uint8_t type) {
+    return wnd::control(id, x, y, w, h, type, wnd::kLightGreyLook);
 }
-
-constexpr std::uint32_t kPush = 0x1, kVert = 0x8, kList = 0x20, kStatic = 0x800;
 
 WindowDesc button(std::uint32_t id, int x, int y, int w, int h) {
-    return window(id, x, y, w, h, "PUSHBUTTON", kPushButton, kPush);
+    return control(id, x, y, w, h, kPushButton);
 }
 WindowDesc label(std::uint32_t id, int x, int y, int w, int h) {
-    auto d = window(id, x, y, w, h, "STATICTEXT", kStaticText, kStatic);
-    d.data = StaticTextData{};
-    return d;
+    return control(id, x, y, w, h, kStaticText);
 }
 WindowDesc user(std::uint32_t id, int x, int y, int w, int h) {
-    return window(id, x, y, w, h, "USER", kUser);
+    return control(id, x, y, w, h, kUser);
 }
 WindowDesc slider(std::uint32_t id, int x, int y, int w, int h, int maximum) {
-    auto d = window(id, x, y, w, h, "VERTSLIDER", kVertSlider, kVert);
+    auto d = control(id, x, y, w, h, kVertSlider);
     d.data = SliderData{0, maximum};
     return d;
 }
@@ -74,7 +54,7 @@ WindowDesc tradeWindow() {
 WindowDesc dialogWindow() {
     auto root = user(3900, 100, 100, 440, 300);
     root.backgroundImage = "DialogBase";
-    auto list = window(3901, 120, 20, 260, 110, "SCROLLLISTBOX", kScrollListBox, kList);
+    auto list = control(3901, 120, 20, 260, 110, kScrollListBox);
     list.data = ListBoxData{0, 11, {}};
     root.children = {list,
                      button(3902, 390, 120, 20, 20),

@@ -1,5 +1,6 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 

@@ -71,6 +71,7 @@ namespace qorsdl {
 
 class InputConfigWindow;
 class OptionsWindow;
+class ServerOptions;
 
 // The program's version text.
 inline constexpr const char* programVersion = "0.1.0";
@@ -213,6 +214,10 @@ public:
     // A game hosted in the program, its router port mapping (reported once)
     // and its presence on the online lobby's list.
     std::unique_ptr<LocalHost> localHost;
+    // The host's settings window over the game while it is hosted here,
+    // and the host its callbacks reach (server_options_setup.cpp).
+    std::unique_ptr<ServerOptions> serverOptions;
+    const LocalHost* serverOptionsHost = nullptr;
     std::unique_ptr<qor::net::PortMapper> portMapper;
     bool upnpNoticeShown = false;
     std::unique_ptr<qor::lobby::HostListing> listing;

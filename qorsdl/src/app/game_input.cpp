@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
 #include <fmt/format.h>
@@ -117,12 +118,16 @@ bool runAction(App& app, std::string_view name) {
             app.inventory->toggle();
         return true;
     }
+    if (name == "ToggleServerMenu") {
+        // The host's settings window, while this program hosts the game.
+        toggleServerOptions(app);
+        return true;
+    }
     // The windows these open come later; the names are the game's all the same.
-    static constexpr std::array<std::string_view, 19> kLater{
-        "ToggleBook",      "ToggleMap",     "InvokeSlot1",      "InvokeSlot2",     "InvokeSlot3",
-        "InvokeSlot4",     "InvokeSlot5",   "PreviousSpellSet", "NextSpellSet",    "SelectSpellSet",
-        "PlaceTrapBomber", "QuickHealth",   "QuickMana",        "QuickCurePoison", "Chat",
-        "TeamChat",        "ToggleConsole", "ToggleServerMenu", "ToggleRank"};
+    static constexpr std::array<std::string_view, 18> kLater{
+        "ToggleBook",  "ToggleMap",        "InvokeSlot1",  "InvokeSlot2",    "InvokeSlot3",     "InvokeSlot4",
+        "InvokeSlot5", "PreviousSpellSet", "NextSpellSet", "SelectSpellSet", "PlaceTrapBomber", "QuickHealth",
+        "QuickMana",   "QuickCurePoison",  "Chat",         "TeamChat",       "ToggleConsole",   "ToggleRank"};
     if (std::find(kLater.begin(), kLater.end(), name) != kLater.end())
         return true;
     return name == "AutoSave" || name == "AutoLoad";

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 
@@ -142,7 +143,7 @@ bool gameWindowsEvent(App& app, const SDL_Event& event) {
         return event.type != SDL_EVENT_QUIT;
     }
     if (!app.optionsWindow || !app.optionsWindow->isOpen || event.type == SDL_EVENT_QUIT)
-        return false;
+        return serverOptionsEvent(app, event, w, h);
     // A key or button let go while the window is up is let go in the game too.
     if (app.bindings && (event.type == SDL_EVENT_KEY_UP || event.type == SDL_EVENT_MOUSE_BUTTON_UP))
         app.bindings->heldKeys.clear();
@@ -154,6 +155,8 @@ void gameWindowsFrame(App& app) {
         return;
     int w = 0, h = 0;
     SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    // The host's settings window under the options and key-binding windows.
+    drawServerOptions(app, w, h);
     if (app.inputConfig) {
         app.inputConfig->update(SDL_GetTicks());
         app.inputConfig->draw(app.renderer, w, h);

@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/server_options_setup.h"
 
 #include <fmt/format.h>
 
@@ -160,6 +161,7 @@ void followLiveGame(App& app) {
 }
 
 SDL_AppResult liveGameStep(App& app) {
+    updateServerOptions(app);
     if (!app.session)
         return SDL_APP_CONTINUE;
     updateGameInput(app);

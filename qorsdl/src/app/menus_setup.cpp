@@ -16,6 +16,15 @@
 namespace qorsdl {
 namespace {
 
+// The description key of the weapon or armour kind of a rules bit.
+Menus::RuleKey ruleKeyOf(std::optional<qor::server::RuleTableRow> (*byBit)(std::uint32_t)) {
+    return [byBit](std::uint32_t bit) -> std::optional<std::string> {
+        if (const auto rule = byBit(bit))
+            return std::string(rule->descriptionKey);
+        return std::nullopt;
+    };
+}
+
 // The character in play: the menus' profile and file.
 void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
                    const std::optional<qor::player::FileInfo>& info) {
@@ -100,16 +109,8 @@ std::unique_ptr<Menus> makeMenus(App& app) {
                                              app.modifiers, menuCallbacks(app));
         menus->savesRoot = app.saveRoot;
         menus->thingDb = &app.things;
-        menus->weaponRuleKey = [](std::uint32_t bit) -> std::optional<std::string> {
-            if (const auto rule = qor::server::weaponRuleByBit(bit))
-                return std::string(rule->descriptionKey);
-            return std::nullopt;
-        };
-        menus->armourRuleKey = [](std::uint32_t bit) -> std::optional<std::string> {
-            if (const auto rule = qor::server::armorRuleByBit(bit))
-                return std::string(rule->descriptionKey);
-            return std::nullopt;
-        };
+        menus->weaponRuleKey = ruleKeyOf(qor::server::weaponRuleByBit);
+        menus->armourRuleKey = ruleKeyOf(qor::server::armorRuleByBit);
         // The menus' own lobby connection goes where the program's does; nowhere with --no-zirv.
         if (app.lobbyAllowed)
             menus->lobbySettings = app.lobbySettings;

@@ -40,6 +40,9 @@ void drawListBox(WindowSet& set, Window& list, Painter& painter);
 // Keys and typed text of the focused window.
 bool entryFieldKey(Window& field, SDL_Keycode key, bool repeat);
 void entryFieldText(Window& field, std::string_view utf8);
+// Replaces the field's text: UTF-8 cut to its maximum length in UTF-16
+// units, never inside a character.
+void setEntryText(Window& field, std::string_view utf8);
 void drawEntryField(WindowSet& set, Window& field, Painter& painter);
 
 } // namespace qorsdl::gui

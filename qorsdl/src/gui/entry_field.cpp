@@ -56,6 +56,17 @@ void entryFieldText(Window& field, std::string_view utf8) {
     }
 }
 
+void setEntryText(Window& field, std::string_view utf8) {
+    std::u16string units = qor::strings::toUtf16(utf8);
+    if (units.size() > field.maxLength) {
+        std::size_t keep = static_cast<std::size_t>(field.maxLength);
+        if (keep > 0 && isHighSurrogate(units[keep - 1]))
+            --keep;
+        units.resize(keep);
+    }
+    field.entryText = std::move(units);
+}
+
 void drawEntryField(WindowSet& set, Window& field, Painter& painter) {
     const Look look(field);
     const int ty = look.sy + look.h / 2 - 8 + (field.largeFont ? 0 : 3);

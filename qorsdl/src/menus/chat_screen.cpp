@@ -21,15 +21,24 @@ struct ScrollRow {
 };
 constexpr ScrollRow kScrollRows[] = {{1907, 1917, 1918, 1919}, {1908, 1920, 1921, 1922}, {1909, 1923, 1924, 1925}};
 
-std::uint32_t lineColour(int index) {
-    return textColor(static_cast<std::uint8_t>(index)) & 0x00FFFFFFu;
-}
-
 std::string userRow(const qor::lobby::LobbyUser& user) {
     return ((user.flags & qor::lobby::kUserOperator) ? "@" : " ") + user.name;
 }
 
+int userColour(const qor::lobby::LobbyUser& user) {
+    return (user.flags & 4) ? 2 : 14;
+}
+
+// A channel's row: its shown name, a tab and its user count.
+std::string channelRow(const Menus& menus, std::size_t index) {
+    return menus.channelName(static_cast<int>(index)) + "\t" + std::to_string(menus.roster.rooms()[index].users);
+}
+
 } // namespace
+
+std::uint32_t rowColour(int index) {
+    return textColor(static_cast<std::uint8_t>(index)) & 0x00FFFFFFu;
+}
 
 int chatLastPageTop(const gui::Window& list) {
     // Walks back from the last line only as far as one page reaches.
@@ -57,7 +66,7 @@ void chatRemoveItem(gui::Window& list, int index) {
 
 void chatInsertItem(gui::Window& list, int index, std::string text, int colour) {
     index = std::clamp(index, 0, static_cast<int>(list.rows.size()));
-    list.rows.insert(list.rows.begin() + index, gui::ListRow{std::move(text), lineColour(colour), false, 0});
+    list.rows.insert(list.rows.begin() + index, gui::ListRow{std::move(text), rowColour(colour), false, 0});
     if (list.selectedRow >= index)
         ++list.selectedRow;
 }
@@ -91,17 +100,25 @@ void Menus::setupChat() {
     roster.clearRooms();
     roster.clearUsers();
     updateChatTitle(true);
-    if (!dialogWindow)
-        if (gui::Window* input = screen ? screen->find(1910) : nullptr)
-            windows.focus = input;
+    focusChatInput();
     if (!lobby && savedLogin)
         lobby.emplace(savedLogin->account, savedLogin->scrambledPassword, static_cast<std::uint32_t>(now),
                       lobbySettings);
     if (lobby && !lobby->protocol().channel().empty())
         lobby->protocol().part();
-    listRequested = true;
+    requestChannelList();
+}
+
+void Menus::requestChannelList() {
     listKind = -99999;
+    listRequested = true;
     dialog(text("zubchat.c:PleaseWait"), text("zubchat.c:LoadingChannels"), 288, {}, {}, "", "");
+}
+
+void Menus::focusChatInput() {
+    if (!dialogWindow)
+        if (gui::Window* input = screen ? screen->find(1910) : nullptr)
+            windows.focus = input;
 }
 
 bool Menus::onChat(int message, gui::Window& control) {
@@ -143,9 +160,7 @@ bool Menus::onChat(int message, gui::Window& control) {
     const bool signedIn = lobby && lobby->state() == qor::lobby::LobbyClient::State::Ready;
     switch (control.id) {
         case 1903:
-            listKind = -99999;
-            listRequested = true;
-            dialog(text("zubchat.c:PleaseWait"), text("zubchat.c:LoadingChannels"), 288, {}, {}, "", "");
+            requestChannelList();
             if (signedIn)
                 lobby->protocol().names();
             break;
@@ -174,9 +189,7 @@ bool Menus::onChat(int message, gui::Window& control) {
                     joinChannel(i);
                 }
             }
-            if (!dialogWindow)
-                if (gui::Window* input = screen ? screen->find(1910) : nullptr)
-                    windows.focus = input;
+            focusChatInput();
             return true;
         }
         case 1909: {
@@ -246,7 +259,7 @@ void Menus::addChatLine(const std::string& line, int colour) {
         return;
     if (list->rows.size() >= kMaxChatLines)
         chatRemoveItem(*list, 0);
-    gui::ListRow row{line, lineColour(colour), false, 0};
+    gui::ListRow row{line, rowColour(colour), false, 0};
     const gui::Painter painter = windows.painter(nullptr, 640, 480);
     if (painter.textWidth(line, list->largeFont) >= list->width - 6) {
         const std::size_t wrapped = painter.wrapLines(line, list->largeFont, list->width - 7).size();
@@ -296,8 +309,7 @@ void Menus::fillChannelList() {
     list->rows.clear();
     list->selectedRow = -1;
     for (std::size_t i = 0; i < roster.rooms().size(); ++i)
-        list->rows.push_back({channelName(static_cast<int>(i)) + "\t" + std::to_string(roster.rooms()[i].users),
-                              lineColour(14), false, 0});
+        list->rows.push_back({channelRow(*this, i), rowColour(14), false, 0});
     scrollChatList(1908, 0);
 }
 
@@ -305,9 +317,7 @@ void Menus::insertChannelRow(int index) {
     gui::Window* list = screen ? screen->find(1908) : nullptr;
     if (!list || index < 0 || index >= static_cast<int>(roster.rooms().size()))
         return;
-    chatInsertItem(*list, index,
-                   channelName(index) + "\t" + std::to_string(roster.rooms()[static_cast<std::size_t>(index)].users),
-                   14);
+    chatInsertItem(*list, index, channelRow(*this, static_cast<std::size_t>(index)), 14);
     if (index == roster.selected())
         list->selectedRow = index;
     if (index < list->topRow)
@@ -333,7 +343,7 @@ void Menus::fillUserList() {
     list->rows.clear();
     list->selectedRow = -1;
     for (const qor::lobby::LobbyUser& user : roster.users())
-        list->rows.push_back({userRow(user), lineColour((user.flags & 4) ? 2 : 14), false, 0});
+        list->rows.push_back({userRow(user), rowColour(userColour(user)), false, 0});
     scrollChatList(1909, 0);
 }
 
@@ -342,7 +352,7 @@ void Menus::insertUserRow(int index) {
     if (!list || index < 0 || index >= static_cast<int>(roster.users().size()))
         return;
     const qor::lobby::LobbyUser& user = roster.users()[static_cast<std::size_t>(index)];
-    chatInsertItem(*list, index, userRow(user), (user.flags & 4) ? 2 : 14);
+    chatInsertItem(*list, index, userRow(user), userColour(user));
 }
 
 void Menus::scrollChatList(std::uint32_t listId, int top) {

@@ -3,6 +3,7 @@
 // records made from the choices.
 
 #include "qorsdl/src/draw/colour_set.h"
+#include "qorsdl/src/gui/controls.h"
 #include "qorsdl/src/gui/painter.h"
 #include "qorsdl/src/menus/menu_text.h"
 #include "qorsdl/src/menus/menus.h"
@@ -90,9 +91,7 @@ void Menus::setupSelColor() {
             w->onDraw = swatchDraw;
         }
     if (gui::Window* name = screen->find(751)) {
-        name->entryText = qor::strings::toUtf16(text("DefaultName", "SelColor.c"));
-        if (name->entryText.size() > name->maxLength)
-            name->entryText.resize(name->maxLength);
+        gui::setEntryText(*name, text("DefaultName", "SelColor.c"));
     }
     if (gui::Window* drop = screen->find(760)) {
         dropDown = windows.detach(drop);

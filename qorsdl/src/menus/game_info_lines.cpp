@@ -4,7 +4,6 @@
 #include "qorsdl/src/menus/menus.h"
 
 #include "qorsdl/src/browser/browser_screen.h"
-#include "qorsdl/src/console/text_colors.h"
 
 #include "qor/things/thing_db.h"
 
@@ -21,10 +20,6 @@ constexpr std::uint8_t kLabelColour = 14, kTeamColour = 6, kNoneColour = 4;
 // Spells whose flags carry any of these bits are the ones a host can disable.
 constexpr std::uint32_t kDisableableSpell = 0x07000000;
 constexpr std::uint32_t kFirstSpell = 1, kLastSpell = 136;
-
-std::uint32_t paletteColour(std::uint8_t index) {
-    return textColor(index) & 0x00FFFFFFu;
-}
 
 const char* gameTypeName(std::uint32_t flags) {
     if (flags & 0x1000)
@@ -85,10 +80,8 @@ void Menus::showGameInfo(const GameInfoRow& row, int width, int height, float po
         lines->rows.push_back({text.empty() ? std::string(" ") : std::move(text), colour, false, 0});
     };
     const auto blank = [&] { add(" ", valueColour); };
-    const auto label = [&](const char* name) {
-        add(text(std::string("Rovudude.c:") + name), paletteColour(kLabelColour));
-    };
-    const auto none = [&] { add(text("Rovudude.c:None"), paletteColour(kNoneColour)); };
+    const auto label = [&](const char* name) { add(text(std::string("Rovudude.c:") + name), rowColour(kLabelColour)); };
+    const auto none = [&] { add(text("Rovudude.c:None"), rowColour(kNoneColour)); };
     const qor::lobby::FoundGame& game = row.game;
 
     label("Name");
@@ -114,8 +107,8 @@ void Menus::showGameInfo(const GameInfoRow& row, int width, int height, float po
     add(game.map, valueColour);
     blank();
     if (game.gameFlags & 0xC000) {
-        add(text(game.gameFlags & 0x4000 ? "Rovudude.c:Individual" : "Rovudude.c:Clan"), paletteColour(kTeamColour));
-        add(text("Rovudude.c:Ladder"), paletteColour(kTeamColour));
+        add(text(game.gameFlags & 0x4000 ? "Rovudude.c:Individual" : "Rovudude.c:Clan"), rowColour(kTeamColour));
+        add(text("Rovudude.c:Ladder"), rowColour(kTeamColour));
     }
     blank();
     label("Occupancy");
@@ -130,7 +123,7 @@ void Menus::showGameInfo(const GameInfoRow& row, int width, int height, float po
         label("DisabledSpells");
         const std::vector<std::uint32_t> spells = disabledSpells(row.allowedSpells, thingDb);
         for (const std::uint32_t id : spells)
-            add(text(thingDb->spell(id)->title), paletteColour(kNoneColour));
+            add(text(thingDb->spell(id)->title), rowColour(kNoneColour));
         if (spells.empty())
             none();
         const auto rules = [&](const char* name, std::uint32_t allowedMask, const RuleKey& key) {

@@ -44,6 +44,22 @@ void Menus::addRosterUser(const qor::lobby::LobbyUser& user) {
     insertUserRow(roster.addUser(user));
 }
 
+void Menus::removeRosterUser(const std::string& nick, bool self, const std::string& shown) {
+    const int index = roster.removeUser(nick);
+    if (gui::Window* users = screen->find(1909))
+        chatRemoveItem(*users, index);
+    if (self) {
+        roster.clearUsers();
+        fillUserList();
+    }
+    addChatLine(shown, 9);
+    changeChannelUsers(-1);
+    if (self) {
+        roster.selectRoom({});
+        updateChatTitle(true);
+    }
+}
+
 void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
     if (event.kind == Kind::LoggedIn) {
         serverText = event.text;
@@ -59,9 +75,12 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
     }
     if (!screen || stateStack.empty() || stateStack.back() != State::LobbyChat)
         return;
-    const auto line = [this](const char* key, std::initializer_list<std::string> args, int colour) {
+    const auto format = [this](const char* key, std::initializer_list<std::string> args) {
         const std::vector<std::string> list(args);
-        addChatLine(formatText(key, list.data(), list.size()), colour);
+        return formatText(key, list.data(), list.size());
+    };
+    const auto line = [&](const char* key, std::initializer_list<std::string> args, int colour) {
+        addChatLine(format(key, args), colour);
     };
     switch (event.kind) {
         case Kind::ListDone: {
@@ -96,28 +115,17 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
                 if (roster.selected() >= 0)
                     line("ZubChat.c:Joined", {channelName(roster.selected())}, 9);
                 closeDialog();
-                if (!dialogWindow)
-                    if (gui::Window* input = screen->find(1910))
-                        windows.focus = input;
+                focusChatInput();
             }
             changeChannelUsers(+1);
             addRosterUser({event.nick, event.flags});
             break;
         case Kind::Left: {
-            const int index = roster.removeUser(event.nick);
-            if (gui::Window* users = screen->find(1909))
-                chatRemoveItem(*users, index);
-            if (isSelf(event.flags)) {
-                roster.clearUsers();
-                fillUserList();
-                if (roster.selected() >= 0)
-                    line("ZubChat.c:Left", {channelName(roster.selected())}, 9);
-                changeChannelUsers(-1);
-                roster.selectRoom({});
-                updateChatTitle(true);
-            } else {
-                changeChannelUsers(-1);
-            }
+            // Named before the count drops: the channel goes with its last user.
+            const bool self = isSelf(event.flags);
+            removeRosterUser(event.nick, self,
+                             self && roster.selected() >= 0 ? format("ZubChat.c:Left", {channelName(roster.selected())})
+                                                            : std::string());
             break;
         }
         case Kind::Names:
@@ -146,20 +154,10 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
                 line("ZubChat.c:PrivateAction", {event.nick, decoded(event.text)}, 13);
             break;
         case Kind::Kicked: {
-            const int index = roster.removeUser(event.nick);
-            if (gui::Window* users = screen->find(1909))
-                chatRemoveItem(*users, index);
-            if (isSelf(event.flags)) {
-                roster.clearUsers();
-                fillUserList();
-                changeChannelUsers(-1);
-                roster.selectRoom({});
-                updateChatTitle(true);
-                line("ZubChat.c:YouWereKicked", {event.from}, 9);
-            } else {
-                line("ZubChat.c:Kicked", {event.from, event.nick}, 9);
-                changeChannelUsers(-1);
-            }
+            const bool self = isSelf(event.flags);
+            removeRosterUser(event.nick, self,
+                             self ? format("ZubChat.c:YouWereKicked", {event.from})
+                                  : format("ZubChat.c:Kicked", {event.from, event.nick}));
             break;
         }
         case Kind::Topic:

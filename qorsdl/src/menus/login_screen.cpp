@@ -6,6 +6,7 @@
 #include "qorsdl/src/menus/menus.h"
 
 #include "qorsdl/src/browser/browser_screen.h"
+#include "qorsdl/src/gui/controls.h"
 
 #include "qor/lobby/password_scramble.h"
 #include "qor/strings/text_conversion.h"
@@ -39,15 +40,6 @@ std::string trimSpaces(std::string text) {
 
 bool asciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-void setEntry(gui::Window* entry, const std::string& text) {
-    if (!entry)
-        return;
-    std::u16string wide = qor::strings::toUtf16(text);
-    if (wide.size() > entry->maxLength)
-        wide.resize(entry->maxLength);
-    entry->entryText = std::move(wide);
 }
 
 } // namespace
@@ -106,8 +98,10 @@ void Menus::selectLogin(unsigned index) {
     if (gui::Window* list = screen->find(1708))
         list->selectedRow = static_cast<std::int32_t>(index);
     const StoredLogin& login = storedLogins[index];
-    setEntry(screen->find(1701), login.account);
-    setEntry(screen->find(1702), login.scrambledPassword);
+    if (gui::Window* name = screen->find(1701))
+        gui::setEntryText(*name, login.account);
+    if (gui::Window* password = screen->find(1702))
+        gui::setEntryText(*password, login.scrambledPassword);
     if (gui::Window* box = screen->find(1703)) {
         if (login.scrambledPassword.empty())
             box->state &= ~gui::kPressed;
@@ -221,12 +215,12 @@ void Menus::startLogin() {
     lobby.emplace(loginName, loginPassword, static_cast<std::uint32_t>(now), lobbySettings);
     loginPending = true;
     dialog(
-        text("ZubProg.wnd:Connecting"), text("Zubchat.c:PleaseWait"), 2, {},
-        [this] {
-            lobby.reset();
-            loginPending = false;
-        },
-        "", "");
+        text("ZubProg.wnd:Connecting"), text("Zubchat.c:PleaseWait"), 2, {}, [this] { cancelLogin(); }, "", "");
+}
+
+void Menus::cancelLogin() {
+    lobby.reset();
+    loginPending = false;
 }
 
 void Menus::loginDone() {

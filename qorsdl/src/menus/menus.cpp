@@ -301,11 +301,9 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
             back();
         } else {
             closeDialog();
-            if (loginPending) {
-                // Escape cancels the login as the connecting box's button does.
-                lobby.reset();
-                loginPending = false;
-            }
+            // Escape cancels the login as the connecting box's button does.
+            if (loginPending)
+                cancelLogin();
         }
         return;
     }

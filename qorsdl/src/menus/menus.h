@@ -46,6 +46,8 @@ class BrowserScreen;
 // out and that a host can disable; none without a thing database or for a
 // bitmap too short to hold them all.
 std::vector<std::uint32_t> disabledSpells(std::span<const std::uint8_t> allowed, const qor::things::ThingDb* things);
+// A colour of the game's text palette as a list row's colour (no alpha).
+std::uint32_t rowColour(int index);
 // The lobby chat's lists: the first line that shows the list's end (the
 // walk stops after one page), removing and inserting a line.
 int chatLastPageTop(const gui::Window& list);
@@ -180,6 +182,7 @@ public:
     void setupLogin();
     bool onLogin(int message, gui::Window& control);
     void startLogin();
+    void cancelLogin();
     void loginDone();
     void selectLogin(unsigned index);
     void scrollLogins(int top);
@@ -331,7 +334,14 @@ private:
     void logLine(const std::string& line) const;
     void leaveTo(State state);
     void lostLinkToLogin();
+    // Asks the lobby for its channels behind a waiting box.
+    void requestChannelList();
+    // The chat's input takes the keys unless a dialog is up.
+    void focusChatInput();
     void addRosterUser(const qor::lobby::LobbyUser& user);
+    // A user gone from the channel, by leaving or by a kick; `shown` is the
+    // chat line that tells of it (none when empty).
+    void removeRosterUser(const std::string& nick, bool self, const std::string& shown);
     void seamOnce(const char* what);
     std::vector<std::string> seamsLogged_;
 };

@@ -1,6 +1,7 @@
 // Scripted menu input: one command of --menu-clicks per frame, only while
 // the menus are at rest.
 
+#include "qorsdl/src/gui/controls.h"
 #include "qorsdl/src/menus/menus.h"
 
 #include "qor/strings/text_conversion.h"
@@ -64,9 +65,7 @@ void Menus::runScript() {
     }
     if (c.kind == MenuCommand::Kind::Type) {
         logLine(fmt::format("menus: typing into {}", id));
-        w->entryText = qor::strings::toUtf16(c.text);
-        if (w->entryText.size() > w->maxLength)
-            w->entryText.resize(w->maxLength);
+        gui::setEntryText(*w, c.text);
         return;
     }
     int sx = 0, sy = 0;

@@ -300,9 +300,19 @@ TEST_F(CaptureTheFlagPlay, TwoTeamsPlayOverLoopbackUdp) {
         Fight g = host->simulation().fight(w().frame);
         ASSERT_TRUE(Items::of(g).drop(*alice, *blue, alice->x + 20, alice->y));
     }
-    ASSERT_TRUE(pumpUntil([&] { return blue->x == 800; }, 20000));
+    // A late host frame catches up by several steps, so the flag came home
+    // in one of the steps after the last frame it was seen away.
+    std::uint32_t awayAt = dropFrame;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (blue->x == 800)
+                return true;
+            awayAt = w().frame;
+            return false;
+        },
+        20000));
     EXPECT_GT(w().frame - dropFrame, kFlagReturnDelay);
-    EXPECT_LE(w().frame - dropFrame, kFlagReturnDelay + 5);
+    EXPECT_LT(awayAt - dropFrame, kFlagReturnDelay + 5);
     EXPECT_EQ(blue->y, 600);
 
     // The second capture reaches the limit: team 2 wins.

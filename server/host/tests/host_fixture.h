@@ -203,6 +203,8 @@ protected:
         a.profileHigh = 480;
         a.value51 = 0x11223344;
         a.questFlags = quest ? 0x80 : 0;
+        qor::net::setText(a.profileText,
+                          std::string(name.begin(), name.begin() + std::min<std::size_t>(name.size(), 9)));
         return a;
     }
     // A client through the join handshake and MSG_CLIENT_ACCEPT.

@@ -124,6 +124,33 @@ TEST_F(HostTest, OthersHearOfArrivalAndDeparture) {
     EXPECT_EQ(host->world().objectById(bobId), nullptr);
 }
 
+// A newcomer hears of every player already in the game as they heard of
+// it: the same record, the short profile text at its end included.
+TEST_F(HostTest, ANewcomerHearsOfThePlayersBeforeItAsTheyWereAnnounced) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    TestClient& b = join(u"Bob");
+    turns(2);
+    arrive(b);
+    turns(2);
+    const std::uint16_t aliceId = static_cast<std::uint16_t>(hosted(a)->objectId);
+    const std::uint16_t bobId = static_cast<std::uint16_t>(hosted(b)->objectId);
+    auto record = [](const TestClient& c, std::uint16_t id) {
+        for (const Bytes& m : c.messagesWithCode(0x2D))
+            if ((m[1] | m[2] << 8) == id)
+                return m;
+        return Bytes{};
+    };
+    const Bytes aliceToBob = record(b, aliceId);
+    ASSERT_EQ(aliceToBob.size(), 129u);
+    EXPECT_EQ(aliceToBob, newPlayerMessage(*hosted(a)));
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(aliceToBob.data() + 119), 5), "Alice");
+    const Bytes bobToAlice = record(a, bobId);
+    ASSERT_EQ(bobToAlice.size(), 129u);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(bobToAlice.data() + 119), 3), "Bob");
+}
+
 TEST_F(HostTest, SilentClientsTimeOutAndOthersAreTold) {
     start();
     TestClient& a = join(u"Alice");

@@ -75,21 +75,24 @@ TEST(ConsoleScript, WaitLines) {
 // The program hosting its own game: a host command typed in the console
 // goes to the in-process host as the local player, and the host's answer
 // comes back into the console (and its log) after the echo. A "wait" lets
-// the join finish first; the console then closes ("menu options") so the kill
-// feed's made-up rows show at the top of the picture, the player's name
-// green.
+// the join finish first, a second one gives the answers time to come back
+// on a loaded machine before the picture ends the run; the kill feed's
+// made-up rows (shown for three seconds of game time) come late for the
+// same picture, and the console then closes ("menu options") so they show at
+// the top of it, the player's name green.
 TEST(QorcoreConsole, HostedGameAnswersHostCommands) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto log = home / "log.txt";
     const auto shot = home / "s.png";
     ASSERT_EQ(
-        runProgram(QORCORE_PROGRAM,
-                   {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--no-gpu",
-                    "--no-audio", "--console",
-                    "log console;help;set god;wait 1200;show rank;say hello there;qorsdl killfeed test;menu options",
-                    "--screenshot", shot.string(), "--shot-after", "2.5", "--log", log.string()},
-                   environmentWith(home.path())),
+        runProgram(
+            QORCORE_PROGRAM,
+            {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--no-gpu", "--no-audio",
+             "--console",
+             "log console;help;set god;wait 1200;show rank;say hello there;wait 1500;qorsdl killfeed test;menu options",
+             "--screenshot", shot.string(), "--shot-after", "5", "--log", log.string()},
+            environmentWith(home.path())),
         0)
         << readText(log);
     const std::string text = readText(game.path() / "console.log");

@@ -2,6 +2,8 @@
 // synthetic SDL events on a 640 x 480 output.
 #include "qorsdl/src/gui/tests/gui_fixture.h"
 
+#include "qorsdl/src/gui/controls.h"
+
 #include "qor/strings/text_conversion.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,23 @@ TEST(Routing, ListRowsArePickedByTheHeightsLastDrawn) {
         click(set, 50, c.y);
         EXPECT_EQ(list->selectedRow, c.picked) << c.y;
         EXPECT_EQ(recorder.messages.size(), c.picked >= 0 ? 1u : 0u);
+    }
+}
+
+TEST(Routing, TextPutIntoAnEntryIsCutToItsLengthNeverInsideACharacter) {
+    // "a", a character of two UTF-16 units, "b".
+    const std::string text =
+        "a\xF0\x9F\x98\x80"
+        "b";
+    const std::pair<std::uint64_t, std::u16string> cases[] = {
+        {0, u""}, {1, u"a"}, {2, u"a"}, {3, u"a\U0001F600"}, {4, u"a\U0001F600b"}, {10, u"a\U0001F600b"}};
+    WindowSet set{Resources{}};
+    Window* field = set.create(desc(1, kEntryField, 0, 0, 200, 20), nullptr);
+    for (const auto& [length, expected] : cases) {
+        field->maxLength = length;
+        field->entryText = u"old";
+        setEntryText(*field, text);
+        EXPECT_EQ(field->entryText, expected) << length;
     }
 }
 

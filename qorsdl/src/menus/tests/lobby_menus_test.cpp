@@ -423,6 +423,82 @@ TEST(LobbyChat, ChannelNamesAndErrorReplies) {
     EXPECT_EQ(f.menus->serverText, "hello\r\nworld");
 }
 
+TEST(LobbyChat, AUserWhoLeavesOrIsKickedLeavesTheListsAndTellsOfIt) {
+    // Ann alone in the first channel, or with Zed; one of them goes. When Ann
+    // goes, the channel she was the last in goes from the list, and the
+    // line that she left still names it.
+    struct Case {
+        Kind kind;
+        bool self;
+        const char* key;
+    };
+    const Case cases[] = {
+        {Kind::Left, false, nullptr},
+        {Kind::Kicked, false, "ZubChat.c:Kicked"},
+        {Kind::Left, true, "ZubChat.c:Left"},
+        {Kind::Kicked, true, "ZubChat.c:YouWereKicked"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.kind == Kind::Left ? "left" : "kicked") + (c.self ? " self" : "");
+        ChatScreen f;
+        f.list({0, 7});
+        ASSERT_EQ(f.menus->roster.selected(), 0) << what;
+        const std::string channel = f.menus->channelName(0);
+        LobbyEvent joined;
+        joined.kind = Kind::Joined;
+        joined.channel = "Lob_37_0";
+        joined.nick = "Ann";
+        joined.flags = qor::lobby::kUserSelf;
+        f.menus->onLobbyEvent(joined);
+        if (!c.self) {
+            joined.nick = "Zed";
+            joined.flags = 0;
+            f.menus->onLobbyEvent(joined);
+        }
+        const std::string before = f.lastLine();
+        LobbyEvent gone;
+        gone.kind = c.kind;
+        gone.channel = "Lob_37_0";
+        gone.nick = c.self ? "Ann" : "Zed";
+        gone.flags = c.self ? qor::lobby::kUserSelf : 0;
+        gone.from = "Op";
+        f.menus->onLobbyEvent(gone);
+
+        const std::string key = c.key ? c.key : "";
+        std::vector<std::string> args;
+        if (key == "ZubChat.c:Left")
+            args = {channel};
+        else if (key == "ZubChat.c:YouWereKicked")
+            args = {"Op"};
+        else
+            args = {"Op", "Zed"};
+        const std::string shown = c.key ? f.menus->formatText(c.key, args.data(), args.size()) : before;
+        ASSERT_FALSE(shown.empty()) << what;
+        EXPECT_EQ(f.lastLine(), shown) << what;
+        const std::vector<gui::ListRow>& channels = f.menus->screen->find(1908)->rows;
+        const std::vector<gui::ListRow>& users = f.menus->screen->find(1909)->rows;
+        const std::string title = f.menus->screen->find(1916)->text;
+        if (c.self) {
+            // The channel emptied: only the other one is listed, none is chosen.
+            EXPECT_EQ(f.menus->roster.selected(), -1) << what;
+            ASSERT_EQ(channels.size(), 1u) << what;
+            EXPECT_EQ(channels[0].text, f.menus->channelName(0) + "\t7") << what;
+            EXPECT_TRUE(users.empty()) << what;
+            EXPECT_TRUE(f.menus->roster.users().empty()) << what;
+            const std::string me[] = {f.menus->me()};
+            EXPECT_EQ(title, f.menus->formatText("ZubChat.c:NoChannel", me, 1)) << what;
+        } else {
+            EXPECT_EQ(f.menus->roster.selected(), 0) << what;
+            ASSERT_EQ(channels.size(), 2u) << what;
+            EXPECT_EQ(channels[0].text, channel + "\t1") << what;
+            ASSERT_EQ(users.size(), 1u) << what;
+            EXPECT_EQ(f.menus->roster.users()[0].name, "Ann") << what;
+            const std::string shownTitle[] = {f.menus->me(), channel};
+            EXPECT_EQ(title, f.menus->formatText("ZubChat.c:messageTitle", shownTitle, 2)) << what;
+        }
+    }
+}
+
 TEST(LobbyChat, RandomEventsKeepTheListsBounded) {
     MenusFixture f;
     f.menus->savedLogin = Menus::StoredLogin{"Ann", "x"};

@@ -1,0 +1,25 @@
+#pragma once
+
+// The host's settings window while this program hosts the game in its own
+// process: made for the local host when it is first wanted, dropped once
+// that host is gone, toggled with "ToggleServerMenu", handed the events
+// first while it is open, updated every frame and drawn over the game.
+
+#include <SDL3/SDL.h>
+
+namespace qorsdl {
+
+class App;
+class ServerOptions;
+
+// The window for the host of now; null while nothing is hosted here.
+ServerOptions* serverOptionsFor(App& app);
+// Opens or closes the window; nothing while nothing is hosted here.
+void toggleServerOptions(App& app);
+// True when the open window took the event.
+bool serverOptionsEvent(App& app, const SDL_Event& event, int outputWidth, int outputHeight);
+// Once a frame: queued work, refreshes, the window state for the host.
+void updateServerOptions(App& app);
+void drawServerOptions(App& app, int outputWidth, int outputHeight);
+
+} // namespace qorsdl

@@ -1,0 +1,91 @@
+#include "testdata/gui/server_options_windows.h"
+
+#include "testdata/gui/menu_windows.h"
+#include "testdata/gui/window_file_writer.h"
+
+#include <utility>
+
+namespace qor::testdata {
+
+using namespace qorsdl::gui;
+
+WindowDesc serverOptionsWindow() {
+    using namespace wnd;
+    WindowDesc root = user(10000, 420, 0, 220, 440);
+    root.backgroundColor = 0x101418;
+
+    // The general page: name, teams, game type, chat box, map list, limits, team options.
+    WindowDesc page = user(10150, 0, 25, 220, 380);
+    auto types = list(10120, 110, 58, 100, 104);
+    types.status |= status::kHidden;
+    types.backgroundColor = 0x202830;
+    page.children.push_back(types);
+    page.children.push_back(entry(10101, 10, 4, 200, 16));
+    page.children.push_back(label(10110, 10, 24, 200, 12));
+    page.children.push_back(label(10118, 10, 40, 100, 14));
+    page.children.push_back(button(10119, 110, 38, 100, 18));
+    page.children.push_back(check(10122, 10, 58, 16, 16, "servopts.wnd:Chat"));
+
+    WindowDesc maps = user(10183, 5, 78, 210, 140);
+    maps.children.push_back(list(10114, 5, 4, 180, 112));
+    maps.children.push_back(button(10180, 188, 4, 16, 16, "^"));
+    maps.children.push_back(vslider(10182, 188, 22, 16, 76));
+    maps.children.push_back(button(10181, 188, 100, 16, 16, "v"));
+    maps.children.push_back(label(10121, 5, 122, 200, 12));
+    page.children.push_back(maps);
+
+    WindowDesc limits = user(10197, 5, 222, 210, 64);
+    limits.children.push_back(entry(10134, 120, 4, 60, 16, 5));
+    limits.children.push_back(entry(10135, 120, 24, 60, 16, 3));
+    limits.children.push_back(button(10141, 10, 44, 90, 18, "servopts.wnd:Defaults"));
+    page.children.push_back(limits);
+    page.children.push_back(button(10152, 115, 266, 95, 18, "servopts.wnd:Advanced"));
+
+    WindowDesc teams = user(10199, 5, 290, 210, 60);
+    for (int i = 0; i < 4; ++i)
+        teams.children.push_back(check(10330 + static_cast<std::uint32_t>(i), 10 + 50 * i, 6, 16, 16));
+    page.children.push_back(teams);
+    page.children.push_back(label(10117, 10, 356, 200, 12));
+    root.children.push_back(page);
+
+    // The tabs; the general tab also lends its look to the options screen's tabs.
+    auto general = button(10160, 5, 3, 55, 20, "servopts.wnd:Tab");
+    general.enabledColor = 0x2060A0;
+    root.children.push_back(general);
+    auto server = button(10159, 62, 3, 55, 20, "servopts.wnd:Server");
+    server.enabledColor = 0x2060A0;
+    root.children.push_back(server);
+    // The server page's sub-tabs, shown with it.
+    for (const auto& [id, x] : {std::pair{10163u, 5}, std::pair{10161u, 75}, std::pair{10162u, 145}}) {
+        auto sub = button(id, x, 28, 68, 18);
+        sub.status |= status::kHidden;
+        root.children.push_back(sub);
+    }
+
+    root.children.push_back(button(10145, 10, 412, 60, 20, "servopts.wnd:Go"));
+    root.children.push_back(button(10146, 80, 412, 60, 20, "servopts.wnd:Cancel"));
+    auto ok = button(10149, 150, 412, 60, 20, "servopts.wnd:OK");
+    ok.status |= status::kHidden;
+    root.children.push_back(ok);
+    return root;
+}
+
+WindowDesc noticeWindow() {
+    // The menus' message box, so that one "dlg.wnd" serves both, with the
+    // rename dialog's name entry (hidden until the dialog shows it).
+    WindowDesc root = messageBoxWindow();
+    auto name = wnd::entry(4008, 10, 90, 280, 20, 15);
+    name.status |= status::kHidden;
+    root.children.push_back(std::move(name));
+    return root;
+}
+
+void writeServerOptionsWindows(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    writeWindowFileTo(folder, "servopts.wnd", serverOptionsWindow());
+    writeWindowFileTo(folder, "dlg.wnd", noticeWindow());
+    writeServerPageWindows(folder);
+    writeRulesWindows(folder);
+}
+
+} // namespace qor::testdata
