@@ -7,6 +7,8 @@
 // 2x faster than Lua 5.4.
 #include "modes/script/luau_vm.h"
 
+#include "bench/paired_turns.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <lua.hpp>
@@ -100,15 +102,24 @@ double cpuSeconds() {
     return static_cast<double>(qor::modes::script::threadCpuNanos()) / 1e9;
 }
 
-// Seconds per run of the hand-written Lua on a plain LuaJIT state.
-double luajitSeconds(const char* source, int runs) {
+// A plain LuaJIT state (JIT off, no hook) with the hand-written Lua loaded;
+// null when it does not load.
+lua_State* plainLuaJit(const char* source) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     if (luaL_dostring(L, source) != 0) {
         lua_close(L);
-        return -1;
+        return nullptr;
     }
+    return L;
+}
+
+// Seconds per run of the hand-written Lua on a plain LuaJIT state.
+double luajitSeconds(const char* source, int runs) {
+    lua_State* L = plainLuaJit(source);
+    if (!L)
+        return -1;
     double start = cpuSeconds();
     for (int i = 0; i < runs; ++i) {
         lua_getglobal(L, "run");
@@ -143,19 +154,32 @@ double lua54Seconds(const char* source, int runs) {
     return total < 0 ? -1 : total / runs;
 }
 
-void BM_LuauVsLua(benchmark::State& state) {
-    const Workload& w = kWorkloads[state.range(0)];
-    state.SetLabel(w.name);
+// Limits no workload comes near: the runs time the scripts, not the limits.
+qor::modes::script::LuauVm::Limits roomyLimits() {
     qor::modes::script::LuauVm::Limits limits;
     limits.memoryBytes = 1u << 30;
     limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
     limits.budgetMs = 600000;
-    qor::modes::script::LuauVm vm(limits);
+    return limits;
+}
+
+// The benchmark's workload (its argument), named in its label, its Luau
+// loaded; null, the benchmark skipped with the error, when it does not load.
+const Workload* loadWorkload(benchmark::State& state, qor::modes::script::LuauVm& vm, std::string& error) {
+    const Workload& w = kWorkloads[state.range(0)];
+    state.SetLabel(w.name);
+    if (vm.load(w.name, w.luau, 0, error))
+        return &w;
+    state.SkipWithError(error.c_str());
+    return nullptr;
+}
+
+void BM_LuauVsLua(benchmark::State& state) {
+    qor::modes::script::LuauVm vm(roomyLimits());
     std::string error;
-    if (!vm.load(w.name, w.luau, 0, error)) {
-        state.SkipWithError(error.c_str());
+    const Workload* w = loadWorkload(state, vm, error);
+    if (!w)
         return;
-    }
     int runs = 0;
     double luauTotal = 0;
     for (auto _ : state) {
@@ -172,8 +196,8 @@ void BM_LuauVsLua(benchmark::State& state) {
         lua_pop(vm.thread(), 1);
     }
     double luau = luauTotal / runs;
-    double luajit = luajitSeconds(w.lua, runs);
-    double lua54 = lua54Seconds(w.lua, std::max(1, runs / 2));
+    double luajit = luajitSeconds(w->lua, runs);
+    double lua54 = lua54Seconds(w->lua, std::max(1, runs / 2));
     state.counters["luau_ms"] = luau * 1e3;
     state.counters["lua_luajit_ms"] = luajit * 1e3;
     state.counters["luau_over_lua"] = luau / luajit;
@@ -183,5 +207,39 @@ void BM_LuauVsLua(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LuauVsLua)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same workloads against the hand-written Lua on LuaJIT (JIT off) in
+// turns, one run of each an iteration, so that the machine's load falls on
+// both alike: `speed_vs_ref` above 1/1.3 (string_format: 1/1.2) meets the
+// target.
+void BM_LuauVsLuaJitInTurns(benchmark::State& state) {
+    qor::modes::script::LuauVm vm(roomyLimits());
+    std::string error;
+    const Workload* w = loadWorkload(state, vm, error);
+    if (!w)
+        return;
+    lua_State* L = plainLuaJit(w->lua);
+    if (!L) {
+        state.SkipWithError("the hand-written Lua does not load");
+        return;
+    }
+    bool ok = true;
+    qor::bench::runInTurns(
+        state,
+        [&] {
+            lua_getglobal(vm.thread(), "run");
+            ok = vm.call(0, 1, error) && ok;
+            lua_pop(vm.thread(), 1);
+        },
+        [&] {
+            lua_getglobal(L, "run");
+            lua_call(L, 0, 1);
+            lua_pop(L, 1);
+        });
+    lua_close(L);
+    if (!ok)
+        state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_LuauVsLuaJitInTurns)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

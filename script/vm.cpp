@@ -57,6 +57,31 @@ inline std::int32_t asWord(float f) noexcept {
 inline bool unordered(float a, float b) noexcept {
     return std::isnan(a) || std::isnan(b);
 }
+// IEEE arithmetic, except that a NaN operand comes back made quiet, the first
+// one when both are NaN. Left to the processor, which of two NaNs an addition
+// or a product gives back follows the operand order the compiler chose, and
+// it may swap them: the result would change with the build.
+template <class Op>
+inline float floatArith(float a, float b, Op op) noexcept {
+    constexpr std::uint32_t kQuietBit = 0x00400000u;
+    if (std::isnan(a))
+        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) | kQuietBit);
+    if (std::isnan(b))
+        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(b) | kQuietBit);
+    return op(a, b);
+}
+inline float floatAdd(float a, float b) noexcept {
+    return floatArith(a, b, [](float x, float y) { return x + y; });
+}
+inline float floatSub(float a, float b) noexcept {
+    return floatArith(a, b, [](float x, float y) { return x - y; });
+}
+inline float floatMul(float a, float b) noexcept {
+    return floatArith(a, b, [](float x, float y) { return x * y; });
+}
+inline float floatDiv(float a, float b) noexcept {
+    return floatArith(a, b, [](float x, float y) { return x / y; });
+}
 inline std::int32_t flag(bool b) noexcept {
     return b ? 1 : 0;
 }
@@ -374,25 +399,25 @@ bool Vm::runChecked(std::uint32_t f, int d, std::uint64_t from, std::uint64_t en
                 binary(addWrap);
                 break;
             case 8:
-                binaryFloat([](float a, float b) { return asWord(a + b); });
+                binaryFloat([](float a, float b) { return asWord(floatAdd(a, b)); });
                 break;
             case 9:
                 binary(subWrap);
                 break;
             case 10:
-                binaryFloat([](float a, float b) { return asWord(a - b); });
+                binaryFloat([](float a, float b) { return asWord(floatSub(a, b)); });
                 break;
             case 11:
                 binary(mulWrap);
                 break;
             case 12:
-                binaryFloat([](float a, float b) { return asWord(a * b); });
+                binaryFloat([](float a, float b) { return asWord(floatMul(a, b)); });
                 break;
             case 13:
                 binary(divide);
                 break;
             case 14:
-                binaryFloat([](float a, float b) { return asWord(a / b); });
+                binaryFloat([](float a, float b) { return asWord(floatDiv(a, b)); });
                 break;
             case 15:
                 binary(modulo);
@@ -435,19 +460,19 @@ bool Vm::runChecked(std::uint32_t f, int d, std::uint64_t from, std::uint64_t en
                 storeOp(mulWrap);
                 break;
             case 26:
-                storeFloat([](float a, float b) { return a * b; });
+                storeFloat(floatMul);
                 break;
             case 27:
                 storeOp(divide);
                 break;
             case 28:
-                storeFloat([](float a, float b) { return a / b; });
+                storeFloat(floatDiv);
                 break;
             case 29:
                 storeOp(addWrap);
                 break;
             case 30:
-                storeFloat([](float a, float b) { return a + b; });
+                storeFloat(floatAdd);
                 break;
             case 31: // StoreStringAdd
                 storeOp([&](std::int32_t cur, std::int32_t value) {
@@ -458,7 +483,7 @@ bool Vm::runChecked(std::uint32_t f, int d, std::uint64_t from, std::uint64_t en
                 storeOp(subWrap);
                 break;
             case 33:
-                storeFloat([](float a, float b) { return a - b; });
+                storeFloat(floatSub);
                 break;
             case 34:
                 storeOp(modulo);
@@ -1283,25 +1308,25 @@ op_7:
     binary([](std::int32_t a, std::int32_t b) { return addWrap(a, b); });
     QOR_NEXT_STEP;
 op_8:
-    binaryFloat([](float a, float b) { return asWord(a + b); });
+    binaryFloat([](float a, float b) { return asWord(floatAdd(a, b)); });
     QOR_NEXT_STEP;
 op_9:
     binary([](std::int32_t a, std::int32_t b) { return subWrap(a, b); });
     QOR_NEXT_STEP;
 op_10:
-    binaryFloat([](float a, float b) { return asWord(a - b); });
+    binaryFloat([](float a, float b) { return asWord(floatSub(a, b)); });
     QOR_NEXT_STEP;
 op_11:
     binary([](std::int32_t a, std::int32_t b) { return mulWrap(a, b); });
     QOR_NEXT_STEP;
 op_12:
-    binaryFloat([](float a, float b) { return asWord(a * b); });
+    binaryFloat([](float a, float b) { return asWord(floatMul(a, b)); });
     QOR_NEXT_STEP;
 op_13:
     binary([](std::int32_t a, std::int32_t b) { return divide(a, b); });
     QOR_NEXT_STEP;
 op_14:
-    binaryFloat([](float a, float b) { return asWord(a / b); });
+    binaryFloat([](float a, float b) { return asWord(floatDiv(a, b)); });
     QOR_NEXT_STEP;
 op_15:
     binary([](std::int32_t a, std::int32_t b) { return modulo(a, b); });
@@ -1340,19 +1365,19 @@ op_25:
     storeOp([](std::int32_t a, std::int32_t b) { return mulWrap(a, b); });
     QOR_NEXT_STEP;
 op_26:
-    storeFloat([](float a, float b) { return a * b; });
+    storeFloat(floatMul);
     QOR_NEXT_STEP;
 op_27:
     storeOp([](std::int32_t a, std::int32_t b) { return divide(a, b); });
     QOR_NEXT_STEP;
 op_28:
-    storeFloat([](float a, float b) { return a / b; });
+    storeFloat(floatDiv);
     QOR_NEXT_STEP;
 op_29:
     storeOp([](std::int32_t a, std::int32_t b) { return addWrap(a, b); });
     QOR_NEXT_STEP;
 op_30:
-    storeFloat([](float a, float b) { return a + b; });
+    storeFloat(floatAdd);
     QOR_NEXT_STEP;
 op_31:
     storeOp([&](std::int32_t cur, std::int32_t value) {
@@ -1363,7 +1388,7 @@ op_32:
     storeOp([](std::int32_t a, std::int32_t b) { return subWrap(a, b); });
     QOR_NEXT_STEP;
 op_33:
-    storeFloat([](float a, float b) { return a - b; });
+    storeFloat(floatSub);
     QOR_NEXT_STEP;
 op_34:
     storeOp([](std::int32_t a, std::int32_t b) { return modulo(a, b); });

@@ -6,8 +6,10 @@
 // Nothing in the bytecode makes it fail: bad indices read 0 or write nothing, a
 // missing operand reads as kMissingWord, an unknown opcode returns, a full
 // stack drops pushes, an empty stack repeats its bottom word, a full string
-// pool hands back its last string. A call stops only at its instruction
-// budget, at call depth 257 or at host nesting 33; lastStopReason says which.
+// pool hands back its last string. Float arithmetic on a NaN gives that NaN
+// made quiet, the first operand's when both are NaN, whatever the build. A
+// call stops only at its instruction budget, at call depth 257 or at host
+// nesting 33; lastStopReason says which.
 //
 // Storage belongs to functions, not activations: a function's locals keep
 // their values between calls, and a recursive call shares them.

@@ -48,6 +48,30 @@ bool compileExpired(void* context) {
     return d->clock() > d->deadline;
 }
 
+// A thread's globals read the names they lack from the base globals through
+// a metamethod, which every use of a library name (string, math, print) paid.
+// They start with a copy of the base names instead, so those reads are plain
+// hits. Scripts here cannot reach a thread's globals table itself (getfenv,
+// setfenv and loadstring are gone, _G is the base table), so only the speed
+// shows: the base globals are frozen before any thread is made, so the copies
+// never go stale; a global a script assigns shadows the base one in its
+// thread only, and one it sets to nil reads through to the base, as before.
+void seedThreadGlobals(lua_State* L) {
+    if (!lua_getmetatable(L, LUA_GLOBALSINDEX))
+        return;
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, LUA_GLOBALSINDEX);
+        }
+    }
+    lua_pop(L, 2);
+}
+
 } // namespace
 
 std::int64_t threadCpuNanos() {
@@ -74,6 +98,7 @@ LuauVm::LuauVm(Limits limits) : limits_(limits) {
     threadRef_ = luau::lua_ref(state_, -1);
     lua_pop(state_, 1);
     luau::luaL_sandboxthread(thread_);
+    seedThreadGlobals(thread_);
 }
 
 LuauVm::~LuauVm() {
@@ -256,6 +281,7 @@ void LuauVm::renewThread() {
         ref = luau::lua_ref(state_, -1);
         lua_settop(state_, top);
         luau::luaL_sandboxthread(fresh);
+        seedThreadGlobals(fresh);
         luau::lua_unref(state_, threadRef_);
         thread_ = fresh;
         threadRef_ = ref;

@@ -305,8 +305,14 @@ TEST(LuauVm, SandboxRemovesEscapesAndKeepsLibrariesReadOnly) {
         EXPECT_EQ(runText(vm, e.source, "esc"), e.expected) << e.source;
     // Assigning a global shadows the base one in this thread only.
     EXPECT_EQ(runText(vm, "print = 5 return tostring(print)"), "5");
+    // One set to nil reads the base one again.
+    EXPECT_EQ(runText(vm, "print = nil return type(print)"), "function");
     vm.renewThread();
     EXPECT_EQ(runText(vm, "return type(print)"), "function");
+    // A renewed thread starts from the base names, not from the last one's.
+    EXPECT_EQ(runText(vm, "string = 1 return type(string)"), "number");
+    vm.renewThread();
+    EXPECT_EQ(runText(vm, "return type(string.format)"), "function");
 }
 
 TEST(LuauVm, DeepRecursionEndsInAClearErrorNotACrash) {

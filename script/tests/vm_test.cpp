@@ -109,6 +109,59 @@ TEST(Vm, FloatComparisonsCountNaNAsLessAndEqual) {
     EXPECT_EQ(std::bit_cast<float>(evaluate({op(Opcode::PushFloat), fw(2.5f), op(Opcode::FloatNeg)})), -2.5f);
 }
 
+TEST(Vm, FloatArithmeticOnNaNsKeepsTheFirstNaNWhicheverWayItRuns) {
+    // Which NaN an addition or a product gives back when both operands are
+    // NaN is the processor's choice of operand order, which the compiler may
+    // swap: the first operand's must come back (made quiet) in both ways of
+    // running, in the stack operations and the stores alike.
+    constexpr std::uint32_t kQuiet = 0x00400000u;
+    const std::uint32_t first = 0xfffffe40u;  // quiet, negative
+    const std::uint32_t second = 0xfffffffcu; // quiet, negative
+    const std::uint32_t signaling = 0x7f800001u;
+    const std::uint32_t one = fw(1.0f);
+    struct Case {
+        std::uint32_t a, b, expected;
+    };
+    const Case cases[] = {
+        {first, second, first},
+        {second, first, second},
+        {signaling, first, signaling | kQuiet},
+        {first, signaling, first},
+        {one, signaling, signaling | kQuiet},
+        {signaling, one, signaling | kQuiet},
+    };
+    const Opcode stackOps[] = {Opcode::FloatAdd, Opcode::FloatSub, Opcode::FloatMul, Opcode::FloatDiv};
+    const Opcode storeOps[] = {Opcode::StoreFloatAdd, Opcode::StoreFloatSub, Opcode::StoreFloatMul,
+                               Opcode::StoreFloatDiv};
+    // Runs `code` with local 0 holding a; gives the top word and local 0.
+    auto run = [](std::vector<std::uint32_t> code, std::uint32_t a, bool stepwise) {
+        code.push_back(op(Opcode::Return));
+        Machine m(makeProgram({}, 0, 0, {function("F", {1, 1}, std::move(code), 1)}));
+        m.vm.checkEveryStep = stepwise;
+        m.vm.storage[2][0] = static_cast<std::int32_t>(a);
+        EXPECT_TRUE(m.vm.call(2, 0, 0));
+        return std::pair<std::uint32_t, std::uint32_t>(static_cast<std::uint32_t>(m.vm.pop()),
+                                                       static_cast<std::uint32_t>(m.vm.storage[2][0]));
+    };
+    for (const Case& c : cases) {
+        for (const bool stepwise : {false, true}) {
+            for (Opcode o : stackOps) {
+                const auto [top, local] =
+                    run({op(Opcode::PushFloat), c.a, op(Opcode::PushFloat), c.b, op(o)}, c.a, stepwise);
+                EXPECT_EQ(top, c.expected) << std::hex << c.a << " op " << std::dec << static_cast<int>(o) << " "
+                                           << std::hex << c.b << (stepwise ? " stepwise" : "");
+            }
+            for (Opcode o : storeOps) {
+                const auto [top, local] =
+                    run({op(Opcode::LoadVarPtr), 0, 0, op(Opcode::PushFloat), c.b, op(o)}, c.a, stepwise);
+                EXPECT_EQ(top, c.expected) << std::hex << c.a << " op " << std::dec << static_cast<int>(o) << " "
+                                           << std::hex << c.b << (stepwise ? " stepwise" : "");
+                EXPECT_EQ(local, c.expected);
+            }
+        }
+    }
+}
+
 TEST(Vm, FloatOperationsFollowTheThreadsRoundingMode) {
     auto third = [] { return std::bit_cast<float>(evaluate(floatOp(1.0f, 3.0f, Opcode::FloatDiv))); };
     const int saved = std::fegetround();
