@@ -2,7 +2,8 @@
 // round walls, through doorways and along waypoints, among 500 items and
 // 500 missiles, stepped for 3,000 frames. Reports the mean and worst milliseconds a frame, the share of the
 // frame spent in sight tests, hearing and path search, and the allocations
-// of a steady frame (the goal is none).
+// of a steady frame (the goal is none beyond messages to clients: each is one
+// allocation, its bytes, and allocs_beyond_messages counts the rest).
 
 #include "bench/heap_counter.h"
 #include "server/creatures/ai_update.h"
@@ -34,26 +35,37 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int frames = 3000;
 
-// The world's own wall rays, sight and contact step, with the time of sight
-// tests and of other wall rays summed.
+// The world's own wall rays, sight and contact step, with sight tests and
+// other wall rays counted. A clock read round each call would cost as much as
+// a short ray and swell the frame it measures, so the calls of a sampled
+// frame are kept instead and timed apart afterwards.
 class BenchSeams : public SeamOverrides {
 public:
-    double sightSeconds = 0, raySeconds = 0;
+    struct Ray {
+        World* world;
+        std::uint32_t mask;
+        float x0, y0, x1, y1;
+    };
+    bool sampling = false;
     std::uint64_t sightCalls = 0, rayCalls = 0;
+    std::vector<Ray> rays;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sights;
 
+    BenchSeams() {
+        rays.reserve(1 << 15);
+        sights.reserve(1 << 13);
+    }
     bool traceRay(World& w, std::uint32_t mask, float x0, float y0, float x1, float y1) override {
-        const auto t0 = Clock::now();
-        const bool clear = MotionRules::traceRay(w, mask, x0, y0, x1, y1);
-        raySeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         ++rayCalls;
-        return clear;
+        if (sampling && rays.size() < rays.capacity())
+            rays.push_back({&w, mask, x0, y0, x1, y1});
+        return MotionRules::traceRay(w, mask, x0, y0, x1, y1);
     }
     bool canSee(World& w, const ServerObject& a, const ServerObject& b) override {
-        const auto t0 = Clock::now();
-        const bool clear = MotionRules::canSee(w, a, b);
-        sightSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         ++sightCalls;
-        return clear;
+        if (sampling && sights.size() < sights.capacity())
+            sights.emplace_back(a.id, b.id);
+        return MotionRules::canSee(w, a, b);
     }
 };
 
@@ -79,18 +91,49 @@ void creaturesChasingPlayers(benchmark::State& state) {
         }
         std::vector<double> ms;
         ms.reserve(frames);
-        std::uint64_t allocations = 0, plans = 0, hearingRuns = 0;
-        double hearingSeconds = 0;
-        scene.seams.sightSeconds = scene.seams.raySeconds = 0;
+        std::uint64_t allocations = 0, messages = 0, plans = 0, hearingRuns = 0;
+        w.clientMessages.clear();
+        double hearingSeconds = 0, sightSeconds = 0, raySeconds = 0;
+        std::uint64_t sightsTimed = 0, raysTimed = 0;
         scene.seams.sightCalls = scene.seams.rayCalls = 0;
         for (int f = 0; f < frames; ++f) {
             scene.steer(w.frame);
+            scene.seams.sampling = f % 100 == 0;
             const std::uint64_t before = qor::bench::allocationCount();
             const auto t0 = Clock::now();
             sim.step();
             const auto t1 = Clock::now();
             allocations += qor::bench::allocationCount() - before;
+            // The host sends and drops these after each frame.
+            messages += w.clientMessages.size();
+            w.clientMessages.clear();
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            if (scene.seams.sampling) {
+                // The sampled frame's sight tests and wall rays again, each
+                // kind timed as a whole.
+                scene.seams.sampling = false;
+                const std::size_t recordedRays = scene.seams.rays.size();
+                const auto s0 = Clock::now();
+                for (auto [a, b] : scene.seams.sights) {
+                    const ServerObject* sa = w.objectById(a);
+                    const ServerObject* sb = w.objectById(b);
+                    if (sa && sb)
+                        benchmark::DoNotOptimize(scene.seams.MotionRules::canSee(w, *sa, *sb));
+                }
+                const auto s1 = Clock::now();
+                for (std::size_t i = 0; i < recordedRays; ++i) {
+                    const BenchSeams::Ray& r = scene.seams.rays[i];
+                    benchmark::DoNotOptimize(
+                        scene.seams.MotionRules::traceRay(*r.world, r.mask, r.x0, r.y0, r.x1, r.y1));
+                }
+                const auto s2 = Clock::now();
+                sightSeconds += std::chrono::duration<double>(s1 - s0).count();
+                raySeconds += std::chrono::duration<double>(s2 - s1).count();
+                sightsTimed += scene.seams.sights.size();
+                raysTimed += recordedRays;
+                scene.seams.sights.clear();
+                scene.seams.rays.clear();
+            }
             for (std::uint32_t id : scene.monsterIds)
                 if (const ServerObject* c = w.objectById(id); c && c->monsterData)
                     plans += c->monsterData->localPlanFrame == w.frame - 1 ? 1 : 0;
@@ -137,14 +180,21 @@ void creaturesChasingPlayers(benchmark::State& state) {
         state.counters["mean_ms"] = mean;
         state.counters["worst_ms"] = worst;
         state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
-        state.counters["sight_share"] = scene.seams.sightSeconds * 1000.0 / total;
-        state.counters["sight_tests_per_frame"] = static_cast<double>(scene.seams.sightCalls) / frames;
-        state.counters["wall_ray_share"] = scene.seams.raySeconds * 1000.0 / total;
+        const double sightsPerFrame = static_cast<double>(scene.seams.sightCalls) / frames;
+        const double raysPerFrame = static_cast<double>(scene.seams.rayCalls) / frames;
+        state.counters["sight_share"] = sightSeconds / static_cast<double>(std::max<std::uint64_t>(sightsTimed, 1)) *
+                                        sightsPerFrame * 1000.0 / mean;
+        state.counters["sight_tests_per_frame"] = sightsPerFrame;
+        state.counters["wall_ray_share"] =
+            raySeconds / static_cast<double>(std::max<std::uint64_t>(raysTimed, 1)) * raysPerFrame * 1000.0 / mean;
         state.counters["wall_rays_per_frame"] = static_cast<double>(scene.seams.rayCalls) / frames;
         state.counters["hearing_share"] = hearingSeconds / static_cast<double>(hearingRuns) * 1000.0 / mean;
         state.counters["path_searches_per_frame"] = static_cast<double>(plans) / frames;
         state.counters["path_share"] = static_cast<double>(plans) / frames * perSearch * 1000.0 / mean;
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+        state.counters["messages_per_frame"] = static_cast<double>(messages) / frames;
+        state.counters["allocs_beyond_messages"] =
+            (static_cast<double>(allocations) - static_cast<double>(messages)) / frames;
         state.counters["allocs_per_path_search"] = allocsPerSearch;
         state.counters["monsters_with_an_enemy"] = engaged;
     }

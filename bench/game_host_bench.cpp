@@ -11,6 +11,7 @@
 // dropped at the transport's door.
 
 #include "bench/heap_counter.h"
+#include "bench/walled_map.h"
 #include "server/host/game_host.h"
 
 #include "testdata/map_builder.h"
@@ -62,16 +63,7 @@ struct HostGame {
 std::unique_ptr<HostGame> makeHostGame() {
     auto g = std::make_unique<HostGame>();
     MapBuilder b;
-    for (int i = 0; i < 255; ++i) {
-        b.addWall(static_cast<std::uint8_t>(i), 0, 0);
-        b.addWall(0, static_cast<std::uint8_t>(i), 1);
-        b.addWall(static_cast<std::uint8_t>(i), 254, 0);
-        b.addWall(254, static_cast<std::uint8_t>(i), 1);
-    }
-    for (int y = 8; y < 254; y += 8)
-        for (int x = 2; x < 253; ++x)
-            if (x % 16 != 0)
-                b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
+    qor::bench::addWalledGrid(b);
     std::uint32_t extent = 1;
     for (int i = 0; i < 32; ++i)
         b.addObject("PlayerStart", extent++, static_cast<float>(300 + (i % 8) * 700),

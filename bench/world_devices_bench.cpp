@@ -105,20 +105,25 @@ struct SoundScene {
         w.soundEvents = events;
     }
 
-    void hearAll() {
+    // One listener at a time, or all in one choice (as the game host asks).
+    void hearAll(bool atOnce) {
         World& w = *sim.world;
+        if (atOnce) {
+            w.soundsForListeners(listeners, outs);
+            return;
+        }
         for (std::size_t c = 0; c < listeners.size(); ++c)
             w.soundsForListener(listeners[c], outs[c]);
     }
 };
 
-void soundsForListeners(benchmark::State& state) {
+void hearListeners(benchmark::State& state, bool atOnce) {
     SoundScene scene;
-    scene.hearAll(); // the scratch list and the outputs reach their size
+    scene.hearAll(atOnce); // the scratch list and the outputs reach their size
     std::uint64_t allocated = 0, frames = 0, bytes = 0;
     for (auto _ : state) {
         const std::uint64_t before = qor::bench::allocationCount();
-        scene.hearAll();
+        scene.hearAll(atOnce);
         allocated += qor::bench::allocationCount() - before;
         ++frames;
         for (const auto& out : scene.outs)
@@ -128,7 +133,15 @@ void soundsForListeners(benchmark::State& state) {
     state.counters["messages/client"] =
         static_cast<double>(bytes) / 4.0 / static_cast<double>(frames) / static_cast<double>(scene.outs.size());
 }
+void soundsForListeners(benchmark::State& state) {
+    hearListeners(state, false);
+}
 BENCHMARK(soundsForListeners)->Unit(benchmark::kMicrosecond);
+
+void soundsForListenersAtOnce(benchmark::State& state) {
+    hearListeners(state, true);
+}
+BENCHMARK(soundsForListenersAtOnce)->Unit(benchmark::kMicrosecond);
 
 // 2,000 devices of nine kinds over the map, placed in the grid, with a
 // few barrels for the pipes and sentries to find.
@@ -191,8 +204,7 @@ void steadyDeviceFrame(benchmark::State& state) {
     std::vector<std::vector<std::uint8_t>> outs(sounds.listeners.size());
     auto frame = [&] {
         scene.sim.step();
-        for (std::size_t c = 0; c < sounds.listeners.size(); ++c)
-            w.soundsForListener(sounds.listeners[c], outs[c]);
+        w.soundsForListeners(sounds.listeners, outs);
         w.soundEvents.clear();
         w.creatureNoises.clear();
         w.clientMessages.clear();

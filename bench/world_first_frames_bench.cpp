@@ -3,11 +3,17 @@
 // because their type says so (MonsterCreate, MonsterUpdate), 32 players
 // placed after the load as a host would. The worst and mean frame of the
 // first 100 after the load and after a map change to the same map (the goal:
-// none over 5 ms), and the allocations of the worst frame. No monster table
-// is loaded here, so the creatures guard with their type's defaults; the
-// outfitted players and archers of a full host game are not in it yet.
+// none over 5 ms), and the allocations of the worst frame. Two worlds: one
+// without a monster table, its creatures guarding with their type's defaults
+// far from the players; and one built as a host builds it, a monster table
+// giving each creature its record, the map's own creature records giving
+// sight and aggression, and the players among the creatures, so that most of
+// them see a player in the first frames and plan their first paths at once.
+// The outfitted players and archers of a full host game are not in it.
 
+#include "bench/ghoul_record.h"
 #include "bench/heap_counter.h"
+#include "bench/walled_map.h"
 #include "server/world/player_record.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
@@ -16,6 +22,8 @@
 #include "testdata/thing_db_builder.h"
 
 #include "qor/map/map_file.h"
+#include "qor/map/xfer_creatures.h"
+#include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
 
 #include <benchmark/benchmark.h>
@@ -46,40 +54,59 @@ const qor::things::ThingDb& firstFrameThings() {
 }
 
 // Walls round the edge and in every eighth row with a gap every 16 cells,
-// doors in some gaps, 500 creatures and 1,000 potions on the floor.
-const qor::map::MapFile& firstFrameMap() {
-    static const qor::map::MapFile map = [] {
-        MapBuilder b;
-        for (int i = 0; i < 255; ++i) {
-            b.addWall(static_cast<std::uint8_t>(i), 0, 0);
-            b.addWall(0, static_cast<std::uint8_t>(i), 1);
-            b.addWall(static_cast<std::uint8_t>(i), 254, 0);
-            b.addWall(254, static_cast<std::uint8_t>(i), 1);
+// doors in some gaps, 500 creatures and 1,000 potions on the floor. With
+// `records`, each creature carries the record a map editor writes: guarding,
+// alert, seeing 400 units.
+qor::map::MapFile buildFirstFrameMap(bool records) {
+    MapBuilder b;
+    qor::bench::addWalledGrid(b);
+    std::uint32_t extent = qor::bench::addGapDoors(b, 1);
+    for (int i = 0; i < 500; ++i) {
+        auto& ghoul = b.addObject("Ghoul", extent++, static_cast<float>(100 + (i % 25) * 230),
+                                  static_cast<float>(100 + (i / 25) * 290));
+        if (records) {
+            qor::map::xfer::Monster m;
+            m.status = 1u << 8; // alert
+            m.sight = 400;
+            m.aggression = 0.83f;
+            m.health = 50;
+            m.action = "ACTION_GUARD";
+            ghoul.data = MapBuilder::kindData(m, ghoul.version, 0x2, 0x2, ghoul);
         }
-        for (int y = 8; y < 254; y += 8)
-            for (int x = 2; x < 253; ++x)
-                if (x % 16 != 0)
-                    b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
-        std::uint32_t extent = 1;
-        for (int y = 8; y < 254; y += 32)
-            for (int x = 16; x < 253; x += 64)
-                b.addObject("Door", extent++, static_cast<float>(x * 23), static_cast<float>(y * 23));
-        for (int i = 0; i < 500; ++i)
-            b.addObject("Ghoul", extent++, static_cast<float>(100 + (i % 25) * 230),
-                        static_cast<float>(100 + (i / 25) * 290));
-        for (int i = 0; i < 1000; ++i)
-            b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 117),
-                        static_cast<float>(60 + (i / 50) * 290));
-        return b.build();
-    }();
+    }
+    for (int i = 0; i < 1000; ++i)
+        b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 117),
+                    static_cast<float>(60 + (i / 50) * 290));
+    return b.build();
+}
+
+const qor::map::MapFile& firstFrameMap() {
+    static const qor::map::MapFile map = buildFirstFrameMap(false);
     return map;
 }
 
-void placePlayers(qor::server::World& w) {
+const qor::map::MapFile& hostLikeMap() {
+    static const qor::map::MapFile map = buildFirstFrameMap(true);
+    return map;
+}
+
+// The creatures' fighting records, as a host loads them from its table.
+const qor::things::MonsterDb& firstFrameMonsters() {
+    static const qor::things::MonsterDb db = [] {
+        qor::things::MonsterDb d;
+        qor::things::MonsterRecord& r = d.records.emplace_back(qor::bench::ghoulRecord());
+        r.status = 1u << 8; // alert
+        return d;
+    }();
+    return db;
+}
+
+// Far from the creatures, or (`among`) each between four of them.
+void placePlayers(qor::server::World& w, bool among = false) {
     for (int i = 0; i < 32; ++i) {
-        qor::server::ServerObject* p =
-            w.createObject(firstFrameThings(), "Hero", static_cast<float>(300 + (i % 8) * 700),
-                           static_cast<float>(250 + (i / 8) * 1400));
+        const float x = among ? static_cast<float>(215 + (i % 8) * 690) : static_cast<float>(300 + (i % 8) * 700);
+        const float y = among ? static_cast<float>(245 + (i / 8) * 1450) : static_cast<float>(250 + (i / 8) * 1400);
+        qor::server::ServerObject* p = w.createObject(firstFrameThings(), "Hero", x, y);
         qor::server::resetPlayerRecord(w, *p, static_cast<std::uint8_t>(i % 3), w.flags, 1);
         p->playerData->slot = static_cast<std::uint8_t>(i);
         p->maxHealth = p->health = 150;
@@ -90,6 +117,7 @@ void placePlayers(qor::server::World& w) {
 struct FirstFrames {
     double worst = 0, mean = 0;
     std::uint64_t worstAllocations = 0;
+    int worstFrame = 0;
 };
 
 FirstFrames stepFirstFrames(qor::server::Simulation& sim) {
@@ -107,36 +135,75 @@ FirstFrames stepFirstFrames(qor::server::Simulation& sim) {
         if (ms > r.worst) {
             r.worst = ms;
             r.worstAllocations = allocations;
+            r.worstFrame = f;
         }
     }
     r.mean = total / 100;
     return r;
 }
 
-void worldFirstFramesAfterLoad(benchmark::State& state) {
+// The map loaded (again, for a change to the same map), the players placed,
+// then the first frames stepped.
+FirstFrames loadAndStep(qor::server::Simulation& sim, const qor::map::MapFile& map, bool playersAmong) {
+    sim.loadMap(map, "bench");
+    placePlayers(*sim.world, playersAmong);
+    return stepFirstFrames(sim);
+}
+
+// The worst run's first frames after the load and after the change.
+struct LoadAndChange {
     FirstFrames load, change;
+
+    void keepWorst(const FirstFrames& afterLoad, const FirstFrames& afterChange) {
+        if (afterLoad.worst > load.worst)
+            load = afterLoad;
+        if (afterChange.worst > change.worst)
+            change = afterChange;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["load_worst_ms"] = load.worst;
+        state.counters["load_mean_ms"] = load.mean;
+        state.counters["load_worst_allocs"] = static_cast<double>(load.worstAllocations);
+        state.counters["change_worst_ms"] = change.worst;
+        state.counters["change_mean_ms"] = change.mean;
+        state.counters["change_worst_allocs"] = static_cast<double>(change.worstAllocations);
+    }
+};
+
+void worldFirstFramesAfterLoad(benchmark::State& state) {
+    LoadAndChange worst;
     for (auto _ : state) {
         qor::server::Simulation::Options o;
         o.flags = 0x2100;
         qor::server::Simulation sim(firstFrameThings(), o);
-        sim.loadMap(firstFrameMap(), "bench");
-        placePlayers(*sim.world);
-        const FirstFrames a = stepFirstFrames(sim);
-        sim.loadMap(firstFrameMap(), "bench");
-        placePlayers(*sim.world);
-        const FirstFrames b = stepFirstFrames(sim);
-        if (a.worst > load.worst)
-            load = a;
-        if (b.worst > change.worst)
-            change = b;
+        const FirstFrames a = loadAndStep(sim, firstFrameMap(), false);
+        worst.keepWorst(a, loadAndStep(sim, firstFrameMap(), false));
     }
-    state.counters["load_worst_ms"] = load.worst;
-    state.counters["load_mean_ms"] = load.mean;
-    state.counters["load_worst_allocs"] = static_cast<double>(load.worstAllocations);
-    state.counters["change_worst_ms"] = change.worst;
-    state.counters["change_mean_ms"] = change.mean;
-    state.counters["change_worst_allocs"] = static_cast<double>(change.worstAllocations);
+    worst.report(state);
 }
 BENCHMARK(worldFirstFramesAfterLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The world as a host builds it: the monster table and the map's creature
+// records loaded, the players among the creatures.
+void worldFirstFramesOfAHostWorld(benchmark::State& state) {
+    LoadAndChange worst;
+    std::size_t engaged = 0;
+    for (auto _ : state) {
+        qor::server::Simulation::Options o;
+        o.flags = 0x2100;
+        o.monsters = &firstFrameMonsters();
+        qor::server::Simulation sim(firstFrameThings(), o);
+        const FirstFrames a = loadAndStep(sim, hostLikeMap(), true);
+        engaged = 0;
+        for (const auto& [id, c] : sim.world->objects)
+            engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
+        worst.keepWorst(a, loadAndStep(sim, hostLikeMap(), true));
+    }
+    worst.report(state);
+    state.counters["load_worst_frame"] = worst.load.worstFrame;
+    state.counters["change_worst_frame"] = worst.change.worstFrame;
+    state.counters["creatures_with_an_enemy"] = static_cast<double>(engaged);
+}
+BENCHMARK(worldFirstFramesOfAHostWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,9 +3,12 @@
 // their clients would send it, 500 creatures and 2,000 items and missiles.
 // Mean and 99th percentile per frame at 1 and 4 steps a frame (the goal is
 // under 1 ms), the time of each phase of the step, and the allocations of a
-// steady frame (the goal is none beyond messages).
+// steady frame (the goal is none beyond messages: each queued message is one
+// allocation, its bytes, and allocs_beyond_messages counts the rest).
 
+#include "bench/ghoul_record.h"
 #include "bench/heap_counter.h"
+#include "bench/walled_map.h"
 #include "server/players/player_input.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_action.h"
@@ -59,20 +62,8 @@ const qor::things::ThingDb& things() {
 const qor::map::MapFile& stockMap() {
     static const qor::map::MapFile map = [] {
         MapBuilder b;
-        for (int i = 0; i < 255; ++i) {
-            b.addWall(static_cast<std::uint8_t>(i), 0, 0);
-            b.addWall(0, static_cast<std::uint8_t>(i), 1);
-            b.addWall(static_cast<std::uint8_t>(i), 254, 0);
-            b.addWall(254, static_cast<std::uint8_t>(i), 1);
-        }
-        for (int y = 8; y < 254; y += 8)
-            for (int x = 2; x < 253; ++x)
-                if (x % 16 != 0)
-                    b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
-        std::uint32_t extent = 1;
-        for (int y = 8; y < 254; y += 32)
-            for (int x = 16; x < 253; x += 64)
-                b.addObject("Door", extent++, static_cast<float>(x * 23), static_cast<float>(y * 23));
+        qor::bench::addWalledGrid(b);
+        std::uint32_t extent = qor::bench::addGapDoors(b, 1);
         for (int i = 0; i < 500; ++i)
             b.addObject("Ghoul", extent++, static_cast<float>(100 + (i % 25) * 230),
                         static_cast<float>(100 + (i / 25) * 290));
@@ -153,19 +144,7 @@ std::unique_ptr<Game> makeGame(std::uint32_t steps) {
     }
     // The creatures think: a monster record each, guarding where they stand
     // until a player comes in sight.
-    static const qor::things::MonsterRecord ghoul = [] {
-        qor::things::MonsterRecord r;
-        r.name = "Ghoul";
-        r.health = 50;
-        r.speed = 64;
-        r.runMultiplier = 1.3f;
-        r.meleeAttackRange = 20;
-        r.meleeAttackDamage = 1;
-        r.meleeAttackFrame = 2;
-        r.meleeAttackMinDelay = 30;
-        r.meleeAttackMaxDelay = 45;
-        return r;
-    }();
+    static const qor::things::MonsterRecord ghoul = qor::bench::ghoulRecord();
     for (auto& [id, o] : w.objects) {
         if (o.typeAtom == nullptr || o.typeAtom->name != "Ghoul")
             continue;
@@ -204,6 +183,9 @@ void worldStepFullGame(benchmark::State& state) {
     std::vector<double> ms;
     ms.reserve(1 << 16);
     std::uint64_t allocated = 0, frames = 0, messages = 0;
+    // The second half of the run, when the kept lists have reached their size.
+    std::uint64_t lateAllocated = 0, lateFrames = 0, lateMessages = 0;
+    const std::uint64_t lateFrom = static_cast<std::uint64_t>(state.max_iterations) / 2;
     for (auto _ : state) {
         queueScriptedInput(*g);
         const std::uint64_t before = qor::bench::allocationCount();
@@ -211,10 +193,16 @@ void worldStepFullGame(benchmark::State& state) {
         for (std::uint32_t s = 0; s < steps; ++s)
             sim.step();
         const auto t1 = std::chrono::steady_clock::now();
-        allocated += qor::bench::allocationCount() - before;
+        const std::uint64_t made = qor::bench::allocationCount() - before;
+        allocated += made;
+        messages += sim.world->clientMessages.size();
+        if (frames >= lateFrom) {
+            lateAllocated += made;
+            lateMessages += sim.world->clientMessages.size();
+            ++lateFrames;
+        }
         ++frames;
         ++g->frame;
-        messages += sim.world->clientMessages.size();
         // The host sends and drops these after each frame.
         sim.world->clientMessages.clear();
         sim.world->soundEvents.clear();
@@ -231,11 +219,21 @@ void worldStepFullGame(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
     state.counters["messages_per_frame"] = frames ? static_cast<double>(messages) / static_cast<double>(frames) : 0;
-    state.counters["messages_per_frame"] = frames ? static_cast<double>(messages) / static_cast<double>(frames) : 0;
+    // A message to clients is its own bytes, one allocation: what a frame
+    // allocates beyond that is what the goal of none counts.
+    state.counters["allocs_beyond_messages"] =
+        frames ? (static_cast<double>(allocated) - static_cast<double>(messages)) / static_cast<double>(frames) : 0;
+    state.counters["allocs_beyond_messages_late"] =
+        lateFrames
+            ? (static_cast<double>(lateAllocated) - static_cast<double>(lateMessages)) / static_cast<double>(lateFrames)
+            : 0;
     state.counters["objects"] = static_cast<double>(sim.world->objects.size());
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(worldStepFullGame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// A fixed run of one game, the same frames each time: for instruction counts
+// and for comparing two builds frame for frame.
+BENCHMARK(worldStepFullGame)->Name("worldStepFullGame/steady")->Arg(1)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 // The same game with the step's profiling on: microseconds per frame in
 // each phase that took time.

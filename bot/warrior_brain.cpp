@@ -36,6 +36,12 @@ int toInt(float f) {
     return static_cast<int>(f);
 }
 
+// The cursor a short way ahead in a direction: the unit walks there.
+void walkCursor(const WorldView& v, BotBody& body, std::uint8_t direction) {
+    auto [ux, uy] = unitVector(direction);
+    body.setCursor(toInt(v.position[0] + ux * kCloseWalkCursor), toInt(v.position[1] + uy * kCloseWalkCursor));
+}
+
 } // namespace
 
 WarriorBrain::WarriorBrain(std::uint32_t seed, const BrainSettings& settings) : PlayerBrain(seed, settings) {
@@ -262,8 +268,7 @@ void WarriorBrain::attack(const WorldView& v, BotBody& body, const SeenUnit& t, 
         // Walk the last steps (a near cursor): a run would carry the bot past
         // the target before the stop reaches the host.
         body.setMoveInput(0x100 | dir);
-        auto [ux, uy] = unitVector(dir);
-        body.setCursor(toInt(v.position[0] + ux * kCloseWalkCursor), toInt(v.position[1] + uy * kCloseWalkCursor));
+        walkCursor(v, body, dir);
         hopDanger(v, body, 0x100 | dir);
         return;
     }
@@ -287,8 +292,7 @@ void WarriorBrain::attack(const WorldView& v, BotBody& body, const SeenUnit& t, 
         }
     }
     body.setMoveInput(0x100 | moveDir);
-    auto [ux, uy] = unitVector(moveDir);
-    body.setCursor(toInt(v.position[0] + ux * 50), toInt(v.position[1] + uy * 50));
+    walkCursor(v, body, moveDir);
 }
 
 } // namespace qor::bot

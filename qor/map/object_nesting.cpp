@@ -2,6 +2,7 @@
 
 #include "qor/core/format_error.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qor::map {
@@ -17,6 +18,8 @@ struct Nester {
         const auto& details = list[node.index].header.details;
         if (!details)
             return;
+        // Room for the carried objects at once, never more than the objects left.
+        node.carried.reserve(std::min<std::size_t>(details->inventoryCount, count - next));
         for (unsigned i = 0; i < details->inventoryCount; ++i) {
             if (next >= count)
                 throw FormatError("ObjectData: inventory count runs past the last object");

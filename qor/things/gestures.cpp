@@ -17,22 +17,26 @@ bool phonemesEqual(const std::vector<Phoneme>& phonemes, std::span<const std::ui
 
 } // namespace
 
-void ThingDb::addGesture(std::optional<std::vector<std::uint8_t>>& sequence, std::uint8_t gesture) const {
-    if (!sequence) {
-        return;
-    }
-    if (gesture > 8) {
-        sequence.reset();
-        return;
-    }
-    sequence->push_back(gesture);
-    const std::span<const std::uint8_t> spoken(*sequence);
+bool ThingDb::someSpellBeginsWith(std::span<const std::uint8_t> spoken) const {
     for (std::size_t position = 0; position < spells.size(); ++position) {
         if (spellIdAt(position) == 0) {
             continue;
         }
         const std::vector<Phoneme>& phonemes = spells[position].phonemes;
         if (phonemes.size() >= spoken.size() && phonemesEqual(phonemes, spoken, spoken.size())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ThingDb::addGesture(GestureSequence& sequence, std::uint8_t gesture) const {
+    if (!sequence) {
+        return;
+    }
+    if (gesture <= 8) {
+        sequence->push_back(gesture);
+        if (someSpellBeginsWith(*sequence)) {
             return;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qor/crypto/key_table.h"
+#include "qor/things/gesture_sequence.h"
 #include "qor/things/images.h"
 #include "qor/things/name_hash.h"
 #include "qor/things/spells.h"
@@ -82,9 +83,12 @@ public:
     // Spoken gestures (0 to 8, the phoneme grid): a sequence is active while it
     // holds a value. A gesture extends it while some spell's gestures begin
     // with the result; above 8, or leading to no spell, it drops the sequence.
-    void addGesture(std::optional<std::vector<std::uint8_t>>& sequence, std::uint8_t gesture) const;
+    void addGesture(GestureSequence& sequence, std::uint8_t gesture) const;
     // The id of the last spell record whose gestures are exactly `sequence`; 0 if none.
     std::uint32_t spellByGestures(std::span<const std::uint8_t> sequence) const;
+
+private:
+    bool someSpellBeginsWith(std::span<const std::uint8_t> spoken) const;
 };
 
 // Reads, deciphers (key 7), parses and patches "thing.bin". A file above

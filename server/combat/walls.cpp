@@ -8,8 +8,11 @@
 #include "qor/core/random.h"
 #include "qor/things/thing_db.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qor::server {
@@ -126,9 +129,11 @@ bool Walls::damageWallsInArea(std::int32_t x0, std::int32_t y0, std::int32_t x1,
             cy = holder->y;
         }
     }
-    std::vector<std::pair<std::int32_t, std::int32_t>> taken;
-    for (std::int32_t y = y0; y <= y1 && taken.size() < 32; ++y)
-        for (std::int32_t x = x0; x <= x1 && taken.size() < 32; ++x) {
+    // At most 32 walls are struck by one blow: their cells fit on the stack.
+    std::array<std::pair<std::int32_t, std::int32_t>, 32> taken;
+    std::size_t count = 0;
+    for (std::int32_t y = y0; y <= y1 && count < taken.size(); ++y)
+        for (std::int32_t x = x0; x <= x1 && count < taken.size(); ++x) {
             if (!standingWall(world, x, y))
                 continue;
             const float wx = static_cast<float>(x) * 23.0f + 11.5f, wy = static_cast<float>(y) * 23.0f + 11.5f;
@@ -141,11 +146,11 @@ bool Walls::damageWallsInArea(std::int32_t x0, std::int32_t y0, std::int32_t x1,
             WallHit hit;
             if (!world.seams->motion->traceRayHit(world, 1, px, py, wx, wy, hit) && !(hit.cellX == x && hit.cellY == y))
                 continue;
-            taken.emplace_back(x, y);
+            taken[count++] = {x, y};
         }
-    for (const auto& [x, y] : taken)
-        damageWall(x, y, amount, source);
-    return !taken.empty();
+    for (std::size_t i = 0; i < count; ++i)
+        damageWall(taken[i].first, taken[i].second, amount, source);
+    return count != 0;
 }
 
 void Walls::spawnDebris(std::string_view typeName, float x, float y, float strength, float fromX, float fromY) {

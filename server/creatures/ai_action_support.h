@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace qor::server::ai_support {
 
@@ -25,6 +26,12 @@ namespace qor::server::ai_support {
 inline PathResult& planResult() {
     static thread_local PathResult result;
     return result;
+}
+
+// The same for the creatures' waypoint routes.
+inline std::vector<std::uint32_t>& routeResult() {
+    static thread_local std::vector<std::uint32_t> route;
+    return route;
 }
 
 inline AiStackEntry& topEntry(MonsterData& m) {

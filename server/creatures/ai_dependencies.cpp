@@ -70,7 +70,8 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
     const std::uint32_t now = ctx.frame;
-    ServerObject* enemy = presentObject(w, m.enemy);
+    // Looked up only by the few kinds that ask about the enemy.
+    auto enemyNow = [&] { return presentObject(w, m.enemy); };
     switch (e.kind) {
         case ai::DEPENDENCY_TIME:
             return static_cast<std::int32_t>(now - e.wordA()) < 0;
@@ -122,29 +123,36 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
         case ai::DEPENDENCY_LOCATION_CLOSER_THAN:
             return centreDistance(c, argumentX(e, true), argumentY(e, true)) <= argumentFloat(e, false);
         case ai::DEPENDENCY_VISIBLE_ENEMY:
-            return enemy != nullptr;
+            return enemyNow() != nullptr;
         case ai::DEPENDENCY_NO_VISIBLE_ENEMY:
-            return enemy == nullptr;
+            return enemyNow() == nullptr;
         case ai::DEPENDENCY_NO_VISIBLE_FOOD:
             return findFood(w, c, (w.flags & world_flag::Quest) ? 640.0f : 250.0f) == nullptr;
         case ai::DEPENDENCY_NO_INTERESTING_SOUND:
             return m.sound == 0 || now - m.soundFrame > 89;
         case ai::DEPENDENCY_NO_NEW_ENEMY: {
             const ServerObject* o = presentObject(w, e.wordA());
-            return o && (!enemy || distance2(c, *o) <= distance2(c, *enemy));
+            if (!o)
+                return false;
+            const ServerObject* enemy = enemyNow();
+            return !enemy || distance2(c, *o) <= distance2(c, *enemy);
         }
         case ai::DEPENDENCY_IS_ENCHANTED:
             return (c.enchantments & (1u << (e.wordA() % 32))) != 0;
-        case ai::DEPENDENCY_ENEMY_CLOSER_THAN:
+        case ai::DEPENDENCY_ENEMY_CLOSER_THAN: {
+            const ServerObject* enemy = enemyNow();
             return enemy && edgeDistance(c, *enemy) <= argumentFloat(e, false);
+        }
         case ai::DEPENDENCY_NOT_HEALTHY: {
             const float h = c.maxHealth == 0 ? 1.0f : static_cast<float>(c.health) / static_cast<float>(c.maxHealth);
             return h < m.resumeLevel;
         }
         case ai::DEPENDENCY_WAIT_FOR_STAMINA:
             return m.stamina < staminaCost(m.weaponClasses);
-        case ai::DEPENDENCY_ENEMY_FARTHER_THAN:
+        case ai::DEPENDENCY_ENEMY_FARTHER_THAN: {
+            const ServerObject* enemy = enemyNow();
             return !enemy || edgeDistance(c, *enemy) >= argumentFloat(e, false);
+        }
         case ai::DEPENDENCY_UNDER_CURSOR:
             return underCursor(w, c);
         case ai::DEPENDENCY_NOT_CORNERED:

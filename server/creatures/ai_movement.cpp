@@ -99,9 +99,14 @@ bool aiFollowLocalPath(Fight& fight, ServerObject& creature) {
     float best = 0;
     for (std::uint32_t i = m.localIndex; i < count; ++i) {
         const auto& p = m.localPath[i];
+        const float d = distanceSquared(creature.x, creature.y, p[0], p[1]);
+        // A point no nearer than the target so far and not within reach
+        // changes nothing whether the way to it is clear or not: its ray (a
+        // pure wall test) is not traced.
+        if (target >= 0 && d > 64 && d >= best)
+            continue;
         if (!traceClear(fight.world, walkWallMask, creature.x, creature.y, p[0], p[1]))
             continue;
-        const float d = distanceSquared(creature.x, creature.y, p[0], p[1]);
         if (d <= 64) {
             if (i + 1 == count) {
                 m.localCount = 0;
@@ -148,7 +153,8 @@ void aiPlanRoute(Fight& fight, ServerObject& creature, float x, float y) {
     MonsterData& m = *creature.monsterData;
     m.routeGoalX = x;
     m.routeGoalY = y;
-    const std::vector<std::uint32_t> r = routeBetween(fight.world, creature, fight.rng, x, y);
+    std::vector<std::uint32_t>& r = ai_support::routeResult();
+    routeBetween(fight.world, creature, fight.rng, x, y, r);
     const std::size_t n = std::min(r.size(), m.route.size());
     std::copy_n(r.begin(), n, m.route.begin());
     m.routeLength = static_cast<std::uint32_t>(n);

@@ -85,9 +85,10 @@ void setRunning(MonsterData& m) {
         m.status |= RUNNING;
 }
 
+// The four names are seeded atoms: a type of that name has that id.
 bool isCritter(const ServerObject& c) {
-    return atomIs(c.typeAtom, "FishBig") || atomIs(c.typeAtom, "FishSmall") || atomIs(c.typeAtom, "GreenFrog") ||
-           atomIs(c.typeAtom, "Rat");
+    const std::uint16_t id = atomId(c.typeAtom);
+    return id == atom::FishBig || id == atom::FishSmall || id == atom::GreenFrog || id == atom::Rat;
 }
 
 // Object arguments naming objects that are gone become 0; the points of
@@ -95,9 +96,14 @@ bool isCritter(const ServerObject& c) {
 void refreshStack(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
-    bool escorting = false;
-    for (std::int32_t i = 0; i <= m.top; ++i)
-        escorting = escorting || m.stack[static_cast<std::size_t>(i)].kind == ACTION_ESCORT;
+    // Asked only when a walk's object is out of sight; the walk below
+    // changes words, never kinds, so the answer holds for the whole walk.
+    auto escorting = [&] {
+        for (std::int32_t i = 0; i <= m.top; ++i)
+            if (m.stack[static_cast<std::size_t>(i)].kind == ACTION_ESCORT)
+                return true;
+        return false;
+    };
     for (std::int32_t i = m.top; i >= 0; --i) {
         AiStackEntry& e = m.stack[static_cast<std::size_t>(i)];
         if (e.kind < 0 || e.kind > lastKind)
@@ -122,7 +128,7 @@ void refreshStack(Fight& ctx, ServerObject& c) {
             case ACTION_MOVE_TO:
             case ACTION_FAR_MOVE_TO:
                 if (const ServerObject* o = presentObject(w, e.wordB())) {
-                    if (canSeeObject(w, c, *o) || escorting)
+                    if (canSeeObject(w, c, *o) || escorting())
                         e.setPointA(o->x, o->y);
                     else
                         e.setWordB(0);
@@ -238,12 +244,11 @@ void trackPolygon(Fight& ctx, ServerObject& c) {
     MonsterData& m = *c.monsterData;
     constexpr std::uint32_t unknown = 0xDEADFACE;
     const std::uint32_t current = m.polygon;
-    const std::int32_t ix = qor::floatToInt32(c.x), iy = qor::floatToInt32(c.y);
     std::uint32_t p;
     if (current == unknown)
-        p = w.polygonAt(ix, iy, 0, false);
+        p = w.polygonAt(qor::floatToInt32(c.x), qor::floatToInt32(c.y), 0, false);
     else if (c.x != c.prevX || c.y != c.prevY)
-        p = w.polygonAt(ix, iy, current, true);
+        p = w.polygonAt(qor::floatToInt32(c.x), qor::floatToInt32(c.y), current, true);
     else
         return;
     const auto valid = [&](std::uint32_t n) { return n != 0 && n != unknown && n <= w.polygons.size(); };

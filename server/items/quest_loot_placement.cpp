@@ -58,7 +58,7 @@ double shareByPlayers(World& world) {
     if (world.questLevel == 1)
         return 0.5;
     int players = 0;
-    for (const ServerObject* o : *world.playerObjects())
+    for (const ServerObject* o : world.playersHeld())
         if (o->playerData && !o->destroyed() && o->playerData->questState == 1)
             ++players;
     switch (players) {

@@ -318,7 +318,7 @@ void cancelTrade(World& world, ServerObject& player) {
 void cancelAllTrades(Fight& ctx) {
     World& w = ctx.world;
     std::vector<ServerObject*> players;
-    for (ServerObject* p : *w.playerObjects())
+    for (ServerObject* p : w.playersHeld())
         if (isPlayer(p) && p->playerData)
             players.push_back(p);
     std::stable_sort(players.begin(), players.end(), [](const ServerObject* a, const ServerObject* b) {

@@ -2,6 +2,7 @@
 // with their secret, breakable and window properties, wall materials,
 // polygons and groups, and the links among the map's objects.
 
+#include "server/motion/path_search.h"
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"
@@ -58,6 +59,9 @@ void World::noteDoorCell(const ServerObject& door) {
     if (!(cx >= 0 && cx < wallGridSize && cy >= 0 && cy < wallGridSize))
         return;
     makeWallCell(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)).first->doorId = door.id;
+    // The searches' list of doors in wall cells is read again.
+    if (navGrid)
+        navGrid->doorsKnown = false;
 }
 
 void World::linkElevators(const std::vector<std::uint32_t>& ids) {
@@ -194,6 +198,7 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
                 c.bottom = floorHalf(things.edges, *p.second);
         }
     }
+    warmNavFloors(*this);
     noTeleportKinds.assign(things.floors.size(), false);
     for (std::size_t i = 0; i < things.floors.size(); ++i) {
         const auto& n = things.floors[i].name;

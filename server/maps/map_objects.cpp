@@ -2,6 +2,7 @@
 // the store, the grid queue, inventories and the creatures' outfits.
 
 #include "server/maps/map_records.h"
+#include "server/world/object_prototypes.h"
 #include "server/world/thing_setup.h"
 #include "server/world/world.h"
 
@@ -74,9 +75,13 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
     }
     const std::string& typeName = *known->second.name;
     const qor::things::ThingType* type = known->second.type;
-    ServerObject object;
+    // Built where it will be stored, as a copy of its type's prototype:
+    // filing the entry moves nothing.
+    const ServerObject* prototype = typePrototype(world, *ctx.things, typeName, type);
+    World::ObjectEntry entry = prototype ? World::looseEntry(*prototype) : World::looseEntry();
+    ServerObject& object = entry.mapped();
     objectFromRecordFresh(object, std::move(record), typeName, type, world, *ctx.things, ctx.modifiers, ctx.gameFlags,
-                          ctx.typeNames, ctx.frame);
+                          ctx.typeNames, ctx.frame, 0, prototype != nullptr);
     object.holderId = holder;
     if (holder == 0) {
         if (type && !(ctx.gameFlags & world_flag::StaticAsObjects) && isStaticScenery(*type)) {
@@ -117,21 +122,20 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
             world.mapPlacedIds.push_back(object.id);
     }
     const std::uint32_t id = object.id;
-    auto [slot, made] = world.objectSlot(id);
-    (void)made;
     if (object.playerData)
         ++world.playerListRevision;
     if (object.sentryData)
         ++world.sentryListRevision;
     if (object.listedKindData)
         ++world.kindListRevision;
-    *slot = std::move(object);
+    ServerObject* slot = &world.storeEntry(std::move(entry));
     if (holder == 0) {
         world.newObjectIds.push_back(id);
         if (ctx.editSession && (slot->classes & (MONSTER | PLAYER)))
             world.noteWatchers(*slot);
     }
     std::vector<std::uint32_t> inventory;
+    inventory.reserve(node.carried.size());
     for (const auto& child : node.carried)
         if (const std::uint32_t c = placeNode(world, ctx, child, id, true))
             inventory.insert(inventory.begin(), c);
@@ -193,10 +197,11 @@ std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, 
     ctx.editSession = editSession;
     // Every record is decoded before the first is placed: a bad one places
     // nothing.
-    ctx.records.reserve(raw.records.size());
+    std::vector<qor::map::ObjectXfer>& records = ctx.records;
+    records.reserve(raw.records.size());
     for (std::size_t i = 0; i < raw.records.size(); ++i) {
         try {
-            ctx.records.emplace_back(raw.records[i].data);
+            records.emplace_back(raw.records[i].data);
         } catch (qor::FormatError& e) {
             qor::map::addObjectContext(e, raw, i);
             throw;
@@ -204,12 +209,19 @@ std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, 
     }
     // Fresh ids start past every extent that can serve as an id; larger
     // extents get fresh ids themselves, so the counter never wraps.
-    for (const auto& r : ctx.records)
+    for (const auto& r : records)
         if (r.header.extent <= largestMapId && r.header.extent + 1 > nextObjectId)
             nextObjectId = r.header.extent + 1;
-    const auto nodes = qor::map::nestInventories(ctx.records, ctx.records.size());
+    // The id index (ids up to 0xFFFF) is grown once for the map's extents,
+    // not an id at a time.
+    const std::size_t indexed = std::min<std::size_t>(nextObjectId, largestMapId + 1);
+    if (objectIndex.size() < indexed) {
+        objectIndex.resize(indexed, nullptr);
+        objectIndexBits.resize((indexed + 63) / 64, 0);
+    }
+    const auto nodes = qor::map::nestInventories(records, records.size());
     // Read before placing: each object takes its record over as it is placed.
-    auto links = ownerLinksOf(ctx.records);
+    auto links = ownerLinksOf(records);
     std::vector<std::uint32_t> placed;
     for (const auto& node : nodes)
         if (const std::uint32_t id = placeNode(*this, ctx, node, 0, true))

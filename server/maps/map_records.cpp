@@ -315,9 +315,11 @@ void applyDurability(World& world, ServerObject& o, std::uint16_t durability, bo
 } // namespace
 
 void applyTypeXfer(World& world, ServerObject& o, const qor::map::ObjectXfer& r, const qor::things::ThingDb& things,
-                   const qor::things::ModifierDb* modifiers) {
+                   const qor::things::ModifierDb* modifiers, std::string_view knownName,
+                   const qor::things::ThingType* knownType) {
     namespace x = qor::map::xfer;
-    const qor::things::ThingType* type = things.find(atomName(o.typeAtom));
+    const std::string_view typeName = atomName(o.typeAtom);
+    const qor::things::ThingType* type = knownType && typeName == knownName ? knownType : things.find(typeName);
     if (!type || r.version <= 59)
         return;
     const auto kind = typeFields(world, things, *type).xfer;
@@ -417,7 +419,7 @@ ServerObject& objectFromRecordFresh(ServerObject& out, std::shared_ptr<const qor
                                     std::string_view typeName, const qor::things::ThingType* type, World& world,
                                     const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers,
                                     std::uint32_t gameFlags, const std::map<std::uint16_t, std::string>& typeNames,
-                                    std::uint32_t frame, int nesting) {
+                                    std::uint32_t frame, int nesting, bool typeCopied) {
     const qor::map::ObjectXfer& record = *shared;
     constexpr std::uint32_t keepIds = world_flag::StaticAsObjects | 0x400000u;
     const auto& h = record.header;
@@ -427,7 +429,10 @@ ServerObject& objectFromRecordFresh(ServerObject& out, std::shared_ptr<const qor
     out.scriptId = h.scriptId;
     if (out.scriptId == 0 && !(gameFlags & keepIds))
         out.scriptId = world.nextScriptId++;
-    applyType(out, world, things, typeName, type);
+    if (typeCopied && type)
+        applyCopiedType(out, world, things, *type);
+    else
+        applyType(out, world, things, typeName, type);
     out.mapLinks = shared;
     out.x = out.newX = out.prevX = out.frameStartX = h.x;
     out.y = out.newY = out.prevY = out.frameStartY = h.y;
@@ -459,7 +464,7 @@ ServerObject& objectFromRecordFresh(ServerObject& out, std::shared_ptr<const qor
     if (updateIs(out, "ObeliskUpdate") && record.version > 60 && record.data.size() >= 4)
         out.param = static_cast<std::int32_t>(readU32(record.data, 0));
     readFixtureKinds(out, record);
-    applyTypeXfer(world, out, record, things, modifiers);
+    applyTypeXfer(world, out, record, things, modifiers, typeName, type);
     if (out.monsterData && record.version > 59) {
         if (out.subclasses & monster_subclass::SHOPKEEPER)
             out.shopData.make();

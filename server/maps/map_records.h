@@ -45,21 +45,26 @@ ServerObject& objectFromRecord(ServerObject& out, std::shared_ptr<const qor::map
                                const std::map<std::uint16_t, std::string>& typeNames, std::uint32_t frame,
                                int nesting = 0);
 // The same into an object just made (default-constructed, untouched), which
-// is not cleared first; `type` is things.find(typeName).
+// is not cleared first; `type` is things.find(typeName). With `typeCopied`
+// the object was made as a copy of the type's prototype instead
+// (`typePrototype`, not null), which is not copied again.
 ServerObject& objectFromRecordFresh(ServerObject& fresh, std::shared_ptr<const qor::map::ObjectXfer> record,
                                     std::string_view typeName, const qor::things::ThingType* type, World& world,
                                     const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers,
                                     std::uint32_t gameFlags, const std::map<std::uint16_t, std::string>& typeNames,
-                                    std::uint32_t frame, int nesting = 0);
+                                    std::uint32_t frame, int nesting = 0, bool typeCopied = false);
 ServerObject& objectFromSavedRecord(ServerObject& out, World& world, const qor::map::ObjectXfer& record,
                                     std::string_view typeName, const qor::things::ThingDb& things,
                                     const qor::things::ModifierDb* modifiers);
 
 // The item kinds the type's XFER line names (readables, rewards, field
 // guides, weapons, armour, ammunition) and the modifier names of wands,
-// weapons, armour and flags.
+// weapons, armour and flags. `knownType`, when given, is
+// things.find(knownName): an object's type of that name is not looked up
+// again.
 void applyTypeXfer(World& world, ServerObject& object, const qor::map::ObjectXfer& record,
-                   const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers);
+                   const qor::things::ThingDb& things, const qor::things::ModifierDb* modifiers,
+                   std::string_view knownName = {}, const qor::things::ThingType* knownType = nullptr);
 
 // The creature record of a monster (the object has monster data).
 // `things` (may be null) tells which shop items are field guides or ability

@@ -26,7 +26,8 @@ float wallDepthAt(World& world, const ServerObject& o, float x, float y, bool& c
         return depth;
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
         for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
-            probeCircleWall(world, o, x, y, cx, cy, depth);
+            if (world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy))) // open floor has no wall shape
+                probeCircleWall(world, o, x, y, cx, cy, depth);
     return depth;
 }
 

@@ -61,6 +61,21 @@ bool fallingFromAbove(const ServerObject& o) {
            o.typeAtom == a.meteor;
 }
 
+// The flags and classes who may touch whom asks about beyond the plain
+// refusals; a pair with none of them touches when neither refuses.
+constexpr std::uint32_t ruledFlags = BELOW | ALLOW_OVERLAP | AIRBORNE | FALLING | SHORT | NO_COLLIDE_OWNER;
+constexpr std::uint32_t ruledClasses = DOOR | FIRE | ELEVATOR | ELEVATOR_SHAFT;
+
+// The refusals an object's own state makes, whatever it would touch.
+bool refusesContact(const ServerObject& o) {
+    return !o.collides || o.deleted || (o.flags & (DESTROYED | NO_COLLIDE));
+}
+
+// None of the ruled flags and classes.
+bool plainForContact(const ServerObject& o) {
+    return !(o.flags & ruledFlags) && !(o.classes & ruledClasses);
+}
+
 // Players, triggers and fire touch each other only in plain sight.
 constexpr std::uint32_t sightClasses = PLAYER | TRIGGER | FIRE;
 constexpr std::uint32_t characterClasses = MONSTER | PLAYER;
@@ -280,16 +295,20 @@ BoxDepth circleBoxDepth(float bx, float by, float width, float height, float cx,
 }
 
 bool World::canCollide(const ServerObject& a, const ServerObject& b) {
+    // Every rule before the flyers' answers no, so their order is free:
+    // the cheapest first.
+    if (&a == &b || refusesContact(a) || refusesContact(b))
+        return false;
     const Atoms& at = atoms();
     if ((a.collideAtom == at.pentagramCollide && b.typeAtom == at.telekinesisHand) ||
         (b.collideAtom == at.pentagramCollide && a.typeAtom == at.telekinesisHand))
         return false;
+    // A pair with none of the flags and classes the rules below ask about
+    // passes all of them.
+    if (plainForContact(a) && plainForContact(b))
+        return true;
     if (((a.classes & DOOR) && (b.flags & (BELOW | ALLOW_OVERLAP))) ||
         ((b.classes & DOOR) && (a.flags & (BELOW | ALLOW_OVERLAP))))
-        return false;
-    if (&a == &b || !a.collides || !b.collides || a.deleted || b.deleted)
-        return false;
-    if ((a.flags | b.flags) & (DESTROYED | NO_COLLIDE))
         return false;
     constexpr std::uint32_t groundThings = TRANSPORTER | HOLE | ELEVATOR | ELEVATOR_SHAFT;
     if ((a.classes & MONSTER) && (a.flags & AIRBORNE) && (b.classes & groundThings))
@@ -320,7 +339,7 @@ bool ContactPass::pairSeen(std::uint32_t a, std::uint32_t b) {
 
 void ContactPass::addEvent(std::uint32_t a, std::uint32_t b, float x, float y) {
     if (keepEvents)
-        world.logContact(a, b, x, y);
+        world.contactLog.log(a, b, x, y);
 }
 
 void ContactPass::wakeIfStill(ServerObject& object) {
@@ -344,10 +363,23 @@ void ContactPass::objectContacts(ServerObject& a) {
     ObjectGrid& grid = world.objectGrid;
     const GridBox* entryBox = grid.boxOf(a);
     const GridBox box = entryBox ? *entryBox : shapeBox(a, a.newX, a.newY);
+    // A candidate with none of the ruled flags and classes, and neither
+    // atom of the pentagram's refusal, meets a neighbour with none of them
+    // as who may touch whom would answer, and the pair rules come down to
+    // the shapes. No pair rule gives it a ruled flag.
+    const Atoms& at = atoms();
+    const bool plain = !refusesContact(a) && plainForContact(a) && a.collideAtom != at.pentagramCollide &&
+                       a.typeAtom != at.telekinesisHand;
     // The pair rules move nothing in the grid: they push, wake and queue.
     grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
-        if (&b != &a && world.canCollide(a, b))
+        if (&b == &a)
+            return true;
+        if (plain && plainForContact(b)) {
+            if (!refusesContact(b))
+                shapePair(a, b);
+        } else if (world.canCollide(a, b)) {
             pairRule(a, b);
+        }
         return true;
     });
 }
@@ -364,6 +396,10 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
         return;
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy) {
         for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx) {
+            // A cell with no wall record has no wall shape in any mode: most
+            // cells under a box are open floor.
+            if (!world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy)))
+                continue;
             const bool touched = a.shapeKind == 2 ? circleWall(a, cx, cy) : boxWall(a, cx, cy, index);
             if (touched)
                 touchSecretWall(a, cx, cy);
@@ -394,17 +430,24 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
             doorBox(a, b, false);
         return;
     }
-    if (a.shapeKind == 2) {
-        if (b.classes & DOOR)
+    if (b.classes & DOOR) {
+        if (a.shapeKind == 2)
             doorCircle(b, a, true);
-        else if (b.shapeKind == 2)
+        else if (a.shapeKind == 3)
+            doorBox(b, a, true);
+        return;
+    }
+    shapePair(a, b);
+}
+
+void ContactPass::shapePair(ServerObject& a, ServerObject& b) {
+    if (a.shapeKind == 2) {
+        if (b.shapeKind == 2)
             circleCircle(a, b);
         else if (b.shapeKind == 3)
             circleBox(a, b, false);
     } else if (a.shapeKind == 3) {
-        if (b.classes & DOOR)
-            doorBox(b, a, true);
-        else if (b.shapeKind == 2)
+        if (b.shapeKind == 2)
             circleBox(b, a, true);
         else if (b.shapeKind == 3)
             boxBox(a, b);
@@ -418,10 +461,17 @@ void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
         dx = n[0];
         dy = n[1];
     }
-    float dist = length(dx, dy);
+    // Apart, without the root, when the squared distance reaches the
+    // squared reach (exact in double): the distance rounds the root of the
+    // same sum, and rounding keeps order, so it reaches the reach too.
+    const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+    const float reach = a.shapeRadius + b.shapeRadius;
+    if (squared >= static_cast<double>(reach) * reach)
+        return;
+    float dist = static_cast<float>(std::sqrt(squared));
     if (dist == 0)
         dist = 0.01f;
-    const float overlap = a.shapeRadius + b.shapeRadius - dist;
+    const float overlap = reach - dist;
     if (!(overlap > 0))
         return;
     if ((a.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, a.x, a.y, b.x, b.y))

@@ -67,6 +67,8 @@ struct ContactPass {
 
     // The pair rules (a is the candidate).
     void pairRule(ServerObject& a, ServerObject& b);
+    // The rules of a pair with no door, elevator or shaft: by their shapes.
+    void shapePair(ServerObject& a, ServerObject& b);
     void circleCircle(ServerObject& a, ServerObject& b);
     void circleBox(ServerObject& circle, ServerObject& box, bool boxFirst);
     void boxBox(ServerObject& a, ServerObject& b);

@@ -114,13 +114,9 @@ struct Corner {
     bool usedKey;
 };
 
-Corner cornerClear(World& w, const ServerObject& mover, int x, int y, const std::array<int, 4>& codes,
-                   bool keyAllowed) {
-    if (!inGrid(x, y))
-        return {true, false};
-    const WallCell* c = w.wallCell(x, y);
-    if (!c)
-        return {true, false};
+// The corner's wall record, when it has one (most cells have none).
+Corner cornerOfRecord(World& w, const ServerObject& mover, const WallCell* c, const std::array<int, 4>& codes,
+                      bool keyAllowed) {
     int code = c->facing;
     if (c->doorId) {
         const ServerObject* d = w.objectById(c->doorId);
@@ -142,21 +138,52 @@ Corner cornerClear(World& w, const ServerObject& mover, int x, int y, const std:
     return {std::find(codes.begin(), codes.end(), code) != codes.end(), false};
 }
 
+// A cell without a wall record is found by its presence bit alone, without
+// reaching the record index.
+inline Corner cornerClear(World& w, const ServerObject& mover, int x, int y, const std::array<int, 4>& codes,
+                          bool keyAllowed) {
+    if (!inGrid(x, y))
+        return {true, false};
+    const std::size_t i = WallRecords::gridIndex(x, y);
+    if (!w.wallRecords.gridHas(i))
+        return {true, false};
+    return cornerOfRecord(w, mover, w.wallRecords.gridCell(i), codes, keyAllowed);
+}
+
+// uniformInt(rng, 0, 7) without the call: eight divides 2^30, so no 30-bit
+// draw is rejected for bias and the number is the draw's top three bits.
+// The draws taken are the same: each state - 1 at or over 2^30 is passed.
+inline int drawDirection(std::minstd_rand& rng) {
+    for (;;) {
+        const auto v = static_cast<std::uint32_t>(rng()) - 1u;
+        if (v < (1u << 30))
+            return static_cast<int>(v >> 27);
+    }
+}
+
 struct Node {
     std::uint16_t x, y;
     std::int32_t parent;
     std::uint8_t flags; // 4 portal node
     std::uint32_t portal;
+    // The step from a marked parent one cell away, or 8 (see the steps'
+    // orders in findPath).
+    std::uint8_t from = 8;
 };
 
+// A search's storage, kept between searches: nodes and the two frontier
+// lists are written by count into arrays sized once, so a search neither
+// allocates nor pays for growth checks. No search holds more than
+// pathNodeLimit nodes, and a frontier never holds more than the nodes.
 struct Scratch {
     std::vector<Node> nodes;
     std::vector<std::int32_t> current, next;
+    std::size_t nodeCount = 0, currentCount = 0, nextCount = 0;
     bool inUse = false;
-    Scratch() {
-        nodes.reserve(pathNodeLimit + 8);
-        current.reserve(pathNodeLimit);
-        next.reserve(pathNodeLimit);
+    Scratch() : nodes(pathNodeLimit + 8), current(pathNodeLimit + 8), next(pathNodeLimit + 8) {}
+    void add(const Node& n) {
+        nodes[nodeCount] = n;
+        next[nextCount++] = static_cast<std::int32_t>(nodeCount++);
     }
 };
 
@@ -241,13 +268,59 @@ const ServerObject* portalAt(World& w, int x, int y, std::uint16_t flags, float&
 
 } // namespace
 
+namespace {
+
+// Lava under the middle of any of the cell's four sides.
+bool floorUnsafe(const World& w, int x, int y) {
+    constexpr std::int32_t lava = 6;
+    const float bx = static_cast<float>(x) * 23, by = static_cast<float>(y) * 23;
+    return w.floorTypeAt(bx + 11.5f, by) == lava || w.floorTypeAt(bx + 23, by + 11.5f) == lava ||
+           w.floorTypeAt(bx, by + 11.5f) == lava || w.floorTypeAt(bx + 11.5f, by + 23) == lava;
+}
+
+bool floorHasLava(const World& w) {
+    constexpr std::uint16_t lava = 6;
+    auto has = [](const FloorTile& t) {
+        if (t.kind == lava)
+            return true;
+        for (const FloorEdge& e : t.edges)
+            if (e.first == lava)
+                return true;
+        return false;
+    };
+    for (const FloorCell& c : w.floor)
+        if (has(c.top) || has(c.bottom))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void warmNavFloors(World& w) {
+    if (!w.navGrid)
+        w.navGrid = std::make_shared<NavGrid>();
+    auto& safety = w.navGrid->floorSafety;
+    safety.assign(static_cast<std::size_t>(N) * N, 1);
+    // A floor without lava anywhere is safe in every cell.
+    if (!floorHasLava(w))
+        return;
+    for (int x = 0; x < N; ++x)
+        for (int y = 0; y < N; ++y)
+            if (floorUnsafe(w, x, y))
+                safety[static_cast<std::size_t>(x) * N + static_cast<std::size_t>(y)] = 2;
+}
+
 void buildNavGrid(World& w) {
     if (!w.navGrid)
         w.navGrid = std::make_shared<NavGrid>();
     auto& g = *w.navGrid;
     g.cells.assign(static_cast<std::size_t>(N) * N, NavCell{});
+    if (g.floorSafety.size() == g.cells.size())
+        for (std::size_t i = 0; i < g.cells.size(); ++i)
+            g.cells[i].floor = g.floorSafety[i];
     g.searchId = 0;
     g.obstacleGeneration = 0;
+    g.doorsKnown = false;
     for (auto& [id, o] : w.objects) {
         if ((o.flags & DESTROYED) || o.holderId != 0)
             continue;
@@ -272,10 +345,14 @@ void buildNavGrid(World& w) {
             forTouchedCells(o, 0, [&](int i, int j) { cellAt(w, i, j).flags |= bits; });
         }
     }
+    g.waypointCells = 0;
     for (const auto& wp : w.waypoints) {
         const int cx = cellOf(wp.x), cy = cellOf(wp.y);
-        if ((wp.roamClasses & 0x80) && inGrid(cx, cy) && wp.x >= 0 && wp.y >= 0)
-            cellAt(w, cx, cy).flags |= nav_flag::Waypoint;
+        if ((wp.roamClasses & 0x80) && inGrid(cx, cy) && wp.x >= 0 && wp.y >= 0) {
+            NavCell& c = cellAt(w, cx, cy);
+            g.waypointCells += (c.flags & nav_flag::Waypoint) ? 0 : 1;
+            c.flags |= nav_flag::Waypoint;
+        }
     }
 }
 
@@ -304,8 +381,11 @@ int navWallCode(World& w, const ServerObject& mover, std::minstd_rand& rng, int 
     if (!inGrid(x, y))
         return -1;
     const WallCell* c = w.wallCell(x, y);
-    if (!c)
-        return -1;
+    return c ? navWallCodeOf(w, mover, rng, *c) : -1;
+}
+
+int navWallCodeOf(World& w, const ServerObject& mover, std::minstd_rand& rng, const WallCell& cell) {
+    const WallCell* c = &cell;
     if (c->doorId) {
         const ServerObject* d = w.objectById(c->doorId);
         if (!d || !doorShut(*d))
@@ -326,33 +406,61 @@ int navWallCode(World& w, const ServerObject& mover, std::minstd_rand& rng, int 
     return c->facing;
 }
 
+bool navWallMayDraw(World& w) {
+    auto& g = *w.navGrid;
+    if (!g.doorsKnown) {
+        g.doorIds.clear();
+        for (const auto& [cell, record] : w.wallRecords)
+            if (record.doorId)
+                g.doorIds.push_back(record.doorId);
+        g.doorsKnown = true;
+    }
+    // navWallCodeOf draws for a shut door with an owner whose swing stands
+    // across the cell, and for nothing else.
+    for (std::uint32_t id : g.doorIds) {
+        const ServerObject* d = w.objectById(id);
+        if (d && d->ownerId != 0 && doorShut(*d) && doorWallCode(*d) != -1)
+            return true;
+    }
+    return false;
+}
+
 bool navFloorSafe(World& w, const ServerObject& mover, int x, int y) {
     if ((mover.flags & AIRBORNE) || (mover.subclasses & monster_subclass::IMMUNE_FIRE))
         return true;
-    NavCell* cell = (inGrid(x, y) && w.navGrid) ? &cellAt(w, x, y) : nullptr;
+    NavCell* cell = (inGrid(x, y) && w.navGrid && !w.navGrid->cells.empty()) ? &cellAt(w, x, y) : nullptr;
     if (cell && cell->floor)
         return cell->floor == 1;
-    const float bx = static_cast<float>(x) * 23, by = static_cast<float>(y) * 23;
-    const bool unsafe = w.floorTypeAt(bx + 11.5f, by) == 6 || w.floorTypeAt(bx + 23, by + 11.5f) == 6 ||
-                        w.floorTypeAt(bx, by + 11.5f) == 6 || w.floorTypeAt(bx + 11.5f, by + 23) == 6;
+    const bool unsafe = floorUnsafe(w, x, y);
     if (cell)
         cell->floor = unsafe ? 2 : 1;
     return !unsafe;
 }
 
-bool navCellPassable(World& w, const ServerObject& mover, int x, int y) {
-    if (!inGrid(x, y))
-        return true;
-    const NavCell& c = cellAt(w, x, y);
-    if (c.flags & fixedBit(mover))
+namespace {
+
+// Whether a mover with the given fixed bit, flight and fire immunity may pass
+// the cell: fixed obstacles always bar it, movable ones and fire only when
+// marked in the current obstacle generation.
+bool cellPassable(const NavCell& c, std::uint32_t generation, std::uint16_t fixed, bool airborne, bool immuneFire) {
+    if (c.flags & fixed)
         return false;
-    if (c.obstacleStamp != w.navGrid->obstacleGeneration)
+    if (c.obstacleStamp != generation)
         return true;
-    if (mover.flags & AIRBORNE)
+    if (airborne)
         return !(c.flags & nav_flag::MovableFlier);
     if (c.flags & nav_flag::MovableWalker)
         return false;
-    return (mover.subclasses & monster_subclass::IMMUNE_FIRE) || !(c.flags & nav_flag::Fire);
+    return immuneFire || !(c.flags & nav_flag::Fire);
+}
+
+} // namespace
+
+bool navCellPassable(World& w, const ServerObject& mover, int x, int y) {
+    if (!inGrid(x, y))
+        return true;
+    return cellPassable(cellAt(w, x, y), w.navGrid->obstacleGeneration, fixedBit(mover), (mover.flags & AIRBORNE) != 0,
+                        (mover.subclasses & monster_subclass::IMMUNE_FIRE) != 0);
 }
 
 bool segmentClear(World& w, const ServerObject& mover, float x1, float y1, float x2, float y2) {
@@ -411,9 +519,35 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     std::optional<Scratch> own;
     Scratch& s = pathScratch.inUse ? own.emplace() : pathScratch;
     s.inUse = true;
-    s.nodes.clear();
-    s.current.clear();
-    s.next.clear();
+    s.nodeCount = s.currentCount = s.nextCount = 0;
+
+    // Nothing a search calls adds or removes cells, so their storage stays.
+    NavCell* const cells = g.cells.data();
+    auto cell = [cells](int x, int y) -> NavCell& {
+        return cells[static_cast<std::size_t>(x) * N + static_cast<std::size_t>(y)];
+    };
+    const bool airborne = (mover.flags & AIRBORNE) != 0;
+    const bool immuneFire = (mover.subclasses & monster_subclass::IMMUNE_FIRE) != 0;
+    const std::uint16_t fixed = fixedBit(mover);
+    // navCellPassable, navFloorSafe and navWallCode over the kept cells,
+    // in the same order and with the same draws.
+    auto passableCell = [&](const NavCell& c) {
+        return cellPassable(c, g.obstacleGeneration, fixed, airborne, immuneFire);
+    };
+    auto passable = [&](int x, int y) { return passableCell(cell(x, y)); };
+    // For the cell (x, y) at hand as c.
+    auto floorSafe = [&](int x, int y, const NavCell& c) {
+        if (airborne || immuneFire)
+            return true;
+        return c.floor ? c.floor == 1 : navFloorSafe(w, mover, x, y);
+    };
+    // The record looked up once, by its presence bit first (the target
+    // lies in the grid).
+    const WallRecords& walls = w.wallRecords;
+    auto wallCode = [&](int x, int y) {
+        const std::size_t i = WallRecords::gridIndex(x, y);
+        return walls.gridHas(i) ? navWallCodeOf(w, mover, rng, *walls.gridCell(i)) : -1;
+    };
 
     int sx = cellOf(mover.x), sy = cellOf(mover.y);
     if (navWallCode(w, mover, rng, sx, sy) != -1) {
@@ -426,7 +560,7 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     }
     sx = std::clamp(sx, 0, N - 1);
     sy = std::clamp(sy, 0, N - 1);
-    bool escapingImpassable = !navCellPassable(w, mover, sx, sy);
+    bool escapingImpassable = !passable(sx, sy);
     bool escapingRefused = predicate && !predicate(sx, sy);
     const int goalX = cellOf(gx), goalY = cellOf(gy);
     const bool goalInGrid = gx >= 0 && gy >= 0;
@@ -439,14 +573,57 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
         s.inUse = false;
     };
 
-    s.nodes.push_back({static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0});
-    cellAt(w, sx, sy).searchStamp = search;
-    s.current.push_back(0);
+    s.nodes[0] = {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0};
+    s.nodeCount = 1;
+    cell(sx, sy).searchStamp = search;
+    s.current[0] = 0;
+    s.currentCount = 1;
+    // The steps in the order a node tries them once it has drawn r: step
+    // (r + k) & 7 at place k, each with its distance between cells in the
+    // kept storage. A node next to its parent leaves out the steps onto the
+    // parent and onto the cells beside it: the parent's own turn marked
+    // every cell round it visited, so those steps would be passed over
+    // anyway. orders[8] holds every step: for the start, the children of a
+    // portal's far side (a cell reached through a portal is not marked) and
+    // a search with a cell test (a test might search and so mark cells for
+    // a search of its own).
+    struct Step {
+        std::int32_t offset;
+        std::int8_t dx, dy, dir;
+    };
+    struct Order {
+        std::array<Step, 8> steps;
+        int count;
+    };
     static constexpr int dirs[8][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
-    const std::uint16_t fixed = fixedBit(mover);
+    static constexpr auto orders = [] {
+        std::array<std::array<Order, 8>, 9> t{};
+        for (int from = 0; from <= 8; ++from)
+            for (int r = 0; r < 8; ++r) {
+                Order& o = t[static_cast<std::size_t>(from)][static_cast<std::size_t>(r)];
+                o.count = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const int dir = (r + k) & 7;
+                    const int dx = dirs[dir][0], dy = dirs[dir][1];
+                    // The parent lies at -dirs[from] from the node; the
+                    // step's cell is (px, py) from the parent.
+                    const int px = dx + (from < 8 ? dirs[from][0] : 9), py = dy + (from < 8 ? dirs[from][1] : 9);
+                    if (px >= -1 && px <= 1 && py >= -1 && py <= 1)
+                        continue;
+                    o.steps[static_cast<std::size_t>(o.count++)] = {dx * N + dy, static_cast<std::int8_t>(dx),
+                                                                    static_cast<std::int8_t>(dy),
+                                                                    static_cast<std::int8_t>(dir)};
+                }
+            }
+        return t;
+    }();
+    const bool skipAroundParent = !predicate;
+    static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
+    static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
+    const std::uint32_t rayMask = airborne ? 5 : 1;
     for (int level = 0;; ++level) {
         bool escapeFound = false, acceptedFound = false;
-        for (std::size_t f = 0; f < s.current.size(); ++f) {
+        for (std::size_t f = 0; f < s.currentCount; ++f) {
             const std::int32_t ni = s.current[f];
             const Node node = s.nodes[static_cast<std::size_t>(ni)];
             const double d = (double(node.x) - goalX) * (double(node.x) - goalX) +
@@ -462,53 +639,57 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                 best = d;
                 bestNode = ni;
             }
-            const int r = qor::uniformInt(rng, 0, 7);
-            for (int k = 0; k < 8; ++k) {
-                const int dx = dirs[(r + k) % 8][0], dy = dirs[(r + k) % 8][1];
-                const int tx = node.x + dx, ty = node.y + dy;
-                if (!inGrid(tx, ty))
+            const int r = drawDirection(rng);
+            // Away from the edge every neighbour is in the grid.
+            const bool inner = node.x >= 1 && node.y >= 1 && node.x <= N - 2 && node.y <= N - 2;
+            NavCell* const here = &cell(node.x, node.y);
+            const Order& order = orders[node.from][static_cast<std::size_t>(r)];
+            // The children's order leaves out the cells round this node only
+            // when this node's cell is marked too.
+            const bool childrenSkip = skipAroundParent && here->searchStamp == search;
+            for (const Step *step = order.steps.data(), *end = step + order.count; step != end; ++step) {
+                const int dx = step->dx, dy = step->dy;
+                if (!inner && !inGrid(node.x + dx, node.y + dy))
                     continue;
-                NavCell& target = cellAt(w, tx, ty);
+                NavCell& target = here[step->offset];
                 if (target.searchStamp == search)
                     continue;
                 target.searchStamp = search;
+                const int tx = node.x + dx, ty = node.y + dy;
                 bool take = false;
                 const float cx = static_cast<float>(node.x) * 23 + 11, cy = static_cast<float>(node.y) * 23 + 11;
                 if (!away && tx == goalX && ty == goalY && segmentClear(w, mover, cx, cy, gx, gy) &&
-                    w.seams->motion->traceRay(w, (mover.flags & AIRBORNE) ? 5 : 1, cx, cy, gx, gy)) {
+                    w.seams->motion->traceRay(w, rayMask, cx, cy, gx, gy)) {
                     take = true;
                 } else {
                     take = true;
                     if (dx != 0 && dy != 0) {
-                        std::array<int, 4> c1{}, c2{};
-                        int ax = node.x, ay = node.y, bx = node.x, by = node.y;
-                        if (dx == 1 && dy == 1) {
-                            ay += 1, bx += 1, c1 = {1, 6, 9, 10}, c2 = {1, 4, 7, 8};
-                        } else if (dx == -1 && dy == -1) {
-                            ax -= 1, by -= 1, c1 = {1, 6, 9, 10}, c2 = {1, 4, 7, 8};
-                        } else if (dx == -1 && dy == 1) {
-                            ay += 1, bx -= 1, c1 = {0, 5, 8, 9}, c2 = {0, 3, 7, 10};
-                        } else {
-                            ax += 1, by -= 1, c1 = {0, 5, 8, 9}, c2 = {0, 3, 7, 10};
-                        }
-                        const Corner first = cornerClear(w, mover, ax, ay, c1, true);
+                        // The side cells: a step towards +y tries the one
+                        // along y first, any other step the one along x.
+                        // Steps across the x = y diagonal take the B codes.
+                        const bool yFirst = dy == 1;
+                        const bool across = dx != dy;
+                        const int ax = node.x + (yFirst ? 0 : dx), ay = node.y + (yFirst ? dy : 0);
+                        const int bx = node.x + (yFirst ? dx : 0), by = node.y + (yFirst ? 0 : dy);
+                        const Corner first = cornerClear(w, mover, ax, ay, across ? codesB1 : codesA1, true);
                         const Corner second =
-                            first.clear ? cornerClear(w, mover, bx, by, c2, !first.usedKey) : Corner{false, false};
+                            first.clear ? cornerClear(w, mover, bx, by, across ? codesB2 : codesA2, !first.usedKey)
+                                        : Corner{false, false};
                         take = first.clear && second.clear;
-                        auto fixedAt = [&](int x, int y) { return inGrid(x, y) && (cellAt(w, x, y).flags & fixed); };
-                        if (take && (fixedAt(node.x, ty) || fixedAt(tx, node.y)))
+                        // Both side cells lie in the grid with the target.
+                        if (take && ((here[dy].flags & fixed) || (here[dx * N].flags & fixed)))
                             take = false;
                     }
-                    if (take && (navWallCode(w, mover, rng, tx, ty) != -1 || !navFloorSafe(w, mover, tx, ty)))
+                    if (take && (wallCode(tx, ty) != -1 || !floorSafe(tx, ty, target)))
                         take = false;
                     if (take) {
-                        const bool passable = navCellPassable(w, mover, tx, ty);
+                        const bool open = passableCell(target);
                         if (escapingImpassable) {
-                            if (passable)
+                            if (open)
                                 escapeFound = true;
                             else
-                                take = (cellAt(w, node.x, node.y).flags & fixed) || !(target.flags & fixed);
-                        } else if (!passable) {
+                                take = (here->flags & fixed) || !(target.flags & fixed);
+                        } else if (!open) {
                             take = false;
                         } else if (predicate) {
                             if (escapingRefused) {
@@ -522,44 +703,46 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                 }
                 if (!take)
                     continue;
-                if (s.nodes.size() >= pathNodeLimit)
+                if (s.nodeCount >= pathNodeLimit)
                     return finish(bestNode, false, 1);
-                s.nodes.push_back({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0});
-                s.next.push_back(static_cast<std::int32_t>(s.nodes.size() - 1));
+                s.add({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0,
+                       static_cast<std::uint8_t>(childrenSkip ? step->dir : 8)});
             }
-            const NavCell& here = cellAt(w, node.x, node.y);
-            if (here.flags & nav_flag::Portal) {
+            if (here->flags & nav_flag::Portal) {
                 float px = 0, py = 0;
-                if (const ServerObject* portal = portalAt(w, node.x, node.y, here.flags, px, py)) {
+                if (const ServerObject* portal = portalAt(w, node.x, node.y, here->flags, px, py)) {
                     s.nodes[static_cast<std::size_t>(ni)].flags |= 4;
                     s.nodes[static_cast<std::size_t>(ni)].portal = portal->id;
-                    if (s.nodes.size() >= pathNodeLimit)
+                    if (s.nodeCount >= pathNodeLimit)
                         return finish(bestNode, false, 1);
                     const int qx = std::clamp(cellOf(px), 0, N - 1), qy = std::clamp(cellOf(py), 0, N - 1);
-                    s.nodes.push_back({static_cast<std::uint16_t>(qx), static_cast<std::uint16_t>(qy), ni, 0, 0});
-                    s.next.push_back(static_cast<std::int32_t>(s.nodes.size() - 1));
+                    s.add({static_cast<std::uint16_t>(qx), static_cast<std::uint16_t>(qy), ni, 0, 0});
                 }
             }
         }
-        std::reverse(s.next.begin(), s.next.end());
+        const auto nextBegin = s.next.begin();
+        auto nextEnd = nextBegin + static_cast<std::ptrdiff_t>(s.nextCount);
+        std::reverse(nextBegin, nextEnd);
         if (escapingImpassable && escapeFound) {
-            std::erase_if(s.next, [&](std::int32_t i) {
+            nextEnd = std::remove_if(nextBegin, nextEnd, [&](std::int32_t i) {
                 const Node& n = s.nodes[static_cast<std::size_t>(i)];
-                return !navCellPassable(w, mover, n.x, n.y);
+                return !passable(n.x, n.y);
             });
             escapingImpassable = false;
         }
         if (escapingRefused && acceptedFound) {
-            std::erase_if(s.next, [&](std::int32_t i) {
+            nextEnd = std::remove_if(nextBegin, nextEnd, [&](std::int32_t i) {
                 const Node& n = s.nodes[static_cast<std::size_t>(i)];
                 return !predicate(n.x, n.y);
             });
             escapingRefused = false;
         }
-        if (s.next.empty() || (maxLevels > 0 && level + 1 >= maxLevels))
+        s.nextCount = static_cast<std::size_t>(nextEnd - nextBegin);
+        if (s.nextCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
             return finish(bestNode, false, 2);
         std::swap(s.current, s.next);
-        s.next.clear();
+        s.currentCount = s.nextCount;
+        s.nextCount = 0;
     }
 }
 

@@ -13,6 +13,7 @@ namespace qor::server {
 
 class ServerObject;
 class World;
+struct WallCell;
 
 namespace nav_flag {
 enum : std::uint16_t {
@@ -39,9 +40,22 @@ struct NavCell {
 
 struct NavGrid {
     std::vector<NavCell> cells; // cell (i, j) at i * 256 + j
+    // Each cell's floor as NavCell::floor holds it, worked out once the map's
+    // floor is loaded (it never changes after) so that the first searches do
+    // not work it out cell by cell; empty until then.
+    std::vector<std::uint8_t> floorSafety;
     std::uint32_t searchId = 0;
     std::uint32_t obstacleGeneration = 0;
     std::uint32_t lastRefresh = 0;
+    // How many cells carry the Waypoint mark; only buildNavGrid marks them,
+    // so with none no search for a reachable waypoint can find one.
+    std::size_t waypointCells = 0;
+    // The ids of the doors noted in wall cells, read from the wall records
+    // on first need and read again after World::noteDoorCell notes a door
+    // (it clears doorsKnown). A door whose record has gone since stays
+    // listed: the list may hold more doors than the cells, never fewer.
+    std::vector<std::uint32_t> doorIds;
+    bool doorsKnown = false;
 };
 
 struct PathResult {
@@ -73,7 +87,15 @@ void retreatPath(World& world, const ServerObject& mover, std::minstd_rand& rng,
 
 // Cell tests.
 void buildNavGrid(World& world);
+// Works out every cell's floor safety for the searches; called once the
+// map's floor is loaded.
+void warmNavFloors(World& world);
 int navWallCode(World& world, const ServerObject& mover, std::minstd_rand& rng, int x, int y);
+// The same for a cell whose wall record is at hand.
+int navWallCodeOf(World& world, const ServerObject& mover, std::minstd_rand& rng, const WallCell& cell);
+// Whether a wall test of any cell could draw a number (a shut door with an
+// owner); false means every wall test leaves the generator as it was.
+bool navWallMayDraw(World& world);
 bool navCellPassable(World& world, const ServerObject& mover, int x, int y);
 bool navFloorSafe(World& world, const ServerObject& mover, int x, int y);
 bool canUnlockDoor(const World& world, const ServerObject& mover, std::uint8_t lock);
@@ -88,5 +110,11 @@ std::uint32_t nearestReachableWaypoint(World& world, const ServerObject& mover, 
 std::vector<std::uint32_t> waypointRoute(World& world, std::uint32_t from, std::uint32_t to, std::size_t maxLength);
 std::vector<std::uint32_t> routeBetween(World& world, const ServerObject& mover, std::minstd_rand& rng, float x,
                                         float y);
+// The same into a list the caller keeps (cleared first): a warm list makes a
+// route allocate nothing.
+void waypointRoute(World& world, std::uint32_t from, std::uint32_t to, std::size_t maxLength,
+                   std::vector<std::uint32_t>& route);
+void routeBetween(World& world, const ServerObject& mover, std::minstd_rand& rng, float x, float y,
+                  std::vector<std::uint32_t>& route);
 
 } // namespace qor::server

@@ -116,8 +116,12 @@ bool World::canSee(const ServerObject& viewer, const ServerObject& target) {
         sight.x2 += static_cast<float>(o.x / 2);
         sight.y2 += static_cast<float>(o.y / 2);
     }
+    // Walls first: the wall ray and the search for shadow-casting objects
+    // only read the world, so a line the walls cut needs no object search.
+    if (!traceRay(ray_mode::Doors | ray_mode::NearWindowsPass, nullptr, sight.x1, sight.y1, sight.x2, sight.y2))
+        return false;
     if (objectGrid.queryDepth > 0)
-        return traceRay(ray_mode::Doors | ray_mode::NearWindowsPass, nullptr, sight.x1, sight.y1, sight.x2, sight.y2);
+        return true;
     const GridBox box{std::min(sight.x1, sight.x2), std::min(sight.y1, sight.y2), std::max(sight.x1, sight.x2),
                       std::max(sight.y1, sight.y2)};
     bool blocked = false;
@@ -145,9 +149,7 @@ bool World::canSee(const ServerObject& viewer, const ServerObject& target) {
         }
         return !blocked;
     });
-    if (blocked)
-        return false;
-    return traceRay(ray_mode::Doors | ray_mode::NearWindowsPass, nullptr, sight.x1, sight.y1, sight.x2, sight.y2);
+    return !blocked;
 }
 
 bool World::canPerceive(const ServerObject& viewer, const ServerObject& target, std::uint32_t detectFlags) {

@@ -118,6 +118,11 @@ std::uint32_t nearestReachableWaypoint(World& w, const ServerObject& mover, std:
     if (!w.navGrid || w.navGrid->cells.empty())
         buildNavGrid(w);
     auto& g = *w.navGrid;
+    // With no waypoint cell the search finds none. It is left out when none
+    // of its wall tests could draw a number either, so the generator stands
+    // where the search would have left it.
+    if (g.waypointCells == 0 && !navWallMayDraw(w))
+        return 0;
     const std::uint32_t search = ++g.searchId;
     int sx = cellOf(x), sy = cellOf(y);
     if (navWallCode(w, mover, rng, sx, sy) != -1) {
@@ -132,13 +137,29 @@ std::uint32_t nearestReachableWaypoint(World& w, const ServerObject& mover, std:
         return 0;
     static thread_local std::vector<std::pair<int, int>> current, next;
     current.assign(1, {sx, sy});
-    g.cells[static_cast<std::size_t>(sx) * wallGridSize + sy].searchStamp = search;
+    // Nothing the search calls adds or removes cells. The wall and floor
+    // tests of navWallCode and navFloorSafe are answered here where they
+    // need no more than the cell (no wall record; a floor already known),
+    // with the same draws.
+    NavCell* const cells = g.cells.data();
+    const bool anyFloor = (mover.flags & object_flag::AIRBORNE) || (mover.subclasses & monster_subclass::IMMUNE_FIRE);
+    // The record looked up once, by its presence bit first (every cell
+    // tested lies in the grid).
+    const WallRecords& walls = w.wallRecords;
+    auto wallCode = [&](int cx, int cy) {
+        const std::size_t i = WallRecords::gridIndex(cx, cy);
+        return walls.gridHas(i) ? navWallCodeOf(w, mover, rng, *walls.gridCell(i)) : -1;
+    };
+    auto floorSafe = [&](int cx, int cy, const NavCell& c) {
+        return anyFloor || (c.floor ? c.floor == 1 : navFloorSafe(w, mover, cx, cy));
+    };
+    cells[static_cast<std::size_t>(sx) * wallGridSize + sy].searchStamp = search;
     std::size_t taken = 0;
     static constexpr int dirs[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
     while (!current.empty()) {
         for (auto [cx, cy] : current) {
-            const NavCell& c = g.cells[static_cast<std::size_t>(cx) * wallGridSize + cy];
-            if ((c.flags & nav_flag::Waypoint) && navWallCode(w, mover, rng, cx, cy) == -1)
+            const NavCell& c = cells[static_cast<std::size_t>(cx) * wallGridSize + cy];
+            if ((c.flags & nav_flag::Waypoint) && wallCode(cx, cy) == -1)
                 return nearestWaypoint(w, 0x80, true, static_cast<float>(cx) * 23 + 11,
                                        static_cast<float>(cy) * 23 + 11);
         }
@@ -148,9 +169,8 @@ std::uint32_t nearestReachableWaypoint(World& w, const ServerObject& mover, std:
                 const int tx = cx + d[0], ty = cy + d[1];
                 if (!inGrid(tx, ty) || taken >= 1023)
                     continue;
-                NavCell& t = g.cells[static_cast<std::size_t>(tx) * wallGridSize + ty];
-                if (t.searchStamp == search || navWallCode(w, mover, rng, tx, ty) != -1 ||
-                    !navFloorSafe(w, mover, tx, ty))
+                NavCell& t = cells[static_cast<std::size_t>(tx) * wallGridSize + ty];
+                if (t.searchStamp == search || wallCode(tx, ty) != -1 || !floorSafe(tx, ty, t))
                     continue;
                 t.searchStamp = search;
                 ++taken;
@@ -163,13 +183,21 @@ std::uint32_t nearestReachableWaypoint(World& w, const ServerObject& mover, std:
 }
 
 std::vector<std::uint32_t> waypointRoute(World& w, std::uint32_t from, std::uint32_t to, std::size_t maxLength) {
+    std::vector<std::uint32_t> chain;
+    waypointRoute(w, from, to, maxLength, chain);
+    return chain;
+}
+
+void waypointRoute(World& w, std::uint32_t from, std::uint32_t to, std::size_t maxLength,
+                   std::vector<std::uint32_t>& chain) {
+    chain.clear();
     w.routeStatus = 2;
     const std::size_t n = w.waypoints.size();
     auto routable = [&](std::uint32_t i) {
         return i >= 1 && i <= n && w.waypoints[i - 1].enabled && (w.waypoints[i - 1].roamClasses & 0x80);
     };
     if (!routable(from) || !routable(to))
-        return {};
+        return;
     const NumberIndex& byId = numbersById(w);
     static thread_local std::vector<std::uint32_t> parent, current, next;
     static thread_local std::vector<bool> marked;
@@ -181,14 +209,13 @@ std::vector<std::uint32_t> waypointRoute(World& w, std::uint32_t from, std::uint
         next.clear();
         for (std::uint32_t i : current) {
             if (i == to) {
-                std::vector<std::uint32_t> chain;
                 for (std::uint32_t c = to; c != 0 && chain.size() < 255; c = c == from ? 0 : parent[c])
                     chain.push_back(c);
                 std::reverse(chain.begin(), chain.end());
                 w.routeStatus = chain.size() > maxLength ? 1 : 0;
                 if (chain.size() > maxLength)
                     chain.resize(maxLength);
-                return chain;
+                return;
             }
             for (std::uint32_t target : w.waypoints[i - 1].links) {
                 const std::uint32_t t = numberOf(byId, target);
@@ -202,15 +229,22 @@ std::vector<std::uint32_t> waypointRoute(World& w, std::uint32_t from, std::uint
         std::reverse(next.begin(), next.end());
         std::swap(current, next);
     }
-    return {};
 }
 
 std::vector<std::uint32_t> routeBetween(World& w, const ServerObject& mover, std::minstd_rand& rng, float x, float y) {
+    std::vector<std::uint32_t> route;
+    routeBetween(w, mover, rng, x, y, route);
+    return route;
+}
+
+void routeBetween(World& w, const ServerObject& mover, std::minstd_rand& rng, float x, float y,
+                  std::vector<std::uint32_t>& route) {
+    route.clear();
     const std::uint32_t a = nearestReachableWaypoint(w, mover, rng, mover.x, mover.y);
     const std::uint32_t b = nearestReachableWaypoint(w, mover, rng, x, y);
     if (a == 0 || b == 0 || a == b)
-        return {};
-    return waypointRoute(w, a, b, 16);
+        return;
+    waypointRoute(w, a, b, 16, route);
 }
 
 } // namespace qor::server

@@ -372,7 +372,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
             break;
         case 12: {
             bool held = false;
-            for (const ServerObject* p : *playerObjects())
+            for (const ServerObject* p : playersHeld())
                 if (p->playerData && p->playerData->harpoonTarget == unit.id)
                     held = true;
             if (!held) {

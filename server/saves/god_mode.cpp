@@ -56,7 +56,7 @@ void setGodMode(Fight& fight, bool on) {
         return;
     w.playerProtection = on ? 1 : 0;
     std::vector<ServerObject*> players;
-    for (ServerObject* o : *w.playerObjects())
+    for (ServerObject* o : w.playersHeld())
         if (o && o->playerData && !o->destroyed())
             players.push_back(o);
     std::stable_sort(players.begin(), players.end(), [](const ServerObject* a, const ServerObject* b) {

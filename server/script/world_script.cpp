@@ -111,10 +111,13 @@ std::optional<std::int32_t> WorldScript::runHandler(ScriptHandlerSlot& slot, std
         return v.slot == &slot && v.handler.name == atomName(slot.atom);
     });
     if (view == handlerViews_.end()) {
-        HandlerView fresh;
-        fresh.slot = &slot;
-        fresh.handler.name = atomName(slot.atom);
-        view = handlerViews_.insert(handlerViews_.end(), fresh);
+        if (spareViews_.empty())
+            spareViews_.emplace_back();
+        handlerViews_.splice(handlerViews_.end(), spareViews_, spareViews_.begin());
+        view = std::prev(handlerViews_.end());
+        *view = HandlerView{};
+        view->slot = &slot;
+        view->handler.name = atomName(slot.atom);
     }
     view->handler.flags = slot.argument & (qor::script::ScriptHandler::kSpent | qor::script::ScriptHandler::kOnceOnly);
     view->handler.modeHandler = slot.running;
@@ -133,10 +136,13 @@ void WorldScript::dropUnqueuedViews() {
     // A handler whose builtin set off another still runs on its view.
     if (handlerDepth_ != 0)
         return;
-    handlerViews_.remove_if([&](const HandlerView& v) {
-        return std::none_of(host_->handlerQueue.begin(), host_->handlerQueue.end(),
-                            [&](const qor::script::QueuedHandlerCall& c) { return c.handler == &v.handler; });
-    });
+    for (auto it = handlerViews_.begin(); it != handlerViews_.end();) {
+        const auto next = std::next(it);
+        if (std::none_of(host_->handlerQueue.begin(), host_->handlerQueue.end(),
+                         [&](const qor::script::QueuedHandlerCall& c) { return c.handler == &it->handler; }))
+            spareViews_.splice(spareViews_.end(), handlerViews_, it);
+        it = next;
+    }
 }
 
 // Asked of the program the machine runs: a script refused as damaged runs
@@ -358,7 +364,7 @@ std::vector<std::uint32_t> WorldScript::playersBySlot() const {
 }
 
 std::uint32_t WorldScript::hostPlayer() const {
-    for (const ServerObject* p : *world_.playerObjects())
+    for (const ServerObject* p : world_.playersHeld())
         if (p != nullptr && p->playerData && p->playerData->slot == kHostSlot)
             return p->id;
     return 0;

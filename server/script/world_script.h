@@ -168,6 +168,9 @@ private:
         qor::script::ScriptHandler handler;
     };
     std::list<HandlerView> handlerViews_;
+    // Views no queued call names any more, kept for the next handler run so
+    // that running a handler allocates nothing once warm.
+    std::list<HandlerView> spareViews_;
     int handlerDepth_ = 0;
     void dropUnqueuedViews();
 };

@@ -140,7 +140,7 @@ void chantStep(Fight& ctx, ServerObject& player, SpellCaster& state) {
     }
     ++q.position;
     q.gesturePosition = 0;
-    state.gestures = std::vector<std::uint8_t>{};
+    state.gestures.emplace();
     q.frame = ctx.frame + framesPerGesture;
 }
 
@@ -211,7 +211,7 @@ void castChanted(Fight& ctx, ServerObject& player) {
         tellUnknown(ctx, player);
         return;
     }
-    const std::vector<std::uint8_t> spoken = *state.spokenGestures;
+    const std::vector<std::uint8_t>& spoken = *state.spokenGestures;
     const qor::things::ThingDb* things = thingsOf(ctx);
     const std::uint32_t spell = things ? things->spellByGestures(spoken) : 0u;
     if (spoken.empty()) {

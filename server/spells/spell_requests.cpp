@@ -365,7 +365,7 @@ bool beginCasting(World& world, ServerObject& player, std::span<const std::uint3
     state.queue.extra = extra;
     state.queue.asTrap = asTrap;
     state.queue.active = true;
-    state.gestures = std::vector<std::uint8_t>{};
+    state.gestures.emplace();
     std::erase(world.castingPlayers, player.id);
     world.castingPlayers.push_back(player.id);
     return true;

@@ -44,7 +44,7 @@ void World::unmonitor(ServerObject& player, ServerObject& object, std::uint32_t 
     list.erase(it);
     // The bit says some player monitors the object: it stays while another
     // player's list still holds it.
-    for (const ServerObject* other : *playerObjects()) {
+    for (const ServerObject* other : playersHeld()) {
         if (!other->playerData)
             continue;
         const auto& theirs = other->playerData->monitored;
@@ -56,7 +56,7 @@ void World::unmonitor(ServerObject& player, ServerObject& object, std::uint32_t 
 
 void World::monitorForAll(ServerObject& object, std::uint32_t kinds) {
     std::vector<ServerObject*> players;
-    for (ServerObject* p : *playerObjects())
+    for (ServerObject* p : playersHeld())
         if (!p->hasFlag(DESTROYED))
             players.push_back(p);
     for (ServerObject* p : players)
@@ -65,7 +65,7 @@ void World::monitorForAll(ServerObject& object, std::uint32_t kinds) {
 
 void World::unmonitorForAll(ServerObject& object, std::uint32_t kinds) {
     std::vector<ServerObject*> players;
-    for (ServerObject* p : *playerObjects())
+    for (ServerObject* p : playersHeld())
         if (p->playerData && !p->hasFlag(DESTROYED))
             players.push_back(p);
     for (ServerObject* p : players)

@@ -12,7 +12,9 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask) {
 
 } // namespace
 
-void ContactLog::grow() {
+// Out of line: it runs a few times in a run, and inlined it would make every
+// call that finds its pair pay for saving its registers.
+[[gnu::noinline]] void ContactLog::grow() {
     std::vector<Slot> old = std::move(slots);
     slots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
     const std::size_t mask = slots.size() - 1;
@@ -26,16 +28,19 @@ void ContactLog::grow() {
     }
 }
 
-bool ContactLog::addPair(std::uint32_t a, std::uint32_t b) {
-    const std::uint64_t key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
-    if ((used + 1) * 2 > slots.size())
-        grow();
+namespace {
+
+// Puts the key into the table, which has room for it, unless it is there:
+// whether it was new. Shared by both callers and inlined in each, so that a
+// pair already logged costs the probe and no more.
+template <class Slots>
+bool insertKey(Slots& slots, std::uint64_t key, std::uint32_t generation) {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = slotOf(key, mask);; at = (at + 1) & mask) {
-        Slot& s = slots[at];
+        auto& s = slots[at];
         if (s.generation != generation) {
-            s = {key, generation};
-            ++used;
+            s.key = key;
+            s.generation = generation;
             return true;
         }
         if (s.key == key)
@@ -43,9 +48,40 @@ bool ContactLog::addPair(std::uint32_t a, std::uint32_t b) {
     }
 }
 
+std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
+    return (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+}
+
+} // namespace
+
+bool ContactLog::addPair(std::uint32_t a, std::uint32_t b) {
+    if ((used + 1) * 2 > slots.size())
+        grow();
+    if (!insertKey(slots, pairKey(a, b), generation))
+        return false;
+    ++used;
+    return true;
+}
+
+namespace {
+
+// Kept out of line: most calls meet a pair already logged, and the append's
+// growth path would make every call pay for saving its registers.
+[[gnu::noinline]] void append(std::vector<LoggedContact>& contacts, const LoggedContact& contact) {
+    contacts.push_back(contact);
+}
+
+} // namespace
+
 void ContactLog::log(std::uint32_t a, std::uint32_t b, float x, float y) {
-    if (keeping && addPair(a, b))
-        contacts.push_back({a, b, x, y});
+    if (!keeping)
+        return;
+    if ((used + 1) * 2 > slots.size())
+        grow();
+    if (!insertKey(slots, pairKey(a, b), generation))
+        return;
+    ++used;
+    append(contacts, {a, b, x, y});
 }
 
 void ContactLog::clear() {

@@ -217,6 +217,10 @@ bool atomIs(const HandlerAtom* atom, const char* text) noexcept {
         return !text || !*text;
     if (!text)
         return atom->name.empty();
+    // Most names asked about differ from the atom's in the first byte: that
+    // answers without measuring the text.
+    if (atom->name.empty() || atom->name[0] != *text)
+        return atom->name.empty() && *text == 0;
     return atom->name == text;
 }
 

@@ -4,7 +4,12 @@
 #include "server/world/world.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qor::server {
 
@@ -37,6 +42,115 @@ GridBox cellRange(const GridBox& box) noexcept {
             static_cast<float>(clampCell(gridCellOf(box.maxX))), static_cast<float>(clampCell(gridCellOf(box.maxY)))};
 }
 
+bool ObjectGrid::beginQuery(const GridBox& box, QuerySpan& span) noexcept {
+    if (queryDepth > 0)
+        return false;
+    queryDepth = 1;
+    span.stamp = ++queryStamp;
+    span.x0 = clampCell(gridCellOf(box.minX));
+    span.x1 = clampCell(gridCellOf(box.maxX));
+    span.y0 = clampCell(gridCellOf(box.minY));
+    span.y1 = clampCell(gridCellOf(box.maxY));
+    return true;
+}
+
+void ObjectGrid::touch() noexcept {
+    if (++linkGeneration != 0)
+        return;
+    // After 2^32 changes an old snapshot's generation could come round again.
+    for (CellSnapshot& s : snapshots)
+        s.generation = 0;
+    snapshotGeneration = 0;
+    linkGeneration = 1;
+}
+
+const ObjectGrid::CellSnapshot& ObjectGrid::cellSnapshot(int cx, int cy, CellList list) {
+    SnapshotColumns& c = snapshotColumns;
+    if (snapshotGeneration != linkGeneration) {
+        c.used = 0;
+        snapshotGeneration = linkGeneration;
+    }
+    const auto cell = static_cast<std::size_t>(cx * gridCells + cy);
+    CellSnapshot& s = snapshots[cell * 2 + static_cast<std::size_t>(list)];
+    if (s.generation != linkGeneration) {
+        s.generation = linkGeneration;
+        s.first = c.used;
+        const std::uint32_t head = cells[cell][static_cast<std::size_t>(list)];
+        std::uint32_t n = 0;
+        for (std::uint32_t v = head; v != 0; v = linkNext[v - 1])
+            ++n;
+        const std::uint32_t padded = (n + 3) & ~3u;
+        const std::size_t size = static_cast<std::size_t>(c.used) + padded;
+        if (size > c.entry.size()) {
+            const std::size_t room = std::max(size, c.entry.size() * 2);
+            for (std::vector<float>* column : {&c.minX, &c.minY, &c.maxX, &c.maxY})
+                column->resize(room);
+            c.entry.resize(room);
+            c.object.resize(room);
+        }
+        std::size_t at = s.first;
+        for (std::uint32_t v = head; v != 0; v = linkNext[v - 1], ++at) {
+            const std::uint32_t e = (v - 1) / 5;
+            const GridBox& b = queryEntries[e].box;
+            c.minX[at] = b.minX;
+            c.minY[at] = b.minY;
+            c.maxX[at] = b.maxX;
+            c.maxY[at] = b.maxY;
+            c.entry[at] = e;
+            c.object[at] = entries[e].object;
+        }
+        // The padding: NaN boxes, which meet nothing.
+        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+        for (; at < size; ++at) {
+            c.minX[at] = c.minY[at] = c.maxX[at] = c.maxY[at] = nan;
+            c.entry[at] = 0;
+            c.object[at] = nullptr;
+        }
+        c.used = static_cast<std::uint32_t>(size);
+        s.count = padded;
+    }
+    return s;
+}
+
+std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept {
+    const SnapshotColumns& c = snapshotColumns;
+    const float* minX = c.minX.data() + first;
+    const float* minY = c.minY.data() + first;
+    const float* maxX = c.maxX.data() + first;
+    const float* maxY = c.maxY.data() + first;
+    std::uint64_t hits = 0;
+#if defined(__SSE2__)
+    const __m128 qMinX = _mm_set1_ps(box.minX), qMinY = _mm_set1_ps(box.minY);
+    const __m128 qMaxX = _mm_set1_ps(box.maxX), qMaxY = _mm_set1_ps(box.maxY);
+    for (std::uint32_t k = 0; k < count; k += 4) {
+        // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
+        const __m128 x =
+            _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(minX + k), qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(maxX + k), qMinX));
+        const __m128 y =
+            _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(minY + k), qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(maxY + k), qMinY));
+        hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
+    }
+#else
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const bool meets = (minX[k] < box.maxX) & (maxX[k] > box.minX) & (minY[k] < box.maxY) & (maxY[k] > box.minY);
+        hits |= static_cast<std::uint64_t>(meets) << k;
+    }
+#endif
+    // The visits read the objects met: asked for now, the later ones arrive
+    // while the first is visited (asking for the first gains nothing, and
+    // in a sparse cell it is often the only one). The contact rules' fields
+    // lie in an object's first four lines.
+    ServerObject* const* objects = c.object.data() + first;
+    for (std::uint64_t left = hits & (hits - 1); left != 0; left &= left - 1) {
+        const char* o = reinterpret_cast<const char*>(objects[std::countr_zero(left)]);
+        __builtin_prefetch(o);
+        __builtin_prefetch(o + 64);
+        __builtin_prefetch(o + 128);
+        __builtin_prefetch(o + 192);
+    }
+    return hits;
+}
+
 std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
     std::uint32_t index;
     if (!freeEntries.empty()) {
@@ -64,6 +178,7 @@ GridEntry* ObjectGrid::entryOf(const ServerObject& object) {
 }
 
 void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list) {
+    touch();
     CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
     link.cx = static_cast<std::int16_t>(cx);
     link.cy = static_cast<std::int16_t>(cy);
@@ -78,6 +193,7 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
 }
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
+    touch();
     CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
     if (link.prev != 0) {
         entries[(link.prev - 1) / 5].links[(link.prev - 1) % 5].next = link.next;
@@ -93,6 +209,7 @@ void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
     GridEntry* e = entryOf(object);
     const std::uint32_t index = e ? object.gridEntry - 1 : allocateEntry(object);
+    touch();
     GridEntry& entry = entries[index];
     entry.fixedBox = fixed ? 1 : 0;
     entry.box = box;
@@ -109,6 +226,62 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     }
     linkSlot(index, 0, clampCell(gridCellOf(x)), clampCell(gridCellOf(y)), CellList::Centre);
     entries[index].linked = 1;
+}
+
+bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
+    GridEntry* e = entryOf(object);
+    if (!e || !e->linked || e->fixedBox != (fixed ? 1 : 0))
+        return false;
+    const CellLink& centre = e->links[0];
+    if (centre.cx != clampCell(gridCellOf(x)) || centre.cy != clampCell(gridCellOf(y)))
+        return false;
+    int slots = 0;
+    if (!fixed) {
+        // The same first four cells of the box, in the order placeEntry takes them.
+        const int x0 = clampCell(gridCellOf(box.minX)), y0 = clampCell(gridCellOf(box.minY));
+        const int x1 = clampCell(gridCellOf(box.maxX)), y1 = clampCell(gridCellOf(box.maxY));
+        for (int cy = y0; cy <= y1 && slots < 4; ++cy)
+            for (int cx = x0; cx <= x1 && slots < 4; ++cx) {
+                ++slots;
+                if (slots > e->boxLinks)
+                    return false;
+                const CellLink& link = e->links[static_cast<std::size_t>(slots)];
+                if (link.cx != cx || link.cy != cy)
+                    return false;
+            }
+        if (slots != e->boxLinks)
+            return false;
+    }
+    const std::uint32_t index = object.gridEntry - 1;
+    touch();
+    e->box = box;
+    queryEntries[index].box = box;
+    // Unlinking takes nothing else out of a list, and placing pushes onto
+    // heads: only the links not already at a head move, each taken out of
+    // its place and put before the head in one go.
+    auto linkAt = [this](std::uint32_t v) -> CellLink& { return entries[(v - 1) / 5].links[(v - 1) % 5]; };
+    auto raise = [&](int slot, CellList list) {
+        CellLink& link = entries[index].links[static_cast<std::size_t>(slot)];
+        if (link.prev == 0)
+            return;
+        const std::uint32_t v = linkValue(index, slot);
+        linkAt(link.prev).next = link.next;
+        linkNext[link.prev - 1] = link.next;
+        if (link.next != 0)
+            linkAt(link.next).prev = link.prev;
+        // A link with one before it is not the head, so the head is another's.
+        std::uint32_t& head =
+            cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
+        linkAt(head).prev = v;
+        link.prev = 0;
+        link.next = head;
+        linkNext[v - 1] = head;
+        head = v;
+    };
+    for (int slot = 1; slot <= slots; ++slot)
+        raise(slot, CellList::Box);
+    raise(0, CellList::Centre);
+    return true;
 }
 
 void ObjectGrid::unlinkCells(ServerObject& object) {
@@ -140,6 +313,7 @@ const GridBox* ObjectGrid::boxOf(const ServerObject& object) const {
 void ObjectGrid::setBox(ServerObject& object, const GridBox& box) {
     GridEntry* e = entryOf(object);
     if (e && e->linked && e->fixedBox) {
+        touch();
         e->box = box;
         queryEntries[object.gridEntry - 1].box = box;
     }
@@ -285,9 +459,18 @@ void World::linkObject(ServerObject& object, const GridBox* box, float x, float 
 }
 
 void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
-    objectGrid.unlinkCells(object);
     const int cx = gridCellOf(x), cy = gridCellOf(y);
-    if (cx < 0 || cx >= gridCells || cy < 0 || cy >= gridCells) {
+    const bool inside = cx >= 0 && cx < gridCells && cy >= 0 && cy < gridCells;
+    // Most moves stay in the same cells: the lists come out as unlinking
+    // and linking again would leave them, for less work.
+    if (inside && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0) {
+        const bool missile = (object.classes & MISSILE) != 0;
+        const GridBox b = (box && missile) ? *box : shapeBox(object, x, y);
+        if (objectGrid.moveWithinCells(object, b, missile, x, y))
+            return;
+    }
+    objectGrid.unlinkCells(object);
+    if (!inside) {
         deleteObject(object);
         return;
     }

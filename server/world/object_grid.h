@@ -7,7 +7,9 @@
 // and missiles). Lists link entries by value, so the entry vector may grow
 // and queries never allocate.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +68,30 @@ public:
     };
     std::vector<std::uint32_t> linkNext;
     std::vector<QueryEntry> queryEntries;
+    // What queryForStillCells reads of a cell's list: its entries' boxes,
+    // entry numbers and objects, packed in list order, taken when first asked
+    // for since the last change. linkGeneration moves at every link, unlink
+    // and change of a box, so a snapshot of the current generation is the
+    // list as it is; the snapshots of one generation share the columns,
+    // emptied when the generation moves on. Each box edge has a column of its
+    // own and each snapshot starts at a multiple of four and is padded to one
+    // with NaN boxes, which meet nothing, so that four boxes are tested at
+    // once.
+    struct SnapshotColumns {
+        std::vector<float> minX, minY, maxX, maxY;
+        std::vector<std::uint32_t> entry;
+        std::vector<ServerObject*> object;
+        // The length in use; past it the columns are room kept for later
+        // generations, so that taking a snapshot writes in place.
+        std::uint32_t used = 0;
+    };
+    struct CellSnapshot {
+        std::uint32_t generation = 0, first = 0, count = 0;
+    };
+    std::vector<CellSnapshot> snapshots = std::vector<CellSnapshot>(gridCells * gridCells * 2);
+    SnapshotColumns snapshotColumns;
+    std::uint32_t snapshotGeneration = 0; // the generation snapshotColumns holds
+    std::uint32_t linkGeneration = 1;
     std::uint32_t updateListHead = 0;
     std::uint32_t missileListHead = 0;
     std::vector<std::int32_t> waypointNext;
@@ -75,6 +101,11 @@ public:
     void linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list);
     void unlinkSlot(std::uint32_t entry, int slot, CellList list);
     void placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y);
+    // A linked object's move to a box and centre in the same cells as
+    // before: each of its links goes to the head of its list, as unlinking
+    // and placing it anew would leave it, and the box is replaced. False,
+    // changing nothing, when a cell or the kind of box differs.
+    bool moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, float x, float y);
     void unlinkCells(ServerObject& object);
     bool isLinked(const ServerObject& object) const;
     const GridBox* boxOf(const ServerObject& object) const;
@@ -104,6 +135,21 @@ public:
     bool queryForStillCells(const GridBox& box, CellList list, Visit&& visit);
 
 private:
+    // A query's cells (the box's, held to the grid) and its stamp.
+    struct QuerySpan {
+        int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+        std::uint32_t stamp = 0;
+    };
+    // Starts a query over the box: false, starting nothing, while one runs.
+    bool beginQuery(const GridBox& box, QuerySpan& span) noexcept;
+    // Cell (cx, cy)'s list as a snapshot of the current generation: its
+    // first place in the columns and its padded length.
+    const CellSnapshot& cellSnapshot(int cx, int cy, CellList list);
+    // Bit k set when the snapshot box at first + k meets the box, for k
+    // below count (at most 64, a multiple of four).
+    std::uint64_t snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept;
+    // Every change to a list or a box moves the generation on.
+    void touch() noexcept;
     void unlinkList(std::uint32_t entry);
     void pushList(std::uint32_t entry, std::uint8_t which);
     void appendList(ServerObject* const* objects, std::size_t count, std::uint8_t which);
@@ -116,27 +162,23 @@ GridBox shapeBox(const ServerObject& object, float x, float y);
 
 template <class Visit>
 bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
-    if (queryDepth > 0)
+    QuerySpan span;
+    if (!beginQuery(box, span))
         return false;
-    queryDepth = 1;
-    const std::uint32_t stamp = ++queryStamp;
-    auto clamp = [](int c) { return c < 0 ? 0 : (c > gridCells - 1 ? gridCells - 1 : c); };
-    const int x0 = clamp(gridCellOf(box.minX)), x1 = clamp(gridCellOf(box.maxX));
-    const int y0 = clamp(gridCellOf(box.minY)), y1 = clamp(gridCellOf(box.maxY));
     const int headIndex = static_cast<int>(list);
     // The arrays are indexed afresh at each step: a visit may add an entry
     // (an object entering the update list), which may move them.
     bool going = true;
-    for (int cy = y0; cy <= y1 && going; ++cy) {
-        for (int cx = x0; cx <= x1 && going; ++cx) {
+    for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
+        for (int cx = span.x0; cx <= span.x1 && going; ++cx) {
             std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
             while (v != 0 && going) {
                 const std::uint32_t e = (v - 1) / 5;
                 v = linkNext[v - 1];
                 QueryEntry& q = queryEntries[e];
-                if (q.stamp == stamp)
+                if (q.stamp == span.stamp)
                     continue;
-                q.stamp = stamp;
+                q.stamp = span.stamp;
                 const GridBox& b = q.box;
                 if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
                     going = visit(*entries[e].object);
@@ -149,34 +191,31 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
 
 template <class Visit>
 bool ObjectGrid::queryForStillCells(const GridBox& box, CellList list, Visit&& visit) {
-    if (queryDepth > 0)
+    QuerySpan span;
+    if (!beginQuery(box, span))
         return false;
-    queryDepth = 1;
-    const std::uint32_t stamp = ++queryStamp;
-    auto clamp = [](int c) { return c < 0 ? 0 : (c > gridCells - 1 ? gridCells - 1 : c); };
-    const int x0 = clamp(gridCellOf(box.minX)), x1 = clamp(gridCellOf(box.maxX));
-    const int y0 = clamp(gridCellOf(box.minY)), y1 = clamp(gridCellOf(box.maxY));
-    const int headIndex = static_cast<int>(list);
-    std::array<std::uint32_t, 64> found;
+    // An entry's box meets the query box in every cell it is met in, so
+    // testing the boxes first and then skipping entries already visited by
+    // this query visits what query does, in its order. A cell's list holds
+    // an entry once, so a query of one cell needs no stamps.
+    const bool oneCell = span.x0 == span.x1 && span.y0 == span.y1;
     bool going = true;
-    for (int cy = y0; cy <= y1 && going; ++cy) {
-        for (int cx = x0; cx <= x1 && going; ++cx) {
-            std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
-            while (v != 0 && going) {
-                std::size_t n = 0;
-                for (; v != 0 && n < found.size();) {
-                    const std::uint32_t e = (v - 1) / 5;
-                    v = linkNext[v - 1];
-                    QueryEntry& q = queryEntries[e];
-                    const bool fresh = q.stamp != stamp;
-                    q.stamp = stamp;
-                    const GridBox& b = q.box;
-                    found[n] = e;
-                    n += static_cast<std::size_t>(fresh & (b.minX < box.maxX) & (b.maxX > box.minX) &
-                                                  (b.minY < box.maxY) & (b.maxY > box.minY));
+    for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
+        for (int cx = span.x0; cx <= span.x1 && going; ++cx) {
+            const CellSnapshot& s = cellSnapshot(cx, cy, list);
+            for (std::uint32_t from = s.first, end = s.first + s.count; from < end && going; from += 64) {
+                std::uint64_t hits = snapshotHits(from, std::min<std::uint32_t>(end - from, 64), box);
+                while (hits != 0 && going) {
+                    const std::uint32_t at = from + static_cast<std::uint32_t>(std::countr_zero(hits));
+                    hits &= hits - 1;
+                    if (!oneCell) {
+                        QueryEntry& q = queryEntries[snapshotColumns.entry[at]];
+                        if (q.stamp == span.stamp)
+                            continue;
+                        q.stamp = span.stamp;
+                    }
+                    going = visit(*snapshotColumns.object[at]);
                 }
-                for (std::size_t k = 0; k < n && going; ++k)
-                    going = visit(*entries[found[k]].object);
             }
         }
     }

@@ -9,11 +9,12 @@ std::shared_ptr<const std::vector<ServerObject*>> ObjectListCache::get(std::map<
                                                                        std::uint32_t playerGeneration) {
     const auto gen = static_cast<std::int32_t>(playerGeneration);
     if (!list || wantedKey != key || gen != generation) {
-        auto fresh = std::make_shared<std::vector<ServerObject*>>();
+        if (!list || list.use_count() > 1)
+            list = std::make_shared<std::vector<ServerObject*>>();
+        list->clear();
         for (auto& [id, object] : objects)
             if (object.playerData)
-                fresh->push_back(&object);
-        list = std::move(fresh);
+                list->push_back(&object);
         key = wantedKey;
         generation = gen;
     }

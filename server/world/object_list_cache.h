@@ -14,7 +14,11 @@ class ServerObject;
 
 class ObjectListCache {
 public:
-    std::shared_ptr<const std::vector<ServerObject*>> list;
+    // Handed out as const. A rebuild refills it in place when no caller
+    // holds it any more (this cache's own reference is the only one), so a
+    // steady frame whose object count changes allocates nothing for it;
+    // while a caller holds it, the rebuild makes a fresh list instead.
+    std::shared_ptr<std::vector<ServerObject*>> list;
     std::int32_t key = 0;
     std::int32_t generation = 0;
 

@@ -21,7 +21,8 @@ ObjectPrototypes& ObjectPrototypes::operator=(ObjectPrototypes&&) noexcept = def
 namespace {
 
 struct RecordPresence {
-    bool player, sentry, ball, deleted;
+    bool player = false, sentry = false, ball = false, deleted = false;
+    RecordPresence() = default; // a new object's: none of the records
     explicit RecordPresence(const ServerObject& o)
         : player(o.playerData), sentry(o.sentryData), ball(o.listedKindData), deleted(o.deleted != 0) {}
 };
@@ -92,17 +93,23 @@ TypeInit readTypeInit(const qor::things::ThingType& type) {
     return {};
 }
 
+// Empties the cache's slots for a new key.
+[[gnu::noinline]] void refillKeyCache(ObjectPrototypes& cache, const PrototypeKey& key,
+                                      const qor::things::ThingDb& things) {
+    cache.key = key;
+    cache.prototypes.clear();
+    cache.prototypes.resize(things.types.size());
+    cache.fields.clear();
+    cache.fields.resize(things.types.size());
+}
+
 // The cache's slots for the world's current key, emptied when it changed.
-void keyCache(ObjectPrototypes& cache, const World& world, const qor::things::ThingDb& things) {
+// Every object made asks, so the check stays inline and the refill apart.
+inline void keyCache(ObjectPrototypes& cache, const World& world, const qor::things::ThingDb& things) {
     const PrototypeKey key = currentKey(world, things);
     if (!(key == cache.key) || cache.prototypes.size() != things.types.size() ||
-        cache.fields.size() != things.types.size()) {
-        cache.key = key;
-        cache.prototypes.clear();
-        cache.prototypes.resize(things.types.size());
-        cache.fields.clear();
-        cache.fields.resize(things.types.size());
-    }
+        cache.fields.size() != things.types.size()) [[unlikely]]
+        refillKeyCache(cache, key, things);
 }
 
 } // namespace
@@ -172,20 +179,42 @@ void applyType(ServerObject& object, World& world, const qor::things::ThingDb& t
     applyType(object, world, things, typeName, things.find(typeName));
 }
 
+const ServerObject* typePrototype(World& world, const qor::things::ThingDb& things, std::string_view typeName,
+                                  const qor::things::ThingType* type) {
+    ObjectPrototypes& cache = world.prototypes;
+    if (!cache.enabled || !type)
+        return nullptr;
+    keyCache(cache, world, things);
+    auto& slot = cache.prototypes[static_cast<std::size_t>(type - things.types.data())];
+    if (!slot) {
+        slot = std::make_unique<ServerObject>();
+        setUpThingClass(*slot, things, typeName, world);
+        ++cache.setUps;
+    }
+    return slot.get();
+}
+
+namespace {
+
+// What creation does after the type's set-up or its prototype's copy.
+void finishType(World& world, ServerObject& object, const qor::things::ThingDb& things,
+                const qor::things::ThingType& type) {
+    applyTypeInit(world, object, typeFields(world, things, type).init, true);
+    if (object.classes & MISSILE) {
+        object.damping = 1.0f;
+        object.speed *= 2.0f;
+    }
+    object.subStepMotion = (object.classes & (MISSILE | MONSTER | PLAYER)) ? 1 : 0;
+}
+
+} // namespace
+
 void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName,
                const qor::things::ThingType* type) {
-    ObjectPrototypes& cache = world.prototypes;
-    if (cache.enabled && type) {
-        keyCache(cache, world, things);
-        auto& slot = cache.prototypes[static_cast<std::size_t>(type - things.types.data())];
-        if (!slot) {
-            slot = std::make_unique<ServerObject>();
-            setUpThingClass(*slot, things, typeName, world);
-            ++cache.setUps;
-        }
+    if (const ServerObject* prototype = typePrototype(world, things, typeName, type)) {
         const std::uint32_t id = object.id, scriptId = object.scriptId, linkId = object.linkId;
         const RecordPresence before(object);
-        object = *slot;
+        object = *prototype;
         noteCopy(world, before, object);
         object.id = id;
         object.scriptId = scriptId;
@@ -199,12 +228,13 @@ void applyType(ServerObject& object, World& world, const qor::things::ThingDb& t
             return;
         }
     }
-    applyTypeInit(world, object, typeFields(world, things, *type).init, true);
-    if (object.classes & MISSILE) {
-        object.damping = 1.0f;
-        object.speed *= 2.0f;
-    }
-    object.subStepMotion = (object.classes & (MISSILE | MONSTER | PLAYER)) ? 1 : 0;
+    finishType(world, object, things, *type);
+}
+
+void applyCopiedType(ServerObject& copy, World& world, const qor::things::ThingDb& things,
+                     const qor::things::ThingType& type) {
+    noteCopy(world, RecordPresence(), copy);
+    finishType(world, copy, things, type);
 }
 
 ServerObject& fromType(ServerObject& out, World& world, const qor::things::ThingDb& things, std::string_view typeName) {

@@ -66,6 +66,14 @@ public:
 void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName);
 void applyType(ServerObject& object, World& world, const qor::things::ThingDb& things, std::string_view typeName,
                const qor::things::ThingType* type);
+// The type's prototype from the world's cache, made at the type's first
+// use; null while prototypes are off or without a type.
+const ServerObject* typePrototype(World& world, const qor::things::ThingDb& things, std::string_view typeName,
+                                  const qor::things::ThingType* type);
+// Completes a new object copied from its type's prototype (`typePrototype`),
+// its ids set: the same object as `applyType` gives, without a second copy.
+void applyCopiedType(ServerObject& copy, World& world, const qor::things::ThingDb& things,
+                     const qor::things::ThingType& type);
 // A type's fields: from the world's cache while prototypes are on, else
 // read afresh. `type` is one of `things`' own.
 TypeFields typeFields(World& world, const qor::things::ThingDb& things, const qor::things::ThingType& type);

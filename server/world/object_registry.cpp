@@ -289,6 +289,29 @@ std::pair<ServerObject*, bool> World::objectSlot(std::uint32_t id) {
     return {&it->second, made};
 }
 
+World::ObjectEntry World::looseEntry() {
+    std::map<std::uint32_t, ServerObject> scratch;
+    scratch.try_emplace(0);
+    return scratch.extract(scratch.begin());
+}
+
+World::ObjectEntry World::looseEntry(const ServerObject& copyOf) {
+    std::map<std::uint32_t, ServerObject> scratch;
+    scratch.try_emplace(0, copyOf);
+    return scratch.extract(scratch.begin());
+}
+
+ServerObject& World::storeEntry(ObjectEntry entry) {
+    const std::uint32_t id = entry.mapped().id;
+    entry.key() = id;
+    // Map objects mostly come in rising id order: the last place is tried first.
+    auto it = objects.insert(objects.end(), std::move(entry));
+    if (!entry.empty()) // the id was taken: the entry stayed with us
+        it->second = std::move(entry.mapped());
+    indexObject(it->second);
+    return it->second;
+}
+
 void World::eraseObject(std::uint32_t id) {
     auto it = objects.find(id);
     if (it == objects.end())

@@ -4,6 +4,8 @@
 // playing. Fields without a rule here belong to other parts of the host and
 // are only carried (their names say whose they are).
 
+#include "qor/things/gesture_sequence.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -160,7 +162,7 @@ struct PlayerData {
     std::array<std::uint8_t, 40> reservedH{};
     std::optional<PendingSpell> pendingSpell;
     std::uint32_t chantStart = 0;
-    std::optional<std::vector<std::uint8_t>> chant;
+    qor::things::GestureSequence chant;
     std::uint8_t chantHeld = 0;
     float aimX = 0, aimY = 0;
     std::uint32_t spellObjectId = 0; // translated at a map change

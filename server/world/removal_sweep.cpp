@@ -27,12 +27,27 @@ void markDeletedDeep(World& w, ServerObject& o, int depth) {
             markDeletedDeep(w, it->second, depth + 1);
 }
 
+struct OwnedEntry {
+    std::uint32_t owner;
+    ServerObject* object;
+};
+
+// The sweep's working lists, kept from one sweep to the next so that a
+// steady frame allocates nothing for them. Each sweep clears them before use
+// and nothing the sweep calls sweeps again.
+struct SweepBuffers {
+    std::vector<std::uint32_t> list, savedOwners;
+    std::vector<OwnedEntry> owned;
+    std::vector<bool> visible;
+};
+thread_local SweepBuffers sweepBuffers;
+
 } // namespace
 
 const ServerObject* World::findRemoved(std::uint32_t id) const {
     for (const auto& r : removals)
         if (r.object && r.object->id == id)
-            return r.object.get();
+            return r.object;
     return nullptr;
 }
 
@@ -63,9 +78,10 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
     pendingCarriers.clear();
 
     // 4, 6. The deleted ids.
-    std::vector<std::uint32_t> list;
+    std::vector<std::uint32_t>& list = sweepBuffers.list;
+    list.clear();
     if (!hadCarriers && deletedIds && listIsCurrent) {
-        list = *deletedIds;
+        list.assign(deletedIds->begin(), deletedIds->end());
     } else {
         for (auto& [id, o] : objects)
             if (o.deleted)
@@ -110,14 +126,12 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
     }
 
     // 8 to 10. Owned objects pass to the deleted owner's own owner.
-    std::vector<std::uint32_t> savedOwners;
+    std::vector<std::uint32_t>& savedOwners = sweepBuffers.savedOwners;
+    savedOwners.clear();
     for (std::uint32_t id : list)
         savedOwners.push_back(objects.at(id).ownerId);
-    struct OwnedEntry {
-        std::uint32_t owner;
-        ServerObject* object;
-    };
-    std::vector<OwnedEntry> owned;
+    std::vector<OwnedEntry>& owned = sweepBuffers.owned;
+    owned.clear();
     for (auto& [id, o] : objects)
         if (o.ownerId != 0 && o.ownerId != id && isDeleted(o.ownerId))
             owned.push_back({o.ownerId, &o});
@@ -142,7 +156,8 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
         objects.at(list[i]).ownerId = savedOwners[i];
 
     // 11. Which removals scripts can see.
-    std::vector<bool> visible(list.size());
+    std::vector<bool>& visible = sweepBuffers.visible;
+    visible.assign(list.size(), false);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const ServerObject& o = objects.at(list[i]);
         if (!o.name)
@@ -155,6 +170,7 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
     }
 
     // 12. Out of the store.
+    removals.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::uint32_t id = list[i];
         auto it = objects.find(id);
@@ -182,16 +198,14 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
             ++sentryListRevision;
         if (o.listedKindData)
             ++kindListRevision;
-        auto removed = std::make_unique<ServerObject>(std::move(o));
-        objects.erase(it);
         if (id <= 0xFFFF && id < objectIndex.size()) {
             objectIndex[id] = nullptr;
             objectIndexBits[id / 64] &= ~(std::uint64_t{1} << (id % 64));
         }
-        // The grid entry still points at the old storage: repoint it.
-        if (GridEntry* e = objectGrid.entryOf(*removed))
-            e->object = removed.get();
-        removals.push_back({std::move(removed), visible[i]});
+        Removal& removal = removals.emplace_back();
+        removal.entry = objects.extract(it);
+        removal.object = &removal.entry.mapped();
+        removal.scriptVisible = visible[i];
     }
 }
 

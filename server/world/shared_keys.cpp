@@ -12,7 +12,7 @@ ServerObject* World::silverKeyHolder() {
         if (p->destroyed())
             continue;
         for (std::uint32_t id : p->inventory)
-            if (ServerObject* o = objectById(id); o && !o->deleted && atomIs(o->typeAtom, "SilverKey"))
+            if (ServerObject* o = objectById(id); o && !o->deleted && atomId(o->typeAtom) == atom::SilverKey)
                 return o;
     }
     return nullptr;

@@ -3,6 +3,8 @@
 // What the host keeps about a player's spellcasting between its request and
 // the chant that speaks it: the listed spells and where the chant stands.
 
+#include "qor/things/gesture_sequence.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,11 +33,11 @@ struct SpellCaster {
     std::uint32_t castingStartFrame = 0;
     std::uint32_t glyphCount = 0;
     SpellQueue queue;
-    std::optional<std::vector<std::uint8_t>> gestures;
+    qor::things::GestureSequence gestures;
     // The chant: a copy of the gestures after each one spoken (what a
     // finished chant casts), the target fixed when it ends, and the spells
     // of a trap already paid for (0 unused).
-    std::optional<std::vector<std::uint8_t>> spokenGestures;
+    qor::things::GestureSequence spokenGestures;
     std::uint32_t castTargetId = 0;
     std::array<std::uint32_t, 5> queuedSpells{};
     std::uint8_t queuedCount = 0;

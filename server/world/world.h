@@ -30,6 +30,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -288,20 +289,20 @@ public:
     std::vector<MapPolygon> polygons;
     std::vector<SoundEvent> soundEvents;
     std::uint32_t polygonRayTurn = 0;
-    // The polygon the region check found for each sound event this frame, so
-    // that it runs once per event rather than once per listener. An entry
-    // holds for its frame, the event's exact place, the polygons as they were
-    // (their shapes are fixed once the map is loaded) and the ray turn's
-    // phase it began at (the polygon test's answer on an edge follows the
-    // turn); `turns` is how far that check moved the turn, repeated on reuse.
+    // The polygon the region check found for each sound event this frame, for
+    // each phase of the polygon test's ray turn it began at (the answer on an
+    // edge follows the turn), so that it runs at most once per event and
+    // phase rather than once per listener. An entry holds for its frame, the
+    // event's exact place and the polygons as they were (their shapes are
+    // fixed once the map is loaded); `turns` is how far that check moved the
+    // turn, repeated on reuse.
     struct SoundRegionMemo {
         float x = 0, y = 0;
         std::uint32_t frame = 0;
-        std::uint32_t polygon = 0;
-        std::uint32_t turns = 0;
-        std::uint32_t polygonCount = 0; // polygons.size() at the check
-        std::uint8_t phase = 0;         // polygonRayTurn % 4 at the check; any phase when turns is 0
-        std::uint8_t valid = 0;
+        std::uint32_t polygonCount = 0; // polygons.size() at the checks
+        std::array<std::uint32_t, 4> polygon{};
+        std::array<std::uint32_t, 4> turns{};
+        std::uint8_t phases = 0; // bit k: the check beginning at phase k (polygonRayTurn % 4) is remembered
     };
     std::vector<SoundRegionMemo> soundRegionMemo;
     std::vector<ObjectGroup> groups;
@@ -365,7 +366,11 @@ public:
     std::uint32_t routeStatus = 2;
     // Removals of the last sweep, readable until the next.
     struct Removal {
-        std::unique_ptr<ServerObject> object;
+        // The object's own node, taken out of the store whole: the object
+        // stays where it was (its grid entry still points at it) and a
+        // removal allocates nothing. `object` is the node's object.
+        std::map<std::uint32_t, ServerObject>::node_type entry;
+        ServerObject* object = nullptr;
         bool scriptVisible = false;
     };
     std::vector<Removal> removals;
@@ -399,6 +404,14 @@ public:
     // The store entry for an id (made with the default state when new) with
     // the id index pointing at it; whether it was made.
     std::pair<ServerObject*, bool> objectSlot(std::uint32_t id);
+    // A store entry in the default state that stands apart from the store,
+    // for filling in place: filing it moves no object.
+    using ObjectEntry = std::map<std::uint32_t, ServerObject>::node_type;
+    static ObjectEntry looseEntry();
+    static ObjectEntry looseEntry(const ServerObject& copyOf);
+    // Files an entry under its object's id, with the id index pointing at
+    // it; an entry already under that id takes the object over.
+    ServerObject& storeEntry(ObjectEntry entry);
     // Takes an object out of the store and the index (no other bookkeeping).
     void eraseObject(std::uint32_t id);
 
@@ -436,6 +449,15 @@ public:
 
     // Players.
     std::shared_ptr<const std::vector<ServerObject*>> playerObjects();
+    // The same list for a range loop: the range holds it, so the loop stays
+    // valid when its body makes the cache build a new list (a loop over
+    // `*playerObjects()` keeps no hold of its own).
+    struct HeldObjects {
+        std::shared_ptr<const std::vector<ServerObject*>> list;
+        auto begin() const { return list->begin(); }
+        auto end() const { return list->end(); }
+    };
+    HeldObjects playersHeld() { return {playerObjects()}; }
     const std::vector<ServerObject*>& playersBySlot(std::vector<ServerObject*>& out);
     // The objects that carry a sentry ray (its far end in targetX, targetY),
     // in id order; rebuilt only when the object count or the sentry
@@ -749,6 +771,10 @@ public:
     std::uint8_t soundRegionTag(const SoundEvent& event);
     std::uint8_t soundRegionTagAt(std::size_t index);
     void soundsForListener(const SoundListener& listener, std::vector<std::uint8_t>& out);
+    // What each listener hears of the frame's sounds, outs[k] for listeners[k]
+    // (which must be as many): as soundsForListener for each in turn, the
+    // frame's events gathered once for them all.
+    void soundsForListeners(std::span<const SoundListener> listeners, std::span<std::vector<std::uint8_t>> outs);
     std::vector<std::uint8_t> soundsForListener(const SoundListener& listener);
     std::uint32_t creatureSound(const ServerObject& creature, std::uint32_t index) const;
     void playCreatureSound(const ServerObject& creature, std::uint32_t index);

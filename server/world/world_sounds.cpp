@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace qor::server {
 
@@ -64,35 +66,65 @@ struct Instance {
 // Reused from call to call so that choosing a client's sounds allocates
 // nothing once it has grown to a frame's size.
 thread_local std::vector<Instance> scratchInstances;
-// An event within a listener's reach: its index, half its loudness there and
-// its squared distance.
-struct Heard {
-    std::uint32_t event = 0;
-    std::int32_t half = 0;
-    double squared = 0;
-};
-thread_local std::vector<Heard> scratchHeard;
 
-void appendAudioMessage(std::vector<std::uint8_t>& out, bool own, std::int8_t pan, std::uint32_t sound,
-                        std::int32_t half) {
+// The truncated extent soundPan divides by, for a listener's many messages.
+std::int64_t panDivisor(float panExtent) {
+    const std::int64_t extent = qor::floatToInt32(panExtent);
+    return extent < 1 ? 1 : extent;
+}
+
+inline std::int8_t panOver(float dx, std::int64_t extent) {
+    // A place on a map truncates as the plain cast does; anything else as
+    // the x86 conversion would.
+    const std::int32_t offset = std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx);
+    // 50 offset fits 32 bits for any place on a map, where the 32-bit
+    // division gives the same quotient for a fraction of the cost.
+    const std::int64_t pan = offset >= -42949672 && offset <= 42949672
+                                 ? (offset * 50) / static_cast<std::int32_t>(extent)
+                                 : static_cast<std::int64_t>(offset) * 50 / extent;
+    return static_cast<std::int8_t>(std::clamp<std::int64_t>(pan, -128, 127));
+}
+
+// Both audio messages are the code byte, the pan byte and the word, low byte
+// first, as the codec writes them; written here in place, as a listener's
+// few hundred messages a frame cost more through a writer than their choice.
+std::uint8_t* writeAudioMessage(std::uint8_t* at, bool own, std::int8_t pan, std::uint32_t sound, std::int32_t half) {
     const auto word = static_cast<std::uint16_t>((sound & 0x3FFu) | (static_cast<std::uint32_t>(half) << 10));
-    const auto panByte = static_cast<std::uint8_t>(pan);
-    qor::ByteWriter w;
-    w.bytes.swap(out);
-    if (own)
-        qor::net::encode(qor::net::AudioPlayerEvent{panByte, word}, w);
-    else
-        qor::net::encode(qor::net::AudioEvent{panByte, word}, w);
-    out.swap(w.bytes);
+    at[0] = own ? qor::net::AudioPlayerEvent::kCode : qor::net::AudioEvent::kCode;
+    at[1] = static_cast<std::uint8_t>(pan);
+    at[2] = static_cast<std::uint8_t>(word & 0xFF);
+    at[3] = static_cast<std::uint8_t>(word >> 8);
+    return at + 4;
 }
 
 } // namespace
 
 namespace {
 
+// The multiplier that divides a 32-bit number by r exactly (the high word of
+// its product with the number; 0 where r is 1 or 100 r does not fit): a
+// choice divides by the same few ranges thousands of times a frame, and the
+// division is the slowest step of the loudness.
+inline std::uint64_t reciprocalOf(std::int32_t r) {
+    return r >= 2 && r <= 42949672 ? std::numeric_limits<std::uint64_t>::max() / static_cast<std::uint64_t>(r) + 1 : 0;
+}
+
+// panOver for a listener's many messages, with `reciprocal` reciprocalOf
+// the extent (0: the division itself): the quotient of the magnitude, given
+// the sign, truncates toward zero as the division does.
+inline std::int8_t panOver(float dx, std::int64_t extent, std::uint64_t reciprocal) {
+    const std::int32_t offset = std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx);
+    if (reciprocal == 0 || offset < -42949672 || offset > 42949672)
+        return panOver(dx, extent);
+    const std::int32_t n = offset * 50;
+    const std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    const auto q = static_cast<std::int64_t>((static_cast<unsigned __int128>(reciprocal) * magnitude) >> 64);
+    return static_cast<std::int8_t>(std::clamp<std::int64_t>(n < 0 ? -q : q, -128, 127));
+}
+
 // The loudness at `squared` units squared from a sound of range r, for a
-// positive r and a square short of r's.
-inline std::int32_t loudnessWithin(std::int32_t r, double squared) {
+// positive r and a square short of r's; `reciprocal` is reciprocalOf(r) or 0.
+inline std::int32_t loudnessWithin(std::int32_t r, double squared, std::uint64_t reciprocal = 0) {
     const double d = std::sqrt(squared);
     // The whole part of d reaches r exactly when d does (r is whole); NaN is out of reach.
     if (!(d < static_cast<double>(r)))
@@ -101,8 +133,10 @@ inline std::int32_t loudnessWithin(std::int32_t r, double squared) {
     // 0 <= whole < r: the 32-bit division gives the same quotient when
     // 100 r fits, and costs a fraction of the 64-bit one.
     if (r <= 42949672) {
-        const auto v =
-            static_cast<std::uint32_t>(r - static_cast<std::int32_t>(whole)) * 100u / static_cast<std::uint32_t>(r);
+        const auto n = static_cast<std::uint32_t>(r - static_cast<std::int32_t>(whole)) * 100u;
+        const auto v = reciprocal != 0
+                           ? static_cast<std::uint32_t>((static_cast<unsigned __int128>(reciprocal) * n) >> 64)
+                           : n / static_cast<std::uint32_t>(r);
         return static_cast<std::int32_t>(std::min<std::uint32_t>(v, 100));
     }
     const std::int64_t v = (static_cast<std::int64_t>(r) - whole) * 100 / r;
@@ -124,7 +158,7 @@ inline std::int32_t volumeAt(const SoundSetting& setting, float sx, float sy, fl
     const double reach = static_cast<double>(r);
     if (squared >= reach * reach)
         return 0;
-    return loudnessWithin(r, squared);
+    return loudnessWithin(r, squared, reciprocalOf(r));
 }
 
 } // namespace
@@ -134,12 +168,7 @@ std::int32_t soundVolume(const SoundSetting& setting, float sx, float sy, float 
 }
 
 std::int8_t soundPan(float dx, float panExtent) {
-    const std::int64_t offset = qor::floatToInt32(dx);
-    std::int64_t extent = qor::floatToInt32(panExtent);
-    if (extent < 1)
-        extent = 1;
-    const std::int64_t pan = offset * 50 / extent;
-    return static_cast<std::int8_t>(std::clamp<std::int64_t>(pan, -128, 127));
+    return panOver(dx, panDivisor(panExtent));
 }
 
 std::uint32_t phonemeSound(const ServerObject& player, std::uint32_t index) {
@@ -253,6 +282,38 @@ std::uint8_t World::soundRegionTag(const SoundEvent& event) {
     return polygons[p - 1].minimapGroup;
 }
 
+namespace {
+
+// The phase the ray turn is at when the region check remembered for an event
+// answers for it now (the same frame, place and polygons, and a check begun at
+// this phase), or -1.
+inline int memoPhase(const World& w, const World::SoundRegionMemo& m, const SoundEvent& event) {
+    const int phase = static_cast<int>(w.polygonRayTurn & 3);
+    const bool holds = ((m.phases >> phase) & 1) != 0 && m.frame == w.frame && m.polygonCount == w.polygons.size() &&
+                       m.x == event.x && m.y == event.y;
+    return holds ? phase : -1;
+}
+
+std::uint8_t polygonTag(const World& w, std::uint32_t p) {
+    return p == 0 || p > w.polygons.size() ? 0 : w.polygons[p - 1].minimapGroup;
+}
+
+// The region check's remembered answer for soundEvents[index], when it holds,
+// with the ray turn moved as the check would have moved it.
+inline bool rememberedTag(World& w, std::size_t index, std::uint8_t& tag) {
+    if (index >= w.soundRegionMemo.size())
+        return false;
+    const World::SoundRegionMemo& m = w.soundRegionMemo[index];
+    const int known = memoPhase(w, m, w.soundEvents[index]);
+    if (known < 0)
+        return false;
+    w.polygonRayTurn += m.turns[static_cast<std::size_t>(known)];
+    tag = polygonTag(w, m.polygon[static_cast<std::size_t>(known)]);
+    return true;
+}
+
+} // namespace
+
 // soundRegionTag for soundEvents[index], with the polygon search remembered
 // for the frame: a reuse gives the search's answer and moves the ray turn as
 // the search would have.
@@ -264,107 +325,431 @@ std::uint8_t World::soundRegionTagAt(std::size_t index) {
         return 0;
     if (soundRegionMemo.size() < soundEvents.size())
         soundRegionMemo.resize(soundEvents.size());
+    if (std::uint8_t tag = 0; rememberedTag(*this, index, tag))
+        return tag;
     SoundRegionMemo& m = soundRegionMemo[index];
-    const auto phase = static_cast<std::uint8_t>(polygonRayTurn & 3);
-    std::uint32_t p;
-    if (m.valid && m.frame == frame && m.polygonCount == polygons.size() && m.x == event.x && m.y == event.y &&
-        (m.turns == 0 || m.phase == phase)) {
-        p = m.polygon;
-        polygonRayTurn += m.turns;
+    const auto phase = static_cast<std::size_t>(polygonRayTurn & 3);
+    const std::uint32_t turnBefore = polygonRayTurn;
+    const std::uint32_t p = polygonAt(qor::floatToInt32(event.x), qor::floatToInt32(event.y), 0xDEADFACE, false);
+    const std::uint32_t turns = polygonRayTurn - turnBefore;
+    if (m.frame != frame || m.polygonCount != polygons.size() || m.x != event.x || m.y != event.y)
+        m = SoundRegionMemo{event.x, event.y, frame, static_cast<std::uint32_t>(polygons.size()), {}, {}, 0};
+    if (turns == 0) {
+        // No polygon's box holds the place: the same answer at every phase.
+        m.polygon.fill(p);
+        m.turns.fill(0);
+        m.phases = 0xF;
     } else {
-        const std::uint32_t turnBefore = polygonRayTurn;
-        p = polygonAt(qor::floatToInt32(event.x), qor::floatToInt32(event.y), 0xDEADFACE, false);
-        m = SoundRegionMemo{
-            event.x, event.y, frame, p, polygonRayTurn - turnBefore, static_cast<std::uint32_t>(polygons.size()),
-            phase,   1};
+        m.polygon[phase] = p;
+        m.turns[phase] = turns;
+        m.phases = static_cast<std::uint8_t>(m.phases | (1u << phase));
     }
-    if (p == 0 || p > polygons.size())
-        return 0;
-    return polygons[p - 1].minimapGroup;
+    return polygonTag(*this, p);
 }
 
-void World::soundsForListener(const SoundListener& listener, std::vector<std::uint8_t>& out) {
-    out.clear();
-    std::vector<Instance>& chosen = scratchInstances;
-    chosen.clear();
-    if (soundTable == nullptr)
+namespace {
+
+// The events a choice may hear, gathered once at its start for all its
+// listeners: those with a reach and samples at a finite place (no other can
+// be heard), bucketed by their reach (each distinct reach a class, up to
+// eight) and by 256-unit cell, with the squared reach the distance test
+// compares. A listener visits, for each class, only the cells that a circle
+// of the class's reach round its place can touch, marks the events its
+// distance test passes in a bitmap by event number, and reads the bitmap
+// from the newest event down, so it meets exactly the events the test over
+// all of them would pass, in the same order. Built where the choice runs,
+// it never outlives the events it reads.
+struct DigestEvent {
+    double x = 0, y = 0, reach2 = 0;
+    std::uint32_t event = 0;
+};
+// What the choice reads of a sound's setting, worked out once a choice for
+// each sound it meets.
+struct SoundFacts {
+    std::int32_t range = 0;
+    std::int32_t limit = 0;
+    std::uint64_t reciprocal = 0; // reciprocalOf(range)
+    // From this square of the distance on, half the loudness is 0 for
+    // certain; below `audibleBelow`, it is not; between, only the root tells.
+    double silentFrom = HUGE_VAL;
+    double audibleBelow = 0;
+    bool olderFirst = false; // equally loud copies keep the older first
+};
+// An event's region tag as far as the choice has learnt it: unknown until
+// its first region check, then fixed where the check cannot turn the ray
+// (a maker that carries a tag, or a place no polygon's box holds), else to
+// be checked each time. The maker and the polygons stay as they are while
+// one choice runs, so a fixed tag holds for the rest of it.
+constexpr std::uint16_t tagUnknown = 0x100;
+constexpr std::uint16_t tagChecked = 0x200;
+constexpr int digestCells = 32;        // 32 x 32 cells cover 8,192 units; all beyond falls on the edge
+constexpr double digestCellSize = 256; // a power of two: the scaling is exact
+constexpr double digestCellScale = 1.0 / digestCellSize;
+constexpr std::size_t digestClasses = 8; // past eight reaches, the rest share the last class
+constexpr std::size_t digestClassCells = digestCells * digestCells;
+struct SoundDigest {
+    std::vector<DigestEvent> events; // class by class, then cell by cell (cell cy * 32 + cx)
+    std::array<std::uint32_t, digestClasses * digestClassCells + 1> cellStart{};
+    std::vector<std::uint16_t> bucketOfEvent; // class * 1,024 + cell, or 0xFFFF: never heard
+    std::vector<std::uint16_t> tags;          // by event number: a tag, tagUnknown or tagChecked
+    // By event number: whether a listener may be kept from the event by its
+    // team, its id or its chant (a mode other than 0, or a gesture's sound
+    // of a maker).
+    std::vector<std::uint8_t> picky;
+    std::array<std::int32_t, digestClasses> classRange{}; // the range that makes the class (the last: the first)
+    std::array<double, digestClasses> classReach{};       // the longest reach among the class's events
+    std::size_t classes = 0;
+    bool cells = false; // bucketed; else the lone listener tests every event
+    // Each sound's facts, valid where its stamp is this choice's.
+    std::array<SoundFacts, qor::audio::kSoundSettingCount> facts{};
+    std::array<std::uint32_t, qor::audio::kSoundSettingCount> factsStamp{};
+    std::uint32_t stamp = 0;
+};
+thread_local SoundDigest scratchDigest;
+// A listener's messages as they are written, grown to a frame's size once.
+thread_local std::vector<std::uint8_t> scratchMessages;
+// Each sound's run in a listener's chosen copies (below the table's end): how
+// many (never past the sound's limit) and the quietest. A copy ranks past the
+// limit exactly when the run is full and every copy in it counts ahead of it,
+// which is when the quietest does: when it is at most 4 quieter, or, for a
+// sound that puts the older of equals first, more than 4 louder. So most
+// copies are passed over without the walk along the run, and, once the run
+// is full, those from `skipFrom` (a square of the distance) on without their
+// loudness.
+struct Run {
+    std::int32_t count = 0, quietest = 0;
+    double skipFrom = HUGE_VAL;
+};
+thread_local std::array<Run, qor::audio::kSoundSettingCount> scratchRuns;
+// Bit i: event i passed the listener's distance test.
+thread_local std::vector<std::uint64_t> scratchPassed;
+// The square of each event's distance as its distance test worked it out,
+// read again where the test passed.
+thread_local std::vector<double> scratchSquares;
+
+// Whole cells, clamped: a coordinate's cell never decreases as it grows, so
+// an event within reach of a listener lies in a cell between those of the
+// listener's place less and plus the reach. The cast truncates as the floor
+// would wherever it is not clamped (from cell 1 on).
+int digestCellOf(double c) {
+    const double cell = c * digestCellScale;
+    return cell < 1 ? 0 : (cell >= digestCells - 1 ? digestCells - 1 : static_cast<int>(cell));
+}
+
+// Ranges up to this keep the squares the bounds below compare exact.
+constexpr std::int32_t boundedRange = 1 << 24;
+
+// The least whole distance at which half the loudness of a sound of range r
+// (0 < r <= boundedRange) is at most `half`, or -1 where none is: at a whole
+// distance w short of r the loudness is (r - w) 100 / r, which is at most v
+// exactly when 100 w exceeds (99 - v) r.
+std::int64_t quietDistance(std::int32_t r, std::int32_t half) {
+    if (half < 0)
+        return -1;
+    const std::int64_t v = 2 * static_cast<std::int64_t>(half) + 1; // the loudest whose half is `half`
+    return v >= 100 ? 0 : (99 - v) * r / 100 + 1;
+}
+
+// The square of the distance from which half the loudness of a sound of
+// range r is at most `half` for certain (infinite where no bound is known):
+// the root of a square at least w * w is at least w, in any rounding, and so
+// is its whole part.
+double quietFrom(std::int32_t r, std::int32_t half) {
+    const std::int64_t w = r > 0 && r <= boundedRange ? quietDistance(r, half) : -1;
+    return w < 0 ? HUGE_VAL : static_cast<double>(w) * static_cast<double>(w);
+}
+
+inline std::size_t factsEntry(std::uint32_t sound) {
+    return sound < qor::audio::kSoundSettingCount ? sound : 0;
+}
+
+inline const SoundFacts& factsOf(const SoundDigest& d, std::uint32_t sound) {
+    return d.facts[factsEntry(sound)];
+}
+
+// Works out the facts of a sound the first time the choice meets it.
+[[gnu::noinline]] void workOutFacts(SoundDigest& d, const SoundSetting* table, std::size_t entry) {
+    d.factsStamp[entry] = d.stamp;
+    const SoundSetting& s = table[entry];
+    SoundFacts& f = d.facts[entry];
+    f.range = s.range;
+    f.limit = s.limit;
+    f.reciprocal = reciprocalOf(s.range);
+    f.olderFirst = (s.flags & 0x10) != 0;
+    f.silentFrom = quietFrom(s.range, 0);
+    // Below (w - 1/2) squared the root stays below w, the first silent distance.
+    const std::int64_t w = s.range > 0 && s.range <= boundedRange ? quietDistance(s.range, 0) : -1;
+    f.audibleBelow = w < 0 ? 0 : (static_cast<double>(w) - 0.5) * (static_cast<double>(w) - 0.5);
+}
+
+inline void learnFacts(SoundDigest& d, const SoundSetting* table, std::uint32_t sound) {
+    const std::size_t entry = factsEntry(sound);
+    if (d.factsStamp[entry] != d.stamp)
+        workOutFacts(d, table, entry);
+}
+
+std::size_t digestClassOf(SoundDigest& d, std::int32_t range) {
+    for (std::size_t c = 0; c < d.classes; ++c)
+        if (d.classRange[c] == range)
+            return c;
+    if (d.classes < digestClasses) {
+        d.classRange[d.classes] = range;
+        d.classReach[d.classes] = 0;
+        return d.classes++;
+    }
+    return digestClasses - 1;
+}
+
+// `cells`: gather the events for many listeners; without, a lone listener
+// tests every event and reads each one's setting and region as it goes.
+void buildDigest(const std::vector<SoundEvent>& events, const SoundSetting* table, SoundDigest& d, bool cells) {
+    d.cells = cells;
+    d.classes = 0;
+    // Each sound's facts are worked out anew in each choice, as the table may change between them.
+    if (++d.stamp == 0) { // come round: no entry may seem worked out
+        d.factsStamp.fill(0);
+        d.stamp = 1;
+    }
+    if (!cells)
         return;
-    // Most events are out of the listener's reach: volumeAt gives no
-    // loudness when the range is not positive or the squared distance
-    // reaches the squared range, and every test before the loudness only
-    // passes events over. So the loudness comes first, for every event
-    // alone, newest event first: a cull without a branch per event, then the
-    // root and the division of those left in a loop of their own.
-    std::vector<Heard>& heard = scratchHeard;
-    heard.resize(soundEvents.size());
-    std::size_t count = 0;
+    // Many listeners: every event's sound worked out at once; a lone one
+    // learns those it meets.
+    for (const SoundEvent& e : events)
+        learnFacts(d, table, e.sound);
+    d.bucketOfEvent.resize(events.size());
+    d.tags.assign(events.size(), tagUnknown);
+    d.picky.resize(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const SoundEvent& e = events[i];
+        d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
+    }
+    d.cellStart.fill(0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const SoundEvent& e = events[i];
+        const SoundSetting& setting = *settingOf(table, e.sound);
+        d.bucketOfEvent[i] = 0xFFFF;
+        if (setting.range <= 0 || setting.variants <= 0 || !std::isfinite(e.x) || !std::isfinite(e.y))
+            continue;
+        const std::size_t c = digestClassOf(d, setting.range);
+        d.classReach[c] = std::max(d.classReach[c], static_cast<double>(setting.range));
+        const int cell = digestCellOf(static_cast<double>(e.y)) * digestCells + digestCellOf(static_cast<double>(e.x));
+        const std::size_t bucket = c * digestClassCells + static_cast<std::size_t>(cell);
+        d.bucketOfEvent[i] = static_cast<std::uint16_t>(bucket);
+        ++d.cellStart[bucket + 1];
+        ++kept;
+    }
+    for (std::size_t c = 1; c < d.cellStart.size(); ++c)
+        d.cellStart[c] += d.cellStart[c - 1];
+    d.events.resize(kept);
+    thread_local std::array<std::uint32_t, digestClasses * digestClassCells> next;
+    std::copy(d.cellStart.begin(), d.cellStart.end() - 1, next.begin());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (d.bucketOfEvent[i] == 0xFFFF)
+            continue;
+        const SoundEvent& e = events[i];
+        const double reach = static_cast<double>(settingOf(table, e.sound)->range);
+        d.events[next[d.bucketOfEvent[i]]++] = {static_cast<double>(e.x), static_cast<double>(e.y), reach * reach,
+                                                static_cast<std::uint32_t>(i)};
+    }
+}
+
+// The region tag of soundEvents[i] for this listener's check: the tag the
+// digest has fixed, or the check itself, which may turn the polygon ray.
+std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
+    std::uint16_t& known = d.tags[i];
+    if (known < tagUnknown)
+        return static_cast<std::uint8_t>(known);
+    std::uint8_t tag = 0;
+    if (known == tagChecked) {
+        if (!rememberedTag(w, i, tag))
+            tag = w.soundRegionTagAt(i);
+        return tag;
+    }
+    if (const ServerObject* maker = taggedMaker(w, w.soundEvents[i])) {
+        known = maker->playerData->regionTag;
+        return static_cast<std::uint8_t>(known);
+    }
+    if (w.polygons.empty()) {
+        known = 0;
+        return 0;
+    }
+    if (!rememberedTag(w, i, tag))
+        tag = w.soundRegionTagAt(i);
+    // A check that no polygon's box answered is the same at every phase and
+    // turns nothing.
+    const World::SoundRegionMemo& m = w.soundRegionMemo[i];
+    const bool still = m.phases == 0xF && m.turns[0] == 0 && m.turns[1] == 0 && m.turns[2] == 0 && m.turns[3] == 0;
+    known = still ? tag : tagChecked;
+    return tag;
+}
+
+// One listener's choice over the digest just built.
+// `Gathered` is digest.cells, made a constant so that each form's loops carry
+// no test of it.
+template <bool Gathered>
+void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener, std::vector<std::uint8_t>& out) {
+    std::vector<Instance>& chosen = scratchInstances;
+    std::vector<std::uint64_t>& passedBits = scratchPassed;
+    std::array<Run, qor::audio::kSoundSettingCount>& runs = scratchRuns;
+    for (const Instance& c : chosen)
+        if (c.sound < qor::audio::kSoundSettingCount)
+            runs[c.sound] = Run{};
+    chosen.clear();
+    // A listener at no finite place is out of every event's reach.
+    if (!std::isfinite(listener.x) || !std::isfinite(listener.y))
+        return;
     const double lx = static_cast<double>(listener.x), ly = static_cast<double>(listener.y);
-    for (std::size_t i = soundEvents.size(); i-- > 0;) {
-        const SoundEvent& event = soundEvents[i];
-        const std::int32_t r = settingOf(soundTable, event.sound)->range;
-        const double squared = squaredDistance(event.x, event.y, lx, ly);
-        const double reach = static_cast<double>(r);
-        heard[count] = {static_cast<std::uint32_t>(i), 0, squared};
-        count += static_cast<std::size_t>((r > 0) & (squared < reach * reach));
-    }
-    std::size_t loud = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        Heard h = heard[k];
-        h.half = loudnessWithin(settingOf(soundTable, soundEvents[h.event].sound)->range, h.squared) / 2;
-        heard[loud] = h;
-        loud += static_cast<std::size_t>(h.half != 0);
-    }
-    for (std::size_t k = 0; k < loud; ++k) {
-        const std::size_t i = heard[k].event;
-        const std::int32_t half = heard[k].half;
-        const SoundEvent& event = soundEvents[i];
-        const SoundSetting& setting = *settingOf(soundTable, event.sound);
-        if (setting.variants <= 0)
-            continue;
-        if (event.mode == 1 && (listener.team == 0 || listener.team != event.value))
-            continue;
-        if (event.mode == 2 && listener.id != event.value)
-            continue;
-        if (listener.chantHeld == 0 && event.sound >= 186 && event.sound <= 193 && event.objectId == listener.id)
-            continue;
-        const std::uint8_t tag = soundRegionTagAt(i);
-        if (tag != 0 && tag != listener.regionTag)
-            continue;
-        if (setting.limit == 0) {
-            appendAudioMessage(out, event.objectId == listener.id, soundPan(event.x - listener.x, listener.panExtent),
-                               event.sound, half);
-            continue;
+    passedBits.assign((w.soundEvents.size() + 63) / 64, 0);
+    std::vector<double>& squares = scratchSquares;
+    if (squares.size() < w.soundEvents.size())
+        squares.resize(w.soundEvents.size());
+    double* square = squares.data();
+    std::uint64_t* passed = passedBits.data();
+    if (!digest.cells) {
+        for (std::size_t i = 0; i < w.soundEvents.size(); ++i) {
+            const SoundEvent& event = w.soundEvents[i];
+            const SoundSetting& setting = *settingOf(w.soundTable, event.sound);
+            const double reach = static_cast<double>(setting.range);
+            const double squared = squaredDistance(event.x, event.y, lx, ly);
+            square[i] = squared;
+            const bool heard = (setting.range > 0) & (setting.variants > 0) & (squared < reach * reach);
+            passed[i >> 6] |= static_cast<std::uint64_t>(heard) << (i & 63);
         }
-        if (setting.limit < 0)
-            continue;
-        // Rank among the copies of this sound already chosen: louder ones stay
-        // ahead; equally loud ones (within 4) keep the newer first unless the
-        // sound asks for the older.
-        const auto first = std::lower_bound(chosen.begin(), chosen.end(), event.sound,
-                                            [](const Instance& a, std::uint32_t s) { return a.sound < s; });
-        auto at = first;
-        std::int32_t rank = 1;
-        for (; at != chosen.end() && at->sound == event.sound; ++at) {
-            const std::int32_t e = at->volume;
-            if (std::abs(half - e) <= 4) {
-                if (setting.flags & 0x10)
-                    break;
-                ++rank;
-            } else if (e >= half) {
-                ++rank;
-            } else {
-                break;
+    }
+    for (std::size_t c = 0; c < digest.classes; ++c) {
+        const double reach = digest.classReach[c];
+        const std::uint32_t* cells = digest.cellStart.data() + c * digestClassCells;
+        const int y0 = digestCellOf(ly - reach), y1 = digestCellOf(ly + reach);
+        for (int cy = y0; cy <= y1; ++cy) {
+            // The row's nearest place to the listener bounds how far along it
+            // an event may lie and be heard; a unit to spare covers rounding.
+            const double top = cy == 0 ? -HUGE_VAL : cy * digestCellSize;
+            const double bottom = cy == digestCells - 1 ? HUGE_VAL : (cy + 1) * digestCellSize;
+            const double dy = std::max({0.0, top - ly, ly - bottom});
+            if (dy > reach + 1)
+                continue;
+            const double across = std::sqrt(std::max(0.0, reach * reach - dy * dy)) + 1;
+            const std::size_t row = static_cast<std::size_t>(cy * digestCells);
+            const std::uint32_t from = cells[row + static_cast<std::size_t>(digestCellOf(lx - across))];
+            const std::uint32_t to = cells[row + static_cast<std::size_t>(digestCellOf(lx + across)) + 1];
+            for (std::uint32_t k = from; k < to; ++k) {
+                const DigestEvent& e = digest.events[k];
+                const double dx = e.x - lx, dy2 = e.y - ly;
+                const double squared = dx * dx + dy2 * dy2 + 0.1;
+                square[e.event] = squared;
+                passed[e.event >> 6] |= static_cast<std::uint64_t>(squared < e.reach2) << (e.event & 63);
             }
         }
-        if (rank > setting.limit)
-            continue;
-        const auto runStart = static_cast<std::size_t>(first - chosen.begin());
-        chosen.insert(at, Instance{event.sound, static_cast<std::uint32_t>(i), half});
-        // A copy ranked past the limit is never sent, and a later one that
-        // walks that far is dropped anyway: keep at most `limit` of a sound.
-        const std::size_t past = runStart + static_cast<std::size_t>(setting.limit);
-        if (past < chosen.size() && chosen[past].sound == event.sound)
-            chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(past));
+    }
+    // Newest event first, as the events would be read one by one: the tests
+    // that read only the event and the listener, then the region check, which
+    // may turn the polygon ray, for those loud enough, then the choice. The
+    // loudness waits on a root and a division, so the squared bounds answer
+    // first where they can: a copy surely silent is dropped before any check,
+    // and one surely quiet enough for the full run of its sound to keep it
+    // out (or of a sound never sent) needs only to be surely heard at all
+    // for its check to run.
+    // At most one message for each event.
+    std::vector<std::uint8_t>& buffer = scratchMessages;
+    if (buffer.size() < 4 * w.soundEvents.size())
+        buffer.resize(4 * w.soundEvents.size());
+    std::uint8_t* at = buffer.data();
+    const std::int64_t extent = panDivisor(listener.panExtent);
+    const std::uint64_t panReciprocal = reciprocalOf(static_cast<std::int32_t>(extent));
+    const std::uint16_t* tags = digest.tags.data();
+    const std::uint8_t* picky = digest.picky.data();
+    const SoundEvent* events = w.soundEvents.data();
+    for (std::size_t word = passedBits.size(); word-- > 0;) {
+        for (std::uint64_t bits = passed[word]; bits != 0;) {
+            const int bit = 63 - std::countl_zero(bits);
+            bits &= ~(std::uint64_t{1} << bit);
+            const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
+            const SoundEvent& event = events[i];
+            const bool skip = ((!Gathered || picky[i] != 0) &&
+                               ((event.mode == 1 && (listener.team == 0 || listener.team != event.value)) ||
+                                (event.mode == 2 && listener.id != event.value) ||
+                                (listener.chantHeld == 0 && event.sound >= 186 && event.sound <= 193 &&
+                                 event.objectId == listener.id))) ||
+                              (Gathered && tags[i] != 0 && tags[i] < tagUnknown && tags[i] != listener.regionTag);
+            if (skip)
+                continue;
+            if constexpr (!Gathered)
+                learnFacts(digest, w.soundTable, event.sound);
+            const SoundFacts& setting = factsOf(digest, event.sound);
+            const double squared = square[i];
+            if (squared >= setting.silentFrom)
+                continue;
+            Run* run = event.sound < qor::audio::kSoundSettingCount ? &runs[event.sound] : nullptr;
+            const bool passedOver = setting.limit < 0 || (run && squared >= run->skipFrom);
+            std::int32_t half = 0;
+            if (!passedOver || squared >= setting.audibleBelow) {
+                half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                if (half == 0)
+                    continue;
+            }
+            if constexpr (!Gathered) {
+                // soundRegionTagAt, its commonest answers without the call: a
+                // sound of no player on a map without polygons, or one whose
+                // check is remembered.
+                std::uint8_t tag = 0;
+                if (event.objectId != 0 || (!w.polygons.empty() && !rememberedTag(w, i, tag)))
+                    tag = w.soundRegionTagAt(i);
+                if (tag != 0 && tag != listener.regionTag)
+                    continue;
+            } else if (tags[i] >= tagUnknown) {
+                const std::uint8_t tag = regionTagFor(w, digest, i);
+                if (tag != 0 && tag != listener.regionTag)
+                    continue;
+            }
+            if (passedOver)
+                continue;
+            if (setting.limit == 0) {
+                at = writeAudioMessage(at, event.objectId == listener.id,
+                                       panOver(event.x - listener.x, extent, panReciprocal), event.sound, half);
+                continue;
+            }
+            if (run && run->count == setting.limit &&
+                (setting.olderFirst ? run->quietest > half + 4 : run->quietest >= half - 4))
+                continue;
+            // Rank among the copies of this sound already chosen: louder ones stay
+            // ahead; equally loud ones (within 4) keep the newer first unless the
+            // sound asks for the older.
+            const auto first = std::lower_bound(chosen.begin(), chosen.end(), event.sound,
+                                                [](const Instance& a, std::uint32_t s) { return a.sound < s; });
+            auto place = first;
+            std::int32_t rank = 1;
+            for (; place != chosen.end() && place->sound == event.sound; ++place) {
+                const std::int32_t e = place->volume;
+                if (std::abs(half - e) <= 4) {
+                    if (setting.olderFirst)
+                        break;
+                    ++rank;
+                } else if (e >= half) {
+                    ++rank;
+                } else {
+                    break;
+                }
+            }
+            if (rank > setting.limit)
+                continue;
+            const auto runStart = static_cast<std::size_t>(first - chosen.begin());
+            chosen.insert(place, Instance{event.sound, static_cast<std::uint32_t>(i), half});
+            // A copy ranked past the limit is never sent, and a later one that
+            // walks that far is dropped anyway: keep at most `limit` of a sound.
+            const std::size_t past = runStart + static_cast<std::size_t>(setting.limit);
+            if (past < chosen.size() && chosen[past].sound == event.sound)
+                chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(past));
+            if (run) {
+                run->count = std::min(run->count + 1, static_cast<std::int32_t>(setting.limit));
+                run->quietest = chosen[runStart].volume;
+                for (std::size_t n = 1; n < static_cast<std::size_t>(run->count); ++n)
+                    run->quietest = std::min(run->quietest, chosen[runStart + n].volume);
+                if (run->count == setting.limit)
+                    run->skipFrom =
+                        quietFrom(setting.range, setting.olderFirst ? run->quietest - 5 : run->quietest + 4);
+            }
+        }
     }
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;
@@ -373,13 +758,36 @@ void World::soundsForListener(const SoundListener& listener, std::vector<std::ui
             runSound = instance.sound;
             runCount = 0;
         }
-        const SoundSetting& setting = *settingOf(soundTable, instance.sound);
-        if (++runCount > setting.limit)
+        if (++runCount > factsOf(digest, instance.sound).limit)
             continue;
-        const SoundEvent& event = soundEvents[instance.event];
-        appendAudioMessage(out, event.objectId == listener.id, soundPan(event.x - listener.x, listener.panExtent),
-                           event.sound, instance.volume);
+        const SoundEvent& event = events[instance.event];
+        at = writeAudioMessage(at, event.objectId == listener.id, panOver(event.x - listener.x, extent, panReciprocal),
+                               event.sound, instance.volume);
     }
+    out.insert(out.end(), buffer.data(), at);
+}
+
+} // namespace
+
+void World::soundsForListeners(std::span<const SoundListener> listeners, std::span<std::vector<std::uint8_t>> outs) {
+    if (outs.size() < listeners.size())
+        throw std::invalid_argument("soundsForListeners: fewer outputs than listeners");
+    for (std::size_t k = 0; k < listeners.size(); ++k)
+        outs[k].clear();
+    if (soundTable == nullptr || listeners.empty())
+        return;
+    SoundDigest& digest = scratchDigest;
+    buildDigest(soundEvents, soundTable, digest, listeners.size() > 1);
+    for (std::size_t k = 0; k < listeners.size(); ++k) {
+        if (digest.cells)
+            hearFromDigest<true>(*this, digest, listeners[k], outs[k]);
+        else
+            hearFromDigest<false>(*this, digest, listeners[k], outs[k]);
+    }
+}
+
+void World::soundsForListener(const SoundListener& listener, std::vector<std::uint8_t>& out) {
+    soundsForListeners(std::span<const SoundListener>(&listener, 1), std::span<std::vector<std::uint8_t>>(&out, 1));
 }
 
 std::vector<std::uint8_t> World::soundsForListener(const SoundListener& listener) {

@@ -28,6 +28,16 @@ ThingDb gestureDb() {
 
 using Sequence = std::optional<std::vector<std::uint8_t>>;
 
+// One gesture added to a sequence given as an optional list, the answer read
+// back the same way.
+Sequence added(const ThingDb& db, const Sequence& start, std::uint8_t gesture) {
+    GestureSequence s;
+    if (start)
+        s.emplace() = *start;
+    db.addGesture(s, gesture);
+    return s ? Sequence(*s) : std::nullopt;
+}
+
 TEST(ThingGestures, AddGestureTable) {
     const ThingDb db = gestureDb();
     struct Case {
@@ -46,9 +56,7 @@ TEST(ThingGestures, AddGestureTable) {
         {std::nullopt, 0, std::nullopt}, // an inactive sequence stays inactive
     };
     for (const Case& c : cases) {
-        Sequence s = c.start;
-        db.addGesture(s, c.gesture);
-        EXPECT_EQ(s, c.expected) << "gesture " << int(c.gesture);
+        EXPECT_EQ(added(db, c.start, c.gesture), c.expected) << "gesture " << int(c.gesture);
     }
 }
 
@@ -73,9 +81,7 @@ TEST(ThingGestures, SpellByGesturesTable) {
 
 TEST(ThingGestures, EmptyDatabaseDropsEveryGesture) {
     const ThingDb db;
-    Sequence s = std::vector<std::uint8_t>{};
-    db.addGesture(s, 4);
-    EXPECT_FALSE(s.has_value());
+    EXPECT_FALSE(added(db, std::vector<std::uint8_t>{}, 4).has_value());
     EXPECT_EQ(db.spellByGestures(std::vector<std::uint8_t>{4}), 0u);
 }
 

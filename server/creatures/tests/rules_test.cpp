@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string_view>
+
 namespace qor::server {
 namespace {
 
@@ -209,6 +214,75 @@ TEST_F(RulesTest, InformAndSpeech) {
     EXPECT_EQ(w().clientMessages.back().bytes, (std::vector<std::uint8_t>{0xCA, 0xAD, 0xDE}));
 }
 
+// A text told to a player is its key's line, its first placeholder filled,
+// packed as any text. The cases run one after another on one world, so a
+// longer line told before a shorter one must leave nothing behind in it.
+TEST_F(RulesTest, InformedTextsAreTheirLinesPacked) {
+    ServerObject& hero = player(0);
+    qor::strings::StringTable table;
+    table.labels.push_back({"a:Long", {{u"A rather long line of text with %S in it", {}}}});
+    table.labels.push_back({"a:Short", {{u"Hi", {}}}});
+    table.labels.push_back({"a:Wide", {{u"\u0416 %d \u0416", {}}}});
+    table.labels.push_back({"a:One", {{u"%", {}}}});
+    table.labels.push_back({"a:Many", {{u"first %d", {}}, {u"second %d", {}}, {u"third", {}}}});
+    struct Case {
+        bool withTable;
+        std::string_view key;
+        std::optional<std::u16string_view> argument;
+    };
+    const Case cases[] = {
+        {false, "plain:AKeyLongerThanALine", std::nullopt},
+        {false, "x", std::nullopt},
+        {false, "cl\xC3\xA9:\xC3\x9Cn", std::nullopt},
+        {false, "k:%d", u"7"},
+        {true, "a:Long", u"a sword"},
+        {true, "a:Short", std::nullopt},
+        {true, "a:Long", std::nullopt},
+        {true, "a:Wide", u"12"},
+        {true, "a:One", u"x"},
+        {true, "gone:Key", u"x"},
+        {true, "a:Many", u"3"},
+        {true, "a:Many", u"4"},
+        {true, "a:Many", u"5"},
+        {true, "a:Short", u"4"},
+    };
+    std::minstd_rand rng(5);
+    w().rng = &rng;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        w().strings = c.withTable ? &table : nullptr;
+        const std::minstd_rand before = rng;
+        std::u16string line = lookupText(w(), c.key).text;
+        if (c.argument && line.size() > 1)
+            line = replaceFirstPlaceholder(line, *c.argument);
+        rng = before; // the same variant picked again
+        w().informText(hero, c.key, c.argument);
+        ASSERT_FALSE(w().clientMessages.empty());
+        EXPECT_EQ(w().clientMessages.back().bytes, packText16(line, 0));
+        EXPECT_EQ(w().clientMessages.back().target, hero.id);
+    }
+    w().strings = nullptr;
+    EXPECT_EQ(lookupText(w(), "k:Key").text, u"k:Key");
+    EXPECT_EQ(lookupText(w(), "cl\xC3\xA9:\xC3\x9Cn").text, u"cl\u00E9:\u00DCn");
+}
+
+// A rebuild refills the list in its own storage once no caller holds it,
+// and never touches a list a caller still holds.
+TEST_F(RulesTest, PlayerListIsRefilledInPlaceOnlyWhenNoOneHoldsIt) {
+    ServerObject& a = player(0);
+    const std::vector<ServerObject*>* storage = w().playerObjects().get();
+    make("Barrel"); // the object count changes: the next call rebuilds
+    auto refilled = w().playerObjects();
+    EXPECT_EQ(refilled.get(), storage);
+    EXPECT_EQ(*refilled, (std::vector<ServerObject*>{&a}));
+    ServerObject& b = player(1);
+    auto fresh = w().playerObjects();
+    EXPECT_NE(fresh.get(), storage);
+    EXPECT_EQ(*refilled, (std::vector<ServerObject*>{&a})); // held: as it was
+    EXPECT_EQ(fresh->size(), 2u);
+    EXPECT_NE(std::find(fresh->begin(), fresh->end(), &b), fresh->end());
+}
+
 TEST_F(RulesTest, PlayerListCacheAndContactLog) {
     ServerObject& a = player(2);
     auto first = w().playerObjects();
@@ -226,6 +300,20 @@ TEST_F(RulesTest, PlayerListCacheAndContactLog) {
     ASSERT_EQ(w().contactLog.contacts.size(), 1u);
     EXPECT_EQ(w().contactLog.contacts[0].x, 1.0f);
     EXPECT_FALSE(w().addContactPair(9, 5));
+}
+
+TEST_F(RulesTest, ALoopOverThePlayersKeepsItsListWhenTheBodyMakesANewOne) {
+    ServerObject& a = player(2);
+    ServerObject& b = player(3);
+    std::vector<ServerObject*> seen;
+    for (ServerObject* p : w().playersHeld()) {
+        seen.push_back(p);
+        if (seen.size() == 1) {
+            player(1); // a new player: the next look-up builds a new list
+            EXPECT_EQ(w().playerObjects()->size(), 3u);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<ServerObject*>{&a, &b}));
 }
 
 TEST(ModeHooks, DefaultsAndCostClamp) {

@@ -2,11 +2,14 @@
 #include "server/tests/map_fixture.h"
 #include "server/world/simulation.h"
 
+#include "testdata/thing_db_builder.h"
+
 #include "qor/core/format_error.h"
 #include "qor/map/object_xfer.h"
 #include "qor/things/spells.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -423,6 +426,112 @@ TEST(MapObjects, SessionObjectsJoinTheRunningWorld) {
     // The session's objects are not the map's own.
     EXPECT_EQ(world.mapPlacedIds, mapPlaced);
     EXPECT_EQ(world.objectById(31)->createdFrame, 300u);
+}
+
+// The id index covers ids up to 0xFFFF only: a running world whose id
+// counter went far past that takes a map's objects without growing it
+// further than their extents.
+TEST(MapObjects, TheIdIndexGrowsOnlyForTheIdsItHolds) {
+    const auto things = test::makeMapThings();
+    World world;
+    world.nextObjectId = 5'000'000;
+    MapBuilder b;
+    b.addObject("Chest", 22, 700, 700);
+    b.addObject("Chest", 0, 720, 700); // a fresh id from the counter
+    const auto ids = world.placeSessionObjects(b.build(), things, 100);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], 22u);
+    EXPECT_GE(ids[1], 5'000'000u);
+    EXPECT_LE(world.objectIndex.size(), 0x8000u);
+    EXPECT_EQ(world.objectById(22), &world.objects.at(22));
+    EXPECT_EQ(world.objectById(ids[1]), &world.objects.at(ids[1]));
+}
+
+// What a map object's type and record decide, for comparing two loads.
+auto objectFacts(const ServerObject& o) {
+    return std::tuple(o.id, o.scriptId, o.linkId, o.holderId, o.typeId, o.typeAtom, o.classes, o.subclasses, o.flags,
+                      o.x, o.y, o.targetX, o.health, o.maxHealth, o.facing, o.stateBits, o.mass, o.speed, o.baseSpeed,
+                      o.damping, o.subStepMotion, o.shapeKind, o.shapeRadius, o.createdFrame, o.timer, o.doorLock,
+                      o.inventory, o.mapLinks ? o.mapLinks->header.extent : 0xFFFFFFFFu, bool(o.monsterData),
+                      bool(o.playerData), bool(o.sentryData), bool(o.listedKindData));
+}
+
+// Map objects are made in their store entries as copies of their types'
+// prototypes; with the prototypes off each type is set up afresh for every
+// object. Both loads give the same objects, ids, index and list generations,
+// and a copy owns its records apart from the prototype and its siblings.
+TEST(MapObjects, PrototypeCopiesInTheStoreMatchAFreshSetUpPerObject) {
+    qor::testdata::ThingDbBuilder tb;
+    tb.addTypeOfClass("Chest", "OBSTACLE", {"EXTENT = BOX 20 20", "INIT = ChestInit"});
+    tb.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
+    tb.addTypeOfClass("Turner", "OBSTACLE", {"EXTENT = CIRCLE 6", "INIT = DirectionInit 1 1"});
+    tb.addTypeOfClass("Arrow", "MISSILE", {"EXTENT = CIRCLE 2", "SPEED = 8"});
+    tb.addTypeOfClass(
+        "Ghoul", "MONSTER",
+        {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 3", "CREATE = MonsterCreate"});
+    tb.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40"});
+    tb.addFloor("Plain");
+    const auto things = tb.parsed();
+    MapBuilder b;
+    auto& chest = b.addObject("Chest", 5, 300, 300);
+    b.addCarried(chest, "Potion", 6);
+    b.addCarried(chest, "Potion", 7).scriptId = 40;
+    b.addObject("Chest", 8, 340, 300);
+    b.addObject("Chest", 8, 360, 300); // extent taken: a fresh id
+    b.addObject("Turner", 9, 50, 50);
+    b.addObject("Arrow", 0, 60, 60); // no extent: a fresh id
+    b.addObject("Arrow", 11, 70, 60);
+    for (std::uint32_t extent : {12u, 13u}) {
+        auto& ghoul = b.addObject("Ghoul", extent, 400.0f + extent, 400);
+        ghoul.data = test::savedGhoulData(ghoul);
+        b.addCarried(ghoul, "Potion", extent + 20);
+    }
+    b.addObject("Door", 15, 100, 100).data = test::doorData(0, 1);
+    b.addObject("Unknown", 16, 10, 10); // a type the database lacks
+    const auto map = b.build();
+
+    World copied, fresh;
+    fresh.prototypes.enabled = false;
+    for (World* w : {&copied, &fresh})
+        w->readMapSections(map, things, 0x1800, nullptr, nullptr, nullptr, 0, 200, {});
+    EXPECT_GT(copied.prototypes.setUps, 0u);
+    EXPECT_EQ(fresh.prototypes.setUps, 0u);
+    ASSERT_EQ(copied.objects.size(), fresh.objects.size());
+    ASSERT_GE(copied.objects.size(), 14u);
+    for (auto c = copied.objects.begin(), f = fresh.objects.begin(); c != copied.objects.end(); ++c, ++f) {
+        SCOPED_TRACE(c->first);
+        EXPECT_EQ(c->first, f->first);
+        EXPECT_EQ(c->first, c->second.id);
+        EXPECT_EQ(objectFacts(c->second), objectFacts(f->second));
+        EXPECT_EQ(copied.objectById(c->first), &c->second); // the index points at the store entry
+    }
+    EXPECT_EQ(copied.nextScriptId, fresh.nextScriptId);
+    EXPECT_EQ(copied.nextObjectId, fresh.nextObjectId);
+    EXPECT_EQ(copied.newObjectIds, fresh.newObjectIds);
+    EXPECT_EQ(copied.mapPlacedIds, fresh.mapPlacedIds);
+    EXPECT_EQ(copied.linkedIds, fresh.linkedIds);
+    EXPECT_EQ(copied.playerListRevision, fresh.playerListRevision);
+    EXPECT_EQ(copied.sentryListRevision, fresh.sentryListRevision);
+    EXPECT_EQ(copied.kindListRevision, fresh.kindListRevision);
+    EXPECT_EQ(copied.deletionCount, fresh.deletionCount);
+
+    // What the type's text gives reached the copies.
+    EXPECT_EQ(copied.objectById(5)->stateBits & 0x2u, 0x2u);
+    EXPECT_EQ(copied.objectById(9)->facing, 32);
+    EXPECT_FLOAT_EQ(copied.objectById(11)->speed, 2 * 8 * 0.03125f);
+    EXPECT_FLOAT_EQ(copied.objectById(11)->damping, 1.0f);
+    // The two ghouls' records are their own: one changed leaves the other
+    // and the next copy alone.
+    ServerObject& first = *copied.objectById(12);
+    ServerObject& second = *copied.objectById(13);
+    ASSERT_TRUE(first.monsterData && second.monsterData);
+    EXPECT_NE(first.monsterData.get(), second.monsterData.get());
+    EXPECT_FLOAT_EQ(first.monsterData->aggression, 0.7f);
+    first.monsterData->aggression = 0.1f;
+    EXPECT_FLOAT_EQ(second.monsterData->aggression, 0.7f);
+    const ServerObject* later = copied.createObject(things, "Ghoul", 500, 500);
+    ASSERT_TRUE(later && later->monsterData);
+    EXPECT_NE(later->monsterData->aggression, 0.1f);
 }
 
 } // namespace

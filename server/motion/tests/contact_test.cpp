@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -210,6 +212,39 @@ TEST(ContactStep, CirclesAtOnePointSeparateAlongADrawnAxis) {
     // A full frame parts them.
     f.sim.step();
     EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y), 5.0f);
+}
+
+// Two circles touch only strictly inside their reach, on the axes and on
+// slants, at the reach itself (exact and rounded) and a rounding either side.
+TEST(ContactStep, CirclesTouchOnlyInsideTheirReach) {
+    const std::array<std::array<float, 2>, 10> offsets{{{20, 0},
+                                                        {19.99998f, 0},
+                                                        {0, -20},
+                                                        {12, 16},
+                                                        {-11.99999f, 16},
+                                                        {12.00002f, -16},
+                                                        {14.142136f, 14.142136f},
+                                                        {14.142135f, -14.142135f},
+                                                        {-14.1421356f, 14.1421347f},
+                                                        {0.001f, 19.99999f}}};
+    int touching = 0;
+    for (const auto& [ox, oy] : offsets) {
+        Field f;
+        ServerObject& a = f.make("Ghoul", 300, 300);
+        ServerObject& b = f.make("Ghoul", 300 + ox, 300 + oy);
+        f.w().contactLog.keeping = true;
+        ContactPass pass{f.w(), f.w().contactCandidates, f.sim.rng, 1, true};
+        pass.circleCircle(a, b);
+        const float dx = b.newX - a.newX, dy = b.newY - a.newY;
+        const float dist = static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+        const bool inside = 20 - dist > 0;
+        EXPECT_EQ(f.w().contactLog.contacts.size(), inside ? 1u : 0u) << ox << ", " << oy;
+        EXPECT_EQ(a.forceX != 0 || a.forceY != 0, inside) << ox << ", " << oy;
+        touching += inside ? 1 : 0;
+    }
+    // The table holds both sides of the reach.
+    EXPECT_GE(touching, 2);
+    EXPECT_LE(touching, 8);
 }
 
 TEST(ContactStep, AnObjectQueuedTwiceTakesPartOnceAndADeletedOneIsDropped) {

@@ -97,6 +97,58 @@ TEST(PathSearch, AGoalOutsideTheGridEndsWithTheClosestCell) {
     EXPECT_EQ(static_cast<int>(r.points.back().first / 23), 0);
 }
 
+// Lava (floor kind 6) under a block of floor tiles: the floor safety worked
+// out at the load matches what each cell's four side points show, and a
+// search goes round the lava as it would with safety worked out cell by cell.
+TEST(PathSearch, TheFloorWorkedOutAtTheLoadIsTheFloorUnderEachCell) {
+    MapBuilder b;
+    for (std::uint8_t x = 40; x < 46; ++x)
+        for (std::uint8_t y = 40; y < 46; ++y)
+            b.addFloor(x, y, 6);
+    b.addFloor(60, 60, 2);
+    // A closed room round the lava (cells 79 to 92 each way), so that the
+    // search reaches its goal within its node limit.
+    for (int i = 0; i <= 40; ++i) {
+        b.addWall(static_cast<std::uint8_t>(65 + i), 76, 0);
+        b.addWall(static_cast<std::uint8_t>(65 + i), 94, 0);
+        if (i <= 18) {
+            b.addWall(65, static_cast<std::uint8_t>(76 + i), 1);
+            b.addWall(105, static_cast<std::uint8_t>(76 + i), 1);
+        }
+    }
+    PathWorld warmed(b);
+    ASSERT_NE(warmed.world.navGrid, nullptr);
+    ASSERT_EQ(warmed.world.navGrid->floorSafety.size(), 65536u);
+
+    // The same world with nothing worked out: each cell is reckoned afresh.
+    PathWorld fresh(b);
+    fresh.world.navGrid.reset();
+    ServerObject& d = fresh.creature(centre(80), centre(100));
+    int unsafe = 0;
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 256; ++y) {
+            const bool safe = navFloorSafe(fresh.world, d, x, y);
+            unsafe += safe ? 0 : 1;
+            ASSERT_EQ(warmed.world.navGrid->floorSafety[static_cast<std::size_t>(x) * 256 + y], safe ? 1 : 2)
+                << x << "," << y;
+        }
+    EXPECT_GT(unsafe, 20);
+
+    // Straight through the lava is the short way; both go round it.
+    ServerObject& e = warmed.creature(centre(70), centre(85));
+    ServerObject& f = fresh.creature(centre(70), centre(85));
+    const PathResult a = findPath(warmed.world, e, warmed.rng, 100, false, centre(100), centre(85), {}, 0);
+    const PathResult r = findPath(fresh.world, f, fresh.rng, 100, false, centre(100), centre(85), {}, 0);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.points, r.points);
+    bool straightCrossesLava = false;
+    for (int x = 70; x <= 100; ++x)
+        straightCrossesLava |= !navFloorSafe(fresh.world, f, x, 85);
+    EXPECT_TRUE(straightCrossesLava);
+    for (auto [x, y] : a.points)
+        EXPECT_TRUE(navFloorSafe(fresh.world, f, static_cast<int>(x / 23), static_cast<int>(y / 23)));
+}
+
 TEST(PathSearch, ARetreatKeepsAHundredFromEnemiesAndStaysWithinSixLevels) {
     // A corridor along row 20; the threat to the west, and eight cells east a
     // bystander: an enemy (a player) refuses every cell whose centre lies
@@ -212,6 +264,43 @@ TEST(WaypointRoutes, ATwentyWaypointRouteComesBackAsItsFirstSixteen) {
     p.world.waypoints[9].enabled = 0;
     EXPECT_TRUE(waypointRoute(p.world, 1, 20, 16).empty());
     EXPECT_EQ(p.world.routeStatus, 2u);
+}
+
+// A route written into a kept list holds that route alone, whatever the list
+// held before, and a search that finds none leaves it empty.
+TEST(WaypointRoutes, ARouteIntoAKeptListReplacesWhatItHeld) {
+    MapBuilder b;
+    for (std::uint32_t i = 1; i <= 6; ++i)
+        b.addWaypoint(i, 100.0f + 50.0f * static_cast<float>(i), 100);
+    for (std::uint32_t i = 1; i < 6; ++i) {
+        b.linkWaypoints(i, i + 1);
+        b.linkWaypoints(i + 1, i);
+    }
+    PathWorld p(b);
+    ServerObject& c = p.creature(150, 100);
+    std::vector<std::uint32_t> kept(40, 99);
+    const struct {
+        std::uint32_t from, to;
+        std::size_t maxLength;
+        std::vector<std::uint32_t> route;
+        std::uint32_t status;
+    } cases[] = {{1, 6, 16, {1, 2, 3, 4, 5, 6}, 0},
+                 {6, 4, 16, {6, 5, 4}, 0},
+                 {1, 6, 2, {1, 2}, 1},
+                 {1, 7, 16, {}, 2},
+                 {2, 2, 16, {2}, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.from << " to " << k.to);
+        waypointRoute(p.world, k.from, k.to, k.maxLength, kept);
+        EXPECT_EQ(kept, k.route);
+        EXPECT_EQ(p.world.routeStatus, k.status);
+        EXPECT_EQ(waypointRoute(p.world, k.from, k.to, k.maxLength), k.route);
+    }
+    kept.assign(5, 99);
+    routeBetween(p.world, c, p.rng, 152, 100, kept); // both ends nearest one waypoint
+    EXPECT_TRUE(kept.empty());
+    routeBetween(p.world, c, p.rng, 400, 100, kept);
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(WaypointRoutes, TheNearestWaypointIsFoundWithinAThousand) {

@@ -121,6 +121,26 @@ SaveFixture everything() {
     return f;
 }
 
+// Map objects are made as copies of their types' prototypes; a world that
+// sets every type up afresh per object saves the same bytes.
+TEST(SavedMap, ObjectsCopiedFromPrototypesSaveAsOnesSetUpAfresh) {
+    SaveFixture copied = everything();
+    copied.load();
+    SaveFixture fresh = everything();
+    fresh.loaded = fresh.map.build();
+    fresh.world = std::make_unique<World>();
+    fresh.world->prototypes.enabled = false;
+    fresh.world->readMapSections(fresh.loaded, fresh.things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+    EXPECT_GT(copied.world->prototypes.setUps, 0u);
+    EXPECT_EQ(fresh.world->prototypes.setUps, 0u);
+    EXPECT_EQ(copied.save().bytes(), fresh.save().bytes());
+    const ObjectSections a = objectSections(*copied.world, copied.things, nullptr, copied.world->frame);
+    const ObjectSections b = objectSections(*fresh.world, fresh.things, nullptr, fresh.world->frame);
+    ASSERT_GE(a.data.records.size(), 5u);
+    EXPECT_EQ(qor::map::writeObjectToc(a.toc), qor::map::writeObjectToc(b.toc));
+    EXPECT_EQ(qor::map::writeObjectData(a.data), qor::map::writeObjectData(b.data));
+}
+
 TEST(SavedMap, WrittenByTheMapWriterItReadsBackAndLoadsIntoTheSameWorld) {
     SaveFixture f = everything();
     World& w = f.load();

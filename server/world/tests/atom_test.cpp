@@ -39,6 +39,18 @@ TEST(HandlerAtom, AtomIsNullRules) {
     EXPECT_FALSE(qor::server::atomIs(handlerAtom("Gold"), nullptr));
 }
 
+TEST(HandlerAtom, AtomIsComparesWholeNames) {
+    const struct {
+        const char* text;
+        bool same;
+    } cases[] = {{"Gold", true},    {"", false},     {"G", false},    {"Gol", false},
+                 {"Golden", false}, {"gold", false}, {"Gild", false}, {"Bold", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qor::server::atomIs(handlerAtom("Gold"), c.text), c.same);
+    }
+}
+
 TEST(HandlerAtom, ThreadsInterningOneNewNameGetOneAtom) {
     constexpr int threads = 8;
     std::vector<const qor::server::HandlerAtom*> got(threads);

@@ -34,6 +34,40 @@ TEST_F(RegistryTest, ObjectByIdRules) {
     EXPECT_LT(w().objectIndex.size(), 70001u);
 }
 
+// A loose entry is filled apart from the store, then filed under its
+// object's id with the index pointing at it; an entry for a taken id hands
+// its object to the stored one, which stays where it is.
+TEST_F(RegistryTest, LooseEntriesAreFiledUnderTheirObjectsIds) {
+    const ServerObject& barrel = make();
+    World::ObjectEntry entry = World::looseEntry(barrel);
+    EXPECT_EQ(entry.mapped().typeAtom, barrel.typeAtom);
+    entry.mapped().id = 500;
+    entry.mapped().x = 7;
+    ServerObject& filed = w().storeEntry(std::move(entry));
+    EXPECT_EQ(w().objectById(500), &filed);
+    EXPECT_EQ(&w().objects.at(500), &filed);
+    EXPECT_EQ(filed.x, 7);
+    EXPECT_EQ(w().objectById(barrel.id), &barrel); // the copy's source stays
+
+    const std::size_t count = w().objects.size();
+    World::ObjectEntry again = World::looseEntry();
+    again.mapped().id = 500;
+    again.mapped().x = 9;
+    ServerObject& same = w().storeEntry(std::move(again));
+    EXPECT_EQ(&same, &filed);
+    EXPECT_EQ(filed.x, 9);
+    EXPECT_EQ(filed.typeAtom, nullptr);
+    EXPECT_EQ(w().objects.size(), count);
+    EXPECT_EQ(w().objectById(500), &filed);
+
+    // An id past the index is found through the store alone.
+    World::ObjectEntry big = World::looseEntry();
+    big.mapped().id = 70001;
+    ServerObject& large = w().storeEntry(std::move(big));
+    EXPECT_EQ(w().objectById(70001), &large);
+    EXPECT_LT(w().objectIndex.size(), 70002u);
+}
+
 // A script id found once is remembered, but never past the object's removal
 // or a change of its script id.
 TEST_F(RegistryTest, ObjectByScriptIdNeverAnswersStale) {

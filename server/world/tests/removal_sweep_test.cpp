@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qor::server {
 namespace {
 
@@ -54,6 +56,37 @@ TEST(RemovalSweep, ADeletedChestsPotionsAreScatteredOnTheNextFrame) {
     EXPECT_FALSE(w.objectById(7)->deleted);
     EXPECT_EQ(w.objectById(6), nullptr);
     EXPECT_NE(w.findRemoved(6), nullptr);
+}
+
+// A removal stays readable for one frame where the grid finds it, and many
+// removed in one sweep are each their own object.
+TEST(RemovalSweep, RemovedObjectsStayWhereTheGridFindsThemForOneFrame) {
+    SweepWorld s;
+    World& w = s.world;
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        ServerObject* o = w.createObject(s.things, "Potion", 100.0f + static_cast<float>(i) * 7, 200);
+        ASSERT_NE(o, nullptr);
+        o->x = 100.0f + static_cast<float>(i) * 7; // told apart after removal
+        w.linkObject(*o, nullptr, o->x, o->y);
+        ASSERT_NE(w.objectGrid.entryOf(*o), nullptr);
+        ids.push_back(o->id);
+        w.deleteObject(*o);
+    }
+    s.sweep();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const ServerObject* r = w.findRemoved(ids[i]);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->id, ids[i]);
+        EXPECT_EQ(r->x, 100.0f + static_cast<float>(i) * 7);
+        EXPECT_EQ(w.objectById(ids[i]), nullptr);
+        const GridEntry* e = w.objectGrid.entryOf(*r);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->object, r);
+    }
+    s.sweep();
+    for (std::uint32_t id : ids)
+        EXPECT_EQ(w.findRemoved(id), nullptr);
 }
 
 TEST(RemovalSweep, AMissingDeletedIdIsPassedOver) {

@@ -1,0 +1,303 @@
+// Path searches over crowded random worlds: walls of every shape, doors shut,
+// open, locked and owned, windows, secret walls, lava, obstacles, fire,
+// trees, a transporter pair and waypoints; walkers, fliers, fire-proof
+// creatures, key holders and owned creatures. Every answer (points, portals,
+// status, waypoint numbers) and the random draws each search made are folded
+// into one hash per world. The hashes were recorded from the plain searches
+// before any of them was made faster: a faster search must find the same way
+// for every creature, bit for bit, and draw the same numbers.
+
+#include "server/motion/path_search.h"
+#include "server/tests/map_fixture.h"
+
+#include "testdata/map_builder.h"
+#include "testdata/thing_db_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace qor::server {
+namespace {
+
+using qor::testdata::MapBuilder;
+
+constexpr int area = 96; // cells each way that the walls and objects fill
+
+float centre(int c) {
+    return static_cast<float>(c) * 23 + 11.5f;
+}
+
+qor::things::ThingDb crowdThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Ghoul", "MONSTER",
+                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
+    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40"});
+    b.addTypeOfClass("Chest", "OBSTACLE", {"EXTENT = BOX 20 20"});
+    b.addTypeOfClass("Flame", "FIRE", {"EXTENT = CIRCLE 5"});
+    b.addTypeOfClass("Stump", "IMMOBILE", {"EXTENT = CIRCLE 12"});
+    b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("Teleporter", "TRANSPORTER", {"EXTENT = CIRCLE 5", "FLAGS = NO_COLLIDE"});
+    b.addFloor("Plain");
+    b.addWall("Stone", 1, 20);
+    return b.parsed();
+}
+
+struct Hash {
+    std::uint64_t h = 1469598103934665603ull;
+    void add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
+    // How many answers of each status, and how many listed a portal: the
+    // worlds must show every kind of answer.
+    int statuses[3] = {0, 0, 0};
+    int withPortals = 0;
+    void add(const PathResult& r) {
+        ++statuses[std::clamp(r.status, 0, 2)];
+        withPortals += !r.portals.empty();
+        add(static_cast<std::uint64_t>(r.points.size()));
+        for (auto [x, y] : r.points) {
+            add(x);
+            add(y);
+        }
+        add(static_cast<std::uint64_t>(r.portals.size()));
+        for (std::uint32_t p : r.portals)
+            add(static_cast<std::uint64_t>(p));
+        add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.status)));
+    }
+};
+
+struct Crowd {
+    qor::things::ThingDb things = crowdThings();
+    World world;
+    std::minstd_rand pick; // chooses the searches
+    std::minstd_rand rng;  // the searches' own draws
+    std::vector<ServerObject*> movers, movable, doors;
+    std::vector<WallCell*> secrets;
+
+    // A world with or without waypoints, and with or without doors that
+    // have an owner (a search meeting one shut tosses a coin).
+    Crowd(std::uint32_t seed, bool waypoints, bool ownedDoors) : pick(seed), rng(seed * 31 + 5) {
+        MapBuilder b;
+        auto cellIn = [&](int lo, int hi) { return static_cast<int>(pick() % static_cast<unsigned>(hi - lo)) + lo; };
+        for (int i = 0; i < area * area / 7; ++i)
+            b.addWall(static_cast<std::uint8_t>(cellIn(0, area)), static_cast<std::uint8_t>(cellIn(0, area)),
+                      static_cast<std::uint8_t>(cellIn(0, 11)));
+        for (int i = 0; i < 60; ++i)
+            b.addFloor(static_cast<std::uint8_t>(cellIn(0, area)), static_cast<std::uint8_t>(cellIn(0, area)), 6);
+        std::uint32_t extent = 10;
+        for (int i = 0; i < 40; ++i) {
+            auto& d = b.addObject("Door", extent++, centre(cellIn(1, area - 1)), centre(cellIn(1, area - 1)));
+            d.data =
+                test::doorData(static_cast<std::uint32_t>(cellIn(0, 32)), static_cast<std::uint32_t>(cellIn(0, 6)));
+        }
+        for (int i = 0; i < 50; ++i)
+            b.addObject(i % 3 == 0 ? "Stump" : "Chest", extent++, centre(cellIn(0, area)) + 5,
+                        centre(cellIn(0, area)) - 3);
+        for (int i = 0; i < 25; ++i)
+            b.addObject("Flame", extent++, centre(cellIn(0, area)), centre(cellIn(0, area)));
+        auto link = [](std::uint32_t to) {
+            std::vector<std::uint8_t> d(12, 0);
+            d[0] = static_cast<std::uint8_t>(to);
+            return d;
+        };
+        b.addObject("Teleporter", 200, centre(20), centre(20)).data = link(201);
+        b.addObject("Teleporter", 201, centre(70), centre(75)).data = link(200);
+        const std::uint32_t waypointCount = waypoints ? 40 : 0;
+        for (std::uint32_t i = 1; i <= waypointCount; ++i)
+            b.addWaypoint(i, centre(cellIn(0, area)), centre(cellIn(0, area)));
+        for (std::uint32_t i = 1; i <= waypointCount; ++i)
+            for (int k = 0; k < 3; ++k)
+                b.linkWaypoints(i, static_cast<std::uint32_t>(cellIn(1, 41)), k == 2 ? 0x01 : 0x80);
+        world.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+
+        for (auto& [id, o] : world.objects) {
+            if (o.classes & object_class::DOOR)
+                doors.push_back(&o);
+            else if (o.classes & (object_class::OBSTACLE | object_class::FIRE))
+                movable.push_back(&o);
+        }
+        // Some doors owned (a coin toss each time a search meets them),
+        // some standing open.
+        for (std::size_t i = 0; i < doors.size(); ++i) {
+            if (ownedDoors && i % 5 == 1)
+                doors[i]->ownerId = 1;
+            if (i % 4 == 2)
+                doors[i]->doorCurrentSwing = static_cast<std::uint8_t>(doors[i]->doorDirection + 3);
+        }
+        int k = 0;
+        for (auto& [cell, wall] : world.wallRecords) {
+            ++k;
+            if (wall.doorId)
+                continue;
+            if (k % 9 == 0)
+                wall.window = 1;
+            if (k % 13 == 0) {
+                wall.secret = 1;
+                secrets.push_back(&wall);
+            }
+        }
+        for (int i = 0; i < 6; ++i)
+            movers.push_back(world.createObject(things, "Ghoul", centre(5), centre(5)));
+        movers[1]->flags |= object_flag::AIRBORNE;
+        movers[2]->subclasses |= monster_subclass::IMMUNE_FIRE;
+        movers[4]->ownerId = movers[0]->id;
+        for (int i : {3, 4}) {
+            ServerObject* key = world.createObject(things, "SilverKey", 0, 0);
+            key->holderId = movers[static_cast<std::size_t>(i)]->id;
+            movers[static_cast<std::size_t>(i)]->inventory.push_back(key->id);
+        }
+        for (int i = 0; i < 8; ++i)
+            world.createObject(things, i % 2 ? "Hero" : "Ghoul", centre(cellIn(0, area)), centre(cellIn(0, area)));
+        world.updateGrid();
+    }
+
+    int cellNear(int c, int reach) {
+        return c + static_cast<int>(pick() % static_cast<unsigned>(2 * reach + 1)) - reach;
+    }
+    float within(int lo, int hi) {
+        return static_cast<float>(lo) * 23 +
+               static_cast<float>(pick() % static_cast<unsigned>((hi - lo) * 23 * 4)) / 4.0f;
+    }
+
+    // Between searches the world changes as a frame would change it:
+    // obstacles and fire move, doors swing, secret walls open and shut.
+    void stir() {
+        for (int i = 0; i < 4; ++i) {
+            ServerObject* o = movable[pick() % movable.size()];
+            o->x = within(0, area);
+            o->y = within(0, area);
+        }
+        ServerObject* d = doors[pick() % doors.size()];
+        d->doorCurrentSwing = static_cast<std::uint8_t>(
+            d->doorCurrentSwing == d->doorDirection ? d->doorDirection + 2 + pick() % 5 : d->doorDirection);
+        WallCell* s = secrets[pick() % secrets.size()];
+        s->openness = static_cast<std::uint8_t>(pick() % 24);
+        s->secretFlags = static_cast<std::uint8_t>(pick() % 4 == 0 ? 2 : 0);
+        world.obstaclesCurrent = false;
+        world.updateGrid();
+    }
+
+    Hash run(int searches) {
+        Hash h;
+        PathResult kept;
+        std::vector<std::uint32_t> route;
+        std::uint32_t frame = 100;
+        for (int n = 0; n < searches; ++n) {
+            if (n % 8 == 0) {
+                stir();
+                frame += 15;
+            }
+            ServerObject& m = *movers[pick() % movers.size()];
+            m.x = within(0, area);
+            m.y = within(0, area);
+            world.updateGrid();
+            const int sx = static_cast<int>(m.x / 23), sy = static_cast<int>(m.y / 23);
+            float gx = centre(cellNear(sx, 30)) + static_cast<float>(pick() % 9) - 4;
+            float gy = centre(cellNear(sy, 30)) + static_cast<float>(pick() % 9) - 4;
+            if (n % 37 == 0)
+                gx = -200; // a goal off the grid
+            const int kind = n % 6;
+            h.add(static_cast<std::uint64_t>(kind));
+            switch (kind) {
+                case 0:
+                    h.add(findPath(world, m, rng, frame, false, gx, gy, {}, 0));
+                    break;
+                case 1:
+                    pathTo(world, m, rng, frame, gx, gy, kept);
+                    h.add(kept);
+                    break;
+                case 2: {
+                    // Refuses a pattern of cells, the start's own among them
+                    // now and then.
+                    const int salt = static_cast<int>(pick() % 5);
+                    const CellPredicate refuse = [salt](int x, int y) { return (x * 7 + y * 3 + salt) % 5 != 0; };
+                    h.add(findPath(world, m, rng, frame, n % 12 == 2, gx, gy, refuse, n % 12 == 2 ? 8 : 0));
+                    break;
+                }
+                case 3:
+                    retreatPath(world, m, rng, frame, gx, gy, kept);
+                    h.add(kept);
+                    break;
+                case 4:
+                    h.add(static_cast<std::uint64_t>(nearestReachableWaypoint(world, m, rng, m.x, m.y)));
+                    h.add(static_cast<std::uint64_t>(nearestWaypoint(world, 0x80, n % 2 == 0, gx, gy)));
+                    break;
+                default:
+                    routeBetween(world, m, rng, gx, gy, route);
+                    h.add(static_cast<std::uint64_t>(route.size()));
+                    for (std::uint32_t r : route)
+                        h.add(static_cast<std::uint64_t>(r));
+                    h.add(static_cast<std::uint64_t>(world.routeStatus));
+                    break;
+            }
+            // The draws the search made show in the next number.
+            std::minstd_rand after = rng;
+            h.add(static_cast<std::uint64_t>(after()));
+        }
+        return h;
+    }
+};
+
+TEST(PathSearchCrowd, CrowdedRandomWorldsFindTheRecordedWays) {
+    struct Case {
+        std::uint32_t seed;
+        bool waypoints, ownedDoors;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {{1, true, true, 0x21a4d3018fe483daull},  {2, true, true, 0x47f1b215b468b924ull},
+                          {3, true, true, 0x7b26947ddff3424aull},  {4, true, true, 0xcae5422f94463461ull},
+                          {5, false, true, 0xe9b01bcf0df845a9ull}, {6, false, true, 0xe6a848e3c459f4f1ull},
+                          {7, false, false, 0x3137593549fee034ull}};
+    int portals = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.seed);
+        Crowd c(k.seed, k.waypoints, k.ownedDoors);
+        ASSERT_GT(c.doors.size(), 30u);
+        ASSERT_FALSE(c.secrets.empty());
+        int doorCells = 0;
+        for (auto& [cell, wall] : c.world.wallRecords)
+            doorCells += wall.doorId != 0;
+        ASSERT_GT(doorCells, 30);
+        const Hash h = c.run(600);
+        EXPECT_EQ(h.h, k.hash) << std::hex << "0x" << h.h;
+        EXPECT_GT(h.statuses[0], 20);
+        EXPECT_GT(h.statuses[1], 20);
+        EXPECT_GT(h.statuses[2], 20);
+        portals += h.withPortals;
+    }
+    EXPECT_GT(portals, 0);
+}
+
+// A map without waypoints: the search for a reachable one finds none, and
+// it is left out only while no shut door with an owner could make it toss
+// a coin. A door noted in its cell after the first search counts too.
+TEST(PathSearchCrowd, ADoorNotedAfterTheFirstSearchIsTossedFor) {
+    qor::things::ThingDb things = crowdThings();
+    World world;
+    world.readMapSections(MapBuilder().build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+    ServerObject* c = world.createObject(things, "Ghoul", centre(10), centre(10));
+    world.updateGrid();
+    std::minstd_rand rng(11);
+    EXPECT_EQ(nearestReachableWaypoint(world, *c, rng, c->x, c->y), 0u);
+    EXPECT_EQ(rng, std::minstd_rand(11));
+
+    ServerObject* door = world.createObject(things, "Door", centre(12), centre(10));
+    door->doorDirection = door->doorCurrentSwing = 4; // shut, across the cell
+    door->ownerId = c->id;
+    world.noteDoorCell(*door);
+    EXPECT_EQ(nearestReachableWaypoint(world, *c, rng, c->x, c->y), 0u);
+    EXPECT_NE(rng, std::minstd_rand(11));
+}
+
+} // namespace
+} // namespace qor::server

@@ -1,0 +1,224 @@
+// The packed cell lists the contact step's query reads: taken afresh after
+// every link, unlink and re-box, so that the query meets what the plain
+// query meets, in its order, across moves between queries and when the
+// change counter comes round.
+#include "server/tests/world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+
+namespace qor::server {
+namespace {
+
+using test::makeThings;
+using test::testOptions;
+
+class GridSnapshotTest : public ::testing::Test {
+protected:
+    qor::things::ThingDb things = makeThings();
+    Simulation sim{things, testOptions()};
+    World& w() { return *sim.world; }
+    ObjectGrid& g() { return sim.world->objectGrid; }
+
+    std::vector<ServerObject*> plain(GridBox box, ObjectGrid::CellList list) {
+        std::vector<ServerObject*> found;
+        g().query(box, list, [&](ServerObject& o) {
+            found.push_back(&o);
+            return true;
+        });
+        return found;
+    }
+    std::vector<ServerObject*> still(GridBox box, ObjectGrid::CellList list) {
+        std::vector<ServerObject*> found;
+        g().queryForStillCells(box, list, [&](ServerObject& o) {
+            found.push_back(&o);
+            return true;
+        });
+        return found;
+    }
+};
+
+TEST_F(GridSnapshotTest, MovesReleasesAndReBoxingBetweenQueriesAreSeen) {
+    std::minstd_rand rng(11);
+    auto at = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<ServerObject*> objects;
+    for (int i = 0; i < 300; ++i)
+        objects.push_back(w().createObject(things, "Barrel", at(40, 300), at(40, 300)));
+    w().updateGrid();
+    for (int round = 0; round < 40; ++round) {
+        // Queries first, so that each cell's snapshot is taken, then changes.
+        for (int q = 0; q < 6; ++q) {
+            const float x = at(0, 320), y = at(0, 320), size = at(0, 120);
+            const GridBox box{x, y, x + size, y + size};
+            for (const auto list : {ObjectGrid::CellList::Box, ObjectGrid::CellList::Centre})
+                ASSERT_EQ(still(box, list), plain(box, list)) << "round " << round << ", query " << q;
+        }
+        ServerObject& o = *objects[rng() % objects.size()];
+        switch (round % 4) {
+            case 0: // moved within its cell or to another
+                w().moveObject(o, nullptr, o.x + at(-40, 40), o.y + at(-40, 40));
+                break;
+            case 1: // out of the grid and back
+                g().unlinkCells(o);
+                w().linkObject(o, nullptr, at(40, 300), at(40, 300));
+                break;
+            case 2: // a wide box of its own
+                g().unlinkCells(o);
+                g().placeEntry(o, {o.x - at(0, 200), o.y - at(0, 200), o.x + at(0, 200), o.y + at(0, 200)}, false, o.x,
+                               o.y);
+                break;
+            default: // released
+                g().releaseEntry(o);
+                break;
+        }
+    }
+}
+
+TEST_F(GridSnapshotTest, TheChangeCounterComingRoundTakesEverySnapshotAfresh) {
+    ServerObject& a = *w().createObject(things, "Barrel", 100, 100);
+    ServerObject& b = *w().createObject(things, "Barrel", 110, 100);
+    w().updateGrid();
+    const GridBox box{0, 0, 200, 200};
+    EXPECT_EQ(still(box, ObjectGrid::CellList::Box).size(), 2u);
+    // The counter at its last value: the next change wraps it.
+    g().linkGeneration = 0xFFFFFFFFu;
+    EXPECT_EQ(still(box, ObjectGrid::CellList::Box).size(), 2u);
+    g().releaseEntry(b);
+    EXPECT_EQ(still(box, ObjectGrid::CellList::Box), std::vector<ServerObject*>{&a});
+    w().moveObject(a, nullptr, 400, 400);
+    EXPECT_TRUE(still(box, ObjectGrid::CellList::Box).empty());
+    EXPECT_EQ(still({350, 350, 450, 450}, ObjectGrid::CellList::Box), std::vector<ServerObject*>{&a});
+}
+
+// Query boxes and object boxes of every awkward kind: edges on and beside
+// cell edges and eighths of cells, boxes turned inside out, a point, NaN, infinite
+// and far edges, boxes wider than the grid. The contact step's query meets
+// what the plain query meets, in its order.
+TEST_F(GridSnapshotTest, AwkwardBoxesAreMetAsThePlainQueryMeetsThem) {
+    std::minstd_rand rng(5);
+    auto at = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // A coordinate near an eighth of a cell (85 / 8 units), or one of the odd values.
+    auto edge = [&]() -> float {
+        switch (rng() % 12) {
+            case 0:
+                return nan;
+            case 1:
+                return inf;
+            case 2:
+                return -inf;
+            case 3:
+                return -1e30f;
+            case 4:
+                return 3e9f;
+            default: {
+                const float eighth = static_cast<float>(rng() % 40) * (85.0f / 8.0f);
+                return eighth + static_cast<float>(static_cast<int>(rng() % 5) - 2) * 0.001f + (rng() % 2 ? 1e-4f : 0);
+            }
+        }
+    };
+    std::vector<ServerObject*> objects;
+    // Crowded cells, past the query's 64-entry batches in places.
+    for (int i = 0; i < 700; ++i)
+        objects.push_back(w().createObject(things, "Barrel", at(20, 400), at(20, 400)));
+    w().updateGrid();
+    for (int i = 0; i < 60; ++i) {
+        ServerObject& o = *objects[rng() % objects.size()];
+        g().unlinkCells(o);
+        GridBox b{at(0, 400), at(0, 400), at(0, 400), at(0, 400)};
+        if (i % 3 == 0)
+            b = {edge(), edge(), edge(), edge()};
+        g().placeEntry(o, b, i % 7 == 0, o.x, o.y);
+    }
+    for (int q = 0; q < 600; ++q) {
+        GridBox box;
+        switch (q % 4) {
+            case 0:
+                box = {edge(), edge(), edge(), edge()};
+                break;
+            case 1: { // the size of a creature's box, on those edges
+                const float x = edge(), y = edge();
+                box = {x, y, x + 20, y + 20};
+                break;
+            }
+            case 2: { // inside out
+                const float x = at(0, 400), y = at(0, 400);
+                box = {x + at(0, 60), y + at(0, 60), x, y};
+                break;
+            }
+            default: {
+                const float x = at(-50, 450), y = at(-50, 450);
+                box = {x, y, x + at(0, 30), y + at(0, 30)};
+                break;
+            }
+        }
+        for (const auto list : {ObjectGrid::CellList::Box, ObjectGrid::CellList::Centre})
+            ASSERT_EQ(still(box, list), plain(box, list))
+                << "query " << q << ": " << box.minX << "," << box.minY << " to " << box.maxX << "," << box.maxY;
+    }
+}
+
+// Moves that stay in their cells, and moves that leave them, leave every
+// cell's lists as unlinking and linking afresh leaves them.
+TEST_F(GridSnapshotTest, MovesLeaveTheListsAsLinkingAfreshLeavesThem) {
+    Simulation other{things, test::testOptions()};
+    World& twin = *other.world;
+    std::minstd_rand rng(9);
+    auto at = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<ServerObject*> mine, theirs;
+    for (int i = 0; i < 300; ++i) {
+        const float x = at(30, 500), y = at(30, 500);
+        const char* kind = i % 5 == 0 ? "Plain" : "Barrel";
+        mine.push_back(w().createObject(things, kind, x, y));
+        theirs.push_back(twin.createObject(things, kind, x, y));
+    }
+    w().updateGrid();
+    twin.updateGrid();
+    auto lists = [](World& world, const std::vector<ServerObject*>& objects) {
+        std::vector<std::uint32_t> out;
+        const ObjectGrid& grid = world.objectGrid;
+        for (const auto& cell : grid.cells) {
+            for (int list = 0; list < 2; ++list) {
+                for (std::uint32_t v = cell[static_cast<std::size_t>(list)]; v != 0; v = grid.linkNext[v - 1]) {
+                    const ServerObject* o = grid.entries[(v - 1) / 5].object;
+                    const auto it = std::find(objects.begin(), objects.end(), o);
+                    out.push_back(static_cast<std::uint32_t>(it - objects.begin()));
+                }
+                out.push_back(0xFFFFFFFFu);
+            }
+        }
+        return out;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t i = rng() % mine.size();
+        // Mostly small steps, within the cell; now and then a long one or one off the grid.
+        const float step = round % 9 == 0 ? 120.0f : 3.0f;
+        float x = mine[i]->x + at(-step, step), y = mine[i]->y + at(-step, step);
+        if (round % 97 == 0)
+            x = -200;
+        const bool held = round % 53 == 0;
+        if (held)
+            mine[i]->holderId = theirs[i]->holderId = 1;
+        w().moveObject(*mine[i], nullptr, x, y);
+        twin.objectGrid.unlinkCells(*theirs[i]);
+        if (gridCellOf(x) < 0 || gridCellOf(x) >= gridCells || gridCellOf(y) < 0 || gridCellOf(y) >= gridCells)
+            twin.deleteObject(*theirs[i]);
+        else
+            twin.linkObject(*theirs[i], nullptr, x, y);
+        if (held)
+            mine[i]->holderId = theirs[i]->holderId = 0;
+        mine[i]->x = theirs[i]->x = x;
+        mine[i]->y = theirs[i]->y = y;
+        ASSERT_EQ(lists(w(), mine), lists(twin, theirs)) << "round " << round;
+        ASSERT_EQ(g().isLinked(*mine[i]), twin.objectGrid.isLinked(*theirs[i])) << "round " << round;
+        if (const GridBox* box = g().boxOf(*mine[i])) {
+            ASSERT_EQ(*box, *twin.objectGrid.boxOf(*theirs[i])) << "round " << round;
+        }
+    }
+}
+
+} // namespace
+} // namespace qor::server
