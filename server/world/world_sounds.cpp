@@ -647,10 +647,6 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     }
     if (!cells)
         return;
-    // Many listeners: every event's sound worked out at once; a lone one
-    // learns those it meets.
-    for (const SoundEvent& e : events)
-        learnFacts(d, table, e.sound);
     d.bucketOfEvent.resize(events.size());
     d.tags.resize(events.size());
     d.picky.resize(events.size());
@@ -659,6 +655,9 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     const BoxedSquares& boxed = boxedSquares(w);
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SoundEvent& e = events[i];
+        // Many listeners: every event's sound worked out at once; a lone one
+        // learns those it meets.
+        learnFacts(d, table, e.sound);
         // Tags fixed from the start where the region check would fix them
         // at once without turning the ray (soundRegionTag's answers).
         if (const ServerObject* maker = taggedMaker(w, e))
@@ -699,7 +698,9 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         ++d.cellStart[bucket + 1];
         ++kept;
     }
-    for (std::size_t c = 1; c < d.cellStart.size(); ++c)
+    // Only the classes made are read.
+    const std::size_t usedCells = d.classes * digestClassCells;
+    for (std::size_t c = 1; c <= usedCells; ++c)
         d.cellStart[c] += d.cellStart[c - 1];
     d.events.resize(kept);
     std::uint32_t start = 0;
@@ -717,8 +718,20 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         d.openReach = std::max(d.openReach, static_cast<double>(d.facts[stream.entry].range));
     d.handled.resize(events.size());
     d.handedOn.resize(events.size());
+    thread_local std::array<std::uint32_t, digestClasses * digestClassCells> next;
+    std::copy(d.cellStart.begin(), d.cellStart.begin() + static_cast<std::ptrdiff_t>(usedCells), next.begin());
     for (std::size_t i = events.size(); i-- > 0;) {
-        if (d.bucketOfEvent[i] != streamedBucket)
+        const std::uint16_t bucket = d.bucketOfEvent[i];
+        if (bucket < streamedBucket) {
+            const SoundEvent& e = events[i];
+            // From `silentFrom` on, a copy within reach is dropped before anything else is asked of it.
+            const SoundFacts& f = factsOf(d, e.sound);
+            const double reach = static_cast<double>(f.range);
+            d.events[next[bucket]++] = {static_cast<double>(e.x), static_cast<double>(e.y),
+                                        std::min(reach * reach, f.silentFrom), static_cast<std::uint32_t>(i)};
+            continue;
+        }
+        if (bucket != streamedBucket)
             continue;
         SoundStream& stream = d.streams[static_cast<std::size_t>(factsOf(d, events[i].sound).stream)];
         d.streamX[stream.end] = events[i].x;
@@ -728,18 +741,6 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         d.handled[i] = 1;
     }
     layOutOpen(d, events);
-    thread_local std::array<std::uint32_t, digestClasses * digestClassCells> next;
-    std::copy(d.cellStart.begin(), d.cellStart.end() - 1, next.begin());
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (d.bucketOfEvent[i] >= streamedBucket)
-            continue;
-        const SoundEvent& e = events[i];
-        // From `silentFrom` on, a copy within reach is dropped before anything else is asked of it.
-        const double reach = static_cast<double>(settingOf(table, e.sound)->range);
-        const double heardBelow = std::min(reach * reach, factsOf(d, e.sound).silentFrom);
-        d.events[next[d.bucketOfEvent[i]]++] = {static_cast<double>(e.x), static_cast<double>(e.y), heardBelow,
-                                                static_cast<std::uint32_t>(i)};
-    }
 }
 
 // The region tag of soundEvents[i] for this listener's check: the tag the
@@ -1004,13 +1005,27 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             const int bit = 63 - std::countl_zero(bits);
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
-            if constexpr (Gathered) {
-                const std::uint16_t tag = tags[i];
-                if (tag < tagUnknown && picky[i] == 0 &&
-                    ((tag != 0 && tag != listener.regionTag) || square[i] >= cut[cutEntry[i]]))
-                    continue;
-            }
             const SoundEvent& event = events[i];
+            if constexpr (Gathered) {
+                // A copy that team, id and chant cannot keep out, of a fixed
+                // tag: past its cut or of another region it changes nothing,
+                // and of an unlimited sound it is sent once heard.
+                const std::uint16_t tag = tags[i];
+                if (tag < tagUnknown && picky[i] == 0) {
+                    const double squared = square[i];
+                    if ((tag != 0 && tag != listener.regionTag) || squared >= cut[cutEntry[i]])
+                        continue;
+                    const SoundFacts& setting = factsOf(digest, event.sound);
+                    if (setting.limit == 0) {
+                        const std::int32_t half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                        if (half != 0)
+                            at = writeAudioMessage(at, event.objectId == listener.id,
+                                                   panOver(event.x - listener.x, extent, panReciprocal), event.sound,
+                                                   half);
+                        continue;
+                    }
+                }
+            }
             const bool skip = ((!Gathered || picky[i] != 0) &&
                                ((event.mode == 1 && (listener.team == 0 || listener.team != event.value)) ||
                                 (event.mode == 2 && listener.id != event.value) ||
