@@ -392,11 +392,11 @@ constexpr std::size_t digestClassCells = digestCells * digestCells;
 constexpr std::uint16_t streamedBucket = 0xFFFE;
 // The copies of a capped sound (or of one that sends nothing) below the
 // table's end: kept apart from the cells, newest first, as only their own
-// order decides which of them a listener keeps. Those that a listener's
-// team, id or chant may keep out, or whose region tag is not yet fixed, go
-// through the one-by-one reading with every other event, for its region
-// checks, which hands on the loudness of those it lets through; the others
-// change nothing but their sound's run, which each stream works out alone.
+// order decides which of them a listener keeps. Those whose region tag is
+// not yet fixed go through the one-by-one reading with every other event,
+// for its region checks, which hands on the loudness of those it lets
+// through; the others change nothing but their sound's run, which each
+// stream works out alone.
 struct SoundStream {
     std::uint32_t entry = 0;          // the sound
     std::uint32_t begin = 0, end = 0; // in streamX, streamY, streamEvent
@@ -557,7 +557,7 @@ inline std::size_t digestCellAt(float x, float y) {
 void layOutOpen(SoundDigest& d, const std::vector<SoundEvent>& events) {
     std::size_t kept = 0;
     for (const std::uint32_t i : d.open) {
-        if (d.picky[i] == 0 && d.tags[i] < tagUnknown) {
+        if (d.tags[i] < tagUnknown) {
             d.handled[i] = 0;
             continue;
         }
@@ -755,9 +755,8 @@ std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
             tag = w.soundRegionTagAt(i);
         return tag;
     }
-    // A streamed copy whose tag is fixed here leaves the open ones unless
-    // team, id or chant may keep it out.
-    d.departed += d.bucketOfEvent[i] == streamedBucket && d.picky[i] == 0;
+    // A streamed copy whose tag is fixed here leaves the open ones.
+    d.departed += d.bucketOfEvent[i] == streamedBucket;
     if (const ServerObject* maker = taggedMaker(w, w.soundEvents[i])) {
         known = maker->playerData->regionTag;
         return static_cast<std::uint8_t>(known);
@@ -773,7 +772,7 @@ std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
     const World::SoundRegionMemo& m = w.soundRegionMemo[i];
     const bool still = m.phases == 0xF && m.turns[0] == 0 && m.turns[1] == 0 && m.turns[2] == 0 && m.turns[3] == 0;
     known = still ? tag : tagChecked;
-    d.departed -= !still && d.bucketOfEvent[i] == streamedBucket && d.picky[i] == 0;
+    d.departed -= !still && d.bucketOfEvent[i] == streamedBucket;
     return tag;
 }
 
@@ -826,7 +825,7 @@ void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting
 
 // At a listener's start: the streamed copies within earshot that the
 // one-by-one reading takes (those still open: once a copy's region tag is
-// fixed and none of team, id or chant can keep it out, it leaves for good),
+// fixed, it leaves for good),
 // marked in `passed`. A copy that has left is seen here until the open
 // events are laid out again, once a quarter of them have left.
 void openCopies(SoundDigest& d, const std::vector<SoundEvent>& events, double lx, double ly, double* square,
@@ -841,7 +840,7 @@ void openCopies(SoundDigest& d, const std::vector<SoundEvent>& events, double lx
             if (!(squared < e.reach2))
                 continue;
             const std::uint32_t i = e.event;
-            const bool takes = d.picky[i] != 0 || d.tags[i] >= tagUnknown;
+            const bool takes = d.tags[i] >= tagUnknown;
             d.handled[i] = takes;
             if (!takes)
                 continue;
@@ -863,12 +862,19 @@ inline float singleBound(double squared) {
     return static_cast<float>(squared * (1 + 0x1p-20));
 }
 
+// Whether the listener's team, id or chant keeps it from the event.
+inline bool keptOut(const SoundEvent& event, const SoundListener& listener) {
+    return (event.mode == 1 && (listener.team == 0 || listener.team != event.value)) ||
+           (event.mode == 2 && listener.id != event.value) ||
+           (listener.chantHeld == 0 && event.sound >= 186 && event.sound <= 193 && event.objectId == listener.id);
+}
+
 // Each capped stream, newest first, offered to its run: the copies the
 // one-by-one reading took with the loudness it handed on, the others with
-// their fixed region tag and their own loudness. Only copies short of the
+// their fixed region tag, their team, id and chant and their own loudness. Only copies short of the
 // sound's cut can change the run, so eight at a time are first held to it in
 // single precision.
-void hearStreams(const SoundDigest& d, const SoundListener& listener, double lx, double ly,
+void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx, double ly,
                  std::vector<Instance>& chosen) {
     const float* xs = d.streamX.data();
     const float* ys = d.streamY.data();
@@ -890,7 +896,8 @@ void hearStreams(const SoundDigest& d, const SoundListener& listener, double lx,
                 std::int32_t half = 0;
                 if (d.handled[i]) {
                     half = d.handedOn[i];
-                } else if (const std::uint16_t tag = d.tags[i]; tag == 0 || tag == listener.regionTag) {
+                } else if (const std::uint16_t tag = d.tags[i]; (tag == 0 || tag == listener.regionTag) &&
+                                                                (d.picky[i] == 0 || !keptOut(events[i], listener))) {
                     half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                 }
                 if (half != 0)
@@ -1007,13 +1014,14 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
             const SoundEvent& event = events[i];
             if constexpr (Gathered) {
-                // A copy that team, id and chant cannot keep out, of a fixed
-                // tag: past its cut or of another region it changes nothing,
-                // and of an unlimited sound it is sent once heard.
+                // A copy of a fixed tag: kept out by team, id or chant, past
+                // its cut or of another region it changes nothing, and of an
+                // unlimited sound it is sent once heard.
                 const std::uint16_t tag = tags[i];
-                if (tag < tagUnknown && picky[i] == 0) {
+                if (tag < tagUnknown) {
                     const double squared = square[i];
-                    if ((tag != 0 && tag != listener.regionTag) || squared >= cut[cutEntry[i]])
+                    if ((tag != 0 && tag != listener.regionTag) || squared >= cut[cutEntry[i]] ||
+                        (picky[i] != 0 && keptOut(event, listener)))
                         continue;
                     const SoundFacts& setting = factsOf(digest, event.sound);
                     if (setting.limit == 0) {
@@ -1026,11 +1034,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                     }
                 }
             }
-            const bool skip = ((!Gathered || picky[i] != 0) &&
-                               ((event.mode == 1 && (listener.team == 0 || listener.team != event.value)) ||
-                                (event.mode == 2 && listener.id != event.value) ||
-                                (listener.chantHeld == 0 && event.sound >= 186 && event.sound <= 193 &&
-                                 event.objectId == listener.id))) ||
+            const bool skip = ((!Gathered || picky[i] != 0) && keptOut(event, listener)) ||
                               (Gathered && tags[i] != 0 && tags[i] < tagUnknown && tags[i] != listener.regionTag);
             if (skip)
                 continue;
@@ -1080,7 +1084,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         }
     }
     if constexpr (Gathered)
-        hearStreams(digest, listener, lx, ly, chosen);
+        hearStreams(digest, events, listener, lx, ly, chosen);
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;
     for (const Instance& instance : chosen) {
