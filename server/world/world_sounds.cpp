@@ -454,11 +454,11 @@ struct Run {
     double skipFrom = HUGE_VAL;
 };
 thread_local std::array<Run, qor::audio::kSoundSettingCount> scratchRuns;
-// For each sound, the square of the distance from which a copy that no
-// listener's team, id or chant can keep out and whose region tag is fixed
-// changes nothing: it is surely silent, passed over by a sound that sends
-// nothing, or, once the sound's run is full, surely kept out by it. Sounds
-// past the table's end share the last entry, which no run narrows.
+// For each sound, the square of the distance from which a copy whose region
+// tag is fixed changes nothing: it is surely silent, passed over by a sound
+// that sends nothing, or, once the sound's run is full, surely kept out by
+// it. Sounds past the table's end share the last entry, which no run
+// narrows.
 constexpr std::size_t cutPastTable = qor::audio::kSoundSettingCount;
 thread_local std::array<double, qor::audio::kSoundSettingCount + 1> scratchCut;
 // Bit i: event i passed the listener's distance test.
@@ -825,9 +825,9 @@ void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting
 
 // At a listener's start: the streamed copies within earshot that the
 // one-by-one reading takes (those still open: once a copy's region tag is
-// fixed, it leaves for good),
-// marked in `passed`. A copy that has left is seen here until the open
-// events are laid out again, once a quarter of them have left.
+// fixed, it leaves for good), marked in `passed`. A copy that has left is
+// seen here until the open events are laid out again, once a quarter of
+// them have left.
 void openCopies(SoundDigest& d, const std::vector<SoundEvent>& events, double lx, double ly, double* square,
                 std::uint64_t* passed) {
     if (d.departed * 4 > d.open.size())
@@ -871,9 +871,9 @@ inline bool keptOut(const SoundEvent& event, const SoundListener& listener) {
 
 // Each capped stream, newest first, offered to its run: the copies the
 // one-by-one reading took with the loudness it handed on, the others with
-// their fixed region tag, their team, id and chant and their own loudness. Only copies short of the
-// sound's cut can change the run, so eight at a time are first held to it in
-// single precision.
+// their fixed region tag, the listener's team, id and chant, and their own
+// loudness. Only copies short of the sound's cut can change the run, so
+// eight at a time are first held to it in single precision.
 void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx, double ly,
                  std::vector<Instance>& chosen) {
     const float* xs = d.streamX.data();
