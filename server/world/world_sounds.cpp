@@ -16,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -373,7 +374,8 @@ struct SoundFacts {
     // certain; below `audibleBelow`, it is not; between, only the root tells.
     double silentFrom = HUGE_VAL;
     double audibleBelow = 0;
-    bool olderFirst = false; // equally loud copies keep the older first
+    bool olderFirst = false;  // equally loud copies keep the older first
+    std::int32_t stream = -1; // the sound's stream in the digest, or -1
 };
 // An event's region tag as far as the choice has learnt it: unknown until
 // its first region check, then fixed where the check cannot turn the ray
@@ -387,15 +389,46 @@ constexpr double digestCellSize = 256; // a power of two: the scaling is exact
 constexpr double digestCellScale = 1.0 / digestCellSize;
 constexpr std::size_t digestClasses = 8; // past eight reaches, the rest share the last class
 constexpr std::size_t digestClassCells = digestCells * digestCells;
+constexpr std::uint16_t streamedBucket = 0xFFFE;
+// The copies of a capped sound (or of one that sends nothing) below the
+// table's end: kept apart from the cells, newest first, as only their own
+// order decides which of them a listener keeps. Those whose region tag is
+// not yet fixed go through the one-by-one reading with every other event,
+// for its region checks, which hands on the loudness of those it lets
+// through; the others change nothing but their sound's run, which each
+// stream works out alone.
+struct SoundStream {
+    std::uint32_t entry = 0;          // the sound
+    std::uint32_t begin = 0, end = 0; // in streamX, streamY, streamEvent
+    double heardBelow = 0;            // the square of the distance from which a copy is dropped at once
+};
 struct SoundDigest {
     std::vector<DigestEvent> events; // class by class, then cell by cell (cell cy * 32 + cx)
+    std::vector<SoundStream> streams;
+    std::vector<float> streamX, streamY;
+    std::vector<std::uint32_t> streamEvent;
+    // The streamed events the one-by-one reading still takes for a listener
+    // (all at first), and by event number whether it does and the half
+    // loudness it handed on for the listener (0: kept out).
+    std::vector<std::uint32_t> open;
+    std::vector<std::uint8_t> handled;
+    std::vector<std::int32_t> handedOn;
+    // `open` by 256-unit cell, as `events` are (reach2: the stream's
+    // heardBelow), for the longest reach of a stream; and how many of them
+    // have left since it was laid out.
+    std::vector<DigestEvent> openEvents;
+    std::array<std::uint32_t, digestClassCells + 1> openStart{};
+    double openReach = 0;
+    std::size_t departed = 0;
     std::array<std::uint32_t, digestClasses * digestClassCells + 1> cellStart{};
-    std::vector<std::uint16_t> bucketOfEvent; // class * 1,024 + cell, or 0xFFFF: never heard
+    std::vector<std::uint16_t> bucketOfEvent; // class * 1,024 + cell, streamedBucket, or 0xFFFF: never heard
     std::vector<std::uint16_t> tags;          // by event number: a tag, tagUnknown or tagChecked
     // By event number: whether a listener may be kept from the event by its
     // team, its id or its chant (a mode other than 0, or a gesture's sound
     // of a maker).
     std::vector<std::uint8_t> picky;
+    // By event number: the entry of its sound in `cut`.
+    std::vector<std::uint16_t> cutEntry;
     std::array<std::int32_t, digestClasses> classRange{}; // the range that makes the class (the last: the first)
     std::array<double, digestClasses> classReach{};       // the longest reach among the class's events
     std::size_t classes = 0;
@@ -421,6 +454,13 @@ struct Run {
     double skipFrom = HUGE_VAL;
 };
 thread_local std::array<Run, qor::audio::kSoundSettingCount> scratchRuns;
+// For each sound, the square of the distance from which a copy whose region
+// tag is fixed changes nothing: it is surely silent, passed over by a sound
+// that sends nothing, or, once the sound's run is full, surely kept out by
+// it. Sounds past the table's end share the last entry, which no run
+// narrows.
+constexpr std::size_t cutPastTable = qor::audio::kSoundSettingCount;
+thread_local std::array<double, qor::audio::kSoundSettingCount + 1> scratchCut;
 // Bit i: event i passed the listener's distance test.
 thread_local std::vector<std::uint64_t> scratchPassed;
 // The square of each event's distance as its distance test worked it out,
@@ -476,10 +516,16 @@ inline const SoundFacts& factsOf(const SoundDigest& d, std::uint32_t sound) {
     f.limit = s.limit;
     f.reciprocal = reciprocalOf(s.range);
     f.olderFirst = (s.flags & 0x10) != 0;
+    f.stream = -1;
     f.silentFrom = quietFrom(s.range, 0);
     // Below (w - 1/2) squared the root stays below w, the first silent distance.
     const std::int64_t w = s.range > 0 && s.range <= boundedRange ? quietDistance(s.range, 0) : -1;
     f.audibleBelow = w < 0 ? 0 : (static_cast<double>(w) - 0.5) * (static_cast<double>(w) - 0.5);
+}
+
+// The cut of a sound whose run is not full.
+inline double openCut(const SoundFacts& f) {
+    return f.limit < 0 ? 0 : f.silentFrom;
 }
 
 inline void learnFacts(SoundDigest& d, const SoundSetting* table, std::uint32_t sound) {
@@ -500,9 +546,98 @@ std::size_t digestClassOf(SoundDigest& d, std::int32_t range) {
     return digestClasses - 1;
 }
 
+// The cell of a place, as the digest lays its events out.
+inline std::size_t digestCellAt(float x, float y) {
+    return static_cast<std::size_t>(digestCellOf(static_cast<double>(y)) * digestCells +
+                                    digestCellOf(static_cast<double>(x)));
+}
+
+// Lays the digest's open events out by cell, leaving out those that have left
+// (they are taken no more).
+void layOutOpen(SoundDigest& d, const std::vector<SoundEvent>& events) {
+    std::size_t kept = 0;
+    for (const std::uint32_t i : d.open) {
+        if (d.tags[i] < tagUnknown) {
+            d.handled[i] = 0;
+            continue;
+        }
+        d.open[kept++] = i;
+    }
+    d.open.resize(kept);
+    d.departed = 0;
+    d.openStart.fill(0);
+    for (const std::uint32_t i : d.open)
+        ++d.openStart[digestCellAt(events[i].x, events[i].y) + 1];
+    for (std::size_t c = 1; c < d.openStart.size(); ++c)
+        d.openStart[c] += d.openStart[c - 1];
+    d.openEvents.resize(kept);
+    thread_local std::array<std::uint32_t, digestClassCells> next;
+    std::copy(d.openStart.begin(), d.openStart.end() - 1, next.begin());
+    for (const std::uint32_t i : d.open) {
+        const SoundEvent& e = events[i];
+        const double heardBelow = d.streams[static_cast<std::size_t>(factsOf(d, e.sound).stream)].heardBelow;
+        d.openEvents[next[digestCellAt(e.x, e.y)]++] = {static_cast<double>(e.x), static_cast<double>(e.y), heardBelow,
+                                                        i};
+    }
+}
+
+// Calls visit(from, to) for each row's run of the cells (`cells`: where each
+// cell's events start) that a circle of `reach` round (lx, ly) can touch.
+template <typename Visit>
+void visitCells(const std::uint32_t* cells, double reach, double lx, double ly, Visit&& visit) {
+    const int y0 = digestCellOf(ly - reach), y1 = digestCellOf(ly + reach);
+    for (int cy = y0; cy <= y1; ++cy) {
+        // The row's nearest place to the listener bounds how far along it
+        // an event may lie and be heard; a unit to spare covers rounding.
+        const double top = cy == 0 ? -HUGE_VAL : cy * digestCellSize;
+        const double bottom = cy == digestCells - 1 ? HUGE_VAL : (cy + 1) * digestCellSize;
+        const double dy = std::max({0.0, top - ly, ly - bottom});
+        if (dy > reach + 1)
+            continue;
+        const double across = std::sqrt(std::max(0.0, reach * reach - dy * dy)) + 1;
+        const std::size_t row = static_cast<std::size_t>(cy * digestCells);
+        visit(cells[row + static_cast<std::size_t>(digestCellOf(lx - across))],
+              cells[row + static_cast<std::size_t>(digestCellOf(lx + across)) + 1]);
+    }
+}
+
+// By 64-unit square of the map (clamped to 128 x 128 squares), whether a
+// polygon's box, two units wider on every side, reaches into it: a place in
+// a square none reaches, and no further than 2^30 units off, truncates to a
+// point no polygon's box holds, which the region check answers with tag 0
+// without turning the ray.
+using BoxedSquares = std::array<std::uint64_t, 128 * 128 / 64>;
+inline int boxSquareOf(double c) {
+    const double square = c * (1.0 / 64);
+    return square < 1 ? 0 : (square >= 127 ? 127 : static_cast<int>(square));
+}
+const BoxedSquares& boxedSquares(const World& w) {
+    thread_local BoxedSquares boxed;
+    boxed.fill(0);
+    for (const MapPolygon& polygon : w.polygons) {
+        const int x0 = boxSquareOf(static_cast<double>(polygon.minX) - 2);
+        const int x1 = boxSquareOf(static_cast<double>(polygon.maxX) + 2);
+        const int y1 = boxSquareOf(static_cast<double>(polygon.maxY) + 2);
+        for (int y = boxSquareOf(static_cast<double>(polygon.minY) - 2); y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const auto bit = static_cast<std::size_t>(y * 128 + x);
+                boxed[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+            }
+    }
+    return boxed;
+}
+inline bool unboxed(const BoxedSquares& boxed, float x, float y) {
+    if (!(std::fabs(x) < 0x1p30f && std::fabs(y) < 0x1p30f))
+        return false;
+    const auto bit =
+        static_cast<std::size_t>(boxSquareOf(static_cast<double>(y)) * 128 + boxSquareOf(static_cast<double>(x)));
+    return ((boxed[bit >> 6] >> (bit & 63)) & 1) == 0;
+}
+
 // `cells`: gather the events for many listeners; without, a lone listener
 // tests every event and reads each one's setting and region as it goes.
-void buildDigest(const std::vector<SoundEvent>& events, const SoundSetting* table, SoundDigest& d, bool cells) {
+void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSetting* table, SoundDigest& d,
+                 bool cells) {
     d.cells = cells;
     d.classes = 0;
     // Each sound's facts are worked out anew in each choice, as the table may change between them.
@@ -512,25 +647,49 @@ void buildDigest(const std::vector<SoundEvent>& events, const SoundSetting* tabl
     }
     if (!cells)
         return;
-    // Many listeners: every event's sound worked out at once; a lone one
-    // learns those it meets.
-    for (const SoundEvent& e : events)
-        learnFacts(d, table, e.sound);
     d.bucketOfEvent.resize(events.size());
-    d.tags.assign(events.size(), tagUnknown);
+    d.tags.resize(events.size());
     d.picky.resize(events.size());
+    d.cutEntry.resize(events.size());
+    std::array<double, qor::audio::kSoundSettingCount + 1>& cut = scratchCut;
+    const BoxedSquares& boxed = boxedSquares(w);
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SoundEvent& e = events[i];
+        // Many listeners: every event's sound worked out at once; a lone one
+        // learns those it meets.
+        learnFacts(d, table, e.sound);
+        // Tags fixed from the start where the region check would fix them
+        // at once without turning the ray (soundRegionTag's answers).
+        if (const ServerObject* maker = taggedMaker(w, e))
+            d.tags[i] = maker->playerData->regionTag;
+        else
+            d.tags[i] = w.polygons.empty() || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
         d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
+        const std::size_t entry = e.sound < qor::audio::kSoundSettingCount ? e.sound : cutPastTable;
+        d.cutEntry[i] = static_cast<std::uint16_t>(entry);
+        cut[entry] = openCut(factsOf(d, e.sound));
     }
     d.cellStart.fill(0);
-    std::size_t kept = 0;
+    d.streams.clear();
+    std::size_t kept = 0, streamed = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SoundEvent& e = events[i];
         const SoundSetting& setting = *settingOf(table, e.sound);
         d.bucketOfEvent[i] = 0xFFFF;
         if (setting.range <= 0 || setting.variants <= 0 || !std::isfinite(e.x) || !std::isfinite(e.y))
             continue;
+        if (SoundFacts& f = d.facts[factsEntry(e.sound)]; e.sound < qor::audio::kSoundSettingCount && f.limit != 0) {
+            if (f.stream < 0) {
+                f.stream = static_cast<std::int32_t>(d.streams.size());
+                const double reach = static_cast<double>(f.range);
+                const double heardBelow = std::min(reach * reach, f.silentFrom);
+                d.streams.push_back(SoundStream{e.sound, 0, 0, heardBelow});
+            }
+            ++d.streams[static_cast<std::size_t>(f.stream)].end;
+            d.bucketOfEvent[i] = streamedBucket;
+            ++streamed;
+            continue;
+        }
         const std::size_t c = digestClassOf(d, setting.range);
         d.classReach[c] = std::max(d.classReach[c], static_cast<double>(setting.range));
         const int cell = digestCellOf(static_cast<double>(e.y)) * digestCells + digestCellOf(static_cast<double>(e.x));
@@ -539,19 +698,49 @@ void buildDigest(const std::vector<SoundEvent>& events, const SoundSetting* tabl
         ++d.cellStart[bucket + 1];
         ++kept;
     }
-    for (std::size_t c = 1; c < d.cellStart.size(); ++c)
+    // Only the classes made are read.
+    const std::size_t usedCells = d.classes * digestClassCells;
+    for (std::size_t c = 1; c <= usedCells; ++c)
         d.cellStart[c] += d.cellStart[c - 1];
     d.events.resize(kept);
-    thread_local std::array<std::uint32_t, digestClasses * digestClassCells> next;
-    std::copy(d.cellStart.begin(), d.cellStart.end() - 1, next.begin());
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (d.bucketOfEvent[i] == 0xFFFF)
-            continue;
-        const SoundEvent& e = events[i];
-        const double reach = static_cast<double>(settingOf(table, e.sound)->range);
-        d.events[next[d.bucketOfEvent[i]]++] = {static_cast<double>(e.x), static_cast<double>(e.y), reach * reach,
-                                                static_cast<std::uint32_t>(i)};
+    std::uint32_t start = 0;
+    for (SoundStream& stream : d.streams) {
+        stream.begin = start;
+        start += stream.end;
+        stream.end = stream.begin;
     }
+    d.streamX.resize(streamed);
+    d.streamY.resize(streamed);
+    d.streamEvent.resize(streamed);
+    d.open.clear();
+    d.openReach = 0;
+    for (const SoundStream& stream : d.streams)
+        d.openReach = std::max(d.openReach, static_cast<double>(d.facts[stream.entry].range));
+    d.handled.resize(events.size());
+    d.handedOn.resize(events.size());
+    thread_local std::array<std::uint32_t, digestClasses * digestClassCells> next;
+    std::copy(d.cellStart.begin(), d.cellStart.begin() + static_cast<std::ptrdiff_t>(usedCells), next.begin());
+    for (std::size_t i = events.size(); i-- > 0;) {
+        const std::uint16_t bucket = d.bucketOfEvent[i];
+        if (bucket < streamedBucket) {
+            const SoundEvent& e = events[i];
+            // From `silentFrom` on, a copy within reach is dropped before anything else is asked of it.
+            const SoundFacts& f = factsOf(d, e.sound);
+            const double reach = static_cast<double>(f.range);
+            d.events[next[bucket]++] = {static_cast<double>(e.x), static_cast<double>(e.y),
+                                        std::min(reach * reach, f.silentFrom), static_cast<std::uint32_t>(i)};
+            continue;
+        }
+        if (bucket != streamedBucket)
+            continue;
+        SoundStream& stream = d.streams[static_cast<std::size_t>(factsOf(d, events[i].sound).stream)];
+        d.streamX[stream.end] = events[i].x;
+        d.streamY[stream.end] = events[i].y;
+        d.streamEvent[stream.end++] = static_cast<std::uint32_t>(i);
+        d.open.push_back(static_cast<std::uint32_t>(i));
+        d.handled[i] = 1;
+    }
+    layOutOpen(d, events);
 }
 
 // The region tag of soundEvents[i] for this listener's check: the tag the
@@ -566,6 +755,8 @@ std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
             tag = w.soundRegionTagAt(i);
         return tag;
     }
+    // A streamed copy whose tag is fixed here leaves the open ones.
+    d.departed += d.bucketOfEvent[i] == streamedBucket;
     if (const ServerObject* maker = taggedMaker(w, w.soundEvents[i])) {
         known = maker->playerData->regionTag;
         return static_cast<std::uint8_t>(known);
@@ -581,7 +772,171 @@ std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
     const World::SoundRegionMemo& m = w.soundRegionMemo[i];
     const bool still = m.phases == 0xF && m.turns[0] == 0 && m.turns[1] == 0 && m.turns[2] == 0 && m.turns[3] == 0;
     known = still ? tag : tagChecked;
+    d.departed -= !still && d.bucketOfEvent[i] == streamedBucket;
     return tag;
+}
+
+// Offers a copy of a capped sound at `half` to the listener's chosen copies
+// (`run`: the sound's run, or null past the table's end).
+void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting, std::uint32_t sound,
+              std::uint32_t event, std::int32_t half) {
+    if (run && run->count == setting.limit &&
+        (setting.olderFirst ? run->quietest > half + 4 : run->quietest >= half - 4))
+        return;
+    // Rank among the copies of this sound already chosen: louder ones stay
+    // ahead; equally loud ones (within 4) keep the newer first unless the
+    // sound asks for the older.
+    const auto first = std::lower_bound(chosen.begin(), chosen.end(), sound,
+                                        [](const Instance& a, std::uint32_t s) { return a.sound < s; });
+    auto place = first;
+    std::int32_t rank = 1;
+    for (; place != chosen.end() && place->sound == sound; ++place) {
+        const std::int32_t e = place->volume;
+        if (std::abs(half - e) <= 4) {
+            if (setting.olderFirst)
+                break;
+            ++rank;
+        } else if (e >= half) {
+            ++rank;
+        } else {
+            break;
+        }
+    }
+    if (rank > setting.limit)
+        return;
+    const auto runStart = static_cast<std::size_t>(first - chosen.begin());
+    chosen.insert(place, Instance{sound, event, half});
+    // A copy ranked past the limit is never sent, and a later one that
+    // walks that far is dropped anyway: keep at most `limit` of a sound.
+    const std::size_t past = runStart + static_cast<std::size_t>(setting.limit);
+    if (past < chosen.size() && chosen[past].sound == sound)
+        chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(past));
+    if (run) {
+        run->count = std::min(run->count + 1, static_cast<std::int32_t>(setting.limit));
+        run->quietest = chosen[runStart].volume;
+        for (std::size_t n = 1; n < static_cast<std::size_t>(run->count); ++n)
+            run->quietest = std::min(run->quietest, chosen[runStart + n].volume);
+        if (run->count == setting.limit) {
+            run->skipFrom = quietFrom(setting.range, setting.olderFirst ? run->quietest - 5 : run->quietest + 4);
+            scratchCut[sound] = std::min(setting.silentFrom, run->skipFrom);
+        }
+    }
+}
+
+// At a listener's start: the streamed copies within earshot that the
+// one-by-one reading takes (those still open: once a copy's region tag is
+// fixed, it leaves for good), marked in `passed`. A copy that has left is
+// seen here until the open events are laid out again, once a quarter of
+// them have left.
+void openCopies(SoundDigest& d, const std::vector<SoundEvent>& events, double lx, double ly, double* square,
+                std::uint64_t* passed) {
+    if (d.departed * 4 > d.open.size())
+        layOutOpen(d, events);
+    visitCells(d.openStart.data(), d.openReach, lx, ly, [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t k = from; k < to; ++k) {
+            const DigestEvent& e = d.openEvents[k];
+            const double dx = e.x - lx, dy = e.y - ly;
+            const double squared = dx * dx + dy * dy + 0.1;
+            if (!(squared < e.reach2))
+                continue;
+            const std::uint32_t i = e.event;
+            const bool takes = d.tags[i] >= tagUnknown;
+            d.handled[i] = takes;
+            if (!takes)
+                continue;
+            d.handedOn[i] = 0;
+            square[i] = squared;
+            passed[i >> 6] |= std::uint64_t{1} << (i & 63);
+        }
+    });
+}
+
+// Four single-precision lanes, and the masks their comparisons give.
+using Floats = float __attribute__((vector_size(16)));
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+
+// A bound on the square of a distance in single precision, a little above
+// `squared`: the single-precision square errs by far less than the margin,
+// so a copy it puts at or past the bound is at or past `squared` for certain.
+inline float singleBound(double squared) {
+    return static_cast<float>(squared * (1 + 0x1p-20));
+}
+
+// Whether the listener's team, id or chant keeps it from the event.
+inline bool keptOut(const SoundEvent& event, const SoundListener& listener) {
+    return (event.mode == 1 && (listener.team == 0 || listener.team != event.value)) ||
+           (event.mode == 2 && listener.id != event.value) ||
+           (listener.chantHeld == 0 && event.sound >= 186 && event.sound <= 193 && event.objectId == listener.id);
+}
+
+// Each capped stream, newest first, offered to its run: the copies the
+// one-by-one reading took with the loudness it handed on, the others with
+// their fixed region tag, the listener's team, id and chant, and their own
+// loudness. Only copies short of the sound's cut can change the run, so
+// eight at a time are first held to it in single precision.
+void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx, double ly,
+                 std::vector<Instance>& chosen) {
+    const float* xs = d.streamX.data();
+    const float* ys = d.streamY.data();
+    const Floats lxs = {listener.x, listener.x, listener.x, listener.x};
+    const Floats lys = {listener.y, listener.y, listener.y, listener.y};
+    for (const SoundStream& stream : d.streams) {
+        const SoundFacts& setting = d.facts[stream.entry];
+        if (setting.limit < 0) // never sent
+            continue;
+        Run* run = &scratchRuns[stream.entry];
+        const double& cut = scratchCut[stream.entry];
+        // Returns the bound the next copies are held to.
+        const auto offer = [&](std::uint32_t j) {
+            const std::uint32_t i = d.streamEvent[j];
+            // Within earshot (where `handled` is this listener's) and short of the cut.
+            const double dx = static_cast<double>(xs[j]) - lx, dy = static_cast<double>(ys[j]) - ly;
+            const double squared = dx * dx + dy * dy + 0.1;
+            if (squared < stream.heardBelow && squared < cut) {
+                std::int32_t half = 0;
+                if (d.handled[i]) {
+                    half = d.handedOn[i];
+                } else if (const std::uint16_t tag = d.tags[i]; (tag == 0 || tag == listener.regionTag) &&
+                                                                (d.picky[i] == 0 || !keptOut(events[i], listener))) {
+                    half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                }
+                if (half != 0)
+                    keepCopy(chosen, run, setting, stream.entry, i, half);
+            }
+            return singleBound(std::min(stream.heardBelow, cut));
+        };
+        float bound = singleBound(std::min(stream.heardBelow, cut));
+        std::uint32_t j = stream.begin;
+        for (; j + 8 <= stream.end; j += 8) {
+            Floats x0, y0, x1, y1;
+            std::memcpy(&x0, xs + j, sizeof x0);
+            std::memcpy(&y0, ys + j, sizeof y0);
+            std::memcpy(&x1, xs + j + 4, sizeof x1);
+            std::memcpy(&y1, ys + j + 4, sizeof y1);
+            const Floats bounds = {bound, bound, bound, bound};
+            const Floats dx0 = x0 - lxs, dy0 = y0 - lys, dx1 = x1 - lxs, dy1 = y1 - lys;
+            const Lanes within0 = dx0 * dx0 + dy0 * dy0 < bounds, within1 = dx1 * dx1 + dy1 * dy1 < bounds;
+            const Lanes any = within0 | within1;
+            std::array<std::uint64_t, 2> halves;
+            std::memcpy(halves.data(), &any, sizeof halves);
+            if ((halves[0] | halves[1]) == 0)
+                continue;
+            std::array<std::int32_t, 8> lanes;
+            std::memcpy(lanes.data(), &within0, sizeof within0);
+            std::memcpy(lanes.data() + 4, &within1, sizeof within1);
+            // A run that puts the older of equals first may let its cut grow
+            // again: the lanes after that are offered as they are.
+            const float laneBound = bound;
+            for (std::uint32_t k = 0; k < 8; ++k)
+                if (lanes[k] != 0 || bound > laneBound)
+                    bound = offer(j + k);
+        }
+        for (; j < stream.end; ++j) {
+            const float dx = xs[j] - listener.x, dy = ys[j] - listener.y;
+            if (dx * dx + dy * dy < bound)
+                bound = offer(j);
+        }
+    }
 }
 
 // One listener's choice over the digest just built.
@@ -592,9 +947,12 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     std::vector<Instance>& chosen = scratchInstances;
     std::vector<std::uint64_t>& passedBits = scratchPassed;
     std::array<Run, qor::audio::kSoundSettingCount>& runs = scratchRuns;
+    std::array<double, qor::audio::kSoundSettingCount + 1>& cut = scratchCut;
     for (const Instance& c : chosen)
-        if (c.sound < qor::audio::kSoundSettingCount)
+        if (c.sound < qor::audio::kSoundSettingCount) {
             runs[c.sound] = Run{};
+            cut[c.sound] = openCut(factsOf(digest, c.sound));
+        }
     chosen.clear();
     // A listener at no finite place is out of every event's reach.
     if (!std::isfinite(listener.x) || !std::isfinite(listener.y))
@@ -617,31 +975,19 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             passed[i >> 6] |= static_cast<std::uint64_t>(heard) << (i & 63);
         }
     }
-    for (std::size_t c = 0; c < digest.classes; ++c) {
-        const double reach = digest.classReach[c];
-        const std::uint32_t* cells = digest.cellStart.data() + c * digestClassCells;
-        const int y0 = digestCellOf(ly - reach), y1 = digestCellOf(ly + reach);
-        for (int cy = y0; cy <= y1; ++cy) {
-            // The row's nearest place to the listener bounds how far along it
-            // an event may lie and be heard; a unit to spare covers rounding.
-            const double top = cy == 0 ? -HUGE_VAL : cy * digestCellSize;
-            const double bottom = cy == digestCells - 1 ? HUGE_VAL : (cy + 1) * digestCellSize;
-            const double dy = std::max({0.0, top - ly, ly - bottom});
-            if (dy > reach + 1)
-                continue;
-            const double across = std::sqrt(std::max(0.0, reach * reach - dy * dy)) + 1;
-            const std::size_t row = static_cast<std::size_t>(cy * digestCells);
-            const std::uint32_t from = cells[row + static_cast<std::size_t>(digestCellOf(lx - across))];
-            const std::uint32_t to = cells[row + static_cast<std::size_t>(digestCellOf(lx + across)) + 1];
-            for (std::uint32_t k = from; k < to; ++k) {
-                const DigestEvent& e = digest.events[k];
-                const double dx = e.x - lx, dy2 = e.y - ly;
-                const double squared = dx * dx + dy2 * dy2 + 0.1;
-                square[e.event] = squared;
-                passed[e.event >> 6] |= static_cast<std::uint64_t>(squared < e.reach2) << (e.event & 63);
-            }
-        }
-    }
+    if constexpr (Gathered)
+        openCopies(digest, w.soundEvents, lx, ly, square, passed);
+    for (std::size_t c = 0; c < digest.classes; ++c)
+        visitCells(digest.cellStart.data() + c * digestClassCells, digest.classReach[c], lx, ly,
+                   [&](std::uint32_t from, std::uint32_t to) {
+                       for (std::uint32_t k = from; k < to; ++k) {
+                           const DigestEvent& e = digest.events[k];
+                           const double dx = e.x - lx, dy = e.y - ly;
+                           const double squared = dx * dx + dy * dy + 0.1;
+                           square[e.event] = squared;
+                           passed[e.event >> 6] |= static_cast<std::uint64_t>(squared < e.reach2) << (e.event & 63);
+                       }
+                   });
     // Newest event first, as the events would be read one by one: the tests
     // that read only the event and the listener, then the region check, which
     // may turn the polygon ray, for those loud enough, then the choice. The
@@ -659,6 +1005,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     const std::uint64_t panReciprocal = reciprocalOf(static_cast<std::int32_t>(extent));
     const std::uint16_t* tags = digest.tags.data();
     const std::uint8_t* picky = digest.picky.data();
+    const std::uint16_t* cutEntry = digest.cutEntry.data();
     const SoundEvent* events = w.soundEvents.data();
     for (std::size_t word = passedBits.size(); word-- > 0;) {
         for (std::uint64_t bits = passed[word]; bits != 0;) {
@@ -666,11 +1013,28 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
             const SoundEvent& event = events[i];
-            const bool skip = ((!Gathered || picky[i] != 0) &&
-                               ((event.mode == 1 && (listener.team == 0 || listener.team != event.value)) ||
-                                (event.mode == 2 && listener.id != event.value) ||
-                                (listener.chantHeld == 0 && event.sound >= 186 && event.sound <= 193 &&
-                                 event.objectId == listener.id))) ||
+            if constexpr (Gathered) {
+                // A copy of a fixed tag: kept out by team, id or chant, past
+                // its cut or of another region it changes nothing, and of an
+                // unlimited sound it is sent once heard.
+                const std::uint16_t tag = tags[i];
+                if (tag < tagUnknown) {
+                    const double squared = square[i];
+                    if ((tag != 0 && tag != listener.regionTag) || squared >= cut[cutEntry[i]] ||
+                        (picky[i] != 0 && keptOut(event, listener)))
+                        continue;
+                    const SoundFacts& setting = factsOf(digest, event.sound);
+                    if (setting.limit == 0) {
+                        const std::int32_t half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                        if (half != 0)
+                            at = writeAudioMessage(at, event.objectId == listener.id,
+                                                   panOver(event.x - listener.x, extent, panReciprocal), event.sound,
+                                                   half);
+                        continue;
+                    }
+                }
+            }
+            const bool skip = ((!Gathered || picky[i] != 0) && keptOut(event, listener)) ||
                               (Gathered && tags[i] != 0 && tags[i] < tagUnknown && tags[i] != listener.regionTag);
             if (skip)
                 continue;
@@ -681,7 +1045,10 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             if (squared >= setting.silentFrom)
                 continue;
             Run* run = event.sound < qor::audio::kSoundSettingCount ? &runs[event.sound] : nullptr;
-            const bool passedOver = setting.limit < 0 || (run && squared >= run->skipFrom);
+            // A streamed copy's run is worked out after this reading, which
+            // hands on its loudness.
+            const bool streamed = Gathered && run != nullptr && setting.limit != 0;
+            const bool passedOver = !streamed && (setting.limit < 0 || (run && squared >= run->skipFrom));
             std::int32_t half = 0;
             if (!passedOver || squared >= setting.audibleBelow) {
                 half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
@@ -702,6 +1069,10 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                 if (tag != 0 && tag != listener.regionTag)
                     continue;
             }
+            if (streamed) {
+                digest.handedOn[i] = half;
+                continue;
+            }
             if (passedOver)
                 continue;
             if (setting.limit == 0) {
@@ -709,48 +1080,11 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                                        panOver(event.x - listener.x, extent, panReciprocal), event.sound, half);
                 continue;
             }
-            if (run && run->count == setting.limit &&
-                (setting.olderFirst ? run->quietest > half + 4 : run->quietest >= half - 4))
-                continue;
-            // Rank among the copies of this sound already chosen: louder ones stay
-            // ahead; equally loud ones (within 4) keep the newer first unless the
-            // sound asks for the older.
-            const auto first = std::lower_bound(chosen.begin(), chosen.end(), event.sound,
-                                                [](const Instance& a, std::uint32_t s) { return a.sound < s; });
-            auto place = first;
-            std::int32_t rank = 1;
-            for (; place != chosen.end() && place->sound == event.sound; ++place) {
-                const std::int32_t e = place->volume;
-                if (std::abs(half - e) <= 4) {
-                    if (setting.olderFirst)
-                        break;
-                    ++rank;
-                } else if (e >= half) {
-                    ++rank;
-                } else {
-                    break;
-                }
-            }
-            if (rank > setting.limit)
-                continue;
-            const auto runStart = static_cast<std::size_t>(first - chosen.begin());
-            chosen.insert(place, Instance{event.sound, static_cast<std::uint32_t>(i), half});
-            // A copy ranked past the limit is never sent, and a later one that
-            // walks that far is dropped anyway: keep at most `limit` of a sound.
-            const std::size_t past = runStart + static_cast<std::size_t>(setting.limit);
-            if (past < chosen.size() && chosen[past].sound == event.sound)
-                chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(past));
-            if (run) {
-                run->count = std::min(run->count + 1, static_cast<std::int32_t>(setting.limit));
-                run->quietest = chosen[runStart].volume;
-                for (std::size_t n = 1; n < static_cast<std::size_t>(run->count); ++n)
-                    run->quietest = std::min(run->quietest, chosen[runStart + n].volume);
-                if (run->count == setting.limit)
-                    run->skipFrom =
-                        quietFrom(setting.range, setting.olderFirst ? run->quietest - 5 : run->quietest + 4);
-            }
+            keepCopy(chosen, run, setting, event.sound, static_cast<std::uint32_t>(i), half);
         }
     }
+    if constexpr (Gathered)
+        hearStreams(digest, events, listener, lx, ly, chosen);
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;
     for (const Instance& instance : chosen) {
@@ -777,7 +1111,7 @@ void World::soundsForListeners(std::span<const SoundListener> listeners, std::sp
     if (soundTable == nullptr || listeners.empty())
         return;
     SoundDigest& digest = scratchDigest;
-    buildDigest(soundEvents, soundTable, digest, listeners.size() > 1);
+    buildDigest(*this, soundEvents, soundTable, digest, listeners.size() > 1);
     for (std::size_t k = 0; k < listeners.size(); ++k) {
         if (digest.cells)
             hearFromDigest<true>(*this, digest, listeners[k], outs[k]);

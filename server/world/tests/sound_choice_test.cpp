@@ -279,5 +279,68 @@ TEST_F(SoundChoiceTest, ManyReachesAreHeardAsThePlainChoiceHeardThem) {
                                                   4702017694032540143ull, 8107950741642531693ull}));
 }
 
+// Many listeners among crowds of copies of long-reaching capped sounds (caps
+// of one to five, some putting the older of equals first, one that sends
+// nothing, one unlimited), most spread evenly, some on the polygons' corners
+// and edges, some kept from listeners by team, id or chant: listeners chosen
+// at once hear as one by one, and the ray turn ends where it would, in a
+// fresh frame and with the checks remembered.
+TEST_F(SoundChoiceTest, ManyListenersAmongCrowdsOfCappedCopiesHearAsOneByOne) {
+    std::vector<SoundSetting> table(w().soundTable, w().soundTable + qor::audio::kSoundSettingCount);
+    struct Kind {
+        std::uint32_t id;
+        std::int32_t range, limit;
+        std::uint8_t flags;
+    };
+    const Kind kinds[] = {{300, 2100, 5, 0x2},  {301, 1800, 4, 0x12}, {302, 1500, 1, 0x2},  {303, 1200, 2, 0x12},
+                          {304, 900, 3, 0x2},   {305, 600, 0, 0x2},   {306, 2400, -1, 0x2}, {187, 1600, 2, 0x2},
+                          {2000, 1000, 0, 0x2}, {0, 1300, 2, 0x2}};
+    for (const Kind& k : kinds) {
+        SoundSetting& s = table[k.id < qor::audio::kSoundSettingCount ? k.id : 0];
+        s.range = k.range;
+        s.variants = 1;
+        s.limit = k.limit;
+        s.flags = k.flags;
+    }
+    w().soundTable = table.data();
+    for (std::uint32_t seed : {21u, 22u, 23u}) {
+        w().polygonRayTurn = 0;
+        w().soundRegionMemo.clear();
+        std::vector<SoundListener> listeners = crowdedFrame(seed, 3000, 32);
+        std::minstd_rand rng(seed);
+        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        for (SoundEvent& e : w().soundEvents) {
+            e.sound = kinds[rng() % std::size(kinds)].id;
+            if (rng() % 8 != 0) {
+                e.x = uniform(0, 4000);
+                e.y = uniform(0, 4000);
+            }
+        }
+        for (std::size_t k = 2; k < listeners.size(); ++k) {
+            listeners[k].x = uniform(0, 4000);
+            listeners[k].y = uniform(0, 4000);
+        }
+        for (const char* when : {"fresh", "remembered"}) {
+            const std::uint32_t turn = w().polygonRayTurn;
+            const std::vector<World::SoundRegionMemo> memo = w().soundRegionMemo;
+            std::vector<std::vector<std::uint8_t>> oneByOne;
+            for (const SoundListener& l : listeners)
+                oneByOne.push_back(w().soundsForListener(l));
+            const std::uint32_t turned = w().polygonRayTurn;
+            w().polygonRayTurn = turn;
+            w().soundRegionMemo = memo;
+            std::vector<std::vector<std::uint8_t>> atOnce(listeners.size());
+            w().soundsForListeners(listeners, atOnce);
+            EXPECT_EQ(atOnce, oneByOne) << "seed " << seed << ", " << when;
+            EXPECT_EQ(w().polygonRayTurn, turned) << "seed " << seed << ", " << when;
+            std::size_t bytes = 0;
+            for (const std::vector<std::uint8_t>& heard : oneByOne)
+                bytes += heard.size();
+            EXPECT_GT(bytes, 4u * 32 * 20) << "seed " << seed << ": the crowds are heard";
+        }
+        ++w().frame;
+    }
+}
+
 } // namespace
 } // namespace qor::server
