@@ -181,9 +181,10 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
     const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
 
     std::array<RayPoint, 2> points;
+    // For a cell of the grid.
     auto hit = [&](std::int32_t cx, std::int32_t cy) {
         // Most cells a ray passes hold no wall; their bit settles it here.
-        if (!inGrid(cx) || !inGrid(cy) || !wallRecords.gridHas(WallRecords::gridIndex(cx, cy)))
+        if (!wallRecords.gridHas(WallRecords::gridIndex(cx, cy)))
             return false;
         if (wallHitInCell(cx, cy, segment, points, mode) == 0)
             return false;
@@ -191,16 +192,20 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
             *out = {points[0].x, points[0].y, cx, cy};
         return true;
     };
-    // The cells of one line of the grid from `from` to `to` inclusive; the
-    // part outside the grid holds no wall and is passed over.
+    // The cells of one line of the grid, itself in the grid, from `from` to
+    // `to` inclusive; the part outside the grid holds no wall and is passed
+    // over.
     auto line = [&](std::int32_t from, std::int32_t to, auto&& cellAt) {
-        const std::int32_t step = to >= from ? 1 : -1;
-        for (std::int32_t c = from;; c += step) {
-            if (inGrid(c) && cellAt(c))
-                return true;
-            if (c == to || (step > 0 ? c >= wallGridSize : c < 0))
-                return false;
+        if (to >= from) {
+            for (std::int32_t c = std::max(from, 0), last = std::min(to, wallGridSize - 1); c <= last; ++c)
+                if (cellAt(c))
+                    return true;
+        } else {
+            for (std::int32_t c = std::min(from, wallGridSize - 1), last = std::max(to, 0); c >= last; --c)
+                if (cellAt(c))
+                    return true;
         }
+        return false;
     };
 
     if (startX == endX)
