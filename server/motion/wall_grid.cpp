@@ -171,11 +171,9 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
 
 bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
     // A ray with a non-finite end has no cells to walk: it is blocked, like one
-    // that starts outside the grid.
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-        return false;
+    // that starts outside the grid (a non-finite start has no cell in it).
     const std::int32_t startX = wallCellOf(x0), startY = wallCellOf(y0);
-    if (!inGrid(startX) || !inGrid(startY))
+    if (!inGrid(startX) || !inGrid(startY) || !std::isfinite(x1) || !std::isfinite(y1))
         return false;
     const Segment segment{x0, y0, x1, y1};
     const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
