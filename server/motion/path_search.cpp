@@ -140,12 +140,11 @@ Corner cornerOfRecord(World& w, const ServerObject& mover, const WallCell* c, co
     return {std::find(codes.begin(), codes.end(), code) != codes.end(), false};
 }
 
-// A cell without a wall record is found by its presence bit alone, without
-// reaching the record index.
+// For a side cell of a diagonal step, which lies in the grid with the step's
+// two ends. A cell without a wall record is found by its presence bit alone,
+// without reaching the record index.
 inline Corner cornerClear(World& w, const ServerObject& mover, int x, int y, const std::array<int, 4>& codes,
                           bool keyAllowed) {
-    if (!inGrid(x, y))
-        return {true, false};
     const std::size_t i = WallRecords::gridIndex(x, y);
     if (!w.wallRecords.gridHas(i))
         return {true, false};
