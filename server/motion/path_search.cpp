@@ -180,10 +180,22 @@ public:
     static constexpr std::size_t words = (wallGridSize + 2) * rowBits / 64;
 
     MetCells() : bits_(blank().begin(), blank().end()) {}
-    void clear() { std::copy(blank().begin(), blank().end(), bits_.begin()); }
+    // Unmarks every cell of the grid. Only the rows between the lowest and
+    // the highest x marked since the last clear can hold marks: most searches
+    // keep to a few rows, and a row is a few words.
+    void clear() {
+        for (int x = markedLow_; x <= markedHigh_; ++x) {
+            const auto row = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(x + 1) * rowWords);
+            std::copy_n(blank().begin() + row, rowWords, bits_.begin() + row);
+        }
+        markedLow_ = wallGridSize;
+        markedHigh_ = -1;
+    }
     void mark(int x, int y) {
         const std::size_t b = bit(x, y);
         bits_[b / 64] |= std::uint64_t{1} << (b % 64);
+        markedLow_ = std::min(markedLow_, x);
+        markedHigh_ = std::max(markedHigh_, x);
     }
     // The nine cells round (x, y) and itself: bit (dx + 1) * 3 + dy + 1 for
     // the cell (x + dx, y + dy).
@@ -218,7 +230,10 @@ private:
         }();
         return b;
     }
+    static constexpr std::size_t rowWords = rowBits / 64;
     std::vector<std::uint64_t> bits_;
+    // The rows marked in since the last clear; none at first.
+    int markedLow_ = wallGridSize, markedHigh_ = -1;
 };
 
 // A search's storage, kept between searches: nodes and the two frontier
