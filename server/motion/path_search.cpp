@@ -713,6 +713,9 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                 NavCell& target = here[step->offset];
                 if (!readBits && target.searchStamp == search)
                     continue;
+                // Marked in the cells too: a search inside another's cell
+                // test overwrites that search's marks, and the outer search
+                // reads them.
                 target.searchStamp = search;
                 const int tx = node.x + dx, ty = node.y + dy;
                 if (readBits)
