@@ -5,7 +5,9 @@
 #include "qor/core/random.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace qor::server {
@@ -138,12 +140,11 @@ Corner cornerOfRecord(World& w, const ServerObject& mover, const WallCell* c, co
     return {std::find(codes.begin(), codes.end(), code) != codes.end(), false};
 }
 
-// A cell without a wall record is found by its presence bit alone, without
-// reaching the record index.
+// For a side cell of a diagonal step, which lies in the grid with the step's
+// two ends. A cell without a wall record is found by its presence bit alone,
+// without reaching the record index.
 inline Corner cornerClear(World& w, const ServerObject& mover, int x, int y, const std::array<int, 4>& codes,
                           bool keyAllowed) {
-    if (!inGrid(x, y))
-        return {true, false};
     const std::size_t i = WallRecords::gridIndex(x, y);
     if (!w.wallRecords.gridHas(i))
         return {true, false};
@@ -166,9 +167,73 @@ struct Node {
     std::int32_t parent;
     std::uint8_t flags; // 4 portal node
     std::uint32_t portal;
-    // The step from a marked parent one cell away, or 8 (see the steps'
-    // orders in findPath).
-    std::uint8_t from = 8;
+};
+
+// The cells a search has marked, a bit each, for a search without a cell
+// test: nothing else marks cells while it runs, so a bit is set exactly when
+// the cell's searchStamp is the search's. Row x + 1 of 320 bits holds cell
+// (x, y) at bit y + 8; the cells round the grid are set in every search, so
+// a step off the grid is passed over like a step onto a marked cell.
+class MetCells {
+public:
+    static constexpr std::size_t rowBits = 320;
+    static constexpr std::size_t words = (wallGridSize + 2) * rowBits / 64;
+
+    MetCells() : bits_(blank().begin(), blank().end()) {}
+    // Unmarks every cell of the grid. Only the rows between the lowest and
+    // the highest x marked since the last clear can hold marks: most searches
+    // keep to a few rows, and a row is a few words.
+    void clear() {
+        for (int x = markedLow_; x <= markedHigh_; ++x) {
+            const auto row = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(x + 1) * rowWords);
+            std::copy_n(blank().begin() + row, rowWords, bits_.begin() + row);
+        }
+        markedLow_ = wallGridSize;
+        markedHigh_ = -1;
+    }
+    void mark(int x, int y) {
+        const std::size_t b = bit(x, y);
+        bits_[b / 64] |= std::uint64_t{1} << (b % 64);
+        markedLow_ = std::min(markedLow_, x);
+        markedHigh_ = std::max(markedHigh_, x);
+    }
+    // The nine cells round (x, y) and itself: bit (dx + 1) * 3 + dy + 1 for
+    // the cell (x + dx, y + dy).
+    std::uint32_t around(int x, int y) const {
+        // Three bits lie within the eight bytes from the byte of the first,
+        // and the rows' bytes are the same distance apart; the word after the
+        // rows keeps the last row's read inside.
+        const std::size_t b = bit(x - 1, y - 1);
+        const unsigned char* const first = reinterpret_cast<const unsigned char*>(bits_.data()) + b / 8;
+        auto row = [first, shift = b % 8](std::size_t k) {
+            std::uint64_t w;
+            std::memcpy(&w, first + k * (rowBits / 8), sizeof w);
+            return static_cast<std::uint32_t>((w >> shift) & 7);
+        };
+        return row(0) | row(1) << 3 | row(2) << 6;
+    }
+
+private:
+    static_assert(std::endian::native == std::endian::little, "bytes of a word are read in memory order");
+    static std::size_t bit(int x, int y) {
+        return static_cast<std::size_t>(x + 1) * rowBits + static_cast<std::size_t>(y + 8);
+    }
+    static const std::array<std::uint64_t, words + 1>& blank() {
+        static const auto b = [] {
+            std::array<std::uint64_t, words + 1> t{};
+            auto set = [&](std::size_t i) { t[i / 64] |= std::uint64_t{1} << (i % 64); };
+            for (int x = -1; x <= wallGridSize; ++x)
+                for (int y = -1; y <= wallGridSize; ++y)
+                    if (x < 0 || y < 0 || x >= wallGridSize || y >= wallGridSize)
+                        set(bit(x, y));
+            return t;
+        }();
+        return b;
+    }
+    static constexpr std::size_t rowWords = rowBits / 64;
+    std::vector<std::uint64_t> bits_;
+    // The rows marked in since the last clear; none at first.
+    int markedLow_ = wallGridSize, markedHigh_ = -1;
 };
 
 // A search's storage, kept between searches: nodes and the two frontier
@@ -178,6 +243,7 @@ struct Node {
 struct Scratch {
     std::vector<Node> nodes;
     std::vector<std::int32_t> current, next;
+    MetCells met;
     std::size_t nodeCount = 0, currentCount = 0, nextCount = 0;
     bool inUse = false;
     Scratch() : nodes(pathNodeLimit + 8), current(pathNodeLimit + 8), next(pathNodeLimit + 8) {}
@@ -576,48 +642,43 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     s.nodes[0] = {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0};
     s.nodeCount = 1;
     cell(sx, sy).searchStamp = search;
+    // A search with a cell test reads the marks of the cells themselves: a
+    // test might search and so mark cells for a search of its own.
+    const bool readBits = !predicate;
+    if (readBits) {
+        s.met.clear();
+        s.met.mark(sx, sy);
+    }
     s.current[0] = 0;
     s.currentCount = 1;
-    // The steps in the order a node tries them once it has drawn r: step
-    // (r + k) & 7 at place k, each with its distance between cells in the
-    // kept storage. A node next to its parent leaves out the steps onto the
-    // parent and onto the cells beside it: the parent's own turn marked
-    // every cell round it visited, so those steps would be passed over
-    // anyway. orders[8] holds every step: for the start, the children of a
-    // portal's far side (a cell reached through a portal is not marked) and
-    // a search with a cell test (a test might search and so mark cells for
-    // a search of its own).
+    // The steps, each with its distance between cells in the kept storage. A
+    // node that has drawn r tries step (r + k) & 7 at place k.
     struct Step {
         std::int32_t offset;
-        std::int8_t dx, dy, dir;
-    };
-    struct Order {
-        std::array<Step, 8> steps;
-        int count;
+        std::int8_t dx, dy;
     };
     static constexpr int dirs[8][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
-    static constexpr auto orders = [] {
-        std::array<std::array<Order, 8>, 9> t{};
-        for (int from = 0; from <= 8; ++from)
-            for (int r = 0; r < 8; ++r) {
-                Order& o = t[static_cast<std::size_t>(from)][static_cast<std::size_t>(r)];
-                o.count = 0;
-                for (int k = 0; k < 8; ++k) {
-                    const int dir = (r + k) & 7;
-                    const int dx = dirs[dir][0], dy = dirs[dir][1];
-                    // The parent lies at -dirs[from] from the node; the
-                    // step's cell is (px, py) from the parent.
-                    const int px = dx + (from < 8 ? dirs[from][0] : 9), py = dy + (from < 8 ? dirs[from][1] : 9);
-                    if (px >= -1 && px <= 1 && py >= -1 && py <= 1)
-                        continue;
-                    o.steps[static_cast<std::size_t>(o.count++)] = {dx * N + dy, static_cast<std::int8_t>(dx),
-                                                                    static_cast<std::int8_t>(dy),
-                                                                    static_cast<std::int8_t>(dir)};
-                }
-            }
+    static constexpr auto steps = [] {
+        std::array<Step, 8> t{};
+        for (std::size_t d = 0; d < 8; ++d)
+            t[d] = {dirs[d][0] * N + dirs[d][1], static_cast<std::int8_t>(dirs[d][0]),
+                    static_cast<std::int8_t>(dirs[d][1])};
         return t;
     }();
-    const bool skipAroundParent = !predicate;
+    // The steps onto cells of a nine-cell mark pattern (as MetCells::around
+    // gives it), a bit each.
+    static constexpr auto stepsOnto = [] {
+        std::array<std::uint8_t, 512> t{};
+        for (std::size_t nine = 0; nine < t.size(); ++nine)
+            for (std::size_t d = 0; d < 8; ++d)
+                if ((nine >> ((dirs[d][0] + 1) * 3 + dirs[d][1] + 1)) & 1)
+                    t[nine] |= static_cast<std::uint8_t>(1u << d);
+        return t;
+    }();
+    // The cells off the grid round (x, y), in the same pattern.
+    auto offGrid = [](int x, int y) {
+        return (x == 0 ? 0007u : 0u) | (x == N - 1 ? 0700u : 0u) | (y == 0 ? 0111u : 0u) | (y == N - 1 ? 0444u : 0u);
+    };
     static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
     static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
     const std::uint32_t rayMask = airborne ? 5 : 1;
@@ -640,22 +701,25 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                 bestNode = ni;
             }
             const int r = drawDirection(rng);
-            // Away from the edge every neighbour is in the grid.
-            const bool inner = node.x >= 1 && node.y >= 1 && node.x <= N - 2 && node.y <= N - 2;
             NavCell* const here = &cell(node.x, node.y);
-            const Order& order = orders[node.from][static_cast<std::size_t>(r)];
-            // The children's order leaves out the cells round this node only
-            // when this node's cell is marked too.
-            const bool childrenSkip = skipAroundParent && here->searchStamp == search;
-            for (const Step *step = order.steps.data(), *end = step + order.count; step != end; ++step) {
+            // The steps left to try, bit k for step (r + k) & 7: every step
+            // but those onto marked cells (or, reading the cells' own marks,
+            // those off the grid).
+            const unsigned untried =
+                ~unsigned{stepsOnto[readBits ? s.met.around(node.x, node.y) : offGrid(node.x, node.y)]} & 0xFFu;
+            for (unsigned left = ((untried >> r) | (untried << (8 - r))) & 0xFFu; left != 0; left &= left - 1) {
+                const Step* const step = &steps[static_cast<std::size_t>((r + std::countr_zero(left)) & 7)];
                 const int dx = step->dx, dy = step->dy;
-                if (!inner && !inGrid(node.x + dx, node.y + dy))
-                    continue;
                 NavCell& target = here[step->offset];
-                if (target.searchStamp == search)
+                if (!readBits && target.searchStamp == search)
                     continue;
+                // Marked in the cells too: a search inside another's cell
+                // test overwrites that search's marks, and the outer search
+                // reads them.
                 target.searchStamp = search;
                 const int tx = node.x + dx, ty = node.y + dy;
+                if (readBits)
+                    s.met.mark(tx, ty);
                 bool take = false;
                 const float cx = static_cast<float>(node.x) * 23 + 11, cy = static_cast<float>(node.y) * 23 + 11;
                 if (!away && tx == goalX && ty == goalY && segmentClear(w, mover, cx, cy, gx, gy) &&
@@ -705,8 +769,7 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                     continue;
                 if (s.nodeCount >= pathNodeLimit)
                     return finish(bestNode, false, 1);
-                s.add({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0,
-                       static_cast<std::uint8_t>(childrenSkip ? step->dir : 8)});
+                s.add({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0});
             }
             if (here->flags & nav_flag::Portal) {
                 float px = 0, py = 0;

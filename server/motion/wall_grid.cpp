@@ -169,47 +169,45 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
     return count;
 }
 
-bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
-    // A ray with a non-finite end has no cells to walk: it is blocked, like one
-    // that starts outside the grid.
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-        return false;
-    const std::int32_t startX = wallCellOf(x0), startY = wallCellOf(y0);
-    if (!inGrid(startX) || !inGrid(startY))
-        return false;
-    const Segment segment{x0, y0, x1, y1};
-    const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
+namespace {
 
+// Whether the segment meets a wall in the grid cell (cx, cy), which has a
+// record; the nearer hit goes to out.
+bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Segment& segment, std::uint32_t mode,
+              RayHit* out) {
     std::array<RayPoint, 2> points;
-    auto hit = [&](std::int32_t cx, std::int32_t cy) {
-        // Most cells a ray passes hold no wall; their bit settles it here.
-        if (!inGrid(cx) || !inGrid(cy) || !wallRecords.gridHas(WallRecords::gridIndex(cx, cy)))
-            return false;
-        if (wallHitInCell(cx, cy, segment, points, mode) == 0)
-            return false;
-        if (out)
-            *out = {points[0].x, points[0].y, cx, cy};
-        return true;
-    };
-    // The cells of one line of the grid from `from` to `to` inclusive; the
-    // part outside the grid holds no wall and is passed over.
-    auto line = [&](std::int32_t from, std::int32_t to, auto&& cellAt) {
-        const std::int32_t step = to >= from ? 1 : -1;
-        for (std::int32_t c = from;; c += step) {
-            if (inGrid(c) && cellAt(c))
+    if (w.wallHitInCell(cx, cy, segment, points, mode) == 0)
+        return false;
+    if (out)
+        *out = {points[0].x, points[0].y, cx, cy};
+    return true;
+}
+
+// The cells of one line of the grid, itself in the grid, from `from` to `to`
+// inclusive; the part outside the grid holds no wall and is passed over.
+template <class CellAt>
+bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
+    if (to >= from) {
+        for (std::int32_t c = std::max(from, 0), last = std::min(to, wallGridSize - 1); c <= last; ++c)
+            if (cellAt(c))
                 return true;
-            if (c == to || (step > 0 ? c >= wallGridSize : c < 0))
-                return false;
-        }
+    } else {
+        for (std::int32_t c = std::min(from, wallGridSize - 1), last = std::max(to, 0); c >= last; --c)
+            if (cellAt(c))
+                return true;
+    }
+    return false;
+}
+
+// The walk of a ray whose ends lie in different rows and columns: along the
+// major axis (a) one grid line at a time and, in each, the minor-axis cells
+// (b) the segment passes, one more on either side. Kept apart from the
+// straight rays, most of which stay within a cell or two.
+[[gnu::noinline]] bool walkHits(const World& w, const Segment& segment, std::uint32_t mode, RayHit* out,
+                                std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY) {
+    auto hit = [&](std::int32_t cx, std::int32_t cy) {
+        return w.wallRecords.gridHas(WallRecords::gridIndex(cx, cy)) && hitsCell(w, cx, cy, segment, mode, out);
     };
-
-    if (startX == endX)
-        return !line(startY, endY, [&](std::int32_t cy) { return hit(startX, cy); });
-    if (startY == endY)
-        return !line(startX, endX, [&](std::int32_t cx) { return hit(cx, startY); });
-
-    // Walks the major axis (a) one grid line at a time and, in each, the
-    // minor-axis cells (b) the segment passes, one more on either side.
     auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA, auto&& cellAt) {
         const double sa = a1 > a0 ? 1 : -1, sb = b1 >= b0 ? 1 : -1;
         const std::int32_t stepB = b1 >= b0 ? 1 : -1;
@@ -226,7 +224,7 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
                 bOut = std::max(bOut, b1);
             }
             const std::int32_t first = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
-            if ((last - first) * stepB >= 0 && line(first, last, [&](std::int32_t b) { return cellAt(a, b); }))
+            if ((last - first) * stepB >= 0 && lineHits(first, last, [&](std::int32_t b) { return cellAt(a, b); }))
                 return true;
             const std::int32_t next = cellNearGrid(far + 0.1 * sa);
             if (a == endA || next == a || !inGrid(next))
@@ -234,10 +232,35 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
             a = next;
         }
     };
-    const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+    const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
+    const double dx = x1 - x0, dy = y1 - y0;
     if (std::fabs(dy) >= std::fabs(dx))
-        return !walk(x0, y0, x1, y1, startX, endX, [&](std::int32_t a, std::int32_t b) { return hit(a, b); });
-    return !walk(y0, x0, y1, x1, startY, endY, [&](std::int32_t a, std::int32_t b) { return hit(b, a); });
+        return walk(x0, y0, x1, y1, startX, endX, [&](std::int32_t a, std::int32_t b) { return hit(a, b); });
+    return walk(y0, x0, y1, x1, startY, endY, [&](std::int32_t a, std::int32_t b) { return hit(b, a); });
+}
+
+} // namespace
+
+bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
+    // A ray with a non-finite end has no cells to walk: it is blocked, like one
+    // that starts outside the grid (a non-finite start has no cell in it).
+    const std::int32_t startX = wallCellOf(x0), startY = wallCellOf(y0);
+    if (!inGrid(startX) || !inGrid(startY) || !std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    const Segment segment{x0, y0, x1, y1};
+    const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
+    if (startX != endX && startY != endY)
+        return !walkHits(*this, segment, mode, out, startX, startY, endX, endY);
+    // Most cells a ray passes hold no wall; their bit settles it here.
+    if (startX == endX)
+        return !lineHits(startY, endY, [&](std::int32_t cy) {
+            return wallRecords.gridHas(WallRecords::gridIndex(startX, cy)) &&
+                   hitsCell(*this, startX, cy, segment, mode, out);
+        });
+    return !lineHits(startX, endX, [&](std::int32_t cx) {
+        return wallRecords.gridHas(WallRecords::gridIndex(cx, startY)) &&
+               hitsCell(*this, cx, startY, segment, mode, out);
+    });
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {

@@ -278,6 +278,60 @@ TEST(PathSearchCrowd, CrowdedRandomWorldsFindTheRecordedWays) {
     EXPECT_GT(portals, 0);
 }
 
+// Searches along all four edges of the grid and into its corners, through
+// scattered walls, with goals on the grid, off it and beyond the node limit,
+// and retreats (a search with a cell test) there too. The hash was recorded
+// from the plain searches: the cells off the grid must be passed over alike.
+TEST(PathSearchCrowd, SearchesAlongTheGridsEdgesFindTheRecordedWays) {
+    qor::things::ThingDb things = crowdThings();
+    MapBuilder b;
+    std::minstd_rand pick(41);
+    auto edgeCell = [&] {
+        const int c = static_cast<int>(pick() % 12);
+        return static_cast<std::uint8_t>(pick() % 2 ? c : 254 - c); // 255 ends the map's list
+    };
+    for (int i = 0; i < 500; ++i) {
+        const std::uint8_t along = static_cast<std::uint8_t>(pick() % 255);
+        const bool rows = pick() % 2 != 0;
+        b.addWall(rows ? along : edgeCell(), rows ? edgeCell() : along, static_cast<std::uint8_t>(pick() % 11));
+    }
+    World world;
+    world.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+    ServerObject* walker = world.createObject(things, "Ghoul", centre(0), centre(0));
+    ServerObject* flier = world.createObject(things, "Ghoul", centre(0), centre(0));
+    flier->flags |= object_flag::AIRBORNE;
+    world.createObject(things, "Hero", centre(250), centre(4));
+    world.updateGrid();
+    std::minstd_rand rng(5);
+    Hash h;
+    PathResult kept;
+    const float corners[][2] = {{0, 0}, {0, 255}, {255, 0}, {255, 255}, {128, 0}, {0, 128}, {255, 128}, {128, 255}};
+    std::uint32_t frame = 100;
+    for (int n = 0; n < 160; ++n) {
+        const auto& from = corners[n % 8];
+        ServerObject& m = n % 3 == 2 ? *flier : *walker;
+        m.x = centre(static_cast<int>(from[0])) + static_cast<float>(pick() % 9) - 4;
+        m.y = centre(static_cast<int>(from[1])) + static_cast<float>(pick() % 9) - 4;
+        world.updateGrid();
+        const auto& to = corners[(n / 8 + n) % 8];
+        const float gx = n % 5 == 4 ? 6000.0f : centre(static_cast<int>(to[0]));
+        const float gy = centre(static_cast<int>(to[1]));
+        if (n % 4 == 3) {
+            retreatPath(world, m, rng, frame, gx, gy, kept);
+        } else {
+            const float near = n % 4 == 1 ? 0.05f : 1.0f;
+            pathTo(world, m, rng, frame, m.x + (gx - m.x) * near, m.y + (gy - m.y) * near, kept);
+        }
+        frame += 3;
+        h.add(kept);
+        std::minstd_rand after = rng;
+        h.add(static_cast<std::uint64_t>(after()));
+    }
+    EXPECT_GT(h.statuses[0], 10);
+    EXPECT_GT(h.statuses[1], 10);
+    EXPECT_EQ(h.h, 0x2bb3504986aa9a23ull) << std::hex << "0x" << h.h;
+}
+
 // A map without waypoints: the search for a reachable one finds none, and
 // it is left out only while no shut door with an owner could make it toss
 // a coin. A door noted in its cell after the first search counts too.

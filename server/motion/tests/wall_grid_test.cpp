@@ -3,6 +3,7 @@
 #include "server/world/world.h"
 #include "server/world/world_seams.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -273,6 +274,53 @@ TEST(WallGrid, RandomRaysAgreeWithACellByCellTestAndEndOnAnyInput) {
             continue;
         EXPECT_TRUE(hit.cellX >= 0 && hit.cellX < 256 && hit.cellY >= 0 && hit.cellY < 256);
     }
+}
+
+// Rays of every length and slope through a crowded grid with doors, windows
+// and walls of every kind, some starting or ending off the grid: each answer
+// and its hit point and cell are folded into one hash, recorded from the
+// cell-by-cell walk. A faster walk must meet the same first wall.
+TEST(WallGrid, CrowdedRaysMeetTheRecordedFirstWalls) {
+    Grid g;
+    std::minstd_rand rng(7);
+    std::uniform_int_distribution<int> cell(0, 255), near(0, 60), shape(0, 12), kind(0, 3), swing(0, 31);
+    for (int i = 0; i < 5000; ++i) {
+        const bool crowded = i % 2 == 0;
+        WallCell& c = g.wall(crowded ? near(rng) : cell(rng), crowded ? near(rng) : cell(rng),
+                             static_cast<std::uint8_t>(shape(rng)), static_cast<std::uint8_t>(kind(rng)));
+        c.window = (i % 7) == 0;
+    }
+    for (std::int32_t x = 3; x < 60; x += 7)
+        g.door(x, 61 - x, static_cast<std::uint8_t>(swing(rng)));
+    std::uniform_real_distribution<float> pos(-60, 1500), far(-100, 6000), len(-700, 700);
+    std::uint64_t h = 1469598103934665603ull;
+    auto add = [&](std::uint64_t v) {
+        for (int k = 0; k < 8; ++k) {
+            h ^= (v >> (8 * k)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    int blocked = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const bool wide = i % 4 == 0;
+        const float x0 = wide ? far(rng) : pos(rng), y0 = wide ? far(rng) : pos(rng);
+        const float scale = i % 3 == 0 ? 0.05f : 1.0f;
+        const float x1 = x0 + scale * len(rng), y1 = y0 + scale * len(rng);
+        const std::uint32_t mode =
+            std::array<std::uint32_t, 6>{0, 1, 5, 9, 0x45, 0x89}[static_cast<std::size_t>(i % 6)];
+        RayHit hit{0, 0, -1, -1};
+        const bool clear = g.clear(mode, x0, y0, x1, y1, &hit);
+        blocked += clear ? 0 : 1;
+        add(clear ? 1 : 0);
+        add(std::bit_cast<std::uint32_t>(hit.x));
+        add(std::bit_cast<std::uint32_t>(hit.y));
+        add(static_cast<std::uint32_t>(hit.cellX));
+        add(static_cast<std::uint32_t>(hit.cellY));
+        add(g.clear(mode, x1, y1, x0, y0) ? 1 : 0);
+    }
+    EXPECT_GT(blocked, 5000);
+    EXPECT_LT(blocked, 25000);
+    EXPECT_EQ(h, 0x27db9373cd820f5bull) << std::hex << "0x" << h;
 }
 
 TEST(WallGrid, MapWallsDoorsWindowsAndSecretWallsFromAMap) {
