@@ -245,7 +245,9 @@ void trackPolygon(Fight& ctx, ServerObject& c) {
     constexpr std::uint32_t unknown = 0xDEADFACE;
     const std::uint32_t current = m.polygon;
     std::uint32_t p;
-    if (current == unknown)
+    if (w.polygons.empty())
+        p = 0; // what polygonAt answers for a map without polygons
+    else if (current == unknown)
         p = w.polygonAt(qor::floatToInt32(c.x), qor::floatToInt32(c.y), 0, false);
     else if (c.x != c.prevX || c.y != c.prevY)
         p = w.polygonAt(qor::floatToInt32(c.x), qor::floatToInt32(c.y), current, true);

@@ -20,8 +20,13 @@ bool typeIs(const ServerObject& o, std::uint16_t id) {
     return atomId(o.typeAtom) == id;
 }
 
-bool isFishOrFrog(const ServerObject& o) {
-    return typeIs(o, atom::FishBig) || typeIs(o, atom::FishSmall) || typeIs(o, atom::GreenFrog);
+bool isFishOrFrogType(std::uint16_t type) {
+    return type == atom::FishBig || type == atom::FishSmall || type == atom::GreenFrog;
+}
+
+// Whether ownerTop(o) is o itself, asked before the call.
+bool ownsItself(const ServerObject& o) {
+    return (o.classes & PLAYER) || o.ownerId == 0;
 }
 
 int compassIndex(int dx, int dy) {
@@ -90,9 +95,11 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         return false;
     if (b.monsterData && (b.monsterData->status & monster_status::MORPHED))
         return false;
+    // Each type is looked at once: the tests below are all on these two ids.
+    const std::uint16_t typeA = atomId(a.typeAtom), typeB = atomId(b.typeAtom);
     bool creatureAttacker = false;
     if (a.classes & PLAYER) {
-        if (typeIs(b, atom::Polyp) || (b.classes & MONSTERGENERATOR))
+        if (typeB == atom::Polyp || (b.classes & MONSTERGENERATOR))
             return true;
         if (a.classes & MONSTER) {
             if ((b.classes & MONSTER) && (b.subclasses & FEMALE_NPC))
@@ -110,11 +117,12 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
             return false;
         creatureAttacker = true;
     }
-    if (isFishOrFrog(a))
-        return !b.typeAtom || !isFishOrFrog(b);
-    if (typeIs(a, atom::Rat))
-        return !b.typeAtom || !typeIs(b, atom::Rat);
-    if (typeIs(b, atom::FishBig) || typeIs(b, atom::FishSmall))
+    // A type without an atom has id 0, which names none of these kinds.
+    if (isFishOrFrogType(typeA))
+        return !isFishOrFrogType(typeB);
+    if (typeA == atom::Rat)
+        return typeB != atom::Rat;
+    if (typeB == atom::FishBig || typeB == atom::FishSmall)
         return false;
     if ((b.classes & MONSTER) && (b.subclasses & SHOPKEEPER))
         return false;
@@ -125,8 +133,8 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         return false;
     if (b.playerData && b.playerData->observing)
         return false;
-    ServerObject& A = ownerTop(a);
-    ServerObject& B = ownerTop(b);
+    ServerObject& A = ownsItself(a) ? a : ownerTop(a);
+    ServerObject& B = ownsItself(b) ? b : ownerTop(b);
     if (&A == &B)
         return false;
     if (A.team != 0 && A.team == B.team)
@@ -137,7 +145,7 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         if (A.classes & MONSTER)
             return false;
     }
-    if (!(flags & world_flag::Quest) && creatureAttacker && typeIs(b, atom::WillOWisp) && b.monsterData) {
+    if (typeB == atom::WillOWisp && creatureAttacker && !(flags & world_flag::Quest) && b.monsterData) {
         const MonsterData& m = *b.monsterData;
         for (std::int32_t i = m.top; i >= 0; --i)
             if (m.stack[static_cast<std::size_t>(i)].kind == ai::ACTION_FIGHT)
