@@ -41,9 +41,9 @@ Table hostilityTable(std::uint32_t seed, bool quest) {
     static constexpr const char* kinds[] = {"",    "FishBig", "FishSmall", "GreenFrog",
                                             "Rat", "Polyp",   "WillOWisp", "Ghoul"};
     std::vector<ServerObject*> crowd;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 96; ++i) {
         ServerObject& o = *w.createObject(things, pick(3) == 0 ? "Hero" : "Ghoul", 100, 100);
-        const std::uint32_t kind = pick(12);
+        const std::uint32_t kind = pick(10);
         o.typeAtom = kind < 8 ? (kinds[kind][0] ? handlerAtom(kinds[kind]) : nullptr) : o.typeAtom;
         o.classes = 0;
         if (pick(2))
@@ -93,10 +93,9 @@ TEST(HostilityTable, SameAnswersOverMixedCrowds) {
         int enemies;
     };
     static constexpr Case cases[] = {
-        {1, false, 0x8ce718464eb9f699ull, 1758},
-        {2, true, 0x907ca6aedf16251eull, 1611},
-        {3, false, 0x852c8b7d08182ea1ull, 1812},
-        {4, true, 0xbfbff774e5535456ull, 2123},
+        {1, false, 0x25b7cc119227778cull, 4249}, {2, true, 0x30a59cafb3d0713aull, 4029},
+        {3, false, 0x1ddb7caab1275ad2ull, 4575}, {4, true, 0x06b55ffdadb359d0ull, 5065},
+        {5, false, 0xa29c72137195f4b5ull, 4424}, {6, false, 0x4e94609937e8a11full, 4274},
     };
     for (const Case& c : cases) {
         const Table t = hostilityTable(c.seed, c.quest);
