@@ -97,6 +97,13 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         return false;
     // Each type is looked at once: the tests below are all on these two ids.
     const std::uint16_t typeA = atomId(a.typeAtom), typeB = atomId(b.typeAtom);
+    // The commonest pair, two creatures of no side and no master: every rule
+    // below that could find them hostile needs a player, a generator, a
+    // side, an owner or one of the kinds named here.
+    if ((a.classes & (PLAYER | MONSTER)) == MONSTER && (b.classes & (PLAYER | MONSTER | MONSTERGENERATOR)) == MONSTER &&
+        (a.ownerId | b.ownerId) == 0 && a.team == 0 && b.team == 0 && !isFishOrFrogType(typeA) && typeA != atom::Rat &&
+        typeB != atom::WillOWisp)
+        return false;
     bool creatureAttacker = false;
     if (a.classes & PLAYER) {
         if (typeB == atom::Polyp || (b.classes & MONSTERGENERATOR))
