@@ -805,7 +805,7 @@ void aiUpdate(Fight& ctx, ServerObject& c) {
     trackPolygon(ctx, c);
     if (m.stamina <= 99)
         m.stamina = static_cast<std::uint8_t>(m.stamina + 3);
-    if (atomIs(c.typeAtom, "Mimic"))
+    if (atomName(c.typeAtom) == "Mimic")
         mimicStep(ctx, c);
     if (now - c.lastHurtFrame > 90)
         m.status &= ~ON_FIRE;

@@ -90,20 +90,12 @@ ServerObject& World::ownerTop(ServerObject& object) {
     return *current;
 }
 
-bool World::isEnemy(ServerObject& a, ServerObject& b) {
-    if (&a == &b)
-        return false;
-    if (b.monsterData && (b.monsterData->status & monster_status::MORPHED))
-        return false;
-    // Each type is looked at once: the tests below are all on these two ids.
-    const std::uint16_t typeA = atomId(a.typeAtom), typeB = atomId(b.typeAtom);
-    // The commonest pair, two creatures of no side and no master: every rule
-    // below that could find them hostile needs a player, a generator, a
-    // side, an owner or one of the kinds named here.
-    if ((a.classes & (PLAYER | MONSTER)) == MONSTER && (b.classes & (PLAYER | MONSTER | MONSTERGENERATOR)) == MONSTER &&
-        (a.ownerId | b.ownerId) == 0 && a.team == 0 && b.team == 0 && !isFishOrFrogType(typeA) && typeA != atom::Rat &&
-        typeB != atom::WillOWisp)
-        return false;
+namespace {
+
+// The rules in their order, for the pairs the quick answer in isEnemy leaves
+// open. Kept out of line so that the quick answer saves no registers.
+[[gnu::noinline]] bool hostileByRules(World& w, ServerObject& a, ServerObject& b, std::uint16_t typeA,
+                                      std::uint16_t typeB) {
     bool creatureAttacker = false;
     if (a.classes & PLAYER) {
         if (typeB == atom::Polyp || (b.classes & MONSTERGENERATOR))
@@ -140,8 +132,8 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         return false;
     if (b.playerData && b.playerData->observing)
         return false;
-    ServerObject& A = ownsItself(a) ? a : ownerTop(a);
-    ServerObject& B = ownsItself(b) ? b : ownerTop(b);
+    ServerObject& A = ownsItself(a) ? a : w.ownerTop(a);
+    ServerObject& B = ownsItself(b) ? b : w.ownerTop(b);
     if (&A == &B)
         return false;
     if (A.team != 0 && A.team == B.team)
@@ -152,7 +144,7 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         if (A.classes & MONSTER)
             return false;
     }
-    if (typeB == atom::WillOWisp && creatureAttacker && !(flags & world_flag::Quest) && b.monsterData) {
+    if (typeB == atom::WillOWisp && creatureAttacker && !(w.flags & world_flag::Quest) && b.monsterData) {
         const MonsterData& m = *b.monsterData;
         for (std::int32_t i = m.top; i >= 0; --i)
             if (m.stack[static_cast<std::size_t>(i)].kind == ai::ACTION_FIGHT)
@@ -164,6 +156,25 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
     if (A.classes & MONSTER)
         return !(B.classes & MONSTER);
     return true;
+}
+
+} // namespace
+
+bool World::isEnemy(ServerObject& a, ServerObject& b) {
+    if (&a == &b)
+        return false;
+    if (b.monsterData && (b.monsterData->status & monster_status::MORPHED))
+        return false;
+    // Each type is looked at once: the tests below are all on these two ids.
+    const std::uint16_t typeA = atomId(a.typeAtom), typeB = atomId(b.typeAtom);
+    // The commonest pair, two creatures of no side and no master: every rule
+    // below that could find them hostile needs a player, a generator, a
+    // side, an owner or one of the kinds named here.
+    if ((a.classes & (PLAYER | MONSTER)) == MONSTER && (b.classes & (PLAYER | MONSTER | MONSTERGENERATOR)) == MONSTER &&
+        (a.ownerId | b.ownerId) == 0 && a.team == 0 && b.team == 0 && !isFishOrFrogType(typeA) && typeA != atom::Rat &&
+        typeB != atom::WillOWisp)
+        return false;
+    return hostileByRules(*this, a, b, typeA, typeB);
 }
 
 std::uint8_t sideOfFacing(std::uint8_t facing, float x0, float y0, float x1, float y1) {
