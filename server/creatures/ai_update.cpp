@@ -245,7 +245,9 @@ void trackPolygon(Fight& ctx, ServerObject& c) {
     constexpr std::uint32_t unknown = 0xDEADFACE;
     const std::uint32_t current = m.polygon;
     std::uint32_t p;
-    if (current == unknown)
+    if (w.polygons.empty())
+        p = 0; // what polygonAt answers for a map without polygons
+    else if (current == unknown)
         p = w.polygonAt(qor::floatToInt32(c.x), qor::floatToInt32(c.y), 0, false);
     else if (c.x != c.prevX || c.y != c.prevY)
         p = w.polygonAt(qor::floatToInt32(c.x), qor::floatToInt32(c.y), current, true);
@@ -803,7 +805,7 @@ void aiUpdate(Fight& ctx, ServerObject& c) {
     trackPolygon(ctx, c);
     if (m.stamina <= 99)
         m.stamina = static_cast<std::uint8_t>(m.stamina + 3);
-    if (atomIs(c.typeAtom, "Mimic"))
+    if (atomName(c.typeAtom) == "Mimic")
         mimicStep(ctx, c);
     if (now - c.lastHurtFrame > 90)
         m.status &= ~ON_FIRE;

@@ -247,11 +247,13 @@ void aiReact(Fight& ctx, ServerObject& c) {
         }
     }
 
-    if (c.maxHealth > 0 && (skipSpeed || canMove) && now - m.corneredFrame > 89 && !aiHasAction(c, ACTION_RETREAT) &&
-        !aiHasAction(c, ACTION_RETREAT_TO_MASTER)) {
+    if (c.maxHealth > 0 && (skipSpeed || canMove) && now - m.corneredFrame > 89) {
         const float h = static_cast<float>(c.health) / static_cast<float>(c.maxHealth);
         const bool caster = (m.status & CAN_CAST_SPELLS) != 0;
-        if (h <= m.retreatLevel || (caster && has(c, enchant::ANTI_MAGIC))) {
+        // The stack is searched only when the creature would retreat: the
+        // tests ask nothing of the world, so their order changes no answer.
+        if ((h <= m.retreatLevel || (caster && has(c, enchant::ANTI_MAGIC))) && !aiHasAction(c, ACTION_RETREAT) &&
+            !aiHasAction(c, ACTION_RETREAT_TO_MASTER)) {
             popAttackActions(ctx, c);
             aiPushAction(ctx, c, DEPENDENCY_NOT_CORNERED);
             const bool toMaster =

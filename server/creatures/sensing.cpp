@@ -209,7 +209,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
         auto& found = sightCandidates;
         found.clear();
         w.objectGrid.query(squareAbout(c, r), ObjectGrid::CellList::Box, [&](ServerObject& o) {
-            if (&o == &c || distance2(c, o) > r2 || !(o.classes & (MONSTER | PLAYER)) || unfit(o))
+            if (!(o.classes & (MONSTER | PLAYER)) || &o == &c || distance2(c, o) > r2 || unfit(o))
                 return true;
             if (!(m.status & CAN_SEE_FRIENDS) && !w.isEnemy(c, o))
                 return true;

@@ -20,8 +20,13 @@ bool typeIs(const ServerObject& o, std::uint16_t id) {
     return atomId(o.typeAtom) == id;
 }
 
-bool isFishOrFrog(const ServerObject& o) {
-    return typeIs(o, atom::FishBig) || typeIs(o, atom::FishSmall) || typeIs(o, atom::GreenFrog);
+bool isFishOrFrogType(std::uint16_t type) {
+    return type == atom::FishBig || type == atom::FishSmall || type == atom::GreenFrog;
+}
+
+// Whether ownerTop(o) is o itself, asked before the call.
+bool ownsItself(const ServerObject& o) {
+    return (o.classes & PLAYER) || o.ownerId == 0;
 }
 
 int compassIndex(int dx, int dy) {
@@ -85,14 +90,15 @@ ServerObject& World::ownerTop(ServerObject& object) {
     return *current;
 }
 
-bool World::isEnemy(ServerObject& a, ServerObject& b) {
-    if (&a == &b)
-        return false;
-    if (b.monsterData && (b.monsterData->status & monster_status::MORPHED))
-        return false;
+namespace {
+
+// The rules in their order, for the pairs the quick answer in isEnemy leaves
+// open. Kept out of line so that the quick answer saves no registers.
+[[gnu::noinline]] bool hostileByRules(World& w, ServerObject& a, ServerObject& b, std::uint16_t typeA,
+                                      std::uint16_t typeB) {
     bool creatureAttacker = false;
     if (a.classes & PLAYER) {
-        if (typeIs(b, atom::Polyp) || (b.classes & MONSTERGENERATOR))
+        if (typeB == atom::Polyp || (b.classes & MONSTERGENERATOR))
             return true;
         if (a.classes & MONSTER) {
             if ((b.classes & MONSTER) && (b.subclasses & FEMALE_NPC))
@@ -110,11 +116,12 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
             return false;
         creatureAttacker = true;
     }
-    if (isFishOrFrog(a))
-        return !b.typeAtom || !isFishOrFrog(b);
-    if (typeIs(a, atom::Rat))
-        return !b.typeAtom || !typeIs(b, atom::Rat);
-    if (typeIs(b, atom::FishBig) || typeIs(b, atom::FishSmall))
+    // A type without an atom has id 0, which names none of these kinds.
+    if (isFishOrFrogType(typeA))
+        return !isFishOrFrogType(typeB);
+    if (typeA == atom::Rat)
+        return typeB != atom::Rat;
+    if (typeB == atom::FishBig || typeB == atom::FishSmall)
         return false;
     if ((b.classes & MONSTER) && (b.subclasses & SHOPKEEPER))
         return false;
@@ -125,8 +132,8 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         return false;
     if (b.playerData && b.playerData->observing)
         return false;
-    ServerObject& A = ownerTop(a);
-    ServerObject& B = ownerTop(b);
+    ServerObject& A = ownsItself(a) ? a : w.ownerTop(a);
+    ServerObject& B = ownsItself(b) ? b : w.ownerTop(b);
     if (&A == &B)
         return false;
     if (A.team != 0 && A.team == B.team)
@@ -137,7 +144,7 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         if (A.classes & MONSTER)
             return false;
     }
-    if (!(flags & world_flag::Quest) && creatureAttacker && typeIs(b, atom::WillOWisp) && b.monsterData) {
+    if (typeB == atom::WillOWisp && creatureAttacker && !(w.flags & world_flag::Quest) && b.monsterData) {
         const MonsterData& m = *b.monsterData;
         for (std::int32_t i = m.top; i >= 0; --i)
             if (m.stack[static_cast<std::size_t>(i)].kind == ai::ACTION_FIGHT)
@@ -149,6 +156,25 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
     if (A.classes & MONSTER)
         return !(B.classes & MONSTER);
     return true;
+}
+
+} // namespace
+
+bool World::isEnemy(ServerObject& a, ServerObject& b) {
+    if (&a == &b)
+        return false;
+    if (b.monsterData && (b.monsterData->status & monster_status::MORPHED))
+        return false;
+    // Each type is looked at once: the tests below are all on these two ids.
+    const std::uint16_t typeA = atomId(a.typeAtom), typeB = atomId(b.typeAtom);
+    // The commonest pair, two creatures of no side and no master: every rule
+    // below that could find them hostile needs a player, a generator, a
+    // side, an owner or one of the kinds named here.
+    if ((a.classes & (PLAYER | MONSTER)) == MONSTER && (b.classes & (PLAYER | MONSTER | MONSTERGENERATOR)) == MONSTER &&
+        (a.ownerId | b.ownerId) == 0 && a.team == 0 && b.team == 0 && !isFishOrFrogType(typeA) && typeA != atom::Rat &&
+        typeB != atom::WillOWisp)
+        return false;
+    return hostileByRules(*this, a, b, typeA, typeB);
 }
 
 std::uint8_t sideOfFacing(std::uint8_t facing, float x0, float y0, float x1, float y1) {
