@@ -37,9 +37,33 @@ int gridCellOf(float c) noexcept {
     return static_cast<std::int32_t>(v); // truncates toward zero, as std::trunc then the cast
 }
 
+GridCellSpan gridCellsOf(const GridBox& box) noexcept {
+#if defined(__SSE2__)
+    // The four edges at once. Held to the grid, gridCellOf's answer is the
+    // truncated scaled edge when that lies in [0, 2^31) and 0 otherwise: a
+    // negative edge truncates to at most 0, and NaN, infinite and far edges
+    // take its out-of-range answer. The scaling is the same double product.
+    const __m128 edges = _mm_loadu_ps(&box.minX);
+    const __m128d scale = _mm_set1_pd(static_cast<double>(0.0117647061124444f));
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(2147483648.0), last = _mm_set1_pd(gridCells - 1);
+    auto cells = [&](__m128 two) {
+        const __m128d v = _mm_mul_pd(_mm_cvtps_pd(two), scale);
+        const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(v, zero), _mm_cmplt_pd(v, top));
+        return _mm_cvttpd_epi32(_mm_and_pd(_mm_min_pd(v, last), inRange));
+    };
+    alignas(16) int out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                    _mm_unpacklo_epi64(cells(edges), cells(_mm_movehl_ps(edges, edges))));
+    return {out[0], out[1], out[2], out[3]};
+#else
+    return {clampCell(gridCellOf(box.minX)), clampCell(gridCellOf(box.minY)), clampCell(gridCellOf(box.maxX)),
+            clampCell(gridCellOf(box.maxY))};
+#endif
+}
+
 GridBox cellRange(const GridBox& box) noexcept {
-    return {static_cast<float>(clampCell(gridCellOf(box.minX))), static_cast<float>(clampCell(gridCellOf(box.minY))),
-            static_cast<float>(clampCell(gridCellOf(box.maxX))), static_cast<float>(clampCell(gridCellOf(box.maxY)))};
+    const GridCellSpan s = gridCellsOf(box);
+    return {static_cast<float>(s.x0), static_cast<float>(s.y0), static_cast<float>(s.x1), static_cast<float>(s.y1)};
 }
 
 bool ObjectGrid::beginQuery(const GridBox& box, QuerySpan& span) noexcept {
@@ -47,10 +71,11 @@ bool ObjectGrid::beginQuery(const GridBox& box, QuerySpan& span) noexcept {
         return false;
     queryDepth = 1;
     span.stamp = ++queryStamp;
-    span.x0 = clampCell(gridCellOf(box.minX));
-    span.x1 = clampCell(gridCellOf(box.maxX));
-    span.y0 = clampCell(gridCellOf(box.minY));
-    span.y1 = clampCell(gridCellOf(box.maxY));
+    const GridCellSpan s = gridCellsOf(box);
+    span.x0 = s.x0;
+    span.x1 = s.x1;
+    span.y0 = s.y0;
+    span.y1 = s.y1;
     return true;
 }
 
@@ -215,8 +240,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entry.box = box;
     queryEntries[index].box = box;
     if (!fixed) {
-        const int x0 = clampCell(gridCellOf(box.minX)), y0 = clampCell(gridCellOf(box.minY));
-        const int x1 = clampCell(gridCellOf(box.maxX)), y1 = clampCell(gridCellOf(box.maxY));
+        const auto [x0, y0, x1, y1] = gridCellsOf(box);
         entry.boxLinks = 0;
         for (int cy = y0; cy <= y1 && entry.boxLinks < 4; ++cy)
             for (int cx = x0; cx <= x1 && entry.boxLinks < 4; ++cx) {
@@ -233,13 +257,13 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     if (!e || !e->linked || e->fixedBox != (fixed ? 1 : 0))
         return false;
     const CellLink& centre = e->links[0];
-    if (centre.cx != clampCell(gridCellOf(x)) || centre.cy != clampCell(gridCellOf(y)))
+    const GridCellSpan at = gridCellsOf({x, y, x, y});
+    if (centre.cx != at.x0 || centre.cy != at.y0)
         return false;
     int slots = 0;
     if (!fixed) {
         // The same first four cells of the box, in the order placeEntry takes them.
-        const int x0 = clampCell(gridCellOf(box.minX)), y0 = clampCell(gridCellOf(box.minY));
-        const int x1 = clampCell(gridCellOf(box.maxX)), y1 = clampCell(gridCellOf(box.maxY));
+        const auto [x0, y0, x1, y1] = gridCellsOf(box);
         for (int cy = y0; cy <= y1 && slots < 4; ++cy)
             for (int cx = x0; cx <= x1 && slots < 4; ++cx) {
                 ++slots;

@@ -45,6 +45,15 @@ struct GridEntry {
 // A world coordinate's cell (may lie outside 0..69).
 int gridCellOf(float c) noexcept;
 
+// The cells of a box's edges, each held to 0..69 as the grid's lists hold
+// them (a NaN, infinite or far edge counts as cell 0, as gridCellOf's
+// out-of-range answer does once held).
+struct GridCellSpan {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const GridCellSpan&) const = default;
+};
+GridCellSpan gridCellsOf(const GridBox& box) noexcept;
+
 class ObjectGrid {
 public:
     enum class CellList { Centre = 0, Box = 1 };
