@@ -161,18 +161,6 @@ std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count,
         hits |= static_cast<std::uint64_t>(meets) << k;
     }
 #endif
-    // The visits read the objects met: asked for now, the later ones arrive
-    // while the first is visited (asking for the first gains nothing, and
-    // in a sparse cell it is often the only one). The contact rules' fields
-    // lie in an object's first four lines.
-    ServerObject* const* objects = c.object.data() + first;
-    for (std::uint64_t left = hits & (hits - 1); left != 0; left &= left - 1) {
-        const char* o = reinterpret_cast<const char*>(objects[std::countr_zero(left)]);
-        __builtin_prefetch(o);
-        __builtin_prefetch(o + 64);
-        __builtin_prefetch(o + 128);
-        __builtin_prefetch(o + 192);
-    }
     return hits;
 }
 
