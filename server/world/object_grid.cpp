@@ -37,7 +37,10 @@ int gridCellOf(float c) noexcept {
     return static_cast<std::int32_t>(v); // truncates toward zero, as std::trunc then the cast
 }
 
-GridCellSpan gridCellsOf(const GridBox& box) noexcept {
+namespace {
+
+// gridCellsOf, inline for the grid's own queries and moves.
+inline GridCellSpan heldCells(const GridBox& box) noexcept {
 #if defined(__SSE2__)
     // The four edges at once. Held to the grid, gridCellOf's answer is the
     // truncated scaled edge when that lies in [0, 2^31) and 0 otherwise: a
@@ -61,8 +64,14 @@ GridCellSpan gridCellsOf(const GridBox& box) noexcept {
 #endif
 }
 
+} // namespace
+
+GridCellSpan gridCellsOf(const GridBox& box) noexcept {
+    return heldCells(box);
+}
+
 GridBox cellRange(const GridBox& box) noexcept {
-    const GridCellSpan s = gridCellsOf(box);
+    const GridCellSpan s = heldCells(box);
     return {static_cast<float>(s.x0), static_cast<float>(s.y0), static_cast<float>(s.x1), static_cast<float>(s.y1)};
 }
 
@@ -71,7 +80,7 @@ bool ObjectGrid::beginQuery(const GridBox& box, QuerySpan& span) noexcept {
         return false;
     queryDepth = 1;
     span.stamp = ++queryStamp;
-    const GridCellSpan s = gridCellsOf(box);
+    const GridCellSpan s = heldCells(box);
     span.x0 = s.x0;
     span.x1 = s.x1;
     span.y0 = s.y0;
@@ -228,7 +237,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entry.box = box;
     queryEntries[index].box = box;
     if (!fixed) {
-        const auto [x0, y0, x1, y1] = gridCellsOf(box);
+        const auto [x0, y0, x1, y1] = heldCells(box);
         entry.boxLinks = 0;
         for (int cy = y0; cy <= y1 && entry.boxLinks < 4; ++cy)
             for (int cx = x0; cx <= x1 && entry.boxLinks < 4; ++cx) {
@@ -245,13 +254,13 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     if (!e || !e->linked || e->fixedBox != (fixed ? 1 : 0))
         return false;
     const CellLink& centre = e->links[0];
-    const GridCellSpan at = gridCellsOf({x, y, x, y});
+    const GridCellSpan at = heldCells({x, y, x, y});
     if (centre.cx != at.x0 || centre.cy != at.y0)
         return false;
     int slots = 0;
     if (!fixed) {
         // The same first four cells of the box, in the order placeEntry takes them.
-        const auto [x0, y0, x1, y1] = gridCellsOf(box);
+        const auto [x0, y0, x1, y1] = heldCells(box);
         for (int cy = y0; cy <= y1 && slots < 4; ++cy)
             for (int cx = x0; cx <= x1 && slots < 4; ++cx) {
                 ++slots;
