@@ -98,7 +98,7 @@ void ObjectGrid::touch() noexcept {
     linkGeneration = 1;
 }
 
-const ObjectGrid::CellSnapshot& ObjectGrid::cellSnapshot(int cx, int cy, CellList list) {
+const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellList list) {
     SnapshotColumns& c = snapshotColumns;
     if (snapshotGeneration != linkGeneration) {
         c.used = 0;

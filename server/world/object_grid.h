@@ -157,8 +157,14 @@ private:
     // Starts a query over the box: false, starting nothing, while one runs.
     bool beginQuery(const GridBox& box, QuerySpan& span) noexcept;
     // Cell (cx, cy)'s list as a snapshot of the current generation: its
-    // first place in the columns and its padded length.
-    const CellSnapshot& cellSnapshot(int cx, int cy, CellList list);
+    // first place in the columns and its padded length. Most asks find it
+    // taken already, inline; takeSnapshot takes it.
+    const CellSnapshot& cellSnapshot(int cx, int cy, CellList list) {
+        const CellSnapshot& s =
+            snapshots[static_cast<std::size_t>(cx * gridCells + cy) * 2 + static_cast<std::size_t>(list)];
+        return s.generation == linkGeneration ? s : takeSnapshot(cx, cy, list);
+    }
+    const CellSnapshot& takeSnapshot(int cx, int cy, CellList list);
     // Bit k set when the snapshot box at first + k meets the box, for k
     // below count (at most 64, a multiple of four).
     std::uint64_t snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept;
