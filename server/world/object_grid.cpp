@@ -181,11 +181,13 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         entries[index] = GridEntry{};
         queryEntries[index] = QueryEntry{};
         std::fill_n(linkNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
+        std::fill_n(linkPrev.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
     } else {
         index = static_cast<std::uint32_t>(entries.size());
         entries.emplace_back();
         queryEntries.emplace_back();
         linkNext.resize(linkNext.size() + 5, 0);
+        linkPrev.resize(linkPrev.size() + 5, 0);
     }
     entries[index].object = &object;
     entries[index].inUse = 1;
@@ -206,26 +208,29 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     link.cy = static_cast<std::int16_t>(cy);
     std::uint32_t& head = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(list)];
     const std::uint32_t v = linkValue(entry, slot);
-    link.prev = 0;
+    linkPrev[v - 1] = 0;
     link.next = head;
     linkNext[v - 1] = head;
     if (head != 0)
-        entries[(head - 1) / 5].links[(head - 1) % 5].prev = v;
+        linkPrev[head - 1] = v;
     head = v;
 }
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
     touch();
     CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
-    if (link.prev != 0) {
-        entries[(link.prev - 1) / 5].links[(link.prev - 1) % 5].next = link.next;
-        linkNext[link.prev - 1] = link.next;
+    const std::uint32_t v = linkValue(entry, slot);
+    const std::uint32_t prev = linkPrev[v - 1];
+    if (prev != 0) {
+        entries[(prev - 1) / 5].links[(prev - 1) % 5].next = link.next;
+        linkNext[prev - 1] = link.next;
     } else
         cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)] = link.next;
     if (link.next != 0)
-        entries[(link.next - 1) / 5].links[(link.next - 1) % 5].prev = link.prev;
-    link.next = link.prev = 0;
-    linkNext[linkValue(entry, slot) - 1] = 0;
+        linkPrev[link.next - 1] = prev;
+    link.next = 0;
+    linkNext[v - 1] = 0;
+    linkPrev[v - 1] = 0;
 }
 
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
@@ -280,21 +285,21 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     // Unlinking takes nothing else out of a list, and placing pushes onto
     // heads: only the links not already at a head move, each taken out of
     // its place and put before the head in one go.
-    auto linkAt = [this](std::uint32_t v) -> CellLink& { return entries[(v - 1) / 5].links[(v - 1) % 5]; };
     auto raise = [&](int slot, CellList list) {
-        CellLink& link = entries[index].links[static_cast<std::size_t>(slot)];
-        if (link.prev == 0)
-            return;
         const std::uint32_t v = linkValue(index, slot);
-        linkAt(link.prev).next = link.next;
-        linkNext[link.prev - 1] = link.next;
+        const std::uint32_t prev = linkPrev[v - 1];
+        if (prev == 0)
+            return;
+        CellLink& link = entries[index].links[static_cast<std::size_t>(slot)];
+        entries[(prev - 1) / 5].links[(prev - 1) % 5].next = link.next;
+        linkNext[prev - 1] = link.next;
         if (link.next != 0)
-            linkAt(link.next).prev = link.prev;
+            linkPrev[link.next - 1] = prev;
         // A link with one before it is not the head, so the head is another's.
         std::uint32_t& head =
             cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
-        linkAt(head).prev = v;
-        link.prev = 0;
+        linkPrev[head - 1] = v;
+        linkPrev[v - 1] = 0;
         link.next = head;
         linkNext[v - 1] = head;
         head = v;

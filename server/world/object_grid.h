@@ -26,7 +26,7 @@ struct GridBox {
 };
 
 struct CellLink {
-    std::uint32_t next = 0, prev = 0;
+    std::uint32_t next = 0; // the link value after it in its list (the grid's linkPrev holds the one before)
     std::int16_t cx = 0, cy = 0;
 };
 
@@ -77,6 +77,10 @@ public:
     };
     std::vector<std::uint32_t> linkNext;
     std::vector<QueryEntry> queryEntries;
+    // linkPrev[v - 1] is the link value before link value v in its list (0
+    // at the head), kept only here: moving a link to its head writes the
+    // neighbours' back links without finding their entries.
+    std::vector<std::uint32_t> linkPrev;
     // What queryForStillCells reads of a cell's list: its entries' boxes,
     // entry numbers and objects, packed in list order, taken when first asked
     // for since the last change. linkGeneration moves at every link, unlink
