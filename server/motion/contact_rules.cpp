@@ -361,7 +361,7 @@ void ContactPass::objectContacts(ServerObject& a) {
     if ((a.flags & (DESTROYED | NO_COLLIDE)) || a.deleted)
         return;
     ObjectGrid& grid = world.objectGrid;
-    const GridBox* entryBox = grid.entryBoxOf(a.gridEntry);
+    const GridBox* entryBox = grid.boxOf(a);
     const GridBox box = entryBox ? *entryBox : shapeBox(a, a.newX, a.newY);
     // A candidate with none of the ruled flags and classes, and neither
     // atom of the pentagram's refusal, meets a neighbour with none of them
@@ -389,15 +389,15 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
         return;
     if (a.shapeKind != 2 && a.shapeKind != 3)
         return;
-    const GridBox* entryBox = world.objectGrid.entryBoxOf(a.gridEntry);
+    const GridBox* entryBox = world.objectGrid.boxOf(a);
     const GridBox box = entryBox ? *entryBox : shapeBox(a, a.newX, a.newY);
     const WallCellRange cells = wallCellsUnder(box);
-    // A cell with no wall record has no wall shape in any mode: most boxes
-    // lie over open floor only.
-    if (cells.empty() || !world.wallRecords.gridHasAnyIn(cells.x0, cells.y0, cells.x1, cells.y1))
+    if (cells.empty())
         return;
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy) {
         for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx) {
+            // A cell with no wall record has no wall shape in any mode: most
+            // cells under a box are open floor.
             if (!world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy)))
                 continue;
             const bool touched = a.shapeKind == 2 ? circleWall(a, cx, cy) : boxWall(a, cx, cy, index);

@@ -122,11 +122,6 @@ public:
     void unlinkCells(ServerObject& object);
     bool isLinked(const ServerObject& object) const;
     const GridBox* boxOf(const ServerObject& object) const;
-    // boxOf by the object's entry number (its gridEntry), inline for the
-    // callers that ask for every object every sub-step.
-    const GridBox* entryBoxOf(std::uint32_t gridEntry) const noexcept {
-        return gridEntry == 0 || gridEntry > entries.size() ? nullptr : &entries[gridEntry - 1].box;
-    }
     void setBox(ServerObject& object, const GridBox& box);
     void releaseEntry(ServerObject& object);
     void addWaypoint(std::uint32_t number, float x, float y);

@@ -113,26 +113,6 @@ public:
     // the record or null. Both take any index below 256 x 256.
     bool gridHas(std::size_t i) const { return !bits_.empty() && ((bits_[i / 64] >> (i % 64)) & 1) != 0; }
     WallCell* gridCell(std::size_t i) const { return index_.empty() ? nullptr : cellAt(i); }
-    // Whether any grid cell (x, y) with x0 <= x <= x1 and y0 <= y <= y1 has
-    // a record, for a range inside the grid. A column's cells lie together
-    // in the presence bits, so each column is a word or two.
-    bool gridHasAnyIn(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const {
-        if (bits_.empty() || y1 < y0)
-            return false;
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            const std::size_t from = gridIndex(x, y0), to = gridIndex(x, y1);
-            for (std::size_t word = from / 64; word <= to / 64; ++word) {
-                std::uint64_t bits = bits_[word];
-                if (word == from / 64)
-                    bits &= ~std::uint64_t{0} << (from % 64);
-                if (word == to / 64)
-                    bits &= ~std::uint64_t{0} >> (63 - to % 64);
-                if (bits != 0)
-                    return true;
-            }
-        }
-        return false;
-    }
 
     std::size_t size() const { return gridCount_ + offGrid_.size(); }
     bool empty() const { return size() == 0; }

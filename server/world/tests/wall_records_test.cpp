@@ -128,32 +128,5 @@ TEST(WallRecords, RecordsStayPutAcrossBlocksAndAMove) {
     EXPECT_EQ(moved.find(-5, 3)->broken, 1);
 }
 
-// A range has a record exactly when one of its cells has one, whatever words
-// of the presence bits its columns start and end in; an empty store and an
-// empty range have none.
-TEST(WallRecords, RangesHaveARecordWhenOneOfTheirCellsHas) {
-    WallRecords store;
-    EXPECT_FALSE(store.gridHasAnyIn(0, 0, 255, 255));
-    std::mt19937 rng(9);
-    std::uniform_int_distribution<int> anywhere(0, 255), span(0, 70);
-    for (int round = 0; round < 6; ++round) {
-        // Sparse, then denser, and always the cells at a word's edges.
-        for (int i = 0; i < 40 * (round + 1); ++i)
-            store.emplace(anywhere(rng), anywhere(rng));
-        for (std::int32_t y : {0, 63, 64, 127, 128, 255})
-            store.emplace(static_cast<std::int32_t>(rng() % 256), y);
-        for (int q = 0; q < 3000; ++q) {
-            const std::int32_t x0 = anywhere(rng), y0 = anywhere(rng);
-            const std::int32_t x1 = std::min(255, x0 + span(rng) / 10), y1 = std::min(255, y0 + span(rng));
-            bool any = false;
-            for (std::int32_t x = x0; x <= x1; ++x)
-                for (std::int32_t y = y0; y <= y1; ++y)
-                    any = any || store.gridHas(WallRecords::gridIndex(x, y));
-            ASSERT_EQ(store.gridHasAnyIn(x0, y0, x1, y1), any) << x0 << "," << y0 << " to " << x1 << "," << y1;
-        }
-        EXPECT_FALSE(store.gridHasAnyIn(5, 9, 7, 8));
-    }
-}
-
 } // namespace
 } // namespace qor::server
