@@ -440,7 +440,8 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
     shapePair(a, b);
 }
 
-void ContactPass::shapePair(ServerObject& a, ServerObject& b) {
+// Inline in the candidate's neighbour walk, where most pairs come.
+[[gnu::always_inline]] inline void ContactPass::shapePair(ServerObject& a, ServerObject& b) {
     if (a.shapeKind == 2) {
         if (b.shapeKind == 2)
             circleCircle(a, b);

@@ -4,14 +4,6 @@
 
 namespace qor::server {
 
-namespace {
-
-std::size_t slotOf(std::uint64_t key, std::size_t mask) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
-} // namespace
-
 // Out of line: it runs a few times in a run, and inlined it would make every
 // call that finds its pair pay for saving its registers.
 [[gnu::noinline]] void ContactLog::grow() {
@@ -28,16 +20,12 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask) {
     }
 }
 
-namespace {
-
 // Puts the key into the table, which has room for it, unless it is there:
-// whether it was new. Shared by both callers and inlined in each, so that a
-// pair already logged costs the probe and no more.
-template <class Slots>
-bool insertKey(Slots& slots, std::uint64_t key, std::uint32_t generation) {
+// whether it was new.
+bool ContactLog::insertKey(std::uint64_t key) {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = slotOf(key, mask);; at = (at + 1) & mask) {
-        auto& s = slots[at];
+        Slot& s = slots[at];
         if (s.generation != generation) {
             s.key = key;
             s.generation = generation;
@@ -48,40 +36,23 @@ bool insertKey(Slots& slots, std::uint64_t key, std::uint32_t generation) {
     }
 }
 
-std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
-    return (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
-}
-
-} // namespace
-
 bool ContactLog::addPair(std::uint32_t a, std::uint32_t b) {
     if ((used + 1) * 2 > slots.size())
         grow();
-    if (!insertKey(slots, pairKey(a, b), generation))
+    if (!insertKey(pairKey(a, b)))
         return false;
     ++used;
     return true;
 }
 
-namespace {
-
-// Kept out of line: most calls meet a pair already logged, and the append's
-// growth path would make every call pay for saving its registers.
-[[gnu::noinline]] void append(std::vector<LoggedContact>& contacts, const LoggedContact& contact) {
-    contacts.push_back(contact);
-}
-
-} // namespace
-
-void ContactLog::log(std::uint32_t a, std::uint32_t b, float x, float y) {
-    if (!keeping)
-        return;
+// Out of line, so that the inline search stays small.
+[[gnu::noinline]] void ContactLog::logNew(std::uint32_t a, std::uint32_t b, float x, float y) {
     if ((used + 1) * 2 > slots.size())
         grow();
-    if (!insertKey(slots, pairKey(a, b), generation))
+    if (!insertKey(pairKey(a, b)))
         return;
     ++used;
-    append(contacts, {a, b, x, y});
+    contacts.push_back({a, b, x, y});
 }
 
 void ContactLog::clear() {

@@ -3,6 +3,7 @@
 // The contact step's log: each pair of objects that touched in a frame, once,
 // with the point of its first contact.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,21 @@ public:
 
     // Inserts the pair; false when it was there already.
     bool addPair(std::uint32_t a, std::uint32_t b);
-    void log(std::uint32_t a, std::uint32_t b, float x, float y);
+    // Logs the contact unless its pair is logged already. Most calls meet a
+    // pair already logged (each pass meets each touching pair again, from
+    // both sides), so finding it is inline and only a new pair calls out.
+    void log(std::uint32_t a, std::uint32_t b, float x, float y) {
+        if (!keeping)
+            return;
+        if (!slots.empty()) {
+            const std::uint64_t key = pairKey(a, b);
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t at = slotOf(key, mask); slots[at].generation == generation; at = (at + 1) & mask)
+                if (slots[at].key == key)
+                    return;
+        }
+        logNew(a, b, x, y);
+    }
     void clear();
 
 private:
@@ -38,6 +53,15 @@ private:
     std::size_t used = 0;
 
     void grow();
+    bool insertKey(std::uint64_t key);
+    void logNew(std::uint32_t a, std::uint32_t b, float x, float y);
+
+    static std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
+        return (static_cast<std::uint64_t>(a < b ? a : b) << 32) | (a < b ? b : a);
+    }
+    static std::size_t slotOf(std::uint64_t key, std::size_t mask) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
 };
 
 } // namespace qor::server

@@ -37,9 +37,42 @@ int gridCellOf(float c) noexcept {
     return static_cast<std::int32_t>(v); // truncates toward zero, as std::trunc then the cast
 }
 
+namespace {
+
+// gridCellsOf, inline for the grid's own queries and moves.
+inline GridCellSpan heldCells(const GridBox& box) noexcept {
+#if defined(__SSE2__)
+    // The four edges at once. Held to the grid, gridCellOf's answer is the
+    // truncated scaled edge when that lies in [0, 2^31) and 0 otherwise: a
+    // negative edge truncates to at most 0, and NaN, infinite and far edges
+    // take its out-of-range answer. The scaling is the same double product.
+    const __m128 edges = _mm_loadu_ps(&box.minX);
+    const __m128d scale = _mm_set1_pd(static_cast<double>(0.0117647061124444f));
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(2147483648.0), last = _mm_set1_pd(gridCells - 1);
+    auto cells = [&](__m128 two) {
+        const __m128d v = _mm_mul_pd(_mm_cvtps_pd(two), scale);
+        const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(v, zero), _mm_cmplt_pd(v, top));
+        return _mm_cvttpd_epi32(_mm_and_pd(_mm_min_pd(v, last), inRange));
+    };
+    alignas(16) int out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                    _mm_unpacklo_epi64(cells(edges), cells(_mm_movehl_ps(edges, edges))));
+    return {out[0], out[1], out[2], out[3]};
+#else
+    return {clampCell(gridCellOf(box.minX)), clampCell(gridCellOf(box.minY)), clampCell(gridCellOf(box.maxX)),
+            clampCell(gridCellOf(box.maxY))};
+#endif
+}
+
+} // namespace
+
+GridCellSpan gridCellsOf(const GridBox& box) noexcept {
+    return heldCells(box);
+}
+
 GridBox cellRange(const GridBox& box) noexcept {
-    return {static_cast<float>(clampCell(gridCellOf(box.minX))), static_cast<float>(clampCell(gridCellOf(box.minY))),
-            static_cast<float>(clampCell(gridCellOf(box.maxX))), static_cast<float>(clampCell(gridCellOf(box.maxY)))};
+    const GridCellSpan s = heldCells(box);
+    return {static_cast<float>(s.x0), static_cast<float>(s.y0), static_cast<float>(s.x1), static_cast<float>(s.y1)};
 }
 
 bool ObjectGrid::beginQuery(const GridBox& box, QuerySpan& span) noexcept {
@@ -47,10 +80,11 @@ bool ObjectGrid::beginQuery(const GridBox& box, QuerySpan& span) noexcept {
         return false;
     queryDepth = 1;
     span.stamp = ++queryStamp;
-    span.x0 = clampCell(gridCellOf(box.minX));
-    span.x1 = clampCell(gridCellOf(box.maxX));
-    span.y0 = clampCell(gridCellOf(box.minY));
-    span.y1 = clampCell(gridCellOf(box.maxY));
+    const GridCellSpan s = heldCells(box);
+    span.x0 = s.x0;
+    span.x1 = s.x1;
+    span.y0 = s.y0;
+    span.y1 = s.y1;
     return true;
 }
 
@@ -64,7 +98,7 @@ void ObjectGrid::touch() noexcept {
     linkGeneration = 1;
 }
 
-const ObjectGrid::CellSnapshot& ObjectGrid::cellSnapshot(int cx, int cy, CellList list) {
+const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellList list) {
     SnapshotColumns& c = snapshotColumns;
     if (snapshotGeneration != linkGeneration) {
         c.used = 0;
@@ -136,18 +170,6 @@ std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count,
         hits |= static_cast<std::uint64_t>(meets) << k;
     }
 #endif
-    // The visits read the objects met: asked for now, the later ones arrive
-    // while the first is visited (asking for the first gains nothing, and
-    // in a sparse cell it is often the only one). The contact rules' fields
-    // lie in an object's first four lines.
-    ServerObject* const* objects = c.object.data() + first;
-    for (std::uint64_t left = hits & (hits - 1); left != 0; left &= left - 1) {
-        const char* o = reinterpret_cast<const char*>(objects[std::countr_zero(left)]);
-        __builtin_prefetch(o);
-        __builtin_prefetch(o + 64);
-        __builtin_prefetch(o + 128);
-        __builtin_prefetch(o + 192);
-    }
     return hits;
 }
 
@@ -159,11 +181,13 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         entries[index] = GridEntry{};
         queryEntries[index] = QueryEntry{};
         std::fill_n(linkNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
+        std::fill_n(linkPrev.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
     } else {
         index = static_cast<std::uint32_t>(entries.size());
         entries.emplace_back();
         queryEntries.emplace_back();
         linkNext.resize(linkNext.size() + 5, 0);
+        linkPrev.resize(linkPrev.size() + 5, 0);
     }
     entries[index].object = &object;
     entries[index].inUse = 1;
@@ -184,26 +208,29 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     link.cy = static_cast<std::int16_t>(cy);
     std::uint32_t& head = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(list)];
     const std::uint32_t v = linkValue(entry, slot);
-    link.prev = 0;
+    linkPrev[v - 1] = 0;
     link.next = head;
     linkNext[v - 1] = head;
     if (head != 0)
-        entries[(head - 1) / 5].links[(head - 1) % 5].prev = v;
+        linkPrev[head - 1] = v;
     head = v;
 }
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
     touch();
     CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
-    if (link.prev != 0) {
-        entries[(link.prev - 1) / 5].links[(link.prev - 1) % 5].next = link.next;
-        linkNext[link.prev - 1] = link.next;
+    const std::uint32_t v = linkValue(entry, slot);
+    const std::uint32_t prev = linkPrev[v - 1];
+    if (prev != 0) {
+        entries[(prev - 1) / 5].links[(prev - 1) % 5].next = link.next;
+        linkNext[prev - 1] = link.next;
     } else
         cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)] = link.next;
     if (link.next != 0)
-        entries[(link.next - 1) / 5].links[(link.next - 1) % 5].prev = link.prev;
-    link.next = link.prev = 0;
-    linkNext[linkValue(entry, slot) - 1] = 0;
+        linkPrev[link.next - 1] = prev;
+    link.next = 0;
+    linkNext[v - 1] = 0;
+    linkPrev[v - 1] = 0;
 }
 
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
@@ -215,8 +242,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entry.box = box;
     queryEntries[index].box = box;
     if (!fixed) {
-        const int x0 = clampCell(gridCellOf(box.minX)), y0 = clampCell(gridCellOf(box.minY));
-        const int x1 = clampCell(gridCellOf(box.maxX)), y1 = clampCell(gridCellOf(box.maxY));
+        const auto [x0, y0, x1, y1] = heldCells(box);
         entry.boxLinks = 0;
         for (int cy = y0; cy <= y1 && entry.boxLinks < 4; ++cy)
             for (int cx = x0; cx <= x1 && entry.boxLinks < 4; ++cx) {
@@ -233,13 +259,13 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     if (!e || !e->linked || e->fixedBox != (fixed ? 1 : 0))
         return false;
     const CellLink& centre = e->links[0];
-    if (centre.cx != clampCell(gridCellOf(x)) || centre.cy != clampCell(gridCellOf(y)))
+    const GridCellSpan at = heldCells({x, y, x, y});
+    if (centre.cx != at.x0 || centre.cy != at.y0)
         return false;
     int slots = 0;
     if (!fixed) {
         // The same first four cells of the box, in the order placeEntry takes them.
-        const int x0 = clampCell(gridCellOf(box.minX)), y0 = clampCell(gridCellOf(box.minY));
-        const int x1 = clampCell(gridCellOf(box.maxX)), y1 = clampCell(gridCellOf(box.maxY));
+        const auto [x0, y0, x1, y1] = heldCells(box);
         for (int cy = y0; cy <= y1 && slots < 4; ++cy)
             for (int cx = x0; cx <= x1 && slots < 4; ++cx) {
                 ++slots;
@@ -259,21 +285,21 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     // Unlinking takes nothing else out of a list, and placing pushes onto
     // heads: only the links not already at a head move, each taken out of
     // its place and put before the head in one go.
-    auto linkAt = [this](std::uint32_t v) -> CellLink& { return entries[(v - 1) / 5].links[(v - 1) % 5]; };
     auto raise = [&](int slot, CellList list) {
-        CellLink& link = entries[index].links[static_cast<std::size_t>(slot)];
-        if (link.prev == 0)
-            return;
         const std::uint32_t v = linkValue(index, slot);
-        linkAt(link.prev).next = link.next;
-        linkNext[link.prev - 1] = link.next;
+        const std::uint32_t prev = linkPrev[v - 1];
+        if (prev == 0)
+            return;
+        CellLink& link = entries[index].links[static_cast<std::size_t>(slot)];
+        entries[(prev - 1) / 5].links[(prev - 1) % 5].next = link.next;
+        linkNext[prev - 1] = link.next;
         if (link.next != 0)
-            linkAt(link.next).prev = link.prev;
+            linkPrev[link.next - 1] = prev;
         // A link with one before it is not the head, so the head is another's.
         std::uint32_t& head =
             cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
-        linkAt(head).prev = v;
-        link.prev = 0;
+        linkPrev[head - 1] = v;
+        linkPrev[v - 1] = 0;
         link.next = head;
         linkNext[v - 1] = head;
         head = v;

@@ -26,7 +26,7 @@ struct GridBox {
 };
 
 struct CellLink {
-    std::uint32_t next = 0, prev = 0;
+    std::uint32_t next = 0; // the link value after it in its list (the grid's linkPrev holds the one before)
     std::int16_t cx = 0, cy = 0;
 };
 
@@ -44,6 +44,15 @@ struct GridEntry {
 
 // A world coordinate's cell (may lie outside 0..69).
 int gridCellOf(float c) noexcept;
+
+// The cells of a box's edges, each held to 0..69 as the grid's lists hold
+// them (a NaN, infinite or far edge counts as cell 0, as gridCellOf's
+// out-of-range answer does once held).
+struct GridCellSpan {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const GridCellSpan&) const = default;
+};
+GridCellSpan gridCellsOf(const GridBox& box) noexcept;
 
 class ObjectGrid {
 public:
@@ -68,6 +77,10 @@ public:
     };
     std::vector<std::uint32_t> linkNext;
     std::vector<QueryEntry> queryEntries;
+    // linkPrev[v - 1] is the link value before link value v in its list (0
+    // at the head), kept only here: moving a link to its head writes the
+    // neighbours' back links without finding their entries.
+    std::vector<std::uint32_t> linkPrev;
     // What queryForStillCells reads of a cell's list: its entries' boxes,
     // entry numbers and objects, packed in list order, taken when first asked
     // for since the last change. linkGeneration moves at every link, unlink
@@ -143,8 +156,14 @@ private:
     // Starts a query over the box: false, starting nothing, while one runs.
     bool beginQuery(const GridBox& box, QuerySpan& span) noexcept;
     // Cell (cx, cy)'s list as a snapshot of the current generation: its
-    // first place in the columns and its padded length.
-    const CellSnapshot& cellSnapshot(int cx, int cy, CellList list);
+    // first place in the columns and its padded length. Most asks find it
+    // taken already, inline; takeSnapshot takes it.
+    const CellSnapshot& cellSnapshot(int cx, int cy, CellList list) {
+        const CellSnapshot& s =
+            snapshots[static_cast<std::size_t>(cx * gridCells + cy) * 2 + static_cast<std::size_t>(list)];
+        return s.generation == linkGeneration ? s : takeSnapshot(cx, cy, list);
+    }
+    const CellSnapshot& takeSnapshot(int cx, int cy, CellList list);
     // Bit k set when the snapshot box at first + k meets the box, for k
     // below count (at most 64, a multiple of four).
     std::uint64_t snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
 namespace qor::server {
 namespace {
 
@@ -40,6 +46,48 @@ TEST(GridCells, Edges) {
     EXPECT_EQ(gridCellOf(85.0f), 1);
     EXPECT_EQ(gridCellOf(5949.9f), 69);
     EXPECT_EQ(gridCellOf(5950.0f), 70);
+}
+
+// The four edges' cells taken at once are each edge's own cell held to the
+// grid, for awkward edges and for random bit patterns alike.
+TEST(GridCells, SpanOfABoxIsEachEdgeHeldToTheGrid) {
+    auto held = [](float c) { return std::clamp(gridCellOf(c), 0, gridCells - 1); };
+    auto check = [&](const GridBox& b) {
+        const GridCellSpan s = gridCellsOf(b);
+        EXPECT_EQ(s, (GridCellSpan{held(b.minX), held(b.minY), held(b.maxX), held(b.maxY)}))
+            << b.minX << " " << b.minY << " " << b.maxX << " " << b.maxY;
+    };
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float awkward[] = {0.0f,
+                             -0.0f,
+                             -0.5f,
+                             -1.0f,
+                             -85.0f,
+                             84.999f,
+                             85.0f,
+                             std::nextafter(85.0f, 0.0f),
+                             5949.9f,
+                             5950.0f,
+                             1e9f,
+                             1.8e11f,
+                             1.9e11f,
+                             3e38f,
+                             -3e38f,
+                             inf,
+                             -inf,
+                             std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::denorm_min(),
+                             -std::numeric_limits<float>::denorm_min()};
+    for (float a : awkward)
+        for (float b : awkward)
+            check({a, b, b, a});
+    std::mt19937 rng(5);
+    for (int i = 0; i < 20000; ++i) {
+        auto bits = [&] { return std::bit_cast<float>(static_cast<std::uint32_t>(rng())); };
+        auto near = [&] { return std::uniform_real_distribution<float>(-200, 6200)(rng); };
+        check({bits(), bits(), bits(), bits()});
+        check({near(), near(), near(), near()});
+    }
 }
 
 TEST_F(GridTest, MovesOutsideTheGridDelete) {
