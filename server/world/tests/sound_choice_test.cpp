@@ -52,6 +52,29 @@ protected:
     Simulation sim{things, testOptions()};
     World& w() { return *sim.world; }
 
+    // The listeners' sounds chosen one by one and then at once from the same
+    // region memo and ray turn, fresh and again remembered: both ways must
+    // hear alike and leave the ray turned alike. Gives what each heard.
+    std::vector<std::vector<std::uint8_t>> expectAtOnceAsOneByOne(const std::vector<SoundListener>& listeners,
+                                                                  std::uint32_t seed) {
+        std::vector<std::vector<std::uint8_t>> oneByOne;
+        for (const char* when : {"fresh", "remembered"}) {
+            const std::uint32_t turn = w().polygonRayTurn;
+            const std::vector<World::SoundRegionMemo> memo = w().soundRegionMemo;
+            oneByOne.clear();
+            for (const SoundListener& l : listeners)
+                oneByOne.push_back(w().soundsForListener(l));
+            const std::uint32_t turned = w().polygonRayTurn;
+            w().polygonRayTurn = turn;
+            w().soundRegionMemo = memo;
+            std::vector<std::vector<std::uint8_t>> atOnce(listeners.size(), std::vector<std::uint8_t>{0xEE});
+            w().soundsForListeners(listeners, atOnce);
+            EXPECT_EQ(atOnce, oneByOne) << "seed " << seed << ", " << when;
+            EXPECT_EQ(w().polygonRayTurn, turned) << "seed " << seed << ", " << when;
+        }
+        return oneByOne;
+    }
+
     std::vector<std::uint32_t> sounds() {
         return {sid("LevelUp"),    sid("BigBell"),      sid("SecretFound"), sid("HarpoonBroken"),
                 sid("AwardGuide"), sid("PunchMissing"), sid("BigGong"),     sid("SpellPhonemeUp")};
@@ -178,20 +201,7 @@ TEST_F(SoundChoiceTest, ListenersChosenAtOnceHearAsOneByOne) {
             }
         w().playSoundAt(sid("BigBell"), 0, 0, -5000, -5000);
         w().playSoundAt(sid("BigBell"), 0, 0, 12000, 12000);
-        for (const char* when : {"fresh", "remembered"}) {
-            const std::uint32_t turn = w().polygonRayTurn;
-            const std::vector<World::SoundRegionMemo> memo = w().soundRegionMemo;
-            std::vector<std::vector<std::uint8_t>> oneByOne;
-            for (const SoundListener& l : listeners)
-                oneByOne.push_back(w().soundsForListener(l));
-            const std::uint32_t turned = w().polygonRayTurn;
-            w().polygonRayTurn = turn;
-            w().soundRegionMemo = memo;
-            std::vector<std::vector<std::uint8_t>> atOnce(listeners.size(), std::vector<std::uint8_t>{0xEE});
-            w().soundsForListeners(listeners, atOnce);
-            EXPECT_EQ(atOnce, oneByOne) << "seed " << seed << ", " << when;
-            EXPECT_EQ(w().polygonRayTurn, turned) << "seed " << seed << ", " << when;
-        }
+        expectAtOnceAsOneByOne(listeners, seed);
         ++w().frame;
     }
     std::vector<std::vector<std::uint8_t>> tooFew(1);
@@ -320,24 +330,10 @@ TEST_F(SoundChoiceTest, ManyListenersAmongCrowdsOfCappedCopiesHearAsOneByOne) {
             listeners[k].x = uniform(0, 4000);
             listeners[k].y = uniform(0, 4000);
         }
-        for (const char* when : {"fresh", "remembered"}) {
-            const std::uint32_t turn = w().polygonRayTurn;
-            const std::vector<World::SoundRegionMemo> memo = w().soundRegionMemo;
-            std::vector<std::vector<std::uint8_t>> oneByOne;
-            for (const SoundListener& l : listeners)
-                oneByOne.push_back(w().soundsForListener(l));
-            const std::uint32_t turned = w().polygonRayTurn;
-            w().polygonRayTurn = turn;
-            w().soundRegionMemo = memo;
-            std::vector<std::vector<std::uint8_t>> atOnce(listeners.size());
-            w().soundsForListeners(listeners, atOnce);
-            EXPECT_EQ(atOnce, oneByOne) << "seed " << seed << ", " << when;
-            EXPECT_EQ(w().polygonRayTurn, turned) << "seed " << seed << ", " << when;
-            std::size_t bytes = 0;
-            for (const std::vector<std::uint8_t>& heard : oneByOne)
-                bytes += heard.size();
-            EXPECT_GT(bytes, 4u * 32 * 20) << "seed " << seed << ": the crowds are heard";
-        }
+        std::size_t bytes = 0;
+        for (const std::vector<std::uint8_t>& heard : expectAtOnceAsOneByOne(listeners, seed))
+            bytes += heard.size();
+        EXPECT_GT(bytes, 4u * 32 * 20) << "seed " << seed << ": the crowds are heard";
         ++w().frame;
     }
 }
