@@ -56,7 +56,9 @@ bool compileExpired(void* context) {
 // shows: the base globals are frozen before any thread is made, so the copies
 // never go stale; a global a script assigns shadows the base one in its
 // thread only, and one it sets to nil reads through to the base, as before.
-void seedThreadGlobals(lua_State* L) {
+// Every thread a script runs on is made this way.
+void sandboxThread(lua_State* L) {
+    luau::luaL_sandboxthread(L);
     if (!lua_getmetatable(L, LUA_GLOBALSINDEX))
         return;
     lua_pushliteral(L, "__index");
@@ -97,8 +99,7 @@ LuauVm::LuauVm(Limits limits) : limits_(limits) {
     thread_ = lua_newthread(state_);
     threadRef_ = luau::lua_ref(state_, -1);
     lua_pop(state_, 1);
-    luau::luaL_sandboxthread(thread_);
-    seedThreadGlobals(thread_);
+    sandboxThread(thread_);
 }
 
 LuauVm::~LuauVm() {
@@ -280,8 +281,7 @@ void LuauVm::renewThread() {
         lua_State* fresh = lua_newthread(state_);
         ref = luau::lua_ref(state_, -1);
         lua_settop(state_, top);
-        luau::luaL_sandboxthread(fresh);
-        seedThreadGlobals(fresh);
+        sandboxThread(fresh);
         luau::lua_unref(state_, threadRef_);
         thread_ = fresh;
         threadRef_ = ref;

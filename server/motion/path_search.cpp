@@ -603,17 +603,11 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     auto passable = [&](int x, int y) { return passableCell(cell(x, y)); };
     // For the cell (x, y) at hand as c.
     auto floorSafe = [&](int x, int y, const NavCell& c) {
-        if (airborne || immuneFire)
-            return true;
-        return c.floor ? c.floor == 1 : navFloorSafe(w, mover, x, y);
+        return navFloorSafeAt(w, mover, airborne || immuneFire, x, y, c);
     };
-    // The record looked up once, by its presence bit first (the target
-    // lies in the grid).
+    // The target lies in the grid.
     const WallRecords& walls = w.wallRecords;
-    auto wallCode = [&](int x, int y) {
-        const std::size_t i = WallRecords::gridIndex(x, y);
-        return walls.gridHas(i) ? navWallCodeOf(w, mover, rng, *walls.gridCell(i)) : -1;
-    };
+    auto wallCode = [&](int x, int y) { return navWallCodeInGrid(w, walls, mover, rng, x, y); };
 
     int sx = cellOf(mover.x), sy = cellOf(mover.y);
     if (navWallCode(w, mover, rng, sx, sy) != -1) {

@@ -3,6 +3,9 @@
 // Creatures' way-finding: a breadth-first search over the 256 x 256 cells of
 // the wall grid, and the routes along the map's waypoints.
 
+#include "server/world/wall_records.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -98,6 +101,19 @@ int navWallCodeOf(World& world, const ServerObject& mover, std::minstd_rand& rng
 bool navWallMayDraw(World& world);
 bool navCellPassable(World& world, const ServerObject& mover, int x, int y);
 bool navFloorSafe(World& world, const ServerObject& mover, int x, int y);
+
+// The searches' inner loops: navWallCode for a cell known to lie in the
+// grid, its record found by the presence bit first, with the same draws.
+inline int navWallCodeInGrid(World& world, const WallRecords& walls, const ServerObject& mover, std::minstd_rand& rng,
+                             int x, int y) {
+    const std::size_t i = WallRecords::gridIndex(x, y);
+    return walls.gridHas(i) ? navWallCodeOf(world, mover, rng, *walls.gridCell(i)) : -1;
+}
+// navFloorSafe answered from the cell `c` at (x, y) where its floor is
+// known; `anyFloor` for a mover no floor can harm.
+inline bool navFloorSafeAt(World& world, const ServerObject& mover, bool anyFloor, int x, int y, const NavCell& c) {
+    return anyFloor || (c.floor ? c.floor == 1 : navFloorSafe(world, mover, x, y));
+}
 bool canUnlockDoor(const World& world, const ServerObject& mover, std::uint8_t lock);
 int doorWallCode(const ServerObject& door);
 bool segmentClear(World& world, const ServerObject& mover, float x1, float y1, float x2, float y2);

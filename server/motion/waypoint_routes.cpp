@@ -143,16 +143,10 @@ std::uint32_t nearestReachableWaypoint(World& w, const ServerObject& mover, std:
     // with the same draws.
     NavCell* const cells = g.cells.data();
     const bool anyFloor = (mover.flags & object_flag::AIRBORNE) || (mover.subclasses & monster_subclass::IMMUNE_FIRE);
-    // The record looked up once, by its presence bit first (every cell
-    // tested lies in the grid).
+    // Every cell tested lies in the grid.
     const WallRecords& walls = w.wallRecords;
-    auto wallCode = [&](int cx, int cy) {
-        const std::size_t i = WallRecords::gridIndex(cx, cy);
-        return walls.gridHas(i) ? navWallCodeOf(w, mover, rng, *walls.gridCell(i)) : -1;
-    };
-    auto floorSafe = [&](int cx, int cy, const NavCell& c) {
-        return anyFloor || (c.floor ? c.floor == 1 : navFloorSafe(w, mover, cx, cy));
-    };
+    auto wallCode = [&](int cx, int cy) { return navWallCodeInGrid(w, walls, mover, rng, cx, cy); };
+    auto floorSafe = [&](int cx, int cy, const NavCell& c) { return navFloorSafeAt(w, mover, anyFloor, cx, cy, c); };
     cells[static_cast<std::size_t>(sx) * wallGridSize + sy].searchStamp = search;
     std::size_t taken = 0;
     static constexpr int dirs[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};

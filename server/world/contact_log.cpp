@@ -47,12 +47,8 @@ bool ContactLog::addPair(std::uint32_t a, std::uint32_t b) {
 
 // Out of line, so that the inline search stays small.
 [[gnu::noinline]] void ContactLog::logNew(std::uint32_t a, std::uint32_t b, float x, float y) {
-    if ((used + 1) * 2 > slots.size())
-        grow();
-    if (!insertKey(pairKey(a, b)))
-        return;
-    ++used;
-    contacts.push_back({a, b, x, y});
+    if (addPair(a, b))
+        contacts.push_back({a, b, x, y});
 }
 
 void ContactLog::clear() {

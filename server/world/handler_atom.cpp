@@ -218,9 +218,10 @@ bool atomIs(const HandlerAtom* atom, const char* text) noexcept {
     if (!text)
         return atom->name.empty();
     // Most names asked about differ from the atom's in the first byte: that
-    // answers without measuring the text.
-    if (atom->name.empty() || atom->name[0] != *text)
-        return atom->name.empty() && *text == 0;
+    // answers without measuring the text (an empty name's first byte is its
+    // terminator).
+    if (atom->name[0] != *text)
+        return false;
     return atom->name == text;
 }
 

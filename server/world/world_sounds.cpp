@@ -269,6 +269,11 @@ const ServerObject* taggedMaker(World& world, const SoundEvent& event) {
     return nullptr;
 }
 
+// The region tag of polygon p (1-based; 0 for none): its minimap group.
+std::uint8_t polygonTag(const World& w, std::uint32_t p) {
+    return p == 0 || p > w.polygons.size() ? 0 : w.polygons[p - 1].minimapGroup;
+}
+
 } // namespace
 
 std::uint8_t World::soundRegionTag(const SoundEvent& event) {
@@ -276,11 +281,7 @@ std::uint8_t World::soundRegionTag(const SoundEvent& event) {
         return maker->playerData->regionTag;
     if (polygons.empty())
         return 0;
-    const std::uint32_t p = polygonAt(qor::floatToInt32(event.x), qor::floatToInt32(event.y), 0xDEADFACE, false);
-    if (p == 0 || p > polygons.size())
-        return 0;
-    // A polygon's region tag is its minimap group.
-    return polygons[p - 1].minimapGroup;
+    return polygonTag(*this, polygonAt(qor::floatToInt32(event.x), qor::floatToInt32(event.y), 0xDEADFACE, false));
 }
 
 namespace {
@@ -293,10 +294,6 @@ inline int memoPhase(const World& w, const World::SoundRegionMemo& m, const Soun
     const bool holds = ((m.phases >> phase) & 1) != 0 && m.frame == w.frame && m.polygonCount == w.polygons.size() &&
                        m.x == event.x && m.y == event.y;
     return holds ? phase : -1;
-}
-
-std::uint8_t polygonTag(const World& w, std::uint32_t p) {
-    return p == 0 || p > w.polygons.size() ? 0 : w.polygons[p - 1].minimapGroup;
 }
 
 // The region check's remembered answer for soundEvents[index], when it holds,

@@ -273,7 +273,7 @@ void ServerOptions::lockForMode() {
         w->greyed = true;
         w->status &= ~gui::status::kEnabled;
         for (const auto& child : w->children)
-            setLockedTree(child.get(), true);
+            lockTree(child.get());
     }
     if (gui::Window* message = control(kGoMessage))
         message->greyed = false;
@@ -293,16 +293,13 @@ void ServerOptions::setEnabledTree(gui::Window* window, bool on) {
         setEnabledTree(child.get(), on);
 }
 
-void ServerOptions::setLockedTree(gui::Window* window, bool locked) {
+void ServerOptions::lockTree(gui::Window* window) {
     if (!window)
         return;
-    window->greyed = locked;
-    if (locked)
-        window->status &= ~gui::status::kEnabled;
-    else
-        window->status |= gui::status::kEnabled;
+    window->greyed = true;
+    window->status &= ~gui::status::kEnabled;
     for (const auto& child : window->children)
-        setLockedTree(child.get(), locked);
+        lockTree(child.get());
 }
 
 void ServerOptions::mapRowChosen() {

@@ -173,7 +173,7 @@ public:
     void refreshTexts();
     void lockForMode();
     void setEnabledTree(gui::Window* window, bool on);
-    void setLockedTree(gui::Window* window, bool locked);
+    void lockTree(gui::Window* window);
 
     // ---- Pages and the bots page ----
     void addBotsPage(gui::WindowDesc& description);

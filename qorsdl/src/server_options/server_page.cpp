@@ -224,7 +224,7 @@ void ServerOptions::lockServerPage() {
     for (const std::uint32_t id :
          {kFirstSwitch, kMotd, kMapCycle, kItemRespawn, kCamperAlarm, kMapVote, std::uint32_t{10123}, kSubTabs[2]})
         if (gui::Window* w = control(id))
-            setLockedTree(w, true);
+            lockTree(w);
     if (gui::Window* teams = control(kSubTabs[2]))
         teams->tooltip = "Not in a " + *modeName + " game";
 }

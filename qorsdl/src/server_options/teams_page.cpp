@@ -89,7 +89,7 @@ void ServerOptions::refreshTeamOptions() {
     if (gui::Window* box = control(kTeamDamage))
         box->tooltip = text(teamDamage ? "guiserv.c:TeamDamageOnTT" : "guiserv.c:TeamDamageOffTT");
     if (modeName)
-        setLockedTree(panel, true);
+        lockTree(panel);
 }
 
 void ServerOptions::prepareTeamsPage() {
