@@ -214,11 +214,7 @@ std::vector<std::uint32_t> World::placeMapObjects(const qor::map::MapFile& map, 
             nextObjectId = r.header.extent + 1;
     // The id index (ids up to 0xFFFF) is grown once for the map's extents,
     // not an id at a time.
-    const std::size_t indexed = std::min<std::size_t>(nextObjectId, largestMapId + 1);
-    if (objectIndex.size() < indexed) {
-        objectIndex.resize(indexed, nullptr);
-        objectIndexBits.resize((indexed + 63) / 64, 0);
-    }
+    reserveObjectIndex(std::min<std::size_t>(nextObjectId, largestMapId + 1));
     const auto nodes = qor::map::nestInventories(records, records.size());
     // Read before placing: each object takes its record over as it is placed.
     auto links = ownerLinksOf(records);

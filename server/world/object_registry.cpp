@@ -43,15 +43,20 @@ std::string_view cutAtNul(std::string_view s) {
 
 } // namespace
 
+void World::reserveObjectIndex(std::size_t ids) {
+    ids = std::min<std::size_t>(ids, 0x10000);
+    if (objectIndex.size() < ids)
+        objectIndex.resize(ids, nullptr);
+    if (objectIndexBits.size() < (ids + 63) / 64)
+        objectIndexBits.resize((ids + 63) / 64, 0);
+}
+
 void World::indexObject(ServerObject& object) {
     const std::uint32_t id = object.id;
     if (id > 0xFFFF)
         return;
-    if (objectIndex.size() <= id)
-        objectIndex.resize(id + 1, nullptr);
+    reserveObjectIndex(std::size_t{id} + 1);
     objectIndex[id] = &object;
-    if (objectIndexBits.size() <= id / 64)
-        objectIndexBits.resize(id / 64 + 1, 0);
     objectIndexBits[id / 64] |= std::uint64_t{1} << (id % 64);
 }
 

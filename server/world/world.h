@@ -865,6 +865,9 @@ public:
     void playerAttackStep(ServerObject& unit, std::uint32_t now, const PlayerAnimationTable& table, Fight& ctx);
 
 private:
+    // Grows the id index to hold ids below `ids` (at most 0x10000), once for
+    // a whole map's objects rather than an id at a time.
+    void reserveObjectIndex(std::size_t ids);
     void indexObject(ServerObject& object);
     void unindexObject(std::uint32_t id);
 };
