@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace qorsdl::gui {
 
@@ -110,6 +111,16 @@ void Window::setDialogFont(bool large) {
     for (const std::uint32_t wanted : {kDialogTitleId, kDialogMessageId})
         if (Window* found = find(wanted))
             found->largeFont = large;
+}
+
+void Window::showDialogButtons(unsigned buttons) {
+    static constexpr std::pair<unsigned, std::uint32_t> kButtons[] = {{dialog_button::kOk, kDialogOkId},
+                                                                      {dialog_button::kCancel, kDialogCancelId},
+                                                                      {dialog_button::kYes, kDialogYesId},
+                                                                      {dialog_button::kNo, kDialogNoId}};
+    for (const auto& [bit, button] : kButtons)
+        if (Window* w = find(button))
+            w->show((buttons & bit) != 0);
 }
 
 Window* Window::hitTest(int px, int py, bool enabledOnly) {

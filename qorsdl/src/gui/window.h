@@ -29,9 +29,18 @@ inline constexpr int kReturnPressed = 0x401F; // Return in an entry field
 inline constexpr std::uint32_t kLit = 0x2;
 inline constexpr std::uint32_t kPressed = 0x4; // pressed, checked or chosen
 
-// Ids of a dialog's title and message in the stock dialog file.
+// Ids of a dialog's title, message and buttons in the stock dialog file.
 inline constexpr std::uint32_t kDialogTitleId = 4005;
 inline constexpr std::uint32_t kDialogMessageId = 4004;
+inline constexpr std::uint32_t kDialogOkId = 4001;
+inline constexpr std::uint32_t kDialogCancelId = 4002;
+inline constexpr std::uint32_t kDialogNoId = 4006;
+inline constexpr std::uint32_t kDialogYesId = 4007;
+
+// A dialog's button mask: which of its four buttons show.
+namespace dialog_button {
+inline constexpr unsigned kOk = 0x1, kCancel = 0x2, kYes = 0x8, kNo = 0x10;
+}
 
 using MessageHandler = std::function<void(Window& receiver, int message, Window& sender)>;
 using DrawHandler = std::function<void(Window&, Painter&)>;
@@ -61,6 +70,9 @@ public:
     void notify(int message);
     // Sets largeFont of the dialog's title, then of its message.
     void setDialogFont(bool large);
+    // Shows the dialog's buttons in the mask (dialog_button bits) and hides
+    // the others.
+    void showDialogButtons(unsigned buttons);
     // The window under a layout point within this subtree, or null.
     Window* hitTest(int px, int py, bool enabledOnly);
 

@@ -15,8 +15,8 @@ namespace qorsdl {
 
 namespace {
 
-constexpr std::uint32_t kMessageOk = 4001;
-constexpr std::uint32_t kMessageButtons[] = {4001, 4002, 4006, 4007};
+constexpr std::uint32_t kMessageButtons[] = {gui::kDialogOkId, gui::kDialogCancelId, gui::kDialogNoId,
+                                             gui::kDialogYesId};
 
 } // namespace
 
@@ -295,11 +295,7 @@ void TradeScreens::message(const std::string& title, const std::string& body) {
         w->text = title;
     if (auto* w = messageRoot->find(gui::kDialogMessageId))
         w->text = body;
-    for (const std::uint32_t id : {4007u, 4006u, 4002u})
-        if (auto* w = messageRoot->find(id))
-            w->show(false);
-    if (auto* w = messageRoot->find(kMessageOk))
-        w->show(true);
+    messageRoot->showDialogButtons(gui::dialog_button::kOk);
     modal = messageRoot;
 }
 

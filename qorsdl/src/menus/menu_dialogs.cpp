@@ -10,6 +10,9 @@
 namespace qorsdl {
 namespace {
 
+// The password dialog's entry field in "dlg.wnd".
+constexpr std::uint32_t kPasswordEntryId = 4003;
+
 void centre(gui::Window& w) {
     w.x = (640 - w.width) / 2;
     w.y = (480 - w.height) / 2;
@@ -31,9 +34,9 @@ void Menus::dialog(const std::string& title, const std::string& message, unsigne
                                           return;
                                       sound(921);
                                       std::function<void()> action;
-                                      if (control.id == 4001 || control.id == 4007)
+                                      if (control.id == gui::kDialogOkId || control.id == gui::kDialogYesId)
                                           action = onAccept;
-                                      else if (control.id == 4002 || control.id == 4006)
+                                      else if (control.id == gui::kDialogCancelId || control.id == gui::kDialogNoId)
                                           action = onDecline;
                                       else
                                           return;
@@ -49,19 +52,16 @@ void Menus::dialog(const std::string& title, const std::string& message, unsigne
     dialogWindow = d;
     d->status |= gui::status::kAbove;
     centre(*d);
-    if (gui::Window* w = d->find(4005))
+    if (gui::Window* w = d->find(gui::kDialogTitleId))
         w->text = title;
-    if (gui::Window* w = d->find(4004))
+    if (gui::Window* w = d->find(gui::kDialogMessageId))
         w->text = message;
-    static constexpr std::pair<unsigned, std::uint32_t> kButtons[] = {{1, 4001}, {2, 4002}, {8, 4007}, {16, 4006}};
-    for (const auto& [bit, id] : kButtons)
-        if (gui::Window* w = d->find(id))
-            w->show((buttons & bit) != 0);
+    d->showDialogButtons(buttons);
     if (!acceptLabel.empty())
-        if (gui::Window* w = d->find(4007))
+        if (gui::Window* w = d->find(gui::kDialogYesId))
             w->text = acceptLabel;
     if (!declineLabel.empty())
-        if (gui::Window* w = d->find(4006))
+        if (gui::Window* w = d->find(gui::kDialogNoId))
             w->text = declineLabel;
     windows.modal = d;
 }
@@ -88,47 +88,48 @@ void Menus::askJoinPassword(const std::string& address, const qor::client::Playe
     joinAddress = address;
     closeDialog();
     auto answered = std::make_shared<bool>(false);
-    gui::Window* d = windows.load(
-        windowFolder / "dlg.wnd", [this, answered, given](gui::Window& root, int msg, gui::Window& control) {
-            bool accept = false;
-            std::u16string typed;
-            gui::Window* entry = root.find(4003);
-            if ((msg == gui::kClick && control.id == 4001) || (msg == gui::kReturnPressed && control.id == 4003)) {
-                if (!entry || entry->entryText.empty())
-                    return;
-                typed = entry->entryText;
-                accept = true;
-            } else if (msg == gui::kClick && control.id == 4002) {
-                if (entry)
-                    typed = entry->entryText;
-            } else {
-                return;
-            }
-            if (*answered)
-                return;
-            *answered = true;
-            sound(921);
-            deferred.push_back([this, accept, typed, given] {
-                closeDialog();
-                if (!accept)
-                    return;
-                qor::client::PlayerProfile p = given;
-                p.password = qor::strings::toUtf8(typed);
-                joinWithProfile(p);
-            });
-        });
+    gui::Window* d = windows.load(windowFolder / "dlg.wnd",
+                                  [this, answered, given](gui::Window& root, int msg, gui::Window& control) {
+                                      bool accept = false;
+                                      std::u16string typed;
+                                      gui::Window* entry = root.find(kPasswordEntryId);
+                                      if ((msg == gui::kClick && control.id == gui::kDialogOkId) ||
+                                          (msg == gui::kReturnPressed && control.id == kPasswordEntryId)) {
+                                          if (!entry || entry->entryText.empty())
+                                              return;
+                                          typed = entry->entryText;
+                                          accept = true;
+                                      } else if (msg == gui::kClick && control.id == gui::kDialogCancelId) {
+                                          if (entry)
+                                              typed = entry->entryText;
+                                      } else {
+                                          return;
+                                      }
+                                      if (*answered)
+                                          return;
+                                      *answered = true;
+                                      sound(921);
+                                      deferred.push_back([this, accept, typed, given] {
+                                          closeDialog();
+                                          if (!accept)
+                                              return;
+                                          qor::client::PlayerProfile p = given;
+                                          p.password = qor::strings::toUtf8(typed);
+                                          joinWithProfile(p);
+                                      });
+                                  });
     dialogWindow = d;
     d->status |= gui::status::kAbove;
     centre(*d);
-    if (gui::Window* w = d->find(4005))
+    if (gui::Window* w = d->find(gui::kDialogTitleId))
         w->text = text("Rovudude.c:Password");
-    if (gui::Window* w = d->find(4004))
+    if (gui::Window* w = d->find(gui::kDialogMessageId))
         w->text = text(wrong ? "Rovudude.c:ErrWrongPassword" : "Rovudude.c:PasswordRequired");
-    for (const std::uint32_t id : {4001u, 4002u, 4003u})
+    for (const std::uint32_t id : {gui::kDialogOkId, gui::kDialogCancelId, kPasswordEntryId})
         if (gui::Window* w = d->find(id))
             w->show(true);
     windows.modal = d;
-    windows.focus = d->find(4003);
+    windows.focus = d->find(kPasswordEntryId);
 }
 
 } // namespace qorsdl

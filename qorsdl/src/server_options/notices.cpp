@@ -7,12 +7,6 @@
 
 namespace qorsdl {
 
-namespace {
-
-constexpr std::uint32_t kOk = 4001, kCancel = 4002, kNo = 4006, kYes = 4007;
-
-} // namespace
-
 gui::Window* ServerOptions::openMessageDialog(const gui::MessageHandler& handler) {
     gui::Window* dialog = nullptr;
     try {
@@ -34,29 +28,10 @@ void ServerOptions::openNotice(const std::string& title, const std::string& mess
         [this, onConfirm = std::move(onConfirm)](gui::Window& c, int m) { return onNotice(c, m, onConfirm); }));
     if (!notice)
         return;
-    for (const auto& child : notice->children) {
-        switch (child->id) {
-            case gui::kDialogTitleId:
-            case gui::kDialogMessageId:
-                child->show(true);
-                break;
-            case kOk:
-                child->show((buttons & 0x1) != 0);
-                break;
-            case kCancel:
-                child->show((buttons & 0x2) != 0);
-                break;
-            case kYes:
-                child->show((buttons & 0x8) != 0);
-                break;
-            case kNo:
-                child->show((buttons & 0x10) != 0);
-                break;
-            default:
-                child->show(false);
-                break;
-        }
-    }
+    // Nothing of the file shows but the title, the message and the asked buttons.
+    for (const auto& child : notice->children)
+        child->show(child->id == gui::kDialogTitleId || child->id == gui::kDialogMessageId);
+    notice->showDialogButtons(buttons);
     if (gui::Window* t = notice->find(gui::kDialogTitleId))
         t->text = title;
     if (gui::Window* m = notice->find(gui::kDialogMessageId))
@@ -76,10 +51,10 @@ void ServerOptions::closeNotice() {
 bool ServerOptions::onNotice(gui::Window& control_, int message, const std::function<void()>& onConfirm) {
     if (message != gui::kClick)
         return true;
-    if (control_.id == kOk || control_.id == kYes) {
+    if (control_.id == gui::kDialogOkId || control_.id == gui::kDialogYesId) {
         playSound(kSoundClick);
         deferred.push_back([this, onConfirm] { answerNotice(onConfirm); });
-    } else if (control_.id == kCancel || control_.id == kNo) {
+    } else if (control_.id == gui::kDialogCancelId || control_.id == gui::kDialogNoId) {
         playSound(kSoundClick);
         deferred.push_back([this] { answerNotice({}); });
     }

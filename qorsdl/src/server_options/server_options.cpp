@@ -175,7 +175,7 @@ bool ServerOptions::handleEvent(SDL_Window* window, const SDL_Event& event, int 
         consumed = true;
     } else if (keyDown && windows.focus && (key == SDLK_TAB || key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
         if (renameDialog) {
-            if (gui::Window* ok = renameDialog->find(4001))
+            if (gui::Window* ok = renameDialog->find(gui::kDialogOkId))
                 onRename(*ok, gui::kClick);
         } else {
             windows.focus = nullptr;

@@ -21,7 +21,8 @@ namespace {
 constexpr std::uint32_t kPanel = 10199, kTeamSwitch = 10330, kAutoAssign = 10331, kReassign = 10332,
                         kTeamDamage = 10333;
 constexpr std::uint32_t kPlayers = 10501, kTeams = 10502, kMove = 10503, kTitle = 10504, kJoin = 10507, kRename = 10509;
-constexpr std::uint32_t kOk = 4001, kCancel = 4002, kLabel = 4004, kDialogTitle = 4005, kNewName = 4008;
+constexpr std::uint32_t kOk = gui::kDialogOkId, kCancel = gui::kDialogCancelId, kLabel = gui::kDialogMessageId,
+                        kDialogTitle = gui::kDialogTitleId, kNewName = 4008;
 // The locks of the team options the map or mode fixes.
 constexpr std::uint32_t kLockTeamPlay = 0x4, kLockAutoAssign = 0x2, kLockTeamDamage = 0x1;
 

@@ -230,6 +230,29 @@ TEST(Routing, MouseTrackingLightsAndCancels) {
     EXPECT_EQ(recorder.messages, (std::vector<Message>{{top, kMouseOn, b}, {top, kMouseOff, b}, {top, kMouseOn, b}}));
 }
 
+TEST(Routing, ADialogShowsTheButtonsOfItsMaskAndHidesTheRest) {
+    WindowSet set{Resources{}};
+    Recorder recorder;
+    WindowDesc root = desc(1, kUser, 0, 0, 300, 200);
+    for (const std::uint32_t id : {kDialogOkId, kDialogCancelId, kDialogNoId, kDialogYesId})
+        root.children.push_back(desc(id, kPushButton, 0, 0, 50, 20));
+    Window* dialog = set.create(root, recorder.handler());
+    struct Case {
+        unsigned mask;
+        bool ok, cancel, yes, no;
+    };
+    for (const Case c : {Case{dialog_button::kOk, true, false, false, false},
+                         Case{dialog_button::kOk | dialog_button::kCancel, true, true, false, false},
+                         Case{dialog_button::kYes | dialog_button::kNo | 0x20, false, false, true, true},
+                         Case{0, false, false, false, false}}) {
+        dialog->showDialogButtons(c.mask);
+        EXPECT_EQ(!dialog->find(kDialogOkId)->has(status::kHidden), c.ok) << c.mask;
+        EXPECT_EQ(!dialog->find(kDialogCancelId)->has(status::kHidden), c.cancel) << c.mask;
+        EXPECT_EQ(!dialog->find(kDialogYesId)->has(status::kHidden), c.yes) << c.mask;
+        EXPECT_EQ(!dialog->find(kDialogNoId)->has(status::kHidden), c.no) << c.mask;
+    }
+}
+
 TEST(Slides, ClockStepsEvery33Milliseconds) {
     WindowSet set{Resources{}};
     std::vector<std::uint32_t> sounds;
