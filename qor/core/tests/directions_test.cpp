@@ -74,6 +74,9 @@ TEST(FloatToInt, X86AnswerOutsideTheRange) {
     EXPECT_EQ(qor::floatToInt32(2.9), 2);
     EXPECT_EQ(qor::floatToInt32(-2.9), -2);
     EXPECT_EQ(qor::floatToInt32(2147483647.0), 2147483647);
+    EXPECT_EQ(qor::floatToInt32(2147483647.9), 2147483647);
+    EXPECT_EQ(qor::floatToInt32(-0.7), 0);
+    EXPECT_EQ(qor::floatToInt32(-2147483648.5), std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(qor::floatToInt32(-2147483648.9), std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(qor::floatToInt32(2147483648.0), std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(qor::floatToInt32(std::nan("")), std::numeric_limits<std::int32_t>::min());
