@@ -77,6 +77,45 @@ TEST_F(CreatureDependencyTest, StackPrunedAtAFailingDependencyKeepsWhatLiesBelow
     }
 }
 
+TEST_F(CreatureDependencyTest, EachDependencyAsksAfterItsOwnObject) {
+    ServerObject& other = w.player(100, 160);
+    ServerObject& gone = w.player(160, 160);
+    gone.flags |= object_flag::DESTROYED;
+    const std::uint32_t F = foe.id, O = other.id, G = gone.id;
+    struct Case {
+        const char* what;
+        Stack stack;
+        std::vector<std::uint32_t> objects; // word A of each entry, from the bottom
+        Stack left;
+    };
+    const Case cases[] = {
+        {"present ones alternating all hold",
+         {ACTION_GUARD, ALIVE, ALIVE, ALIVE, ACTION_WAIT},
+         {0, F, O, F, 0},
+         {ACTION_GUARD, ALIVE, ALIVE, ALIVE, ACTION_WAIT}},
+        {"a gone one between two present ones fails",
+         {ACTION_GUARD, ALIVE, ALIVE, ALIVE, ACTION_WAIT},
+         {0, F, G, F, 0},
+         {ACTION_GUARD}},
+        {"a gone one after the same present one twice fails",
+         {ACTION_GUARD, ALIVE, ACTION_WAIT, ALIVE, ALIVE, ACTION_FACE_OBJECT},
+         {0, G, 0, F, F, F},
+         {ACTION_GUARD}},
+        {"after a pop the walk goes on below",
+         {ACTION_GUARD, ALIVE, ACTION_WAIT, ALIVE, ACTION_FACE_OBJECT},
+         {0, F, 0, G, G},
+         {ACTION_GUARD, ALIVE, ACTION_WAIT}},
+    };
+    for (const Case& k : cases) {
+        Fight f = w.at(200);
+        AiWorld::setStack(c, k.stack);
+        for (std::size_t i = 0; i < k.objects.size(); ++i)
+            c.monsterData->stack[i].setWordA(k.objects[i]);
+        aiCheckDependencies(f, c);
+        EXPECT_EQ(AiWorld::stackOf(c), k.left) << k.what;
+    }
+}
+
 TEST_F(CreatureDependencyTest, TimeFailsAtItsOwnFrame) {
     const std::pair<std::uint32_t, bool> cases[] = {{199, false}, {200, false}, {201, true}};
     for (auto [until, kept] : cases) {
