@@ -66,17 +66,34 @@ bool underCursor(World& w, const ServerObject& c) {
     return player && w.objectUnderCursor(*player) == &c;
 }
 
-bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
+// The last object the walk looked up. The dependencies read objects and
+// write only the creature's own words, so the answer holds until the walk
+// pops an action, which may end it and so change the world; the walk starts
+// afresh then. Most dependencies of a plan name its enemy.
+struct LastLookup {
+    std::uint32_t id = 0;
+    ServerObject* object = nullptr;
+    ServerObject* find(const World& w, std::uint32_t wanted) {
+        if (wanted != id) {
+            id = wanted;
+            object = presentObject(w, wanted);
+        }
+        return object;
+    }
+};
+
+bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
     const std::uint32_t now = ctx.frame;
+    auto present = [&](std::uint32_t id) { return lookup.find(w, id); };
     // Looked up only by the few kinds that ask about the enemy.
-    auto enemyNow = [&] { return presentObject(w, m.enemy); };
+    auto enemyNow = [&] { return present(m.enemy); };
     switch (e.kind) {
         case ai::DEPENDENCY_TIME:
             return static_cast<std::int32_t>(now - e.wordA()) < 0;
         case ai::DEPENDENCY_ALIVE: {
-            const ServerObject* o = presentObject(w, e.wordA());
+            const ServerObject* o = present(e.wordA());
             const bool alive = o && (o->classes & (MONSTER | PLAYER)) && (o->health > 0 || o->maxHealth == 0);
             if (!alive) {
                 m.sound = 0;
@@ -91,19 +108,19 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
         case ai::DEPENDENCY_NOT_UNDER_ATTACK:
             return !(m.status & INJURED) || !attackerOf(w, c);
         case ai::DEPENDENCY_CAN_SEE: {
-            const ServerObject* o = presentObject(w, e.wordA());
+            const ServerObject* o = present(e.wordA());
             return o && canSeeObject(w, c, *o);
         }
         case ai::DEPENDENCY_CANNOT_SEE: {
-            const ServerObject* o = presentObject(w, e.wordA());
+            const ServerObject* o = present(e.wordA());
             return o && (!canSeeObject(w, c, *o) || !inFront(c, *o));
         }
         case ai::DEPENDENCY_BLOCKED_LINE_OF_FIRE: {
-            const ServerObject* o = presentObject(w, e.wordA());
+            const ServerObject* o = present(e.wordA());
             return o && !segmentClear(w, c, c.x, c.y, o->x, o->y);
         }
         case ai::DEPENDENCY_OBJECT_AT_VISIBLE_LOCATION: {
-            const ServerObject* o = presentObject(w, e.wordB());
+            const ServerObject* o = present(e.wordB());
             if (o && canSeeObject(w, c, *o)) {
                 e.setPointA(o->x, o->y);
                 return true;
@@ -111,11 +128,11 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
             return !w.seams->motion->traceRay(w, 5, c.x, c.y, argumentX(e, false), argumentY(e, false));
         }
         case ai::DEPENDENCY_OBJECT_FARTHER_THAN: {
-            const ServerObject* o = presentObject(w, e.wordB());
+            const ServerObject* o = present(e.wordB());
             return o && edgeDistance(c, *o) > argumentFloat(e, false);
         }
         case ai::DEPENDENCY_OBJECT_CLOSER_THAN: {
-            const ServerObject* o = presentObject(w, e.wordB());
+            const ServerObject* o = present(e.wordB());
             return o && edgeDistance(c, *o) <= argumentFloat(e, false);
         }
         case ai::DEPENDENCY_LOCATION_FARTHER_THAN:
@@ -131,7 +148,7 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e) {
         case ai::DEPENDENCY_NO_INTERESTING_SOUND:
             return m.sound == 0 || now - m.soundFrame > 89;
         case ai::DEPENDENCY_NO_NEW_ENEMY: {
-            const ServerObject* o = presentObject(w, e.wordA());
+            const ServerObject* o = present(e.wordA());
             if (!o)
                 return false;
             const ServerObject* enemy = enemyNow();
@@ -238,9 +255,11 @@ void aiCheckDependencies(Fight& ctx, ServerObject& c) {
     auto isAction = [](std::int32_t kind) { return kind < ai::DEPENDENCY_FIRST; };
     std::int32_t i = m.top;
     bool orMode = false, orSatisfied = false;
+    LastLookup lookup;
     auto prune = [&](std::int32_t at) {
         // Pops until the top is below `at`, or only idle is left; false when
         // the walk ends.
+        lookup = {};
         while (m.top >= at && !(m.top == 0 && m.stack[0].kind == ai::ACTION_IDLE)) {
             const std::int32_t before = m.top;
             aiPopAction(ctx, c);
@@ -270,7 +289,7 @@ void aiCheckDependencies(Fight& ctx, ServerObject& c) {
         }
         if (kind == ai::DEPENDENCY_UNINTERRUPTABLE)
             return;
-        const bool ok = holds(ctx, c, e);
+        const bool ok = holds(ctx, c, e, lookup);
         if (!orMode) {
             if (ok) {
                 --i;

@@ -23,6 +23,7 @@
 #include "qor/tables/monster_db.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -91,11 +92,25 @@ bool isCritter(const ServerObject& c) {
     return id == atom::FishBig || id == atom::FishSmall || id == atom::GreenFrog || id == atom::Rat;
 }
 
+// Bit k set when argument k of the kind names an object, as the action
+// table's row says.
+std::array<std::uint8_t, lastKind + 1> objectArgumentBits() {
+    std::array<std::uint8_t, lastKind + 1> bits{};
+    for (std::size_t kind = 0; kind < bits.size(); ++kind) {
+        const auto& row = qor::map::xfer::aiActionTable[kind];
+        for (std::size_t k = 0; k < 2 && k < row.argumentCount; ++k)
+            if (row.argumentTypes[k] == qor::map::xfer::aiArgObject)
+                bits[kind] |= static_cast<std::uint8_t>(1u << k);
+    }
+    return bits;
+}
+
 // Object arguments naming objects that are gone become 0; the points of
 // escorts, fights, walks and shots follow their objects.
 void refreshStack(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
+    static const std::array<std::uint8_t, lastKind + 1> objectArguments = objectArgumentBits();
     // Asked only when a walk's object is out of sight; the walk below
     // changes words, never kinds, so the answer holds for the whole walk.
     auto escorting = [&] {
@@ -104,30 +119,41 @@ void refreshStack(Fight& ctx, ServerObject& c) {
                 return true;
         return false;
     };
+    // The walk rewrites words and only reads the world, so whether an object
+    // is present holds for all of it: the last answer is kept, as most
+    // entries of a plan name the same enemy.
+    std::uint32_t lastId = 0;
+    ServerObject* lastObject = nullptr;
+    auto present = [&](std::uint32_t id) {
+        if (id != lastId) {
+            lastId = id;
+            lastObject = presentObject(w, id);
+        }
+        return lastObject;
+    };
     for (std::int32_t i = m.top; i >= 0; --i) {
         AiStackEntry& e = m.stack[static_cast<std::size_t>(i)];
         if (e.kind < 0 || e.kind > lastKind)
             continue;
-        const auto& row = qor::map::xfer::aiActionTable[static_cast<std::size_t>(e.kind)];
-        for (std::size_t k = 0; k < 2 && k < row.argumentCount; ++k) {
-            if (row.argumentTypes[k] != qor::map::xfer::aiArgObject)
-                continue;
-            const std::uint32_t id = k == 0 ? e.wordA() : e.wordB();
-            if (id != 0 && !presentObject(w, id))
-                k == 0 ? e.setWordA(0) : e.setWordB(0);
-        }
+        const std::uint8_t objects = objectArguments[static_cast<std::size_t>(e.kind)];
+        if (objects & 1)
+            if (const std::uint32_t id = e.wordA(); id != 0 && !present(id))
+                e.setWordA(0);
+        if (objects & 2)
+            if (const std::uint32_t id = e.wordB(); id != 0 && !present(id))
+                e.setWordB(0);
         switch (e.kind) {
             case ACTION_ESCORT:
-                if (const ServerObject* o = presentObject(w, e.wordB()))
+                if (const ServerObject* o = present(e.wordB()))
                     e.setPointA(o->x, o->y);
                 break;
             case ACTION_FIGHT:
-                if (const ServerObject* o = presentObject(w, m.enemy))
+                if (const ServerObject* o = present(m.enemy))
                     e.setPointA(o->x, o->y);
                 break;
             case ACTION_MOVE_TO:
             case ACTION_FAR_MOVE_TO:
-                if (const ServerObject* o = presentObject(w, e.wordB())) {
+                if (const ServerObject* o = present(e.wordB())) {
                     if (canSeeObject(w, c, *o) || escorting())
                         e.setPointA(o->x, o->y);
                     else
@@ -135,7 +161,7 @@ void refreshStack(Fight& ctx, ServerObject& c) {
                 }
                 break;
             case ACTION_MISSILE_ATTACK:
-                if (const ServerObject* o = presentObject(w, e.wordB()); o && canSeeObject(w, c, *o))
+                if (const ServerObject* o = present(e.wordB()); o && canSeeObject(w, c, *o))
                     e.setPointA(o->x, o->y);
                 break;
             default:

@@ -77,6 +77,45 @@ TEST_F(CreatureDependencyTest, StackPrunedAtAFailingDependencyKeepsWhatLiesBelow
     }
 }
 
+TEST_F(CreatureDependencyTest, EachDependencyAsksAfterItsOwnObject) {
+    ServerObject& other = w.player(100, 160);
+    ServerObject& gone = w.player(160, 160);
+    gone.flags |= object_flag::DESTROYED;
+    const std::uint32_t F = foe.id, O = other.id, G = gone.id;
+    struct Case {
+        const char* what;
+        Stack stack;
+        std::vector<std::uint32_t> objects; // word A of each entry, from the bottom
+        Stack left;
+    };
+    const Case cases[] = {
+        {"present ones alternating all hold",
+         {ACTION_GUARD, ALIVE, ALIVE, ALIVE, ACTION_WAIT},
+         {0, F, O, F, 0},
+         {ACTION_GUARD, ALIVE, ALIVE, ALIVE, ACTION_WAIT}},
+        {"a gone one between two present ones fails",
+         {ACTION_GUARD, ALIVE, ALIVE, ALIVE, ACTION_WAIT},
+         {0, F, G, F, 0},
+         {ACTION_GUARD}},
+        {"a gone one after the same present one twice fails",
+         {ACTION_GUARD, ALIVE, ACTION_WAIT, ALIVE, ALIVE, ACTION_FACE_OBJECT},
+         {0, G, 0, F, F, F},
+         {ACTION_GUARD}},
+        {"after a pop the walk goes on below",
+         {ACTION_GUARD, ALIVE, ACTION_WAIT, ALIVE, ACTION_FACE_OBJECT},
+         {0, F, 0, G, G},
+         {ACTION_GUARD, ALIVE, ACTION_WAIT}},
+    };
+    for (const Case& k : cases) {
+        Fight f = w.at(200);
+        AiWorld::setStack(c, k.stack);
+        for (std::size_t i = 0; i < k.objects.size(); ++i)
+            c.monsterData->stack[i].setWordA(k.objects[i]);
+        aiCheckDependencies(f, c);
+        EXPECT_EQ(AiWorld::stackOf(c), k.left) << k.what;
+    }
+}
+
 TEST_F(CreatureDependencyTest, TimeFailsAtItsOwnFrame) {
     const std::pair<std::uint32_t, bool> cases[] = {{199, false}, {200, false}, {201, true}};
     for (auto [until, kept] : cases) {
@@ -444,6 +483,67 @@ TEST_F(CreatureUpdateTest, DeadBodiesStopBeingCreatures) {
     EXPECT_EQ(c.updating, 0);
     EXPECT_EQ(c.deleted, 1);
     EXPECT_TRUE(c.flags & object_flag::SHORT);
+}
+
+// The stack's object arguments, refreshed at the start of a creature's frame:
+// only the slots the action table types as objects lose an id that is gone,
+// present and gone ids alternating and repeating, and a walk keeps its point
+// on its object only while it sees it.
+TEST(CreatureStackRefresh, GoneObjectArgumentsBecomeZeroAndWalksFollowWhatTheySee) {
+    AiWorld w;
+    ServerObject& c = w.creature(100, 100);
+    ServerObject& foe = w.player(160, 100);
+    ServerObject& hidden = w.player(100, 180);
+    ServerObject& gone = w.player(200, 200);
+    gone.flags |= object_flag::DESTROYED;
+    w.seams.sees = [&](const ServerObject&, const ServerObject& b) { return &b != &hidden; };
+    // Disabled, so that the frame ends after the refresh and hearing.
+    c.flags &= ~object_flag::ENABLED;
+    struct Entry {
+        std::int32_t kind;
+        std::uint32_t a, b;
+        std::uint32_t wantA, wantB;
+    };
+    const std::uint32_t F = foe.id, H = hidden.id, G = gone.id;
+    const Entry entries[] = {
+        {ACTION_GUARD, G, G, G, G},                          // a point and a number
+        {ALIVE, G, G, 0, G},                                 // object, nothing
+        {ACTION_FACE_OBJECT, F, G, F, G},                    // object, nothing
+        {ACTION_CAST_SPELL_ON_OBJECT, G, G, G, 0},           // number, object
+        {ACTION_CAST_SPELL_ON_OBJECT, F, F, F, F},           // number, object
+        {DEPENDENCY_OBJECT_CLOSER_THAN, G, F, G, F},         // distance, object
+        {TIME, G, F, G, F},                                  // time, nothing
+        {DEPENDENCY_NO_NEW_ENEMY, G, 0, 0, 0},               // object
+        {DEPENDENCY_CAN_SEE, F, 0, F, 0},                    // object
+        {ACTION_MOVE_TO, G, H, G, 0},                        // out of sight: the walk drops it
+        {ACTION_MOVE_TO, G, G, G, 0},                        // gone
+        {DEPENDENCY_OBJECT_AT_VISIBLE_LOCATION, F, G, F, 0}, // a point, object
+        {ACTION_MOVE_TO, G, F, G, F},                        // in sight: the point follows
+    };
+    std::vector<std::int32_t> kinds;
+    for (const Entry& e : entries)
+        kinds.push_back(e.kind);
+    AiWorld::setStack(c, kinds);
+    MonsterData& m = *c.monsterData;
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        m.stack[i].setWordA(entries[i].a);
+        m.stack[i].setWordB(entries[i].b);
+    }
+    const std::int32_t top = m.top;
+    Fight f = w.at(200);
+    aiUpdate(f, c);
+    ASSERT_EQ(m.top, top);
+    for (std::size_t i = 0; i + 1 < std::size(entries); ++i) {
+        EXPECT_EQ(m.stack[i].wordA(), entries[i].wantA) << i;
+        EXPECT_EQ(m.stack[i].wordB(), entries[i].wantB) << i;
+    }
+    const AiStackEntry& walk = m.stack[std::size(entries) - 1];
+    EXPECT_EQ(walk.wordB(), F);
+    float x = 0, y = 0;
+    std::memcpy(&x, walk.a.data(), 4);
+    std::memcpy(&y, walk.a.data() + 4, 4);
+    EXPECT_EQ(x, foe.x);
+    EXPECT_EQ(y, foe.y);
 }
 
 // --- Reactions -----------------------------------------------------------
