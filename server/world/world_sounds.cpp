@@ -360,6 +360,12 @@ namespace {
 struct DigestEvent {
     double x = 0, y = 0, reach2 = 0;
     std::uint32_t event = 0;
+    // An unlimited sound's copy of a tag fixed from the start: whether a
+    // listener hears it, and how loud, hangs on nothing the reading in order
+    // changes, so its message is worked out where its distance is tested.
+    bool settled = false;
+    std::uint8_t tag = 0; // the fixed tag, where settled
+    bool picky = false;   // as SoundDigest::picky
 };
 // What the choice reads of a sound's setting, worked out once a choice for
 // each sound it meets.
@@ -463,6 +469,10 @@ thread_local std::vector<std::uint64_t> scratchPassed;
 // The square of each event's distance as its distance test worked it out,
 // read again where the test passed.
 thread_local std::vector<double> scratchSquares;
+// Bit i: settled event i is heard by the listener, and its message is at
+// 4 i in scratchSettled.
+thread_local std::vector<std::uint64_t> scratchHeard;
+thread_local std::vector<std::uint8_t> scratchSettled;
 
 // Whole cells, clamped: a coordinate's cell never decreases as it grows, so
 // an event within reach of a listener lies in a cell between those of the
@@ -724,8 +734,16 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
             // From `silentFrom` on, a copy within reach is dropped before anything else is asked of it.
             const SoundFacts& f = factsOf(d, e.sound);
             const double reach = static_cast<double>(f.range);
-            d.events[next[bucket]++] = {static_cast<double>(e.x), static_cast<double>(e.y),
-                                        std::min(reach * reach, f.silentFrom), static_cast<std::uint32_t>(i)};
+            // Below the reach, a copy of an unlimited sound is short of its cut,
+            // which no run narrows.
+            const bool settled = d.tags[i] < tagUnknown && f.limit == 0;
+            d.events[next[bucket]++] = {static_cast<double>(e.x),
+                                        static_cast<double>(e.y),
+                                        std::min(reach * reach, f.silentFrom),
+                                        static_cast<std::uint32_t>(i),
+                                        settled,
+                                        static_cast<std::uint8_t>(d.tags[i]),
+                                        d.picky[i] != 0};
             continue;
         }
         if (bucket != streamedBucket)
@@ -961,6 +979,14 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         squares.resize(w.soundEvents.size());
     double* square = squares.data();
     std::uint64_t* passed = passedBits.data();
+    scratchHeard.assign(passedBits.size(), 0);
+    if (scratchSettled.size() < 4 * w.soundEvents.size())
+        scratchSettled.resize(4 * w.soundEvents.size());
+    std::uint64_t* ready = scratchHeard.data();
+    std::uint8_t* settled = scratchSettled.data();
+    const SoundEvent* events = w.soundEvents.data();
+    const std::int64_t extent = panDivisor(listener.panExtent);
+    const std::uint64_t panReciprocal = reciprocalOf(static_cast<std::int32_t>(extent));
     if (!digest.cells) {
         for (std::size_t i = 0; i < w.soundEvents.size(); ++i) {
             const SoundEvent& event = w.soundEvents[i];
@@ -981,8 +1007,25 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                            const DigestEvent& e = digest.events[k];
                            const double dx = e.x - lx, dy = e.y - ly;
                            const double squared = dx * dx + dy * dy + 0.1;
-                           square[e.event] = squared;
-                           passed[e.event >> 6] |= static_cast<std::uint64_t>(squared < e.reach2) << (e.event & 63);
+                           if (!(squared < e.reach2))
+                               continue;
+                           const std::uint64_t bit = std::uint64_t{1} << (e.event & 63);
+                           if (!e.settled) {
+                               square[e.event] = squared;
+                               passed[e.event >> 6] |= bit;
+                               continue;
+                           }
+                           const SoundEvent& event = events[e.event];
+                           if ((e.tag != 0 && e.tag != listener.regionTag) || (e.picky && keptOut(event, listener)))
+                               continue;
+                           const SoundFacts& setting = factsOf(digest, event.sound);
+                           const std::int32_t half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                           if (half == 0)
+                               continue;
+                           writeAudioMessage(settled + 4 * static_cast<std::size_t>(e.event),
+                                             event.objectId == listener.id,
+                                             panOver(event.x - listener.x, extent, panReciprocal), event.sound, half);
+                           ready[e.event >> 6] |= bit;
                        }
                    });
     // Newest event first, as the events would be read one by one: the tests
@@ -998,17 +1041,19 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     if (buffer.size() < 4 * w.soundEvents.size())
         buffer.resize(4 * w.soundEvents.size());
     std::uint8_t* at = buffer.data();
-    const std::int64_t extent = panDivisor(listener.panExtent);
-    const std::uint64_t panReciprocal = reciprocalOf(static_cast<std::int32_t>(extent));
     const std::uint16_t* tags = digest.tags.data();
     const std::uint8_t* picky = digest.picky.data();
     const std::uint16_t* cutEntry = digest.cutEntry.data();
-    const SoundEvent* events = w.soundEvents.data();
     for (std::size_t word = passedBits.size(); word-- > 0;) {
-        for (std::uint64_t bits = passed[word]; bits != 0;) {
+        for (std::uint64_t bits = passed[word] | ready[word]; bits != 0;) {
             const int bit = 63 - std::countl_zero(bits);
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
+            if (((ready[word] >> bit) & 1) != 0) {
+                std::memcpy(at, settled + 4 * i, 4);
+                at += 4;
+                continue;
+            }
             const SoundEvent& event = events[i];
             if constexpr (Gathered) {
                 // A copy of a fixed tag: kept out by team, id or chant, past
