@@ -548,6 +548,8 @@ std::size_t digestClassOf(SoundDigest& d, std::int32_t range) {
     if (d.classes < digestClasses) {
         d.classRange[d.classes] = range;
         d.classReach[d.classes] = 0;
+        const auto first = d.cellStart.begin() + static_cast<std::ptrdiff_t>(d.classes * digestClassCells + 1);
+        std::fill(first, first + digestClassCells, 0);
         return d.classes++;
     }
     return digestClasses - 1;
@@ -660,32 +662,33 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     d.cutEntry.resize(events.size());
     std::array<double, qor::audio::kSoundSettingCount + 1>& cut = scratchCut;
     const BoxedSquares& boxed = boxedSquares(w);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const SoundEvent& e = events[i];
-        // Many listeners: every event's sound worked out at once; a lone one
-        // learns those it meets.
-        learnFacts(d, table, e.sound);
-        // Tags fixed from the start where the region check would fix them
-        // at once without turning the ray (soundRegionTag's answers).
-        if (const ServerObject* maker = taggedMaker(w, e))
-            d.tags[i] = maker->playerData->regionTag;
-        else
-            d.tags[i] = w.polygons.empty() || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
-        d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
-        const std::size_t entry = e.sound < qor::audio::kSoundSettingCount ? e.sound : cutPastTable;
-        d.cutEntry[i] = static_cast<std::uint16_t>(entry);
-        cut[entry] = openCut(factsOf(d, e.sound));
-    }
-    d.cellStart.fill(0);
+    d.cellStart[0] = 0; // each class's cells are cleared as it is made
     d.streams.clear();
     std::size_t kept = 0, streamed = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SoundEvent& e = events[i];
-        const SoundSetting& setting = *settingOf(table, e.sound);
+        // Many listeners: every event's sound worked out at once; a lone one
+        // learns those it meets.
+        const std::size_t entry = factsEntry(e.sound);
+        if (d.factsStamp[entry] != d.stamp)
+            workOutFacts(d, table, entry);
+        SoundFacts& f = d.facts[entry];
+        // Tags fixed from the start where the region check would fix them
+        // at once without turning the ray (soundRegionTag's answers).
+        if (const ServerObject* maker = e.objectId != 0 ? taggedMaker(w, e) : nullptr)
+            d.tags[i] = maker->playerData->regionTag;
+        else
+            d.tags[i] = w.polygons.empty() || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
+        d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
+        const bool inTable = e.sound < qor::audio::kSoundSettingCount;
+        const std::size_t cutAt = inTable ? e.sound : cutPastTable;
+        d.cutEntry[i] = static_cast<std::uint16_t>(cutAt);
+        cut[cutAt] = openCut(f);
+        const SoundSetting& setting = table[entry];
         d.bucketOfEvent[i] = 0xFFFF;
         if (setting.range <= 0 || setting.variants <= 0 || !std::isfinite(e.x) || !std::isfinite(e.y))
             continue;
-        if (SoundFacts& f = d.facts[factsEntry(e.sound)]; e.sound < qor::audio::kSoundSettingCount && f.limit != 0) {
+        if (inTable && f.limit != 0) {
             if (f.stream < 0) {
                 f.stream = static_cast<std::int32_t>(d.streams.size());
                 const double reach = static_cast<double>(f.range);
