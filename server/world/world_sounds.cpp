@@ -67,6 +67,8 @@ struct Instance {
 // Reused from call to call so that choosing a client's sounds allocates
 // nothing once it has grown to a frame's size.
 thread_local std::vector<Instance> scratchInstances;
+// A stream's run for a listener, grown to a frame's size once.
+thread_local std::vector<Instance> scratchHeld;
 
 // The truncated extent soundPan divides by, for a listener's many messages.
 std::int64_t panDivisor(float panExtent) {
@@ -408,6 +410,7 @@ struct SoundStream {
 struct SoundDigest {
     std::vector<DigestEvent> events; // class by class, then cell by cell (cell cy * 32 + cx)
     std::vector<SoundStream> streams;
+    std::vector<std::uint32_t> streamOrder; // `streams` by their sound, lowest first, as their copies are sent
     std::vector<float> streamX, streamY;
     std::vector<std::uint32_t> streamEvent;
     // The streamed events the one-by-one reading still takes for a listener
@@ -759,6 +762,11 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         d.handled[i] = 1;
     }
     layOutOpen(d, events);
+    d.streamOrder.resize(d.streams.size());
+    for (std::size_t k = 0; k < d.streams.size(); ++k)
+        d.streamOrder[k] = static_cast<std::uint32_t>(k);
+    std::sort(d.streamOrder.begin(), d.streamOrder.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return d.streams[a].entry < d.streams[b].entry; });
 }
 
 // The region tag of soundEvents[i] for this listener's check: the tag the
@@ -841,6 +849,43 @@ void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting
     }
 }
 
+// keepCopy for a stream's run alone (`held`: its copies, room for the
+// limit or for every copy of the stream, whichever is fewer), narrowing the
+// stream's `cut`.
+void keepInRun(Instance* held, Run& run, double& cut, const SoundFacts& setting, std::uint32_t sound,
+               std::uint32_t event, std::int32_t half) {
+    const std::int32_t limit = setting.limit;
+    if (run.count == limit && (setting.olderFirst ? run.quietest > half + 4 : run.quietest >= half - 4))
+        return;
+    std::int32_t place = 0, rank = 1;
+    for (; place < run.count; ++place) {
+        const std::int32_t e = held[place].volume;
+        if (std::abs(half - e) <= 4) {
+            if (setting.olderFirst)
+                break;
+            ++rank;
+        } else if (e >= half) {
+            ++rank;
+        } else {
+            break;
+        }
+    }
+    if (rank > limit)
+        return;
+    // A full run drops its last copy.
+    run.count = std::min(run.count + 1, limit);
+    for (std::int32_t q = run.count - 1; q > place; --q)
+        held[q] = held[q - 1];
+    held[place] = Instance{sound, event, half};
+    run.quietest = held[0].volume;
+    for (std::int32_t n = 1; n < run.count; ++n)
+        run.quietest = std::min(run.quietest, held[n].volume);
+    if (run.count == limit) {
+        run.skipFrom = quietFrom(setting.range, setting.olderFirst ? run.quietest - 5 : run.quietest + 4);
+        cut = std::min(setting.silentFrom, run.skipFrom);
+    }
+}
+
 // At a listener's start: the streamed copies within earshot that the
 // one-by-one reading takes (those still open: once a copy's region tag is
 // fixed, it leaves for good), marked in `passed`. A copy that has left is
@@ -891,19 +936,24 @@ inline bool keptOut(const SoundEvent& event, const SoundListener& listener) {
 // one-by-one reading took with the loudness it handed on, the others with
 // their fixed region tag, the listener's team, id and chant, and their own
 // loudness. Only copies short of the sound's cut can change the run, so
-// eight at a time are first held to it in single precision.
-void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx, double ly,
-                 std::vector<Instance>& chosen) {
+// eight at a time are first held to it in single precision. Each run is
+// written at `at` as it ends, the streams by their sound, lowest first: the
+// order the chosen copies are sent in. Gives the end of the messages.
+std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx,
+                          double ly, std::uint8_t* at, std::int64_t extent, std::uint64_t panReciprocal) {
     const float* xs = d.streamX.data();
     const float* ys = d.streamY.data();
     const Floats lxs = {listener.x, listener.x, listener.x, listener.x};
     const Floats lys = {listener.y, listener.y, listener.y, listener.y};
-    for (const SoundStream& stream : d.streams) {
+    std::vector<Instance>& held = scratchHeld;
+    for (const std::uint32_t s : d.streamOrder) {
+        const SoundStream& stream = d.streams[s];
         const SoundFacts& setting = d.facts[stream.entry];
         if (setting.limit < 0) // never sent
             continue;
-        Run* run = &scratchRuns[stream.entry];
-        const double& cut = scratchCut[stream.entry];
+        Run run;
+        double cut = openCut(setting);
+        held.resize(std::min<std::size_t>(static_cast<std::size_t>(setting.limit), stream.end - stream.begin));
         // Returns the bound the next copies are held to.
         const auto offer = [&](std::uint32_t j) {
             const std::uint32_t i = d.streamEvent[j];
@@ -919,7 +969,7 @@ void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundList
                     half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                 }
                 if (half != 0)
-                    keepCopy(chosen, run, setting, stream.entry, i, half);
+                    keepInRun(held.data(), run, cut, setting, stream.entry, i, half);
             }
             return singleBound(std::min(stream.heardBelow, cut));
         };
@@ -954,7 +1004,14 @@ void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundList
             if (dx * dx + dy * dy < bound)
                 bound = offer(j);
         }
+        for (std::int32_t n = 0; n < run.count; ++n) {
+            const SoundEvent& event = events[held[static_cast<std::size_t>(n)].event];
+            at = writeAudioMessage(at, event.objectId == listener.id,
+                                   panOver(event.x - listener.x, extent, panReciprocal), event.sound,
+                                   held[static_cast<std::size_t>(n)].volume);
+        }
     }
+    return at;
 }
 
 // One listener's choice over the digest just built.
@@ -1129,7 +1186,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         }
     }
     if constexpr (Gathered)
-        hearStreams(digest, events, listener, lx, ly, chosen);
+        at = hearStreams(digest, events, listener, lx, ly, at, extent, panReciprocal);
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;
     for (const Instance& instance : chosen) {
