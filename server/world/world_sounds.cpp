@@ -758,8 +758,11 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         d.streamX[stream.end] = events[i].x;
         d.streamY[stream.end] = events[i].y;
         d.streamEvent[stream.end++] = static_cast<std::uint32_t>(i);
-        d.open.push_back(static_cast<std::uint32_t>(i));
-        d.handled[i] = 1;
+        // Only a copy whose tag is not yet fixed is open to the one-by-one reading.
+        const bool open = d.tags[i] >= tagUnknown;
+        d.handled[i] = open;
+        if (open)
+            d.open.push_back(static_cast<std::uint32_t>(i));
     }
     layOutOpen(d, events);
     d.streamOrder.resize(d.streams.size());
