@@ -1042,9 +1042,11 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         squares.resize(w.soundEvents.size());
     double* square = squares.data();
     std::uint64_t* passed = passedBits.data();
-    scratchHeard.assign(passedBits.size(), 0);
-    if (scratchSettled.size() < 4 * w.soundEvents.size())
-        scratchSettled.resize(4 * w.soundEvents.size());
+    if constexpr (Gathered) {
+        scratchHeard.assign(passedBits.size(), 0);
+        if (scratchSettled.size() < 4 * w.soundEvents.size())
+            scratchSettled.resize(4 * w.soundEvents.size());
+    }
     std::uint64_t* ready = scratchHeard.data();
     std::uint8_t* settled = scratchSettled.data();
     const SoundEvent* events = w.soundEvents.data();
@@ -1108,11 +1110,12 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     const std::uint8_t* picky = digest.picky.data();
     const std::uint16_t* cutEntry = digest.cutEntry.data();
     for (std::size_t word = passedBits.size(); word-- > 0;) {
-        for (std::uint64_t bits = passed[word] | ready[word]; bits != 0;) {
+        const std::uint64_t readyBits = Gathered ? ready[word] : 0;
+        for (std::uint64_t bits = passed[word] | readyBits; bits != 0;) {
             const int bit = 63 - std::countl_zero(bits);
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
-            if (((ready[word] >> bit) & 1) != 0) {
+            if (Gathered && ((readyBits >> bit) & 1) != 0) {
                 std::memcpy(at, settled + 4 * i, 4);
                 at += 4;
                 continue;
