@@ -93,10 +93,18 @@ inline std::int8_t panOver(float dx, std::int64_t extent) {
 // few hundred messages a frame cost more through a writer than their choice.
 std::uint8_t* writeAudioMessage(std::uint8_t* at, bool own, std::int8_t pan, std::uint32_t sound, std::int32_t half) {
     const auto word = static_cast<std::uint16_t>((sound & 0x3FFu) | (static_cast<std::uint32_t>(half) << 10));
-    at[0] = own ? qor::net::AudioPlayerEvent::kCode : qor::net::AudioEvent::kCode;
-    at[1] = static_cast<std::uint8_t>(pan);
-    at[2] = static_cast<std::uint8_t>(word & 0xFF);
-    at[3] = static_cast<std::uint8_t>(word >> 8);
+    const std::uint8_t code = own ? qor::net::AudioPlayerEvent::kCode : qor::net::AudioEvent::kCode;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The four bytes as one word, low byte first: a single store.
+        const std::uint32_t bytes = code | static_cast<std::uint32_t>(static_cast<std::uint8_t>(pan)) << 8 |
+                                    static_cast<std::uint32_t>(word) << 16;
+        std::memcpy(at, &bytes, sizeof bytes);
+    } else {
+        at[0] = code;
+        at[1] = static_cast<std::uint8_t>(pan);
+        at[2] = static_cast<std::uint8_t>(word & 0xFF);
+        at[3] = static_cast<std::uint8_t>(word >> 8);
+    }
     return at + 4;
 }
 
