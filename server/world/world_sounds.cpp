@@ -67,6 +67,8 @@ struct Instance {
 // Reused from call to call so that choosing a client's sounds allocates
 // nothing once it has grown to a frame's size.
 thread_local std::vector<Instance> scratchInstances;
+// A stream's run for a listener, grown to a frame's size once.
+thread_local std::vector<Instance> scratchHeld;
 
 // The truncated extent soundPan divides by, for a listener's many messages.
 std::int64_t panDivisor(float panExtent) {
@@ -91,10 +93,18 @@ inline std::int8_t panOver(float dx, std::int64_t extent) {
 // few hundred messages a frame cost more through a writer than their choice.
 std::uint8_t* writeAudioMessage(std::uint8_t* at, bool own, std::int8_t pan, std::uint32_t sound, std::int32_t half) {
     const auto word = static_cast<std::uint16_t>((sound & 0x3FFu) | (static_cast<std::uint32_t>(half) << 10));
-    at[0] = own ? qor::net::AudioPlayerEvent::kCode : qor::net::AudioEvent::kCode;
-    at[1] = static_cast<std::uint8_t>(pan);
-    at[2] = static_cast<std::uint8_t>(word & 0xFF);
-    at[3] = static_cast<std::uint8_t>(word >> 8);
+    const std::uint8_t code = own ? qor::net::AudioPlayerEvent::kCode : qor::net::AudioEvent::kCode;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The four bytes as one word, low byte first: a single store.
+        const std::uint32_t bytes = code | static_cast<std::uint32_t>(static_cast<std::uint8_t>(pan)) << 8 |
+                                    static_cast<std::uint32_t>(word) << 16;
+        std::memcpy(at, &bytes, sizeof bytes);
+    } else {
+        at[0] = code;
+        at[1] = static_cast<std::uint8_t>(pan);
+        at[2] = static_cast<std::uint8_t>(word & 0xFF);
+        at[3] = static_cast<std::uint8_t>(word >> 8);
+    }
     return at + 4;
 }
 
@@ -360,6 +370,12 @@ namespace {
 struct DigestEvent {
     double x = 0, y = 0, reach2 = 0;
     std::uint32_t event = 0;
+    // An unlimited sound's copy of a tag fixed from the start: whether a
+    // listener hears it, and how loud, hangs on nothing the reading in order
+    // changes, so its message is worked out where its distance is tested.
+    bool settled = false;
+    std::uint8_t tag = 0; // the fixed tag, where settled
+    bool picky = false;   // as SoundDigest::picky
 };
 // What the choice reads of a sound's setting, worked out once a choice for
 // each sound it meets.
@@ -402,6 +418,7 @@ struct SoundStream {
 struct SoundDigest {
     std::vector<DigestEvent> events; // class by class, then cell by cell (cell cy * 32 + cx)
     std::vector<SoundStream> streams;
+    std::vector<std::uint32_t> streamOrder; // `streams` by their sound, lowest first, as their copies are sent
     std::vector<float> streamX, streamY;
     std::vector<std::uint32_t> streamEvent;
     // The streamed events the one-by-one reading still takes for a listener
@@ -463,6 +480,10 @@ thread_local std::vector<std::uint64_t> scratchPassed;
 // The square of each event's distance as its distance test worked it out,
 // read again where the test passed.
 thread_local std::vector<double> scratchSquares;
+// Bit i: settled event i is heard by the listener, and its message is at
+// 4 i in scratchSettled.
+thread_local std::vector<std::uint64_t> scratchHeard;
+thread_local std::vector<std::uint8_t> scratchSettled;
 
 // Whole cells, clamped: a coordinate's cell never decreases as it grows, so
 // an event within reach of a listener lies in a cell between those of the
@@ -538,6 +559,8 @@ std::size_t digestClassOf(SoundDigest& d, std::int32_t range) {
     if (d.classes < digestClasses) {
         d.classRange[d.classes] = range;
         d.classReach[d.classes] = 0;
+        const auto first = d.cellStart.begin() + static_cast<std::ptrdiff_t>(d.classes * digestClassCells + 1);
+        std::fill(first, first + digestClassCells, 0);
         return d.classes++;
     }
     return digestClasses - 1;
@@ -650,32 +673,33 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     d.cutEntry.resize(events.size());
     std::array<double, qor::audio::kSoundSettingCount + 1>& cut = scratchCut;
     const BoxedSquares& boxed = boxedSquares(w);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const SoundEvent& e = events[i];
-        // Many listeners: every event's sound worked out at once; a lone one
-        // learns those it meets.
-        learnFacts(d, table, e.sound);
-        // Tags fixed from the start where the region check would fix them
-        // at once without turning the ray (soundRegionTag's answers).
-        if (const ServerObject* maker = taggedMaker(w, e))
-            d.tags[i] = maker->playerData->regionTag;
-        else
-            d.tags[i] = w.polygons.empty() || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
-        d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
-        const std::size_t entry = e.sound < qor::audio::kSoundSettingCount ? e.sound : cutPastTable;
-        d.cutEntry[i] = static_cast<std::uint16_t>(entry);
-        cut[entry] = openCut(factsOf(d, e.sound));
-    }
-    d.cellStart.fill(0);
+    d.cellStart[0] = 0; // each class's cells are cleared as it is made
     d.streams.clear();
     std::size_t kept = 0, streamed = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SoundEvent& e = events[i];
-        const SoundSetting& setting = *settingOf(table, e.sound);
+        // Many listeners: every event's sound worked out at once; a lone one
+        // learns those it meets.
+        const std::size_t entry = factsEntry(e.sound);
+        if (d.factsStamp[entry] != d.stamp)
+            workOutFacts(d, table, entry);
+        SoundFacts& f = d.facts[entry];
+        // Tags fixed from the start where the region check would fix them
+        // at once without turning the ray (soundRegionTag's answers).
+        if (const ServerObject* maker = e.objectId != 0 ? taggedMaker(w, e) : nullptr)
+            d.tags[i] = maker->playerData->regionTag;
+        else
+            d.tags[i] = w.polygons.empty() || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
+        d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
+        const bool inTable = e.sound < qor::audio::kSoundSettingCount;
+        const std::size_t cutAt = inTable ? e.sound : cutPastTable;
+        d.cutEntry[i] = static_cast<std::uint16_t>(cutAt);
+        cut[cutAt] = openCut(f);
+        const SoundSetting& setting = table[entry];
         d.bucketOfEvent[i] = 0xFFFF;
         if (setting.range <= 0 || setting.variants <= 0 || !std::isfinite(e.x) || !std::isfinite(e.y))
             continue;
-        if (SoundFacts& f = d.facts[factsEntry(e.sound)]; e.sound < qor::audio::kSoundSettingCount && f.limit != 0) {
+        if (inTable && f.limit != 0) {
             if (f.stream < 0) {
                 f.stream = static_cast<std::int32_t>(d.streams.size());
                 const double reach = static_cast<double>(f.range);
@@ -724,8 +748,16 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
             // From `silentFrom` on, a copy within reach is dropped before anything else is asked of it.
             const SoundFacts& f = factsOf(d, e.sound);
             const double reach = static_cast<double>(f.range);
-            d.events[next[bucket]++] = {static_cast<double>(e.x), static_cast<double>(e.y),
-                                        std::min(reach * reach, f.silentFrom), static_cast<std::uint32_t>(i)};
+            // Below the reach, a copy of an unlimited sound is short of its cut,
+            // which no run narrows.
+            const bool settled = d.tags[i] < tagUnknown && f.limit == 0;
+            d.events[next[bucket]++] = {static_cast<double>(e.x),
+                                        static_cast<double>(e.y),
+                                        std::min(reach * reach, f.silentFrom),
+                                        static_cast<std::uint32_t>(i),
+                                        settled,
+                                        static_cast<std::uint8_t>(d.tags[i]),
+                                        d.picky[i] != 0};
             continue;
         }
         if (bucket != streamedBucket)
@@ -734,10 +766,18 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         d.streamX[stream.end] = events[i].x;
         d.streamY[stream.end] = events[i].y;
         d.streamEvent[stream.end++] = static_cast<std::uint32_t>(i);
-        d.open.push_back(static_cast<std::uint32_t>(i));
-        d.handled[i] = 1;
+        // Only a copy whose tag is not yet fixed is open to the one-by-one reading.
+        const bool open = d.tags[i] >= tagUnknown;
+        d.handled[i] = open;
+        if (open)
+            d.open.push_back(static_cast<std::uint32_t>(i));
     }
     layOutOpen(d, events);
+    d.streamOrder.resize(d.streams.size());
+    for (std::size_t k = 0; k < d.streams.size(); ++k)
+        d.streamOrder[k] = static_cast<std::uint32_t>(k);
+    std::sort(d.streamOrder.begin(), d.streamOrder.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return d.streams[a].entry < d.streams[b].entry; });
 }
 
 // The region tag of soundEvents[i] for this listener's check: the tag the
@@ -820,6 +860,43 @@ void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting
     }
 }
 
+// keepCopy for a stream's run alone (`held`: its copies, room for the
+// limit or for every copy of the stream, whichever is fewer), narrowing the
+// stream's `cut`.
+void keepInRun(Instance* held, Run& run, double& cut, const SoundFacts& setting, std::uint32_t sound,
+               std::uint32_t event, std::int32_t half) {
+    const std::int32_t limit = setting.limit;
+    if (run.count == limit && (setting.olderFirst ? run.quietest > half + 4 : run.quietest >= half - 4))
+        return;
+    std::int32_t place = 0, rank = 1;
+    for (; place < run.count; ++place) {
+        const std::int32_t e = held[place].volume;
+        if (std::abs(half - e) <= 4) {
+            if (setting.olderFirst)
+                break;
+            ++rank;
+        } else if (e >= half) {
+            ++rank;
+        } else {
+            break;
+        }
+    }
+    if (rank > limit)
+        return;
+    // A full run drops its last copy.
+    run.count = std::min(run.count + 1, limit);
+    for (std::int32_t q = run.count - 1; q > place; --q)
+        held[q] = held[q - 1];
+    held[place] = Instance{sound, event, half};
+    run.quietest = held[0].volume;
+    for (std::int32_t n = 1; n < run.count; ++n)
+        run.quietest = std::min(run.quietest, held[n].volume);
+    if (run.count == limit) {
+        run.skipFrom = quietFrom(setting.range, setting.olderFirst ? run.quietest - 5 : run.quietest + 4);
+        cut = std::min(setting.silentFrom, run.skipFrom);
+    }
+}
+
 // At a listener's start: the streamed copies within earshot that the
 // one-by-one reading takes (those still open: once a copy's region tag is
 // fixed, it leaves for good), marked in `passed`. A copy that has left is
@@ -870,19 +947,24 @@ inline bool keptOut(const SoundEvent& event, const SoundListener& listener) {
 // one-by-one reading took with the loudness it handed on, the others with
 // their fixed region tag, the listener's team, id and chant, and their own
 // loudness. Only copies short of the sound's cut can change the run, so
-// eight at a time are first held to it in single precision.
-void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx, double ly,
-                 std::vector<Instance>& chosen) {
+// eight at a time are first held to it in single precision. Each run is
+// written at `at` as it ends, the streams by their sound, lowest first: the
+// order the chosen copies are sent in. Gives the end of the messages.
+std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx,
+                          double ly, std::uint8_t* at, std::int64_t extent, std::uint64_t panReciprocal) {
     const float* xs = d.streamX.data();
     const float* ys = d.streamY.data();
     const Floats lxs = {listener.x, listener.x, listener.x, listener.x};
     const Floats lys = {listener.y, listener.y, listener.y, listener.y};
-    for (const SoundStream& stream : d.streams) {
+    std::vector<Instance>& held = scratchHeld;
+    for (const std::uint32_t s : d.streamOrder) {
+        const SoundStream& stream = d.streams[s];
         const SoundFacts& setting = d.facts[stream.entry];
         if (setting.limit < 0) // never sent
             continue;
-        Run* run = &scratchRuns[stream.entry];
-        const double& cut = scratchCut[stream.entry];
+        Run run;
+        double cut = openCut(setting);
+        held.resize(std::min<std::size_t>(static_cast<std::size_t>(setting.limit), stream.end - stream.begin));
         // Returns the bound the next copies are held to.
         const auto offer = [&](std::uint32_t j) {
             const std::uint32_t i = d.streamEvent[j];
@@ -898,7 +980,7 @@ void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundList
                     half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                 }
                 if (half != 0)
-                    keepCopy(chosen, run, setting, stream.entry, i, half);
+                    keepInRun(held.data(), run, cut, setting, stream.entry, i, half);
             }
             return singleBound(std::min(stream.heardBelow, cut));
         };
@@ -933,7 +1015,14 @@ void hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundList
             if (dx * dx + dy * dy < bound)
                 bound = offer(j);
         }
+        for (std::int32_t n = 0; n < run.count; ++n) {
+            const SoundEvent& event = events[held[static_cast<std::size_t>(n)].event];
+            at = writeAudioMessage(at, event.objectId == listener.id,
+                                   panOver(event.x - listener.x, extent, panReciprocal), event.sound,
+                                   held[static_cast<std::size_t>(n)].volume);
+        }
     }
+    return at;
 }
 
 // One listener's choice over the digest just built.
@@ -961,6 +1050,16 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         squares.resize(w.soundEvents.size());
     double* square = squares.data();
     std::uint64_t* passed = passedBits.data();
+    if constexpr (Gathered) {
+        scratchHeard.assign(passedBits.size(), 0);
+        if (scratchSettled.size() < 4 * w.soundEvents.size())
+            scratchSettled.resize(4 * w.soundEvents.size());
+    }
+    std::uint64_t* ready = scratchHeard.data();
+    std::uint8_t* settled = scratchSettled.data();
+    const SoundEvent* events = w.soundEvents.data();
+    const std::int64_t extent = panDivisor(listener.panExtent);
+    const std::uint64_t panReciprocal = reciprocalOf(static_cast<std::int32_t>(extent));
     if (!digest.cells) {
         for (std::size_t i = 0; i < w.soundEvents.size(); ++i) {
             const SoundEvent& event = w.soundEvents[i];
@@ -981,8 +1080,25 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                            const DigestEvent& e = digest.events[k];
                            const double dx = e.x - lx, dy = e.y - ly;
                            const double squared = dx * dx + dy * dy + 0.1;
-                           square[e.event] = squared;
-                           passed[e.event >> 6] |= static_cast<std::uint64_t>(squared < e.reach2) << (e.event & 63);
+                           if (!(squared < e.reach2))
+                               continue;
+                           const std::uint64_t bit = std::uint64_t{1} << (e.event & 63);
+                           if (!e.settled) {
+                               square[e.event] = squared;
+                               passed[e.event >> 6] |= bit;
+                               continue;
+                           }
+                           const SoundEvent& event = events[e.event];
+                           if ((e.tag != 0 && e.tag != listener.regionTag) || (e.picky && keptOut(event, listener)))
+                               continue;
+                           const SoundFacts& setting = factsOf(digest, event.sound);
+                           const std::int32_t half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                           if (half == 0)
+                               continue;
+                           writeAudioMessage(settled + 4 * static_cast<std::size_t>(e.event),
+                                             event.objectId == listener.id,
+                                             panOver(event.x - listener.x, extent, panReciprocal), event.sound, half);
+                           ready[e.event >> 6] |= bit;
                        }
                    });
     // Newest event first, as the events would be read one by one: the tests
@@ -998,17 +1114,20 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     if (buffer.size() < 4 * w.soundEvents.size())
         buffer.resize(4 * w.soundEvents.size());
     std::uint8_t* at = buffer.data();
-    const std::int64_t extent = panDivisor(listener.panExtent);
-    const std::uint64_t panReciprocal = reciprocalOf(static_cast<std::int32_t>(extent));
     const std::uint16_t* tags = digest.tags.data();
     const std::uint8_t* picky = digest.picky.data();
     const std::uint16_t* cutEntry = digest.cutEntry.data();
-    const SoundEvent* events = w.soundEvents.data();
     for (std::size_t word = passedBits.size(); word-- > 0;) {
-        for (std::uint64_t bits = passed[word]; bits != 0;) {
+        const std::uint64_t readyBits = Gathered ? ready[word] : 0;
+        for (std::uint64_t bits = passed[word] | readyBits; bits != 0;) {
             const int bit = 63 - std::countl_zero(bits);
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
+            if (Gathered && ((readyBits >> bit) & 1) != 0) {
+                std::memcpy(at, settled + 4 * i, 4);
+                at += 4;
+                continue;
+            }
             const SoundEvent& event = events[i];
             if constexpr (Gathered) {
                 // A copy of a fixed tag: kept out by team, id or chant, past
@@ -1081,7 +1200,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         }
     }
     if constexpr (Gathered)
-        hearStreams(digest, events, listener, lx, ly, chosen);
+        at = hearStreams(digest, events, listener, lx, ly, at, extent, panReciprocal);
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;
     for (const Instance& instance : chosen) {

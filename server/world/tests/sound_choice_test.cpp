@@ -338,5 +338,34 @@ TEST_F(SoundChoiceTest, ManyListenersAmongCrowdsOfCappedCopiesHearAsOneByOne) {
     }
 }
 
+// Players carrying region tags make a third of a crowded frame's sounds, of
+// unlimited and capped sounds alike: a maker's tag is fixed for the whole
+// choice, so only listeners of that tag (or those a tag of 0 lets through)
+// hear them. Listeners chosen at once hear as one by one, fresh and
+// remembered.
+TEST_F(SoundChoiceTest, SoundsOfTaggedPlayersAreHeardAtOnceAsOneByOne) {
+    for (std::uint32_t seed : {31u, 32u}) {
+        w().polygonRayTurn = 0;
+        w().soundRegionMemo.clear();
+        std::vector<SoundListener> listeners = crowdedFrame(seed, 1500, 16);
+        std::minstd_rand rng(seed);
+        std::vector<std::uint32_t> makers;
+        for (int k = 0; k < 8; ++k) {
+            ServerObject* p = w().createObject(things, "Hero", 500.0f + 300.0f * static_cast<float>(k), 1200);
+            ASSERT_NE(p, nullptr);
+            p->playerData.make().regionTag = static_cast<std::uint8_t>(k % 4);
+            makers.push_back(p->id);
+        }
+        for (SoundEvent& e : w().soundEvents)
+            if (rng() % 3 == 0)
+                e.objectId = makers[rng() % makers.size()];
+        std::size_t bytes = 0;
+        for (const std::vector<std::uint8_t>& heard : expectAtOnceAsOneByOne(listeners, seed))
+            bytes += heard.size();
+        EXPECT_GT(bytes, 4u * 16 * 10) << "seed " << seed << ": the crowds are heard";
+        ++w().frame;
+    }
+}
+
 } // namespace
 } // namespace qor::server
