@@ -152,22 +152,53 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
 
 namespace {
 
-#if defined(QOR_GRID_EIGHT_WIDE)
-// Whether the processor and its system keep the eight-wide registers: the
-// build targets plain x86-64, so the wider test is chosen as the program runs.
-bool eightWide() noexcept {
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return wide;
+// Bit k set when the box at k of the columns meets the box, for k below
+// count (at most 64, a multiple of four), four boxes at a time. Out of line,
+// so that choosing between it and the wider test saves no registers.
+[[gnu::noinline]] std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
+                                             std::uint32_t count, const GridBox& box) noexcept {
+    const float* minX = c.minX.data() + first;
+    const float* minY = c.minY.data() + first;
+    const float* maxX = c.maxX.data() + first;
+    const float* maxY = c.maxY.data() + first;
+    std::uint64_t hits = 0;
+#if defined(__SSE2__)
+    const __m128 qMinX = _mm_set1_ps(box.minX), qMinY = _mm_set1_ps(box.minY);
+    const __m128 qMaxX = _mm_set1_ps(box.maxX), qMaxY = _mm_set1_ps(box.maxY);
+    for (std::uint32_t k = 0; k < count; k += 4) {
+        // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
+        const __m128 x =
+            _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(minX + k), qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(maxX + k), qMinX));
+        const __m128 y =
+            _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(minY + k), qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(maxY + k), qMinY));
+        hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
+    }
+#else
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const bool meets = (minX[k] < box.maxX) & (maxX[k] > box.minX) & (minY[k] < box.maxY) & (maxY[k] > box.minY);
+        hits |= static_cast<std::uint64_t>(meets) << k;
+    }
+#endif
+    return hits;
 }
 
-// snapshotHits eight boxes at a time, then the last four if left. The same
+#if defined(QOR_GRID_EIGHT_WIDE)
+// Whether the processor and its system keep the eight-wide registers: the
+// build targets plain x86-64, so the wider test is chosen as the program
+// runs. Set before main; until then the four-wide test answers alike.
+const bool eightWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+// fourWideHits eight boxes at a time, then the last four if left. The same
 // ordered comparisons, so a NaN edge meets nothing here too.
-[[gnu::target("avx")]] std::uint64_t eightWideHits(const float* minX, const float* minY, const float* maxX,
-                                                   const float* maxY, std::uint32_t count,
-                                                   const GridBox& box) noexcept {
+[[gnu::target("avx")]] std::uint64_t eightWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
+                                                   std::uint32_t count, const GridBox& box) noexcept {
+    const float* minX = c.minX.data() + first;
+    const float* minY = c.minY.data() + first;
+    const float* maxX = c.maxX.data() + first;
+    const float* maxY = c.maxY.data() + first;
     const __m256 qMinX = _mm256_set1_ps(box.minX), qMinY = _mm256_set1_ps(box.minY);
     const __m256 qMaxX = _mm256_set1_ps(box.maxX), qMaxY = _mm256_set1_ps(box.maxY);
     std::uint64_t hits = 0;
@@ -193,34 +224,11 @@ bool eightWide() noexcept {
 } // namespace
 
 std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept {
-    const SnapshotColumns& c = snapshotColumns;
-    const float* minX = c.minX.data() + first;
-    const float* minY = c.minY.data() + first;
-    const float* maxX = c.maxX.data() + first;
-    const float* maxY = c.maxY.data() + first;
 #if defined(QOR_GRID_EIGHT_WIDE)
-    if (eightWide())
-        return eightWideHits(minX, minY, maxX, maxY, count, box);
+    if (eightWide)
+        return eightWideHits(snapshotColumns, first, count, box);
 #endif
-    std::uint64_t hits = 0;
-#if defined(__SSE2__)
-    const __m128 qMinX = _mm_set1_ps(box.minX), qMinY = _mm_set1_ps(box.minY);
-    const __m128 qMaxX = _mm_set1_ps(box.maxX), qMaxY = _mm_set1_ps(box.maxY);
-    for (std::uint32_t k = 0; k < count; k += 4) {
-        // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
-        const __m128 x =
-            _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(minX + k), qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(maxX + k), qMinX));
-        const __m128 y =
-            _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(minY + k), qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(maxY + k), qMinY));
-        hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
-    }
-#else
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const bool meets = (minX[k] < box.maxX) & (maxX[k] > box.minX) & (minY[k] < box.maxY) & (maxY[k] > box.minY);
-        hits |= static_cast<std::uint64_t>(meets) << k;
-    }
-#endif
-    return hits;
+    return fourWideHits(snapshotColumns, first, count, box);
 }
 
 std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
