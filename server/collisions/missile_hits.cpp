@@ -108,7 +108,7 @@ ServerObject* Fight::missileHitAt(ServerObject& m, float fromX, float fromY, flo
     ServerObject* found = nullptr;
     for (std::uint32_t v = grid.cells[static_cast<std::size_t>(cx * gridCells + cy)][list]; v != 0;) {
         const GridEntry& entry = grid.entries[(v - 1) / 5];
-        v = entry.links[(v - 1) % 5].next;
+        v = grid.linkNext[v - 1];
         ServerObject* o = entry.object;
         if (!o || o == &m)
             continue;

@@ -79,9 +79,8 @@ void World::blastTargets(Fight&, ServerObject*, float x, float y, float outer, f
         for (int cx = cx0; cx <= cx1; ++cx) {
             std::uint32_t v = objectGrid.cells[static_cast<std::size_t>(cx * gridCells + cy)][1];
             while (v != 0) {
-                const std::uint32_t e = (v - 1) / 5, slot = (v - 1) % 5;
-                GridEntry& entry = objectGrid.entries[e];
-                v = entry.links[slot].next;
+                GridEntry& entry = objectGrid.entries[(v - 1) / 5];
+                v = objectGrid.linkNext[v - 1];
                 const GridBox& b = entry.box;
                 if (!entry.inUse || !entry.object)
                     continue;

@@ -34,7 +34,7 @@ void forEachInArea(ObjectGrid& grid, const GridBox& area, Visit&& visit) {
                 const std::uint32_t e = (v - 1) / 5;
                 const std::uint32_t slot = (v - 1) % 5;
                 GridEntry& entry = grid.entries[e];
-                v = entry.links[slot].next;
+                v = grid.linkNext[v - 1];
                 const GridBox& b = entry.box;
                 if (slot == 1 && b.minX < area.maxX && b.maxX > area.minX && b.minY < area.maxY && b.maxY > area.minY)
                     visit(*entry.object);

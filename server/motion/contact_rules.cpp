@@ -240,8 +240,11 @@ bool boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, fl
     return std::fabs(u) < 0.35355f * box.shapeWidth && std::fabs(v) < 0.35355f * box.shapeHeight;
 }
 
-BoxDepth circleBoxDepth(float bx, float by, float width, float height, float cx, float cy, float radius,
-                        std::minstd_rand& random) {
+namespace {
+
+// circleBoxDepth, inline where the contact step meets its circle and box pairs.
+[[gnu::always_inline]] inline BoxDepth boxDepth(float bx, float by, float width, float height, float cx, float cy,
+                                                float radius, std::minstd_rand& random) {
     const float du = rotU(cx, cy) - rotU(bx, by);
     const float dv = rotV(cx, cy) - rotV(bx, by);
     const float hw = width * 0.5f, hh = height * 0.5f;
@@ -294,6 +297,13 @@ BoxDepth circleBoxDepth(float bx, float by, float width, float height, float cx,
     return r;
 }
 
+} // namespace
+
+BoxDepth circleBoxDepth(float bx, float by, float width, float height, float cx, float cy, float radius,
+                        std::minstd_rand& random) {
+    return boxDepth(bx, by, width, height, cx, cy, radius, random);
+}
+
 bool World::canCollide(const ServerObject& a, const ServerObject& b) {
     // Every rule before the flyers' answers no, so their order is free:
     // the cheapest first.
@@ -341,6 +351,18 @@ void ContactPass::addEvent(std::uint32_t a, std::uint32_t b, float x, float y) {
     if (keepEvents)
         world.contactLog.log(a, b, x, y);
 }
+
+namespace {
+
+// addEvent, inline in the pair rules: they log most of a step's contacts,
+// nearly all of them pairs logged already, and the call cost more than the
+// search.
+[[gnu::always_inline]] inline void logPair(ContactPass& pass, std::uint32_t a, std::uint32_t b, float x, float y) {
+    if (pass.keepEvents)
+        pass.world.contactLog.log(a, b, x, y);
+}
+
+} // namespace
 
 void ContactPass::wakeIfStill(ServerObject& object) {
     if (!(object.flags & STILL))
@@ -477,7 +499,7 @@ void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
         return;
     if ((a.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, a.x, a.y, b.x, b.y))
         return;
-    addEvent(b.id, a.id, dx, dy);
+    logPair(*this, b.id, a.id, dx, dy);
     if (mayPush(a, b, true)) {
         const float n1 = dx / dist, n2 = dy / dist;
         float fx = -(overlap * 40) * n1, fy = -(overlap * 40) * n2;
@@ -494,13 +516,12 @@ void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
 }
 
 void ContactPass::circleBox(ServerObject& c, ServerObject& b, bool boxFirst) {
-    const BoxDepth d =
-        circleBoxDepth(b.newX, b.newY, b.shapeWidth, b.shapeHeight, c.newX, c.newY, c.shapeRadius, random);
+    const BoxDepth d = boxDepth(b.newX, b.newY, b.shapeWidth, b.shapeHeight, c.newX, c.newY, c.shapeRadius, random);
     if (d.depth < 0 || std::isnan(d.depth))
         return;
     if ((c.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, c.x, c.y, b.x, b.y))
         return;
-    addEvent(c.id, b.id, d.nx, d.ny);
+    logPair(*this, c.id, b.id, d.nx, d.ny);
     const bool push = boxFirst ? mayPush(b, c, false) : mayPush(c, b, true);
     if (push) {
         const float n1 = d.nx, n2 = d.ny;
@@ -526,7 +547,7 @@ void ContactPass::boxBox(ServerObject& a, ServerObject& b) {
     const float bV0 = bv - b.shapeHeight * 0.5f, bV1 = bv + b.shapeHeight * 0.5f;
     if (!(aU1 >= bU0 && bU1 >= aU0 && aV1 >= bV0 && bV1 >= aV0))
         return;
-    addEvent(b.id, a.id, b.newX - a.newX, b.newY - a.newY);
+    logPair(*this, b.id, a.id, b.newX - a.newX, b.newY - a.newY);
     if (mayPush(a, b, true)) {
         const float ou = std::min(aU1, bU1) - std::max(aU0, bU0);
         const float ov = std::min(aV1, bV1) - std::max(aV0, bV0);
@@ -625,7 +646,7 @@ void ContactPass::doorCircle(ServerObject& d, ServerObject& o, bool oFirst) {
     if (!(o.shapeRadius > dist))
         return;
     const float nx = ox / dist, ny = oy / dist;
-    addEvent(o.id, d.id, nx, ny);
+    logPair(*this, o.id, d.id, nx, ny);
     d.doorTouchedFrame = frame;
     const float depth = o.shapeRadius - dist;
     if (oFirst)
@@ -687,7 +708,7 @@ void ContactPass::doorBox(ServerObject& d, ServerObject& o, bool oFirst) {
     if (!(depth > 0))
         return;
     const float nx = (nu - nv) * rootHalf, ny = (nu + nv) * rootHalf;
-    addEvent(o.id, d.id, nx, ny);
+    logPair(*this, o.id, d.id, nx, ny);
     d.doorTouchedFrame = frame;
     if (oFirst)
         doorPush(o, nx, ny, depth);

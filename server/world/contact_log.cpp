@@ -9,7 +9,7 @@ namespace qor::server {
 [[gnu::noinline]] void ContactLog::grow() {
     std::vector<Slot> old = std::move(slots);
     slots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
-    const std::size_t mask = slots.size() - 1;
+    mask = slots.size() - 1;
     for (const Slot& s : old) {
         if (s.generation != generation)
             continue;
@@ -23,7 +23,6 @@ namespace qor::server {
 // Puts the key into the table, which has room for it, unless it is there:
 // whether it was new.
 bool ContactLog::insertKey(std::uint64_t key) {
-    const std::size_t mask = slots.size() - 1;
     for (std::size_t at = slotOf(key, mask);; at = (at + 1) & mask) {
         Slot& s = slots[at];
         if (s.generation != generation) {

@@ -27,11 +27,12 @@ public:
     void log(std::uint32_t a, std::uint32_t b, float x, float y) {
         if (!keeping)
             return;
-        if (!slots.empty()) {
+        // No pair of this frame yet, no search: the table may not be there.
+        if (used != 0) {
             const std::uint64_t key = pairKey(a, b);
-            const std::size_t mask = slots.size() - 1;
-            for (std::size_t at = slotOf(key, mask); slots[at].generation == generation; at = (at + 1) & mask)
-                if (slots[at].key == key)
+            const Slot* table = slots.data();
+            for (std::size_t at = slotOf(key, mask); table[at].generation == generation; at = (at + 1) & mask)
+                if (table[at].key == key)
                     return;
         }
         logNew(a, b, x, y);
@@ -49,6 +50,7 @@ private:
         std::uint32_t generation = 0;
     };
     std::vector<Slot> slots;
+    std::size_t mask = 0; // slots.size() - 1 once there are slots
     std::uint32_t generation = 1;
     std::size_t used = 0;
 

@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QOR_GRID_EIGHT_WIDE 1
+#endif
 
 namespace qor::server {
 
@@ -146,8 +150,13 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
     return s;
 }
 
-std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept {
-    const SnapshotColumns& c = snapshotColumns;
+namespace {
+
+// Bit k set when the box at k of the columns meets the box, for k below
+// count (at most 64, a multiple of four), four boxes at a time. Out of line,
+// so that choosing between it and the wider test saves no registers.
+[[gnu::noinline]] std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
+                                             std::uint32_t count, const GridBox& box) noexcept {
     const float* minX = c.minX.data() + first;
     const float* minY = c.minY.data() + first;
     const float* maxX = c.maxX.data() + first;
@@ -171,6 +180,55 @@ std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count,
     }
 #endif
     return hits;
+}
+
+#if defined(QOR_GRID_EIGHT_WIDE)
+// Whether the processor and its system keep the eight-wide registers: the
+// build targets plain x86-64, so the wider test is chosen as the program
+// runs. Set before main; until then the four-wide test answers alike.
+const bool eightWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+// fourWideHits eight boxes at a time, then the last four if left. The same
+// ordered comparisons, so a NaN edge meets nothing here too.
+[[gnu::target("avx")]] std::uint64_t eightWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
+                                                   std::uint32_t count, const GridBox& box) noexcept {
+    const float* minX = c.minX.data() + first;
+    const float* minY = c.minY.data() + first;
+    const float* maxX = c.maxX.data() + first;
+    const float* maxY = c.maxY.data() + first;
+    const __m256 qMinX = _mm256_set1_ps(box.minX), qMinY = _mm256_set1_ps(box.minY);
+    const __m256 qMaxX = _mm256_set1_ps(box.maxX), qMaxY = _mm256_set1_ps(box.maxY);
+    std::uint64_t hits = 0;
+    std::uint32_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256 x = _mm256_and_ps(_mm256_cmp_ps(qMaxX, _mm256_loadu_ps(minX + k), _CMP_GT_OQ),
+                                       _mm256_cmp_ps(qMinX, _mm256_loadu_ps(maxX + k), _CMP_LT_OQ));
+        const __m256 y = _mm256_and_ps(_mm256_cmp_ps(qMaxY, _mm256_loadu_ps(minY + k), _CMP_GT_OQ),
+                                       _mm256_cmp_ps(qMinY, _mm256_loadu_ps(maxY + k), _CMP_LT_OQ));
+        hits |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_and_ps(x, y))) << k;
+    }
+    if (k < count) {
+        const __m128 x = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxX), _mm_loadu_ps(minX + k), _CMP_GT_OQ),
+                                    _mm_cmp_ps(_mm256_castps256_ps128(qMinX), _mm_loadu_ps(maxX + k), _CMP_LT_OQ));
+        const __m128 y = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxY), _mm_loadu_ps(minY + k), _CMP_GT_OQ),
+                                    _mm_cmp_ps(_mm256_castps256_ps128(qMinY), _mm_loadu_ps(maxY + k), _CMP_LT_OQ));
+        hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
+    }
+    return hits;
+}
+#endif
+
+} // namespace
+
+std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept {
+#if defined(QOR_GRID_EIGHT_WIDE)
+    if (eightWide)
+        return eightWideHits(snapshotColumns, first, count, box);
+#endif
+    return fourWideHits(snapshotColumns, first, count, box);
 }
 
 std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
@@ -209,7 +267,6 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     std::uint32_t& head = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(list)];
     const std::uint32_t v = linkValue(entry, slot);
     linkPrev[v - 1] = 0;
-    link.next = head;
     linkNext[v - 1] = head;
     if (head != 0)
         linkPrev[head - 1] = v;
@@ -218,17 +275,15 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
     touch();
-    CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
+    const CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
     const std::uint32_t v = linkValue(entry, slot);
-    const std::uint32_t prev = linkPrev[v - 1];
-    if (prev != 0) {
-        entries[(prev - 1) / 5].links[(prev - 1) % 5].next = link.next;
-        linkNext[prev - 1] = link.next;
-    } else
-        cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)] = link.next;
-    if (link.next != 0)
-        linkPrev[link.next - 1] = prev;
-    link.next = 0;
+    const std::uint32_t prev = linkPrev[v - 1], next = linkNext[v - 1];
+    if (prev != 0)
+        linkNext[prev - 1] = next;
+    else
+        cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)] = next;
+    if (next != 0)
+        linkPrev[next - 1] = prev;
     linkNext[v - 1] = 0;
     linkPrev[v - 1] = 0;
 }
@@ -254,29 +309,36 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entries[index].linked = 1;
 }
 
-bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
+bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy) {
     GridEntry* e = entryOf(object);
     if (!e || !e->linked || e->fixedBox != (fixed ? 1 : 0))
         return false;
     const CellLink& centre = e->links[0];
-    const GridCellSpan at = heldCells({x, y, x, y});
-    if (centre.cx != at.x0 || centre.cy != at.y0)
+    if (centre.cx != cx || centre.cy != cy)
         return false;
     int slots = 0;
     if (!fixed) {
         // The same first four cells of the box, in the order placeEntry takes them.
         const auto [x0, y0, x1, y1] = heldCells(box);
-        for (int cy = y0; cy <= y1 && slots < 4; ++cy)
-            for (int cx = x0; cx <= x1 && slots < 4; ++cx) {
-                ++slots;
-                if (slots > e->boxLinks)
-                    return false;
-                const CellLink& link = e->links[static_cast<std::size_t>(slots)];
-                if (link.cx != cx || link.cy != cy)
-                    return false;
-            }
-        if (slots != e->boxLinks)
-            return false;
+        if (x0 == x1 && y0 == y1) {
+            // One cell, as most boxes lie.
+            const CellLink& link = e->links[1];
+            if (e->boxLinks != 1 || link.cx != x0 || link.cy != y0)
+                return false;
+            slots = 1;
+        } else {
+            for (int y = y0; y <= y1 && slots < 4; ++y)
+                for (int x = x0; x <= x1 && slots < 4; ++x) {
+                    ++slots;
+                    if (slots > e->boxLinks)
+                        return false;
+                    const CellLink& link = e->links[static_cast<std::size_t>(slots)];
+                    if (link.cx != x || link.cy != y)
+                        return false;
+                }
+            if (slots != e->boxLinks)
+                return false;
+        }
     }
     const std::uint32_t index = object.gridEntry - 1;
     touch();
@@ -290,17 +352,16 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
         const std::uint32_t prev = linkPrev[v - 1];
         if (prev == 0)
             return;
-        CellLink& link = entries[index].links[static_cast<std::size_t>(slot)];
-        entries[(prev - 1) / 5].links[(prev - 1) % 5].next = link.next;
-        linkNext[prev - 1] = link.next;
-        if (link.next != 0)
-            linkPrev[link.next - 1] = prev;
+        const std::uint32_t next = linkNext[v - 1];
+        linkNext[prev - 1] = next;
+        if (next != 0)
+            linkPrev[next - 1] = prev;
         // A link with one before it is not the head, so the head is another's.
+        const CellLink& link = e->links[static_cast<std::size_t>(slot)];
         std::uint32_t& head =
             cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
         linkPrev[head - 1] = v;
         linkPrev[v - 1] = 0;
-        link.next = head;
         linkNext[v - 1] = head;
         head = v;
     };
@@ -492,7 +553,7 @@ void World::moveObject(ServerObject& object, const GridBox* box, float x, float 
     if (inside && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0) {
         const bool missile = (object.classes & MISSILE) != 0;
         const GridBox b = (box && missile) ? *box : shapeBox(object, x, y);
-        if (objectGrid.moveWithinCells(object, b, missile, x, y))
+        if (objectGrid.moveWithinCells(object, b, missile, cx, cy))
             return;
     }
     objectGrid.unlinkCells(object);

@@ -25,8 +25,9 @@ struct GridBox {
     bool operator==(const GridBox&) const = default;
 };
 
+// The cell a link lies in; the grid's linkNext and linkPrev hold its
+// neighbours in the list.
 struct CellLink {
-    std::uint32_t next = 0; // the link value after it in its list (the grid's linkPrev holds the one before)
     std::int16_t cx = 0, cy = 0;
 };
 
@@ -67,10 +68,11 @@ public:
     std::int32_t queryDepth = 0;
     std::uint32_t queryStamp = 0;
     // What a query reads, beside the entries so that it walks small arrays
-    // rather than whole entries: linkNext[v - 1] is always the `next` of link
-    // value v (entry (v - 1) / 5, slot (v - 1) % 5), and queryEntries[e] holds
-    // entry e's box and the stamp of the last query that met it. They are
-    // written only where the entries' links and boxes are.
+    // rather than whole entries: linkNext[v - 1] is the link value after link
+    // value v (entry (v - 1) / 5, slot (v - 1) % 5) in its list, 0 at the
+    // end, and queryEntries[e] holds entry e's box and the stamp of the last
+    // query that met it. They are written only where the entries' links and
+    // boxes are.
     struct QueryEntry {
         GridBox box;
         std::uint32_t stamp = 0;
@@ -114,11 +116,12 @@ public:
     void linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list);
     void unlinkSlot(std::uint32_t entry, int slot, CellList list);
     void placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y);
-    // A linked object's move to a box and centre in the same cells as
-    // before: each of its links goes to the head of its list, as unlinking
-    // and placing it anew would leave it, and the box is replaced. False,
-    // changing nothing, when a cell or the kind of box differs.
-    bool moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, float x, float y);
+    // A linked object's move to a box and a centre in cell (cx, cy), held to
+    // the grid, in the same cells as before: each of its links goes to the
+    // head of its list, as unlinking and placing it anew would leave it, and
+    // the box is replaced. False, changing nothing, when a cell or the kind
+    // of box differs.
+    bool moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy);
     void unlinkCells(ServerObject& object);
     bool isLinked(const ServerObject& object) const;
     const GridBox* boxOf(const ServerObject& object) const;

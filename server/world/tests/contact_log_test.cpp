@@ -43,5 +43,25 @@ TEST(ContactLog, LogsOnlyWhileKeepingAndOnlyTheFirstContact) {
     EXPECT_EQ(log.contacts[0].x, 7.0f);
 }
 
+// A pair put in the set without a contact (a pair the frame began with) is
+// found by the log, first thing after a clear and across the table's growth.
+TEST(ContactLog, PairsAddedWithoutAContactAreNotLoggedAgain) {
+    ContactLog log;
+    log.keeping = true;
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(log.addPair(9, 8));
+        log.log(8, 9, 1, 1);
+        EXPECT_TRUE(log.contacts.empty());
+        for (std::uint32_t a = 100; a < 1400; ++a)
+            log.log(a, a + 1, 2, 2);
+        EXPECT_EQ(log.contacts.size(), 1300u);
+        log.log(9, 8, 3, 3);
+        for (std::uint32_t a = 100; a < 1400; ++a)
+            log.log(a + 1, a, 4, 4);
+        EXPECT_EQ(log.contacts.size(), 1300u);
+        log.clear();
+    }
+}
+
 } // namespace
 } // namespace qor::server

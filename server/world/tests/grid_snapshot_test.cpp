@@ -161,6 +161,27 @@ TEST_F(GridSnapshotTest, AwkwardBoxesAreMetAsThePlainQueryMeetsThem) {
     }
 }
 
+// A cell's list at every length from one to past the query's batches of 64,
+// each length met whole and in part: the boxes are tested several at a time,
+// with the last few apart.
+TEST_F(GridSnapshotTest, CellListsOfEveryLengthAreMetAsThePlainQueryMeetsThem) {
+    std::minstd_rand rng(3);
+    auto at = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    for (int n = 1; n <= 140; ++n) {
+        // Within cell (1, 1), boxes and centres alike.
+        w().createObject(things, "Barrel", at(100, 150), at(100, 150));
+        w().updateGrid();
+        const GridBox whole{85, 85, 170, 170};
+        ASSERT_EQ(still(whole, ObjectGrid::CellList::Box).size(), static_cast<std::size_t>(n));
+        for (int q = 0; q < 4; ++q) {
+            const float x = at(80, 170), y = at(80, 170);
+            const GridBox box{x, y, x + at(0, 20), y + at(0, 20)};
+            for (const auto list : {ObjectGrid::CellList::Box, ObjectGrid::CellList::Centre})
+                ASSERT_EQ(still(box, list), plain(box, list)) << n << " in the cell, query " << q;
+        }
+    }
+}
+
 // Moves that stay in their cells, and moves that leave them, leave every
 // cell's lists as unlinking and linking afresh leaves them.
 TEST_F(GridSnapshotTest, MovesLeaveTheListsAsLinkingAfreshLeavesThem) {
