@@ -772,8 +772,9 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         return (x == 0 ? 0007u : 0u) | (x == N - 1 ? 0700u : 0u) | (y == 0 ? 0111u : 0u) | (y == N - 1 ? 0444u : 0u);
     };
     const std::uint32_t rayMask = airborne ? 5 : 1;
-    // The way from (cx, cy) to the goal, free of walls and blockers.
-    auto goalInSight = [&](float cx, float cy) {
+    // The way from the cell (x, y) to the goal, free of walls and blockers.
+    auto goalInSight = [&](int x, int y) {
+        const float cx = static_cast<float>(x) * 23 + 11, cy = static_cast<float>(y) * 23 + 11;
         draws.held();
         return segmentClear(w, mover, cx, cy, gx, gy) && w.seams->motion->traceRay(w, rayMask, cx, cy, gx, gy);
     };
@@ -822,8 +823,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                 if (readBits)
                     s.met.mark(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hereBit) + step->bits));
                 bool take = false;
-                const float cx = static_cast<float>(node.x) * 23 + 11, cy = static_cast<float>(node.y) * 23 + 11;
-                if (!away && tx == goalX && ty == goalY && goalInSight(cx, cy)) {
+                if (!away && tx == goalX && ty == goalY && goalInSight(node.x, node.y)) {
                     take = true;
                 } else {
                     take = true;
