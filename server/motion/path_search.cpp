@@ -298,13 +298,8 @@ struct Scratch {
     std::vector<Node> nodes;
     std::vector<std::int32_t> current, next;
     MetCells met;
-    std::size_t nodeCount = 0, currentBegin = 0, currentCount = 0, nextCount = 0;
     bool inUse = false;
     Scratch() : nodes(listSize), current(listSize), next(listSize) {}
-    void add(const Node& n) {
-        nodes[nodeCount] = n;
-        next[listSize - 1 - nextCount++] = static_cast<std::int32_t>(nodeCount++);
-    }
 };
 
 thread_local Scratch pathScratch;
@@ -642,7 +637,6 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     std::optional<Scratch> own;
     Scratch& s = pathScratch.inUse ? own.emplace() : pathScratch;
     s.inUse = true;
-    s.nodeCount = s.currentCount = s.nextCount = 0;
 
     // Nothing a search calls adds or removes cells, so their storage stays.
     NavCell* const cells = g.cells.data();
@@ -703,8 +697,18 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         s.inUse = false;
     };
 
-    s.nodes[0] = {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0};
-    s.nodeCount = 1;
+    // The storage and counts are held here, where no store to the marks can
+    // be taken to change them.
+    Node* const nodes = s.nodes.data();
+    std::int32_t* current = s.current.data();
+    std::int32_t* next = s.next.data();
+    std::size_t nodeCount = 0, currentBegin = 0, currentCount = 0, nextCount = 0;
+    auto add = [&](const Node& n) {
+        nodes[nodeCount] = n;
+        next[Scratch::listSize - 1 - nextCount++] = static_cast<std::int32_t>(nodeCount++);
+    };
+    nodes[0] = {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0};
+    nodeCount = 1;
     cell(sx, sy).searchStamp = search;
     // A search with a cell test reads the marks of the cells themselves: a
     // test might search and so mark cells for a search of its own.
@@ -714,9 +718,8 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         s.met.noteRow(sx);
         s.met.mark(MetCells::bit(sx, sy));
     }
-    s.current[0] = 0;
-    s.currentBegin = 0;
-    s.currentCount = 1;
+    current[0] = 0;
+    currentCount = 1;
     static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
     static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
     // The steps, each with its distance between cells in the kept storage
@@ -780,9 +783,9 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     };
     for (int level = 0;; ++level) {
         bool escapeFound = false, acceptedFound = false;
-        for (std::size_t f = s.currentBegin; f < s.currentBegin + s.currentCount; ++f) {
-            const std::int32_t ni = s.current[f];
-            const Node node = s.nodes[static_cast<std::size_t>(ni)];
+        for (std::size_t f = currentBegin; f < currentBegin + currentCount; ++f) {
+            const std::int32_t ni = current[f];
+            const Node node = nodes[static_cast<std::size_t>(ni)];
             const double d = (double(node.x) - goalX) * (double(node.x) - goalX) +
                              (double(node.y) - goalY) * (double(node.y) - goalY);
             if (!away) {
@@ -860,46 +863,46 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                 }
                 if (!take)
                     continue;
-                if (s.nodeCount >= pathNodeLimit)
+                if (nodeCount >= pathNodeLimit)
                     return finish(bestNode, false, 1);
-                s.add({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0});
+                add({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0});
             }
             if (here->flags & nav_flag::Portal) {
                 float px = 0, py = 0;
                 if (const ServerObject* portal = portalAt(w, node.x, node.y, here->flags, px, py)) {
-                    s.nodes[static_cast<std::size_t>(ni)].flags |= 4;
-                    s.nodes[static_cast<std::size_t>(ni)].portal = portal->id;
-                    if (s.nodeCount >= pathNodeLimit)
+                    nodes[static_cast<std::size_t>(ni)].flags |= 4;
+                    nodes[static_cast<std::size_t>(ni)].portal = portal->id;
+                    if (nodeCount >= pathNodeLimit)
                         return finish(bestNode, false, 1);
                     const int qx = std::clamp(cellOf(px), 0, N - 1), qy = std::clamp(cellOf(py), 0, N - 1);
-                    s.add({static_cast<std::uint16_t>(qx), static_cast<std::uint16_t>(qy), ni, 0, 0});
+                    add({static_cast<std::uint16_t>(qx), static_cast<std::uint16_t>(qy), ni, 0, 0});
                 }
             }
         }
-        const std::size_t nextFirst = Scratch::listSize - s.nextCount;
-        const auto nextBegin = s.next.begin() + static_cast<std::ptrdiff_t>(nextFirst);
-        auto nextEnd = s.next.begin() + static_cast<std::ptrdiff_t>(Scratch::listSize);
+        const std::size_t nextFirst = Scratch::listSize - nextCount;
+        std::int32_t* const nextBegin = next + nextFirst;
+        std::int32_t* nextEnd = next + Scratch::listSize;
         if (escapingImpassable && escapeFound) {
             nextEnd = std::remove_if(nextBegin, nextEnd, [&](std::int32_t i) {
-                const Node& n = s.nodes[static_cast<std::size_t>(i)];
+                const Node& n = nodes[static_cast<std::size_t>(i)];
                 return !passable(n.x, n.y);
             });
             escapingImpassable = false;
         }
         if (escapingRefused && acceptedFound) {
             nextEnd = std::remove_if(nextBegin, nextEnd, [&](std::int32_t i) {
-                const Node& n = s.nodes[static_cast<std::size_t>(i)];
+                const Node& n = nodes[static_cast<std::size_t>(i)];
                 return !accepts(n.x, n.y);
             });
             escapingRefused = false;
         }
-        s.nextCount = static_cast<std::size_t>(nextEnd - nextBegin);
-        if (s.nextCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
+        nextCount = static_cast<std::size_t>(nextEnd - nextBegin);
+        if (nextCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
             return finish(bestNode, false, 2);
-        std::swap(s.current, s.next);
-        s.currentBegin = nextFirst;
-        s.currentCount = s.nextCount;
-        s.nextCount = 0;
+        std::swap(current, next);
+        currentBegin = nextFirst;
+        currentCount = nextCount;
+        nextCount = 0;
     }
 }
 
