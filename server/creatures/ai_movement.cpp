@@ -197,20 +197,23 @@ bool aiMoveStep(Fight& fight, ServerObject& creature) {
         m.moveResult = 0;
         return true;
     }
-    const bool clear = traceClear(w, walkWallMask, creature.x, creature.y, ax, ay);
-    if (!clear) {
-        if (m.localCount == 0) {
-            if (m.routeLength == 0 ||
-                (fight.frame - m.localPlanFrame > 10 && distanceSquared(m.routeGoalX, m.routeGoalY, ax, ay) > 10000))
-                aiPlanRoute(fight, creature, ax, ay);
-            if (m.routeLength == 0)
-                aiPlanLocalPath(fight, creature, ax, ay);
-        }
-    } else {
-        const bool keep = m.localCount > 0 && (fight.frame - m.localPlanFrame < 11 ||
-                                               distanceSquared(m.localGoalX, m.localGoalY, ax, ay) <= 2500);
-        if (!keep)
+    // A local path that is fresh or still leads near the goal is kept
+    // whether the way to the goal is clear or not: then the ray (a pure wall
+    // test) is not traced.
+    const bool keep = m.localCount > 0 && (fight.frame - m.localPlanFrame < 11 ||
+                                           distanceSquared(m.localGoalX, m.localGoalY, ax, ay) <= 2500);
+    if (!keep) {
+        if (!traceClear(w, walkWallMask, creature.x, creature.y, ax, ay)) {
+            if (m.localCount == 0) {
+                if (m.routeLength == 0 || (fight.frame - m.localPlanFrame > 10 &&
+                                           distanceSquared(m.routeGoalX, m.routeGoalY, ax, ay) > 10000))
+                    aiPlanRoute(fight, creature, ax, ay);
+                if (m.routeLength == 0)
+                    aiPlanLocalPath(fight, creature, ax, ay);
+            }
+        } else {
             aiPlanLocalPath(fight, creature, ax, ay);
+        }
     }
     if (m.routeLength > 0) {
         if (aiFollowRoute(fight, creature)) {

@@ -110,6 +110,15 @@ bool doorShut(const ServerObject& d) {
     return d.doorCurrentSwing == d.doorDirection;
 }
 
+// navWallCodeOf for a wall record without a door: it draws nothing.
+int doorlessWallCode(const ServerObject& mover, const WallCell& c) {
+    if (c.window && (mover.flags & AIRBORNE))
+        return -1;
+    if (c.secret && ((c.secretFlags & 2) || c.openness > 11))
+        return -1;
+    return c.facing;
+}
+
 // A wall code for a corner of a diagonal step, with whether a key was used.
 struct Corner {
     bool clear;
@@ -140,27 +149,64 @@ Corner cornerOfRecord(World& w, const ServerObject& mover, const WallCell* c, co
     return {std::find(codes.begin(), codes.end(), code) != codes.end(), false};
 }
 
-// For a side cell of a diagonal step, which lies in the grid with the step's
-// two ends. A cell without a wall record is found by its presence bit alone,
-// without reaching the record index.
-inline Corner cornerClear(World& w, const ServerObject& mover, int x, int y, const std::array<int, 4>& codes,
+// For a side cell of a diagonal step (by its grid index), which lies in the
+// grid with the step's two ends. A cell without a wall record is found by its
+// presence bit alone, without reaching the record index.
+inline Corner cornerClear(World& w, const ServerObject& mover, std::size_t i, const std::array<int, 4>& codes,
                           bool keyAllowed) {
-    const std::size_t i = WallRecords::gridIndex(x, y);
     if (!w.wallRecords.gridHas(i))
         return {true, false};
     return cornerOfRecord(w, mover, w.wallRecords.gridCell(i), codes, keyAllowed);
 }
 
-// uniformInt(rng, 0, 7) without the call: eight divides 2^30, so no 30-bit
-// draw is rejected for bias and the number is the draw's top three bits.
-// The draws taken are the same: each state - 1 at or over 2^30 is passed.
-inline int drawDirection(std::minstd_rand& rng) {
-    for (;;) {
-        const auto v = static_cast<std::uint32_t>(rng()) - 1u;
-        if (v < (1u << 30))
-            return static_cast<int>(v >> 27);
+// The searches' draws of directions, uniformInt(rng, 0, 7) each: eight
+// divides 2^30, so no 30-bit draw is rejected for bias and the number is the
+// draw's top three bits (each state - 1 at or over 2^30 is passed). The
+// states after the first are worked out here from the last, without the
+// generator's divide: 48271 x mod 2^31 - 1 is the product's low 31 bits plus
+// the bits above them, less the modulus once when that reaches it. The
+// generator is set to the state drawn last (held()) before anything else may
+// draw from it, and before the search returns.
+class DirectionDraws {
+public:
+    static_assert(std::minstd_rand::multiplier == 48271 && std::minstd_rand::increment == 0 &&
+                  std::minstd_rand::modulus == 0x7FFFFFFF);
+    explicit DirectionDraws(std::minstd_rand& rng) : rng_(rng) {}
+    int next() {
+        for (;;) {
+            const std::uint32_t v = draw() - 1u;
+            if (v < (1u << 30))
+                return static_cast<int>(v >> 27);
+        }
     }
-}
+    // The generator, with every draw taken so far.
+    std::minstd_rand& held() {
+        if (ahead_) {
+            rng_.seed(state_); // a state is never 0, so it is kept as it is
+            ahead_ = false;
+        }
+        return rng_;
+    }
+
+private:
+    std::uint32_t draw() {
+        if (!ahead_) {
+            state_ = static_cast<std::uint32_t>(rng_());
+            ahead_ = true;
+            return state_;
+        }
+        const std::uint64_t t = std::uint64_t{48271} * state_;
+        std::uint64_t r = (t & 0x7FFFFFFF) + (t >> 31);
+        if (r >= 0x7FFFFFFF)
+            r -= 0x7FFFFFFF;
+        state_ = static_cast<std::uint32_t>(r);
+        return state_;
+    }
+    std::minstd_rand& rng_;
+    std::uint32_t state_ = 0;
+    // Whether state_ is past the generator's own.
+    bool ahead_ = false;
+};
 
 struct Node {
     std::uint16_t x, y;
@@ -180,44 +226,48 @@ public:
     static constexpr std::size_t words = (wallGridSize + 2) * rowBits / 64;
 
     MetCells() : bits_(blank().begin(), blank().end()) {}
-    // Unmarks every cell of the grid. Only the rows between the lowest and
-    // the highest x marked since the last clear can hold marks: most searches
-    // keep to a few rows, and a row is a few words.
+    // Unmarks every cell of the grid. Only the rows round those noted since
+    // the last clear can hold marks: most searches keep to a few rows, and a
+    // row is a few words.
     void clear() {
-        for (int x = markedLow_; x <= markedHigh_; ++x) {
+        for (int x = markedLow_ - 1; x <= markedHigh_ + 1; ++x) {
             const auto row = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(x + 1) * rowWords);
             std::copy_n(blank().begin() + row, rowWords, bits_.begin() + row);
         }
         markedLow_ = wallGridSize;
         markedHigh_ = -1;
     }
-    void mark(int x, int y) {
-        const std::size_t b = bit(x, y);
-        bits_[b / 64] |= std::uint64_t{1} << (b % 64);
+    // Notes that the cells of row x (in the grid) and of the rows either side
+    // may be marked.
+    void noteRow(int x) {
         markedLow_ = std::min(markedLow_, x);
         markedHigh_ = std::max(markedHigh_, x);
     }
-    // The nine cells round (x, y) and itself: bit (dx + 1) * 3 + dy + 1 for
-    // the cell (x + dx, y + dy).
-    std::uint32_t around(int x, int y) const {
+    // Marks a cell of a noted row or of a row beside one, by its bit.
+    void mark(std::size_t b) { bits_[b / 64] |= std::uint64_t{1} << (b % 64); }
+    // The nine cells round the cell of bit b and itself: bit (dx + 1) * 3 +
+    // dy + 1 for the cell (x + dx, y + dy).
+    std::uint32_t around(std::size_t b) const {
         // Three bits lie within the eight bytes from the byte of the first,
         // and the rows' bytes are the same distance apart; the word after the
         // rows keeps the last row's read inside.
-        const std::size_t b = bit(x - 1, y - 1);
-        const unsigned char* const first = reinterpret_cast<const unsigned char*>(bits_.data()) + b / 8;
-        auto row = [first, shift = b % 8](std::size_t k) {
+        const std::size_t first = b - rowBits - 1;
+        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(bits_.data()) + first / 8;
+        auto row = [bytes, shift = first % 8](std::size_t k) {
             std::uint64_t w;
-            std::memcpy(&w, first + k * (rowBits / 8), sizeof w);
+            std::memcpy(&w, bytes + k * (rowBits / 8), sizeof w);
             return static_cast<std::uint32_t>((w >> shift) & 7);
         };
         return row(0) | row(1) << 3 | row(2) << 6;
     }
-
-private:
-    static_assert(std::endian::native == std::endian::little, "bytes of a word are read in memory order");
+    // The bit of cell (x, y), and how far a step's target's bit lies from it.
     static std::size_t bit(int x, int y) {
         return static_cast<std::size_t>(x + 1) * rowBits + static_cast<std::size_t>(y + 8);
     }
+    static constexpr std::int32_t stepBits(int dx, int dy) { return dx * static_cast<std::int32_t>(rowBits) + dy; }
+
+private:
+    static_assert(std::endian::native == std::endian::little, "bytes of a word are read in memory order");
     static const std::array<std::uint64_t, words + 1>& blank() {
         static const auto b = [] {
             std::array<std::uint64_t, words + 1> t{};
@@ -232,25 +282,24 @@ private:
     }
     static constexpr std::size_t rowWords = rowBits / 64;
     std::vector<std::uint64_t> bits_;
-    // The rows marked in since the last clear; none at first.
+    // The lowest and highest rows noted since the last clear; none at first.
     int markedLow_ = wallGridSize, markedHigh_ = -1;
 };
 
 // A search's storage, kept between searches: nodes and the two frontier
 // lists are written by count into arrays sized once, so a search neither
 // allocates nor pays for growth checks. No search holds more than
-// pathNodeLimit nodes, and a frontier never holds more than the nodes.
+// pathNodeLimit nodes, and a frontier never holds more than the nodes. The
+// next frontier is written from the end of its array back, so that it reads
+// front to back in the reverse of the order its nodes were added, the order
+// a level takes them in.
 struct Scratch {
+    static constexpr std::size_t listSize = pathNodeLimit + 8;
     std::vector<Node> nodes;
     std::vector<std::int32_t> current, next;
     MetCells met;
-    std::size_t nodeCount = 0, currentCount = 0, nextCount = 0;
     bool inUse = false;
-    Scratch() : nodes(pathNodeLimit + 8), current(pathNodeLimit + 8), next(pathNodeLimit + 8) {}
-    void add(const Node& n) {
-        nodes[nodeCount] = n;
-        next[nextCount++] = static_cast<std::int32_t>(nodeCount++);
-    }
+    Scratch() : nodes(listSize), current(listSize), next(listSize) {}
 };
 
 thread_local Scratch pathScratch;
@@ -465,11 +514,7 @@ int navWallCodeOf(World& w, const ServerObject& mover, std::minstd_rand& rng, co
             return code;
         return -1;
     }
-    if (c->window && (mover.flags & AIRBORNE))
-        return -1;
-    if (c->secret && ((c->secretFlags & 2) || c->openness > 11))
-        return -1;
-    return c->facing;
+    return doorlessWallCode(mover, *c);
 }
 
 bool navWallMayDraw(World& w) {
@@ -569,8 +614,15 @@ PathResult findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, 
     return result;
 }
 
-void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, bool away, float gx,
-              float gy, const CellPredicate& predicate, int maxLevels, PathResult& result) {
+namespace {
+
+// The search. A plain one (towards the goal, without a cell test: the
+// creatures' walks) is made without the branches of retreats and tests.
+template <bool plain>
+void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, bool awayFromGoal,
+            float gx, float gy, const CellPredicate& predicate, int maxLevels, PathResult& result) {
+    const bool away = !plain && awayFromGoal;
+    const bool tested = !plain && predicate;
     result.points.clear();
     result.portals.clear();
     result.status = 2;
@@ -585,7 +637,6 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     std::optional<Scratch> own;
     Scratch& s = pathScratch.inUse ? own.emplace() : pathScratch;
     s.inUse = true;
-    s.nodeCount = s.currentCount = s.nextCount = 0;
 
     // Nothing a search calls adds or removes cells, so their storage stays.
     NavCell* const cells = g.cells.data();
@@ -597,17 +648,29 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     const std::uint16_t fixed = fixedBit(mover);
     // navCellPassable, navFloorSafe and navWallCode over the kept cells,
     // in the same order and with the same draws.
-    auto passableCell = [&](const NavCell& c) {
+    auto passableCell = [&g, fixed, airborne, immuneFire](const NavCell& c) {
         return cellPassable(c, g.obstacleGeneration, fixed, airborne, immuneFire);
     };
     auto passable = [&](int x, int y) { return passableCell(cell(x, y)); };
     // For the cell (x, y) at hand as c.
-    auto floorSafe = [&](int x, int y, const NavCell& c) {
-        return navFloorSafeAt(w, mover, airborne || immuneFire, x, y, c);
+    const bool anyFloor = airborne || immuneFire;
+    auto floorSafe = [&w, &mover, anyFloor](int x, int y, const NavCell& c) {
+        return navFloorSafeAt(w, mover, anyFloor, x, y, c);
     };
-    // The target lies in the grid.
+    DirectionDraws draws(rng);
+    // navWallCode for a target in the grid; only a door's test may draw.
     const WallRecords& walls = w.wallRecords;
-    auto wallCode = [&](int x, int y) { return navWallCodeInGrid(w, walls, mover, rng, x, y); };
+    auto wallCode = [&](std::size_t i) {
+        if (!walls.gridHas(i))
+            return -1;
+        const WallCell& c = *walls.gridCell(i);
+        return c.doorId ? navWallCodeOf(w, mover, draws.held(), c) : doorlessWallCode(mover, c);
+    };
+    // The cell test, with the generator up to date: a test may draw.
+    auto accepts = [&](int x, int y) {
+        draws.held();
+        return predicate(x, y);
+    };
 
     int sx = cellOf(mover.x), sy = cellOf(mover.y);
     if (navWallCode(w, mover, rng, sx, sy) != -1) {
@@ -621,42 +684,80 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     sx = std::clamp(sx, 0, N - 1);
     sy = std::clamp(sy, 0, N - 1);
     bool escapingImpassable = !passable(sx, sy);
-    bool escapingRefused = predicate && !predicate(sx, sy);
+    bool escapingRefused = tested && !accepts(sx, sy);
     const int goalX = cellOf(gx), goalY = cellOf(gy);
     const bool goalInGrid = gx >= 0 && gy >= 0;
     double best = away ? 0 : 999999;
     std::int32_t bestNode = -1;
 
     auto finish = [&](std::int32_t end, bool reached, std::int32_t status) {
+        draws.held();
         buildPoints(w, s.nodes, end, reached, gx, gy, result);
         result.status = status;
         s.inUse = false;
     };
 
-    s.nodes[0] = {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0};
-    s.nodeCount = 1;
+    // The storage and counts are held here, where no store to the marks can
+    // be taken to change them.
+    Node* const nodes = s.nodes.data();
+    std::int32_t* current = s.current.data();
+    std::int32_t* next = s.next.data();
+    std::size_t nodeCount = 0, currentBegin = 0, currentCount = 0, nextCount = 0;
+    auto add = [&](const Node& n) {
+        nodes[nodeCount] = n;
+        next[Scratch::listSize - 1 - nextCount++] = static_cast<std::int32_t>(nodeCount++);
+    };
+    nodes[0] = {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0};
+    nodeCount = 1;
     cell(sx, sy).searchStamp = search;
     // A search with a cell test reads the marks of the cells themselves: a
     // test might search and so mark cells for a search of its own.
-    const bool readBits = !predicate;
+    const bool readBits = !tested;
     if (readBits) {
         s.met.clear();
-        s.met.mark(sx, sy);
+        s.met.noteRow(sx);
+        s.met.mark(MetCells::bit(sx, sy));
     }
-    s.current[0] = 0;
-    s.currentCount = 1;
-    // The steps, each with its distance between cells in the kept storage. A
-    // node that has drawn r tries step (r + k) & 7 at place k.
+    current[0] = 0;
+    currentCount = 1;
+    static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
+    static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
+    // The steps, each with its distance between cells in the kept storage
+    // (the cells and the wall grid alike) and between the cells' marks. A
+    // diagonal step has side cells, at the same kind of distance: a step
+    // towards +y tries the one along y first, any other step the one along
+    // x, and steps across the x = y diagonal take the B codes. A node that
+    // has drawn r tries step (r + k) & 7 at place k.
     struct Step {
         std::int32_t offset;
+        std::int32_t bits;
+        std::int32_t firstSide, secondSide; // 0 for a straight step
+        const std::array<int, 4>* firstCodes;
+        const std::array<int, 4>* secondCodes;
         std::int8_t dx, dy;
     };
     static constexpr int dirs[8][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
     static constexpr auto steps = [] {
         std::array<Step, 8> t{};
-        for (std::size_t d = 0; d < 8; ++d)
-            t[d] = {dirs[d][0] * N + dirs[d][1], static_cast<std::int8_t>(dirs[d][0]),
-                    static_cast<std::int8_t>(dirs[d][1])};
+        for (std::size_t d = 0; d < 8; ++d) {
+            const int dx = dirs[d][0], dy = dirs[d][1];
+            Step& step = t[d];
+            step = {dx * N + dy,
+                    MetCells::stepBits(dx, dy),
+                    0,
+                    0,
+                    nullptr,
+                    nullptr,
+                    static_cast<std::int8_t>(dx),
+                    static_cast<std::int8_t>(dy)};
+            if (dx != 0 && dy != 0) {
+                const bool yFirst = dy == 1, across = dx != dy;
+                step.firstSide = yFirst ? dy : dx * N;
+                step.secondSide = yFirst ? dx * N : dy;
+                step.firstCodes = across ? &codesB1 : &codesA1;
+                step.secondCodes = across ? &codesB2 : &codesA2;
+            }
+        }
         return t;
     }();
     // The steps onto cells of a nine-cell mark pattern (as MetCells::around
@@ -673,14 +774,18 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
     auto offGrid = [](int x, int y) {
         return (x == 0 ? 0007u : 0u) | (x == N - 1 ? 0700u : 0u) | (y == 0 ? 0111u : 0u) | (y == N - 1 ? 0444u : 0u);
     };
-    static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
-    static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
     const std::uint32_t rayMask = airborne ? 5 : 1;
+    // The way from the cell (x, y) to the goal, free of walls and blockers.
+    auto goalInSight = [&](int x, int y) {
+        const float cx = static_cast<float>(x) * 23 + 11, cy = static_cast<float>(y) * 23 + 11;
+        draws.held();
+        return segmentClear(w, mover, cx, cy, gx, gy) && w.seams->motion->traceRay(w, rayMask, cx, cy, gx, gy);
+    };
     for (int level = 0;; ++level) {
         bool escapeFound = false, acceptedFound = false;
-        for (std::size_t f = 0; f < s.currentCount; ++f) {
-            const std::int32_t ni = s.current[f];
-            const Node node = s.nodes[static_cast<std::size_t>(ni)];
+        for (std::size_t f = currentBegin; f < currentBegin + currentCount; ++f) {
+            const std::int32_t ni = current[f];
+            const Node node = nodes[static_cast<std::size_t>(ni)];
             const double d = (double(node.x) - goalX) * (double(node.x) - goalX) +
                              (double(node.y) - goalY) * (double(node.y) - goalY);
             if (!away) {
@@ -694,13 +799,19 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                 best = d;
                 bestNode = ni;
             }
-            const int r = drawDirection(rng);
+            const int r = draws.next();
             NavCell* const here = &cell(node.x, node.y);
+            const std::size_t hereBit = MetCells::bit(node.x, node.y);
+            // The grid index of a cell near this one, by its distance.
+            const auto hereIndex = static_cast<std::ptrdiff_t>(WallRecords::gridIndex(node.x, node.y));
+            auto sideIndex = [hereIndex](std::int32_t offset) { return static_cast<std::size_t>(hereIndex + offset); };
+            if (readBits)
+                s.met.noteRow(node.x);
             // The steps left to try, bit k for step (r + k) & 7: every step
             // but those onto marked cells (or, reading the cells' own marks,
             // those off the grid).
             const unsigned untried =
-                ~unsigned{stepsOnto[readBits ? s.met.around(node.x, node.y) : offGrid(node.x, node.y)]} & 0xFFu;
+                ~unsigned{stepsOnto[readBits ? s.met.around(hereBit) : offGrid(node.x, node.y)]} & 0xFFu;
             for (unsigned left = ((untried >> r) | (untried << (8 - r))) & 0xFFu; left != 0; left &= left - 1) {
                 const Step* const step = &steps[static_cast<std::size_t>((r + std::countr_zero(left)) & 7)];
                 const int dx = step->dx, dy = step->dy;
@@ -713,32 +824,23 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                 target.searchStamp = search;
                 const int tx = node.x + dx, ty = node.y + dy;
                 if (readBits)
-                    s.met.mark(tx, ty);
+                    s.met.mark(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hereBit) + step->bits));
                 bool take = false;
-                const float cx = static_cast<float>(node.x) * 23 + 11, cy = static_cast<float>(node.y) * 23 + 11;
-                if (!away && tx == goalX && ty == goalY && segmentClear(w, mover, cx, cy, gx, gy) &&
-                    w.seams->motion->traceRay(w, rayMask, cx, cy, gx, gy)) {
+                if (!away && tx == goalX && ty == goalY && goalInSight(node.x, node.y)) {
                     take = true;
                 } else {
                     take = true;
-                    if (dx != 0 && dy != 0) {
-                        // The side cells: a step towards +y tries the one
-                        // along y first, any other step the one along x.
-                        // Steps across the x = y diagonal take the B codes.
-                        const bool yFirst = dy == 1;
-                        const bool across = dx != dy;
-                        const int ax = node.x + (yFirst ? 0 : dx), ay = node.y + (yFirst ? dy : 0);
-                        const int bx = node.x + (yFirst ? dx : 0), by = node.y + (yFirst ? 0 : dy);
-                        const Corner first = cornerClear(w, mover, ax, ay, across ? codesB1 : codesA1, true);
-                        const Corner second =
-                            first.clear ? cornerClear(w, mover, bx, by, across ? codesB2 : codesA2, !first.usedKey)
-                                        : Corner{false, false};
-                        take = first.clear && second.clear;
+                    if (step->firstSide != 0) {
                         // Both side cells lie in the grid with the target.
-                        if (take && ((here[dy].flags & fixed) || (here[dx * N].flags & fixed)))
+                        const Corner first = cornerClear(w, mover, sideIndex(step->firstSide), *step->firstCodes, true);
+                        const Corner second = first.clear ? cornerClear(w, mover, sideIndex(step->secondSide),
+                                                                        *step->secondCodes, !first.usedKey)
+                                                          : Corner{false, false};
+                        take = first.clear && second.clear;
+                        if (take && ((here[step->firstSide].flags & fixed) || (here[step->secondSide].flags & fixed)))
                             take = false;
                     }
-                    if (take && (wallCode(tx, ty) != -1 || !floorSafe(tx, ty, target)))
+                    if (take && (wallCode(sideIndex(step->offset)) != -1 || !floorSafe(tx, ty, target)))
                         take = false;
                     if (take) {
                         const bool open = passableCell(target);
@@ -749,58 +851,69 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
                                 take = (here->flags & fixed) || !(target.flags & fixed);
                         } else if (!open) {
                             take = false;
-                        } else if (predicate) {
+                        } else if (tested) {
                             if (escapingRefused) {
-                                if (predicate(tx, ty))
+                                if (accepts(tx, ty))
                                     acceptedFound = true;
                             } else {
-                                take = predicate(tx, ty);
+                                take = accepts(tx, ty);
                             }
                         }
                     }
                 }
                 if (!take)
                     continue;
-                if (s.nodeCount >= pathNodeLimit)
+                if (nodeCount >= pathNodeLimit)
                     return finish(bestNode, false, 1);
-                s.add({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0});
+                add({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0});
             }
             if (here->flags & nav_flag::Portal) {
                 float px = 0, py = 0;
                 if (const ServerObject* portal = portalAt(w, node.x, node.y, here->flags, px, py)) {
-                    s.nodes[static_cast<std::size_t>(ni)].flags |= 4;
-                    s.nodes[static_cast<std::size_t>(ni)].portal = portal->id;
-                    if (s.nodeCount >= pathNodeLimit)
+                    nodes[static_cast<std::size_t>(ni)].flags |= 4;
+                    nodes[static_cast<std::size_t>(ni)].portal = portal->id;
+                    if (nodeCount >= pathNodeLimit)
                         return finish(bestNode, false, 1);
                     const int qx = std::clamp(cellOf(px), 0, N - 1), qy = std::clamp(cellOf(py), 0, N - 1);
-                    s.add({static_cast<std::uint16_t>(qx), static_cast<std::uint16_t>(qy), ni, 0, 0});
+                    add({static_cast<std::uint16_t>(qx), static_cast<std::uint16_t>(qy), ni, 0, 0});
                 }
             }
         }
-        const auto nextBegin = s.next.begin();
-        auto nextEnd = nextBegin + static_cast<std::ptrdiff_t>(s.nextCount);
-        std::reverse(nextBegin, nextEnd);
+        const std::size_t nextFirst = Scratch::listSize - nextCount;
+        std::int32_t* const nextBegin = next + nextFirst;
+        std::int32_t* nextEnd = next + Scratch::listSize;
         if (escapingImpassable && escapeFound) {
             nextEnd = std::remove_if(nextBegin, nextEnd, [&](std::int32_t i) {
-                const Node& n = s.nodes[static_cast<std::size_t>(i)];
+                const Node& n = nodes[static_cast<std::size_t>(i)];
                 return !passable(n.x, n.y);
             });
             escapingImpassable = false;
         }
         if (escapingRefused && acceptedFound) {
             nextEnd = std::remove_if(nextBegin, nextEnd, [&](std::int32_t i) {
-                const Node& n = s.nodes[static_cast<std::size_t>(i)];
-                return !predicate(n.x, n.y);
+                const Node& n = nodes[static_cast<std::size_t>(i)];
+                return !accepts(n.x, n.y);
             });
             escapingRefused = false;
         }
-        s.nextCount = static_cast<std::size_t>(nextEnd - nextBegin);
-        if (s.nextCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
+        nextCount = static_cast<std::size_t>(nextEnd - nextBegin);
+        if (nextCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
             return finish(bestNode, false, 2);
-        std::swap(s.current, s.next);
-        s.currentCount = s.nextCount;
-        s.nextCount = 0;
+        std::swap(current, next);
+        currentBegin = nextFirst;
+        currentCount = nextCount;
+        nextCount = 0;
     }
+}
+
+} // namespace
+
+void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, bool away, float gx,
+              float gy, const CellPredicate& predicate, int maxLevels, PathResult& result) {
+    if (!away && !predicate)
+        search<true>(w, mover, rng, frame, away, gx, gy, predicate, maxLevels, result);
+    else
+        search<false>(w, mover, rng, frame, away, gx, gy, predicate, maxLevels, result);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "server/world/world.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace qor::server {
@@ -24,14 +26,46 @@ int cellOf(float c) {
 // a warm search allocates nothing.
 using NumberIndex = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
+// The waypoint numbers by id and by object-grid cell (the waypoints of a
+// cell in number order, so that a cell looks at its own waypoints only),
+// with the ids and places they were made from. They depend on nothing else,
+// so they stand while every waypoint keeps its id and place: a look at each
+// costs less than the sorts.
+struct WaypointIndexes {
+    NumberIndex byId, byCell;
+    std::vector<std::array<std::uint32_t, 3>> madeFrom; // id and place's bits
+};
+
+const WaypointIndexes& waypointIndexes(const World& w) {
+    static thread_local WaypointIndexes k;
+    auto made = [](const Waypoint& p) {
+        return std::array<std::uint32_t, 3>{p.id, std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y)};
+    };
+    bool same = k.madeFrom.size() == w.waypoints.size();
+    for (std::size_t i = 0; same && i < w.waypoints.size(); ++i)
+        same = k.madeFrom[i] == made(w.waypoints[i]);
+    if (same)
+        return k;
+    k.byId.clear();
+    k.byCell.clear();
+    k.madeFrom.clear();
+    for (std::size_t i = 0; i < w.waypoints.size(); ++i) {
+        const Waypoint& p = w.waypoints[i];
+        k.madeFrom.push_back(made(p));
+        const auto number = static_cast<std::uint32_t>(i + 1);
+        k.byId.emplace_back(p.id, number);
+        const int cx = gridCellOf(p.x), cy = gridCellOf(p.y);
+        if (cx >= 0 && cx < gridCells && cy >= 0 && cy < gridCells)
+            k.byCell.emplace_back(static_cast<std::uint32_t>(cx * gridCells + cy), number);
+    }
+    std::sort(k.byId.begin(), k.byId.end());
+    std::sort(k.byCell.begin(), k.byCell.end());
+    return k;
+}
+
 // Waypoint numbers by id.
 const NumberIndex& numbersById(const World& w) {
-    static thread_local NumberIndex index;
-    index.clear();
-    for (std::size_t i = 0; i < w.waypoints.size(); ++i)
-        index.emplace_back(w.waypoints[i].id, static_cast<std::uint32_t>(i + 1));
-    std::sort(index.begin(), index.end());
-    return index;
+    return waypointIndexes(w).byId;
 }
 
 std::uint32_t numberOf(const NumberIndex& index, std::uint32_t id) {
@@ -52,24 +86,11 @@ std::uint32_t nearestWaypoint(World& w, std::uint8_t mask, bool needUsableLink, 
     // Search storage kept from call to call: a warm search allocates nothing.
     static thread_local std::vector<bool> looked;
     looked.assign(static_cast<std::size_t>(gridCells) * gridCells, false);
-    // The waypoints of each object-grid cell, in number order, so that a cell
-    // looks at its own waypoints only.
-    static thread_local NumberIndex byCell;
-    byCell.clear();
-    for (std::size_t i = 0; i < w.waypoints.size(); ++i) {
-        const int cx = gridCellOf(w.waypoints[i].x), cy = gridCellOf(w.waypoints[i].y);
-        if (cx >= 0 && cx < gridCells && cy >= 0 && cy < gridCells)
-            byCell.emplace_back(static_cast<std::uint32_t>(cx * gridCells + cy), static_cast<std::uint32_t>(i + 1));
-    }
-    std::sort(byCell.begin(), byCell.end());
-    const NumberIndex* byId = nullptr;
+    const WaypointIndexes& indexes = waypointIndexes(w);
+    const NumberIndex& byCell = indexes.byCell;
     std::uint32_t winner = 0;
     float radius = 0;
-    auto indexOf = [&](std::uint32_t id) -> std::uint32_t {
-        if (!byId)
-            byId = &numbersById(w);
-        return numberOf(*byId, id);
-    };
+    auto indexOf = [&](std::uint32_t id) -> std::uint32_t { return numberOf(indexes.byId, id); };
     while (radius < 1000) {
         std::uint32_t found = 0;
         float foundDistance = 0;

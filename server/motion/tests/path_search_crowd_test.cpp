@@ -332,6 +332,50 @@ TEST(PathSearchCrowd, SearchesAlongTheGridsEdgesFindTheRecordedWays) {
     EXPECT_EQ(h.h, 0x2bb3504986aa9a23ull) << std::hex << "0x" << h.h;
 }
 
+// Searches whose cell test draws from the searches' own generator, and now
+// and then searches itself from the cell it is asked about (a search inside
+// a search). The test's draws fall between the search's own, in the order
+// the cells are asked about. The hash was recorded from the plain searches.
+TEST(PathSearchCrowd, CellTestsThatDrawOrSearchFindTheRecordedWays) {
+    Crowd c(8, false, true);
+    Hash h;
+    PathResult inner;
+    std::uint32_t frame = 100;
+    for (int n = 0; n < 160; ++n) {
+        if (n % 8 == 0) {
+            c.stir();
+            frame += 15;
+        }
+        const std::size_t k = c.pick() % c.movers.size();
+        ServerObject& m = *c.movers[k];
+        ServerObject& other = *c.movers[(k + 1) % c.movers.size()];
+        m.x = c.within(0, area);
+        m.y = c.within(0, area);
+        c.world.updateGrid();
+        const int sx = static_cast<int>(m.x / 23), sy = static_cast<int>(m.y / 23);
+        const float gx = centre(c.cellNear(sx, 20)), gy = centre(c.cellNear(sy, 20));
+        int asked = 0;
+        const CellPredicate test = [&](int x, int y) {
+            if (++asked % 16 == 0) {
+                other.x = centre(x);
+                other.y = centre(y);
+                pathTo(c.world, other, c.rng, frame, centre(x + 2), centre(y - 1), inner);
+                h.add(inner);
+                return inner.status == 0;
+            }
+            return c.rng() % 8 != 0;
+        };
+        const bool away = n % 3 == 1;
+        h.add(findPath(c.world, m, c.rng, frame, away, gx, gy, test, away ? 6 : 0));
+        h.add(static_cast<std::uint64_t>(asked));
+        std::minstd_rand after = c.rng;
+        h.add(static_cast<std::uint64_t>(after()));
+    }
+    EXPECT_GT(h.statuses[0], 10);
+    EXPECT_GT(h.statuses[2], 10);
+    EXPECT_EQ(h.h, 0x1a811bc43981c6cbull) << std::hex << "0x" << h.h;
+}
+
 // A map without waypoints: the search for a reachable one finds none, and
 // it is left out only while no shut door with an owner could make it toss
 // a coin. A door noted in its cell after the first search counts too.

@@ -315,5 +315,48 @@ TEST(WaypointRoutes, TheNearestWaypointIsFoundWithinAThousand) {
     EXPECT_EQ(nearestWaypoint(p.world, 0x80, false, 2039 - 1200, 2000), 0u);
 }
 
+// The nearest waypoint follows the waypoints as they are at each call: one
+// moved, one whose id changes (so that a link reaches another), one added,
+// and a second world whose waypoints stand elsewhere.
+TEST(WaypointRoutes, TheNearestWaypointIsFoundAmongTheWaypointsAsTheyAreNow) {
+    MapBuilder b;
+    b.addWaypoint(1, 2000, 2000);
+    b.addWaypoint(2, 2300, 2000);
+    b.addWaypoint(3, 2600, 2000);
+    b.linkWaypoints(1, 2);
+    b.linkWaypoints(2, 3);
+    PathWorld p(b);
+    auto& wps = p.world.waypoints;
+    auto nearest = [&](bool needLink, float x) { return nearestWaypoint(p.world, 0x80, needLink, x, 2000); };
+    EXPECT_EQ(nearest(false, 2010), 1u);
+    EXPECT_EQ(nearest(true, 2010), 1u);
+    // Moved: the first now stands beyond the third.
+    wps[0].x = 2900;
+    EXPECT_EQ(nearest(false, 2010), 2u);
+    EXPECT_EQ(nearest(false, 2850), 1u);
+    // The third renamed: the second's link now reaches no waypoint, so the
+    // second has no usable link and the first (its link to the second
+    // stands) is nearest of those that have one.
+    const std::uint32_t thirdId = wps[2].id;
+    wps[2].id = thirdId + 100;
+    EXPECT_EQ(nearest(true, 2310), 1u);
+    wps[2].id = thirdId;
+    EXPECT_EQ(nearest(true, 2310), 2u);
+    // Added next to where the first stood.
+    Waypoint extra = wps[1];
+    extra.id = 99;
+    extra.x = 2005;
+    wps.push_back(extra);
+    EXPECT_EQ(nearest(false, 2010), 4u);
+    // Another world with its waypoints elsewhere asks its own.
+    MapBuilder far;
+    far.addWaypoint(1, 4000, 2000);
+    far.addWaypoint(2, 4400, 2000);
+    far.linkWaypoints(1, 2);
+    PathWorld q(far);
+    EXPECT_EQ(nearestWaypoint(q.world, 0x80, false, 4390, 2000), 2u);
+    EXPECT_EQ(nearest(false, 2010), 4u);
+}
+
 } // namespace
 } // namespace qor::server
