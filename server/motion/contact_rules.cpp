@@ -140,8 +140,20 @@ void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::in
     const auto s = static_cast<std::size_t>(shape);
     auto noWall = [&](std::int32_t nx, std::int32_t ny) { return world.wallShapeAt(nx, ny, mode) == -1; };
     const std::uint8_t mask = neighbourMasks[s];
-    const bool mainLowFree = shape == 8 || shape == 9 || ((mask & 0x2) && noWall(cx - 1, cy - 1));
-    const bool mainHighFree = shape == 7 || shape == 10 || ((mask & 0x4) && noWall(cx + 1, cy + 1));
+    // Whether an end of a diagonal is free is asked only when the nearest
+    // point falls beyond that end: a shape lookup changes nothing, so the
+    // points are the same as when every end is asked.
+    std::int8_t lowKnown = -1, highKnown = -1;
+    auto mainLowFree = [&] {
+        if (lowKnown < 0)
+            lowKnown = shape == 8 || shape == 9 || ((mask & 0x2) && noWall(cx - 1, cy - 1));
+        return lowKnown != 0;
+    };
+    auto mainHighFree = [&] {
+        if (highKnown < 0)
+            highKnown = shape == 7 || shape == 10 || ((mask & 0x4) && noWall(cx + 1, cy + 1));
+        return highKnown != 0;
+    };
 
     const float X = 23.0f * static_cast<float>(cx), Y = 23.0f * static_cast<float>(cy);
     const float dx = x - X, dy = y - Y;
@@ -152,10 +164,10 @@ void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::in
         float at = m;
         bool found = true;
         if (m < main.from) {
-            found = mainLowFree;
+            found = mainLowFree();
             at = main.from;
         } else if (m > main.to) {
-            found = mainHighFree;
+            found = mainHighFree();
             at = main.to;
         }
         if (found)
@@ -163,18 +175,16 @@ void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::in
     }
     const WallDiagonal& cross = wallShapes[s].cross;
     if (cross.present) {
-        const bool crossLowFree =
-            shape == 7 || shape == 8 || ((mask & 0x8) && noWall(cx - 1, cy + 1)) || (main.present && mainLowFree);
-        const bool crossHighFree = shape == 9 || shape == 10 || ((mask & 0x1) && noWall(cx + 1, cy - 1)) ||
-                                   (main.present && (mainHighFree || mainTouched));
         const float r = 23.0f - ((dy - (dx - 23.0f)) * rootHalfCoarse) * rootHalfCoarse;
         float at = r;
         bool found = true;
         if (r < cross.from) {
-            found = crossLowFree;
+            found =
+                shape == 7 || shape == 8 || ((mask & 0x8) && noWall(cx - 1, cy + 1)) || (main.present && mainLowFree());
             at = cross.from;
         } else if (r > cross.to) {
-            found = crossHighFree;
+            found = shape == 9 || shape == 10 || ((mask & 0x1) && noWall(cx + 1, cy - 1)) ||
+                    (main.present && (mainHighFree() || mainTouched));
             at = cross.to;
         }
         if (found)
@@ -743,6 +753,17 @@ void ContactPass::doorPushed(ServerObject& d, ServerObject& o, bool oFirst, floa
 }
 
 bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy) {
+    // Every contact point of a cell lies on one of its two diagonals, so a
+    // circle farther than its radius from both lines touches nothing there;
+    // the margin outweighs the rounding of the points and their distances.
+    // A player notes every point it is handed, touched or not, and takes the
+    // whole test.
+    if (!o.playerData) {
+        const double dx = static_cast<double>(o.newX) - 23.0 * cx, dy = static_cast<double>(o.newY) - 23.0 * cy;
+        const double reach = (static_cast<double>(o.shapeRadius) + 0.05) * 1.41422;
+        if (std::fabs(dx - dy) > reach && std::fabs(dx + dy - 23.0) > reach)
+            return false;
+    }
     bool touched = false;
     wallPointsOf(world, o, o.newX, o.newY, cx, cy, [&](float px, float py) {
         if (o.playerData)
