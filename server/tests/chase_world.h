@@ -7,6 +7,7 @@
 // 500 alert creatures near them, 500 items on the floor and 500 slow
 // missiles. Header only: the benchmark and the test build the same world.
 
+#include "server/tests/value_hash.h"
 #include "server/world/monster_data.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
@@ -186,13 +187,8 @@ struct ChaseWorld {
 
     // A hash of every object's id, position and health, in id order.
     static std::uint64_t stateHash(const World& w) {
-        std::uint64_t h = 1469598103934665603ull;
-        auto mix = [&h](std::uint64_t v) {
-            for (int i = 0; i < 8; ++i) {
-                h ^= (v >> (i * 8)) & 0xFF;
-                h *= 1099511628211ull;
-            }
-        };
+        ValueHash hash;
+        auto mix = [&hash](std::uint64_t v) { hash.add(v); };
         for (const auto& [id, o] : w.objects) {
             std::uint32_t x = 0, y = 0;
             std::memcpy(&x, &o.x, 4);
@@ -202,7 +198,7 @@ struct ChaseWorld {
             mix(o.health);
         }
         mix(w.objects.size());
-        return h;
+        return hash.h;
     }
 };
 

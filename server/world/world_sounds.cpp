@@ -813,6 +813,15 @@ std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
     return tag;
 }
 
+// Whether a chosen copy of a sound at loudness `chosen` stays ahead of a new
+// copy at `half`: louder ones stay ahead; equally loud ones (within 4) keep
+// the newer first unless the sound asks for the older.
+bool staysAhead(std::int32_t chosen, std::int32_t half, bool olderFirst) {
+    if (std::abs(half - chosen) <= 4)
+        return !olderFirst;
+    return chosen >= half;
+}
+
 // Offers a copy of a capped sound at `half` to the listener's chosen copies
 // (`run`: the sound's run, or null past the table's end).
 void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting, std::uint32_t sound,
@@ -820,25 +829,14 @@ void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting
     if (run && run->count == setting.limit &&
         (setting.olderFirst ? run->quietest > half + 4 : run->quietest >= half - 4))
         return;
-    // Rank among the copies of this sound already chosen: louder ones stay
-    // ahead; equally loud ones (within 4) keep the newer first unless the
-    // sound asks for the older.
+    // Rank among the copies of this sound already chosen.
     const auto first = std::lower_bound(chosen.begin(), chosen.end(), sound,
                                         [](const Instance& a, std::uint32_t s) { return a.sound < s; });
     auto place = first;
     std::int32_t rank = 1;
-    for (; place != chosen.end() && place->sound == sound; ++place) {
-        const std::int32_t e = place->volume;
-        if (std::abs(half - e) <= 4) {
-            if (setting.olderFirst)
-                break;
-            ++rank;
-        } else if (e >= half) {
-            ++rank;
-        } else {
-            break;
-        }
-    }
+    for (; place != chosen.end() && place->sound == sound && staysAhead(place->volume, half, setting.olderFirst);
+         ++place)
+        ++rank;
     if (rank > setting.limit)
         return;
     const auto runStart = static_cast<std::size_t>(first - chosen.begin());
@@ -869,18 +867,8 @@ void keepInRun(Instance* held, Run& run, double& cut, const SoundFacts& setting,
     if (run.count == limit && (setting.olderFirst ? run.quietest > half + 4 : run.quietest >= half - 4))
         return;
     std::int32_t place = 0, rank = 1;
-    for (; place < run.count; ++place) {
-        const std::int32_t e = held[place].volume;
-        if (std::abs(half - e) <= 4) {
-            if (setting.olderFirst)
-                break;
-            ++rank;
-        } else if (e >= half) {
-            ++rank;
-        } else {
-            break;
-        }
-    }
+    for (; place < run.count && staysAhead(held[place].volume, half, setting.olderFirst); ++place)
+        ++rank;
     if (rank > limit)
         return;
     // A full run drops its last copy.

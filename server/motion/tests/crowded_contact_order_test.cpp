@@ -3,6 +3,7 @@
 // its grid walk and pair tests were made faster: the hashes below were
 // recorded from the plain code.
 #include "server/motion/contact_rules.h"
+#include "server/tests/value_hash.h"
 #include "server/tests/world_fixture.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,7 @@ qor::things::ThingDb crowdThings() {
     return b.parsed();
 }
 
-struct Hash {
-    std::uint64_t h = 1469598103934665603ull;
-    void add(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (i * 8)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    }
-    void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
-};
+using Hash = test::ValueHash;
 
 // A crowd inside a ring of walls, pulled to the middle each frame, some of
 // its members with the flags the pair rules ask about.

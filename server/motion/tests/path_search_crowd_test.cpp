@@ -9,6 +9,7 @@
 
 #include "server/motion/path_search.h"
 #include "server/tests/map_fixture.h"
+#include "server/tests/value_hash.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"
@@ -48,15 +49,8 @@ qor::things::ThingDb crowdThings() {
     return b.parsed();
 }
 
-struct Hash {
-    std::uint64_t h = 1469598103934665603ull;
-    void add(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    }
-    void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
+struct Hash : test::ValueHash {
+    using test::ValueHash::add;
     // How many answers of each status, and how many listed a portal: the
     // worlds must show every kind of answer.
     int statuses[3] = {0, 0, 0};

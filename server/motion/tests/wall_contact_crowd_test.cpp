@@ -3,6 +3,7 @@
 // wall and floor tests gave: the hashes below were recorded from them.
 #include "server/motion/contact_rules.h"
 #include "server/motion/wall_grid.h"
+#include "server/tests/value_hash.h"
 #include "server/tests/world_fixture.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,7 @@ qor::things::ThingDb wallCrowdThings() {
     return b.parsed();
 }
 
-struct Hash {
-    std::uint64_t h = 1469598103934665603ull;
-    void add(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (i * 8)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    }
-    void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
-};
+using Hash = test::ValueHash;
 
 // A field of walls of every shape, windows and half-open secret walls among
 // them, with a crowd driven about it: each member is pulled to a spot of its

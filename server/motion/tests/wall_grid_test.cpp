@@ -1,5 +1,6 @@
 #include "server/motion/wall_grid.h"
 #include "server/tests/map_fixture.h"
+#include "server/tests/value_hash.h"
 #include "server/world/world.h"
 #include "server/world/world_seams.h"
 
@@ -293,13 +294,8 @@ TEST(WallGrid, CrowdedRaysMeetTheRecordedFirstWalls) {
     for (std::int32_t x = 3; x < 60; x += 7)
         g.door(x, 61 - x, static_cast<std::uint8_t>(swing(rng)));
     std::uniform_real_distribution<float> pos(-60, 1500), far(-100, 6000), len(-700, 700);
-    std::uint64_t h = 1469598103934665603ull;
-    auto add = [&](std::uint64_t v) {
-        for (int k = 0; k < 8; ++k) {
-            h ^= (v >> (8 * k)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    };
+    test::ValueHash hash;
+    auto add = [&hash](std::uint64_t v) { hash.add(v); };
     int blocked = 0;
     for (int i = 0; i < 30000; ++i) {
         const bool wide = i % 4 == 0;
@@ -320,7 +316,7 @@ TEST(WallGrid, CrowdedRaysMeetTheRecordedFirstWalls) {
     }
     EXPECT_GT(blocked, 5000);
     EXPECT_LT(blocked, 25000);
-    EXPECT_EQ(h, 0x27db9373cd820f5bull) << std::hex << "0x" << h;
+    EXPECT_EQ(hash.h, 0x27db9373cd820f5bull) << std::hex << "0x" << hash.h;
 }
 
 TEST(WallGrid, MapWallsDoorsWindowsAndSecretWallsFromAMap) {
