@@ -319,6 +319,61 @@ TEST(WallGrid, CrowdedRaysMeetTheRecordedFirstWalls) {
     EXPECT_EQ(hash.h, 0x27db9373cd820f5bull) << std::hex << "0x" << hash.h;
 }
 
+// Rays that run exactly along cell edges, through cell corners and across
+// the whole grid, and rays to far points: their answers and hits are folded
+// into a hash recorded from the line-by-line walk in floating point. (A ray
+// along a cell edge tests only the cells it runs through, not those beside.)
+TEST(WallGrid, EdgeCornerAndLongRaysMeetTheRecordedFirstWalls) {
+    Grid g;
+    std::minstd_rand rng(11);
+    std::uniform_int_distribution<int> cell(0, 255), shape(0, 10), kind(0, 3);
+    for (int i = 0; i < 9000; ++i) {
+        WallCell& c =
+            g.wall(cell(rng), cell(rng), static_cast<std::uint8_t>(shape(rng)), static_cast<std::uint8_t>(kind(rng)));
+        c.window = (i % 5) == 0;
+    }
+    std::uniform_int_distribution<int> line(-2, 258), run(-40, 40), pick(0, 5);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::array<float, 6> far{1e30f, -1e30f, 3e9f, -3e9f, 5888.0f, -23.0f};
+    test::ValueHash hash;
+    auto add = [&hash](std::uint64_t v) { hash.add(v); };
+    int blocked = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const float x0 = 23.0f * static_cast<float>(line(rng)), y0 = 23.0f * static_cast<float>(line(rng));
+        const int kx = run(rng), ky = run(rng);
+        float x1 = x0 + 23.0f * static_cast<float>(kx), y1 = y0 + 23.0f * static_cast<float>(ky);
+        switch (pick(rng)) {
+            case 0: // along a column or row edge
+                (i % 2 ? x1 : y1) = i % 2 ? x0 : y0;
+                break;
+            case 1: // through corners, both ways round
+                y1 = y0 + (i % 2 ? 1.0f : -1.0f) * (x1 - x0);
+                break;
+            case 2: // half a cell off a corner
+                x1 += 11.5f;
+                break;
+            case 3: // to a far point
+                (i % 2 ? x1 : y1) = far[static_cast<std::size_t>(i) % far.size()];
+                break;
+            default:
+                break;
+        }
+        const std::uint32_t mode = std::array<std::uint32_t, 4>{0, 1, 5, 9}[static_cast<std::size_t>(i % 4)];
+        RayHit hit{0, 0, -1, -1};
+        const bool clear = g.clear(mode, x0, y0, x1, y1, &hit);
+        blocked += clear ? 0 : 1;
+        add(clear ? 1 : 0);
+        add(std::bit_cast<std::uint32_t>(hit.x));
+        add(std::bit_cast<std::uint32_t>(hit.y));
+        add(static_cast<std::uint32_t>(hit.cellX));
+        add(static_cast<std::uint32_t>(hit.cellY));
+    }
+    EXPECT_FALSE(g.clear(0, 100, 100, nan, 100));
+    EXPECT_GT(blocked, 4000);
+    EXPECT_LT(blocked, 18000);
+    EXPECT_EQ(hash.h, 0x62c68ef4ca1e153dull) << std::hex << "0x" << hash.h;
+}
+
 TEST(WallGrid, MapWallsDoorsWindowsAndSecretWallsFromAMap) {
     qor::testdata::MapBuilder b;
     b.addWall(3, 3, 0); // the door's cell below
