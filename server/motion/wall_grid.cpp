@@ -238,7 +238,14 @@ bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
             }
             if ((last - first) * stepB >= 0) {
                 const std::size_t base = static_cast<std::size_t>(a) * strideA;
+                // Cells without a record are passed in a loop of their own,
+                // which makes no call and so keeps the grid's bits at hand.
                 for (std::int32_t b = first;; b += stepB) {
+                    while (!records.gridHas(base + static_cast<std::size_t>(b) * strideB)) {
+                        if (b == last)
+                            break;
+                        b += stepB;
+                    }
                     if (records.gridHas(base + static_cast<std::size_t>(b) * strideB) &&
                         hitsCell(w, aIsX ? a : b, aIsX ? b : a, segment, mode, out))
                         return true;
