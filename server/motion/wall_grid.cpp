@@ -199,24 +199,20 @@ bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
     return false;
 }
 
-// The walk of a ray whose ends lie in different rows and columns: along one
-// axis (a) one grid line at a time and, in each, the cells along the other
-// (b) that the segment passes, one more on either side. Kept apart from the
+// The walk of a ray whose ends lie in different rows and columns: along the
+// major axis (a) one grid line at a time and, in each, the minor-axis cells
+// (b) the segment passes, one more on either side. Kept apart from the
 // straight rays, most of which stay within a cell or two.
 [[gnu::noinline]] bool walkHits(const World& w, const Segment& segment, std::uint32_t mode, RayHit* out,
                                 std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY) {
-    const WallRecords& records = w.wallRecords;
-    // The grid index of line a, cell b is a * strideA + b * strideB.
-    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA,
-                    std::size_t strideA, std::size_t strideB, bool aIsX) {
+    auto hit = [&](std::int32_t cx, std::int32_t cy) {
+        return w.wallRecords.gridHas(WallRecords::gridIndex(cx, cy)) && hitsCell(w, cx, cy, segment, mode, out);
+    };
+    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA, auto&& cellAt) {
         const double sa = a1 > a0 ? 1 : -1, sb = b1 >= b0 ? 1 : -1;
-        const std::int32_t stepA = a1 > a0 ? 1 : -1, stepB = b1 >= b0 ? 1 : -1;
+        const std::int32_t stepB = b1 >= b0 ? 1 : -1;
         const double slope = (b1 - b0) / (a1 - a0);
-        // The end's line lies on the side the ray travels to (the start's line
-        // differs from it), so the walk steps one line at a time until the
-        // end's line or the grid's edge before it.
-        const std::int32_t lastA = std::clamp(endA, 0, wallGridSize - 1);
-        for (std::int32_t a = startA;; a += stepA) {
+        for (std::int32_t a = startA;;) {
             const double near = a * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize);
             const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
             double bIn = b0 + (near - a0) * slope, bOut = b0 + (far - a0) * slope;
@@ -227,41 +223,20 @@ bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
                 bIn = std::min(bIn, b0);
                 bOut = std::max(bOut, b1);
             }
-            // The line's cells from first to last, the part in the grid.
-            std::int32_t first = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
-            if (stepB > 0) {
-                first = std::max(first, 0);
-                last = std::min(last, wallGridSize - 1);
-            } else {
-                first = std::min(first, wallGridSize - 1);
-                last = std::max(last, 0);
-            }
-            if ((last - first) * stepB >= 0) {
-                const std::size_t base = static_cast<std::size_t>(a) * strideA;
-                // Cells without a record are passed in a loop of their own,
-                // which makes no call and so keeps the grid's bits at hand.
-                for (std::int32_t b = first;; b += stepB) {
-                    while (!records.gridHas(base + static_cast<std::size_t>(b) * strideB)) {
-                        if (b == last)
-                            break;
-                        b += stepB;
-                    }
-                    if (records.gridHas(base + static_cast<std::size_t>(b) * strideB) &&
-                        hitsCell(w, aIsX ? a : b, aIsX ? b : a, segment, mode, out))
-                        return true;
-                    if (b == last)
-                        break;
-                }
-            }
-            if (a == lastA)
+            const std::int32_t first = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
+            if ((last - first) * stepB >= 0 && lineHits(first, last, [&](std::int32_t b) { return cellAt(a, b); }))
+                return true;
+            const std::int32_t next = cellNearGrid(far + 0.1 * sa);
+            if (a == endA || next == a || !inGrid(next))
                 return false;
+            a = next;
         }
     };
     const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
     const double dx = x1 - x0, dy = y1 - y0;
     if (std::fabs(dy) >= std::fabs(dx))
-        return walk(x0, y0, x1, y1, startX, endX, WallRecords::gridIndex(1, 0), WallRecords::gridIndex(0, 1), true);
-    return walk(y0, x0, y1, x1, startY, endY, WallRecords::gridIndex(0, 1), WallRecords::gridIndex(1, 0), false);
+        return walk(x0, y0, x1, y1, startX, endX, [&](std::int32_t a, std::int32_t b) { return hit(a, b); });
+    return walk(y0, x0, y1, x1, startY, endY, [&](std::int32_t a, std::int32_t b) { return hit(b, a); });
 }
 
 } // namespace
