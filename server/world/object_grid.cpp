@@ -3,6 +3,8 @@
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
+#include "qor/core/float_to_int.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -33,12 +35,8 @@ std::uint32_t linkValue(std::uint32_t entry, int slot) {
 } // namespace
 
 int gridCellOf(float c) noexcept {
-    // floatToInt32 written out here: every grid query and move asks this
-    // several times, and the call cost more than the conversion.
-    const double v = c < 0 ? static_cast<double>(c) : static_cast<double>(c) * static_cast<double>(0.0117647061124444f);
-    if (!(v > -2147483649.0 && v < 2147483648.0))
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v); // truncates toward zero, as std::trunc then the cast
+    return qor::floatToInt32(c < 0 ? static_cast<double>(c)
+                                   : static_cast<double>(c) * static_cast<double>(0.0117647061124444f));
 }
 
 namespace {
