@@ -5,6 +5,8 @@
 #include "server/motion/motion_rules.h"
 #include "server/world/world.h"
 
+#include "qor/core/float_to_int.h"
+
 namespace qor::server {
 
 namespace {
@@ -108,14 +110,11 @@ std::int32_t World::floorTypeAt(float x, float y) const {
     if (floor.size() != static_cast<std::size_t>(floorGridSize) * floorGridSize)
         return -1;
     const double fx = static_cast<double>(x) + 11.5, fy = static_cast<double>(y) + 11.5;
-    // The tile numbers truncate toward zero, so a tile from 2 to 126 is a
-    // scaled value in [2, 127); NaN fails the test like a far point. Within
-    // it the coordinates are small and positive and convert exactly.
-    const float sx = static_cast<float>(fx * floorScale), sy = static_cast<float>(fy * floorScale);
-    if (!(sx >= 2.0f && sx < 127.0f && sy >= 2.0f && sy < 127.0f))
+    const std::int32_t tx = qor::floatToInt32(static_cast<float>(fx * floorScale));
+    const std::int32_t ty = qor::floatToInt32(static_cast<float>(fy * floorScale));
+    if (tx < 2 || tx > 126 || ty < 2 || ty > 126)
         return -1;
-    const auto tx = static_cast<std::int32_t>(sx), ty = static_cast<std::int32_t>(sy);
-    int m = static_cast<int>(fx) % 46, n = static_cast<int>(fy) % 46;
+    int m = qor::floatToInt32(fx) % 46, n = qor::floatToInt32(fy) % 46;
     std::int32_t cellX = tx, cellY = ty;
     bool first;
     if (n >= m && n < 46 - m) {
