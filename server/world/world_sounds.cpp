@@ -370,6 +370,7 @@ namespace {
 struct DigestEvent {
     double x = 0, y = 0, reach2 = 0;
     std::uint32_t event = 0;
+    std::uint32_t sound = 0, maker = 0; // the event's sound and object, where settled
     // An unlimited sound's copy of a tag fixed from the start: whether a
     // listener hears it, and how loud, hangs on nothing the reading in order
     // changes, so its message is worked out where its distance is tested.
@@ -402,6 +403,7 @@ constexpr double digestCellSize = 256; // a power of two: the scaling is exact
 constexpr double digestCellScale = 1.0 / digestCellSize;
 constexpr std::size_t digestClasses = 8; // past eight reaches, the rest share the last class
 constexpr std::size_t digestClassCells = digestCells * digestCells;
+constexpr std::int32_t halvesRangeLimit = 1 << 16; // the longest range a class's loudness table covers
 constexpr std::uint16_t streamedBucket = 0xFFFE;
 // The copies of a capped sound (or of one that sends nothing) below the
 // table's end: kept apart from the cells, newest first, as only their own
@@ -445,6 +447,12 @@ struct SoundDigest {
     std::vector<std::uint16_t> cutEntry;
     std::array<std::int32_t, digestClasses> classRange{}; // the range that makes the class (the last: the first)
     std::array<double, digestClasses> classReach{};       // the longest reach among the class's events
+    // Where every event of a class has its range, and the range is short
+    // enough, half the loudness at each whole distance short of it, worked
+    // out once a choice for all its listeners (`classHalves` from
+    // halvesStart[c]); else the class has none (halvesStart[c] < 0).
+    std::array<std::int32_t, digestClasses> halvesStart{};
+    std::vector<std::uint8_t> classHalves;
     std::size_t classes = 0;
     bool cells = false; // bucketed; else the lone listener tests every event
     // Each sound's facts, valid where its stamp is this choice's.
@@ -559,6 +567,7 @@ std::size_t digestClassOf(SoundDigest& d, std::int32_t range) {
     if (d.classes < digestClasses) {
         d.classRange[d.classes] = range;
         d.classReach[d.classes] = 0;
+        d.halvesStart[d.classes] = 0;
         const auto first = d.cellStart.begin() + static_cast<std::ptrdiff_t>(d.classes * digestClassCells + 1);
         std::fill(first, first + digestClassCells, 0);
         return d.classes++;
@@ -713,6 +722,8 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         }
         const std::size_t c = digestClassOf(d, setting.range);
         d.classReach[c] = std::max(d.classReach[c], static_cast<double>(setting.range));
+        if (setting.range != d.classRange[c])
+            d.halvesStart[c] = -1;
         const int cell = digestCellOf(static_cast<double>(e.y)) * digestCells + digestCellOf(static_cast<double>(e.x));
         const std::size_t bucket = c * digestClassCells + static_cast<std::size_t>(cell);
         d.bucketOfEvent[i] = static_cast<std::uint16_t>(bucket);
@@ -724,6 +735,17 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     for (std::size_t c = 1; c <= usedCells; ++c)
         d.cellStart[c] += d.cellStart[c - 1];
     d.events.resize(kept);
+    d.classHalves.clear();
+    for (std::size_t c = 0; c < d.classes; ++c) {
+        const std::int32_t r = d.classRange[c];
+        if (d.halvesStart[c] < 0 || r > halvesRangeLimit) {
+            d.halvesStart[c] = -1;
+            continue;
+        }
+        d.halvesStart[c] = static_cast<std::int32_t>(d.classHalves.size());
+        for (std::int32_t whole = 0; whole < r; ++whole)
+            d.classHalves.push_back(static_cast<std::uint8_t>(std::min((r - whole) * 100 / r, 100) / 2));
+    }
     std::uint32_t start = 0;
     for (SoundStream& stream : d.streams) {
         stream.begin = start;
@@ -755,6 +777,8 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
                                         static_cast<double>(e.y),
                                         std::min(reach * reach, f.silentFrom),
                                         static_cast<std::uint32_t>(i),
+                                        e.sound,
+                                        e.objectId,
                                         settled,
                                         static_cast<std::uint8_t>(d.tags[i]),
                                         d.picky[i] != 0};
@@ -1061,34 +1085,48 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     }
     if constexpr (Gathered)
         openCopies(digest, w.soundEvents, lx, ly, square, passed);
-    for (std::size_t c = 0; c < digest.classes; ++c)
-        visitCells(digest.cellStart.data() + c * digestClassCells, digest.classReach[c], lx, ly,
-                   [&](std::uint32_t from, std::uint32_t to) {
-                       for (std::uint32_t k = from; k < to; ++k) {
-                           const DigestEvent& e = digest.events[k];
-                           const double dx = e.x - lx, dy = e.y - ly;
-                           const double squared = dx * dx + dy * dy + 0.1;
-                           if (!(squared < e.reach2))
-                               continue;
-                           const std::uint64_t bit = std::uint64_t{1} << (e.event & 63);
-                           if (!e.settled) {
-                               square[e.event] = squared;
-                               passed[e.event >> 6] |= bit;
-                               continue;
-                           }
-                           const SoundEvent& event = events[e.event];
-                           if ((e.tag != 0 && e.tag != listener.regionTag) || (e.picky && keptOut(event, listener)))
-                               continue;
-                           const SoundFacts& setting = factsOf(digest, event.sound);
-                           const std::int32_t half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
-                           if (half == 0)
-                               continue;
-                           writeAudioMessage(settled + 4 * static_cast<std::size_t>(e.event),
-                                             event.objectId == listener.id,
-                                             panOver(event.x - listener.x, extent, panReciprocal), event.sound, half);
-                           ready[e.event >> 6] |= bit;
-                       }
-                   });
+    for (std::size_t c = 0; c < digest.classes; ++c) {
+        const std::uint8_t* halves =
+            digest.halvesStart[c] < 0 ? nullptr : digest.classHalves.data() + digest.halvesStart[c];
+        const double range = static_cast<double>(digest.classRange[c]);
+        visitCells(
+            digest.cellStart.data() + c * digestClassCells, digest.classReach[c], lx, ly,
+            [&](std::uint32_t from, std::uint32_t to) {
+                for (std::uint32_t k = from; k < to; ++k) {
+                    const DigestEvent& e = digest.events[k];
+                    const double dx = e.x - lx, dy = e.y - ly;
+                    const double squared = dx * dx + dy * dy + 0.1;
+                    if (!(squared < e.reach2))
+                        continue;
+                    const std::uint64_t bit = std::uint64_t{1} << (e.event & 63);
+                    if (!e.settled) {
+                        square[e.event] = squared;
+                        passed[e.event >> 6] |= bit;
+                        continue;
+                    }
+                    if ((e.tag != 0 && e.tag != listener.regionTag) || (e.picky && keptOut(events[e.event], listener)))
+                        continue;
+                    std::int32_t half = 0;
+                    if (halves != nullptr) {
+                        // loudnessWithin's answer, read from the table by the root's whole part.
+                        const double d = std::sqrt(squared);
+                        if (!(d < range))
+                            continue;
+                        half = halves[static_cast<std::size_t>(d)];
+                    } else {
+                        const SoundFacts& setting = factsOf(digest, e.sound);
+                        half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                    }
+                    if (half == 0)
+                        continue;
+                    // The event's x is a float's value exactly: the offset is the event's own.
+                    writeAudioMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
+                                      panOver(static_cast<float>(e.x) - listener.x, extent, panReciprocal), e.sound,
+                                      half);
+                    ready[e.event >> 6] |= bit;
+                }
+            });
+    }
     // Newest event first, as the events would be read one by one: the tests
     // that read only the event and the listener, then the region check, which
     // may turn the polygon ray, for those loud enough, then the choice. The
