@@ -453,6 +453,9 @@ struct SoundDigest {
     // halvesStart[c]); else the class has none (halvesStart[c] < 0).
     std::array<std::int32_t, digestClasses> halvesStart{};
     std::vector<std::uint8_t> classHalves;
+    // The ranges the tables were made for (-1: none), and where each starts.
+    std::array<std::int32_t, digestClasses> tabledRange{}, tabledStart{};
+    std::size_t tabledClasses = 0;
     std::size_t classes = 0;
     bool cells = false; // bucketed; else the lone listener tests every event
     // Each sound's facts, valid where its stamp is this choice's.
@@ -735,17 +738,23 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     for (std::size_t c = 1; c <= usedCells; ++c)
         d.cellStart[c] += d.cellStart[c - 1];
     d.events.resize(kept);
-    d.classHalves.clear();
-    for (std::size_t c = 0; c < d.classes; ++c) {
-        const std::int32_t r = d.classRange[c];
-        if (d.halvesStart[c] < 0 || r > halvesRangeLimit) {
-            d.halvesStart[c] = -1;
-            continue;
+    // The tables hang on the classes' ranges alone: those of the last choice
+    // serve again while its classes have the same ones.
+    std::array<std::int32_t, digestClasses> tabled{};
+    for (std::size_t c = 0; c < d.classes; ++c)
+        tabled[c] = d.halvesStart[c] < 0 || d.classRange[c] > halvesRangeLimit ? -1 : d.classRange[c];
+    if (d.classes != d.tabledClasses || tabled != d.tabledRange) {
+        d.tabledClasses = d.classes;
+        d.tabledRange = tabled;
+        d.classHalves.clear();
+        for (std::size_t c = 0; c < d.classes; ++c) {
+            const std::int32_t r = tabled[c];
+            d.tabledStart[c] = r < 0 ? -1 : static_cast<std::int32_t>(d.classHalves.size());
+            for (std::int32_t whole = 0; whole < r; ++whole)
+                d.classHalves.push_back(static_cast<std::uint8_t>(std::min((r - whole) * 100 / r, 100) / 2));
         }
-        d.halvesStart[c] = static_cast<std::int32_t>(d.classHalves.size());
-        for (std::int32_t whole = 0; whole < r; ++whole)
-            d.classHalves.push_back(static_cast<std::uint8_t>(std::min((r - whole) * 100 / r, 100) / 2));
     }
+    d.halvesStart = d.tabledStart;
     std::uint32_t start = 0;
     for (SoundStream& stream : d.streams) {
         stream.begin = start;
