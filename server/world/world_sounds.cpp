@@ -389,6 +389,7 @@ struct SoundFacts {
     double silentFrom = HUGE_VAL;
     double audibleBelow = 0;
     bool olderFirst = false;  // equally loud copies keep the older first
+    bool heard = false;       // a reach and samples: only such a sound's copies may be heard
     std::int32_t stream = -1; // the sound's stream in the digest, or -1
 };
 // An event's region tag as far as the choice has learnt it: unknown until
@@ -545,6 +546,7 @@ inline const SoundFacts& factsOf(const SoundDigest& d, std::uint32_t sound) {
     f.limit = s.limit;
     f.reciprocal = reciprocalOf(s.range);
     f.olderFirst = (s.flags & 0x10) != 0;
+    f.heard = s.range > 0 && s.variants > 0;
     f.stream = -1;
     f.silentFrom = quietFrom(s.range, 0);
     // Below (w - 1/2) squared the root stays below w, the first silent distance.
@@ -658,11 +660,16 @@ const BoxedSquares& boxedSquares(const World& w) {
     }
     return boxed;
 }
+// boxSquareOf for a place within 2^30 units: the scaling by a power of two
+// is exact in single precision too, and the truncation toward zero is the
+// floor from square 1 on, below which both give 0.
+inline int nearBoxSquareOf(float c) {
+    return std::clamp(static_cast<int>(c * (1.0f / 64)), 0, 127);
+}
 inline bool unboxed(const BoxedSquares& boxed, float x, float y) {
     if (!(std::fabs(x) < 0x1p30f && std::fabs(y) < 0x1p30f))
         return false;
-    const auto bit =
-        static_cast<std::size_t>(boxSquareOf(static_cast<double>(y)) * 128 + boxSquareOf(static_cast<double>(x)));
+    const auto bit = static_cast<std::size_t>(nearBoxSquareOf(y) * 128 + nearBoxSquareOf(x));
     return ((boxed[bit >> 6] >> (bit & 63)) & 1) == 0;
 }
 
@@ -707,9 +714,8 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         const std::size_t cutAt = inTable ? e.sound : cutPastTable;
         d.cutEntry[i] = static_cast<std::uint16_t>(cutAt);
         cut[cutAt] = openCut(f);
-        const SoundSetting& setting = table[entry];
         d.bucketOfEvent[i] = 0xFFFF;
-        if (setting.range <= 0 || setting.variants <= 0 || !std::isfinite(e.x) || !std::isfinite(e.y))
+        if (!f.heard || !std::isfinite(e.x) || !std::isfinite(e.y))
             continue;
         if (inTable && f.limit != 0) {
             if (f.stream < 0) {
@@ -723,9 +729,9 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
             ++streamed;
             continue;
         }
-        const std::size_t c = digestClassOf(d, setting.range);
-        d.classReach[c] = std::max(d.classReach[c], static_cast<double>(setting.range));
-        if (setting.range != d.classRange[c])
+        const std::size_t c = digestClassOf(d, f.range);
+        d.classReach[c] = std::max(d.classReach[c], static_cast<double>(f.range));
+        if (f.range != d.classRange[c])
             d.halvesStart[c] = -1;
         const int cell = digestCellOf(static_cast<double>(e.y)) * digestCells + digestCellOf(static_cast<double>(e.x));
         const std::size_t bucket = c * digestClassCells + static_cast<std::size_t>(cell);
