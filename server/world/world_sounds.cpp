@@ -440,6 +440,15 @@ struct SoundDigest {
     std::array<std::uint32_t, digestClasses * digestClassCells + 1> cellStart{};
     std::vector<std::uint16_t> bucketOfEvent; // class * 1,024 + cell, streamedBucket, or 0xFFFF: never heard
     std::vector<std::uint16_t> tags;          // by event number: a tag, tagUnknown or tagChecked
+    // By event number, where its tag is tagChecked: the region check's
+    // remembered answers at the phases it knows (the check's memo holds
+    // them, unchanged while the choice runs), read without the memo's tests.
+    struct Checked {
+        std::array<std::uint32_t, 4> turns{};
+        std::array<std::uint8_t, 4> tag{};
+        std::uint8_t phases = 0;
+    };
+    std::vector<Checked> checked;
     // By event number: whether a listener may be kept from the event by its
     // team, its id or its chant (a mode other than 0, or a gesture's sound
     // of a maker).
@@ -688,6 +697,7 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         return;
     d.bucketOfEvent.resize(events.size());
     d.tags.resize(events.size());
+    d.checked.resize(events.size());
     d.picky.resize(events.size());
     d.cutEntry.resize(events.size());
     std::array<double, qor::audio::kSoundSettingCount + 1>& cut = scratchCut;
@@ -819,6 +829,16 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
               [&](std::uint32_t a, std::uint32_t b) { return d.streams[a].entry < d.streams[b].entry; });
 }
 
+// Takes the answers the region check's memo holds for soundEvents[i].
+void learnChecked(const World& w, SoundDigest::Checked& c, std::size_t i) {
+    const World::SoundRegionMemo& m = w.soundRegionMemo[i];
+    c.phases = m.phases;
+    for (std::size_t phase = 0; phase < 4; ++phase) {
+        c.turns[phase] = m.turns[phase];
+        c.tag[phase] = polygonTag(w, m.polygon[phase]);
+    }
+}
+
 // The region tag of soundEvents[i] for this listener's check: the tag the
 // digest has fixed, or the check itself, which may turn the polygon ray.
 std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
@@ -827,8 +847,15 @@ std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
         return static_cast<std::uint8_t>(known);
     std::uint8_t tag = 0;
     if (known == tagChecked) {
+        SoundDigest::Checked& c = d.checked[i];
+        const auto phase = static_cast<std::size_t>(w.polygonRayTurn & 3);
+        if (((c.phases >> phase) & 1) != 0) {
+            w.polygonRayTurn += c.turns[phase];
+            return c.tag[phase];
+        }
         if (!rememberedTag(w, i, tag))
             tag = w.soundRegionTagAt(i);
+        learnChecked(w, c, i);
         return tag;
     }
     // A streamed copy whose tag is fixed here leaves the open ones.
@@ -848,6 +875,8 @@ std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
     const World::SoundRegionMemo& m = w.soundRegionMemo[i];
     const bool still = m.phases == 0xF && m.turns[0] == 0 && m.turns[1] == 0 && m.turns[2] == 0 && m.turns[3] == 0;
     known = still ? tag : tagChecked;
+    if (!still)
+        learnChecked(w, d.checked[i], i);
     d.departed -= !still && d.bucketOfEvent[i] == streamedBucket;
     return tag;
 }
