@@ -546,7 +546,13 @@ inline const SoundFacts& factsOf(const SoundDigest& d, std::uint32_t sound) {
     return d.facts[factsEntry(sound)];
 }
 
-// Works out the facts of a sound the first time the choice meets it.
+// The cut of a sound whose run is not full.
+inline double openCut(const SoundFacts& f) {
+    return f.limit < 0 ? 0 : f.silentFrom;
+}
+
+// Works out the facts of a sound the first time the choice meets it, and
+// opens its cut (sounds past the table share entry 0's facts and the last cut).
 [[gnu::noinline]] void workOutFacts(SoundDigest& d, const SoundSetting* table, std::size_t entry) {
     d.factsStamp[entry] = d.stamp;
     const SoundSetting& s = table[entry];
@@ -561,11 +567,9 @@ inline const SoundFacts& factsOf(const SoundDigest& d, std::uint32_t sound) {
     // Below (w - 1/2) squared the root stays below w, the first silent distance.
     const std::int64_t w = s.range > 0 && s.range <= boundedRange ? quietDistance(s.range, 0) : -1;
     f.audibleBelow = w < 0 ? 0 : (static_cast<double>(w) - 0.5) * (static_cast<double>(w) - 0.5);
-}
-
-// The cut of a sound whose run is not full.
-inline double openCut(const SoundFacts& f) {
-    return f.limit < 0 ? 0 : f.silentFrom;
+    scratchCut[entry] = openCut(f);
+    if (entry == 0)
+        scratchCut[cutPastTable] = scratchCut[0];
 }
 
 inline void learnFacts(SoundDigest& d, const SoundSetting* table, std::uint32_t sound) {
@@ -700,7 +704,6 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     d.checked.resize(events.size());
     d.picky.resize(events.size());
     d.cutEntry.resize(events.size());
-    std::array<double, qor::audio::kSoundSettingCount + 1>& cut = scratchCut;
     const BoxedSquares& boxed = boxedSquares(w);
     d.cellStart[0] = 0; // each class's cells are cleared as it is made
     d.streams.clear();
@@ -723,7 +726,6 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         const bool inTable = e.sound < qor::audio::kSoundSettingCount;
         const std::size_t cutAt = inTable ? e.sound : cutPastTable;
         d.cutEntry[i] = static_cast<std::uint16_t>(cutAt);
-        cut[cutAt] = openCut(f);
         d.bucketOfEvent[i] = 0xFFFF;
         if (!f.heard || !std::isfinite(e.x) || !std::isfinite(e.y))
             continue;
