@@ -453,8 +453,6 @@ struct SoundDigest {
     // team, its id or its chant (a mode other than 0, or a gesture's sound
     // of a maker).
     std::vector<std::uint8_t> picky;
-    // By event number: the entry of its sound in `cut`.
-    std::vector<std::uint16_t> cutEntry;
     std::array<std::int32_t, digestClasses> classRange{}; // the range that makes the class (the last: the first)
     std::array<double, digestClasses> classReach{};       // the longest reach among the class's events
     // Where every event of a class has its range, and the range is short
@@ -536,6 +534,10 @@ std::int64_t quietDistance(std::int32_t r, std::int32_t half) {
 double quietFrom(std::int32_t r, std::int32_t half) {
     const std::int64_t w = r > 0 && r <= boundedRange ? quietDistance(r, half) : -1;
     return w < 0 ? HUGE_VAL : static_cast<double>(w) * static_cast<double>(w);
+}
+
+inline std::size_t cutEntryOf(std::uint32_t sound) {
+    return sound < qor::audio::kSoundSettingCount ? sound : cutPastTable;
 }
 
 inline std::size_t factsEntry(std::uint32_t sound) {
@@ -703,7 +705,6 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     d.tags.resize(events.size());
     d.checked.resize(events.size());
     d.picky.resize(events.size());
-    d.cutEntry.resize(events.size());
     const BoxedSquares& boxed = boxedSquares(w);
     d.cellStart[0] = 0; // each class's cells are cleared as it is made
     d.streams.clear();
@@ -724,8 +725,6 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
             d.tags[i] = w.polygons.empty() || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
         d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
         const bool inTable = e.sound < qor::audio::kSoundSettingCount;
-        const std::size_t cutAt = inTable ? e.sound : cutPastTable;
-        d.cutEntry[i] = static_cast<std::uint16_t>(cutAt);
         d.bucketOfEvent[i] = 0xFFFF;
         if (!f.heard || !std::isfinite(e.x) || !std::isfinite(e.y))
             continue;
@@ -1188,7 +1187,6 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     std::uint8_t* at = buffer.data();
     const std::uint16_t* tags = digest.tags.data();
     const std::uint8_t* picky = digest.picky.data();
-    const std::uint16_t* cutEntry = digest.cutEntry.data();
     for (std::size_t word = passedBits.size(); word-- > 0;) {
         const std::uint64_t readyBits = Gathered ? ready[word] : 0;
         for (std::uint64_t bits = passed[word] | readyBits; bits != 0;) {
@@ -1208,7 +1206,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                 const std::uint16_t tag = tags[i];
                 if (tag < tagUnknown) {
                     const double squared = square[i];
-                    if ((tag != 0 && tag != listener.regionTag) || squared >= cut[cutEntry[i]] ||
+                    if ((tag != 0 && tag != listener.regionTag) || squared >= cut[cutEntryOf(event.sound)] ||
                         (picky[i] != 0 && keptOut(event, listener)))
                         continue;
                     const SoundFacts& setting = factsOf(digest, event.sound);
