@@ -108,6 +108,25 @@ std::uint8_t* writeAudioMessage(std::uint8_t* at, bool own, std::int8_t pan, std
     return at + 4;
 }
 
+// A sound's bits of an audio message, where they lie in its four bytes read
+// as one word, low byte first.
+inline std::uint32_t placedSound(std::uint32_t sound) {
+    return (sound & 0x3FFu) << 16;
+}
+
+// writeAudioMessage for a sound given by placedSound and a half loudness
+// below 64 (so that its bits are whole above the sound's).
+inline void writePlacedMessage(std::uint8_t* at, bool own, std::int8_t pan, std::uint32_t placed, std::int32_t half) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint32_t code = own ? qor::net::AudioPlayerEvent::kCode : qor::net::AudioEvent::kCode;
+        const std::uint32_t bytes = code | static_cast<std::uint32_t>(static_cast<std::uint8_t>(pan)) << 8 | placed |
+                                    static_cast<std::uint32_t>(half) << 26;
+        std::memcpy(at, &bytes, sizeof bytes);
+    } else {
+        writeAudioMessage(at, own, pan, placed >> 16, half);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -370,7 +389,7 @@ namespace {
 struct DigestEvent {
     double x = 0, y = 0, reach2 = 0;
     std::uint32_t event = 0;
-    std::uint32_t sound = 0, maker = 0; // the event's sound and object, where settled
+    std::uint32_t placed = 0, maker = 0; // placedSound of the event's sound, and its object
     // An unlimited sound's copy of a tag fixed from the start: whether a
     // listener hears it, and how loud, hangs on nothing the reading in order
     // changes, so its message is worked out where its distance is tested.
@@ -803,7 +822,7 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
                                         static_cast<double>(e.y),
                                         std::min(reach * reach, f.silentFrom),
                                         static_cast<std::uint32_t>(i),
-                                        e.sound,
+                                        placedSound(e.sound),
                                         e.objectId,
                                         settled,
                                         static_cast<std::uint8_t>(d.tags[i]),
@@ -1159,15 +1178,15 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                             continue;
                         half = halves[static_cast<std::size_t>(d)];
                     } else {
-                        const SoundFacts& setting = factsOf(digest, e.sound);
+                        const SoundFacts& setting = factsOf(digest, events[e.event].sound);
                         half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                     }
                     if (half == 0)
                         continue;
                     // The event's x is a float's value exactly: the offset is the event's own.
-                    writeAudioMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
-                                      panOver(static_cast<float>(e.x) - listener.x, extent, panReciprocal), e.sound,
-                                      half);
+                    writePlacedMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
+                                       panOver(static_cast<float>(e.x) - listener.x, extent, panReciprocal), e.placed,
+                                       half);
                     ready[e.event >> 6] |= bit;
                 }
             });
