@@ -367,5 +367,31 @@ TEST_F(SoundChoiceTest, SoundsOfTaggedPlayersAreHeardAtOnceAsOneByOne) {
     }
 }
 
+// The ranges of the unlimited sounds change between choices of the same
+// frame, and back (one past the longest the choice keeps a loudness table
+// for, one to a range another sound has): what the choice worked out for
+// the earlier ranges must not serve the later ones. Listeners chosen at once
+// hear as one by one each time.
+TEST_F(SoundChoiceTest, RangesChangedBetweenChoicesAreHeardAtOnceAsOneByOne) {
+    std::vector<SoundSetting> table(w().soundTable, w().soundTable + qor::audio::kSoundSettingCount);
+    w().soundTable = table.data();
+    std::vector<SoundListener> listeners = crowdedFrame(41, 2000, 10);
+    std::minstd_rand rng(41);
+    for (SoundEvent& e : w().soundEvents)
+        e.mode = rng() % 4 == 0 ? e.mode : 0; // most copies heard by all
+    struct Ranges {
+        std::int32_t levelUp, bigGong;
+    };
+    const Ranges steps[] = {{600, 150}, {900, 150}, {600, 100000}, {6000, 600}, {600, 150}};
+    for (const Ranges& r : steps) {
+        table[sid("LevelUp")].range = r.levelUp;
+        table[sid("BigGong")].range = r.bigGong;
+        std::size_t bytes = 0;
+        for (const std::vector<std::uint8_t>& heard : expectAtOnceAsOneByOne(listeners, 41))
+            bytes += heard.size();
+        EXPECT_GT(bytes, 4u * 10 * 10) << r.levelUp << ", " << r.bigGong << ": the crowds are heard";
+    }
+}
+
 } // namespace
 } // namespace qor::server
