@@ -65,6 +65,7 @@ bool Walls::breakWall(std::int32_t x, std::int32_t y) {
         world.seams->spell->removeMagicWall(world, x, y);
     } else {
         c->broken = 1;
+        world.noteWallChange();
         const auto idx = static_cast<std::uint16_t>(c->listIndex);
         world.queueMessage({0x3A, static_cast<std::uint8_t>(idx & 0xFF), static_cast<std::uint8_t>(idx >> 8)}, 1, 0);
     }

@@ -170,6 +170,8 @@ void takeIntoTradeStore(World& world, std::uint32_t id) {
     if (node.empty())
         return;
     ServerObject& object = node.mapped();
+    // A wall cell names its door by id: the object leaving may be it.
+    world.noteWallChange();
     if (id < world.objectIndex.size()) {
         world.objectIndex[id] = nullptr;
         if (id / 64 < world.objectIndexBits.size())

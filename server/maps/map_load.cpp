@@ -59,6 +59,7 @@ void World::noteDoorCell(const ServerObject& door) {
     if (!(cx >= 0 && cx < wallGridSize && cy >= 0 && cy < wallGridSize))
         return;
     makeWallCell(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)).first->doorId = door.id;
+    noteWallChange();
     // The searches' list of doors in wall cells is read again.
     if (navGrid)
         navGrid->doorsKnown = false;
@@ -276,6 +277,8 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
         wallMaterialByte.push_back(m.extraByte1);
         wallMaterialNames.push_back(m.name);
     }
+    // The records' fields and the wall kinds are all written now.
+    noteWallChange();
     for (std::uint64_t packed : breakableWallCells) {
         WallCell* c = wallCell(static_cast<std::int32_t>(packed & 0xFFFFFFFF), static_cast<std::int32_t>(packed >> 32));
         if (c)

@@ -175,8 +175,13 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
         for (std::size_t i = 0; i < n; ++i)
             integrate(pass, *c[i], i);
         for (std::size_t i = 0; i < n; ++i)
-            if (c[i]->doorSpinPending)
+            if (c[i]->doorSpinPending) {
+                const std::uint8_t swing = c[i]->doorCurrentSwing;
                 swingDoor(*c[i]);
+                // A door's swing decides whether its wall cell blocks rays.
+                if (c[i]->doorCurrentSwing != swing)
+                    noteWallChange();
+            }
     }
 
     for (ServerObject* o : c) {

@@ -46,8 +46,10 @@ void World::updateSecretWalls() {
                 }
                 break;
             case secret_state::Opening:
-                if (c->openness < secret_state::openStep)
+                if (c->openness < secret_state::openStep) {
                     ++c->openness;
+                    noteWallChange();
+                }
                 if (c->openness >= secret_state::openStep) {
                     c->state = secret_state::Open;
                     c->timer = c->wait * 30;
@@ -60,8 +62,10 @@ void World::updateSecretWalls() {
                 }
                 break;
             case secret_state::Closing:
-                if (c->openness > 0)
+                if (c->openness > 0) {
                     --c->openness;
+                    noteWallChange();
+                }
                 if (c->openness == 0) {
                     c->state = secret_state::Shut;
                     c->timer = c->wait * 30;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace qor::server {
@@ -45,6 +46,31 @@ double squaredDistance(float ax, float ay, float bx, float by) {
 
 GridBox squareAround(float x, float y, float range) {
     return {x - range, y - range, x + range, y + range};
+}
+
+bool sameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// The wall ray of a sight line, through the world's memo (World::SightRay):
+// the same ends, bit for bit, at the same count of wall changes walk the
+// same cells with the same records, so the remembered answer is the walk's.
+// A creature's plan asks about the same enemy several times in its turn.
+bool sightRayClear(World& w, const Segment& s, const ServerObject& viewer, const ServerObject& target) {
+    constexpr std::uint32_t mode = ray_mode::Doors | ray_mode::NearWindowsPass;
+    World::SightRay& m = w.sightRays[((viewer.id * 0x9E3779B1u) ^ target.id) % w.sightRays.size()];
+    if (m.used && m.changes == w.wallChanges && sameBits(m.x1, s.x1) && sameBits(m.y1, s.y1) && sameBits(m.x2, s.x2) &&
+        sameBits(m.y2, s.y2)) {
+        if (w.sightRayCheck) {
+            ++w.sightRayChecked;
+            if (w.traceRay(mode, nullptr, s.x1, s.y1, s.x2, s.y2) != m.clear)
+                ++w.sightRayStale;
+        }
+        return m.clear;
+    }
+    const bool clear = w.traceRay(mode, nullptr, s.x1, s.y1, s.x2, s.y2);
+    m = {s.x1, s.y1, s.x2, s.y2, w.wallChanges, true, clear};
+    return clear;
 }
 
 // The object and its owners, nearest first, at most 16.
@@ -118,7 +144,7 @@ bool World::canSee(const ServerObject& viewer, const ServerObject& target) {
     }
     // Walls first: the wall ray and the search for shadow-casting objects
     // only read the world, so a line the walls cut needs no object search.
-    if (!traceRay(ray_mode::Doors | ray_mode::NearWindowsPass, nullptr, sight.x1, sight.y1, sight.x2, sight.y2))
+    if (!sightRayClear(*this, sight, viewer, target))
         return false;
     if (objectGrid.queryDepth > 0)
         return true;

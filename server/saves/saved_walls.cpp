@@ -59,7 +59,7 @@ std::optional<std::uint8_t> magicWallMaterial(const qor::things::ThingDb& things
     return std::nullopt;
 }
 
-StoredFacings::StoredFacings(World& world) {
+StoredFacings::StoredFacings(World& world) : world_(&world) {
     // Room for every entry first: once a facing has changed nothing may
     // throw, or the destructor (which a throwing constructor skips) would
     // not put it back.
@@ -74,11 +74,13 @@ StoredFacings::StoredFacings(World& world) {
             cell->facing = it->oldFacing;
         }
     }
+    world.noteWallChange();
 }
 
 StoredFacings::~StoredFacings() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
         it->cell->facing = it->facing;
+    world_->noteWallChange();
 }
 
 std::uint8_t wallMinimapGroup(World& world, std::int32_t x, std::int32_t y) {

@@ -55,6 +55,7 @@ private:
         WallCell* cell;
         std::uint8_t facing;
     };
+    World* world_;
     std::vector<Saved> saved_;
 };
 

@@ -152,6 +152,7 @@ bool placeMagicWall(Fight& fight, const DurationSpell& record, std::int32_t x, s
         if (standing->facing <= 12 && facing <= 12)
             standing->facing = joinedWallFacing(standing->facing, facing);
         standing->variation = 0;
+        w.noteWallChange();
         w.magicWalls.push_back(joined);
         return false;
     }
@@ -172,6 +173,7 @@ bool placeMagicWall(Fight& fight, const DurationSpell& record, std::int32_t x, s
         (facing <= 1 && variations != 0) ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(x) % variations) : 0;
     cell.breakable = 1;
     cell.health = materialHealth(w, static_cast<std::uint32_t>(material));
+    w.noteWallChange();
     MagicWall raised;
     raised.spellId = record.id;
     raised.cellX = x;
@@ -250,6 +252,7 @@ void World::removeMagicWalls(const std::function<bool(const MagicWall&)>& test) 
         } else {
             eraseWallCell(*this, m.cellX, m.cellY);
         }
+        noteWallChange();
         it = magicWalls.erase(it);
     }
 }
@@ -287,6 +290,7 @@ bool World::restoreMagicWalls(ServerObject& player) {
             cell.health = p.health;
             cell.breakable = 1;
         }
+        noteWallChange();
         MagicWall m;
         m.spellId = running->id;
         m.cellX = x;

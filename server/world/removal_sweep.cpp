@@ -198,6 +198,9 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
             ++sentryListRevision;
         if (o.listedKindData)
             ++kindListRevision;
+        // A wall cell names its door by id: the object leaving may be the
+        // door a wall ray meets there.
+        noteWallChange();
         if (id <= 0xFFFF && id < objectIndex.size()) {
             objectIndex[id] = nullptr;
             objectIndexBits[id / 64] &= ~(std::uint64_t{1} << (id % 64));

@@ -90,6 +90,9 @@ std::pair<WallCell*, bool> World::makeWallCell(std::int32_t x, std::int32_t y) {
     auto made = wallRecords.emplace(x, y);
     if (made.second)
         made.first->serial = wallRecordCount++;
+    // A new record is a wall the rays meet; its fields are written after,
+    // and their writers note the change again.
+    noteWallChange();
     return made;
 }
 

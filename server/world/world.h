@@ -577,6 +577,28 @@ public:
     // Sight and target choice (sight.cpp).
     bool canDetect(const ServerObject& viewer, const ServerObject& target, std::uint32_t flags);
     bool canSee(const ServerObject& viewer, const ServerObject& target);
+    // The wall rays of canSee, remembered. A ray's answer depends only on its
+    // ends and on what the wall walk reads: the wall records and their fields,
+    // the wall kinds' flags and the doors named in wall cells (their swing,
+    // subclasses and presence). Every writer of those calls noteWallChange,
+    // and an entry is used only while wallChanges is the count it was made
+    // at, so a remembered answer is always the walk's. With sightRayCheck set
+    // (tests) each remembered answer is walked again, counted in
+    // sightRayChecked, and a difference counted in sightRayStale.
+    struct SightRay {
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::uint32_t changes = 0;
+        bool used = false, clear = false;
+    };
+    std::uint32_t wallChanges = 0;
+    std::array<SightRay, 64> sightRays{};
+    bool sightRayCheck = false;
+    std::uint32_t sightRayChecked = 0, sightRayStale = 0;
+    void noteWallChange() noexcept {
+        // After 2^32 changes an old entry's count could come round again.
+        if (++wallChanges == 0)
+            sightRays = {};
+    }
     bool canPerceive(const ServerObject& viewer, const ServerObject& target, std::uint32_t flags);
     bool sameSide(const ServerObject& a, const ServerObject& b) const;
     ServerObject* nearestFoe(const ServerObject& object, float range);

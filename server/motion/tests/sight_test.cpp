@@ -1,12 +1,16 @@
 #include "server/motion/sight.h"
+#include "server/combat/walls.h"
 #include "server/rules/seam_overrides.h"
+#include "server/tests/chase_world.h"
 #include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"
 
 #include "qor/things/thing_db.h"
 
+#include <functional>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,7 @@ qor::things::ThingDb sightThings() {
     b.addTypeOfClass("Post", "IMMOBILE", {"EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Block", "IMMOBILE", {"EXTENT = BOX 20 20", "FLAGS = SHADOW"});
     b.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40", "FLAGS = SHADOW"});
+    b.addTypeOfClass("SwingDoor", "DOOR", {"EXTENT = BOX 10 40", "COLLIDE = DoorCollide"});
     b.addTypeOfClass("Spawner", "MONSTERGENERATOR", {"EXTENT = CIRCLE 10"});
     b.addWall("Stone", 1);
     return b.parsed();
@@ -200,6 +205,113 @@ TEST_F(SightTest, ShadowsDoorsGatesAndWallsBlockTheLine) {
     w.objectGrid.queryDepth = 1;
     EXPECT_TRUE(w.canSee(viewer, target));
     w.objectGrid.queryDepth = 0;
+}
+
+// The wall rays of sight are remembered between asks; each way the engine
+// changes what a ray meets must make the next ask walk again. Each case puts
+// one wall cell across its own line, asks twice (the second answer is the
+// remembered one), changes the cell through the engine and asks again.
+TEST_F(SightTest, RememberedWallRaysFollowEveryWallWriter) {
+    std::minstd_rand rng(7);
+    Walls walls{w, things, rng};
+    // Doors far from every line: only their wall cells count. Shut at swing
+    // 0, they stand along the main diagonal.
+    ServerObject& door = make("Door", 2000, 2000);
+    ServerObject& swinging = make("SwingDoor", 2100, 2000);
+    swinging.doorAngle = 6; // swing 0; two angle steps short of swing 1
+    swinging.collides = 1;  // it takes contacts
+    using Change = std::function<void(std::int32_t cy, ServerObject & from, ServerObject & to)>;
+    struct Case {
+        const char* name;
+        bool record;                          // a record in the cell at first
+        std::function<void(WallCell&)> setUp; // its fields
+        Change change;
+    };
+    const Case cases[] = {
+        {"a wall breaks", true, [](WallCell& c) { c.breakable = 1; },
+         [&](std::int32_t cy, ServerObject&, ServerObject&) { ASSERT_TRUE(walls.breakWall(11, cy)); }},
+        {"a secret wall opens", true,
+         [&](WallCell& c) {
+             c.secret = 1;
+             c.state = secret_state::Opening;
+         },
+         [&](std::int32_t, ServerObject& from, ServerObject& to) {
+             // It blocks until open beyond step 11; each step is a change.
+             for (int step = 1; step <= secret_state::blockingStep; ++step) {
+                 w.updateSecretWalls();
+                 EXPECT_FALSE(w.canSee(from, to)) << step;
+             }
+             w.updateSecretWalls();
+         }},
+        {"a magic wall ends", true, nullptr,
+         [&](std::int32_t cy, ServerObject&, ServerObject&) {
+             MagicWall m;
+             m.cellX = 11;
+             m.cellY = cy;
+             w.magicWalls.push_back(m);
+             w.removeMagicWalls([](const MagicWall&) { return true; });
+         }},
+        {"a record is made", false, nullptr,
+         [&](std::int32_t cy, ServerObject&, ServerObject&) { w.makeWallCell(11, cy); }},
+        {"its door swings open", true, [&](WallCell& c) { c.doorId = swinging.id; },
+         [&](std::int32_t, ServerObject&, ServerObject&) {
+             swinging.doorSpin = 5;
+             swinging.doorSpinPending = 1;
+             w.queueContact(swinging); // if not queued already
+             std::minstd_rand stream(3);
+             w.contactStep(stream, w.frame, nullptr);
+             ASSERT_NE(swinging.doorCurrentSwing, swinging.doorDirection);
+         }},
+        {"its door leaves", true, [&](WallCell& c) { c.doorId = door.id; },
+         [&](std::int32_t, ServerObject&, ServerObject&) {
+             w.deleteObject(door);
+             w.removeDeletedObjects(nullptr);
+         }},
+    };
+    w.sightRayCheck = true;
+    std::int32_t cy = 13;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // Cell (11, cy) with facing 0 (the cross diagonal): the line at
+        // y = 23 cy + 6 meets it at x = 270.
+        const float y = static_cast<float>(cy) * wallCellSize + 6;
+        ServerObject& from = make("Ghoul", 100, y);
+        ServerObject& to = make("Ghoul", 400, y);
+        w.updateGrid();
+        if (k.record) {
+            WallCell& c = *w.makeWallCell(11, cy).first;
+            if (k.setUp)
+                k.setUp(c);
+            if (c.secret)
+                w.secretWallCells.push_back(std::uint64_t{11} | (static_cast<std::uint64_t>(cy) << 32));
+        }
+        EXPECT_EQ(w.canSee(from, to), !k.record);
+        const std::uint32_t checked = w.sightRayChecked;
+        EXPECT_EQ(w.canSee(from, to), !k.record);
+        EXPECT_EQ(w.sightRayChecked, checked + 1) << "the second ask is remembered";
+        k.change(cy, from, to);
+        EXPECT_EQ(w.canSee(from, to), k.record);
+        cy += 4;
+    }
+    EXPECT_EQ(w.sightRayStale, 0u);
+}
+
+// The chasing world pushes doors open, fires and ends missiles and moves
+// hundreds of creatures: every remembered wall ray of its sight tests still
+// equals a fresh walk.
+TEST(SightRays, RememberedAnswersOfTheChasingWorldEqualFreshWalks) {
+    SeamOverrides seams;
+    test::ChaseWorld world(&seams);
+    World& w = *world.sim->world;
+    w.sightRayCheck = true;
+    const std::uint32_t changesBefore = w.wallChanges;
+    for (int f = 0; f < 400; ++f) {
+        world.steer();
+        world.sim->step();
+    }
+    EXPECT_GT(w.sightRayChecked, 1000u);
+    EXPECT_GT(w.wallChanges, changesBefore);
+    EXPECT_EQ(w.sightRayStale, 0u);
 }
 
 TEST_F(SightTest, SidesGoThroughOwnerChains) {
