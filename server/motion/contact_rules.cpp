@@ -353,6 +353,17 @@ bool World::canCollide(const ServerObject& a, const ServerObject& b) {
     return true;
 }
 
+bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, bool oFirst) {
+    constexpr std::uint32_t holesAndTransporters = TRANSPORTER | HOLE;
+    if ((o.classes & MONSTER) && (o.flags & AIRBORNE) && (p.classes & holesAndTransporters))
+        return world.seams->motion->flyerMayTouch(world, o, p.id);
+    if ((o.classes & FIRE) && p.typeAtom == atoms().blackPowder)
+        return true;
+    if (oFirst && (o.flags & NO_COLLIDE_OWNER))
+        return !world.sameSide(o, p);
+    return true;
+}
+
 bool ContactPass::pairSeen(std::uint32_t a, std::uint32_t b) {
     return world.addContactPair(a, b);
 }
@@ -398,17 +409,28 @@ void ContactPass::objectContacts(ServerObject& a) {
     // A candidate with none of the ruled flags and classes, and neither
     // atom of the pentagram's refusal, meets a neighbour with none of them
     // as who may touch whom would answer, and the pair rules come down to
-    // the shapes. No pair rule gives it a ruled flag.
+    // the shapes. No pair rule gives it a ruled flag. A pair of which only
+    // one side is so plain (mostly a door and what meets it) is answered by
+    // the few rules that can still say no.
     const Atoms& at = atoms();
-    const bool plain = !refusesContact(a) && plainForContact(a) && a.collideAtom != at.pentagramCollide &&
-                       a.typeAtom != at.telekinesisHand;
+    const bool refuses = refusesContact(a);
+    const bool plain =
+        !refuses && plainForContact(a) && a.collideAtom != at.pentagramCollide && a.typeAtom != at.telekinesisHand;
     // The pair rules move nothing in the grid: they push, wake and queue.
     grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
         if (&b == &a)
             return true;
-        if (plain && plainForContact(b)) {
-            if (!refusesContact(b))
-                shapePair(a, b);
+        if (plain) {
+            if (plainForContact(b)) {
+                if (!refusesContact(b))
+                    shapePair(a, b);
+            } else if (!refusesContact(b) && mayTouchPlain(world, b, a, false)) {
+                pairRule(a, b);
+            }
+        } else if (!refuses && plainForContact(b) && b.collideAtom != at.pentagramCollide &&
+                   b.typeAtom != at.telekinesisHand) {
+            if (!refusesContact(b) && mayTouchPlain(world, a, b, true))
+                pairRule(a, b);
         } else if (world.canCollide(a, b)) {
             pairRule(a, b);
         }

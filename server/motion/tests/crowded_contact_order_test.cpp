@@ -201,5 +201,40 @@ TEST(CrowdedContactOrder, WhoMayTouchWhomIsAnsweredAsBefore) {
     EXPECT_EQ(hash.h, 478908218917242467ull);
 }
 
+// Where one side of a pair is plain for the rules, the short answer is who
+// may touch whom's, over every kind and mix of flags, both ways round.
+TEST(CrowdedContactOrder, APlainSideGetsTheFullRulesAnswer) {
+    Crowd crowd(13, 300, true, true);
+    World& w = *crowd.sim.world;
+    constexpr std::uint32_t flags[] = {ALLOW_OVERLAP, AIRBORNE, SHORT, BELOW, FALLING, NO_COLLIDE_OWNER};
+    for (ServerObject* o : crowd.objects)
+        if (crowd.rng() % 3 == 0)
+            o->flags |= flags[crowd.rng() % std::size(flags)];
+    const HandlerAtom* pentagram = handlerAtom("PentagramCollide");
+    const HandlerAtom* hand = handlerAtom("TelekinesisHand");
+    auto plain = [&](const ServerObject& o) {
+        return !(o.flags & (BELOW | ALLOW_OVERLAP | AIRBORNE | FALLING | SHORT | NO_COLLIDE_OWNER)) &&
+               !(o.classes & (DOOR | FIRE | ELEVATOR | ELEVATOR_SHAFT)) && o.collideAtom != pentagram &&
+               o.typeAtom != hand;
+    };
+    std::uint64_t pairs = 0, yes = 0;
+    for (ServerObject* p : crowd.objects) {
+        if (!plain(*p))
+            continue;
+        for (ServerObject* o : crowd.objects) {
+            if (o == p || plain(*o))
+                continue;
+            const bool forward = mayTouchPlain(w, *o, *p, true), backward = mayTouchPlain(w, *o, *p, false);
+            EXPECT_EQ(forward, w.canCollide(*o, *p)) << o->id << " " << p->id;
+            EXPECT_EQ(backward, w.canCollide(*p, *o)) << p->id << " " << o->id;
+            ++pairs;
+            yes += (forward ? 1 : 0) + (backward ? 1 : 0);
+        }
+    }
+    EXPECT_GT(pairs, 1000u);
+    EXPECT_LT(yes, 2 * pairs); // some pairs are refused
+    EXPECT_GT(crowd.flyers.asked, 0u);
+}
+
 } // namespace
 } // namespace qor::server
