@@ -498,7 +498,7 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 [[gnu::always_inline]] inline void ContactPass::shapePair(ServerObject& a, ServerObject& b) {
     if (a.shapeKind == 2) {
         if (b.shapeKind == 2)
-            circleCircle(a, b);
+            circlePair(a, b);
         else if (b.shapeKind == 3)
             circleBox(a, b, false);
     } else if (a.shapeKind == 3) {
@@ -509,7 +509,8 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
     }
 }
 
-void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
+// Inline in shapePair: most pairs of a crowd are circles.
+[[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b) {
     float dx = b.newX - a.newX, dy = b.newY - a.newY;
     if (dx == 0 && dy == 0) {
         const auto n = drawNudge(random);
@@ -545,6 +546,10 @@ void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
     }
     wakeIfStill(a);
     wakeIfStill(b);
+}
+
+void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
+    circlePair(a, b);
 }
 
 void ContactPass::circleBox(ServerObject& c, ServerObject& b, bool boxFirst) {

@@ -77,6 +77,7 @@ struct ContactPass {
     // The rules of a pair with no door, elevator or shaft: by their shapes.
     void shapePair(ServerObject& a, ServerObject& b);
     void circleCircle(ServerObject& a, ServerObject& b);
+    void circlePair(ServerObject& a, ServerObject& b); // circleCircle, inline in the pair walk
     void circleBox(ServerObject& circle, ServerObject& box, bool boxFirst);
     void boxBox(ServerObject& a, ServerObject& b);
     void doorCircle(ServerObject& door, ServerObject& o, bool oFirst);
