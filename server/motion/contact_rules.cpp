@@ -17,6 +17,10 @@
 #include <cmath>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace qor::server {
 
 using namespace object_flag;
@@ -220,23 +224,41 @@ constexpr std::array<std::array<BoxSegment, 2>, 11> boxSegments{{
 
 WallCellRange wallCellsUnder(const GridBox& box) noexcept {
     // Cell numbers truncate toward zero, so the cells just left of or above
-    // the grid count as cell 0. Far and infinite edges are clamped to just
-    // outside the grid before the conversion, so no product leaves the
-    // integer range and the plain conversion is exact.
-    auto cell = [](float c) -> std::int32_t {
-        const float p = c * wallCellScale;
-        if (!(p > -2.0f))
-            return -2;
-        return static_cast<std::int32_t>(std::min(p, 1000.0f));
-    };
+    // the grid count as cell 0. Each product is clamped before it converts:
+    // a first cell to 0 up to one past the grid, a last cell to -2 (which
+    // leaves the range empty) up to the grid's last. So far and infinite
+    // edges convert exactly, and each end is the truncated product's cell
+    // held to the grid, as cell by cell.
+    static constexpr float last = static_cast<float>(wallGridSize - 1);
+#if defined(__SSE2__)
+    // The four edges at once; a product is NaN only for a NaN edge.
+    const __m128 p = _mm_mul_ps(_mm_setr_ps(box.minX, box.minY, box.maxX, box.maxY), _mm_set1_ps(wallCellScale));
+    if (_mm_movemask_ps(_mm_cmpunord_ps(p, p)) != 0)
+        return {};
+    const __m128 held =
+        _mm_min_ps(_mm_max_ps(p, _mm_setr_ps(0, 0, -2, -2)), _mm_setr_ps(last + 1, last + 1, last, last));
+    alignas(16) std::array<std::int32_t, 4> c{};
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.data()), _mm_cvttps_epi32(held));
+    WallCellRange r;
+    r.x0 = c[0];
+    r.y0 = c[1];
+    r.x1 = c[2];
+    r.y1 = c[3];
+    return r;
+#else
     if (std::isnan(box.minX) || std::isnan(box.minY) || std::isnan(box.maxX) || std::isnan(box.maxY))
         return {};
+    auto first = [](float c) {
+        return static_cast<std::int32_t>(std::min(std::max(c * wallCellScale, 0.0f), last + 1));
+    };
+    auto end = [](float c) { return static_cast<std::int32_t>(std::max(std::min(c * wallCellScale, last), -2.0f)); };
     WallCellRange r;
-    r.x0 = std::max(cell(box.minX), 0);
-    r.y0 = std::max(cell(box.minY), 0);
-    r.x1 = std::min(cell(box.maxX), wallGridSize - 1);
-    r.y1 = std::min(cell(box.maxY), wallGridSize - 1);
+    r.x0 = first(box.minX);
+    r.y0 = first(box.minY);
+    r.x1 = end(box.maxX);
+    r.y1 = end(box.maxY);
     return r;
+#endif
 }
 
 bool rayClear(World& world, std::uint32_t mode, float x0, float y0, float x1, float y1) {
