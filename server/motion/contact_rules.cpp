@@ -407,7 +407,8 @@ namespace {
 
 } // namespace
 
-void ContactPass::wakeIfStill(ServerObject& object) {
+// Inline in the pair rules: nearly every object they meet is awake.
+[[gnu::always_inline]] inline void ContactPass::wakeIfStill(ServerObject& object) {
     if (!(object.flags & STILL))
         return;
     queueNow(object);
