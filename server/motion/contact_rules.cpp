@@ -682,6 +682,12 @@ DirectionStep doorLeafStep(const ServerObject& door) {
     return directionStep16(static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF));
 }
 
+// std::clamp by value: the same answer, NaN included, with no reference
+// to a local that would keep it in memory.
+float clampValue(float v, float lo, float hi) {
+    return v < lo ? lo : (hi < v ? hi : v);
+}
+
 // The push a door gives an object at `depth`, damped by its speed into the door.
 void doorPush(ServerObject& o, float nx, float ny, float depth) {
     const float into = -(o.vx * nx + o.vy * ny);
@@ -697,8 +703,8 @@ void ContactPass::doorCircle(ServerObject& d, ServerObject& o, bool oFirst) {
     const float hx = d.newX, hy = d.newY;
     const float t = ((o.newX - hx) * sx + (o.newY - hy) * sy) / 1024.0f;
     float px = hx + t * sx, py = hy + t * sy;
-    px = std::clamp(px, std::min(hx, hx + sx), std::max(hx, hx + sx));
-    py = std::clamp(py, std::min(hy, hy + sy), std::max(hy, hy + sy));
+    px = clampValue(px, std::min(hx, hx + sx), std::max(hx, hx + sx));
+    py = clampValue(py, std::min(hy, hy + sy), std::max(hy, hy + sy));
     const float ox = o.newX - px, oy = o.newY - py;
     float dist = length(ox, oy);
     if (dist == 0)
