@@ -17,6 +17,10 @@
 #include <cmath>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace qor::server {
 
 using namespace object_flag;
@@ -220,23 +224,41 @@ constexpr std::array<std::array<BoxSegment, 2>, 11> boxSegments{{
 
 WallCellRange wallCellsUnder(const GridBox& box) noexcept {
     // Cell numbers truncate toward zero, so the cells just left of or above
-    // the grid count as cell 0. Far and infinite edges are clamped to just
-    // outside the grid before the conversion, so no product leaves the
-    // integer range and the plain conversion is exact.
-    auto cell = [](float c) -> std::int32_t {
-        const float p = c * wallCellScale;
-        if (!(p > -2.0f))
-            return -2;
-        return static_cast<std::int32_t>(std::min(p, 1000.0f));
-    };
+    // the grid count as cell 0. Each product is clamped before it converts:
+    // a first cell to 0 up to one past the grid, a last cell to -2 (which
+    // leaves the range empty) up to the grid's last. So far and infinite
+    // edges convert exactly, and each end is the truncated product's cell
+    // held to the grid, as cell by cell.
+    static constexpr float last = static_cast<float>(wallGridSize - 1);
+#if defined(__SSE2__)
+    // The four edges at once; a product is NaN only for a NaN edge.
+    const __m128 p = _mm_mul_ps(_mm_setr_ps(box.minX, box.minY, box.maxX, box.maxY), _mm_set1_ps(wallCellScale));
+    if (_mm_movemask_ps(_mm_cmpunord_ps(p, p)) != 0)
+        return {};
+    const __m128 held =
+        _mm_min_ps(_mm_max_ps(p, _mm_setr_ps(0, 0, -2, -2)), _mm_setr_ps(last + 1, last + 1, last, last));
+    alignas(16) std::array<std::int32_t, 4> c{};
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.data()), _mm_cvttps_epi32(held));
+    WallCellRange r;
+    r.x0 = c[0];
+    r.y0 = c[1];
+    r.x1 = c[2];
+    r.y1 = c[3];
+    return r;
+#else
     if (std::isnan(box.minX) || std::isnan(box.minY) || std::isnan(box.maxX) || std::isnan(box.maxY))
         return {};
+    auto first = [](float c) {
+        return static_cast<std::int32_t>(std::min(std::max(c * wallCellScale, 0.0f), last + 1));
+    };
+    auto end = [](float c) { return static_cast<std::int32_t>(std::max(std::min(c * wallCellScale, last), -2.0f)); };
     WallCellRange r;
-    r.x0 = std::max(cell(box.minX), 0);
-    r.y0 = std::max(cell(box.minY), 0);
-    r.x1 = std::min(cell(box.maxX), wallGridSize - 1);
-    r.y1 = std::min(cell(box.maxY), wallGridSize - 1);
+    r.x0 = first(box.minX);
+    r.y0 = first(box.minY);
+    r.x1 = end(box.maxX);
+    r.y1 = end(box.maxY);
     return r;
+#endif
 }
 
 bool rayClear(World& world, std::uint32_t mode, float x0, float y0, float x1, float y1) {
@@ -353,6 +375,17 @@ bool World::canCollide(const ServerObject& a, const ServerObject& b) {
     return true;
 }
 
+bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, bool oFirst) {
+    constexpr std::uint32_t holesAndTransporters = TRANSPORTER | HOLE;
+    if ((o.classes & MONSTER) && (o.flags & AIRBORNE) && (p.classes & holesAndTransporters))
+        return world.seams->motion->flyerMayTouch(world, o, p.id);
+    if ((o.classes & FIRE) && p.typeAtom == atoms().blackPowder)
+        return true;
+    if (oFirst && (o.flags & NO_COLLIDE_OWNER))
+        return !world.sameSide(o, p);
+    return true;
+}
+
 bool ContactPass::pairSeen(std::uint32_t a, std::uint32_t b) {
     return world.addContactPair(a, b);
 }
@@ -374,7 +407,8 @@ namespace {
 
 } // namespace
 
-void ContactPass::wakeIfStill(ServerObject& object) {
+// Inline in the pair rules: nearly every object they meet is awake.
+[[gnu::always_inline]] inline void ContactPass::wakeIfStill(ServerObject& object) {
     if (!(object.flags & STILL))
         return;
     queueNow(object);
@@ -398,17 +432,28 @@ void ContactPass::objectContacts(ServerObject& a) {
     // A candidate with none of the ruled flags and classes, and neither
     // atom of the pentagram's refusal, meets a neighbour with none of them
     // as who may touch whom would answer, and the pair rules come down to
-    // the shapes. No pair rule gives it a ruled flag.
+    // the shapes. No pair rule gives it a ruled flag. A pair of which only
+    // one side is so plain (mostly a door and what meets it) is answered by
+    // the few rules that can still say no.
     const Atoms& at = atoms();
-    const bool plain = !refusesContact(a) && plainForContact(a) && a.collideAtom != at.pentagramCollide &&
-                       a.typeAtom != at.telekinesisHand;
+    const bool refuses = refusesContact(a);
+    const bool plain =
+        !refuses && plainForContact(a) && a.collideAtom != at.pentagramCollide && a.typeAtom != at.telekinesisHand;
     // The pair rules move nothing in the grid: they push, wake and queue.
     grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
         if (&b == &a)
             return true;
-        if (plain && plainForContact(b)) {
-            if (!refusesContact(b))
-                shapePair(a, b);
+        if (plain) {
+            if (plainForContact(b)) {
+                if (!refusesContact(b))
+                    shapePair(a, b);
+            } else if (!refusesContact(b) && mayTouchPlain(world, b, a, false)) {
+                pairRule(a, b);
+            }
+        } else if (!refuses && plainForContact(b) && b.collideAtom != at.pentagramCollide &&
+                   b.typeAtom != at.telekinesisHand) {
+            if (!refusesContact(b) && mayTouchPlain(world, a, b, true))
+                pairRule(a, b);
         } else if (world.canCollide(a, b)) {
             pairRule(a, b);
         }
@@ -476,7 +521,7 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 [[gnu::always_inline]] inline void ContactPass::shapePair(ServerObject& a, ServerObject& b) {
     if (a.shapeKind == 2) {
         if (b.shapeKind == 2)
-            circleCircle(a, b);
+            circlePair(a, b);
         else if (b.shapeKind == 3)
             circleBox(a, b, false);
     } else if (a.shapeKind == 3) {
@@ -487,7 +532,8 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
     }
 }
 
-void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
+// Inline in shapePair: most pairs of a crowd are circles.
+[[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b) {
     float dx = b.newX - a.newX, dy = b.newY - a.newY;
     if (dx == 0 && dy == 0) {
         const auto n = drawNudge(random);
@@ -523,6 +569,10 @@ void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
     }
     wakeIfStill(a);
     wakeIfStill(b);
+}
+
+void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
+    circlePair(a, b);
 }
 
 void ContactPass::circleBox(ServerObject& c, ServerObject& b, bool boxFirst) {
@@ -632,6 +682,12 @@ DirectionStep doorLeafStep(const ServerObject& door) {
     return directionStep16(static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF));
 }
 
+// std::clamp by value: the same answer, NaN included, with no reference
+// to a local that would keep it in memory.
+float clampValue(float v, float lo, float hi) {
+    return v < lo ? lo : (hi < v ? hi : v);
+}
+
 // The push a door gives an object at `depth`, damped by its speed into the door.
 void doorPush(ServerObject& o, float nx, float ny, float depth) {
     const float into = -(o.vx * nx + o.vy * ny);
@@ -647,8 +703,8 @@ void ContactPass::doorCircle(ServerObject& d, ServerObject& o, bool oFirst) {
     const float hx = d.newX, hy = d.newY;
     const float t = ((o.newX - hx) * sx + (o.newY - hy) * sy) / 1024.0f;
     float px = hx + t * sx, py = hy + t * sy;
-    px = std::clamp(px, std::min(hx, hx + sx), std::max(hx, hx + sx));
-    py = std::clamp(py, std::min(hy, hy + sy), std::max(hy, hy + sy));
+    px = clampValue(px, std::min(hx, hx + sx), std::max(hx, hx + sx));
+    py = clampValue(py, std::min(hy, hy + sy), std::max(hy, hy + sy));
     const float ox = o.newX - px, oy = o.newY - py;
     float dist = length(ox, oy);
     if (dist == 0)

@@ -46,6 +46,13 @@ struct WallCellRange {
 };
 WallCellRange wallCellsUnder(const GridBox& box) noexcept;
 
+// Who may touch whom (World::canCollide(o, p) when oFirst, else (p, o)) for
+// a pair neither of which refuses contact, where p has none of the flags and
+// classes the rules beyond the plain refusals ask about and neither atom of
+// the pentagram's refusal: for such a pair only a flyer over a hole or a
+// transporter and an owner's side can answer no.
+bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, bool oFirst);
+
 // One running contact step: the world, its candidates, the random engine,
 // the frame and whether events are kept.
 struct ContactPass {
@@ -70,6 +77,7 @@ struct ContactPass {
     // The rules of a pair with no door, elevator or shaft: by their shapes.
     void shapePair(ServerObject& a, ServerObject& b);
     void circleCircle(ServerObject& a, ServerObject& b);
+    void circlePair(ServerObject& a, ServerObject& b); // circleCircle, inline in the pair walk
     void circleBox(ServerObject& circle, ServerObject& box, bool boxFirst);
     void boxBox(ServerObject& a, ServerObject& b);
     void doorCircle(ServerObject& door, ServerObject& o, bool oFirst);

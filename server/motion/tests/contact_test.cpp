@@ -721,6 +721,59 @@ TEST(ContactStep, NonFinitePositionsStayInsideTheGridsAndEnd) {
         f.w().deleteObject(g);
         f.w().removeDeletedObjects(nullptr);
     }
+    // Against the plain per-edge conversion, over boxes on, across and far
+    // beyond the grid's edges and cell lines, with infinite and NaN edges.
+    auto plainCells = [](const GridBox& b) {
+        auto cell = [](float c) -> std::int32_t {
+            const float p = c * wallCellScale;
+            if (!(p > -2.0f))
+                return -2;
+            return static_cast<std::int32_t>(std::min(p, 1000.0f));
+        };
+        WallCellRange r;
+        if (std::isnan(b.minX) || std::isnan(b.minY) || std::isnan(b.maxX) || std::isnan(b.maxY))
+            return r;
+        r.x0 = std::max(cell(b.minX), 0);
+        r.y0 = std::max(cell(b.minY), 0);
+        r.x1 = std::min(cell(b.maxX), wallGridSize - 1);
+        r.y1 = std::min(cell(b.maxY), wallGridSize - 1);
+        return r;
+    };
+    const float edges[] = {-std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::infinity(),
+                           std::nanf(""),
+                           -3e38f,
+                           3e38f,
+                           -46.0f,
+                           -23.0f,
+                           -22.99f,
+                           -0.0f,
+                           23.0f * 255,
+                           23.0f * 256,
+                           23.0f * 256 - 0.001f,
+                           23.0f * 1000,
+                           23.0f * 1001};
+    for (int round = 0; round < 20000; ++round) {
+        auto coordinate = [&] {
+            switch (pick() % 4) {
+                case 0:
+                    return edges[pick() % std::size(edges)];
+                case 1:
+                    return 23.0f * static_cast<float>(static_cast<int>(pick() % 300) - 20);
+                default:
+                    return static_cast<float>(static_cast<int>(pick() % 700000) - 50000) * 0.01f;
+            }
+        };
+        const GridBox b{coordinate(), coordinate(), coordinate(), coordinate()};
+        const WallCellRange fast = wallCellsUnder(b), plain = plainCells(b);
+        ASSERT_EQ(fast.empty(), plain.empty()) << b.minX << " " << b.minY << " " << b.maxX << " " << b.maxY;
+        if (!plain.empty()) {
+            ASSERT_EQ(fast.x0, plain.x0) << b.minX;
+            ASSERT_EQ(fast.y0, plain.y0) << b.minY;
+            ASSERT_EQ(fast.x1, plain.x1) << b.maxX;
+            ASSERT_EQ(fast.y1, plain.y1) << b.maxY;
+        }
+    }
     const WallCellRange none = wallCellsUnder({std::nanf(""), 0, 10, 10});
     EXPECT_TRUE(none.empty());
     const WallCellRange far = wallCellsUnder({-3e38f, -3e38f, 3e38f, 3e38f});
