@@ -356,6 +356,36 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entries[index].linked = 1;
 }
 
+// Inline in the moves, which make most of its calls.
+[[gnu::always_inline]] inline void ObjectGrid::raiseLinks(std::uint32_t index) {
+    const GridEntry& e = entries[index];
+    // Unlinking takes nothing else out of a list, and placing pushes onto
+    // heads: only the links not already at a head move, each taken out of
+    // its place and put before the head in one go.
+    auto raise = [&](int slot, CellList list) {
+        const std::uint32_t v = linkValue(index, slot);
+        const std::uint32_t prev = linkPrev[v - 1];
+        if (prev == 0)
+            return;
+        const std::uint32_t next = linkNext[v - 1];
+        linkNext[prev - 1] = next;
+        if (next != 0)
+            linkPrev[next - 1] = prev;
+        // A link with one before it is not the head, so the head is another's.
+        const CellLink& link = e.links[static_cast<std::size_t>(slot)];
+        std::uint32_t& head =
+            cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
+        linkPrev[head - 1] = v;
+        linkPrev[v - 1] = 0;
+        linkNext[v - 1] = head;
+        head = v;
+    };
+    if (!e.fixedBox)
+        for (int slot = 1; slot <= e.boxLinks; ++slot)
+            raise(slot, CellList::Box);
+    raise(0, CellList::Centre);
+}
+
 bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy) {
     GridEntry* e = entryOf(object);
     if (!e || !e->linked || e->fixedBox != (fixed ? 1 : 0))
@@ -427,35 +457,6 @@ bool ObjectGrid::moveInRanges(ServerObject& object, const GridBox& box, float x,
     queryEntries[index].box = box;
     raiseLinks(index);
     return true;
-}
-
-void ObjectGrid::raiseLinks(std::uint32_t index) {
-    const GridEntry& e = entries[index];
-    // Unlinking takes nothing else out of a list, and placing pushes onto
-    // heads: only the links not already at a head move, each taken out of
-    // its place and put before the head in one go.
-    auto raise = [&](int slot, CellList list) {
-        const std::uint32_t v = linkValue(index, slot);
-        const std::uint32_t prev = linkPrev[v - 1];
-        if (prev == 0)
-            return;
-        const std::uint32_t next = linkNext[v - 1];
-        linkNext[prev - 1] = next;
-        if (next != 0)
-            linkPrev[next - 1] = prev;
-        // A link with one before it is not the head, so the head is another's.
-        const CellLink& link = e.links[static_cast<std::size_t>(slot)];
-        std::uint32_t& head =
-            cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
-        linkPrev[head - 1] = v;
-        linkPrev[v - 1] = 0;
-        linkNext[v - 1] = head;
-        head = v;
-    };
-    if (!e.fixedBox)
-        for (int slot = 1; slot <= e.boxLinks; ++slot)
-            raise(slot, CellList::Box);
-    raise(0, CellList::Centre);
 }
 
 void ObjectGrid::setMoveRanges(std::uint32_t index, const GridCellSpan& span, int cx, int cy) {
