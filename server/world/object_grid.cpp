@@ -6,7 +6,9 @@
 #include "qor/core/float_to_int.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -64,6 +66,47 @@ inline GridCellSpan heldCells(const GridBox& box) noexcept {
     return {clampCell(gridCellOf(box.minX)), clampCell(gridCellOf(box.minY)), clampCell(gridCellOf(box.maxX)),
             clampCell(gridCellOf(box.maxY))};
 #endif
+}
+
+} // namespace
+
+namespace {
+
+// The least float of each unheld cell from 1 to 70 (low[c]) and the least
+// non-negative float past the range gridCellOf answers in (far), found by
+// halving over the ordered bit patterns of the non-negative floats, so that
+// they follow gridCellOf exactly.
+struct CellEdges {
+    std::array<float, gridCells + 1> low{};
+    float far = 0;
+};
+
+float leastNonNegative(bool (*past)(float, int), int c) {
+    std::uint32_t lo = 0, hi = 0x7F800000u; // past(infinity, c) holds
+    while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (past(std::bit_cast<float>(mid), c))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return std::bit_cast<float>(lo);
+}
+
+const CellEdges& cellEdges() {
+    static const CellEdges edges = [] {
+        CellEdges e;
+        const auto outside = [](float f, int) { return gridCellOf(f) == std::numeric_limits<int>::min(); };
+        const auto from = [](float f, int c) {
+            const int cell = gridCellOf(f);
+            return cell >= c || cell == std::numeric_limits<int>::min();
+        };
+        e.far = leastNonNegative(outside, 0);
+        for (int c = 1; c <= gridCells; ++c)
+            e.low[static_cast<std::size_t>(c)] = leastNonNegative(from, c);
+        return e;
+    }();
+    return edges;
 }
 
 } // namespace
@@ -236,12 +279,14 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         freeEntries.pop_back();
         entries[index] = GridEntry{};
         queryEntries[index] = QueryEntry{};
+        moveRanges[index] = MoveRanges{};
         std::fill_n(linkNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
         std::fill_n(linkPrev.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
     } else {
         index = static_cast<std::uint32_t>(entries.size());
         entries.emplace_back();
         queryEntries.emplace_back();
+        moveRanges.emplace_back();
         linkNext.resize(linkNext.size() + 5, 0);
         linkPrev.resize(linkPrev.size() + 5, 0);
     }
@@ -294,17 +339,51 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entry.fixedBox = fixed ? 1 : 0;
     entry.box = box;
     queryEntries[index].box = box;
+    const int centreX = clampCell(gridCellOf(x)), centreY = clampCell(gridCellOf(y));
     if (!fixed) {
-        const auto [x0, y0, x1, y1] = heldCells(box);
+        const GridCellSpan span = heldCells(box);
         entry.boxLinks = 0;
-        for (int cy = y0; cy <= y1 && entry.boxLinks < 4; ++cy)
-            for (int cx = x0; cx <= x1 && entry.boxLinks < 4; ++cx) {
+        for (int cy = span.y0; cy <= span.y1 && entry.boxLinks < 4; ++cy)
+            for (int cx = span.x0; cx <= span.x1 && entry.boxLinks < 4; ++cx) {
                 ++entry.boxLinks;
                 linkSlot(index, entry.boxLinks, cx, cy, CellList::Box);
             }
+        setMoveRanges(index, span, centreX, centreY);
+    } else {
+        moveRanges[index] = MoveRanges{};
     }
-    linkSlot(index, 0, clampCell(gridCellOf(x)), clampCell(gridCellOf(y)), CellList::Centre);
+    linkSlot(index, 0, centreX, centreY, CellList::Centre);
     entries[index].linked = 1;
+}
+
+// Inline in the moves, which make most of its calls.
+[[gnu::always_inline]] inline void ObjectGrid::raiseLinks(std::uint32_t index) {
+    const GridEntry& e = entries[index];
+    // Unlinking takes nothing else out of a list, and placing pushes onto
+    // heads: only the links not already at a head move, each taken out of
+    // its place and put before the head in one go.
+    auto raise = [&](int slot, CellList list) {
+        const std::uint32_t v = linkValue(index, slot);
+        const std::uint32_t prev = linkPrev[v - 1];
+        if (prev == 0)
+            return;
+        const std::uint32_t next = linkNext[v - 1];
+        linkNext[prev - 1] = next;
+        if (next != 0)
+            linkPrev[next - 1] = prev;
+        // A link with one before it is not the head, so the head is another's.
+        const CellLink& link = e.links[static_cast<std::size_t>(slot)];
+        std::uint32_t& head =
+            cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
+        linkPrev[head - 1] = v;
+        linkPrev[v - 1] = 0;
+        linkNext[v - 1] = head;
+        head = v;
+    };
+    if (!e.fixedBox)
+        for (int slot = 1; slot <= e.boxLinks; ++slot)
+            raise(slot, CellList::Box);
+    raise(0, CellList::Centre);
 }
 
 bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy) {
@@ -315,9 +394,11 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     if (centre.cx != cx || centre.cy != cy)
         return false;
     int slots = 0;
+    GridCellSpan span;
     if (!fixed) {
         // The same first four cells of the box, in the order placeEntry takes them.
-        const auto [x0, y0, x1, y1] = heldCells(box);
+        span = heldCells(box);
+        const auto [x0, y0, x1, y1] = span;
         if (x0 == x1 && y0 == y1) {
             // One cell, as most boxes lie.
             const CellLink& link = e->links[1];
@@ -342,31 +423,64 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     touch();
     e->box = box;
     queryEntries[index].box = box;
-    // Unlinking takes nothing else out of a list, and placing pushes onto
-    // heads: only the links not already at a head move, each taken out of
-    // its place and put before the head in one go.
-    auto raise = [&](int slot, CellList list) {
-        const std::uint32_t v = linkValue(index, slot);
-        const std::uint32_t prev = linkPrev[v - 1];
-        if (prev == 0)
-            return;
-        const std::uint32_t next = linkNext[v - 1];
-        linkNext[prev - 1] = next;
-        if (next != 0)
-            linkPrev[next - 1] = prev;
-        // A link with one before it is not the head, so the head is another's.
-        const CellLink& link = e->links[static_cast<std::size_t>(slot)];
-        std::uint32_t& head =
-            cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
-        linkPrev[head - 1] = v;
-        linkPrev[v - 1] = 0;
-        linkNext[v - 1] = head;
-        head = v;
-    };
-    for (int slot = 1; slot <= slots; ++slot)
-        raise(slot, CellList::Box);
-    raise(0, CellList::Centre);
+    raiseLinks(index);
+    if (!fixed)
+        setMoveRanges(index, span, cx, cy);
     return true;
+}
+
+bool ObjectGrid::moveInRanges(ServerObject& object, const GridBox& box, float x, float y) {
+    if (object.gridEntry == 0 || object.gridEntry > entries.size())
+        return false;
+    const std::uint32_t index = object.gridEntry - 1;
+    GridEntry& e = entries[index];
+    if (!e.linked || e.fixedBox)
+        return false;
+    const MoveRanges& r = moveRanges[index];
+    // Ordered comparisons: a NaN edge or centre is in no range.
+#if defined(__SSE2__)
+    const __m128 edges = _mm_loadu_ps(&box.minX);
+    const __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(r.edgeLo.data()), edges),
+                                 _mm_cmplt_ps(edges, _mm_loadu_ps(r.edgeHi.data())));
+    if (_mm_movemask_ps(in) != 0xF)
+        return false;
+#else
+    const std::array<float, 4> edges{box.minX, box.minY, box.maxX, box.maxY};
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!(r.edgeLo[k] <= edges[k] && edges[k] < r.edgeHi[k]))
+            return false;
+#endif
+    if (!(r.centreLo[0] <= x && x < r.centreHi[0] && r.centreLo[1] <= y && y < r.centreHi[1]))
+        return false;
+    touch();
+    e.box = box;
+    queryEntries[index].box = box;
+    raiseLinks(index);
+    return true;
+}
+
+void ObjectGrid::setMoveRanges(std::uint32_t index, const GridCellSpan& span, int cx, int cy) {
+    const CellEdges& edges = cellEdges();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    constexpr int last = gridCells - 1;
+    // A held edge's cell 0 takes every value below cell 1's least, negative
+    // and infinite ones too; its cell 69 everything up to the far edge.
+    auto held = [&](int c, float& lo, float& hi) {
+        lo = c == 0 ? -infinity : edges.low[static_cast<std::size_t>(c)];
+        hi = c == last ? edges.far : edges.low[static_cast<std::size_t>(c) + 1];
+    };
+    // An unheld cell 0 starts just above -1: gridCellOf truncates toward 0.
+    auto unheld = [&](int c, float& lo, float& hi) {
+        lo = c == 0 ? std::nextafter(-1.0f, 0.0f) : edges.low[static_cast<std::size_t>(c)];
+        hi = edges.low[static_cast<std::size_t>(c) + 1];
+    };
+    MoveRanges& r = moveRanges[index];
+    held(span.x0, r.edgeLo[0], r.edgeHi[0]);
+    held(span.y0, r.edgeLo[1], r.edgeHi[1]);
+    held(span.x1, r.edgeLo[2], r.edgeHi[2]);
+    held(span.y1, r.edgeLo[3], r.edgeHi[3]);
+    unheld(cx, r.centreLo[0], r.centreHi[0]);
+    unheld(cy, r.centreLo[1], r.centreHi[1]);
 }
 
 void ObjectGrid::unlinkCells(ServerObject& object) {
@@ -544,6 +658,10 @@ void World::linkObject(ServerObject& object, const GridBox* box, float x, float 
 }
 
 void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
+    // Most steps keep every edge and the centre in its cell.
+    if (!(object.classes & MISSILE) && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0 &&
+        objectGrid.moveInRanges(object, shapeBox(object, x, y), x, y))
+        return;
     const int cx = gridCellOf(x), cy = gridCellOf(y);
     const bool inside = cx >= 0 && cx < gridCells && cy >= 0 && cy < gridCells;
     // Most moves stay in the same cells: the lists come out as unlinking

@@ -107,6 +107,17 @@ public:
     SnapshotColumns snapshotColumns;
     std::uint32_t snapshotGeneration = 0; // the generation snapshotColumns holds
     std::uint32_t linkGeneration = 1;
+    // Per entry, the ranges its box edges (minX, minY, maxX, maxY) and
+    // centre (x, y) may take while it keeps its cells: a value v is in range
+    // when lo <= v < hi, and an edge in range lies in the cell its link
+    // holds, a centre in the unheld cell of its centre link. Set whenever a
+    // box entry is linked or moved; a move that stays in range needs no cell
+    // arithmetic. An empty range (lo = hi = 0) holds nothing.
+    struct MoveRanges {
+        std::array<float, 4> edgeLo{}, edgeHi{};
+        std::array<float, 2> centreLo{}, centreHi{};
+    };
+    std::vector<MoveRanges> moveRanges;
     std::uint32_t updateListHead = 0;
     std::uint32_t missileListHead = 0;
     std::vector<std::int32_t> waypointNext;
@@ -122,6 +133,10 @@ public:
     // the box is replaced. False, changing nothing, when a cell or the kind
     // of box differs.
     bool moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy);
+    // moveWithinCells for a linked box entry whose new box edges and centre
+    // (x, y) lie in its move ranges, as most steps do: the same lists and
+    // box, with no cell computed. False, changing nothing, otherwise.
+    bool moveInRanges(ServerObject& object, const GridBox& box, float x, float y);
     void unlinkCells(ServerObject& object);
     bool isLinked(const ServerObject& object) const;
     const GridBox* boxOf(const ServerObject& object) const;
@@ -172,6 +187,12 @@ private:
     std::uint64_t snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept;
     // Every change to a list or a box moves the generation on.
     void touch() noexcept;
+    // Moves each of the entry's links (the centre and its boxLinks box
+    // links) to the head of its list, as unlinking and linking afresh would
+    // leave them.
+    void raiseLinks(std::uint32_t index);
+    // Sets the entry's move ranges from the cells of its box and centre.
+    void setMoveRanges(std::uint32_t index, const GridCellSpan& span, int cx, int cy);
     void unlinkList(std::uint32_t entry);
     void pushList(std::uint32_t entry, std::uint8_t which);
     void appendList(ServerObject* const* objects, std::size_t count, std::uint8_t which);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -30,6 +31,22 @@ protected:
             return true;
         });
         return found;
+    }
+    // Every cell's centre and box lists, as positions in objects.
+    static std::vector<std::uint32_t> lists(World& world, const std::vector<ServerObject*>& objects) {
+        std::vector<std::uint32_t> out;
+        const ObjectGrid& grid = world.objectGrid;
+        for (const auto& cell : grid.cells) {
+            for (int list = 0; list < 2; ++list) {
+                for (std::uint32_t v = cell[static_cast<std::size_t>(list)]; v != 0; v = grid.linkNext[v - 1]) {
+                    const ServerObject* o = grid.entries[(v - 1) / 5].object;
+                    const auto it = std::find(objects.begin(), objects.end(), o);
+                    out.push_back(static_cast<std::uint32_t>(it - objects.begin()));
+                }
+                out.push_back(0xFFFFFFFFu);
+            }
+        }
+        return out;
     }
     std::vector<ServerObject*> still(GridBox box, ObjectGrid::CellList list) {
         std::vector<ServerObject*> found;
@@ -198,21 +215,6 @@ TEST_F(GridSnapshotTest, MovesLeaveTheListsAsLinkingAfreshLeavesThem) {
     }
     w().updateGrid();
     twin.updateGrid();
-    auto lists = [](World& world, const std::vector<ServerObject*>& objects) {
-        std::vector<std::uint32_t> out;
-        const ObjectGrid& grid = world.objectGrid;
-        for (const auto& cell : grid.cells) {
-            for (int list = 0; list < 2; ++list) {
-                for (std::uint32_t v = cell[static_cast<std::size_t>(list)]; v != 0; v = grid.linkNext[v - 1]) {
-                    const ServerObject* o = grid.entries[(v - 1) / 5].object;
-                    const auto it = std::find(objects.begin(), objects.end(), o);
-                    out.push_back(static_cast<std::uint32_t>(it - objects.begin()));
-                }
-                out.push_back(0xFFFFFFFFu);
-            }
-        }
-        return out;
-    };
     for (int round = 0; round < 400; ++round) {
         const std::size_t i = rng() % mine.size();
         // Mostly small steps, within the cell; now and then a long one or one off the grid.
@@ -237,6 +239,65 @@ TEST_F(GridSnapshotTest, MovesLeaveTheListsAsLinkingAfreshLeavesThem) {
         ASSERT_EQ(g().isLinked(*mine[i]), twin.objectGrid.isLinked(*theirs[i])) << "round " << round;
         if (const GridBox* box = g().boxOf(*mine[i])) {
             ASSERT_EQ(*box, *twin.objectGrid.boxOf(*theirs[i])) << "round " << round;
+        }
+    }
+}
+
+// Steps of one unit in the last place across the cell edges, for centres
+// and box edges alike, beside -1 and 0, near the grid's far side and past
+// it, and onto NaN: each move leaves the lists and box as unlinking and
+// linking afresh leaves them, whether the cells change or not.
+TEST_F(GridSnapshotTest, StepsAcrossCellEdgesLeaveTheListsAsLinkingAfreshLeavesThem) {
+    Simulation other{things, test::testOptions()};
+    World& twin = *other.world;
+    constexpr float up = std::numeric_limits<float>::infinity();
+    // The least float of cell c, found by stepping from below.
+    auto edgeOf = [&](int c) {
+        float f = static_cast<float>(c) * 85.0f - 0.05f;
+        while (gridCellOf(f) < c)
+            f = std::nextafter(f, up);
+        return f;
+    };
+    // Where the walks cross: for a centre, and shifted by the box's reach,
+    // for each of its edges.
+    std::vector<float> crossings{-1.0f, -0.0f, 6000.0f, 1e10f, std::numeric_limits<float>::quiet_NaN()};
+    for (const int c : {1, 2, 35, 68, 69, 70})
+        crossings.push_back(edgeOf(c));
+    std::vector<ServerObject*> mine, theirs;
+    auto moveBoth = [&](float x, float y) {
+        w().moveObject(*mine.back(), nullptr, x, y);
+        twin.objectGrid.unlinkCells(*theirs.back());
+        if (gridCellOf(x) < 0 || gridCellOf(x) >= gridCells || gridCellOf(y) < 0 || gridCellOf(y) >= gridCells)
+            twin.deleteObject(*theirs.back());
+        else
+            twin.linkObject(*theirs.back(), nullptr, x, y);
+    };
+    for (const char* kind : {"Barrel", "Crate", "Plain"}) {
+        for (const float crossing : crossings) {
+            for (const int edge : {-1, 0, 1}) {
+                for (const bool alongX : {true, false}) {
+                    for (const float toward : {up, -up}) {
+                        // A pair of its own for each walk: a walk may take it off the grid.
+                        mine.push_back(w().createObject(things, kind, 300, 300));
+                        theirs.push_back(twin.createObject(things, kind, 300, 300));
+                        w().updateGrid();
+                        twin.updateGrid();
+                        const GridBox reach = shapeBox(*mine.back(), 0, 0);
+                        float v = crossing - (edge < 0 ? reach.minX : edge > 0 ? reach.maxX : 0.0f);
+                        for (int k = 0; k < 4; ++k)
+                            v = std::nextafter(v, -toward);
+                        for (int k = 0; k < 9 && g().isLinked(*mine.back()); ++k, v = std::nextafter(v, toward)) {
+                            moveBoth(alongX ? v : 300.0f, alongX ? 300.0f : v);
+                            ASSERT_EQ(lists(w(), mine), lists(twin, theirs))
+                                << kind << " crossing " << crossing << " by edge " << edge << ", step " << k;
+                            ASSERT_EQ(g().isLinked(*mine.back()), twin.objectGrid.isLinked(*theirs.back()));
+                            if (g().isLinked(*mine.back())) {
+                                ASSERT_EQ(*g().boxOf(*mine.back()), *twin.objectGrid.boxOf(*theirs.back()));
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 }
