@@ -84,8 +84,8 @@ std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t 
     const std::size_t i = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(i))
         return -1;
-    const WallCell* c = wallRecords.gridCell(i);
-    if (!c || c->broken)
+    const WallCell* c = wallRecords.gridRecord(i);
+    if (c->broken)
         return -1;
     if (c->doorId != 0) {
         if (!(mode & shape_mode::Doors))
@@ -116,9 +116,7 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
     const std::size_t index = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(index))
         return 0;
-    const WallCell* c = wallRecords.gridCell(index);
-    if (!c)
-        return 0;
+    const WallCell* c = wallRecords.gridRecord(index);
     const double left = static_cast<double>(cx) * wallCellSize, top = static_cast<double>(cy) * wallCellSize;
     if (mode & ray_mode::NearWindowsPass) {
         const double dx = left + 11.5 - segment.x1, dy = top + 11.5 - segment.y1;
@@ -185,17 +183,25 @@ bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Segment& s
 
 // The cells of one line of the grid, itself in the grid, from `from` to `to`
 // inclusive; the part outside the grid holds no wall and is passed over.
-template <class CellAt>
-bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
-    if (to >= from) {
-        for (std::int32_t c = std::max(from, 0), last = std::min(to, wallGridSize - 1); c <= last; ++c)
-            if (cellAt(c))
-                return true;
+// `first(from, to)` gives the first cell with a record in such a range (both
+// ends in the grid) or -1, and only those cells are tested, in the same order.
+template <class First, class HitAt>
+bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) {
+    const std::int32_t step = to >= from ? 1 : -1;
+    if (step > 0) {
+        from = std::max(from, 0);
+        to = std::min(to, wallGridSize - 1);
+        if (from > to)
+            return false;
     } else {
-        for (std::int32_t c = std::min(from, wallGridSize - 1), last = std::max(to, 0); c >= last; --c)
-            if (cellAt(c))
-                return true;
+        from = std::min(from, wallGridSize - 1);
+        to = std::max(to, 0);
+        if (from < to)
+            return false;
     }
+    for (std::int32_t c = first(from, to); c >= 0; c = c == to ? -1 : first(c + step, to))
+        if (hitAt(c))
+            return true;
     return false;
 }
 
@@ -205,13 +211,19 @@ bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
 // straight rays, most of which stay within a cell or two.
 [[gnu::noinline]] bool walkHits(const World& w, const Segment& segment, std::uint32_t mode, RayHit* out,
                                 std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY) {
-    auto hit = [&](std::int32_t cx, std::int32_t cy) {
-        return w.wallRecords.gridHas(WallRecords::gridIndex(cx, cy)) && hitsCell(w, cx, cy, segment, mode, out);
-    };
-    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA, auto&& cellAt) {
+    // Along each line of a walk along x the cells lie along y, and the other
+    // way about.
+    const WallRecords& walls = w.wallRecords;
+    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA, auto&& first,
+                    auto&& cellAt) {
         const double sa = a1 > a0 ? 1 : -1, sb = b1 >= b0 ? 1 : -1;
         const std::int32_t stepB = b1 >= b0 ? 1 : -1;
         const double slope = (b1 - b0) / (a1 - a0);
+        // A hit point lies in its cell and on the segment, each within a
+        // rounding of the float point, so a cell whose span along b is
+        // farther than this from the segment's part in the line has none;
+        // the line's outer cells are passed by it without a test.
+        const double reach = 1 + 0.001 * std::fabs(slope);
         for (std::int32_t a = startA;;) {
             const double near = a * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize);
             const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
@@ -223,8 +235,14 @@ bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
                 bIn = std::min(bIn, b0);
                 bOut = std::max(bOut, b1);
             }
-            const std::int32_t first = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
-            if ((last - first) * stepB >= 0 && lineHits(first, last, [&](std::int32_t b) { return cellAt(a, b); }))
+            const std::int32_t firstB = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
+            if ((last - firstB) * stepB >= 0 &&
+                lineHits(
+                    firstB, last, [&](std::int32_t from, std::int32_t to) { return first(a, from, to); },
+                    [&, low = std::min(bIn, bOut) - reach, high = std::max(bIn, bOut) + reach](std::int32_t b) {
+                        const double edge = b * static_cast<double>(wallCellSize);
+                        return edge <= high && edge + wallCellSize >= low && cellAt(a, b);
+                    }))
                 return true;
             const std::int32_t next = cellNearGrid(far + 0.1 * sa);
             if (a == endA || next == a || !inGrid(next))
@@ -235,8 +253,14 @@ bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
     const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
     const double dx = x1 - x0, dy = y1 - y0;
     if (std::fabs(dy) >= std::fabs(dx))
-        return walk(x0, y0, x1, y1, startX, endX, [&](std::int32_t a, std::int32_t b) { return hit(a, b); });
-    return walk(y0, x0, y1, x1, startY, endY, [&](std::int32_t a, std::int32_t b) { return hit(b, a); });
+        return walk(
+            x0, y0, x1, y1, startX, endX,
+            [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongY(a, from, to); },
+            [&](std::int32_t a, std::int32_t b) { return hitsCell(w, a, b, segment, mode, out); });
+    return walk(
+        y0, x0, y1, x1, startY, endY,
+        [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongX(a, from, to); },
+        [&](std::int32_t a, std::int32_t b) { return hitsCell(w, b, a, segment, mode, out); });
 }
 
 } // namespace
@@ -251,16 +275,15 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
     const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
     if (startX != endX && startY != endY)
         return !walkHits(*this, segment, mode, out, startX, startY, endX, endY);
-    // Most cells a ray passes hold no wall; their bit settles it here.
+    // Most cells a ray passes hold no wall; the presence bits pass them a
+    // word at a time.
     if (startX == endX)
-        return !lineHits(startY, endY, [&](std::int32_t cy) {
-            return wallRecords.gridHas(WallRecords::gridIndex(startX, cy)) &&
-                   hitsCell(*this, startX, cy, segment, mode, out);
-        });
-    return !lineHits(startX, endX, [&](std::int32_t cx) {
-        return wallRecords.gridHas(WallRecords::gridIndex(cx, startY)) &&
-               hitsCell(*this, cx, startY, segment, mode, out);
-    });
+        return !lineHits(
+            startY, endY, [&](std::int32_t from, std::int32_t to) { return wallRecords.firstAlongY(startX, from, to); },
+            [&](std::int32_t cy) { return hitsCell(*this, startX, cy, segment, mode, out); });
+    return !lineHits(
+        startX, endX, [&](std::int32_t from, std::int32_t to) { return wallRecords.firstAlongX(startY, from, to); },
+        [&](std::int32_t cx) { return hitsCell(*this, cx, startY, segment, mode, out); });
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
