@@ -209,8 +209,13 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
 // major axis (a) one grid line at a time and, in each, the minor-axis cells
 // (b) the segment passes, one more on either side. Kept apart from the
 // straight rays, most of which stay within a cell or two.
-[[gnu::noinline]] bool walkHits(const World& w, const Segment& segment, std::uint32_t mode, RayHit* out,
-                                std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY) {
+// It answers whether the ray is clear; the ray comes as its ends and its
+// start's cell, so that the ray test hands over to it without a frame of its
+// own.
+[[gnu::noinline]] bool walkClear(const World& w, std::uint32_t mode, RayHit* out, float rx0, float ry0, float rx1,
+                                 float ry1, std::int32_t startX, std::int32_t startY) {
+    const Segment segment{rx0, ry0, rx1, ry1};
+    const std::int32_t endX = cellNearGrid(rx1), endY = cellNearGrid(ry1);
     // Along each line of a walk along x the cells lie along y, and the other
     // way about.
     const WallRecords& walls = w.wallRecords;
@@ -253,14 +258,31 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
     const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
     const double dx = x1 - x0, dy = y1 - y0;
     if (std::fabs(dy) >= std::fabs(dx))
-        return walk(
+        return !walk(
             x0, y0, x1, y1, startX, endX,
             [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongY(a, from, to); },
             [&](std::int32_t a, std::int32_t b) { return hitsCell(w, a, b, segment, mode, out); });
-    return walk(
+    return !walk(
         y0, x0, y1, x1, startY, endY,
         [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongX(a, from, to); },
         [&](std::int32_t a, std::int32_t b) { return hitsCell(w, b, a, segment, mode, out); });
+}
+
+// Whether a ray whose ends lie in one column (or one row) is clear, tested
+// cell by cell; the ray test hands over to it, as to the walk, once a cell on
+// the way has a record.
+[[gnu::noinline]] bool straightClear(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
+                                     float y1, std::int32_t startX, std::int32_t startY) {
+    const Segment segment{x0, y0, x1, y1};
+    const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
+    const WallRecords& walls = w.wallRecords;
+    if (startX == endX)
+        return !lineHits(
+            startY, endY, [&](std::int32_t from, std::int32_t to) { return walls.firstAlongY(startX, from, to); },
+            [&](std::int32_t cy) { return hitsCell(w, startX, cy, segment, mode, out); });
+    return !lineHits(
+        startX, endX, [&](std::int32_t from, std::int32_t to) { return walls.firstAlongX(startY, from, to); },
+        [&](std::int32_t cx) { return hitsCell(w, cx, startY, segment, mode, out); });
 }
 
 } // namespace
@@ -271,19 +293,18 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
     const std::int32_t startX = wallCellOf(x0), startY = wallCellOf(y0);
     if (!inGrid(startX) || !inGrid(startY) || !std::isfinite(x1) || !std::isfinite(y1))
         return false;
-    const Segment segment{x0, y0, x1, y1};
     const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
     if (startX != endX && startY != endY)
-        return !walkHits(*this, segment, mode, out, startX, startY, endX, endY);
-    // Most cells a ray passes hold no wall; the presence bits pass them a
-    // word at a time.
-    if (startX == endX)
-        return !lineHits(
-            startY, endY, [&](std::int32_t from, std::int32_t to) { return wallRecords.firstAlongY(startX, from, to); },
-            [&](std::int32_t cy) { return hitsCell(*this, startX, cy, segment, mode, out); });
-    return !lineHits(
-        startX, endX, [&](std::int32_t from, std::int32_t to) { return wallRecords.firstAlongX(startY, from, to); },
-        [&](std::int32_t cx) { return hitsCell(*this, cx, startY, segment, mode, out); });
+        return walkClear(*this, mode, out, x0, y0, x1, y1, startX, startY);
+    // Most straight rays pass no cell with a record, which the presence bits
+    // show here a word at a time. The start's cell is in the grid; the part
+    // of the way outside it holds no wall.
+    const bool alongY = startX == endX;
+    const std::int32_t from = alongY ? startY : startX;
+    const std::int32_t to = std::clamp(alongY ? endY : endX, 0, wallGridSize - 1);
+    if ((alongY ? wallRecords.firstAlongY(startX, from, to) : wallRecords.firstAlongX(startY, from, to)) < 0)
+        return true;
+    return straightClear(*this, mode, out, x0, y0, x1, y1, startX, startY);
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
