@@ -269,20 +269,24 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
 }
 
 // Whether a ray whose ends lie in one column (or one row) is clear, tested
-// cell by cell; the ray test hands over to it, as to the walk, once a cell on
-// the way has a record.
+// cell by cell from `first`, the first cell on its way with a record: the
+// ray test hands over to it, as to the walk, once it has found one.
 [[gnu::noinline]] bool straightClear(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
-                                     float y1, std::int32_t startX, std::int32_t startY) {
+                                     float y1, std::int32_t startX, std::int32_t startY, std::int32_t first) {
     const Segment segment{x0, y0, x1, y1};
-    const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
     const WallRecords& walls = w.wallRecords;
-    if (startX == endX)
-        return !lineHits(
-            startY, endY, [&](std::int32_t from, std::int32_t to) { return walls.firstAlongY(startX, from, to); },
-            [&](std::int32_t cy) { return hitsCell(w, startX, cy, segment, mode, out); });
-    return !lineHits(
-        startX, endX, [&](std::int32_t from, std::int32_t to) { return walls.firstAlongX(startY, from, to); },
-        [&](std::int32_t cx) { return hitsCell(w, cx, startY, segment, mode, out); });
+    const bool alongY = startX == cellNearGrid(x1);
+    const std::int32_t from = alongY ? startY : startX;
+    const std::int32_t to = std::clamp(alongY ? cellNearGrid(y1) : cellNearGrid(x1), 0, wallGridSize - 1);
+    const std::int32_t step = to >= from ? 1 : -1;
+    for (std::int32_t c = first; c >= 0;) {
+        if (alongY ? hitsCell(w, startX, c, segment, mode, out) : hitsCell(w, c, startY, segment, mode, out))
+            return false;
+        if (c == to)
+            break;
+        c = alongY ? walls.firstAlongY(startX, c + step, to) : walls.firstAlongX(startY, c + step, to);
+    }
+    return true;
 }
 
 } // namespace
@@ -302,9 +306,9 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
     const bool alongY = startX == endX;
     const std::int32_t from = alongY ? startY : startX;
     const std::int32_t to = std::clamp(alongY ? endY : endX, 0, wallGridSize - 1);
-    if ((alongY ? wallRecords.firstAlongY(startX, from, to) : wallRecords.firstAlongX(startY, from, to)) < 0)
-        return true;
-    return straightClear(*this, mode, out, x0, y0, x1, y1, startX, startY);
+    const std::int32_t first =
+        alongY ? wallRecords.firstAlongY(startX, from, to) : wallRecords.firstAlongX(startY, from, to);
+    return first < 0 || straightClear(*this, mode, out, x0, y0, x1, y1, startX, startY, first);
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
