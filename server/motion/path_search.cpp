@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -692,12 +691,6 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     const int goalX = cellOf(gx), goalY = cellOf(gy);
     const bool goalInGrid = gx >= 0 && gy >= 0;
     double best = away ? 0 : 999999;
-    // The squared distances in cells are whole numbers, held exactly by a
-    // double while the goal lies within 2^24 cells of the grid: then they are
-    // compared as integers, with the same answers.
-    const bool wholeDistances =
-        std::abs(std::int64_t{goalX}) <= (1 << 24) && std::abs(std::int64_t{goalY}) <= (1 << 24);
-    std::int64_t bestWhole = away ? 0 : 999999;
     std::int32_t bestNode = -1;
 
     auto finish = [&](std::int32_t end, bool reached, std::int32_t status) {
@@ -796,23 +789,19 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         for (std::size_t f = currentBegin; f < currentBegin + currentCount; ++f) {
             const std::int32_t ni = current[f];
             const Node node = nodes[static_cast<std::size_t>(ni)];
-            // Nearer the goal than the best so far, or farther going away.
-            bool better = false;
-            if (wholeDistances) {
-                const std::int64_t ex = std::int64_t{node.x} - goalX, ey = std::int64_t{node.y} - goalY;
-                const std::int64_t d = ex * ex + ey * ey;
-                better = away ? d > bestWhole : d < bestWhole;
-                bestWhole = better ? d : bestWhole;
-            } else {
-                const double d = (double(node.x) - goalX) * (double(node.x) - goalX) +
-                                 (double(node.y) - goalY) * (double(node.y) - goalY);
-                better = away ? d > best : d < best;
-                best = better ? d : best;
-            }
-            if (better)
+            const double d = (double(node.x) - goalX) * (double(node.x) - goalX) +
+                             (double(node.y) - goalY) * (double(node.y) - goalY);
+            if (!away) {
+                if (d < best) {
+                    best = d;
+                    bestNode = ni;
+                }
+                if (!escapingImpassable && !escapingRefused && goalInGrid && node.x == goalX && node.y == goalY)
+                    return finish(ni, true, 0);
+            } else if (d > best) {
+                best = d;
                 bestNode = ni;
-            if (!away && !escapingImpassable && !escapingRefused && goalInGrid && node.x == goalX && node.y == goalY)
-                return finish(ni, true, 0);
+            }
             const int r = draws.next();
             NavCell* const here = &cell(node.x, node.y);
             const std::size_t hereBit = MetCells::bit(node.x, node.y);
