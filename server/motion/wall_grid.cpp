@@ -229,10 +229,16 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         // farther than this from the segment's part in the line has none;
         // the line's outer cells are passed by it without a test.
         const double reach = 1 + 0.001 * std::fabs(slope);
+        // The lines follow one another a cell apart (the cell of a point just
+        // past a line's far edge is the next line's), and a line's near edge
+        // is the last one's far edge, the same whole number: the segment's b
+        // there is carried over, not worked out again.
+        const std::int32_t stepA = sa > 0 ? 1 : -1;
+        double bFar = b0 + ((startA * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize)) - a0) * slope;
         for (std::int32_t a = startA;;) {
-            const double near = a * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize);
             const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
-            double bIn = b0 + (near - a0) * slope, bOut = b0 + (far - a0) * slope;
+            double bIn = bFar, bOut = b0 + (far - a0) * slope;
+            bFar = bOut;
             if (sb > 0) {
                 bIn = std::max(bIn, b0);
                 bOut = std::min(bOut, b1);
@@ -249,10 +255,9 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
                         return edge <= high && edge + wallCellSize >= low && cellAt(a, b);
                     }))
                 return true;
-            const std::int32_t next = cellNearGrid(far + 0.1 * sa);
-            if (a == endA || next == a || !inGrid(next))
+            if (a == endA || !inGrid(a + stepA))
                 return false;
-            a = next;
+            a += stepA;
         }
     };
     const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
