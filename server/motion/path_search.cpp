@@ -191,19 +191,20 @@ public:
 private:
     std::uint32_t draw() {
         if (!ahead_) {
-            state_ = static_cast<std::uint32_t>(rng_());
+            state_ = rng_();
             ahead_ = true;
-            return state_;
+            return static_cast<std::uint32_t>(state_);
         }
         const std::uint64_t t = std::uint64_t{48271} * state_;
         std::uint64_t r = (t & 0x7FFFFFFF) + (t >> 31);
         if (r >= 0x7FFFFFFF)
             r -= 0x7FFFFFFF;
-        state_ = static_cast<std::uint32_t>(r);
-        return state_;
+        state_ = r;
+        return static_cast<std::uint32_t>(state_);
     }
     std::minstd_rand& rng_;
-    std::uint32_t state_ = 0;
+    // Below 2^31; held in a word of its own, apart from the flag.
+    std::uint64_t state_ = 0;
     // Whether state_ is past the generator's own.
     bool ahead_ = false;
 };
