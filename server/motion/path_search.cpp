@@ -156,7 +156,7 @@ inline Corner cornerClear(World& w, const ServerObject& mover, std::size_t i, co
                           bool keyAllowed) {
     if (!w.wallRecords.gridHas(i))
         return {true, false};
-    return cornerOfRecord(w, mover, w.wallRecords.gridCell(i), codes, keyAllowed);
+    return cornerOfRecord(w, mover, w.wallRecords.gridRecord(i), codes, keyAllowed);
 }
 
 // The searches' draws of directions, uniformInt(rng, 0, 7) each: eight
@@ -191,19 +191,20 @@ public:
 private:
     std::uint32_t draw() {
         if (!ahead_) {
-            state_ = static_cast<std::uint32_t>(rng_());
+            state_ = rng_();
             ahead_ = true;
-            return state_;
+            return static_cast<std::uint32_t>(state_);
         }
         const std::uint64_t t = std::uint64_t{48271} * state_;
         std::uint64_t r = (t & 0x7FFFFFFF) + (t >> 31);
         if (r >= 0x7FFFFFFF)
             r -= 0x7FFFFFFF;
-        state_ = static_cast<std::uint32_t>(r);
-        return state_;
+        state_ = r;
+        return static_cast<std::uint32_t>(state_);
     }
     std::minstd_rand& rng_;
-    std::uint32_t state_ = 0;
+    // Below 2^31; held in a word of its own, apart from the flag.
+    std::uint64_t state_ = 0;
     // Whether state_ is past the generator's own.
     bool ahead_ = false;
 };
@@ -648,8 +649,11 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     const std::uint16_t fixed = fixedBit(mover);
     // navCellPassable, navFloorSafe and navWallCode over the kept cells,
     // in the same order and with the same draws.
-    auto passableCell = [&g, fixed, airborne, immuneFire](const NavCell& c) {
-        return cellPassable(c, g.obstacleGeneration, fixed, airborne, immuneFire);
+    // Nothing a plain search calls refreshes the obstacles, so it reads
+    // their generation once; a cell test might.
+    const std::uint32_t generation = g.obstacleGeneration;
+    auto passableCell = [&g, generation, fixed, airborne, immuneFire](const NavCell& c) {
+        return cellPassable(c, plain ? generation : g.obstacleGeneration, fixed, airborne, immuneFire);
     };
     auto passable = [&](int x, int y) { return passableCell(cell(x, y)); };
     // For the cell (x, y) at hand as c.
@@ -663,7 +667,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     auto wallCode = [&](std::size_t i) {
         if (!walls.gridHas(i))
             return -1;
-        const WallCell& c = *walls.gridCell(i);
+        const WallCell& c = *walls.gridRecord(i);
         return c.doorId ? navWallCodeOf(w, mover, draws.held(), c) : doorlessWallCode(mover, c);
     };
     // The cell test, with the generator up to date: a test may draw.
@@ -831,12 +835,17 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                 } else {
                     take = true;
                     if (step->firstSide != 0) {
-                        // Both side cells lie in the grid with the target.
-                        const Corner first = cornerClear(w, mover, sideIndex(step->firstSide), *step->firstCodes, true);
-                        const Corner second = first.clear ? cornerClear(w, mover, sideIndex(step->secondSide),
-                                                                        *step->secondCodes, !first.usedKey)
-                                                          : Corner{false, false};
-                        take = first.clear && second.clear;
+                        // Both side cells lie in the grid with the target;
+                        // most have no wall record, and two such are clear.
+                        const std::size_t firstIndex = sideIndex(step->firstSide);
+                        const std::size_t secondIndex = sideIndex(step->secondSide);
+                        if (walls.gridHas(firstIndex) || walls.gridHas(secondIndex)) {
+                            const Corner first = cornerClear(w, mover, firstIndex, *step->firstCodes, true);
+                            const Corner second =
+                                first.clear ? cornerClear(w, mover, secondIndex, *step->secondCodes, !first.usedKey)
+                                            : Corner{false, false};
+                            take = first.clear && second.clear;
+                        }
                         if (take && ((here[step->firstSide].flags & fixed) || (here[step->secondSide].flags & fixed)))
                             take = false;
                     }

@@ -107,7 +107,7 @@ bool navFloorSafe(World& world, const ServerObject& mover, int x, int y);
 inline int navWallCodeInGrid(World& world, const WallRecords& walls, const ServerObject& mover, std::minstd_rand& rng,
                              int x, int y) {
     const std::size_t i = WallRecords::gridIndex(x, y);
-    return walls.gridHas(i) ? navWallCodeOf(world, mover, rng, *walls.gridCell(i)) : -1;
+    return walls.gridHas(i) ? navWallCodeOf(world, mover, rng, *walls.gridRecord(i)) : -1;
 }
 // navFloorSafe answered from the cell `c` at (x, y) where its floor is
 // known; `anyFloor` for a mover no floor can harm.

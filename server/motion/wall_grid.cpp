@@ -84,8 +84,8 @@ std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t 
     const std::size_t i = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(i))
         return -1;
-    const WallCell* c = wallRecords.gridCell(i);
-    if (!c || c->broken)
+    const WallCell* c = wallRecords.gridRecord(i);
+    if (c->broken)
         return -1;
     if (c->doorId != 0) {
         if (!(mode & shape_mode::Doors))
@@ -116,9 +116,7 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
     const std::size_t index = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(index))
         return 0;
-    const WallCell* c = wallRecords.gridCell(index);
-    if (!c)
-        return 0;
+    const WallCell* c = wallRecords.gridRecord(index);
     const double left = static_cast<double>(cx) * wallCellSize, top = static_cast<double>(cy) * wallCellSize;
     if (mode & ray_mode::NearWindowsPass) {
         const double dx = left + 11.5 - segment.x1, dy = top + 11.5 - segment.y1;
@@ -185,17 +183,25 @@ bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Segment& s
 
 // The cells of one line of the grid, itself in the grid, from `from` to `to`
 // inclusive; the part outside the grid holds no wall and is passed over.
-template <class CellAt>
-bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
-    if (to >= from) {
-        for (std::int32_t c = std::max(from, 0), last = std::min(to, wallGridSize - 1); c <= last; ++c)
-            if (cellAt(c))
-                return true;
+// `first(from, to)` gives the first cell with a record in such a range (both
+// ends in the grid) or -1, and only those cells are tested, in the same order.
+template <class First, class HitAt>
+bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) {
+    const std::int32_t step = to >= from ? 1 : -1;
+    if (step > 0) {
+        from = std::max(from, 0);
+        to = std::min(to, wallGridSize - 1);
+        if (from > to)
+            return false;
     } else {
-        for (std::int32_t c = std::min(from, wallGridSize - 1), last = std::max(to, 0); c >= last; --c)
-            if (cellAt(c))
-                return true;
+        from = std::min(from, wallGridSize - 1);
+        to = std::max(to, 0);
+        if (from < to)
+            return false;
     }
+    for (std::int32_t c = first(from, to); c >= 0; c = c == to ? -1 : first(c + step, to))
+        if (hitAt(c))
+            return true;
     return false;
 }
 
@@ -203,19 +209,36 @@ bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
 // major axis (a) one grid line at a time and, in each, the minor-axis cells
 // (b) the segment passes, one more on either side. Kept apart from the
 // straight rays, most of which stay within a cell or two.
-[[gnu::noinline]] bool walkHits(const World& w, const Segment& segment, std::uint32_t mode, RayHit* out,
-                                std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY) {
-    auto hit = [&](std::int32_t cx, std::int32_t cy) {
-        return w.wallRecords.gridHas(WallRecords::gridIndex(cx, cy)) && hitsCell(w, cx, cy, segment, mode, out);
-    };
-    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA, auto&& cellAt) {
+// It answers whether the ray is clear; the ray comes as its ends and its
+// start's cell, so that the ray test hands over to it without a frame of its
+// own.
+[[gnu::noinline]] bool walkClear(const World& w, std::uint32_t mode, RayHit* out, float rx0, float ry0, float rx1,
+                                 float ry1, std::int32_t startX, std::int32_t startY) {
+    const Segment segment{rx0, ry0, rx1, ry1};
+    const std::int32_t endX = cellNearGrid(rx1), endY = cellNearGrid(ry1);
+    // Along each line of a walk along x the cells lie along y, and the other
+    // way about.
+    const WallRecords& walls = w.wallRecords;
+    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA, auto&& first,
+                    auto&& cellAt) {
         const double sa = a1 > a0 ? 1 : -1, sb = b1 >= b0 ? 1 : -1;
         const std::int32_t stepB = b1 >= b0 ? 1 : -1;
         const double slope = (b1 - b0) / (a1 - a0);
+        // A hit point lies in its cell and on the segment, each within a
+        // rounding of the float point, so a cell whose span along b is
+        // farther than this from the segment's part in the line has none;
+        // the line's outer cells are passed by it without a test.
+        const double reach = 1 + 0.001 * std::fabs(slope);
+        // The lines follow one another a cell apart (the cell of a point just
+        // past a line's far edge is the next line's), and a line's near edge
+        // is the last one's far edge, the same whole number: the segment's b
+        // there is carried over, not worked out again.
+        const std::int32_t stepA = sa > 0 ? 1 : -1;
+        double bFar = b0 + ((startA * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize)) - a0) * slope;
         for (std::int32_t a = startA;;) {
-            const double near = a * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize);
             const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
-            double bIn = b0 + (near - a0) * slope, bOut = b0 + (far - a0) * slope;
+            double bIn = bFar, bOut = b0 + (far - a0) * slope;
+            bFar = bOut;
             if (sb > 0) {
                 bIn = std::max(bIn, b0);
                 bOut = std::min(bOut, b1);
@@ -223,20 +246,52 @@ bool lineHits(std::int32_t from, std::int32_t to, CellAt&& cellAt) {
                 bIn = std::min(bIn, b0);
                 bOut = std::max(bOut, b1);
             }
-            const std::int32_t first = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
-            if ((last - first) * stepB >= 0 && lineHits(first, last, [&](std::int32_t b) { return cellAt(a, b); }))
+            const std::int32_t firstB = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
+            if ((last - firstB) * stepB >= 0 &&
+                lineHits(
+                    firstB, last, [&](std::int32_t from, std::int32_t to) { return first(a, from, to); },
+                    [&, low = std::min(bIn, bOut) - reach, high = std::max(bIn, bOut) + reach](std::int32_t b) {
+                        const double edge = b * static_cast<double>(wallCellSize);
+                        return edge <= high && edge + wallCellSize >= low && cellAt(a, b);
+                    }))
                 return true;
-            const std::int32_t next = cellNearGrid(far + 0.1 * sa);
-            if (a == endA || next == a || !inGrid(next))
+            if (a == endA || !inGrid(a + stepA))
                 return false;
-            a = next;
+            a += stepA;
         }
     };
     const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
     const double dx = x1 - x0, dy = y1 - y0;
     if (std::fabs(dy) >= std::fabs(dx))
-        return walk(x0, y0, x1, y1, startX, endX, [&](std::int32_t a, std::int32_t b) { return hit(a, b); });
-    return walk(y0, x0, y1, x1, startY, endY, [&](std::int32_t a, std::int32_t b) { return hit(b, a); });
+        return !walk(
+            x0, y0, x1, y1, startX, endX,
+            [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongY(a, from, to); },
+            [&](std::int32_t a, std::int32_t b) { return hitsCell(w, a, b, segment, mode, out); });
+    return !walk(
+        y0, x0, y1, x1, startY, endY,
+        [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongX(a, from, to); },
+        [&](std::int32_t a, std::int32_t b) { return hitsCell(w, b, a, segment, mode, out); });
+}
+
+// Whether a ray whose ends lie in one column (or one row) is clear, tested
+// cell by cell from `first`, the first cell on its way with a record: the
+// ray test hands over to it, as to the walk, once it has found one.
+[[gnu::noinline]] bool straightClear(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
+                                     float y1, std::int32_t startX, std::int32_t startY, std::int32_t first) {
+    const Segment segment{x0, y0, x1, y1};
+    const WallRecords& walls = w.wallRecords;
+    const bool alongY = startX == cellNearGrid(x1);
+    const std::int32_t from = alongY ? startY : startX;
+    const std::int32_t to = std::clamp(alongY ? cellNearGrid(y1) : cellNearGrid(x1), 0, wallGridSize - 1);
+    const std::int32_t step = to >= from ? 1 : -1;
+    for (std::int32_t c = first; c >= 0;) {
+        if (alongY ? hitsCell(w, startX, c, segment, mode, out) : hitsCell(w, c, startY, segment, mode, out))
+            return false;
+        if (c == to)
+            break;
+        c = alongY ? walls.firstAlongY(startX, c + step, to) : walls.firstAlongX(startY, c + step, to);
+    }
+    return true;
 }
 
 } // namespace
@@ -247,20 +302,18 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
     const std::int32_t startX = wallCellOf(x0), startY = wallCellOf(y0);
     if (!inGrid(startX) || !inGrid(startY) || !std::isfinite(x1) || !std::isfinite(y1))
         return false;
-    const Segment segment{x0, y0, x1, y1};
     const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
     if (startX != endX && startY != endY)
-        return !walkHits(*this, segment, mode, out, startX, startY, endX, endY);
-    // Most cells a ray passes hold no wall; their bit settles it here.
-    if (startX == endX)
-        return !lineHits(startY, endY, [&](std::int32_t cy) {
-            return wallRecords.gridHas(WallRecords::gridIndex(startX, cy)) &&
-                   hitsCell(*this, startX, cy, segment, mode, out);
-        });
-    return !lineHits(startX, endX, [&](std::int32_t cx) {
-        return wallRecords.gridHas(WallRecords::gridIndex(cx, startY)) &&
-               hitsCell(*this, cx, startY, segment, mode, out);
-    });
+        return walkClear(*this, mode, out, x0, y0, x1, y1, startX, startY);
+    // Most straight rays pass no cell with a record, which the presence bits
+    // show here a word at a time. The start's cell is in the grid; the part
+    // of the way outside it holds no wall.
+    const bool alongY = startX == endX;
+    const std::int32_t from = alongY ? startY : startX;
+    const std::int32_t to = std::clamp(alongY ? endY : endX, 0, wallGridSize - 1);
+    const std::int32_t first =
+        alongY ? wallRecords.firstAlongY(startX, from, to) : wallRecords.firstAlongX(startY, from, to);
+    return first < 0 || straightClear(*this, mode, out, x0, y0, x1, y1, startX, startY, first);
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {

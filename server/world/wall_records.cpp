@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace qor::server {
 
@@ -24,8 +25,31 @@ struct WallRecords::Block {
 
 WallRecords::WallRecords() = default;
 WallRecords::~WallRecords() = default;
-WallRecords::WallRecords(WallRecords&&) noexcept = default;
-WallRecords& WallRecords::operator=(WallRecords&&) noexcept = default;
+// A store moved from is left empty: its presence bits are cleared with the
+// index they describe.
+WallRecords::WallRecords(WallRecords&& other) noexcept
+    : index_(std::move(other.index_)),
+      bits_(other.bits_),
+      alongX_(other.alongX_),
+      gridCount_(std::exchange(other.gridCount_, 0)),
+      blocks_(std::move(other.blocks_)),
+      freed_(std::move(other.freed_)),
+      offGrid_(std::move(other.offGrid_)) {
+    other.index_.clear();
+    other.bits_.fill(0);
+    other.alongX_.fill(0);
+    other.blocks_.clear();
+    other.freed_.clear();
+    other.offGrid_.clear();
+}
+
+WallRecords& WallRecords::operator=(WallRecords&& other) noexcept {
+    if (this != &other) {
+        this->~WallRecords();
+        ::new (this) WallRecords(std::move(other));
+    }
+    return *this;
+}
 
 WallRecords::value_type* WallRecords::allocate(std::int32_t x, std::int32_t y) {
     void* place = nullptr;
@@ -51,16 +75,14 @@ std::pair<WallCell*, bool> WallRecords::emplace(std::int32_t x, std::int32_t y) 
         auto [it, made] = offGrid_.try_emplace({x, y});
         return {&it->second, made};
     }
-    if (index_.empty()) {
+    if (index_.empty())
         index_.assign(wallGridCells, nullptr);
-        bits_.assign(wallGridCells / 64, 0);
-    }
     const std::size_t i = gridIndex(x, y);
     if (value_type* pair = index_[i])
         return {&pair->second, false};
     value_type* pair = allocate(x, y);
     index_[i] = pair;
-    bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+    setPresence(x, y, true);
     ++gridCount_;
     return {&pair->second, true};
 }
@@ -80,7 +102,7 @@ bool WallRecords::erase(std::int32_t x, std::int32_t y) {
     if (!pair)
         return false;
     index_[i] = nullptr;
-    bits_[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    setPresence(x, y, false);
     --gridCount_;
     freed_.push_back(pair);
     return true;

@@ -4,7 +4,9 @@
 // every wall test, ray and save looks them up by cell, so the cells of the
 // 256 x 256 grid are found through a flat index (a record pointer and a
 // presence bit per cell) and their records are kept in blocks, not one
-// allocation each. The rare cells outside the grid sit in a sorted map.
+// allocation each. The rare cells outside the grid sit in a sorted map. The
+// presence bits live in the store itself and always exist, so the searches'
+// and rays' test of a cell is one word read, with nothing to check first.
 //
 // A record stays where it is until its cell is erased, so pointers to it
 // survive later insertions. Iteration runs in (x, y) order, grid and
@@ -12,6 +14,7 @@
 
 #include "server/world/map_state.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -111,8 +114,22 @@ public:
 
     // The grid by index (x * 256 + y): whether the cell has a record, and
     // the record or null. Both take any index below 256 x 256.
-    bool gridHas(std::size_t i) const { return !bits_.empty() && ((bits_[i / 64] >> (i % 64)) & 1) != 0; }
+    bool gridHas(std::size_t i) const { return ((bits_[i / 64] >> (i % 64)) & 1) != 0; }
     WallCell* gridCell(std::size_t i) const { return index_.empty() ? nullptr : cellAt(i); }
+    // The record of a cell that gridHas: its presence bit is set only while
+    // the index holds the record.
+    WallCell* gridRecord(std::size_t i) const { return &index_[i]->second; }
+    // The first cell with a record on a line of the grid, walking from the
+    // cell `from` to the cell `to` (either way, both ends included and within
+    // the grid): along y at x = `line` (firstAlongY), or along x at y = `line`
+    // (firstAlongX). The other coordinate of that cell, or -1 when there is
+    // none. A ray's line of cells is passed a word of cells at a time.
+    std::int32_t firstAlongY(std::int32_t line, std::int32_t from, std::int32_t to) const {
+        return firstOnLine(bits_.data() + static_cast<std::size_t>(line) * lineWords, from, to);
+    }
+    std::int32_t firstAlongX(std::int32_t line, std::int32_t from, std::int32_t to) const {
+        return firstOnLine(alongX_.data() + static_cast<std::size_t>(line) * lineWords, from, to);
+    }
 
     std::size_t size() const { return gridCount_ + offGrid_.size(); }
     bool empty() const { return size() == 0; }
@@ -127,11 +144,43 @@ private:
         value_type* pair = index_[i];
         return pair ? &pair->second : nullptr;
     }
+    static constexpr std::size_t lineWords = wallGridSize / 64;
+    static std::int32_t firstOnLine(const std::uint64_t* line, std::int32_t fromCell, std::int32_t toCell) {
+        const auto from = static_cast<std::uint32_t>(fromCell), to = static_cast<std::uint32_t>(toCell);
+        auto at = [](std::uint32_t word, int bit) {
+            return static_cast<std::int32_t>(word * 64 + static_cast<std::uint32_t>(bit));
+        };
+        std::uint32_t word = from / 64;
+        const std::uint32_t lastWord = to / 64;
+        if (from <= to) {
+            std::uint64_t bits = line[word] & (~std::uint64_t{0} << (from % 64));
+            for (; word != lastWord; bits = line[++word])
+                if (bits != 0)
+                    return at(word, std::countr_zero(bits));
+            bits &= ~std::uint64_t{0} >> (63 - to % 64);
+            return bits != 0 ? at(word, std::countr_zero(bits)) : -1;
+        }
+        std::uint64_t bits = line[word] & (~std::uint64_t{0} >> (63 - from % 64));
+        for (; word != lastWord; bits = line[--word])
+            if (bits != 0)
+                return at(word, 63 - std::countl_zero(bits));
+        bits &= ~std::uint64_t{0} << (to % 64);
+        return bits != 0 ? at(word, 63 - std::countl_zero(bits)) : -1;
+    }
+    // Sets or clears the presence bits of the grid cell (x, y).
+    void setPresence(std::int32_t x, std::int32_t y, bool present) {
+        auto put = [present](std::uint64_t& word, std::size_t bit) {
+            word = present ? word | (std::uint64_t{1} << bit) : word & ~(std::uint64_t{1} << bit);
+        };
+        const std::size_t i = gridIndex(x, y), t = gridIndex(y, x);
+        put(bits_[i / 64], i % 64);
+        put(alongX_[t / 64], t % 64);
+    }
     WallCell* findOffGrid(std::int32_t x, std::int32_t y) const;
     value_type* allocate(std::int32_t x, std::int32_t y);
     // The first grid index from `from` on with a record, or 256 x 256.
     std::size_t nextOnGrid(std::size_t from) const {
-        if (bits_.empty() || from >= wallGridCells)
+        if (gridCount_ == 0 || from >= wallGridCells)
             return wallGridCells;
         std::size_t word = from / 64;
         std::uint64_t bits = bits_[word] & (~std::uint64_t{0} << (from % 64));
@@ -144,7 +193,9 @@ private:
     }
 
     std::vector<value_type*> index_; // 256 x 256 once any grid record exists
-    std::vector<std::uint64_t> bits_;
+    // The presence bits: of cell (x, y) at bit x * 256 + y, and again at
+    // bit y * 256 + x in alongX_, where the cells along x lie side by side.
+    std::array<std::uint64_t, wallGridCells / 64> bits_{}, alongX_{};
     std::size_t gridCount_ = 0;
     // Record storage: blocks that never move once made, and the records of
     // erased cells waiting for reuse.

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -324,6 +326,60 @@ TEST(PathSearchCrowd, SearchesAlongTheGridsEdgesFindTheRecordedWays) {
     EXPECT_GT(h.statuses[0], 10);
     EXPECT_GT(h.statuses[1], 10);
     EXPECT_EQ(h.h, 0x2bb3504986aa9a23ull) << std::hex << "0x" << h.h;
+}
+
+// Searches and retreats towards goals far off the grid, on either side of
+// the distance up to which a squared distance in cells is a whole number a
+// double holds (2^24 cells), and to goals with no cell at all (infinite or
+// not a number). The hash was recorded from the searches that measured every
+// distance in floating point.
+TEST(PathSearchCrowd, GoalsFarOffTheGridFindTheRecordedWays) {
+    qor::things::ThingDb things = crowdThings();
+    MapBuilder b;
+    std::minstd_rand pick(77);
+    for (int i = 0; i < 400; ++i)
+        b.addWall(static_cast<std::uint8_t>(pick() % 40), static_cast<std::uint8_t>(pick() % 40),
+                  static_cast<std::uint8_t>(pick() % 11));
+    World world;
+    world.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 100, {});
+    ServerObject* walker = world.createObject(things, "Ghoul", centre(20), centre(20));
+    world.createObject(things, "Hero", centre(30), centre(10));
+    world.updateGrid();
+    const float cells24 = 16777216.0f * 23;
+    const float far[] = {cells24,
+                         -cells24,
+                         cells24 + 4096,
+                         -cells24 - 4096,
+                         3.8e8f,
+                         3.9e8f,
+                         1e9f,
+                         -1e9f,
+                         1e30f,
+                         -1e30f,
+                         std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         centre(5),
+                         centre(35)};
+    std::minstd_rand rng(3);
+    Hash h;
+    PathResult kept;
+    std::uint32_t frame = 100;
+    for (std::size_t n = 0; n < std::size(far) * std::size(far); ++n) {
+        walker->x = centre(static_cast<int>(pick() % 40));
+        walker->y = centre(static_cast<int>(pick() % 40));
+        world.updateGrid();
+        const float gx = far[n % std::size(far)], gy = far[n / std::size(far)];
+        if (n % 3 == 2)
+            retreatPath(world, *walker, rng, frame, gx, gy, kept);
+        else
+            pathTo(world, *walker, rng, frame, gx, gy, kept);
+        frame += 3;
+        h.add(kept);
+        std::minstd_rand after = rng;
+        h.add(static_cast<std::uint64_t>(after()));
+    }
+    EXPECT_GT(h.statuses[1] + h.statuses[2], 100);
+    EXPECT_EQ(h.h, 0xafa7cd0bf04de264ull) << std::hex << "0x" << h.h;
 }
 
 // Searches whose cell test draws from the searches' own generator, and now

@@ -374,6 +374,48 @@ TEST(WallGrid, EdgeCornerAndLongRaysMeetTheRecordedFirstWalls) {
     EXPECT_EQ(hash.h, 0x62c68ef4ca1e153dull) << std::hex << "0x" << hash.h;
 }
 
+// Rays close to a grid axis that cross a line or two of cells, among walls
+// in most cells, with their ends near cell edges: the walk passes a line's
+// outer cells by the segment's span in the line, and these rays, steep and
+// shallow, put hits at the very ends of that span. Answers and hits are
+// folded into a hash recorded from the walk that tested every outer cell.
+TEST(WallGrid, NearlyStraightRaysAcrossCellEdgesMeetTheRecordedFirstWalls) {
+    Grid g;
+    std::minstd_rand rng(2027);
+    std::uniform_int_distribution<int> cell(0, 80), shape(0, 10), kind(0, 2);
+    for (int i = 0; i < 5000; ++i)
+        g.wall(cell(rng), cell(rng), static_cast<std::uint8_t>(shape(rng)), static_cast<std::uint8_t>(kind(rng)));
+    std::uniform_int_distribution<int> line(1, 79), pick(0, 3);
+    std::uniform_real_distribution<float> off(-0.02f, 0.02f), along(-600, 600), lean(-30, 30);
+    const std::array<float, 5> tilt{1e-4f, 1e-3f, 0.02f, 0.5f, 1.0f};
+    test::ValueHash hash;
+    auto add = [&hash](std::uint64_t v) { hash.add(v); };
+    int blocked = 0;
+    for (int i = 0; i < 40000; ++i) {
+        // The start on or beside a cell edge, the end across one or two.
+        float x0 = 23.0f * static_cast<float>(line(rng)) + off(rng), y0 = 23.0f * static_cast<float>(line(rng));
+        y0 += pick(rng) == 0 ? off(rng) : 11.5f;
+        float dx = tilt[static_cast<std::size_t>(i) % tilt.size()] * lean(rng), dy = along(rng);
+        if (i % 2 != 0) {
+            std::swap(x0, y0);
+            std::swap(dx, dy);
+        }
+        const float x1 = x0 + dx, y1 = y0 + dy;
+        const std::uint32_t mode = std::array<std::uint32_t, 3>{0, 1, 0x45}[static_cast<std::size_t>(i % 3)];
+        RayHit hit{0, 0, -1, -1};
+        const bool clear = g.clear(mode, x0, y0, x1, y1, &hit);
+        blocked += clear ? 0 : 1;
+        add(clear ? 1 : 0);
+        add(std::bit_cast<std::uint32_t>(hit.x));
+        add(std::bit_cast<std::uint32_t>(hit.y));
+        add(static_cast<std::uint32_t>(hit.cellX));
+        add(static_cast<std::uint32_t>(hit.cellY));
+    }
+    EXPECT_GT(blocked, 8000);
+    EXPECT_LT(blocked, 36000);
+    EXPECT_EQ(hash.h, 0x98cbd09858d3b35eull) << std::hex << "0x" << hash.h;
+}
+
 TEST(WallGrid, MapWallsDoorsWindowsAndSecretWallsFromAMap) {
     qor::testdata::MapBuilder b;
     b.addWall(3, 3, 0); // the door's cell below

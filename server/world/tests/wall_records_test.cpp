@@ -128,5 +128,74 @@ TEST(WallRecords, RecordsStayPutAcrossBlocksAndAMove) {
     EXPECT_EQ(moved.find(-5, 3)->broken, 1);
 }
 
+// The first cell with a record along a line, against a cell-by-cell look,
+// for ranges either way that start, end and cross at word edges.
+TEST(WallRecords, FirstCellAlongALineMatchesACellByCellLook) {
+    WallRecords store;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> anywhere(0, 255);
+    // Sparse cells, a full line and the grid's corners, then some erased.
+    for (int i = 0; i < 900; ++i)
+        store.emplace(anywhere(rng), anywhere(rng));
+    for (std::int32_t c = 0; c < 256; ++c)
+        store.emplace(200, c);
+    for (auto [x, y] : {Key{0, 0}, Key{0, 255}, Key{255, 0}, Key{255, 255}, Key{63, 64}, Key{64, 63}})
+        store.emplace(x, y);
+    for (int i = 0; i < 300; ++i)
+        store.erase(anywhere(rng), anywhere(rng));
+    store.erase(200, 128);
+    auto look = [&](bool alongY, std::int32_t line, std::int32_t from, std::int32_t to) {
+        const std::int32_t step = to >= from ? 1 : -1;
+        for (std::int32_t c = from;; c += step) {
+            if (store.find(alongY ? line : c, alongY ? c : line))
+                return c;
+            if (c == to)
+                return -1;
+        }
+    };
+    const std::vector<std::int32_t> ends = {0, 1, 62, 63, 64, 65, 127, 128, 191, 192, 254, 255};
+    std::vector<std::int32_t> lines = {0, 63, 64, 200, 255};
+    for (int i = 0; i < 20; ++i)
+        lines.push_back(anywhere(rng));
+    for (std::int32_t line : lines)
+        for (std::int32_t from : ends)
+            for (std::int32_t to : ends) {
+                ASSERT_EQ(store.firstAlongY(line, from, to), look(true, line, from, to))
+                    << line << " " << from << " " << to;
+                ASSERT_EQ(store.firstAlongX(line, from, to), look(false, line, from, to))
+                    << line << " " << from << " " << to;
+            }
+    for (int i = 0; i < 20000; ++i) {
+        const std::int32_t line = anywhere(rng), from = anywhere(rng), to = anywhere(rng);
+        ASSERT_EQ(store.firstAlongY(line, from, to), look(true, line, from, to)) << line << " " << from << " " << to;
+        ASSERT_EQ(store.firstAlongX(line, from, to), look(false, line, from, to)) << line << " " << from << " " << to;
+    }
+}
+
+// A store moved from, or assigned over, holds nothing of what it held: no
+// record, no presence bit.
+TEST(WallRecords, AStoreMovedFromIsEmpty) {
+    WallRecords store;
+    store.emplace(3, 4);
+    store.emplace(-2, 9);
+    WallRecords moved(std::move(store));
+    WallRecords assigned;
+    assigned.emplace(10, 10);
+    assigned = std::move(moved);
+    for (const WallRecords* gone : {&store, &moved}) {
+        EXPECT_TRUE(gone->empty());
+        EXPECT_FALSE(gone->gridHas(WallRecords::gridIndex(3, 4)));
+        EXPECT_EQ(gone->firstAlongY(3, 0, 255), -1);
+        EXPECT_EQ(gone->begin(), gone->end());
+    }
+    EXPECT_EQ(assigned.size(), 2u);
+    EXPECT_FALSE(assigned.gridHas(WallRecords::gridIndex(10, 10)));
+    EXPECT_EQ(assigned.firstAlongX(4, 0, 255), 3);
+    EXPECT_NE(assigned.find(-2, 9), nullptr);
+    // A moved-from store takes records again.
+    EXPECT_TRUE(store.emplace(3, 4).second);
+    EXPECT_TRUE(store.gridHas(WallRecords::gridIndex(3, 4)));
+}
+
 } // namespace
 } // namespace qor::server
