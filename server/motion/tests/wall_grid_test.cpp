@@ -38,6 +38,19 @@ struct Grid {
     }
 };
 
+// A ray's answer, hit point and hit cell folded into the hash; true when the
+// ray is clear.
+bool hashRay(test::ValueHash& hash, const Grid& g, std::uint32_t mode, float x0, float y0, float x1, float y1) {
+    RayHit hit{0, 0, -1, -1};
+    const bool clear = g.clear(mode, x0, y0, x1, y1, &hit);
+    hash.add(std::uint64_t{clear ? 1u : 0u});
+    hash.add(hit.x);
+    hash.add(hit.y);
+    hash.add(std::uint64_t{static_cast<std::uint32_t>(hit.cellX)});
+    hash.add(std::uint64_t{static_cast<std::uint32_t>(hit.cellY)});
+    return clear;
+}
+
 TEST(WallGrid, StandingWallsAndShapes) {
     Grid g;
     g.wall(4, 6, 2);
@@ -295,7 +308,6 @@ TEST(WallGrid, CrowdedRaysMeetTheRecordedFirstWalls) {
         g.door(x, 61 - x, static_cast<std::uint8_t>(swing(rng)));
     std::uniform_real_distribution<float> pos(-60, 1500), far(-100, 6000), len(-700, 700);
     test::ValueHash hash;
-    auto add = [&hash](std::uint64_t v) { hash.add(v); };
     int blocked = 0;
     for (int i = 0; i < 30000; ++i) {
         const bool wide = i % 4 == 0;
@@ -304,15 +316,8 @@ TEST(WallGrid, CrowdedRaysMeetTheRecordedFirstWalls) {
         const float x1 = x0 + scale * len(rng), y1 = y0 + scale * len(rng);
         const std::uint32_t mode =
             std::array<std::uint32_t, 6>{0, 1, 5, 9, 0x45, 0x89}[static_cast<std::size_t>(i % 6)];
-        RayHit hit{0, 0, -1, -1};
-        const bool clear = g.clear(mode, x0, y0, x1, y1, &hit);
-        blocked += clear ? 0 : 1;
-        add(clear ? 1 : 0);
-        add(std::bit_cast<std::uint32_t>(hit.x));
-        add(std::bit_cast<std::uint32_t>(hit.y));
-        add(static_cast<std::uint32_t>(hit.cellX));
-        add(static_cast<std::uint32_t>(hit.cellY));
-        add(g.clear(mode, x1, y1, x0, y0) ? 1 : 0);
+        blocked += hashRay(hash, g, mode, x0, y0, x1, y1) ? 0 : 1;
+        hash.add(std::uint64_t{g.clear(mode, x1, y1, x0, y0) ? 1u : 0u});
     }
     EXPECT_GT(blocked, 5000);
     EXPECT_LT(blocked, 25000);
@@ -336,7 +341,6 @@ TEST(WallGrid, EdgeCornerAndLongRaysMeetTheRecordedFirstWalls) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::array<float, 6> far{1e30f, -1e30f, 3e9f, -3e9f, 5888.0f, -23.0f};
     test::ValueHash hash;
-    auto add = [&hash](std::uint64_t v) { hash.add(v); };
     int blocked = 0;
     for (int i = 0; i < 20000; ++i) {
         const float x0 = 23.0f * static_cast<float>(line(rng)), y0 = 23.0f * static_cast<float>(line(rng));
@@ -359,14 +363,7 @@ TEST(WallGrid, EdgeCornerAndLongRaysMeetTheRecordedFirstWalls) {
                 break;
         }
         const std::uint32_t mode = std::array<std::uint32_t, 4>{0, 1, 5, 9}[static_cast<std::size_t>(i % 4)];
-        RayHit hit{0, 0, -1, -1};
-        const bool clear = g.clear(mode, x0, y0, x1, y1, &hit);
-        blocked += clear ? 0 : 1;
-        add(clear ? 1 : 0);
-        add(std::bit_cast<std::uint32_t>(hit.x));
-        add(std::bit_cast<std::uint32_t>(hit.y));
-        add(static_cast<std::uint32_t>(hit.cellX));
-        add(static_cast<std::uint32_t>(hit.cellY));
+        blocked += hashRay(hash, g, mode, x0, y0, x1, y1) ? 0 : 1;
     }
     EXPECT_FALSE(g.clear(0, 100, 100, nan, 100));
     EXPECT_GT(blocked, 4000);
@@ -389,7 +386,6 @@ TEST(WallGrid, NearlyStraightRaysAcrossCellEdgesMeetTheRecordedFirstWalls) {
     std::uniform_real_distribution<float> off(-0.02f, 0.02f), along(-600, 600), lean(-30, 30);
     const std::array<float, 5> tilt{1e-4f, 1e-3f, 0.02f, 0.5f, 1.0f};
     test::ValueHash hash;
-    auto add = [&hash](std::uint64_t v) { hash.add(v); };
     int blocked = 0;
     for (int i = 0; i < 40000; ++i) {
         // The start on or beside a cell edge, the end across one or two.
@@ -402,14 +398,7 @@ TEST(WallGrid, NearlyStraightRaysAcrossCellEdgesMeetTheRecordedFirstWalls) {
         }
         const float x1 = x0 + dx, y1 = y0 + dy;
         const std::uint32_t mode = std::array<std::uint32_t, 3>{0, 1, 0x45}[static_cast<std::size_t>(i % 3)];
-        RayHit hit{0, 0, -1, -1};
-        const bool clear = g.clear(mode, x0, y0, x1, y1, &hit);
-        blocked += clear ? 0 : 1;
-        add(clear ? 1 : 0);
-        add(std::bit_cast<std::uint32_t>(hit.x));
-        add(std::bit_cast<std::uint32_t>(hit.y));
-        add(static_cast<std::uint32_t>(hit.cellX));
-        add(static_cast<std::uint32_t>(hit.cellY));
+        blocked += hashRay(hash, g, mode, x0, y0, x1, y1) ? 0 : 1;
     }
     EXPECT_GT(blocked, 8000);
     EXPECT_LT(blocked, 36000);
