@@ -231,9 +231,12 @@ public:
     // the last clear can hold marks: most searches keep to a few rows, and a
     // row is a few words.
     void clear() {
+        // The blank and the marks are apart, so a row is a fixed-size copy.
+        const std::uint64_t* const from = blank().data();
+        std::uint64_t* const to = bits_.data();
         for (int x = markedLow_ - 1; x <= markedHigh_ + 1; ++x) {
-            const auto row = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(x + 1) * rowWords);
-            std::copy_n(blank().begin() + row, rowWords, bits_.begin() + row);
+            const auto row = static_cast<std::size_t>(x + 1) * rowWords;
+            std::memcpy(to + row, from + row, rowWords * sizeof(std::uint64_t));
         }
         markedLow_ = wallGridSize;
         markedHigh_ = -1;
