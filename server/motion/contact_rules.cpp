@@ -436,9 +436,11 @@ void ContactPass::objectContacts(ServerObject& a) {
     // one side is so plain (mostly a door and what meets it) is answered by
     // the few rules that can still say no.
     const Atoms& at = atoms();
+    auto plainSide = [&at](const ServerObject& o) {
+        return plainForContact(o) && o.collideAtom != at.pentagramCollide && o.typeAtom != at.telekinesisHand;
+    };
     const bool refuses = refusesContact(a);
-    const bool plain =
-        !refuses && plainForContact(a) && a.collideAtom != at.pentagramCollide && a.typeAtom != at.telekinesisHand;
+    const bool plain = !refuses && plainSide(a);
     // The pair rules move nothing in the grid: they push, wake and queue.
     grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
         if (&b == &a)
@@ -450,8 +452,7 @@ void ContactPass::objectContacts(ServerObject& a) {
             } else if (!refusesContact(b) && mayTouchPlain(world, b, a, false)) {
                 pairRule(a, b);
             }
-        } else if (!refuses && plainForContact(b) && b.collideAtom != at.pentagramCollide &&
-                   b.typeAtom != at.telekinesisHand) {
+        } else if (!refuses && plainSide(b)) {
             if (!refusesContact(b) && mayTouchPlain(world, a, b, true))
                 pairRule(a, b);
         } else if (world.canCollide(a, b)) {

@@ -357,8 +357,11 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
 }
 
 // Inline in the moves, which make most of its calls.
-[[gnu::always_inline]] inline void ObjectGrid::raiseLinks(std::uint32_t index) {
-    const GridEntry& e = entries[index];
+[[gnu::always_inline]] inline void ObjectGrid::moveInPlace(std::uint32_t index, const GridBox& box) {
+    touch();
+    GridEntry& e = entries[index];
+    e.box = box;
+    queryEntries[index].box = box;
     // Unlinking takes nothing else out of a list, and placing pushes onto
     // heads: only the links not already at a head move, each taken out of
     // its place and put before the head in one go.
@@ -420,10 +423,7 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
         }
     }
     const std::uint32_t index = object.gridEntry - 1;
-    touch();
-    e->box = box;
-    queryEntries[index].box = box;
-    raiseLinks(index);
+    moveInPlace(index, box);
     if (!fixed)
         setMoveRanges(index, span, cx, cy);
     return true;
@@ -452,10 +452,7 @@ bool ObjectGrid::moveInRanges(ServerObject& object, const GridBox& box, float x,
 #endif
     if (!(r.centreLo[0] <= x && x < r.centreHi[0] && r.centreLo[1] <= y && y < r.centreHi[1]))
         return false;
-    touch();
-    e.box = box;
-    queryEntries[index].box = box;
-    raiseLinks(index);
+    moveInPlace(index, box);
     return true;
 }
 

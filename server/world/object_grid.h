@@ -187,10 +187,10 @@ private:
     std::uint64_t snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept;
     // Every change to a list or a box moves the generation on.
     void touch() noexcept;
-    // Moves each of the entry's links (the centre and its boxLinks box
-    // links) to the head of its list, as unlinking and linking afresh would
-    // leave them.
-    void raiseLinks(std::uint32_t index);
+    // Gives the entry the box, in the same cells, and moves each of its
+    // links (the centre and its boxLinks box links) to the head of its list,
+    // as unlinking and linking afresh would leave them.
+    void moveInPlace(std::uint32_t index, const GridBox& box);
     // Sets the entry's move ranges from the cells of its box and centre.
     void setMoveRanges(std::uint32_t index, const GridCellSpan& span, int cx, int cy);
     void unlinkList(std::uint32_t entry);

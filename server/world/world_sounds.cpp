@@ -786,8 +786,10 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         for (std::size_t c = 0; c < d.classes; ++c) {
             const std::int32_t r = tabled[c];
             d.tabledStart[c] = r < 0 ? -1 : static_cast<std::int32_t>(d.classHalves.size());
+            // A whole distance's square is exact, and so is its root.
             for (std::int32_t whole = 0; whole < r; ++whole)
-                d.classHalves.push_back(static_cast<std::uint8_t>(std::min((r - whole) * 100 / r, 100) / 2));
+                d.classHalves.push_back(
+                    static_cast<std::uint8_t>(loudnessWithin(r, static_cast<double>(whole) * whole) / 2));
         }
     }
     d.halvesStart = d.tabledStart;
