@@ -148,84 +148,96 @@ enum : std::uint32_t {
 };
 }
 
-class ServerObject {
+class alignas(64) ServerObject {
 public:
-    // Identity and bookkeeping.
+    // What a frame's passes read of every object comes first, in as few
+    // cache lines as may be (an object starts on a line): the first holds
+    // what the objects pass asks of every object, items included; the next
+    // what the contact step, the creatures' turns and the commit read. The
+    // rest follows by topic.
     std::uint32_t id = 0;
-    std::uint32_t scriptId = 0;
     std::uint16_t typeId = 0;  // the type's index + 1; 0 no type
     std::uint8_t deleted = 0;  // removed at the end of the frame
     std::uint8_t updating = 0; // runs its native update handler
     std::uint8_t collides = 0;
     std::uint8_t kinematic = 0; // moved by its velocity by the objects pass itself
     std::uint8_t contactAlways = 0;
-    const HandlerAtom* typeAtom = nullptr;
-    std::uint32_t classes = 0;
-    std::uint32_t subclasses = 0;
-    const HandlerAtom* name = nullptr; // script name, may carry "map:" before the local part
-
-    // Position and motion.
+    std::uint8_t inContactQueue = 0;
+    std::uint8_t shapeKind = 0; // 1 point, 2 circle, 3 box
+    std::uint8_t team = 0;
+    std::uint8_t doorSpinPending = 0; // every sub-step asks it of every object in contact
     float x = 0, y = 0;
-    float newX = 0, newY = 0; // this frame's destination
-    float frameStartX = 0,
-          frameStartY = 0; // committed position; the next move starts from it
+    float newX = 0, newY = 0;               // this frame's destination
+    float frameStartX = 0, frameStartY = 0; // committed position; the next move starts from it
     std::uint32_t flags = object_flag::ENABLED;
     std::uint32_t holderId = 0;
     float vx = 0, vy = 0;
+    std::uint32_t classes = 0;
+    std::uint32_t decayFrame = 0;
+    const HandlerAtom* typeAtom = nullptr;
+    std::uint32_t subclasses = 0;
+    std::uint16_t health = 0;
+    std::uint16_t maxHealth = 0;
     float pushX = 0, pushY = 0; // acceleration of this frame
     float z = 0;
     float vz = 0;
-    std::uint32_t decayFrame = 0;
-    std::uint32_t referenceId = 0; // last attacker, or another object this one refers to
+    float forceX = 0, forceY = 0; // pending move
+    float damping = 0.5f;         // drag factor
+    float mass = 1.0f;
+    float shapeRadius = 0;
+    float shapeWidth = 0, shapeHeight = 0;
+    std::uint32_t gridEntry = 0;
     Owned<PlayerData> playerData;
     Owned<MonsterData> monsterData;
+    const HandlerAtom* collideAtom = nullptr;
     const HandlerAtom* updateAtom = nullptr;
+    std::uint64_t contactSeq = 0;
+    std::uint32_t enchantments = 0;
+    std::uint32_t ownerId = 0;
+    std::int32_t resendMask = -1;
+    std::uint32_t referenceId = 0; // last attacker, or another object this one refers to
+    float prevX = 0, prevY = 0;    // position at the start of the frame
+    float baseSpeed = 0;
+    float speedBonus = 0;
+    float speed = 0;
+    std::uint16_t facing = 0;
+    std::uint8_t slowSteps = 0;
+    std::uint8_t poison = 0;
+    std::uint32_t lastHurtFrame = 0;
+    std::uint32_t generatorId = 0;
+
+    // Identity and bookkeeping.
+    std::uint32_t scriptId = 0;
+    const HandlerAtom* name = nullptr; // script name, may carry "map:" before the local part
+
+    // Position and motion.
     float bounce = 0;               // vertical factor of a throw
     std::uint32_t timer = 0;        // action frame
     std::uint16_t soundStamp = 0;   // low 16 bits of the frame of a touch's last sound
     float destX = 0, destY = 0;     // a teleport wake's destination
     float targetX = 0, targetY = 0; // start position (home)
     float exitX = 0, exitY = 0;     // fall point
-    float prevX = 0, prevY = 0;     // position at the start of the frame
     std::uint32_t endFrame = 0;
     std::uint32_t lastSeenFrame = 0;
     std::int32_t carriedSpell = 0;
     std::uint32_t spellTargetId = 0; // the spell's subject
     std::uint8_t watchBits = 0;
     std::int32_t param = 0; // per-kind counter
-    std::uint8_t poison = 0;
     std::uint16_t poisonTimer = 0;
     std::uint32_t poisonStartFrame = 0;
-    float forceX = 0, forceY = 0; // pending move
-    float damping = 0.5f;         // drag factor
-    float mass = 1.0f;
-    std::uint8_t shapeKind = 0; // 1 point, 2 circle, 3 box
-    float shapeRadius = 0;
-    float shapeWidth = 0, shapeHeight = 0;
     Owned<ShapeOverride> altShape;
-    float baseSpeed = 0;
-    float speedBonus = 0;
-    float speed = 0;
     std::uint8_t poisonTicks = 0;
-    std::uint8_t slowSteps = 0;
-    std::uint8_t inContactQueue = 0;
-    std::uint32_t gridEntry = 0;
-    std::uint64_t contactSeq = 0;
     std::uint8_t unplaced = 1;
 
     // Health and combat.
-    std::uint16_t health = 0;
-    std::uint16_t maxHealth = 0;
     std::uint8_t takesDamage = 0; // the type has a HEALTH line
     float wearCarry = 0;
     float experience = 0;
     std::uint8_t lastDamageType = 0;
-    std::uint32_t lastHurtFrame = 0;
     float lastHitX = 0, lastHitY = 0;
     std::uint16_t damageStage = 0; // a generator's wound bits 0x100, 0x200
 
     // Enchantments, modifiers and reports.
-    std::uint32_t enchantments = 0;
     std::array<std::uint16_t, 32> enchantFrames{};
     std::array<std::uint8_t, 32> enchantPower{};
     std::uint32_t enchantmentsDirty = 0;
@@ -246,7 +258,6 @@ public:
     const HandlerAtom* dropAtom = nullptr;
     const HandlerAtom* useAtom = nullptr;
     std::int32_t useAmount = 0;
-    std::uint32_t ownerId = 0;
     std::uint32_t ownerSeq = 0;
     std::uint32_t createdFrame = 0;
     std::uint8_t charges = 0;
@@ -262,7 +273,6 @@ public:
     std::uint8_t casting = 0;
     std::int32_t chargePercent = 100;
     std::uint8_t swingReady = 0;
-    const HandlerAtom* collideAtom = nullptr;
     std::int32_t collideNumber1 = 0;
     std::int32_t collideNumber2 = 0;
     std::uint8_t collideDamageType = 0;
@@ -297,7 +307,6 @@ public:
     Owned<BallData> listedKindData; // the ball record
     Owned<CrownData> crownData;
     Owned<GeneratorData> generatorData;
-    std::uint32_t generatorId = 0;
     const HandlerAtom* exitMap = nullptr;
     float exitPointX = 0, exitPointY = 0;
     const HandlerAtom* readableText = nullptr;
@@ -309,8 +318,6 @@ public:
     Owned<AwardList> awardList;
     Owned<ShopData> shopData;
     std::uint32_t reservedB = 0;
-    std::uint16_t facing = 0;
-    std::uint8_t team = 0;
     std::uint8_t doorLock = 0;
     std::uint8_t doorSwing = 0; // hang direction
     std::uint8_t doorCurrentSwing = 0;
@@ -318,7 +325,6 @@ public:
     std::uint8_t doorDirection = 0; // closed direction
     std::uint16_t doorAngle = 0;
     float doorSpin = 0;
-    std::uint8_t doorSpinPending = 0;
     std::uint32_t doorTouchedFrame = 0;
     // A quest door unlocked: clients that arrive later are told to clear its marker.
     std::uint8_t questMarkerReached = 0;
@@ -329,8 +335,7 @@ public:
     std::int32_t elevatorLevel = 0;
     std::uint32_t elevatorSince = 0;
     std::vector<std::uint32_t> inventory;
-    std::uint8_t subStepMotion = 0; // mobile: MISSILE, MONSTER or PLAYER
-    std::int32_t resendMask = -1;
+    std::uint8_t subStepMotion = 0;                       // mobile: MISSILE, MONSTER or PLAYER
     std::shared_ptr<const qor::map::ObjectXfer> mapLinks; // the record it came from
     std::uint32_t linkId = 0;                             // extent number
     // The first word of the record's link list (the extent it is linked to),
