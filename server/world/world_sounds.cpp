@@ -139,17 +139,16 @@ inline std::uint64_t reciprocalOf(std::int32_t r) {
     return r >= 2 && r <= 42949672 ? std::numeric_limits<std::uint64_t>::max() / static_cast<std::uint64_t>(r) + 1 : 0;
 }
 
-// panOver for a listener's many messages, with `reciprocal` reciprocalOf
-// the extent (0: the division itself): the quotient of the magnitude, given
-// the sign, truncates toward zero as the division does.
-inline std::int8_t panOver(float dx, std::int64_t extent, std::uint64_t reciprocal) {
+// panOver for a listener's many messages, `extent` the divisor panDivisor
+// gives: fifty times any 32-bit offset is a whole number below 2^53, so its
+// quotient by a whole extent of at most 2^31, rounded once, lies closer to the
+// true quotient than the true quotient lies to any other whole number, and
+// truncates as the integer division does.
+inline std::int8_t panFor(float dx, double extent) {
     const std::int32_t offset = std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx);
-    if (reciprocal == 0 || offset < -42949672 || offset > 42949672)
-        return panOver(dx, extent);
-    const std::int32_t n = offset * 50;
-    const std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-    const auto q = static_cast<std::int64_t>((static_cast<unsigned __int128>(reciprocal) * magnitude) >> 64);
-    return static_cast<std::int8_t>(std::clamp<std::int64_t>(n < 0 ? -q : q, -128, 127));
+    const double pan = static_cast<double>(offset) * 50 / extent;
+    // The bounds are whole: held to them before or after the truncation alike.
+    return static_cast<std::int8_t>(static_cast<std::int32_t>(std::clamp(pan, -128.0, 127.0)));
 }
 
 // The loudness at `squared` units squared from a sound of range r, for a
@@ -1029,7 +1028,7 @@ inline bool keptOut(const SoundEvent& event, const SoundListener& listener) {
 // written at `at` as it ends, the streams by their sound, lowest first: the
 // order the chosen copies are sent in. Gives the end of the messages.
 std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx,
-                          double ly, std::uint8_t* at, std::int64_t extent, std::uint64_t panReciprocal) {
+                          double ly, std::uint8_t* at, double extent) {
     const float* xs = d.streamX.data();
     const float* ys = d.streamY.data();
     const Floats lxs = {listener.x, listener.x, listener.x, listener.x};
@@ -1095,8 +1094,7 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
         }
         for (std::int32_t n = 0; n < run.count; ++n) {
             const SoundEvent& event = events[held[static_cast<std::size_t>(n)].event];
-            at = writeAudioMessage(at, event.objectId == listener.id,
-                                   panOver(event.x - listener.x, extent, panReciprocal), event.sound,
+            at = writeAudioMessage(at, event.objectId == listener.id, panFor(event.x - listener.x, extent), event.sound,
                                    held[static_cast<std::size_t>(n)].volume);
         }
     }
@@ -1136,8 +1134,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     std::uint64_t* ready = scratchHeard.data();
     std::uint8_t* settled = scratchSettled.data();
     const SoundEvent* events = w.soundEvents.data();
-    const std::int64_t extent = panDivisor(listener.panExtent);
-    const std::uint64_t panReciprocal = reciprocalOf(static_cast<std::int32_t>(extent));
+    const double extent = static_cast<double>(panDivisor(listener.panExtent));
     if (!digest.cells) {
         for (std::size_t i = 0; i < w.soundEvents.size(); ++i) {
             const SoundEvent& event = w.soundEvents[i];
@@ -1151,6 +1148,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     }
     if constexpr (Gathered)
         openCopies(digest, w.soundEvents, lx, ly, square, passed);
+    const DigestEvent* cellEvents = digest.events.data();
     for (std::size_t c = 0; c < digest.classes; ++c) {
         const std::uint8_t* halves =
             digest.halvesStart[c] < 0 ? nullptr : digest.classHalves.data() + digest.halvesStart[c];
@@ -1159,7 +1157,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             digest.cellStart.data() + c * digestClassCells, digest.classReach[c], lx, ly,
             [&](std::uint32_t from, std::uint32_t to) {
                 for (std::uint32_t k = from; k < to; ++k) {
-                    const DigestEvent& e = digest.events[k];
+                    const DigestEvent& e = cellEvents[k];
                     const double dx = e.x - lx, dy = e.y - ly;
                     const double squared = dx * dx + dy * dy + 0.1;
                     if (!(squared < e.reach2))
@@ -1187,8 +1185,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                         continue;
                     // The event's x is a float's value exactly: the offset is the event's own.
                     writePlacedMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
-                                       panOver(static_cast<float>(e.x) - listener.x, extent, panReciprocal), e.placed,
-                                       half);
+                                       panFor(static_cast<float>(e.x) - listener.x, extent), e.placed, half);
                     ready[e.event >> 6] |= bit;
                 }
             });
@@ -1209,16 +1206,27 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     const std::uint16_t* tags = digest.tags.data();
     const std::uint8_t* picky = digest.picky.data();
     for (std::size_t word = passedBits.size(); word-- > 0;) {
-        const std::uint64_t readyBits = Gathered ? ready[word] : 0;
-        for (std::uint64_t bits = passed[word] | readyBits; bits != 0;) {
+        std::uint64_t readyBits = Gathered ? ready[word] : 0;
+        for (std::uint64_t bits = passed[word] & ~readyBits;;) {
+            if constexpr (Gathered) {
+                // The messages already written for the settled copies newer
+                // than the next event read, newest first.
+                const int next = bits == 0 ? -1 : 63 - std::countl_zero(bits);
+                std::uint64_t newer = next < 0 ? readyBits : readyBits & ~((std::uint64_t{2} << next) - 1);
+                readyBits ^= newer;
+                const std::uint8_t* messages = settled + 4 * 64 * word;
+                for (; newer != 0;) {
+                    const int bit = 63 - std::countl_zero(newer);
+                    newer ^= std::uint64_t{1} << bit;
+                    std::memcpy(at, messages + 4 * bit, 4);
+                    at += 4;
+                }
+            }
+            if (bits == 0)
+                break;
             const int bit = 63 - std::countl_zero(bits);
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
-            if (Gathered && ((readyBits >> bit) & 1) != 0) {
-                std::memcpy(at, settled + 4 * i, 4);
-                at += 4;
-                continue;
-            }
             const SoundEvent& event = events[i];
             if constexpr (Gathered) {
                 // A copy of a fixed tag: kept out by team, id or chant, past
@@ -1235,8 +1243,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                         const std::int32_t half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                         if (half != 0)
                             at = writeAudioMessage(at, event.objectId == listener.id,
-                                                   panOver(event.x - listener.x, extent, panReciprocal), event.sound,
-                                                   half);
+                                                   panFor(event.x - listener.x, extent), event.sound, half);
                         continue;
                     }
                 }
@@ -1283,15 +1290,15 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             if (passedOver)
                 continue;
             if (setting.limit == 0) {
-                at = writeAudioMessage(at, event.objectId == listener.id,
-                                       panOver(event.x - listener.x, extent, panReciprocal), event.sound, half);
+                at = writeAudioMessage(at, event.objectId == listener.id, panFor(event.x - listener.x, extent),
+                                       event.sound, half);
                 continue;
             }
             keepCopy(chosen, run, setting, event.sound, static_cast<std::uint32_t>(i), half);
         }
     }
     if constexpr (Gathered)
-        at = hearStreams(digest, events, listener, lx, ly, at, extent, panReciprocal);
+        at = hearStreams(digest, events, listener, lx, ly, at, extent);
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;
     for (const Instance& instance : chosen) {
@@ -1302,8 +1309,8 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         if (++runCount > factsOf(digest, instance.sound).limit)
             continue;
         const SoundEvent& event = events[instance.event];
-        at = writeAudioMessage(at, event.objectId == listener.id, panOver(event.x - listener.x, extent, panReciprocal),
-                               event.sound, instance.volume);
+        at = writeAudioMessage(at, event.objectId == listener.id, panFor(event.x - listener.x, extent), event.sound,
+                               instance.volume);
     }
     out.insert(out.end(), buffer.data(), at);
 }

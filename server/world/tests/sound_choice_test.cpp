@@ -393,5 +393,39 @@ TEST_F(SoundChoiceTest, RangesChangedBetweenChoicesAreHeardAtOnceAsOneByOne) {
     }
 }
 
+// The pan of every message, whichever way the choice reaches it (a lone
+// listener, or many with the copy of an unlimited or of a capped sound), is
+// soundPan's for the copy's offset: whole, fractional and halfway offsets on
+// both sides, at and past where the pan is held to one side, over extents
+// from none to past the 32-bit range.
+TEST_F(SoundChoiceTest, EveryMessageCarriesThePanOfItsOffset) {
+    w().polygons.clear();
+    const float extents[] = {0,   0.5f, 1,     3,    7,    299.5f,
+                             300, 401,  65536, 1e9f, 3e9f, std::numeric_limits<float>::quiet_NaN()};
+    const float offsets[] = {0,   0.5f,   -0.5f, 0.99f, -0.99f, 1,    -1,     7,       -7,     8,
+                             -8,  49.99f, 50,    -50,   255.5f, -256, 299.5f, -299.5f, 300,    -300,
+                             301, 1e-3f,  3.75f, 99,    -99,    580,  -580,   587.75f, -587.5f};
+    for (const std::uint32_t sound : {sid("LevelUp"), sid("SecretFound")})
+        for (const float extent : extents)
+            for (const float dx : offsets) {
+                w().soundEvents.clear();
+                w().playSoundAt(sound, 0, 0, 2000 + dx, 3000 + 0.25f);
+                SoundListener l;
+                l.id = 7;
+                l.x = 2000;
+                l.y = 3000;
+                l.panExtent = extent;
+                std::vector<std::vector<std::uint8_t>> heard(2);
+                w().soundsForListeners(std::vector<SoundListener>{l, l}, heard);
+                heard.push_back(w().soundsForListener(l));
+                // The listener's place less the event's, as the choice works it out.
+                const auto pan = static_cast<std::uint8_t>(soundPan((2000 + dx) - 2000.0f, extent));
+                for (const std::vector<std::uint8_t>& bytes : heard) {
+                    ASSERT_EQ(bytes.size(), 4u) << dx << " / " << extent;
+                    EXPECT_EQ(bytes[1], pan) << dx << " / " << extent;
+                }
+            }
+}
+
 } // namespace
 } // namespace qor::server
