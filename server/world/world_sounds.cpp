@@ -406,9 +406,10 @@ struct SoundFacts {
     // certain; below `audibleBelow`, it is not; between, only the root tells.
     double silentFrom = HUGE_VAL;
     double audibleBelow = 0;
-    bool olderFirst = false;  // equally loud copies keep the older first
-    bool heard = false;       // a reach and samples: only such a sound's copies may be heard
-    std::int32_t stream = -1; // the sound's stream in the digest, or -1
+    bool olderFirst = false;       // equally loud copies keep the older first
+    bool heard = false;            // a reach and samples: only such a sound's copies may be heard
+    std::int32_t stream = -1;      // the sound's stream in the digest, or -1
+    std::int32_t digestClass = -1; // the class of the digest's cells its copies are in, or -1
 };
 // An event's region tag as far as the choice has learnt it: unknown until
 // its first region check, then fixed where the check cannot turn the ray
@@ -583,6 +584,7 @@ inline double openCut(const SoundFacts& f) {
     f.olderFirst = (s.flags & 0x10) != 0;
     f.heard = s.range > 0 && s.variants > 0;
     f.stream = -1;
+    f.digestClass = -1;
     f.silentFrom = quietFrom(s.range, 0);
     // Below (w - 1/2) squared the root stays below w, the first silent distance.
     const std::int64_t w = s.range > 0 && s.range <= boundedRange ? quietDistance(s.range, 0) : -1;
@@ -727,6 +729,10 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     d.cellStart[0] = 0; // each class's cells are cleared as it is made
     d.streams.clear();
     std::size_t kept = 0, streamed = 0;
+    std::uint16_t* tags = d.tags.data();
+    std::uint8_t* picky = d.picky.data();
+    std::uint16_t* buckets = d.bucketOfEvent.data();
+    const bool noPolygons = w.polygons.empty();
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SoundEvent& e = events[i];
         // Many listeners: every event's sound worked out at once; a lone one
@@ -738,35 +744,41 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         // Tags fixed from the start where the region check would fix them
         // at once without turning the ray (soundRegionTag's answers).
         if (const ServerObject* maker = e.objectId != 0 ? taggedMaker(w, e) : nullptr)
-            d.tags[i] = maker->playerData->regionTag;
+            tags[i] = maker->playerData->regionTag;
         else
-            d.tags[i] = w.polygons.empty() || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
-        d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
-        const bool inTable = e.sound < qor::audio::kSoundSettingCount;
-        d.bucketOfEvent[i] = 0xFFFF;
-        if (!f.heard || !std::isfinite(e.x) || !std::isfinite(e.y))
-            continue;
-        if (inTable && f.limit != 0) {
-            if (f.stream < 0) {
-                f.stream = static_cast<std::int32_t>(d.streams.size());
-                const double reach = static_cast<double>(f.range);
-                const double heardBelow = std::min(reach * reach, f.silentFrom);
-                d.streams.push_back(SoundStream{e.sound, 0, 0, heardBelow});
+            tags[i] = noPolygons || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
+        picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
+        std::uint16_t bucket = 0xFFFF;
+        if (f.heard && std::isfinite(e.x) && std::isfinite(e.y)) {
+            if (e.sound < qor::audio::kSoundSettingCount && f.limit != 0) {
+                if (f.stream < 0) {
+                    f.stream = static_cast<std::int32_t>(d.streams.size());
+                    const double reach = static_cast<double>(f.range);
+                    const double heardBelow = std::min(reach * reach, f.silentFrom);
+                    d.streams.push_back(SoundStream{e.sound, 0, 0, heardBelow});
+                }
+                ++d.streams[static_cast<std::size_t>(f.stream)].end;
+                bucket = streamedBucket;
+                ++streamed;
+            } else {
+                // A sound's class, its reach and whether the class keeps one
+                // range hang on the sound's range alone: settled at its first copy.
+                if (f.digestClass < 0) {
+                    const std::size_t c = digestClassOf(d, f.range);
+                    f.digestClass = static_cast<std::int32_t>(c);
+                    d.classReach[c] = std::max(d.classReach[c], static_cast<double>(f.range));
+                    if (f.range != d.classRange[c])
+                        d.halvesStart[c] = -1;
+                }
+                const int cell =
+                    digestCellOf(static_cast<double>(e.y)) * digestCells + digestCellOf(static_cast<double>(e.x));
+                bucket = static_cast<std::uint16_t>(static_cast<std::size_t>(f.digestClass) * digestClassCells +
+                                                    static_cast<std::size_t>(cell));
+                ++d.cellStart[static_cast<std::size_t>(bucket) + 1];
+                ++kept;
             }
-            ++d.streams[static_cast<std::size_t>(f.stream)].end;
-            d.bucketOfEvent[i] = streamedBucket;
-            ++streamed;
-            continue;
         }
-        const std::size_t c = digestClassOf(d, f.range);
-        d.classReach[c] = std::max(d.classReach[c], static_cast<double>(f.range));
-        if (f.range != d.classRange[c])
-            d.halvesStart[c] = -1;
-        const int cell = digestCellOf(static_cast<double>(e.y)) * digestCells + digestCellOf(static_cast<double>(e.x));
-        const std::size_t bucket = c * digestClassCells + static_cast<std::size_t>(cell);
-        d.bucketOfEvent[i] = static_cast<std::uint16_t>(bucket);
-        ++d.cellStart[bucket + 1];
-        ++kept;
+        buckets[i] = bucket;
     }
     // Only the classes made are read.
     const std::size_t usedCells = d.classes * digestClassCells;
