@@ -1185,10 +1185,13 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                     std::int32_t half = 0;
                     if (halves != nullptr) {
                         // loudnessWithin's answer, read from the table by the root's whole part.
+                        // The square passed the test above, so it is a number, and at least 0.1.
+                        if (!(squared >= 0))
+                            __builtin_unreachable();
                         const double d = std::sqrt(squared);
                         if (!(d < range))
                             continue;
-                        half = halves[static_cast<std::size_t>(d)];
+                        half = halves[static_cast<std::int64_t>(d)];
                     } else {
                         const SoundFacts& setting = factsOf(digest, events[e.event].sound);
                         half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
@@ -1223,20 +1226,19 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             if constexpr (Gathered) {
                 // The messages already written for the settled copies newer
                 // than the next event read, newest first.
-                const int next = bits == 0 ? -1 : 63 - std::countl_zero(bits);
+                const int next = bits == 0 ? -1 : 63 ^ std::countl_zero(bits);
                 std::uint64_t newer = next < 0 ? readyBits : readyBits & ~((std::uint64_t{2} << next) - 1);
                 readyBits ^= newer;
                 const std::uint8_t* messages = settled + 4 * 64 * word;
-                for (; newer != 0;) {
-                    const int bit = 63 - std::countl_zero(newer);
-                    newer ^= std::uint64_t{1} << bit;
+                for (; newer != 0; at += 4) {
+                    const int bit = 63 ^ std::countl_zero(newer); // the highest set
+                    newer &= ~(std::uint64_t{1} << bit);
                     std::memcpy(at, messages + 4 * bit, 4);
-                    at += 4;
                 }
             }
             if (bits == 0)
                 break;
-            const int bit = 63 - std::countl_zero(bits);
+            const int bit = 63 ^ std::countl_zero(bits);
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
             const SoundEvent& event = events[i];
