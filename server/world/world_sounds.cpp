@@ -821,36 +821,42 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     d.handedOn.resize(events.size());
     thread_local std::array<std::uint32_t, digestClasses * digestClassCells> next;
     std::copy(d.cellStart.begin(), d.cellStart.begin() + static_cast<std::ptrdiff_t>(usedCells), next.begin());
+    DigestEvent* placed = d.events.data();
+    float* streamX = d.streamX.data();
+    float* streamY = d.streamY.data();
+    std::uint32_t* streamEvent = d.streamEvent.data();
+    std::uint8_t* handled = d.handled.data();
+    SoundStream* streams = d.streams.data();
     for (std::size_t i = events.size(); i-- > 0;) {
-        const std::uint16_t bucket = d.bucketOfEvent[i];
+        const std::uint16_t bucket = buckets[i];
+        const SoundEvent& e = events[i];
         if (bucket < streamedBucket) {
-            const SoundEvent& e = events[i];
             // From `silentFrom` on, a copy within reach is dropped before anything else is asked of it.
             const SoundFacts& f = factsOf(d, e.sound);
             const double reach = static_cast<double>(f.range);
             // Below the reach, a copy of an unlimited sound is short of its cut,
             // which no run narrows.
-            const bool settled = d.tags[i] < tagUnknown && f.limit == 0;
-            d.events[next[bucket]++] = {static_cast<double>(e.x),
-                                        static_cast<double>(e.y),
-                                        std::min(reach * reach, f.silentFrom),
-                                        static_cast<std::uint32_t>(i),
-                                        placedSound(e.sound),
-                                        e.objectId,
-                                        settled,
-                                        static_cast<std::uint8_t>(d.tags[i]),
-                                        d.picky[i] != 0};
+            const bool settled = tags[i] < tagUnknown && f.limit == 0;
+            placed[next[bucket]++] = {static_cast<double>(e.x),
+                                      static_cast<double>(e.y),
+                                      std::min(reach * reach, f.silentFrom),
+                                      static_cast<std::uint32_t>(i),
+                                      placedSound(e.sound),
+                                      e.objectId,
+                                      settled,
+                                      static_cast<std::uint8_t>(tags[i]),
+                                      picky[i] != 0};
             continue;
         }
         if (bucket != streamedBucket)
             continue;
-        SoundStream& stream = d.streams[static_cast<std::size_t>(factsOf(d, events[i].sound).stream)];
-        d.streamX[stream.end] = events[i].x;
-        d.streamY[stream.end] = events[i].y;
-        d.streamEvent[stream.end++] = static_cast<std::uint32_t>(i);
+        SoundStream& stream = streams[static_cast<std::size_t>(factsOf(d, e.sound).stream)];
+        streamX[stream.end] = e.x;
+        streamY[stream.end] = e.y;
+        streamEvent[stream.end++] = static_cast<std::uint32_t>(i);
         // Only a copy whose tag is not yet fixed is open to the one-by-one reading.
-        const bool open = d.tags[i] >= tagUnknown;
-        d.handled[i] = open;
+        const bool open = tags[i] >= tagUnknown;
+        handled[i] = open;
         if (open)
             d.open.push_back(static_cast<std::uint32_t>(i));
     }
