@@ -395,6 +395,8 @@ struct DigestEvent {
     bool settled = false;
     std::uint8_t tag = 0; // the fixed tag, where settled
     bool picky = false;   // as SoundDigest::picky
+    // Settled, of tag 0 and not picky: heard by every listener within reach.
+    bool plain = false;
 };
 // What the choice reads of a sound's setting, worked out once a choice for
 // each sound it meets.
@@ -845,7 +847,8 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
                                       e.objectId,
                                       settled,
                                       static_cast<std::uint8_t>(tags[i]),
-                                      picky[i] != 0};
+                                      picky[i] != 0,
+                                      settled && tags[i] == 0 && picky[i] == 0};
             continue;
         }
         if (bucket != streamedBucket)
@@ -1171,45 +1174,47 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         const std::uint8_t* halves =
             digest.halvesStart[c] < 0 ? nullptr : digest.classHalves.data() + digest.halvesStart[c];
         const double range = static_cast<double>(digest.classRange[c]);
-        visitCells(
-            digest.cellStart.data() + c * digestClassCells, digest.classReach[c], lx, ly,
-            [&](std::uint32_t from, std::uint32_t to) {
-                for (std::uint32_t k = from; k < to; ++k) {
-                    const DigestEvent& e = cellEvents[k];
-                    const double dx = e.x - lx, dy = e.y - ly;
-                    const double squared = dx * dx + dy * dy + 0.1;
-                    if (!(squared < e.reach2))
-                        continue;
-                    const std::uint64_t bit = std::uint64_t{1} << (e.event & 63);
-                    if (!e.settled) {
-                        square[e.event] = squared;
-                        passed[e.event >> 6] |= bit;
-                        continue;
-                    }
-                    if ((e.tag != 0 && e.tag != listener.regionTag) || (e.picky && keptOut(events[e.event], listener)))
-                        continue;
-                    std::int32_t half = 0;
-                    if (halves != nullptr) {
-                        // loudnessWithin's answer, read from the table by the root's whole part.
-                        // The square passed the test above, so it is a number, and at least 0.1.
-                        if (!(squared >= 0))
-                            __builtin_unreachable();
-                        const double d = std::sqrt(squared);
-                        if (!(d < range))
-                            continue;
-                        half = halves[static_cast<std::int64_t>(d)];
-                    } else {
-                        const SoundFacts& setting = factsOf(digest, events[e.event].sound);
-                        half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
-                    }
-                    if (half == 0)
-                        continue;
-                    // The event's x is a float's value exactly: the offset is the event's own.
-                    writePlacedMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
-                                       panFor(static_cast<float>(e.x) - listener.x, extent), e.placed, half);
-                    ready[e.event >> 6] |= bit;
-                }
-            });
+        visitCells(digest.cellStart.data() + c * digestClassCells, digest.classReach[c], lx, ly,
+                   [&](std::uint32_t from, std::uint32_t to) {
+                       for (std::uint32_t k = from; k < to; ++k) {
+                           const DigestEvent& e = cellEvents[k];
+                           const double dx = e.x - lx, dy = e.y - ly;
+                           const double squared = dx * dx + dy * dy + 0.1;
+                           if (!(squared < e.reach2))
+                               continue;
+                           const std::uint64_t bit = std::uint64_t{1} << (e.event & 63);
+                           if (!e.plain) {
+                               if (!e.settled) {
+                                   square[e.event] = squared;
+                                   passed[e.event >> 6] |= bit;
+                                   continue;
+                               }
+                               if ((e.tag != 0 && e.tag != listener.regionTag) ||
+                                   (e.picky && keptOut(events[e.event], listener)))
+                                   continue;
+                           }
+                           std::int32_t half = 0;
+                           if (halves != nullptr) {
+                               // loudnessWithin's answer, read from the table by the root's whole part.
+                               // The square passed the test above, so it is a number, and at least 0.1.
+                               if (!(squared >= 0))
+                                   __builtin_unreachable();
+                               const double d = std::sqrt(squared);
+                               if (!(d < range))
+                                   continue;
+                               half = halves[static_cast<std::int64_t>(d)];
+                           } else {
+                               const SoundFacts& setting = factsOf(digest, events[e.event].sound);
+                               half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                           }
+                           if (half == 0)
+                               continue;
+                           // The event's x is a float's value exactly: the offset is the event's own.
+                           writePlacedMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
+                                              panFor(static_cast<float>(e.x) - listener.x, extent), e.placed, half);
+                           ready[e.event >> 6] |= bit;
+                       }
+                   });
     }
     // Newest event first, as the events would be read one by one: the tests
     // that read only the event and the listener, then the region check, which
