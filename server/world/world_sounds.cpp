@@ -447,7 +447,8 @@ struct SoundDigest {
     std::vector<std::uint32_t> streamEvent;
     // The streamed events the one-by-one reading still takes for a listener
     // (all at first), and by event number whether it does and the half
-    // loudness it handed on for the listener (0: kept out).
+    // loudness it handed on for the listener (0: kept out; -1: heard, its
+    // loudness left to the stream).
     std::vector<std::uint32_t> open;
     std::vector<std::uint8_t> handled;
     std::vector<std::int32_t> handedOn;
@@ -1073,6 +1074,8 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
                 std::int32_t half = 0;
                 if (d.handled[i]) {
                     half = d.handedOn[i];
+                    if (half < 0)
+                        half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                 } else if (const std::uint16_t tag = d.tags[i]; (tag == 0 || tag == listener.regionTag) &&
                                                                 (d.picky[i] == 0 || !keptOut(events[i], listener))) {
                     half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
@@ -1288,8 +1291,10 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             // hands on its loudness.
             const bool streamed = Gathered && run != nullptr && setting.limit != 0;
             const bool passedOver = !streamed && (setting.limit < 0 || (run && squared >= run->skipFrom));
+            // A streamed copy surely loud enough to be heard needs only its
+            // check here: its stream works its loudness out if it offers it.
             std::int32_t half = 0;
-            if (!passedOver || squared >= setting.audibleBelow) {
+            if ((!passedOver && !streamed) || squared >= setting.audibleBelow) {
                 half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                 if (half == 0)
                     continue;
@@ -1309,7 +1314,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                     continue;
             }
             if (streamed) {
-                digest.handedOn[i] = half;
+                digest.handedOn[i] = half != 0 ? half : -1;
                 continue;
             }
             if (passedOver)
