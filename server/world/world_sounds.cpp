@@ -144,11 +144,14 @@ inline std::uint64_t reciprocalOf(std::int32_t r) {
 // quotient by a whole extent of at most 2^31, rounded once, lies closer to the
 // true quotient than the true quotient lies to any other whole number, and
 // truncates as the integer division does.
-inline std::int8_t panFor(float dx, double extent) {
-    const std::int32_t offset = std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx);
+// panFor of an offset the plain cast truncates: |offset| < 1e9.
+inline std::int8_t panOfNear(std::int32_t offset, double extent) {
     const double pan = static_cast<double>(offset) * 50 / extent;
     // The bounds are whole: held to them before or after the truncation alike.
     return static_cast<std::int8_t>(static_cast<std::int32_t>(std::clamp(pan, -128.0, 127.0)));
+}
+inline std::int8_t panFor(float dx, double extent) {
+    return panOfNear(std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx), extent);
 }
 
 // The loudness at `squared` units squared from a sound of range r, for a
@@ -1212,9 +1215,13 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                            }
                            if (half == 0)
                                continue;
-                           // The event's x is a float's value exactly: the offset is the event's own.
+                           // The event's x is a float's value exactly: the offset is the event's own,
+                           // and short of the table's range, far below 1e9, where the table is read.
+                           const float offset = static_cast<float>(e.x) - listener.x;
                            writePlacedMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
-                                              panFor(static_cast<float>(e.x) - listener.x, extent), e.placed, half);
+                                              halves != nullptr ? panOfNear(static_cast<std::int32_t>(offset), extent)
+                                                                : panFor(offset, extent),
+                                              e.placed, half);
                            ready[e.event >> 6] |= bit;
                        }
                    });
