@@ -739,7 +739,8 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     std::uint8_t* picky = d.picky.data();
     std::uint16_t* buckets = d.bucketOfEvent.data();
     const bool noPolygons = w.polygons.empty();
-    for (std::size_t i = 0; i < events.size(); ++i) {
+    const std::size_t count = events.size();
+    for (std::size_t i = 0; i < count; ++i) {
         const SoundEvent& e = events[i];
         // Many listeners: every event's sound worked out at once; a lone one
         // learns those it meets.
