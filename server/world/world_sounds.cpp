@@ -1009,19 +1009,23 @@ void openCopies(SoundDigest& d, const std::vector<SoundEvent>& events, double lx
                 std::uint64_t* passed) {
     if (d.departed * 4 > d.open.size())
         layOutOpen(d, events);
+    const DigestEvent* open = d.openEvents.data();
+    const std::uint16_t* tags = d.tags.data();
+    std::uint8_t* handled = d.handled.data();
+    std::int32_t* handedOn = d.handedOn.data();
     visitCells(d.openStart.data(), d.openReach, lx, ly, [&](std::uint32_t from, std::uint32_t to) {
         for (std::uint32_t k = from; k < to; ++k) {
-            const DigestEvent& e = d.openEvents[k];
+            const DigestEvent& e = open[k];
             const double dx = e.x - lx, dy = e.y - ly;
             const double squared = dx * dx + dy * dy + 0.1;
             if (!(squared < e.reach2))
                 continue;
             const std::uint32_t i = e.event;
-            const bool takes = d.tags[i] >= tagUnknown;
-            d.handled[i] = takes;
+            const bool takes = tags[i] >= tagUnknown;
+            handled[i] = takes;
             if (!takes)
                 continue;
-            d.handedOn[i] = 0;
+            handedOn[i] = 0;
             square[i] = squared;
             passed[i >> 6] |= std::uint64_t{1} << (i & 63);
         }
@@ -1057,6 +1061,11 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
                           double ly, std::uint8_t* at, double extent) {
     const float* xs = d.streamX.data();
     const float* ys = d.streamY.data();
+    const std::uint32_t* streamEvent = d.streamEvent.data();
+    const std::uint8_t* handled = d.handled.data();
+    const std::int32_t* handedOn = d.handedOn.data();
+    const std::uint16_t* tags = d.tags.data();
+    const std::uint8_t* picky = d.picky.data();
     const Floats lxs = {listener.x, listener.x, listener.x, listener.x};
     const Floats lys = {listener.y, listener.y, listener.y, listener.y};
     std::vector<Instance>& held = scratchHeld;
@@ -1070,18 +1079,18 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
         held.resize(std::min<std::size_t>(static_cast<std::size_t>(setting.limit), stream.end - stream.begin));
         // Returns the bound the next copies are held to.
         const auto offer = [&](std::uint32_t j) {
-            const std::uint32_t i = d.streamEvent[j];
+            const std::uint32_t i = streamEvent[j];
             // Within earshot (where `handled` is this listener's) and short of the cut.
             const double dx = static_cast<double>(xs[j]) - lx, dy = static_cast<double>(ys[j]) - ly;
             const double squared = dx * dx + dy * dy + 0.1;
             if (squared < stream.heardBelow && squared < cut) {
                 std::int32_t half = 0;
-                if (d.handled[i]) {
-                    half = d.handedOn[i];
+                if (handled[i]) {
+                    half = handedOn[i];
                     if (half < 0)
                         half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
-                } else if (const std::uint16_t tag = d.tags[i]; (tag == 0 || tag == listener.regionTag) &&
-                                                                (d.picky[i] == 0 || !keptOut(events[i], listener))) {
+                } else if (const std::uint16_t tag = tags[i]; (tag == 0 || tag == listener.regionTag) &&
+                                                              (picky[i] == 0 || !keptOut(events[i], listener))) {
                     half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                 }
                 if (half != 0)
