@@ -243,6 +243,42 @@ TEST_F(SoundChoiceTest, CopiesAtEveryWholeDistanceAreHeardAsThePlainChoiceHeardT
     EXPECT_EQ(h, 8587898656243715762ull);
 }
 
+// The same copies at every whole distance, now within a tagged polygon's
+// box, so that each is read one by one for its region check before its
+// sound's run is worked out: listeners of the polygon's tag and of another,
+// chosen at once, hear as one by one, fresh and remembered.
+TEST_F(SoundChoiceTest, CopiesAtEveryWholeDistanceWithinAPolygonHearAtOnceAsOneByOne) {
+    w().soundEvents.clear();
+    w().polygons.clear();
+    MapPolygon poly;
+    poly.points = {{1300, 2300}, {2700, 2300}, {2700, 3700}, {1300, 3700}};
+    poly.minX = 1300;
+    poly.minY = 2300;
+    poly.maxX = 2700;
+    poly.maxY = 3700;
+    poly.minimapGroup = 2;
+    w().polygons.push_back(poly);
+    std::vector<SoundListener> listeners(4);
+    const float places[][2] = {{2000, 3000}, {2000.5f, 3000}, {2310, 3000}, {2000, 2999.5f}};
+    for (std::size_t k = 0; k < listeners.size(); ++k) {
+        listeners[k].id = 100 + static_cast<std::uint32_t>(k);
+        listeners[k].x = places[k][0];
+        listeners[k].y = places[k][1];
+        listeners[k].panExtent = 300;
+        listeners[k].regionTag = static_cast<std::uint8_t>(k == 3 ? 1 : 2);
+    }
+    for (const char* name : {"SecretFound", "HarpoonBroken", "AwardGuide", "LevelUp"})
+        for (int d = -620; d <= 620; ++d) {
+            w().playSoundAt(sid(name), 0, 0, 2000.0f + static_cast<float>(d), 3000);
+            w().playSoundAt(sid(name), 0, 0, 2000, 3000.0f + static_cast<float>(d));
+        }
+    std::shuffle(w().soundEvents.begin(), w().soundEvents.end(), std::minstd_rand(5));
+    std::size_t bytes = 0;
+    for (const std::vector<std::uint8_t>& heard : expectAtOnceAsOneByOne(listeners, 5))
+        bytes += heard.size();
+    EXPECT_GT(bytes, 4u * 3 * 600) << "the copies are heard";
+}
+
 // More distinct reaches than the choice keeps apart (fourteen sounds, each of
 // its own reach from 100 to 5,950 units, some capped, some putting the older
 // of equals first, two of them spell gestures), over a sound table of the
