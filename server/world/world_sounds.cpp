@@ -139,17 +139,18 @@ inline std::uint64_t reciprocalOf(std::int32_t r) {
     return r >= 2 && r <= 42949672 ? std::numeric_limits<std::uint64_t>::max() / static_cast<std::uint64_t>(r) + 1 : 0;
 }
 
-// panOver for a listener's many messages, `extent` the divisor panDivisor
-// gives: fifty times any 32-bit offset is a whole number below 2^53, so its
-// quotient by a whole extent of at most 2^31, rounded once, lies closer to the
-// true quotient than the true quotient lies to any other whole number, and
+// panOver's pan of a whole offset, `extent` the divisor panDivisor gives:
+// fifty times any 32-bit offset is a whole number below 2^53, so its quotient
+// by a whole extent of at most 2^31, rounded once, lies closer to the true
+// quotient than the true quotient lies to any other whole number, and
 // truncates as the integer division does.
-// panFor of an offset the plain cast truncates: |offset| < 1e9.
 inline std::int8_t panOfNear(std::int32_t offset, double extent) {
     const double pan = static_cast<double>(offset) * 50 / extent;
     // The bounds are whole: held to them before or after the truncation alike.
     return static_cast<std::int8_t>(static_cast<std::int32_t>(std::clamp(pan, -128.0, 127.0)));
 }
+// panOver for a listener's many messages; an offset within 1e9 truncates as
+// the plain cast does.
 inline std::int8_t panFor(float dx, double extent) {
     return panOfNear(std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx), extent);
 }
@@ -1226,7 +1227,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                            if (half == 0)
                                continue;
                            // The event's x is a float's value exactly: the offset is the event's own,
-                           // and short of the table's range, far below 1e9, where the table is read.
+                           // and within the table's range, far inside 1e9, where the table is read.
                            const float offset = static_cast<float>(e.x) - listener.x;
                            writePlacedMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
                                               halves != nullptr ? panOfNear(static_cast<std::int32_t>(offset), extent)
