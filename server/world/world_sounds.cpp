@@ -139,17 +139,20 @@ inline std::uint64_t reciprocalOf(std::int32_t r) {
     return r >= 2 && r <= 42949672 ? std::numeric_limits<std::uint64_t>::max() / static_cast<std::uint64_t>(r) + 1 : 0;
 }
 
-// panOver for a listener's many messages, with `reciprocal` reciprocalOf
-// the extent (0: the division itself): the quotient of the magnitude, given
-// the sign, truncates toward zero as the division does.
-inline std::int8_t panOver(float dx, std::int64_t extent, std::uint64_t reciprocal) {
-    const std::int32_t offset = std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx);
-    if (reciprocal == 0 || offset < -42949672 || offset > 42949672)
-        return panOver(dx, extent);
-    const std::int32_t n = offset * 50;
-    const std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-    const auto q = static_cast<std::int64_t>((static_cast<unsigned __int128>(reciprocal) * magnitude) >> 64);
-    return static_cast<std::int8_t>(std::clamp<std::int64_t>(n < 0 ? -q : q, -128, 127));
+// panOver's pan of a whole offset, `extent` the divisor panDivisor gives:
+// fifty times any 32-bit offset is a whole number below 2^53, so its quotient
+// by a whole extent of at most 2^31, rounded once, lies closer to the true
+// quotient than the true quotient lies to any other whole number, and
+// truncates as the integer division does.
+inline std::int8_t panOfNear(std::int32_t offset, double extent) {
+    const double pan = static_cast<double>(offset) * 50 / extent;
+    // The bounds are whole: held to them before or after the truncation alike.
+    return static_cast<std::int8_t>(static_cast<std::int32_t>(std::clamp(pan, -128.0, 127.0)));
+}
+// panOver for a listener's many messages; an offset within 1e9 truncates as
+// the plain cast does.
+inline std::int8_t panFor(float dx, double extent) {
+    return panOfNear(std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx), extent);
 }
 
 // The loudness at `squared` units squared from a sound of range r, for a
@@ -396,6 +399,8 @@ struct DigestEvent {
     bool settled = false;
     std::uint8_t tag = 0; // the fixed tag, where settled
     bool picky = false;   // as SoundDigest::picky
+    // Settled, of tag 0 and not picky: heard by every listener within reach.
+    bool plain = false;
 };
 // What the choice reads of a sound's setting, worked out once a choice for
 // each sound it meets.
@@ -407,9 +412,10 @@ struct SoundFacts {
     // certain; below `audibleBelow`, it is not; between, only the root tells.
     double silentFrom = HUGE_VAL;
     double audibleBelow = 0;
-    bool olderFirst = false;  // equally loud copies keep the older first
-    bool heard = false;       // a reach and samples: only such a sound's copies may be heard
-    std::int32_t stream = -1; // the sound's stream in the digest, or -1
+    bool olderFirst = false;       // equally loud copies keep the older first
+    bool heard = false;            // a reach and samples: only such a sound's copies may be heard
+    std::int32_t stream = -1;      // the sound's stream in the digest, or -1
+    std::int32_t digestClass = -1; // the class of the digest's cells its copies are in, or -1
 };
 // An event's region tag as far as the choice has learnt it: unknown until
 // its first region check, then fixed where the check cannot turn the ray
@@ -445,7 +451,8 @@ struct SoundDigest {
     std::vector<std::uint32_t> streamEvent;
     // The streamed events the one-by-one reading still takes for a listener
     // (all at first), and by event number whether it does and the half
-    // loudness it handed on for the listener (0: kept out).
+    // loudness it handed on for the listener (0: kept out; -1: heard, its
+    // loudness left to the stream).
     std::vector<std::uint32_t> open;
     std::vector<std::uint8_t> handled;
     std::vector<std::int32_t> handedOn;
@@ -584,6 +591,7 @@ inline double openCut(const SoundFacts& f) {
     f.olderFirst = (s.flags & 0x10) != 0;
     f.heard = s.range > 0 && s.variants > 0;
     f.stream = -1;
+    f.digestClass = -1;
     f.silentFrom = quietFrom(s.range, 0);
     // Below (w - 1/2) squared the root stays below w, the first silent distance.
     const std::int64_t w = s.range > 0 && s.range <= boundedRange ? quietDistance(s.range, 0) : -1;
@@ -728,7 +736,12 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     d.cellStart[0] = 0; // each class's cells are cleared as it is made
     d.streams.clear();
     std::size_t kept = 0, streamed = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
+    std::uint16_t* tags = d.tags.data();
+    std::uint8_t* picky = d.picky.data();
+    std::uint16_t* buckets = d.bucketOfEvent.data();
+    const bool noPolygons = w.polygons.empty();
+    const std::size_t count = events.size();
+    for (std::size_t i = 0; i < count; ++i) {
         const SoundEvent& e = events[i];
         // Many listeners: every event's sound worked out at once; a lone one
         // learns those it meets.
@@ -739,35 +752,41 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         // Tags fixed from the start where the region check would fix them
         // at once without turning the ray (soundRegionTag's answers).
         if (const ServerObject* maker = e.objectId != 0 ? taggedMaker(w, e) : nullptr)
-            d.tags[i] = maker->playerData->regionTag;
+            tags[i] = maker->playerData->regionTag;
         else
-            d.tags[i] = w.polygons.empty() || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
-        d.picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
-        const bool inTable = e.sound < qor::audio::kSoundSettingCount;
-        d.bucketOfEvent[i] = 0xFFFF;
-        if (!f.heard || !std::isfinite(e.x) || !std::isfinite(e.y))
-            continue;
-        if (inTable && f.limit != 0) {
-            if (f.stream < 0) {
-                f.stream = static_cast<std::int32_t>(d.streams.size());
-                const double reach = static_cast<double>(f.range);
-                const double heardBelow = std::min(reach * reach, f.silentFrom);
-                d.streams.push_back(SoundStream{e.sound, 0, 0, heardBelow});
+            tags[i] = noPolygons || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
+        picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
+        std::uint16_t bucket = 0xFFFF;
+        if (f.heard && std::isfinite(e.x) && std::isfinite(e.y)) {
+            if (e.sound < qor::audio::kSoundSettingCount && f.limit != 0) {
+                if (f.stream < 0) {
+                    f.stream = static_cast<std::int32_t>(d.streams.size());
+                    const double reach = static_cast<double>(f.range);
+                    const double heardBelow = std::min(reach * reach, f.silentFrom);
+                    d.streams.push_back(SoundStream{e.sound, 0, 0, heardBelow});
+                }
+                ++d.streams[static_cast<std::size_t>(f.stream)].end;
+                bucket = streamedBucket;
+                ++streamed;
+            } else {
+                // A sound's class, its reach and whether the class keeps one
+                // range hang on the sound's range alone: settled at its first copy.
+                if (f.digestClass < 0) {
+                    const std::size_t c = digestClassOf(d, f.range);
+                    f.digestClass = static_cast<std::int32_t>(c);
+                    d.classReach[c] = std::max(d.classReach[c], static_cast<double>(f.range));
+                    if (f.range != d.classRange[c])
+                        d.halvesStart[c] = -1;
+                }
+                const int cell =
+                    digestCellOf(static_cast<double>(e.y)) * digestCells + digestCellOf(static_cast<double>(e.x));
+                bucket = static_cast<std::uint16_t>(static_cast<std::size_t>(f.digestClass) * digestClassCells +
+                                                    static_cast<std::size_t>(cell));
+                ++d.cellStart[static_cast<std::size_t>(bucket) + 1];
+                ++kept;
             }
-            ++d.streams[static_cast<std::size_t>(f.stream)].end;
-            d.bucketOfEvent[i] = streamedBucket;
-            ++streamed;
-            continue;
         }
-        const std::size_t c = digestClassOf(d, f.range);
-        d.classReach[c] = std::max(d.classReach[c], static_cast<double>(f.range));
-        if (f.range != d.classRange[c])
-            d.halvesStart[c] = -1;
-        const int cell = digestCellOf(static_cast<double>(e.y)) * digestCells + digestCellOf(static_cast<double>(e.x));
-        const std::size_t bucket = c * digestClassCells + static_cast<std::size_t>(cell);
-        d.bucketOfEvent[i] = static_cast<std::uint16_t>(bucket);
-        ++d.cellStart[bucket + 1];
-        ++kept;
+        buckets[i] = bucket;
     }
     // Only the classes made are read.
     const std::size_t usedCells = d.classes * digestClassCells;
@@ -810,36 +829,43 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
     d.handedOn.resize(events.size());
     thread_local std::array<std::uint32_t, digestClasses * digestClassCells> next;
     std::copy(d.cellStart.begin(), d.cellStart.begin() + static_cast<std::ptrdiff_t>(usedCells), next.begin());
+    DigestEvent* placed = d.events.data();
+    float* streamX = d.streamX.data();
+    float* streamY = d.streamY.data();
+    std::uint32_t* streamEvent = d.streamEvent.data();
+    std::uint8_t* handled = d.handled.data();
+    SoundStream* streams = d.streams.data();
     for (std::size_t i = events.size(); i-- > 0;) {
-        const std::uint16_t bucket = d.bucketOfEvent[i];
+        const std::uint16_t bucket = buckets[i];
+        const SoundEvent& e = events[i];
         if (bucket < streamedBucket) {
-            const SoundEvent& e = events[i];
             // From `silentFrom` on, a copy within reach is dropped before anything else is asked of it.
             const SoundFacts& f = factsOf(d, e.sound);
             const double reach = static_cast<double>(f.range);
             // Below the reach, a copy of an unlimited sound is short of its cut,
             // which no run narrows.
-            const bool settled = d.tags[i] < tagUnknown && f.limit == 0;
-            d.events[next[bucket]++] = {static_cast<double>(e.x),
-                                        static_cast<double>(e.y),
-                                        std::min(reach * reach, f.silentFrom),
-                                        static_cast<std::uint32_t>(i),
-                                        placedSound(e.sound),
-                                        e.objectId,
-                                        settled,
-                                        static_cast<std::uint8_t>(d.tags[i]),
-                                        d.picky[i] != 0};
+            const bool settled = tags[i] < tagUnknown && f.limit == 0;
+            placed[next[bucket]++] = {static_cast<double>(e.x),
+                                      static_cast<double>(e.y),
+                                      std::min(reach * reach, f.silentFrom),
+                                      static_cast<std::uint32_t>(i),
+                                      placedSound(e.sound),
+                                      e.objectId,
+                                      settled,
+                                      static_cast<std::uint8_t>(tags[i]),
+                                      picky[i] != 0,
+                                      settled && tags[i] == 0 && picky[i] == 0};
             continue;
         }
         if (bucket != streamedBucket)
             continue;
-        SoundStream& stream = d.streams[static_cast<std::size_t>(factsOf(d, events[i].sound).stream)];
-        d.streamX[stream.end] = events[i].x;
-        d.streamY[stream.end] = events[i].y;
-        d.streamEvent[stream.end++] = static_cast<std::uint32_t>(i);
+        SoundStream& stream = streams[static_cast<std::size_t>(factsOf(d, e.sound).stream)];
+        streamX[stream.end] = e.x;
+        streamY[stream.end] = e.y;
+        streamEvent[stream.end++] = static_cast<std::uint32_t>(i);
         // Only a copy whose tag is not yet fixed is open to the one-by-one reading.
-        const bool open = d.tags[i] >= tagUnknown;
-        d.handled[i] = open;
+        const bool open = tags[i] >= tagUnknown;
+        handled[i] = open;
         if (open)
             d.open.push_back(static_cast<std::uint32_t>(i));
     }
@@ -984,19 +1010,23 @@ void openCopies(SoundDigest& d, const std::vector<SoundEvent>& events, double lx
                 std::uint64_t* passed) {
     if (d.departed * 4 > d.open.size())
         layOutOpen(d, events);
+    const DigestEvent* open = d.openEvents.data();
+    const std::uint16_t* tags = d.tags.data();
+    std::uint8_t* handled = d.handled.data();
+    std::int32_t* handedOn = d.handedOn.data();
     visitCells(d.openStart.data(), d.openReach, lx, ly, [&](std::uint32_t from, std::uint32_t to) {
         for (std::uint32_t k = from; k < to; ++k) {
-            const DigestEvent& e = d.openEvents[k];
+            const DigestEvent& e = open[k];
             const double dx = e.x - lx, dy = e.y - ly;
             const double squared = dx * dx + dy * dy + 0.1;
             if (!(squared < e.reach2))
                 continue;
             const std::uint32_t i = e.event;
-            const bool takes = d.tags[i] >= tagUnknown;
-            d.handled[i] = takes;
+            const bool takes = tags[i] >= tagUnknown;
+            handled[i] = takes;
             if (!takes)
                 continue;
-            d.handedOn[i] = 0;
+            handedOn[i] = 0;
             square[i] = squared;
             passed[i >> 6] |= std::uint64_t{1} << (i & 63);
         }
@@ -1029,9 +1059,14 @@ inline bool keptOut(const SoundEvent& event, const SoundListener& listener) {
 // written at `at` as it ends, the streams by their sound, lowest first: the
 // order the chosen copies are sent in. Gives the end of the messages.
 std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const SoundListener& listener, double lx,
-                          double ly, std::uint8_t* at, std::int64_t extent, std::uint64_t panReciprocal) {
+                          double ly, std::uint8_t* at, double extent) {
     const float* xs = d.streamX.data();
     const float* ys = d.streamY.data();
+    const std::uint32_t* streamEvent = d.streamEvent.data();
+    const std::uint8_t* handled = d.handled.data();
+    const std::int32_t* handedOn = d.handedOn.data();
+    const std::uint16_t* tags = d.tags.data();
+    const std::uint8_t* picky = d.picky.data();
     const Floats lxs = {listener.x, listener.x, listener.x, listener.x};
     const Floats lys = {listener.y, listener.y, listener.y, listener.y};
     std::vector<Instance>& held = scratchHeld;
@@ -1045,16 +1080,18 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
         held.resize(std::min<std::size_t>(static_cast<std::size_t>(setting.limit), stream.end - stream.begin));
         // Returns the bound the next copies are held to.
         const auto offer = [&](std::uint32_t j) {
-            const std::uint32_t i = d.streamEvent[j];
+            const std::uint32_t i = streamEvent[j];
             // Within earshot (where `handled` is this listener's) and short of the cut.
             const double dx = static_cast<double>(xs[j]) - lx, dy = static_cast<double>(ys[j]) - ly;
             const double squared = dx * dx + dy * dy + 0.1;
             if (squared < stream.heardBelow && squared < cut) {
                 std::int32_t half = 0;
-                if (d.handled[i]) {
-                    half = d.handedOn[i];
-                } else if (const std::uint16_t tag = d.tags[i]; (tag == 0 || tag == listener.regionTag) &&
-                                                                (d.picky[i] == 0 || !keptOut(events[i], listener))) {
+                if (handled[i]) {
+                    half = handedOn[i];
+                    if (half < 0)
+                        half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                } else if (const std::uint16_t tag = tags[i]; (tag == 0 || tag == listener.regionTag) &&
+                                                              (picky[i] == 0 || !keptOut(events[i], listener))) {
                     half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                 }
                 if (half != 0)
@@ -1095,8 +1132,7 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
         }
         for (std::int32_t n = 0; n < run.count; ++n) {
             const SoundEvent& event = events[held[static_cast<std::size_t>(n)].event];
-            at = writeAudioMessage(at, event.objectId == listener.id,
-                                   panOver(event.x - listener.x, extent, panReciprocal), event.sound,
+            at = writeAudioMessage(at, event.objectId == listener.id, panFor(event.x - listener.x, extent), event.sound,
                                    held[static_cast<std::size_t>(n)].volume);
         }
     }
@@ -1136,8 +1172,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     std::uint64_t* ready = scratchHeard.data();
     std::uint8_t* settled = scratchSettled.data();
     const SoundEvent* events = w.soundEvents.data();
-    const std::int64_t extent = panDivisor(listener.panExtent);
-    const std::uint64_t panReciprocal = reciprocalOf(static_cast<std::int32_t>(extent));
+    const double extent = static_cast<double>(panDivisor(listener.panExtent));
     if (!digest.cells) {
         for (std::size_t i = 0; i < w.soundEvents.size(); ++i) {
             const SoundEvent& event = w.soundEvents[i];
@@ -1151,47 +1186,56 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     }
     if constexpr (Gathered)
         openCopies(digest, w.soundEvents, lx, ly, square, passed);
+    const DigestEvent* cellEvents = digest.events.data();
     for (std::size_t c = 0; c < digest.classes; ++c) {
         const std::uint8_t* halves =
             digest.halvesStart[c] < 0 ? nullptr : digest.classHalves.data() + digest.halvesStart[c];
         const double range = static_cast<double>(digest.classRange[c]);
-        visitCells(
-            digest.cellStart.data() + c * digestClassCells, digest.classReach[c], lx, ly,
-            [&](std::uint32_t from, std::uint32_t to) {
-                for (std::uint32_t k = from; k < to; ++k) {
-                    const DigestEvent& e = digest.events[k];
-                    const double dx = e.x - lx, dy = e.y - ly;
-                    const double squared = dx * dx + dy * dy + 0.1;
-                    if (!(squared < e.reach2))
-                        continue;
-                    const std::uint64_t bit = std::uint64_t{1} << (e.event & 63);
-                    if (!e.settled) {
-                        square[e.event] = squared;
-                        passed[e.event >> 6] |= bit;
-                        continue;
-                    }
-                    if ((e.tag != 0 && e.tag != listener.regionTag) || (e.picky && keptOut(events[e.event], listener)))
-                        continue;
-                    std::int32_t half = 0;
-                    if (halves != nullptr) {
-                        // loudnessWithin's answer, read from the table by the root's whole part.
-                        const double d = std::sqrt(squared);
-                        if (!(d < range))
-                            continue;
-                        half = halves[static_cast<std::size_t>(d)];
-                    } else {
-                        const SoundFacts& setting = factsOf(digest, events[e.event].sound);
-                        half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
-                    }
-                    if (half == 0)
-                        continue;
-                    // The event's x is a float's value exactly: the offset is the event's own.
-                    writePlacedMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
-                                       panOver(static_cast<float>(e.x) - listener.x, extent, panReciprocal), e.placed,
-                                       half);
-                    ready[e.event >> 6] |= bit;
-                }
-            });
+        visitCells(digest.cellStart.data() + c * digestClassCells, digest.classReach[c], lx, ly,
+                   [&](std::uint32_t from, std::uint32_t to) {
+                       for (std::uint32_t k = from; k < to; ++k) {
+                           const DigestEvent& e = cellEvents[k];
+                           const double dx = e.x - lx, dy = e.y - ly;
+                           const double squared = dx * dx + dy * dy + 0.1;
+                           if (!(squared < e.reach2))
+                               continue;
+                           const std::uint64_t bit = std::uint64_t{1} << (e.event & 63);
+                           if (!e.plain) {
+                               if (!e.settled) {
+                                   square[e.event] = squared;
+                                   passed[e.event >> 6] |= bit;
+                                   continue;
+                               }
+                               if ((e.tag != 0 && e.tag != listener.regionTag) ||
+                                   (e.picky && keptOut(events[e.event], listener)))
+                                   continue;
+                           }
+                           std::int32_t half = 0;
+                           if (halves != nullptr) {
+                               // loudnessWithin's answer, read from the table by the root's whole part.
+                               // The square passed the test above, so it is a number, and at least 0.1.
+                               if (!(squared >= 0))
+                                   __builtin_unreachable();
+                               const double d = std::sqrt(squared);
+                               if (!(d < range))
+                                   continue;
+                               half = halves[static_cast<std::int64_t>(d)];
+                           } else {
+                               const SoundFacts& setting = factsOf(digest, events[e.event].sound);
+                               half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
+                           }
+                           if (half == 0)
+                               continue;
+                           // The event's x is a float's value exactly: the offset is the event's own,
+                           // and within the table's range, far inside 1e9, where the table is read.
+                           const float offset = static_cast<float>(e.x) - listener.x;
+                           writePlacedMessage(settled + 4 * static_cast<std::size_t>(e.event), e.maker == listener.id,
+                                              halves != nullptr ? panOfNear(static_cast<std::int32_t>(offset), extent)
+                                                                : panFor(offset, extent),
+                                              e.placed, half);
+                           ready[e.event >> 6] |= bit;
+                       }
+                   });
     }
     // Newest event first, as the events would be read one by one: the tests
     // that read only the event and the listener, then the region check, which
@@ -1209,16 +1253,26 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
     const std::uint16_t* tags = digest.tags.data();
     const std::uint8_t* picky = digest.picky.data();
     for (std::size_t word = passedBits.size(); word-- > 0;) {
-        const std::uint64_t readyBits = Gathered ? ready[word] : 0;
-        for (std::uint64_t bits = passed[word] | readyBits; bits != 0;) {
-            const int bit = 63 - std::countl_zero(bits);
+        std::uint64_t readyBits = Gathered ? ready[word] : 0;
+        for (std::uint64_t bits = passed[word] & ~readyBits;;) {
+            if constexpr (Gathered) {
+                // The messages already written for the settled copies newer
+                // than the next event read, newest first.
+                const int next = bits == 0 ? -1 : 63 ^ std::countl_zero(bits);
+                std::uint64_t newer = next < 0 ? readyBits : readyBits & ~((std::uint64_t{2} << next) - 1);
+                readyBits ^= newer;
+                const std::uint8_t* messages = settled + 4 * 64 * word;
+                for (; newer != 0; at += 4) {
+                    const int bit = 63 ^ std::countl_zero(newer); // the highest set
+                    newer &= ~(std::uint64_t{1} << bit);
+                    std::memcpy(at, messages + 4 * bit, 4);
+                }
+            }
+            if (bits == 0)
+                break;
+            const int bit = 63 ^ std::countl_zero(bits);
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
-            if (Gathered && ((readyBits >> bit) & 1) != 0) {
-                std::memcpy(at, settled + 4 * i, 4);
-                at += 4;
-                continue;
-            }
             const SoundEvent& event = events[i];
             if constexpr (Gathered) {
                 // A copy of a fixed tag: kept out by team, id or chant, past
@@ -1235,8 +1289,7 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                         const std::int32_t half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                         if (half != 0)
                             at = writeAudioMessage(at, event.objectId == listener.id,
-                                                   panOver(event.x - listener.x, extent, panReciprocal), event.sound,
-                                                   half);
+                                                   panFor(event.x - listener.x, extent), event.sound, half);
                         continue;
                     }
                 }
@@ -1256,8 +1309,10 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
             // hands on its loudness.
             const bool streamed = Gathered && run != nullptr && setting.limit != 0;
             const bool passedOver = !streamed && (setting.limit < 0 || (run && squared >= run->skipFrom));
+            // A streamed copy surely loud enough to be heard needs only its
+            // check here: its stream works its loudness out if it offers it.
             std::int32_t half = 0;
-            if (!passedOver || squared >= setting.audibleBelow) {
+            if ((!passedOver && !streamed) || squared >= setting.audibleBelow) {
                 half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                 if (half == 0)
                     continue;
@@ -1277,21 +1332,21 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
                     continue;
             }
             if (streamed) {
-                digest.handedOn[i] = half;
+                digest.handedOn[i] = half != 0 ? half : -1;
                 continue;
             }
             if (passedOver)
                 continue;
             if (setting.limit == 0) {
-                at = writeAudioMessage(at, event.objectId == listener.id,
-                                       panOver(event.x - listener.x, extent, panReciprocal), event.sound, half);
+                at = writeAudioMessage(at, event.objectId == listener.id, panFor(event.x - listener.x, extent),
+                                       event.sound, half);
                 continue;
             }
             keepCopy(chosen, run, setting, event.sound, static_cast<std::uint32_t>(i), half);
         }
     }
     if constexpr (Gathered)
-        at = hearStreams(digest, events, listener, lx, ly, at, extent, panReciprocal);
+        at = hearStreams(digest, events, listener, lx, ly, at, extent);
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;
     for (const Instance& instance : chosen) {
@@ -1302,8 +1357,8 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener
         if (++runCount > factsOf(digest, instance.sound).limit)
             continue;
         const SoundEvent& event = events[instance.event];
-        at = writeAudioMessage(at, event.objectId == listener.id, panOver(event.x - listener.x, extent, panReciprocal),
-                               event.sound, instance.volume);
+        at = writeAudioMessage(at, event.objectId == listener.id, panFor(event.x - listener.x, extent), event.sound,
+                               instance.volume);
     }
     out.insert(out.end(), buffer.data(), at);
 }

@@ -243,6 +243,42 @@ TEST_F(SoundChoiceTest, CopiesAtEveryWholeDistanceAreHeardAsThePlainChoiceHeardT
     EXPECT_EQ(h, 8587898656243715762ull);
 }
 
+// The same copies at every whole distance, now within a tagged polygon's
+// box, so that each is read one by one for its region check before its
+// sound's run is worked out: listeners of the polygon's tag and of another,
+// chosen at once, hear as one by one, fresh and remembered.
+TEST_F(SoundChoiceTest, CopiesAtEveryWholeDistanceWithinAPolygonHearAtOnceAsOneByOne) {
+    w().soundEvents.clear();
+    w().polygons.clear();
+    MapPolygon poly;
+    poly.points = {{1300, 2300}, {2700, 2300}, {2700, 3700}, {1300, 3700}};
+    poly.minX = 1300;
+    poly.minY = 2300;
+    poly.maxX = 2700;
+    poly.maxY = 3700;
+    poly.minimapGroup = 2;
+    w().polygons.push_back(poly);
+    std::vector<SoundListener> listeners(4);
+    const float places[][2] = {{2000, 3000}, {2000.5f, 3000}, {2310, 3000}, {2000, 2999.5f}};
+    for (std::size_t k = 0; k < listeners.size(); ++k) {
+        listeners[k].id = 100 + static_cast<std::uint32_t>(k);
+        listeners[k].x = places[k][0];
+        listeners[k].y = places[k][1];
+        listeners[k].panExtent = 300;
+        listeners[k].regionTag = static_cast<std::uint8_t>(k == 3 ? 1 : 2);
+    }
+    for (const char* name : {"SecretFound", "HarpoonBroken", "AwardGuide", "LevelUp"})
+        for (int d = -620; d <= 620; ++d) {
+            w().playSoundAt(sid(name), 0, 0, 2000.0f + static_cast<float>(d), 3000);
+            w().playSoundAt(sid(name), 0, 0, 2000, 3000.0f + static_cast<float>(d));
+        }
+    std::shuffle(w().soundEvents.begin(), w().soundEvents.end(), std::minstd_rand(5));
+    std::size_t bytes = 0;
+    for (const std::vector<std::uint8_t>& heard : expectAtOnceAsOneByOne(listeners, 5))
+        bytes += heard.size();
+    EXPECT_GT(bytes, 4u * 3 * 600) << "the copies are heard";
+}
+
 // More distinct reaches than the choice keeps apart (fourteen sounds, each of
 // its own reach from 100 to 5,950 units, some capped, some putting the older
 // of equals first, two of them spell gestures), over a sound table of the
@@ -391,6 +427,40 @@ TEST_F(SoundChoiceTest, RangesChangedBetweenChoicesAreHeardAtOnceAsOneByOne) {
             bytes += heard.size();
         EXPECT_GT(bytes, 4u * 10 * 10) << r.levelUp << ", " << r.bigGong << ": the crowds are heard";
     }
+}
+
+// The pan of every message, whichever way the choice reaches it (a lone
+// listener, or many with the copy of an unlimited or of a capped sound), is
+// soundPan's for the copy's offset: whole, fractional and halfway offsets on
+// both sides, at and past where the pan is held to one side, over extents
+// from none to past the 32-bit range.
+TEST_F(SoundChoiceTest, EveryMessageCarriesThePanOfItsOffset) {
+    w().polygons.clear();
+    const float extents[] = {0,   0.5f, 1,     3,    7,    299.5f,
+                             300, 401,  65536, 1e9f, 3e9f, std::numeric_limits<float>::quiet_NaN()};
+    const float offsets[] = {0,   0.5f,   -0.5f, 0.99f, -0.99f, 1,    -1,     7,       -7,     8,
+                             -8,  49.99f, 50,    -50,   255.5f, -256, 299.5f, -299.5f, 300,    -300,
+                             301, 1e-3f,  3.75f, 99,    -99,    580,  -580,   587.75f, -587.5f};
+    for (const std::uint32_t sound : {sid("LevelUp"), sid("SecretFound")})
+        for (const float extent : extents)
+            for (const float dx : offsets) {
+                w().soundEvents.clear();
+                w().playSoundAt(sound, 0, 0, 2000 + dx, 3000 + 0.25f);
+                SoundListener l;
+                l.id = 7;
+                l.x = 2000;
+                l.y = 3000;
+                l.panExtent = extent;
+                std::vector<std::vector<std::uint8_t>> heard(2);
+                w().soundsForListeners(std::vector<SoundListener>{l, l}, heard);
+                heard.push_back(w().soundsForListener(l));
+                // The listener's place less the event's, as the choice works it out.
+                const auto pan = static_cast<std::uint8_t>(soundPan((2000 + dx) - 2000.0f, extent));
+                for (const std::vector<std::uint8_t>& bytes : heard) {
+                    ASSERT_EQ(bytes.size(), 4u) << dx << " / " << extent;
+                    EXPECT_EQ(bytes[1], pan) << dx << " / " << extent;
+                }
+            }
 }
 
 } // namespace
