@@ -38,17 +38,18 @@ bool moved(const ServerObject& c) {
 // pushed a turn.
 bool turnTowardsTrouble(Fight& fight, ServerObject& creature) {
     MonsterData& m = *creature.monsterData;
+    // The tests only read, so the type's name is compared only when there is
+    // a turn to refuse.
+    const bool hurt = (m.status & INJURED) != 0;
+    if (!hurt && !(fight.frame - m.actionStartFrame > 15 && moved(creature)))
+        return false;
     if (typeIs(creature, "Mimic"))
         return false;
-    if (m.status & INJURED) {
+    if (hurt)
         pushPoint(fight, creature, ACTION_FACE_LOCATION, creature.lastHitX, creature.lastHitY);
-        return true;
-    }
-    if (fight.frame - m.actionStartFrame > 15 && moved(creature)) {
+    else
         pushPoint(fight, creature, ACTION_FACE_LOCATION, creature.prevX, creature.prevY);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 // The facing vector's dot product with the unit vector towards a point.

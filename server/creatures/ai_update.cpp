@@ -92,9 +92,11 @@ bool isCritter(const ServerObject& c) {
     return id == atom::FishBig || id == atom::FishSmall || id == atom::GreenFrog || id == atom::Rat;
 }
 
-// Bit k set when argument k of the kind names an object, as the action
-// table's row says.
-std::array<std::uint8_t, lastKind + 1> objectArgumentBits() {
+// The stack refresh's work for a kind: bit k set when argument k names an
+// object, as the action table's row says, and followsBit when its point
+// follows an object. A kind with none is passed over.
+constexpr std::uint8_t followsBit = 4;
+std::array<std::uint8_t, lastKind + 1> refreshWorkBits() {
     std::array<std::uint8_t, lastKind + 1> bits{};
     for (std::size_t kind = 0; kind < bits.size(); ++kind) {
         const auto& row = qor::map::xfer::aiActionTable[kind];
@@ -102,6 +104,9 @@ std::array<std::uint8_t, lastKind + 1> objectArgumentBits() {
             if (row.argumentTypes[k] == qor::map::xfer::aiArgObject)
                 bits[kind] |= static_cast<std::uint8_t>(1u << k);
     }
+    for (const std::int32_t kind :
+         {ACTION_ESCORT, ACTION_FIGHT, ACTION_MOVE_TO, ACTION_FAR_MOVE_TO, ACTION_MISSILE_ATTACK})
+        bits[static_cast<std::size_t>(kind)] |= followsBit;
     return bits;
 }
 
@@ -110,7 +115,7 @@ std::array<std::uint8_t, lastKind + 1> objectArgumentBits() {
 void refreshStack(Fight& ctx, ServerObject& c) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
-    static const std::array<std::uint8_t, lastKind + 1> objectArguments = objectArgumentBits();
+    static const std::array<std::uint8_t, lastKind + 1> refreshWork = refreshWorkBits();
     // Asked only when a walk's object is out of sight; the walk below
     // changes words, never kinds, so the answer holds for the whole walk.
     auto escorting = [&] {
@@ -135,13 +140,17 @@ void refreshStack(Fight& ctx, ServerObject& c) {
         AiStackEntry& e = m.stack[static_cast<std::size_t>(i)];
         if (e.kind < 0 || e.kind > lastKind)
             continue;
-        const std::uint8_t objects = objectArguments[static_cast<std::size_t>(e.kind)];
-        if (objects & 1)
+        const std::uint8_t work = refreshWork[static_cast<std::size_t>(e.kind)];
+        if (work == 0)
+            continue;
+        if (work & 1)
             if (const std::uint32_t id = e.wordA(); id != 0 && !present(id))
                 e.setWordA(0);
-        if (objects & 2)
+        if (work & 2)
             if (const std::uint32_t id = e.wordB(); id != 0 && !present(id))
                 e.setWordB(0);
+        if (!(work & followsBit))
+            continue;
         switch (e.kind) {
             case ACTION_ESCORT:
                 if (const ServerObject* o = present(e.wordB()))

@@ -152,7 +152,7 @@ bool World::canSee(const ServerObject& viewer, const ServerObject& target) {
                       std::max(sight.y1, sight.y2)};
     bool blocked = false;
     objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
-        if (&o == &viewer || &o == &target || !(o.flags & SHADOW))
+        if (!(o.flags & SHADOW) || &o == &viewer || &o == &target)
             return true;
         if (o.classes & DOOR) {
             if (!(o.subclasses & doorGate)) {
