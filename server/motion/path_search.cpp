@@ -278,6 +278,11 @@ public:
     static std::size_t bit(int x, int y) {
         return static_cast<std::size_t>(x + 1) * rowBits + static_cast<std::size_t>(y + 8);
     }
+    // The bit of the cell x * 256 + y in the grid: rows are 64 bits longer.
+    static std::size_t bitOfCell(std::uint32_t cell) {
+        static_assert(rowBits == wallGridSize + 64);
+        return cell + ((cell >> 8) << 6) + rowBits + 8;
+    }
     static constexpr std::int32_t stepBits(int dx, int dy) { return dx * static_cast<std::int32_t>(rowBits) + dy; }
 
 private:
@@ -842,7 +847,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
             // The grid index of this cell, in the cells and the wall grid.
             const std::int32_t hereIndex = node.cell;
             NavCell* const here = cells + hereIndex;
-            const std::size_t hereBit = MetCells::bit(nodeX, nodeY);
+            const std::size_t hereBit = MetCells::bitOfCell(node.cell);
             auto sideIndex = [hereIndex](std::int32_t offset) { return static_cast<std::size_t>(hereIndex + offset); };
             if (readBits) {
                 rowLow = std::min(rowLow, nodeX);
