@@ -222,6 +222,12 @@ struct Node {
     std::uint16_t cell;  // x * 256 + y
     std::uint16_t flags; // 4 portal node, its portal's id in Scratch::portals
     std::int32_t parent;
+    // A node without a portal, made as one word.
+    static Node of(std::int32_t cell, std::int32_t parent) {
+        const std::uint64_t word = static_cast<std::uint16_t>(cell) | std::uint64_t{static_cast<std::uint32_t>(parent)}
+                                                                          << 32;
+        return std::bit_cast<Node>(word);
+    }
     int x() const { return cell >> 8; }
     int y() const { return cell & 0xFF; }
 };
@@ -257,23 +263,29 @@ public:
         markedLow_ = std::min(markedLow_, low);
         markedHigh_ = std::max(markedHigh_, high);
     }
-    // Marks a cell of a noted row or of a row beside one, by its bit.
-    void mark(std::size_t b) { bits_[b / 64] |= std::uint64_t{1} << (b % 64); }
-    // The nine cells round the cell of bit b and itself: bit (dx + 1) * 3 +
-    // dy + 1 for the cell (x + dx, y + dy).
-    std::uint32_t around(std::size_t b) const {
-        // Three bits lie within the eight bytes from the byte of the first,
-        // and the rows' bytes are the same distance apart; the word after the
-        // rows keeps the last row's read inside.
-        const std::size_t first = b - rowBits - 1;
-        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(bits_.data()) + first / 8;
-        auto row = [bytes, shift = first % 8](std::size_t k) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes + k * (rowBits / 8), sizeof w);
-            return static_cast<std::uint32_t>((w >> shift) & 7);
-        };
-        return row(0) | row(1) << 3 | row(2) << 6;
-    }
+    // The marks for a search to read and set, held apart from the rows noted
+    // (a search's own copy of where they are).
+    struct Bits {
+        std::uint64_t* words;
+        // Marks a cell of a noted row or of a row beside one, by its bit.
+        void mark(std::size_t b) const { words[b / 64] |= std::uint64_t{1} << (b % 64); }
+        // The nine cells round the cell of bit b and itself: bit (dx + 1) *
+        // 3 + dy + 1 for the cell (x + dx, y + dy).
+        std::uint32_t around(std::size_t b) const {
+            // Three bits lie within the eight bytes from the byte of the
+            // first, and the rows' bytes are the same distance apart; the word
+            // after the rows keeps the last row's read inside.
+            const std::size_t first = b - rowBits - 1;
+            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(words) + first / 8;
+            auto row = [bytes, shift = first % 8](std::size_t k) {
+                std::uint64_t w;
+                std::memcpy(&w, bytes + k * (rowBits / 8), sizeof w);
+                return static_cast<std::uint32_t>((w >> shift) & 7);
+            };
+            return row(0) | row(1) << 3 | row(2) << 6;
+        }
+    };
+    Bits bits() { return {bits_.data()}; }
     // The bit of cell (x, y), and how far a step's target's bit lies from it.
     static std::size_t bit(int x, int y) {
         return static_cast<std::size_t>(x + 1) * rowBits + static_cast<std::size_t>(y + 8);
@@ -742,17 +754,16 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         result.status = status;
         s.inUse = false;
     };
-    auto add = [&](std::int32_t cellIndex, std::int32_t parent) {
-        nodes[nodeCount++] = {static_cast<std::uint16_t>(cellIndex), 0, parent};
-    };
+    auto add = [&](std::int32_t cellIndex, std::int32_t parent) { nodes[nodeCount++] = Node::of(cellIndex, parent); };
     add(sx * N + sy, -1);
     cell(sx, sy).searchStamp = search;
     // A search with a cell test reads the marks of the cells themselves: a
     // test might search and so mark cells for a search of its own.
     if (readBits) {
         s.met.clear();
-        s.met.mark(MetCells::bit(sx, sy));
+        s.met.bits().mark(MetCells::bit(sx, sy));
     }
+    const MetCells::Bits marks = s.met.bits();
     static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
     static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
     // The steps, each with its distance between cells in the kept storage
@@ -857,7 +868,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
             // (or, reading the cells' own marks, those off the grid).
             const Step* const stepsHere = stepsFrom[static_cast<std::size_t>(r)].data();
             const unsigned untried =
-                untriedFrom[static_cast<std::size_t>(r)][readBits ? s.met.around(hereBit) : offGrid(nodeX, nodeY)];
+                untriedFrom[static_cast<std::size_t>(r)][readBits ? marks.around(hereBit) : offGrid(nodeX, nodeY)];
             for (unsigned left = untried; left != 0; left &= left - 1) {
                 const Step* const step = stepsHere + std::countr_zero(left);
                 NavCell& target = here[step->offset];
@@ -869,7 +880,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                 target.searchStamp = search;
                 const std::int32_t targetIndex = hereIndex + step->offset;
                 if (readBits)
-                    s.met.mark(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hereBit) + step->bits));
+                    marks.mark(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hereBit) + step->bits));
                 bool take = false;
                 if (!away && targetIndex == stepGoal && goalInSight(nodeX, nodeY)) {
                     take = true;
