@@ -743,13 +743,17 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     Node* const nodes = s.nodes.data();
     std::int32_t* const frontier = s.frontier.data();
     std::size_t nodeCount = 0;
-    // The rows of the cells taken, for the marks.
-    int rowLow = sx, rowHigh = sx;
+    // The level being taken, and whether a portal has been taken: a node of
+    // level k lies within k rows of the first unless a portal led to it, so
+    // those rows hold the marks.
+    int level = 0;
+    bool portalTaken = false;
     const bool readBits = !tested;
     auto finish = [&](std::int32_t end, bool reached, std::int32_t status) {
         draws.settled();
         if (readBits)
-            s.met.noteRows(rowLow, rowHigh);
+            s.met.noteRows(portalTaken ? 0 : std::max(0, sx - level),
+                           portalTaken ? N - 1 : std::min(N - 1, sx + level));
         buildPoints(w, s.nodes, s.portals, end, reached, gx, gy, result);
         result.status = status;
         s.inUse = false;
@@ -833,7 +837,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     // levelCount, or the first levelCount of the frontier list when listed.
     std::size_t levelEnd = 1, levelCount = 1;
     bool listed = false;
-    for (int level = 0;; ++level) {
+    for (;; ++level) {
         bool escapeFound = false, acceptedFound = false;
         const std::size_t nextBegin = nodeCount;
         for (std::size_t f = 0; f < levelCount; ++f) {
@@ -860,10 +864,6 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
             NavCell* const here = cells + hereIndex;
             const std::size_t hereBit = MetCells::bitOfCell(node.cell);
             auto sideIndex = [hereIndex](std::int32_t offset) { return static_cast<std::size_t>(hereIndex + offset); };
-            if (readBits) {
-                rowLow = std::min(rowLow, nodeX);
-                rowHigh = std::max(rowHigh, nodeX);
-            }
             // The steps left to try: every step but those onto marked cells
             // (or, reading the cells' own marks, those off the grid).
             const Step* const stepsHere = stepsFrom[static_cast<std::size_t>(r)].data();
@@ -938,6 +938,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                         return finish(bestNode, false, 1);
                     const int qx = std::clamp(cellOf(px), 0, N - 1), qy = std::clamp(cellOf(py), 0, N - 1);
                     add(qx * N + qy, ni);
+                    portalTaken = true;
                 }
             }
         }
