@@ -195,11 +195,21 @@ public:
                   std::minstd_rand::modulus == 0x7FFFFFFF);
     explicit DirectionDraws(std::minstd_rand& rng) : rng_(rng), state_(stateOf(rng)) {}
     int next() {
+        // The product's two parts sum to the next state, or to it plus the
+        // modulus; in the second case the state is below 2^17, a draw that
+        // is always taken.
         for (;;) {
-            state_ = followingDraw(state_);
-            const std::uint32_t v = static_cast<std::uint32_t>(state_) - 1u;
-            if (v < (1u << 30))
-                return static_cast<int>(v >> 27);
+            const std::uint64_t t = std::uint64_t{48271} * state_;
+            const std::uint64_t r = (t & drawModulus) + (t >> 31);
+            if (r - 1 < (1u << 30)) {
+                state_ = r;
+                return static_cast<int>((r - 1) >> 27);
+            }
+            if (r >= drawModulus) {
+                state_ = r - drawModulus;
+                return static_cast<int>((state_ - 1) >> 27);
+            }
+            state_ = r;
         }
     }
     // The generator, with every draw taken so far.
