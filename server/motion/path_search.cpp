@@ -162,58 +162,84 @@ inline Corner cornerClear(World& w, const ServerObject& mover, std::size_t i, co
 // The searches' draws of directions, uniformInt(rng, 0, 7) each: eight
 // divides 2^30, so no 30-bit draw is rejected for bias and the number is the
 // draw's top three bits (each state - 1 at or over 2^30 is passed). The
-// states after the first are worked out here from the last, without the
-// generator's divide: 48271 x mod 2^31 - 1 is the product's low 31 bits plus
-// the bits above them, less the modulus once when that reaches it. The
-// generator is set to the state drawn last (held()) before anything else may
-// draw from it, and before the search returns.
+// generator's state is held here and stepped without the generator's divide:
+// 48271 x mod 2^31 - 1 is the product's low 31 bits plus the bits above them,
+// less the modulus once when that reaches it. The state is read by one draw
+// of the generator stepped back (times the multiplier's inverse). The
+// generator is given the state (settled()) before anything else may draw
+// from it and before the search returns; after such a use resume() reads the
+// state back.
+constexpr std::uint64_t drawModulus = 0x7FFFFFFF;
+constexpr std::uint64_t followingDraw(std::uint64_t s) {
+    const std::uint64_t t = std::uint64_t{48271} * s;
+    std::uint64_t r = (t & drawModulus) + (t >> 31);
+    if (r >= drawModulus)
+        r -= drawModulus;
+    return r;
+}
+// 48271 ^ (drawModulus - 2), the multiplier's inverse: the modulus is prime.
+constexpr std::uint64_t drawInverse = [] {
+    std::uint64_t result = 1, base = 48271;
+    for (std::uint64_t e = drawModulus - 2; e != 0; e >>= 1) {
+        if (e & 1)
+            result = result * base % drawModulus;
+        base = base * base % drawModulus;
+    }
+    return result;
+}();
+static_assert(followingDraw(drawInverse) == 1);
+
 class DirectionDraws {
 public:
     static_assert(std::minstd_rand::multiplier == 48271 && std::minstd_rand::increment == 0 &&
                   std::minstd_rand::modulus == 0x7FFFFFFF);
-    explicit DirectionDraws(std::minstd_rand& rng) : rng_(rng) {}
+    explicit DirectionDraws(std::minstd_rand& rng) : rng_(rng), state_(stateOf(rng)) {}
     int next() {
+        // The product's two parts sum to the next state, or to it plus the
+        // modulus; in the second case the state is below 2^17, a draw that
+        // is always taken.
         for (;;) {
-            const std::uint32_t v = draw() - 1u;
-            if (v < (1u << 30))
-                return static_cast<int>(v >> 27);
+            const std::uint64_t t = std::uint64_t{48271} * state_;
+            const std::uint64_t r = (t & drawModulus) + (t >> 31);
+            if (r - 1 < (1u << 30)) {
+                state_ = r;
+                return static_cast<int>((r - 1) >> 27);
+            }
+            if (r >= drawModulus) {
+                state_ = r - drawModulus;
+                return static_cast<int>((state_ - 1) >> 27);
+            }
+            state_ = r;
         }
     }
     // The generator, with every draw taken so far.
-    std::minstd_rand& held() {
-        if (ahead_) {
-            rng_.seed(state_); // a state is never 0, so it is kept as it is
-            ahead_ = false;
-        }
+    std::minstd_rand& settled() {
+        rng_.seed(state_); // a state is never 0, so it is kept as it is
         return rng_;
     }
+    // Goes on from the generator's state, after a use that may have drawn.
+    void resume() { state_ = stateOf(rng_); }
 
 private:
-    std::uint32_t draw() {
-        if (!ahead_) {
-            state_ = rng_();
-            ahead_ = true;
-            return static_cast<std::uint32_t>(state_);
-        }
-        const std::uint64_t t = std::uint64_t{48271} * state_;
-        std::uint64_t r = (t & 0x7FFFFFFF) + (t >> 31);
-        if (r >= 0x7FFFFFFF)
-            r -= 0x7FFFFFFF;
-        state_ = r;
-        return static_cast<std::uint32_t>(state_);
-    }
+    // Leaves the generator one draw ahead until it is settled.
+    static std::uint64_t stateOf(std::minstd_rand& rng) { return std::uint64_t{rng()} * drawInverse % drawModulus; }
     std::minstd_rand& rng_;
-    // Below 2^31; held in a word of its own, apart from the flag.
-    std::uint64_t state_ = 0;
-    // Whether state_ is past the generator's own.
-    bool ahead_ = false;
+    // Below 2^31, never 0.
+    std::uint64_t state_;
 };
 
 struct Node {
-    std::uint16_t x, y;
+    std::uint16_t cell;  // x * 256 + y
+    std::uint16_t flags; // 4 portal node, its portal's id in Scratch::portals
     std::int32_t parent;
-    std::uint8_t flags; // 4 portal node
-    std::uint32_t portal;
+    // A node without a portal, made as one word.
+    static Node of(std::int32_t cell, std::int32_t parent) {
+        const std::uint64_t word = static_cast<std::uint16_t>(cell) | std::uint64_t{static_cast<std::uint32_t>(parent)}
+                                                                          << 32;
+        return std::bit_cast<Node>(word);
+    }
+    int x() const { return cell >> 8; }
+    int y() const { return cell & 0xFF; }
 };
 
 // The cells a search has marked, a bit each, for a search without a cell
@@ -241,32 +267,43 @@ public:
         markedLow_ = wallGridSize;
         markedHigh_ = -1;
     }
-    // Notes that the cells of row x (in the grid) and of the rows either side
-    // may be marked.
-    void noteRow(int x) {
-        markedLow_ = std::min(markedLow_, x);
-        markedHigh_ = std::max(markedHigh_, x);
+    // Notes that the cells of rows low to high (in the grid) and of the rows
+    // either side may be marked.
+    void noteRows(int low, int high) {
+        markedLow_ = std::min(markedLow_, low);
+        markedHigh_ = std::max(markedHigh_, high);
     }
-    // Marks a cell of a noted row or of a row beside one, by its bit.
-    void mark(std::size_t b) { bits_[b / 64] |= std::uint64_t{1} << (b % 64); }
-    // The nine cells round the cell of bit b and itself: bit (dx + 1) * 3 +
-    // dy + 1 for the cell (x + dx, y + dy).
-    std::uint32_t around(std::size_t b) const {
-        // Three bits lie within the eight bytes from the byte of the first,
-        // and the rows' bytes are the same distance apart; the word after the
-        // rows keeps the last row's read inside.
-        const std::size_t first = b - rowBits - 1;
-        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(bits_.data()) + first / 8;
-        auto row = [bytes, shift = first % 8](std::size_t k) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes + k * (rowBits / 8), sizeof w);
-            return static_cast<std::uint32_t>((w >> shift) & 7);
-        };
-        return row(0) | row(1) << 3 | row(2) << 6;
-    }
+    // The marks for a search to read and set, held apart from the rows noted
+    // (a search's own copy of where they are).
+    struct Bits {
+        std::uint64_t* words;
+        // Marks a cell of a noted row or of a row beside one, by its bit.
+        void mark(std::size_t b) const { words[b / 64] |= std::uint64_t{1} << (b % 64); }
+        // The nine cells round the cell of bit b and itself: bit (dx + 1) *
+        // 3 + dy + 1 for the cell (x + dx, y + dy).
+        std::uint32_t around(std::size_t b) const {
+            // Three bits lie within the eight bytes from the byte of the
+            // first, and the rows' bytes are the same distance apart; the word
+            // after the rows keeps the last row's read inside.
+            const std::size_t first = b - rowBits - 1;
+            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(words) + first / 8;
+            auto row = [bytes, shift = first % 8](std::size_t k) {
+                std::uint64_t w;
+                std::memcpy(&w, bytes + k * (rowBits / 8), sizeof w);
+                return static_cast<std::uint32_t>((w >> shift) & 7);
+            };
+            return row(0) | row(1) << 3 | row(2) << 6;
+        }
+    };
+    Bits bits() { return {bits_.data()}; }
     // The bit of cell (x, y), and how far a step's target's bit lies from it.
     static std::size_t bit(int x, int y) {
         return static_cast<std::size_t>(x + 1) * rowBits + static_cast<std::size_t>(y + 8);
+    }
+    // The bit of the cell x * 256 + y in the grid: rows are 64 bits longer.
+    static std::size_t bitOfCell(std::uint32_t cell) {
+        static_assert(rowBits == wallGridSize + 64);
+        return cell + ((cell >> 8) << 6) + rowBits + 8;
     }
     static constexpr std::int32_t stepBits(int dx, int dy) { return dx * static_cast<std::int32_t>(rowBits) + dy; }
 
@@ -290,26 +327,26 @@ private:
     int markedLow_ = wallGridSize, markedHigh_ = -1;
 };
 
-// A search's storage, kept between searches: nodes and the two frontier
-// lists are written by count into arrays sized once, so a search neither
-// allocates nor pays for growth checks. No search holds more than
-// pathNodeLimit nodes, and a frontier never holds more than the nodes. The
-// next frontier is written from the end of its array back, so that it reads
-// front to back in the reverse of the order its nodes were added, the order
-// a level takes them in.
+// A search's storage, kept between searches: nodes and the frontier list
+// are written by count into arrays sized once, so a search neither allocates
+// nor pays for growth checks. No search holds more than pathNodeLimit nodes.
+// A level's nodes are added one after another and taken in the reverse of
+// the order they were added in, so a level is a run of node numbers taken
+// from the last down; only a level that has had nodes left out is listed.
 struct Scratch {
     static constexpr std::size_t listSize = pathNodeLimit + 8;
     std::vector<Node> nodes;
-    std::vector<std::int32_t> current, next;
+    std::vector<std::uint32_t> portals; // by node, of the portal nodes
+    std::vector<std::int32_t> frontier;
     MetCells met;
     bool inUse = false;
-    Scratch() : nodes(listSize), current(listSize), next(listSize) {}
+    Scratch() : nodes(listSize), portals(listSize), frontier(listSize) {}
 };
 
 thread_local Scratch pathScratch;
 
-void buildPoints(World& w, const std::vector<Node>& nodes, std::int32_t end, bool reached, float gx, float gy,
-                 PathResult& out) {
+void buildPoints(World& w, const std::vector<Node>& nodes, const std::vector<std::uint32_t>& portals, std::int32_t end,
+                 bool reached, float gx, float gy, PathResult& out) {
     out.points.clear();
     out.portals.clear();
     if (end < 0)
@@ -318,34 +355,36 @@ void buildPoints(World& w, const std::vector<Node>& nodes, std::int32_t end, boo
     auto centre = [](int c) { return static_cast<float>(c) * 23 + 11.5f; };
     if (reached) {
         out.points.emplace_back(gx, gy);
-    } else if ((e.flags & 4) && w.objectById(e.portal)) {
-        const ServerObject* p = w.objectById(e.portal);
+    } else if ((e.flags & 4) && w.objectById(portals[static_cast<std::size_t>(end)])) {
+        const std::uint32_t id = portals[static_cast<std::size_t>(end)];
+        const ServerObject* p = w.objectById(id);
         out.points.emplace_back(p->x, p->y);
-        out.portals.push_back(e.portal);
+        out.portals.push_back(id);
     } else {
-        out.points.emplace_back(centre(e.x), centre(e.y));
+        out.points.emplace_back(centre(e.x()), centre(e.y()));
     }
     for (std::int32_t child = end, parent = e.parent; parent >= 0;
          child = parent, parent = nodes[static_cast<std::size_t>(parent)].parent) {
         const Node& c = nodes[static_cast<std::size_t>(child)];
         const Node& p = nodes[static_cast<std::size_t>(parent)];
-        const ServerObject* portal = (p.flags & 4) ? w.objectById(p.portal) : nullptr;
+        const std::uint32_t portalId = (p.flags & 4) ? portals[static_cast<std::size_t>(parent)] : 0;
+        const ServerObject* portal = (p.flags & 4) ? w.objectById(portalId) : nullptr;
         if (portal) {
             out.points.emplace_back(portal->x, portal->y);
-            const int dx = c.x - p.x, dy = c.y - p.y;
-            const bool near =
-                dx * dx + dy * dy <= 4761 &&
-                w.seams->motion->traceRay(w, 1, static_cast<float>(p.x) * 23 + 11, static_cast<float>(p.y) * 23 + 11,
-                                          static_cast<float>(c.x) * 23 + 11, static_cast<float>(c.y) * 23 + 11);
+            const int dx = c.x() - p.x(), dy = c.y() - p.y();
+            const bool near = dx * dx + dy * dy <= 4761 &&
+                              w.seams->motion->traceRay(
+                                  w, 1, static_cast<float>(p.x()) * 23 + 11, static_cast<float>(p.y()) * 23 + 11,
+                                  static_cast<float>(c.x()) * 23 + 11, static_cast<float>(c.y()) * 23 + 11);
             if (!near && out.portals.size() < 8)
-                out.portals.push_back(p.portal);
+                out.portals.push_back(portalId);
             continue;
         }
         auto side = [](int pc, int cc) {
             const float base = static_cast<float>(pc) * 23;
             return cc > pc ? base + 20.7f : (cc < pc ? base + 2.3f : base + 11.5f);
         };
-        out.points.emplace_back(side(p.x, c.x), side(p.y, c.y));
+        out.points.emplace_back(side(p.x(), c.x()), side(p.y(), c.y()));
     }
     std::reverse(out.points.begin(), out.points.end());
 }
@@ -664,21 +703,6 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     auto floorSafe = [&w, &mover, anyFloor](int x, int y, const NavCell& c) {
         return navFloorSafeAt(w, mover, anyFloor, x, y, c);
     };
-    DirectionDraws draws(rng);
-    // navWallCode for a target in the grid; only a door's test may draw.
-    const WallRecords& walls = w.wallRecords;
-    auto wallCode = [&](std::size_t i) {
-        if (!walls.gridHas(i))
-            return -1;
-        const WallCell& c = *walls.gridRecord(i);
-        return c.doorId ? navWallCodeOf(w, mover, draws.held(), c) : doorlessWallCode(mover, c);
-    };
-    // The cell test, with the generator up to date: a test may draw.
-    auto accepts = [&](int x, int y) {
-        draws.held();
-        return predicate(x, y);
-    };
-
     int sx = cellOf(mover.x), sy = cellOf(mover.y);
     if (navWallCode(w, mover, rng, sx, sy) != -1) {
         const float ox = mover.x - (static_cast<float>(sx) * 23 + 11.5f);
@@ -690,43 +714,70 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     }
     sx = std::clamp(sx, 0, N - 1);
     sy = std::clamp(sy, 0, N - 1);
+    // From here on the generator is drawn from through the draws alone.
+    DirectionDraws draws(rng);
+    // navWallCode for a target in the grid; only a door's test may draw.
+    const WallRecords& walls = w.wallRecords;
+    auto wallCode = [&](std::size_t i) {
+        if (!walls.gridHas(i))
+            return -1;
+        const WallCell& c = *walls.gridRecord(i);
+        if (!c.doorId)
+            return doorlessWallCode(mover, c);
+        const int code = navWallCodeOf(w, mover, draws.settled(), c);
+        draws.resume();
+        return code;
+    };
+    // The cell test, with the generator up to date: a test may draw.
+    auto accepts = [&](int x, int y) {
+        draws.settled();
+        const bool ok = predicate(x, y);
+        draws.resume();
+        return ok;
+    };
+
     bool escapingImpassable = !passable(sx, sy);
     bool escapingRefused = tested && !accepts(sx, sy);
     const int goalX = cellOf(gx), goalY = cellOf(gy);
     const bool goalInGrid = gx >= 0 && gy >= 0;
+    // The goal's cell for a step onto it, and for a node on it (a goal
+    // short of the grid's low edges is in the first but not the second);
+    // -1 when the goal's cell is off the grid.
+    const std::int32_t stepGoal = goalX >= 0 && goalY >= 0 && goalX < N && goalY < N ? goalX * N + goalY : -1;
+    const std::int32_t nodeGoal = goalInGrid ? stepGoal : -1;
     double best = away ? 0 : 999999;
     std::int32_t bestNode = -1;
-
-    auto finish = [&](std::int32_t end, bool reached, std::int32_t status) {
-        draws.held();
-        buildPoints(w, s.nodes, end, reached, gx, gy, result);
-        result.status = status;
-        s.inUse = false;
-    };
 
     // The storage and counts are held here, where no store to the marks can
     // be taken to change them.
     Node* const nodes = s.nodes.data();
-    std::int32_t* current = s.current.data();
-    std::int32_t* next = s.next.data();
-    std::size_t nodeCount = 0, currentBegin = 0, currentCount = 0, nextCount = 0;
-    auto add = [&](const Node& n) {
-        nodes[nodeCount] = n;
-        next[Scratch::listSize - 1 - nextCount++] = static_cast<std::int32_t>(nodeCount++);
+    std::int32_t* const frontier = s.frontier.data();
+    std::size_t nodeCount = 0;
+    // The level being taken, and whether a portal has been taken: a node of
+    // level k lies within k rows of the first unless a portal led to it, so
+    // those rows hold the marks.
+    int level = 0;
+    bool portalTaken = false;
+    const bool readBits = !tested;
+    auto finish = [&](std::int32_t end, bool reached, std::int32_t status) {
+        draws.settled();
+        if (readBits)
+            s.met.noteRows(portalTaken ? 0 : std::max(0, sx - level),
+                           portalTaken ? N - 1 : std::min(N - 1, sx + level));
+        buildPoints(w, s.nodes, s.portals, end, reached, gx, gy, result);
+        result.status = status;
+        s.inUse = false;
     };
-    nodes[0] = {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), -1, 0, 0};
-    nodeCount = 1;
+    auto add = [&](std::int32_t cellIndex, std::int32_t parent) { nodes[nodeCount++] = Node::of(cellIndex, parent); };
+    add(sx * N + sy, -1);
     cell(sx, sy).searchStamp = search;
     // A search with a cell test reads the marks of the cells themselves: a
     // test might search and so mark cells for a search of its own.
-    const bool readBits = !tested;
     if (readBits) {
         s.met.clear();
-        s.met.noteRow(sx);
-        s.met.mark(MetCells::bit(sx, sy));
+        s.met.bits().mark(MetCells::bit(sx, sy));
     }
-    current[0] = 0;
-    currentCount = 1;
+    const MetCells::Bits marks = s.met.bits();
     static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
     static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
     // The steps, each with its distance between cells in the kept storage
@@ -734,29 +785,21 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     // diagonal step has side cells, at the same kind of distance: a step
     // towards +y tries the one along y first, any other step the one along
     // x, and steps across the x = y diagonal take the B codes. A node that
-    // has drawn r tries step (r + k) & 7 at place k.
+    // has drawn r tries step (r + k) & 7 at place k: stepsFrom[r][k].
     struct Step {
         std::int32_t offset;
         std::int32_t bits;
         std::int32_t firstSide, secondSide; // 0 for a straight step
         const std::array<int, 4>* firstCodes;
         const std::array<int, 4>* secondCodes;
-        std::int8_t dx, dy;
     };
     static constexpr int dirs[8][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
-    static constexpr auto steps = [] {
+    static constexpr auto stepsFrom = [] {
         std::array<Step, 8> t{};
         for (std::size_t d = 0; d < 8; ++d) {
             const int dx = dirs[d][0], dy = dirs[d][1];
             Step& step = t[d];
-            step = {dx * N + dy,
-                    MetCells::stepBits(dx, dy),
-                    0,
-                    0,
-                    nullptr,
-                    nullptr,
-                    static_cast<std::int8_t>(dx),
-                    static_cast<std::int8_t>(dy)};
+            step = {dx * N + dy, MetCells::stepBits(dx, dy), 0, 0, nullptr, nullptr};
             if (dx != 0 && dy != 0) {
                 const bool yFirst = dy == 1, across = dx != dy;
                 step.firstSide = yFirst ? dy : dx * N;
@@ -765,16 +808,25 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                 step.secondCodes = across ? &codesB2 : &codesA2;
             }
         }
-        return t;
+        std::array<std::array<Step, 8>, 8> from{};
+        for (std::size_t r = 0; r < 8; ++r)
+            for (std::size_t k = 0; k < 8; ++k)
+                from[r][k] = t[(r + k) & 7];
+        return from;
     }();
-    // The steps onto cells of a nine-cell mark pattern (as MetCells::around
-    // gives it), a bit each.
-    static constexpr auto stepsOnto = [] {
-        std::array<std::uint8_t, 512> t{};
-        for (std::size_t nine = 0; nine < t.size(); ++nine)
+    // The steps left to try from a node that has drawn r, bit k for step
+    // (r + k) & 7, by the nine-cell mark pattern round it (as
+    // MetCells::around gives it): every step but those onto marked cells.
+    static constexpr auto untriedFrom = [] {
+        std::array<std::array<std::uint8_t, 512>, 8> t{};
+        for (std::size_t nine = 0; nine < 512; ++nine) {
+            unsigned untried = 0xFF;
             for (std::size_t d = 0; d < 8; ++d)
                 if ((nine >> ((dirs[d][0] + 1) * 3 + dirs[d][1] + 1)) & 1)
-                    t[nine] |= static_cast<std::uint8_t>(1u << d);
+                    untried &= ~(1u << d);
+            for (std::size_t r = 0; r < 8; ++r)
+                t[r][nine] = static_cast<std::uint8_t>(((untried >> r) | (untried << (8 - r))) & 0xFFu);
+        }
         return t;
     }();
     // The cells off the grid round (x, y), in the same pattern.
@@ -785,43 +837,50 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     // The way from the cell (x, y) to the goal, free of walls and blockers.
     auto goalInSight = [&](int x, int y) {
         const float cx = static_cast<float>(x) * 23 + 11, cy = static_cast<float>(y) * 23 + 11;
-        draws.held();
-        return segmentClear(w, mover, cx, cy, gx, gy) && w.seams->motion->traceRay(w, rayMask, cx, cy, gx, gy);
+        draws.settled();
+        const bool clear =
+            segmentClear(w, mover, cx, cy, gx, gy) && w.seams->motion->traceRay(w, rayMask, cx, cy, gx, gy);
+        draws.resume();
+        return clear;
     };
-    for (int level = 0;; ++level) {
+    // The level being taken: nodes levelEnd - 1 down to levelEnd -
+    // levelCount, or the first levelCount of the frontier list when listed.
+    std::size_t levelEnd = 1, levelCount = 1;
+    bool listed = false;
+    for (;; ++level) {
         bool escapeFound = false, acceptedFound = false;
-        for (std::size_t f = currentBegin; f < currentBegin + currentCount; ++f) {
-            const std::int32_t ni = current[f];
+        const std::size_t nextBegin = nodeCount;
+        for (std::size_t f = 0; f < levelCount; ++f) {
+            const auto ni =
+                static_cast<std::int32_t>(listed ? static_cast<std::size_t>(frontier[f]) : levelEnd - 1 - f);
             const Node node = nodes[static_cast<std::size_t>(ni)];
-            const double d = (double(node.x) - goalX) * (double(node.x) - goalX) +
-                             (double(node.y) - goalY) * (double(node.y) - goalY);
+            const int nodeX = node.x(), nodeY = node.y();
+            const double d =
+                (double(nodeX) - goalX) * (double(nodeX) - goalX) + (double(nodeY) - goalY) * (double(nodeY) - goalY);
             if (!away) {
                 if (d < best) {
                     best = d;
                     bestNode = ni;
                 }
-                if (!escapingImpassable && !escapingRefused && goalInGrid && node.x == goalX && node.y == goalY)
+                if (!escapingImpassable && !escapingRefused && node.cell == nodeGoal)
                     return finish(ni, true, 0);
             } else if (d > best) {
                 best = d;
                 bestNode = ni;
             }
             const int r = draws.next();
-            NavCell* const here = &cell(node.x, node.y);
-            const std::size_t hereBit = MetCells::bit(node.x, node.y);
-            // The grid index of a cell near this one, by its distance.
-            const auto hereIndex = static_cast<std::ptrdiff_t>(WallRecords::gridIndex(node.x, node.y));
+            // The grid index of this cell, in the cells and the wall grid.
+            const std::int32_t hereIndex = node.cell;
+            NavCell* const here = cells + hereIndex;
+            const std::size_t hereBit = MetCells::bitOfCell(node.cell);
             auto sideIndex = [hereIndex](std::int32_t offset) { return static_cast<std::size_t>(hereIndex + offset); };
-            if (readBits)
-                s.met.noteRow(node.x);
-            // The steps left to try, bit k for step (r + k) & 7: every step
-            // but those onto marked cells (or, reading the cells' own marks,
-            // those off the grid).
+            // The steps left to try: every step but those onto marked cells
+            // (or, reading the cells' own marks, those off the grid).
+            const Step* const stepsHere = stepsFrom[static_cast<std::size_t>(r)].data();
             const unsigned untried =
-                ~unsigned{stepsOnto[readBits ? s.met.around(hereBit) : offGrid(node.x, node.y)]} & 0xFFu;
-            for (unsigned left = ((untried >> r) | (untried << (8 - r))) & 0xFFu; left != 0; left &= left - 1) {
-                const Step* const step = &steps[static_cast<std::size_t>((r + std::countr_zero(left)) & 7)];
-                const int dx = step->dx, dy = step->dy;
+                untriedFrom[static_cast<std::size_t>(r)][readBits ? marks.around(hereBit) : offGrid(nodeX, nodeY)];
+            for (unsigned left = untried; left != 0; left &= left - 1) {
+                const Step* const step = stepsHere + std::countr_zero(left);
                 NavCell& target = here[step->offset];
                 if (!readBits && target.searchStamp == search)
                     continue;
@@ -829,11 +888,11 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                 // test overwrites that search's marks, and the outer search
                 // reads them.
                 target.searchStamp = search;
-                const int tx = node.x + dx, ty = node.y + dy;
+                const std::int32_t targetIndex = hereIndex + step->offset;
                 if (readBits)
-                    s.met.mark(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hereBit) + step->bits));
+                    marks.mark(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hereBit) + step->bits));
                 bool take = false;
-                if (!away && tx == goalX && ty == goalY && goalInSight(node.x, node.y)) {
+                if (!away && targetIndex == stepGoal && goalInSight(nodeX, nodeY)) {
                     take = true;
                 } else {
                     take = true;
@@ -852,7 +911,8 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                         if (take && ((here[step->firstSide].flags & fixed) || (here[step->secondSide].flags & fixed)))
                             take = false;
                     }
-                    if (take && (wallCode(sideIndex(step->offset)) != -1 || !floorSafe(tx, ty, target)))
+                    if (take && (wallCode(static_cast<std::size_t>(targetIndex)) != -1 ||
+                                 !floorSafe(targetIndex >> 8, targetIndex & 0xFF, target)))
                         take = false;
                     if (take) {
                         const bool open = passableCell(target);
@@ -865,10 +925,10 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                             take = false;
                         } else if (tested) {
                             if (escapingRefused) {
-                                if (accepts(tx, ty))
+                                if (accepts(targetIndex >> 8, targetIndex & 0xFF))
                                     acceptedFound = true;
                             } else {
-                                take = accepts(tx, ty);
+                                take = accepts(targetIndex >> 8, targetIndex & 0xFF);
                             }
                         }
                     }
@@ -877,44 +937,46 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                     continue;
                 if (nodeCount >= pathNodeLimit)
                     return finish(bestNode, false, 1);
-                add({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty), ni, 0, 0});
+                add(targetIndex, ni);
             }
             if (here->flags & nav_flag::Portal) {
                 float px = 0, py = 0;
-                if (const ServerObject* portal = portalAt(w, node.x, node.y, here->flags, px, py)) {
+                if (const ServerObject* portal = portalAt(w, nodeX, nodeY, here->flags, px, py)) {
                     nodes[static_cast<std::size_t>(ni)].flags |= 4;
-                    nodes[static_cast<std::size_t>(ni)].portal = portal->id;
+                    s.portals[static_cast<std::size_t>(ni)] = portal->id;
                     if (nodeCount >= pathNodeLimit)
                         return finish(bestNode, false, 1);
                     const int qx = std::clamp(cellOf(px), 0, N - 1), qy = std::clamp(cellOf(py), 0, N - 1);
-                    add({static_cast<std::uint16_t>(qx), static_cast<std::uint16_t>(qy), ni, 0, 0});
+                    add(qx * N + qy, ni);
+                    portalTaken = true;
                 }
             }
         }
-        const std::size_t nextFirst = Scratch::listSize - nextCount;
-        std::int32_t* const nextBegin = next + nextFirst;
-        std::int32_t* nextEnd = next + Scratch::listSize;
+        // The next level: the nodes just added, from the last down, less
+        // those an escape leaves out (listed then).
+        levelEnd = nodeCount;
+        levelCount = nodeCount - nextBegin;
+        listed = false;
+        auto keepOnly = [&](auto&& keep) {
+            std::size_t kept = 0;
+            for (std::size_t f = 0; f < levelCount; ++f) {
+                const auto i = listed ? frontier[f] : static_cast<std::int32_t>(levelEnd - 1 - f);
+                if (keep(nodes[static_cast<std::size_t>(i)]))
+                    frontier[kept++] = i;
+            }
+            levelCount = kept;
+            listed = true;
+        };
         if (escapingImpassable && escapeFound) {
-            nextEnd = std::remove_if(nextBegin, nextEnd, [&](std::int32_t i) {
-                const Node& n = nodes[static_cast<std::size_t>(i)];
-                return !passable(n.x, n.y);
-            });
+            keepOnly([&](const Node& n) { return passableCell(cells[n.cell]); });
             escapingImpassable = false;
         }
         if (escapingRefused && acceptedFound) {
-            nextEnd = std::remove_if(nextBegin, nextEnd, [&](std::int32_t i) {
-                const Node& n = nodes[static_cast<std::size_t>(i)];
-                return !accepts(n.x, n.y);
-            });
+            keepOnly([&](const Node& n) { return accepts(n.x(), n.y()); });
             escapingRefused = false;
         }
-        nextCount = static_cast<std::size_t>(nextEnd - nextBegin);
-        if (nextCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
+        if (levelCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
             return finish(bestNode, false, 2);
-        std::swap(current, next);
-        currentBegin = nextFirst;
-        currentCount = nextCount;
-        nextCount = 0;
     }
 }
 

@@ -97,6 +97,32 @@ TEST(PathSearch, AGoalOutsideTheGridEndsWithTheClosestCell) {
     EXPECT_EQ(static_cast<int>(r.points.back().first / 23), 0);
 }
 
+// A goal less than a cell short of a low edge falls in the edge's cell: a
+// step onto that cell is taken as a step onto the goal, yet a goal off the
+// grid is never reached, so the search ends at that cell's centre. The same
+// goal a little inside the edge is reached.
+TEST(PathSearch, AGoalJustShortOfALowEdgeEndsAtTheEdgesCell) {
+    struct Case {
+        float gx, gy;
+        std::int32_t status; // 0 reached, else not
+        float endX, endY;
+    };
+    const Case cases[] = {
+        {-5, centre(5), 1, centre(0), centre(5)}, {centre(5), -5, 1, centre(5), centre(0)},
+        {-5, -5, 1, centre(0), centre(0)},        {5, centre(5), 0, 5, centre(5)},
+        {centre(5), 5, 0, centre(5), 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.gx << ", " << k.gy);
+        PathWorld p(wallWithDoor());
+        ServerObject& c = p.creature(centre(4), centre(4));
+        const PathResult r = findPath(p.world, c, p.rng, 100, false, k.gx, k.gy, {}, 0);
+        EXPECT_EQ(r.status == 0, k.status == 0);
+        ASSERT_FALSE(r.points.empty());
+        EXPECT_EQ(r.points.back(), std::make_pair(k.endX, k.endY));
+    }
+}
+
 // Lava (floor kind 6) under a block of floor tiles: the floor safety worked
 // out at the load matches what each cell's four side points show, and a
 // search goes round the lava as it would with safety worked out cell by cell.
