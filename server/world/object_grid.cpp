@@ -87,14 +87,22 @@ GridBox cellRange(const GridBox& box) noexcept {
     return {static_cast<float>(s.x0), static_cast<float>(s.y0), static_cast<float>(s.x1), static_cast<float>(s.y1)};
 }
 
-void ObjectGrid::touch() noexcept {
-    if (++linkGeneration != 0)
-        return;
-    // After 2^32 changes an old snapshot's generation could come round again.
-    for (CellSnapshot& s : snapshots)
+namespace {
+
+// After 2^32 changes an old snapshot's generation could come round again.
+[[gnu::noinline]] void restartGenerations(ObjectGrid& grid) noexcept {
+    for (ObjectGrid::CellSnapshot& s : grid.snapshots)
         s.generation = 0;
-    snapshotGeneration = 0;
-    linkGeneration = 1;
+    grid.snapshotGeneration = 0;
+    grid.linkGeneration = 1;
+}
+
+} // namespace
+
+// Inline in the moves, which make most of its calls.
+[[gnu::always_inline]] inline void ObjectGrid::touch() noexcept {
+    if (++linkGeneration == 0)
+        restartGenerations(*this);
 }
 
 const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellList list) {
@@ -109,38 +117,46 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
         return s;
     s.generation = linkGeneration;
     s.first = c.used;
-    // The centre list holds each entry in one cell: it starts there.
-    const std::uint8_t everywhere = list == CellList::Centre ? 3 : 0;
-    std::size_t room = c.object.size();
+    // The columns' places, held here rather than read again at each entry.
+    std::size_t room = 0;
+    float *minX = nullptr, *minY = nullptr, *maxX = nullptr, *maxY = nullptr;
+    ServerObject** object = nullptr;
+    auto hold = [&] {
+        room = c.object.size();
+        minX = c.minX.data();
+        minY = c.minY.data();
+        maxX = c.maxX.data();
+        maxY = c.maxY.data();
+        object = c.object.data();
+    };
+    hold();
+    const std::uint32_t* const nextOf = linkNext.data();
+    const QueryEntry* const query = queryEntries.data();
+    const GridEntry* const entry = entries.data();
     std::size_t at = s.first;
-    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)]; v != 0; v = linkNext[v - 1], ++at) {
+    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)]; v != 0; v = nextOf[v - 1], ++at) {
         // Room for this one and the padding after it.
         if (at + 4 > room) {
-            room = std::max(at + 4, room * 2);
+            const std::size_t grown = std::max(at + 4, room * 2);
             for (std::vector<float>* column : {&c.minX, &c.minY, &c.maxX, &c.maxY})
-                column->resize(room);
-            c.object.resize(room);
-            c.starts.resize(room + startsSlack);
+                column->resize(grown);
+            c.object.resize(grown);
+            hold();
         }
         const std::uint32_t e = (v - 1) / 5;
-        const GridBox& b = queryEntries[e].box;
-        c.minX[at] = b.minX;
-        c.minY[at] = b.minY;
-        c.maxX[at] = b.maxX;
-        c.maxY[at] = b.maxY;
-        const GridEntry& entry = entries[e];
-        c.object[at] = entry.object;
-        // Link 1 lies in the first cell of the box's cells.
-        const CellLink& first = entry.links[1];
-        c.starts[at] = static_cast<std::uint8_t>(everywhere | (first.cx == cx ? 1 : 0) | (first.cy == cy ? 2 : 0));
+        const GridBox& b = query[e].box;
+        minX[at] = b.minX;
+        minY[at] = b.minY;
+        maxX[at] = b.maxX;
+        maxY[at] = b.maxY;
+        object[at] = entry[e].object;
     }
     // The padding: NaN boxes, which meet nothing.
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     const std::size_t end = (at + 3) & ~std::size_t{3};
     for (; at < end; ++at) {
-        c.minX[at] = c.minY[at] = c.maxX[at] = c.maxY[at] = nan;
-        c.object[at] = nullptr;
-        c.starts[at] = 0;
+        minX[at] = minY[at] = maxX[at] = maxY[at] = nan;
+        object[at] = nullptr;
     }
     s.count = static_cast<std::uint32_t>(end) - s.first;
     c.used = static_cast<std::uint32_t>(end);
@@ -226,6 +242,37 @@ std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count,
         return eightWideHits(snapshotColumns, first, count, box);
 #endif
     return fourWideHits(snapshotColumns, first, count, box);
+}
+
+std::uint64_t ObjectGrid::startHits(std::uint32_t first, std::uint32_t count, int cx, int cy, int need) const noexcept {
+    // A box's first column of cells, held to the grid, is cell c (past 0)
+    // when its low edge lies in [low[c], far): gridCellOf answers c or more
+    // there, and the box lies in cell c, so no more.
+    const CellEdges& edges = cellEdges();
+    auto from = [&](const std::vector<float>& column, int c) {
+        const float* v = column.data() + first;
+        const float low = edges.low[static_cast<std::size_t>(c)];
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
+        const __m128 lowest = _mm_set1_ps(low), far = _mm_set1_ps(edges.far);
+        for (std::uint32_t k = 0; k < count; k += 4) {
+            const __m128 e = _mm_loadu_ps(v + k);
+            bits |=
+                static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lowest, e), _mm_cmplt_ps(e, far))))
+                << k;
+        }
+#else
+        for (std::uint32_t k = 0; k < count; ++k)
+            bits |= static_cast<std::uint64_t>(low <= v[k] && v[k] < edges.far) << k;
+#endif
+        return bits;
+    };
+    std::uint64_t bits = ~std::uint64_t{0};
+    if (need & 1)
+        bits &= from(snapshotColumns.minX, cx);
+    if (need & 2)
+        bits &= from(snapshotColumns.minY, cy);
+    return bits;
 }
 
 std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
@@ -320,29 +367,29 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     queryEntries[index].box = box;
     // Unlinking takes nothing else out of a list, and placing pushes onto
     // heads: only the links not already at a head move, each taken out of
-    // its place and put before the head in one go.
-    auto raise = [&](int slot, CellList list) {
+    // its place and put before the head in one go. Each link lies in a list
+    // of its own, so the order they move in is free.
+    std::uint32_t* const nextOf = linkNext.data();
+    std::uint32_t* const prevOf = linkPrev.data();
+    const int last = e.fixedBox ? 0 : e.boxLinks;
+    for (int slot = 0; slot <= last; ++slot) {
         const std::uint32_t v = linkValue(index, slot);
-        const std::uint32_t prev = linkPrev[v - 1];
+        const std::uint32_t prev = prevOf[v - 1];
         if (prev == 0)
-            return;
-        const std::uint32_t next = linkNext[v - 1];
-        linkNext[prev - 1] = next;
+            continue;
+        const std::uint32_t next = nextOf[v - 1];
+        nextOf[prev - 1] = next;
         if (next != 0)
-            linkPrev[next - 1] = prev;
+            prevOf[next - 1] = prev;
         // A link with one before it is not the head, so the head is another's.
         const CellLink& link = e.links[static_cast<std::size_t>(slot)];
-        std::uint32_t& head =
-            cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
-        linkPrev[head - 1] = v;
-        linkPrev[v - 1] = 0;
-        linkNext[v - 1] = head;
+        const std::size_t list = slot == 0 ? 0 : 1;
+        std::uint32_t& head = cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][list];
+        prevOf[head - 1] = v;
+        prevOf[v - 1] = 0;
+        nextOf[v - 1] = head;
         head = v;
-    };
-    if (!e.fixedBox)
-        for (int slot = 1; slot <= e.boxLinks; ++slot)
-            raise(slot, CellList::Box);
-    raise(0, CellList::Centre);
+    }
 }
 
 bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy) {

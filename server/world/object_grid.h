@@ -121,20 +121,15 @@ public:
     // generation moves on. Each box edge has a column of its own and each
     // snapshot starts at a multiple of four and is padded to one with NaN
     // boxes, which meet nothing, so that four boxes are tested at once.
-    // starts says where in the box's cells the cell lies: bit 0 set in the
-    // box's first column of cells, bit 1 in its first row (both for the
-    // centre list, which holds an entry in one cell only), so that a query
-    // over several cells meets each entry once without marking it.
+    // Where a box's cells start is read from its edges: a query over
+    // several cells meets each entry once without marking it.
     struct SnapshotColumns {
         std::vector<float> minX, minY, maxX, maxY;
         std::vector<ServerObject*> object;
-        // startsSlack more than the others, so that sixteen are read at once.
-        std::vector<std::uint8_t> starts;
         // The length in use; past it the columns are room kept for later
         // generations, so that taking a snapshot writes in place.
         std::uint32_t used = 0;
     };
-    static constexpr std::size_t startsSlack = 16;
     struct CellSnapshot {
         std::uint32_t generation = 0, first = 0, count = 0;
     };
@@ -228,24 +223,11 @@ private:
     // Bit k set when the snapshot box at first + k meets the box, for k
     // below count (at most 64, a multiple of four).
     std::uint64_t snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept;
-    // Bit k set when the entry at first + k has the bits of need in its
-    // starts, for k below count (at most 64); bits past count may be set.
-    std::uint64_t startHits(std::uint32_t first, std::uint32_t count, std::uint8_t need) const noexcept {
-        std::uint64_t bits = 0;
-        const std::uint8_t* starts = snapshotColumns.starts.data() + first;
-#if defined(__SSE2__)
-        const __m128i want = _mm_set1_epi8(static_cast<char>(need));
-        for (std::uint32_t k = 0; k < count; k += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts + k));
-            const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, want), want)));
-            bits |= static_cast<std::uint64_t>(m) << k;
-        }
-#else
-        for (std::uint32_t k = 0; k < count; ++k)
-            bits |= static_cast<std::uint64_t>((starts[k] & need) == need) << k;
-#endif
-        return bits;
-    }
+    // Bit k set when the box at first + k has its first column of cells
+    // at cx (when need has bit 0) and its first row at cy (bit 1), for k
+    // below count (at most 64, a multiple of four); cx and cy are past the
+    // grid's first cell where asked.
+    std::uint64_t startHits(std::uint32_t first, std::uint32_t count, int cx, int cy, int need) const noexcept;
     // Every change to a list or a box moves the generation on.
     void touch() noexcept;
     // Gives the entry the box, in the same cells, and moves each of its
@@ -309,12 +291,13 @@ bool ObjectGrid::queryForStillCells(const GridBox& box, CellList list, Visit&& v
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
         for (int cx = span.x0; cx <= span.x1 && going; ++cx) {
             const CellSnapshot& s = cellSnapshot(cx, cy, list);
-            const auto need = static_cast<std::uint8_t>((cx != span.x0 ? 1 : 0) | (cy != span.y0 ? 2 : 0));
+            // The centre list holds each entry in one cell only.
+            const int need = list == CellList::Box ? (cx != span.x0 ? 1 : 0) | (cy != span.y0 ? 2 : 0) : 0;
             for (std::uint32_t from = s.first, end = s.first + s.count; from < end && going; from += 64) {
                 const std::uint32_t count = std::min<std::uint32_t>(end - from, 64);
                 std::uint64_t hits = snapshotHits(from, count, box);
                 if (need != 0 && hits != 0)
-                    hits &= startHits(from, count, need);
+                    hits &= startHits(from, count, cx, cy, need);
                 while (hits != 0 && going) {
                     const std::uint32_t at = from + static_cast<std::uint32_t>(std::countr_zero(hits));
                     hits &= hits - 1;
