@@ -82,6 +82,10 @@ const CellEdges& cellEdges() {
 
 } // namespace
 
+float gridCellLow(int c) noexcept {
+    return cellEdges().low[static_cast<std::size_t>(c)];
+}
+
 GridBox cellRange(const GridBox& box) noexcept {
     const GridCellSpan s = gridCellsOf(box);
     return {static_cast<float>(s.x0), static_cast<float>(s.y0), static_cast<float>(s.x1), static_cast<float>(s.y1)};
@@ -242,37 +246,6 @@ std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count,
         return eightWideHits(snapshotColumns, first, count, box);
 #endif
     return fourWideHits(snapshotColumns, first, count, box);
-}
-
-std::uint64_t ObjectGrid::startHits(std::uint32_t first, std::uint32_t count, int cx, int cy, int need) const noexcept {
-    // A box's first column of cells, held to the grid, is cell c (past 0)
-    // when its low edge lies in [low[c], far): gridCellOf answers c or more
-    // there, and the box lies in cell c, so no more.
-    const CellEdges& edges = cellEdges();
-    auto from = [&](const std::vector<float>& column, int c) {
-        const float* v = column.data() + first;
-        const float low = edges.low[static_cast<std::size_t>(c)];
-        std::uint64_t bits = 0;
-#if defined(__SSE2__)
-        const __m128 lowest = _mm_set1_ps(low), far = _mm_set1_ps(edges.far);
-        for (std::uint32_t k = 0; k < count; k += 4) {
-            const __m128 e = _mm_loadu_ps(v + k);
-            bits |=
-                static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lowest, e), _mm_cmplt_ps(e, far))))
-                << k;
-        }
-#else
-        for (std::uint32_t k = 0; k < count; ++k)
-            bits |= static_cast<std::uint64_t>(low <= v[k] && v[k] < edges.far) << k;
-#endif
-        return bits;
-    };
-    std::uint64_t bits = ~std::uint64_t{0};
-    if (need & 1)
-        bits &= from(snapshotColumns.minX, cx);
-    if (need & 2)
-        bits &= from(snapshotColumns.minY, cy);
-    return bits;
 }
 
 std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -57,6 +58,10 @@ struct GridCellSpan {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool operator==(const GridCellSpan&) const = default;
 };
+// The least float whose cell, held to the grid, is c or more, for c from
+// 1 to 69: a box's edge below it lies in an earlier cell.
+float gridCellLow(int c) noexcept;
+
 // Inline: every query and link starts here.
 inline GridCellSpan gridCellsOf(const GridBox& box) noexcept {
 #if defined(__SSE2__)
@@ -121,8 +126,8 @@ public:
     // generation moves on. Each box edge has a column of its own and each
     // snapshot starts at a multiple of four and is padded to one with NaN
     // boxes, which meet nothing, so that four boxes are tested at once.
-    // Where a box's cells start is read from its edges: a query over
-    // several cells meets each entry once without marking it.
+    // A query over several cells meets each entry once by where its box's
+    // low edges lie, without marking it.
     struct SnapshotColumns {
         std::vector<float> minX, minY, maxX, maxY;
         std::vector<ServerObject*> object;
@@ -223,11 +228,6 @@ private:
     // Bit k set when the snapshot box at first + k meets the box, for k
     // below count (at most 64, a multiple of four).
     std::uint64_t snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept;
-    // Bit k set when the box at first + k has its first column of cells
-    // at cx (when need has bit 0) and its first row at cy (bit 1), for k
-    // below count (at most 64, a multiple of four); cx and cy are past the
-    // grid's first cell where asked.
-    std::uint64_t startHits(std::uint32_t first, std::uint32_t count, int cx, int cy, int need) const noexcept;
     // Every change to a list or a box moves the generation on.
     void touch() noexcept;
     // Gives the entry the box, in the same cells, and moves each of its
@@ -291,16 +291,19 @@ bool ObjectGrid::queryForStillCells(const GridBox& box, CellList list, Visit&& v
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
         for (int cx = span.x0; cx <= span.x1 && going; ++cx) {
             const CellSnapshot& s = cellSnapshot(cx, cy, list);
-            // The centre list holds each entry in one cell only.
-            const int need = list == CellList::Box ? (cx != span.x0 ? 1 : 0) | (cy != span.y0 ? 2 : 0) : 0;
+            // Past the query's first column (row), a box met here whose low
+            // x (y) edge lies in an earlier cell was met there. The centre
+            // list holds each entry in one cell only.
+            const bool once = list == CellList::Box && (cx != span.x0 || cy != span.y0);
+            const float lowX = cx != span.x0 ? gridCellLow(cx) : -std::numeric_limits<float>::infinity();
+            const float lowY = cy != span.y0 ? gridCellLow(cy) : -std::numeric_limits<float>::infinity();
             for (std::uint32_t from = s.first, end = s.first + s.count; from < end && going; from += 64) {
-                const std::uint32_t count = std::min<std::uint32_t>(end - from, 64);
-                std::uint64_t hits = snapshotHits(from, count, box);
-                if (need != 0 && hits != 0)
-                    hits &= startHits(from, count, cx, cy, need);
+                std::uint64_t hits = snapshotHits(from, std::min<std::uint32_t>(end - from, 64), box);
                 while (hits != 0 && going) {
                     const std::uint32_t at = from + static_cast<std::uint32_t>(std::countr_zero(hits));
                     hits &= hits - 1;
+                    if (once && !(snapshotColumns.minX[at] >= lowX && snapshotColumns.minY[at] >= lowY))
+                        continue;
                     going = visit(*snapshotColumns.object[at]);
                 }
             }
