@@ -43,35 +43,6 @@ int gridCellOf(float c) noexcept {
 
 namespace {
 
-// gridCellsOf, inline for the grid's own queries and moves.
-inline GridCellSpan heldCells(const GridBox& box) noexcept {
-#if defined(__SSE2__)
-    // The four edges at once. Held to the grid, gridCellOf's answer is the
-    // truncated scaled edge when that lies in [0, 2^31) and 0 otherwise: a
-    // negative edge truncates to at most 0, and NaN, infinite and far edges
-    // take its out-of-range answer. The scaling is the same double product.
-    const __m128 edges = _mm_loadu_ps(&box.minX);
-    const __m128d scale = _mm_set1_pd(static_cast<double>(0.0117647061124444f));
-    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(2147483648.0), last = _mm_set1_pd(gridCells - 1);
-    auto cells = [&](__m128 two) {
-        const __m128d v = _mm_mul_pd(_mm_cvtps_pd(two), scale);
-        const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(v, zero), _mm_cmplt_pd(v, top));
-        return _mm_cvttpd_epi32(_mm_and_pd(_mm_min_pd(v, last), inRange));
-    };
-    alignas(16) int out[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                    _mm_unpacklo_epi64(cells(edges), cells(_mm_movehl_ps(edges, edges))));
-    return {out[0], out[1], out[2], out[3]};
-#else
-    return {clampCell(gridCellOf(box.minX)), clampCell(gridCellOf(box.minY)), clampCell(gridCellOf(box.maxX)),
-            clampCell(gridCellOf(box.maxY))};
-#endif
-}
-
-} // namespace
-
-namespace {
-
 // The least float of each unheld cell from 1 to 70 (low[c]) and the least
 // non-negative float past the range gridCellOf answers in (far), found by
 // halving over the ordered bit patterns of the non-negative floats, so that
@@ -111,36 +82,31 @@ const CellEdges& cellEdges() {
 
 } // namespace
 
-GridCellSpan gridCellsOf(const GridBox& box) noexcept {
-    return heldCells(box);
+float gridCellLow(int c) noexcept {
+    return cellEdges().low[static_cast<std::size_t>(c)];
 }
 
 GridBox cellRange(const GridBox& box) noexcept {
-    const GridCellSpan s = heldCells(box);
+    const GridCellSpan s = gridCellsOf(box);
     return {static_cast<float>(s.x0), static_cast<float>(s.y0), static_cast<float>(s.x1), static_cast<float>(s.y1)};
 }
 
-bool ObjectGrid::beginQuery(const GridBox& box, QuerySpan& span) noexcept {
-    if (queryDepth > 0)
-        return false;
-    queryDepth = 1;
-    span.stamp = ++queryStamp;
-    const GridCellSpan s = heldCells(box);
-    span.x0 = s.x0;
-    span.x1 = s.x1;
-    span.y0 = s.y0;
-    span.y1 = s.y1;
-    return true;
+namespace {
+
+// After 2^32 changes an old snapshot's generation could come round again.
+[[gnu::noinline]] void restartGenerations(ObjectGrid& grid) noexcept {
+    for (ObjectGrid::CellSnapshot& s : grid.snapshots)
+        s.generation = 0;
+    grid.snapshotGeneration = 0;
+    grid.linkGeneration = 1;
 }
 
-void ObjectGrid::touch() noexcept {
-    if (++linkGeneration != 0)
-        return;
-    // After 2^32 changes an old snapshot's generation could come round again.
-    for (CellSnapshot& s : snapshots)
-        s.generation = 0;
-    snapshotGeneration = 0;
-    linkGeneration = 1;
+} // namespace
+
+// Inline in the moves, which make most of its calls.
+[[gnu::always_inline]] inline void ObjectGrid::touch() noexcept {
+    if (++linkGeneration == 0)
+        restartGenerations(*this);
 }
 
 const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellList list) {
@@ -151,43 +117,53 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
     }
     const auto cell = static_cast<std::size_t>(cx * gridCells + cy);
     CellSnapshot& s = snapshots[cell * 2 + static_cast<std::size_t>(list)];
-    if (s.generation != linkGeneration) {
-        s.generation = linkGeneration;
-        s.first = c.used;
-        const std::uint32_t head = cells[cell][static_cast<std::size_t>(list)];
-        std::uint32_t n = 0;
-        for (std::uint32_t v = head; v != 0; v = linkNext[v - 1])
-            ++n;
-        const std::uint32_t padded = (n + 3) & ~3u;
-        const std::size_t size = static_cast<std::size_t>(c.used) + padded;
-        if (size > c.entry.size()) {
-            const std::size_t room = std::max(size, c.entry.size() * 2);
+    if (s.generation == linkGeneration)
+        return s;
+    s.generation = linkGeneration;
+    s.first = c.used;
+    // The columns' places, held here rather than read again at each entry.
+    std::size_t room = 0;
+    float *minX = nullptr, *minY = nullptr, *maxX = nullptr, *maxY = nullptr;
+    ServerObject** object = nullptr;
+    auto hold = [&] {
+        room = c.object.size();
+        minX = c.minX.data();
+        minY = c.minY.data();
+        maxX = c.maxX.data();
+        maxY = c.maxY.data();
+        object = c.object.data();
+    };
+    hold();
+    const std::uint32_t* const nextOf = linkNext.data();
+    const QueryEntry* const query = queryEntries.data();
+    const GridEntry* const entry = entries.data();
+    std::size_t at = s.first;
+    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)]; v != 0; v = nextOf[v - 1], ++at) {
+        // Room for this one and the padding after it.
+        if (at + 4 > room) {
+            const std::size_t grown = std::max(at + 4, room * 2);
             for (std::vector<float>* column : {&c.minX, &c.minY, &c.maxX, &c.maxY})
-                column->resize(room);
-            c.entry.resize(room);
-            c.object.resize(room);
+                column->resize(grown);
+            c.object.resize(grown);
+            hold();
         }
-        std::size_t at = s.first;
-        for (std::uint32_t v = head; v != 0; v = linkNext[v - 1], ++at) {
-            const std::uint32_t e = (v - 1) / 5;
-            const GridBox& b = queryEntries[e].box;
-            c.minX[at] = b.minX;
-            c.minY[at] = b.minY;
-            c.maxX[at] = b.maxX;
-            c.maxY[at] = b.maxY;
-            c.entry[at] = e;
-            c.object[at] = entries[e].object;
-        }
-        // The padding: NaN boxes, which meet nothing.
-        constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-        for (; at < size; ++at) {
-            c.minX[at] = c.minY[at] = c.maxX[at] = c.maxY[at] = nan;
-            c.entry[at] = 0;
-            c.object[at] = nullptr;
-        }
-        c.used = static_cast<std::uint32_t>(size);
-        s.count = padded;
+        const std::uint32_t e = (v - 1) / 5;
+        const GridBox& b = query[e].box;
+        minX[at] = b.minX;
+        minY[at] = b.minY;
+        maxX[at] = b.maxX;
+        maxY[at] = b.maxY;
+        object[at] = entry[e].object;
     }
+    // The padding: NaN boxes, which meet nothing.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::size_t end = (at + 3) & ~std::size_t{3};
+    for (; at < end; ++at) {
+        minX[at] = minY[at] = maxX[at] = maxY[at] = nan;
+        object[at] = nullptr;
+    }
+    s.count = static_cast<std::uint32_t>(end) - s.first;
+    c.used = static_cast<std::uint32_t>(end);
     return s;
 }
 
@@ -341,7 +317,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     queryEntries[index].box = box;
     const int centreX = clampCell(gridCellOf(x)), centreY = clampCell(gridCellOf(y));
     if (!fixed) {
-        const GridCellSpan span = heldCells(box);
+        const GridCellSpan span = gridCellsOf(box);
         entry.boxLinks = 0;
         for (int cy = span.y0; cy <= span.y1 && entry.boxLinks < 4; ++cy)
             for (int cx = span.x0; cx <= span.x1 && entry.boxLinks < 4; ++cx) {
@@ -364,29 +340,29 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     queryEntries[index].box = box;
     // Unlinking takes nothing else out of a list, and placing pushes onto
     // heads: only the links not already at a head move, each taken out of
-    // its place and put before the head in one go.
-    auto raise = [&](int slot, CellList list) {
+    // its place and put before the head in one go. Each link lies in a list
+    // of its own, so the order they move in is free.
+    std::uint32_t* const nextOf = linkNext.data();
+    std::uint32_t* const prevOf = linkPrev.data();
+    const int last = e.fixedBox ? 0 : e.boxLinks;
+    for (int slot = 0; slot <= last; ++slot) {
         const std::uint32_t v = linkValue(index, slot);
-        const std::uint32_t prev = linkPrev[v - 1];
+        const std::uint32_t prev = prevOf[v - 1];
         if (prev == 0)
-            return;
-        const std::uint32_t next = linkNext[v - 1];
-        linkNext[prev - 1] = next;
+            continue;
+        const std::uint32_t next = nextOf[v - 1];
+        nextOf[prev - 1] = next;
         if (next != 0)
-            linkPrev[next - 1] = prev;
+            prevOf[next - 1] = prev;
         // A link with one before it is not the head, so the head is another's.
         const CellLink& link = e.links[static_cast<std::size_t>(slot)];
-        std::uint32_t& head =
-            cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)];
-        linkPrev[head - 1] = v;
-        linkPrev[v - 1] = 0;
-        linkNext[v - 1] = head;
+        const std::size_t list = slot == 0 ? 0 : 1;
+        std::uint32_t& head = cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][list];
+        prevOf[head - 1] = v;
+        prevOf[v - 1] = 0;
+        nextOf[v - 1] = head;
         head = v;
-    };
-    if (!e.fixedBox)
-        for (int slot = 1; slot <= e.boxLinks; ++slot)
-            raise(slot, CellList::Box);
-    raise(0, CellList::Centre);
+    }
 }
 
 bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy) {
@@ -400,7 +376,7 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     GridCellSpan span;
     if (!fixed) {
         // The same first four cells of the box, in the order placeEntry takes them.
-        span = heldCells(box);
+        span = gridCellsOf(box);
         const auto [x0, y0, x1, y1] = span;
         if (x0 == x1 && y0 == y1) {
             // One cell, as most boxes lie.
@@ -429,7 +405,9 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
     return true;
 }
 
-bool ObjectGrid::moveInRanges(ServerObject& object, const GridBox& box, float x, float y) {
+// Inline in World::moveObject, its one caller, which makes most of the moves.
+[[gnu::always_inline]] inline bool ObjectGrid::moveInRanges(ServerObject& object, const GridBox& box, float x,
+                                                            float y) {
     if (object.gridEntry == 0 || object.gridEntry > entries.size())
         return false;
     const std::uint32_t index = object.gridEntry - 1;
@@ -442,16 +420,24 @@ bool ObjectGrid::moveInRanges(ServerObject& object, const GridBox& box, float x,
     const __m128 edges = _mm_loadu_ps(&box.minX);
     const __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(r.edgeLo.data()), edges),
                                  _mm_cmplt_ps(edges, _mm_loadu_ps(r.edgeHi.data())));
-    if (_mm_movemask_ps(in) != 0xF)
+    // The centre as (x, y, x, y) against (low x, low y, high x, high y).
+    const __m128 centre =
+        _mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)));
+    const __m128 bounds =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.centreLo.data())),
+                     reinterpret_cast<const __m64*>(r.centreHi.data()));
+    const int inCentre =
+        (_mm_movemask_ps(_mm_cmple_ps(bounds, centre)) & 3) | (_mm_movemask_ps(_mm_cmplt_ps(centre, bounds)) & 12);
+    if ((_mm_movemask_ps(in) | inCentre << 4) != 0xFF)
         return false;
 #else
     const std::array<float, 4> edges{box.minX, box.minY, box.maxX, box.maxY};
     for (std::size_t k = 0; k < 4; ++k)
         if (!(r.edgeLo[k] <= edges[k] && edges[k] < r.edgeHi[k]))
             return false;
-#endif
     if (!(r.centreLo[0] <= x && x < r.centreHi[0] && r.centreLo[1] <= y && y < r.centreHi[1]))
         return false;
+#endif
     moveInPlace(index, box);
     return true;
 }
@@ -498,12 +484,6 @@ bool ObjectGrid::isLinked(const ServerObject& object) const {
     if (object.gridEntry == 0 || object.gridEntry > entries.size())
         return false;
     return entries[object.gridEntry - 1].linked != 0;
-}
-
-const GridBox* ObjectGrid::boxOf(const ServerObject& object) const {
-    if (object.gridEntry == 0 || object.gridEntry > entries.size())
-        return nullptr;
-    return &entries[object.gridEntry - 1].box;
 }
 
 void ObjectGrid::setBox(ServerObject& object, const GridBox& box) {
@@ -626,7 +606,10 @@ GridEntry* ObjectGrid::leaveUpdateList(ServerObject& object) {
 
 // World operations built on the grid.
 
-GridBox shapeBox(const ServerObject& object, float x, float y) {
+namespace {
+
+// shapeBox, inline in the moves.
+[[gnu::always_inline]] inline GridBox boxOfShape(const ServerObject& object, float x, float y) {
     switch (object.shapeKind) {
         case 1:
             return {x, y, x, y};
@@ -646,6 +629,12 @@ GridBox shapeBox(const ServerObject& object, float x, float y) {
     }
 }
 
+} // namespace
+
+GridBox shapeBox(const ServerObject& object, float x, float y) {
+    return boxOfShape(object, x, y);
+}
+
 void World::linkObject(ServerObject& object, const GridBox* box, float x, float y) {
     if (object.deleted || (object.flags & DESTROYED) || object.holderId != 0 || objectGrid.isLinked(object))
         return;
@@ -657,7 +646,7 @@ void World::linkObject(ServerObject& object, const GridBox* box, float x, float 
 void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
     // Most steps keep every edge and the centre in its cell.
     if (!(object.classes & MISSILE) && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0 &&
-        objectGrid.moveInRanges(object, shapeBox(object, x, y), x, y))
+        objectGrid.moveInRanges(object, boxOfShape(object, x, y), x, y))
         return;
     const int cx = gridCellOf(x), cy = gridCellOf(y);
     const bool inside = cx >= 0 && cx < gridCells && cy >= 0 && cy < gridCells;

@@ -7,15 +7,20 @@
 // and missiles). Lists link entries by value, so the entry vector may grow
 // and queries never allocate.
 
+#include "server/world/server_object.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
-namespace qor::server {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-class ServerObject;
+namespace qor::server {
 
 inline constexpr int gridCells = 70;
 inline constexpr float gridCellSize = 85.0f;
@@ -53,7 +58,37 @@ struct GridCellSpan {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool operator==(const GridCellSpan&) const = default;
 };
-GridCellSpan gridCellsOf(const GridBox& box) noexcept;
+// The least float whose cell, held to the grid, is c or more, for c from
+// 1 to 69: a box's edge below it lies in an earlier cell.
+float gridCellLow(int c) noexcept;
+
+// Inline: every query and link starts here.
+inline GridCellSpan gridCellsOf(const GridBox& box) noexcept {
+#if defined(__SSE2__)
+    // The four edges at once. Held to the grid, gridCellOf's answer is the
+    // truncated scaled edge when that lies in [0, 2^31) and 0 otherwise: a
+    // negative edge truncates to at most 0, and NaN, infinite and far edges
+    // take its out-of-range answer. The scaling is the same double product.
+    const __m128 edges = _mm_loadu_ps(&box.minX);
+    const __m128d scale = _mm_set1_pd(static_cast<double>(0.0117647061124444f));
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd(2147483648.0), last = _mm_set1_pd(gridCells - 1);
+    auto cells = [&](__m128 two) {
+        const __m128d v = _mm_mul_pd(_mm_cvtps_pd(two), scale);
+        const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(v, zero), _mm_cmplt_pd(v, top));
+        return _mm_cvttpd_epi32(_mm_and_pd(_mm_min_pd(v, last), inRange));
+    };
+    alignas(16) int out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                    _mm_unpacklo_epi64(cells(edges), cells(_mm_movehl_ps(edges, edges))));
+    return {out[0], out[1], out[2], out[3]};
+#else
+    auto held = [](float c) {
+        const int cell = gridCellOf(c);
+        return cell < 0 ? 0 : (cell > gridCells - 1 ? gridCells - 1 : cell);
+    };
+    return {held(box.minX), held(box.minY), held(box.maxX), held(box.maxY)};
+#endif
+}
 
 class ObjectGrid {
 public:
@@ -83,18 +118,18 @@ public:
     // at the head), kept only here: moving a link to its head writes the
     // neighbours' back links without finding their entries.
     std::vector<std::uint32_t> linkPrev;
-    // What queryForStillCells reads of a cell's list: its entries' boxes,
-    // entry numbers and objects, packed in list order, taken when first asked
-    // for since the last change. linkGeneration moves at every link, unlink
-    // and change of a box, so a snapshot of the current generation is the
-    // list as it is; the snapshots of one generation share the columns,
-    // emptied when the generation moves on. Each box edge has a column of its
-    // own and each snapshot starts at a multiple of four and is padded to one
-    // with NaN boxes, which meet nothing, so that four boxes are tested at
-    // once.
+    // What queryForStillCells reads of a cell's list: its entries' boxes
+    // and objects, packed in list order, taken when first asked for since
+    // the last change. linkGeneration moves at every link, unlink and change
+    // of a box, so a snapshot of the current generation is the list as it
+    // is; the snapshots of one generation share the columns, emptied when the
+    // generation moves on. Each box edge has a column of its own and each
+    // snapshot starts at a multiple of four and is padded to one with NaN
+    // boxes, which meet nothing, so that four boxes are tested at once.
+    // A query over several cells meets each entry once by where its box's
+    // low edges lie, without marking it.
     struct SnapshotColumns {
         std::vector<float> minX, minY, maxX, maxY;
-        std::vector<std::uint32_t> entry;
         std::vector<ServerObject*> object;
         // The length in use; past it the columns are room kept for later
         // generations, so that taking a snapshot writes in place.
@@ -136,10 +171,16 @@ public:
     // moveWithinCells for a linked box entry whose new box edges and centre
     // (x, y) lie in its move ranges, as most steps do: the same lists and
     // box, with no cell computed. False, changing nothing, otherwise.
+    // Defined inline beside World::moveObject, its one caller.
     bool moveInRanges(ServerObject& object, const GridBox& box, float x, float y);
     void unlinkCells(ServerObject& object);
     bool isLinked(const ServerObject& object) const;
-    const GridBox* boxOf(const ServerObject& object) const;
+    // Inline: the contact step asks it twice for every candidate.
+    const GridBox* boxOf(const ServerObject& object) const {
+        if (object.gridEntry == 0 || object.gridEntry > entries.size())
+            return nullptr;
+        return &entries[object.gridEntry - 1].box;
+    }
     void setBox(ServerObject& object, const GridBox& box);
     void releaseEntry(ServerObject& object);
     void addWaypoint(std::uint32_t number, float x, float y);
@@ -166,13 +207,15 @@ public:
     bool queryForStillCells(const GridBox& box, CellList list, Visit&& visit);
 
 private:
-    // A query's cells (the box's, held to the grid) and its stamp.
-    struct QuerySpan {
-        int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-        std::uint32_t stamp = 0;
-    };
-    // Starts a query over the box: false, starting nothing, while one runs.
-    bool beginQuery(const GridBox& box, QuerySpan& span) noexcept;
+    // Starts a query over the box's cells, held to the grid: false,
+    // starting nothing, while one runs.
+    bool beginQuery(const GridBox& box, GridCellSpan& span) noexcept {
+        if (queryDepth > 0)
+            return false;
+        queryDepth = 1;
+        span = gridCellsOf(box);
+        return true;
+    }
     // Cell (cx, cy)'s list as a snapshot of the current generation: its
     // first place in the columns and its padded length. Most asks find it
     // taken already, inline; takeSnapshot takes it.
@@ -205,9 +248,10 @@ GridBox shapeBox(const ServerObject& object, float x, float y);
 
 template <class Visit>
 bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
-    QuerySpan span;
+    GridCellSpan span;
     if (!beginQuery(box, span))
         return false;
+    const std::uint32_t stamp = ++queryStamp;
     const int headIndex = static_cast<int>(list);
     // The arrays are indexed afresh at each step: a visit may add an entry
     // (an object entering the update list), which may move them.
@@ -219,9 +263,9 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
                 const std::uint32_t e = (v - 1) / 5;
                 v = linkNext[v - 1];
                 QueryEntry& q = queryEntries[e];
-                if (q.stamp == span.stamp)
+                if (q.stamp == stamp)
                     continue;
-                q.stamp = span.stamp;
+                q.stamp = stamp;
                 const GridBox& b = q.box;
                 if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
                     going = visit(*entries[e].object);
@@ -234,29 +278,32 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
 
 template <class Visit>
 bool ObjectGrid::queryForStillCells(const GridBox& box, CellList list, Visit&& visit) {
-    QuerySpan span;
+    GridCellSpan span;
     if (!beginQuery(box, span))
         return false;
-    // An entry's box meets the query box in every cell it is met in, so
-    // testing the boxes first and then skipping entries already visited by
-    // this query visits what query does, in its order. A cell's list holds
-    // an entry once, so a query of one cell needs no stamps.
-    const bool oneCell = span.x0 == span.x1 && span.y0 == span.y1;
+    // An entry's box meets the query box in every cell it is met in, and
+    // its first cell among the query's (rows by y, cells by x) is the one at
+    // the later of its first and the query's first column and row, which
+    // the box list holds whenever it holds any of them. So testing the
+    // boxes first and visiting, of those met, the ones in that first cell
+    // visits what query does, in its order.
     bool going = true;
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
         for (int cx = span.x0; cx <= span.x1 && going; ++cx) {
             const CellSnapshot& s = cellSnapshot(cx, cy, list);
+            // Past the query's first column (row), a box met here whose low
+            // x (y) edge lies in an earlier cell was met there. The centre
+            // list holds each entry in one cell only.
+            const bool once = list == CellList::Box && (cx != span.x0 || cy != span.y0);
+            const float lowX = cx != span.x0 ? gridCellLow(cx) : -std::numeric_limits<float>::infinity();
+            const float lowY = cy != span.y0 ? gridCellLow(cy) : -std::numeric_limits<float>::infinity();
             for (std::uint32_t from = s.first, end = s.first + s.count; from < end && going; from += 64) {
                 std::uint64_t hits = snapshotHits(from, std::min<std::uint32_t>(end - from, 64), box);
                 while (hits != 0 && going) {
                     const std::uint32_t at = from + static_cast<std::uint32_t>(std::countr_zero(hits));
                     hits &= hits - 1;
-                    if (!oneCell) {
-                        QueryEntry& q = queryEntries[snapshotColumns.entry[at]];
-                        if (q.stamp == span.stamp)
-                            continue;
-                        q.stamp = span.stamp;
-                    }
+                    if (once && !(snapshotColumns.minX[at] >= lowX && snapshotColumns.minY[at] >= lowY))
+                        continue;
                     going = visit(*snapshotColumns.object[at]);
                 }
             }

@@ -178,6 +178,58 @@ TEST_F(GridSnapshotTest, AwkwardBoxesAreMetAsThePlainQueryMeetsThem) {
     }
 }
 
+// Boxes over every shape of cells up to three by three, longer ones the
+// box list holds in part, and boxes whose low edges are held to cell 0
+// (NaN, infinite, far past the grid), amid boxes of one cell, met by a
+// query over every block of the cells about them: the contact step's query
+// meets each once, as the plain query does, in its order, however the
+// query's first row and column cut the box's cells.
+TEST_F(GridSnapshotTest, BoxesOverSeveralCellsAreMetOnceByQueriesOverAnyBlockOfCells) {
+    constexpr float cell = 85.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<GridBox> boxes;
+    const std::vector<std::pair<int, int>> shapes{{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 1}, {1, 3},
+                                                  {3, 2}, {2, 3}, {3, 3}, {5, 1}, {1, 5}, {4, 2}};
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        // Each shape from cell (2, 2), inset from the cell edges, so that
+        // every one overlaps every other in cell (2, 2).
+        const auto [wide, high] = shapes[i];
+        const float inset = 5.0f + static_cast<float>(i);
+        boxes.push_back({2 * cell + inset, 2 * cell + inset, (2 + wide) * cell - inset, (2 + high) * cell - inset});
+    }
+    for (const float low : {nan, -inf, inf, -1e30f, 1e12f}) {
+        boxes.push_back({low, 2 * cell + 9, 2 * cell + 30, 3 * cell + 9});
+        boxes.push_back({cell + 9, low, 2 * cell + 9, cell + 30});
+    }
+    for (const GridBox& b : boxes) {
+        ServerObject& o = *w().createObject(things, "Barrel", 200, 200);
+        w().updateGrid();
+        g().unlinkCells(o);
+        g().placeEntry(o, b, false, 2 * cell + 40, 2 * cell + 40);
+        // A box of one cell in each of the cells it covers.
+        const GridCellSpan span = gridCellsOf(b);
+        for (int y = span.y0; y <= span.y1; ++y)
+            for (int x = span.x0; x <= span.x1; ++x)
+                w().createObject(things, "Barrel", static_cast<float>(x) * cell + 42,
+                                 static_cast<float>(y) * cell + 42);
+        w().updateGrid();
+    }
+    for (int y0 = 0; y0 <= 7; ++y0)
+        for (int y1 = y0; y1 <= 7; ++y1)
+            for (int x0 = 0; x0 <= 7; ++x0)
+                for (int x1 = x0; x1 <= 7; ++x1) {
+                    const GridBox box{static_cast<float>(x0) * cell + 1, static_cast<float>(y0) * cell + 1,
+                                      static_cast<float>(x1 + 1) * cell - 1, static_cast<float>(y1 + 1) * cell - 1};
+                    const std::vector<ServerObject*> met = still(box, ObjectGrid::CellList::Box);
+                    ASSERT_EQ(met, plain(box, ObjectGrid::CellList::Box))
+                        << "cells " << x0 << "," << y0 << " to " << x1 << "," << y1;
+                    std::vector<ServerObject*> sorted = met;
+                    std::sort(sorted.begin(), sorted.end());
+                    ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+                    ASSERT_EQ(still(box, ObjectGrid::CellList::Centre), plain(box, ObjectGrid::CellList::Centre));
+                }
+}
+
 // A cell's list at every length from one to past the query's batches of 64,
 // each length met whole and in part: the boxes are tested several at a time,
 // with the last few apart.

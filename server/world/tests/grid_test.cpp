@@ -48,6 +48,16 @@ TEST(GridCells, Edges) {
     EXPECT_EQ(gridCellOf(5950.0f), 70);
 }
 
+// Each cell's least edge is the first float gridCellOf puts in it: the
+// float just below lies in the cell before.
+TEST(GridCells, LeastEdgeOfEachCellIsWhereGridCellOfEntersIt) {
+    for (int c = 1; c < gridCells; ++c) {
+        const float low = gridCellLow(c);
+        EXPECT_EQ(gridCellOf(low), c) << c;
+        EXPECT_EQ(gridCellOf(std::nextafter(low, 0.0f)), c - 1) << c;
+    }
+}
+
 // The four edges' cells taken at once are each edge's own cell held to the
 // grid, for awkward edges and for random bit patterns alike.
 TEST(GridCells, SpanOfABoxIsEachEdgeHeldToTheGrid) {
