@@ -172,10 +172,23 @@ inline constexpr std::size_t Resume = 0, Retreat = 1, Status = 2, Health = 3, Sp
 inline constexpr std::array<std::size_t, 4> recordBytes{Resume, Retreat, Status, SpellSet};
 } // namespace from_table
 
-struct MonsterData {
+struct alignas(64) MonsterData {
+    // What a creature's every turn, and the contact step's every sub-step,
+    // read first, with the bottom of the action stack, in the first lines.
     const qor::things::MonsterRecord* monsterRecord = nullptr;
     std::uint32_t status = 0;
+    std::int32_t top = 0;
+    std::uint8_t setUpDone = 0;
+    std::uint8_t stackChanged = 0;
+    std::uint8_t seenCount = 0;
+    std::uint8_t countdown = 0;
+    std::uint32_t enemy = 0;
+    std::int32_t wantedDirection = -1;
     float aggression = 0.5f;
+    std::uint8_t animFrame = 0, animTick = 0, animDone = 0;
+    std::uint8_t stamina = 0;
+    std::uint32_t lastScanFrame = 0, nextScanFrame = 0, lastCheckFrame = 0;
+    std::array<AiStackEntry, aiStackSize> stack{};
     float mapAggression = 0.5f;
     float sightRange = 150.0f;
     float escortDistance = 30.0f;
@@ -188,16 +201,9 @@ struct MonsterData {
     float startHealth = 1.0f;
     float fleeRange = 0;
     std::int32_t initialAction = 0;
-    std::uint8_t setUpDone = 0;
-    std::array<AiStackEntry, aiStackSize> stack{};
-    std::int32_t top = 0;
-    std::uint8_t stackChanged = 0;
-    std::uint32_t enemy = 0;
     std::uint32_t actionStartFrame = 0;
     std::array<std::uint32_t, 16> seen{};
-    std::uint8_t seenCount = 0;
     std::uint32_t lostEnemy = 0;
-    std::uint32_t lastScanFrame = 0, nextScanFrame = 0, lastCheckFrame = 0;
     std::uint32_t chosenFoe = 0;
     float nearestEnemyDistance = 0;
     std::uint32_t recognizeFrame = 0;
@@ -211,7 +217,6 @@ struct MonsterData {
     float soundX = 0, soundY = 0;
     std::uint32_t soundFrame = 0;
     std::int32_t soundLoudness = 0;
-    std::int32_t wantedDirection = -1;
     std::uint32_t weaponClasses = 0;
     // What hurt it last (0 nothing, 1 a type: detail the type id, 2 a damage
     // type), its first strike, the NPC electric mark and the armour carry.
@@ -250,14 +255,11 @@ struct MonsterData {
     std::string escortName;
     std::array<MonsterAnimation, 16> animations{};
     std::uint8_t hasAnimations = 0;
-    std::uint8_t animFrame = 0, animTick = 0, animDone = 0;
     std::uint32_t polygon = 0xDEADFACE;
     std::uint32_t stayDeadFrames = 0;
     float homeX = 0, homeY = 0;
     std::int32_t homeFacing = 0;
     std::array<std::uint32_t, 16> healthHistory{};
-    std::uint8_t stamina = 0;
-    std::uint8_t countdown = 0;
     // onSighted, onDeath, onLooking, onFocus, onHit, onRetreat, onCollision,
     // onHear, onWaypoint, onLost
     std::array<ScriptHandlerSlot, 10> handlers{};
