@@ -405,6 +405,143 @@ TEST(WallGrid, NearlyStraightRaysAcrossCellEdgesMeetTheRecordedFirstWalls) {
     EXPECT_EQ(hash.h, 0x98cbd09858d3b35eull) << std::hex << "0x" << hash.h;
 }
 
+// Short rays (within a cell, across an edge or a corner, over a few lines
+// either way, some at the grid's edges or leaving it) beside one wall of
+// every shape in turn, at every cell around them: the answer is the
+// cell-by-cell test's, and a blocked ray's hit is in the wall's cell. A
+// short ray whose cells hold no record is answered without the walk, and
+// the walk starts at its first line with one: a wall at the edge of that
+// span, or in a later line, must still be met exactly when it is crossed.
+TEST(WallGrid, ShortRaysBesideOneWallAgreeWithACellByCellTest) {
+    Grid g;
+    const std::array<RayPoint, 7> starts{{{100.3f, 200.7f},
+                                          {114.9f, 206.9f},
+                                          {91.99f, 183.99f},
+                                          {68.9f, 46.2f},
+                                          {2.5f, 3.5f},
+                                          {5886.5f, 5885.0f},
+                                          {-20.0f, 300.0f}}};
+    const std::array<RayPoint, 14> moves{{{3, 2},
+                                          {-4, 1.5f},
+                                          {0.5f, -6},
+                                          {12, 11},
+                                          {-11.5f, 23},
+                                          {23, -23},
+                                          {40, -9},
+                                          {-9, 60},
+                                          {70, 70},
+                                          {-65, 20},
+                                          {0, 30},
+                                          {-30, 0},
+                                          {90, -1},
+                                          {-2, -95}}};
+    int blocked = 0, tested = 0;
+    for (const RayPoint& s : starts)
+        for (const RayPoint& m : moves) {
+            const float x1 = s.x + m.x, y1 = s.y + m.y;
+            const Segment segment{s.x, s.y, x1, y1};
+            for (std::int32_t x = wallCellOf(std::min(s.x, x1)) - 2; x <= wallCellOf(std::max(s.x, x1)) + 2; ++x)
+                for (std::int32_t y = wallCellOf(std::min(s.y, y1)) - 2; y <= wallCellOf(std::max(s.y, y1)) + 2; ++y) {
+                    if (x < 0 || y < 0 || x > 255 || y > 255)
+                        continue;
+                    for (std::uint8_t shape = 0; shape < wallShapeCount; ++shape) {
+                        g.wall(x, y, shape);
+                        const std::uint32_t mode = shape % 2; // walls of odd x + y block only with doors tested
+                        RayHit hit{0, 0, -1, -1};
+                        const bool clear = g.clear(mode, s.x, s.y, x1, y1, &hit);
+                        ASSERT_EQ(clear, bruteClear(g.w, mode, segment))
+                            << s.x << "," << s.y << " -> " << x1 << "," << y1 << " wall " << x << "," << y << " shape "
+                            << int{shape};
+                        if (!clear) {
+                            EXPECT_EQ(hit.cellX, x);
+                            EXPECT_EQ(hit.cellY, y);
+                            ++blocked;
+                        }
+                        ++tested;
+                        g.w.wallRecords.erase(x, y);
+                    }
+                }
+        }
+    EXPECT_GT(blocked, 1000);
+    EXPECT_LT(blocked, tested / 2);
+}
+
+// A ray notes a door only when it comes to a door's cell with doors tested;
+// an answer that read no door is the same whatever the doors do, and the
+// answer itself is the plain ray test's.
+TEST(WallGrid, RaysNoteWhetherTheirAnswerReadADoor) {
+    Grid g;
+    ServerObject& door = g.door(4, 4, 0); // main diagonal, (92, 92) to (115, 115)
+    g.wall(2, 4, 0);                      // cross diagonal, (69, 92) to (46, 115)
+    struct Case {
+        std::uint32_t mode;
+        float x0, y0, x1, y1;
+        bool clear, metDoor;
+    };
+    const std::array<Case, 8> cases{{
+        {1, 100, 110, 110, 100, false, true}, // across the shut door
+        {0, 100, 110, 110, 100, true, false}, // doors not tested
+        {5, 80, 110, 80, 130, true, false},   // beside the door's cell
+        {1, 50, 100, 66, 100, false, false},  // across the wall alone
+        {1, 40, 100, 110, 100, false, false}, // along the row: the wall first
+        {1, 110, 100, 40, 100, false, true},  // the door first
+        {1, 40, 90, 110, 108, false, false},  // over two rows: the wall first
+        {1, 110, 108, 40, 90, false, true},   // the door first
+    }};
+    for (const Case& c : cases) {
+        bool met = !c.metDoor;
+        EXPECT_EQ(traceRayNotingDoors(g.w, c.mode, c.x0, c.y0, c.x1, c.y1, met), c.clear) << c.x0 << "," << c.y0;
+        EXPECT_EQ(met, c.metDoor) << c.x0 << "," << c.y0;
+    }
+    // A turning door blocks nothing, and the ray across it still read it.
+    door.doorCurrentSwing = 3;
+    bool met = false;
+    EXPECT_TRUE(traceRayNotingDoors(g.w, 1, 100, 110, 110, 100, met));
+    EXPECT_TRUE(met);
+
+    // Crowded rays: the same answers as the plain test, and those that read
+    // no door keep them when every door turns.
+    Grid crowd;
+    std::minstd_rand rng(61);
+    std::uniform_int_distribution<int> cell(0, 40), shape(0, 12), kind(0, 3);
+    for (int i = 0; i < 500; ++i)
+        crowd.wall(cell(rng), cell(rng), static_cast<std::uint8_t>(shape(rng)), static_cast<std::uint8_t>(kind(rng)));
+    std::vector<ServerObject*> doors;
+    for (std::int32_t x = 1; x < 40; x += 3)
+        doors.push_back(&crowd.door(x, 41 - x, static_cast<std::uint8_t>(x % 32)));
+    std::uniform_real_distribution<float> pos(-30, 960), len(-300, 300);
+    struct Ray {
+        float x0, y0, x1, y1;
+        std::uint32_t mode;
+        bool clear, metDoor;
+    };
+    std::vector<Ray> rays;
+    for (int i = 0; i < 20000; ++i) {
+        Ray r{pos(rng), pos(rng), 0, 0, std::array<std::uint32_t, 4>{1, 5, 9, 0x45}[static_cast<std::size_t>(i % 4)],
+              false,    false};
+        const float scale = i % 3 == 0 ? 0.1f : 1.0f;
+        r.x1 = r.x0 + scale * len(rng);
+        r.y1 = r.y0 + scale * len(rng);
+        r.clear = traceRayNotingDoors(crowd.w, r.mode, r.x0, r.y0, r.x1, r.y1, r.metDoor);
+        ASSERT_EQ(r.clear, crowd.clear(r.mode, r.x0, r.y0, r.x1, r.y1));
+        rays.push_back(r);
+    }
+    for (ServerObject* d : doors)
+        d->doorCurrentSwing = d->doorDirection = static_cast<std::uint8_t>((d->doorDirection + 8) % 32);
+    int metAndChanged = 0, unmet = 0;
+    for (const Ray& r : rays) {
+        const bool now = crowd.clear(r.mode, r.x0, r.y0, r.x1, r.y1);
+        if (!r.metDoor) {
+            ASSERT_EQ(now, r.clear) << r.x0 << "," << r.y0 << " -> " << r.x1 << "," << r.y1;
+            ++unmet;
+        } else if (now != r.clear) {
+            ++metAndChanged;
+        }
+    }
+    EXPECT_GT(metAndChanged, 100);
+    EXPECT_GT(unmet, 10000);
+}
+
 TEST(WallGrid, MapWallsDoorsWindowsAndSecretWallsFromAMap) {
     qor::testdata::MapBuilder b;
     b.addWall(3, 3, 0); // the door's cell below
