@@ -332,30 +332,18 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
 // presence bits.
 constexpr std::int32_t shortWalkLines = 4;
 
-// World::traceRay, noting in metDoor (when given) whether the answer read a
-// door.
-[[gnu::always_inline]] inline bool traceRayNoting(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
-                                                  float x1, float y1, bool* metDoor) {
+// The ray test of a ray whose cells may hold a record: its start's cell is
+// (startX, startY), in the grid, and its end's (endX, endY), held near the
+// grid. Kept apart from the test of a ray within one empty cell, most rays,
+// which has no frame of its own.
+[[gnu::noinline]] bool clearPastRecords(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
+                                        float y1, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                                        std::int32_t endY, bool* metDoor) {
     const WallRecords& wallRecords = w.wallRecords;
-    // The start's cell is wallCellOf's, and it is in the grid exactly when
-    // the scaled coordinate lies between -1 and 256 (NaN never does). A ray
-    // that starts off the grid is blocked, as is one with a non-finite end,
-    // which has no cells to walk.
-    const double sx = x0 * static_cast<double>(wallCellScale), sy = y0 * static_cast<double>(wallCellScale);
-    if (!(sx > -1.0 && sx < wallGridSize && sy > -1.0 && sy < wallGridSize) || !std::isfinite(x1) || !std::isfinite(y1))
-        return false;
-    const Ray ray{{x0, y0, x1, y1},
-                  static_cast<std::int32_t>(sx),
-                  static_cast<std::int32_t>(sy),
-                  cellNearGrid(x1),
-                  cellNearGrid(y1),
-                  metDoor};
-    if (ray.startX == ray.endX && ray.startY == ray.endY) {
-        // Most rays stay within their start's cell.
-        return !wallRecords.gridHas(WallRecords::gridIndex(ray.startX, ray.startY)) ||
-               straightClear(w, mode, out, ray, ray.startY);
-    }
-    if (ray.startX != ray.endX && ray.startY != ray.endY) {
+    const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY, metDoor};
+    if (startX == endX && startY == endY)
+        return straightClear(w, mode, out, ray, startY);
+    if (startX != endX && startY != endY) {
         // The walk's lines run along the axis of the smaller move, from the
         // start's cell to the end's (or the grid's edge), and in each it
         // tests cells between the ends' cells along the other axis, one more
@@ -363,9 +351,9 @@ constexpr std::int32_t shortWalkLines = 4;
         // is clear; else it starts at the first line that does.
         const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
         const bool steep = std::fabs(dy) >= std::fabs(dx);
-        const std::int32_t startA = steep ? ray.startX : ray.startY, startB = steep ? ray.startY : ray.startX;
-        const std::int32_t endB = steep ? ray.endY : ray.endX;
-        const std::int32_t lastA = std::clamp(steep ? ray.endX : ray.endY, 0, wallGridSize - 1);
+        const std::int32_t startA = steep ? startX : startY, startB = steep ? startY : startX;
+        const std::int32_t endB = steep ? endY : endX;
+        const std::int32_t lastA = std::clamp(steep ? endX : endY, 0, wallGridSize - 1);
         std::int32_t firstA = startA;
         if (std::abs(lastA - startA) < shortWalkLines) {
             const std::int32_t low = std::max(std::min(startB, endB) - 1, 0);
@@ -383,12 +371,32 @@ constexpr std::int32_t shortWalkLines = 4;
     // Most straight rays pass no cell with a record, which the presence bits
     // show here a word at a time. The start's cell is in the grid; the part
     // of the way outside it holds no wall.
-    const bool alongY = ray.startX == ray.endX;
-    const std::int32_t from = alongY ? ray.startY : ray.startX;
-    const std::int32_t to = std::clamp(alongY ? ray.endY : ray.endX, 0, wallGridSize - 1);
+    const bool alongY = startX == endX;
+    const std::int32_t from = alongY ? startY : startX;
+    const std::int32_t to = std::clamp(alongY ? endY : endX, 0, wallGridSize - 1);
     const std::int32_t first =
-        alongY ? wallRecords.firstAlongY(ray.startX, from, to) : wallRecords.firstAlongX(ray.startY, from, to);
+        alongY ? wallRecords.firstAlongY(startX, from, to) : wallRecords.firstAlongX(startY, from, to);
     return first < 0 || straightClear(w, mode, out, ray, first);
+}
+
+// World::traceRay, noting in metDoor (when given) whether the answer read a
+// door.
+[[gnu::always_inline]] inline bool traceRayNoting(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
+                                                  float x1, float y1, bool* metDoor) {
+    // The start's cell is wallCellOf's, and it is in the grid exactly when
+    // the scaled coordinate lies between -1 and 256 (NaN never does). A ray
+    // that starts off the grid is blocked, as is one with a non-finite end,
+    // which has no cells to walk.
+    const double sx = x0 * static_cast<double>(wallCellScale), sy = y0 * static_cast<double>(wallCellScale);
+    if (!(sx > -1.0 && sx < wallGridSize && sy > -1.0 && sy < wallGridSize) || !std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    const auto startX = static_cast<std::int32_t>(sx), startY = static_cast<std::int32_t>(sy);
+    const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
+    // Most rays stay within their start's cell, and most such cells hold no
+    // record.
+    if (startX == endX && startY == endY && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
+        return true;
+    return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, endX, endY, metDoor);
 }
 
 } // namespace
@@ -404,7 +412,7 @@ bool traceRayNotingDoors(const World& world, std::uint32_t mode, float x0, float
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
-    return world.traceRay(mask, nullptr, x0, y0, x1, y1);
+    return traceRayNoting(world, mask, nullptr, x0, y0, x1, y1, nullptr);
 }
 
 bool MotionRules::traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {
