@@ -111,20 +111,20 @@ std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t 
 
 namespace {
 
-// The hits of a segment in the grid cell (cx, cy), whose record is c, as
-// World::wallHitInCell gives them; the caller has found the record. Only a
-// window needs the distance from the start, so only a window works it out.
-// metDoor, when given, is set when the answer reads a door.
-[[gnu::always_inline]] inline int hitsInCell(const World& w, const WallCell& c, std::int32_t cx, std::int32_t cy,
-                                             const Segment& segment, std::array<RayPoint, 2>& out, std::uint32_t mode,
-                                             bool* metDoor) {
-    const double left = static_cast<double>(cx) * wallCellSize, top = static_cast<double>(cy) * wallCellSize;
+// The shape with which the grid cell (cx, cy), whose record is c, blocks
+// the segment in this mode, or -1 when it blocks nothing: the tests of
+// World::wallHitInCell before its geometry, cheap enough to make before a
+// call. Only a window needs the distance from the start, so only a window
+// works it out. metDoor, when given, is set when the answer reads a door.
+[[gnu::always_inline]] inline std::int32_t blockingShape(const World& w, const WallCell& c, std::int32_t cx,
+                                                         std::int32_t cy, const Segment& segment, std::uint32_t mode,
+                                                         bool* metDoor) {
     std::int32_t shape = 0;
     if (c.doorId != 0) {
         // A door's cell blocks only when doors are tested, with the door's
         // present shape.
         if (!(mode & ray_mode::Doors))
-            return 0;
+            return -1;
         if (metDoor)
             *metDoor = true;
         shape = w.wallShapeAt(cx, cy, shape_mode::Doors);
@@ -132,33 +132,41 @@ namespace {
         // A wall off the cells of even x + y blocks only when doors are
         // tested.
         if (c.broken || (!(mode & ray_mode::Doors) && ((cx + cy) & 1) != 0))
-            return 0;
+            return -1;
         if (c.window) {
             bool passes = (mode & ray_mode::WindowsPass) != 0;
             if (!passes && (mode & ray_mode::NearWindowsPass)) {
-                const double dx = left + 11.5 - segment.x1, dy = top + 11.5 - segment.y1;
+                const double dx = static_cast<double>(cx) * wallCellSize + 11.5 - segment.x1;
+                const double dy = static_cast<double>(cy) * wallCellSize + 11.5 - segment.y1;
                 passes = dx * dx + dy * dy < 60.0 * 60.0;
             }
             if (passes)
-                return 0;
+                return -1;
         }
         if (c.secret && c.openness > secret_state::blockingStep)
-            return 0;
+            return -1;
         shape = c.facing;
     }
     if (shape < 0 || shape >= wallShapeCount)
-        return 0;
+        return -1;
     const bool touchOpened =
         (mode & ray_mode::TouchOpenedPass) && c.secret && (c.secretFlags & secret_flag::OpensOnTouch);
     if (c.material < w.wallMaterialFlags.size()) {
         const std::uint32_t kind = w.wallMaterialFlags[c.material];
         if (touchOpened || (kind & wall_kind_flag::NeverBlocks) ||
             ((mode & ray_mode::SightOnly) && !(kind & wall_kind_flag::BlocksSight)))
-            return 0;
+            return -1;
     } else if (touchOpened || (mode & ray_mode::SightOnly)) {
-        return 0;
+        return -1;
     }
+    return shape;
+}
 
+// The points where the segment meets the diagonals of a shape in the grid
+// cell (cx, cy), the nearer to its start first.
+[[gnu::always_inline]] inline int shapeHits(std::int32_t shape, std::int32_t cx, std::int32_t cy,
+                                            const Segment& segment, std::array<RayPoint, 2>& out) {
+    const double left = static_cast<double>(cx) * wallCellSize, top = static_cast<double>(cy) * wallCellSize;
     const WallShape& s = wallShapes[static_cast<std::size_t>(shape)];
     const double x0 = segment.x1, y0 = segment.y1;
     const double dx = static_cast<double>(segment.x2) - x0, dy = static_cast<double>(segment.y2) - y0;
@@ -194,7 +202,8 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
     const std::size_t index = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(index))
         return 0;
-    return hitsInCell(*this, *wallRecords.gridRecord(index), cx, cy, segment, out, mode, nullptr);
+    const std::int32_t shape = blockingShape(*this, *wallRecords.gridRecord(index), cx, cy, segment, mode, nullptr);
+    return shape < 0 ? 0 : shapeHits(shape, cx, cy, segment, out);
 }
 
 namespace {
@@ -207,12 +216,36 @@ struct Ray {
     bool* metDoor;
 };
 
-// Whether the ray meets a wall in the grid cell (cx, cy), which has a
-// record; the nearer hit goes to out.
-bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray, std::uint32_t mode, RayHit* out) {
+// Whether the segment meets the shape in the grid cell (cx, cy); the nearer
+// hit goes to out.
+[[gnu::noinline]] bool shapeBlocks(std::int32_t shape, std::int32_t cx, std::int32_t cy, const Segment& segment,
+                                   RayHit* out) {
     std::array<RayPoint, 2> points;
-    if (hitsInCell(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy, ray.segment, points, mode,
-                   ray.metDoor) == 0)
+    if (shapeHits(shape, cx, cy, segment, points) == 0)
+        return false;
+    if (out)
+        *out = {points[0].x, points[0].y, cx, cy};
+    return true;
+}
+
+// Whether the ray meets a wall in the grid cell (cx, cy), which has a
+// record; the nearer hit goes to out. A cell that blocks nothing in the
+// ray's mode is passed without a call.
+[[gnu::always_inline]] inline bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
+                                            std::uint32_t mode, RayHit* out) {
+    const std::int32_t shape = blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy,
+                                             ray.segment, mode, ray.metDoor);
+    return shape >= 0 && shapeBlocks(shape, cx, cy, ray.segment, out);
+}
+
+// hitsCell as a call of its own, with the geometry in it: the walk's line
+// loop stays small.
+[[gnu::noinline]] bool hitsCellApart(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
+                                     std::uint32_t mode, RayHit* out) {
+    const std::int32_t shape = blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy,
+                                             ray.segment, mode, ray.metDoor);
+    std::array<RayPoint, 2> points;
+    if (shape < 0 || shapeHits(shape, cx, cy, ray.segment, points) == 0)
         return false;
     if (out)
         *out = {points[0].x, points[0].y, cx, cy};
@@ -301,11 +334,11 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         return !walk(
             x0, y0, x1, y1, ray.endX,
             [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongY(a, from, to); },
-            [&](std::int32_t a, std::int32_t b) { return hitsCell(w, a, b, ray, mode, out); });
+            [&](std::int32_t a, std::int32_t b) { return hitsCellApart(w, a, b, ray, mode, out); });
     return !walk(
         y0, x0, y1, x1, ray.endY,
         [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongX(a, from, to); },
-        [&](std::int32_t a, std::int32_t b) { return hitsCell(w, b, a, ray, mode, out); });
+        [&](std::int32_t a, std::int32_t b) { return hitsCellApart(w, b, a, ray, mode, out); });
 }
 
 // Whether a ray whose ends lie in one column (or one row) is clear, tested
