@@ -240,8 +240,8 @@ struct Ray {
 
 // hitsCell as a call of its own, with the geometry in it: the walk's line
 // loop stays small.
-[[gnu::noinline]] bool hitsCellApart(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
-                                     std::uint32_t mode, RayHit* out) {
+[[gnu::noinline]] bool hitsCellCalled(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
+                                      std::uint32_t mode, RayHit* out) {
     const std::int32_t shape = blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy,
                                              ray.segment, mode, ray.metDoor);
     std::array<RayPoint, 2> points;
@@ -334,11 +334,11 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         return !walk(
             x0, y0, x1, y1, ray.endX,
             [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongY(a, from, to); },
-            [&](std::int32_t a, std::int32_t b) { return hitsCellApart(w, a, b, ray, mode, out); });
+            [&](std::int32_t a, std::int32_t b) { return hitsCellCalled(w, a, b, ray, mode, out); });
     return !walk(
         y0, x0, y1, x1, ray.endY,
         [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongX(a, from, to); },
-        [&](std::int32_t a, std::int32_t b) { return hitsCellApart(w, b, a, ray, mode, out); });
+        [&](std::int32_t a, std::int32_t b) { return hitsCellCalled(w, b, a, ray, mode, out); });
 }
 
 // Whether a ray whose ends lie in one column (or one row) is clear, tested
