@@ -416,20 +416,28 @@ constexpr std::int32_t shortWalkLines = 4;
 // door.
 [[gnu::always_inline]] inline bool traceRayNoting(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
                                                   float x1, float y1, bool* metDoor) {
-    // The start's cell is wallCellOf's, and it is in the grid exactly when
-    // the scaled coordinate lies between -1 and 256 (NaN never does). A ray
-    // that starts off the grid is blocked, as is one with a non-finite end,
-    // which has no cells to walk.
+    // A coordinate's cell is the truncation of its scaled value, and it is in
+    // the grid exactly when that value lies between -1 and 256 (NaN never
+    // does). A ray that starts off the grid is blocked.
+    auto inGridScaled = [](double v) { return v > -1.0 && v < wallGridSize; };
     const double sx = x0 * static_cast<double>(wallCellScale), sy = y0 * static_cast<double>(wallCellScale);
-    if (!(sx > -1.0 && sx < wallGridSize && sy > -1.0 && sy < wallGridSize) || !std::isfinite(x1) || !std::isfinite(y1))
+    if (!inGridScaled(sx) || !inGridScaled(sy))
         return false;
     const auto startX = static_cast<std::int32_t>(sx), startY = static_cast<std::int32_t>(sy);
-    const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
-    // Most rays stay within their start's cell, and most such cells hold no
-    // record.
-    if (startX == endX && startY == endY && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
-        return true;
-    return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, endX, endY, metDoor);
+    const double ex = x1 * static_cast<double>(wallCellScale), ey = y1 * static_cast<double>(wallCellScale);
+    if (inGridScaled(ex) && inGridScaled(ey)) {
+        // An end in the grid, where holding near the grid changes nothing.
+        const auto endX = static_cast<std::int32_t>(ex), endY = static_cast<std::int32_t>(ey);
+        // Most rays stay within their start's cell, and most such cells hold
+        // no record.
+        if (startX == endX && startY == endY && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
+            return true;
+        return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, endX, endY, metDoor);
+    }
+    // A ray with a non-finite end has no cells to walk: it is blocked.
+    if (!std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, cellNearGrid(x1), cellNearGrid(y1), metDoor);
 }
 
 } // namespace
