@@ -115,18 +115,15 @@ namespace {
 // the segment in this mode, or -1 when it blocks nothing: the tests of
 // World::wallHitInCell before its geometry, cheap enough to make before a
 // call. Only a window needs the distance from the start, so only a window
-// works it out. metDoor, when given, is set when the answer reads a door.
+// works it out.
 [[gnu::always_inline]] inline std::int32_t blockingShape(const World& w, const WallCell& c, std::int32_t cx,
-                                                         std::int32_t cy, const Segment& segment, std::uint32_t mode,
-                                                         bool* metDoor) {
+                                                         std::int32_t cy, const Segment& segment, std::uint32_t mode) {
     std::int32_t shape = 0;
     if (c.doorId != 0) {
         // A door's cell blocks only when doors are tested, with the door's
         // present shape.
         if (!(mode & ray_mode::Doors))
             return -1;
-        if (metDoor)
-            *metDoor = true;
         shape = w.wallShapeAt(cx, cy, shape_mode::Doors);
     } else {
         // A wall off the cells of even x + y blocks only when doors are
@@ -202,18 +199,17 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
     const std::size_t index = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(index))
         return 0;
-    const std::int32_t shape = blockingShape(*this, *wallRecords.gridRecord(index), cx, cy, segment, mode, nullptr);
+    const std::int32_t shape = blockingShape(*this, *wallRecords.gridRecord(index), cx, cy, segment, mode);
     return shape < 0 ? 0 : shapeHits(shape, cx, cy, segment, out);
 }
 
 namespace {
 
 // A ray as the walks take it: its ends, the start's cell (in the grid) and
-// the end's (held near the grid), and where to note a door met, if anywhere.
+// the end's (held near the grid).
 struct Ray {
     Segment segment;
     std::int32_t startX, startY, endX, endY;
-    bool* metDoor;
 };
 
 // Whether the segment meets the shape in the grid cell (cx, cy); the nearer
@@ -233,8 +229,8 @@ struct Ray {
 // ray's mode is passed without a call.
 [[gnu::always_inline]] inline bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
                                             std::uint32_t mode, RayHit* out) {
-    const std::int32_t shape = blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy,
-                                             ray.segment, mode, ray.metDoor);
+    const std::int32_t shape =
+        blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy, ray.segment, mode);
     return shape >= 0 && shapeBlocks(shape, cx, cy, ray.segment, out);
 }
 
@@ -242,8 +238,8 @@ struct Ray {
 // loop stays small.
 [[gnu::noinline]] bool hitsCellCalled(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
                                       std::uint32_t mode, RayHit* out) {
-    const std::int32_t shape = blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy,
-                                             ray.segment, mode, ray.metDoor);
+    const std::int32_t shape =
+        blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy, ray.segment, mode);
     std::array<RayPoint, 2> points;
     if (shape < 0 || shapeHits(shape, cx, cy, ray.segment, points) == 0)
         return false;
@@ -371,9 +367,9 @@ constexpr std::int32_t shortWalkLines = 4;
 // which has no frame of its own.
 [[gnu::noinline]] bool clearPastRecords(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
                                         float y1, std::int32_t startX, std::int32_t startY, std::int32_t endX,
-                                        std::int32_t endY, bool* metDoor) {
+                                        std::int32_t endY) {
     const WallRecords& wallRecords = w.wallRecords;
-    const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY, metDoor};
+    const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY};
     if (startX == endX && startY == endY)
         return straightClear(w, mode, out, ray, startY);
     if (startX != endX && startY != endY) {
@@ -412,10 +408,9 @@ constexpr std::int32_t shortWalkLines = 4;
     return first < 0 || straightClear(w, mode, out, ray, first);
 }
 
-// World::traceRay, noting in metDoor (when given) whether the answer read a
-// door.
-[[gnu::always_inline]] inline bool traceRayNoting(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
-                                                  float x1, float y1, bool* metDoor) {
+// World::traceRay, inline in its callers.
+[[gnu::always_inline]] inline bool rayTest(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
+                                           float x1, float y1) {
     // A coordinate's cell is the truncation of its scaled value, and it is in
     // the grid exactly when that value lies between -1 and 256 (NaN never
     // does). A ray that starts off the grid is blocked.
@@ -432,28 +427,22 @@ constexpr std::int32_t shortWalkLines = 4;
         // no record.
         if (startX == endX && startY == endY && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
             return true;
-        return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, endX, endY, metDoor);
+        return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, endX, endY);
     }
     // A ray with a non-finite end has no cells to walk: it is blocked.
     if (!std::isfinite(x1) || !std::isfinite(y1))
         return false;
-    return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, cellNearGrid(x1), cellNearGrid(y1), metDoor);
+    return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, cellNearGrid(x1), cellNearGrid(y1));
 }
 
 } // namespace
 
 bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
-    return traceRayNoting(*this, mode, out, x0, y0, x1, y1, nullptr);
-}
-
-bool traceRayNotingDoors(const World& world, std::uint32_t mode, float x0, float y0, float x1, float y1,
-                         bool& metDoor) {
-    metDoor = false;
-    return traceRayNoting(world, mode, nullptr, x0, y0, x1, y1, &metDoor);
+    return rayTest(*this, mode, out, x0, y0, x1, y1);
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
-    return traceRayNoting(world, mask, nullptr, x0, y0, x1, y1, nullptr);
+    return rayTest(world, mask, nullptr, x0, y0, x1, y1);
 }
 
 bool MotionRules::traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {

@@ -124,14 +124,6 @@ struct RayHit {
     std::int32_t cellX = 0, cellY = 0;
 };
 
-// World::traceRay's answer (for a ray with no hit wanted), and in metDoor
-// whether it read a door: whether the ray came to a door's cell with
-// ray_mode::Doors set, so that a door may change the answer. When metDoor is
-// false the answer is the same whatever the doors named in wall cells do
-// (their swing, subclasses or presence); the wall records themselves still
-// count.
-bool traceRayNotingDoors(const World& world, std::uint32_t mode, float x0, float y0, float x1, float y1, bool& metDoor);
-
 // The offset of a 32-step direction round a circle of 32 units: entry i is
 // (round(32 cos t), round(32 sin t)) with t = 225 + 11.25 i degrees, halves
 // away from zero (entry 0 (-23, -23), 4 (0, -32), 12 (32, 0), 16 (23, 23)).
