@@ -39,9 +39,9 @@ double heldNearGrid(double v) noexcept {
 
 std::int32_t cellNearGrid(double v) noexcept {
     // wallCellOf of a value held near the grid, which always fits: the plain
-    // truncation, with NaN still giving INT32_MIN. Rays take it per column.
-    const double scaled = heldNearGrid(v) * static_cast<double>(wallCellScale);
-    return scaled == scaled ? static_cast<std::int32_t>(scaled) : std::numeric_limits<std::int32_t>::min();
+    // truncation. The value is never NaN: the rays' ends are finite, and so
+    // is every point of a walk between them. Rays take it per line.
+    return static_cast<std::int32_t>(heldNearGrid(v) * static_cast<double>(wallCellScale));
 }
 
 bool inRange(float v, float a, float b) noexcept {
@@ -109,38 +109,61 @@ std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t 
     return c->facing;
 }
 
-int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segment, std::array<RayPoint, 2>& out,
-                         std::uint32_t mode) const {
-    if (!inGrid(cx) || !inGrid(cy))
-        return 0;
-    const std::size_t index = WallRecords::gridIndex(cx, cy);
-    if (!wallRecords.gridHas(index))
-        return 0;
-    const WallCell* c = wallRecords.gridRecord(index);
-    const double left = static_cast<double>(cx) * wallCellSize, top = static_cast<double>(cy) * wallCellSize;
-    if (mode & ray_mode::NearWindowsPass) {
-        const double dx = left + 11.5 - segment.x1, dy = top + 11.5 - segment.y1;
-        if (dx * dx + dy * dy < 60.0 * 60.0)
-            mode |= ray_mode::WindowsPass;
+namespace {
+
+// The shape with which the grid cell (cx, cy), whose record is c, blocks
+// the segment in this mode, or -1 when it blocks nothing: the tests of
+// World::wallHitInCell before its geometry, cheap enough to make before a
+// call. Only a window needs the distance from the start, so only a window
+// works it out.
+[[gnu::always_inline]] inline std::int32_t blockingShape(const World& w, const WallCell& c, std::int32_t cx,
+                                                         std::int32_t cy, const Segment& segment, std::uint32_t mode) {
+    std::int32_t shape = 0;
+    if (c.doorId != 0) {
+        // A door's cell blocks only when doors are tested, with the door's
+        // present shape.
+        if (!(mode & ray_mode::Doors))
+            return -1;
+        shape = w.wallShapeAt(cx, cy, shape_mode::Doors);
+    } else {
+        // A wall off the cells of even x + y blocks only when doors are
+        // tested.
+        if (c.broken || (!(mode & ray_mode::Doors) && ((cx + cy) & 1) != 0))
+            return -1;
+        if (c.window) {
+            bool passes = (mode & ray_mode::WindowsPass) != 0;
+            if (!passes && (mode & ray_mode::NearWindowsPass)) {
+                const double dx = static_cast<double>(cx) * wallCellSize + 11.5 - segment.x1;
+                const double dy = static_cast<double>(cy) * wallCellSize + 11.5 - segment.y1;
+                passes = dx * dx + dy * dy < 60.0 * 60.0;
+            }
+            if (passes)
+                return -1;
+        }
+        if (c.secret && c.openness > secret_state::blockingStep)
+            return -1;
+        shape = c.facing;
     }
-    const std::int32_t shape = wallShapeAt(cx, cy,
-                                           ((mode & ray_mode::WindowsPass) ? 0u : std::uint32_t{shape_mode::Windows}) |
-                                               ((mode & ray_mode::Doors) ? std::uint32_t{shape_mode::Doors} : 0u));
     if (shape < 0 || shape >= wallShapeCount)
-        return 0;
-    if (!(mode & ray_mode::Doors) && (((cx + cy) & 1) != 0 || c->doorId != 0))
-        return 0;
+        return -1;
     const bool touchOpened =
-        (mode & ray_mode::TouchOpenedPass) && c->secret && (c->secretFlags & secret_flag::OpensOnTouch);
-    if (c->material < wallMaterialFlags.size()) {
-        const std::uint32_t kind = wallMaterialFlags[c->material];
+        (mode & ray_mode::TouchOpenedPass) && c.secret && (c.secretFlags & secret_flag::OpensOnTouch);
+    if (c.material < w.wallMaterialFlags.size()) {
+        const std::uint32_t kind = w.wallMaterialFlags[c.material];
         if (touchOpened || (kind & wall_kind_flag::NeverBlocks) ||
             ((mode & ray_mode::SightOnly) && !(kind & wall_kind_flag::BlocksSight)))
-            return 0;
+            return -1;
     } else if (touchOpened || (mode & ray_mode::SightOnly)) {
-        return 0;
+        return -1;
     }
+    return shape;
+}
 
+// The points where the segment meets the diagonals of a shape in the grid
+// cell (cx, cy), the nearer to its start first.
+[[gnu::always_inline]] inline int shapeHits(std::int32_t shape, std::int32_t cx, std::int32_t cy,
+                                            const Segment& segment, std::array<RayPoint, 2>& out) {
+    const double left = static_cast<double>(cx) * wallCellSize, top = static_cast<double>(cy) * wallCellSize;
     const WallShape& s = wallShapes[static_cast<std::size_t>(shape)];
     const double x0 = segment.x1, y0 = segment.y1;
     const double dx = static_cast<double>(segment.x2) - x0, dy = static_cast<double>(segment.y2) - y0;
@@ -167,14 +190,58 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
     return count;
 }
 
+} // namespace
+
+int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segment, std::array<RayPoint, 2>& out,
+                         std::uint32_t mode) const {
+    if (!inGrid(cx) || !inGrid(cy))
+        return 0;
+    const std::size_t index = WallRecords::gridIndex(cx, cy);
+    if (!wallRecords.gridHas(index))
+        return 0;
+    const std::int32_t shape = blockingShape(*this, *wallRecords.gridRecord(index), cx, cy, segment, mode);
+    return shape < 0 ? 0 : shapeHits(shape, cx, cy, segment, out);
+}
+
 namespace {
 
-// Whether the segment meets a wall in the grid cell (cx, cy), which has a
-// record; the nearer hit goes to out.
-bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Segment& segment, std::uint32_t mode,
-              RayHit* out) {
+// A ray as the walks take it: its ends, the start's cell (in the grid) and
+// the end's (held near the grid).
+struct Ray {
+    Segment segment;
+    std::int32_t startX, startY, endX, endY;
+};
+
+// Whether the segment meets the shape in the grid cell (cx, cy); the nearer
+// hit goes to out.
+[[gnu::noinline]] bool shapeBlocks(std::int32_t shape, std::int32_t cx, std::int32_t cy, const Segment& segment,
+                                   RayHit* out) {
     std::array<RayPoint, 2> points;
-    if (w.wallHitInCell(cx, cy, segment, points, mode) == 0)
+    if (shapeHits(shape, cx, cy, segment, points) == 0)
+        return false;
+    if (out)
+        *out = {points[0].x, points[0].y, cx, cy};
+    return true;
+}
+
+// Whether the ray meets a wall in the grid cell (cx, cy), which has a
+// record; the nearer hit goes to out. A cell that blocks nothing in the
+// ray's mode is passed without a call.
+[[gnu::always_inline]] inline bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
+                                            std::uint32_t mode, RayHit* out) {
+    const std::int32_t shape =
+        blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy, ray.segment, mode);
+    return shape >= 0 && shapeBlocks(shape, cx, cy, ray.segment, out);
+}
+
+// hitsCell as a call of its own, with the geometry in it: the walk's line
+// loop stays small.
+[[gnu::noinline]] bool hitsCellCalled(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
+                                      std::uint32_t mode, RayHit* out) {
+    const std::int32_t shape =
+        blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy, ray.segment, mode);
+    std::array<RayPoint, 2> points;
+    if (shape < 0 || shapeHits(shape, cx, cy, ray.segment, points) == 0)
         return false;
     if (out)
         *out = {points[0].x, points[0].y, cx, cy};
@@ -206,21 +273,18 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
 }
 
 // The walk of a ray whose ends lie in different rows and columns: along the
-// major axis (a) one grid line at a time and, in each, the minor-axis cells
-// (b) the segment passes, one more on either side. Kept apart from the
-// straight rays, most of which stay within a cell or two.
-// It answers whether the ray is clear; the ray comes as its ends and its
-// start's cell, so that the ray test hands over to it without a frame of its
-// own.
-[[gnu::noinline]] bool walkClear(const World& w, std::uint32_t mode, RayHit* out, float rx0, float ry0, float rx1,
-                                 float ry1, std::int32_t startX, std::int32_t startY) {
-    const Segment segment{rx0, ry0, rx1, ry1};
-    const std::int32_t endX = cellNearGrid(rx1), endY = cellNearGrid(ry1);
+// axis of the smaller move (a), one grid line at a time from the line
+// `firstA` on, and in each the cells along the other axis (b) that the
+// segment passes, one more on either side. The lines before `firstA` must
+// hold no record among those cells. Kept apart from the straight rays, most
+// of which stay within a cell or two. It answers whether the ray is clear.
+[[gnu::noinline]] bool walkClear(const World& w, std::uint32_t mode, RayHit* out, const Ray& ray, bool steep,
+                                 std::int32_t firstA) {
+    const Segment& segment = ray.segment;
     // Along each line of a walk along x the cells lie along y, and the other
     // way about.
     const WallRecords& walls = w.wallRecords;
-    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t startA, std::int32_t endA, auto&& first,
-                    auto&& cellAt) {
+    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t endA, auto&& first, auto&& cellAt) {
         const double sa = a1 > a0 ? 1 : -1, sb = b1 >= b0 ? 1 : -1;
         const std::int32_t stepB = b1 >= b0 ? 1 : -1;
         const double slope = (b1 - b0) / (a1 - a0);
@@ -232,10 +296,11 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         // The lines follow one another a cell apart (the cell of a point just
         // past a line's far edge is the next line's), and a line's near edge
         // is the last one's far edge, the same whole number: the segment's b
-        // there is carried over, not worked out again.
+        // there is carried over, not worked out again. (Worked out for the
+        // first line walked, it is the same number as carried.)
         const std::int32_t stepA = sa > 0 ? 1 : -1;
-        double bFar = b0 + ((startA * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize)) - a0) * slope;
-        for (std::int32_t a = startA;;) {
+        double bFar = b0 + ((firstA * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize)) - a0) * slope;
+        for (std::int32_t a = firstA;;) {
             const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
             double bIn = bFar, bOut = b0 + (far - a0) * slope;
             bFar = bOut;
@@ -261,50 +326,77 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         }
     };
     const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
-    const double dx = x1 - x0, dy = y1 - y0;
-    if (std::fabs(dy) >= std::fabs(dx))
+    if (steep)
         return !walk(
-            x0, y0, x1, y1, startX, endX,
+            x0, y0, x1, y1, ray.endX,
             [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongY(a, from, to); },
-            [&](std::int32_t a, std::int32_t b) { return hitsCell(w, a, b, segment, mode, out); });
+            [&](std::int32_t a, std::int32_t b) { return hitsCellCalled(w, a, b, ray, mode, out); });
     return !walk(
-        y0, x0, y1, x1, startY, endY,
+        y0, x0, y1, x1, ray.endY,
         [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongX(a, from, to); },
-        [&](std::int32_t a, std::int32_t b) { return hitsCell(w, b, a, segment, mode, out); });
+        [&](std::int32_t a, std::int32_t b) { return hitsCellCalled(w, b, a, ray, mode, out); });
 }
 
 // Whether a ray whose ends lie in one column (or one row) is clear, tested
 // cell by cell from `first`, the first cell on its way with a record: the
 // ray test hands over to it, as to the walk, once it has found one.
-[[gnu::noinline]] bool straightClear(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
-                                     float y1, std::int32_t startX, std::int32_t startY, std::int32_t first) {
-    const Segment segment{x0, y0, x1, y1};
+[[gnu::noinline]] bool straightClear(const World& w, std::uint32_t mode, RayHit* out, const Ray& ray,
+                                     std::int32_t first) {
     const WallRecords& walls = w.wallRecords;
-    const bool alongY = startX == cellNearGrid(x1);
-    const std::int32_t from = alongY ? startY : startX;
-    const std::int32_t to = std::clamp(alongY ? cellNearGrid(y1) : cellNearGrid(x1), 0, wallGridSize - 1);
+    const bool alongY = ray.startX == ray.endX;
+    const std::int32_t from = alongY ? ray.startY : ray.startX;
+    const std::int32_t to = std::clamp(alongY ? ray.endY : ray.endX, 0, wallGridSize - 1);
     const std::int32_t step = to >= from ? 1 : -1;
     for (std::int32_t c = first; c >= 0;) {
-        if (alongY ? hitsCell(w, startX, c, segment, mode, out) : hitsCell(w, c, startY, segment, mode, out))
+        if (alongY ? hitsCell(w, ray.startX, c, ray, mode, out) : hitsCell(w, c, ray.startY, ray, mode, out))
             return false;
         if (c == to)
             break;
-        c = alongY ? walls.firstAlongY(startX, c + step, to) : walls.firstAlongX(startY, c + step, to);
+        c = alongY ? walls.firstAlongY(ray.startX, c + step, to) : walls.firstAlongX(ray.startY, c + step, to);
     }
     return true;
 }
 
-} // namespace
+// A walk of at most this many lines is first tested as a whole against the
+// presence bits.
+constexpr std::int32_t shortWalkLines = 4;
 
-bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
-    // A ray with a non-finite end has no cells to walk: it is blocked, like one
-    // that starts outside the grid (a non-finite start has no cell in it).
-    const std::int32_t startX = wallCellOf(x0), startY = wallCellOf(y0);
-    if (!inGrid(startX) || !inGrid(startY) || !std::isfinite(x1) || !std::isfinite(y1))
-        return false;
-    const std::int32_t endX = cellNearGrid(x1), endY = cellNearGrid(y1);
-    if (startX != endX && startY != endY)
-        return walkClear(*this, mode, out, x0, y0, x1, y1, startX, startY);
+// The ray test of a ray whose cells may hold a record: its start's cell is
+// (startX, startY), in the grid, and its end's (endX, endY), held near the
+// grid. Kept apart from the test of a ray within one empty cell, most rays,
+// which has no frame of its own.
+[[gnu::noinline]] bool clearPastRecords(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
+                                        float y1, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                                        std::int32_t endY) {
+    const WallRecords& wallRecords = w.wallRecords;
+    const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY};
+    if (startX == endX && startY == endY)
+        return straightClear(w, mode, out, ray, startY);
+    if (startX != endX && startY != endY) {
+        // The walk's lines run along the axis of the smaller move, from the
+        // start's cell to the end's (or the grid's edge), and in each it
+        // tests cells between the ends' cells along the other axis, one more
+        // either side. A short walk whose lines hold no record in that span
+        // is clear; else it starts at the first line that does.
+        const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+        const bool steep = std::fabs(dy) >= std::fabs(dx);
+        const std::int32_t startA = steep ? startX : startY, startB = steep ? startY : startX;
+        const std::int32_t endB = steep ? endY : endX;
+        const std::int32_t lastA = std::clamp(steep ? endX : endY, 0, wallGridSize - 1);
+        std::int32_t firstA = startA;
+        if (std::abs(lastA - startA) < shortWalkLines) {
+            const std::int32_t low = std::max(std::min(startB, endB) - 1, 0);
+            const std::int32_t high = std::min(std::max(startB, endB) + 1, wallGridSize - 1);
+            const std::int32_t stepA = lastA > startA ? 1 : -1;
+            while ((steep ? wallRecords.firstAlongY(firstA, low, high) : wallRecords.firstAlongX(firstA, low, high)) <
+                   0) {
+                if (firstA == lastA)
+                    return true;
+                firstA += stepA;
+            }
+        }
+        return walkClear(w, mode, out, ray, steep, firstA);
+    }
     // Most straight rays pass no cell with a record, which the presence bits
     // show here a word at a time. The start's cell is in the grid; the part
     // of the way outside it holds no wall.
@@ -313,11 +405,44 @@ bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float 
     const std::int32_t to = std::clamp(alongY ? endY : endX, 0, wallGridSize - 1);
     const std::int32_t first =
         alongY ? wallRecords.firstAlongY(startX, from, to) : wallRecords.firstAlongX(startY, from, to);
-    return first < 0 || straightClear(*this, mode, out, x0, y0, x1, y1, startX, startY, first);
+    return first < 0 || straightClear(w, mode, out, ray, first);
+}
+
+// World::traceRay, inline in its callers.
+[[gnu::always_inline]] inline bool rayTest(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
+                                           float x1, float y1) {
+    // A coordinate's cell is the truncation of its scaled value, and it is in
+    // the grid exactly when that value lies between -1 and 256 (NaN never
+    // does). A ray that starts off the grid is blocked.
+    auto inGridScaled = [](double v) { return v > -1.0 && v < wallGridSize; };
+    const double sx = x0 * static_cast<double>(wallCellScale), sy = y0 * static_cast<double>(wallCellScale);
+    if (!inGridScaled(sx) || !inGridScaled(sy))
+        return false;
+    const auto startX = static_cast<std::int32_t>(sx), startY = static_cast<std::int32_t>(sy);
+    const double ex = x1 * static_cast<double>(wallCellScale), ey = y1 * static_cast<double>(wallCellScale);
+    if (inGridScaled(ex) && inGridScaled(ey)) {
+        // An end in the grid, where holding near the grid changes nothing.
+        const auto endX = static_cast<std::int32_t>(ex), endY = static_cast<std::int32_t>(ey);
+        // Most rays stay within their start's cell, and most such cells hold
+        // no record.
+        if (startX == endX && startY == endY && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
+            return true;
+        return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, endX, endY);
+    }
+    // A ray with a non-finite end has no cells to walk: it is blocked.
+    if (!std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, cellNearGrid(x1), cellNearGrid(y1));
+}
+
+} // namespace
+
+bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
+    return rayTest(*this, mode, out, x0, y0, x1, y1);
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {
-    return world.traceRay(mask, nullptr, x0, y0, x1, y1);
+    return rayTest(world, mask, nullptr, x0, y0, x1, y1);
 }
 
 bool MotionRules::traceRayHit(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1, WallHit& hit) {

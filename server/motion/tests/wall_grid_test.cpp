@@ -405,6 +405,67 @@ TEST(WallGrid, NearlyStraightRaysAcrossCellEdgesMeetTheRecordedFirstWalls) {
     EXPECT_EQ(hash.h, 0x98cbd09858d3b35eull) << std::hex << "0x" << hash.h;
 }
 
+// Short rays (within a cell, across an edge or a corner, over a few lines
+// either way, some at the grid's edges or leaving it) beside one wall of
+// every shape in turn, at every cell around them: the answer is the
+// cell-by-cell test's, and a blocked ray's hit is in the wall's cell. A
+// short ray whose cells hold no record is answered without the walk, and
+// the walk starts at its first line with one: a wall at the edge of that
+// span, or in a later line, must still be met exactly when it is crossed.
+TEST(WallGrid, ShortRaysBesideOneWallAgreeWithACellByCellTest) {
+    Grid g;
+    const std::array<RayPoint, 7> starts{{{100.3f, 200.7f},
+                                          {114.9f, 206.9f},
+                                          {91.99f, 183.99f},
+                                          {68.9f, 46.2f},
+                                          {2.5f, 3.5f},
+                                          {5886.5f, 5885.0f},
+                                          {-20.0f, 300.0f}}};
+    const std::array<RayPoint, 14> moves{{{3, 2},
+                                          {-4, 1.5f},
+                                          {0.5f, -6},
+                                          {12, 11},
+                                          {-11.5f, 23},
+                                          {23, -23},
+                                          {40, -9},
+                                          {-9, 60},
+                                          {70, 70},
+                                          {-65, 20},
+                                          {0, 30},
+                                          {-30, 0},
+                                          {90, -1},
+                                          {-2, -95}}};
+    int blocked = 0, tested = 0;
+    for (const RayPoint& s : starts)
+        for (const RayPoint& m : moves) {
+            const float x1 = s.x + m.x, y1 = s.y + m.y;
+            const Segment segment{s.x, s.y, x1, y1};
+            for (std::int32_t x = wallCellOf(std::min(s.x, x1)) - 2; x <= wallCellOf(std::max(s.x, x1)) + 2; ++x)
+                for (std::int32_t y = wallCellOf(std::min(s.y, y1)) - 2; y <= wallCellOf(std::max(s.y, y1)) + 2; ++y) {
+                    if (x < 0 || y < 0 || x > 255 || y > 255)
+                        continue;
+                    for (std::uint8_t shape = 0; shape < wallShapeCount; ++shape) {
+                        g.wall(x, y, shape);
+                        const std::uint32_t mode = shape % 2; // walls of odd x + y block only with doors tested
+                        RayHit hit{0, 0, -1, -1};
+                        const bool clear = g.clear(mode, s.x, s.y, x1, y1, &hit);
+                        ASSERT_EQ(clear, bruteClear(g.w, mode, segment))
+                            << s.x << "," << s.y << " -> " << x1 << "," << y1 << " wall " << x << "," << y << " shape "
+                            << int{shape};
+                        if (!clear) {
+                            EXPECT_EQ(hit.cellX, x);
+                            EXPECT_EQ(hit.cellY, y);
+                            ++blocked;
+                        }
+                        ++tested;
+                        g.w.wallRecords.erase(x, y);
+                    }
+                }
+        }
+    EXPECT_GT(blocked, 1000);
+    EXPECT_LT(blocked, tested / 2);
+}
+
 TEST(WallGrid, MapWallsDoorsWindowsAndSecretWallsFromAMap) {
     qor::testdata::MapBuilder b;
     b.addWall(3, 3, 0); // the door's cell below
