@@ -399,10 +399,10 @@ namespace {
 
 // addEvent, inline in the pair rules: they log most of a step's contacts,
 // nearly all of them pairs logged already, and the call cost more than the
-// search.
+// search. The log keeps contacts exactly while the pass keeps events (the
+// step sets both), so its own test is the only one.
 [[gnu::always_inline]] inline void logPair(ContactPass& pass, std::uint32_t a, std::uint32_t b, float x, float y) {
-    if (pass.keepEvents)
-        pass.world.contactLog.log(a, b, x, y);
+    pass.world.contactLog.log(a, b, x, y);
 }
 
 } // namespace

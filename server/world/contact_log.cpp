@@ -8,7 +8,7 @@ namespace qor::server {
 // call that finds its pair pay for saving its registers.
 [[gnu::noinline]] void ContactLog::grow() {
     std::vector<Slot> old = std::move(slots);
-    slots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+    slots.assign(std::max(firstSlots, old.size() * 2), Slot{});
     mask = slots.size() - 1;
     for (const Slot& s : old) {
         if (s.generation != generation)
