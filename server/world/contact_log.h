@@ -29,10 +29,11 @@ public:
             return;
         const std::uint64_t key = pairKey(a, b);
         const Slot* table = slots.data();
-        for (std::size_t at = slotOf(key, mask); table[at].generation == generation; at = (at + 1) & mask)
+        std::size_t at = slotOf(key, mask);
+        for (; table[at].generation == generation; at = (at + 1) & mask)
             if (table[at].key == key)
                 return;
-        logNew(a, b, x, y);
+        logNew(at, key, a, b, x, y);
     }
     void clear();
 
@@ -54,7 +55,9 @@ private:
 
     void grow();
     bool insertKey(std::uint64_t key);
-    void logNew(std::uint32_t a, std::uint32_t b, float x, float y);
+    // Logs a pair the search did not find; `at` is the free slot where the
+    // search stopped, which is where an insertion would put the key.
+    void logNew(std::size_t at, std::uint64_t key, std::uint32_t a, std::uint32_t b, float x, float y);
 
     static std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
         return (static_cast<std::uint64_t>(a < b ? a : b) << 32) | (a < b ? b : a);
