@@ -448,7 +448,7 @@ void ContactPass::objectContacts(ServerObject& a) {
         if (plain) {
             if (plainForContact(b)) {
                 if (!refusesContact(b))
-                    shapePair(a, b);
+                    shapePair(a, b, true);
             } else if (!refusesContact(b) && mayTouchPlain(world, b, a, false)) {
                 pairRule(a, b);
             }
@@ -519,10 +519,10 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 }
 
 // Inline in the candidate's neighbour walk, where most pairs come.
-[[gnu::always_inline]] inline void ContactPass::shapePair(ServerObject& a, ServerObject& b) {
+[[gnu::always_inline]] inline void ContactPass::shapePair(ServerObject& a, ServerObject& b, bool plainPair) {
     if (a.shapeKind == 2) {
         if (b.shapeKind == 2)
-            circlePair(a, b);
+            circlePair(a, b, plainPair);
         else if (b.shapeKind == 3)
             circleBox(a, b, false);
     } else if (a.shapeKind == 3) {
@@ -534,7 +534,7 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 }
 
 // Inline in shapePair: most pairs of a crowd are circles.
-[[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b) {
+[[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b, bool plainPair) {
     float dx = b.newX - a.newX, dy = b.newY - a.newY;
     if (dx == 0 && dy == 0) {
         const auto n = drawNudge(random);
@@ -557,7 +557,11 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
     if ((a.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, a.x, a.y, b.x, b.y))
         return;
     logPair(*this, b.id, a.id, dx, dy);
-    if (mayPush(a, b, true)) {
+    // A plain pair has no ALLOW_OVERLAP (no pair rule gives one), so only
+    // the characters' rule of mayPush can refuse.
+    const bool push =
+        plainPair ? !((a.classes & characterClasses) && (b.flags & NO_PUSH_CHARACTERS)) : mayPush(a, b, true);
+    if (push) {
         const float n1 = dx / dist, n2 = dy / dist;
         float fx = -(overlap * 40) * n1, fy = -(overlap * 40) * n2;
         if (!((a.classes & characterClasses) && (b.classes & characterClasses))) {
