@@ -706,10 +706,18 @@ void ContactPass::doorCircle(ServerObject& d, ServerObject& o, bool oFirst) {
     const DirectionStep step = doorLeafStep(d);
     const float sx = static_cast<float>(2 * step.x), sy = static_cast<float>(2 * step.y);
     const float hx = d.newX, hy = d.newY;
+    const float loX = std::min(hx, hx + sx), hiX = std::max(hx, hx + sx);
+    const float loY = std::min(hy, hy + sy), hiY = std::max(hy, hy + sy);
+    // The nearest point lies within these bounds, so a centre a radius or
+    // more beyond one of them is at least that far from it: the rounded
+    // differences and the distance keep that order. Most pairs end here.
+    const float r = o.shapeRadius;
+    if (o.newX - hiX >= r || loX - o.newX >= r || o.newY - hiY >= r || loY - o.newY >= r)
+        return;
     const float t = ((o.newX - hx) * sx + (o.newY - hy) * sy) / 1024.0f;
     float px = hx + t * sx, py = hy + t * sy;
-    px = clampValue(px, std::min(hx, hx + sx), std::max(hx, hx + sx));
-    py = clampValue(py, std::min(hy, hy + sy), std::max(hy, hy + sy));
+    px = clampValue(px, loX, hiX);
+    py = clampValue(py, loY, hiY);
     const float ox = o.newX - px, oy = o.newY - py;
     float dist = length(ox, oy);
     if (dist == 0)
