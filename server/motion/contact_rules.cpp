@@ -399,10 +399,10 @@ namespace {
 
 // addEvent, inline in the pair rules: they log most of a step's contacts,
 // nearly all of them pairs logged already, and the call cost more than the
-// search.
+// search. The log keeps contacts exactly while the pass keeps events (the
+// step sets both), so its own test is the only one.
 [[gnu::always_inline]] inline void logPair(ContactPass& pass, std::uint32_t a, std::uint32_t b, float x, float y) {
-    if (pass.keepEvents)
-        pass.world.contactLog.log(a, b, x, y);
+    pass.world.contactLog.log(a, b, x, y);
 }
 
 } // namespace
@@ -448,7 +448,7 @@ void ContactPass::objectContacts(ServerObject& a) {
         if (plain) {
             if (plainForContact(b)) {
                 if (!refusesContact(b))
-                    shapePair(a, b);
+                    shapePair(a, b, true);
             } else if (!refusesContact(b) && mayTouchPlain(world, b, a, false)) {
                 pairRule(a, b);
             }
@@ -519,10 +519,10 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 }
 
 // Inline in the candidate's neighbour walk, where most pairs come.
-[[gnu::always_inline]] inline void ContactPass::shapePair(ServerObject& a, ServerObject& b) {
+[[gnu::always_inline]] inline void ContactPass::shapePair(ServerObject& a, ServerObject& b, bool plainPair) {
     if (a.shapeKind == 2) {
         if (b.shapeKind == 2)
-            circlePair(a, b);
+            circlePair(a, b, plainPair);
         else if (b.shapeKind == 3)
             circleBox(a, b, false);
     } else if (a.shapeKind == 3) {
@@ -534,7 +534,7 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 }
 
 // Inline in shapePair: most pairs of a crowd are circles.
-[[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b) {
+[[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b, bool plainPair) {
     float dx = b.newX - a.newX, dy = b.newY - a.newY;
     if (dx == 0 && dy == 0) {
         const auto n = drawNudge(random);
@@ -557,7 +557,11 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
     if ((a.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, a.x, a.y, b.x, b.y))
         return;
     logPair(*this, b.id, a.id, dx, dy);
-    if (mayPush(a, b, true)) {
+    // A plain pair has no ALLOW_OVERLAP (no pair rule gives one), so only
+    // the characters' rule of mayPush can refuse.
+    const bool push =
+        plainPair ? !((a.classes & characterClasses) && (b.flags & NO_PUSH_CHARACTERS)) : mayPush(a, b, true);
+    if (push) {
         const float n1 = dx / dist, n2 = dy / dist;
         float fx = -(overlap * 40) * n1, fy = -(overlap * 40) * n2;
         if (!((a.classes & characterClasses) && (b.classes & characterClasses))) {
@@ -702,10 +706,18 @@ void ContactPass::doorCircle(ServerObject& d, ServerObject& o, bool oFirst) {
     const DirectionStep step = doorLeafStep(d);
     const float sx = static_cast<float>(2 * step.x), sy = static_cast<float>(2 * step.y);
     const float hx = d.newX, hy = d.newY;
+    const float loX = std::min(hx, hx + sx), hiX = std::max(hx, hx + sx);
+    const float loY = std::min(hy, hy + sy), hiY = std::max(hy, hy + sy);
+    // The nearest point lies within these bounds, so a centre a radius or
+    // more beyond one of them is at least that far from it: the rounded
+    // differences and the distance keep that order. Most pairs end here.
+    const float r = o.shapeRadius;
+    if (o.newX - hiX >= r || loX - o.newX >= r || o.newY - hiY >= r || loY - o.newY >= r)
+        return;
     const float t = ((o.newX - hx) * sx + (o.newY - hy) * sy) / 1024.0f;
     float px = hx + t * sx, py = hy + t * sy;
-    px = clampValue(px, std::min(hx, hx + sx), std::max(hx, hx + sx));
-    py = clampValue(py, std::min(hy, hy + sy), std::max(hy, hy + sy));
+    px = clampValue(px, loX, hiX);
+    py = clampValue(py, loY, hiY);
     const float ox = o.newX - px, oy = o.newY - py;
     float dist = length(ox, oy);
     if (dist == 0)

@@ -75,9 +75,12 @@ struct ContactPass {
     // The pair rules (a is the candidate).
     void pairRule(ServerObject& a, ServerObject& b);
     // The rules of a pair with no door, elevator or shaft: by their shapes.
-    void shapePair(ServerObject& a, ServerObject& b);
+    // `plainPair` when neither side has a ruled flag or class (ALLOW_OVERLAP
+    // among them), which leaves fewer push conditions to ask.
+    void shapePair(ServerObject& a, ServerObject& b, bool plainPair = false);
     void circleCircle(ServerObject& a, ServerObject& b);
-    void circlePair(ServerObject& a, ServerObject& b); // circleCircle, inline in the pair walk
+    // circleCircle, inline in the pair walk.
+    void circlePair(ServerObject& a, ServerObject& b, bool plainPair = false);
     void circleBox(ServerObject& circle, ServerObject& box, bool boxFirst);
     void boxBox(ServerObject& a, ServerObject& b);
     void doorCircle(ServerObject& door, ServerObject& o, bool oFirst);

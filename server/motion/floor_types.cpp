@@ -5,7 +5,7 @@
 #include "server/motion/motion_rules.h"
 #include "server/world/world.h"
 
-#include "qor/core/float_to_int.h"
+#include <cstdint>
 
 namespace qor::server {
 
@@ -104,17 +104,33 @@ bool edgeApplies(const FloorEdge& e, int m, int n) {
     }
 }
 
+// The type of a half with edge pieces at (m, n): the last piece that covers
+// the point, else the half's own kind. Out of line: most halves have no
+// pieces, and the loop would make every ask save registers.
+[[gnu::noinline]] std::int32_t edgedType(const FloorTile& half, int m, int n) {
+    std::int32_t type = static_cast<std::int16_t>(half.kind);
+    for (const FloorEdge& e : half.edges)
+        if (edgeApplies(e, m, n))
+            type = e.first;
+    return type;
+}
+
 } // namespace
 
 std::int32_t World::floorTypeAt(float x, float y) const {
     if (floor.size() != static_cast<std::size_t>(floorGridSize) * floorGridSize)
         return -1;
     const double fx = static_cast<double>(x) + 11.5, fy = static_cast<double>(y) + 11.5;
-    const std::int32_t tx = qor::floatToInt32(static_cast<float>(fx * floorScale));
-    const std::int32_t ty = qor::floatToInt32(static_cast<float>(fy * floorScale));
-    if (tx < 2 || tx > 126 || ty < 2 || ty > 126)
+    // Only tiles 2 to 126 are asked: a lattice coordinate in [2, 127)
+    // truncates into them, and any other (NaN among them) lies off.
+    const auto sx = static_cast<float>(fx * floorScale), sy = static_cast<float>(fy * floorScale);
+    if (!(sx >= 2 && sx < 127 && sy >= 2 && sy < 127))
         return -1;
-    int m = qor::floatToInt32(fx) % 46, n = qor::floatToInt32(fy) % 46;
+    const auto tx = static_cast<std::int32_t>(sx), ty = static_cast<std::int32_t>(sy);
+    // There both coordinates are positive and far below 2^31, so a plain
+    // truncation and an unsigned remainder give the place within the tile.
+    int m = static_cast<int>(static_cast<std::uint32_t>(fx) % 46u);
+    int n = static_cast<int>(static_cast<std::uint32_t>(fy) % 46u);
     std::int32_t cellX = tx, cellY = ty;
     bool first;
     if (n >= m && n < 46 - m) {
@@ -134,11 +150,9 @@ std::int32_t World::floorTypeAt(float x, float y) const {
     }
     const FloorCell& cell = floor[static_cast<std::size_t>(cellX) * floorGridSize + static_cast<std::size_t>(cellY)];
     const FloorTile& half = first ? cell.top : cell.bottom;
-    std::int32_t type = static_cast<std::int16_t>(half.kind);
-    for (const FloorEdge& e : half.edges)
-        if (edgeApplies(e, m, n))
-            type = e.first;
-    return type;
+    if (half.edges.empty())
+        return static_cast<std::int16_t>(half.kind);
+    return edgedType(half, m, n);
 }
 
 bool World::tileBit(float x, float y) const {

@@ -8,7 +8,7 @@ namespace qor::server {
 // call that finds its pair pay for saving its registers.
 [[gnu::noinline]] void ContactLog::grow() {
     std::vector<Slot> old = std::move(slots);
-    slots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+    slots.assign(std::max(firstSlots, old.size() * 2), Slot{});
     mask = slots.size() - 1;
     for (const Slot& s : old) {
         if (s.generation != generation)
@@ -44,10 +44,19 @@ bool ContactLog::addPair(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-// Out of line, so that the inline search stays small.
-[[gnu::noinline]] void ContactLog::logNew(std::uint32_t a, std::uint32_t b, float x, float y) {
-    if (addPair(a, b))
-        contacts.push_back({a, b, x, y});
+// Out of line, so that the inline search stays small. Unless the table must
+// grow first (which moves the keys), the key goes into the slot the search
+// stopped at, as insertKey would put it.
+[[gnu::noinline]] void ContactLog::logNew(std::size_t at, std::uint64_t key, std::uint32_t a, std::uint32_t b, float x,
+                                          float y) {
+    if ((used + 1) * 2 > slots.size()) {
+        grow();
+        insertKey(key);
+    } else {
+        slots[at] = Slot{key, generation};
+    }
+    ++used;
+    contacts.push_back({a, b, x, y});
 }
 
 void ContactLog::clear() {

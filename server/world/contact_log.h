@@ -27,15 +27,13 @@ public:
     void log(std::uint32_t a, std::uint32_t b, float x, float y) {
         if (!keeping)
             return;
-        // No pair of this frame yet, no search: the table may not be there.
-        if (used != 0) {
-            const std::uint64_t key = pairKey(a, b);
-            const Slot* table = slots.data();
-            for (std::size_t at = slotOf(key, mask); table[at].generation == generation; at = (at + 1) & mask)
-                if (table[at].key == key)
-                    return;
-        }
-        logNew(a, b, x, y);
+        const std::uint64_t key = pairKey(a, b);
+        const Slot* table = slots.data();
+        std::size_t at = slotOf(key, mask);
+        for (; table[at].generation == generation; at = (at + 1) & mask)
+            if (table[at].key == key)
+                return;
+        logNew(at, key, a, b, x, y);
     }
     void clear();
 
@@ -44,19 +42,22 @@ private:
     // linear probing over a power-of-two table. A slot holds a key of this
     // frame only when its generation is the current one, so clearing is one
     // increment and a steady frame allocates nothing; the table doubles when
-    // half full.
+    // half full. There is always a table, so a search needs no test for one.
     struct Slot {
         std::uint64_t key = 0;
         std::uint32_t generation = 0;
     };
-    std::vector<Slot> slots;
-    std::size_t mask = 0; // slots.size() - 1 once there are slots
+    static constexpr std::size_t firstSlots = 1024;
+    std::vector<Slot> slots = std::vector<Slot>(firstSlots);
+    std::size_t mask = firstSlots - 1; // slots.size() - 1
     std::uint32_t generation = 1;
     std::size_t used = 0;
 
     void grow();
     bool insertKey(std::uint64_t key);
-    void logNew(std::uint32_t a, std::uint32_t b, float x, float y);
+    // Logs a pair the search did not find; `at` is the free slot where the
+    // search stopped, which is where an insertion would put the key.
+    void logNew(std::size_t at, std::uint64_t key, std::uint32_t a, std::uint32_t b, float x, float y);
 
     static std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
         return (static_cast<std::uint64_t>(a < b ? a : b) << 32) | (a < b ? b : a);
