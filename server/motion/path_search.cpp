@@ -542,6 +542,17 @@ int navWallCode(World& w, const ServerObject& mover, std::minstd_rand& rng, int 
     return c ? navWallCodeOf(w, mover, rng, *c) : -1;
 }
 
+void stepOffWall(World& w, const ServerObject& mover, std::minstd_rand& rng, int& x, int& y) {
+    if (navWallCode(w, mover, rng, x, y) == -1)
+        return;
+    const float ox = mover.x - (static_cast<float>(x) * 23 + 11.5f);
+    const float oy = mover.y - (static_cast<float>(y) * 23 + 11.5f);
+    if (std::fabs(ox) > std::fabs(oy))
+        x += ox > 0 ? 1 : -1;
+    else
+        y += oy > 0 ? 1 : -1;
+}
+
 int navWallCodeOf(World& w, const ServerObject& mover, std::minstd_rand& rng, const WallCell& cell) {
     const WallCell* c = &cell;
     if (c->doorId) {
@@ -704,14 +715,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         return navFloorSafeAt(w, mover, anyFloor, x, y, c);
     };
     int sx = cellOf(mover.x), sy = cellOf(mover.y);
-    if (navWallCode(w, mover, rng, sx, sy) != -1) {
-        const float ox = mover.x - (static_cast<float>(sx) * 23 + 11.5f);
-        const float oy = mover.y - (static_cast<float>(sy) * 23 + 11.5f);
-        if (std::fabs(ox) > std::fabs(oy))
-            sx += ox > 0 ? 1 : -1;
-        else
-            sy += oy > 0 ? 1 : -1;
-    }
+    stepOffWall(w, mover, rng, sx, sy);
     sx = std::clamp(sx, 0, N - 1);
     sy = std::clamp(sy, 0, N - 1);
     // From here on the generator is drawn from through the draws alone.

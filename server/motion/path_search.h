@@ -94,6 +94,10 @@ void buildNavGrid(World& world);
 // map's floor is loaded.
 void warmNavFloors(World& world);
 int navWallCode(World& world, const ServerObject& mover, std::minstd_rand& rng, int x, int y);
+// A search's start cell (x, y), moved off a cell whose wall blocks the
+// mover: one cell along the axis the mover stands farther from the cell's
+// centre on, toward its side.
+void stepOffWall(World& world, const ServerObject& mover, std::minstd_rand& rng, int& x, int& y);
 // The same for a cell whose wall record is at hand.
 int navWallCodeOf(World& world, const ServerObject& mover, std::minstd_rand& rng, const WallCell& cell);
 // Whether a wall test of any cell could draw a number (a shut door with an

@@ -146,14 +146,7 @@ std::uint32_t nearestReachableWaypoint(World& w, const ServerObject& mover, std:
         return 0;
     const std::uint32_t search = ++g.searchId;
     int sx = cellOf(x), sy = cellOf(y);
-    if (navWallCode(w, mover, rng, sx, sy) != -1) {
-        const float ox = mover.x - (static_cast<float>(sx) * 23 + 11.5f);
-        const float oy = mover.y - (static_cast<float>(sy) * 23 + 11.5f);
-        if (std::fabs(ox) > std::fabs(oy))
-            sx += ox > 0 ? 1 : -1;
-        else
-            sy += oy > 0 ? 1 : -1;
-    }
+    stepOffWall(w, mover, rng, sx, sy);
     if (!inGrid(sx, sy))
         return 0;
     static thread_local std::vector<std::pair<int, int>> current, next;
