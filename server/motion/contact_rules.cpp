@@ -420,6 +420,7 @@ void ContactPass::queueNow(ServerObject& object) {
         return;
     candidates.push_back(&object);
     world.contactFrom.push_back({object.newX, object.newY});
+    world.contactHeld.push_back(heldUnderCursor(object));
 }
 
 void ContactPass::objectContacts(ServerObject& a) {

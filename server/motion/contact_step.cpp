@@ -51,7 +51,7 @@ float advance(float value, float rate) {
 
 void integrate(ContactPass& pass, ServerObject& o, std::size_t index) {
     World& w = pass.world;
-    if ((o.flags & NO_UPDATE) || (o.monsterData && aiHasAction(o, dependencyUnderCursor))) {
+    if ((o.flags & NO_UPDATE) || w.contactHeld[index]) {
         o.vx = o.vy = o.forceX = o.forceY = 0;
         return;
     }
@@ -110,6 +110,10 @@ void swingDoor(ServerObject& d) {
 
 } // namespace
 
+std::uint8_t heldUnderCursor(const ServerObject& o) {
+    return o.monsterData && aiHasAction(o, dependencyUnderCursor) ? 1 : 0;
+}
+
 bool takesContacts(const ServerObject& o) {
     if ((o.flags & DESTROYED) || o.holderId != 0)
         return false;
@@ -142,6 +146,7 @@ bool World::queueContact(ServerObject& object) {
 void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::vector<ContactEvent>* events) {
     contactCandidates.clear();
     contactFrom.clear();
+    contactHeld.clear();
     std::swap(contactQueue, contactQueueTaken);
     contactQueue.clear();
     for (const ContactRequest& request : contactQueueTaken) {
@@ -154,6 +159,7 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
         }
         contactCandidates.push_back(o);
         contactFrom.push_back({o->newX, o->newY});
+        contactHeld.push_back(heldUnderCursor(*o));
     }
 
     contactLog.clear();
@@ -193,6 +199,7 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
     contactQueueTaken.clear();
     contactCandidates.clear();
     contactFrom.clear();
+    contactHeld.clear();
 
     if (events) {
         const std::size_t before = events->size();

@@ -516,6 +516,10 @@ public:
     std::vector<ContactRequest> contactQueue, contactQueueTaken;
     std::vector<ServerObject*> contactCandidates;
     std::vector<std::array<float, 2>> contactFrom;
+    // Per candidate, beside contactFrom: whether its action stack holds the
+    // under-cursor dependency, which holds it still. Asked once as it joins
+    // the step, since nothing in the step touches an action stack.
+    std::vector<std::uint8_t> contactHeld;
     std::vector<SubStepEntry> subStepScratch;
     void contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::vector<ContactEvent>* events);
     bool queueContact(ServerObject& object);
