@@ -303,6 +303,23 @@ TEST(ContactStep, HeldObjectsIgnoreTheirPushButFeelContacts) {
     f.w().contactStep(f.sim.rng, 3, nullptr);
     EXPECT_EQ(g.newX, at);
     EXPECT_EQ(g.vx, 0.0f);
+
+    // A still one woken in the step by a neighbour's touch joins it held too.
+    Field f2;
+    ServerObject& mover = f2.make("Ghoul", 300, 300);
+    ServerObject& held = f2.make("Ghoul", 305, 300);
+    f2.w().contactStep(f2.sim.rng, 1, nullptr); // whatever making them queued
+    held.monsterData.make().stack[0].kind = 67;
+    held.monsterData->top = 0;
+    held.flags |= STILL;
+    f2.w().moveObject(mover, nullptr, mover.x, mover.y);
+    f2.w().moveObject(held, nullptr, held.x, held.y);
+    f2.w().queueContact(mover);
+    f2.w().contactStep(f2.sim.rng, 2, nullptr);
+    EXPECT_FALSE(held.flags & STILL); // woken, so it took part
+    EXPECT_EQ(held.newX, 305.0f);
+    EXPECT_EQ(held.vx, 0.0f);
+    EXPECT_LT(mover.newX, 300.0f); // pushed away from it
 }
 
 TEST(ContactStep, RulesOfWhoTouchesWhom) {
