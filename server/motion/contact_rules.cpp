@@ -418,9 +418,7 @@ namespace {
 void ContactPass::queueNow(ServerObject& object) {
     if (!world.queueContact(object))
         return;
-    candidates.push_back(&object);
-    world.contactFrom.push_back({object.newX, object.newY});
-    world.contactHeld.push_back(heldUnderCursor(object));
+    joinContactStep(world, object);
 }
 
 void ContactPass::objectContacts(ServerObject& a) {

@@ -36,9 +36,10 @@ bool boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, fl
 
 // Whether the object takes part in the contact step at all.
 bool takesContacts(const ServerObject& object);
-// Whether a creature's action stack holds the under-cursor dependency, which
-// keeps it from moving in the contact step.
-std::uint8_t heldUnderCursor(const ServerObject& object);
+// Adds the object to the contact step's candidates, with what the step
+// keeps beside each: where it started and whether its action stack holds
+// the under-cursor dependency, which keeps it from moving.
+void joinContactStep(World& world, ServerObject& object);
 
 // The wall cells a box covers (23-unit cells, coordinates truncated toward
 // zero), clamped to the 256 x 256 wall grid; empty when the box has a NaN

@@ -110,8 +110,10 @@ void swingDoor(ServerObject& d) {
 
 } // namespace
 
-std::uint8_t heldUnderCursor(const ServerObject& o) {
-    return o.monsterData && aiHasAction(o, dependencyUnderCursor) ? 1 : 0;
+void joinContactStep(World& world, ServerObject& o) {
+    world.contactCandidates.push_back(&o);
+    world.contactFrom.push_back({o.newX, o.newY});
+    world.contactHeld.push_back(o.monsterData && aiHasAction(o, dependencyUnderCursor) ? 1 : 0);
 }
 
 bool takesContacts(const ServerObject& o) {
@@ -157,9 +159,7 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
             o->inContactQueue = 0;
             continue;
         }
-        contactCandidates.push_back(o);
-        contactFrom.push_back({o->newX, o->newY});
-        contactHeld.push_back(heldUnderCursor(*o));
+        joinContactStep(*this, *o);
     }
 
     contactLog.clear();
