@@ -78,6 +78,18 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::doorCell(std::uint32
     return std::nullopt;
 }
 
+namespace {
+
+// The shape a wall record with no door blocks with, or -1: none while broken
+// or opened past blocking, nor a window unless windows block.
+[[gnu::always_inline]] inline std::int32_t shapeOfWall(const WallCell& c, bool windowsBlock) {
+    if (c.broken || (c.window && !windowsBlock) || (c.secret && c.openness > secret_state::blockingStep))
+        return -1;
+    return c.facing;
+}
+
+} // namespace
+
 std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t mode) const {
     if (!inGrid(cx) || !inGrid(cy))
         return -1;
@@ -102,11 +114,7 @@ std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t 
             return -1;
         return (o.x > 0) == (o.y > 0) ? 1 : 0;
     }
-    if (c->window && !(mode & shape_mode::Windows))
-        return -1;
-    if (c->secret && c->openness > secret_state::blockingStep)
-        return -1;
-    return c->facing;
+    return shapeOfWall(*c, (mode & shape_mode::Windows) != 0);
 }
 
 namespace {
@@ -128,21 +136,15 @@ namespace {
     } else {
         // A wall off the cells of even x + y blocks only when doors are
         // tested.
-        if (c.broken || (!(mode & ray_mode::Doors) && ((cx + cy) & 1) != 0))
+        if (!(mode & ray_mode::Doors) && ((cx + cy) & 1) != 0)
             return -1;
-        if (c.window) {
-            bool passes = (mode & ray_mode::WindowsPass) != 0;
-            if (!passes && (mode & ray_mode::NearWindowsPass)) {
-                const double dx = static_cast<double>(cx) * wallCellSize + 11.5 - segment.x1;
-                const double dy = static_cast<double>(cy) * wallCellSize + 11.5 - segment.y1;
-                passes = dx * dx + dy * dy < 60.0 * 60.0;
-            }
-            if (passes)
-                return -1;
+        bool windowsPass = (mode & ray_mode::WindowsPass) != 0;
+        if (c.window && !windowsPass && (mode & ray_mode::NearWindowsPass)) {
+            const double dx = static_cast<double>(cx) * wallCellSize + 11.5 - segment.x1;
+            const double dy = static_cast<double>(cy) * wallCellSize + 11.5 - segment.y1;
+            windowsPass = dx * dx + dy * dy < 60.0 * 60.0;
         }
-        if (c.secret && c.openness > secret_state::blockingStep)
-            return -1;
-        shape = c.facing;
+        shape = shapeOfWall(c, !windowsPass);
     }
     if (shape < 0 || shape >= wallShapeCount)
         return -1;
