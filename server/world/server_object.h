@@ -152,11 +152,12 @@ class alignas(64) ServerObject {
 public:
     // What a frame's passes read of every object comes first, in as few
     // cache lines as may be (an object starts on a line): the first holds
-    // what the objects pass asks of every object, items included; the next
+    // what the objects pass asks of every object, items included, and what
+    // the contact step's pair rules read of a neighbour circle; the next
     // what the contact step, the creatures' turns and the commit read. The
     // rest follows by topic.
     std::uint32_t id = 0;
-    std::uint16_t typeId = 0;  // the type's index + 1; 0 no type
+    float shapeRadius = 0;     // every pair the contact step meets reads its neighbour's
     std::uint8_t deleted = 0;  // removed at the end of the frame
     std::uint8_t updating = 0; // runs its native update handler
     std::uint8_t collides = 0;
@@ -164,8 +165,6 @@ public:
     std::uint8_t contactAlways = 0;
     std::uint8_t inContactQueue = 0;
     std::uint8_t shapeKind = 0; // 1 point, 2 circle, 3 box
-    std::uint8_t team = 0;
-    std::uint8_t doorSpinPending = 0; // every sub-step asks it of every object in contact
     float x = 0, y = 0;
     float newX = 0, newY = 0;               // this frame's destination
     float frameStartX = 0, frameStartY = 0; // committed position; the next move starts from it
@@ -184,7 +183,9 @@ public:
     float forceX = 0, forceY = 0; // pending move
     float damping = 0.5f;         // drag factor
     float mass = 1.0f;
-    float shapeRadius = 0;
+    std::uint16_t typeId = 0; // the type's index + 1; 0 no type
+    std::uint8_t team = 0;
+    std::uint8_t doorSpinPending = 0; // every sub-step asks it of every object in contact
     float shapeWidth = 0, shapeHeight = 0;
     std::uint32_t gridEntry = 0;
     Owned<PlayerData> playerData;
