@@ -164,7 +164,8 @@ public:
     std::uint8_t kinematic = 0; // moved by its velocity by the objects pass itself
     std::uint8_t contactAlways = 0;
     std::uint8_t inContactQueue = 0;
-    std::uint8_t shapeKind = 0; // 1 point, 2 circle, 3 box
+    std::uint8_t shapeKind = 0;       // 1 point, 2 circle, 3 box
+    std::uint8_t doorSpinPending = 0; // every sub-step asks it of every object in contact
     float x = 0, y = 0;
     float newX = 0, newY = 0;               // this frame's destination
     float frameStartX = 0, frameStartY = 0; // committed position; the next move starts from it
@@ -174,7 +175,7 @@ public:
     std::uint32_t classes = 0;
     std::uint32_t decayFrame = 0;
     const HandlerAtom* typeAtom = nullptr;
-    std::uint32_t subclasses = 0;
+    std::uint32_t enchantments = 0;
     std::uint16_t health = 0;
     std::uint16_t maxHealth = 0;
     float pushX = 0, pushY = 0; // acceleration of this frame
@@ -183,9 +184,7 @@ public:
     float forceX = 0, forceY = 0; // pending move
     float damping = 0.5f;         // drag factor
     float mass = 1.0f;
-    std::uint16_t typeId = 0; // the type's index + 1; 0 no type
-    std::uint8_t team = 0;
-    std::uint8_t doorSpinPending = 0; // every sub-step asks it of every object in contact
+    std::int32_t resendMask = -1;
     float shapeWidth = 0, shapeHeight = 0;
     std::uint32_t gridEntry = 0;
     Owned<PlayerData> playerData;
@@ -193,9 +192,10 @@ public:
     const HandlerAtom* collideAtom = nullptr;
     const HandlerAtom* updateAtom = nullptr;
     std::uint64_t contactSeq = 0;
-    std::uint32_t enchantments = 0;
+    std::uint32_t subclasses = 0;
     std::uint32_t ownerId = 0;
-    std::int32_t resendMask = -1;
+    std::uint16_t typeId = 0; // the type's index + 1; 0 no type
+    std::uint8_t team = 0;
     std::uint32_t referenceId = 0; // last attacker, or another object this one refers to
     float prevX = 0, prevY = 0;    // position at the start of the frame
     float baseSpeed = 0;
