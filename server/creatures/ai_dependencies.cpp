@@ -82,7 +82,7 @@ struct LastLookup {
     }
 };
 
-bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup) {
+bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup, TurnSight& sight) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
     const std::uint32_t now = ctx.frame;
@@ -109,11 +109,11 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup) {
             return !(m.status & INJURED) || !attackerOf(w, c);
         case ai::DEPENDENCY_CAN_SEE: {
             const ServerObject* o = present(e.wordA());
-            return o && canSeeObject(w, c, *o);
+            return o && canSeeObject(w, c, *o, sight);
         }
         case ai::DEPENDENCY_CANNOT_SEE: {
             const ServerObject* o = present(e.wordA());
-            return o && (!canSeeObject(w, c, *o) || !inFront(c, *o));
+            return o && (!canSeeObject(w, c, *o, sight) || !inFront(c, *o));
         }
         case ai::DEPENDENCY_BLOCKED_LINE_OF_FIRE: {
             const ServerObject* o = present(e.wordA());
@@ -121,7 +121,7 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup) {
         }
         case ai::DEPENDENCY_OBJECT_AT_VISIBLE_LOCATION: {
             const ServerObject* o = present(e.wordB());
-            if (o && canSeeObject(w, c, *o)) {
+            if (o && canSeeObject(w, c, *o, sight)) {
                 e.setPointA(o->x, o->y);
                 return true;
             }
@@ -246,6 +246,11 @@ int staminaCost(std::uint32_t weaponClasses) {
 }
 
 void aiCheckDependencies(Fight& ctx, ServerObject& c) {
+    TurnSight sight;
+    aiCheckDependencies(ctx, c, sight);
+}
+
+void aiCheckDependencies(Fight& ctx, ServerObject& c, TurnSight& sight) {
     if (!c.monsterData)
         return;
     MonsterData& m = *c.monsterData;
@@ -289,7 +294,7 @@ void aiCheckDependencies(Fight& ctx, ServerObject& c) {
         }
         if (kind == ai::DEPENDENCY_UNINTERRUPTABLE)
             return;
-        const bool ok = holds(ctx, c, e, lookup);
+        const bool ok = holds(ctx, c, e, lookup, sight);
         if (!orMode) {
             if (ok) {
                 --i;

@@ -12,9 +12,12 @@ class ServerObject;
 class World;
 struct AiStackEntry;
 struct Fight;
+struct TurnSight;
 
 // Walks the creature's stack from the top and prunes failed actions.
 void aiCheckDependencies(Fight& ctx, ServerObject& creature);
+// The same walk, its sight tests answered through the turn's kept answer.
+void aiCheckDependencies(Fight& ctx, ServerObject& creature, TurnSight& sight);
 // The creature or player behind the creature's last attacker (owners
 // followed), or null.
 ServerObject* attackerOf(World& world, const ServerObject& creature);

@@ -112,7 +112,7 @@ std::array<std::uint8_t, lastKind + 1> refreshWorkBits() {
 
 // Object arguments naming objects that are gone become 0; the points of
 // escorts, fights, walks and shots follow their objects.
-void refreshStack(Fight& ctx, ServerObject& c) {
+void refreshStack(Fight& ctx, ServerObject& c, TurnSight& sight) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
     static const std::array<std::uint8_t, lastKind + 1> refreshWork = refreshWorkBits();
@@ -163,14 +163,14 @@ void refreshStack(Fight& ctx, ServerObject& c) {
             case ACTION_MOVE_TO:
             case ACTION_FAR_MOVE_TO:
                 if (const ServerObject* o = present(e.wordB())) {
-                    if (canSeeObject(w, c, *o) || escorting())
+                    if (canSeeObject(w, c, *o, sight) || escorting())
                         e.setPointA(o->x, o->y);
                     else
                         e.setWordB(0);
                 }
                 break;
             case ACTION_MISSILE_ATTACK:
-                if (const ServerObject* o = present(e.wordB()); o && canSeeObject(w, c, *o))
+                if (const ServerObject* o = present(e.wordB()); o && canSeeObject(w, c, *o, sight))
                     e.setPointA(o->x, o->y);
                 break;
             default:
@@ -794,7 +794,9 @@ void aiUpdate(Fight& ctx, ServerObject& c) {
         if (!g || (g->flags & DEAD))
             c.generatorId = 0;
     }
-    refreshStack(ctx, c);
+    // The sight answer of the walk's object, kept for the dependency walk.
+    TurnSight sight;
+    refreshStack(ctx, c, sight);
     if (w.soundTable && !(c.health == 0 && c.maxHealth != 0) && !isCritter(c))
         aiHear(ctx, c);
     if (!(c.flags & ENABLED) || !m.monsterRecord)
@@ -820,7 +822,7 @@ void aiUpdate(Fight& ctx, ServerObject& c) {
 
     aiLookAround(ctx, c);
     aiReact(ctx, c);
-    aiCheckDependencies(ctx, c);
+    aiCheckDependencies(ctx, c, sight);
     animationCounters(ctx, c);
 
     const std::uint8_t changedBefore = m.stackChanged;

@@ -11,6 +11,7 @@
 #include "qor/core/random.h"
 #include "qor/tables/monster_db.h"
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -91,6 +92,42 @@ float searchRadius(const World& world, const ServerObject& creature) {
 
 bool canSeeObject(World& world, const ServerObject& viewer, const ServerObject& target) {
     return world.canDetect(viewer, target, 0) && world.seams->motion->canSee(world, viewer, target);
+}
+
+TurnSightCheck turnSightCheck;
+
+bool canSeeObject(World& world, const ServerObject& viewer, const ServerObject& target, TurnSight& kept) {
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    if (kept.viewer == &viewer && kept.target == &target && kept.viewerX == bits(viewer.x) &&
+        kept.viewerY == bits(viewer.y) && kept.targetX == bits(target.x) && kept.targetY == bits(target.y) &&
+        kept.viewerEnchantments == viewer.enchantments && kept.targetEnchantments == target.enchantments &&
+        kept.wallChanges == world.wallChanges && kept.gridGeneration == world.objectGrid.linkGeneration &&
+        world.objectGrid.queryDepth == 0) {
+        if (turnSightCheck.on) {
+            ++turnSightCheck.checked;
+            if (canSeeObject(world, viewer, target) != kept.seen)
+                ++turnSightCheck.stale;
+        }
+        return kept.seen;
+    }
+    const bool seen = canSeeObject(world, viewer, target);
+    const bool bomber = (viewer.classes & MONSTER) && (viewer.subclasses & monster_subclass::BOMBER);
+    if (bomber || (target.enchantments & (1u << enchant::INVISIBLE)) || world.objectGrid.queryDepth > 0) {
+        kept.viewer = nullptr;
+        return seen;
+    }
+    kept = {&viewer,
+            &target,
+            bits(viewer.x),
+            bits(viewer.y),
+            bits(target.x),
+            bits(target.y),
+            viewer.enchantments,
+            target.enchantments,
+            world.wallChanges,
+            world.objectGrid.linkGeneration,
+            seen};
+    return seen;
 }
 
 void aiForget(Fight& ctx, ServerObject& creature, int index) {

@@ -41,4 +41,36 @@ float searchRadius(const World& world, const ServerObject& creature);
 // The world's sight test between objects: detection, then the line of sight.
 bool canSeeObject(World& world, const ServerObject& viewer, const ServerObject& target);
 
+// A sight answer kept for the rest of one creature's turn: the turn asks
+// about the object it walks to as it refreshes its stack and again in its
+// dependency walk, and in between it hears, looks round and reacts, which
+// may move objects, change walls or enchant. The kept answer is used again
+// only while what it read is unchanged: the two objects, their positions
+// and enchantments, the wall count (World::wallChanges, see SightRay) and
+// the object grid's generation, which moves on at every link, unlink and
+// change of a box. That covers the shadow-casting objects of the line:
+// within a creature's turn an object already in the grid moves only
+// through the grid (positions are written directly in the contact step and
+// the frame's own passes, and into objects not yet placed), door swings
+// change only in the contact step and the shadow flag comes with a type.
+// An invisible target or a bomber viewer makes detection read more (speed,
+// an owner's sight, an ability) and is not kept.
+struct TurnSight {
+    const ServerObject* viewer = nullptr;
+    const ServerObject* target = nullptr;
+    std::uint32_t viewerX = 0, viewerY = 0, targetX = 0, targetY = 0; // the bits of the positions
+    std::uint32_t viewerEnchantments = 0, targetEnchantments = 0, wallChanges = 0, gridGeneration = 0;
+    bool seen = false;
+};
+// canSeeObject, answered from `kept` when it holds the pair unchanged; a
+// fresh answer is kept when it may be.
+bool canSeeObject(World& world, const ServerObject& viewer, const ServerObject& target, TurnSight& kept);
+// Tests: with `on` set each kept answer is asked afresh as well, counted in
+// `checked`, a difference counted in `stale`.
+struct TurnSightCheck {
+    bool on = false;
+    std::uint64_t checked = 0, stale = 0;
+};
+extern TurnSightCheck turnSightCheck;
+
 } // namespace qor::server
