@@ -155,11 +155,33 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
 
 namespace {
 
+// Which low edges a hits test holds to a least value: the first column and
+// row of a query hold none (every box met has low edges of at least
+// -infinity), and most cells of a query lie in its first column or row.
+enum class LowEdges { None, X, Y, Both };
+
+[[gnu::always_inline]] inline LowEdges lowEdgesOf(float lowX, float lowY) noexcept {
+    constexpr float any = -std::numeric_limits<float>::infinity();
+    if (lowY == any)
+        return lowX == any ? LowEdges::None : LowEdges::X;
+    return lowX == any ? LowEdges::Y : LowEdges::Both;
+}
+
+constexpr bool holdsX(LowEdges held) noexcept {
+    return held == LowEdges::X || held == LowEdges::Both;
+}
+constexpr bool holdsY(LowEdges held) noexcept {
+    return held == LowEdges::Y || held == LowEdges::Both;
+}
+
 // Bit k set when the box at k of the columns meets the box and its low
 // edges are at least lowX and lowY, for k below count (at most 64, a
-// multiple of four), four boxes at a time.
-std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first, std::uint32_t count,
-                           const GridBox& box, float lowX, float lowY) noexcept {
+// multiple of four), four boxes at a time; a low edge not held is not
+// compared.
+template <LowEdges held>
+[[gnu::always_inline]] inline std::uint64_t fourWide(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
+                                                     std::uint32_t count, const GridBox& box, float lowX,
+                                                     float lowY) noexcept {
     const float* minX = c.minX.data() + first;
     const float* minY = c.minY.data() + first;
     const float* maxX = c.maxX.data() + first;
@@ -172,28 +194,46 @@ std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t f
     for (std::uint32_t k = 0; k < count; k += 4) {
         // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
         const __m128 x0 = _mm_loadu_ps(minX + k), y0 = _mm_loadu_ps(minY + k);
-        const __m128 x = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(x0, qMaxX), _mm_cmpge_ps(x0, lowXs)),
-                                    _mm_cmpgt_ps(_mm_loadu_ps(maxX + k), qMinX));
-        const __m128 y = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(y0, qMaxY), _mm_cmpge_ps(y0, lowYs)),
-                                    _mm_cmpgt_ps(_mm_loadu_ps(maxY + k), qMinY));
+        __m128 x = _mm_and_ps(_mm_cmplt_ps(x0, qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(maxX + k), qMinX));
+        __m128 y = _mm_and_ps(_mm_cmplt_ps(y0, qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(maxY + k), qMinY));
+        if constexpr (holdsX(held))
+            x = _mm_and_ps(x, _mm_cmpge_ps(x0, lowXs));
+        if constexpr (holdsY(held))
+            y = _mm_and_ps(y, _mm_cmpge_ps(y0, lowYs));
         hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
     }
 #else
     for (std::uint32_t k = 0; k < count; ++k) {
         const bool meets = (minX[k] < box.maxX) & (maxX[k] > box.minX) & (minY[k] < box.maxY) & (maxY[k] > box.minY) &
-                           (minX[k] >= lowX) & (minY[k] >= lowY);
+                           (!holdsX(held) || minX[k] >= lowX) & (!holdsY(held) || minY[k] >= lowY);
         hits |= static_cast<std::uint64_t>(meets) << k;
     }
 #endif
     return hits;
 }
 
+std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first, std::uint32_t count,
+                           const GridBox& box, float lowX, float lowY) noexcept {
+    switch (lowEdgesOf(lowX, lowY)) {
+        case LowEdges::None:
+            return fourWide<LowEdges::None>(c, first, count, box, lowX, lowY);
+        case LowEdges::X:
+            return fourWide<LowEdges::X>(c, first, count, box, lowX, lowY);
+        case LowEdges::Y:
+            return fourWide<LowEdges::Y>(c, first, count, box, lowX, lowY);
+        default:
+            return fourWide<LowEdges::Both>(c, first, count, box, lowX, lowY);
+    }
+}
+
 #if defined(QOR_GRID_EIGHT_WIDE)
-// fourWideHits eight boxes at a time, then the last four if left. The same
+// fourWide eight boxes at a time, then the last four if left. The same
 // ordered comparisons, so a NaN edge meets nothing here too.
-[[gnu::target("avx")]] std::uint64_t eightWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
-                                                   std::uint32_t count, const GridBox& box, float lowX,
-                                                   float lowY) noexcept {
+template <LowEdges held>
+[[gnu::target("avx"), gnu::always_inline]] inline std::uint64_t eightWide(const ObjectGrid::SnapshotColumns& c,
+                                                                          std::uint32_t first, std::uint32_t count,
+                                                                          const GridBox& box, float lowX,
+                                                                          float lowY) noexcept {
     const float* minX = c.minX.data() + first;
     const float* minY = c.minY.data() + first;
     const float* maxX = c.maxX.data() + first;
@@ -205,25 +245,44 @@ std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t f
     std::uint32_t k = 0;
     for (; k + 8 <= count; k += 8) {
         const __m256 x0 = _mm256_loadu_ps(minX + k), y0 = _mm256_loadu_ps(minY + k);
-        const __m256 x =
-            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(qMaxX, x0, _CMP_GT_OQ), _mm256_cmp_ps(lowXs, x0, _CMP_LE_OQ)),
-                          _mm256_cmp_ps(qMinX, _mm256_loadu_ps(maxX + k), _CMP_LT_OQ));
-        const __m256 y =
-            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(qMaxY, y0, _CMP_GT_OQ), _mm256_cmp_ps(lowYs, y0, _CMP_LE_OQ)),
-                          _mm256_cmp_ps(qMinY, _mm256_loadu_ps(maxY + k), _CMP_LT_OQ));
+        __m256 x = _mm256_and_ps(_mm256_cmp_ps(qMaxX, x0, _CMP_GT_OQ),
+                                 _mm256_cmp_ps(qMinX, _mm256_loadu_ps(maxX + k), _CMP_LT_OQ));
+        __m256 y = _mm256_and_ps(_mm256_cmp_ps(qMaxY, y0, _CMP_GT_OQ),
+                                 _mm256_cmp_ps(qMinY, _mm256_loadu_ps(maxY + k), _CMP_LT_OQ));
+        if constexpr (holdsX(held))
+            x = _mm256_and_ps(x, _mm256_cmp_ps(lowXs, x0, _CMP_LE_OQ));
+        if constexpr (holdsY(held))
+            y = _mm256_and_ps(y, _mm256_cmp_ps(lowYs, y0, _CMP_LE_OQ));
         hits |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_and_ps(x, y))) << k;
     }
     if (k < count) {
         const __m128 x0 = _mm_loadu_ps(minX + k), y0 = _mm_loadu_ps(minY + k);
-        const __m128 x = _mm_and_ps(_mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxX), x0, _CMP_GT_OQ),
-                                               _mm_cmp_ps(_mm256_castps256_ps128(lowXs), x0, _CMP_LE_OQ)),
-                                    _mm_cmp_ps(_mm256_castps256_ps128(qMinX), _mm_loadu_ps(maxX + k), _CMP_LT_OQ));
-        const __m128 y = _mm_and_ps(_mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxY), y0, _CMP_GT_OQ),
-                                               _mm_cmp_ps(_mm256_castps256_ps128(lowYs), y0, _CMP_LE_OQ)),
-                                    _mm_cmp_ps(_mm256_castps256_ps128(qMinY), _mm_loadu_ps(maxY + k), _CMP_LT_OQ));
+        __m128 x = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxX), x0, _CMP_GT_OQ),
+                              _mm_cmp_ps(_mm256_castps256_ps128(qMinX), _mm_loadu_ps(maxX + k), _CMP_LT_OQ));
+        __m128 y = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxY), y0, _CMP_GT_OQ),
+                              _mm_cmp_ps(_mm256_castps256_ps128(qMinY), _mm_loadu_ps(maxY + k), _CMP_LT_OQ));
+        if constexpr (holdsX(held))
+            x = _mm_and_ps(x, _mm_cmp_ps(_mm256_castps256_ps128(lowXs), x0, _CMP_LE_OQ));
+        if constexpr (holdsY(held))
+            y = _mm_and_ps(y, _mm_cmp_ps(_mm256_castps256_ps128(lowYs), y0, _CMP_LE_OQ));
         hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
     }
     return hits;
+}
+
+[[gnu::target("avx")]] std::uint64_t eightWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
+                                                   std::uint32_t count, const GridBox& box, float lowX,
+                                                   float lowY) noexcept {
+    switch (lowEdgesOf(lowX, lowY)) {
+        case LowEdges::None:
+            return eightWide<LowEdges::None>(c, first, count, box, lowX, lowY);
+        case LowEdges::X:
+            return eightWide<LowEdges::X>(c, first, count, box, lowX, lowY);
+        case LowEdges::Y:
+            return eightWide<LowEdges::Y>(c, first, count, box, lowX, lowY);
+        default:
+            return eightWide<LowEdges::Both>(c, first, count, box, lowX, lowY);
+    }
 }
 #endif
 
@@ -648,11 +707,12 @@ void World::linkObject(ServerObject& object, const GridBox* box, float x, float 
     objectGrid.placeEntry(object, b, missile, x, y);
 }
 
-void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
-    // Most steps keep every edge and the centre in its cell.
-    if (!(object.classes & MISSILE) && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0 &&
-        moveInRanges(objectGrid, object, boxOfShape(object, x, y), x, y))
-        return;
+namespace {
+
+// World::moveObject past its first test, out of line so that the moves that
+// stay in their ranges save no more registers than they use.
+[[gnu::noinline]] void moveOutOfRanges(World& world, ServerObject& object, const GridBox* box, float x, float y) {
+    ObjectGrid& objectGrid = world.objectGrid;
     const int cx = gridCellOf(x), cy = gridCellOf(y);
     const bool inside = cx >= 0 && cx < gridCells && cy >= 0 && cy < gridCells;
     // Most moves stay in the same cells: the lists come out as unlinking
@@ -665,10 +725,20 @@ void World::moveObject(ServerObject& object, const GridBox* box, float x, float 
     }
     objectGrid.unlinkCells(object);
     if (!inside) {
-        deleteObject(object);
+        world.deleteObject(object);
         return;
     }
-    linkObject(object, box, x, y);
+    world.linkObject(object, box, x, y);
+}
+
+} // namespace
+
+void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
+    // Most steps keep every edge and the centre in its cell.
+    if (!(object.classes & MISSILE) && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0 &&
+        moveInRanges(objectGrid, object, boxOfShape(object, x, y), x, y))
+        return;
+    moveOutOfRanges(*this, object, box, x, y);
 }
 
 void World::unlinkObject(ServerObject& object) {
