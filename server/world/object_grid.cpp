@@ -124,8 +124,11 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
     const QueryEntry* const query = queryEntries.data();
     const GridEntry* const entry = entries.data();
     std::size_t at = s.first;
-    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)]; v != 0; v = nextOf[v - 1], ++at) {
-        // Room for this one and the padding after it.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    // Four entries at a time, the last four padded with NaN boxes, which
+    // meet nothing, and no object. Each snapshot starts at a multiple of
+    // four, so a group never crosses into the next.
+    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)]; v != 0; at += 4) {
         if (at + 4 > room) {
             const std::size_t grown = std::max(at + 4, room * 2);
             for (std::vector<float>* column : {&c.minX, &c.minY, &c.maxX, &c.maxY})
@@ -133,21 +136,47 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
             c.object.resize(grown);
             hold();
         }
-        const std::uint32_t e = (v - 1) / 5;
-        const GridBox& b = query[e].box;
-        minX[at] = b.minX;
-        minY[at] = b.minY;
-        maxX[at] = b.maxX;
-        maxY[at] = b.maxY;
-        object[at] = entry[e].object;
+#if defined(__SSE2__)
+        // Each entry's box as a row, the four rows turned into a group of
+        // each column.
+        auto row = [&](std::size_t k) {
+            if (v == 0) {
+                object[at + k] = nullptr;
+                return _mm_set1_ps(nan);
+            }
+            const std::uint32_t e = (v - 1) / 5;
+            object[at + k] = entry[e].object;
+            v = nextOf[v - 1];
+            return _mm_loadu_ps(&query[e].box.minX);
+        };
+        __m128 r0 = row(0);
+        __m128 r1 = row(1);
+        __m128 r2 = row(2);
+        __m128 r3 = row(3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(minX + at, r0);
+        _mm_storeu_ps(minY + at, r1);
+        _mm_storeu_ps(maxX + at, r2);
+        _mm_storeu_ps(maxY + at, r3);
+#else
+        for (std::size_t k = at; k < at + 4; ++k) {
+            if (v == 0) {
+                minX[k] = minY[k] = maxX[k] = maxY[k] = nan;
+                object[k] = nullptr;
+                continue;
+            }
+            const std::uint32_t e = (v - 1) / 5;
+            const GridBox& b = query[e].box;
+            minX[k] = b.minX;
+            minY[k] = b.minY;
+            maxX[k] = b.maxX;
+            maxY[k] = b.maxY;
+            object[k] = entry[e].object;
+            v = nextOf[v - 1];
+        }
+#endif
     }
-    // The padding: NaN boxes, which meet nothing.
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::size_t end = (at + 3) & ~std::size_t{3};
-    for (; at < end; ++at) {
-        minX[at] = minY[at] = maxX[at] = maxY[at] = nan;
-        object[at] = nullptr;
-    }
+    const std::size_t end = at;
     s.count = static_cast<std::uint32_t>(end) - s.first;
     c.used = static_cast<std::uint32_t>(end);
     return s;
