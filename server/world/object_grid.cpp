@@ -43,15 +43,7 @@ int gridCellOf(float c) noexcept {
 
 namespace {
 
-// The least float of each unheld cell from 1 to 70 (low[c]) and the least
-// non-negative float past the range gridCellOf answers in (far), found by
-// halving over the ordered bit patterns of the non-negative floats, so that
-// they follow gridCellOf exactly.
-struct CellEdges {
-    std::array<float, gridCells + 1> low{};
-    float far = 0;
-};
-
+// Halving over the ordered bit patterns of the non-negative floats.
 float leastNonNegative(bool (*past)(float, int), int c) {
     std::uint32_t lo = 0, hi = 0x7F800000u; // past(infinity, c) holds
     while (lo < hi) {
@@ -64,26 +56,19 @@ float leastNonNegative(bool (*past)(float, int), int c) {
     return std::bit_cast<float>(lo);
 }
 
-const CellEdges& cellEdges() {
-    static const CellEdges edges = [] {
-        CellEdges e;
-        const auto outside = [](float f, int) { return gridCellOf(f) == std::numeric_limits<int>::min(); };
-        const auto from = [](float f, int c) {
-            const int cell = gridCellOf(f);
-            return cell >= c || cell == std::numeric_limits<int>::min();
-        };
-        e.far = leastNonNegative(outside, 0);
-        for (int c = 1; c <= gridCells; ++c)
-            e.low[static_cast<std::size_t>(c)] = leastNonNegative(from, c);
-        return e;
-    }();
-    return edges;
-}
-
 } // namespace
 
-float gridCellLow(int c) noexcept {
-    return cellEdges().low[static_cast<std::size_t>(c)];
+GridCellEdges findGridCellEdges() noexcept {
+    GridCellEdges e;
+    const auto outside = [](float f, int) { return gridCellOf(f) == std::numeric_limits<int>::min(); };
+    const auto from = [](float f, int c) {
+        const int cell = gridCellOf(f);
+        return cell >= c || cell == std::numeric_limits<int>::min();
+    };
+    e.far = leastNonNegative(outside, 0);
+    for (int c = 1; c <= gridCells; ++c)
+        e.low[static_cast<std::size_t>(c)] = leastNonNegative(from, c);
+    return e;
 }
 
 GridBox cellRange(const GridBox& box) noexcept {
@@ -101,13 +86,14 @@ namespace {
     grid.linkGeneration = 1;
 }
 
-} // namespace
-
-// Inline in the moves, which make most of its calls.
-[[gnu::always_inline]] inline void ObjectGrid::touch() noexcept {
-    if (++linkGeneration == 0)
-        restartGenerations(*this);
+// Every change to a list or a box moves the generation on. Inline in the
+// moves, which make most of its calls.
+[[gnu::always_inline]] inline void touch(ObjectGrid& grid) noexcept {
+    if (++grid.linkGeneration == 0)
+        restartGenerations(grid);
 }
+
+} // namespace
 
 const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellList list) {
     SnapshotColumns& c = snapshotColumns;
@@ -138,8 +124,11 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
     const QueryEntry* const query = queryEntries.data();
     const GridEntry* const entry = entries.data();
     std::size_t at = s.first;
-    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)]; v != 0; v = nextOf[v - 1], ++at) {
-        // Room for this one and the padding after it.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    // Four entries at a time, the last four padded with NaN boxes, which
+    // meet nothing, and no object. Each snapshot starts at a multiple of
+    // four, so a group never crosses into the next.
+    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)]; v != 0; at += 4) {
         if (at + 4 > room) {
             const std::size_t grown = std::max(at + 4, room * 2);
             for (std::vector<float>* column : {&c.minX, &c.minY, &c.maxX, &c.maxY})
@@ -147,21 +136,47 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
             c.object.resize(grown);
             hold();
         }
-        const std::uint32_t e = (v - 1) / 5;
-        const GridBox& b = query[e].box;
-        minX[at] = b.minX;
-        minY[at] = b.minY;
-        maxX[at] = b.maxX;
-        maxY[at] = b.maxY;
-        object[at] = entry[e].object;
+#if defined(__SSE2__)
+        // Each entry's box as a row, the four rows turned into a group of
+        // each column.
+        auto row = [&](std::size_t k) {
+            if (v == 0) {
+                object[at + k] = nullptr;
+                return _mm_set1_ps(nan);
+            }
+            const std::uint32_t e = (v - 1) / 5;
+            object[at + k] = entry[e].object;
+            v = nextOf[v - 1];
+            return _mm_loadu_ps(&query[e].box.minX);
+        };
+        __m128 r0 = row(0);
+        __m128 r1 = row(1);
+        __m128 r2 = row(2);
+        __m128 r3 = row(3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(minX + at, r0);
+        _mm_storeu_ps(minY + at, r1);
+        _mm_storeu_ps(maxX + at, r2);
+        _mm_storeu_ps(maxY + at, r3);
+#else
+        for (std::size_t k = at; k < at + 4; ++k) {
+            if (v == 0) {
+                minX[k] = minY[k] = maxX[k] = maxY[k] = nan;
+                object[k] = nullptr;
+                continue;
+            }
+            const std::uint32_t e = (v - 1) / 5;
+            const GridBox& b = query[e].box;
+            minX[k] = b.minX;
+            minY[k] = b.minY;
+            maxX[k] = b.maxX;
+            maxY[k] = b.maxY;
+            object[k] = entry[e].object;
+            v = nextOf[v - 1];
+        }
+#endif
     }
-    // The padding: NaN boxes, which meet nothing.
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::size_t end = (at + 3) & ~std::size_t{3};
-    for (; at < end; ++at) {
-        minX[at] = minY[at] = maxX[at] = maxY[at] = nan;
-        object[at] = nullptr;
-    }
+    const std::size_t end = at;
     s.count = static_cast<std::uint32_t>(end) - s.first;
     c.used = static_cast<std::uint32_t>(end);
     return s;
@@ -169,11 +184,33 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
 
 namespace {
 
-// Bit k set when the box at k of the columns meets the box, for k below
-// count (at most 64, a multiple of four), four boxes at a time. Out of line,
-// so that choosing between it and the wider test saves no registers.
-[[gnu::noinline]] std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
-                                             std::uint32_t count, const GridBox& box) noexcept {
+// Which low edges a hits test holds to a least value: the first column and
+// row of a query hold none (every box met has low edges of at least
+// -infinity), and most cells of a query lie in its first column or row.
+enum class LowEdges { None, X, Y, Both };
+
+[[gnu::always_inline]] inline LowEdges lowEdgesOf(float lowX, float lowY) noexcept {
+    constexpr float any = -std::numeric_limits<float>::infinity();
+    if (lowY == any)
+        return lowX == any ? LowEdges::None : LowEdges::X;
+    return lowX == any ? LowEdges::Y : LowEdges::Both;
+}
+
+constexpr bool holdsX(LowEdges held) noexcept {
+    return held == LowEdges::X || held == LowEdges::Both;
+}
+constexpr bool holdsY(LowEdges held) noexcept {
+    return held == LowEdges::Y || held == LowEdges::Both;
+}
+
+// Bit k set when the box at k of the columns meets the box and its low
+// edges are at least lowX and lowY, for k below count (at most 64, a
+// multiple of four), four boxes at a time; a low edge not held is not
+// compared.
+template <LowEdges held>
+[[gnu::always_inline]] inline std::uint64_t fourWide(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
+                                                     std::uint32_t count, const GridBox& box, float lowX,
+                                                     float lowY) noexcept {
     const float* minX = c.minX.data() + first;
     const float* minY = c.minY.data() + first;
     const float* maxX = c.maxX.data() + first;
@@ -182,71 +219,115 @@ namespace {
 #if defined(__SSE2__)
     const __m128 qMinX = _mm_set1_ps(box.minX), qMinY = _mm_set1_ps(box.minY);
     const __m128 qMaxX = _mm_set1_ps(box.maxX), qMaxY = _mm_set1_ps(box.maxY);
+    const __m128 lowXs = _mm_set1_ps(lowX), lowYs = _mm_set1_ps(lowY);
     for (std::uint32_t k = 0; k < count; k += 4) {
         // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
-        const __m128 x =
-            _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(minX + k), qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(maxX + k), qMinX));
-        const __m128 y =
-            _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(minY + k), qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(maxY + k), qMinY));
+        const __m128 x0 = _mm_loadu_ps(minX + k), y0 = _mm_loadu_ps(minY + k);
+        __m128 x = _mm_and_ps(_mm_cmplt_ps(x0, qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(maxX + k), qMinX));
+        __m128 y = _mm_and_ps(_mm_cmplt_ps(y0, qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(maxY + k), qMinY));
+        if constexpr (holdsX(held))
+            x = _mm_and_ps(x, _mm_cmpge_ps(x0, lowXs));
+        if constexpr (holdsY(held))
+            y = _mm_and_ps(y, _mm_cmpge_ps(y0, lowYs));
         hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
     }
 #else
     for (std::uint32_t k = 0; k < count; ++k) {
-        const bool meets = (minX[k] < box.maxX) & (maxX[k] > box.minX) & (minY[k] < box.maxY) & (maxY[k] > box.minY);
+        const bool meets = (minX[k] < box.maxX) & (maxX[k] > box.minX) & (minY[k] < box.maxY) & (maxY[k] > box.minY) &
+                           (!holdsX(held) || minX[k] >= lowX) & (!holdsY(held) || minY[k] >= lowY);
         hits |= static_cast<std::uint64_t>(meets) << k;
     }
 #endif
     return hits;
 }
 
-#if defined(QOR_GRID_EIGHT_WIDE)
-// Whether the processor and its system keep the eight-wide registers: the
-// build targets plain x86-64, so the wider test is chosen as the program
-// runs. Set before main; until then the four-wide test answers alike.
-const bool eightWide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
+std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first, std::uint32_t count,
+                           const GridBox& box, float lowX, float lowY) noexcept {
+    switch (lowEdgesOf(lowX, lowY)) {
+        case LowEdges::None:
+            return fourWide<LowEdges::None>(c, first, count, box, lowX, lowY);
+        case LowEdges::X:
+            return fourWide<LowEdges::X>(c, first, count, box, lowX, lowY);
+        case LowEdges::Y:
+            return fourWide<LowEdges::Y>(c, first, count, box, lowX, lowY);
+        default:
+            return fourWide<LowEdges::Both>(c, first, count, box, lowX, lowY);
+    }
+}
 
-// fourWideHits eight boxes at a time, then the last four if left. The same
+#if defined(QOR_GRID_EIGHT_WIDE)
+// fourWide eight boxes at a time, then the last four if left. The same
 // ordered comparisons, so a NaN edge meets nothing here too.
-[[gnu::target("avx")]] std::uint64_t eightWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
-                                                   std::uint32_t count, const GridBox& box) noexcept {
+template <LowEdges held>
+[[gnu::target("avx"), gnu::always_inline]] inline std::uint64_t eightWide(const ObjectGrid::SnapshotColumns& c,
+                                                                          std::uint32_t first, std::uint32_t count,
+                                                                          const GridBox& box, float lowX,
+                                                                          float lowY) noexcept {
     const float* minX = c.minX.data() + first;
     const float* minY = c.minY.data() + first;
     const float* maxX = c.maxX.data() + first;
     const float* maxY = c.maxY.data() + first;
     const __m256 qMinX = _mm256_set1_ps(box.minX), qMinY = _mm256_set1_ps(box.minY);
     const __m256 qMaxX = _mm256_set1_ps(box.maxX), qMaxY = _mm256_set1_ps(box.maxY);
+    const __m256 lowXs = _mm256_set1_ps(lowX), lowYs = _mm256_set1_ps(lowY);
     std::uint64_t hits = 0;
     std::uint32_t k = 0;
     for (; k + 8 <= count; k += 8) {
-        const __m256 x = _mm256_and_ps(_mm256_cmp_ps(qMaxX, _mm256_loadu_ps(minX + k), _CMP_GT_OQ),
-                                       _mm256_cmp_ps(qMinX, _mm256_loadu_ps(maxX + k), _CMP_LT_OQ));
-        const __m256 y = _mm256_and_ps(_mm256_cmp_ps(qMaxY, _mm256_loadu_ps(minY + k), _CMP_GT_OQ),
-                                       _mm256_cmp_ps(qMinY, _mm256_loadu_ps(maxY + k), _CMP_LT_OQ));
+        const __m256 x0 = _mm256_loadu_ps(minX + k), y0 = _mm256_loadu_ps(minY + k);
+        __m256 x = _mm256_and_ps(_mm256_cmp_ps(qMaxX, x0, _CMP_GT_OQ),
+                                 _mm256_cmp_ps(qMinX, _mm256_loadu_ps(maxX + k), _CMP_LT_OQ));
+        __m256 y = _mm256_and_ps(_mm256_cmp_ps(qMaxY, y0, _CMP_GT_OQ),
+                                 _mm256_cmp_ps(qMinY, _mm256_loadu_ps(maxY + k), _CMP_LT_OQ));
+        if constexpr (holdsX(held))
+            x = _mm256_and_ps(x, _mm256_cmp_ps(lowXs, x0, _CMP_LE_OQ));
+        if constexpr (holdsY(held))
+            y = _mm256_and_ps(y, _mm256_cmp_ps(lowYs, y0, _CMP_LE_OQ));
         hits |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_and_ps(x, y))) << k;
     }
     if (k < count) {
-        const __m128 x = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxX), _mm_loadu_ps(minX + k), _CMP_GT_OQ),
-                                    _mm_cmp_ps(_mm256_castps256_ps128(qMinX), _mm_loadu_ps(maxX + k), _CMP_LT_OQ));
-        const __m128 y = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxY), _mm_loadu_ps(minY + k), _CMP_GT_OQ),
-                                    _mm_cmp_ps(_mm256_castps256_ps128(qMinY), _mm_loadu_ps(maxY + k), _CMP_LT_OQ));
+        const __m128 x0 = _mm_loadu_ps(minX + k), y0 = _mm_loadu_ps(minY + k);
+        __m128 x = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxX), x0, _CMP_GT_OQ),
+                              _mm_cmp_ps(_mm256_castps256_ps128(qMinX), _mm_loadu_ps(maxX + k), _CMP_LT_OQ));
+        __m128 y = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxY), y0, _CMP_GT_OQ),
+                              _mm_cmp_ps(_mm256_castps256_ps128(qMinY), _mm_loadu_ps(maxY + k), _CMP_LT_OQ));
+        if constexpr (holdsX(held))
+            x = _mm_and_ps(x, _mm_cmp_ps(_mm256_castps256_ps128(lowXs), x0, _CMP_LE_OQ));
+        if constexpr (holdsY(held))
+            y = _mm_and_ps(y, _mm_cmp_ps(_mm256_castps256_ps128(lowYs), y0, _CMP_LE_OQ));
         hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
     }
     return hits;
+}
+
+[[gnu::target("avx")]] std::uint64_t eightWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
+                                                   std::uint32_t count, const GridBox& box, float lowX,
+                                                   float lowY) noexcept {
+    switch (lowEdgesOf(lowX, lowY)) {
+        case LowEdges::None:
+            return eightWide<LowEdges::None>(c, first, count, box, lowX, lowY);
+        case LowEdges::X:
+            return eightWide<LowEdges::X>(c, first, count, box, lowX, lowY);
+        case LowEdges::Y:
+            return eightWide<LowEdges::Y>(c, first, count, box, lowX, lowY);
+        default:
+            return eightWide<LowEdges::Both>(c, first, count, box, lowX, lowY);
+    }
 }
 #endif
 
 } // namespace
 
-std::uint64_t ObjectGrid::snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept {
+// The eight-wide test where the processor and its system keep the eight-wide
+// registers: the build targets plain x86-64, so it is chosen as the program
+// starts.
+const ObjectGrid::HitsTest ObjectGrid::snapshotHits = [] {
 #if defined(QOR_GRID_EIGHT_WIDE)
-    if (eightWide)
-        return eightWideHits(snapshotColumns, first, count, box);
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx"))
+        return HitsTest{eightWideHits};
 #endif
-    return fourWideHits(snapshotColumns, first, count, box);
-}
+    return HitsTest{fourWideHits};
+}();
 
 std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
     std::uint32_t index;
@@ -279,7 +360,7 @@ GridEntry* ObjectGrid::entryOf(const ServerObject& object) {
 }
 
 void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list) {
-    touch();
+    touch(*this);
     CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
     link.cx = static_cast<std::int16_t>(cx);
     link.cy = static_cast<std::int16_t>(cy);
@@ -293,7 +374,7 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
 }
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
-    touch();
+    touch(*this);
     const CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
     const std::uint32_t v = linkValue(entry, slot);
     const std::uint32_t prev = linkPrev[v - 1], next = linkNext[v - 1];
@@ -310,7 +391,7 @@ void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
     GridEntry* e = entryOf(object);
     const std::uint32_t index = e ? object.gridEntry - 1 : allocateEntry(object);
-    touch();
+    touch(*this);
     GridEntry& entry = entries[index];
     entry.fixedBox = fixed ? 1 : 0;
     entry.box = box;
@@ -332,38 +413,47 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entries[index].linked = 1;
 }
 
-// Inline in the moves, which make most of its calls.
-[[gnu::always_inline]] inline void ObjectGrid::moveInPlace(std::uint32_t index, const GridBox& box) {
-    touch();
-    GridEntry& e = entries[index];
+namespace {
+
+// Gives the entry the box, in the same cells, and moves each of its links
+// (the centre and its boxLinks box links) to the head of its list, as
+// unlinking and linking afresh would leave them. Inline in the moves, which
+// make most of its calls.
+[[gnu::always_inline]] inline void moveInPlace(ObjectGrid& grid, std::uint32_t index, const GridBox& box) {
+    touch(grid);
+    GridEntry& e = grid.entries[index];
     e.box = box;
-    queryEntries[index].box = box;
+    grid.queryEntries[index].box = box;
     // Unlinking takes nothing else out of a list, and placing pushes onto
     // heads: only the links not already at a head move, each taken out of
     // its place and put before the head in one go. Each link lies in a list
     // of its own, so the order they move in is free.
-    std::uint32_t* const nextOf = linkNext.data();
-    std::uint32_t* const prevOf = linkPrev.data();
-    const int last = e.fixedBox ? 0 : e.boxLinks;
-    for (int slot = 0; slot <= last; ++slot) {
-        const std::uint32_t v = linkValue(index, slot);
+    std::uint32_t* const nextOf = grid.linkNext.data();
+    std::uint32_t* const prevOf = grid.linkPrev.data();
+    auto toHead = [&](std::uint32_t v, const CellLink& link, std::size_t list) {
         const std::uint32_t prev = prevOf[v - 1];
         if (prev == 0)
-            continue;
+            return;
         const std::uint32_t next = nextOf[v - 1];
         nextOf[prev - 1] = next;
         if (next != 0)
             prevOf[next - 1] = prev;
         // A link with one before it is not the head, so the head is another's.
-        const CellLink& link = e.links[static_cast<std::size_t>(slot)];
-        const std::size_t list = slot == 0 ? 0 : 1;
-        std::uint32_t& head = cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][list];
+        std::uint32_t& head = grid.cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][list];
         prevOf[head - 1] = v;
         prevOf[v - 1] = 0;
         nextOf[v - 1] = head;
         head = v;
-    }
+    };
+    const std::uint32_t centre = linkValue(index, 0);
+    toHead(centre, e.links[0], 0);
+    if (e.fixedBox)
+        return;
+    for (std::uint32_t slot = 1; slot <= e.boxLinks; ++slot)
+        toHead(centre + slot, e.links[slot], 1);
 }
+
+} // namespace
 
 bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy) {
     GridEntry* e = entryOf(object);
@@ -399,51 +489,14 @@ bool ObjectGrid::moveWithinCells(ServerObject& object, const GridBox& box, bool 
         }
     }
     const std::uint32_t index = object.gridEntry - 1;
-    moveInPlace(index, box);
+    moveInPlace(*this, index, box);
     if (!fixed)
         setMoveRanges(index, span, cx, cy);
     return true;
 }
 
-// Inline in World::moveObject, its one caller, which makes most of the moves.
-[[gnu::always_inline]] inline bool ObjectGrid::moveInRanges(ServerObject& object, const GridBox& box, float x,
-                                                            float y) {
-    if (object.gridEntry == 0 || object.gridEntry > entries.size())
-        return false;
-    const std::uint32_t index = object.gridEntry - 1;
-    GridEntry& e = entries[index];
-    if (!e.linked || e.fixedBox)
-        return false;
-    const MoveRanges& r = moveRanges[index];
-    // Ordered comparisons: a NaN edge or centre is in no range.
-#if defined(__SSE2__)
-    const __m128 edges = _mm_loadu_ps(&box.minX);
-    const __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(r.edgeLo.data()), edges),
-                                 _mm_cmplt_ps(edges, _mm_loadu_ps(r.edgeHi.data())));
-    // The centre as (x, y, x, y) against (low x, low y, high x, high y).
-    const __m128 centre =
-        _mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)));
-    const __m128 bounds =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.centreLo.data())),
-                     reinterpret_cast<const __m64*>(r.centreHi.data()));
-    const int inCentre =
-        (_mm_movemask_ps(_mm_cmple_ps(bounds, centre)) & 3) | (_mm_movemask_ps(_mm_cmplt_ps(centre, bounds)) & 12);
-    if ((_mm_movemask_ps(in) | inCentre << 4) != 0xFF)
-        return false;
-#else
-    const std::array<float, 4> edges{box.minX, box.minY, box.maxX, box.maxY};
-    for (std::size_t k = 0; k < 4; ++k)
-        if (!(r.edgeLo[k] <= edges[k] && edges[k] < r.edgeHi[k]))
-            return false;
-    if (!(r.centreLo[0] <= x && x < r.centreHi[0] && r.centreLo[1] <= y && y < r.centreHi[1]))
-        return false;
-#endif
-    moveInPlace(index, box);
-    return true;
-}
-
 void ObjectGrid::setMoveRanges(std::uint32_t index, const GridCellSpan& span, int cx, int cy) {
-    const CellEdges& edges = cellEdges();
+    const GridCellEdges& edges = gridCellEdges();
     constexpr float infinity = std::numeric_limits<float>::infinity();
     constexpr int last = gridCells - 1;
     // A held edge's cell 0 takes every value below cell 1's least, negative
@@ -489,7 +542,7 @@ bool ObjectGrid::isLinked(const ServerObject& object) const {
 void ObjectGrid::setBox(ServerObject& object, const GridBox& box) {
     GridEntry* e = entryOf(object);
     if (e && e->linked && e->fixedBox) {
-        touch();
+        touch(*this);
         e->box = box;
         queryEntries[object.gridEntry - 1].box = box;
     }
@@ -629,6 +682,46 @@ namespace {
     }
 }
 
+// moveWithinCells for a linked box entry whose new box edges and centre
+// (x, y) lie in its move ranges, as most steps do: the same lists and box,
+// with no cell computed. False, changing nothing, otherwise. Inline in
+// World::moveObject, which makes most of the moves.
+[[gnu::always_inline]] inline bool moveInRanges(ObjectGrid& grid, ServerObject& object, const GridBox& box, float x,
+                                                float y) {
+    if (object.gridEntry == 0 || object.gridEntry > grid.entries.size())
+        return false;
+    const std::uint32_t index = object.gridEntry - 1;
+    GridEntry& e = grid.entries[index];
+    if (!e.linked || e.fixedBox)
+        return false;
+    const ObjectGrid::MoveRanges& r = grid.moveRanges[index];
+    // Ordered comparisons: a NaN edge or centre is in no range.
+#if defined(__SSE2__)
+    const __m128 edges = _mm_loadu_ps(&box.minX);
+    const __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(r.edgeLo.data()), edges),
+                                 _mm_cmplt_ps(edges, _mm_loadu_ps(r.edgeHi.data())));
+    // The centre as (x, y, x, y) against (low x, low y, high x, high y).
+    const __m128 centre =
+        _mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)));
+    const __m128 bounds =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.centreLo.data())),
+                     reinterpret_cast<const __m64*>(r.centreHi.data()));
+    const int inCentre =
+        (_mm_movemask_ps(_mm_cmple_ps(bounds, centre)) & 3) | (_mm_movemask_ps(_mm_cmplt_ps(centre, bounds)) & 12);
+    if ((_mm_movemask_ps(in) | inCentre << 4) != 0xFF)
+        return false;
+#else
+    const std::array<float, 4> edges{box.minX, box.minY, box.maxX, box.maxY};
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!(r.edgeLo[k] <= edges[k] && edges[k] < r.edgeHi[k]))
+            return false;
+    if (!(r.centreLo[0] <= x && x < r.centreHi[0] && r.centreLo[1] <= y && y < r.centreHi[1]))
+        return false;
+#endif
+    moveInPlace(grid, index, box);
+    return true;
+}
+
 } // namespace
 
 GridBox shapeBox(const ServerObject& object, float x, float y) {
@@ -643,11 +736,12 @@ void World::linkObject(ServerObject& object, const GridBox* box, float x, float 
     objectGrid.placeEntry(object, b, missile, x, y);
 }
 
-void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
-    // Most steps keep every edge and the centre in its cell.
-    if (!(object.classes & MISSILE) && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0 &&
-        objectGrid.moveInRanges(object, boxOfShape(object, x, y), x, y))
-        return;
+namespace {
+
+// World::moveObject past its first test, out of line so that the moves that
+// stay in their ranges save no more registers than they use.
+[[gnu::noinline]] void moveOutOfRanges(World& world, ServerObject& object, const GridBox* box, float x, float y) {
+    ObjectGrid& objectGrid = world.objectGrid;
     const int cx = gridCellOf(x), cy = gridCellOf(y);
     const bool inside = cx >= 0 && cx < gridCells && cy >= 0 && cy < gridCells;
     // Most moves stay in the same cells: the lists come out as unlinking
@@ -660,10 +754,20 @@ void World::moveObject(ServerObject& object, const GridBox* box, float x, float 
     }
     objectGrid.unlinkCells(object);
     if (!inside) {
-        deleteObject(object);
+        world.deleteObject(object);
         return;
     }
-    linkObject(object, box, x, y);
+    world.linkObject(object, box, x, y);
+}
+
+} // namespace
+
+void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
+    // Most steps keep every edge and the centre in its cell.
+    if (!(object.classes & MISSILE) && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0 &&
+        moveInRanges(objectGrid, object, boxOfShape(object, x, y), x, y))
+        return;
+    moveOutOfRanges(*this, object, box, x, y);
 }
 
 void World::unlinkObject(ServerObject& object) {

@@ -58,9 +58,25 @@ struct GridCellSpan {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool operator==(const GridCellSpan&) const = default;
 };
+// The least float of each unheld cell from 1 to 70 (low[c]) and the least
+// non-negative float past the range gridCellOf answers in (far), found once
+// so that they follow gridCellOf exactly.
+struct GridCellEdges {
+    std::array<float, gridCells + 1> low{};
+    float far = 0;
+};
+GridCellEdges findGridCellEdges() noexcept;
+// Inline: the contact step's query asks for a cell's least float in most
+// cells it walks.
+inline const GridCellEdges& gridCellEdges() noexcept {
+    static const GridCellEdges edges = findGridCellEdges();
+    return edges;
+}
 // The least float whose cell, held to the grid, is c or more, for c from
 // 1 to 69: a box's edge below it lies in an earlier cell.
-float gridCellLow(int c) noexcept;
+inline float gridCellLow(int c) noexcept {
+    return gridCellEdges().low[static_cast<std::size_t>(c)];
+}
 
 // Inline: every query and link starts here.
 inline GridCellSpan gridCellsOf(const GridBox& box) noexcept {
@@ -168,11 +184,6 @@ public:
     // the box is replaced. False, changing nothing, when a cell or the kind
     // of box differs.
     bool moveWithinCells(ServerObject& object, const GridBox& box, bool fixed, int cx, int cy);
-    // moveWithinCells for a linked box entry whose new box edges and centre
-    // (x, y) lie in its move ranges, as most steps do: the same lists and
-    // box, with no cell computed. False, changing nothing, otherwise.
-    // Defined inline beside World::moveObject, its one caller.
-    bool moveInRanges(ServerObject& object, const GridBox& box, float x, float y);
     void unlinkCells(ServerObject& object);
     bool isLinked(const ServerObject& object) const;
     // Inline: the contact step asks it twice for every candidate.
@@ -225,15 +236,13 @@ private:
         return s.generation == linkGeneration ? s : takeSnapshot(cx, cy, list);
     }
     const CellSnapshot& takeSnapshot(int cx, int cy, CellList list);
-    // Bit k set when the snapshot box at first + k meets the box, for k
-    // below count (at most 64, a multiple of four).
-    std::uint64_t snapshotHits(std::uint32_t first, std::uint32_t count, const GridBox& box) const noexcept;
-    // Every change to a list or a box moves the generation on.
-    void touch() noexcept;
-    // Gives the entry the box, in the same cells, and moves each of its
-    // links (the centre and its boxLinks box links) to the head of its list,
-    // as unlinking and linking afresh would leave them.
-    void moveInPlace(std::uint32_t index, const GridBox& box);
+    // Bit k set when the box at first + k of the columns meets the box and
+    // its low edges are at least lowX and lowY, for k below count (at most
+    // 64, a multiple of four). The widest test the processor keeps, chosen
+    // before main.
+    using HitsTest = std::uint64_t (*)(const SnapshotColumns& columns, std::uint32_t first, std::uint32_t count,
+                                       const GridBox& box, float lowX, float lowY) noexcept;
+    static const HitsTest snapshotHits;
     // Sets the entry's move ranges from the cells of its box and centre.
     void setMoveRanges(std::uint32_t index, const GridCellSpan& span, int cx, int cy);
     void unlinkList(std::uint32_t entry);
@@ -287,23 +296,25 @@ bool ObjectGrid::queryForStillCells(const GridBox& box, CellList list, Visit&& v
     // the box list holds whenever it holds any of them. So testing the
     // boxes first and visiting, of those met, the ones in that first cell
     // visits what query does, in its order.
+    // Past the query's first column (row), a box met here whose low x (y)
+    // edge lies in an earlier cell was met there, so the test takes only
+    // boxes whose low edge is at least the cell's least; every box met has
+    // low edges of at least -infinity. The centre list holds each entry in
+    // one cell only.
+    constexpr float anyEdge = -std::numeric_limits<float>::infinity();
+    const bool boxList = list == CellList::Box;
     bool going = true;
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
+        const float lowY = boxList && cy != span.y0 ? gridCellLow(cy) : anyEdge;
         for (int cx = span.x0; cx <= span.x1 && going; ++cx) {
             const CellSnapshot& s = cellSnapshot(cx, cy, list);
-            // Past the query's first column (row), a box met here whose low
-            // x (y) edge lies in an earlier cell was met there. The centre
-            // list holds each entry in one cell only.
-            const bool once = list == CellList::Box && (cx != span.x0 || cy != span.y0);
-            const float lowX = cx != span.x0 ? gridCellLow(cx) : -std::numeric_limits<float>::infinity();
-            const float lowY = cy != span.y0 ? gridCellLow(cy) : -std::numeric_limits<float>::infinity();
+            const float lowX = boxList && cx != span.x0 ? gridCellLow(cx) : anyEdge;
             for (std::uint32_t from = s.first, end = s.first + s.count; from < end && going; from += 64) {
-                std::uint64_t hits = snapshotHits(from, std::min<std::uint32_t>(end - from, 64), box);
+                std::uint64_t hits =
+                    snapshotHits(snapshotColumns, from, std::min<std::uint32_t>(end - from, 64), box, lowX, lowY);
                 while (hits != 0 && going) {
                     const std::uint32_t at = from + static_cast<std::uint32_t>(std::countr_zero(hits));
                     hits &= hits - 1;
-                    if (once && !(snapshotColumns.minX[at] >= lowX && snapshotColumns.minY[at] >= lowY))
-                        continue;
                     going = visit(*snapshotColumns.object[at]);
                 }
             }
