@@ -375,7 +375,11 @@ bool World::canCollide(const ServerObject& a, const ServerObject& b) {
     return true;
 }
 
-bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, bool oFirst) {
+namespace {
+
+// mayTouchPlain, inline in the pair walk.
+[[gnu::always_inline]] inline bool touchesPlain(World& world, const ServerObject& o, const ServerObject& p,
+                                                bool oFirst) {
     constexpr std::uint32_t holesAndTransporters = TRANSPORTER | HOLE;
     if ((o.classes & MONSTER) && (o.flags & AIRBORNE) && (p.classes & holesAndTransporters))
         return world.seams->motion->flyerMayTouch(world, o, p.id);
@@ -384,6 +388,12 @@ bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, b
     if (oFirst && (o.flags & NO_COLLIDE_OWNER))
         return !world.sameSide(o, p);
     return true;
+}
+
+} // namespace
+
+bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, bool oFirst) {
+    return touchesPlain(world, o, p, oFirst);
 }
 
 bool ContactPass::pairSeen(std::uint32_t a, std::uint32_t b) {
@@ -448,11 +458,11 @@ void ContactPass::objectContacts(ServerObject& a) {
             if (plainForContact(b)) {
                 if (!refusesContact(b))
                     shapePair(a, b, true);
-            } else if (!refusesContact(b) && mayTouchPlain(world, b, a, false)) {
+            } else if (!refusesContact(b) && touchesPlain(world, b, a, false)) {
                 pairRule(a, b);
             }
         } else if (!refuses && plainSide(b)) {
-            if (!refusesContact(b) && mayTouchPlain(world, a, b, true))
+            if (!refusesContact(b) && touchesPlain(world, a, b, true))
                 pairRule(a, b);
         } else if (world.canCollide(a, b)) {
             pairRule(a, b);
@@ -535,21 +545,25 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 // Inline in shapePair: most pairs of a crowd are circles.
 [[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b, bool plainPair) {
     float dx = b.newX - a.newX, dy = b.newY - a.newY;
-    if (dx == 0 && dy == 0) {
+    // The square of a float is exact in double and above zero unless the
+    // float is zero, so the sum is zero exactly when both differences are
+    // (and NaN when either is): the test of coinciding centres.
+    double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+    if (squared == 0) {
         const auto n = drawNudge(random);
         dx = n[0];
         dy = n[1];
+        squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
     }
     // Apart, without the root, when the squared distance reaches the
     // squared reach (exact in double): the distance rounds the root of the
     // same sum, and rounding keeps order, so it reaches the reach too.
-    const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
     const float reach = a.shapeRadius + b.shapeRadius;
     if (squared >= static_cast<double>(reach) * reach)
         return;
-    float dist = static_cast<float>(std::sqrt(squared));
-    if (dist == 0)
-        dist = 0.01f;
+    // Never zero: the sum is at least the larger square, whose root is the
+    // larger difference (a float above zero), and rounding keeps order.
+    const float dist = static_cast<float>(std::sqrt(squared));
     const float overlap = reach - dist;
     if (!(overlap > 0))
         return;
