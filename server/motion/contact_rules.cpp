@@ -349,6 +349,10 @@ bool World::canCollide(const ServerObject& a, const ServerObject& b) {
     // passes all of them.
     if (plainForContact(a) && plainForContact(b))
         return true;
+    // Two doors touch only by the flyers' or the fire's answer below, which
+    // need a creature or fire; else the doors' rules refuse them.
+    if ((a.classes & b.classes & DOOR) && !((a.classes | b.classes) & (MONSTER | FIRE)))
+        return false;
     if (((a.classes & DOOR) && (b.flags & (BELOW | ALLOW_OVERLAP))) ||
         ((b.classes & DOOR) && (a.flags & (BELOW | ALLOW_OVERLAP))))
         return false;
@@ -450,6 +454,14 @@ void ContactPass::objectContacts(ServerObject& a) {
     };
     const bool refuses = refusesContact(a);
     const bool plain = !refuses && plainSide(a);
+    // A door whose only ruled class is DOOR, against a plain side: the pair
+    // rule would ask the plain side's classes in vain and come to the door.
+    auto plainAndDoor = [this](ServerObject& door, ServerObject& o, bool oFirst) {
+        if (o.shapeKind == 2)
+            doorCircle(door, o, oFirst);
+        else if (o.shapeKind == 3)
+            doorBox(door, o, oFirst);
+    };
     // The pair rules move nothing in the grid: they push, wake and queue.
     grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
         if (&b == &a)
@@ -459,11 +471,18 @@ void ContactPass::objectContacts(ServerObject& a) {
                 if (!refusesContact(b))
                     shapePair(a, b, true);
             } else if (!refusesContact(b) && touchesPlain(world, b, a, false)) {
-                pairRule(a, b);
+                if ((b.classes & ruledClasses) == DOOR)
+                    plainAndDoor(b, a, true);
+                else
+                    pairRule(a, b);
             }
         } else if (!refuses && plainSide(b)) {
-            if (!refusesContact(b) && touchesPlain(world, a, b, true))
-                pairRule(a, b);
+            if (!refusesContact(b) && touchesPlain(world, a, b, true)) {
+                if ((a.classes & ruledClasses) == DOOR)
+                    plainAndDoor(a, b, false);
+                else
+                    pairRule(a, b);
+            }
         } else if (world.canCollide(a, b)) {
             pairRule(a, b);
         }
