@@ -869,7 +869,14 @@ bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy) 
     wallPointsOf(world, o, o.newX, o.newY, cx, cy, [&](float px, float py) {
         if (o.playerData)
             world.seams->collision->noteWallContact(world, o, cx, cy);
-        const bool t = circleWallPoint(o, px, py);
+        // Most points are out of reach, which needs no call: a squared
+        // distance reaching the squared radius (exact in double) has a root,
+        // and so a rounded distance, reaching the radius, where
+        // circleWallPoint touches nothing.
+        const float dx = o.newX - px, dy = o.newY - py;
+        const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+        const double radius = o.shapeRadius;
+        const bool t = squared >= radius * radius ? false : circleWallPoint(o, px, py);
         touched = touched || t;
         return t;
     });
