@@ -220,9 +220,8 @@ constexpr std::array<std::array<BoxSegment, 2>, 11> boxSegments{{
     {{{true, 1, half, full}, {true, 4, 0, half}}},
 }};
 
-} // namespace
-
-WallCellRange wallCellsUnder(const GridBox& box) noexcept {
+// wallCellsUnder, inline where the contact step asks it for each candidate.
+[[gnu::always_inline]] inline WallCellRange cellsUnder(const GridBox& box) noexcept {
     // Cell numbers truncate toward zero, so the cells just left of or above
     // the grid count as cell 0. Each product is clamped before it converts:
     // a first cell to 0 up to one past the grid, a last cell to -2 (which
@@ -259,6 +258,12 @@ WallCellRange wallCellsUnder(const GridBox& box) noexcept {
     r.y1 = end(box.maxY);
     return r;
 #endif
+}
+
+} // namespace
+
+WallCellRange wallCellsUnder(const GridBox& box) noexcept {
+    return cellsUnder(box);
 }
 
 bool rayClear(World& world, std::uint32_t mode, float x0, float y0, float x1, float y1) {
@@ -467,10 +472,13 @@ void ContactPass::objectContacts(ServerObject& a) {
         if (&b == &a)
             return true;
         if (plain) {
-            if (plainForContact(b)) {
-                if (!refusesContact(b))
-                    shapePair(a, b, true);
-            } else if (!refusesContact(b) && touchesPlain(world, b, a, false)) {
+            // Most neighbours are plain and take contacts: one test of each
+            // field, the flags' refusals with the ruled flags. A plain one
+            // that refuses meets nothing.
+            if (!(b.flags & (ruledFlags | DESTROYED | NO_COLLIDE)) && !(b.classes & ruledClasses) && b.collides &&
+                !b.deleted) {
+                shapePair(a, b, true);
+            } else if (!plainForContact(b) && !refusesContact(b) && touchesPlain(world, b, a, false)) {
                 if ((b.classes & ruledClasses) == DOOR)
                     plainAndDoor(b, a, true);
                 else
@@ -497,7 +505,7 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
         return;
     const GridBox* entryBox = world.objectGrid.boxOf(a);
     const GridBox box = entryBox ? *entryBox : shapeBox(a, a.newX, a.newY);
-    const WallCellRange cells = wallCellsUnder(box);
+    const WallCellRange cells = cellsUnder(box);
     if (cells.empty())
         return;
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy) {
