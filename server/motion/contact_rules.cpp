@@ -512,11 +512,16 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
         for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx) {
             // A cell with no wall record has no wall shape in any mode: most
             // cells under a box are open floor.
-            if (!world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy)))
+            const std::size_t cell = WallRecords::gridIndex(cx, cy);
+            if (!world.wallRecords.gridHas(cell))
                 continue;
             const bool touched = a.shapeKind == 2 ? circleWall(a, cx, cy) : boxWall(a, cx, cy, index);
-            if (touched)
-                touchSecretWall(a, cx, cy);
+            // Only a secret wall opens at a touch: the others need no look-up.
+            if (touched) {
+                const WallCell* record = world.wallRecords.gridCell(cell);
+                if (record && record->secret)
+                    touchSecretWall(a, cx, cy);
+            }
         }
     }
 }
