@@ -498,6 +498,32 @@ void ContactPass::objectContacts(ServerObject& a) {
     });
 }
 
+namespace {
+
+// The wall rules of each cell under the candidate that holds a wall record.
+// Out of line: most candidates stand on open floor, and their scan of the
+// cells then saves no registers for the rules' calls.
+[[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::size_t index) {
+    const WallRecords& records = pass.world.wallRecords;
+    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy) {
+        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx) {
+            // A cell with no wall record has no wall shape in any mode.
+            const std::size_t cell = WallRecords::gridIndex(cx, cy);
+            if (!records.gridHas(cell))
+                continue;
+            const bool touched = a.shapeKind == 2 ? pass.circleWall(a, cx, cy) : pass.boxWall(a, cx, cy, index);
+            // Only a secret wall opens at a touch: the others need no look-up.
+            if (touched) {
+                const WallCell* record = records.gridCell(cell);
+                if (record && record->secret)
+                    pass.touchSecretWall(a, cx, cy);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
     if ((a.flags & (DESTROYED | NO_COLLIDE | ALLOW_OVERLAP)) || a.deleted || (a.classes & IMMOBILE))
         return;
@@ -508,22 +534,13 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
     const WallCellRange cells = cellsUnder(box);
     if (cells.empty())
         return;
-    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy) {
-        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx) {
-            // A cell with no wall record has no wall shape in any mode: most
-            // cells under a box are open floor.
-            const std::size_t cell = WallRecords::gridIndex(cx, cy);
-            if (!world.wallRecords.gridHas(cell))
-                continue;
-            const bool touched = a.shapeKind == 2 ? circleWall(a, cx, cy) : boxWall(a, cx, cy, index);
-            // Only a secret wall opens at a touch: the others need no look-up.
-            if (touched) {
-                const WallCell* record = world.wallRecords.gridCell(cell);
-                if (record && record->secret)
-                    touchSecretWall(a, cx, cy);
+    // Most cells under a box are open floor, with no wall record.
+    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
+        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
+            if (world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy))) {
+                wallRulesOver(*this, a, cells, index);
+                return;
             }
-        }
-    }
 }
 
 void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
