@@ -500,13 +500,15 @@ void ContactPass::objectContacts(ServerObject& a) {
 
 namespace {
 
-// The wall rules of each cell under the candidate that holds a wall record.
-// Out of line: most candidates stand on open floor, and their scan of the
-// cells then saves no registers for the rules' calls.
-[[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::size_t index) {
+// The wall rules of each cell under the candidate that holds a wall record,
+// from (fromX, fromY), the first such cell in the walk's order. Out of line:
+// most candidates stand on open floor, and their scan of the cells then
+// saves no registers for the rules' calls.
+[[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::int32_t fromX,
+                                     std::int32_t fromY, std::size_t index) {
     const WallRecords& records = pass.world.wallRecords;
-    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy) {
-        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx) {
+    for (std::int32_t cy = fromY; cy <= cells.y1; ++cy) {
+        for (std::int32_t cx = cy == fromY ? fromX : cells.x0; cx <= cells.x1; ++cx) {
             // A cell with no wall record has no wall shape in any mode.
             const std::size_t cell = WallRecords::gridIndex(cx, cy);
             if (!records.gridHas(cell))
@@ -538,7 +540,7 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
         for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
             if (world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy))) {
-                wallRulesOver(*this, a, cells, index);
+                wallRulesOver(*this, a, cells, cx, cy, index);
                 return;
             }
 }
