@@ -220,9 +220,8 @@ constexpr std::array<std::array<BoxSegment, 2>, 11> boxSegments{{
     {{{true, 1, half, full}, {true, 4, 0, half}}},
 }};
 
-} // namespace
-
-WallCellRange wallCellsUnder(const GridBox& box) noexcept {
+// wallCellsUnder, inline where the contact step asks it for each candidate.
+[[gnu::always_inline]] inline WallCellRange cellsUnder(const GridBox& box) noexcept {
     // Cell numbers truncate toward zero, so the cells just left of or above
     // the grid count as cell 0. Each product is clamped before it converts:
     // a first cell to 0 up to one past the grid, a last cell to -2 (which
@@ -259,6 +258,12 @@ WallCellRange wallCellsUnder(const GridBox& box) noexcept {
     r.y1 = end(box.maxY);
     return r;
 #endif
+}
+
+} // namespace
+
+WallCellRange wallCellsUnder(const GridBox& box) noexcept {
+    return cellsUnder(box);
 }
 
 bool rayClear(World& world, std::uint32_t mode, float x0, float y0, float x1, float y1) {
@@ -349,6 +354,10 @@ bool World::canCollide(const ServerObject& a, const ServerObject& b) {
     // passes all of them.
     if (plainForContact(a) && plainForContact(b))
         return true;
+    // Two doors touch only by the flyers' or the fire's answer below, which
+    // need a creature or fire; else the doors' rules refuse them.
+    if ((a.classes & b.classes & DOOR) && !((a.classes | b.classes) & (MONSTER | FIRE)))
+        return false;
     if (((a.classes & DOOR) && (b.flags & (BELOW | ALLOW_OVERLAP))) ||
         ((b.classes & DOOR) && (a.flags & (BELOW | ALLOW_OVERLAP))))
         return false;
@@ -375,7 +384,11 @@ bool World::canCollide(const ServerObject& a, const ServerObject& b) {
     return true;
 }
 
-bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, bool oFirst) {
+namespace {
+
+// mayTouchPlain, inline in the pair walk.
+[[gnu::always_inline]] inline bool touchesPlain(World& world, const ServerObject& o, const ServerObject& p,
+                                                bool oFirst) {
     constexpr std::uint32_t holesAndTransporters = TRANSPORTER | HOLE;
     if ((o.classes & MONSTER) && (o.flags & AIRBORNE) && (p.classes & holesAndTransporters))
         return world.seams->motion->flyerMayTouch(world, o, p.id);
@@ -384,6 +397,12 @@ bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, b
     if (oFirst && (o.flags & NO_COLLIDE_OWNER))
         return !world.sameSide(o, p);
     return true;
+}
+
+} // namespace
+
+bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, bool oFirst) {
+    return touchesPlain(world, o, p, oFirst);
 }
 
 bool ContactPass::pairSeen(std::uint32_t a, std::uint32_t b) {
@@ -440,26 +459,72 @@ void ContactPass::objectContacts(ServerObject& a) {
     };
     const bool refuses = refusesContact(a);
     const bool plain = !refuses && plainSide(a);
+    // A door whose only ruled class is DOOR, against a plain side: the pair
+    // rule would ask the plain side's classes in vain and come to the door.
+    auto plainAndDoor = [this](ServerObject& door, ServerObject& o, bool oFirst) {
+        if (o.shapeKind == 2)
+            doorCircle(door, o, oFirst);
+        else if (o.shapeKind == 3)
+            doorBox(door, o, oFirst);
+    };
     // The pair rules move nothing in the grid: they push, wake and queue.
     grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
         if (&b == &a)
             return true;
         if (plain) {
-            if (plainForContact(b)) {
-                if (!refusesContact(b))
-                    shapePair(a, b, true);
-            } else if (!refusesContact(b) && mayTouchPlain(world, b, a, false)) {
-                pairRule(a, b);
+            // Most neighbours are plain and take contacts: one test of each
+            // field, the flags' refusals with the ruled flags. A plain one
+            // that refuses meets nothing.
+            if (!(b.flags & (ruledFlags | DESTROYED | NO_COLLIDE)) && !(b.classes & ruledClasses) && b.collides &&
+                !b.deleted) {
+                shapePair(a, b, true);
+            } else if (!plainForContact(b) && !refusesContact(b) && touchesPlain(world, b, a, false)) {
+                if ((b.classes & ruledClasses) == DOOR)
+                    plainAndDoor(b, a, true);
+                else
+                    pairRule(a, b);
             }
         } else if (!refuses && plainSide(b)) {
-            if (!refusesContact(b) && mayTouchPlain(world, a, b, true))
-                pairRule(a, b);
+            if (!refusesContact(b) && touchesPlain(world, a, b, true)) {
+                if ((a.classes & ruledClasses) == DOOR)
+                    plainAndDoor(a, b, false);
+                else
+                    pairRule(a, b);
+            }
         } else if (world.canCollide(a, b)) {
             pairRule(a, b);
         }
         return true;
     });
 }
+
+namespace {
+
+// The wall rules of each cell under the candidate that holds a wall record,
+// from (fromX, fromY), the first such cell in the walk's order. Out of line:
+// most candidates stand on open floor, and their scan of the cells then
+// saves no registers for the rules' calls.
+[[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::int32_t fromX,
+                                     std::int32_t fromY, std::size_t index) {
+    const WallRecords& records = pass.world.wallRecords;
+    for (std::int32_t cy = fromY; cy <= cells.y1; ++cy) {
+        for (std::int32_t cx = cy == fromY ? fromX : cells.x0; cx <= cells.x1; ++cx) {
+            // A cell with no wall record has no wall shape in any mode.
+            const std::size_t cell = WallRecords::gridIndex(cx, cy);
+            if (!records.gridHas(cell))
+                continue;
+            const bool touched = a.shapeKind == 2 ? pass.circleWall(a, cx, cy) : pass.boxWall(a, cx, cy, index);
+            // Only a secret wall opens at a touch: the others need no look-up.
+            if (touched) {
+                const WallCell* record = records.gridCell(cell);
+                if (record && record->secret)
+                    pass.touchSecretWall(a, cx, cy);
+            }
+        }
+    }
+}
+
+} // namespace
 
 void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
     if ((a.flags & (DESTROYED | NO_COLLIDE | ALLOW_OVERLAP)) || a.deleted || (a.classes & IMMOBILE))
@@ -468,20 +533,16 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
         return;
     const GridBox* entryBox = world.objectGrid.boxOf(a);
     const GridBox box = entryBox ? *entryBox : shapeBox(a, a.newX, a.newY);
-    const WallCellRange cells = wallCellsUnder(box);
+    const WallCellRange cells = cellsUnder(box);
     if (cells.empty())
         return;
-    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy) {
-        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx) {
-            // A cell with no wall record has no wall shape in any mode: most
-            // cells under a box are open floor.
-            if (!world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy)))
-                continue;
-            const bool touched = a.shapeKind == 2 ? circleWall(a, cx, cy) : boxWall(a, cx, cy, index);
-            if (touched)
-                touchSecretWall(a, cx, cy);
-        }
-    }
+    // Most cells under a box are open floor, with no wall record.
+    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
+        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
+            if (world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy))) {
+                wallRulesOver(*this, a, cells, cx, cy, index);
+                return;
+            }
 }
 
 void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
@@ -535,21 +596,25 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 // Inline in shapePair: most pairs of a crowd are circles.
 [[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b, bool plainPair) {
     float dx = b.newX - a.newX, dy = b.newY - a.newY;
-    if (dx == 0 && dy == 0) {
+    // The square of a float is exact in double and above zero unless the
+    // float is zero, so the sum is zero exactly when both differences are
+    // (and NaN when either is): the test of coinciding centres.
+    double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+    if (squared == 0) {
         const auto n = drawNudge(random);
         dx = n[0];
         dy = n[1];
+        squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
     }
     // Apart, without the root, when the squared distance reaches the
     // squared reach (exact in double): the distance rounds the root of the
     // same sum, and rounding keeps order, so it reaches the reach too.
-    const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
     const float reach = a.shapeRadius + b.shapeRadius;
     if (squared >= static_cast<double>(reach) * reach)
         return;
-    float dist = static_cast<float>(std::sqrt(squared));
-    if (dist == 0)
-        dist = 0.01f;
+    // Never zero: the sum is at least the larger square, whose root is the
+    // larger difference (a float above zero), and rounding keeps order.
+    const float dist = static_cast<float>(std::sqrt(squared));
     const float overlap = reach - dist;
     if (!(overlap > 0))
         return;
@@ -836,7 +901,14 @@ bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy) 
     wallPointsOf(world, o, o.newX, o.newY, cx, cy, [&](float px, float py) {
         if (o.playerData)
             world.seams->collision->noteWallContact(world, o, cx, cy);
-        const bool t = circleWallPoint(o, px, py);
+        // Most points are out of reach, which needs no call: a squared
+        // distance reaching the squared radius (exact in double) has a root,
+        // and so a rounded distance, reaching the radius, where
+        // circleWallPoint touches nothing.
+        const float dx = o.newX - px, dy = o.newY - py;
+        const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+        const double radius = o.shapeRadius;
+        const bool t = squared >= radius * radius ? false : circleWallPoint(o, px, py);
         touched = touched || t;
         return t;
     });

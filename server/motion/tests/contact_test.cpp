@@ -4,6 +4,7 @@
 #include "server/motion/wall_grid.h"
 #include "server/rules/seam_overrides.h"
 #include "server/tests/map_fixture.h"
+#include "server/tests/value_hash.h"
 #include "server/tests/world_fixture.h"
 
 #include "server/motion/contact_probes.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace qor::server {
@@ -245,6 +247,54 @@ TEST(ContactStep, CirclesTouchOnlyInsideTheirReach) {
     // The table holds both sides of the reach.
     EXPECT_GE(touching, 2);
     EXPECT_LE(touching, 8);
+}
+
+// Circle pairs of three sizes crowded into a small square, and offsets at
+// the edges of the rule (coinciding centres and signed zeros, the smallest
+// floats, the reach itself, NaN and infinite places), give the contacts and
+// pushes the plain circle rule gave: the hash was recorded from it.
+TEST(ContactStep, CirclePairsPushAsBeforeOverACrowdAndTheEdgeCases) {
+    Field f;
+    ServerObject* kinds[] = {&f.make("Ghoul", 300, 300), &f.make("Ghoul", 300, 300), &f.make("Arrow", 300, 300),
+                             &f.make("Hero", 300, 300)};
+    World& w = f.w();
+    w.contactLog.keeping = true;
+    ContactPass pass{w, w.contactCandidates, f.sim.rng, 1, true};
+    test::ValueHash hash;
+    std::uint64_t touched = 0;
+    auto pair = [&](std::size_t ia, std::size_t ib, float ax, float ay, float bx, float by) {
+        ServerObject& a = *kinds[ia];
+        ServerObject& b = *kinds[ib];
+        a.newX = ax, a.newY = ay, b.newX = bx, b.newY = by;
+        a.forceX = a.forceY = 0;
+        w.contactLog.clear();
+        pass.circleCircle(a, b);
+        hash.add(static_cast<std::uint64_t>(w.contactLog.contacts.size()));
+        for (const LoggedContact& e : w.contactLog.contacts) {
+            hash.add(e.x);
+            hash.add(e.y);
+        }
+        hash.add(a.forceX);
+        hash.add(a.forceY);
+        touched += w.contactLog.contacts.size();
+    };
+    std::minstd_rand rng(5);
+    std::uniform_real_distribution<float> near(1480, 1520);
+    for (int i = 0; i < 20000; ++i) {
+        const std::size_t ia = rng() % 4, ib = (ia + 1 + rng() % 3) % 4;
+        pair(ia, ib, near(rng), near(rng), near(rng), near(rng));
+    }
+    const float tiny = std::numeric_limits<float>::denorm_min(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float offsets[] = {0, -0.0f, tiny, -tiny, 1e-30f, 20, 19.99998f, 12, 14.142136f, nan, inf, -inf};
+    for (std::size_t ib = 1; ib < 4; ++ib)
+        for (float ox : offsets)
+            for (float oy : offsets) {
+                pair(0, ib, 300, 300, 300 + ox, 300 + oy);
+                pair(0, ib, 0, -0.0f, ox, oy);
+            }
+    EXPECT_GT(touched, 2000u);
+    EXPECT_EQ(hash.h, 8571989477533312558ull);
 }
 
 TEST(ContactStep, AnObjectQueuedTwiceTakesPartOnceAndADeletedOneIsDropped) {
