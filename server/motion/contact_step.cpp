@@ -177,10 +177,16 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
             pass.objectContacts(a);
             pass.wallContacts(a, i);
         }
+        // A door's spin is gathered by the contacts above and read only by
+        // the swing below, so the integration notes whether any is pending
+        // and a round without one passes the candidates once.
         const std::size_t n = c.size();
-        for (std::size_t i = 0; i < n; ++i)
+        bool doorsPending = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            doorsPending |= c[i]->doorSpinPending != 0;
             integrate(pass, *c[i], i);
-        for (std::size_t i = 0; i < n; ++i)
+        }
+        for (std::size_t i = 0; doorsPending && i < n; ++i)
             if (c[i]->doorSpinPending) {
                 const std::uint8_t swing = c[i]->doorCurrentSwing;
                 swingDoor(*c[i]);
