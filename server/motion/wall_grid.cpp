@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor::server {
 
 namespace {
@@ -91,7 +95,8 @@ namespace {
 } // namespace
 
 std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t mode) const {
-    if (!inGrid(cx) || !inGrid(cy))
+    // Both in the grid when neither has a bit outside 0 to 255.
+    if ((static_cast<std::uint32_t>(cx) | static_cast<std::uint32_t>(cy)) >= static_cast<std::uint32_t>(wallGridSize))
         return -1;
     const std::size_t i = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(i))
@@ -286,7 +291,8 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
     // Along each line of a walk along x the cells lie along y, and the other
     // way about.
     const WallRecords& walls = w.wallRecords;
-    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t endA, auto&& first, auto&& cellAt) {
+    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t endA, std::int32_t startB,
+                    std::int32_t endB, auto&& first, auto&& cellAt) {
         const double sa = a1 > a0 ? 1 : -1, sb = b1 >= b0 ? 1 : -1;
         const std::int32_t stepB = b1 >= b0 ? 1 : -1;
         const double slope = (b1 - b0) / (a1 - a0);
@@ -295,33 +301,37 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         // farther than this from the segment's part in the line has none;
         // the line's outer cells are passed by it without a test.
         const double reach = 1 + 0.001 * std::fabs(slope);
-        // The lines follow one another a cell apart (the cell of a point just
-        // past a line's far edge is the next line's), and a line's near edge
-        // is the last one's far edge, the same whole number: the segment's b
-        // there is carried over, not worked out again. (Worked out for the
-        // first line walked, it is the same number as carried.)
+        // Every line's cells lie between the ends' cells, one more either
+        // side: a line with no record there is passed before its span is
+        // worked out. The segment's b at a line's edge is worked out from the
+        // edge, a whole number, so a line after passed ones meets the same
+        // number as a line after walked ones.
         const std::int32_t stepA = sa > 0 ? 1 : -1;
-        double bFar = b0 + ((firstA * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize)) - a0) * slope;
+        const std::int32_t bandLow = std::max(std::min(startB, endB) - 1, 0);
+        const std::int32_t bandHigh = std::min(std::max(startB, endB) + 1, wallGridSize - 1);
         for (std::int32_t a = firstA;;) {
-            const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
-            double bIn = bFar, bOut = b0 + (far - a0) * slope;
-            bFar = bOut;
-            if (sb > 0) {
-                bIn = std::max(bIn, b0);
-                bOut = std::min(bOut, b1);
-            } else {
-                bIn = std::min(bIn, b0);
-                bOut = std::max(bOut, b1);
+            if (first(a, bandLow, bandHigh) >= 0) {
+                const double near = a * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize);
+                const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
+                double bIn = b0 + (near - a0) * slope, bOut = b0 + (far - a0) * slope;
+                if (sb > 0) {
+                    bIn = std::max(bIn, b0);
+                    bOut = std::min(bOut, b1);
+                } else {
+                    bIn = std::min(bIn, b0);
+                    bOut = std::max(bOut, b1);
+                }
+                const std::int32_t firstB = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
+                if ((last - firstB) * stepB >= 0 &&
+                    lineHits(
+                        firstB, last, [&](std::int32_t from, std::int32_t to) { return first(a, from, to); },
+                        [&](std::int32_t b) {
+                            const double edge = b * static_cast<double>(wallCellSize);
+                            return edge <= std::max(bIn, bOut) + reach &&
+                                   edge + wallCellSize >= std::min(bIn, bOut) - reach && cellAt(a, b);
+                        }))
+                    return true;
             }
-            const std::int32_t firstB = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
-            if ((last - firstB) * stepB >= 0 &&
-                lineHits(
-                    firstB, last, [&](std::int32_t from, std::int32_t to) { return first(a, from, to); },
-                    [&, low = std::min(bIn, bOut) - reach, high = std::max(bIn, bOut) + reach](std::int32_t b) {
-                        const double edge = b * static_cast<double>(wallCellSize);
-                        return edge <= high && edge + wallCellSize >= low && cellAt(a, b);
-                    }))
-                return true;
             if (a == endA || !inGrid(a + stepA))
                 return false;
             a += stepA;
@@ -330,11 +340,11 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
     const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
     if (steep)
         return !walk(
-            x0, y0, x1, y1, ray.endX,
+            x0, y0, x1, y1, ray.endX, ray.startY, ray.endY,
             [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongY(a, from, to); },
             [&](std::int32_t a, std::int32_t b) { return hitsCellCalled(w, a, b, ray, mode, out); });
     return !walk(
-        y0, x0, y1, x1, ray.endY,
+        y0, x0, y1, x1, ray.endY, ray.startX, ray.endX,
         [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongX(a, from, to); },
         [&](std::int32_t a, std::int32_t b) { return hitsCellCalled(w, b, a, ray, mode, out); });
 }
@@ -371,9 +381,11 @@ constexpr std::int32_t shortWalkLines = 4;
                                         float y1, std::int32_t startX, std::int32_t startY, std::int32_t endX,
                                         std::int32_t endY) {
     const WallRecords& wallRecords = w.wallRecords;
-    const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY};
+    // The ray as the walks take it is made only for them: most rays that
+    // come here are answered by the presence bits alone.
+    auto ray = [&] { return Ray{{x0, y0, x1, y1}, startX, startY, endX, endY}; };
     if (startX == endX && startY == endY)
-        return straightClear(w, mode, out, ray, startY);
+        return straightClear(w, mode, out, ray(), startY);
     if (startX != endX && startY != endY) {
         // The walk's lines run along the axis of the smaller move, from the
         // start's cell to the end's (or the grid's edge), and in each it
@@ -397,7 +409,7 @@ constexpr std::int32_t shortWalkLines = 4;
                 firstA += stepA;
             }
         }
-        return walkClear(w, mode, out, ray, steep, firstA);
+        return walkClear(w, mode, out, ray(), steep, firstA);
     }
     // Most straight rays pass no cell with a record, which the presence bits
     // show here a word at a time. The start's cell is in the grid; the part
@@ -407,29 +419,58 @@ constexpr std::int32_t shortWalkLines = 4;
     const std::int32_t to = std::clamp(alongY ? endY : endX, 0, wallGridSize - 1);
     const std::int32_t first =
         alongY ? wallRecords.firstAlongY(startX, from, to) : wallRecords.firstAlongX(startY, from, to);
-    return first < 0 || straightClear(w, mode, out, ray, first);
+    return first < 0 || straightClear(w, mode, out, ray(), first);
 }
+
+// A ray's ends' cells, each point's two side by side, x in the low half and
+// y in the high: the truncations of the scaled coordinates. Each is the cell
+// exactly when the value lies between -1 and 256; any other value, NaN and
+// values beyond the 32-bit range included, gives a number with bits outside
+// 0 to 255.
+struct EndCells {
+    std::uint64_t start, end;
+};
+[[gnu::always_inline]] inline EndCells truncatedCells(float x0, float y0, float x1, float y1) noexcept {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128 p = _mm_setr_ps(x0, y0, x1, y1);
+    const __m128d scale = _mm_set1_pd(static_cast<double>(wallCellScale));
+    auto cells = [&](__m128 pair) {
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtps_pd(pair), scale))));
+    };
+    return {cells(p), cells(_mm_movehl_ps(p, p))};
+#else
+    auto one = [](double v) -> std::uint64_t {
+        return static_cast<std::uint32_t>(v > -2147483649.0 && v < 2147483648.0
+                                              ? static_cast<std::int32_t>(v)
+                                              : std::numeric_limits<std::int32_t>::min());
+    };
+    auto cells = [&](float x, float y) {
+        return one(x * static_cast<double>(wallCellScale)) | one(y * static_cast<double>(wallCellScale)) << 32;
+    };
+    return {cells(x0, y0), cells(x1, y1)};
+#endif
+}
+
+// The bits that put either half of a point's truncatedCells off the grid.
+static_assert(wallGridSize == 256);
+constexpr std::uint64_t offGridCells = 0xFFFFFF00FFFFFF00u;
 
 // World::traceRay, inline in its callers.
 [[gnu::always_inline]] inline bool rayTest(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
                                            float x1, float y1) {
-    // A coordinate's cell is the truncation of its scaled value, and it is in
-    // the grid exactly when that value lies between -1 and 256 (NaN never
-    // does). A ray that starts off the grid is blocked.
-    auto inGridScaled = [](double v) { return v > -1.0 && v < wallGridSize; };
-    const double sx = x0 * static_cast<double>(wallCellScale), sy = y0 * static_cast<double>(wallCellScale);
-    if (!inGridScaled(sx) || !inGridScaled(sy))
+    // A ray that starts off the grid is blocked.
+    const auto [start, end] = truncatedCells(x0, y0, x1, y1);
+    if ((start & offGridCells) != 0)
         return false;
-    const auto startX = static_cast<std::int32_t>(sx), startY = static_cast<std::int32_t>(sy);
-    const double ex = x1 * static_cast<double>(wallCellScale), ey = y1 * static_cast<double>(wallCellScale);
-    if (inGridScaled(ex) && inGridScaled(ey)) {
+    const auto startX = static_cast<std::int32_t>(start & 0xFF), startY = static_cast<std::int32_t>(start >> 32);
+    if ((end & offGridCells) == 0) {
         // An end in the grid, where holding near the grid changes nothing.
-        const auto endX = static_cast<std::int32_t>(ex), endY = static_cast<std::int32_t>(ey);
         // Most rays stay within their start's cell, and most such cells hold
         // no record.
-        if (startX == endX && startY == endY && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
+        if (start == end && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
             return true;
-        return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, endX, endY);
+        return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, static_cast<std::int32_t>(end & 0xFF),
+                                static_cast<std::int32_t>(end >> 32));
     }
     // A ray with a non-finite end has no cells to walk: it is blocked.
     if (!std::isfinite(x1) || !std::isfinite(y1))
