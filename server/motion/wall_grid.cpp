@@ -291,8 +291,7 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
     // Along each line of a walk along x the cells lie along y, and the other
     // way about.
     const WallRecords& walls = w.wallRecords;
-    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t endA, std::int32_t startB,
-                    std::int32_t endB, auto&& first, auto&& cellAt) {
+    auto walk = [&](double a0, double b0, double a1, double b1, std::int32_t endA, auto&& first, auto&& cellAt) {
         const double sa = a1 > a0 ? 1 : -1, sb = b1 >= b0 ? 1 : -1;
         const std::int32_t stepB = b1 >= b0 ? 1 : -1;
         const double slope = (b1 - b0) / (a1 - a0);
@@ -301,37 +300,33 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         // farther than this from the segment's part in the line has none;
         // the line's outer cells are passed by it without a test.
         const double reach = 1 + 0.001 * std::fabs(slope);
-        // Every line's cells lie between the ends' cells, one more either
-        // side: a line with no record there is passed before its span is
-        // worked out. The segment's b at a line's edge is worked out from the
-        // edge, a whole number, so a line after passed ones meets the same
-        // number as a line after walked ones.
+        // The lines follow one another a cell apart (the cell of a point just
+        // past a line's far edge is the next line's), and a line's near edge
+        // is the last one's far edge, the same whole number: the segment's b
+        // there is carried over, not worked out again. (Worked out for the
+        // first line walked, it is the same number as carried.)
         const std::int32_t stepA = sa > 0 ? 1 : -1;
-        const std::int32_t bandLow = std::max(std::min(startB, endB) - 1, 0);
-        const std::int32_t bandHigh = std::min(std::max(startB, endB) + 1, wallGridSize - 1);
+        double bFar = b0 + ((firstA * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize)) - a0) * slope;
         for (std::int32_t a = firstA;;) {
-            if (first(a, bandLow, bandHigh) >= 0) {
-                const double near = a * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize);
-                const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
-                double bIn = b0 + (near - a0) * slope, bOut = b0 + (far - a0) * slope;
-                if (sb > 0) {
-                    bIn = std::max(bIn, b0);
-                    bOut = std::min(bOut, b1);
-                } else {
-                    bIn = std::min(bIn, b0);
-                    bOut = std::max(bOut, b1);
-                }
-                const std::int32_t firstB = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
-                if ((last - firstB) * stepB >= 0 &&
-                    lineHits(
-                        firstB, last, [&](std::int32_t from, std::int32_t to) { return first(a, from, to); },
-                        [&](std::int32_t b) {
-                            const double edge = b * static_cast<double>(wallCellSize);
-                            return edge <= std::max(bIn, bOut) + reach &&
-                                   edge + wallCellSize >= std::min(bIn, bOut) - reach && cellAt(a, b);
-                        }))
-                    return true;
+            const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
+            double bIn = bFar, bOut = b0 + (far - a0) * slope;
+            bFar = bOut;
+            if (sb > 0) {
+                bIn = std::max(bIn, b0);
+                bOut = std::min(bOut, b1);
+            } else {
+                bIn = std::min(bIn, b0);
+                bOut = std::max(bOut, b1);
             }
+            const std::int32_t firstB = cellNearGrid(bIn) - stepB, last = cellNearGrid(bOut) + stepB;
+            if ((last - firstB) * stepB >= 0 &&
+                lineHits(
+                    firstB, last, [&](std::int32_t from, std::int32_t to) { return first(a, from, to); },
+                    [&, low = std::min(bIn, bOut) - reach, high = std::max(bIn, bOut) + reach](std::int32_t b) {
+                        const double edge = b * static_cast<double>(wallCellSize);
+                        return edge <= high && edge + wallCellSize >= low && cellAt(a, b);
+                    }))
+                return true;
             if (a == endA || !inGrid(a + stepA))
                 return false;
             a += stepA;
@@ -340,11 +335,11 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
     const double x0 = segment.x1, y0 = segment.y1, x1 = segment.x2, y1 = segment.y2;
     if (steep)
         return !walk(
-            x0, y0, x1, y1, ray.endX, ray.startY, ray.endY,
+            x0, y0, x1, y1, ray.endX,
             [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongY(a, from, to); },
             [&](std::int32_t a, std::int32_t b) { return hitsCellCalled(w, a, b, ray, mode, out); });
     return !walk(
-        y0, x0, y1, x1, ray.endY, ray.startX, ray.endX,
+        y0, x0, y1, x1, ray.endY,
         [&](std::int32_t a, std::int32_t from, std::int32_t to) { return walls.firstAlongX(a, from, to); },
         [&](std::int32_t a, std::int32_t b) { return hitsCellCalled(w, b, a, ray, mode, out); });
 }
