@@ -376,11 +376,9 @@ constexpr std::int32_t shortWalkLines = 4;
                                         float y1, std::int32_t startX, std::int32_t startY, std::int32_t endX,
                                         std::int32_t endY) {
     const WallRecords& wallRecords = w.wallRecords;
-    // The ray as the walks take it is made only for them: most rays that
-    // come here are answered by the presence bits alone.
-    auto ray = [&] { return Ray{{x0, y0, x1, y1}, startX, startY, endX, endY}; };
+    const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY};
     if (startX == endX && startY == endY)
-        return straightClear(w, mode, out, ray(), startY);
+        return straightClear(w, mode, out, ray, startY);
     if (startX != endX && startY != endY) {
         // The walk's lines run along the axis of the smaller move, from the
         // start's cell to the end's (or the grid's edge), and in each it
@@ -404,7 +402,7 @@ constexpr std::int32_t shortWalkLines = 4;
                 firstA += stepA;
             }
         }
-        return walkClear(w, mode, out, ray(), steep, firstA);
+        return walkClear(w, mode, out, ray, steep, firstA);
     }
     // Most straight rays pass no cell with a record, which the presence bits
     // show here a word at a time. The start's cell is in the grid; the part
@@ -414,7 +412,7 @@ constexpr std::int32_t shortWalkLines = 4;
     const std::int32_t to = std::clamp(alongY ? endY : endX, 0, wallGridSize - 1);
     const std::int32_t first =
         alongY ? wallRecords.firstAlongY(startX, from, to) : wallRecords.firstAlongX(startY, from, to);
-    return first < 0 || straightClear(w, mode, out, ray(), first);
+    return first < 0 || straightClear(w, mode, out, ray, first);
 }
 
 // A ray's ends' cells, each point's two side by side, x in the low half and
