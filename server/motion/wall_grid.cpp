@@ -370,11 +370,10 @@ constexpr std::int32_t shortWalkLines = 4;
 
 // The ray test of a ray whose cells may hold a record: its start's cell is
 // (startX, startY), in the grid, and its end's (endX, endY), held near the
-// grid. Kept apart from the test of a ray within one empty cell, most rays,
-// which has no frame of its own.
-[[gnu::noinline]] bool clearPastRecords(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
-                                        float y1, std::int32_t startX, std::int32_t startY, std::int32_t endX,
-                                        std::int32_t endY) {
+// grid. Inline in rayPastOneCell, its one caller.
+[[gnu::always_inline]] inline bool clearPastRecords(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
+                                                    float x1, float y1, std::int32_t startX, std::int32_t startY,
+                                                    std::int32_t endX, std::int32_t endY) {
     const WallRecords& wallRecords = w.wallRecords;
     const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY};
     if (startX == endX && startY == endY)
@@ -448,27 +447,42 @@ struct EndCells {
 static_assert(wallGridSize == 256);
 constexpr std::uint64_t offGridCells = 0xFFFFFF00FFFFFF00u;
 
+// The ray test of a ray that starts in the grid and does not stay within
+// one empty cell. Kept apart from that test, most rays, which has no frame
+// of its own and passes its arguments on where they came; the cells are
+// worked out again here.
+[[gnu::noinline]] bool rayPastOneCell(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
+                                      float y1) {
+    const auto [start, end] = truncatedCells(x0, y0, x1, y1);
+    std::int32_t endX = 0, endY = 0;
+    if ((end & offGridCells) == 0) {
+        // An end in the grid, where holding near the grid changes nothing.
+        endX = static_cast<std::int32_t>(end & 0xFF);
+        endY = static_cast<std::int32_t>(end >> 32);
+    } else {
+        // A ray with a non-finite end has no cells to walk: it is blocked.
+        if (!std::isfinite(x1) || !std::isfinite(y1))
+            return false;
+        endX = cellNearGrid(x1);
+        endY = cellNearGrid(y1);
+    }
+    return clearPastRecords(w, mode, out, x0, y0, x1, y1, static_cast<std::int32_t>(start & 0xFF),
+                            static_cast<std::int32_t>(start >> 32), endX, endY);
+}
+
 // World::traceRay, inline in its callers.
 [[gnu::always_inline]] inline bool rayTest(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
                                            float x1, float y1) {
-    // A ray that starts off the grid is blocked.
+    // A ray that starts off the grid is blocked. Most rays stay within their
+    // start's cell (so their end is in the grid too), and most such cells
+    // hold no record.
     const auto [start, end] = truncatedCells(x0, y0, x1, y1);
     if ((start & offGridCells) != 0)
         return false;
-    const auto startX = static_cast<std::int32_t>(start & 0xFF), startY = static_cast<std::int32_t>(start >> 32);
-    if ((end & offGridCells) == 0) {
-        // An end in the grid, where holding near the grid changes nothing.
-        // Most rays stay within their start's cell, and most such cells hold
-        // no record.
-        if (start == end && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
-            return true;
-        return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, static_cast<std::int32_t>(end & 0xFF),
-                                static_cast<std::int32_t>(end >> 32));
-    }
-    // A ray with a non-finite end has no cells to walk: it is blocked.
-    if (!std::isfinite(x1) || !std::isfinite(y1))
-        return false;
-    return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, cellNearGrid(x1), cellNearGrid(y1));
+    if (start == end && !w.wallRecords.gridHas(WallRecords::gridIndex(static_cast<std::int32_t>(start & 0xFF),
+                                                                      static_cast<std::int32_t>(start >> 32))))
+        return true;
+    return rayPastOneCell(w, mode, out, x0, y0, x1, y1);
 }
 
 } // namespace
