@@ -67,8 +67,10 @@ void integrate(ContactPass& pass, ServerObject& o, std::size_t index) {
     std::uint32_t mode = (o.typeAtom && o.typeAtom->flameMark) ? 0x41u : 0x01u;
     if (o.flags & AIRBORNE)
         mode |= 0x04;
-    // A target that is not a finite point never becomes a position.
-    if (std::isfinite(px) && std::isfinite(py) && rayClear(w, mode, o.newX, o.newY, px, py)) {
+    // A target that is not a finite point never becomes a position. The
+    // wall ray is rayClear's, through the motion seam, asked here without
+    // the call between.
+    if (std::isfinite(px) && std::isfinite(py) && w.seams->motion->traceRay(w, mode, o.newX, o.newY, px, py)) {
         o.newX = px;
         o.newY = py;
     }
