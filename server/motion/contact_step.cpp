@@ -67,8 +67,10 @@ void integrate(ContactPass& pass, ServerObject& o, std::size_t index) {
     std::uint32_t mode = (o.typeAtom && o.typeAtom->flameMark) ? 0x41u : 0x01u;
     if (o.flags & AIRBORNE)
         mode |= 0x04;
-    // A target that is not a finite point never becomes a position.
-    if (std::isfinite(px) && std::isfinite(py) && rayClear(w, mode, o.newX, o.newY, px, py)) {
+    // A target that is not a finite point never becomes a position. The
+    // wall ray is rayClear's, through the motion seam, asked here without
+    // the call between.
+    if (std::isfinite(px) && std::isfinite(py) && w.seams->motion->traceRay(w, mode, o.newX, o.newY, px, py)) {
         o.newX = px;
         o.newY = py;
     }
@@ -177,10 +179,16 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
             pass.objectContacts(a);
             pass.wallContacts(a, i);
         }
+        // A door's spin is gathered by the contacts above and read only by
+        // the swing below, so the integration notes whether any is pending
+        // and a round without one passes the candidates once.
         const std::size_t n = c.size();
-        for (std::size_t i = 0; i < n; ++i)
+        bool doorsPending = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            doorsPending |= c[i]->doorSpinPending != 0;
             integrate(pass, *c[i], i);
-        for (std::size_t i = 0; i < n; ++i)
+        }
+        for (std::size_t i = 0; doorsPending && i < n; ++i)
             if (c[i]->doorSpinPending) {
                 const std::uint8_t swing = c[i]->doorCurrentSwing;
                 swingDoor(*c[i]);

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor::server {
 
 namespace {
@@ -91,7 +95,8 @@ namespace {
 } // namespace
 
 std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t mode) const {
-    if (!inGrid(cx) || !inGrid(cy))
+    // Both in the grid when neither has a bit outside 0 to 255.
+    if ((static_cast<std::uint32_t>(cx) | static_cast<std::uint32_t>(cy)) >= static_cast<std::uint32_t>(wallGridSize))
         return -1;
     const std::size_t i = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(i))
@@ -365,11 +370,10 @@ constexpr std::int32_t shortWalkLines = 4;
 
 // The ray test of a ray whose cells may hold a record: its start's cell is
 // (startX, startY), in the grid, and its end's (endX, endY), held near the
-// grid. Kept apart from the test of a ray within one empty cell, most rays,
-// which has no frame of its own.
-[[gnu::noinline]] bool clearPastRecords(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
-                                        float y1, std::int32_t startX, std::int32_t startY, std::int32_t endX,
-                                        std::int32_t endY) {
+// grid. Inline in rayPastOneCell, its one caller.
+[[gnu::always_inline]] inline bool clearPastRecords(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
+                                                    float x1, float y1, std::int32_t startX, std::int32_t startY,
+                                                    std::int32_t endX, std::int32_t endY) {
     const WallRecords& wallRecords = w.wallRecords;
     const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY};
     if (startX == endX && startY == endY)
@@ -410,31 +414,75 @@ constexpr std::int32_t shortWalkLines = 4;
     return first < 0 || straightClear(w, mode, out, ray, first);
 }
 
+// A ray's ends' cells, each point's two side by side, x in the low half and
+// y in the high: the truncations of the scaled coordinates. Each is the cell
+// exactly when the value lies between -1 and 256; any other value, NaN and
+// values beyond the 32-bit range included, gives a number with bits outside
+// 0 to 255.
+struct EndCells {
+    std::uint64_t start, end;
+};
+[[gnu::always_inline]] inline EndCells truncatedCells(float x0, float y0, float x1, float y1) noexcept {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128 p = _mm_setr_ps(x0, y0, x1, y1);
+    const __m128d scale = _mm_set1_pd(static_cast<double>(wallCellScale));
+    auto cells = [&](__m128 pair) {
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtps_pd(pair), scale))));
+    };
+    return {cells(p), cells(_mm_movehl_ps(p, p))};
+#else
+    auto one = [](double v) -> std::uint64_t {
+        return static_cast<std::uint32_t>(v > -2147483649.0 && v < 2147483648.0
+                                              ? static_cast<std::int32_t>(v)
+                                              : std::numeric_limits<std::int32_t>::min());
+    };
+    auto cells = [&](float x, float y) {
+        return one(x * static_cast<double>(wallCellScale)) | one(y * static_cast<double>(wallCellScale)) << 32;
+    };
+    return {cells(x0, y0), cells(x1, y1)};
+#endif
+}
+
+// The bits that put either half of a point's truncatedCells off the grid.
+static_assert(wallGridSize == 256);
+constexpr std::uint64_t offGridCells = 0xFFFFFF00FFFFFF00u;
+
+// The ray test of a ray that starts in the grid and does not stay within
+// one empty cell. Kept apart from that test, most rays, which has no frame
+// of its own and passes its arguments on where they came; the cells are
+// worked out again here.
+[[gnu::noinline]] bool rayPastOneCell(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
+                                      float y1) {
+    const auto [start, end] = truncatedCells(x0, y0, x1, y1);
+    std::int32_t endX = 0, endY = 0;
+    if ((end & offGridCells) == 0) {
+        // An end in the grid, where holding near the grid changes nothing.
+        endX = static_cast<std::int32_t>(end & 0xFF);
+        endY = static_cast<std::int32_t>(end >> 32);
+    } else {
+        // A ray with a non-finite end has no cells to walk: it is blocked.
+        if (!std::isfinite(x1) || !std::isfinite(y1))
+            return false;
+        endX = cellNearGrid(x1);
+        endY = cellNearGrid(y1);
+    }
+    return clearPastRecords(w, mode, out, x0, y0, x1, y1, static_cast<std::int32_t>(start & 0xFF),
+                            static_cast<std::int32_t>(start >> 32), endX, endY);
+}
+
 // World::traceRay, inline in its callers.
 [[gnu::always_inline]] inline bool rayTest(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
                                            float x1, float y1) {
-    // A coordinate's cell is the truncation of its scaled value, and it is in
-    // the grid exactly when that value lies between -1 and 256 (NaN never
-    // does). A ray that starts off the grid is blocked.
-    auto inGridScaled = [](double v) { return v > -1.0 && v < wallGridSize; };
-    const double sx = x0 * static_cast<double>(wallCellScale), sy = y0 * static_cast<double>(wallCellScale);
-    if (!inGridScaled(sx) || !inGridScaled(sy))
+    // A ray that starts off the grid is blocked. Most rays stay within their
+    // start's cell (so their end is in the grid too), and most such cells
+    // hold no record.
+    const auto [start, end] = truncatedCells(x0, y0, x1, y1);
+    if ((start & offGridCells) != 0)
         return false;
-    const auto startX = static_cast<std::int32_t>(sx), startY = static_cast<std::int32_t>(sy);
-    const double ex = x1 * static_cast<double>(wallCellScale), ey = y1 * static_cast<double>(wallCellScale);
-    if (inGridScaled(ex) && inGridScaled(ey)) {
-        // An end in the grid, where holding near the grid changes nothing.
-        const auto endX = static_cast<std::int32_t>(ex), endY = static_cast<std::int32_t>(ey);
-        // Most rays stay within their start's cell, and most such cells hold
-        // no record.
-        if (startX == endX && startY == endY && !w.wallRecords.gridHas(WallRecords::gridIndex(startX, startY)))
-            return true;
-        return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, endX, endY);
-    }
-    // A ray with a non-finite end has no cells to walk: it is blocked.
-    if (!std::isfinite(x1) || !std::isfinite(y1))
-        return false;
-    return clearPastRecords(w, mode, out, x0, y0, x1, y1, startX, startY, cellNearGrid(x1), cellNearGrid(y1));
+    if (start == end && !w.wallRecords.gridHas(WallRecords::gridIndex(static_cast<std::int32_t>(start & 0xFF),
+                                                                      static_cast<std::int32_t>(start >> 32))))
+        return true;
+    return rayPastOneCell(w, mode, out, x0, y0, x1, y1);
 }
 
 } // namespace

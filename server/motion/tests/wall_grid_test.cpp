@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +289,50 @@ TEST(WallGrid, RandomRaysAgreeWithACellByCellTestAndEndOnAnyInput) {
             continue;
         EXPECT_TRUE(hit.cellX >= 0 && hit.cellX < 256 && hit.cellY >= 0 && hit.cellY < 256);
     }
+}
+
+// Coordinates a float step either side of the grid's edges (-23, where a
+// cell 0 begins that truncation stretches, 0 and 5888) as a ray's start and
+// as its end, along both axes, past cross walls in the edge cells: a ray
+// starts in the grid exactly when wallCellOf puts both its start's
+// coordinates there, and its answer is the cell-by-cell test's.
+TEST(WallGrid, RaysAtTheGridsEdgesTakeTheCellsOfTheirCoordinates) {
+    Grid g;
+    for (std::int32_t c : {0, 1, 254, 255})
+        for (std::int32_t k = 3; k <= 5; ++k) {
+            g.wall(c, k, 2);
+            g.wall(k, c, 2);
+        }
+    std::vector<float> edges;
+    for (float e : {-23.0f, -11.5f, 0.0f, -0.0f, 5888.0f, 5888.0005f, 5876.5f}) {
+        float below = e, above = e;
+        for (int i = 0; i < 3; ++i) {
+            edges.push_back(below);
+            edges.push_back(above);
+            below = std::nextafter(below, -1e9f);
+            above = std::nextafter(above, 1e9f);
+        }
+    }
+    auto inGrid = [](float v) { return wallCellOf(v) >= 0 && wallCellOf(v) < 256; };
+    int blocked = 0, cases = 0;
+    for (float e : edges)
+        for (float across : {93.0f, 101.5f, 120.5f})
+            for (float inside : {5.0f, 30.0f, 5880.0f}) {
+                const std::array<Segment, 4> rays{{{e, across, inside, across + 7.0f},
+                                                   {across, e, across - 3.0f, inside},
+                                                   {inside, across, e, across + 11.0f},
+                                                   {across + 2.0f, inside, across, e}}};
+                for (const Segment& s : rays)
+                    for (std::uint32_t mode : {0u, 1u}) {
+                        const bool expected = inGrid(s.x1) && inGrid(s.y1) && bruteClear(g.w, mode, s);
+                        ASSERT_EQ(g.clear(mode, s.x1, s.y1, s.x2, s.y2), expected)
+                            << s.x1 << "," << s.y1 << " -> " << s.x2 << "," << s.y2 << " mode " << mode;
+                        blocked += expected ? 0 : 1;
+                        ++cases;
+                    }
+            }
+    EXPECT_GT(blocked, cases / 4);
+    EXPECT_LT(blocked, cases * 9 / 10);
 }
 
 // Rays of every length and slope through a crowded grid with doors, windows
