@@ -982,19 +982,22 @@ void keepInRun(Instance* held, Run& run, double& cut, const SoundFacts& setting,
     const std::int32_t limit = setting.limit;
     if (run.count == limit && (setting.olderFirst ? run.quietest > half + 4 : run.quietest >= half - 4))
         return;
-    std::int32_t place = 0, rank = 1;
-    for (; place < run.count && staysAhead(held[place].volume, half, setting.olderFirst); ++place)
-        ++rank;
-    if (rank > limit)
+    std::int32_t place = 0;
+    while (place < run.count && staysAhead(held[place].volume, half, setting.olderFirst))
+        ++place;
+    if (place >= limit) // ranked past the limit
         return;
-    // A full run drops its last copy.
+    // The copy goes in at `place`, each after it moves up one, and a full
+    // run drops its last; the quietest is read on the way.
     run.count = std::min(run.count + 1, limit);
-    for (std::int32_t q = run.count - 1; q > place; --q)
-        held[q] = held[q - 1];
-    held[place] = Instance{sound, event, half};
-    run.quietest = held[0].volume;
-    for (std::int32_t n = 1; n < run.count; ++n)
-        run.quietest = std::min(run.quietest, held[n].volume);
+    Instance moving{sound, event, half};
+    std::int32_t quietest = std::numeric_limits<std::int32_t>::max();
+    for (std::int32_t n = 0; n < run.count; ++n) {
+        if (n >= place)
+            std::swap(moving, held[n]);
+        quietest = std::min(quietest, held[n].volume);
+    }
+    run.quietest = quietest;
     if (run.count == limit) {
         run.skipFrom = quietFrom(setting.range, setting.olderFirst ? run.quietest - 5 : run.quietest + 4);
         cut = std::min(setting.silentFrom, run.skipFrom);
