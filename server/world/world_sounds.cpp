@@ -1040,6 +1040,18 @@ void openCopies(SoundDigest& d, const std::vector<SoundEvent>& events, double lx
 using Floats = float __attribute__((vector_size(16)));
 using Lanes = std::int32_t __attribute__((vector_size(16)));
 
+// Bit k: lane k of a comparison's mask is set.
+inline unsigned laneBits(Lanes within) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(__builtin_ia32_movmskps(reinterpret_cast<Floats>(within)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 4; ++k)
+        bits |= static_cast<unsigned>(within[k] != 0) << k;
+    return bits;
+#endif
+}
+
 // A bound on the square of a distance in single precision, a little above
 // `squared`: the single-precision square errs by far less than the margin,
 // so a copy it puts at or past the bound is at or past `squared` for certain.
@@ -1113,20 +1125,20 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
             const Floats bounds = {bound, bound, bound, bound};
             const Floats dx0 = x0 - lxs, dy0 = y0 - lys, dx1 = x1 - lxs, dy1 = y1 - lys;
             const Lanes within0 = dx0 * dx0 + dy0 * dy0 < bounds, within1 = dx1 * dx1 + dy1 * dy1 < bounds;
-            const Lanes any = within0 | within1;
-            std::array<std::uint64_t, 2> halves;
-            std::memcpy(halves.data(), &any, sizeof halves);
-            if ((halves[0] | halves[1]) == 0)
-                continue;
-            std::array<std::int32_t, 8> lanes;
-            std::memcpy(lanes.data(), &within0, sizeof within0);
-            std::memcpy(lanes.data() + 4, &within1, sizeof within1);
+            unsigned lanes = laneBits(within0) | laneBits(within1) << 4;
             // A run that puts the older of equals first may let its cut grow
-            // again: the lanes after that are offered as they are.
+            // again: while it stands above the lanes' bound, each lane after
+            // is offered as it is.
             const float laneBound = bound;
-            for (std::uint32_t k = 0; k < 8; ++k)
-                if (lanes[k] != 0 || bound > laneBound)
+            while (lanes != 0) {
+                std::uint32_t k = static_cast<std::uint32_t>(std::countr_zero(lanes));
+                lanes &= lanes - 1;
+                bound = offer(j + k);
+                for (++k; k < 8 && bound > laneBound; ++k) {
+                    lanes &= ~(1u << k);
                     bound = offer(j + k);
+                }
+            }
         }
         for (; j < stream.end; ++j) {
             const float dx = xs[j] - listener.x, dy = ys[j] - listener.y;
