@@ -708,9 +708,12 @@ const BoxedSquares& boxedSquares(const World& w) {
 inline int nearBoxSquareOf(float c) {
     return std::clamp(static_cast<int>(c * (1.0f / 64)), 0, 127);
 }
+// Whether a place lies within 2^30 units (so is finite).
+inline bool nearPlace(float x, float y) {
+    return std::fabs(x) < 0x1p30f && std::fabs(y) < 0x1p30f;
+}
+// For a place nearPlace holds.
 inline bool unboxed(const BoxedSquares& boxed, float x, float y) {
-    if (!(std::fabs(x) < 0x1p30f && std::fabs(y) < 0x1p30f))
-        return false;
     const auto bit = static_cast<std::size_t>(nearBoxSquareOf(y) * 128 + nearBoxSquareOf(x));
     return ((boxed[bit >> 6] >> (bit & 63)) & 1) == 0;
 }
@@ -751,13 +754,14 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         SoundFacts& f = d.facts[entry];
         // Tags fixed from the start where the region check would fix them
         // at once without turning the ray (soundRegionTag's answers).
+        const bool near = nearPlace(e.x, e.y);
         if (const ServerObject* maker = e.objectId != 0 ? taggedMaker(w, e) : nullptr)
             tags[i] = maker->playerData->regionTag;
         else
-            tags[i] = noPolygons || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
+            tags[i] = noPolygons || (near && unboxed(boxed, e.x, e.y)) ? 0 : tagUnknown;
         picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
         std::uint16_t bucket = 0xFFFF;
-        if (f.heard && std::isfinite(e.x) && std::isfinite(e.y)) {
+        if (f.heard && (near || (std::isfinite(e.x) && std::isfinite(e.y)))) {
             if (e.sound < qor::audio::kSoundSettingCount && f.limit != 0) {
                 if (f.stream < 0) {
                     f.stream = static_cast<std::int32_t>(d.streams.size());
