@@ -1119,17 +1119,27 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
             return singleBound(std::min(stream.heardBelow, cut));
         };
         float bound = singleBound(std::min(stream.heardBelow, cut));
+        const std::uint32_t end = stream.end;
         std::uint32_t j = stream.begin;
-        for (; j + 8 <= stream.end; j += 8) {
-            Floats x0, y0, x1, y1;
-            std::memcpy(&x0, xs + j, sizeof x0);
-            std::memcpy(&y0, ys + j, sizeof y0);
-            std::memcpy(&x1, xs + j + 4, sizeof x1);
-            std::memcpy(&y1, ys + j + 4, sizeof y1);
+        while (j + 8 <= end) {
+            // The next eight with a copy short of the bound: a scan that
+            // offers nothing, so keeps what it reads in registers.
             const Floats bounds = {bound, bound, bound, bound};
-            const Floats dx0 = x0 - lxs, dy0 = y0 - lys, dx1 = x1 - lxs, dy1 = y1 - lys;
-            const Lanes within0 = dx0 * dx0 + dy0 * dy0 < bounds, within1 = dx1 * dx1 + dy1 * dy1 < bounds;
-            unsigned lanes = laneBits(within0) | laneBits(within1) << 4;
+            unsigned lanes = 0;
+            for (; j + 8 <= end; j += 8) {
+                Floats x0, y0, x1, y1;
+                std::memcpy(&x0, xs + j, sizeof x0);
+                std::memcpy(&y0, ys + j, sizeof y0);
+                std::memcpy(&x1, xs + j + 4, sizeof x1);
+                std::memcpy(&y1, ys + j + 4, sizeof y1);
+                const Floats dx0 = x0 - lxs, dy0 = y0 - lys, dx1 = x1 - lxs, dy1 = y1 - lys;
+                const Lanes within0 = dx0 * dx0 + dy0 * dy0 < bounds, within1 = dx1 * dx1 + dy1 * dy1 < bounds;
+                lanes = laneBits(within0) | laneBits(within1) << 4;
+                if (lanes != 0)
+                    break;
+            }
+            if (lanes == 0)
+                break;
             // A run that puts the older of equals first may let its cut grow
             // again: while it stands above the lanes' bound, each lane after
             // is offered as it is.
@@ -1143,6 +1153,7 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
                     bound = offer(j + k);
                 }
             }
+            j += 8;
         }
         for (; j < stream.end; ++j) {
             const float dx = xs[j] - listener.x, dy = ys[j] - listener.y;
