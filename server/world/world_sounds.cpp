@@ -1173,7 +1173,10 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
 // `Gathered` is digest.cells, made a constant so that each form's loops carry
 // no test of it.
 template <bool Gathered>
-void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener, std::vector<std::uint8_t>& out) {
+void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& asked, std::vector<std::uint8_t>& out) {
+    // A copy of its own, which the messages written cannot touch: its fields
+    // stay in registers across the loops that write them.
+    const SoundListener listener = asked;
     std::vector<Instance>& chosen = scratchInstances;
     std::vector<std::uint64_t>& passedBits = scratchPassed;
     std::array<Run, qor::audio::kSoundSettingCount>& runs = scratchRuns;
