@@ -981,8 +981,8 @@ void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting
 // keepCopy for a stream's run alone (`held`: its copies, room for the
 // limit or for every copy of the stream, whichever is fewer), narrowing the
 // stream's `cut`.
-void keepInRun(Instance* held, Run& run, double& cut, const SoundFacts& setting, std::uint32_t sound,
-               std::uint32_t event, std::int32_t half) {
+[[gnu::always_inline]] inline void keepInRun(Instance* held, Run& run, double& cut, const SoundFacts& setting,
+                                             std::uint32_t sound, std::uint32_t event, std::int32_t half) {
     const std::int32_t limit = setting.limit;
     if (run.count == limit && (setting.olderFirst ? run.quietest > half + 4 : run.quietest >= half - 4))
         return;
