@@ -1098,7 +1098,7 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
         double cut = openCut(setting);
         held.resize(std::min<std::size_t>(static_cast<std::size_t>(setting.limit), stream.end - stream.begin));
         // Returns the bound the next copies are held to.
-        const auto offer = [&](std::uint32_t j) {
+        const auto offer = [&](std::uint32_t j) __attribute__((always_inline)) {
             const std::uint32_t i = streamEvent[j];
             // Within earshot (where `handled` is this listener's) and short of the cut.
             const double dx = static_cast<double>(xs[j]) - lx, dy = static_cast<double>(ys[j]) - ly;
