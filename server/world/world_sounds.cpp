@@ -708,9 +708,12 @@ const BoxedSquares& boxedSquares(const World& w) {
 inline int nearBoxSquareOf(float c) {
     return std::clamp(static_cast<int>(c * (1.0f / 64)), 0, 127);
 }
+// Whether a place lies within 2^30 units (so is finite).
+inline bool nearPlace(float x, float y) {
+    return std::fabs(x) < 0x1p30f && std::fabs(y) < 0x1p30f;
+}
+// For a place nearPlace holds.
 inline bool unboxed(const BoxedSquares& boxed, float x, float y) {
-    if (!(std::fabs(x) < 0x1p30f && std::fabs(y) < 0x1p30f))
-        return false;
     const auto bit = static_cast<std::size_t>(nearBoxSquareOf(y) * 128 + nearBoxSquareOf(x));
     return ((boxed[bit >> 6] >> (bit & 63)) & 1) == 0;
 }
@@ -751,13 +754,14 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         SoundFacts& f = d.facts[entry];
         // Tags fixed from the start where the region check would fix them
         // at once without turning the ray (soundRegionTag's answers).
+        const bool near = nearPlace(e.x, e.y);
         if (const ServerObject* maker = e.objectId != 0 ? taggedMaker(w, e) : nullptr)
             tags[i] = maker->playerData->regionTag;
         else
-            tags[i] = noPolygons || unboxed(boxed, e.x, e.y) ? 0 : tagUnknown;
+            tags[i] = noPolygons || (near && unboxed(boxed, e.x, e.y)) ? 0 : tagUnknown;
         picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
         std::uint16_t bucket = 0xFFFF;
-        if (f.heard && std::isfinite(e.x) && std::isfinite(e.y)) {
+        if (f.heard && (near || (std::isfinite(e.x) && std::isfinite(e.y)))) {
             if (e.sound < qor::audio::kSoundSettingCount && f.limit != 0) {
                 if (f.stream < 0) {
                     f.stream = static_cast<std::int32_t>(d.streams.size());
@@ -977,24 +981,27 @@ void keepCopy(std::vector<Instance>& chosen, Run* run, const SoundFacts& setting
 // keepCopy for a stream's run alone (`held`: its copies, room for the
 // limit or for every copy of the stream, whichever is fewer), narrowing the
 // stream's `cut`.
-void keepInRun(Instance* held, Run& run, double& cut, const SoundFacts& setting, std::uint32_t sound,
-               std::uint32_t event, std::int32_t half) {
+[[gnu::always_inline]] inline void keepInRun(Instance* held, Run& run, double& cut, const SoundFacts& setting,
+                                             std::uint32_t sound, std::uint32_t event, std::int32_t half) {
     const std::int32_t limit = setting.limit;
     if (run.count == limit && (setting.olderFirst ? run.quietest > half + 4 : run.quietest >= half - 4))
         return;
-    std::int32_t place = 0, rank = 1;
-    for (; place < run.count && staysAhead(held[place].volume, half, setting.olderFirst); ++place)
-        ++rank;
-    if (rank > limit)
+    std::int32_t place = 0;
+    while (place < run.count && staysAhead(held[place].volume, half, setting.olderFirst))
+        ++place;
+    if (place >= limit) // ranked past the limit
         return;
-    // A full run drops its last copy.
+    // The copy goes in at `place`, each after it moves up one, and a full
+    // run drops its last; the quietest is read on the way.
     run.count = std::min(run.count + 1, limit);
-    for (std::int32_t q = run.count - 1; q > place; --q)
-        held[q] = held[q - 1];
-    held[place] = Instance{sound, event, half};
-    run.quietest = held[0].volume;
-    for (std::int32_t n = 1; n < run.count; ++n)
-        run.quietest = std::min(run.quietest, held[n].volume);
+    Instance moving{sound, event, half};
+    std::int32_t quietest = std::numeric_limits<std::int32_t>::max();
+    for (std::int32_t n = 0; n < run.count; ++n) {
+        if (n >= place)
+            std::swap(moving, held[n]);
+        quietest = std::min(quietest, held[n].volume);
+    }
+    run.quietest = quietest;
     if (run.count == limit) {
         run.skipFrom = quietFrom(setting.range, setting.olderFirst ? run.quietest - 5 : run.quietest + 4);
         cut = std::min(setting.silentFrom, run.skipFrom);
@@ -1036,6 +1043,18 @@ void openCopies(SoundDigest& d, const std::vector<SoundEvent>& events, double lx
 // Four single-precision lanes, and the masks their comparisons give.
 using Floats = float __attribute__((vector_size(16)));
 using Lanes = std::int32_t __attribute__((vector_size(16)));
+
+// Bit k: lane k of a comparison's mask is set.
+inline unsigned laneBits(Lanes within) {
+#if defined(__SSE__)
+    return static_cast<unsigned>(__builtin_ia32_movmskps(reinterpret_cast<Floats>(within)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 4; ++k)
+        bits |= static_cast<unsigned>(within[k] != 0) << k;
+    return bits;
+#endif
+}
 
 // A bound on the square of a distance in single precision, a little above
 // `squared`: the single-precision square errs by far less than the margin,
@@ -1079,7 +1098,7 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
         double cut = openCut(setting);
         held.resize(std::min<std::size_t>(static_cast<std::size_t>(setting.limit), stream.end - stream.begin));
         // Returns the bound the next copies are held to.
-        const auto offer = [&](std::uint32_t j) {
+        const auto offer = [&](std::uint32_t j) __attribute__((always_inline)) {
             const std::uint32_t i = streamEvent[j];
             // Within earshot (where `handled` is this listener's) and short of the cut.
             const double dx = static_cast<double>(xs[j]) - lx, dy = static_cast<double>(ys[j]) - ly;
@@ -1100,30 +1119,41 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
             return singleBound(std::min(stream.heardBelow, cut));
         };
         float bound = singleBound(std::min(stream.heardBelow, cut));
+        const std::uint32_t end = stream.end;
         std::uint32_t j = stream.begin;
-        for (; j + 8 <= stream.end; j += 8) {
-            Floats x0, y0, x1, y1;
-            std::memcpy(&x0, xs + j, sizeof x0);
-            std::memcpy(&y0, ys + j, sizeof y0);
-            std::memcpy(&x1, xs + j + 4, sizeof x1);
-            std::memcpy(&y1, ys + j + 4, sizeof y1);
+        while (j + 8 <= end) {
+            // The next eight with a copy short of the bound: a scan that
+            // offers nothing, so keeps what it reads in registers.
             const Floats bounds = {bound, bound, bound, bound};
-            const Floats dx0 = x0 - lxs, dy0 = y0 - lys, dx1 = x1 - lxs, dy1 = y1 - lys;
-            const Lanes within0 = dx0 * dx0 + dy0 * dy0 < bounds, within1 = dx1 * dx1 + dy1 * dy1 < bounds;
-            const Lanes any = within0 | within1;
-            std::array<std::uint64_t, 2> halves;
-            std::memcpy(halves.data(), &any, sizeof halves);
-            if ((halves[0] | halves[1]) == 0)
-                continue;
-            std::array<std::int32_t, 8> lanes;
-            std::memcpy(lanes.data(), &within0, sizeof within0);
-            std::memcpy(lanes.data() + 4, &within1, sizeof within1);
+            unsigned lanes = 0;
+            for (; j + 8 <= end; j += 8) {
+                Floats x0, y0, x1, y1;
+                std::memcpy(&x0, xs + j, sizeof x0);
+                std::memcpy(&y0, ys + j, sizeof y0);
+                std::memcpy(&x1, xs + j + 4, sizeof x1);
+                std::memcpy(&y1, ys + j + 4, sizeof y1);
+                const Floats dx0 = x0 - lxs, dy0 = y0 - lys, dx1 = x1 - lxs, dy1 = y1 - lys;
+                const Lanes within0 = dx0 * dx0 + dy0 * dy0 < bounds, within1 = dx1 * dx1 + dy1 * dy1 < bounds;
+                lanes = laneBits(within0) | laneBits(within1) << 4;
+                if (lanes != 0)
+                    break;
+            }
+            if (lanes == 0)
+                break;
             // A run that puts the older of equals first may let its cut grow
-            // again: the lanes after that are offered as they are.
+            // again: while it stands above the lanes' bound, each lane after
+            // is offered as it is.
             const float laneBound = bound;
-            for (std::uint32_t k = 0; k < 8; ++k)
-                if (lanes[k] != 0 || bound > laneBound)
+            while (lanes != 0) {
+                std::uint32_t k = static_cast<std::uint32_t>(std::countr_zero(lanes));
+                lanes &= lanes - 1;
+                bound = offer(j + k);
+                for (++k; k < 8 && bound > laneBound; ++k) {
+                    lanes &= ~(1u << k);
                     bound = offer(j + k);
+                }
+            }
+            j += 8;
         }
         for (; j < stream.end; ++j) {
             const float dx = xs[j] - listener.x, dy = ys[j] - listener.y;
@@ -1143,7 +1173,10 @@ std::uint8_t* hearStreams(const SoundDigest& d, const SoundEvent* events, const 
 // `Gathered` is digest.cells, made a constant so that each form's loops carry
 // no test of it.
 template <bool Gathered>
-void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& listener, std::vector<std::uint8_t>& out) {
+void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& asked, std::vector<std::uint8_t>& out) {
+    // A copy of its own, which the messages written cannot touch: its fields
+    // stay in registers across the loops that write them.
+    const SoundListener listener = asked;
     std::vector<Instance>& chosen = scratchInstances;
     std::vector<std::uint64_t>& passedBits = scratchPassed;
     std::array<Run, qor::audio::kSoundSettingCount>& runs = scratchRuns;
