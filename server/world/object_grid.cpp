@@ -122,7 +122,6 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
     hold();
     const std::uint32_t* const nextOf = linkNext.data();
     const QueryEntry* const query = queryEntries.data();
-    const GridEntry* const entry = entries.data();
     std::size_t at = s.first;
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     // Four entries at a time, the last four padded with NaN boxes, which
@@ -145,7 +144,7 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
                 return _mm_set1_ps(nan);
             }
             const std::uint32_t e = (v - 1) / 5;
-            object[at + k] = entry[e].object;
+            object[at + k] = query[e].object;
             v = nextOf[v - 1];
             return _mm_loadu_ps(&query[e].box.minX);
         };
@@ -171,7 +170,7 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
             minY[k] = b.minY;
             maxX[k] = b.maxX;
             maxY[k] = b.maxY;
-            object[k] = entry[e].object;
+            object[k] = query[e].object;
             v = nextOf[v - 1];
         }
 #endif
@@ -348,6 +347,7 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         linkPrev.resize(linkPrev.size() + 5, 0);
     }
     entries[index].object = &object;
+    queryEntries[index].object = &object;
     entries[index].inUse = 1;
     object.gridEntry = index + 1;
     return index;
@@ -562,6 +562,7 @@ void ObjectGrid::releaseEntry(ServerObject& object) {
     }
     e->inUse = 0;
     e->object = nullptr;
+    queryEntries[index].object = nullptr;
     releasedEntries.push_back(index);
     object.gridEntry = 0;
 }

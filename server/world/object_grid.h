@@ -121,12 +121,14 @@ public:
     // What a query reads, beside the entries so that it walks small arrays
     // rather than whole entries: linkNext[v - 1] is the link value after link
     // value v (entry (v - 1) / 5, slot (v - 1) % 5) in its list, 0 at the
-    // end, and queryEntries[e] holds entry e's box and the stamp of the last
-    // query that met it. They are written only where the entries' links and
-    // boxes are.
+    // end, and queryEntries[e] holds entry e's box, the stamp of the last
+    // query that met it and its object, so that a query that meets an entry
+    // reads one small record. They are written only where the entries'
+    // links, boxes and objects are.
     struct QueryEntry {
         GridBox box;
         std::uint32_t stamp = 0;
+        ServerObject* object = nullptr;
     };
     std::vector<std::uint32_t> linkNext;
     std::vector<QueryEntry> queryEntries;
@@ -277,7 +279,7 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
                 q.stamp = stamp;
                 const GridBox& b = q.box;
                 if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
-                    going = visit(*entries[e].object);
+                    going = visit(*q.object);
             }
         }
     }

@@ -143,6 +143,24 @@ TEST_F(GridTest, ReleasedEntryWaitsForTheNextRefresh) {
     ServerObject& c = *w().createObject(things, "Barrel", 100, 100);
     g().allocateEntry(c);
     EXPECT_EQ(c.gridEntry, entry);
+    // The reused entry is met as its new object, by the plain query and in
+    // the snapshots alike.
+    g().placeEntry(c, {90, 90, 110, 110}, false, 100, 100);
+    for (const auto list : {ObjectGrid::CellList::Centre, ObjectGrid::CellList::Box}) {
+        std::vector<ServerObject*> plain, still;
+        g().query({0, 0, 200, 200}, list, [&](ServerObject& o) {
+            plain.push_back(&o);
+            return true;
+        });
+        g().queryForStillCells({0, 0, 200, 200}, list, [&](ServerObject& o) {
+            still.push_back(&o);
+            return true;
+        });
+        EXPECT_NE(std::find(plain.begin(), plain.end(), &c), plain.end());
+        EXPECT_EQ(plain, still);
+        for (const ServerObject* o : plain)
+            EXPECT_EQ(g().entries[o->gridEntry - 1].object, o);
+    }
 }
 
 TEST_F(GridTest, LastLinkedMetFirstAndNestedQueriesFindNothing) {
