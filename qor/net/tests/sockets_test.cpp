@@ -79,13 +79,19 @@ TEST(UdpSocket, SendReceiveAndSilentRefusals) {
 }
 
 TEST(TcpSocket, FailedConnectedClosed) {
-    std::uint16_t closedPort;
-    {
-        UdpSocket probe = UdpSocket::open(0, true); // a port number very likely free for TCP too
-        closedPort = probe.localPort();
-    }
-    TcpSocket refused = TcpSocket::connect({kLoopback, closedPort});
+    // A TCP socket bound but not listening refuses every connection, and
+    // holds its port so that no other process can start listening there.
+    const int bound = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_in closedAddress{};
+    closedAddress.sin_family = AF_INET;
+    closedAddress.sin_addr.s_addr = htonl(kLoopback);
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&closedAddress), sizeof closedAddress), 0);
+    socklen_t closedLength = sizeof closedAddress;
+    ::getsockname(bound, reinterpret_cast<sockaddr*>(&closedAddress), &closedLength);
+    TcpSocket refused = TcpSocket::connect({kLoopback, ntohs(closedAddress.sin_port)});
     EXPECT_TRUE(waitFor([&] { return refused.state() == TcpSocket::State::Failed; }));
+    ::close(bound);
 
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
