@@ -71,20 +71,11 @@ void World::unindexObject(std::uint32_t id) {
     objectIndexBits[id / 64] &= ~(std::uint64_t{1} << (id % 64));
 }
 
-ServerObject* World::objectById(std::uint32_t id) const {
-    ServerObject* o = nullptr;
-    if (id <= 0xFFFF) {
-        if (id >= objectIndex.size())
-            return nullptr;
-        o = objectIndex[id];
-    } else {
-        auto it = objects.find(id);
-        if (it != objects.end())
-            o = const_cast<ServerObject*>(&it->second);
-    }
-    if (!o || (o->flags & DESTROYED))
+ServerObject* World::objectByMapId(std::uint32_t id) const {
+    auto it = objects.find(id);
+    if (it == objects.end() || (it->second.flags & DESTROYED))
         return nullptr;
-    return o;
+    return const_cast<ServerObject*>(&it->second);
 }
 
 ServerObject* World::liveObject(std::uint32_t id) const {

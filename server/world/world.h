@@ -380,8 +380,15 @@ public:
     std::shared_ptr<NavGrid> navGrid;
     bool obstaclesCurrent = false;
 
-    // Lookups by id.
-    ServerObject* objectById(std::uint32_t id) const;
+    // Lookups by id. An id of the index's range is answered inline: the
+    // creatures and the contact rules ask thousands of times a frame.
+    ServerObject* objectById(std::uint32_t id) const {
+        if (id > 0xFFFF)
+            return objectByMapId(id);
+        ServerObject* o = id < objectIndex.size() ? objectIndex[id] : nullptr;
+        return o && !(o->flags & object_flag::DESTROYED) ? o : nullptr;
+    }
+    ServerObject* objectByMapId(std::uint32_t id) const; // an id above the index's range
     ServerObject* liveObject(std::uint32_t id) const;
     ServerObject* objectByRef(std::uint32_t ref) const;
     ServerObject* objectByPlainRef(std::uint32_t ref) const;
