@@ -10,6 +10,7 @@
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +83,14 @@ struct LastLookup {
     }
 };
 
+// An argument's first word, as AiStackEntry::wordA and wordB read it, here
+// in line: the walk reads one for most dependencies of every stack each turn.
+std::uint32_t firstWord(const std::array<std::uint8_t, 8>& argument) {
+    std::uint32_t v;
+    std::memcpy(&v, argument.data(), 4);
+    return v;
+}
+
 bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup, TurnSight& sight) {
     World& w = ctx.world;
     MonsterData& m = *c.monsterData;
@@ -91,9 +100,9 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup, Tur
     auto enemyNow = [&] { return present(m.enemy); };
     switch (e.kind) {
         case ai::DEPENDENCY_TIME:
-            return static_cast<std::int32_t>(now - e.wordA()) < 0;
+            return static_cast<std::int32_t>(now - firstWord(e.a)) < 0;
         case ai::DEPENDENCY_ALIVE: {
-            const ServerObject* o = present(e.wordA());
+            const ServerObject* o = present(firstWord(e.a));
             const bool alive = o && (o->classes & (MONSTER | PLAYER)) && (o->health > 0 || o->maxHealth == 0);
             if (!alive) {
                 m.sound = 0;
@@ -104,23 +113,23 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup, Tur
         case ai::DEPENDENCY_UNDER_ATTACK:
             if ((m.status & INJURED) && attackerOf(w, c))
                 e.setWordA(now);
-            return now - e.wordA() < 301;
+            return now - firstWord(e.a) < 301;
         case ai::DEPENDENCY_NOT_UNDER_ATTACK:
             return !(m.status & INJURED) || !attackerOf(w, c);
         case ai::DEPENDENCY_CAN_SEE: {
-            const ServerObject* o = present(e.wordA());
+            const ServerObject* o = present(firstWord(e.a));
             return o && canSeeObject(w, c, *o, sight);
         }
         case ai::DEPENDENCY_CANNOT_SEE: {
-            const ServerObject* o = present(e.wordA());
+            const ServerObject* o = present(firstWord(e.a));
             return o && (!canSeeObject(w, c, *o, sight) || !inFront(c, *o));
         }
         case ai::DEPENDENCY_BLOCKED_LINE_OF_FIRE: {
-            const ServerObject* o = present(e.wordA());
+            const ServerObject* o = present(firstWord(e.a));
             return o && !segmentClear(w, c, c.x, c.y, o->x, o->y);
         }
         case ai::DEPENDENCY_OBJECT_AT_VISIBLE_LOCATION: {
-            const ServerObject* o = present(e.wordB());
+            const ServerObject* o = present(firstWord(e.b));
             if (o && canSeeObject(w, c, *o, sight)) {
                 e.setPointA(o->x, o->y);
                 return true;
@@ -128,11 +137,11 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup, Tur
             return !w.seams->motion->traceRay(w, 5, c.x, c.y, argumentX(e, false), argumentY(e, false));
         }
         case ai::DEPENDENCY_OBJECT_FARTHER_THAN: {
-            const ServerObject* o = present(e.wordB());
+            const ServerObject* o = present(firstWord(e.b));
             return o && edgeDistance(c, *o) > argumentFloat(e, false);
         }
         case ai::DEPENDENCY_OBJECT_CLOSER_THAN: {
-            const ServerObject* o = present(e.wordB());
+            const ServerObject* o = present(firstWord(e.b));
             return o && edgeDistance(c, *o) <= argumentFloat(e, false);
         }
         case ai::DEPENDENCY_LOCATION_FARTHER_THAN:
@@ -148,14 +157,14 @@ bool holds(Fight& ctx, ServerObject& c, AiStackEntry& e, LastLookup& lookup, Tur
         case ai::DEPENDENCY_NO_INTERESTING_SOUND:
             return m.sound == 0 || now - m.soundFrame > 89;
         case ai::DEPENDENCY_NO_NEW_ENEMY: {
-            const ServerObject* o = present(e.wordA());
+            const ServerObject* o = present(firstWord(e.a));
             if (!o)
                 return false;
             const ServerObject* enemy = enemyNow();
             return !enemy || distance2(c, *o) <= distance2(c, *enemy);
         }
         case ai::DEPENDENCY_IS_ENCHANTED:
-            return (c.enchantments & (1u << (e.wordA() % 32))) != 0;
+            return (c.enchantments & (1u << (firstWord(e.a) % 32))) != 0;
         case ai::DEPENDENCY_ENEMY_CLOSER_THAN: {
             const ServerObject* enemy = enemyNow();
             return enemy && edgeDistance(c, *enemy) <= argumentFloat(e, false);

@@ -110,6 +110,19 @@ std::array<std::uint8_t, lastKind + 1> refreshWorkBits() {
     return bits;
 }
 
+// An argument's first word and its point written, as AiStackEntry's own
+// accessors do, here in line: the refresh reads and writes them for most
+// entries of every creature's stack each turn.
+std::uint32_t firstWord(const std::array<std::uint8_t, 8>& argument) {
+    std::uint32_t v;
+    std::memcpy(&v, argument.data(), 4);
+    return v;
+}
+void setPoint(std::array<std::uint8_t, 8>& argument, float x, float y) {
+    std::memcpy(argument.data(), &x, 4);
+    std::memcpy(argument.data() + 4, &y, 4);
+}
+
 // Object arguments naming objects that are gone become 0; the points of
 // escorts, fights, walks and shots follow their objects.
 void refreshStack(Fight& ctx, ServerObject& c, TurnSight& sight) {
@@ -144,34 +157,34 @@ void refreshStack(Fight& ctx, ServerObject& c, TurnSight& sight) {
         if (work == 0)
             continue;
         if (work & 1)
-            if (const std::uint32_t id = e.wordA(); id != 0 && !present(id))
+            if (const std::uint32_t id = firstWord(e.a); id != 0 && !present(id))
                 e.setWordA(0);
         if (work & 2)
-            if (const std::uint32_t id = e.wordB(); id != 0 && !present(id))
+            if (const std::uint32_t id = firstWord(e.b); id != 0 && !present(id))
                 e.setWordB(0);
         if (!(work & followsBit))
             continue;
         switch (e.kind) {
             case ACTION_ESCORT:
-                if (const ServerObject* o = present(e.wordB()))
-                    e.setPointA(o->x, o->y);
+                if (const ServerObject* o = present(firstWord(e.b)))
+                    setPoint(e.a, o->x, o->y);
                 break;
             case ACTION_FIGHT:
                 if (const ServerObject* o = present(m.enemy))
-                    e.setPointA(o->x, o->y);
+                    setPoint(e.a, o->x, o->y);
                 break;
             case ACTION_MOVE_TO:
             case ACTION_FAR_MOVE_TO:
-                if (const ServerObject* o = present(e.wordB())) {
+                if (const ServerObject* o = present(firstWord(e.b))) {
                     if (canSeeObject(w, c, *o, sight) || escorting())
-                        e.setPointA(o->x, o->y);
+                        setPoint(e.a, o->x, o->y);
                     else
                         e.setWordB(0);
                 }
                 break;
             case ACTION_MISSILE_ATTACK:
-                if (const ServerObject* o = present(e.wordB()); o && canSeeObject(w, c, *o, sight))
-                    e.setPointA(o->x, o->y);
+                if (const ServerObject* o = present(firstWord(e.b)); o && canSeeObject(w, c, *o, sight))
+                    setPoint(e.a, o->x, o->y);
                 break;
             default:
                 break;

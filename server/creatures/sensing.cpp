@@ -57,6 +57,20 @@ bool unfit(const ServerObject& o) {
     return (o.flags & (DEAD | DESTROYED)) || o.deleted;
 }
 
+// World::isEnemy's first answer, split in two for the searches that ask it
+// of one creature against many: a creature of no side and no master, of
+// none of the kinds with rules of their own, is no enemy of another such
+// creature that is no generator and no will-o'-wisp.
+bool plainCreature(const ServerObject& c) {
+    const std::uint16_t type = atomId(c.typeAtom);
+    return (c.classes & (PLAYER | MONSTER)) == MONSTER && c.ownerId == 0 && c.team == 0 && type != atom::FishBig &&
+           type != atom::FishSmall && type != atom::GreenFrog && type != atom::Rat;
+}
+bool plainTarget(const ServerObject& o) {
+    return (o.classes & (PLAYER | MONSTER | MONSTERGENERATOR)) == MONSTER && o.ownerId == 0 && o.team == 0 &&
+           atomId(o.typeAtom) != atom::WillOWisp;
+}
+
 GridBox squareAbout(const ServerObject& c, float half) {
     return {c.x - half, c.y - half, c.x + half, c.y + half};
 }
@@ -72,8 +86,8 @@ thread_local std::vector<ServerObject*> foodCandidates;
 ServerObject* presentObject(const World& world, std::uint32_t id) {
     if (id == 0)
         return nullptr;
-    ServerObject* o = world.objectById(id);
-    return (o && !o->destroyed()) ? o : nullptr;
+    // objectById answers null for a DESTROYED object.
+    return world.objectById(id);
 }
 
 ServerObject* soloPlayer(World& world) {
@@ -218,11 +232,17 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     const float keep2 = (r + 30) * (r + 30);
 
     bool removed = false;
+    // The enemy's object when the list holds it and stays whole: only a
+    // forgetting runs a script, so until one does the lookup holds.
+    const ServerObject* listedEnemy = nullptr;
     for (int i = 0; i < m.seenCount;) {
-        ServerObject* o = presentObject(w, m.seen[static_cast<std::size_t>(i)]);
+        const std::uint32_t id = m.seen[static_cast<std::size_t>(i)];
+        ServerObject* o = presentObject(w, id);
         const bool stays = o && !(o->flags & DEAD) && w.canDetect(c, *o, 0) && distance2(c, *o) <= keep2 &&
                            moved <= 1000.0f && (t <= 60 || w.seams->motion->canSee(w, c, *o));
         if (stays) {
+            if (id == m.enemy)
+                listedEnemy = o;
             ++i;
         } else {
             aiForget(ctx, c, i);
@@ -234,7 +254,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     if (m.enemy == 0) {
         search = reached(now, m.nextScanFrame) || w.lastFightFrame == now;
     } else {
-        const ServerObject* e = w.objectById(m.enemy);
+        const ServerObject* e = listedEnemy && !removed ? listedEnemy : w.objectById(m.enemy);
         if (e && (e->enchantments & (1u << enchant::CHARMING)))
             removed = true;
         search = now - m.lastScanFrame > 60;
@@ -243,12 +263,13 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     if (search) {
         const bool allRound = (m.status & ALERT) || w.allRoundSight;
         const float r2 = r * r;
+        const bool plain = plainCreature(c);
         auto& found = sightCandidates;
         found.clear();
         w.objectGrid.query(squareAbout(c, r), ObjectGrid::CellList::Box, [&](ServerObject& o) {
             if (!(o.classes & (MONSTER | PLAYER)) || &o == &c || distance2(c, o) > r2 || unfit(o))
                 return true;
-            if (!(m.status & CAN_SEE_FRIENDS) && !w.isEnemy(c, o))
+            if (!(m.status & CAN_SEE_FRIENDS) && ((plain && plainTarget(o)) || !w.isEnemy(c, o)))
                 return true;
             found.push_back(&o);
             return true;
@@ -283,11 +304,12 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     }
     ServerObject* nearest = nullptr;
     float best = 1000000.0f;
+    const bool plain = plainCreature(c);
     w.objectGrid.query(squareAbout(c, 1000), ObjectGrid::CellList::Box, [&](ServerObject& o) {
         if (&o == &c || !(o.classes & (MONSTER | PLAYER)) || unfit(o))
             return true;
         const float d2 = distance2(c, o);
-        if (d2 < best && w.isEnemy(c, o)) {
+        if (d2 < best && !(plain && plainTarget(o)) && w.isEnemy(c, o)) {
             best = d2;
             nearest = &o;
         }

@@ -229,6 +229,36 @@ TEST_F(CreatureSightTest, FarOrNoEnemiesStretchTheSchedule) {
     EXPECT_EQ(m.nextScanFrame, 250u + 85u);
 }
 
+TEST(CreatureSight, TheNearestEnemyCountsSidesMastersAndPlayersButNotPlainCreatures) {
+    // A creature 600 away and nothing else: an enemy sets the next search
+    // 10 + (600 - 250) x 150 / 750 = 80 frames on, none 150.
+    struct Case {
+        const char* name;
+        std::uint8_t viewerTeam, neighbourTeam;
+        bool neighbourOwnedByPlayer;
+        bool enemy;
+    };
+    const Case cases[] = {
+        {"two plain creatures", 0, 0, false, false},    {"the neighbour on a side", 0, 3, false, true},
+        {"the viewer on a side", 2, 0, false, true},    {"both on one side", 4, 4, false, false},
+        {"the neighbour a player's", 0, 0, true, true},
+    };
+    for (const Case& k : cases) {
+        AiWorld w;
+        ServerObject& c = w.creature(1000, 1000);
+        ServerObject& other = w.creature(1600, 1000);
+        c.team = k.viewerTeam;
+        other.team = k.neighbourTeam;
+        if (k.neighbourOwnedByPlayer)
+            other.ownerId = w.player(5000, 5000).id;
+        MonsterData& m = *c.monsterData;
+        Fight f = w.at(100);
+        aiLookAround(f, c);
+        EXPECT_FLOAT_EQ(m.nearestEnemyDistance, k.enemy ? 600.0f : -1.0f) << k.name;
+        EXPECT_EQ(m.nextScanFrame, k.enemy ? 180u : 250u) << k.name;
+    }
+}
+
 TEST_F(CreatureSightTest, MovingFarInOneFrameEmptiesTheList) {
     MonsterData& m = *c.monsterData;
     ServerObject& p = w.player(1050, 1000);
