@@ -6,6 +6,7 @@
 #include "server/creatures/creature_rules.h"
 
 #include "server/world/directions.h"
+#include "server/world/hostility.h"
 #include "server/world/world.h"
 
 #include "qor/core/random.h"
@@ -55,20 +56,6 @@ float extentOf(const ServerObject& o) {
 
 bool unfit(const ServerObject& o) {
     return (o.flags & (DEAD | DESTROYED)) || o.deleted;
-}
-
-// World::isEnemy's first answer, split in two for the searches that ask it
-// of one creature against many: a creature of no side and no master, of
-// none of the kinds with rules of their own, is no enemy of another such
-// creature that is no generator and no will-o'-wisp.
-bool plainCreature(const ServerObject& c) {
-    const std::uint16_t type = atomId(c.typeAtom);
-    return (c.classes & (PLAYER | MONSTER)) == MONSTER && c.ownerId == 0 && c.team == 0 && type != atom::FishBig &&
-           type != atom::FishSmall && type != atom::GreenFrog && type != atom::Rat;
-}
-bool plainTarget(const ServerObject& o) {
-    return (o.classes & (PLAYER | MONSTER | MONSTERGENERATOR)) == MONSTER && o.ownerId == 0 && o.team == 0 &&
-           atomId(o.typeAtom) != atom::WillOWisp;
 }
 
 GridBox squareAbout(const ServerObject& c, float half) {
@@ -263,7 +250,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     if (search) {
         const bool allRound = (m.status & ALERT) || w.allRoundSight;
         const float r2 = r * r;
-        const bool plain = plainCreature(c);
+        const bool plain = plainAttacker(c);
         auto& found = sightCandidates;
         found.clear();
         w.objectGrid.query(squareAbout(c, r), ObjectGrid::CellList::Box, [&](ServerObject& o) {
@@ -304,7 +291,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     }
     ServerObject* nearest = nullptr;
     float best = 1000000.0f;
-    const bool plain = plainCreature(c);
+    const bool plain = plainAttacker(c);
     w.objectGrid.query(squareAbout(c, 1000), ObjectGrid::CellList::Box, [&](ServerObject& o) {
         if (&o == &c || !(o.classes & (MONSTER | PLAYER)) || unfit(o))
             return true;

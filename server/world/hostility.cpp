@@ -1,6 +1,7 @@
 // Who is hostile to whom, who stands behind an object, on which side of a
 // unit a point lies, and what a player points at.
 
+#include "server/world/hostility.h"
 #include "server/world/directions.h"
 #include "server/world/world.h"
 
@@ -165,14 +166,10 @@ bool World::isEnemy(ServerObject& a, ServerObject& b) {
         return false;
     // Each type is looked at once: the tests below are all on these two ids.
     const std::uint16_t typeA = atomId(a.typeAtom), typeB = atomId(b.typeAtom);
-    // The commonest pair, two creatures of no side and no master: every rule
-    // below that could find them hostile needs a player, a generator, a
-    // side, an owner or one of the kinds named here. Both this and the morph
-    // test answer false, so this one, which reads neither creature's record,
-    // goes first.
-    if ((a.classes & (PLAYER | MONSTER)) == MONSTER && (b.classes & (PLAYER | MONSTER | MONSTERGENERATOR)) == MONSTER &&
-        (a.ownerId | b.ownerId) == 0 && a.team == 0 && b.team == 0 && !isFishOrFrogType(typeA) && typeA != atom::Rat &&
-        typeB != atom::WillOWisp)
+    // The commonest pair, two plain creatures (hostility.h). Both this and
+    // the morph test answer false, so this one, which reads neither
+    // creature's record, goes first.
+    if (plainAttacker(a) && plainTarget(b))
         return false;
     if (b.monsterData && (b.monsterData->status & monster_status::MORPHED))
         return false;
