@@ -196,7 +196,8 @@ void Simulation::updateObjects(std::uint32_t f) {
         } else if ((o.flags & DESTROYED) || o.holderId != 0) {
             return;
         }
-        if (!s.motion->takesContacts(o) && !(o.classes & MISSILE) && !(o.vx == 0 && o.vy == 0)) {
+        // The velocity first: most objects stand, and spare the rules' call.
+        if (!(o.vx == 0 && o.vy == 0) && !(o.classes & MISSILE) && !s.motion->takesContacts(o)) {
             o.resendMask = -1;
             o.x = o.newX = o.frameStartX + o.vx;
             o.y = o.newY = o.frameStartY + o.vy;
