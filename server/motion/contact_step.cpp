@@ -9,13 +9,7 @@
 #include "server/world/world.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qor::server {
 
@@ -50,12 +44,10 @@ ServerObject* anyObject(World& w, std::uint32_t id) {
     return it == w.objects.end() ? nullptr : &it->second;
 }
 
-#if !defined(__SSE2__)
 float advance(float value, float rate) {
     return static_cast<float>(static_cast<double>(value) +
                               static_cast<double>(rate) * static_cast<double>(subStepShare));
 }
-#endif
 
 void integrate(ContactPass& pass, ServerObject& o, std::size_t index) {
     World& w = pass.world;
@@ -63,29 +55,6 @@ void integrate(ContactPass& pass, ServerObject& o, std::size_t index) {
         o.vx = o.vy = o.forceX = o.forceY = 0;
         return;
     }
-    // Each axis: the velocity gains the sub-step's share of force less drag,
-    // and the target the share of the new velocity, summed in double and
-    // rounded to single once. Both axes go as the two lanes of one vector:
-    // every lane does the scalar operations in their order, so the values
-    // are the same to the bit.
-#if defined(__SSE2__)
-    __m128 force = _mm_setr_ps(o.forceX, o.forceY, 0, 0);
-    if (!(o.enchantments & heldEnchantments))
-        force = _mm_add_ps(force, _mm_setr_ps(o.pushX, o.pushY, 0, 0));
-    const __m128 v = _mm_setr_ps(o.vx, o.vy, 0, 0);
-    const __m128 from = _mm_setr_ps(o.newX, o.newY, 0, 0);
-    const __m128d share = _mm_set1_pd(static_cast<double>(subStepShare));
-    const __m128 rate = _mm_sub_ps(force, _mm_mul_ps(v, _mm_set1_ps(o.damping)));
-    const __m128 nv = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(v), _mm_mul_pd(_mm_cvtps_pd(rate), share)));
-    const __m128 to = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(from), _mm_mul_pd(_mm_cvtps_pd(nv), share)));
-    o.vx = _mm_cvtss_f32(nv);
-    o.vy = _mm_cvtss_f32(_mm_shuffle_ps(nv, nv, 1));
-    const float px = _mm_cvtss_f32(to), py = _mm_cvtss_f32(_mm_shuffle_ps(to, to, 1));
-    // A target equal to the start to the bit leaves the position as it is
-    // whatever the ray says.
-    const bool moves =
-        (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(to), _mm_castps_si128(from))) & 0xFF) != 0xFF;
-#else
     float fx = o.forceX, fy = o.forceY;
     if (!(o.enchantments & heldEnchantments)) {
         fx += o.pushX;
@@ -94,30 +63,19 @@ void integrate(ContactPass& pass, ServerObject& o, std::size_t index) {
     o.vx = advance(o.vx, fx - o.vx * o.damping);
     o.vy = advance(o.vy, fy - o.vy * o.damping);
     const float px = advance(o.newX, o.vx), py = advance(o.newY, o.vy);
-    const bool moves = std::bit_cast<std::uint32_t>(px) != std::bit_cast<std::uint32_t>(o.newX) ||
-                       std::bit_cast<std::uint32_t>(py) != std::bit_cast<std::uint32_t>(o.newY);
-#endif
     w.contactFrom[index] = {o.newX, o.newY};
+    std::uint32_t mode = (o.typeAtom && o.typeAtom->flameMark) ? 0x41u : 0x01u;
+    if (o.flags & AIRBORNE)
+        mode |= 0x04;
     // A target that is not a finite point never becomes a position. The
     // wall ray is rayClear's, through the motion seam, asked here without
     // the call between.
-    if (moves && std::isfinite(px) && std::isfinite(py)) {
-        std::uint32_t mode = (o.typeAtom && o.typeAtom->flameMark) ? 0x41u : 0x01u;
-        if (o.flags & AIRBORNE)
-            mode |= 0x04;
-        if (w.seams->motion->traceRay(w, mode, o.newX, o.newY, px, py)) {
-            o.newX = px;
-            o.newY = py;
-        }
+    if (std::isfinite(px) && std::isfinite(py) && w.seams->motion->traceRay(w, mode, o.newX, o.newY, px, py)) {
+        o.newX = px;
+        o.newY = py;
     }
-    if (!(o.flags & AIRBORNE) && (o.maxHealth != 0 || o.playerData)) {
-        std::array<float, 2>& asked = w.contactFloorAsked[index];
-        if (!(asked[0] == o.newX && asked[1] == o.newY)) {
-            asked = {o.newX, o.newY};
-            if (w.floorTypeAt(o.newX, o.newY) == holeFloor)
-                pass.addEvent(o.id, holeContactId, 0, 0);
-        }
-    }
+    if (!(o.flags & AIRBORNE) && (o.maxHealth != 0 || o.playerData) && w.floorTypeAt(o.newX, o.newY) == holeFloor)
+        pass.addEvent(o.id, holeContactId, 0, 0);
     if (std::fabs(o.newX - o.x) > 0.01f || std::fabs(o.newY - o.y) > 0.01f) {
         o.resendMask = -1;
         w.moveObject(o, nullptr, o.newX, o.newY);
@@ -158,8 +116,6 @@ void joinContactStep(World& world, ServerObject& o) {
     world.contactCandidates.push_back(&o);
     world.contactFrom.push_back({o.newX, o.newY});
     world.contactHeld.push_back(o.monsterData && aiHasAction(o, dependencyUnderCursor) ? 1 : 0);
-    constexpr float none = std::numeric_limits<float>::quiet_NaN();
-    world.contactFloorAsked.push_back({none, none});
 }
 
 bool takesContacts(const ServerObject& o) {
@@ -195,7 +151,6 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
     contactCandidates.clear();
     contactFrom.clear();
     contactHeld.clear();
-    contactFloorAsked.clear();
     std::swap(contactQueue, contactQueueTaken);
     contactQueue.clear();
     for (const ContactRequest& request : contactQueueTaken) {
@@ -256,7 +211,6 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
     contactCandidates.clear();
     contactFrom.clear();
     contactHeld.clear();
-    contactFloorAsked.clear();
 
     if (events) {
         const std::size_t before = events->size();

@@ -520,11 +520,6 @@ public:
     // under-cursor dependency, which holds it still. Asked once as it joins
     // the step, since nothing in the step touches an action stack.
     std::vector<std::uint8_t> contactHeld;
-    // Per candidate: the last point of this step whose floor its hole test
-    // read (NaN none yet). The floor does not change during a step and a
-    // hole is logged once a step, so a test at the same point again would
-    // add nothing.
-    std::vector<std::array<float, 2>> contactFloorAsked;
     std::vector<SubStepEntry> subStepScratch;
     void contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::vector<ContactEvent>* events);
     bool queueContact(ServerObject& object);
