@@ -87,8 +87,8 @@ TEST(ContactStepIntegration, LoneObjectsFollowThePlainFormulaToTheBit) {
         cases.push_back({value(8), value(8), value(3), value(3), value(1) + 1, 600 + value(100), 600 + value(100),
                          (pick() % 5 == 0) ? (1u << 28) : 0u});
 
-    // Lone objects 300 units apart in rows, each case run on its own, in
-    // the nearest rounding and in the world step's toward zero.
+    // Each case alone in the world, at its own place on the map, in the
+    // nearest rounding and in the world step's toward zero.
     for (std::size_t k = 0; k < 2 * cases.size(); ++k) {
         const Lone& c = cases[k % cases.size()];
         const RoundingScope rounding(k >= cases.size());
