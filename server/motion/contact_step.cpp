@@ -180,15 +180,18 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
             pass.wallContacts(a, i);
         }
         // A door's spin is gathered by the contacts above and read only by
-        // the swing below, so the integration notes whether any is pending
-        // and a round without one passes the candidates once.
+        // the swing below, so the integration notes the span of candidates
+        // with one pending and the swing passes only that span.
         const std::size_t n = c.size();
-        bool doorsPending = false;
+        std::size_t firstDoor = n, endDoor = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            doorsPending |= c[i]->doorSpinPending != 0;
+            if (c[i]->doorSpinPending) {
+                firstDoor = std::min(firstDoor, i);
+                endDoor = i + 1;
+            }
             integrate(pass, *c[i], i);
         }
-        for (std::size_t i = 0; doorsPending && i < n; ++i)
+        for (std::size_t i = firstDoor; i < endDoor; ++i)
             if (c[i]->doorSpinPending) {
                 const std::uint8_t swing = c[i]->doorCurrentSwing;
                 swingDoor(*c[i]);

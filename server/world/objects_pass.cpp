@@ -32,6 +32,16 @@ void forEachObject(World& w, Visit&& visit) {
         visit(it->second);
 }
 
+// An object outside the contact step moves by its velocity from its
+// committed position. Out of line, so that the walk over every object that
+// calls it stays small enough to be inline.
+[[gnu::noinline]] void moveByVelocity(World& w, ServerObject& o) {
+    o.resendMask = -1;
+    o.x = o.newX = o.frameStartX + o.vx;
+    o.y = o.newY = o.frameStartY + o.vy;
+    w.moveObject(o, nullptr, o.x, o.y);
+}
+
 } // namespace
 
 void Simulation::updateObjects(std::uint32_t f) {
@@ -196,12 +206,9 @@ void Simulation::updateObjects(std::uint32_t f) {
         } else if ((o.flags & DESTROYED) || o.holderId != 0) {
             return;
         }
-        if (!s.motion->takesContacts(o) && !(o.classes & MISSILE) && !(o.vx == 0 && o.vy == 0)) {
-            o.resendMask = -1;
-            o.x = o.newX = o.frameStartX + o.vx;
-            o.y = o.newY = o.frameStartY + o.vy;
-            w.moveObject(o, nullptr, o.x, o.y);
-        }
+        // The velocity first: most objects stand, and spare the rules' call.
+        if (!(o.vx == 0 && o.vy == 0) && !(o.classes & MISSILE) && !s.motion->takesContacts(o))
+            moveByVelocity(w, o);
         o.frameStartX = o.x;
         o.frameStartY = o.y;
     });
