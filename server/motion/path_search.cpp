@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace qor::server {
@@ -338,9 +339,11 @@ struct Scratch {
     std::vector<Node> nodes;
     std::vector<std::uint32_t> portals; // by node, of the portal nodes
     std::vector<std::int32_t> frontier;
+    // By level of a plain search, the end of its run of node numbers.
+    std::vector<std::uint32_t> levelEnds;
     MetCells met;
     bool inUse = false;
-    Scratch() : nodes(listSize), portals(listSize), frontier(listSize) {}
+    Scratch() : nodes(listSize), portals(listSize), frontier(listSize), levelEnds(listSize) {}
 };
 
 thread_local Scratch pathScratch;
@@ -749,8 +752,16 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     // -1 when the goal's cell is off the grid.
     const std::int32_t stepGoal = goalX >= 0 && goalY >= 0 && goalX < N && goalY < N ? goalX * N + goalY : -1;
     const std::int32_t nodeGoal = goalInGrid ? stepGoal : -1;
+    // The node nearest the goal (farthest from it for a retreat) of those
+    // taken so far, the first taken of equals. A plain search finds it only
+    // when it ends short of the goal, by taking the same nodes again in the
+    // same order; the others keep it as they go.
     double best = away ? 0 : 999999;
     std::int32_t bestNode = -1;
+    auto distance = [goalX, goalY](const Node& n) {
+        const int nx = n.x(), ny = n.y();
+        return (double(nx) - goalX) * (double(nx) - goalX) + (double(ny) - goalY) * (double(ny) - goalY);
+    };
 
     // The storage and counts are held here, where no store to the marks can
     // be taken to change them.
@@ -851,24 +862,64 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     // levelCount, or the first levelCount of the frontier list when listed.
     std::size_t levelEnd = 1, levelCount = 1;
     bool listed = false;
+    // A plain search lists one level at most (the one its escape leaves
+    // nodes out of), and its list stays: no later level is listed.
+    int listedLevel = -1;
+    std::size_t listedCount = 0;
+    // The nearest of the nodes taken by a plain search: every node of the
+    // levels before this one and the first `taken` of this one.
+    auto nearestTaken = [&](std::size_t taken) {
+        double nearest = 999999;
+        std::int32_t found = -1;
+        std::size_t begin = 0;
+        for (int l = 0; l <= level; ++l) {
+            const std::size_t end = s.levelEnds[static_cast<std::size_t>(l)];
+            const bool fromList = l == listedLevel;
+            std::size_t count = fromList ? listedCount : end - begin;
+            if (l == level)
+                count = std::min(count, taken);
+            for (std::size_t f = 0; f < count; ++f) {
+                const auto ni =
+                    static_cast<std::int32_t>(fromList ? static_cast<std::size_t>(frontier[f]) : end - 1 - f);
+                const double d = distance(nodes[static_cast<std::size_t>(ni)]);
+                if (d < nearest) {
+                    nearest = d;
+                    found = ni;
+                }
+            }
+            begin = end;
+        }
+        return found;
+    };
+    // The node to end on short of the goal, with the nodes of this level
+    // taken so far.
+    auto nearestSoFar = [&](std::size_t taken) { return plain ? nearestTaken(taken) : bestNode; };
     for (;; ++level) {
         bool escapeFound = false, acceptedFound = false;
         const std::size_t nextBegin = nodeCount;
+        if (plain) {
+            s.levelEnds[static_cast<std::size_t>(level)] = static_cast<std::uint32_t>(levelEnd);
+            if (listed) {
+                listedLevel = level;
+                listedCount = levelCount;
+            }
+        }
         for (std::size_t f = 0; f < levelCount; ++f) {
             const auto ni =
                 static_cast<std::int32_t>(listed ? static_cast<std::size_t>(frontier[f]) : levelEnd - 1 - f);
             const Node node = nodes[static_cast<std::size_t>(ni)];
             const int nodeX = node.x(), nodeY = node.y();
-            const double d =
-                (double(nodeX) - goalX) * (double(nodeX) - goalX) + (double(nodeY) - goalY) * (double(nodeY) - goalY);
             if (!away) {
-                if (d < best) {
-                    best = d;
-                    bestNode = ni;
+                if (!plain) {
+                    const double d = distance(node);
+                    if (d < best) {
+                        best = d;
+                        bestNode = ni;
+                    }
                 }
                 if (!escapingImpassable && !escapingRefused && node.cell == nodeGoal)
                     return finish(ni, true, 0);
-            } else if (d > best) {
+            } else if (const double d = distance(node); d > best) {
                 best = d;
                 bestNode = ni;
             }
@@ -940,7 +991,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                 if (!take)
                     continue;
                 if (nodeCount >= pathNodeLimit)
-                    return finish(bestNode, false, 1);
+                    return finish(nearestSoFar(f + 1), false, 1);
                 add(targetIndex, ni);
             }
             if (here->flags & nav_flag::Portal) {
@@ -949,7 +1000,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                     nodes[static_cast<std::size_t>(ni)].flags |= 4;
                     s.portals[static_cast<std::size_t>(ni)] = portal->id;
                     if (nodeCount >= pathNodeLimit)
-                        return finish(bestNode, false, 1);
+                        return finish(nearestSoFar(f + 1), false, 1);
                     const int qx = std::clamp(cellOf(px), 0, N - 1), qy = std::clamp(cellOf(py), 0, N - 1);
                     add(qx * N + qy, ni);
                     portalTaken = true;
@@ -980,7 +1031,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
             escapingRefused = false;
         }
         if (levelCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
-            return finish(bestNode, false, 2);
+            return finish(nearestSoFar(std::numeric_limits<std::size_t>::max()), false, 2);
     }
 }
 
