@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 
@@ -126,35 +127,49 @@ struct Corner {
     bool usedKey;
 };
 
-// The corner's wall record, when it has one (most cells have none).
-Corner cornerOfRecord(World& w, const ServerObject& mover, const WallCell* c, const std::array<int, 4>& codes,
-                      bool keyAllowed) {
-    int code = c->facing;
-    if (c->doorId) {
-        const ServerObject* d = w.objectById(c->doorId);
-        if (!d || d->doorLock == 0)
-            return {true, false};
-        if (keyAllowed && canUnlockDoor(w, mover, d->doorLock))
-            return {true, true};
-        if (!doorShut(*d))
-            return {true, false};
-        code = doorWallCode(*d);
-    } else {
-        if (c->window && (mover.flags & AIRBORNE))
-            return {true, false};
-        if (c->secret && c->openness > 11)
-            return {true, false};
-    }
+// The wall codes that leave a corner of a diagonal step clear, a bit each
+// (every code is under 32).
+using CodeSet = std::uint32_t;
+constexpr CodeSet codeSet(std::initializer_list<int> codes) {
+    CodeSet set = 0;
+    for (int code : codes)
+        set |= CodeSet{1} << code;
+    return set;
+}
+bool codeIn(CodeSet set, int code) {
+    return static_cast<unsigned>(code) < 32 && ((set >> code) & 1) != 0;
+}
+
+// A corner's wall record with a door.
+Corner doorCorner(World& w, const ServerObject& mover, const WallCell* c, CodeSet codes, bool keyAllowed) {
+    const ServerObject* d = w.objectById(c->doorId);
+    if (!d || d->doorLock == 0)
+        return {true, false};
+    if (keyAllowed && canUnlockDoor(w, mover, d->doorLock))
+        return {true, true};
+    if (!doorShut(*d))
+        return {true, false};
+    const int code = doorWallCode(*d);
     if (code == -1)
         return {true, false};
-    return {std::find(codes.begin(), codes.end(), code) != codes.end(), false};
+    return {codeIn(codes, code), false};
+}
+
+// The corner's wall record, when it has one (most cells have none).
+Corner cornerOfRecord(World& w, const ServerObject& mover, const WallCell* c, CodeSet codes, bool keyAllowed) {
+    if (c->doorId)
+        return doorCorner(w, mover, c, codes, keyAllowed);
+    if (c->window && (mover.flags & AIRBORNE))
+        return {true, false};
+    if (c->secret && c->openness > 11)
+        return {true, false};
+    return {codeIn(codes, c->facing), false};
 }
 
 // For a side cell of a diagonal step (by its grid index), which lies in the
 // grid with the step's two ends. A cell without a wall record is found by its
 // presence bit alone, without reaching the record index.
-inline Corner cornerClear(World& w, const ServerObject& mover, std::size_t i, const std::array<int, 4>& codes,
-                          bool keyAllowed) {
+inline Corner cornerClear(World& w, const ServerObject& mover, std::size_t i, CodeSet codes, bool keyAllowed) {
     if (!w.wallRecords.gridHas(i))
         return {true, false};
     return cornerOfRecord(w, mover, w.wallRecords.gridRecord(i), codes, keyAllowed);
@@ -793,8 +808,8 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         s.met.bits().mark(MetCells::bit(sx, sy));
     }
     const MetCells::Bits marks = s.met.bits();
-    static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
-    static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
+    static constexpr CodeSet codesA1 = codeSet({1, 6, 9, 10}), codesA2 = codeSet({1, 4, 7, 8});
+    static constexpr CodeSet codesB1 = codeSet({0, 5, 8, 9}), codesB2 = codeSet({0, 3, 7, 10});
     // The steps, each with its distance between cells in the kept storage
     // (the cells and the wall grid alike) and between the cells' marks. A
     // diagonal step has side cells, at the same kind of distance: a step
@@ -805,8 +820,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         std::int32_t offset;
         std::int32_t bits;
         std::int32_t firstSide, secondSide; // 0 for a straight step
-        const std::array<int, 4>* firstCodes;
-        const std::array<int, 4>* secondCodes;
+        CodeSet firstCodes, secondCodes;
     };
     static constexpr int dirs[8][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
     static constexpr auto stepsFrom = [] {
@@ -814,13 +828,13 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         for (std::size_t d = 0; d < 8; ++d) {
             const int dx = dirs[d][0], dy = dirs[d][1];
             Step& step = t[d];
-            step = {dx * N + dy, MetCells::stepBits(dx, dy), 0, 0, nullptr, nullptr};
+            step = {dx * N + dy, MetCells::stepBits(dx, dy), 0, 0, 0, 0};
             if (dx != 0 && dy != 0) {
                 const bool yFirst = dy == 1, across = dx != dy;
                 step.firstSide = yFirst ? dy : dx * N;
                 step.secondSide = yFirst ? dx * N : dy;
-                step.firstCodes = across ? &codesB1 : &codesA1;
-                step.secondCodes = across ? &codesB2 : &codesA2;
+                step.firstCodes = across ? codesB1 : codesA1;
+                step.secondCodes = across ? codesB2 : codesA2;
             }
         }
         std::array<std::array<Step, 8>, 8> from{};
@@ -957,9 +971,9 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                         const std::size_t firstIndex = sideIndex(step->firstSide);
                         const std::size_t secondIndex = sideIndex(step->secondSide);
                         if (walls.gridHas(firstIndex) || walls.gridHas(secondIndex)) {
-                            const Corner first = cornerClear(w, mover, firstIndex, *step->firstCodes, true);
+                            const Corner first = cornerClear(w, mover, firstIndex, step->firstCodes, true);
                             const Corner second =
-                                first.clear ? cornerClear(w, mover, secondIndex, *step->secondCodes, !first.usedKey)
+                                first.clear ? cornerClear(w, mover, secondIndex, step->secondCodes, !first.usedKey)
                                             : Corner{false, false};
                             take = first.clear && second.clear;
                         }
