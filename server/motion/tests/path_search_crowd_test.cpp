@@ -436,9 +436,9 @@ TEST(PathSearchCrowd, APlainSearchEndsWhereASearchAcceptingEveryCellEnds) {
     const CellPredicate everyCell = [](int, int) { return true; };
     int statuses[3] = {0, 0, 0};
     int blockedStarts = 0;
-    for (std::uint32_t seed : {21u, 22u, 23u}) {
+    for (std::uint32_t seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
         SCOPED_TRACE(seed);
-        Crowd c(seed, seed != 22, true);
+        Crowd c(seed, seed % 3 != 1, true);
         std::uint32_t frame = 100;
         for (int n = 0; n < 300; ++n) {
             if (n % 8 == 0) {
@@ -448,8 +448,8 @@ TEST(PathSearchCrowd, APlainSearchEndsWhereASearchAcceptingEveryCellEnds) {
             ServerObject& m = *c.movers[c.pick() % c.movers.size()];
             if (n % 3 == 0) {
                 const ServerObject& on = *c.movable[c.pick() % c.movable.size()];
-                m.x = on.x + static_cast<float>(c.pick() % 7) - 3;
-                m.y = on.y + static_cast<float>(c.pick() % 7) - 3;
+                m.x = on.x + static_cast<float>(c.pick() % 31) - 15;
+                m.y = on.y + static_cast<float>(c.pick() % 31) - 15;
             } else {
                 m.x = c.within(0, area);
                 m.y = c.within(0, area);
@@ -461,8 +461,10 @@ TEST(PathSearchCrowd, APlainSearchEndsWhereASearchAcceptingEveryCellEnds) {
                 gx = 6000; // far beyond the node limit
             else if (n % 7 == 5)
                 gy = -200; // off the grid
-            // A level limit ends a search short of the goal too.
-            const int levels = n % 4 == 1 ? 1 + n % 9 : 0;
+            // A level limit ends a search short of the goal too: from a
+            // blocked start, right after the level its escape leaves nodes
+            // out of.
+            const int levels = n % 3 == 0 ? (n / 3) % 3 * 2 : (n % 4 == 1 ? 1 + n % 9 : 0);
             std::minstd_rand plainDraws = c.rng, testedDraws = c.rng;
             const PathResult plain = findPath(c.world, m, plainDraws, frame, false, gx, gy, {}, levels);
             blockedStarts += !navCellPassable(c.world, m, sx, sy);
