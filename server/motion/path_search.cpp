@@ -881,10 +881,18 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     int listedLevel = -1;
     std::size_t listedCount = 0;
     // The nearest of the nodes taken by a plain search: every node of the
-    // levels before this one and the first `taken` of this one.
-    auto nearestTaken = [&](std::size_t taken) {
-        double nearest = 999999;
+    // levels before this one and the first `taken` of this one, by `far`
+    // (the square of the distance to the goal) from `first` on.
+    auto nearestBy = [&](auto far, auto first, std::size_t taken) {
+        auto nearest = first;
         std::int32_t found = -1;
+        auto consider = [&](std::int32_t ni) {
+            const auto d = far(nodes[static_cast<std::size_t>(ni)]);
+            if (d < nearest) {
+                nearest = d;
+                found = ni;
+            }
+        };
         std::size_t begin = 0;
         for (int l = 0; l <= level; ++l) {
             const std::size_t end = s.levelEnds[static_cast<std::size_t>(l)];
@@ -892,18 +900,29 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
             std::size_t count = fromList ? listedCount : end - begin;
             if (l == level)
                 count = std::min(count, taken);
-            for (std::size_t f = 0; f < count; ++f) {
-                const auto ni =
-                    static_cast<std::int32_t>(fromList ? static_cast<std::size_t>(frontier[f]) : end - 1 - f);
-                const double d = distance(nodes[static_cast<std::size_t>(ni)]);
-                if (d < nearest) {
-                    nearest = d;
-                    found = ni;
-                }
+            if (fromList) {
+                for (std::size_t f = 0; f < count; ++f)
+                    consider(frontier[f]);
+            } else {
+                for (std::size_t i = end; i != end - count;)
+                    consider(static_cast<std::int32_t>(--i));
             }
             begin = end;
         }
         return found;
+    };
+    // With the goal's cell this near the grid every such square is a whole
+    // number a double holds exactly, so whole numbers compare alike.
+    const bool goalNear = goalX >= -(1 << 20) && goalX <= (1 << 20) && goalY >= -(1 << 20) && goalY <= (1 << 20);
+    auto nearestTaken = [&](std::size_t taken) {
+        if (goalNear) {
+            auto square = [goalX, goalY](const Node& n) {
+                const std::int64_t dx = n.x() - goalX, dy = n.y() - goalY;
+                return dx * dx + dy * dy;
+            };
+            return nearestBy(square, std::int64_t{999999}, taken);
+        }
+        return nearestBy(distance, 999999.0, taken);
     };
     // The node to end on short of the goal, with the nodes of this level
     // taken so far.
