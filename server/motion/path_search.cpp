@@ -912,15 +912,17 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         return found;
     };
     // With the goal's cell this near the grid every such square is a whole
-    // number a double holds exactly, so whole numbers compare alike.
-    const bool goalNear = goalX >= -(1 << 20) && goalX <= (1 << 20) && goalY >= -(1 << 20) && goalY <= (1 << 20);
+    // number under 2^31, which a double holds exactly, so whole numbers
+    // compare alike.
+    const bool goalNear = goalX >= -(1 << 14) && goalX <= (1 << 14) && goalY >= -(1 << 14) && goalY <= (1 << 14);
     auto nearestTaken = [&](std::size_t taken) {
         if (goalNear) {
             auto square = [goalX, goalY](const Node& n) {
-                const std::int64_t dx = n.x() - goalX, dy = n.y() - goalY;
+                const unsigned at = n.cell;
+                const int dx = static_cast<int>(at >> 8) - goalX, dy = static_cast<int>(at & 0xFF) - goalY;
                 return dx * dx + dy * dy;
             };
-            return nearestBy(square, std::int64_t{999999}, taken);
+            return nearestBy(square, 999999, taken);
         }
         return nearestBy(distance, 999999.0, taken);
     };
