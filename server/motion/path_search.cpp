@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 
 namespace qor::server {
@@ -125,35 +127,49 @@ struct Corner {
     bool usedKey;
 };
 
-// The corner's wall record, when it has one (most cells have none).
-Corner cornerOfRecord(World& w, const ServerObject& mover, const WallCell* c, const std::array<int, 4>& codes,
-                      bool keyAllowed) {
-    int code = c->facing;
-    if (c->doorId) {
-        const ServerObject* d = w.objectById(c->doorId);
-        if (!d || d->doorLock == 0)
-            return {true, false};
-        if (keyAllowed && canUnlockDoor(w, mover, d->doorLock))
-            return {true, true};
-        if (!doorShut(*d))
-            return {true, false};
-        code = doorWallCode(*d);
-    } else {
-        if (c->window && (mover.flags & AIRBORNE))
-            return {true, false};
-        if (c->secret && c->openness > 11)
-            return {true, false};
-    }
+// The wall codes that leave a corner of a diagonal step clear, a bit each
+// (every code is under 32).
+using CodeSet = std::uint32_t;
+constexpr CodeSet codeSet(std::initializer_list<int> codes) {
+    CodeSet set = 0;
+    for (int code : codes)
+        set |= CodeSet{1} << code;
+    return set;
+}
+bool codeIn(CodeSet set, int code) {
+    return static_cast<unsigned>(code) < 32 && ((set >> code) & 1) != 0;
+}
+
+// A corner's wall record with a door.
+Corner doorCorner(World& w, const ServerObject& mover, const WallCell* c, CodeSet codes, bool keyAllowed) {
+    const ServerObject* d = w.objectById(c->doorId);
+    if (!d || d->doorLock == 0)
+        return {true, false};
+    if (keyAllowed && canUnlockDoor(w, mover, d->doorLock))
+        return {true, true};
+    if (!doorShut(*d))
+        return {true, false};
+    const int code = doorWallCode(*d);
     if (code == -1)
         return {true, false};
-    return {std::find(codes.begin(), codes.end(), code) != codes.end(), false};
+    return {codeIn(codes, code), false};
+}
+
+// The corner's wall record, when it has one (most cells have none).
+Corner cornerOfRecord(World& w, const ServerObject& mover, const WallCell* c, CodeSet codes, bool keyAllowed) {
+    if (c->doorId)
+        return doorCorner(w, mover, c, codes, keyAllowed);
+    if (c->window && (mover.flags & AIRBORNE))
+        return {true, false};
+    if (c->secret && c->openness > 11)
+        return {true, false};
+    return {codeIn(codes, c->facing), false};
 }
 
 // For a side cell of a diagonal step (by its grid index), which lies in the
 // grid with the step's two ends. A cell without a wall record is found by its
 // presence bit alone, without reaching the record index.
-inline Corner cornerClear(World& w, const ServerObject& mover, std::size_t i, const std::array<int, 4>& codes,
-                          bool keyAllowed) {
+inline Corner cornerClear(World& w, const ServerObject& mover, std::size_t i, CodeSet codes, bool keyAllowed) {
     if (!w.wallRecords.gridHas(i))
         return {true, false};
     return cornerOfRecord(w, mover, w.wallRecords.gridRecord(i), codes, keyAllowed);
@@ -338,9 +354,11 @@ struct Scratch {
     std::vector<Node> nodes;
     std::vector<std::uint32_t> portals; // by node, of the portal nodes
     std::vector<std::int32_t> frontier;
+    // By level of a plain search, the end of its run of node numbers.
+    std::vector<std::uint32_t> levelEnds;
     MetCells met;
     bool inUse = false;
-    Scratch() : nodes(listSize), portals(listSize), frontier(listSize) {}
+    Scratch() : nodes(listSize), portals(listSize), frontier(listSize), levelEnds(listSize) {}
 };
 
 thread_local Scratch pathScratch;
@@ -749,8 +767,16 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     // -1 when the goal's cell is off the grid.
     const std::int32_t stepGoal = goalX >= 0 && goalY >= 0 && goalX < N && goalY < N ? goalX * N + goalY : -1;
     const std::int32_t nodeGoal = goalInGrid ? stepGoal : -1;
+    // The node nearest the goal (farthest from it for a retreat) of those
+    // taken so far, the first taken of equals. A plain search finds it only
+    // when it ends short of the goal, by taking the same nodes again in the
+    // same order; the others keep it as they go.
     double best = away ? 0 : 999999;
     std::int32_t bestNode = -1;
+    auto distance = [goalX, goalY](const Node& n) {
+        const int nx = n.x(), ny = n.y();
+        return (double(nx) - goalX) * (double(nx) - goalX) + (double(ny) - goalY) * (double(ny) - goalY);
+    };
 
     // The storage and counts are held here, where no store to the marks can
     // be taken to change them.
@@ -782,8 +808,8 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         s.met.bits().mark(MetCells::bit(sx, sy));
     }
     const MetCells::Bits marks = s.met.bits();
-    static constexpr std::array<int, 4> codesA1{1, 6, 9, 10}, codesA2{1, 4, 7, 8};
-    static constexpr std::array<int, 4> codesB1{0, 5, 8, 9}, codesB2{0, 3, 7, 10};
+    static constexpr CodeSet codesA1 = codeSet({1, 6, 9, 10}), codesA2 = codeSet({1, 4, 7, 8});
+    static constexpr CodeSet codesB1 = codeSet({0, 5, 8, 9}), codesB2 = codeSet({0, 3, 7, 10});
     // The steps, each with its distance between cells in the kept storage
     // (the cells and the wall grid alike) and between the cells' marks. A
     // diagonal step has side cells, at the same kind of distance: a step
@@ -794,8 +820,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         std::int32_t offset;
         std::int32_t bits;
         std::int32_t firstSide, secondSide; // 0 for a straight step
-        const std::array<int, 4>* firstCodes;
-        const std::array<int, 4>* secondCodes;
+        CodeSet firstCodes, secondCodes;
     };
     static constexpr int dirs[8][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
     static constexpr auto stepsFrom = [] {
@@ -803,13 +828,13 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         for (std::size_t d = 0; d < 8; ++d) {
             const int dx = dirs[d][0], dy = dirs[d][1];
             Step& step = t[d];
-            step = {dx * N + dy, MetCells::stepBits(dx, dy), 0, 0, nullptr, nullptr};
+            step = {dx * N + dy, MetCells::stepBits(dx, dy), 0, 0, 0, 0};
             if (dx != 0 && dy != 0) {
                 const bool yFirst = dy == 1, across = dx != dy;
                 step.firstSide = yFirst ? dy : dx * N;
                 step.secondSide = yFirst ? dx * N : dy;
-                step.firstCodes = across ? &codesB1 : &codesA1;
-                step.secondCodes = across ? &codesB2 : &codesA2;
+                step.firstCodes = across ? codesB1 : codesA1;
+                step.secondCodes = across ? codesB2 : codesA2;
             }
         }
         std::array<std::array<Step, 8>, 8> from{};
@@ -851,24 +876,85 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     // levelCount, or the first levelCount of the frontier list when listed.
     std::size_t levelEnd = 1, levelCount = 1;
     bool listed = false;
+    // A plain search lists one level at most (the one its escape leaves
+    // nodes out of), and its list stays: no later level is listed.
+    int listedLevel = -1;
+    std::size_t listedCount = 0;
+    // The nearest of the nodes taken by a plain search: every node of the
+    // levels before this one and the first `taken` of this one, by `far`
+    // (the square of the distance to the goal) from `first` on.
+    auto nearestBy = [&](auto far, auto first, std::size_t taken) {
+        auto nearest = first;
+        std::int32_t found = -1;
+        auto consider = [&](std::int32_t ni) {
+            const auto d = far(nodes[static_cast<std::size_t>(ni)]);
+            if (d < nearest) {
+                nearest = d;
+                found = ni;
+            }
+        };
+        std::size_t begin = 0;
+        for (int l = 0; l <= level; ++l) {
+            const std::size_t end = s.levelEnds[static_cast<std::size_t>(l)];
+            const bool fromList = l == listedLevel;
+            std::size_t count = fromList ? listedCount : end - begin;
+            if (l == level)
+                count = std::min(count, taken);
+            if (fromList) {
+                for (std::size_t f = 0; f < count; ++f)
+                    consider(frontier[f]);
+            } else {
+                for (std::size_t i = end; i != end - count;)
+                    consider(static_cast<std::int32_t>(--i));
+            }
+            begin = end;
+        }
+        return found;
+    };
+    // With the goal's cell this near the grid every such square is a whole
+    // number under 2^31, which a double holds exactly, so whole numbers
+    // compare alike.
+    const bool goalNear = goalX >= -(1 << 14) && goalX <= (1 << 14) && goalY >= -(1 << 14) && goalY <= (1 << 14);
+    auto nearestTaken = [&](std::size_t taken) {
+        if (goalNear) {
+            auto square = [goalX, goalY](const Node& n) {
+                const unsigned at = n.cell;
+                const int dx = static_cast<int>(at >> 8) - goalX, dy = static_cast<int>(at & 0xFF) - goalY;
+                return dx * dx + dy * dy;
+            };
+            return nearestBy(square, 999999, taken);
+        }
+        return nearestBy(distance, 999999.0, taken);
+    };
+    // The node to end on short of the goal, with the nodes of this level
+    // taken so far.
+    auto nearestSoFar = [&](std::size_t taken) { return plain ? nearestTaken(taken) : bestNode; };
     for (;; ++level) {
         bool escapeFound = false, acceptedFound = false;
         const std::size_t nextBegin = nodeCount;
+        if (plain) {
+            s.levelEnds[static_cast<std::size_t>(level)] = static_cast<std::uint32_t>(levelEnd);
+            if (listed) {
+                listedLevel = level;
+                listedCount = levelCount;
+            }
+        }
         for (std::size_t f = 0; f < levelCount; ++f) {
             const auto ni =
                 static_cast<std::int32_t>(listed ? static_cast<std::size_t>(frontier[f]) : levelEnd - 1 - f);
             const Node node = nodes[static_cast<std::size_t>(ni)];
             const int nodeX = node.x(), nodeY = node.y();
-            const double d =
-                (double(nodeX) - goalX) * (double(nodeX) - goalX) + (double(nodeY) - goalY) * (double(nodeY) - goalY);
             if (!away) {
-                if (d < best) {
-                    best = d;
-                    bestNode = ni;
+                if (!plain) {
+                    const double d = distance(node);
+                    if (d < best) {
+                        best = d;
+                        bestNode = ni;
+                    }
                 }
                 if (!escapingImpassable && !escapingRefused && node.cell == nodeGoal)
                     return finish(ni, true, 0);
-            } else if (d > best) {
+            } else if (const double d = distance(node); d > best) {
                 best = d;
                 bestNode = ni;
             }
@@ -906,9 +992,9 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                         const std::size_t firstIndex = sideIndex(step->firstSide);
                         const std::size_t secondIndex = sideIndex(step->secondSide);
                         if (walls.gridHas(firstIndex) || walls.gridHas(secondIndex)) {
-                            const Corner first = cornerClear(w, mover, firstIndex, *step->firstCodes, true);
+                            const Corner first = cornerClear(w, mover, firstIndex, step->firstCodes, true);
                             const Corner second =
-                                first.clear ? cornerClear(w, mover, secondIndex, *step->secondCodes, !first.usedKey)
+                                first.clear ? cornerClear(w, mover, secondIndex, step->secondCodes, !first.usedKey)
                                             : Corner{false, false};
                             take = first.clear && second.clear;
                         }
@@ -940,7 +1026,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                 if (!take)
                     continue;
                 if (nodeCount >= pathNodeLimit)
-                    return finish(bestNode, false, 1);
+                    return finish(nearestSoFar(f + 1), false, 1);
                 add(targetIndex, ni);
             }
             if (here->flags & nav_flag::Portal) {
@@ -949,7 +1035,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                     nodes[static_cast<std::size_t>(ni)].flags |= 4;
                     s.portals[static_cast<std::size_t>(ni)] = portal->id;
                     if (nodeCount >= pathNodeLimit)
-                        return finish(bestNode, false, 1);
+                        return finish(nearestSoFar(f + 1), false, 1);
                     const int qx = std::clamp(cellOf(px), 0, N - 1), qy = std::clamp(cellOf(py), 0, N - 1);
                     add(qx * N + qy, ni);
                     portalTaken = true;
@@ -980,7 +1066,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
             escapingRefused = false;
         }
         if (levelCount == 0 || (maxLevels > 0 && level + 1 >= maxLevels))
-            return finish(bestNode, false, 2);
+            return finish(nearestSoFar(std::numeric_limits<std::size_t>::max()), false, 2);
     }
 }
 

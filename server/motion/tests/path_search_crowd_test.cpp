@@ -426,6 +426,63 @@ TEST(PathSearchCrowd, CellTestsThatDrawOrSearchFindTheRecordedWays) {
     EXPECT_EQ(h.h, 0x1a811bc43981c6cbull) << std::hex << "0x" << h.h;
 }
 
+// A search with a cell test that accepts every cell takes the same nodes
+// as the plain search and keeps its nearest node as it goes; the plain
+// search works its nearest node out only when it ends short of the goal.
+// Both must end on the same node with the same draws: from starts on
+// obstacles and fire (an escape that leaves nodes out of its level), with
+// goals near, beyond the node limit and off the grid, and level limits.
+TEST(PathSearchCrowd, APlainSearchEndsWhereASearchAcceptingEveryCellEnds) {
+    const CellPredicate everyCell = [](int, int) { return true; };
+    int statuses[3] = {0, 0, 0};
+    int blockedStarts = 0;
+    for (std::uint32_t seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
+        SCOPED_TRACE(seed);
+        Crowd c(seed, seed % 3 != 1, true);
+        std::uint32_t frame = 100;
+        for (int n = 0; n < 300; ++n) {
+            if (n % 8 == 0) {
+                c.stir();
+                frame += 15;
+            }
+            ServerObject& m = *c.movers[c.pick() % c.movers.size()];
+            if (n % 3 == 0) {
+                const ServerObject& on = *c.movable[c.pick() % c.movable.size()];
+                m.x = on.x + static_cast<float>(c.pick() % 31) - 15;
+                m.y = on.y + static_cast<float>(c.pick() % 31) - 15;
+            } else {
+                m.x = c.within(0, area);
+                m.y = c.within(0, area);
+            }
+            c.world.updateGrid();
+            const int sx = static_cast<int>(m.x / 23), sy = static_cast<int>(m.y / 23);
+            float gx = centre(c.cellNear(sx, 30)), gy = centre(c.cellNear(sy, 30));
+            if (n % 7 == 3)
+                gx = 6000; // far beyond the node limit
+            else if (n % 7 == 5)
+                gy = -200; // off the grid
+            // A level limit ends a search short of the goal too: from a
+            // blocked start, right after the level its escape leaves nodes
+            // out of.
+            const int levels = n % 3 == 0 ? (n / 3) % 3 * 2 : (n % 4 == 1 ? 1 + n % 9 : 0);
+            std::minstd_rand plainDraws = c.rng, testedDraws = c.rng;
+            const PathResult plain = findPath(c.world, m, plainDraws, frame, false, gx, gy, {}, levels);
+            blockedStarts += !navCellPassable(c.world, m, sx, sy);
+            const PathResult tested = findPath(c.world, m, testedDraws, frame, false, gx, gy, everyCell, levels);
+            ASSERT_EQ(plain.status, tested.status) << n;
+            ASSERT_EQ(plain.points, tested.points) << n;
+            ASSERT_EQ(plain.portals, tested.portals) << n;
+            ASSERT_EQ(plainDraws, testedDraws) << n;
+            ++statuses[std::clamp(plain.status, 0, 2)];
+            c.rng = plainDraws;
+        }
+    }
+    EXPECT_GT(statuses[0], 50);
+    EXPECT_GT(statuses[1], 50);
+    EXPECT_GT(statuses[2], 20);
+    EXPECT_GT(blockedStarts, 50);
+}
+
 // A map without waypoints: the search for a reachable one finds none, and
 // it is left out only while no shut door with an owner could make it toss
 // a coin. A door noted in its cell after the first search counts too.
