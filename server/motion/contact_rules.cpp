@@ -92,8 +92,19 @@ bool mayPush(const ServerObject& pushed, const ServerObject& other, bool charact
     return !(characterRule && (pushed.classes & characterClasses) && (other.flags & NO_PUSH_CHARACTERS));
 }
 
+// The correctly rounded square root of a sum of squares, which is never
+// below zero (NaN stays NaN): std::sqrt's answer without its test for a
+// negative argument, whose only use is to set errno.
+double rootOfSquares(double squared) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(squared)));
+#else
+    return std::sqrt(squared);
+#endif
+}
+
 float length(float x, float y) {
-    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+    return static_cast<float>(rootOfSquares(static_cast<double>(x) * x + static_cast<double>(y) * y));
 }
 
 void addForce(ServerObject& o, float fx, float fy) {
@@ -440,6 +451,38 @@ void ContactPass::queueNow(ServerObject& object) {
     joinContactStep(world, object);
 }
 
+namespace {
+
+// The circle and box rule with the side that comes first known where the
+// pair comes, so the rule asks it nowhere. Out of line: inline it would
+// make the neighbour walk save its registers around the rule's work.
+template <bool boxFirst>
+[[gnu::noinline]] void circleBoxRule(ContactPass& pass, ServerObject& c, ServerObject& b) {
+    const BoxDepth d =
+        boxDepth(b.newX, b.newY, b.shapeWidth, b.shapeHeight, c.newX, c.newY, c.shapeRadius, pass.random);
+    if (d.depth < 0 || std::isnan(d.depth))
+        return;
+    if ((c.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(pass.world, 0, c.x, c.y, b.x, b.y))
+        return;
+    logPair(pass, c.id, b.id, d.nx, d.ny);
+    const bool push = boxFirst ? mayPush(b, c, false) : mayPush(c, b, true);
+    if (push) {
+        const float n1 = d.nx, n2 = d.ny;
+        const float t = (c.vx - b.vx) * -n2 + (c.vy - b.vy) * n1;
+        const float k = 0.7f * std::min(c.mass, b.mass) * t;
+        const float fx = d.depth * 40 * n1 - k * -n2;
+        const float fy = d.depth * 40 * n2 - k * n1;
+        if (boxFirst)
+            addForce(b, -fx, -fy);
+        else
+            addForce(c, fx, fy);
+    }
+    pass.wakeIfStill(c);
+    pass.wakeIfStill(b);
+}
+
+} // namespace
+
 void ContactPass::objectContacts(ServerObject& a) {
     a.forceX = a.forceY = 0;
     if ((a.flags & (DESTROYED | NO_COLLIDE)) || a.deleted)
@@ -467,23 +510,49 @@ void ContactPass::objectContacts(ServerObject& a) {
         else if (o.shapeKind == 3)
             doorBox(door, o, oFirst);
     };
-    // The pair rules move nothing in the grid: they push, wake and queue.
+    // Most neighbours of a plain candidate are plain and take contacts: one
+    // test of each field, the flags' refusals with the ruled flags.
+    auto plainTaker = [](const ServerObject& b) {
+        return !(b.flags & (ruledFlags | DESTROYED | NO_COLLIDE)) && !(b.classes & ruledClasses) && b.collides &&
+               !b.deleted;
+    };
+    // The others: a plain one that refuses meets nothing.
+    auto ruledNeighbour = [&](ServerObject& b) {
+        if (!plainForContact(b) && !refusesContact(b) && touchesPlain(world, b, a, false)) {
+            if ((b.classes & ruledClasses) == DOOR)
+                plainAndDoor(b, a, true);
+            else
+                pairRule(a, b);
+        }
+    };
+    // The pair rules move nothing in the grid: they push, wake and queue;
+    // nor do they change whether the candidate is plain, or its shape. So
+    // the commonest candidate, a plain circle, has a walk of its own that
+    // asks neither.
+    if (plain && a.shapeKind == 2) {
+        grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
+            if (&b == &a)
+                return true;
+            if (plainTaker(b)) {
+                if (b.shapeKind == 2)
+                    circlePair(a, b, true);
+                else if (b.shapeKind == 3)
+                    circleBoxRule<false>(*this, a, b);
+            } else {
+                ruledNeighbour(b);
+            }
+            return true;
+        });
+        return;
+    }
     grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
         if (&b == &a)
             return true;
         if (plain) {
-            // Most neighbours are plain and take contacts: one test of each
-            // field, the flags' refusals with the ruled flags. A plain one
-            // that refuses meets nothing.
-            if (!(b.flags & (ruledFlags | DESTROYED | NO_COLLIDE)) && !(b.classes & ruledClasses) && b.collides &&
-                !b.deleted) {
+            if (plainTaker(b))
                 shapePair(a, b, true);
-            } else if (!plainForContact(b) && !refusesContact(b) && touchesPlain(world, b, a, false)) {
-                if ((b.classes & ruledClasses) == DOOR)
-                    plainAndDoor(b, a, true);
-                else
-                    pairRule(a, b);
-            }
+            else
+                ruledNeighbour(b);
         } else if (!refuses && plainSide(b)) {
             if (!refusesContact(b) && touchesPlain(world, a, b, true)) {
                 if ((a.classes & ruledClasses) == DOOR)
@@ -584,10 +653,10 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
         if (b.shapeKind == 2)
             circlePair(a, b, plainPair);
         else if (b.shapeKind == 3)
-            circleBox(a, b, false);
+            circleBoxRule<false>(*this, a, b);
     } else if (a.shapeKind == 3) {
         if (b.shapeKind == 2)
-            circleBox(b, a, true);
+            circleBoxRule<true>(*this, b, a);
         else if (b.shapeKind == 3)
             boxBox(a, b);
     }
@@ -599,8 +668,9 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
     // The square of a float is exact in double and above zero unless the
     // float is zero, so the sum is zero exactly when both differences are
     // (and NaN when either is): the test of coinciding centres.
+    // Never below zero, so at most zero is zero.
     double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-    if (squared == 0) {
+    if (squared <= 0) {
         const auto n = drawNudge(random);
         dx = n[0];
         dy = n[1];
@@ -614,7 +684,7 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
         return;
     // Never zero: the sum is at least the larger square, whose root is the
     // larger difference (a float above zero), and rounding keeps order.
-    const float dist = static_cast<float>(std::sqrt(squared));
+    const float dist = static_cast<float>(rootOfSquares(squared));
     const float overlap = reach - dist;
     if (!(overlap > 0))
         return;
@@ -645,26 +715,10 @@ void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
 }
 
 void ContactPass::circleBox(ServerObject& c, ServerObject& b, bool boxFirst) {
-    const BoxDepth d = boxDepth(b.newX, b.newY, b.shapeWidth, b.shapeHeight, c.newX, c.newY, c.shapeRadius, random);
-    if (d.depth < 0 || std::isnan(d.depth))
-        return;
-    if ((c.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, c.x, c.y, b.x, b.y))
-        return;
-    logPair(*this, c.id, b.id, d.nx, d.ny);
-    const bool push = boxFirst ? mayPush(b, c, false) : mayPush(c, b, true);
-    if (push) {
-        const float n1 = d.nx, n2 = d.ny;
-        const float t = (c.vx - b.vx) * -n2 + (c.vy - b.vy) * n1;
-        const float k = 0.7f * std::min(c.mass, b.mass) * t;
-        const float fx = d.depth * 40 * n1 - k * -n2;
-        const float fy = d.depth * 40 * n2 - k * n1;
-        if (boxFirst)
-            addForce(b, -fx, -fy);
-        else
-            addForce(c, fx, fy);
-    }
-    wakeIfStill(c);
-    wakeIfStill(b);
+    if (boxFirst)
+        circleBoxRule<true>(*this, c, b);
+    else
+        circleBoxRule<false>(*this, c, b);
 }
 
 void ContactPass::boxBox(ServerObject& a, ServerObject& b) {
