@@ -97,7 +97,8 @@ bool mayPush(const ServerObject& pushed, const ServerObject& other, bool charact
 // negative argument, whose only use is to set errno.
 double rootOfSquares(double squared) {
 #if defined(__SSE2__)
-    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(squared)));
+    const __m128d v = _mm_set_sd(squared);
+    return _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
 #else
     return std::sqrt(squared);
 #endif
