@@ -454,6 +454,60 @@ void ContactPass::queueNow(ServerObject& object) {
 
 namespace {
 
+// directionStep16 of each direction, at hand: every neighbour a door meets
+// asks its leaf's step.
+const std::array<DirectionStep, 256>& leafSteps() {
+    static const std::array<DirectionStep, 256> steps = [] {
+        std::array<DirectionStep, 256> s{};
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] = directionStep16(static_cast<std::uint8_t>(i));
+        return s;
+    }();
+    return steps;
+}
+
+// The 16-unit step of the door's leaf direction.
+[[gnu::always_inline]] inline DirectionStep doorLeafStep(const ServerObject& door) {
+    return leafSteps()[static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF)];
+}
+
+// A door's leaf as the circle rule sees it: from the hinge (hx, hy) two
+// steps (sx, sy) along its direction, within the bounds lo to hi.
+struct DoorLeaf {
+    float hx, hy, sx, sy, loX, hiX, loY, hiY;
+};
+
+[[gnu::always_inline]] inline DoorLeaf doorLeafOf(const ServerObject& d) {
+    const DirectionStep step = doorLeafStep(d);
+    DoorLeaf l{};
+    l.sx = static_cast<float>(2 * step.x);
+    l.sy = static_cast<float>(2 * step.y);
+    l.hx = d.newX;
+    l.hy = d.newY;
+    l.loX = std::min(l.hx, l.hx + l.sx);
+    l.hiX = std::max(l.hx, l.hx + l.sx);
+    l.loY = std::min(l.hy, l.hy + l.sy);
+    l.hiY = std::max(l.hy, l.hy + l.sy);
+    return l;
+}
+
+// The nearest point of the leaf lies within its bounds, so a centre a
+// radius or more beyond one of them is at least that far from it: the
+// rounded differences and the distance keep that order. Most circles a
+// door meets end here, which the neighbour walk asks before the rule.
+[[gnu::always_inline]] inline bool beyondLeaf(const DoorLeaf& l, const ServerObject& o) {
+    const float r = o.shapeRadius;
+    return o.newX - l.hiX >= r || l.loX - o.newX >= r || o.newY - l.hiY >= r || l.loY - o.newY >= r;
+}
+
+// Two doors with neither a creature nor fire between them: who may touch
+// whom answers no before any rule that could say yes (neither side is
+// plain), so the walk need not ask it. Doors often stand in pairs, and
+// most of what a door candidate meets beyond the plain neighbours is such.
+[[gnu::always_inline]] inline bool doorsApart(const ServerObject& a, const ServerObject& b) {
+    return (a.classes & b.classes & DOOR) && !((a.classes | b.classes) & (MONSTER | FIRE));
+}
+
 // The circle and box rule with the side that comes first known where the
 // pair comes, so the rule asks it nowhere. Out of line: inline it would
 // make the neighbour walk save its registers around the rule's work.
@@ -506,9 +560,10 @@ void ContactPass::objectContacts(ServerObject& a) {
     // A door whose only ruled class is DOOR, against a plain side: the pair
     // rule would ask the plain side's classes in vain and come to the door.
     auto plainAndDoor = [this](ServerObject& door, ServerObject& o, bool oFirst) {
-        if (o.shapeKind == 2)
-            doorCircle(door, o, oFirst);
-        else if (o.shapeKind == 3)
+        if (o.shapeKind == 2) {
+            if (!beyondLeaf(doorLeafOf(door), o))
+                doorCircle(door, o, oFirst);
+        } else if (o.shapeKind == 3)
             doorBox(door, o, oFirst);
     };
     // Most neighbours of a plain candidate are plain and take contacts: one
@@ -561,7 +616,7 @@ void ContactPass::objectContacts(ServerObject& a) {
                 else
                     pairRule(a, b);
             }
-        } else if (world.canCollide(a, b)) {
+        } else if (!doorsApart(a, b) && world.canCollide(a, b)) {
             pairRule(a, b);
         }
         return true;
@@ -801,11 +856,6 @@ void ContactPass::shaftContact(ServerObject& s, ServerObject& o) {
 
 namespace {
 
-// The 16-unit step of the door's leaf direction.
-DirectionStep doorLeafStep(const ServerObject& door) {
-    return directionStep16(static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF));
-}
-
 // std::clamp by value: the same answer, NaN included, with no reference
 // to a local that would keep it in memory.
 float clampValue(float v, float lo, float hi) {
@@ -822,17 +872,11 @@ void doorPush(ServerObject& o, float nx, float ny, float depth) {
 } // namespace
 
 void ContactPass::doorCircle(ServerObject& d, ServerObject& o, bool oFirst) {
-    const DirectionStep step = doorLeafStep(d);
-    const float sx = static_cast<float>(2 * step.x), sy = static_cast<float>(2 * step.y);
-    const float hx = d.newX, hy = d.newY;
-    const float loX = std::min(hx, hx + sx), hiX = std::max(hx, hx + sx);
-    const float loY = std::min(hy, hy + sy), hiY = std::max(hy, hy + sy);
-    // The nearest point lies within these bounds, so a centre a radius or
-    // more beyond one of them is at least that far from it: the rounded
-    // differences and the distance keep that order. Most pairs end here.
-    const float r = o.shapeRadius;
-    if (o.newX - hiX >= r || loX - o.newX >= r || o.newY - hiY >= r || loY - o.newY >= r)
+    const DoorLeaf leaf = doorLeafOf(d);
+    if (beyondLeaf(leaf, o))
         return;
+    const float sx = leaf.sx, sy = leaf.sy, hx = leaf.hx, hy = leaf.hy;
+    const float loX = leaf.loX, hiX = leaf.hiX, loY = leaf.loY, hiY = leaf.hiY;
     const float t = ((o.newX - hx) * sx + (o.newY - hy) * sy) / 1024.0f;
     float px = hx + t * sx, py = hy + t * sy;
     px = clampValue(px, loX, hiX);
