@@ -455,20 +455,18 @@ void ContactPass::queueNow(ServerObject& object) {
 namespace {
 
 // directionStep16 of each direction, at hand: every neighbour a door meets
-// asks its leaf's step.
-const std::array<DirectionStep, 256>& leafSteps() {
-    static const std::array<DirectionStep, 256> steps = [] {
-        std::array<DirectionStep, 256> s{};
-        for (std::size_t i = 0; i < s.size(); ++i)
-            s[i] = directionStep16(static_cast<std::uint8_t>(i));
-        return s;
-    }();
-    return steps;
-}
+// asks its leaf's step. Filled before main (directionStep16's own table is
+// made at its first use), so a look-up tests no guard.
+const std::array<DirectionStep, 256> leafSteps = [] {
+    std::array<DirectionStep, 256> s{};
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = directionStep16(static_cast<std::uint8_t>(i));
+    return s;
+}();
 
 // The 16-unit step of the door's leaf direction.
 [[gnu::always_inline]] inline DirectionStep doorLeafStep(const ServerObject& door) {
-    return leafSteps()[static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF)];
+    return leafSteps[static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF)];
 }
 
 // A door's leaf as the circle rule sees it: from the hinge (hx, hy) two
