@@ -92,8 +92,20 @@ bool mayPush(const ServerObject& pushed, const ServerObject& other, bool charact
     return !(characterRule && (pushed.classes & characterClasses) && (other.flags & NO_PUSH_CHARACTERS));
 }
 
+// The correctly rounded square root of a sum of squares, which is never
+// below zero (NaN stays NaN): std::sqrt's answer without its test for a
+// negative argument, whose only use is to set errno.
+double rootOfSquares(double squared) {
+#if defined(__SSE2__)
+    const __m128d v = _mm_set_sd(squared);
+    return _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
+#else
+    return std::sqrt(squared);
+#endif
+}
+
 float length(float x, float y) {
-    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+    return static_cast<float>(rootOfSquares(static_cast<double>(x) * x + static_cast<double>(y) * y));
 }
 
 void addForce(ServerObject& o, float fx, float fy) {
@@ -440,6 +452,90 @@ void ContactPass::queueNow(ServerObject& object) {
     joinContactStep(world, object);
 }
 
+namespace {
+
+// directionStep16 of each direction, at hand: every neighbour a door meets
+// asks its leaf's step. Filled before main (directionStep16's own table is
+// made at its first use), so a look-up tests no guard.
+const std::array<DirectionStep, 256> leafSteps = [] {
+    std::array<DirectionStep, 256> s{};
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = directionStep16(static_cast<std::uint8_t>(i));
+    return s;
+}();
+
+// The 16-unit step of the door's leaf direction.
+[[gnu::always_inline]] inline DirectionStep doorLeafStep(const ServerObject& door) {
+    return leafSteps[static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF)];
+}
+
+// A door's leaf as the circle rule sees it: from the hinge (hx, hy) two
+// steps (sx, sy) along its direction, within the bounds lo to hi.
+struct DoorLeaf {
+    float hx, hy, sx, sy, loX, hiX, loY, hiY;
+};
+
+[[gnu::always_inline]] inline DoorLeaf doorLeafOf(const ServerObject& d) {
+    const DirectionStep step = doorLeafStep(d);
+    DoorLeaf l{};
+    l.sx = static_cast<float>(2 * step.x);
+    l.sy = static_cast<float>(2 * step.y);
+    l.hx = d.newX;
+    l.hy = d.newY;
+    l.loX = std::min(l.hx, l.hx + l.sx);
+    l.hiX = std::max(l.hx, l.hx + l.sx);
+    l.loY = std::min(l.hy, l.hy + l.sy);
+    l.hiY = std::max(l.hy, l.hy + l.sy);
+    return l;
+}
+
+// The nearest point of the leaf lies within its bounds, so a centre a
+// radius or more beyond one of them is at least that far from it: the
+// rounded differences and the distance keep that order. Most circles a
+// door meets end here, which the neighbour walk asks before the rule.
+[[gnu::always_inline]] inline bool beyondLeaf(const DoorLeaf& l, const ServerObject& o) {
+    const float r = o.shapeRadius;
+    return o.newX - l.hiX >= r || l.loX - o.newX >= r || o.newY - l.hiY >= r || l.loY - o.newY >= r;
+}
+
+// Two doors with neither a creature nor fire between them: who may touch
+// whom answers no before any rule that could say yes (neither side is
+// plain), so the walk need not ask it. Doors often stand in pairs, and
+// most of what a door candidate meets beyond the plain neighbours is such.
+[[gnu::always_inline]] inline bool doorsApart(const ServerObject& a, const ServerObject& b) {
+    return (a.classes & b.classes & DOOR) && !((a.classes | b.classes) & (MONSTER | FIRE));
+}
+
+// The circle and box rule with the side that comes first known where the
+// pair comes, so the rule asks it nowhere. Out of line: inline it would
+// make the neighbour walk save its registers around the rule's work.
+template <bool boxFirst>
+[[gnu::noinline]] void circleBoxRule(ContactPass& pass, ServerObject& c, ServerObject& b) {
+    const BoxDepth d =
+        boxDepth(b.newX, b.newY, b.shapeWidth, b.shapeHeight, c.newX, c.newY, c.shapeRadius, pass.random);
+    if (d.depth < 0 || std::isnan(d.depth))
+        return;
+    if ((c.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(pass.world, 0, c.x, c.y, b.x, b.y))
+        return;
+    logPair(pass, c.id, b.id, d.nx, d.ny);
+    const bool push = boxFirst ? mayPush(b, c, false) : mayPush(c, b, true);
+    if (push) {
+        const float n1 = d.nx, n2 = d.ny;
+        const float t = (c.vx - b.vx) * -n2 + (c.vy - b.vy) * n1;
+        const float k = 0.7f * std::min(c.mass, b.mass) * t;
+        const float fx = d.depth * 40 * n1 - k * -n2;
+        const float fy = d.depth * 40 * n2 - k * n1;
+        if (boxFirst)
+            addForce(b, -fx, -fy);
+        else
+            addForce(c, fx, fy);
+    }
+    pass.wakeIfStill(c);
+    pass.wakeIfStill(b);
+}
+
+} // namespace
+
 void ContactPass::objectContacts(ServerObject& a) {
     a.forceX = a.forceY = 0;
     if ((a.flags & (DESTROYED | NO_COLLIDE)) || a.deleted)
@@ -462,28 +558,55 @@ void ContactPass::objectContacts(ServerObject& a) {
     // A door whose only ruled class is DOOR, against a plain side: the pair
     // rule would ask the plain side's classes in vain and come to the door.
     auto plainAndDoor = [this](ServerObject& door, ServerObject& o, bool oFirst) {
-        if (o.shapeKind == 2)
-            doorCircle(door, o, oFirst);
-        else if (o.shapeKind == 3)
+        if (o.shapeKind == 2) {
+            if (!beyondLeaf(doorLeafOf(door), o))
+                doorCircle(door, o, oFirst);
+        } else if (o.shapeKind == 3)
             doorBox(door, o, oFirst);
     };
-    // The pair rules move nothing in the grid: they push, wake and queue.
+    // Most neighbours of a plain candidate are plain and take contacts: one
+    // test of each field, the flags' refusals with the ruled flags.
+    auto plainTaker = [](const ServerObject& b) {
+        return !(b.flags & (ruledFlags | DESTROYED | NO_COLLIDE)) && !(b.classes & ruledClasses) && b.collides &&
+               !b.deleted;
+    };
+    // The others: a plain one that refuses meets nothing.
+    auto ruledNeighbour = [&](ServerObject& b) {
+        if (!plainForContact(b) && !refusesContact(b) && touchesPlain(world, b, a, false)) {
+            if ((b.classes & ruledClasses) == DOOR)
+                plainAndDoor(b, a, true);
+            else
+                pairRule(a, b);
+        }
+    };
+    // The pair rules move nothing in the grid: they push, wake and queue;
+    // nor do they change whether the candidate is plain, or its shape. So
+    // the commonest candidate, a plain circle, has a walk of its own that
+    // asks neither.
+    if (plain && a.shapeKind == 2) {
+        grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
+            if (&b == &a)
+                return true;
+            if (plainTaker(b)) {
+                if (b.shapeKind == 2)
+                    circlePair(a, b, true);
+                else if (b.shapeKind == 3)
+                    circleBoxRule<false>(*this, a, b);
+            } else {
+                ruledNeighbour(b);
+            }
+            return true;
+        });
+        return;
+    }
     grid.queryForStillCells(box, ObjectGrid::CellList::Box, [&](ServerObject& b) {
         if (&b == &a)
             return true;
         if (plain) {
-            // Most neighbours are plain and take contacts: one test of each
-            // field, the flags' refusals with the ruled flags. A plain one
-            // that refuses meets nothing.
-            if (!(b.flags & (ruledFlags | DESTROYED | NO_COLLIDE)) && !(b.classes & ruledClasses) && b.collides &&
-                !b.deleted) {
+            if (plainTaker(b))
                 shapePair(a, b, true);
-            } else if (!plainForContact(b) && !refusesContact(b) && touchesPlain(world, b, a, false)) {
-                if ((b.classes & ruledClasses) == DOOR)
-                    plainAndDoor(b, a, true);
-                else
-                    pairRule(a, b);
-            }
+            else
+                ruledNeighbour(b);
         } else if (!refuses && plainSide(b)) {
             if (!refusesContact(b) && touchesPlain(world, a, b, true)) {
                 if ((a.classes & ruledClasses) == DOOR)
@@ -491,7 +614,7 @@ void ContactPass::objectContacts(ServerObject& a) {
                 else
                     pairRule(a, b);
             }
-        } else if (world.canCollide(a, b)) {
+        } else if (!doorsApart(a, b) && world.canCollide(a, b)) {
             pairRule(a, b);
         }
         return true;
@@ -584,10 +707,10 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
         if (b.shapeKind == 2)
             circlePair(a, b, plainPair);
         else if (b.shapeKind == 3)
-            circleBox(a, b, false);
+            circleBoxRule<false>(*this, a, b);
     } else if (a.shapeKind == 3) {
         if (b.shapeKind == 2)
-            circleBox(b, a, true);
+            circleBoxRule<true>(*this, b, a);
         else if (b.shapeKind == 3)
             boxBox(a, b);
     }
@@ -599,8 +722,9 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
     // The square of a float is exact in double and above zero unless the
     // float is zero, so the sum is zero exactly when both differences are
     // (and NaN when either is): the test of coinciding centres.
+    // Never below zero, so at most zero is zero.
     double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-    if (squared == 0) {
+    if (squared <= 0) {
         const auto n = drawNudge(random);
         dx = n[0];
         dy = n[1];
@@ -614,7 +738,7 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
         return;
     // Never zero: the sum is at least the larger square, whose root is the
     // larger difference (a float above zero), and rounding keeps order.
-    const float dist = static_cast<float>(std::sqrt(squared));
+    const float dist = static_cast<float>(rootOfSquares(squared));
     const float overlap = reach - dist;
     if (!(overlap > 0))
         return;
@@ -645,26 +769,10 @@ void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
 }
 
 void ContactPass::circleBox(ServerObject& c, ServerObject& b, bool boxFirst) {
-    const BoxDepth d = boxDepth(b.newX, b.newY, b.shapeWidth, b.shapeHeight, c.newX, c.newY, c.shapeRadius, random);
-    if (d.depth < 0 || std::isnan(d.depth))
-        return;
-    if ((c.classes & sightClasses) && (b.classes & sightClasses) && !rayClear(world, 0, c.x, c.y, b.x, b.y))
-        return;
-    logPair(*this, c.id, b.id, d.nx, d.ny);
-    const bool push = boxFirst ? mayPush(b, c, false) : mayPush(c, b, true);
-    if (push) {
-        const float n1 = d.nx, n2 = d.ny;
-        const float t = (c.vx - b.vx) * -n2 + (c.vy - b.vy) * n1;
-        const float k = 0.7f * std::min(c.mass, b.mass) * t;
-        const float fx = d.depth * 40 * n1 - k * -n2;
-        const float fy = d.depth * 40 * n2 - k * n1;
-        if (boxFirst)
-            addForce(b, -fx, -fy);
-        else
-            addForce(c, fx, fy);
-    }
-    wakeIfStill(c);
-    wakeIfStill(b);
+    if (boxFirst)
+        circleBoxRule<true>(*this, c, b);
+    else
+        circleBoxRule<false>(*this, c, b);
 }
 
 void ContactPass::boxBox(ServerObject& a, ServerObject& b) {
@@ -746,11 +854,6 @@ void ContactPass::shaftContact(ServerObject& s, ServerObject& o) {
 
 namespace {
 
-// The 16-unit step of the door's leaf direction.
-DirectionStep doorLeafStep(const ServerObject& door) {
-    return directionStep16(static_cast<std::uint8_t>((door.doorAngle + 160) & 0xFF));
-}
-
 // std::clamp by value: the same answer, NaN included, with no reference
 // to a local that would keep it in memory.
 float clampValue(float v, float lo, float hi) {
@@ -767,17 +870,11 @@ void doorPush(ServerObject& o, float nx, float ny, float depth) {
 } // namespace
 
 void ContactPass::doorCircle(ServerObject& d, ServerObject& o, bool oFirst) {
-    const DirectionStep step = doorLeafStep(d);
-    const float sx = static_cast<float>(2 * step.x), sy = static_cast<float>(2 * step.y);
-    const float hx = d.newX, hy = d.newY;
-    const float loX = std::min(hx, hx + sx), hiX = std::max(hx, hx + sx);
-    const float loY = std::min(hy, hy + sy), hiY = std::max(hy, hy + sy);
-    // The nearest point lies within these bounds, so a centre a radius or
-    // more beyond one of them is at least that far from it: the rounded
-    // differences and the distance keep that order. Most pairs end here.
-    const float r = o.shapeRadius;
-    if (o.newX - hiX >= r || loX - o.newX >= r || o.newY - hiY >= r || loY - o.newY >= r)
+    const DoorLeaf leaf = doorLeafOf(d);
+    if (beyondLeaf(leaf, o))
         return;
+    const float sx = leaf.sx, sy = leaf.sy, hx = leaf.hx, hy = leaf.hy;
+    const float loX = leaf.loX, hiX = leaf.hiX, loY = leaf.loY, hiY = leaf.hiY;
     const float t = ((o.newX - hx) * sx + (o.newY - hy) * sy) / 1024.0f;
     float px = hx + t * sx, py = hy + t * sy;
     px = clampValue(px, loX, hiX);

@@ -297,6 +297,102 @@ TEST(ContactStep, CirclePairsPushAsBeforeOverACrowdAndTheEdgeCases) {
     EXPECT_EQ(hash.h, 8571989477533312558ull);
 }
 
+// Pairs of circles, boxes and doors crowded into a small square, both ways
+// round, with the flags the push asks about, and the edge cases of the box
+// rules (a centre on a box's edge or corner or at its centre, touching
+// exactly, zero sizes, NaN and infinite places) give the contacts, pushes
+// and door spins the plain rules gave: the hash was recorded from them.
+TEST(ContactStep, BoxAndDoorPairsPushAsBeforeOverACrowdAndTheEdgeCases) {
+    Field f;
+    World& w = f.w();
+    ServerObject* kinds[] = {&f.make("Ghoul", 300, 300), &f.make("Hero", 300, 300),    &f.make("Crate", 300, 300),
+                             &f.make("Crate", 300, 300), &f.make("Door", 300, 300),    &f.make("Arrow", 300, 300),
+                             &f.make("Lift", 300, 300),  &f.make("GameBall", 300, 300)};
+    constexpr std::size_t kindCount = std::size(kinds);
+    kinds[3]->shapeWidth = 30; // a long box
+    kinds[3]->shapeHeight = 12;
+    kinds[3]->mass = 4;
+    kinds[6]->classes = OBSTACLE; // a plain 40 x 40 box
+    w.contactLog.keeping = true;
+    ContactPass pass{w, w.contactCandidates, f.sim.rng, 1, true};
+    test::ValueHash hash;
+    std::uint64_t touched = 0;
+    std::minstd_rand rng(9);
+    auto pair = [&](ServerObject& a, ServerObject& b, float ax, float ay, float bx, float by) {
+        a.newX = ax, a.newY = ay, b.newX = bx, b.newY = by;
+        a.forceX = a.forceY = b.forceX = b.forceY = 0;
+        for (ServerObject* o : kinds) {
+            o->doorSpin = 0;
+            o->doorTouchedFrame = 0;
+            o->flags &= ~STILL;
+        }
+        w.contactLog.clear();
+        w.contactCandidates.clear();
+        w.contactFrom.clear();
+        w.contactHeld.clear();
+        pass.pairRule(a, b);
+        hash.add(static_cast<std::uint64_t>(w.contactLog.contacts.size()));
+        for (const LoggedContact& e : w.contactLog.contacts) {
+            hash.add(static_cast<std::uint64_t>(e.a) << 32 | e.b);
+            hash.add(e.x);
+            hash.add(e.y);
+        }
+        for (ServerObject* o : {&a, &b}) {
+            hash.add(o->forceX);
+            hash.add(o->forceY);
+            hash.add(o->doorSpin);
+            hash.add(static_cast<std::uint64_t>(o->doorTouchedFrame));
+        }
+        hash.add(static_cast<std::uint64_t>(w.contactCandidates.size()));
+        touched += w.contactLog.contacts.size();
+    };
+    std::uniform_real_distribution<float> near(1480, 1520), speed(-3, 3);
+    constexpr std::uint32_t pushFlags[] = {0, 0, 0, ALLOW_OVERLAP, NO_PUSH_CHARACTERS, STILL};
+    for (int i = 0; i < 40000; ++i) {
+        ServerObject& a = *kinds[rng() % kindCount];
+        ServerObject& b = *kinds[rng() % kindCount];
+        if (&a == &b)
+            continue;
+        for (ServerObject* o : {&a, &b}) {
+            o->flags &= ~(ALLOW_OVERLAP | NO_PUSH_CHARACTERS);
+            o->vx = speed(rng);
+            o->vy = speed(rng);
+            o->doorAngle = static_cast<std::uint16_t>(rng() % 256);
+            o->doorCurrentSwing = static_cast<std::uint8_t>(rng() % 32);
+        }
+        const std::uint32_t flag = pushFlags[rng() % std::size(pushFlags)];
+        pair(a, b, near(rng), near(rng), near(rng), near(rng));
+        (rng() % 2 ? a : b).flags |= flag;
+        pair(b, a, near(rng), near(rng), near(rng), near(rng));
+    }
+    // About a 20 x 20 box turned 45 degrees at (300, 300): its corners lie
+    // 14.142136 out along the axes, its edges' middles at (+-5, +-5) x 1.414.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float offsets[] = {0,          -0.0f,      7.0710678f, -7.0710678f, 14.142136f, -14.142136f, 24.142136f,
+                             24.142137f, 17.071068f, 10,         1e-30f,      nan,        inf};
+    ServerObject& crate = *kinds[2];
+    for (ServerObject* o : kinds)
+        o->flags &= ~(ALLOW_OVERLAP | NO_PUSH_CHARACTERS);
+    for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{7}, std::size_t{3}})
+        for (float ox : offsets)
+            for (float oy : offsets) {
+                pair(*kinds[k], crate, 300 + ox, 300 + oy, 300, 300);
+                pair(crate, *kinds[k], 300, 300, 300 + ox, 300 + oy);
+            }
+    // Zero sizes: a box with no width, one with neither side, a circle of no radius.
+    crate.shapeWidth = 0;
+    for (float ox : offsets)
+        pair(*kinds[0], crate, 300 + ox, 300 - ox, 300, 300);
+    crate.shapeHeight = 0;
+    for (float ox : offsets)
+        pair(crate, *kinds[0], 300, 300, 300 + ox, 300);
+    kinds[0]->shapeRadius = 0;
+    for (float ox : offsets)
+        pair(*kinds[0], *kinds[3], 300 + ox, 300 + ox, 300, 300);
+    EXPECT_GT(touched, 4000u);
+    EXPECT_EQ(hash.h, 2582371491466511145ull);
+}
+
 TEST(ContactStep, AnObjectQueuedTwiceTakesPartOnceAndADeletedOneIsDropped) {
     Field f;
     ServerObject& g = f.make("Ghoul", 300, 300);
