@@ -132,15 +132,12 @@ std::uint32_t circleWallMode(const ServerObject& o) {
 }
 
 // The contact points of a circle centred at (x, y) with the walls of one
-// cell, handed to `touch(px, py)` (main diagonal first), which says whether
-// the point touched.
+// cell, which shows it `shape` (0 to 10), handed to `touch(px, py)` (main
+// diagonal first), which says whether the point touched.
 template <class Touch>
-void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,
-                  Touch&& touch) {
+void wallPointsOfShape(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,
+                       int shape, Touch&& touch) {
     const std::uint32_t mode = circleWallMode(o);
-    const int shape = world.wallShapeAt(cx, cy, mode);
-    if (shape < 0 || shape > 10)
-        return;
     const auto s = static_cast<std::size_t>(shape);
     auto noWall = [&](std::int32_t nx, std::int32_t ny) { return world.wallShapeAt(nx, ny, mode) == -1; };
     const std::uint8_t mask = neighbourMasks[s];
@@ -194,6 +191,35 @@ void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::in
         if (found)
             touch(X + at, Y + 23.0f - at);
     }
+}
+
+// wallPointsOfShape with the cell's shape in the circle's mode, if it has one.
+template <class Touch>
+void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,
+                  Touch&& touch) {
+    const int shape = world.wallShapeAt(cx, cy, circleWallMode(o));
+    if (shape >= 0 && shape <= 10)
+        wallPointsOfShape(world, o, x, y, cx, cy, shape, touch);
+}
+
+// World::wallShapeAt of a grid cell whose record is `c`: only a door's cell
+// needs the look-up, for its door.
+[[gnu::always_inline]] inline int shapeOfRecord(const World& world, const WallCell& c, std::int32_t cx, std::int32_t cy,
+                                                std::uint32_t mode) {
+    if (c.doorId != 0)
+        return world.wallShapeAt(cx, cy, mode);
+    return shapeOfWall(c, (mode & shape_mode::Windows) != 0);
+}
+
+// Whether a circle centred at its new position may reach a diagonal of the
+// cell (cx, cy). Every contact point of a cell lies on one of its two
+// diagonals, so a circle farther than its radius from both lines touches
+// nothing there; the margin outweighs the rounding of the points and their
+// distances.
+[[gnu::always_inline]] inline bool mayReachDiagonals(const ServerObject& o, std::int32_t cx, std::int32_t cy) {
+    const double dx = static_cast<double>(o.newX) - 23.0 * cx, dy = static_cast<double>(o.newY) - 23.0 * cy;
+    const double reach = (static_cast<double>(o.shapeRadius) + 0.05) * 1.41422;
+    return !(std::fabs(dx - dy) > reach && std::fabs(dx + dy - 23.0) > reach);
 }
 
 // One diagonal of a box's wall test, in rotated coordinates: present, the
@@ -501,25 +527,38 @@ void ContactPass::objectContacts(ServerObject& a) {
 namespace {
 
 // The wall rules of each cell under the candidate that holds a wall record,
-// from (fromX, fromY), the first such cell in the walk's order. Out of line:
-// most candidates stand on open floor, and their scan of the cells then
-// saves no registers for the rules' calls.
-[[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::int32_t fromX,
-                                     std::int32_t fromY, std::size_t index) {
+// from the row `fromY` on, the first that holds one. Out of line: most
+// candidates stand on open floor, and their scan of the cells then saves no
+// registers for the rules' calls.
+[[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::int32_t fromY,
+                                     std::size_t index) {
     const WallRecords& records = pass.world.wallRecords;
+    const bool circle = a.shapeKind == 2;
+    // A player notes every point it is handed, touched or not, and so takes
+    // the whole test of every cell.
+    const bool mayPass = circle && !a.playerData;
+    const std::uint32_t mode = circleWallMode(a);
     for (std::int32_t cy = fromY; cy <= cells.y1; ++cy) {
-        for (std::int32_t cx = cy == fromY ? fromX : cells.x0; cx <= cells.x1; ++cx) {
-            // A cell with no wall record has no wall shape in any mode.
-            const std::size_t cell = WallRecords::gridIndex(cx, cy);
-            if (!records.gridHas(cell))
-                continue;
-            const bool touched = a.shapeKind == 2 ? pass.circleWall(a, cx, cy) : pass.boxWall(a, cx, cy, index);
-            // Only a secret wall opens at a touch: the others need no look-up.
-            if (touched) {
-                const WallCell* record = records.gridCell(cell);
-                if (record && record->secret)
-                    pass.touchSecretWall(a, cx, cy);
+        // Only the cells with a wall record, in order along the row: a cell
+        // with none has no wall shape in any mode. The rules change no
+        // record's presence.
+        for (std::int32_t cx = records.firstAlongX(cy, cells.x0, cells.x1); cx >= 0;
+             cx = cx == cells.x1 ? -1 : records.firstAlongX(cy, cx + 1, cells.x1)) {
+            const WallCell& record = *records.gridRecord(WallRecords::gridIndex(cx, cy));
+            bool touched = false;
+            if (circle) {
+                if (mayPass && !mayReachDiagonals(a, cx, cy))
+                    continue;
+                const int shape = shapeOfRecord(pass.world, record, cx, cy, mode);
+                if (shape < 0 || shape > 10)
+                    continue;
+                touched = pass.circleWall(a, cx, cy, shape);
+            } else {
+                touched = pass.boxWall(a, cx, cy, index);
             }
+            // Only a secret wall opens at a touch.
+            if (touched && record.secret)
+                pass.touchSecretWall(a, cx, cy);
         }
     }
 }
@@ -536,13 +575,13 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
     const WallCellRange cells = cellsUnder(box);
     if (cells.empty())
         return;
-    // Most cells under a box are open floor, with no wall record.
+    // Most cells under a box are open floor, with no wall record: the
+    // presence bits of a row's cells are asked a word at a time.
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
-        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
-            if (world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy))) {
-                wallRulesOver(*this, a, cells, cx, cy, index);
-                return;
-            }
+        if (world.wallRecords.firstAlongX(cy, cells.x0, cells.x1) >= 0) {
+            wallRulesOver(*this, a, cells, cy, index);
+            return;
+        }
 }
 
 void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
@@ -885,20 +924,9 @@ void ContactPass::doorPushed(ServerObject& d, ServerObject& o, bool oFirst, floa
     world.unlinkObject(d);
 }
 
-bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy) {
-    // Every contact point of a cell lies on one of its two diagonals, so a
-    // circle farther than its radius from both lines touches nothing there;
-    // the margin outweighs the rounding of the points and their distances.
-    // A player notes every point it is handed, touched or not, and takes the
-    // whole test.
-    if (!o.playerData) {
-        const double dx = static_cast<double>(o.newX) - 23.0 * cx, dy = static_cast<double>(o.newY) - 23.0 * cy;
-        const double reach = (static_cast<double>(o.shapeRadius) + 0.05) * 1.41422;
-        if (std::fabs(dx - dy) > reach && std::fabs(dx + dy - 23.0) > reach)
-            return false;
-    }
+bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy, int shape) {
     bool touched = false;
-    wallPointsOf(world, o, o.newX, o.newY, cx, cy, [&](float px, float py) {
+    wallPointsOfShape(world, o, o.newX, o.newY, cx, cy, shape, [&](float px, float py) {
         if (o.playerData)
             world.seams->collision->noteWallContact(world, o, cx, cy);
         // Most points are out of reach, which needs no call: a squared
