@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string_view>
 
@@ -526,41 +527,48 @@ void ContactPass::objectContacts(ServerObject& a) {
 
 namespace {
 
+// The rules of one wall cell with a record for the candidate.
+[[gnu::always_inline]] inline void wallCellRules(ContactPass& pass, ServerObject& a, std::int32_t cx, std::int32_t cy,
+                                                 std::size_t index) {
+    const WallCell& record = *pass.world.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy));
+    bool touched = false;
+    if (a.shapeKind == 2) {
+        // A player notes every point it is handed, touched or not, and so
+        // takes the whole test of every cell.
+        if (!a.playerData && !mayReachDiagonals(a, cx, cy))
+            return;
+        const int shape = shapeOfRecord(pass.world, record, cx, cy, circleWallMode(a));
+        if (shape < 0 || shape > 10)
+            return;
+        touched = pass.circleWall(a, cx, cy, shape);
+    } else {
+        touched = pass.boxWall(a, cx, cy, index);
+    }
+    // Only a secret wall opens at a touch.
+    if (touched && record.secret)
+        pass.touchSecretWall(a, cx, cy);
+}
+
 // The wall rules of each cell under the candidate that holds a wall record,
-// from the row `fromY` on, the first that holds one. Out of line: most
-// candidates stand on open floor, and their scan of the cells then saves no
-// registers for the rules' calls.
+// in rows from `fromY` on, each along x. A row is read at once before its
+// rules: they change no record's presence. Out of line: most candidates
+// stand on open floor, and their scan of the cells then saves no registers
+// for the rules' calls.
 [[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::int32_t fromY,
                                      std::size_t index) {
     const WallRecords& records = pass.world.wallRecords;
-    const bool circle = a.shapeKind == 2;
-    // A player notes every point it is handed, touched or not, and so takes
-    // the whole test of every cell.
-    const bool mayPass = circle && !a.playerData;
-    const std::uint32_t mode = circleWallMode(a);
-    for (std::int32_t cy = fromY; cy <= cells.y1; ++cy) {
-        // Only the cells with a wall record, in order along the row: a cell
-        // with none has no wall shape in any mode. The rules change no
-        // record's presence.
-        for (std::int32_t cx = records.firstAlongX(cy, cells.x0, cells.x1); cx >= 0;
-             cx = cx == cells.x1 ? -1 : records.firstAlongX(cy, cx + 1, cells.x1)) {
-            const WallCell& record = *records.gridRecord(WallRecords::gridIndex(cx, cy));
-            bool touched = false;
-            if (circle) {
-                if (mayPass && !mayReachDiagonals(a, cx, cy))
-                    continue;
-                const int shape = shapeOfRecord(pass.world, record, cx, cy, mode);
-                if (shape < 0 || shape > 10)
-                    continue;
-                touched = pass.circleWall(a, cx, cy, shape);
-            } else {
-                touched = pass.boxWall(a, cx, cy, index);
-            }
-            // Only a secret wall opens at a touch.
-            if (touched && record.secret)
-                pass.touchSecretWall(a, cx, cy);
-        }
-    }
+    for (std::int32_t cy = fromY; cy <= cells.y1; ++cy)
+        for (std::uint64_t bits = records.bitsAlongX(cy, cells.x0, cells.x1); bits != 0; bits &= bits - 1)
+            wallCellRules(pass, a, cells.x0 + std::countr_zero(bits), cy, index);
+}
+
+// wallRulesOver for a box more than 64 cells wide, cell by cell.
+[[gnu::noinline]] void wideWallRules(ContactPass& pass, ServerObject& a, WallCellRange cells, std::size_t index) {
+    const WallRecords& records = pass.world.wallRecords;
+    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
+        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
+            if (records.gridHas(WallRecords::gridIndex(cx, cy)))
+                wallCellRules(pass, a, cx, cy, index);
 }
 
 } // namespace
@@ -575,10 +583,14 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
     const WallCellRange cells = cellsUnder(box);
     if (cells.empty())
         return;
-    // Most cells under a box are open floor, with no wall record: the
-    // presence bits of a row's cells are asked a word at a time.
+    if (cells.x1 - cells.x0 >= 64) {
+        wideWallRules(*this, a, cells, index);
+        return;
+    }
+    // Most cells under a box are open floor, with no wall record: each row
+    // of them is asked at once.
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
-        if (world.wallRecords.firstAlongX(cy, cells.x0, cells.x1) >= 0) {
+        if (world.wallRecords.bitsAlongX(cy, cells.x0, cells.x1) != 0) {
             wallRulesOver(*this, a, cells, cy, index);
             return;
         }
