@@ -562,7 +562,7 @@ namespace {
             wallCellRules(pass, a, cells.x0 + std::countr_zero(bits), cy, index);
 }
 
-// wallRulesOver for a box more than 64 cells wide, cell by cell.
+// wallRulesOver for a box 64 cells wide or more, cell by cell.
 [[gnu::noinline]] void wideWallRules(ContactPass& pass, ServerObject& a, WallCellRange cells, std::size_t index) {
     const WallRecords& records = pass.world.wallRecords;
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
@@ -583,17 +583,18 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
     const WallCellRange cells = cellsUnder(box);
     if (cells.empty())
         return;
-    if (cells.x1 - cells.x0 >= 64) {
-        wideWallRules(*this, a, cells, index);
-        return;
-    }
-    // Most cells under a box are open floor, with no wall record: each row
-    // of them is asked at once.
+    // Most cells under a box are open floor, with no wall record. (Cell by
+    // cell: the rows of a box are few and short, and asking a row's bits at
+    // once costs more than it saves.)
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
-        if (world.wallRecords.bitsAlongX(cy, cells.x0, cells.x1) != 0) {
-            wallRulesOver(*this, a, cells, cy, index);
-            return;
-        }
+        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
+            if (world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy))) {
+                if (cells.x1 - cells.x0 >= 64)
+                    wideWallRules(*this, a, cells, index);
+                else
+                    wallRulesOver(*this, a, cells, cy, index);
+                return;
+            }
 }
 
 void ContactPass::pairRule(ServerObject& a, ServerObject& b) {

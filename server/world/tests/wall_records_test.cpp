@@ -161,8 +161,9 @@ TEST(WallRecords, FirstCellAlongALineMatchesACellByCellLook) {
         return b;
     };
     auto checkBits = [&](std::int32_t line, std::int32_t from, std::int32_t to) {
-        if (from <= to && to - from < 64)
+        if (from <= to && to - from < 64) {
             ASSERT_EQ(store.bitsAlongX(line, from, to), bits(line, from, to)) << line << " " << from << " " << to;
+        }
     };
     const std::vector<std::int32_t> ends = {0, 1, 62, 63, 64, 65, 127, 128, 191, 192, 254, 255};
     std::vector<std::int32_t> lines = {0, 63, 64, 200, 255};
