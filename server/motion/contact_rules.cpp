@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string_view>
 
@@ -144,15 +145,12 @@ std::uint32_t circleWallMode(const ServerObject& o) {
 }
 
 // The contact points of a circle centred at (x, y) with the walls of one
-// cell, handed to `touch(px, py)` (main diagonal first), which says whether
-// the point touched.
+// cell, which shows it `shape` (0 to 10), handed to `touch(px, py)` (main
+// diagonal first), which says whether the point touched.
 template <class Touch>
-void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,
-                  Touch&& touch) {
+void wallPointsOfShape(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,
+                       int shape, Touch&& touch) {
     const std::uint32_t mode = circleWallMode(o);
-    const int shape = world.wallShapeAt(cx, cy, mode);
-    if (shape < 0 || shape > 10)
-        return;
     const auto s = static_cast<std::size_t>(shape);
     auto noWall = [&](std::int32_t nx, std::int32_t ny) { return world.wallShapeAt(nx, ny, mode) == -1; };
     const std::uint8_t mask = neighbourMasks[s];
@@ -206,6 +204,35 @@ void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::in
         if (found)
             touch(X + at, Y + 23.0f - at);
     }
+}
+
+// wallPointsOfShape with the cell's shape in the circle's mode, if it has one.
+template <class Touch>
+void wallPointsOf(World& world, const ServerObject& o, float x, float y, std::int32_t cx, std::int32_t cy,
+                  Touch&& touch) {
+    const int shape = world.wallShapeAt(cx, cy, circleWallMode(o));
+    if (shape >= 0 && shape <= 10)
+        wallPointsOfShape(world, o, x, y, cx, cy, shape, touch);
+}
+
+// World::wallShapeAt of a grid cell whose record is `c`: only a door's cell
+// needs the look-up, for its door.
+[[gnu::always_inline]] inline int shapeOfRecord(const World& world, const WallCell& c, std::int32_t cx, std::int32_t cy,
+                                                std::uint32_t mode) {
+    if (c.doorId != 0)
+        return world.wallShapeAt(cx, cy, mode);
+    return shapeOfWall(c, (mode & shape_mode::Windows) != 0);
+}
+
+// Whether a circle centred at its new position may reach a diagonal of the
+// cell (cx, cy). Every contact point of a cell lies on one of its two
+// diagonals, so a circle farther than its radius from both lines touches
+// nothing there; the margin outweighs the rounding of the points and their
+// distances.
+[[gnu::always_inline]] inline bool mayReachDiagonals(const ServerObject& o, std::int32_t cx, std::int32_t cy) {
+    const double dx = static_cast<double>(o.newX) - 23.0 * cx, dy = static_cast<double>(o.newY) - 23.0 * cy;
+    const double reach = (static_cast<double>(o.shapeRadius) + 0.05) * 1.41422;
+    return !(std::fabs(dx - dy) > reach && std::fabs(dx + dy - 23.0) > reach);
 }
 
 // One diagonal of a box's wall test, in rotated coordinates: present, the
@@ -623,28 +650,48 @@ void ContactPass::objectContacts(ServerObject& a) {
 
 namespace {
 
-// The wall rules of each cell under the candidate that holds a wall record,
-// from (fromX, fromY), the first such cell in the walk's order. Out of line:
-// most candidates stand on open floor, and their scan of the cells then
-// saves no registers for the rules' calls.
-[[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::int32_t fromX,
-                                     std::int32_t fromY, std::size_t index) {
-    const WallRecords& records = pass.world.wallRecords;
-    for (std::int32_t cy = fromY; cy <= cells.y1; ++cy) {
-        for (std::int32_t cx = cy == fromY ? fromX : cells.x0; cx <= cells.x1; ++cx) {
-            // A cell with no wall record has no wall shape in any mode.
-            const std::size_t cell = WallRecords::gridIndex(cx, cy);
-            if (!records.gridHas(cell))
-                continue;
-            const bool touched = a.shapeKind == 2 ? pass.circleWall(a, cx, cy) : pass.boxWall(a, cx, cy, index);
-            // Only a secret wall opens at a touch: the others need no look-up.
-            if (touched) {
-                const WallCell* record = records.gridCell(cell);
-                if (record && record->secret)
-                    pass.touchSecretWall(a, cx, cy);
-            }
-        }
+// The rules of one wall cell with a record for the candidate.
+[[gnu::always_inline]] inline void wallCellRules(ContactPass& pass, ServerObject& a, std::int32_t cx, std::int32_t cy,
+                                                 std::size_t index) {
+    const WallCell& record = *pass.world.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy));
+    bool touched = false;
+    if (a.shapeKind == 2) {
+        // A player notes every point it is handed, touched or not, and so
+        // takes the whole test of every cell.
+        if (!a.playerData && !mayReachDiagonals(a, cx, cy))
+            return;
+        const int shape = shapeOfRecord(pass.world, record, cx, cy, circleWallMode(a));
+        if (shape < 0 || shape > 10)
+            return;
+        touched = pass.circleWall(a, cx, cy, shape);
+    } else {
+        touched = pass.boxWall(a, cx, cy, index);
     }
+    // Only a secret wall opens at a touch.
+    if (touched && record.secret)
+        pass.touchSecretWall(a, cx, cy);
+}
+
+// The wall rules of each cell under the candidate that holds a wall record,
+// in rows from `fromY` on, each along x. A row is read at once before its
+// rules: they change no record's presence. Out of line: most candidates
+// stand on open floor, and their scan of the cells then saves no registers
+// for the rules' calls.
+[[gnu::noinline]] void wallRulesOver(ContactPass& pass, ServerObject& a, WallCellRange cells, std::int32_t fromY,
+                                     std::size_t index) {
+    const WallRecords& records = pass.world.wallRecords;
+    for (std::int32_t cy = fromY; cy <= cells.y1; ++cy)
+        for (std::uint64_t bits = records.bitsAlongX(cy, cells.x0, cells.x1); bits != 0; bits &= bits - 1)
+            wallCellRules(pass, a, cells.x0 + std::countr_zero(bits), cy, index);
+}
+
+// wallRulesOver for a box 64 cells wide or more, cell by cell.
+[[gnu::noinline]] void wideWallRules(ContactPass& pass, ServerObject& a, WallCellRange cells, std::size_t index) {
+    const WallRecords& records = pass.world.wallRecords;
+    for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
+        for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
+            if (records.gridHas(WallRecords::gridIndex(cx, cy)))
+                wallCellRules(pass, a, cx, cy, index);
 }
 
 } // namespace
@@ -659,11 +706,16 @@ void ContactPass::wallContacts(ServerObject& a, std::size_t index) {
     const WallCellRange cells = cellsUnder(box);
     if (cells.empty())
         return;
-    // Most cells under a box are open floor, with no wall record.
+    // Most cells under a box are open floor, with no wall record. (Cell by
+    // cell: the rows of a box are few and short, and asking a row's bits at
+    // once costs more than it saves.)
     for (std::int32_t cy = cells.y0; cy <= cells.y1; ++cy)
         for (std::int32_t cx = cells.x0; cx <= cells.x1; ++cx)
             if (world.wallRecords.gridHas(WallRecords::gridIndex(cx, cy))) {
-                wallRulesOver(*this, a, cells, cx, cy, index);
+                if (cells.x1 - cells.x0 >= 64)
+                    wideWallRules(*this, a, cells, index);
+                else
+                    wallRulesOver(*this, a, cells, cy, index);
                 return;
             }
 }
@@ -982,20 +1034,9 @@ void ContactPass::doorPushed(ServerObject& d, ServerObject& o, bool oFirst, floa
     world.unlinkObject(d);
 }
 
-bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy) {
-    // Every contact point of a cell lies on one of its two diagonals, so a
-    // circle farther than its radius from both lines touches nothing there;
-    // the margin outweighs the rounding of the points and their distances.
-    // A player notes every point it is handed, touched or not, and takes the
-    // whole test.
-    if (!o.playerData) {
-        const double dx = static_cast<double>(o.newX) - 23.0 * cx, dy = static_cast<double>(o.newY) - 23.0 * cy;
-        const double reach = (static_cast<double>(o.shapeRadius) + 0.05) * 1.41422;
-        if (std::fabs(dx - dy) > reach && std::fabs(dx + dy - 23.0) > reach)
-            return false;
-    }
+bool ContactPass::circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy, int shape) {
     bool touched = false;
-    wallPointsOf(world, o, o.newX, o.newY, cx, cy, [&](float px, float py) {
+    wallPointsOfShape(world, o, o.newX, o.newY, cx, cy, shape, [&](float px, float py) {
         if (o.playerData)
             world.seams->collision->noteWallContact(world, o, cx, cy);
         // Most points are out of reach, which needs no call: a squared

@@ -93,8 +93,9 @@ struct ContactPass {
     void shaftContact(ServerObject& shaft, ServerObject& o);
     void doorPushed(ServerObject& door, ServerObject& o, bool oFirst, float depth);
 
-    // The wall rules; whether the cell was touched.
-    bool circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy);
+    // The wall rules; whether the cell was touched. circleWall takes the
+    // shape (0 to 10) the cell shows the circle.
+    bool circleWall(ServerObject& o, std::int32_t cx, std::int32_t cy, int shape);
     bool circleWallPoint(ServerObject& o, float px, float py);
     bool boxWall(ServerObject& o, std::int32_t cx, std::int32_t cy, std::size_t index);
     void touchSecretWall(ServerObject& o, std::int32_t cx, std::int32_t cy);

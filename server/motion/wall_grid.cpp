@@ -82,18 +82,6 @@ std::optional<std::pair<std::int32_t, std::int32_t>> World::doorCell(std::uint32
     return std::nullopt;
 }
 
-namespace {
-
-// The shape a wall record with no door blocks with, or -1: none while broken
-// or opened past blocking, nor a window unless windows block.
-[[gnu::always_inline]] inline std::int32_t shapeOfWall(const WallCell& c, bool windowsBlock) {
-    if (c.broken || (c.window && !windowsBlock) || (c.secret && c.openness > secret_state::blockingStep))
-        return -1;
-    return c.facing;
-}
-
-} // namespace
-
 std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t mode) const {
     // Both in the grid when neither has a bit outside 0 to 255.
     if ((static_cast<std::uint32_t>(cx) | static_cast<std::uint32_t>(cy)) >= static_cast<std::uint32_t>(wallGridSize))

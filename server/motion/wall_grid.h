@@ -4,13 +4,14 @@
 // made of parts of a cell's two diagonals, the modes of the ray test, the
 // 32-step circle offsets that doors and sight use, and the cell of a world
 // coordinate. The operations on a world's wall records are World members
-// (wall_grid.cpp); this header needs no world.
+// (wall_grid.cpp); this header needs no world, only the wall record.
 //
 // Door fields: a door's present swing is `doorCurrentSwing` and the swing it
 // rests at when shut is `doorDirection`; the door is moving (and blocks no
 // ray) while the two differ.
 
 #include "qor/core/directions.h"
+#include "server/world/map_state.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,6 @@
 namespace qor::server {
 
 class World;
-struct WallCell;
 
 inline constexpr float wallCellSize = 23.0f;
 // 1/23 in single precision: world coordinates become wall cells through it.
@@ -104,6 +104,14 @@ inline constexpr std::uint8_t openStep = 23;
 // A secret wall stops blocking once it is open beyond this step.
 inline constexpr std::uint8_t blockingStep = 11;
 } // namespace secret_state
+
+// The shape a wall record with no door blocks with, or -1: none while broken
+// or opened past blocking, nor a window unless windows block.
+[[gnu::always_inline]] inline std::int32_t shapeOfWall(const WallCell& c, bool windowsBlock) noexcept {
+    if (c.broken || (c.window && !windowsBlock) || (c.secret && c.openness > secret_state::blockingStep))
+        return -1;
+    return c.facing;
+}
 
 // The sound of a secret wall opening or closing: its wall kind's own, or the
 // common one.

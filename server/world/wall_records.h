@@ -131,6 +131,20 @@ public:
         return firstOnLine(alongX_.data() + static_cast<std::size_t>(line) * lineWords, from, to);
     }
 
+    // The presence bits of the cells from `from` to `to` (from <= to, both
+    // within the grid, fewer than 64 apart) on the line along x at y =
+    // `line`: bit k for the cell from + k. A box's row of cells is asked at
+    // once.
+    std::uint64_t bitsAlongX(std::int32_t line, std::int32_t from, std::int32_t to) const {
+        const auto f = static_cast<std::uint32_t>(from), t = static_cast<std::uint32_t>(to);
+        const std::uint64_t* words = alongX_.data() + static_cast<std::size_t>(line) * lineWords;
+        std::uint64_t bits = words[f / 64] >> (f % 64);
+        // Ends in two words lie less than 64 apart, so f is not a word's first.
+        if (t / 64 != f / 64)
+            bits |= words[t / 64] << (64 - f % 64);
+        return bits & (~std::uint64_t{0} >> (63 - (t - f)));
+    }
+
     std::size_t size() const { return gridCount_ + offGrid_.size(); }
     bool empty() const { return size() == 0; }
 

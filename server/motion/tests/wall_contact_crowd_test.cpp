@@ -41,9 +41,11 @@ struct WallCrowd {
     std::vector<ServerObject*> objects;
     std::vector<std::pair<float, float>> goals;
     std::minstd_rand rng;
-    static constexpr std::int32_t first = 60, last = 80;
+    // The field's first and last cell along either axis.
+    std::int32_t first = 60, last = 80;
 
-    WallCrowd(unsigned seed, int people) : rng(seed) {
+    WallCrowd(unsigned seed, int people, std::int32_t from = 60, std::int32_t to = 80)
+        : rng(seed), first(from), last(to) {
         World& w = *sim.world;
         for (std::int32_t x = first; x <= last; ++x)
             for (std::int32_t y = first; y <= last; ++y) {
@@ -137,6 +139,84 @@ TEST(WallContactCrowd, CrowdsAmongEveryWallShapeMeetTheWallsAsBefore) {
         EXPECT_GT(wallEvents, 0u) << "seed " << c.seed;
         EXPECT_EQ(hash.h, c.hash) << "seed " << c.seed;
     }
+}
+
+// Fields at the grid's corners, where boxes reach past its edges, and
+// across the cells where the grid's presence words meet (64, 128, 192).
+TEST(WallContactCrowd, CrowdsAtTheGridsEdgesAndItsWordSeamsMeetTheWallsAsBefore) {
+    struct Case {
+        unsigned seed;
+        std::int32_t from, to;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {4, 0, 14, 12724193418315811023ull},
+        {5, 241, 255, 2173105631052599057ull},
+        {6, 122, 134, 1384519613149409915ull},
+        {7, 186, 197, 12892065710447710145ull},
+    };
+    for (const Case& c : cases) {
+        WallCrowd crowd(c.seed, 120, c.from, c.to);
+        Hash hash;
+        for (std::uint32_t f = 1; f <= 50; ++f)
+            crowd.frame(f, hash);
+        EXPECT_EQ(hash.h, c.hash) << "seed " << c.seed;
+    }
+}
+
+// Circles set exactly on the marks of a wall cell's geometry: its corners
+// and edges, its wall points, a radius away from a diagonal, its centre, and
+// off every finite place. Each stands alone beside one cell of each shape.
+TEST(WallContactCrowd, CirclesOnTheMarksOfAWallCellMeetItAsBefore) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float r = 10, cornerX = 23.0f * 40, cornerY = 23.0f * 40;
+    const std::pair<float, float> marks[] = {
+        {0, 0},
+        {23, 23},
+        {23, 0},
+        {0, 23},
+        {11.5f, 11.5f},
+        {11.5f, 0},
+        {0, 11.5f},
+        {23, 11.5f},
+        {-r, 0},
+        {0, -r},
+        {r * 0.70710677f, -r * 0.70710677f},
+        {-r, -r},
+        {23 + r, 23},
+        {11.5f + r, 11.5f},
+        {23, -r},
+        {nan, 11.5f},
+        {11.5f, nan},
+        {-0.0f, -0.0f},
+        {std::nextafter(23.0f, 0.0f), 0},
+    };
+    Hash hash;
+    std::uint64_t touches = 0;
+    for (const char* kind : {"Ghoul", "Hero"})
+        for (std::uint8_t shape = 0; shape < wallShapeCount; ++shape)
+            for (auto [mx, my] : marks) {
+                WallCrowd field(1, 0, 0, -1);
+                World& w = *field.sim.world;
+                w.makeWallCell(40, 40).first->facing = shape;
+                ServerObject* o = w.createObject(field.things, kind, cornerX + mx, cornerY + my);
+                w.updateGrid();
+                w.queueContact(*o);
+                std::vector<ContactEvent> events;
+                w.contactStep(field.sim.rng, 1, &events);
+                for (const ContactEvent& e : events) {
+                    hash.add(static_cast<std::uint64_t>(e.other));
+                    hash.add(e.x);
+                    hash.add(e.y);
+                    touches += e.other == wallContactId ? 1 : 0;
+                }
+                hash.add(o->newX);
+                hash.add(o->newY);
+                hash.add(o->vx);
+                hash.add(o->vy);
+            }
+    EXPECT_GT(touches, 0u);
+    EXPECT_EQ(hash.h, 3991864407093642834ull);
 }
 
 // A floor of random tiles with random edge pieces, asked at random points

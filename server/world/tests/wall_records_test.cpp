@@ -153,6 +153,18 @@ TEST(WallRecords, FirstCellAlongALineMatchesACellByCellLook) {
                 return -1;
         }
     };
+    // bitsAlongX: bit k for the cell from + k along x, for ranges under 64 cells.
+    auto bits = [&](std::int32_t line, std::int32_t from, std::int32_t to) {
+        std::uint64_t b = 0;
+        for (std::int32_t c = from; c <= to; ++c)
+            b |= static_cast<std::uint64_t>(store.find(c, line) != nullptr) << (c - from);
+        return b;
+    };
+    auto checkBits = [&](std::int32_t line, std::int32_t from, std::int32_t to) {
+        if (from <= to && to - from < 64) {
+            ASSERT_EQ(store.bitsAlongX(line, from, to), bits(line, from, to)) << line << " " << from << " " << to;
+        }
+    };
     const std::vector<std::int32_t> ends = {0, 1, 62, 63, 64, 65, 127, 128, 191, 192, 254, 255};
     std::vector<std::int32_t> lines = {0, 63, 64, 200, 255};
     for (int i = 0; i < 20; ++i)
@@ -164,11 +176,14 @@ TEST(WallRecords, FirstCellAlongALineMatchesACellByCellLook) {
                     << line << " " << from << " " << to;
                 ASSERT_EQ(store.firstAlongX(line, from, to), look(false, line, from, to))
                     << line << " " << from << " " << to;
+                checkBits(line, from, to);
+                checkBits(line, from, std::min(from + 63, 255));
             }
     for (int i = 0; i < 20000; ++i) {
         const std::int32_t line = anywhere(rng), from = anywhere(rng), to = anywhere(rng);
         ASSERT_EQ(store.firstAlongY(line, from, to), look(true, line, from, to)) << line << " " << from << " " << to;
         ASSERT_EQ(store.firstAlongX(line, from, to), look(false, line, from, to)) << line << " " << from << " " << to;
+        checkBits(line, from, std::min(255, from + to % 64));
     }
 }
 
