@@ -144,8 +144,9 @@ public:
     // generation moves on. Each box edge has a column of its own and each
     // snapshot starts at a multiple of four and is padded with NaN boxes,
     // which meet nothing, to four or, past four, to a multiple of eight, so
-    // that four boxes (or eight) are tested at once. A query over several cells meets each entry once by where its
-    // box's low edges lie, without marking it.
+    // that four boxes (or eight) are tested at once. A query over several
+    // cells meets each entry once by where its box's low edges lie, without
+    // marking it.
     struct SnapshotColumns {
         std::vector<float> minX, minY, maxX, maxY;
         std::vector<ServerObject*> object;
@@ -231,8 +232,8 @@ public:
     std::vector<ServerObject*> stillHitObjects;
 
     // Cell (cx, cy)'s list as a snapshot of the current generation: its
-    // first place in the columns and its padded length. Most asks find it taken
-    // already, inline; takeSnapshot takes it.
+    // first place in the columns and its padded length. Most asks find it
+    // taken already, inline; takeSnapshot takes it.
     const CellSnapshot& cellSnapshot(int cx, int cy, CellList list) {
         const CellSnapshot& s =
             snapshots[static_cast<std::size_t>(cx * gridCells + cy) * 2 + static_cast<std::size_t>(list)];
