@@ -125,9 +125,11 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
     std::size_t at = s.first;
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     // Four entries at a time, the last four padded with NaN boxes, which
-    // meet nothing, and no object. Each snapshot starts at a multiple of
-    // four, so a group never crosses into the next.
-    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)]; v != 0; at += 4) {
+    // meet nothing, and no object; past four, padded to a multiple of eight.
+    // Each snapshot starts at a multiple of four, so a group never crosses
+    // into the next.
+    for (std::uint32_t v = cells[cell][static_cast<std::size_t>(list)];
+         v != 0 || (at - s.first > 4 && (at - s.first) % 8 == 4); at += 4) {
         if (at + 4 > room) {
             const std::size_t grown = std::max(at + 4, room * 2);
             for (std::vector<float>* column : {&c.minX, &c.minY, &c.maxX, &c.maxY})
@@ -183,17 +185,10 @@ const ObjectGrid::CellSnapshot& ObjectGrid::takeSnapshot(int cx, int cy, CellLis
 
 namespace {
 
-// Which low edges a hits test holds to a least value: the first column and
-// row of a query hold none (every box met has low edges of at least
+// Which low edges a cell's test holds to a least value: the first column
+// and row of a query hold none (every box met has low edges of at least
 // -infinity), and most cells of a query lie in its first column or row.
 enum class LowEdges { None, X, Y, Both };
-
-[[gnu::always_inline]] inline LowEdges lowEdgesOf(float lowX, float lowY) noexcept {
-    constexpr float any = -std::numeric_limits<float>::infinity();
-    if (lowY == any)
-        return lowX == any ? LowEdges::None : LowEdges::X;
-    return lowX == any ? LowEdges::Y : LowEdges::Both;
-}
 
 constexpr bool holdsX(LowEdges held) noexcept {
     return held == LowEdges::X || held == LowEdges::Both;
@@ -202,115 +197,141 @@ constexpr bool holdsY(LowEdges held) noexcept {
     return held == LowEdges::Y || held == LowEdges::Both;
 }
 
-// Bit k set when the box at k of the columns meets the box and its low
-// edges are at least lowX and lowY, for k below count (at most 64, a
-// multiple of four), four boxes at a time; a low edge not held is not
-// compared.
-template <LowEdges held>
-[[gnu::always_inline]] inline std::uint64_t fourWide(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
-                                                     std::uint32_t count, const GridBox& box, float lowX,
-                                                     float lowY) noexcept {
-    const float* minX = c.minX.data() + first;
-    const float* minY = c.minY.data() + first;
-    const float* maxX = c.maxX.data() + first;
-    const float* maxY = c.maxY.data() + first;
-    std::uint64_t hits = 0;
-#if defined(__SSE2__)
-    const __m128 qMinX = _mm_set1_ps(box.minX), qMinY = _mm_set1_ps(box.minY);
-    const __m128 qMaxX = _mm_set1_ps(box.maxX), qMaxY = _mm_set1_ps(box.maxY);
-    const __m128 lowXs = _mm_set1_ps(lowX), lowYs = _mm_set1_ps(lowY);
-    for (std::uint32_t k = 0; k < count; k += 4) {
-        // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
-        const __m128 x0 = _mm_loadu_ps(minX + k), y0 = _mm_loadu_ps(minY + k);
-        __m128 x = _mm_and_ps(_mm_cmplt_ps(x0, qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(maxX + k), qMinX));
-        __m128 y = _mm_and_ps(_mm_cmplt_ps(y0, qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(maxY + k), qMinY));
-        if constexpr (holdsX(held))
-            x = _mm_and_ps(x, _mm_cmpge_ps(x0, lowXs));
-        if constexpr (holdsY(held))
-            y = _mm_and_ps(y, _mm_cmpge_ps(y0, lowYs));
-        hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
+// What a cell's test reads: the query box, the least low edges and the
+// columns' places.
+struct CellTest {
+    GridBox box;
+    float lowX = 0, lowY = 0;
+    const float *minX = nullptr, *minY = nullptr, *maxX = nullptr, *maxY = nullptr;
+    ServerObject* const* object = nullptr;
+};
+
+// The cells of the query, rows by y and cells by x, each cell's snapshot
+// tested by Lanes, the objects met written to stillHitObjects in order.
+// Lanes::hits writes the objects at first to first + count (four or a
+// multiple of eight) of the columns whose boxes meet the box and whose low edges are at
+// least lowX and lowY, in column order, from out, and returns the end.
+template <class Lanes>
+inline std::uint32_t stillHitsOver(ObjectGrid& grid, const GridBox& box, ObjectGrid::CellList list) {
+    const GridCellSpan span = gridCellsOf(box);
+    // A copy the snapshots taken on the way cannot reach, so that it stays
+    // in registers.
+    CellTest t{box};
+    const bool boxList = list == ObjectGrid::CellList::Box;
+    ServerObject** const start = grid.stillHitObjects.data();
+    ServerObject** out = start;
+    for (int cy = span.y0; cy <= span.y1; ++cy) {
+        const bool heldY = boxList && cy != span.y0;
+        if (heldY)
+            t.lowY = gridCellLow(cy);
+        for (int cx = span.x0; cx <= span.x1; ++cx) {
+            const ObjectGrid::CellSnapshot& s = grid.cellSnapshot(cx, cy, list);
+            if (s.count == 0)
+                continue;
+            const ObjectGrid::SnapshotColumns& c = grid.snapshotColumns;
+            t.minX = c.minX.data();
+            t.minY = c.minY.data();
+            t.maxX = c.maxX.data();
+            t.maxY = c.maxY.data();
+            t.object = c.object.data();
+            const bool heldX = boxList && cx != span.x0;
+            if (heldX)
+                t.lowX = gridCellLow(cx);
+            if (heldY)
+                out = heldX ? Lanes::template hits<LowEdges::Both>(t, s.first, s.count, out)
+                            : Lanes::template hits<LowEdges::Y>(t, s.first, s.count, out);
+            else
+                out = heldX ? Lanes::template hits<LowEdges::X>(t, s.first, s.count, out)
+                            : Lanes::template hits<LowEdges::None>(t, s.first, s.count, out);
+        }
     }
-#else
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const bool meets = (minX[k] < box.maxX) & (maxX[k] > box.minX) & (minY[k] < box.maxY) & (maxY[k] > box.minY) &
-                           (!holdsX(held) || minX[k] >= lowX) & (!holdsY(held) || minY[k] >= lowY);
-        hits |= static_cast<std::uint64_t>(meets) << k;
-    }
-#endif
-    return hits;
+    return static_cast<std::uint32_t>(out - start);
 }
 
-std::uint64_t fourWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first, std::uint32_t count,
-                           const GridBox& box, float lowX, float lowY) noexcept {
-    switch (lowEdgesOf(lowX, lowY)) {
-        case LowEdges::None:
-            return fourWide<LowEdges::None>(c, first, count, box, lowX, lowY);
-        case LowEdges::X:
-            return fourWide<LowEdges::X>(c, first, count, box, lowX, lowY);
-        case LowEdges::Y:
-            return fourWide<LowEdges::Y>(c, first, count, box, lowX, lowY);
-        default:
-            return fourWide<LowEdges::Both>(c, first, count, box, lowX, lowY);
+// Writes the objects of group whose bits are set in met, in order, from out.
+inline ServerObject** emitHits(ServerObject* const* group, std::uint64_t met, ServerObject** out) noexcept {
+    for (; met != 0; met &= met - 1)
+        *out++ = group[std::countr_zero(met)];
+    return out;
+}
+
+// Four boxes at a time.
+struct FourLanes {
+    template <LowEdges held>
+    static ServerObject** hits(const CellTest& t, std::size_t first, std::size_t count, ServerObject** out) noexcept {
+#if defined(__SSE2__)
+        const __m128 qMinX = _mm_set1_ps(t.box.minX), qMinY = _mm_set1_ps(t.box.minY);
+        const __m128 qMaxX = _mm_set1_ps(t.box.maxX), qMaxY = _mm_set1_ps(t.box.maxY);
+        const __m128 lowXs = _mm_set1_ps(t.lowX), lowYs = _mm_set1_ps(t.lowY);
+        for (std::size_t k = first, end = first + count; k < end; k += 4) {
+            // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
+            const __m128 x0 = _mm_loadu_ps(t.minX + k), y0 = _mm_loadu_ps(t.minY + k);
+            __m128 x = _mm_and_ps(_mm_cmplt_ps(x0, qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(t.maxX + k), qMinX));
+            __m128 y = _mm_and_ps(_mm_cmplt_ps(y0, qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(t.maxY + k), qMinY));
+            if constexpr (holdsX(held))
+                x = _mm_and_ps(x, _mm_cmpge_ps(x0, lowXs));
+            if constexpr (holdsY(held))
+                y = _mm_and_ps(y, _mm_cmpge_ps(y0, lowYs));
+            out = emitHits(t.object + k, static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(x, y))), out);
+        }
+#else
+        for (std::size_t k = first, end = first + count; k < end; ++k) {
+            if (t.minX[k] < t.box.maxX && t.maxX[k] > t.box.minX && t.minY[k] < t.box.maxY && t.maxY[k] > t.box.minY &&
+                (!holdsX(held) || t.minX[k] >= t.lowX) && (!holdsY(held) || t.minY[k] >= t.lowY))
+                *out++ = t.object[k];
+        }
+#endif
+        return out;
     }
+};
+
+std::uint32_t fourWide(ObjectGrid& grid, const GridBox& box, ObjectGrid::CellList list) {
+    return stillHitsOver<FourLanes>(grid, box, list);
 }
 
 #if defined(QOR_GRID_EIGHT_WIDE)
-// fourWide eight boxes at a time, then the last four if left. The same
+// FourLanes eight boxes at a time, or four in a list of four, with the same
 // ordered comparisons, so a NaN edge meets nothing here too.
-template <LowEdges held>
-[[gnu::target("avx"), gnu::always_inline]] inline std::uint64_t eightWide(const ObjectGrid::SnapshotColumns& c,
-                                                                          std::uint32_t first, std::uint32_t count,
-                                                                          const GridBox& box, float lowX,
-                                                                          float lowY) noexcept {
-    const float* minX = c.minX.data() + first;
-    const float* minY = c.minY.data() + first;
-    const float* maxX = c.maxX.data() + first;
-    const float* maxY = c.maxY.data() + first;
-    const __m256 qMinX = _mm256_set1_ps(box.minX), qMinY = _mm256_set1_ps(box.minY);
-    const __m256 qMaxX = _mm256_set1_ps(box.maxX), qMaxY = _mm256_set1_ps(box.maxY);
-    const __m256 lowXs = _mm256_set1_ps(lowX), lowYs = _mm256_set1_ps(lowY);
-    std::uint64_t hits = 0;
-    std::uint32_t k = 0;
-    for (; k + 8 <= count; k += 8) {
-        const __m256 x0 = _mm256_loadu_ps(minX + k), y0 = _mm256_loadu_ps(minY + k);
-        __m256 x = _mm256_and_ps(_mm256_cmp_ps(qMaxX, x0, _CMP_GT_OQ),
-                                 _mm256_cmp_ps(qMinX, _mm256_loadu_ps(maxX + k), _CMP_LT_OQ));
-        __m256 y = _mm256_and_ps(_mm256_cmp_ps(qMaxY, y0, _CMP_GT_OQ),
-                                 _mm256_cmp_ps(qMinY, _mm256_loadu_ps(maxY + k), _CMP_LT_OQ));
-        if constexpr (holdsX(held))
-            x = _mm256_and_ps(x, _mm256_cmp_ps(lowXs, x0, _CMP_LE_OQ));
-        if constexpr (holdsY(held))
-            y = _mm256_and_ps(y, _mm256_cmp_ps(lowYs, y0, _CMP_LE_OQ));
-        hits |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_and_ps(x, y))) << k;
+struct EightLanes {
+    template <LowEdges held>
+    [[gnu::target("avx")]] static ServerObject** hits(const CellTest& t, std::size_t first, std::size_t count,
+                                                      ServerObject** out) noexcept {
+        const __m256 qMinX = _mm256_set1_ps(t.box.minX), qMinY = _mm256_set1_ps(t.box.minY);
+        const __m256 qMaxX = _mm256_set1_ps(t.box.maxX), qMaxY = _mm256_set1_ps(t.box.maxY);
+        const __m256 lowXs = _mm256_set1_ps(t.lowX), lowYs = _mm256_set1_ps(t.lowY);
+        if (count == 4) {
+            const __m128 x0 = _mm_loadu_ps(t.minX + first), y0 = _mm_loadu_ps(t.minY + first);
+            __m128 x = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxX), x0, _CMP_GT_OQ),
+                                  _mm_cmp_ps(_mm256_castps256_ps128(qMinX), _mm_loadu_ps(t.maxX + first), _CMP_LT_OQ));
+            __m128 y = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxY), y0, _CMP_GT_OQ),
+                                  _mm_cmp_ps(_mm256_castps256_ps128(qMinY), _mm_loadu_ps(t.maxY + first), _CMP_LT_OQ));
+            if constexpr (holdsX(held))
+                x = _mm_and_ps(x, _mm_cmp_ps(_mm256_castps256_ps128(lowXs), x0, _CMP_LE_OQ));
+            if constexpr (holdsY(held))
+                y = _mm_and_ps(y, _mm_cmp_ps(_mm256_castps256_ps128(lowYs), y0, _CMP_LE_OQ));
+            return emitHits(t.object + first, static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(x, y))), out);
+        }
+        for (std::size_t k = first, end = first + count; k < end; k += 8) {
+            const __m256 x0 = _mm256_loadu_ps(t.minX + k), y0 = _mm256_loadu_ps(t.minY + k);
+            __m256 x = _mm256_and_ps(_mm256_cmp_ps(qMaxX, x0, _CMP_GT_OQ),
+                                     _mm256_cmp_ps(qMinX, _mm256_loadu_ps(t.maxX + k), _CMP_LT_OQ));
+            __m256 y = _mm256_and_ps(_mm256_cmp_ps(qMaxY, y0, _CMP_GT_OQ),
+                                     _mm256_cmp_ps(qMinY, _mm256_loadu_ps(t.maxY + k), _CMP_LT_OQ));
+            if constexpr (holdsX(held))
+                x = _mm256_and_ps(x, _mm256_cmp_ps(lowXs, x0, _CMP_LE_OQ));
+            if constexpr (holdsY(held))
+                y = _mm256_and_ps(y, _mm256_cmp_ps(lowYs, y0, _CMP_LE_OQ));
+            out = emitHits(t.object + k, static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(x, y))), out);
+        }
+        return out;
     }
-    if (k < count) {
-        const __m128 x0 = _mm_loadu_ps(minX + k), y0 = _mm_loadu_ps(minY + k);
-        __m128 x = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxX), x0, _CMP_GT_OQ),
-                              _mm_cmp_ps(_mm256_castps256_ps128(qMinX), _mm_loadu_ps(maxX + k), _CMP_LT_OQ));
-        __m128 y = _mm_and_ps(_mm_cmp_ps(_mm256_castps256_ps128(qMaxY), y0, _CMP_GT_OQ),
-                              _mm_cmp_ps(_mm256_castps256_ps128(qMinY), _mm_loadu_ps(maxY + k), _CMP_LT_OQ));
-        if constexpr (holdsX(held))
-            x = _mm_and_ps(x, _mm_cmp_ps(_mm256_castps256_ps128(lowXs), x0, _CMP_LE_OQ));
-        if constexpr (holdsY(held))
-            y = _mm_and_ps(y, _mm_cmp_ps(_mm256_castps256_ps128(lowYs), y0, _CMP_LE_OQ));
-        hits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_and_ps(x, y))) << k;
-    }
-    return hits;
-}
+};
 
-[[gnu::target("avx")]] std::uint64_t eightWideHits(const ObjectGrid::SnapshotColumns& c, std::uint32_t first,
-                                                   std::uint32_t count, const GridBox& box, float lowX,
-                                                   float lowY) noexcept {
-    switch (lowEdgesOf(lowX, lowY)) {
-        case LowEdges::None:
-            return eightWide<LowEdges::None>(c, first, count, box, lowX, lowY);
-        case LowEdges::X:
-            return eightWide<LowEdges::X>(c, first, count, box, lowX, lowY);
-        case LowEdges::Y:
-            return eightWide<LowEdges::Y>(c, first, count, box, lowX, lowY);
-        default:
-            return eightWide<LowEdges::Both>(c, first, count, box, lowX, lowY);
-    }
+// The whole query in one function of the eight-wide target, with each
+// cell's test inline.
+[[gnu::target("avx"), gnu::flatten]] std::uint32_t eightWide(ObjectGrid& grid, const GridBox& box,
+                                                             ObjectGrid::CellList list) {
+    return stillHitsOver<EightLanes>(grid, box, list);
 }
 #endif
 
@@ -319,14 +340,15 @@ template <LowEdges held>
 // The eight-wide test where the processor and its system keep the eight-wide
 // registers: the build targets plain x86-64, so it is chosen as the program
 // starts.
-const ObjectGrid::HitsTest ObjectGrid::snapshotHits = [] {
+const ObjectGrid::StillHits ObjectGrid::stillHits = [] {
 #if defined(QOR_GRID_EIGHT_WIDE)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx"))
-        return HitsTest{eightWideHits};
+        return StillHits{eightWide};
 #endif
-    return HitsTest{fourWideHits};
+    return StillHits{fourWide};
 }();
+const ObjectGrid::StillHits ObjectGrid::fourWideStillHits = fourWide;
 
 std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
     std::uint32_t index;
@@ -345,6 +367,7 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         moveRanges.emplace_back();
         linkNext.resize(linkNext.size() + 5, 0);
         linkPrev.resize(linkPrev.size() + 5, 0);
+        stillHitObjects.emplace_back();
     }
     entries[index].object = &object;
     queryEntries[index].object = &object;
@@ -515,8 +538,11 @@ void ObjectGrid::setMoveRanges(std::uint32_t index, const GridCellSpan& span, in
     held(span.y0, r.edgeLo[1], r.edgeHi[1]);
     held(span.x1, r.edgeLo[2], r.edgeHi[2]);
     held(span.y1, r.edgeLo[3], r.edgeHi[3]);
-    unheld(cx, r.centreLo[0], r.centreHi[0]);
-    unheld(cy, r.centreLo[1], r.centreHi[1]);
+    float hi = 0;
+    unheld(cx, r.centreFrom[0], hi);
+    r.centreFrom[2] = -std::nextafter(hi, -infinity);
+    unheld(cy, r.centreFrom[1], hi);
+    r.centreFrom[3] = -std::nextafter(hi, -infinity);
 }
 
 void ObjectGrid::unlinkCells(ServerObject& object) {
@@ -530,6 +556,8 @@ void ObjectGrid::unlinkCells(ServerObject& object) {
             unlinkSlot(index, slot, CellList::Box);
         e->boxLinks = 0;
     }
+    // Only a linked box entry has move ranges.
+    moveRanges[index] = MoveRanges{};
     e->linked = 0;
 }
 
@@ -692,31 +720,25 @@ namespace {
     if (object.gridEntry == 0 || object.gridEntry > grid.entries.size())
         return false;
     const std::uint32_t index = object.gridEntry - 1;
-    GridEntry& e = grid.entries[index];
-    if (!e.linked || e.fixedBox)
-        return false;
+    // An entry not linked, or of a fixed box, has empty ranges.
     const ObjectGrid::MoveRanges& r = grid.moveRanges[index];
     // Ordered comparisons: a NaN edge or centre is in no range.
 #if defined(__SSE2__)
     const __m128 edges = _mm_loadu_ps(&box.minX);
-    const __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(r.edgeLo.data()), edges),
-                                 _mm_cmplt_ps(edges, _mm_loadu_ps(r.edgeHi.data())));
-    // The centre as (x, y, x, y) against (low x, low y, high x, high y).
-    const __m128 centre =
-        _mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)));
-    const __m128 bounds =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.centreLo.data())),
-                     reinterpret_cast<const __m64*>(r.centreHi.data()));
-    const int inCentre =
-        (_mm_movemask_ps(_mm_cmple_ps(bounds, centre)) & 3) | (_mm_movemask_ps(_mm_cmplt_ps(centre, bounds)) & 12);
-    if ((_mm_movemask_ps(in) | inCentre << 4) != 0xFF)
+    const __m128 edgesIn = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(r.edgeLo.data()), edges),
+                                      _mm_cmplt_ps(edges, _mm_loadu_ps(r.edgeHi.data())));
+    // The centre as (x, y, -x, -y).
+    const __m128 xy = _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y));
+    const __m128 centre = _mm_movelh_ps(xy, _mm_xor_ps(xy, _mm_set1_ps(-0.0f)));
+    const __m128 in = _mm_and_ps(edgesIn, _mm_cmple_ps(_mm_loadu_ps(r.centreFrom.data()), centre));
+    if (_mm_movemask_ps(in) != 0xF)
         return false;
 #else
     const std::array<float, 4> edges{box.minX, box.minY, box.maxX, box.maxY};
     for (std::size_t k = 0; k < 4; ++k)
         if (!(r.edgeLo[k] <= edges[k] && edges[k] < r.edgeHi[k]))
             return false;
-    if (!(r.centreLo[0] <= x && x < r.centreHi[0] && r.centreLo[1] <= y && y < r.centreHi[1]))
+    if (!(r.centreFrom[0] <= x && r.centreFrom[1] <= y && r.centreFrom[2] <= -x && r.centreFrom[3] <= -y))
         return false;
 #endif
     moveInPlace(grid, index, box);

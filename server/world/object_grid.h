@@ -142,10 +142,11 @@ public:
     // of a box, so a snapshot of the current generation is the list as it
     // is; the snapshots of one generation share the columns, emptied when the
     // generation moves on. Each box edge has a column of its own and each
-    // snapshot starts at a multiple of four and is padded to one with NaN
-    // boxes, which meet nothing, so that four boxes are tested at once.
-    // A query over several cells meets each entry once by where its box's
-    // low edges lie, without marking it.
+    // snapshot starts at a multiple of four and is padded with NaN boxes,
+    // which meet nothing, to four or, past four, to a multiple of eight, so
+    // that four boxes (or eight) are tested at once. A query over several
+    // cells meets each entry once by where its box's low edges lie, without
+    // marking it.
     struct SnapshotColumns {
         std::vector<float> minX, minY, maxX, maxY;
         std::vector<ServerObject*> object;
@@ -161,14 +162,16 @@ public:
     std::uint32_t snapshotGeneration = 0; // the generation snapshotColumns holds
     std::uint32_t linkGeneration = 1;
     // Per entry, the ranges its box edges (minX, minY, maxX, maxY) and
-    // centre (x, y) may take while it keeps its cells: a value v is in range
-    // when lo <= v < hi, and an edge in range lies in the cell its link
-    // holds, a centre in the unheld cell of its centre link. Set whenever a
-    // box entry is linked or moved; a move that stays in range needs no cell
-    // arithmetic. An empty range (lo = hi = 0) holds nothing.
+    // centre (x, y) may take while it keeps its cells: an edge e is in range
+    // when edgeLo <= e < edgeHi, and then lies in the cell its link holds; a
+    // centre is in the unheld cell of its centre link when (x, y, -x, -y) is
+    // at least centreFrom, whose last two are the negated greatest floats
+    // below the cell's ends, so that one comparison holds both sides. Set
+    // whenever a box entry is linked or moved; a move that stays in range
+    // needs no cell arithmetic. An empty range (lo = hi = 0) holds nothing.
     struct MoveRanges {
         std::array<float, 4> edgeLo{}, edgeHi{};
-        std::array<float, 2> centreLo{}, centreHi{};
+        std::array<float, 4> centreFrom{};
     };
     std::vector<MoveRanges> moveRanges;
     std::uint32_t updateListHead = 0;
@@ -212,12 +215,31 @@ public:
     template <class Visit>
     bool query(const GridBox& box, CellList list, Visit&& visit);
     // The same query for visits that never link, unlink, delete or re-box an
-    // object (the contact step's pair rules): a cell's entries are tested
-    // without a branch each and those that pass are visited after, in the
-    // same order, which is only the same as query while no visit changes
-    // the cell's list.
+    // object (the contact step's pair rules): every object met is found
+    // first, from the cells' snapshots, and visited after, in the same
+    // order, which is only the same as query while no visit changes a list.
     template <class Visit>
     bool queryForStillCells(const GridBox& box, CellList list, Visit&& visit);
+
+    // Finds what queryForStillCells visits, in its order, into
+    // stillHitObjects; returns how many. The widest form the processor
+    // keeps, chosen before main; the four-wide form too, which the tests
+    // hold to the same answers.
+    using StillHits = std::uint32_t (*)(ObjectGrid& grid, const GridBox& box, CellList list);
+    static const StillHits stillHits;
+    static const StillHits fourWideStillHits;
+    // As long as entries: no entry is met twice by one query.
+    std::vector<ServerObject*> stillHitObjects;
+
+    // Cell (cx, cy)'s list as a snapshot of the current generation: its
+    // first place in the columns and its padded length. Most asks find it
+    // taken already, inline; takeSnapshot takes it.
+    const CellSnapshot& cellSnapshot(int cx, int cy, CellList list) {
+        const CellSnapshot& s =
+            snapshots[static_cast<std::size_t>(cx * gridCells + cy) * 2 + static_cast<std::size_t>(list)];
+        return s.generation == linkGeneration ? s : takeSnapshot(cx, cy, list);
+    }
+    [[gnu::noinline]] const CellSnapshot& takeSnapshot(int cx, int cy, CellList list);
 
 private:
     // Starts a query over the box's cells, held to the grid: false,
@@ -229,22 +251,6 @@ private:
         span = gridCellsOf(box);
         return true;
     }
-    // Cell (cx, cy)'s list as a snapshot of the current generation: its
-    // first place in the columns and its padded length. Most asks find it
-    // taken already, inline; takeSnapshot takes it.
-    const CellSnapshot& cellSnapshot(int cx, int cy, CellList list) {
-        const CellSnapshot& s =
-            snapshots[static_cast<std::size_t>(cx * gridCells + cy) * 2 + static_cast<std::size_t>(list)];
-        return s.generation == linkGeneration ? s : takeSnapshot(cx, cy, list);
-    }
-    const CellSnapshot& takeSnapshot(int cx, int cy, CellList list);
-    // Bit k set when the box at first + k of the columns meets the box and
-    // its low edges are at least lowX and lowY, for k below count (at most
-    // 64, a multiple of four). The widest test the processor keeps, chosen
-    // before main.
-    using HitsTest = std::uint64_t (*)(const SnapshotColumns& columns, std::uint32_t first, std::uint32_t count,
-                                       const GridBox& box, float lowX, float lowY) noexcept;
-    static const HitsTest snapshotHits;
     // Sets the entry's move ranges from the cells of its box and centre.
     void setMoveRanges(std::uint32_t index, const GridCellSpan& span, int cx, int cy);
     void unlinkList(std::uint32_t entry);
@@ -289,39 +295,14 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
 
 template <class Visit>
 bool ObjectGrid::queryForStillCells(const GridBox& box, CellList list, Visit&& visit) {
-    GridCellSpan span;
-    if (!beginQuery(box, span))
+    if (queryDepth > 0)
         return false;
-    // An entry's box meets the query box in every cell it is met in, and
-    // its first cell among the query's (rows by y, cells by x) is the one at
-    // the later of its first and the query's first column and row, which
-    // the box list holds whenever it holds any of them. So testing the
-    // boxes first and visiting, of those met, the ones in that first cell
-    // visits what query does, in its order.
-    // Past the query's first column (row), a box met here whose low x (y)
-    // edge lies in an earlier cell was met there, so the test takes only
-    // boxes whose low edge is at least the cell's least; every box met has
-    // low edges of at least -infinity. The centre list holds each entry in
-    // one cell only.
-    constexpr float anyEdge = -std::numeric_limits<float>::infinity();
-    const bool boxList = list == CellList::Box;
-    bool going = true;
-    for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
-        const float lowY = boxList && cy != span.y0 ? gridCellLow(cy) : anyEdge;
-        for (int cx = span.x0; cx <= span.x1 && going; ++cx) {
-            const CellSnapshot& s = cellSnapshot(cx, cy, list);
-            const float lowX = boxList && cx != span.x0 ? gridCellLow(cx) : anyEdge;
-            for (std::uint32_t from = s.first, end = s.first + s.count; from < end && going; from += 64) {
-                std::uint64_t hits =
-                    snapshotHits(snapshotColumns, from, std::min<std::uint32_t>(end - from, 64), box, lowX, lowY);
-                while (hits != 0 && going) {
-                    const std::uint32_t at = from + static_cast<std::uint32_t>(std::countr_zero(hits));
-                    hits &= hits - 1;
-                    going = visit(*snapshotColumns.object[at]);
-                }
-            }
-        }
-    }
+    queryDepth = 1;
+    const std::uint32_t count = stillHits(*this, box, list);
+    ServerObject* const* met = stillHitObjects.data();
+    for (std::uint32_t k = 0; k < count; ++k)
+        if (!visit(*met[k]))
+            break;
     queryDepth = 0;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -138,7 +139,7 @@ TEST_F(GridSnapshotTest, AwkwardBoxesAreMetAsThePlainQueryMeetsThem) {
         }
     };
     std::vector<ServerObject*> objects;
-    // Crowded cells, past the query's 64-entry batches in places.
+    // Crowded cells, past a hundred entries in places.
     for (int i = 0; i < 700; ++i)
         objects.push_back(w().createObject(things, "Barrel", at(20, 400), at(20, 400)));
     w().updateGrid();
@@ -175,6 +176,52 @@ TEST_F(GridSnapshotTest, AwkwardBoxesAreMetAsThePlainQueryMeetsThem) {
         for (const auto list : {ObjectGrid::CellList::Box, ObjectGrid::CellList::Centre})
             ASSERT_EQ(still(box, list), plain(box, list))
                 << "query " << q << ": " << box.minX << "," << box.minY << " to " << box.maxX << "," << box.maxY;
+    }
+}
+
+// Both forms of the contact step's query, the four-wide one that processors
+// without the eight-wide registers take and the one chosen here, find what
+// the plain query meets, in its order: over cells of every length, boxes
+// over several cells, NaN and infinite edges, and queries from a point to
+// wider than the grid.
+TEST_F(GridSnapshotTest, BothFormsOfTheStillQueryFindWhatThePlainQueryMeets) {
+    std::minstd_rand rng(17);
+    auto at = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::array<float, 5> odd{nan, inf, -inf, -1e30f, 3e9f};
+    std::vector<ServerObject*> objects;
+    for (int i = 0; i < 600; ++i) {
+        // Denser towards (100, 100), so that cells hold from none to past a hundred.
+        const float r = at(0, 1) * at(0, 1) * 400;
+        objects.push_back(w().createObject(things, "Barrel", 100 + r * at(-1, 1), 100 + r * at(-1, 1)));
+    }
+    w().updateGrid();
+    for (int i = 0; i < 80; ++i) {
+        ServerObject& o = *objects[rng() % objects.size()];
+        g().unlinkCells(o);
+        GridBox b{at(0, 300), at(0, 300), 0, 0};
+        b.maxX = b.minX + at(0, 200);
+        b.maxY = b.minY + at(0, 200);
+        if (i % 4 == 0)
+            (i % 8 == 0 ? b.minX : b.maxY) = odd[rng() % odd.size()];
+        g().placeEntry(o, b, i % 9 == 0, o.x, o.y);
+    }
+    auto found = [&](ObjectGrid::StillHits form, const GridBox& box, ObjectGrid::CellList list) {
+        const std::uint32_t n = form(g(), box, list);
+        return std::vector<ServerObject*>(g().stillHitObjects.begin(), g().stillHitObjects.begin() + n);
+    };
+    for (int q = 0; q < 400; ++q) {
+        const float x = at(-100, 500), y = at(-100, 500), size = q % 5 == 0 ? at(0, 300) : at(0, 30);
+        GridBox box{x, y, x + size, y + size};
+        if (q % 11 == 0)
+            box = {odd[rng() % odd.size()], y, odd[rng() % odd.size()], y + size};
+        if (q % 37 == 0)
+            box = {-inf, -inf, inf, inf};
+        for (const auto list : {ObjectGrid::CellList::Box, ObjectGrid::CellList::Centre}) {
+            const std::vector<ServerObject*> met = plain(box, list);
+            ASSERT_EQ(found(ObjectGrid::fourWideStillHits, box, list), met) << "query " << q;
+            ASSERT_EQ(found(ObjectGrid::stillHits, box, list), met) << "query " << q;
+        }
     }
 }
 
@@ -230,9 +277,9 @@ TEST_F(GridSnapshotTest, BoxesOverSeveralCellsAreMetOnceByQueriesOverAnyBlockOfC
                 }
 }
 
-// A cell's list at every length from one to past the query's batches of 64,
-// each length met whole and in part: the boxes are tested several at a time,
-// with the last few apart.
+// A cell's list at every length from one to a hundred and forty, each
+// length met whole and in part: the boxes are tested several at a time,
+// the last group padded.
 TEST_F(GridSnapshotTest, CellListsOfEveryLengthAreMetAsThePlainQueryMeetsThem) {
     std::minstd_rand rng(3);
     auto at = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };

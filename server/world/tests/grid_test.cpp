@@ -219,7 +219,7 @@ TEST_F(GridTest, AppendKeepsArrayOrderAtTheTail) {
 }
 
 // The contact step's query meets the same objects in the same order as the
-// plain one, over crowded cells (past its 64-entry batches), objects moved
+// plain one, over crowded cells (past a hundred entries), objects moved
 // and released among them, boxes spanning cells and boxes of every size;
 // and it refuses to run inside another query.
 TEST_F(GridTest, TheQueryForStillCellsMeetsWhatTheQueryMeetsInItsOrder) {
