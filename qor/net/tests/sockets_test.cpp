@@ -13,6 +13,7 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace qor::net {
 namespace {
@@ -28,6 +29,24 @@ bool waitFor(F&& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
+}
+
+// A TCP socket bound to a free loopback port, and the port; -1 when none
+// could be bound.
+std::pair<int, std::uint16_t> boundLoopbackTcp() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {-1, 0};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(kLoopback);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return {-1, 0};
+    }
+    return {fd, ntohs(address.sin_port)};
 }
 
 TEST(Endpoint, Text) {
@@ -81,29 +100,17 @@ TEST(UdpSocket, SendReceiveAndSilentRefusals) {
 TEST(TcpSocket, FailedConnectedClosed) {
     // A TCP socket bound but not listening refuses every connection, and
     // holds its port so that no other process can start listening there.
-    const int bound = ::socket(AF_INET, SOCK_STREAM, 0);
+    const auto [bound, closedPort] = boundLoopbackTcp();
     ASSERT_GE(bound, 0);
-    sockaddr_in closedAddress{};
-    closedAddress.sin_family = AF_INET;
-    closedAddress.sin_addr.s_addr = htonl(kLoopback);
-    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&closedAddress), sizeof closedAddress), 0);
-    socklen_t closedLength = sizeof closedAddress;
-    ::getsockname(bound, reinterpret_cast<sockaddr*>(&closedAddress), &closedLength);
-    TcpSocket refused = TcpSocket::connect({kLoopback, ntohs(closedAddress.sin_port)});
+    TcpSocket refused = TcpSocket::connect({kLoopback, closedPort});
     EXPECT_TRUE(waitFor([&] { return refused.state() == TcpSocket::State::Failed; }));
     ::close(bound);
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const auto [listener, listenPort] = boundLoopbackTcp();
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(kLoopback);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
 
-    TcpSocket socket = TcpSocket::connect({kLoopback, ntohs(address.sin_port)});
+    TcpSocket socket = TcpSocket::connect({kLoopback, listenPort});
     const std::uint8_t byte = 7;
     if (socket.state() == TcpSocket::State::Connecting) {
         EXPECT_EQ(socket.send(&byte, 1), 0u);
