@@ -26,6 +26,10 @@ qor::things::ThingDb wallCrowdThings() {
     b.addTypeOfClass("Giant", "MONSTER", {"EXTENT = CIRCLE 30", "COLLIDE = MonsterCollide", "HEALTH = 90"});
     b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20", "COLLIDE = CrateCollide", "MASS = 5"});
     b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10", "COLLIDE = PlayerCollide"});
+    // Beams about 61, 64 and 74 wall cells wide.
+    b.addTypeOfClass("BeamShort", "OBSTACLE", {"EXTENT = BOX 2000 20", "COLLIDE = CrateCollide", "MASS = 5"});
+    b.addTypeOfClass("BeamEdge", "OBSTACLE", {"EXTENT = BOX 2090 20", "COLLIDE = CrateCollide", "MASS = 5"});
+    b.addTypeOfClass("BeamLong", "OBSTACLE", {"EXTENT = BOX 2400 20", "COLLIDE = CrateCollide", "MASS = 5"});
     return b.parsed();
 }
 
@@ -162,6 +166,22 @@ TEST(WallContactCrowd, CrowdsAtTheGridsEdgesAndItsWordSeamsMeetTheWallsAsBefore)
             crowd.frame(f, hash);
         EXPECT_EQ(hash.h, c.hash) << "seed " << c.seed;
     }
+}
+
+// Boxes whose cells span about the width of a row's presence word, below,
+// at and past it, driven across a wide field of walls.
+TEST(WallContactCrowd, BoxesAboutAPresenceWordWideMeetTheWallsAsBefore) {
+    WallCrowd crowd(8, 0, 30, 140);
+    World& w = *crowd.sim.world;
+    for (const char* kind : {"BeamShort", "BeamEdge", "BeamLong", "BeamShort", "BeamEdge", "BeamLong"}) {
+        crowd.objects.push_back(w.createObject(crowd.things, kind, crowd.spot(), crowd.spot()));
+        crowd.goals.emplace_back(crowd.spot(), crowd.spot());
+    }
+    w.updateGrid();
+    Hash hash;
+    for (std::uint32_t f = 1; f <= 40; ++f)
+        crowd.frame(f, hash);
+    EXPECT_EQ(hash.h, 5196192268591893069ull);
 }
 
 // Circles set exactly on the marks of a wall cell's geometry: its corners
