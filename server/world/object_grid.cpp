@@ -382,6 +382,17 @@ GridEntry* ObjectGrid::entryOf(const ServerObject& object) {
     return &entries[object.gridEntry - 1];
 }
 
+namespace {
+
+void markFilled(ObjectGrid& grid, ObjectGrid::CellList list, int cx, int cy, bool filled) {
+    std::uint64_t& word = grid.filledRows[static_cast<std::size_t>(list)][static_cast<std::size_t>(cy)]
+                                         [static_cast<std::size_t>(cx / 64)];
+    const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
+    word = filled ? word | bit : word & ~bit;
+}
+
+} // namespace
+
 void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list) {
     touch(*this);
     CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
@@ -393,6 +404,8 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     linkNext[v - 1] = head;
     if (head != 0)
         linkPrev[head - 1] = v;
+    else
+        markFilled(*this, list, cx, cy, true);
     head = v;
 }
 
@@ -401,10 +414,13 @@ void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
     const CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
     const std::uint32_t v = linkValue(entry, slot);
     const std::uint32_t prev = linkPrev[v - 1], next = linkNext[v - 1];
-    if (prev != 0)
+    if (prev != 0) {
         linkNext[prev - 1] = next;
-    else
+    } else {
         cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][static_cast<std::size_t>(list)] = next;
+        if (next == 0)
+            markFilled(*this, list, link.cx, link.cy, false);
+    }
     if (next != 0)
         linkPrev[next - 1] = prev;
     linkNext[v - 1] = 0;

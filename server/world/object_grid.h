@@ -116,6 +116,11 @@ public:
     // Cell (cx, cy) is number cx * 70 + cy: centre head, box head, waypoint head,
     // unused.
     std::vector<std::array<std::uint32_t, 4>> cells = std::vector<std::array<std::uint32_t, 4>>(gridCells * gridCells);
+    // Bit cx of filledRows[list][cy] is set exactly while cell (cx, cy)'s
+    // centre (list 0) or box (list 1) list is not empty, so that a query
+    // steps over the empty cells of a row, which are most of a wide box's.
+    // Written only where a list's head is: at a link and an unlink.
+    std::array<std::array<std::array<std::uint64_t, 2>, gridCells>, 2> filledRows{};
     std::int32_t queryDepth = 0;
     std::uint32_t queryStamp = 0;
     // What a query reads, beside the entries so that it walks small arrays
@@ -241,6 +246,19 @@ public:
     }
     [[gnu::noinline]] const CellSnapshot& takeSnapshot(int cx, int cy, CellList list);
 
+    // The first cell from cx on along row cy whose list is not empty, or
+    // gridCells when none is; cx lies in 0..gridCells.
+    int nextFilledCell(CellList list, int cx, int cy) const noexcept {
+        const auto& row = filledRows[static_cast<std::size_t>(list)][static_cast<std::size_t>(cy)];
+        if (cx < 64) {
+            if (const std::uint64_t low = row[0] >> cx; low != 0)
+                return cx + std::countr_zero(low);
+            cx = 64;
+        }
+        const std::uint64_t high = row[1] >> (cx - 64);
+        return high != 0 ? cx + std::countr_zero(high) : gridCells;
+    }
+
 private:
     // Starts a query over the box's cells, held to the grid: false,
     // starting nothing, while one runs.
@@ -272,9 +290,11 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
     const int headIndex = static_cast<int>(list);
     // The arrays are indexed afresh at each step: a visit may add an entry
     // (an object entering the update list), which may move them.
+    // A row's filled cells are asked again after each cell, since a visit
+    // may fill or empty a cell ahead, as the cell's head would show.
     bool going = true;
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
-        for (int cx = span.x0; cx <= span.x1 && going; ++cx) {
+        for (int cx = span.x0; going && (cx = nextFilledCell(list, cx, cy)) <= span.x1; ++cx) {
             std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
             while (v != 0 && going) {
                 const std::uint32_t e = (v - 1) / 5;

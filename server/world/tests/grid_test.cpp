@@ -262,6 +262,77 @@ TEST_F(GridTest, TheQueryForStillCellsMeetsWhatTheQueryMeetsInItsOrder) {
     EXPECT_EQ(met, 70);
 }
 
+// A sparse crowd over the whole grid, moved across cells, off it and out of
+// it, met by queries of every size: each meets what a walk of every cell's
+// head meets, in its order, and the filled cells' bits follow the heads.
+TEST_F(GridTest, TheQueryStepsOverEmptyCellsAndMeetsWhatEveryCellsHeadHolds) {
+    auto plainQuery = [&](const GridBox& box, ObjectGrid::CellList list) {
+        std::vector<ServerObject*> found;
+        std::vector<const ServerObject*> seen;
+        const GridCellSpan span = gridCellsOf(box);
+        for (int cy = span.y0; cy <= span.y1; ++cy)
+            for (int cx = span.x0; cx <= span.x1; ++cx)
+                for (std::uint32_t v =
+                         g().cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(list)];
+                     v != 0; v = g().linkNext[v - 1]) {
+                    const ObjectGrid::QueryEntry& q = g().queryEntries[(v - 1) / 5];
+                    const GridBox& b = q.box;
+                    if (std::find(seen.begin(), seen.end(), q.object) != seen.end())
+                        continue;
+                    seen.push_back(q.object);
+                    if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
+                        found.push_back(q.object);
+                }
+        return found;
+    };
+    auto bitsFollowHeads = [&] {
+        for (int list = 0; list < 2; ++list)
+            for (int cy = 0; cy < gridCells; ++cy)
+                for (int cx = 0; cx < gridCells; ++cx) {
+                    const bool filled =
+                        g().cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(list)] != 0;
+                    const bool bit = (g().filledRows[static_cast<std::size_t>(list)][static_cast<std::size_t>(cy)]
+                                                    [static_cast<std::size_t>(cx / 64)] >>
+                                      (cx % 64)) &
+                                     1;
+                    if (filled != bit)
+                        return false;
+                }
+        return true;
+    };
+    std::minstd_rand rng(41);
+    std::uniform_real_distribution<float> anywhere(-100.0f, gridCells * gridCellSize + 100.0f);
+    std::vector<ServerObject*> objects;
+    for (int i = 0; i < 300; ++i)
+        objects.push_back(w().createObject(things, i % 3 == 0 ? "Plain" : "Barrel", anywhere(rng), anywhere(rng)));
+    w().updateGrid();
+    ASSERT_TRUE(bitsFollowHeads());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int round = 0; round < 40; ++round) {
+        for (ServerObject* o : objects) {
+            if (o->gridEntry == 0 || rng() % 4 != 0)
+                continue;
+            if (rng() % 25 == 0)
+                g().releaseEntry(*o);
+            else if (rng() % 2 == 0)
+                w().moveObject(*o, nullptr, o->x + static_cast<float>(rng() % 200) - 100.0f,
+                               o->y + static_cast<float>(rng() % 200) - 100.0f);
+            else
+                w().moveObject(*o, nullptr, anywhere(rng), anywhere(rng));
+        }
+        ASSERT_TRUE(bitsFollowHeads()) << "round " << round;
+        for (const GridBox box :
+             {GridBox{anywhere(rng), anywhere(rng), anywhere(rng), anywhere(rng)},
+              GridBox{0, 0, gridCells * gridCellSize, gridCells * gridCellSize}, GridBox{5300, 0, 6000, 6000},
+              GridBox{-1e30f, 2000, 1e30f, 2100}, GridBox{nan, 0, 3000, 3000}, GridBox{1000, 1000, 1000, 1000}}) {
+            for (const auto list : {ObjectGrid::CellList::Box, ObjectGrid::CellList::Centre})
+                ASSERT_EQ(queryAll(box, list), plainQuery(box, list))
+                    << "round " << round << ": " << box.minX << "," << box.minY << " to " << box.maxX << ","
+                    << box.maxY;
+        }
+    }
+}
+
 TEST_F(GridTest, WaypointsFiledPerCell) {
     g().addWaypoint(1, 10, 10);
     g().addWaypoint(2, 20, 20);
