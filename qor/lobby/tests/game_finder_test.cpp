@@ -184,6 +184,12 @@ TEST(GameFinder, ASilentHostIsAskedThreeTimesASecondApart) {
                           {1999, 2, true}, {2000, 3, true}, {2999, 3, true}, {3000, 3, false}};
     for (const Step& s : steps) {
         finder.poll(t0 + s.at);
+        // A loaded machine can hold a loopback datagram back for a while: wait
+        // for the asks expected, then a moment more for any that should not be.
+        testing::within([&] {
+            silent.pump(false);
+            return silent.discoveries >= s.asked && silent.extensionRequests >= s.asked;
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         silent.pump(false);
         EXPECT_EQ(silent.discoveries, s.asked) << s.at;
@@ -363,6 +369,10 @@ TEST(GameFinder, ALobbyRecordNeverOverwritesAHostsOwnAnswer) {
     EXPECT_EQ(game->name, "Own name");
     EXPECT_EQ(game->sources, kFromLobby | kFromServerList);
     EXPECT_EQ(finder.games().size(), 1u);
+    testing::within([&] {
+        host.pump(false);
+        return host.discoveries > asked;
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     host.pump(false);
     EXPECT_EQ(host.discoveries, asked + 1); // pinged again for the lobby's record
