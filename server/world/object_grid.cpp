@@ -248,7 +248,11 @@ inline std::uint32_t stillHitsOver(ObjectGrid& grid, const GridBox& box, ObjectG
     return static_cast<std::uint32_t>(out - start);
 }
 
-// Writes the objects of group whose bits are set in met, in order, from out.
+// Writes the objects of group whose bits are set in met, in order, from
+// out. Where its loop ends is a branch no processor foretells, so the lanes
+// gather the bits of a cell's boxes, up to 64, before writing them: one
+// such end a cell rather than one every four or eight boxes, which measured
+// about a tenth more time in the crowded contact step.
 inline ServerObject** emitHits(ServerObject* const* group, std::uint64_t met, ServerObject** out) noexcept {
     for (; met != 0; met &= met - 1)
         *out++ = group[std::countr_zero(met)];
@@ -263,16 +267,20 @@ struct FourLanes {
         const __m128 qMinX = _mm_set1_ps(t.box.minX), qMinY = _mm_set1_ps(t.box.minY);
         const __m128 qMaxX = _mm_set1_ps(t.box.maxX), qMaxY = _mm_set1_ps(t.box.maxY);
         const __m128 lowXs = _mm_set1_ps(t.lowX), lowYs = _mm_set1_ps(t.lowY);
-        for (std::size_t k = first, end = first + count; k < end; k += 4) {
-            // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
-            const __m128 x0 = _mm_loadu_ps(t.minX + k), y0 = _mm_loadu_ps(t.minY + k);
-            __m128 x = _mm_and_ps(_mm_cmplt_ps(x0, qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(t.maxX + k), qMinX));
-            __m128 y = _mm_and_ps(_mm_cmplt_ps(y0, qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(t.maxY + k), qMinY));
-            if constexpr (holdsX(held))
-                x = _mm_and_ps(x, _mm_cmpge_ps(x0, lowXs));
-            if constexpr (holdsY(held))
-                y = _mm_and_ps(y, _mm_cmpge_ps(y0, lowYs));
-            out = emitHits(t.object + k, static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(x, y))), out);
+        for (std::size_t from = first, end = first + count; from < end; from += 64) {
+            std::uint64_t met = 0;
+            for (std::size_t k = from, stop = std::min(end, from + 64); k < stop; k += 4) {
+                // Ordered comparisons: a NaN edge on either side meets nothing, as in the plain query.
+                const __m128 x0 = _mm_loadu_ps(t.minX + k), y0 = _mm_loadu_ps(t.minY + k);
+                __m128 x = _mm_and_ps(_mm_cmplt_ps(x0, qMaxX), _mm_cmpgt_ps(_mm_loadu_ps(t.maxX + k), qMinX));
+                __m128 y = _mm_and_ps(_mm_cmplt_ps(y0, qMaxY), _mm_cmpgt_ps(_mm_loadu_ps(t.maxY + k), qMinY));
+                if constexpr (holdsX(held))
+                    x = _mm_and_ps(x, _mm_cmpge_ps(x0, lowXs));
+                if constexpr (holdsY(held))
+                    y = _mm_and_ps(y, _mm_cmpge_ps(y0, lowYs));
+                met |= std::uint64_t(static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(x, y)))) << (k - from);
+            }
+            out = emitHits(t.object + from, met, out);
         }
 #else
         for (std::size_t k = first, end = first + count; k < end; ++k) {
@@ -311,17 +319,21 @@ struct EightLanes {
                 y = _mm_and_ps(y, _mm_cmp_ps(_mm256_castps256_ps128(lowYs), y0, _CMP_LE_OQ));
             return emitHits(t.object + first, static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(x, y))), out);
         }
-        for (std::size_t k = first, end = first + count; k < end; k += 8) {
-            const __m256 x0 = _mm256_loadu_ps(t.minX + k), y0 = _mm256_loadu_ps(t.minY + k);
-            __m256 x = _mm256_and_ps(_mm256_cmp_ps(qMaxX, x0, _CMP_GT_OQ),
-                                     _mm256_cmp_ps(qMinX, _mm256_loadu_ps(t.maxX + k), _CMP_LT_OQ));
-            __m256 y = _mm256_and_ps(_mm256_cmp_ps(qMaxY, y0, _CMP_GT_OQ),
-                                     _mm256_cmp_ps(qMinY, _mm256_loadu_ps(t.maxY + k), _CMP_LT_OQ));
-            if constexpr (holdsX(held))
-                x = _mm256_and_ps(x, _mm256_cmp_ps(lowXs, x0, _CMP_LE_OQ));
-            if constexpr (holdsY(held))
-                y = _mm256_and_ps(y, _mm256_cmp_ps(lowYs, y0, _CMP_LE_OQ));
-            out = emitHits(t.object + k, static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(x, y))), out);
+        for (std::size_t from = first, end = first + count; from < end; from += 64) {
+            std::uint64_t met = 0;
+            for (std::size_t k = from, stop = std::min(end, from + 64); k < stop; k += 8) {
+                const __m256 x0 = _mm256_loadu_ps(t.minX + k), y0 = _mm256_loadu_ps(t.minY + k);
+                __m256 x = _mm256_and_ps(_mm256_cmp_ps(qMaxX, x0, _CMP_GT_OQ),
+                                         _mm256_cmp_ps(qMinX, _mm256_loadu_ps(t.maxX + k), _CMP_LT_OQ));
+                __m256 y = _mm256_and_ps(_mm256_cmp_ps(qMaxY, y0, _CMP_GT_OQ),
+                                         _mm256_cmp_ps(qMinY, _mm256_loadu_ps(t.maxY + k), _CMP_LT_OQ));
+                if constexpr (holdsX(held))
+                    x = _mm256_and_ps(x, _mm256_cmp_ps(lowXs, x0, _CMP_LE_OQ));
+                if constexpr (holdsY(held))
+                    y = _mm256_and_ps(y, _mm256_cmp_ps(lowYs, y0, _CMP_LE_OQ));
+                met |= std::uint64_t(static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(x, y)))) << (k - from);
+            }
+            out = emitHits(t.object + from, met, out);
         }
         return out;
     }
