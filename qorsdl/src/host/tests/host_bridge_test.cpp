@@ -4,8 +4,15 @@
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
+#include "testdata/wait_for.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 
 namespace qorsdl::test {
 namespace {
@@ -60,6 +67,19 @@ struct FrontEnd : qor::server::HostClient {
 
 qor::server::HostClient& bridgeOf(qor::server::GameHost& g) {
     return *g.hostClient();
+}
+
+// The calling thread's id in the system.
+long threadId() {
+    return ::syscall(SYS_gettid);
+}
+
+// Whether the thread `id` of this process sleeps (blocked, not running).
+bool asleep(long id) {
+    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
 }
 
 TEST_F(LocalHostTest, CallsQueuedBeforeADatagramRunInOrderBeforeTheClientReadsIt) {
@@ -228,7 +248,9 @@ TEST_F(LocalHostTest, ASyncBehindALostMarkRunsOnTheSecondFrame) {
     pumpFor(*host, 50ms);
 
     std::atomic<bool> asking{false}, answered{false}, answer{false};
+    std::atomic<long> hostThread{0};
     host->post([&](qor::server::GameHost& g) {
+        hostThread = threadId();
         asking = true;
         answer = bridgeOf(g).keepsMapEntry(3, 4);
         answered = true;
@@ -237,8 +259,13 @@ TEST_F(LocalHostTest, ASyncBehindALostMarkRunsOnTheSecondFrame) {
     const auto until = std::chrono::steady_clock::now() + 3s;
     while (!answered && std::chrono::steady_clock::now() < until) {
         p->pump(hostTick());
-        if (asking && askedAt < 0)
+        if (asking && askedAt < 0) {
             askedAt = pumps;
+            // A loaded machine can stall the host thread between the question
+            // and its sync point for frames on end: the next frame waits
+            // until the host thread sleeps there.
+            qor::testdata::waitFor([&] { return answered || asleep(hostThread); });
+        }
         host->pump();
         ++pumps;
         std::this_thread::sleep_for(2ms);
