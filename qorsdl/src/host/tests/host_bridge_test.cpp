@@ -243,9 +243,15 @@ TEST_F(LocalHostTest, ASyncBehindALostMarkRunsOnTheSecondFrame) {
     host->setLocalClient(0x7F000001, p->gameSocket.localPort(), true);
     host->setFrontEnd(&front);
     ASSERT_TRUE(join(*host, *p));
-    // The client reads its datagrams, but their marks are never met.
+    // The client reads its datagrams, but their marks are never met: one
+    // read so is a mark left in the queue, however late a loaded machine
+    // lets the host send it.
     p->hook = false;
-    pumpFor(*host, 50ms);
+    const std::size_t read = p->datagrams;
+    ASSERT_TRUE(pumpUntil(*host, [&] {
+        p->pump(hostTick());
+        return p->datagrams > read;
+    }));
 
     std::atomic<bool> asking{false}, answered{false}, answer{false};
     std::atomic<long> hostThread{0};
@@ -255,17 +261,16 @@ TEST_F(LocalHostTest, ASyncBehindALostMarkRunsOnTheSecondFrame) {
         answer = bridgeOf(g).keepsMapEntry(3, 4);
         answered = true;
     });
+    // The host thread runs the question without the frames; on a loaded
+    // machine it may get there at any point of a frame. The frames are
+    // counted once it sleeps at the sync point.
+    ASSERT_TRUE(qor::testdata::waitFor([&] { return asking && asleep(hostThread); }));
     int pumps = 0, askedAt = -1;
     const auto until = std::chrono::steady_clock::now() + 3s;
     while (!answered && std::chrono::steady_clock::now() < until) {
         p->pump(hostTick());
-        if (asking && askedAt < 0) {
+        if (asking && askedAt < 0)
             askedAt = pumps;
-            // A loaded machine can stall the host thread between the question
-            // and its sync point for frames on end: the next frame waits
-            // until the host thread sleeps there.
-            qor::testdata::waitFor([&] { return answered || asleep(hostThread); });
-        }
         host->pump();
         ++pumps;
         std::this_thread::sleep_for(2ms);
