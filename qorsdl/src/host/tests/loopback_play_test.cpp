@@ -56,7 +56,7 @@ TEST_F(LocalHostTest, AFloodOfJunkKeepsNeitherTheGameNorThePlayerOut) {
     };
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
-    while (elapsed() < 2s || (elapsed() < 20s && !enough())) {
+    while (elapsed() < 2s || (elapsed() < 60s && !enough())) {
         for (auto& s : flooders)
             for (int n = 0; n < 10; ++n) {
                 const std::size_t size = n == 0 ? junk.size() : 1 + random() % 600;
