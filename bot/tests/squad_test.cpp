@@ -10,6 +10,7 @@
 #include "qor/net/extension_blocks.h"
 #include "qor/net/udp_socket.h"
 #include "testdata/thing_db_builder.h"
+#include "testdata/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -214,12 +215,38 @@ TEST(BotSquad, AskingTheServerWhatItIs) {
         squad.setClasses({0}, 1000);
         std::vector<std::string> lines;
         std::uint32_t joinedAt = 0;
-        for (std::uint32_t now = 1000; now < 3500; now += 50) {
+        auto runAt = [&](std::uint32_t now) {
             squad.runBot(now);
             for (std::string& l : squad.takeLines())
                 lines.push_back(std::move(l));
             if (joinedAt == 0 && !squad.members().empty() && squad.members()[0]->joined)
                 joinedAt = now;
+        };
+        int sent = 0;
+        std::optional<std::uint32_t> askedAt;
+        for (std::uint32_t now = 1000; now < 3500; now += 50) {
+            runAt(now);
+            // A loaded machine can hold loopback datagrams back: the clock
+            // stands still until a block due now (the first, and from a silent
+            // server those after it) has reached the server and, from a
+            // server that answers, the answer has reached the squad.
+            if (!askedAt && squad.serverKind() != 0)
+                askedAt = now;
+            const bool due =
+                askedAt && (now == *askedAt || (!c.features && now - *askedAt <= 1500 && (now - *askedAt) % 500 == 0));
+            if (due) {
+                ++sent;
+                qor::testdata::waitFor([&] {
+                    fake.serve();
+                    return fake.blocks >= sent;
+                });
+            }
+            if (c.features)
+                qor::testdata::waitFor([&] {
+                    if (squad.serverKind() == 1)
+                        runAt(now);
+                    return squad.serverKind() != 1;
+                });
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             fake.serve();
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -179,8 +180,10 @@ TEST_F(PortMapperTest, FailedRenewalsAndRemovalsAreLogged) {
         PortMapper mapper(18590, o);
         ASSERT_TRUE(waitFor([&] { return mapper.state() == PortMapper::kMapped; }));
         router->refuseAll = 501;
-        ASSERT_TRUE(waitFor([&] { return router->count("add") >= 3; }));
-        std::this_thread::sleep_for(5ms);
+        // A renewal that starts after this count reads the refusal: the
+        // mapper logs its failure before it can stop.
+        const std::size_t before = router->count("add");
+        ASSERT_TRUE(waitFor([&] { return router->count("add") >= std::max<std::size_t>(3, before + 1); }));
     }
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.front(), "port mapping: renewing UDP 18590 failed (501)");

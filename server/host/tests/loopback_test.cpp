@@ -11,6 +11,7 @@
 #include "qor/map/map_writer.h"
 #include "qor/net/udp_socket.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -89,8 +90,15 @@ TEST_F(HostTest, AClientPlaysOverLoopbackUdp) {
     ServerObject* unit = host->playerObject(me.peer);
     ASSERT_NE(unit, nullptr);
     const float x0 = unit->x;
-    const std::uint32_t moveUntil = ms() + 1500;
-    while (ms() < moveUntil) {
+    auto framesReceived = [&] {
+        return std::count_if(received.begin(), received.end(),
+                             [](const Bytes& p) { return !p.empty() && p[0] == 0x27; });
+    };
+    // At least 1.5 s of walking; a loaded machine pumps less often in that
+    // time, so the walk goes on (within a limit) until the frames and the
+    // distance have come.
+    const std::uint32_t moveUntil = ms() + 1500, walkLimit = ms() + 15000;
+    while (ms() < moveUntil || (ms() < walkLimit && !(framesReceived() > 10 && unit->x > x0 + 20))) {
         const std::uint16_t cx = static_cast<std::uint16_t>(unit->x + 200), cy = static_cast<std::uint16_t>(unit->y);
         const Bytes mouse{0xAC, static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cx >> 8),
                           static_cast<std::uint8_t>(cy), static_cast<std::uint8_t>(cy >> 8)};

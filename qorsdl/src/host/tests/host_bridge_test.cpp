@@ -4,8 +4,15 @@
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
+#include "testdata/wait_for.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 
 namespace qorsdl::test {
 namespace {
@@ -60,6 +67,19 @@ struct FrontEnd : qor::server::HostClient {
 
 qor::server::HostClient& bridgeOf(qor::server::GameHost& g) {
     return *g.hostClient();
+}
+
+// The calling thread's id in the system.
+long threadId() {
+    return ::syscall(SYS_gettid);
+}
+
+// Whether the thread `id` of this process sleeps (blocked, not running).
+bool asleep(long id) {
+    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
 }
 
 TEST_F(LocalHostTest, CallsQueuedBeforeADatagramRunInOrderBeforeTheClientReadsIt) {
@@ -223,16 +243,28 @@ TEST_F(LocalHostTest, ASyncBehindALostMarkRunsOnTheSecondFrame) {
     host->setLocalClient(0x7F000001, p->gameSocket.localPort(), true);
     host->setFrontEnd(&front);
     ASSERT_TRUE(join(*host, *p));
-    // The client reads its datagrams, but their marks are never met.
+    // The client reads its datagrams, but their marks are never met: one
+    // read so is a mark left in the queue, however late a loaded machine
+    // lets the host send it.
     p->hook = false;
-    pumpFor(*host, 50ms);
+    const std::size_t read = p->datagrams;
+    ASSERT_TRUE(pumpUntil(*host, [&] {
+        p->pump(hostTick());
+        return p->datagrams > read;
+    }));
 
     std::atomic<bool> asking{false}, answered{false}, answer{false};
+    std::atomic<long> hostThread{0};
     host->post([&](qor::server::GameHost& g) {
+        hostThread = threadId();
         asking = true;
         answer = bridgeOf(g).keepsMapEntry(3, 4);
         answered = true;
     });
+    // The host thread runs the question without the frames; on a loaded
+    // machine it may get there at any point of a frame. The frames are
+    // counted once it sleeps at the sync point.
+    ASSERT_TRUE(qor::testdata::waitFor([&] { return asking && asleep(hostThread); }));
     int pumps = 0, askedAt = -1;
     const auto until = std::chrono::steady_clock::now() + 3s;
     while (!answered && std::chrono::steady_clock::now() < until) {

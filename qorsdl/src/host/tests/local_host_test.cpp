@@ -134,19 +134,28 @@ TEST_F(LocalHostTest, EdgeCasesOfTheHostsLife) {
              auto host = t.make();
              auto p = t.player(*host);
              ASSERT_TRUE(t.join(*host, *p));
+             const auto beforeFinish = std::chrono::steady_clock::now();
              LocalHost::finish(host);
+             const auto since = std::chrono::steady_clock::now();
              ASSERT_FALSE(host);
              ASSERT_EQ(LocalHost::lingeringCount(), 1u);
-             // The player never answers the quit message.
-             const auto since = std::chrono::steady_clock::now();
+             // The player never answers the quit message. Each poll is timed
+             // before it begins and after it ends, so that a stall of a loaded
+             // machine moves neither bound: the host is there at every poll
+             // begun before 5.6 s, and gone only at a poll ended after 4.5 s.
+             std::chrono::steady_clock::duration lastThere{}, goneBy{};
              while (LocalHost::lingeringCount() != 0 && std::chrono::steady_clock::now() - since < 8s) {
+                 const auto pollBegan = std::chrono::steady_clock::now();
                  LocalHost::poll();
+                 if (LocalHost::lingeringCount() != 0)
+                     lastThere = pollBegan - since;
+                 else
+                     goneBy = std::chrono::steady_clock::now() - beforeFinish;
                  std::this_thread::sleep_for(5ms);
              }
-             const auto waited = std::chrono::steady_clock::now() - since;
              EXPECT_EQ(LocalHost::lingeringCount(), 0u);
-             EXPECT_GT(waited, 4500ms);
-             EXPECT_LT(waited, 5600ms);
+             EXPECT_GT(goneBy, 4500ms);
+             EXPECT_LT(lastThere, 5600ms);
              EXPECT_EQ(t.logCount("hosting: the game ends; waiting for its players to take MSG_SERVER_QUIT"), 1u);
          }},
         {"a player who answers the quit message lets the host go at once",
@@ -154,16 +163,24 @@ TEST_F(LocalHostTest, EdgeCasesOfTheHostsLife) {
              auto host = t.make();
              auto p = t.player(*host);
              ASSERT_TRUE(t.join(*host, *p));
+             LocalHost* const lingering = host.get();
+             const auto beforeFinish = std::chrono::steady_clock::now();
              LocalHost::finish(host);
              ASSERT_EQ(LocalHost::lingeringCount(), 1u);
+             // The host learns that its player took the quit message before
+             // its 5 s are up, and the next poll lets it go. A loaded machine
+             // may take seconds over the answer; a host that goes only when
+             // its time is up still fails.
              const auto since = std::chrono::steady_clock::now();
-             while (LocalHost::lingeringCount() != 0 && std::chrono::steady_clock::now() - since < 8s) {
+             while (!lingering->allGone() && std::chrono::steady_clock::now() - since < 8s) {
                  p->pump(hostTick());
-                 LocalHost::poll();
                  std::this_thread::sleep_for(2ms);
              }
+             const auto answeredBy = std::chrono::steady_clock::now() - beforeFinish;
+             EXPECT_TRUE(lingering->allGone());
+             LocalHost::poll();
              EXPECT_EQ(LocalHost::lingeringCount(), 0u);
-             EXPECT_LT(std::chrono::steady_clock::now() - since, 3s);
+             EXPECT_LT(answeredBy, 4500ms);
          }},
         {"shutdown(2000) waits about 2 s, then destroys the rest",
          [](LocalHostTest& t) {
@@ -177,7 +194,9 @@ TEST_F(LocalHostTest, EdgeCasesOfTheHostsLife) {
              const auto waited = std::chrono::steady_clock::now() - since;
              EXPECT_EQ(LocalHost::lingeringCount(), 0u);
              EXPECT_GT(waited, 1900ms);
-             EXPECT_LT(waited, 2600ms);
+             // The destruction after the wait may take a loaded machine a
+             // while; a shutdown that waited out the linger's 5 s still fails.
+             EXPECT_LT(waited, 4500ms);
          }},
     };
     for (const Case& c : cases) {

@@ -48,8 +48,15 @@ TEST_F(LocalHostTest, AFloodOfJunkKeepsNeitherTheGameNorThePlayerOut) {
     const std::uint32_t frameBefore = hostFrame(*host);
     const std::uint32_t updatesBefore = p->client.positionUpdates;
     std::size_t sent = 0;
-    const auto until = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < until) {
+    // At least 2 s of flood; a loaded machine gets through fewer rounds in
+    // that time, so the flood goes on (within a limit) until the datagrams,
+    // the updates and the host's frames have come.
+    auto enough = [&] {
+        return sent > 3000 && p->client.positionUpdates > updatesBefore + 20 && hostFrame(*host) > frameBefore + 40;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    while (elapsed() < 2s || (elapsed() < 60s && !enough())) {
         for (auto& s : flooders)
             for (int n = 0; n < 10; ++n) {
                 const std::size_t size = n == 0 ? junk.size() : 1 + random() % 600;

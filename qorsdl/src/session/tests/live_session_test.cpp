@@ -6,9 +6,11 @@
 #include "server/host/tests/host_fixture.h"
 
 #include "qor/net/udp_socket.h"
+#include "testdata/wait_for.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -230,12 +232,22 @@ TEST_F(LiveSessionTest, TheStockStreamSwitchSendsTheStockJoinFirstAndNoBlock) {
 struct SilentHost {
     qor::net::UdpSocket socket = qor::net::UdpSocket::open(0, true);
     std::string address() const { return "127.0.0.1:" + std::to_string(socket.localPort()); }
-    std::vector<Bytes> take() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    // What came since the last take. A loaded machine can hold loopback
+    // datagrams back: it waits until `blocks` client blocks are in, then a
+    // moment more for any that should not be.
+    std::vector<Bytes> take(std::size_t blocks = 0) {
         std::vector<Bytes> out;
         std::array<std::uint8_t, 4096> buffer{};
-        while (auto got = socket.receiveFrom(buffer.data(), buffer.size()))
-            out.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got->second));
+        auto drain = [&] {
+            while (auto got = socket.receiveFrom(buffer.data(), buffer.size()))
+                out.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got->second));
+        };
+        qor::testdata::waitFor([&] {
+            drain();
+            return static_cast<std::size_t>(std::count_if(out.begin(), out.end(), isClientBlock)) >= blocks;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        drain();
         return out;
     }
 };
@@ -245,7 +257,7 @@ TEST_F(LiveSessionTest, AHostThatNeverAnswersIsAskedAgainAndJoinedAsAStockHost) 
     clock = 0xFFFFF000u; // the tick wraps while the session waits
     const std::uint32_t t0 = clock;
     auto s = session(silent.address(), true);
-    EXPECT_EQ(silent.take().size(), 2u);
+    EXPECT_EQ(silent.take(2).size(), 2u);
     struct Step {
         std::uint32_t at;
         std::size_t blocks;
@@ -256,7 +268,7 @@ TEST_F(LiveSessionTest, AHostThatNeverAnswersIsAskedAgainAndJoinedAsAStockHost) 
     for (const Step& step : steps) {
         clock = t0 + step.at;
         s->pump();
-        const auto got = silent.take();
+        const auto got = silent.take(step.blocks);
         EXPECT_EQ(static_cast<std::size_t>(std::count_if(got.begin(), got.end(), isClientBlock)), step.blocks)
             << step.at;
         EXPECT_EQ(s->joinSent(), step.joined) << step.at;
@@ -266,7 +278,7 @@ TEST_F(LiveSessionTest, AHostThatNeverAnswersIsAskedAgainAndJoinedAsAStockHost) 
 TEST_F(LiveSessionTest, LeavingBeforeTheJoinEndsAtOnceAndOthersAreNotHeard) {
     SilentHost silent;
     auto s = session(silent.address(), true);
-    silent.take();
+    silent.take(2);
     // A block from another endpoint than the host's changes nothing.
     qor::net::UdpSocket stranger = qor::net::UdpSocket::open(0, true);
     qor::net::ServerExtension ext;
