@@ -318,15 +318,32 @@ bool boxCrossesSegment(const ServerObject& box, float cx, float cy, float px, fl
 
 namespace {
 
-// circleBoxDepth, inline where the contact step meets its circle and box pairs.
+// -x when `flip`, else x, bit for bit (NaN too), without a branch.
+[[gnu::always_inline]] inline float flipSign(float x, bool flip) {
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ (static_cast<std::uint32_t>(flip) << 31));
+}
+
+// `a` when `first`, else `b`, bit for bit, without a branch.
+[[gnu::always_inline]] inline float pick(bool first, float a, float b) {
+    const std::uint32_t m = 0u - static_cast<std::uint32_t>(first);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) | (std::bit_cast<std::uint32_t>(b) & ~m));
+}
+
+// circleBoxDepth, inline where the contact step meets its circle and box
+// pairs. Which edge a circle lies beyond, and which way of the centre,
+// follows no pattern over a crowd: those choices are picked by bits, not
+// branches, and both sides' values are cheap.
 [[gnu::always_inline]] inline BoxDepth boxDepth(float bx, float by, float width, float height, float cx, float cy,
                                                 float radius, std::minstd_rand& random) {
     const float du = rotU(cx, cy) - rotU(bx, by);
     const float dv = rotV(cx, cy) - rotV(bx, by);
     const float hw = width * 0.5f, hh = height * 0.5f;
     const bool outU = std::fabs(du) > hw, outV = std::fabs(dv) > hh;
+    // How many sides the centre is out on, as one number: 0 inside (rare),
+    // 1 beyond an edge, 2 beyond a corner; each a single branch.
+    const unsigned outs = static_cast<unsigned>(outU) + static_cast<unsigned>(outV);
     BoxDepth r;
-    if (!outU && !outV) {
+    if (outs == 0) {
         float ox = cx - bx, oy = cy - by;
         if (ox == 0 && oy == 0) {
             const auto n = drawNudge(random);
@@ -341,25 +358,19 @@ namespace {
         r.ny = oy / dist;
         return r;
     }
-    if (outU != outV) {
+    if (outs == 1) {
         // Beyond one edge: its outward normal.
-        float su = 0, sv = 0;
-        float past = 0;
-        if (outU) {
-            su = du > 0 ? 1.0f : -1.0f;
-            past = std::fabs(du) - hw;
-        } else {
-            sv = dv > 0 ? 1.0f : -1.0f;
-            past = std::fabs(dv) - hh;
-        }
+        const float su = pick(outU, flipSign(1.0f, !(du > 0)), 0.0f);
+        const float sv = pick(outU, 0.0f, flipSign(1.0f, !(dv > 0)));
+        const float past = pick(outU, std::fabs(du) - hw, std::fabs(dv) - hh);
         r.depth = radius - past;
         r.nx = (su - sv) * rootHalf;
         r.ny = (su + sv) * rootHalf;
         return r;
     }
     // Beyond a corner.
-    const float cornerU = rotU(bx, by) + (du > 0 ? hw : -hw);
-    const float cornerV = rotV(bx, by) + (dv > 0 ? hh : -hh);
+    const float cornerU = rotU(bx, by) + flipSign(hw, !(du > 0));
+    const float cornerV = rotV(bx, by) + flipSign(hh, !(dv > 0));
     const float kx = (cornerU - cornerV) * rootHalf, ky = (cornerU + cornerV) * rootHalf;
     const float ox = cx - kx, oy = cy - ky;
     float dist = length(ox, oy);

@@ -556,6 +556,43 @@ TEST(ContactStep, CircleAgainstABoxDepths) {
     EXPECT_NEAR(circleDepthInBox(box, nx, ny, rng, 10, 10, 5), side.depth, 1e-6f);
 }
 
+// The depth and normal of a circle against a box, normals out of reach
+// included (the probes read them), over crowded random cases in every
+// region and at the edges of each choice of region, side and sign: the
+// hash was recorded from the rule that branched on each choice.
+TEST(ContactStep, CircleBoxDepthsAsBeforeOverACrowdAndTheEdgeCases) {
+    std::minstd_rand cases(7), rng(3);
+    test::ValueHash hash;
+    auto add = [&](float bx, float by, float w, float h, float cx, float cy, float r) {
+        const BoxDepth d = circleBoxDepth(bx, by, w, h, cx, cy, r, rng);
+        hash.add(d.depth);
+        hash.add(d.nx);
+        hash.add(d.ny);
+    };
+    // Crowded boxes of every size (none, thin, wide) with circles all round
+    // and inside them.
+    std::uniform_real_distribution<float> place(-3000, 3000), near(-40, 40), size(0, 50), radius(0, 15);
+    for (int i = 0; i < 80000; ++i) {
+        const float bx = place(cases), by = place(cases);
+        add(bx, by, size(cases), size(cases), bx + near(cases), by + near(cases), radius(cases));
+    }
+    // The choices' edges: centres on the box's edge lines, in it, at a
+    // corner; signed zeros, NaN and infinite offsets; sizes of zero, below
+    // zero and NaN.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float offsets[] = {0, -0.0f, 3, 7.0710678f, 10, 14.142136f, -14.142136f, 17, 30, nan, inf, -inf, 1e30f};
+    const float sizes[] = {0, -0.0f, 20, -4, nan};
+    for (float ox : offsets)
+        for (float oy : offsets)
+            for (float s : sizes) {
+                add(0, 0, s, 20, ox, oy, 5);
+                add(0, 0, 20, s, ox, oy, 5);
+                add(300, -200, s, s, 300 + ox, -200 + oy, 5);
+                add(0, 0, 20, 20, ox, oy, s);
+            }
+    EXPECT_EQ(hash.h, 8729980184913955119ull);
+}
+
 TEST(ContactStep, ElevatorsCarryAndFlyersTouchOnlyWhatTheirListNames) {
     struct Seams : SoundRecording {
         std::uint32_t allowed = 0;
