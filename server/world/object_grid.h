@@ -288,24 +288,68 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
         return false;
     const std::uint32_t stamp = ++queryStamp;
     const int headIndex = static_cast<int>(list);
+#if defined(__SSE2__)
+    // The box test as four ordered comparisons, (minX, minY, -maxX, -maxY)
+    // below (maxX, maxY, -minX, -minY) of the query box, so that a NaN
+    // edge on either side meets nothing.
+    const __m128 signs = _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f);
+    const __m128 above = _mm_xor_ps(_mm_set_ps(box.minY, box.minX, box.maxY, box.maxX), signs);
+    auto touches = [&](const GridBox& b) {
+        return _mm_movemask_ps(_mm_cmplt_ps(_mm_xor_ps(_mm_loadu_ps(&b.minX), signs), above)) == 0xF;
+    };
+#else
+    auto touches = [&](const GridBox& b) {
+        return (b.minX < box.maxX) & (b.maxX > box.minX) & (b.minY < box.maxY) & (b.maxY > box.minY);
+    };
+#endif
+    // A list is walked up to 64 entries at a time, each stamped as it is
+    // passed and a bit kept for each entry met (not stamped before, its box
+    // touching the query box), and then the entries met are visited: whether
+    // an entry is met is not foreseeable, so one loop end a group costs less
+    // than a branch an entry. That is the walk that visits as it goes while
+    // no visit links, unlinks or re-boxes, each of which moves
+    // linkGeneration on (an entry lies in a list once, so the stamps of one
+    // group do not meet). When a visit does, the walk goes on from the link
+    // after the entry just visited, as read before its visit, and the
+    // entries passed beyond it are unstamped, as if not passed yet; so too
+    // when a visit stops the query.
     // The arrays are indexed afresh at each step: a visit may add an entry
     // (an object entering the update list), which may move them.
     // A row's filled cells are asked again after each cell, since a visit
     // may fill or empty a cell ahead, as the cell's head would show.
+    std::array<std::uint32_t, 64> passed, after, held;
     bool going = true;
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
         for (int cx = span.x0; going && (cx = nextFilledCell(list, cx, cy)) <= span.x1; ++cx) {
             std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
-            while (v != 0 && going) {
-                const std::uint32_t e = (v - 1) / 5;
-                v = linkNext[v - 1];
-                QueryEntry& q = queryEntries[e];
-                if (q.stamp == stamp)
-                    continue;
-                q.stamp = stamp;
-                const GridBox& b = q.box;
-                if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
-                    going = visit(*q.object);
+            while (v != 0) {
+                std::uint64_t met = 0;
+                std::size_t n = 0;
+                do {
+                    const std::uint32_t e = (v - 1) / 5;
+                    v = linkNext[v - 1];
+                    QueryEntry& q = queryEntries[e];
+                    passed[n] = e;
+                    after[n] = v;
+                    held[n] = q.stamp;
+                    met |= static_cast<std::uint64_t>(touches(q.box) & (q.stamp != stamp)) << n;
+                    q.stamp = stamp;
+                    ++n;
+                } while (v != 0 && n < 64);
+                const std::uint32_t generation = linkGeneration;
+                for (; met != 0; met &= met - 1) {
+                    const std::size_t k = static_cast<std::size_t>(std::countr_zero(met));
+                    going = visit(*queryEntries[passed[k]].object);
+                    if (!going || linkGeneration != generation) {
+                        for (std::size_t j = k + 1; j < n; ++j)
+                            if (QueryEntry& q = queryEntries[passed[j]]; q.stamp == stamp && held[j] != stamp)
+                                q.stamp = held[j];
+                        v = after[k];
+                        break;
+                    }
+                }
+                if (!going)
+                    break;
             }
         }
     }

@@ -333,6 +333,113 @@ TEST_F(GridTest, TheQueryStepsOverEmptyCellsAndMeetsWhatEveryCellsHeadHolds) {
     }
 }
 
+// Visits that move the object met, move or release others, add objects and
+// stop the query: two equal worlds, one queried by the grid and one by a
+// plain walk of the live lists that stamps each entry as it passes it, see
+// the same visits and end with the same lists.
+TEST(GridQueryVisits, VisitsThatChangeTheListsMeetWhatAWalkOfTheLiveListsMeets) {
+    const qor::things::ThingDb things = makeThings();
+    Simulation grid{things, testOptions()}, walked{things, testOptions()};
+    auto walk = [](ObjectGrid& g, const GridBox& box, ObjectGrid::CellList list, auto&& visit) {
+        if (g.queryDepth > 0)
+            return false;
+        g.queryDepth = 1;
+        const std::uint32_t stamp = ++g.queryStamp;
+        const GridCellSpan span = gridCellsOf(box);
+        bool going = true;
+        for (int cy = span.y0; cy <= span.y1 && going; ++cy)
+            for (int cx = span.x0; cx <= span.x1 && going; ++cx)
+                for (std::uint32_t v =
+                         g.cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(list)];
+                     v != 0 && going;) {
+                    const std::uint32_t e = (v - 1) / 5;
+                    v = g.linkNext[v - 1];
+                    ObjectGrid::QueryEntry& q = g.queryEntries[e];
+                    if (q.stamp == stamp)
+                        continue;
+                    q.stamp = stamp;
+                    const GridBox& b = q.box;
+                    if (b.minX < box.maxX && b.maxX > box.minX && b.minY < box.maxY && b.maxY > box.minY)
+                        going = visit(*q.object);
+                }
+        g.queryDepth = 0;
+        return true;
+    };
+    // Every cell's lists as object ids.
+    auto lists = [](const World& world) {
+        std::vector<std::uint32_t> out;
+        const ObjectGrid& g = world.objectGrid;
+        for (const auto& cell : g.cells)
+            for (std::size_t list = 0; list < 2; ++list) {
+                for (std::uint32_t v = cell[list]; v != 0; v = g.linkNext[v - 1])
+                    out.push_back(g.entries[(v - 1) / 5].object->id);
+                out.push_back(0);
+            }
+        return out;
+    };
+    struct Side {
+        explicit Side(World& w) : world(w) {}
+        World& world;
+        std::minstd_rand rng{7};
+        std::vector<std::uint32_t> ids, met;
+    };
+    Side a{*grid.world}, b{*walked.world};
+    for (Side* side : {&a, &b}) {
+        std::minstd_rand place(3);
+        std::uniform_real_distribution<float> near(20.0f, 700.0f);
+        for (int i = 0; i < 260; ++i)
+            side->ids.push_back(
+                side->world.createObject(things, i % 4 == 0 ? "Plain" : "Barrel", near(place), near(place))->id);
+        side->world.updateGrid();
+    }
+    ASSERT_EQ(a.ids, b.ids);
+    auto visitOf = [&](Side& side) {
+        return [&side, &things](ServerObject& o) {
+            side.met.push_back(o.id);
+            std::uniform_real_distribution<float> near(20.0f, 700.0f), step(-60.0f, 60.0f);
+            ServerObject& other = side.world.objects.at(side.ids[side.rng() % side.ids.size()]);
+            switch (side.rng() % 16) {
+                case 0:
+                case 1:
+                case 2: // a step, often into another cell
+                    side.world.moveObject(o, nullptr, std::clamp(o.x + step(side.rng), 20.0f, 700.0f),
+                                          std::clamp(o.y + step(side.rng), 20.0f, 700.0f));
+                    break;
+                case 3:
+                case 4: // another object, perhaps into a cell ahead
+                    side.world.moveObject(other, nullptr, near(side.rng), near(side.rng));
+                    break;
+                case 5:
+                    side.world.objectGrid.releaseEntry(other);
+                    break;
+                case 6: // a new object, perhaps in a released entry
+                    side.ids.push_back(side.world.createObject(things, "Barrel", near(side.rng), near(side.rng))->id);
+                    side.world.updateGrid();
+                    break;
+                case 7:
+                    return side.rng() % 4 != 0;
+                default:
+                    break;
+            }
+            return true;
+        };
+    };
+    std::minstd_rand boxes(11);
+    std::uniform_real_distribution<float> corner(-50.0f, 720.0f), size(0.0f, 400.0f);
+    for (int round = 0; round < 300; ++round) {
+        const float x = corner(boxes), y = corner(boxes);
+        const GridBox box{x, y, x + size(boxes), y + size(boxes)};
+        const auto list = round % 3 == 0 ? ObjectGrid::CellList::Centre : ObjectGrid::CellList::Box;
+        EXPECT_TRUE(a.world.objectGrid.query(box, list, visitOf(a)));
+        EXPECT_TRUE(walk(b.world.objectGrid, box, list, visitOf(b)));
+        ASSERT_EQ(a.met, b.met) << "round " << round;
+        ASSERT_EQ(lists(a.world), lists(b.world)) << "round " << round;
+    }
+    // The visits changed the lists often enough to tell.
+    EXPECT_GT(a.met.size(), 2000u);
+    EXPECT_GT(a.ids.size(), 300u);
+}
+
 TEST_F(GridTest, WaypointsFiledPerCell) {
     g().addWaypoint(1, 10, 10);
     g().addWaypoint(2, 20, 20);
