@@ -388,6 +388,13 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
     return index;
 }
 
+std::uint32_t ObjectGrid::restartQueryStamps() {
+    for (QueryEntry& q : queryEntries)
+        q.stamp = 0;
+    queryStamp = 1;
+    return queryStamp;
+}
+
 GridEntry* ObjectGrid::entryOf(const ServerObject& object) {
     if (object.gridEntry == 0 || object.gridEntry > entries.size())
         return nullptr;

@@ -122,7 +122,12 @@ public:
     // Written only where a list's head is: at a link and an unlink.
     std::array<std::array<std::array<std::uint64_t, 2>, gridCells>, 2> filledRows{};
     std::int32_t queryDepth = 0;
+    // The last query's stamp. An entry is stamped by each query that passes
+    // it; a fresh entry holds 0, which no query uses. When the count comes
+    // round, every stamp is cleared, so that no entry holds a stamp of long
+    // ago that a query would take for its own.
     std::uint32_t queryStamp = 0;
+    std::uint32_t restartQueryStamps();
     // What a query reads, beside the entries so that it walks small arrays
     // rather than whole entries: linkNext[v - 1] is the link value after link
     // value v (entry (v - 1) / 5, slot (v - 1) % 5) in its list, 0 at the
@@ -286,7 +291,9 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
     GridCellSpan span;
     if (!beginQuery(box, span))
         return false;
-    const std::uint32_t stamp = ++queryStamp;
+    std::uint32_t stamp = ++queryStamp;
+    if (stamp == 0) [[unlikely]]
+        stamp = restartQueryStamps();
     const int headIndex = static_cast<int>(list);
 #if defined(__SSE2__)
     // The box test as four ordered comparisons, (minX, minY, -maxX, -maxY)

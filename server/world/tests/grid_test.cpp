@@ -265,6 +265,23 @@ TEST_F(GridTest, TheQueryForStillCellsMeetsWhatTheQueryMeetsInItsOrder) {
 // A sparse crowd over the whole grid, moved across cells, off it and out of
 // it, met by queries of every size: each meets what a walk of every cell's
 // head meets, in its order, and the filled cells' bits follow the heads.
+// The query stamp comes round after four billion queries, some hours of a
+// busy host: the queries after it still meet an entry never met before and
+// one last met long ago, whose stamp the count passes again.
+TEST_F(GridTest, QueriesMeetEveryEntryWhenTheStampComesRound) {
+    ServerObject* const old = w().createObject(things, "Barrel", 100, 100);
+    w().updateGrid();
+    const GridBox aroundOld{50, 50, 160, 160};
+    ASSERT_EQ(queryAll(aroundOld), std::vector<ServerObject*>{old});
+    const std::uint32_t oldStamp = g().queryStamp;
+    ServerObject* const fresh = w().createObject(things, "Barrel", 1000, 1000);
+    w().updateGrid();
+    g().queryStamp = std::numeric_limits<std::uint32_t>::max();
+    EXPECT_EQ(queryAll({950, 950, 1060, 1060}), std::vector<ServerObject*>{fresh});
+    for (std::uint32_t q = 0; q < oldStamp + 2; ++q)
+        EXPECT_EQ(queryAll(aroundOld), std::vector<ServerObject*>{old}) << "query " << q;
+}
+
 TEST_F(GridTest, TheQueryStepsOverEmptyCellsAndMeetsWhatEveryCellsHeadHolds) {
     auto plainQuery = [&](const GridBox& box, ObjectGrid::CellList list) {
         std::vector<ServerObject*> found;
