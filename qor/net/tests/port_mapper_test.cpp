@@ -1,6 +1,7 @@
 #include "qor/net/port_mapper.h"
 
 #include "qor/net/miniupnpc_router.h"
+#include "testdata/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +79,7 @@ private:
 
 template <class Pred>
 bool waitFor(Pred pred) {
-    for (int i = 0; i < 5000; ++i) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return pred();
+    return qor::testdata::waitFor(pred, std::chrono::seconds(5));
 }
 
 PortMapperOptions optionsFor(const std::shared_ptr<FakeRouter>& router, std::vector<std::string>* log = nullptr) {

@@ -1,6 +1,7 @@
 #include "qor/net/endpoint.h"
 #include "qor/net/tcp_socket.h"
 #include "qor/net/udp_socket.h"
+#include "testdata/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,7 @@ namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
 
-template <class F>
-bool waitFor(F&& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
+using qor::testdata::waitFor;
 
 // A TCP socket bound to a free loopback port, and the port; -1 when none
 // could be bound.
