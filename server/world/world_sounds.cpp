@@ -525,8 +525,8 @@ thread_local std::vector<std::uint64_t> scratchPassed;
 // The square of each event's distance as its distance test worked it out,
 // read again where the test passed.
 thread_local std::vector<double> scratchSquares;
-// Bit i: settled event i is heard by the listener, and its message is at
-// 4 i in scratchSettled.
+// Bit i: event i, of an unlimited sound, is heard by the listener, and its
+// message is at 4 i in scratchSettled.
 thread_local std::vector<std::uint64_t> scratchHeard;
 thread_local std::vector<std::uint8_t> scratchSettled;
 
@@ -1285,24 +1285,19 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& asked, s
     std::uint8_t* at = buffer.data();
     const std::uint16_t* tags = digest.tags.data();
     const std::uint8_t* picky = digest.picky.data();
+    // An unlimited sound's message, sent in event order: gathered, it goes
+    // to its event's place beside the settled copies' messages, and all of
+    // them are sent once this reading is done, in one walk.
+    const auto send = [&](std::size_t i, bool own, std::int8_t pan, std::uint32_t sound, std::int32_t half) {
+        if constexpr (Gathered) {
+            writeAudioMessage(settled + 4 * i, own, pan, sound, half);
+            ready[i >> 6] |= std::uint64_t{1} << (i & 63);
+        } else {
+            at = writeAudioMessage(at, own, pan, sound, half);
+        }
+    };
     for (std::size_t word = passedBits.size(); word-- > 0;) {
-        std::uint64_t readyBits = Gathered ? ready[word] : 0;
-        for (std::uint64_t bits = passed[word] & ~readyBits;;) {
-            if constexpr (Gathered) {
-                // The messages already written for the settled copies newer
-                // than the next event read, newest first.
-                const int next = bits == 0 ? -1 : 63 ^ std::countl_zero(bits);
-                std::uint64_t newer = next < 0 ? readyBits : readyBits & ~((std::uint64_t{2} << next) - 1);
-                readyBits ^= newer;
-                const std::uint8_t* messages = settled + 4 * 64 * word;
-                for (; newer != 0; at += 4) {
-                    const int bit = 63 ^ std::countl_zero(newer); // the highest set
-                    newer &= ~(std::uint64_t{1} << bit);
-                    std::memcpy(at, messages + 4 * bit, 4);
-                }
-            }
-            if (bits == 0)
-                break;
+        for (std::uint64_t bits = passed[word] & ~(Gathered ? ready[word] : 0); bits != 0;) {
             const int bit = 63 ^ std::countl_zero(bits);
             bits &= ~(std::uint64_t{1} << bit);
             const std::size_t i = word * 64 + static_cast<std::size_t>(bit);
@@ -1321,8 +1316,8 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& asked, s
                     if (setting.limit == 0) {
                         const std::int32_t half = loudnessWithin(setting.range, squared, setting.reciprocal) / 2;
                         if (half != 0)
-                            at = writeAudioMessage(at, event.objectId == listener.id,
-                                                   panFor(event.x - listener.x, extent), event.sound, half);
+                            send(i, event.objectId == listener.id, panFor(event.x - listener.x, extent), event.sound,
+                                 half);
                         continue;
                     }
                 }
@@ -1371,15 +1366,30 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& asked, s
             if (passedOver)
                 continue;
             if (setting.limit == 0) {
-                at = writeAudioMessage(at, event.objectId == listener.id, panFor(event.x - listener.x, extent),
-                                       event.sound, half);
+                send(i, event.objectId == listener.id, panFor(event.x - listener.x, extent), event.sound, half);
                 continue;
             }
             keepCopy(chosen, run, setting, event.sound, static_cast<std::uint32_t>(i), half);
         }
     }
-    if constexpr (Gathered)
+    if constexpr (Gathered) {
+        // Nothing has been written at `at` yet. The messages are laid down
+        // from the buffer's end backwards, the oldest first, which leaves
+        // them newest first: taking each word's lowest bit keeps the walk's
+        // own chain of steps short. They are then moved to `at`.
+        std::uint8_t* const end = buffer.data() + buffer.size();
+        std::uint8_t* top = end;
+        for (std::size_t word = 0; word < passedBits.size(); ++word) {
+            const std::uint8_t* messages = settled + 4 * 64 * word;
+            for (std::uint64_t bits = ready[word]; bits != 0; bits &= bits - 1) {
+                top -= 4;
+                std::memcpy(top, messages + 4 * std::countr_zero(bits), 4);
+            }
+        }
+        std::memmove(at, top, static_cast<std::size_t>(end - top));
+        at += end - top;
         at = hearStreams(digest, events, listener, lx, ly, at, extent);
+    }
     std::uint32_t runSound = 0xFFFFFFFFu;
     std::int32_t runCount = 0;
     for (const Instance& instance : chosen) {
