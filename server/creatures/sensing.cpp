@@ -253,8 +253,8 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
         const bool plain = plainAttacker(c);
         auto& found = sightCandidates;
         found.clear();
-        w.objectGrid.query(squareAbout(c, r), ObjectGrid::CellList::Box, [&](ServerObject& o) {
-            if (!(o.classes & (MONSTER | PLAYER)) || &o == &c || distance2(c, o) > r2 || unfit(o))
+        w.objectGrid.query(squareAbout(c, r), ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
+            if (&o == &c || distance2(c, o) > r2 || unfit(o))
                 return true;
             if (!(m.status & CAN_SEE_FRIENDS) && ((plain && plainTarget(o)) || !w.isEnemy(c, o)))
                 return true;
@@ -292,8 +292,8 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     ServerObject* nearest = nullptr;
     float best = 1000000.0f;
     const bool plain = plainAttacker(c);
-    w.objectGrid.query(squareAbout(c, 1000), ObjectGrid::CellList::Box, [&](ServerObject& o) {
-        if (&o == &c || !(o.classes & (MONSTER | PLAYER)) || unfit(o))
+    w.objectGrid.query(squareAbout(c, 1000), ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
+        if (&o == &c || unfit(o))
             return true;
         const float d2 = distance2(c, o);
         if (d2 < best && !(plain && plainTarget(o)) && w.isEnemy(c, o)) {

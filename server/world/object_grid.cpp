@@ -454,6 +454,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entry.fixedBox = fixed ? 1 : 0;
     entry.box = box;
     queryEntries[index].box = box;
+    queryEntries[index].classes = object.classes;
     const int centreX = clampCell(gridCellOf(x)), centreY = clampCell(gridCellOf(y));
     if (!fixed) {
         const GridCellSpan span = gridCellsOf(box);

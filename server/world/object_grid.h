@@ -134,10 +134,14 @@ public:
     // end, and queryEntries[e] holds entry e's box, the stamp of the last
     // query that met it and its object, so that a query that meets an entry
     // reads one small record. They are written only where the entries'
-    // links, boxes and objects are.
+    // links, boxes and objects are. classes is the object's classes as they
+    // were when it was last placed: an object's classes are set when it is
+    // made, before it is linked, and not changed while it is linked, so a
+    // query for some classes skips the others without reading their objects.
     struct QueryEntry {
         GridBox box;
         std::uint32_t stamp = 0;
+        std::uint32_t classes = 0;
         ServerObject* object = nullptr;
     };
     std::vector<std::uint32_t> linkNext;
@@ -223,7 +227,15 @@ public:
     // cell. Returns false (visiting nothing) when a query is already running.
     // visit returns false to stop early.
     template <class Visit>
-    bool query(const GridBox& box, CellList list, Visit&& visit);
+    bool query(const GridBox& box, CellList list, Visit&& visit) {
+        return walk<false>(box, list, 0, visit);
+    }
+    // The same query visiting only the objects of one of the classes, in
+    // the same order; the others are passed as if visited and let be.
+    template <class Visit>
+    bool query(const GridBox& box, CellList list, std::uint32_t classes, Visit&& visit) {
+        return walk<true>(box, list, classes, visit);
+    }
     // The same query for visits that never link, unlink, delete or re-box an
     // object (the contact step's pair rules): every object met is found
     // first, from the cells' snapshots, and visited after, in the same
@@ -265,6 +277,8 @@ public:
     }
 
 private:
+    template <bool byClass, class Visit>
+    bool walk(const GridBox& box, CellList list, std::uint32_t classes, Visit& visit);
     // Starts a query over the box's cells, held to the grid: false,
     // starting nothing, while one runs.
     bool beginQuery(const GridBox& box, GridCellSpan& span) noexcept {
@@ -286,8 +300,8 @@ GridBox cellRange(const GridBox& box) noexcept;
 // square round a circle, the square round a box turned 45 degrees.
 GridBox shapeBox(const ServerObject& object, float x, float y);
 
-template <class Visit>
-bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
+template <bool byClass, class Visit>
+bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, Visit& visit) {
     GridCellSpan span;
     if (!beginQuery(box, span))
         return false;
@@ -339,7 +353,10 @@ bool ObjectGrid::query(const GridBox& box, CellList list, Visit&& visit) {
                     passed[n] = e;
                     after[n] = v;
                     held[n] = q.stamp;
-                    met |= static_cast<std::uint64_t>(touches(q.box) & (q.stamp != stamp)) << n;
+                    bool meets = touches(q.box) & (q.stamp != stamp);
+                    if constexpr (byClass)
+                        meets &= (q.classes & classes) != 0;
+                    met |= static_cast<std::uint64_t>(meets) << n;
                     q.stamp = stamp;
                     ++n;
                 } while (v != 0 && n < 64);

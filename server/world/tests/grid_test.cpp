@@ -457,6 +457,153 @@ TEST(GridQueryVisits, VisitsThatChangeTheListsMeetWhatAWalkOfTheLiveListsMeets) 
     EXPECT_GT(a.ids.size(), 300u);
 }
 
+// A query for some classes visits, in order, just those objects of the
+// classes that the plain query visits, while the visits move, release and
+// add objects and stop the query: two equal worlds, one queried for the
+// classes and one by the plain query passing over the others, see the same
+// visits and end with the same lists.
+TEST(GridQueryVisits, AQueryForClassesVisitsWhatThePlainQueryVisitsOfThem) {
+    using namespace object_class;
+    const qor::things::ThingDb things = makeThings();
+    Simulation byClass{things, testOptions()}, plain{things, testOptions()};
+    auto lists = [](const World& world) {
+        std::vector<std::uint32_t> out;
+        const ObjectGrid& g = world.objectGrid;
+        for (const auto& cell : g.cells)
+            for (std::size_t list = 0; list < 2; ++list) {
+                for (std::uint32_t v = cell[list]; v != 0; v = g.linkNext[v - 1])
+                    out.push_back(g.entries[(v - 1) / 5].object->id);
+                out.push_back(0);
+            }
+        return out;
+    };
+    const char* const kinds[] = {"Barrel", "Ghoul", "Crate", "Rat", "Gold", "Plain", "Arrow"};
+    struct Side {
+        explicit Side(World& w) : world(w) {}
+        World& world;
+        std::minstd_rand rng{7};
+        std::vector<std::uint32_t> ids, met;
+    };
+    Side a{*byClass.world}, b{*plain.world};
+    for (Side* side : {&a, &b}) {
+        std::minstd_rand place(3);
+        std::uniform_real_distribution<float> near(20.0f, 700.0f);
+        for (int i = 0; i < 300; ++i)
+            side->ids.push_back(side->world.createObject(things, kinds[i % 7], near(place), near(place))->id);
+        side->world.updateGrid();
+    }
+    ASSERT_EQ(a.ids, b.ids);
+    auto visitOf = [&](Side& side) {
+        return [&side, &things, &kinds](ServerObject& o) {
+            side.met.push_back(o.id);
+            std::uniform_real_distribution<float> near(20.0f, 700.0f), step(-60.0f, 60.0f);
+            ServerObject& other = side.world.objects.at(side.ids[side.rng() % side.ids.size()]);
+            switch (side.rng() % 16) {
+                case 0:
+                case 1:
+                case 2:
+                    side.world.moveObject(o, nullptr, std::clamp(o.x + step(side.rng), 20.0f, 700.0f),
+                                          std::clamp(o.y + step(side.rng), 20.0f, 700.0f));
+                    break;
+                case 3:
+                case 4:
+                    side.world.moveObject(other, nullptr, near(side.rng), near(side.rng));
+                    break;
+                case 5:
+                    side.world.objectGrid.releaseEntry(other);
+                    break;
+                case 6:
+                    side.ids.push_back(
+                        side.world.createObject(things, kinds[side.rng() % 7], near(side.rng), near(side.rng))->id);
+                    side.world.updateGrid();
+                    break;
+                case 7:
+                    return side.rng() % 4 != 0;
+                default:
+                    break;
+            }
+            return true;
+        };
+    };
+    const std::uint32_t masks[] = {MONSTER | PLAYER, OBSTACLE, MONSTER, TREASURE | MISSILE, 0, ~0u};
+    std::minstd_rand boxes(11);
+    std::uniform_real_distribution<float> corner(-50.0f, 720.0f), size(0.0f, 400.0f);
+    std::size_t skipped = 0;
+    for (int round = 0; round < 300; ++round) {
+        const float x = corner(boxes), y = corner(boxes);
+        const GridBox box{x, y, x + size(boxes), y + size(boxes)};
+        const auto list = round % 3 == 0 ? ObjectGrid::CellList::Centre : ObjectGrid::CellList::Box;
+        const std::uint32_t mask = masks[static_cast<std::size_t>(round) % std::size(masks)];
+        EXPECT_TRUE(a.world.objectGrid.query(box, list, mask, visitOf(a)));
+        auto visitB = visitOf(b);
+        EXPECT_TRUE(b.world.objectGrid.query(box, list, [&](ServerObject& o) {
+            if (!(o.classes & mask)) {
+                ++skipped;
+                return true;
+            }
+            return visitB(o);
+        }));
+        ASSERT_EQ(a.met, b.met) << "round " << round;
+        ASSERT_EQ(lists(a.world), lists(b.world)) << "round " << round;
+    }
+    EXPECT_GT(a.met.size(), 1000u);
+    EXPECT_GT(skipped, 1000u);
+}
+
+// An object's classes are its type's, set before it is linked; one given
+// other classes while out of the grid is met by those once linked again,
+// and no longer by its old ones.
+TEST_F(GridTest, AQueryForClassesMeetsAnObjectByItsClassesWhenLinked) {
+    using namespace object_class;
+    ServerObject& barrel = *w().createObject(things, "Barrel", 100, 100);
+    ServerObject& ghoul = *w().createObject(things, "Ghoul", 120, 100);
+    ServerObject& rat = *w().createObject(things, "Rat", 400, 300);
+    ServerObject& plainThing = *w().createObject(things, "Barrel", 110, 110);
+    plainThing.classes = 0; // before it is first linked
+    w().updateGrid();
+    const GridBox around{0, 0, 500, 500};
+    auto met = [&](std::uint32_t classes) {
+        std::vector<ServerObject*> found;
+        g().query(around, ObjectGrid::CellList::Box, classes, [&](ServerObject& o) {
+            found.push_back(&o);
+            return true;
+        });
+        return found;
+    };
+    auto plainOf = [&](std::uint32_t classes) {
+        std::vector<ServerObject*> found = queryAll(around);
+        std::erase_if(found, [&](const ServerObject* o) { return !(o->classes & classes); });
+        return found;
+    };
+    ASSERT_EQ(queryAll(around).size(), 4u);
+    EXPECT_EQ(met(OBSTACLE), std::vector<ServerObject*>{&barrel});
+    EXPECT_EQ(met(MONSTER | PLAYER), plainOf(MONSTER | PLAYER));
+    EXPECT_EQ(met(MONSTER | PLAYER).size(), 2u);
+    EXPECT_EQ(met(OBSTACLE | MONSTER), plainOf(OBSTACLE | MONSTER));
+    EXPECT_EQ(met(~0u), plainOf(~0u)); // all but the classless one
+    EXPECT_EQ(met(~0u).size(), 3u);
+    EXPECT_TRUE(met(0).empty());
+    EXPECT_TRUE(met(DOOR).empty());
+
+    g().unlinkCells(barrel);
+    barrel.classes = MONSTER;
+    w().linkObject(barrel, nullptr, barrel.x, barrel.y);
+    g().unlinkCells(plainThing);
+    plainThing.classes = PLAYER;
+    w().linkObject(plainThing, nullptr, plainThing.x, plainThing.y);
+    g().unlinkCells(rat);
+    rat.classes = OBSTACLE;
+    w().linkObject(rat, nullptr, rat.x, rat.y);
+    EXPECT_EQ(met(OBSTACLE), std::vector<ServerObject*>{&rat});
+    const std::vector<ServerObject*> monsters = met(MONSTER);
+    EXPECT_EQ(monsters, plainOf(MONSTER));
+    EXPECT_EQ(monsters.size(), 2u);
+    EXPECT_NE(std::find(monsters.begin(), monsters.end(), &ghoul), monsters.end());
+    EXPECT_NE(std::find(monsters.begin(), monsters.end(), &barrel), monsters.end());
+    EXPECT_EQ(met(PLAYER), std::vector<ServerObject*>{&plainThing});
+    EXPECT_EQ(met(~0u), queryAll(around));
+}
+
 TEST_F(GridTest, WaypointsFiledPerCell) {
     g().addWaypoint(1, 10, 10);
     g().addWaypoint(2, 20, 20);
