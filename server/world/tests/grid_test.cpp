@@ -354,6 +354,64 @@ TEST_F(GridTest, TheQueryStepsOverEmptyCellsAndMeetsWhatEveryCellsHeadHolds) {
 // stop the query: two equal worlds, one queried by the grid and one by a
 // plain walk of the live lists that stamps each entry as it passes it, see
 // the same visits and end with the same lists.
+// Every cell's lists as object ids, each list ended by 0.
+std::vector<std::uint32_t> cellListIds(const World& world) {
+    std::vector<std::uint32_t> out;
+    const ObjectGrid& g = world.objectGrid;
+    for (const auto& cell : g.cells)
+        for (std::size_t list = 0; list < 2; ++list) {
+            for (std::uint32_t v = cell[list]; v != 0; v = g.linkNext[v - 1])
+                out.push_back(g.entries[(v - 1) / 5].object->id);
+            out.push_back(0);
+        }
+    return out;
+}
+
+// One of two equal worlds that queries compare: its objects, its draws and
+// the objects its visits met.
+struct VisitSide {
+    explicit VisitSide(World& w) : world(w) {}
+    World& world;
+    std::minstd_rand rng{7};
+    std::vector<std::uint32_t> ids, met;
+};
+
+// A visit that notes the object met and then, by the side's draws, moves
+// it or another (often into another cell), releases another, adds an object
+// of the kind `kind` draws, or stops the query.
+template <class Kind>
+auto churningVisit(VisitSide& side, const qor::things::ThingDb& things, Kind kind) {
+    return [&side, &things, kind](ServerObject& o) {
+        side.met.push_back(o.id);
+        std::uniform_real_distribution<float> near(20.0f, 700.0f), step(-60.0f, 60.0f);
+        ServerObject& other = side.world.objects.at(side.ids[side.rng() % side.ids.size()]);
+        switch (side.rng() % 16) {
+            case 0:
+            case 1:
+            case 2: // a step, often into another cell
+                side.world.moveObject(o, nullptr, std::clamp(o.x + step(side.rng), 20.0f, 700.0f),
+                                      std::clamp(o.y + step(side.rng), 20.0f, 700.0f));
+                break;
+            case 3:
+            case 4: // another object, perhaps into a cell ahead
+                side.world.moveObject(other, nullptr, near(side.rng), near(side.rng));
+                break;
+            case 5:
+                side.world.objectGrid.releaseEntry(other);
+                break;
+            case 6: // a new object, perhaps in a released entry
+                side.ids.push_back(side.world.createObject(things, kind(side.rng), near(side.rng), near(side.rng))->id);
+                side.world.updateGrid();
+                break;
+            case 7:
+                return side.rng() % 4 != 0;
+            default:
+                break;
+        }
+        return true;
+    };
+}
+
 TEST(GridQueryVisits, VisitsThatChangeTheListsMeetWhatAWalkOfTheLiveListsMeets) {
     const qor::things::ThingDb things = makeThings();
     Simulation grid{things, testOptions()}, walked{things, testOptions()};
@@ -382,26 +440,8 @@ TEST(GridQueryVisits, VisitsThatChangeTheListsMeetWhatAWalkOfTheLiveListsMeets) 
         g.queryDepth = 0;
         return true;
     };
-    // Every cell's lists as object ids.
-    auto lists = [](const World& world) {
-        std::vector<std::uint32_t> out;
-        const ObjectGrid& g = world.objectGrid;
-        for (const auto& cell : g.cells)
-            for (std::size_t list = 0; list < 2; ++list) {
-                for (std::uint32_t v = cell[list]; v != 0; v = g.linkNext[v - 1])
-                    out.push_back(g.entries[(v - 1) / 5].object->id);
-                out.push_back(0);
-            }
-        return out;
-    };
-    struct Side {
-        explicit Side(World& w) : world(w) {}
-        World& world;
-        std::minstd_rand rng{7};
-        std::vector<std::uint32_t> ids, met;
-    };
-    Side a{*grid.world}, b{*walked.world};
-    for (Side* side : {&a, &b}) {
+    VisitSide a{*grid.world}, b{*walked.world};
+    for (VisitSide* side : {&a, &b}) {
         std::minstd_rand place(3);
         std::uniform_real_distribution<float> near(20.0f, 700.0f);
         for (int i = 0; i < 260; ++i)
@@ -410,36 +450,8 @@ TEST(GridQueryVisits, VisitsThatChangeTheListsMeetWhatAWalkOfTheLiveListsMeets) 
         side->world.updateGrid();
     }
     ASSERT_EQ(a.ids, b.ids);
-    auto visitOf = [&](Side& side) {
-        return [&side, &things](ServerObject& o) {
-            side.met.push_back(o.id);
-            std::uniform_real_distribution<float> near(20.0f, 700.0f), step(-60.0f, 60.0f);
-            ServerObject& other = side.world.objects.at(side.ids[side.rng() % side.ids.size()]);
-            switch (side.rng() % 16) {
-                case 0:
-                case 1:
-                case 2: // a step, often into another cell
-                    side.world.moveObject(o, nullptr, std::clamp(o.x + step(side.rng), 20.0f, 700.0f),
-                                          std::clamp(o.y + step(side.rng), 20.0f, 700.0f));
-                    break;
-                case 3:
-                case 4: // another object, perhaps into a cell ahead
-                    side.world.moveObject(other, nullptr, near(side.rng), near(side.rng));
-                    break;
-                case 5:
-                    side.world.objectGrid.releaseEntry(other);
-                    break;
-                case 6: // a new object, perhaps in a released entry
-                    side.ids.push_back(side.world.createObject(things, "Barrel", near(side.rng), near(side.rng))->id);
-                    side.world.updateGrid();
-                    break;
-                case 7:
-                    return side.rng() % 4 != 0;
-                default:
-                    break;
-            }
-            return true;
-        };
+    auto visitOf = [&](VisitSide& side) {
+        return churningVisit(side, things, [](std::minstd_rand&) { return "Barrel"; });
     };
     std::minstd_rand boxes(11);
     std::uniform_real_distribution<float> corner(-50.0f, 720.0f), size(0.0f, 400.0f);
@@ -450,7 +462,7 @@ TEST(GridQueryVisits, VisitsThatChangeTheListsMeetWhatAWalkOfTheLiveListsMeets) 
         EXPECT_TRUE(a.world.objectGrid.query(box, list, visitOf(a)));
         EXPECT_TRUE(walk(b.world.objectGrid, box, list, visitOf(b)));
         ASSERT_EQ(a.met, b.met) << "round " << round;
-        ASSERT_EQ(lists(a.world), lists(b.world)) << "round " << round;
+        ASSERT_EQ(cellListIds(a.world), cellListIds(b.world)) << "round " << round;
     }
     // The visits changed the lists often enough to tell.
     EXPECT_GT(a.met.size(), 2000u);
@@ -466,26 +478,9 @@ TEST(GridQueryVisits, AQueryForClassesVisitsWhatThePlainQueryVisitsOfThem) {
     using namespace object_class;
     const qor::things::ThingDb things = makeThings();
     Simulation byClass{things, testOptions()}, plain{things, testOptions()};
-    auto lists = [](const World& world) {
-        std::vector<std::uint32_t> out;
-        const ObjectGrid& g = world.objectGrid;
-        for (const auto& cell : g.cells)
-            for (std::size_t list = 0; list < 2; ++list) {
-                for (std::uint32_t v = cell[list]; v != 0; v = g.linkNext[v - 1])
-                    out.push_back(g.entries[(v - 1) / 5].object->id);
-                out.push_back(0);
-            }
-        return out;
-    };
     const char* const kinds[] = {"Barrel", "Ghoul", "Crate", "Rat", "Gold", "Plain", "Arrow"};
-    struct Side {
-        explicit Side(World& w) : world(w) {}
-        World& world;
-        std::minstd_rand rng{7};
-        std::vector<std::uint32_t> ids, met;
-    };
-    Side a{*byClass.world}, b{*plain.world};
-    for (Side* side : {&a, &b}) {
+    VisitSide a{*byClass.world}, b{*plain.world};
+    for (VisitSide* side : {&a, &b}) {
         std::minstd_rand place(3);
         std::uniform_real_distribution<float> near(20.0f, 700.0f);
         for (int i = 0; i < 300; ++i)
@@ -493,37 +488,8 @@ TEST(GridQueryVisits, AQueryForClassesVisitsWhatThePlainQueryVisitsOfThem) {
         side->world.updateGrid();
     }
     ASSERT_EQ(a.ids, b.ids);
-    auto visitOf = [&](Side& side) {
-        return [&side, &things, &kinds](ServerObject& o) {
-            side.met.push_back(o.id);
-            std::uniform_real_distribution<float> near(20.0f, 700.0f), step(-60.0f, 60.0f);
-            ServerObject& other = side.world.objects.at(side.ids[side.rng() % side.ids.size()]);
-            switch (side.rng() % 16) {
-                case 0:
-                case 1:
-                case 2:
-                    side.world.moveObject(o, nullptr, std::clamp(o.x + step(side.rng), 20.0f, 700.0f),
-                                          std::clamp(o.y + step(side.rng), 20.0f, 700.0f));
-                    break;
-                case 3:
-                case 4:
-                    side.world.moveObject(other, nullptr, near(side.rng), near(side.rng));
-                    break;
-                case 5:
-                    side.world.objectGrid.releaseEntry(other);
-                    break;
-                case 6:
-                    side.ids.push_back(
-                        side.world.createObject(things, kinds[side.rng() % 7], near(side.rng), near(side.rng))->id);
-                    side.world.updateGrid();
-                    break;
-                case 7:
-                    return side.rng() % 4 != 0;
-                default:
-                    break;
-            }
-            return true;
-        };
+    auto visitOf = [&](VisitSide& side) {
+        return churningVisit(side, things, [&kinds](std::minstd_rand& rng) { return kinds[rng() % 7]; });
     };
     const std::uint32_t masks[] = {MONSTER | PLAYER, OBSTACLE, MONSTER, TREASURE | MISSILE, 0, ~0u};
     std::minstd_rand boxes(11);
@@ -544,7 +510,7 @@ TEST(GridQueryVisits, AQueryForClassesVisitsWhatThePlainQueryVisitsOfThem) {
             return visitB(o);
         }));
         ASSERT_EQ(a.met, b.met) << "round " << round;
-        ASSERT_EQ(lists(a.world), lists(b.world)) << "round " << round;
+        ASSERT_EQ(cellListIds(a.world), cellListIds(b.world)) << "round " << round;
     }
     EXPECT_GT(a.met.size(), 1000u);
     EXPECT_GT(skipped, 1000u);
