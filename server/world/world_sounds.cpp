@@ -1386,8 +1386,12 @@ void hearFromDigest(World& w, SoundDigest& digest, const SoundListener& asked, s
                 std::memcpy(top, messages + 4 * std::countr_zero(bits), 4);
             }
         }
-        std::memmove(at, top, static_cast<std::size_t>(end - top));
-        at += end - top;
+        // With no events the buffer may have no storage at all, which
+        // memmove may not be handed, even for no bytes.
+        if (top != end) {
+            std::memmove(at, top, static_cast<std::size_t>(end - top));
+            at += end - top;
+        }
         at = hearStreams(digest, events, listener, lx, ly, at, extent);
     }
     std::uint32_t runSound = 0xFFFFFFFFu;
