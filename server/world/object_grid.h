@@ -365,8 +365,10 @@ bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, 
                     const std::size_t k = static_cast<std::size_t>(std::countr_zero(met));
                     going = visit(*queryEntries[passed[k]].object);
                     if (!going || linkGeneration != generation) {
+                        // An entry the visit released and gave anew holds
+                        // a fresh stamp, which is left as it is.
                         for (std::size_t j = k + 1; j < n; ++j)
-                            if (QueryEntry& q = queryEntries[passed[j]]; q.stamp == stamp && held[j] != stamp)
+                            if (QueryEntry& q = queryEntries[passed[j]]; q.stamp == stamp)
                                 q.stamp = held[j];
                         v = after[k];
                         break;
