@@ -127,6 +127,8 @@ bool runAction(App& app, std::string_view name) {
     if (name == "ToggleInventory") {
         if (app.inventory)
             app.inventory->toggle();
+        else if (live && app.missingLogged.insert("inventory").second)
+            logLine("keys: ToggleInventory opens the inventory, and this game has none (no thing art or sprites)");
         return true;
     }
     if (name == "ToggleServerMenu") {
@@ -178,7 +180,24 @@ bool runAction(App& app, std::string_view name) {
         }
     if (name == "ToggleConsole")
         return true;
-    return name == "AutoSave" || name == "AutoLoad";
+    if (name == "AutoSave" || name == "AutoLoad") {
+        // Only a solo game this program hosts saves and loads from a key.
+        const bool solo = app.session && (app.session->client.world.gameFlags & 0x800u) != 0;
+        if (!solo || !app.localHost)
+            return true;
+        if (!app.localHost->canSave()) {
+            app.playSound(231, 100);
+            return true;
+        }
+        if (name == "AutoSave") {
+            app.playSound(921, 100);
+            app.localHost->saveGame("AUTOSAVE");
+        } else if (app.missingLogged.insert("AutoLoad").second) {
+            logLine("keys: AutoLoad needs the cinematics' load, which this build has not");
+        }
+        return true;
+    }
+    return false;
 }
 
 int playerClass(const App& app) {

@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/test_driver.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/console/bindings.h"
 
@@ -231,6 +232,36 @@ TEST_F(GameKeysTest, KeysOfWindowsStillToComeSayItOnce) {
         EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), std::string(line)), 1) << line;
     // The game goes on.
     EXPECT_FALSE(app.session->finished());
+}
+
+// The events a test run's script pushes are the ones a keyboard and a mouse
+// make.
+TEST(TestInput, ScriptedEventsAreTheKeyboardsAndTheMouses) {
+    const SDL_Event down = keyEvent(SDLK_1, SDL_SCANCODE_UNKNOWN, true);
+    EXPECT_EQ(down.type, SDL_EVENT_KEY_DOWN);
+    EXPECT_EQ(down.key.scancode, SDL_SCANCODE_1);
+    EXPECT_TRUE(down.key.down);
+    EXPECT_FALSE(down.key.repeat);
+    EXPECT_EQ(keyEvent(SDLK_RETURN, SDL_SCANCODE_RETURN, false).type, SDL_EVENT_KEY_UP);
+    struct Case {
+        std::uint32_t kind;
+        SDL_EventType type;
+        Uint8 button;
+    };
+    for (const Case& c :
+         {Case{0, SDL_EVENT_MOUSE_MOTION, 0}, Case{1, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+          Case{2, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}, Case{3, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT},
+          Case{4, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_RIGHT}}) {
+        const SDL_Event e = mouseEvent(c.kind, 100, 200);
+        EXPECT_EQ(e.type, c.type) << c.kind;
+        if (c.kind == 0) {
+            EXPECT_EQ(e.motion.x, 100);
+            EXPECT_EQ(e.motion.y, 200);
+        } else {
+            EXPECT_EQ(e.button.button, c.button) << c.kind;
+            EXPECT_EQ(e.button.y, 200);
+        }
+    }
 }
 
 } // namespace
