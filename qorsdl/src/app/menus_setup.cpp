@@ -82,6 +82,7 @@ Menus::Callbacks menuCallbacks(App& app) {
             showMenus(app);
     };
     cb.quit = [&app] { app.quitRequested = true; };
+    cb.openOptions = [&app] { app.openOptions(); };
     cb.loggedIn = [](const std::string& account) { logLine(fmt::format("account: {} (ZIRV login)", account)); };
     cb.startSolo = [&app](const Menus::SoloStart& start) {
         takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
