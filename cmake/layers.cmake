@@ -149,7 +149,7 @@ qor_layer(qorsdl_live       DIR qorsdl/src/live ALLOWS SDL3::SDL3 fmt::fmt qor_c
 qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
 # The in-process host: the game host on its own thread behind the game's
 # socket, and the bridge to the local player's front end. No SDL.
-qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings
+qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings qor_content
                                                     qor_world_core qor_world_rules qor_world_saves qor_game_host
                                                     Threads::Threads)
 # The bots of the game the program hosts, on a thread of their own. No SDL.

@@ -204,6 +204,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                   "FXVolume = 100\n"
                   "DialogVolume = 100\n"
                   "MusicVolume = 100\n"
+                  "MaxPlayers = 32\n"
                   "---\n"
                   "MousePickup = Left\n"
                   "MOUSE_BUTTON_RIGHT = MoveForward\n"

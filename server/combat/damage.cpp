@@ -157,7 +157,7 @@ float World::protection(Fight& ctx, ServerObject& target, int enchantment, const
 int World::damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount,
                   int type) {
     ServerObject* weapon = weaponId ? objectById(weaponId) : nullptr;
-    if (ctx.modeHooks && (target.watchBits & watch::Damage)) {
+    if (ctx.modeHooks && (target.watchBits & watch_bit::Damage)) {
         if (!ctx.modeHooks->damage(ctx, target, source, weapon, amount, type))
             return 0;
     }

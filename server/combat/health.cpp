@@ -43,7 +43,7 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
     if (const PlayerData* pd = target.playerData.get();
         pd && pd->harpoonBolt != 0 && (pd->characterClass == 0 || pd->allClasses != 0))
         seams->ability->releaseHarpoon(ctx, target, true);
-    if (ctx.modeHooks && (target.watchBits & watch::Damaged))
+    if (ctx.modeHooks && (target.watchBits & watch_bit::Damaged))
         ctx.modeHooks->damaged(ctx, target, std::min(amount, static_cast<int>(target.health)));
     if (amount < static_cast<int>(target.health)) {
         if (amount > 0) {
@@ -61,7 +61,7 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
             if (target.playerData) {
                 playerDies(ctx, target);
             } else {
-                if (ctx.modeHooks && (target.watchBits & watch::Death))
+                if (ctx.modeHooks && (target.watchBits & watch_bit::Death))
                     ctx.modeHooks->objectDied(ctx, target, objectById(target.referenceId));
                 if (target.playerData)
                     playerDies(ctx, target);

@@ -152,16 +152,18 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     extension.version = 1;
     extension.rateMultiplier = static_cast<std::uint8_t>(options.stepMultiplier);
     extension.hostFeatures = capabilities();
-    extension.packTypes = options.packNames.size();
+    // Joiners are matched by the digest of the added types; the names are
+    // what the refusal and the listing show.
+    extension.packTypes = options.packsDigest;
     extension.packsText = packs;
     extension.minLevel = options.minClientLevel;
     extension.keyId = options.requiredContentKey;
     transport.extensionInfo = extension;
     transport.packsText = packs;
-    transport.packTypes = options.packNames.size();
+    transport.packTypes = options.packsDigest;
     transport.minLevel = options.minClientLevel;
     transport.keyId = options.requiredContentKey;
-    if ((options.minClientLevel != 0 || !options.packNames.empty()) && options.noticeSink)
+    if ((options.minClientLevel != 0 || options.packsDigest != 0) && options.noticeSink)
         transport.refusalLog = options.noticeSink;
 }
 

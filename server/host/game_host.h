@@ -180,9 +180,12 @@ public:
         std::uint8_t pickupAnyClass = 0;
         std::uint8_t roundTowardZero = 1;
         std::uint8_t settingsFlag = 0;
-        // Content packs in use (joined by ", " for the transport) and the
-        // sink their notices go to; empty by default.
+        // Content packs in use (joined by ", " for the transport), the
+        // digest of the object types they add (what a joiner's packs must
+        // match; 0 when they add none) and the sink their notices go to;
+        // empty by default.
         std::vector<std::string> packNames;
+        std::uint64_t packsDigest = 0;
         std::function<void(const std::string&)> noticeSink;
         // The folder of the map folders; empty: two levels above the first map.
         std::filesystem::path mapsFolder;

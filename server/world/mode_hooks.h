@@ -29,7 +29,7 @@ struct CastCost {
 };
 
 // Watch bits of an object: the events a mode asked to hear about.
-namespace watch {
+namespace watch_bit {
 enum : std::uint8_t {
     Death = 0x1,
     Destroyed = 0x2,

@@ -251,7 +251,7 @@ void Simulation::updateObjects(std::uint32_t f) {
             if (!o.deleted)
                 return;
             deletedIds.push_back(o.id);
-            if (modeHooks && (o.watchBits & watch::Destroyed)) {
+            if (modeHooks && (o.watchBits & watch_bit::Destroyed)) {
                 modeHooks->objectDestroyed(w, o);
                 watchedDestroyed = true;
             }

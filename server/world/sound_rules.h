@@ -15,6 +15,8 @@ public:
     void playSoundNamed(World&, const ServerObject& source, std::string_view name) override;
     void pointEffect(World&, std::uint8_t code, const ServerObject& at) override;
     void hitSound(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int type) override;
+    void wallHitSound(World&, const ServerObject& source, std::uint32_t kind) override;
+    void wallImpactEffect(World&, const ServerObject& source, std::uint32_t kind) override;
     void shakeScreens(World&, float x, float y, int strength) override;
 };
 

@@ -1,6 +1,8 @@
 #include "server/world/world_sounds.h"
 #include "server/world/sound_rules.h"
 
+#include "server/world/monster_data.h"
+#include "server/world/player_data.h"
 #include "server/world/world.h"
 
 #include "qor/audio/sound_names.h"
@@ -1639,6 +1641,31 @@ void World::playHurtSound(const qor::things::ModifierDb* modifiers, const Server
     playHitSound(object, hurt, hitter->material);
 }
 
+namespace {
+
+// The material bits of the wall kind a wall cell names; 0 (no sound) for a
+// kind the thing database does not have.
+std::uint16_t wallKindMaterial(const World& world, std::uint32_t kind) {
+    if (world.thingDb == nullptr || kind >= world.thingDb->walls.size())
+        return 0;
+    return static_cast<std::uint16_t>(world.thingDb->walls[kind].material);
+}
+
+// What strikes a wall for its sound: the weapon a player or creature
+// wields, else the source itself (a bare hand, a missile, a held weapon).
+const ServerObject& wallHitter(World& world, const ServerObject& source) {
+    std::uint32_t weapon = 0;
+    if (source.playerData)
+        weapon = source.playerData->weaponId;
+    else if (source.monsterData)
+        weapon = source.monsterData->weaponId;
+    if (const ServerObject* wielded = weapon ? world.objectById(weapon) : nullptr)
+        return *wielded;
+    return source;
+}
+
+} // namespace
+
 // The seams of the other parts of the host lead here.
 
 void SoundRules::playSound(World& world, const ServerObject& source, std::uint32_t sound) {
@@ -1660,6 +1687,17 @@ void SoundRules::pointEffect(World& world, std::uint8_t code, const ServerObject
 
 void SoundRules::hitSound(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int) {
     ctx.world.playHurtSound(ctx.modifiers, target, source, weapon);
+}
+
+// A blow that wears a breakable wall sounds by the wall's material alone.
+void SoundRules::wallHitSound(World& world, const ServerObject& source, std::uint32_t kind) {
+    world.playBreakableHitSound(source, wallKindMaterial(world, kind));
+}
+
+// A blow on a wall that does not break sounds as the hitter's material on
+// the wall's: a sword on stone, an arrow on wood.
+void SoundRules::wallImpactEffect(World& world, const ServerObject& source, std::uint32_t kind) {
+    world.playHitSound(source, wallKindMaterial(world, kind), wallHitter(world, source).material);
 }
 
 // The shake itself is the players' rule (a hammer's blow shakes the same way).

@@ -33,6 +33,9 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
         s.loopbackOnly = true;
         s.port = 0;
     } else {
+        // The player limit of the settings file ("MaxPlayers"), as hosting
+        // from the menus has it; without it the host would hold 16.
+        s.maxPlayers = fromFiles.maxPlayers;
         s.sendMotd = fromFiles.sendMotd;
         s.mapCycle = fromFiles.mapCycle;
         s.itemRespawn = fromFiles.itemRespawn;

@@ -14,8 +14,8 @@ namespace qorsdl {
 class App;
 
 // The host's settings from the command line's, with the update rate and,
-// for a network game, the message of the day, map cycle, item respawn,
-// camper alarm and map vote of the settings files. A solo game answers on a
+// for a network game, the player limit, message of the day, map cycle, item
+// respawn, camper alarm and map vote of the settings files. A solo game answers on a
 // free port of 127.0.0.1 only.
 HostSettings commandLineHost(const HostingOptions& given, bool loopback, const HostSettings& fromFiles);
 

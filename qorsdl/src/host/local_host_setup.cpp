@@ -9,6 +9,7 @@
 #include "server/rules/shipped_seams.h"
 #include "server/saves/player_sections.h"
 
+#include "qor/content/pack_registry.h"
 #include "qor/core/files.h"
 #include "qor/strings/text_conversion.h"
 
@@ -130,6 +131,13 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     o.dataFolder = dataFolder;
     if (const auto path = findInFolder(dataFolder, "mapcycle.txt"); !path.empty())
         o.mapCycleFile = path;
+    // The packs that add object types: announced to joiners, who must have
+    // the same ones; a refused joiner's line goes out with the packs' own
+    // reports.
+    const qor::content::PacksInUse packs = qor::content::packsInUse();
+    o.packNames = packs.packNames;
+    o.packsDigest = packs.digest;
+    o.noticeSink = [](const std::string& line) { qor::content::report(line); };
     // Lines the game host prints outside its console reach the printed lines.
     o.logSink = [this](const std::string& line) { hostPrinted_.push_back(line); };
 

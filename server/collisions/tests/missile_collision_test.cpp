@@ -2,6 +2,7 @@
 #include "server/tests/world_fixture.h"
 
 #include "server/collisions/missile_hits.h"
+#include "server/combat/walls.h"
 #include "server/world/fight.h"
 
 #include "qor/tables/game_data.h"
@@ -54,6 +55,7 @@ qor::things::ThingDb collisionThings() {
     b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 150", "EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Peg", "OBSTACLE", {"EXTENT = CIRCLE 1", "COLLIDE = DamageCollide"});
     b.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40", "COLLIDE = DoorCollide"});
+    b.addTypeOfClass("Longsword", "WEAPON", {"SUBCLASS = SWORD"});
     for (const char* mark : {"ScorchMarkFloorSmallA", "ScorchMarkFloorMediumA", "ScorchMarkFloorLargeB"})
         b.addType(mark);
     return b.parsed();
@@ -607,6 +609,65 @@ TEST_F(MissileCollisionTest, AScaledBurstReachesFarther) {
     setBurstScale(fireball, 2.0f);
     hit(fireball, &struck);
     EXPECT_EQ(bystander.health, 94); // 15 over 20 units: 6 at 12
+}
+
+// A blow on a wall sounds by the wall kind's material: a wall that does not
+// break as the hitter's material on it (a wielded weapon's, else the
+// hitter's own), a breakable one by its material alone; a kind the thing
+// database lacks is silent.
+TEST_F(MissileCollisionTest, WallHitsSoundByTheWallsMaterialAndTheHitters) {
+    constexpr std::uint16_t wood = 0x8, metal = 0x10, stone = 0x20;
+    things.walls.resize(2);
+    things.walls[0].material = stone;
+    things.walls[1].material = wood;
+    ServerObject& warrior = hero(100, 100);
+    ServerObject& sword = make("Longsword");
+    sword.material = metal;
+    struct Case {
+        const char* what;
+        std::uint8_t kind;
+        bool breakable;
+        bool armed;
+        bool byArrow;
+        std::uint32_t sound; // 0: none
+    };
+    const Case cases[] = {
+        {"an arrow on stone", 0, false, false, true, 853},         // WoodHitStone
+        {"an arrow on a wooden wall", 1, false, false, true, 855}, // WoodHitWood
+        {"a sword on stone", 0, false, true, false, 858},          // MetalHitStone
+        {"a fist on stone", 0, false, false, false, 863},          // FleshHitStone
+        {"a sword on breakable stone", 0, true, true, false, 873}, // HitStoneBreakable
+        {"an arrow on breakable wood", 1, true, false, true, 875}, // HitWoodBreakable
+        {"an unknown kind", 7, false, true, false, 0},
+        {"an unknown breakable kind", 7, true, false, true, 0},
+    };
+    std::int32_t x = 10;
+    for (const Case& c : cases) {
+        WallCell& cell = *w().makeWallCell(x, 12).first;
+        cell.material = c.kind;
+        cell.breakable = c.breakable ? 1 : 0;
+        cell.health = 50;
+        warrior.material = 0x1; // flesh
+        warrior.playerData->weaponId = c.armed ? sword.id : 0;
+        w().soundEvents.clear();
+        if (c.byArrow) {
+            ServerObject& arrow = missile("Arrow", &warrior, x * 23.0f, 12 * 23.0f);
+            arrow.material = wood;
+            Fight f = fight();
+            f.wallHit = 1;
+            f.hitWallX = x;
+            f.hitWallY = 12;
+            f.missileCollide(arrow, nullptr, 1, 0);
+        } else {
+            Walls{w(), things, sim.rng, 5}.damageWall(x, 12, 5, &warrior);
+        }
+        std::vector<std::uint32_t> heard;
+        for (const SoundEvent& e : w().soundEvents)
+            heard.push_back(e.sound);
+        EXPECT_EQ(heard, c.sound ? std::vector<std::uint32_t>{c.sound} : std::vector<std::uint32_t>{}) << c.what;
+        EXPECT_EQ(cell.health < 50, c.breakable) << c.what; // worn only when breakable
+        x += 2;
+    }
 }
 
 } // namespace

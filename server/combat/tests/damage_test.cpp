@@ -1258,7 +1258,7 @@ TEST_F(DamageTest, HostileModeAmountsKeepHealthSound) {
         targets.push_back(&make(t));
     targets.push_back(&player(0));
     for (ServerObject* o : targets)
-        o->watchBits |= watch::Damage | watch::Damaged;
+        o->watchBits |= watch_bit::Damage | watch_bit::Damaged;
     std::mt19937 gen(29);
     std::uniform_int_distribution<int> typeOf(0, 17);
     for (int i = 0; i < 20000; ++i) {

@@ -47,11 +47,13 @@ public:
     virtual void pointEffect(World&, std::uint8_t /*code*/, const ServerObject&) {}
     virtual void playCreatureSound(World&, ServerObject& creature, int slot) = 0;
     // A hit's sound, by the target's damage sound and the materials; then a
-    // blow on a wall, silent until a table of wall sounds and effects is known.
+    // blow on a wall of a kind (its index among the thing database's wall
+    // kinds): one that wears a breakable wall, one on a wall that does not
+    // break.
     virtual void hitSound(Fight&, ServerObject& /*target*/, ServerObject* /*source*/, ServerObject* /*weapon*/,
                           int /*type*/) {}
-    virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
-    virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*material*/) {}
+    virtual void wallHitSound(World&, const ServerObject& /*source*/, std::uint32_t /*kind*/) {}
+    virtual void wallImpactEffect(World&, const ServerObject& /*source*/, std::uint32_t /*kind*/) {}
     virtual void playSoundAt(World&, std::string_view name, float x, float y) = 0;
     virtual void dropSound(World&, ServerObject& item, bool weapon) = 0;
     virtual void playSoundNamed(World&, const ServerObject& source, std::string_view name) = 0;

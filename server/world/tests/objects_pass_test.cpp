@@ -122,7 +122,7 @@ TEST_F(ObjectsPassTest, WatchedDestructionToldOnceAndTeamsLeft) {
     sim.modeHooks = &hooks;
     ServerObject& watched = make("Barrel");
     ServerObject& unwatched = make("Barrel");
-    watched.watchBits = watch::Destroyed;
+    watched.watchBits = watch_bit::Destroyed;
     const std::uint32_t id = watched.id;
     w().deleteObject(watched);
     w().deleteObject(unwatched);

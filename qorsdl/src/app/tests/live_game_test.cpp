@@ -302,14 +302,14 @@ namespace {
 
 // What the command line's hosting gives the host: a solo game answers on a
 // free port of 127.0.0.1 only; a network game takes the settings files'
-// switches; the loopback switch holds for both.
+// player limit and switches; the loopback switch holds for both.
 TEST(HostStart, SettingsFromTheCommandLine) {
     HostSettings files;
     files.updateRate = 90;
     files.sendMotd = true;
     files.mapCycle = false;
     files.mapVote = 0;
-    files.maxPlayers = 3; // not the command line's to take
+    files.maxPlayers = 24; // a network game's limit; a solo game keeps the default
     struct Case {
         bool solo, loopback;
         std::uint16_t port;
@@ -324,7 +324,7 @@ TEST(HostStart, SettingsFromTheCommandLine) {
         EXPECT_EQ(s.loopbackOnly, c.loopbackOnly) << c.solo;
         EXPECT_EQ(s.sendMotd, c.motd) << c.solo;
         EXPECT_EQ(s.updateRate, 90);
-        EXPECT_EQ(s.maxPlayers, 16);
+        EXPECT_EQ(s.maxPlayers, c.solo ? 16 : 24) << c.solo;
         EXPECT_EQ(s.mapCycle, c.solo); // a solo game keeps the default
     }
 }
