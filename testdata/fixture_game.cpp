@@ -532,7 +532,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "BaseHealth = 100\nBaseMana = 100\n"
                    // Players walk: every class at full speed.
                    "BaseSpeed = 60000\nWarriorMaxSpeed = 60000\n"
-                   "WizardMaxSpeed = 60000\nConjurerMaxSpeed = 60000\n"));
+                   "WizardMaxSpeed = 60000\nConjurerMaxSpeed = 60000\n"
+                   // Each class's health, mana and strength.
+                   "BaseStrength = 40\nWarriorMaxHealth = 150\nWarriorMaxMana = 0\n"
+                   "WarriorMaxStrength = 120\nWizardMaxHealth = 100\nWizardMaxMana = 150\n"
+                   "WizardMaxStrength = 50\nConjurerMaxHealth = 120\nConjurerMaxMana = 120\n"
+                   "ConjurerMaxStrength = 80\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey, ("WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
                                        "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\nEND\n")));
