@@ -16,6 +16,7 @@
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -60,6 +61,18 @@ enum Image : std::int32_t {
     kWarriorTube,
     kPoisonTubes,
     kWarriorPoisonTube,
+    // The inventory's parts and the sliders' knobs.
+    kInventoryBase,
+    kInventorySpecial,
+    kInventoryTray,
+    kKnob,
+    kKnobLit,
+    // The trade screens' panels.
+    kShopBase,
+    kShopBar,
+    kShopTextBorder,
+    kTradeBase,
+    kDialogBase,
     // The pointer set.
     kPointerArrow,
     kPointerHand,
@@ -182,6 +195,43 @@ void hudImages(std::vector<DrawnImage>& images) {
     images[kWarriorPoisonTube] = tubes(false, rgb(60, 220, 80));
 }
 
+// The inventory across the top of the screen: the doll's panel on the left,
+// the special tray, then rows of four cells of 50 x 50; and the knobs of
+// the sliders.
+void inventoryImages(std::vector<DrawnImage>& images) {
+    const std::uint16_t stone = rgb(62, 54, 46), rim = rgb(170, 140, 70), cell = rgb(30, 26, 22);
+    images[kInventoryBase] = drawShapeImage(540, 180, [=](int x, int y) {
+        if (x >= 254 && x < 514 && y >= 13 && y < 163)
+            return kClear; // where the tray and the grid are drawn
+        return x == 0 || y == 0 || x == 539 || y == 179 ? rim : stone;
+    });
+    images[kInventorySpecial] = framed(60, 150, cell, rim);
+    images[kInventoryTray] = drawShapeImage(
+        200, 50, [=](int x, int y) { return x % 50 == 0 || x % 50 == 49 || y == 0 || y == 49 ? rim : cell; });
+    // The shop over the whole screen: the keeper's portrait, the goods and
+    // the button bar on panels, the rest clear.
+    images[kShopBase] = drawShapeImage(640, 480, [=](int x, int y) {
+        const auto in = [&](int left, int top, int w, int h) {
+            return x >= left && y >= top && x < left + w && y < top + h;
+        };
+        const auto edge = [&](int left, int top, int w, int h) {
+            return x == left || y == top || x == left + w - 1 || y == top + h - 1;
+        };
+        for (const auto& [left, top, w, h] :
+             {std::array{10, 10, 220, 250}, std::array{290, 70, 345, 190}, std::array{10, 430, 370, 50}})
+            if (in(left, top, w, h))
+                return edge(left, top, w, h) ? rim : stone;
+        return kClear;
+    });
+    images[kShopBar] = drawShapeImage(
+        300, 50, [=](int x, int y) { return x % 50 == 0 || x % 50 == 49 || y == 0 || y == 49 ? rim : cell; });
+    images[kShopTextBorder] = framed(300, 150, cell, rim, 300, 100);
+    images[kTradeBase] = framed(300, 250, stone, rim);
+    images[kDialogBase] = framed(440, 300, stone, rim);
+    images[kKnob] = framed(10, 14, rgb(160, 150, 130), rim, 0, 0, 1);
+    images[kKnobLit] = framed(10, 14, rgb(230, 220, 190), rim, 0, 0, 1);
+}
+
 // The pointers: each image's (64, 64) is the pointer's point, so an offset
 // of (64, 64) puts the image's corner there.
 void pointerImages(std::vector<DrawnImage>& images) {
@@ -251,6 +301,7 @@ std::vector<DrawnImage> drawnImages() {
     images[kKeeper] = drawSolidImage(16, 40, rgb(240, 200, 60), -8, -36);
     images[kExit] = framed(30, 30, rgb(40, 40, 120), rgb(120, 200, 255), -15, -22);
     hudImages(images);
+    inventoryImages(images);
     pointerImages(images);
     return images;
 }
@@ -307,6 +358,25 @@ void addInterfaceImages(ThingDbBuilder& b) {
         {"WarriorHealthTube", kWarriorTube},
         {"PoisonTube", kPoisonTubes},
         {"WarriorPoisonTube", kWarriorPoisonTube},
+        {"InventoryBase", kInventoryBase},
+        {"InventoryIdentifyBase", kInventoryBase},
+        {"InventoryTraySpecial", kInventorySpecial},
+        {"InventoryTray1", kInventoryTray},
+        {"InventoryTray2", kInventoryTray},
+        {"InventoryTray3", kInventoryTray},
+        {"InventorySliderButton", kKnob},
+        {"ShopBase", kShopBase},
+        {"ShopInventoryBar1", kShopBar},
+        {"ShopInventoryBar2", kShopBar},
+        {"ShopTextBorder", kShopTextBorder},
+        {"TradeBase", kTradeBase},
+        {"DialogBase", kDialogBase},
+        {"OptionsVolumeSlider", kKnob},
+        {"OptionsVolumeSliderLit", kKnobLit},
+        {"UISlider", kKnob},
+        {"UISliderLit", kKnobLit},
+        {"ShopInventorySlider", kKnob},
+        {"ShopInventorySliderSelected", kKnobLit},
         {"CursorSelect", kPointerArrow},
         {"CursorGrab", kPointerHand},
         {"CursorPickup", kPointerHand},

@@ -196,7 +196,7 @@ constexpr Text kTexts[] = {
     {"InputCfg.wnd:Title", "Key Bindings"},
     {"InputCfg.wnd:Default", "Defaults"},
     {"InputCfg.wnd:Back", "Back"},
-    {"InputCfg.wnd:Cancel", "Cancel"},
+    {"InputCfg.wnd:Reload", "Undo Changes"},
     {"InputCfg.wnd:Action", "Action"},
     {"InputCfg.wnd:Key1", "Key"},
     {"InputCfg.wnd:Key2", "Other Key"},

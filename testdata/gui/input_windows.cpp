@@ -33,7 +33,7 @@ WindowDesc inputConfigWindow() {
     auto holder = control(910, 40, 60, 560, 340, kUser);
     holder.children = {list(911, 0, 250), list(912, 260, 140), list(913, 410, 140)};
     auto reload = control(931, 40, 440, 120, 28, kPushButton);
-    reload.text = "InputCfg.wnd:Cancel";
+    reload.text = "InputCfg.wnd:Reload";
     auto back = control(932, 480, 440, 120, 28, kPushButton);
     back.status = 0;
     back.text = "InputCfg.wnd:Back";
@@ -41,6 +41,8 @@ WindowDesc inputConfigWindow() {
     defaults.text = "InputCfg.wnd:Default";
     auto title = control(901, 40, 20, 560, 24, kStaticText);
     title.text = "InputCfg.wnd:Title";
+    std::get<StaticTextData>(title.data).word = title.text;
+    title.enabledColor = title.disabledColor = title.hiliteColor = title.selectedColor = kTransparent;
     auto prompt = control(980, 0, 200, 300, 60, kUser);
     prompt.status = status::kEnabled | status::kHidden;
     prompt.backgroundColor = 0x000000;

@@ -37,6 +37,8 @@ WindowDesc optionsWindow() {
     for (const auto& l : labels) {
         auto text = control(l.id, l.x, l.y, l.w, 14, kStaticText);
         text.text = l.text;
+        std::get<StaticTextData>(text.data).word = l.text;
+        text.enabledColor = text.disabledColor = text.hiliteColor = text.selectedColor = kTransparent;
         root.children.push_back(text);
     }
     for (std::uint32_t i = 0; i < 3; ++i) {

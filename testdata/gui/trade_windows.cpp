@@ -21,7 +21,9 @@ WindowDesc button(std::uint32_t id, int x, int y, int w, int h, const char* text
     return d;
 }
 WindowDesc label(std::uint32_t id, int x, int y, int w, int h) {
-    return control(id, x, y, w, h, kStaticText);
+    auto d = control(id, x, y, w, h, kStaticText);
+    d.enabledColor = d.disabledColor = d.hiliteColor = d.selectedColor = kTransparent;
+    return d;
 }
 WindowDesc user(std::uint32_t id, int x, int y, int w, int h) {
     return control(id, x, y, w, h, kUser);
