@@ -35,8 +35,14 @@ struct Written {
     const std::filesystem::path& path() const { return folder.path(); }
 };
 
+// One folder for all the tests: they only read it.
+const Written& written() {
+    static const Written folder;
+    return folder;
+}
+
 TEST(FixtureGame, FactorySettingsBindEveryControlOnce) {
-    Written game;
+    const Written& game = written();
     bool usedDefault = false;
     const auto config = qor::config::loadConfig(game.path(), &usedDefault);
     ASSERT_TRUE(config);
@@ -54,7 +60,7 @@ TEST(FixtureGame, FactorySettingsBindEveryControlOnce) {
 }
 
 TEST(FixtureGame, StringTableHoldsEachKeyOnceWithAText) {
-    Written game;
+    const Written& game = written();
     const auto table = qor::strings::StringTable::load(game.path() / "qor.csf");
     std::set<std::string> seen;
     for (const auto& label : table.labels) {
@@ -97,7 +103,7 @@ Contents contentsOf(const qor::map::MapFile& map, const qor::things::ThingDb& th
 }
 
 TEST(FixtureGame, EachClassHasALitFurnishedFirstMap) {
-    Written game;
+    const Written& game = written();
     const qor::StockKeys keys(testKeyTable());
     const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
     auto load = [&](const std::string& name) {
@@ -122,7 +128,7 @@ TEST(FixtureGame, EachClassHasALitFurnishedFirstMap) {
 }
 
 TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
-    Written game;
+    const Written& game = written();
     const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
     std::set<std::string> named;
     for (const auto& image : things.images)
