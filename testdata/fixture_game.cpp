@@ -493,7 +493,12 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
     place("CurePoisonPotion", 72, 30);
     auto& gold = place("Gold", 40, 50);
     gold.data = kindData(db, qor::map::xfer::Gold{25}, 60, gold);
-    place("Chest", -step, step);
+    // The chest opens on a touch and drops what it holds.
+    auto& chest = place("Chest", -step, step);
+    b.addCarried(chest, "RedPotion", extent++).version = 60;
+    auto& inChest = b.addCarried(chest, "Gold", extent++);
+    inChest.version = 60;
+    inChest.data = kindData(db, qor::map::xfer::Gold{50}, 60, inChest);
     auto& keeper = place("Keeper", step, step);
     keeper.version = 64;
     qor::map::xfer::Monster shopkeeper;

@@ -117,7 +117,7 @@ TEST(FixtureGame, EachClassHasALitFurnishedFirstMap) {
         EXPECT_GE(std::min({ambient.red, ambient.green, ambient.blue}), 100u);
         const Contents c = contentsOf(map, things);
         for (const char* type : {"PlayerStart", "RedPotion", "BluePotion", "Gold", "Chest", "Keeper", "Wolf"})
-            EXPECT_EQ(c.types.count(type), 1u) << type;
+            EXPECT_GE(c.types.count(type), 1u) << type;
         int lights = 0;
         for (const auto& type : c.types)
             lights += (things.find(type)->classBits() & (1u << 19)) ? 1 : 0; // LIGHT
