@@ -97,7 +97,7 @@ qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
-qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
+qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
 qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)

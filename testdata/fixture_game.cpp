@@ -1,6 +1,7 @@
 #include "testdata/fixture_game.h"
 
 #include "testdata/draw_record_builder.h"
+#include "testdata/fixture_texts.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
 #include "testdata/sound_bag_writer.h"
@@ -8,17 +9,19 @@
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
 
+#include "qor/config/config.h"
 #include "qor/core/files.h"
 #include "qor/crypto/cipher.h"
+#include "qor/map/map_writer.h"
+#include "qor/map/xfer_creatures.h"
+#include "qor/map/xfer_fixtures.h"
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <string_view>
 #include <utility>
-#include "qor/map/map_writer.h"
-
-#include <cmath>
-#include <cstdlib>
-#include <string_view>
 
 namespace qor::testdata {
 namespace {
@@ -40,7 +43,44 @@ enum Image : std::int32_t {
     kOutfit,
     kBear,
     kBoom, // kBoom to kBoom + 3: an explosion's frames
-    kImageCount = kBoom + 4
+    kChest = kBoom + 4,
+    kRedPotion,
+    kBluePotion,
+    kCurePotion,
+    kGold,
+    kKeeper,
+    kExit,
+    // The HUD's parts.
+    kBarBase,
+    kBarLeft,
+    kBarRight,
+    kBarTitle,
+    kBook,
+    kBookLit,
+    kTubes,
+    kWarriorTube,
+    kPoisonTubes,
+    kWarriorPoisonTube,
+    // The inventory's parts and the sliders' knobs.
+    kInventoryBase,
+    kInventorySpecial,
+    kInventoryTray,
+    kKnob,
+    kKnobLit,
+    // The trade screens' panels.
+    kShopBase,
+    kShopBar,
+    kShopTextBorder,
+    kTradeBase,
+    kDialogBase,
+    // The pointer set.
+    kPointerArrow,
+    kPointerHand,
+    kPointerTarget,
+    kPointerTalk,
+    kPointerBusy,
+    kPointerNo,
+    kImageCount
 };
 
 Bytes textBytes(std::string_view text) {
@@ -55,6 +95,183 @@ Bytes enciphered(int key, std::string_view text) {
 // RGB555 from 8-bit channels.
 std::uint16_t rgb(int r, int g, int b) {
     return static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+}
+
+constexpr std::uint16_t kClear = 0x8000; // a transparent pixel
+
+// A box of one colour with a border of another.
+DrawnImage framed(int w, int h, std::uint16_t fill, std::uint16_t border, int offsetX = 0, int offsetY = 0,
+                  int thickness = 2) {
+    return drawShapeImage(
+        w, h,
+        [=](int x, int y) {
+            const bool edge = x < thickness || y < thickness || x >= w - thickness || y >= h - thickness;
+            return edge ? border : fill;
+        },
+        offsetX, offsetY);
+}
+
+DrawnImage disc(int diameter, std::uint16_t colour, int offsetX, int offsetY) {
+    const float r = static_cast<float>(diameter) / 2;
+    return drawShapeImage(
+        diameter, diameter,
+        [=](int x, int y) {
+            const float dx = static_cast<float>(x) + 0.5f - r, dy = static_cast<float>(y) + 0.5f - r;
+            return dx * dx + dy * dy <= r * r ? colour : kClear;
+        },
+        offsetX, offsetY);
+}
+
+// A round flask with a neck.
+DrawnImage potion(std::uint16_t colour) {
+    return drawShapeImage(
+        12, 16,
+        [=](int x, int y) {
+            if (y < 5)
+                return x >= 4 && x < 8 ? rgb(220, 220, 220) : kClear;
+            const float dx = static_cast<float>(x) - 5.5f, dy = static_cast<float>(y) - 10.5f;
+            return dx * dx + dy * dy <= 36 ? colour : kClear;
+        },
+        -6, -14);
+}
+
+// The HUD in layout units (a 640 x 480 screen's): the spell bar across the
+// bottom middle with its five slots, its end pieces, the spell-set title
+// and the book button; the tubes' frame at the bottom right, with holes
+// where the health and mana levels are drawn.
+void hudImages(std::vector<DrawnImage>& images) {
+    const std::uint16_t stone = rgb(70, 62, 54), rim = rgb(170, 140, 70), slot = rgb(20, 18, 16);
+    constexpr int kSlotLeft[5] = {71, 109, 146, 183, 220};
+    images[kBarBase] = drawShapeImage(262, 75, [=](int x, int y) {
+        if (y < 28)
+            return kClear;
+        for (int left : kSlotLeft)
+            if (x >= left && x < left + 34 && y >= 32 && y < 66)
+                return x == left || x == left + 33 || y == 32 || y == 65 ? rim : slot;
+        return y == 28 || y == 74 ? rim : stone;
+    });
+    auto piece = [=](int w, int offsetX) {
+        return drawShapeImage(
+            w, 74,
+            [=](int x, int y) {
+                if (y < 20)
+                    return kClear;
+                return x == 0 || x == w - 1 || y == 20 || y == 73 ? rim : rgb(90, 78, 64);
+            },
+            offsetX, 0);
+    };
+    images[kBarLeft] = piece(68, 0);
+    images[kBarRight] = piece(66, 258);
+    images[kBarTitle] = framed(101, 18, rgb(40, 34, 30), rim, 115, 4, 1);
+    auto book = [=](std::uint16_t cover) {
+        return drawShapeImage(
+            30, 26,
+            [=](int x, int y) {
+                if (x == 15)
+                    return rgb(240, 230, 200);
+                return x == 0 || x == 29 || y == 0 || y == 25 ? rim : cover;
+            },
+            20, 2);
+    };
+    images[kBook] = book(rgb(110, 30, 30));
+    images[kBookLit] = book(rgb(200, 60, 60));
+    // The tubes' holes: x 39 to 54 and 65 to 80, y 34 to 158.
+    auto tubes = [=](bool mana, std::uint16_t glass) {
+        return drawShapeImage(91, 201, [=](int x, int y) {
+            const bool inHealth = x >= 38 && x <= 55 && y >= 33 && y <= 159;
+            const bool inMana = mana && x >= 64 && x <= 81 && y >= 33 && y <= 159;
+            if (inHealth || inMana) {
+                const bool hole = (inHealth && x >= 39 && x <= 54) || (inMana && x >= 65 && x <= 80);
+                return hole && y >= 34 && y <= 158 ? kClear : glass;
+            }
+            if (x < 30 || y < 24)
+                return kClear;
+            return x == 30 || y == 24 || x == 90 || y == 200 ? rim : stone;
+        });
+    };
+    images[kTubes] = tubes(true, rim);
+    images[kWarriorTube] = tubes(false, rim);
+    images[kPoisonTubes] = tubes(true, rgb(60, 220, 80));
+    images[kWarriorPoisonTube] = tubes(false, rgb(60, 220, 80));
+}
+
+// The inventory across the top of the screen: the doll's panel on the left,
+// the special tray, then rows of four cells of 50 x 50; and the knobs of
+// the sliders.
+void inventoryImages(std::vector<DrawnImage>& images) {
+    const std::uint16_t stone = rgb(62, 54, 46), rim = rgb(170, 140, 70), cell = rgb(30, 26, 22);
+    images[kInventoryBase] = drawShapeImage(540, 180, [=](int x, int y) {
+        if (x >= 254 && x < 514 && y >= 13 && y < 163)
+            return kClear; // where the tray and the grid are drawn
+        return x == 0 || y == 0 || x == 539 || y == 179 ? rim : stone;
+    });
+    images[kInventorySpecial] = framed(60, 150, cell, rim);
+    images[kInventoryTray] = drawShapeImage(
+        200, 50, [=](int x, int y) { return x % 50 == 0 || x % 50 == 49 || y == 0 || y == 49 ? rim : cell; });
+    // The shop over the whole screen: the keeper's portrait, the goods and
+    // the button bar on panels, the rest clear.
+    images[kShopBase] = drawShapeImage(640, 480, [=](int x, int y) {
+        const auto in = [&](int left, int top, int w, int h) {
+            return x >= left && y >= top && x < left + w && y < top + h;
+        };
+        const auto edge = [&](int left, int top, int w, int h) {
+            return x == left || y == top || x == left + w - 1 || y == top + h - 1;
+        };
+        for (const auto& [left, top, w, h] :
+             {std::array{10, 10, 220, 250}, std::array{290, 70, 345, 190}, std::array{10, 430, 370, 50}})
+            if (in(left, top, w, h))
+                return edge(left, top, w, h) ? rim : stone;
+        return kClear;
+    });
+    images[kShopBar] = drawShapeImage(
+        300, 50, [=](int x, int y) { return x % 50 == 0 || x % 50 == 49 || y == 0 || y == 49 ? rim : cell; });
+    images[kShopTextBorder] = framed(300, 150, cell, rim, 300, 100);
+    images[kTradeBase] = framed(300, 250, stone, rim);
+    images[kDialogBase] = framed(440, 300, stone, rim);
+    images[kKnob] = framed(10, 14, rgb(160, 150, 130), rim, 0, 0, 1);
+    images[kKnobLit] = framed(10, 14, rgb(230, 220, 190), rim, 0, 0, 1);
+}
+
+// The pointers: each image's (64, 64) is the pointer's point, so an offset
+// of (64, 64) puts the image's corner there.
+void pointerImages(std::vector<DrawnImage>& images) {
+    const std::uint16_t white = rgb(250, 250, 250), black = rgb(0, 0, 0);
+    images[kPointerArrow] = drawShapeImage(
+        12, 18,
+        [=](int x, int y) {
+            if (x > y || y > 16 || x + y / 2 > 12)
+                return kClear;
+            return x == 0 || x == y || x + y / 2 >= 11 || y == 16 ? black : white;
+        },
+        64, 64);
+    images[kPointerHand] = drawShapeImage(
+        14, 16,
+        [=](int x, int y) {
+            if (y < 6)
+                return (x >= 3 && x <= 5) || (x >= 7 && x <= 9) ? rgb(250, 220, 170) : kClear;
+            return x == 0 || x == 13 || y == 15 ? black : rgb(250, 220, 170);
+        },
+        60, 64);
+    images[kPointerTarget] = drawShapeImage(
+        17, 17,
+        [=](int x, int y) {
+            const int dx = x - 8, dy = y - 8;
+            const int d2 = dx * dx + dy * dy;
+            if ((d2 >= 42 && d2 <= 64) || (x == 8 && (y < 5 || y > 11)) || (y == 8 && (x < 5 || x > 11)))
+                return rgb(255, 60, 60);
+            return kClear;
+        },
+        56, 56);
+    images[kPointerTalk] = framed(16, 12, white, black, 60, 52, 1);
+    images[kPointerBusy] = disc(14, rgb(250, 200, 60), 57, 57);
+    images[kPointerNo] = drawShapeImage(
+        15, 15,
+        [=](int x, int y) {
+            const int dx = x - 7, dy = y - 7;
+            const int d2 = dx * dx + dy * dy;
+            return (d2 >= 30 && d2 <= 49) || x == y ? rgb(255, 40, 40) : kClear;
+        },
+        57, 57);
 }
 
 std::vector<DrawnImage> drawnImages() {
@@ -76,6 +293,16 @@ std::vector<DrawnImage> drawnImages() {
     images[kBear] = drawSolidImage(36, 28, rgb(120, 72, 40), -18, -26);
     for (int i = 0; i < 4; ++i)
         images[kBoom + i] = drawSolidImage(12 + 8 * i, 12 + 8 * i, rgb(255, 200 - 40 * i, 40), -6 - 4 * i, -6 - 4 * i);
+    images[kChest] = framed(28, 20, rgb(150, 100, 50), rgb(230, 200, 80), -14, -18);
+    images[kRedPotion] = potion(rgb(230, 40, 40));
+    images[kBluePotion] = potion(rgb(60, 90, 250));
+    images[kCurePotion] = potion(rgb(60, 220, 80));
+    images[kGold] = disc(10, rgb(250, 210, 40), -5, -8);
+    images[kKeeper] = drawSolidImage(16, 40, rgb(240, 200, 60), -8, -36);
+    images[kExit] = framed(30, 30, rgb(40, 40, 120), rgb(120, 200, 255), -15, -22);
+    hudImages(images);
+    inventoryImages(images);
+    pointerImages(images);
     return images;
 }
 
@@ -83,6 +310,93 @@ qor::things::DrawRecord staticDraw(std::int32_t image) {
     qor::things::DrawData data;
     data.images = {imageNumber(image)};
     return encodeDrawRecord("StaticDraw", data);
+}
+
+// What a player meets on the solo maps: potions and gold to pick up, a
+// chest, a shop keeper, a creature to fight and the way to the next map.
+void addPlayThings(ThingDbBuilder& b) {
+    const struct {
+        const char* name;
+        const char* subclass;
+        Image image;
+    } potions[] = {{"RedPotion", "POTION + HEALTH_POTION", kRedPotion},
+                   {"BluePotion", "POTION + MANA_POTION", kBluePotion},
+                   {"CurePoisonPotion", "POTION + CURE_POISON_POTION", kCurePotion}};
+    for (const auto& p : potions)
+        b.addType(p.name,
+                  {"CLASS = FOOD + SIMPLE + PICKUP", std::string("SUBCLASS = ") + p.subclass, "EXTENT = CIRCLE 6",
+                   "PICKUP = PotionPickup", "USE = PotionUse 25", "WEIGHT = 1", "WORTH = 20"})
+            .draw = staticDraw(p.image);
+    b.addType("Gold",
+              {"CLASS = TREASURE + SIMPLE + PICKUP", "EXTENT = CIRCLE 5", "PICKUP = GoldPickup", "XFER = GoldXfer"})
+        .draw = staticDraw(kGold);
+    b.addType("Chest",
+              {"CLASS = OBSTACLE + IMMOBILE", "SUBCLASS = CHEST_SE", "EXTENT = BOX 24 16", "COLLIDE = ChestCollide"})
+        .draw = staticDraw(kChest);
+    b.addType("Keeper", {"CLASS = MONSTER + IMMOBILE", "SUBCLASS = SHOPKEEPER + NPC", "EXTENT = CIRCLE 10",
+                         "CREATE = MonsterCreate", "XFER = MonsterXfer", "HEALTH = 100", "COLLIDE = MonsterCollide"})
+        .draw = staticDraw(kKeeper);
+    b.addType("Wolf", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12", "SPEED = 4",
+                       "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
+                       "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
+        .draw = staticDraw(kBear);
+    b.addType("Exit", {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
+        .draw = staticDraw(kExit);
+}
+
+// The HUD's and the pointer's named images.
+void addInterfaceImages(ThingDbBuilder& b) {
+    const std::pair<const char*, Image> named[] = {
+        {"QuickBarBase", kBarBase},
+        {"QuickBarWarriorLeft", kBarLeft},
+        {"QuickBarWarriorRight", kBarRight},
+        {"QuickBarSpellSetBase", kBarLeft},
+        {"QuickBarTitle", kBarTitle},
+        {"SpellbookButton", kBook},
+        {"SpellbookButtonLit", kBookLit},
+        {"HealthManaTubes", kTubes},
+        {"WarriorHealthTube", kWarriorTube},
+        {"PoisonTube", kPoisonTubes},
+        {"WarriorPoisonTube", kWarriorPoisonTube},
+        {"InventoryBase", kInventoryBase},
+        {"InventoryIdentifyBase", kInventoryBase},
+        {"InventoryTraySpecial", kInventorySpecial},
+        {"InventoryTray1", kInventoryTray},
+        {"InventoryTray2", kInventoryTray},
+        {"InventoryTray3", kInventoryTray},
+        {"InventorySliderButton", kKnob},
+        {"ShopBase", kShopBase},
+        {"ShopInventoryBar1", kShopBar},
+        {"ShopInventoryBar2", kShopBar},
+        {"ShopTextBorder", kShopTextBorder},
+        {"TradeBase", kTradeBase},
+        {"DialogBase", kDialogBase},
+        {"OptionsVolumeSlider", kKnob},
+        {"OptionsVolumeSliderLit", kKnobLit},
+        {"UISlider", kKnob},
+        {"UISliderLit", kKnobLit},
+        {"ShopInventorySlider", kKnob},
+        {"ShopInventorySliderSelected", kKnobLit},
+        {"CursorSelect", kPointerArrow},
+        {"CursorGrab", kPointerHand},
+        {"CursorPickup", kPointerHand},
+        {"CursorPickupFar", kPointerHand},
+        {"CursorTrade", kPointerTalk},
+        {"CursorTalk", kPointerTalk},
+        {"CursorTarget", kPointerTarget},
+        {"CursorIdentify", kPointerArrow},
+        {"CursorIdentifyNo", kPointerNo},
+        {"CursorRepair", kPointerHand},
+        {"CursorCreateGame", kPointerArrow},
+        {"CursorBusy", kPointerBusy},
+        {"CursorBuy", kPointerHand},
+        {"CursorSell", kPointerHand},
+        {"CursorUse", kPointerHand},
+        {"CursorMove", kPointerArrow},
+        {"CursorCaution", kPointerNo},
+    };
+    for (const auto& [name, image] : named)
+        b.addNamedImage(name, imageNumber(image));
 }
 
 ThingDbBuilder things() {
@@ -95,10 +409,12 @@ ThingDbBuilder things() {
     wall.directions[1] = wall.directions[0];
     b.addType("Barrel", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}).draw = staticDraw(kBarrel);
     b.addType("Crate", {"CLASS = IMMOBILE", "EXTENT = BOX 20 20"}).draw = staticDraw(kCrate);
-    b.addType("TorchInWall", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4", "LIGHTINTENSITY = 40"}).draw =
-        staticDraw(kTorch);
+    b.addType("TorchInWall",
+              {"CLASS = IMMOBILE + LIGHT", "EXTENT = CIRCLE 4", "LIGHTINTENSITY = 40", "LIGHTCOLOR = 255 200 140"})
+        .draw = staticDraw(kTorch);
     b.addType("PlayerStart", {"CLASS = MARKER", "EXTENT = CIRCLE 10"}).draw = staticDraw(kStart);
-    b.addType("NewPlayer", {"CLASS = PLAYER + COMPLEX", "EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide"})
+    b.addType("NewPlayer", {"CLASS = PLAYER + COMPLEX", "EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide",
+                            "CARRYCAPACITY = 250"})
         .draw = staticDraw(kPlayer);
     b.addType("StreetShirt", {"CLASS = ARMOR", "SUBCLASS = CHEST", "EXTENT = CIRCLE 6"}).draw = staticDraw(kOutfit);
     // What the effects draw: sparks (drawn as dots, no images), explosions and a bear.
@@ -113,6 +429,8 @@ ThingDbBuilder things() {
     b.addType("Bear", {"CLASS = MONSTER", "EXTENT = CIRCLE 14"}).draw = staticDraw(kBear);
     b.addSound("BarrelBreak", {"barrel"});
     b.addSound("TorchLoop", {"torch"});
+    addPlayThings(b);
+    addInterfaceImages(b);
     return b;
 }
 
@@ -152,6 +470,131 @@ MapBuilder room(int cx, int cy, int radius, std::uint8_t floor, std::uint32_t se
     return b;
 }
 
+// Kind data of an object of a type of the database.
+std::vector<std::uint8_t> kindData(const qor::things::ThingDb& db, const qor::map::XferRecord& record,
+                                   std::uint16_t version, const MapBuilder::Object& object) {
+    const qor::things::ThingType* type = db.find(object.typeName);
+    return MapBuilder::kindData(record, version, type->classBits(), type->subclassBits(), object);
+}
+
+// The things of a solo map, around the room's centre: potions and gold to
+// pick up, a chest, a shop keeper selling potions, a creature and, where
+// the map leads on, its exit.
+void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, float reach, std::uint32_t extent,
+             const std::string& exitTo) {
+    const float step = reach / 3;
+    auto place = [&](const char* type, float dx, float dy) -> MapBuilder::Object& {
+        auto& o = b.addObject(type, extent++, cx + dx, cy + dy);
+        o.version = 60;
+        return o;
+    };
+    place("RedPotion", 40, 30);
+    place("BluePotion", 56, 30);
+    place("CurePoisonPotion", 72, 30);
+    auto& gold = place("Gold", 40, 50);
+    gold.data = kindData(db, qor::map::xfer::Gold{25}, 60, gold);
+    // The chest opens on a touch and drops what it holds.
+    auto& chest = place("Chest", -step, step);
+    b.addCarried(chest, "RedPotion", extent++).version = 60;
+    auto& inChest = b.addCarried(chest, "Gold", extent++);
+    inChest.version = 60;
+    inChest.data = kindData(db, qor::map::xfer::Gold{50}, 60, inChest);
+    auto& keeper = place("Keeper", step, step);
+    keeper.version = 64;
+    qor::map::xfer::Monster shopkeeper;
+    qor::map::xfer::Shop shop;
+    shop.shopBuy = 0.5f;
+    shop.shopSell = 1.0f;
+    for (const char* item : {"RedPotion", "BluePotion", "CurePoisonPotion"}) {
+        qor::map::xfer::Shop::Item goods;
+        goods.count = 5;
+        goods.type = item;
+        shop.items.push_back(goods);
+    }
+    shopkeeper.shop = shop;
+    shopkeeper.health = 100;
+    keeper.data = kindData(db, shopkeeper, 64, keeper);
+    auto& wolf = place("Wolf", step, -step);
+    wolf.version = 64;
+    qor::map::xfer::Monster creature;
+    creature.health = 40;
+    creature.sight = 250;
+    creature.aggression = 1;
+    wolf.data = kindData(db, creature, 64, wolf);
+    // A short wall between the start and the creature, which hides it when
+    // sight is on.
+    const int cellX = static_cast<int>((cx - 11.5f) / 23), cellY = static_cast<int>((cy - 11.5f) / 23);
+    for (int i = 0; i < 5; ++i)
+        b.addWall(static_cast<std::uint8_t>(cellX - 1 + i), static_cast<std::uint8_t>(cellY - 5 + i), 0);
+    // Torches along the walls, so that the whole room is lit.
+    for (const auto& [dx, dy] :
+         {std::pair{-reach + 40, 0.0f}, std::pair{reach - 40, 0.0f}, std::pair{0.0f, reach - 40}})
+        place("TorchInWall", dx, dy);
+    if (!exitTo.empty()) {
+        auto& exit = place("Exit", -step, -step);
+        exit.data = kindData(db, qor::map::xfer::Exit{exitTo, 0, 0}, 60, exit);
+    }
+}
+
+// The factory settings: a window of 1024 x 768, full volumes, and a binding
+// for every control.
+qor::config::Config defaultSettings() {
+    qor::config::Config c;
+    c.settings = {{"VideoMode", "1024 768 16"},
+                  {"FXVolume", "100"},
+                  {"DialogVolume", "100"},
+                  {"MusicVolume", "100"},
+                  {"MaxPlayers", "32"}};
+    c.mousePickup = "Left";
+    const std::pair<const char*, const char*> bindings[] = {
+        {"MOUSE_BUTTON_RIGHT", "MoveForward"},
+        {"MOUSE_BUTTON_LEFT", "Action"},
+        {"SPACE", "Jump"},
+        {"I", "ToggleInventory"},
+        {"B", "ToggleBook"},
+        {"TAB", "ToggleMap"},
+        {"MINUS", "MapZoomOut"},
+        {"EQUALS", "MapZoomIn"},
+        {"A", "InvokeSlot1"},
+        {"S", "InvokeSlot2"},
+        {"D", "InvokeSlot3"},
+        {"F", "InvokeSlot4"},
+        {"G", "InvokeSlot5"},
+        {"Q", "PreviousSpellSet"},
+        {"E", "NextSpellSet"},
+        {"W", "SelectSpellSet"},
+        {"LEFT_CTRL", "InvertSpellTarget"},
+        {"V", "PlaceTrapBomber"},
+        {"R", "SwapWeapons"},
+        // As the HUD's potion slots name them.
+        {"X", "QuickHealth"},
+        {"C", "QuickMana"},
+        {"Z", "QuickCurePoison"},
+        {"ENTER", "Chat"},
+        {"T", "TeamChat"},
+        {"F1", "ToggleConsole"},
+        {"TICK", "ToggleConsole"},
+        {"ESC", "ToggleQuitMenu"},
+        {"F2", "ToggleServerMenu"},
+        {"K", "ToggleRank"},
+        {"N", "ToggleNetstat"},
+        {"H", "ToggleGUI"},
+        {"F5", "AutoSave"},
+        {"F9", "AutoLoad"},
+        {"1", "Taunt"},
+        {"2", "Point"},
+        {"3", "Laugh"},
+        {"KPPLUS", "IncreaseWindowSize"},
+        {"KPMINUS", "DecreaseWindowSize"},
+        {"PAGEUP", "IncreaseGamma"},
+        {"PAGEDOWN", "DecreaseGamma"},
+        {"F12", "ScreenShot"},
+    };
+    for (const auto& [key, control] : bindings)
+        c.bindings.push_back({{qor::config::keyByName(key)->code}, {control}});
+    return c;
+}
+
 void put(std::vector<fs::path>& written, const fs::path& path, const Bytes& bytes) {
     qor::writeFile(path, bytes.data(), bytes.size());
     written.push_back(path);
@@ -173,51 +616,29 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "BaseHealth = 100\nBaseMana = 100\n"
                    // Players walk: every class at full speed.
                    "BaseSpeed = 60000\nWarriorMaxSpeed = 60000\n"
-                   "WizardMaxSpeed = 60000\nConjurerMaxSpeed = 60000\n"));
+                   "WizardMaxSpeed = 60000\nConjurerMaxSpeed = 60000\n"
+                   // Each class's health, mana and strength.
+                   "BaseStrength = 40\nWarriorMaxHealth = 150\nWarriorMaxMana = 0\n"
+                   "WarriorMaxStrength = 120\nWizardMaxHealth = 100\nWizardMaxMana = 150\n"
+                   "WizardMaxStrength = 50\nConjurerMaxHealth = 120\nConjurerMaxMana = 120\n"
+                   "ConjurerMaxStrength = 80\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey, ("WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
                                        "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\nEND\n")));
     put(written, folder / "monster.bin",
-        enciphered(qor::kMonsterKey, "Bat\nHEALTH 10\nEND\nOgre\nHEALTH 50\nSOLO HEALTH 30\nEND\n"));
+        enciphered(qor::kMonsterKey,
+                   "Bat\nHEALTH 10\nEND\nOgre\nHEALTH 50\nSOLO HEALTH 30\nEND\n"
+                   "Wolf\nHEALTH 40\nEND\nKeeper\nHEALTH 100\nEND\n"));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 
-    // The front menus' labels as their window files name them.
-    const std::pair<const char*, std::u16string_view> menuLabels[] = {
-        {"MainMenu.wnd:Solo", u"Solo"},       {"MainMenu.wnd:Multiplayer", u"Multiplayer"},
-        {"MainMenu.wnd:Intro", u"Intro"},     {"MainMenu.wnd:Credits", u"Credits"},
-        {"OptsBack.wnd:Options", u"Options"}, {"OptsBack.wnd:Back", u"Back"},
-        {"OptsBack.wnd:Quit", u"Quit"},       {"ArnaMain.wnd:Online", u"Online"},
-        {"ArnaMain.wnd:Network", u"Network"}, {"rovudude.wnd:Host", u"Host"},
-        {"SelColor.c:DefaultName", u"Jack"},
-    };
-    const auto menuCount = static_cast<std::uint32_t>(std::size(menuLabels));
-    CsfWriter csf(3, 3 + menuCount, 3 + menuCount);
-    csf.label("GuiMsg.c:SystemMsg", 1).text(u"%S");
-    csf.label("Guirank.c:team", 1).text(u"Team");
-    csf.label("thing.db:Barrel", 1).text(u"Barrel");
-    for (const auto& [key, text] : menuLabels)
-        csf.label(key, 1).text(text);
+    const auto texts = fixtureTexts();
+    const auto count = static_cast<std::uint32_t>(texts.size());
+    CsfWriter csf(3, count, count);
+    for (const auto& [key, text] : texts)
+        csf.label(key, 1).text(std::u16string(text.begin(), text.end()));
     put(written, folder / "qor.csf", csf.out.b);
 
-    put(written, folder / "default.cfg",
-        textBytes("VideoMode = 1024 768 16\n"
-                  "FXVolume = 100\n"
-                  "DialogVolume = 100\n"
-                  "MusicVolume = 100\n"
-                  "MaxPlayers = 32\n"
-                  "---\n"
-                  "MousePickup = Left\n"
-                  "MOUSE_BUTTON_RIGHT = MoveForward\n"
-                  "MOUSE_BUTTON_LEFT = Action\n"
-                  "SPACE = Jump\n"
-                  "TAB = ToggleMap\n"
-                  "I = ToggleInventory\n"
-                  "B = ToggleBook\n"
-                  "ENTER = Chat\n"
-                  "ESC = ToggleQuitMenu\n"
-                  "PAGEUP = IncreaseGamma\n"
-                  "PAGEDOWN = DecreaseGamma\n"
-                  "---\n"));
+    put(written, folder / "default.cfg", textBytes(defaultSettings().write()));
 
     const BagFiles bag = imageBagOf(drawnImages());
     put(written, folder / "video.bag", bag.bag);
@@ -232,13 +653,19 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     const qor::StockKeys keys(testKeyTable());
     int seed = 0;
     for (const std::string& name : kFixtureMaps) {
-        MapBuilder map =
-            room(64, 64, 10 + 2 * seed, static_cast<std::uint8_t>(seed % 2), static_cast<std::uint32_t>(seed));
+        const int radius = seed < 2 ? 10 + 2 * seed : 12;
+        MapBuilder map = room(64, 64, radius, static_cast<std::uint8_t>(seed % 2), static_cast<std::uint32_t>(seed));
         // The game types a host lists the map under: the first map takes every
-        // kind of match, the second arena and last-one-standing.
+        // kind of match, the second arena and last-one-standing; the others
+        // are solo maps, which no host lists.
         qor::map::MapInfo info;
-        info.gameTypes = seed == 0 ? 0x7Cu : 0x24u;
+        info.gameTypes = seed == 0 ? 0x7Cu : seed == 1 ? 0x24u : 0x1u;
         map.info = info;
+        // A lit room, as the game's own maps are: a bright ambient light.
+        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        if (name != "Estate")
+            furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
+                    name == "War01a" ? "War02a" : "");
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;

@@ -229,6 +229,28 @@ DrawnImage drawSolidImage(std::int32_t width, std::int32_t height, std::uint16_t
     return img;
 }
 
+DrawnImage drawShapeImage(std::int32_t width, std::int32_t height,
+                          const std::function<std::uint16_t(int x, int y)>& pixel, std::int32_t offsetX,
+                          std::int32_t offsetY) {
+    DrawnImage img;
+    img.type = 2;
+    img.width = width;
+    img.height = height;
+    img.offsetX = offsetX;
+    img.offsetY = offsetY;
+    img.record = spriteHeader(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), offsetX, offsetY);
+    img.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    std::size_t i = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, ++i) {
+            const std::uint16_t colour = pixel(x, y);
+            put16(img.record, colour);
+            rgb555(img.rgba.data() + i * 4, colour);
+            img.rgba[i * 4 + 3] = (colour & 0x8000) ? 0 : 255;
+        }
+    return img;
+}
+
 DrawnImage drawClassedImage(std::int32_t width, std::int32_t height, std::uint16_t colour, std::uint8_t grey,
                             std::uint8_t colourClass, std::int32_t offsetX, std::int32_t offsetY) {
     if (colourClass < 1 || colourClass > 16)

@@ -5,6 +5,7 @@
 // them in stored or qxz-compressed segments.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ DrawnImage drawRunLengthSprite(std::uint8_t type, std::int32_t width, std::int32
 // Images in known colours. A full image (type 2) whose every pixel is the
 // RGB555 colour (bit 15 set: transparent).
 DrawnImage drawSolidImage(std::int32_t width, std::int32_t height, std::uint16_t rgb555, std::int32_t offsetX = 0,
+                          std::int32_t offsetY = 0);
+// A full image (type 2) of width x height whose pixel (x, y) is pixel(x, y),
+// an RGB555 colour (bit 15 set: transparent): drawn shapes.
+DrawnImage drawShapeImage(std::int32_t width, std::int32_t height,
+                          const std::function<std::uint16_t(int x, int y)>& pixel, std::int32_t offsetX = 0,
                           std::int32_t offsetY = 0);
 // A run-length sprite (type 3) with colour classes: the left half of each
 // row in the RGB555 colour (class 0), the right half material pixels of the

@@ -114,6 +114,8 @@ qor::map::MapFile MapBuilder::build() const {
     const bool all = writeEmptySections;
     if (info)
         add("MapInfo", qor::map::writeMapInfo(*info));
+    if (ambient)
+        add("AmbientData", qor::map::writeAmbientData(*ambient));
     if (all || !waypoints.waypoints.empty())
         add("WayPoints", qor::map::writeWayPoints(waypoints));
     if (all || !groups.groups.empty())

@@ -4,6 +4,7 @@
 // groups and objects by type name with their records, each section written
 // by the project's own map writers.
 
+#include "qor/map/ambient_data.h"
 #include "qor/map/floor_map.h"
 #include "qor/map/group_data.h"
 #include "qor/map/map_file.h"
@@ -52,6 +53,8 @@ public:
     // The map information, the compiled script and a saved script state,
     // written when given.
     std::optional<qor::map::MapInfo> info;
+    // The light where no polygon holds the view's centre, written when given.
+    std::optional<qor::map::AmbientData> ambient;
     std::optional<std::vector<std::uint8_t>> script;
     std::optional<qor::map::ScriptData> scriptData;
     // Sections written even when empty (a builder without any wall writes

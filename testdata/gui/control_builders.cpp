@@ -62,6 +62,9 @@ WindowDesc radio(std::uint32_t id, int x, int y, int w, int h, int group) {
 WindowDesc label(std::uint32_t id, int x, int y, int w, int h, const std::string& text) {
     auto d = control(id, x, y, w, h, kStaticText);
     d.text = text;
+    // A static text shows its data's word; its face is not drawn.
+    std::get<StaticTextData>(d.data).word = text;
+    d.enabledColor = d.disabledColor = d.hiliteColor = d.selectedColor = kTransparent;
     return d;
 }
 WindowDesc list(std::uint32_t id, int x, int y, int w, int h) {

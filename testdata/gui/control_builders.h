@@ -37,6 +37,7 @@ qorsdl::gui::WindowDesc user(std::uint32_t id, int x, int y, int w, int h);
 qorsdl::gui::WindowDesc button(std::uint32_t id, int x, int y, int w, int h, const std::string& text = "");
 qorsdl::gui::WindowDesc check(std::uint32_t id, int x, int y, int w, int h, const std::string& text = "");
 qorsdl::gui::WindowDesc radio(std::uint32_t id, int x, int y, int w, int h, int group);
+// A static text: its key is also its data's word, which the text shows; no face.
 qorsdl::gui::WindowDesc label(std::uint32_t id, int x, int y, int w, int h, const std::string& text = "");
 qorsdl::gui::WindowDesc list(std::uint32_t id, int x, int y, int w, int h);
 // maxUnits: the most UTF-16 units it takes.

@@ -17,8 +17,9 @@ WindowDesc list(std::uint32_t id, int x, int w) {
     return d;
 }
 
-WindowDesc radio(std::uint32_t id, int x) {
+WindowDesc radio(std::uint32_t id, int x, const char* text) {
     auto d = control(id, x, 420, 80, 20, kRadioButton);
+    d.text = text;
     d.status = 0; // the window makes them take input
     d.data = RadioButtonData{1};
     return d;
@@ -31,19 +32,29 @@ WindowDesc inputConfigWindow() {
     root.backgroundColor = 0x302418;
     auto holder = control(910, 40, 60, 560, 340, kUser);
     holder.children = {list(911, 0, 250), list(912, 260, 140), list(913, 410, 140)};
+    auto reload = control(931, 40, 440, 120, 28, kPushButton);
+    reload.text = "InputCfg.wnd:Reload";
     auto back = control(932, 480, 440, 120, 28, kPushButton);
     back.status = 0;
+    back.text = "InputCfg.wnd:Back";
+    auto defaults = control(933, 180, 440, 120, 28, kPushButton);
+    defaults.text = "InputCfg.wnd:Default";
+    auto title = control(901, 40, 20, 560, 24, kStaticText);
+    title.text = "InputCfg.wnd:Title";
+    std::get<StaticTextData>(title.data).word = title.text;
+    title.enabledColor = title.disabledColor = title.hiliteColor = title.selectedColor = kTransparent;
     auto prompt = control(980, 0, 200, 300, 60, kUser);
     prompt.status = status::kEnabled | status::kHidden;
     prompt.backgroundColor = 0x000000;
     prompt.children = {control(981, 10, 10, 280, 40, kStaticText)};
-    root.children = {holder,
-                     control(931, 40, 440, 120, 28, kPushButton),
+    root.children = {title,
+                     holder,
+                     reload,
                      back,
-                     control(933, 180, 440, 120, 28, kPushButton),
-                     radio(971, 40),
-                     radio(972, 130),
-                     radio(973, 220),
+                     defaults,
+                     radio(971, 40, "InputCfg.wnd:PickupLeft"),
+                     radio(972, 130, "InputCfg.wnd:PickupRight"),
+                     radio(973, 220, "InputCfg.wnd:PickupMiddle"),
                      prompt};
     return root;
 }

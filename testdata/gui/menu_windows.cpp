@@ -24,7 +24,8 @@ WindowDesc mainBackground() {
 
 WindowDesc optionsBar() {
     auto root = user(150, 0, 440, 640, 40);
-    root.children = {button(151, 20, 5, 120, 30, "OptsBack.wnd:Options"), button(152, 500, 5, 120, 30, "Back")};
+    root.children = {button(151, 20, 5, 120, 30, "OptsBack.wnd:Options"),
+                     button(152, 500, 5, 120, 30, "OptsBack.wnd:Back")};
     return root;
 }
 
@@ -33,7 +34,7 @@ WindowDesc mainMenu() {
     auto top = user(110, 220, 60, 200, 150);
     top.children = {button(111, 10, 10, 180, 30, "MainMenu.wnd:Solo"),
                     button(112, 10, 50, 180, 30, "MainMenu.wnd:Multiplayer"),
-                    button(131, 10, 90, 180, 30, "Game Modes")};
+                    button(131, 10, 90, 180, 30, "MainMenu.wnd:Modes")};
     auto bottom = user(120, 220, 260, 200, 100);
     bottom.children = {button(121, 10, 10, 180, 30, "MainMenu.wnd:Intro"),
                        button(122, 10, 50, 180, 30, "MainMenu.wnd:Credits")};
@@ -53,16 +54,17 @@ WindowDesc onlineMenu() {
 
 WindowDesc gameList() {
     auto root = user(10000, 0, 0, 640, 480);
-    root.children = {button(10001, 20, 40, 150, 30, "Join"),   button(10002, 20, 80, 150, 30, "rovudude.wnd:Host"),
-                     button(10003, 20, 120, 150, 30, "Modes"), button(10004, 20, 160, 150, 30, "Filter"),
-                     button(10005, 20, 200, 150, 30, "Chat"),  button(10006, 20, 240, 150, 30, "Refresh"),
-                     button(10007, 20, 280, 150, 30, "Find"),  button(10010, 20, 400, 150, 30, "Back"),
-                     label(10011, 20, 10, 150, 20, "Join")};
+    root.children = {
+        button(10001, 20, 40, 150, 30, "Rovudude.wnd:Join"),   button(10002, 20, 80, 150, 30, "rovudude.wnd:Host"),
+        button(10003, 20, 120, 150, 30, "Rovudude.wnd:Modes"), button(10004, 20, 160, 150, 30, "Rovudude.wnd:Filter"),
+        button(10005, 20, 200, 150, 30, "Rovudude.wnd:Chat"),  button(10006, 20, 240, 150, 30, "Rovudude.wnd:Refresh"),
+        button(10007, 20, 280, 150, 30, "Rovudude.wnd:Find"),  button(10010, 20, 400, 150, 30, "Rovudude.wnd:Back"),
+        label(10011, 20, 10, 150, 20, "Rovudude.wnd:Title")};
     auto popup = user(10033, 220, 100, 300, 200);
     popup.status |= status::kHidden;
     auto bar = vslider(10032, 275, 30, 15, 140);
-    popup.children = {list(10034, 10, 10, 260, 180), button(10035, 275, 10, 15, 18, "^"), bar,
-                      button(10036, 275, 172, 15, 18, "v")};
+    popup.children = {list(10034, 10, 10, 260, 180), button(10035, 275, 10, 15, 18, "ScrollBar.wnd:Up"), bar,
+                      button(10036, 275, 172, 15, 18, "ScrollBar.wnd:Down")};
     root.children.push_back(popup);
     return root;
 }
@@ -74,62 +76,63 @@ WindowDesc loginScreen() {
     root.children = {entry(1701, 40, 80, 200, 20),
                      password,
                      check(1703, 40, 160, 20, 20),
-                     button(1705, 40, 400, 120, 30, "Skip"),
-                     button(1706, 180, 400, 120, 30, "Login"),
+                     button(1705, 40, 400, 120, 30, "zubapi.wnd:Skip"),
+                     button(1706, 180, 400, 120, 30, "zubapi.wnd:Login"),
                      list(1708, 300, 80, 200, 66),
                      vslider(1709, 505, 80, 15, 66),
-                     button(1710, 525, 80, 15, 15, "^"),
-                     button(1711, 525, 131, 15, 15, "v")};
+                     button(1710, 525, 80, 15, 15, "ScrollBar.wnd:Up"),
+                     button(1711, 525, 131, 15, 15, "ScrollBar.wnd:Down")};
     return root;
 }
 
 WindowDesc chatScreen() {
     auto root = user(1900, 0, 0, 640, 480);
-    root.children = {button(1902, 20, 440, 80, 30, "Find"),
-                     button(1903, 110, 440, 80, 30, "Refresh"),
-                     button(1904, 200, 440, 80, 30, "Options"),
-                     button(1905, 290, 440, 80, 30, "Games"),
-                     button(1906, 380, 440, 80, 30, "Back"),
+    root.children = {button(1902, 20, 440, 80, 30, "zubchat.wnd:Find"),
+                     button(1903, 110, 440, 80, 30, "zubchat.wnd:Refresh"),
+                     button(1904, 200, 440, 80, 30, "zubchat.wnd:Options"),
+                     button(1905, 290, 440, 80, 30, "zubchat.wnd:Games"),
+                     button(1906, 380, 440, 80, 30, "zubchat.wnd:Back"),
                      list(1907, 20, 40, 400, 330),
                      list(1908, 440, 40, 180, 150),
                      list(1909, 440, 210, 180, 160),
                      entry(1910, 20, 380, 360, 20, 255),
-                     button(1913, 390, 380, 40, 20, "Act"),
-                     button(1914, 470, 440, 60, 30, "Away"),
+                     button(1913, 390, 380, 40, 20, "zubchat.wnd:Act"),
+                     button(1914, 470, 440, 60, 30, "zubchat.wnd:Away"),
                      label(1916, 20, 10, 400, 20),
                      vslider(1917, 422, 60, 15, 290),
-                     button(1918, 422, 40, 15, 18, "^"),
-                     button(1919, 422, 352, 15, 18, "v"),
+                     button(1918, 422, 40, 15, 18, "ScrollBar.wnd:Up"),
+                     button(1919, 422, 352, 15, 18, "ScrollBar.wnd:Down"),
                      vslider(1920, 622, 60, 15, 110),
-                     button(1921, 622, 40, 15, 18, "^"),
-                     button(1922, 622, 172, 15, 18, "v"),
+                     button(1921, 622, 40, 15, 18, "ScrollBar.wnd:Up"),
+                     button(1922, 622, 172, 15, 18, "ScrollBar.wnd:Down"),
                      vslider(1923, 622, 230, 15, 120),
-                     button(1924, 622, 210, 15, 18, "^"),
-                     button(1925, 622, 352, 15, 18, "v"),
-                     button(1926, 540, 440, 40, 30, "Ign"),
-                     button(1927, 590, 440, 40, 30, "Prof")};
+                     button(1924, 622, 210, 15, 18, "ScrollBar.wnd:Up"),
+                     button(1925, 622, 352, 15, 18, "ScrollBar.wnd:Down"),
+                     button(1926, 540, 440, 40, 30, "zubchat.wnd:Ignore"),
+                     button(1927, 590, 440, 40, 30, "zubchat.wnd:Profile")};
     return root;
 }
 
 WindowDesc characterScreen() {
     auto root = user(500, 0, 0, 640, 440);
-    root.children = {label(509, 40, 20, 300, 20, "Load"),
+    root.children = {label(509, 40, 20, 300, 20, "SelChar.wnd:Title"),
                      list(510, 40, 50, 20, 300),
                      list(511, 60, 50, 160, 300),
                      list(512, 220, 50, 380, 300),
-                     button(501, 40, 370, 120, 30, "New"),
-                     button(502, 180, 370, 120, 30, "Play"),
-                     button(503, 320, 370, 120, 30, "Delete"),
-                     button(504, 460, 370, 60, 30, "Import"),
-                     button(505, 530, 370, 60, 30, "Export")};
+                     button(501, 40, 370, 120, 30, "SelChar.wnd:New"),
+                     button(502, 180, 370, 120, 30, "SelChar.wnd:Play"),
+                     button(503, 320, 370, 120, 30, "SelChar.wnd:Delete"),
+                     button(504, 460, 370, 60, 30, "SelChar.wnd:Import"),
+                     button(505, 530, 370, 60, 30, "SelChar.wnd:Export")};
     return root;
 }
 
 WindowDesc classScreen() {
     auto root = user(600, 0, 0, 640, 440);
-    root.children = {button(601, 40, 60, 170, 250, "Warrior"), button(602, 235, 60, 170, 250, "Wizard"),
-                     button(603, 430, 60, 170, 250, "Conjurer"), label(605, 40, 320, 560, 40),
-                     button(610, 480, 380, 120, 30, "Accept")};
+    root.children = {button(601, 40, 60, 170, 250, "SelClass.wnd:Warrior"),
+                     button(602, 235, 60, 170, 250, "SelClass.wnd:Wizard"),
+                     button(603, 430, 60, 170, 250, "SelClass.wnd:Conjurer"), label(605, 40, 320, 560, 40),
+                     button(610, 480, 380, 120, 30, "SelClass.wnd:Accept")};
     root.children.back().status &= ~status::kEnabled;
     return root;
 }
@@ -138,14 +141,14 @@ WindowDesc colourScreen() {
     auto root = user(700, 0, 0, 640, 440);
     for (std::uint32_t i = 0; i < 4; ++i) {
         root.children.push_back(check(711 + i, 20, 40 + 30 * static_cast<int>(i), 20, 20));
-        root.children.push_back(button(731 + i, 50, 40 + 30 * static_cast<int>(i), 80, 20, "Toggle"));
+        root.children.push_back(button(731 + i, 50, 40 + 30 * static_cast<int>(i), 80, 20, "SelColor.wnd:Toggle"));
     }
     for (std::uint32_t i = 0; i < 10; ++i)
         root.children.push_back(
             user(720 + i, 150 + 30 * static_cast<int>(i % 5), 40 + 30 * static_cast<int>(i / 5), 24, 24));
     root.children.push_back(user(740, 330, 120, 120, 200));
     root.children.push_back(entry(751, 20, 200, 200, 20));
-    root.children.push_back(button(799, 480, 380, 120, 30, "Accept"));
+    root.children.push_back(button(799, 480, 380, 120, 30, "SelColor.wnd:Accept"));
     auto drop = user(760, 400, 40, 8 * 20, 4 * 20);
     drop.status |= status::kHidden;
     for (std::uint32_t i = 0; i < 32; ++i)
@@ -168,10 +171,10 @@ WindowDesc messageBoxWindow() {
     root.children = {label(4005, 10, 10, 280, 20),
                      label(4004, 10, 35, 280, 50),
                      entry(4003, 10, 90, 280, 20),
-                     button(4001, 10, 120, 60, 30, "OK"),
-                     button(4002, 80, 120, 60, 30, "Cancel"),
-                     button(4007, 150, 120, 60, 30, "Yes"),
-                     button(4006, 220, 120, 60, 30, "No")};
+                     button(4001, 10, 120, 60, 30, "dlg.wnd:OK"),
+                     button(4002, 80, 120, 60, 30, "dlg.wnd:Cancel"),
+                     button(4007, 150, 120, 60, 30, "dlg.wnd:Yes"),
+                     button(4006, 220, 120, 60, 30, "dlg.wnd:No")};
     root.children[2].status |= status::kHidden;
     return root;
 }

@@ -24,13 +24,32 @@ WindowDesc optionsWindow() {
     WindowDesc root = control(300, 0, 0, 380, 400, kUser);
     root.x = 40; // the window puts it at the corner
     root.backgroundColor = 0x182430;
+    // The labels, first: the controls draw over them.
+    const struct {
+        std::uint32_t id;
+        int x, y, w;
+        const char* text;
+    } labels[] = {{391, 20, 4, 200, "Options.wnd:SoundFX"},
+                  {392, 20, 34, 200, "Options.wnd:Dialog"},
+                  {393, 20, 64, 200, "Options.wnd:Music"},
+                  {394, 20, 102, 200, "Options.wnd:ViewSize"},
+                  {395, 20, 142, 120, "Options.wnd:Mode"}};
+    for (const auto& l : labels) {
+        auto text = control(l.id, l.x, l.y, l.w, 14, kStaticText);
+        text.text = l.text;
+        std::get<StaticTextData>(text.data).word = l.text;
+        text.enabledColor = text.disabledColor = text.hiliteColor = text.selectedColor = kTransparent;
+        root.children.push_back(text);
+    }
     for (std::uint32_t i = 0; i < 3; ++i) {
         root.children.push_back(control(351 + i, 20, 20 + 30 * static_cast<int>(i), 200, 14, kHorzSlider));
         root.children.push_back(control(361 + i, 240, 18 + 30 * static_cast<int>(i), 18, 18, kCheckBox));
     }
+    const char* sizes[] = {"Options.wnd:Size65", "Options.wnd:Size75", "Options.wnd:Size85", "Options.wnd:Size100"};
     for (std::uint32_t i = 0; i < 4; ++i) {
         auto size = control(311 + i, 20 + 60 * static_cast<int>(i), 120, 50, 18, kRadioButton);
         size.group = 1;
+        size.text = sizes[i];
         root.children.push_back(size);
         auto mode = control(321 + i, 20, 160 + 20 * static_cast<int>(i), 120, 18, kRadioButton);
         mode.group = 2;
@@ -39,19 +58,30 @@ WindowDesc optionsWindow() {
     }
     root.children.push_back(control(331, 200, 160, 18, 18, kCheckBox));
     root.children.push_back(control(332, 200, 190, 18, 18, kCheckBox));
-    root.children.push_back(control(341, 20, 350, 120, 24, kPushButton));
-    root.children.push_back(control(371, 240, 350, 120, 24, kPushButton));
+    auto bindings = control(341, 20, 350, 120, 24, kPushButton);
+    bindings.text = "Options.wnd:Bindings";
+    root.children.push_back(bindings);
+    auto close = control(371, 240, 350, 120, 24, kPushButton);
+    close.text = "Options.wnd:Close";
+    root.children.push_back(close);
     return root;
 }
 
 WindowDesc advancedOptionsWindow() {
     WindowDesc root = control(2000, 420, 40, 200, 280, kUser);
     root.backgroundColor = 0x301818;
-    const std::uint32_t boxes[] = {2010, 2012, 2014, 2015, 2016, 2017, 2020, 2021, 2022, 2031, 2032, 2033, 2041, 2040};
+    const std::pair<std::uint32_t, const char*> boxes[] = {
+        {2010, "UnlockSurface"},      {2012, "SoftShadowEdge"},
+        {2014, "TranslucentConsole"}, {2015, "RenderGlow"},
+        {2016, "FadeObjects"},        {2017, "Gamma"},
+        {2020, "DrawFrontWalls"},     {2021, "TranslucentFrontWalls"},
+        {2022, "HighResFrontWalls"},  {2031, "HighResFloors"},
+        {2032, "LockHighResFloors"},  {2033, "FlatShadedFloors"},
+        {2041, "RenderBubbles"},      {2040, "RenderGUI"}};
     int y = 10;
-    for (std::uint32_t id : boxes) {
+    for (const auto& [id, name] : boxes) {
         auto box = control(id, 10, y, 180, 16, kCheckBox);
-        box.text = "advidopt.wnd:Box";
+        box.text = std::string("advidopt.wnd:") + name;
         box.font = "small";
         box.enabledImage = "OptionsCheckBox";
         root.children.push_back(box);

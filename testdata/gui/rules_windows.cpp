@@ -38,9 +38,9 @@ WindowDesc rulesFileWindow() {
     WindowDesc files = list(10170, 10, 10, 200, 55);
     std::get<ListBoxData>(files.data).rowHeight = 0;
     root.children.push_back(files);
-    root.children.push_back(button(10177, 214, 10, 14, 14, "^"));
+    root.children.push_back(button(10177, 214, 10, 14, 14, "ScrollBar.wnd:Up"));
     root.children.push_back(vslider(10179, 214, 26, 14, 24));
-    root.children.push_back(button(10178, 214, 51, 14, 14, "v"));
+    root.children.push_back(button(10178, 214, 51, 14, 14, "ScrollBar.wnd:Down"));
     root.children.push_back(entry(10171, 240, 10, 150, 16, 31));
     root.children.push_back(button(10172, 240, 30, 150, 18, "rulelist.wnd:SaveAs"));
     root.children.push_back(button(10173, 240, 52, 150, 18, "rulelist.wnd:Save"));
@@ -64,8 +64,8 @@ WindowDesc restrictionWindow(std::uint32_t base, bool spells) {
         classes.text = "spelllst.wnd:Class";
         root.children.push_back(classes);
     }
-    root.children.push_back(button(base + 13, 370, 10, 20, 16, "^"));
-    root.children.push_back(button(base + 14, 370, 160, 20, 16, "v"));
+    root.children.push_back(button(base + 13, 370, 10, 20, 16, "ScrollBar.wnd:Up"));
+    root.children.push_back(button(base + 14, 370, 160, 20, 16, "ScrollBar.wnd:Down"));
     root.children.push_back(button(base + 15, 400, 10, 80, 18, "spelllst.wnd:AllOn"));
     root.children.push_back(button(base + 16, 400, 32, 80, 18, "spelllst.wnd:AllOff"));
     for (std::uint32_t k = 0; k < 14; ++k)

@@ -28,9 +28,9 @@ WindowDesc serverOptionsWindow() {
 
     WindowDesc maps = user(10183, 5, 78, 210, 140);
     maps.children.push_back(list(10114, 5, 4, 180, 112));
-    maps.children.push_back(button(10180, 188, 4, 16, 16, "^"));
+    maps.children.push_back(button(10180, 188, 4, 16, 16, "ScrollBar.wnd:Up"));
     maps.children.push_back(vslider(10182, 188, 22, 16, 76));
-    maps.children.push_back(button(10181, 188, 100, 16, 16, "v"));
+    maps.children.push_back(button(10181, 188, 100, 16, 16, "ScrollBar.wnd:Down"));
     maps.children.push_back(label(10121, 5, 122, 200, 12));
     page.children.push_back(maps);
 

@@ -19,9 +19,9 @@ WindowDesc subPage(std::uint32_t id) {
 void scrolledList(WindowDesc& root, std::uint32_t list, std::uint32_t slider, std::uint32_t up, std::uint32_t down,
                   int x, int y, int w, int h) {
     root.children.push_back(wnd::list(list, x, y, w, h));
-    root.children.push_back(wnd::button(up, x + w + 2, y, 12, 12, "^"));
+    root.children.push_back(wnd::button(up, x + w + 2, y, 12, 12, "ScrollBar.wnd:Up"));
     root.children.push_back(wnd::vslider(slider, x + w + 2, y + 14, 12, h - 28));
-    root.children.push_back(wnd::button(down, x + w + 2, y + h - 12, 12, 12, "v"));
+    root.children.push_back(wnd::button(down, x + w + 2, y + h - 12, 12, 12, "ScrollBar.wnd:Down"));
 }
 
 // The switches: five boxes, the label and the advanced button the

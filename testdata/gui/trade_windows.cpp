@@ -15,11 +15,15 @@ WindowDesc control(std::uint32_t id, int x, int y, int w, int h, std::uint8_t ty
     return wnd::control(id, x, y, w, h, type, wnd::kLightGreyLook);
 }
 
-WindowDesc button(std::uint32_t id, int x, int y, int w, int h) {
-    return control(id, x, y, w, h, kPushButton);
+WindowDesc button(std::uint32_t id, int x, int y, int w, int h, const char* text = "") {
+    auto d = control(id, x, y, w, h, kPushButton);
+    d.text = text;
+    return d;
 }
 WindowDesc label(std::uint32_t id, int x, int y, int w, int h) {
-    return control(id, x, y, w, h, kStaticText);
+    auto d = control(id, x, y, w, h, kStaticText);
+    d.enabledColor = d.disabledColor = d.hiliteColor = d.selectedColor = kTransparent;
+    return d;
 }
 WindowDesc user(std::uint32_t id, int x, int y, int w, int h) {
     return control(id, x, y, w, h, kUser);
@@ -35,19 +39,30 @@ WindowDesc slider(std::uint32_t id, int x, int y, int w, int h, int maximum) {
 WindowDesc shopWindow() {
     // The grid of 6 x 50 by 3 x 50 visible cells sits at (300, 100).
     auto root = user(3800, 0, 0, 640, 480);
-    root.children = {button(3801, 20, 440, 80, 30),        button(3802, 110, 440, 80, 30),
-                     button(3803, 200, 440, 80, 30),       button(3804, 290, 440, 80, 30),
-                     user(3805, 20, 20, 200, 200),         user(3806, 300, 100, 300, 150),
-                     slider(3807, 605, 100, 20, 150, 300), button(3808, 605, 80, 20, 20),
-                     button(3809, 605, 250, 20, 20),       label(3810, 20, 230, 200, 20)};
+    root.children = {button(3801, 20, 440, 80, 30, "Shop.wnd:Exit"),
+                     button(3802, 110, 440, 80, 30, "Shop.wnd:Sell"),
+                     button(3803, 200, 440, 80, 30, "Shop.wnd:Repair"),
+                     button(3804, 290, 440, 80, 30, "Shop.wnd:Buy"),
+                     user(3805, 20, 20, 200, 200),
+                     user(3806, 300, 100, 300, 150),
+                     slider(3807, 605, 100, 20, 150, 300),
+                     button(3808, 605, 80, 20, 20, "ScrollBar.wnd:Up"),
+                     button(3809, 605, 250, 20, 20, "ScrollBar.wnd:Down"),
+                     label(3810, 20, 230, 200, 20)};
     return root;
 }
 
 WindowDesc tradeWindow() {
     auto root = user(3700, 0, 0, 300, 250);
-    root.children = {label(3702, 10, 10, 120, 15),  label(3703, 160, 10, 120, 15), user(3704, 20, 40, 100, 100),
-                     user(3705, 170, 40, 100, 100), button(3708, 20, 200, 80, 30), button(3710, 110, 200, 80, 30),
-                     label(3711, 20, 150, 80, 15),  label(3712, 110, 150, 80, 15), label(3713, 200, 150, 80, 15)};
+    root.children = {label(3702, 10, 10, 120, 15),
+                     label(3703, 160, 10, 120, 15),
+                     user(3704, 20, 40, 100, 100),
+                     user(3705, 170, 40, 100, 100),
+                     button(3708, 20, 200, 80, 30, "Trade.wnd:Accept"),
+                     button(3710, 110, 200, 80, 30, "Trade.wnd:Cancel"),
+                     label(3711, 20, 150, 80, 15),
+                     label(3712, 110, 150, 80, 15),
+                     label(3713, 200, 150, 80, 15)};
     return root;
 }
 
@@ -57,22 +72,26 @@ WindowDesc dialogWindow() {
     auto list = control(3901, 120, 20, 260, 110, kScrollListBox);
     list.data = ListBoxData{0, 11, {}};
     root.children = {list,
-                     button(3902, 390, 120, 20, 20),
-                     button(3903, 390, 20, 20, 20),
+                     button(3902, 390, 120, 20, 20, "ScrollBar.wnd:Down"),
+                     button(3903, 390, 20, 20, 20, "ScrollBar.wnd:Up"),
                      slider(3904, 390, 40, 20, 80, 100),
                      user(3905, 10, 20, 100, 100),
                      button(3906, 300, 150, 100, 25),
-                     button(3907, 300, 150, 100, 25),
-                     button(3908, 300, 150, 100, 25),
-                     button(3909, 300, 150, 100, 25),
+                     button(3907, 300, 150, 100, 25, "Dialog.wnd:Again"),
+                     button(3908, 300, 150, 100, 25, "Dialog.wnd:Yes"),
+                     button(3909, 300, 150, 100, 25, "Dialog.wnd:No"),
                      label(3910, 10, 130, 100, 15)};
     return root;
 }
 
 WindowDesc quantityWindow() {
     auto root = user(3600, 0, 0, 206, 120);
-    root.children = {label(3601, 90, 60, 30, 15),  button(3602, 130, 60, 20, 20), button(3603, 60, 60, 20, 20),
-                     button(3604, 20, 90, 60, 20), button(3605, 120, 90, 60, 20), label(3606, 10, 5, 180, 15),
+    root.children = {label(3601, 90, 60, 30, 15),
+                     button(3602, 130, 60, 20, 20, "ScrollBar.wnd:Up"),
+                     button(3603, 60, 60, 20, 20, "ScrollBar.wnd:Down"),
+                     button(3604, 20, 90, 60, 20, "MultMove.wnd:OK"),
+                     button(3605, 120, 90, 60, 20, "MultMove.wnd:Cancel"),
+                     label(3606, 10, 5, 180, 15),
                      label(3607, 90, 75, 60, 15)};
     return root;
 }

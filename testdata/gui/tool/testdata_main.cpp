@@ -1,12 +1,9 @@
-// testdata FOLDER: writes the fixture game folder there, with the front
-// menus', the options screen's and the host's settings window files.
+// testdata FOLDER: writes the fixture game folder there, with its window
+// files.
 // testdata --find-game: exits 0 when the game-folder search finds a game
 // (printing the folder), 1 when it finds none.
 #include "testdata/fixture_game.h"
-#include "testdata/gui/menu_windows.h"
-#include "testdata/gui/options_windows.h"
-#include "testdata/gui/server_options_windows.h"
-#include "testdata/gui/window_file_writer.h"
+#include "testdata/gui/fixture_windows.h"
 
 #include "qor/core/game_folder.h"
 
@@ -30,15 +27,7 @@ int main(int argc, char** argv) {
     }
     try {
         qor::testdata::writeFixtureGame(arg);
-        // The front menus' screens.
-        qor::testdata::writeMenuWindows(std::filesystem::path(arg) / "window");
-        // The options screen's.
-        qor::testdata::writeOptionsWindows(std::filesystem::path(arg) / "window");
-        // The host's settings window (its "dlg.wnd" is the menus' with one more entry).
-        qor::testdata::writeServerOptionsWindows(std::filesystem::path(arg) / "window");
-        // The chat entry of a live game.
-        qor::testdata::writeWindowFileTo(std::filesystem::path(arg) / "window", "GuiChat.wnd",
-                                         qor::testdata::chatEntryWindow());
+        qor::testdata::writeFixtureWindows(std::filesystem::path(arg) / "window");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "testdata: %s\n", e.what());
         return 1;

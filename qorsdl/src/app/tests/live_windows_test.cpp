@@ -220,7 +220,7 @@ TEST_F(LiveWindowsTest, PickingUpChecksTheRoomOfAnythingButGold) {
     sent.clear();
     tryPickUp(app, 40);
     EXPECT_TRUE(sent.empty());
-    EXPECT_TRUE(log.has("system: pickup.c:CarryingTooMuch"));
+    EXPECT_TRUE(log.has("system: " + app.text("pickup.c:CarryingTooMuch").value_or("pickup.c:CarryingTooMuch")));
     tryPickUp(app, 41);
     EXPECT_TRUE(sentOnce({0x73, 41, 0}));
     // An object the client does not know goes to the host, which decides.

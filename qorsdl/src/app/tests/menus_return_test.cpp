@@ -283,7 +283,7 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
         if (d && c.message) {
             const gui::Window* text = d->find(gui::kDialogMessageId);
             ASSERT_NE(text, nullptr) << c.what;
-            EXPECT_EQ(text->text, c.message) << c.what;
+            EXPECT_EQ(text->text, run.app().text(c.message).value_or(c.message)) << c.what;
         }
         if (d && c.passwordAsked) {
             EXPECT_NE(d->find(4003), nullptr) << c.what; // the password entry
@@ -317,7 +317,7 @@ TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
     EXPECT_EQ(menus.stateStack.back(), State::GameList);
     gui::Window* d = menus.dialogWindow;
     ASSERT_NE(d->find(gui::kDialogMessageId), nullptr);
-    EXPECT_EQ(d->find(gui::kDialogMessageId)->text, "Rovudude.c:ErrWrongPassword");
+    EXPECT_EQ(d->find(gui::kDialogMessageId)->text, run.app().text("Rovudude.c:ErrWrongPassword").value_or(""));
     ASSERT_NE(d->find(4003), nullptr);
     d->find(4003)->entryText = u"secret";
     d->find(4001)->notify(gui::kClick);
@@ -351,8 +351,9 @@ TEST(MenusAfterAGame, AKickedPlayerSeesItOverTheGameList) {
     ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown; })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(menus.stateStack.back(), State::GameList);
     ASSERT_NE(menus.dialogWindow, nullptr);
-    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogMessageId)->text, "Rovudude.c:Kicked");
-    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogTitleId)->text, "Rovudude.c:Notification");
+    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogMessageId)->text, run.app().text("Rovudude.c:Kicked").value_or(""));
+    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogTitleId)->text,
+              run.app().text("Rovudude.c:Notification").value_or(""));
     EXPECT_EQ(run.app().session, nullptr);
     LocalHost::finish(other);
     other.reset();

@@ -95,7 +95,7 @@ TEST_F(OptionsWindowTest, BuildsBothWindowsFromTheStockFiles) {
         EXPECT_EQ(at(id).x, tx) << id;
     }
     EXPECT_EQ(at(2906).text, "Mouse Acceleration");
-    EXPECT_EQ(at(2040).text, "advidopt.wnd:Box"); // a stock box keeps its key
+    EXPECT_EQ(at(2040).text, "advidopt.wnd:RenderGUI"); // a stock box keeps its key
     // The Smoothing row and its list.
     EXPECT_EQ(at(2910).width, 64);
     EXPECT_EQ(at(2910).text, "Smooth Motion");

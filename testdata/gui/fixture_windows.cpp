@@ -1,0 +1,25 @@
+#include "testdata/gui/fixture_windows.h"
+
+#include "testdata/gui/input_windows.h"
+#include "testdata/gui/menu_windows.h"
+#include "testdata/gui/options_windows.h"
+#include "testdata/gui/server_options_windows.h"
+#include "testdata/gui/trade_windows.h"
+#include "testdata/gui/window_file_writer.h"
+
+namespace qor::testdata {
+
+void writeFixtureWindows(const std::filesystem::path& folder) {
+    writeMenuWindows(folder);
+    writeOptionsWindows(folder);
+    writeWindowFileTo(folder, "InputCfg.wnd", inputConfigWindow());
+    writeWindowFileTo(folder, "Shop.wnd", shopWindow());
+    writeWindowFileTo(folder, "Trade.wnd", tradeWindow());
+    writeWindowFileTo(folder, "Dialog.wnd", dialogWindow());
+    writeWindowFileTo(folder, "MultMove.wnd", quantityWindow());
+    writeWindowFileTo(folder, "GuiChat.wnd", chatEntryWindow());
+    // Last: its "dlg.wnd" replaces the menus' one.
+    writeServerOptionsWindows(folder);
+}
+
+} // namespace qor::testdata

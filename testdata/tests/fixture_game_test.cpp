@@ -1,0 +1,144 @@
+// The fixture game folder as the program meets it: its factory settings
+// bind every control (Escape to the game menu, a console key), its string
+// table holds the screens' keys once each, each class's first solo map is
+// there, lit and furnished, and War01a's exit leads to a map of the folder.
+#include "testdata/fixture_game.h"
+#include "testdata/fixture_texts.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include "qor/config/config.h"
+#include "qor/core/ascii_case.h"
+#include "qor/map/ambient_data.h"
+#include "qor/map/map_file.h"
+#include "qor/map/object_data.h"
+#include "qor/map/object_toc.h"
+#include "qor/map/object_xfer.h"
+#include "qor/map/xfer_fixtures.h"
+#include "qor/map/xfer_registry.h"
+#include "qor/player/working_save.h"
+#include "qor/strings/string_table.h"
+#include "qor/things/thing_db.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace qor::testdata {
+namespace {
+
+struct Written {
+    TempFolder folder{"qor-fixture"};
+    Written() { writeFixtureGame(folder.path()); }
+    const std::filesystem::path& path() const { return folder.path(); }
+};
+
+// One folder for all the tests: they only read it.
+const Written& written() {
+    static const Written folder;
+    return folder;
+}
+
+TEST(FixtureGame, FactorySettingsBindEveryControlOnce) {
+    const Written& game = written();
+    bool usedDefault = false;
+    const auto config = qor::config::loadConfig(game.path(), &usedDefault);
+    ASSERT_TRUE(config);
+    EXPECT_TRUE(usedDefault);
+    for (const auto& control : qor::config::controlNames)
+        EXPECT_FALSE(config->bindingsFor(control.name).empty()) << control.name;
+    std::map<std::int32_t, std::string> keys;
+    for (const auto& b : config->bindings) {
+        ASSERT_EQ(b.keys.size(), 1u);
+        EXPECT_TRUE(keys.emplace(b.keys[0], b.controls.at(0)).second) << "a key bound twice: " << b.controls.at(0);
+    }
+    EXPECT_EQ(keys[qor::config::keyByName("ESC")->code], "ToggleQuitMenu");
+    EXPECT_EQ(keys[qor::config::keyByName("F1")->code], "ToggleConsole");
+    EXPECT_EQ(config->get("VideoMode"), "1024 768 16");
+}
+
+TEST(FixtureGame, StringTableHoldsEachKeyOnceWithAText) {
+    const Written& game = written();
+    const auto table = qor::strings::StringTable::load(game.path() / "qor.csf");
+    std::set<std::string> seen;
+    for (const auto& label : table.labels) {
+        std::string folded = label.name;
+        for (char& c : folded)
+            c = static_cast<char>(qor::asciiLower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(seen.insert(folded).second) << "twice: " << label.name;
+        ASSERT_EQ(label.strings.size(), 1u) << label.name;
+        EXPECT_FALSE(label.strings[0].text.empty()) << label.name;
+    }
+    EXPECT_EQ(table.labels.size(), fixtureTexts().size());
+    for (const char* key : {"mainmenu.c:caution", "OptsBack.wnd:Back", "GuiMsg.c:SystemMsg", "Shop.wnd:Buy",
+                            "InputCfg.wnd:PressKey", "bindevent:ToggleQuitMenu", "keybind:Esc", "pickup.c:GoldPickup"})
+        EXPECT_TRUE(table.find(key)) << key;
+}
+
+// The type names of a map's objects, with each exit's target.
+struct Contents {
+    std::multiset<std::string> types;
+    std::vector<std::string> exits;
+};
+
+Contents contentsOf(const qor::map::MapFile& map, const qor::things::ThingDb& things) {
+    Contents c;
+    std::map<std::uint16_t, std::string> names;
+    for (const auto& e : map.objectToc().entries)
+        names[e.id] = e.name;
+    for (const auto& r : map.objectData().records) {
+        const std::string& name = names.at(r.typeId);
+        c.types.insert(name);
+        if (name != "Exit")
+            continue;
+        const qor::map::ObjectXfer x(r.data);
+        const auto* type = things.find(name);
+        const auto record = qor::map::readXfer("ExitXfer", x.version, x.data.data(), x.data.size(),
+                                               {type->classBits(), type->subclassBits()}, x.headerSize());
+        c.exits.push_back(std::get<qor::map::xfer::Exit>(record).map);
+    }
+    return c;
+}
+
+TEST(FixtureGame, EachClassHasALitFurnishedFirstMap) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    auto load = [&](const std::string& name) {
+        return qor::map::MapFile::load(game.path() / "maps" / name / (name + ".map"), keys);
+    };
+    for (int cls = 0; cls < 3; ++cls) {
+        const std::string name(qor::player::firstMap(cls));
+        SCOPED_TRACE(name);
+        const qor::map::MapFile map = load(name);
+        const auto ambient = map.ambientData();
+        EXPECT_GE(std::min({ambient.red, ambient.green, ambient.blue}), 100u);
+        const Contents c = contentsOf(map, things);
+        for (const char* type : {"PlayerStart", "RedPotion", "BluePotion", "Gold", "Chest", "Keeper", "Wolf"})
+            EXPECT_GE(c.types.count(type), 1u) << type;
+        int lights = 0;
+        for (const auto& type : c.types)
+            lights += (things.find(type)->classBits() & (1u << 19)) ? 1 : 0; // LIGHT
+        EXPECT_GE(lights, 3);
+        EXPECT_EQ(c.exits, (name == "War01a" ? std::vector<std::string>{"War02a"} : std::vector<std::string>{}));
+    }
+    EXPECT_NO_THROW(load("War02a"));
+}
+
+TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    std::set<std::string> named;
+    for (const auto& image : things.images)
+        named.insert(image.name);
+    for (const char* name :
+         {"QuickBarBase", "QuickBarWarriorLeft", "QuickBarWarriorRight", "QuickBarSpellSetBase", "HealthManaTubes",
+          "WarriorHealthTube", "SpellbookButton", "InventoryBase", "OptionsVolumeSlider", "ShopBase", "CursorSelect",
+          "CursorMove", "CursorTarget", "CursorPickup", "CursorTalk", "CursorCaution"})
+        EXPECT_TRUE(named.count(name)) << name;
+}
+
+} // namespace
+} // namespace qor::testdata
