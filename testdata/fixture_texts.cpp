@@ -277,6 +277,10 @@ constexpr Text kTexts[] = {
     // In the game: chat, HUD, pointer, messages.
     {"GuiMsg.c:SystemMsg", "%s"},
     {"GuiChat.wnd:Entry", "Say:"},
+    {"cdecode.c:PlayerJoined", "%s joined the game."},
+    {"cdecode.c:PlayerLeft", "%s left the game."},
+    {"cdecode.c:UnknownLeft", "A player left the game."},
+    {"GuiInv.c:Weapon2CantUse", "You can't use that as a secondary weapon."},
     {"cdecode.c:EnterChat", "Press Enter to chat."},
     {"cdecode.c:KeyToChat", "Press %s to chat."},
     {"cdecode.c:TimeLimitReached", "Time is up! "},
