@@ -46,19 +46,11 @@ struct Game {
     std::vector<std::string> words;
 
     Game() {
-        words = {"qorcore",
-                 "--game-dir",
-                 setting().game.path().string(),
-                 "--host",
-                 "Estate",
-                 "--host-port",
-                 "0",
-                 "--host-loopback",
-                 "--no-gpu",
-                 "--size",
-                 "1920x1080",
-                 "--log",
-                 (setting().user / "log.txt").string()};
+        words = {"qorcore",   "--game-dir",      setting().game.path().string(),
+                 "--host",    "Estate",          "--host-port",
+                 "0",         "--host-loopback", "--no-lan",
+                 "--no-zirv", "--no-gpu",        "--size",
+                 "1920x1080", "--log",           (setting().user / "log.txt").string()};
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());

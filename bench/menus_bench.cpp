@@ -62,15 +62,9 @@ void BM_StartUpToTheMainMenu(benchmark::State& state) {
     setQuietAppEnvironment(user.path());
     for (auto _ : state) {
         // A screenshot asked for skips the start-up's movies: straight to the menu.
-        std::vector<std::string> words = {"qorcore",
-                                          "--game-dir",
-                                          game.path().string(),
-                                          "--screenshot",
-                                          (user / "s.png").string(),
-                                          "--no-gpu",
-                                          "--no-audio",
-                                          "--log",
-                                          (user / "log.txt").string()};
+        std::vector<std::string> words = {
+            "qorcore",    "--game-dir", game.path().string(), "--screenshot", (user / "s.png").string(),  "--no-gpu",
+            "--no-audio", "--no-lan",   "--no-zirv",          "--log",        (user / "log.txt").string()};
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());
@@ -91,8 +85,9 @@ void BM_BackToTheGameListAfterAGame(benchmark::State& state) {
     qor::testdata::writeFixtureGame(game.path());
     qor::testdata::writeMenuWindows(game / "window");
     setQuietAppEnvironment(user.path());
-    std::vector<std::string> words = {"qorcore",    "--game-dir", game.path().string(),       "--no-gpu",
-                                      "--no-audio", "--log",      (user / "log.txt").string()};
+    std::vector<std::string> words = {"qorcore",   "--game-dir", game.path().string(),
+                                      "--no-gpu",  "--no-audio", "--no-lan",
+                                      "--no-zirv", "--log",      (user / "log.txt").string()};
     std::vector<char*> argv;
     for (auto& w : words)
         argv.push_back(w.data());

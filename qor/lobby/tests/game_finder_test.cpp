@@ -120,7 +120,10 @@ TEST(GameFinder, EverySourceMeetsInOneRecordPerHost) {
     o.useLobby = true;
     o.useLan = true;
     o.lanTarget = ours.endpoint();
-    o.servers = {ours.endpointText(), stock.endpointText(), "no-such-host.invalid", "127.0.0.1:", "127.0.0.1:70000"};
+    // A label longer than the 63 octets a host name may hold: the look-up
+    // fails on this machine, without asking a name server.
+    const std::string unknown = std::string(64, 'x') + ".invalid";
+    o.servers = {ours.endpointText(), stock.endpointText(), unknown, "127.0.0.1:", "127.0.0.1:70000"};
     GameFinder finder(std::move(o));
     GameInfo listed;
     listed.endpoint = ours.endpoint();
@@ -163,7 +166,7 @@ TEST(GameFinder, EverySourceMeetsInOneRecordPerHost) {
     EXPECT_EQ(b->name, "Stock host");
 
     const auto messages = finder.takeMessages();
-    EXPECT_EQ(messages, (std::vector<std::string>{"can't resolve no-such-host.invalid", "can't resolve 127.0.0.1:",
+    EXPECT_EQ(messages, (std::vector<std::string>{"can't resolve " + unknown, "can't resolve 127.0.0.1:",
                                                   "can't resolve 127.0.0.1:70000", "ZIRV: 1 game(s)"}));
     EXPECT_TRUE(finder.takeMessages().empty());
 }

@@ -13,8 +13,9 @@
 namespace qorsdl::test {
 
 int runProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& environment, const std::filesystem::path& folder) {
-    const int child = startProgram(program, args, environment, folder);
+               const std::map<std::string, std::string>& environment, const std::filesystem::path& folder,
+               Network network) {
+    const int child = startProgram(program, args, environment, folder, network);
     if (child < 0)
         return -1;
     int status = 0;
@@ -24,8 +25,12 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
 }
 
 int startProgram(const std::string& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& environment, const std::filesystem::path& folder) {
+                 const std::map<std::string, std::string>& environment, const std::filesystem::path& folder,
+                 Network network) {
     std::vector<std::string> words{program};
+    // First, so that a test's last word still takes the value it meant to.
+    if (network == Network::loopbackOnly && std::filesystem::path(program).filename() == "qorcore")
+        words.insert(words.end(), kLoopbackWords.begin(), kLoopbackWords.end());
     words.insert(words.end(), args.begin(), args.end());
     const pid_t child = ::fork();
     if (child == 0) {
@@ -47,6 +52,25 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
         ::_exit(127);
     }
     return child < 0 ? -1 : static_cast<int>(child);
+}
+
+HostSettings loopbackHost(const std::string& map) {
+    HostSettings s;
+    s.map = map;
+    s.port = 0;
+    s.loopbackOnly = true;
+    return s;
+}
+
+LaunchOptions loopbackLaunch(CommandLineValues& values) {
+    values.loopback = true;
+    LaunchOptions o;
+    o.lan = false;
+    o.zirv = false;
+    o.hostSettings.emplace();
+    o.hostSettings->port = 0;
+    o.hostSettings->loopbackOnly = true;
+    return o;
 }
 
 std::optional<int> waitProgram(int child, int limitMs) {

@@ -1,7 +1,11 @@
 #pragma once
 
 // What the start-up and end-to-end tests share: a fixture game folder, the
-// lines logged while a test runs, and running a program as a child process.
+// lines logged while a test runs, running a program as a child process, and
+// hosts and command lines that keep to this machine.
+
+#include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/host/host_settings.h"
 
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
@@ -52,15 +56,43 @@ private:
     void* previousData_ = nullptr;
 };
 
+// The words that keep a qorcore to this machine: its host answers on
+// 127.0.0.1 only and maps no port nor lists itself, its menus and browser
+// search neither the local network nor the lobby.
+inline const std::vector<std::string> kLoopbackWords = {"--host-loopback", "--no-lan", "--no-zirv"};
+
+// What a qorcore started by a test may reach.
+enum class Network {
+    // kLoopbackWords go before the test's own words.
+    loopbackOnly,
+    // The test's own words alone, for a test of what those words change.
+    // Inside the suite's private network namespace a real interface has no
+    // route: such a test fails there loudly rather than reaching a network.
+    realInterfaces,
+};
+
 // Runs a program to its end in `folder` with extra environment variables
 // (an empty value unsets one); its exit status, or -1 when it did not exit.
+// A qorcore gets kLoopbackWords first unless `network` says otherwise, so a
+// test that forgets them still hosts, joins and searches on loopback only.
 int runProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {});
+               const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {},
+               Network network = Network::loopbackOnly);
 
 // The same without waiting: the child's process id (-1 when it can't start).
 // The child takes SIGINT and SIGTERM as a terminal would give them.
 int startProgram(const std::string& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {});
+                 const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {},
+                 Network network = Network::loopbackOnly);
+
+// A game a test hosts in process: `map` on a free port of 127.0.0.1 only.
+HostSettings loopbackHost(const std::string& map);
+// Launch options for a game a test hosts in process through the start-up
+// (startHosting), kept to this machine as kLoopbackWords keep a qorcore: the
+// host on a free port of 127.0.0.1 only, no port mapping, no listing, no
+// search of the local network or the lobby. Sets `values` as the command line
+// would.
+LaunchOptions loopbackLaunch(CommandLineValues& values);
 // Waits at most `limitMs` for the child: its exit status, -1 when it ended
 // otherwise, or none when it is still running.
 std::optional<int> waitProgram(int child, int limitMs);

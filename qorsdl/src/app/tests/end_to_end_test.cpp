@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <fstream>
 #include <optional>
 
 namespace qorsdl {
@@ -51,6 +52,34 @@ TEST(FixtureProgram, SameBytesEveryRunAndFindGame) {
     env["QOR_DATA"] = a.path().string();
     EXPECT_EQ(runProgram(TESTDATA_PROGRAM, {"--find-game"}, env, home.path()), 0);
     EXPECT_EQ(runProgram(TESTDATA_PROGRAM, {}), 2);
+}
+
+// The launcher keeps every qorcore a test starts to this machine unless the
+// test asks for real interfaces by name; other programs get their words as
+// given. A stand-in named qorcore writes down the words it was given.
+TEST(Launcher, AQorcoreGetsTheLoopbackWordsFirst) {
+    qor::testdata::TempFolder bin("qor-launcher");
+    const auto words = bin / "words.txt";
+    for (const char* name : {"qorcore", "other"}) {
+        std::ofstream script(bin / name);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << words.string() << "\n";
+        script.close();
+        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+    }
+    const std::vector<std::string> args = {"--host", "Estate", "--host-port"};
+    const struct {
+        const char* program;
+        test::Network network;
+        std::string expected;
+    } cases[] = {
+        {"qorcore", test::Network::loopbackOnly, "--host-loopback\n--no-lan\n--no-zirv\n--host\nEstate\n--host-port\n"},
+        {"qorcore", test::Network::realInterfaces, "--host\nEstate\n--host-port\n"},
+        {"other", test::Network::loopbackOnly, "--host\nEstate\n--host-port\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(runProgram((bin / c.program).string(), args, {}, {}, c.network), 0) << c.program;
+        EXPECT_EQ(readText(words), c.expected) << c.program;
+    }
 }
 
 // qorcore shows the fixture's Estate in the bare viewer and writes it to a

@@ -53,10 +53,8 @@ protected:
         setHostLog({});
     }
     HostSettings settings(std::uint16_t port = 0) {
-        HostSettings s;
-        s.map = "arena";
+        HostSettings s = test::loopbackHost("arena");
         s.port = port;
-        s.loopbackOnly = true;
         s.serverName = "Hosted";
         return s;
     }
@@ -126,7 +124,7 @@ TEST_F(HostingTest, TheListingDecisionReadsTheApp) {
 TEST_F(HostingTest, ATakenPortIsReported) {
     qor::net::UdpSocket holder;
     try {
-        holder = qor::net::UdpSocket::open(18590, false);
+        holder = qor::net::UdpSocket::open(18590, true);
     } catch (const std::exception&) {
         // Someone else holds it: the host moves up all the same.
     }

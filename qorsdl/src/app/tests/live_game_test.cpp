@@ -70,10 +70,7 @@ public:
     }
     // A game host of this process that the App does not own.
     void hostOther(const std::string& password = {}) {
-        HostSettings s;
-        s.map = "Estate";
-        s.port = 0;
-        s.loopbackOnly = true;
+        HostSettings s = test::loopbackHost("Estate");
         s.joinPassword = password;
         other = makeLocalHost(app, s);
     }
@@ -94,10 +91,7 @@ public:
 };
 
 TEST_F(LiveGameTest, TheOwnHostIsJoinedThroughItsBridgeAndPushedKeysMoveTheUnit) {
-    LaunchOptions o;
-    o.hostSettings.emplace();
-    o.hostSettings->port = 0;
-    o.hostSettings->loopbackOnly = true;
+    LaunchOptions o = test::loopbackLaunch(app.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
     ASSERT_TRUE(app.localHost && app.session);
     EXPECT_EQ(app.gameAddress, ownHostAddress(app.localHost->boundPort()));
@@ -137,10 +131,7 @@ TEST_F(LiveGameTest, CommandLineBotsComeInThreeGroups) {
         loadHostTables(own);
         own.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
         own.dedicated = true;
-        LaunchOptions o;
-        o.hostSettings.emplace();
-        o.hostSettings->port = 0;
-        o.hostSettings->loopbackOnly = true;
+        LaunchOptions o = test::loopbackLaunch(own.options);
         o.hostBots = c.bots;
         ASSERT_EQ(startHosting(own, o), SDL_APP_CONTINUE) << c.bots;
         EXPECT_EQ(own.botCounts, c.counts) << c.bots;

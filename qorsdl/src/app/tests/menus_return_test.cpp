@@ -45,16 +45,10 @@ public:
             ::setenv(name, value.c_str(), 1);
             SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value.c_str(), true);
         }
-        words_ = {"qorcore",
-                  "--game-dir",
-                  game.string(),
-                  "--no-audio",
-                  "--no-gpu",
-                  "--host-loopback",
-                  "--menu-host-port",
-                  std::to_string(freePort()),
-                  "--log",
-                  (home_.path() / "log.txt").string()};
+        words_ = {"qorcore"};
+        words_.insert(words_.end(), test::kLoopbackWords.begin(), test::kLoopbackWords.end());
+        words_.insert(words_.end(), {"--game-dir", game.string(), "--no-audio", "--no-gpu", "--menu-host-port",
+                                     std::to_string(freePort()), "--log", (home_.path() / "log.txt").string()});
         if (!clicks.empty()) {
             words_.push_back("--menu-clicks");
             words_.push_back(clicks);
@@ -299,10 +293,7 @@ TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
     test::LogLines log;
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
-    HostSettings settings;
-    settings.map = "Estate";
-    settings.port = 0;
-    settings.loopbackOnly = true;
+    HostSettings settings = test::loopbackHost("Estate");
     settings.joinPassword = "secret";
     std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
     run.beforeFrame = [&] { other->pump(); };
@@ -334,10 +325,7 @@ TEST(MenusAfterAGame, AKickedPlayerSeesItOverTheGameList) {
     test::LogLines log;
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
-    HostSettings settings;
-    settings.map = "Estate";
-    settings.port = 0;
-    settings.loopbackOnly = true;
+    HostSettings settings = test::loopbackHost("Estate");
     std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
     run.beforeFrame = [&] { other->pump(); };
     const std::string address = ownHostAddress(other->boundPort());

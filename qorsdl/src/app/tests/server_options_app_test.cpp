@@ -129,10 +129,7 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     press(SDL_SCANCODE_X);
     EXPECT_EQ(app.serverOptions, nullptr);
 
-    LaunchOptions o;
-    o.hostSettings.emplace();
-    o.hostSettings->port = 0;
-    o.hostSettings->loopbackOnly = true;
+    LaunchOptions o = test::loopbackLaunch(app.options);
     o.hostSettings->map = "Lobby";
     o.hostSettings->modeFlags = SO::kChat; // a chat game offers the game type button
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
@@ -195,10 +192,7 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
 TEST_F(ServerOptionsAppTest, TheSwitchOpensTheWindowOnceInTheGameOnTheAskedPage) {
     app.options.serverOptions = true;
     app.options.serverOptionsPage = 4; // the bots page
-    LaunchOptions o;
-    o.hostSettings.emplace();
-    o.hostSettings->port = 0;
-    o.hostSettings->loopbackOnly = true;
+    LaunchOptions o = test::loopbackLaunch(app.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
     ASSERT_TRUE(framesUntil([&] { return app.serverOptions && app.serverOptions->isOpen(); }));
     EXPECT_EQ(app.session->client.state, qor::client::ClientState::InGame);
@@ -209,10 +203,7 @@ TEST_F(ServerOptionsAppTest, TheSwitchOpensTheWindowOnceInTheGameOnTheAskedPage)
 }
 
 TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
-    LaunchOptions o;
-    o.hostSettings.emplace();
-    o.hostSettings->port = 0;
-    o.hostSettings->loopbackOnly = true;
+    LaunchOptions o = test::loopbackLaunch(app.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
     toggleServerOptions(app);
     ASSERT_TRUE(app.serverOptions && app.serverOptions->isOpen());

@@ -37,6 +37,7 @@ class Started {
 public:
     explicit Started(std::vector<std::string> words) {
         useTestEnvironment();
+        words.insert(words.begin(), test::kLoopbackWords.begin(), test::kLoopbackWords.end());
         words.insert(words.begin(), "qorcore");
         words.push_back("--log");
         words.push_back((log_.path() / "log.txt").string());

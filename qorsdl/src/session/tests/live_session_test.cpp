@@ -313,11 +313,14 @@ TEST_F(LiveSessionTest, ReadsTheAddress) {
             EXPECT_EQ(std::string(e.what()), std::string("bad port in ") + bad);
         }
     }
+    // A label longer than the 63 octets a host name may hold: the look-up
+    // fails on this machine, without asking a name server.
+    const std::string unknown = std::string(64, 'x') + ".invalid:5";
     try {
-        session("no-such-host.invalid:5", false);
+        session(unknown, false);
         ADD_FAILURE();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "can't resolve no-such-host.invalid:5");
+        EXPECT_EQ(std::string(e.what()), "can't resolve " + unknown);
     }
 }
 
