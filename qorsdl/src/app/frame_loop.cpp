@@ -2,6 +2,7 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
@@ -158,7 +159,9 @@ SDL_AppResult frame(App& app) {
     const MapLighting* light = lighting ? &*lighting : nullptr;
     if (app.effects)
         app.effects->setLighting(light);
-    drawWorld(app, camera, scene, light);
+    // A new map's world shows once its first view's images are made.
+    if (!app.holdingWorld)
+        drawWorld(app, camera, scene, light);
     if (app.effects)
         app.effects->setLighting(nullptr);
 
@@ -169,6 +172,7 @@ SDL_AppResult frame(App& app) {
     drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
+    drawLeavingText(app);
     if (app.session)
         drawPointer(app, app.cursorKind, 1);
     if (shotArmed) {

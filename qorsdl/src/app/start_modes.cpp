@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/start_sequence.h"
 
 #include <fmt/format.h>
@@ -69,7 +70,10 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     if (!o.connectAddress.empty()) {
         logLine(fmt::format("joining {} as {}", o.connectAddress, app.playerSetup.name));
         startLiveSession(app, o.connectAddress);
-        return app.session ? SDL_APP_CONTINUE : leaveGame(app);
+        if (!app.session)
+            throw std::runtime_error(
+                fmt::format("Couldn't join {}.\n\nThe log has the details: {}", o.connectAddress, logFileShown()));
+        return SDL_APP_CONTINUE;
     }
     if (o.showMap && !o.browse) {
         showOneMap(app, o.map, o.cameraGiven);

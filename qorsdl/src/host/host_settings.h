@@ -53,6 +53,9 @@ struct HostSettings {
     // The solo character's name (a plain file name) or his player file.
     std::string character;
     std::filesystem::path characterFile;
+    // The save folder a solo game continues (its name under "Save"); empty
+    // for a new game.
+    std::string continueSave;
     bool playersImmortal = false;
     // The world's arithmetic rounds toward zero.
     bool exactMaths = true;
