@@ -75,6 +75,9 @@ void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneS
     if (!app.mapView || !app.sprites)
         return;
     const std::uint64_t start = app.frameStats ? SDL_GetTicksNS() : 0;
+    // A new map's world shows once its first view's images are made.
+    if (app.holdingWorld)
+        return;
     if (app.effects)
         app.effects->beginFrame(nullptr, app.renderGlow, app.fadeObjects);
     app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, light, nullptr);
@@ -159,9 +162,7 @@ SDL_AppResult frame(App& app) {
     const MapLighting* light = lighting ? &*lighting : nullptr;
     if (app.effects)
         app.effects->setLighting(light);
-    // A new map's world shows once its first view's images are made.
-    if (!app.holdingWorld)
-        drawWorld(app, camera, scene, light);
+    drawWorld(app, camera, scene, light);
     if (app.effects)
         app.effects->setLighting(nullptr);
 

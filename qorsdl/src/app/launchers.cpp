@@ -71,7 +71,8 @@ HostSettings soloHostSettings(const App& app, const Menus::SoloStart& start) {
     HostSettings s;
     s.solo = true;
     s.updateRate = app.settings.serverUpdateRate;
-    s.map = mapStem(start.mapPath.string());
+    // A continued save plays its own copy of its map.
+    s.map = start.saveName.empty() || start.mapPath.empty() ? mapStem(start.mapPath.string()) : start.mapPath.string();
     s.saveFolder = app.saveRoot;
     s.continueSave = start.saveName;
     s.characterFile = start.characterPath.empty() ? app.options.playerFile : start.characterPath;

@@ -25,8 +25,9 @@ inline constexpr const char* kChatMap = "So_Druid";
 void takeCharacter(App& app, const qor::client::PlayerProfile& profile, const std::filesystem::path& file,
                    const std::optional<qor::player::FileInfo>& info);
 
-// The host of a solo start: the map asked for, on a free port of
-// 127.0.0.1, with the character's file and the save it continues.
+// The host of a solo start: the map asked for (a continued save's own copy
+// of it), on a free port of 127.0.0.1, with the character's file and the
+// save it continues.
 HostSettings soloHostSettings(const App& app, const Menus::SoloStart& start);
 
 // What an address of the menus hosts (none: an address to join), and

@@ -71,12 +71,12 @@ TEST(Launchers, ASoloStartKeepsItsSave) {
     app.saveRoot = "/saves";
     app.options.playerFile = "/other/Player.plr";
     Menus::SoloStart start;
-    start.mapPath = "/game/maps/Wiz02a/Wiz02a.map";
+    start.mapPath = "/saves/Save/WORKING/Wiz02a.map";
     start.characterPath = "/saves/Save/SAVE0003/Player.plr";
     start.saveName = "SAVE0003";
     HostSettings s = soloHostSettings(app, start);
     EXPECT_TRUE(s.solo);
-    EXPECT_EQ(s.map, "Wiz02a");
+    EXPECT_EQ(s.map, start.mapPath.string()); // the save's own copy of its map
     EXPECT_EQ(s.continueSave, "SAVE0003");
     EXPECT_EQ(s.characterFile, start.characterPath);
     EXPECT_EQ(s.saveFolder, std::filesystem::path("/saves"));
@@ -88,8 +88,10 @@ TEST(Launchers, ASoloStartKeepsItsSave) {
     // line's character plays.
     start.saveName.clear();
     start.characterPath.clear();
+    start.mapPath = "/game/maps/Wiz01a/Wiz01a.map";
     s = soloHostSettings(app, start);
     EXPECT_TRUE(s.continueSave.empty());
+    EXPECT_EQ(s.map, "Wiz01a");
     EXPECT_EQ(s.characterFile, app.options.playerFile);
 }
 
