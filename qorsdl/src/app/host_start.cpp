@@ -5,7 +5,6 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
-#include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/start_failure.h"
 
 #include "qor/player/working_save.h"
@@ -94,10 +93,7 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         return SDL_APP_CONTINUE;
     }
     if (!app.session)
-        throw std::runtime_error(
-            fmt::format("The game hosted here at {} couldn't be joined.\n\nThe log has the "
-                        "details: {}",
-                        address, logFileShown()));
+        throw std::runtime_error(fmt::format("The game hosted here at {} couldn't be joined.", address));
     return SDL_APP_CONTINUE;
 }
 

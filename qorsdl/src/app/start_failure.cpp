@@ -1,7 +1,6 @@
 #include "qorsdl/src/app/start_failure.h"
 
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/app/log_file.h"
 
 #include <fmt/format.h>
 
@@ -34,7 +33,7 @@ void showFailureBox(const App& app, const std::string& title, const std::string&
 
 std::string hostFailureText(bool solo, const std::string& map, const std::string& error) {
     const std::string what = solo ? "The solo game on " + map : "The game on " + map;
-    return fmt::format("{} couldn't be started: {}\n\nThe log has the details: {}", what, error, logFileShown());
+    return fmt::format("{} couldn't be started: {}", what, error);
 }
 
 } // namespace qorsdl

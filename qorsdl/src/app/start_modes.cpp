@@ -3,7 +3,6 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/live_game.h"
-#include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/start_sequence.h"
 
 #include <fmt/format.h>
@@ -71,8 +70,7 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
         logLine(fmt::format("joining {} as {}", o.connectAddress, app.playerSetup.name));
         startLiveSession(app, o.connectAddress);
         if (!app.session)
-            throw std::runtime_error(
-                fmt::format("Couldn't join {}.\n\nThe log has the details: {}", o.connectAddress, logFileShown()));
+            throw std::runtime_error(fmt::format("Couldn't join {}.", o.connectAddress));
         return SDL_APP_CONTINUE;
     }
     if (o.showMap && !o.browse) {

@@ -59,7 +59,7 @@ SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data) {
                    "{}\n\nGame folder: {}\nQor wasn't found where it's usually installed. Pass --game-dir (or "
                    "set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
                    e.what(), app.gameDir.string())
-             : std::string(e.what());
+             : fmt::format("{}\n\nThe log has the details: {}", e.what(), logFileShown());
     showFailureBox(app, data ? kBoxTitle : kStartTitle, text);
     return SDL_APP_FAILURE;
 }
