@@ -147,9 +147,9 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
     }
     std::string join = address;
     if (std::optional<MenuHost> host = menuHost(app, address)) {
-        const bool quest = host->settings.quest;
-        if (quest)
-            app.options.questGame = true;
+        // The quit of a quest hosted here needs no save asked for first,
+        // but the game is a quest all the same.
+        app.options.questGame = host->settings.quest;
         if (address == "@hostquest") {
             // Nobody else plays it, and the lobby never knows it.
             app.playerSetup.account.clear();
@@ -170,6 +170,8 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
     }
     logLine(fmt::format("joining {}, account: {}", join,
                         app.playerSetup.account.empty() ? std::string("(none)") : app.playerSetup.account));
+    // What a joined game is comes from its host, not from a game hosted here before.
+    app.options.questGame = false;
     app.menusShown = false;
     startLiveSession(app, join);
     if (!app.session)
