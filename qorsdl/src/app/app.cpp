@@ -1,4 +1,6 @@
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/windows/input_config_window.h"
@@ -19,8 +21,12 @@ void logLine(const std::string& line) {
 }
 
 void App::systemMessage(const std::string& text) {
-    if (!text.empty())
-        logLine(fmt::format("system: {}", text));
+    if (text.empty())
+        return;
+    logLine(fmt::format("system: {}", text));
+    chatLines.add(text, chatTime(*this));
+    if (console)
+        console->print(formatStockText(randomText("GuiMsg.c:SystemMsg"), {text}), 6);
 }
 
 float clampZoom(float zoom) {

@@ -35,6 +35,8 @@
 #include "qorsdl/src/fx/effects.h"
 #include "qorsdl/src/fx/soft_shapes.h"
 #include "qorsdl/src/gpu/gpu_shaders.h"
+#include "qorsdl/src/gui/chat_entry.h"
+#include "qorsdl/src/gui/chat_lines.h"
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/hosting/listing_decision.h"
@@ -190,9 +192,7 @@ public:
     // The movement smoothing of the game, and the live world view's state.
     std::unique_ptr<Interpolator> smoothing;
     LiveScene liveScene;
-    static constexpr std::size_t kChatLines = 3;
     static constexpr std::size_t kKillFeed = 100;
-    std::deque<std::string> chatLines;
     std::deque<qor::client::ClientEvent> killFeed;
     std::set<std::uint16_t> mutedPlayers;
     std::set<std::uint8_t> serverTextsLogged;
@@ -209,6 +209,24 @@ public:
     std::map<std::uint8_t, std::uint64_t> gestureSent;
     bool hudShown = true;
     bool netstatShown = false;
+    // The chat over a live game: the three newest lines, and the entry
+    // field of "GuiChat.wnd" (absent without the file), made at start-up.
+    // The spell-set chooser's state, the held target inversion as last
+    // applied, the quick presses of SelectSpellSet counted so far (and when
+    // the last came, SDL ms, 0 never); the keys whose window is missing,
+    // each logged once.
+    ChatLines chatLines;
+    std::unique_ptr<ChatEntry> chatEntry;
+    bool spellChooserOpen = false;
+    bool spellTargetInverted = false;
+    int setTaps = 0;
+    std::uint64_t setTapAt = 0;
+    std::set<std::string> missingLogged;
+    // The scripted input of a live game (--mouse-script, --chat-test): when
+    // the client was first in the game (SDL ms, 0 not yet), and whether the
+    // script runs.
+    std::uint64_t inGameSince = 0;
+    bool testsArmed = false;
     // Empties what a game left in the application.
     void clearGameState();
     // A game hosted in the program, its router port mapping (reported once)
@@ -350,7 +368,7 @@ public:
     void playSound(std::uint32_t sound, std::int32_t volume);
     void playMovie(const std::string& name, int flag, std::function<void()> then);
     void playMusic(std::int32_t track, std::int32_t volume);
-    // A line for the player; the log holds it while the chat lines are not in this build.
+    // A line for the player: in the chat lines, and in the console.
     void systemMessage(const std::string& text);
 
     // One frame of the effects demonstration: its objects and messages.

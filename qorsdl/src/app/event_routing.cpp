@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
@@ -53,6 +54,9 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     }
 
     if (consoleEvent(app, e) || gameWindowsEvent(app, e))
+        return SDL_APP_CONTINUE;
+    // While the chat entry is open it takes the keys and the typed text.
+    if (app.session && chatEntryEvent(app, e))
         return SDL_APP_CONTINUE;
     // A live game's windows and pointer buttons come before the bindings.
     if (!(app.menus && app.menusShown) && gamePointerEvent(app, e))

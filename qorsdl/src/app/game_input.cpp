@@ -1,10 +1,15 @@
 #include "qorsdl/src/app/game_input.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/server_options_setup.h"
+#include "qorsdl/src/app/test_driver.h"
 #include "qorsdl/src/windows/input_config_window.h"
+
+#include "qor/core/files.h"
+#include "qor/player/spell_sets.h"
 
 #include <fmt/format.h>
 
@@ -13,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <utility>
 
 namespace qorsdl {
@@ -27,6 +33,11 @@ void gesture(App& app, std::uint8_t kind) {
         return;
     at->second = now;
     app.session->client.sendSocial(kind);
+}
+
+bool windowFileThere(const App& app, const char* name) {
+    std::error_code error;
+    return std::filesystem::exists(qor::resolveIgnoringCase(app.gameDir / "window" / name), error);
 }
 
 } // namespace
@@ -116,21 +127,162 @@ bool runAction(App& app, std::string_view name) {
     if (name == "ToggleInventory") {
         if (app.inventory)
             app.inventory->toggle();
+        else if (live && app.missingLogged.insert("inventory").second)
+            logLine("keys: ToggleInventory opens the inventory, and this game has none (no thing art or sprites)");
         return true;
     }
     if (name == "ToggleServerMenu") {
         // The host's settings window, while this program hosts the game.
+        if (app.localHost && !windowFileThere(app, "servopts.wnd")) {
+            if (app.missingLogged.insert("servopts.wnd").second)
+                logLine(
+                    "keys: ToggleServerMenu opens the server options, and the game folder has no "
+                    "window/servopts.wnd");
+            return true;
+        }
         toggleServerOptions(app);
         return true;
     }
-    // The windows these open come later; the names are the game's all the same.
-    static constexpr std::array<std::string_view, 18> kLater{
-        "ToggleBook",  "ToggleMap",        "InvokeSlot1",  "InvokeSlot2",    "InvokeSlot3",     "InvokeSlot4",
-        "InvokeSlot5", "PreviousSpellSet", "NextSpellSet", "SelectSpellSet", "PlaceTrapBomber", "QuickHealth",
-        "QuickMana",   "QuickCurePoison",  "Chat",         "TeamChat",       "ToggleConsole",   "ToggleRank"};
-    if (std::find(kLater.begin(), kLater.end(), name) != kLater.end())
+    if (name == "Chat" || name == "TeamChat") {
+        if (live)
+            openChat(app, name == "TeamChat");
         return true;
-    return name == "AutoSave" || name == "AutoLoad";
+    }
+    if (name.size() == 11 && name.starts_with("InvokeSlot") && name[10] >= '1' && name[10] <= '5') {
+        invokeSlot(app, name[10] - '1');
+        return true;
+    }
+    if (name == "PreviousSpellSet" || name == "NextSpellSet") {
+        stepSpellSet(app, name == "NextSpellSet" ? 1 : -1);
+        return true;
+    }
+    if (name == "SelectSpellSet") {
+        tapSpellSet(app);
+        return true;
+    }
+    if (name == "QuickHealth" || name == "QuickMana" || name == "QuickCurePoison") {
+        quickPotion(app, name == "QuickHealth" ? 0 : name == "QuickMana" ? 1 : 2);
+        return true;
+    }
+    // What these open comes with later windows: the press is the game's all
+    // the same, and says once what it would have done.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kLater{{
+        {"ToggleBook", "the spell book"},
+        {"ToggleMap", "the map overlay"},
+        {"PlaceTrapBomber", "the trap bar"},
+        {"ToggleRank", "the rank screen"},
+    }};
+    for (const auto& [action, what] : kLater)
+        if (name == action) {
+            if (app.missingLogged.insert(std::string(action)).second)
+                logLine(fmt::format("keys: {} needs {}, which this build has not", action, what));
+            return true;
+        }
+    if (name == "ToggleConsole")
+        return true;
+    if (name == "AutoSave" || name == "AutoLoad") {
+        // Only a solo game this program hosts saves and loads from a key.
+        const bool solo = app.session && (app.session->client.world.gameFlags & 0x800u) != 0;
+        if (!solo || !app.localHost)
+            return true;
+        if (!app.localHost->canSave()) {
+            app.playSound(231, 100);
+            return true;
+        }
+        if (name == "AutoSave") {
+            app.playSound(921, 100);
+            app.localHost->saveGame("AUTOSAVE");
+        } else if (app.missingLogged.insert("AutoLoad").second) {
+            logLine("keys: AutoLoad needs the cinematics' load, which this build has not");
+        }
+        return true;
+    }
+    return false;
+}
+
+int playerClass(const App& app) {
+    if (app.session) {
+        const auto& client = app.session->client;
+        if (const auto p = client.world.players.find(client.localPlayerId); p != client.world.players.end())
+            return p->second.playerClass;
+    }
+    return static_cast<int>(app.playerSetup.playerClass);
+}
+
+bool abilitiesOnly(const App& app) {
+    return playerClass(app) == 0 && !(app.session && app.session->client.world.castersBarForWarriors);
+}
+
+SpellBar defaultSpellBars(App& app) {
+    const int cls = playerClass(app);
+    const int variants = qor::player::defaultSpellSetVariants(cls);
+    const int variant = variants > 1 ? std::uniform_int_distribution<int>(0, variants - 1)(app.random) : 0;
+    const qor::player::SpellSets sets = qor::player::defaultSpellSets(cls, variant, &app.things);
+    const bool mixed = cls == 0 && app.session && app.session->client.world.castersBarForWarriors;
+    SpellBar bar;
+    for (std::size_t set = 0; set < 5; ++set)
+        for (std::size_t slot = 0; slot < 5; ++slot) {
+            const auto& from = sets.sets[set][slot];
+            std::uint32_t value = from.id > 0 ? static_cast<std::uint32_t>(from.id) : 0;
+            if (mixed && value != 0)
+                value |= 0x10000u;
+            bar.spells[set][slot] = {value, static_cast<std::uint8_t>(from.flag ? 1 : 0)};
+        }
+    return bar;
+}
+
+bool selectSpellSet(App& app, int set) {
+    if (set < 0 || set > 4 || app.spellChooserOpen || app.spellTargetInverted || abilitiesOnly(app))
+        return false;
+    app.spellBars.currentSet = static_cast<std::uint8_t>(set);
+    app.playSound(798, 100);
+    return true;
+}
+
+bool stepSpellSet(App& app, int delta) {
+    if (app.spellChooserOpen)
+        return false;
+    return selectSpellSet(app, (app.spellBars.currentSet + delta + 5) % 5);
+}
+
+void tapSpellSet(App& app) {
+    if (app.spellChooserOpen || abilitiesOnly(app))
+        return;
+    const std::uint64_t now = SDL_GetTicks();
+    if (app.setTapAt == 0 || now - app.setTapAt > 499) {
+        app.setTaps = 0;
+    } else if (++app.setTaps > 4) {
+        // Past the last set the presses keep it, without a sound.
+        app.setTaps = 4;
+        app.setTapAt = now;
+        app.spellBars.currentSet = 4;
+        return;
+    }
+    app.setTapAt = now;
+    selectSpellSet(app, app.setTaps);
+}
+
+void invokeSlot(App& app, int slot) {
+    if (slot < 0 || slot > 4 || !app.session)
+        return;
+    auto& client = app.session->client;
+    const BarSlot& entry =
+        app.spellBars.spells[std::min<std::size_t>(app.spellBars.currentSet, 4)][static_cast<std::size_t>(slot)];
+    if (abilitiesOnly(app) || (entry.value & 0x10000u) != 0) {
+        client.tryAbility(static_cast<std::uint8_t>(entry.value & 0xFF));
+        return;
+    }
+    if (entry.value != 0)
+        client.trySpell(&entry.value, 1, entry.target);
+}
+
+void quickPotion(App& app, int kind) {
+    if (!app.inventory || !app.session || kind < 0 || kind > 2)
+        return;
+    if (kind == 1 && abilitiesOnly(app))
+        return;
+    if (const std::uint32_t item = app.inventory->potions.itemFor(app.inventory->grid, kind); item != 0)
+        app.session->client.tryUse(static_cast<std::uint16_t>(item & 0xFFFF));
 }
 
 std::array<float, 2> screenToWorld(const App& app, float x, float y) {
@@ -150,6 +302,8 @@ std::uint8_t pointerDirection(const App& app) {
 }
 
 void updateGameInput(App& app) {
+    // What a test run scripts arrives as events, before the frame's input.
+    runGameTests(app);
     if (!app.session || !app.config)
         return;
     auto& client = app.session->client;
@@ -165,6 +319,18 @@ void updateGameInput(App& app) {
         app.moving = false;
     }
     client.setActionHeld(held("Action"));
+    // While InvertSpellTarget is held, the spells of the current set that may
+    // go either way go the other way.
+    const bool inverted = held("InvertSpellTarget") && !app.spellChooserOpen;
+    if (inverted != app.spellTargetInverted) {
+        app.spellTargetInverted = inverted;
+        for (BarSlot& slot : app.spellBars.spells[std::min<std::size_t>(app.spellBars.currentSet, 4)])
+            if (slot.value != 0 && (slot.value & 0x10000u) == 0 && !abilitiesOnly(app) &&
+                (qor::player::spellFlags(&app.things, static_cast<std::int32_t>(slot.value)) & (0x200000u | 0x400u)) ==
+                    0)
+                slot.target ^= 1;
+        app.playSound(921, 100);
+    }
     const auto pointer = app.mousePosition();
     const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
     client.setCursor(static_cast<int>(wx), static_cast<int>(wy));

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/game_windows.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/windows/input_config_window.h"
@@ -58,6 +59,7 @@ void setUpOptions(App& app) {
 
 void setUpGameWindows(App& app) {
     setUpOptions(app);
+    setUpChatEntry(app);
     if (!windowFile(app, "InputCfg.wnd")) {
         logLine("windows: no window/InputCfg.wnd (no key-binding window)");
         return;
@@ -155,7 +157,10 @@ void gameWindowsFrame(App& app) {
         return;
     int w = 0, h = 0;
     SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-    // The host's settings window under the options and key-binding windows.
+    // The chat entry, then the host's settings window, under the options
+    // and key-binding windows.
+    if (app.session)
+        drawChatEntry(app, w, h);
     drawServerOptions(app, w, h);
     if (app.inputConfig) {
         app.inputConfig->update(SDL_GetTicks());
@@ -322,12 +327,19 @@ void startGameWindows(App& app) {
         app.inventory.reset();
         app.creaturePanel.reset();
     }
-    // The spell bars start empty; filling them from the character's spell
-    // sets, and the spell book, come with the in-game screens.
-    app.spellBars = SpellBar{};
+    // The spell bars start from the class's default sets; the character's
+    // own sets, and the spell book, come with the in-game screens.
+    app.spellBars = defaultSpellBars(app);
+    app.spellChooserOpen = false;
+    app.spellTargetInverted = false;
     static bool spellWindowsNoted = false;
     if (!std::exchange(spellWindowsNoted, true))
-        logLine("windows: no spell book in this build (the spell bars start empty)");
+        logLine("windows: no spell book in this build (the spell bars hold the class's default sets)");
+    // The scripted input counts from the new game's first frame.
+    app.inGameSince = 0;
+    // A line being typed in the last game is not sent in the next.
+    if (app.chatEntry && app.chatEntry->typing)
+        app.chatEntry->close(app.window);
     startTradeScreens(app);
 }
 
@@ -355,7 +367,11 @@ void liveWindowsUpdate(App& app, int width, int height) {
 }
 
 void drawLiveWindows(App& app, int width, int height) {
-    if (!app.session || !app.renderer || !app.hudShown || !app.renderGui)
+    if (!app.session || !app.renderer)
+        return;
+    // The chat lines show whether or not the interface does.
+    drawChatLines(app, width, height);
+    if (!app.hudShown || !app.renderGui)
         return;
     const auto& client = app.session->client;
     const auto mouse = app.mousePosition();

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/log_file.h"
@@ -96,13 +97,6 @@ void joinOwnHost(App& app, const std::string& address, qor::server::GameHost&) {
 void onClientEvent(App& app, const qor::client::ClientEvent& event) {
     using E = qor::client::ClientEvent;
     switch (event.kind) {
-        case E::Chat:
-            if (!app.mutedPlayers.contains(event.id)) {
-                app.chatLines.push_back(event.name.empty() ? event.text : event.name + ": " + event.text);
-                while (app.chatLines.size() > App::kChatLines)
-                    app.chatLines.pop_front();
-            }
-            break;
         case E::Kill: {
             E note = event;
             // An archer's bolt or arrow shows as the crossbow or bow it came from.
@@ -124,6 +118,7 @@ void onClientEvent(App& app, const qor::client::ClientEvent& event) {
         default:
             break;
     }
+    showClientEvent(app, event);
 }
 
 void serverMessageText(App& app, std::span<const std::uint8_t> message) {

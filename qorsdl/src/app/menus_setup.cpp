@@ -36,6 +36,7 @@ Menus::Callbacks menuCallbacks(App& app) {
         launchFromMenus(app, address, p);
     };
     cb.quit = [&app] { app.quitRequested = true; };
+    cb.openOptions = [&app] { app.openOptions(); };
     cb.loggedIn = [](const std::string& account) { logLine(fmt::format("account: {} (ZIRV login)", account)); };
     cb.startSolo = [&app](const Menus::SoloStart& start) { launchSolo(app, start); };
     cb.startSoloMode = [&app](const std::string& mode, const Menus::SoloStart& start) {

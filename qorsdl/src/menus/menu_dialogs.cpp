@@ -66,6 +66,34 @@ void Menus::dialog(const std::string& title, const std::string& message, unsigne
     windows.modal = d;
 }
 
+bool Menus::dialogEntryHasKeys() const {
+    const gui::Window* focus = windows.focus;
+    if (!dialogWindow || !focus || focus->type != gui::kEntryField)
+        return false;
+    for (const gui::Window* w = focus; w; w = w->parent)
+        if (w == dialogWindow)
+            return true;
+    return false;
+}
+
+bool Menus::pressDefaultButton() {
+    if (!dialogWindow)
+        return false;
+    for (const std::uint32_t id : {gui::kDialogOkId, gui::kDialogYesId}) {
+        gui::Window* button = dialogWindow->find(id);
+        if (!button || button->has(gui::status::kHidden) || !button->enabled())
+            continue;
+        // As a click on it: the nearest window above with a handler hears it.
+        for (gui::Window* p = button->parent; p; p = p->parent)
+            if (p->onMessage) {
+                p->onMessage(*p, gui::kClick, *button);
+                return true;
+            }
+        return false;
+    }
+    return false;
+}
+
 void Menus::closeDialog() {
     if (dialogWindow)
         windows.close(dialogWindow);

@@ -1,6 +1,7 @@
 #include "qorsdl/src/menus/menus.h"
 
 #include "qorsdl/src/browser/browser_screen.h"
+#include "qorsdl/src/gui/controls.h"
 #include "qorsdl/src/gui/painter.h"
 #include "qorsdl/src/menus/menu_text.h"
 
@@ -79,6 +80,9 @@ std::string Menus::text(std::string_view key, std::string_view section) const {
 
 gui::Window* Menus::loadScreen(const char* file, gui::MessageHandler handler) {
     screen = windows.load(windowFolder / file, handler);
+    // A screen's own root is a frame for its controls: where it has none the
+    // pointer reaches what lies below, the options bar among them.
+    screen->status |= gui::status::kNoInput;
     return screen;
 }
 
@@ -309,6 +313,12 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
     }
     if (event.type == SDL_EVENT_KEY_DOWN && dialogWindow && dialogOwner == dialogWindow && dialogKeyHandler &&
         !windows.sliding() && dialogKeyHandler(event.key))
+        return;
+    // Return answers an open dialog as its accepting button does, unless its
+    // entry field has the keys (the field's own Return answers then).
+    if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat &&
+        (event.key.key == SDLK_RETURN || event.key.key == SDLK_KP_ENTER) && dialogWindow && !windows.sliding() &&
+        !dialogEntryHasKeys() && pressDefaultButton())
         return;
     if (!stateStack.empty() && stateStack.back() == State::GameList && !leaving && !dialogWindow && infoAddress) {
         // A press outside the information popup closes it and selects nothing.

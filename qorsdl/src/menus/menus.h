@@ -131,6 +131,10 @@ public:
     void dialog(const std::string& title, const std::string& message, unsigned buttons, std::function<void()> onAccept,
                 std::function<void()> onDecline, const std::string& acceptLabel, const std::string& declineLabel);
     void closeDialog();
+    // Clicks the open dialog's first shown accepting button; false for none.
+    bool pressDefaultButton();
+    // An entry field of the open dialog has the keys.
+    bool dialogEntryHasKeys() const;
     void notify(const std::string& titleKey, const std::string& messageKey);
     void tellTooOld();
 

@@ -144,7 +144,11 @@ OptionsWindow::OptionsWindow(gui::Resources shared, std::filesystem::path window
     : gui::WindowSet(std::move(shared)), folder(std::move(windowFolder)), callbacks(std::move(handlers)) {}
 
 int OptionsWindow::pageOf(std::uint32_t id) {
-    switch (id) {
+    return optionsColumn(id > 0x7FFFFFFFu ? -1 : static_cast<int>(id));
+}
+
+int optionsColumn(int controlId) {
+    switch (controlId) {
         case 2012:
         case 2016:
         case 2040:

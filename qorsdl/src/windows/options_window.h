@@ -24,6 +24,10 @@
 
 namespace qorsdl {
 
+// The column of the options window a control goes to: 1 (the right one)
+// for the controls listed there, 0 (the left one) for every other id.
+int optionsColumn(int controlId);
+
 class OptionsWindow : public gui::WindowSet {
 public:
     // The program's own display, input and game settings. Members without a
@@ -123,7 +127,7 @@ public:
     // The hovered control's help text; empty when none.
     std::string tooltip() const;
 
-    // The page of an advanced control: 1 (More) or 0 (General).
+    // The page of an advanced control: 1 (More) or 0 (General), its column.
     static int pageOf(std::uint32_t id);
     // Enters the control on its page and gives its row's y.
     std::int32_t addToPage(std::uint32_t id, int page);

@@ -6,6 +6,7 @@
 #include "testdata/gui/menu_windows.h"
 #include "testdata/gui/options_windows.h"
 #include "testdata/gui/server_options_windows.h"
+#include "testdata/gui/window_file_writer.h"
 
 #include "qor/core/game_folder.h"
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         qor::testdata::writeOptionsWindows(std::filesystem::path(arg) / "window");
         // The host's settings window (its "dlg.wnd" is the menus' with one more entry).
         qor::testdata::writeServerOptionsWindows(std::filesystem::path(arg) / "window");
+        // The chat entry of a live game.
+        qor::testdata::writeWindowFileTo(std::filesystem::path(arg) / "window", "GuiChat.wnd",
+                                         qor::testdata::chatEntryWindow());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "testdata: %s\n", e.what());
         return 1;

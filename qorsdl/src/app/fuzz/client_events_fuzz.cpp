@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (r.take<std::uint8_t>() & 1)
             app.mutedPlayers.insert(e.id);
         qorsdl::onClientEvent(app, e);
-        if (app.killFeed.size() > qorsdl::App::kKillFeed || app.chatLines.size() > qorsdl::App::kChatLines ||
+        if (app.killFeed.size() > qorsdl::App::kKillFeed || app.chatLines.newest < 0 || app.chatLines.newest > 2 ||
             app.mutedPlayers.size() > 65536)
             std::abort();
     }

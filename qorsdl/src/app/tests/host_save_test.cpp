@@ -97,9 +97,11 @@ TEST(ClientMap, StockTextFormat) {
 }
 
 TEST_F(HostSaveTest, ServerMessagesAsText) {
-    app.chatLines = {"a", "b"};
+    app.chatLines.add("a", 0);
+    app.chatLines.add("b", 0);
     serverMessageText(app, std::vector<std::uint8_t>{0xCB});
-    EXPECT_TRUE(app.chatLines.empty());
+    for (const auto& line : app.chatLines.lines)
+        EXPECT_TRUE(line.text.empty());
     for (int i = 0; i < 3; ++i) {
         serverMessageText(app, std::vector<std::uint8_t>{0xA9, 1, 2});
         serverMessageText(app, std::vector<std::uint8_t>{0xF0});

@@ -275,8 +275,7 @@ TEST(LiveGame, ClientEventsStayBounded) {
     EXPECT_EQ(app.killFeed.size(), App::kKillFeed);
     EXPECT_EQ(app.killFeed.back().text, "%s%n149");
     // The muted player's lines are left out; names are text, never formats.
-    ASSERT_EQ(app.chatLines.size(), App::kChatLines);
-    EXPECT_EQ(app.chatLines.back(), "%s: 148");
+    EXPECT_EQ(app.chatLines.lines[static_cast<std::size_t>(app.chatLines.newest)].text, "%s: 148");
     E left;
     left.kind = E::Left;
     left.id = 7;

@@ -366,14 +366,16 @@ TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {
 
 TEST_F(LiveWindowsTest, TheHostsMessagesReachTheChatLines) {
     start();
-    app.chatLines = {"one", "two"};
+    app.chatLines.add("one", 0);
+    app.chatLines.add("two", 0);
     // What the client sends is not the host's.
     app.session->client.messageTap(true, Bytes{0xCB});
-    EXPECT_EQ(app.chatLines.size(), 2u);
+    EXPECT_EQ(app.chatLines.lines[static_cast<std::size_t>(app.chatLines.newest)].text, "two");
     // MSG_MESSAGES_KILL from the host, as the client reads a datagram.
     const Bytes kill{0xCB};
     app.session->client.handlePayload(kill);
-    EXPECT_TRUE(app.chatLines.empty());
+    for (const auto& line : app.chatLines.lines)
+        EXPECT_TRUE(line.text.empty());
 }
 
 } // namespace

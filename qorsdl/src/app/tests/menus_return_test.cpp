@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/windows/options_window.h"
 
 #include "qor/net/udp_socket.h"
 #include "testdata/test_key_table.h"
@@ -385,6 +386,59 @@ TEST(MenusAfterAGame, ASoloStartInAnUnknownModeOpensTheGameList) {
     EXPECT_EQ(menus.stateStack.back(), State::GameList);
     EXPECT_NE(menus.screen, nullptr);
     EXPECT_EQ(run.app().localHost, nullptr);
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The menus' bottom bar on the whole program in process: a real click on
+// its Options button opens the options window, and Return answers the quit
+// question the Quit button asks.
+TEST(MenusBottomBarInTheProgram, OptionsOpensTheOptionsWindowAndReturnAnswersQuit) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    ASSERT_TRUE(run.framesUntil([&] { return run.atRest(State::MainMenu); })) << ::testing::PrintToString(log.lines);
+    App& app = run.app();
+    ASSERT_TRUE(app.optionsWindow);
+    int w = 0, h = 0;
+    SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    // Where a bar button is on the window.
+    const auto at = [&](std::uint32_t id) {
+        const gui::Window* b = app.menus->optionsBar->find(id);
+        int x = 0, y = 0;
+        b->screenPosition(x, y);
+        const SDL_FRect r = app.menus->windows.painter(nullptr, w, h).toScreen(x, y, b->width, b->height);
+        return SDL_FPoint{r.x + r.w / 2, r.y + r.h / 2};
+    };
+    const auto click = [&](SDL_FPoint p) {
+        for (const SDL_EventType type : {SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_EVENT_MOUSE_BUTTON_UP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+            e.button.x = p.x;
+            e.button.y = p.y;
+            run.result = appEvent(&app, &e);
+        }
+    };
+    click(at(151));
+    ASSERT_TRUE(run.framesUntil([&] { return app.optionsWindow->isOpen; }, 3000ms));
+    // Its Escape closes it (the window's own), and the menus are there again.
+    app.optionsWindow->close();
+    click(at(152));
+    ASSERT_TRUE(run.framesUntil([&] { return app.menus->dialogWindow != nullptr; }, 3000ms));
+    SDL_Event enter{};
+    enter.type = SDL_EVENT_KEY_DOWN;
+    enter.key.key = SDLK_RETURN;
+    enter.key.scancode = SDL_SCANCODE_RETURN;
+    enter.key.down = true;
+    run.result = appEvent(&app, &enter);
+    EXPECT_TRUE(run.framesUntil([&] { return app.quitRequested; }, 3000ms));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <fstream>
 
 namespace qorsdl {
@@ -457,6 +459,12 @@ TEST(OptionsWindowPages, TheAdvancedPageHoldsTheListedControls) {
         EXPECT_EQ(OptionsWindow::pageOf(static_cast<std::uint32_t>(id)), 1) << id;
     for (const int id : {2011, 2013, 2041, 2899, 2905, 2952, 0})
         EXPECT_EQ(OptionsWindow::pageOf(static_cast<std::uint32_t>(id)), 0) << id;
+    // The column rule itself, negative ids included.
+    for (const int id : {2012, 2016, 2040, 2900, 2904, 2909, 2950, 2951})
+        EXPECT_EQ(optionsColumn(id), 1) << id;
+    for (const int id : {2011, 2013, 2041, 2899, 2905, 2952, -1, -2012, std::numeric_limits<int>::min()})
+        EXPECT_EQ(optionsColumn(id), 0) << id;
+    EXPECT_EQ(OptionsWindow::pageOf(0xFFFFFFFFu), 0);
 }
 
 } // namespace

@@ -1,0 +1,268 @@
+// The game's key actions on the program's own routing: key presses bound to
+// the spell slots, the spell sets and the quick potions send what their
+// rows say, SelectSpellSet counts quick presses, and the keys whose window
+// comes later say so once instead of doing nothing unseen.
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/test_driver.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/console/bindings.h"
+
+#include "qor/crypto/key_table_locator.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <vector>
+
+namespace qorsdl {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One key of the stock settings per action: its key code and SDL scancode.
+struct Bound {
+    int code;
+    SDL_Scancode scancode;
+    const char* action;
+};
+constexpr Bound kKeys[] = {
+    {0x02, SDL_SCANCODE_1, "InvokeSlot1"},     {0x03, SDL_SCANCODE_2, "InvokeSlot2"},
+    {0x04, SDL_SCANCODE_3, "InvokeSlot3"},     {0x05, SDL_SCANCODE_4, "InvokeSlot4"},
+    {0x06, SDL_SCANCODE_5, "InvokeSlot5"},     {0x10, SDL_SCANCODE_Q, "PreviousSpellSet"},
+    {0x12, SDL_SCANCODE_E, "NextSpellSet"},    {0x1F, SDL_SCANCODE_S, "SelectSpellSet"},
+    {0x23, SDL_SCANCODE_H, "QuickHealth"},     {0x24, SDL_SCANCODE_J, "QuickMana"},
+    {0x25, SDL_SCANCODE_K, "QuickCurePoison"}, {0x32, SDL_SCANCODE_M, "ToggleMap"},
+    {0x30, SDL_SCANCODE_B, "ToggleBook"},      {0x2A, SDL_SCANCODE_LSHIFT, "InvertSpellTarget"},
+};
+
+class GameKeysTest : public ::testing::Test {
+public:
+    GameKeysTest() {
+        surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
+        app.renderer = SDL_CreateSoftwareRenderer(surface);
+        app.gameDir = game.path();
+        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
+        loadStartData(app, LaunchOptions{});
+        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.bindings = std::make_unique<Bindings>(*app.config);
+        // Only the keys of the test, whatever the folder binds.
+        app.bindings->config.bindings.clear();
+        for (const Bound& b : kKeys)
+            app.bindings->config.bindings.push_back({{b.code}, {b.action}});
+        app.bindings->rebuild();
+        app.testPoint = {500, 300};
+    }
+    ~GameKeysTest() override {
+        app.tradeScreens.reset();
+        app.inventory.reset();
+        app.creaturePanel.reset();
+        app.session.reset();
+        app.sprites.reset();
+        app.font.reset();
+        SDL_DestroyRenderer(app.renderer);
+        app.renderer = nullptr;
+        SDL_DestroySurface(surface);
+    }
+
+    // A game for a player of the class; what its client sends is tapped.
+    void start(std::uint32_t playerClass) {
+        app.playerSetup.playerClass = playerClass;
+        startLiveSession(app, "127.0.0.1:9");
+        ASSERT_TRUE(app.session);
+        auto& client = app.session->client;
+        client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
+            if (outgoing)
+                sent.emplace_back(m.begin(), m.end());
+            else if (incoming)
+                incoming(outgoing, m);
+        };
+    }
+    void key(SDL_EventType type, SDL_Scancode scancode) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.scancode = scancode;
+        e.key.down = type == SDL_EVENT_KEY_DOWN;
+        appEvent(&app, &e);
+    }
+    void tap(SDL_Scancode scancode) {
+        key(SDL_EVENT_KEY_DOWN, scancode);
+        key(SDL_EVENT_KEY_UP, scancode);
+    }
+    // What one tap sent.
+    std::vector<Bytes> sentBy(SDL_Scancode scancode) {
+        sent.clear();
+        tap(scancode);
+        return sent;
+    }
+    int currentSet() const { return app.spellBars.currentSet; }
+
+    test::FixtureFolder game;
+    qor::testdata::TempFolder cache{"qor-keys"};
+    test::LogLines log;
+    SDL_Surface* surface = nullptr;
+    App app;
+    std::vector<Bytes> sent;
+};
+
+// MSG_TRY_SPELL: the code, five spells of 32 bits, the target byte.
+Bytes trySpell(std::uint32_t spell, std::uint8_t target) {
+    Bytes m{0x79};
+    for (int i = 0; i < 5; ++i)
+        for (int b = 0; b < 4; ++b)
+            m.push_back(i == 0 ? static_cast<std::uint8_t>(spell >> (8 * b)) : 0);
+    m.push_back(target);
+    return m;
+}
+
+TEST_F(GameKeysTest, ACastersSlotKeysCastAndItsSetKeysStepTheSets) {
+    start(1); // a wizard
+    // The bars hold the class's default sets, the same five spells in each.
+    const auto& bar = app.spellBars.spells[0];
+    ASSERT_NE(bar[0].value, 0u);
+    const SDL_Scancode slots[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(sentBy(slots[i]), (std::vector<Bytes>{trySpell(bar[i].value, bar[i].target)})) << i;
+
+    struct Step {
+        SDL_Scancode key;
+        int set;
+    };
+    // Next and previous wrap over the five sets.
+    for (const Step& s : {Step{SDL_SCANCODE_E, 1}, Step{SDL_SCANCODE_Q, 0}, Step{SDL_SCANCODE_Q, 4},
+                          Step{SDL_SCANCODE_E, 0}, Step{SDL_SCANCODE_E, 1}}) {
+        EXPECT_TRUE(sentBy(s.key).empty());
+        EXPECT_EQ(currentSet(), s.set);
+    }
+    // A slot key casts from the current set.
+    app.spellBars.spells[1][2] = {27, 1};
+    EXPECT_EQ(sentBy(SDL_SCANCODE_3), (std::vector<Bytes>{trySpell(27, 1)}));
+    // Refused while the chooser is open, or while the target inversion is held.
+    app.spellChooserOpen = true;
+    tap(SDL_SCANCODE_E);
+    EXPECT_EQ(currentSet(), 1);
+    app.spellChooserOpen = false;
+    key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT);
+    updateGameInput(app);
+    EXPECT_TRUE(app.spellTargetInverted);
+    tap(SDL_SCANCODE_Q);
+    EXPECT_EQ(currentSet(), 1);
+    key(SDL_EVENT_KEY_UP, SDL_SCANCODE_LSHIFT);
+    updateGameInput(app);
+    EXPECT_FALSE(app.spellTargetInverted);
+    tap(SDL_SCANCODE_Q);
+    EXPECT_EQ(currentSet(), 0);
+}
+
+TEST_F(GameKeysTest, SelectSpellSetCountsQuickPresses) {
+    start(2); // a conjurer
+    struct Case {
+        int presses;
+        int set;
+    };
+    // n quick presses choose set n - 1; past five the last set stays.
+    for (const Case& c : {Case{1, 0}, Case{3, 2}, Case{5, 4}, Case{8, 4}}) {
+        app.setTapAt = 0; // a fresh run of presses
+        app.spellBars.currentSet = 3;
+        for (int i = 0; i < c.presses; ++i)
+            tap(SDL_SCANCODE_S);
+        EXPECT_EQ(currentSet(), c.set) << c.presses;
+    }
+    // A press more than 499 ms after the one before starts again at set 0.
+    app.setTapAt = 0;
+    tap(SDL_SCANCODE_S);
+    tap(SDL_SCANCODE_S);
+    EXPECT_EQ(currentSet(), 1);
+    app.setTapAt = SDL_GetTicks() - 600;
+    tap(SDL_SCANCODE_S);
+    EXPECT_EQ(currentSet(), 0);
+    // Not while the chooser is open.
+    app.spellChooserOpen = true;
+    app.setTapAt = 0;
+    app.spellBars.currentSet = 3;
+    tap(SDL_SCANCODE_S);
+    EXPECT_EQ(currentSet(), 3);
+}
+
+TEST_F(GameKeysTest, AWarriorsSlotKeysUseAbilitiesAndItsBarHasOneSet) {
+    start(0);
+    const SDL_Scancode slots[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5};
+    for (std::uint8_t i = 0; i < 5; ++i)
+        EXPECT_EQ(sentBy(slots[i]), (std::vector<Bytes>{{0x7A, static_cast<std::uint8_t>(i + 1)}})) << int(i);
+    for (const SDL_Scancode k : {SDL_SCANCODE_E, SDL_SCANCODE_Q, SDL_SCANCODE_S}) {
+        tap(k);
+        EXPECT_EQ(currentSet(), 0);
+    }
+}
+
+TEST_F(GameKeysTest, QuickPotionKeysUseTheCarriedPotionOfTheirSlot) {
+    start(1);
+    ASSERT_TRUE(app.inventory);
+    // No potion carried: nothing goes out.
+    for (const SDL_Scancode k : {SDL_SCANCODE_H, SDL_SCANCODE_J, SDL_SCANCODE_K})
+        EXPECT_TRUE(sentBy(k).empty());
+    // The HUD's slots as the inventory counts them (the fixture's thing
+    // database has no potion types, so any carried type stands in).
+    const std::uint16_t health = 3, mana = 4, cure = 5;
+    app.inventory->grid.put(0, 0x0321, health);
+    app.inventory->grid.put(1, 0x0422, mana);
+    app.inventory->grid.put(2, 0x0523, cure);
+    app.inventory->potions.slotType = {health, mana, cure};
+    EXPECT_EQ(sentBy(SDL_SCANCODE_H), (std::vector<Bytes>{{0x74, 0x21, 0x03}}));
+    EXPECT_EQ(sentBy(SDL_SCANCODE_J), (std::vector<Bytes>{{0x74, 0x22, 0x04}}));
+    EXPECT_EQ(sentBy(SDL_SCANCODE_K), (std::vector<Bytes>{{0x74, 0x23, 0x05}}));
+    // A Warrior's bar has no mana: that potion is refused.
+    start(0);
+    app.inventory->grid.put(1, 0x0422, mana);
+    app.inventory->potions.slotType = {0, mana, 0};
+    EXPECT_TRUE(sentBy(SDL_SCANCODE_J).empty());
+}
+
+TEST_F(GameKeysTest, KeysOfWindowsStillToComeSayItOnce) {
+    start(1);
+    for (int i = 0; i < 3; ++i) {
+        tap(SDL_SCANCODE_M);
+        tap(SDL_SCANCODE_B);
+    }
+    for (const char* line : {"keys: ToggleMap needs the map overlay, which this build has not",
+                             "keys: ToggleBook needs the spell book, which this build has not"})
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), std::string(line)), 1) << line;
+    // The game goes on.
+    EXPECT_FALSE(app.session->finished());
+}
+
+// The events a test run's script pushes are the ones a keyboard and a mouse
+// make.
+TEST(TestInput, ScriptedEventsAreTheKeyboardsAndTheMouses) {
+    const SDL_Event down = keyEvent(SDLK_1, SDL_SCANCODE_UNKNOWN, true);
+    EXPECT_EQ(down.type, SDL_EVENT_KEY_DOWN);
+    EXPECT_EQ(down.key.scancode, SDL_SCANCODE_1);
+    EXPECT_TRUE(down.key.down);
+    EXPECT_FALSE(down.key.repeat);
+    EXPECT_EQ(keyEvent(SDLK_RETURN, SDL_SCANCODE_RETURN, false).type, SDL_EVENT_KEY_UP);
+    struct Case {
+        std::uint32_t kind;
+        SDL_EventType type;
+        Uint8 button;
+    };
+    for (const Case& c :
+         {Case{0, SDL_EVENT_MOUSE_MOTION, 0}, Case{1, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT},
+          Case{2, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT}, Case{3, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT},
+          Case{4, SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_RIGHT}}) {
+        const SDL_Event e = mouseEvent(c.kind, 100, 200);
+        EXPECT_EQ(e.type, c.type) << c.kind;
+        if (c.kind == 0) {
+            EXPECT_EQ(e.motion.x, 100);
+            EXPECT_EQ(e.motion.y, 200);
+        } else {
+            EXPECT_EQ(e.button.button, c.button) << c.kind;
+            EXPECT_EQ(e.button.y, 200);
+        }
+    }
+}
+
+} // namespace
+} // namespace qorsdl
