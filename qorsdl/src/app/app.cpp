@@ -295,6 +295,11 @@ void App::applyMouseSettings() {
     // the mouse made relative.
     if (!window || !ownPointer)
         return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const float pixelScale = session ? zoom : std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f);
+    const float displayScale = std::max(SDL_GetWindowDisplayScale(window), 0.01f);
+    const float factor = std::max(pixelScale, 0.01f) / displayScale * static_cast<float>(settings.mouseSpeed) / 100.0f;
     if (!mouseSetUp) {
         mouseSetUp = true;
         if (!screenshotPath.empty())
@@ -307,6 +312,62 @@ void App::applyMouseSettings() {
             "mouse: raw input, speed x{:.2f}{}", settings.mouseSpeed / 100.0,
             settings.mouseAccel ? " with the system's acceleration" : " (one to one with the stock game at x1)"));
     }
+    if (!screenshotPath.empty())
+        return;
+    // The pointer moves by whole game pixels at any window size.
+    if (std::fabs(factor - mouseSpeedFactor) > 0.001f) {
+        mouseSpeedFactor = factor;
+        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SPEED_SCALE, fmt::format("{:f}", factor).c_str());
+    }
+}
+
+void App::setMouseMode(int reason) {
+    const bool noShot = screenshotPath.empty();
+    const bool rearm = (reason == 0 || reason == 1 || reason == 3) && noShot;
+    const bool keepRect = reason == 3 && noShot;
+    // The system's pointer shows where the program draws none of its own.
+    const bool showSystem = reason == 2 || reason == 4 || !ownPointer;
+    if (bindings)
+        bindings->heldKeys.clear();
+    if (!window)
+        return;
+    if (!keepRect) {
+        mouseRect = {0, 0, 0, 0};
+        SDL_SetWindowMouseRect(window, nullptr);
+    }
+    SDL_SetWindowMouseGrab(window, false);
+    SDL_CaptureMouse(false);
+    if (showSystem)
+        SDL_ShowCursor();
+    else
+        SDL_HideCursor();
+    if (rearm)
+        mouseSetUp = false;
+    else if (SDL_GetWindowRelativeMouseMode(window))
+        SDL_SetWindowRelativeMouseMode(window, false);
+    logLine(fmt::format("mouse: to the {} (relative {}, pointer {}, grab {}, confined {}, drawn pointer from {})",
+                        reason == 0 ? "menus" : "game",
+                        rearm ? "on next frame" : (SDL_GetWindowRelativeMouseMode(window) ? "on" : "off"),
+                        SDL_CursorVisible() ? "shown" : "hidden", SDL_GetWindowMouseGrab(window) ? "on" : "off",
+                        SDL_GetWindowMouseRect(window) ? "yes" : "no", testPoint ? "test point" : "the mouse"));
+}
+
+bool App::isSoloGame() const {
+    if (session && (session->client.world.gameFlags & 0x800))
+        return true;
+    return localHost && (localHost->flagWord() & 0x800);
+}
+
+std::int32_t App::localPlayerStatus() const {
+    if (!session)
+        return -1;
+    const auto& client = session->client;
+    const auto it = client.world.players.find(client.localPlayerId);
+    return it == client.world.players.end() ? -1 : static_cast<std::int32_t>(it->second.status & 0xFF);
+}
+
+bool App::localPlayerFlag() const {
+    return session && (session->client.world.playerStatus & 0x8000) != 0;
 }
 
 // Screen fitting.

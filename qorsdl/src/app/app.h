@@ -296,7 +296,29 @@ public:
     // The program's settings as applied (the stored fields).
     ProgramSettings settings;
     bool mouseSetUp = false;
-    bool ownPointer = false; // the App draws its own pointer (not in this build)
+    // The App draws its own pointer (the pointer set has its plain pointer):
+    // the mouse is relative then, the system's pointer hidden.
+    bool ownPointer = false;
+
+    // The pointer, the mouse and the start of a map's showing: the next
+    // menus frame logs where the pointer is; the relative speed last set;
+    // the window's mouse rectangle (all 0: none); the map load start (SDL
+    // ticks, 0: no hold pending) and whether the world is held hidden this
+    // frame until the new map's first images are made.
+    bool pointerLogRequest = false;
+    float mouseSpeedFactor = 0;
+    SDL_Rect mouseRect{0, 0, 0, 0};
+    std::uint64_t mapShownAt = 0;
+    bool holdingWorld = false;
+    // Reason 0: the menus' pointer; 1 and 3 the game's (relative mode
+    // re-armed), 2 and 4 the system's pointer shown.
+    void setMouseMode(int reason);
+    // Once a frame of a game: holds the world hidden while the new map's
+    // first view is made (8 ms a frame, at most 20 s).
+    void holdForMapImages();
+    bool isSoloGame() const;
+    std::int32_t localPlayerStatus() const;
+    bool localPlayerFlag() const;
 
     // The stock settings as the front end applies them.
     std::int32_t logicalWidth = 1024;

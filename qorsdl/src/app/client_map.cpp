@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <random>
 
 namespace qorsdl {
@@ -60,9 +61,89 @@ void chatHint(App& app) {
 
 } // namespace
 
+namespace {
+
+void followMapChange(App& app);
+
+} // namespace
+
 void followClientMap(App& app) {
     if (!app.session)
         return;
+    followMapChange(app);
+    app.holdForMapImages();
+}
+
+void App::holdForMapImages() {
+    holdingWorld = false;
+    if (mapShownAt == 0 || !sprites)
+        return;
+    const std::uint64_t now = SDL_GetTicks();
+    const std::uint64_t elapsed = now - mapShownAt;
+    bool ready = true;
+    if (mapView) {
+        const Camera view{camera[0], camera[1], zoom, screenWidth, screenHeight};
+        ready = !mapView->prepareFirstView(view, *sprites, SDL_GetTicksNS() + 8'000'000);
+    }
+    if (!ready && elapsed <= 19999) {
+        holdingWorld = true;
+        return;
+    }
+    logLine(fmt::format("map {}: shown after {} ms of making its first view's images{}; textures {:.1f} MB", mapName,
+                        elapsed, ready ? "" : " (timed out: the rest are made as they're drawn)",
+                        static_cast<double>(sprites->textureBytes()) / 1048576.0));
+    mapShownAt = 0;
+}
+
+std::optional<std::string> leavingText(std::uint32_t elapsed, bool force) {
+    if (!force && elapsed < 1000)
+        return std::nullopt;
+    const std::uint32_t seconds = elapsed >= 20000 ? 0 : (20999u - elapsed) / 1000u;
+    const char* unit = elapsed < 20000 && seconds == 1 ? " second left" : " seconds left";
+    return fmt::format(
+        "Leaving the game: the server isn't answering.\n\nWaiting up to 20 seconds for it to "
+        "confirm...\n\n{}{}",
+        seconds, unit);
+}
+
+std::optional<std::string> disconnectText(const App& app) {
+    if (!app.session)
+        return std::nullopt;
+    const auto& client = app.session->client;
+    const std::optional<std::uint32_t> elapsed = client.leaveElapsed();
+    // Only a host that has stopped answering makes the player wait.
+    if (!elapsed || !client.stalled)
+        return std::nullopt;
+    return leavingText(*elapsed, client.leaveReason == qor::client::LeaveReason::TimedOut);
+}
+
+void drawLeavingText(App& app) {
+    const std::optional<std::string> text = disconnectText(app);
+    if (!text || !app.font || !app.renderer)
+        return;
+    int w = 0, h = 0;
+    SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    constexpr int kSize = 18;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text->find('\n', at);
+        lines.push_back(text->substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    const float line = app.font->lineHeight(kSize);
+    float y = (static_cast<float>(h) - line * static_cast<float>(lines.size())) / 2;
+    for (const std::string& l : lines) {
+        const float x = (static_cast<float>(w) - app.font->measure(l, kSize)) / 2;
+        app.font->draw(l, kSize, 0xFFFFFFFFu, x, y);
+        y += line;
+    }
+}
+
+namespace {
+
+void followMapChange(App& app) {
     const auto& client = app.session->client;
     if (client.mapsLoaded == 0 || client.mapsLoaded == app.shownMapSerial)
         return;
@@ -79,6 +160,8 @@ void followClientMap(App& app) {
         app.clientMapName = client.mapName;
         app.mapName = path->filename().string();
         app.liveMap = *path;
+        // The world is held hidden until the new map's first view is made.
+        app.mapShownAt = app.sprites ? std::max<std::uint64_t>(SDL_GetTicks(), 1) : 0;
         if (app.effects)
             app.effects->clear();
         logLine(fmt::format("map {} (the minimap's memory: {} walls, {} obelisks)", path->string(), 0, 0));
@@ -91,6 +174,8 @@ void followClientMap(App& app) {
         return;
     chatHint(app);
 }
+
+} // namespace
 
 void followDialogSpeech(App& app) {
     if (!app.audio || !app.session || !app.strings)

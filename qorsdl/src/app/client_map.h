@@ -3,6 +3,8 @@
 // The front end following its client: the map it plays on and the recorded
 // speech of the dialog or shop it has open.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +19,19 @@ class App;
 std::string formatStockText(std::string_view format, const std::vector<std::string>& args);
 
 // Once a frame after the client's pump: a new map of the client is loaded
-// and shown (once per map change, also when it fails).
+// and shown (once per map change, also when it fails); while its first
+// view's images are being made the world is held hidden.
 void followClientMap(App& app);
+
+// What a leave that waits for an unanswering server says, from the ms it
+// has waited: nothing in its first second unless forced, then the seconds
+// left of 20 (rounded up).
+std::optional<std::string> leavingText(std::uint32_t elapsedMs, bool force);
+
+// The text of this frame's leave, when the client waits on a host that has
+// stopped answering; drawn over the game by drawLeavingText.
+std::optional<std::string> disconnectText(const App& app);
+void drawLeavingText(App& app);
 
 // Once a frame: starts the speech of a dialog or shop greeting that has
 // begun, stops it when both have ended.

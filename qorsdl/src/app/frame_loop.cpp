@@ -2,6 +2,7 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
@@ -74,6 +75,9 @@ void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneS
     if (!app.mapView || !app.sprites)
         return;
     const std::uint64_t start = app.frameStats ? SDL_GetTicksNS() : 0;
+    // A new map's world shows once its first view's images are made.
+    if (app.holdingWorld)
+        return;
     if (app.effects)
         app.effects->beginFrame(nullptr, app.renderGlow, app.fadeObjects);
     app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, light, nullptr);
@@ -169,6 +173,7 @@ SDL_AppResult frame(App& app) {
     drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
+    drawLeavingText(app);
     if (app.session)
         drawPointer(app, app.cursorKind, 1);
     if (shotArmed) {

@@ -5,10 +5,13 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/start_failure.h"
 
 #include "qor/player/working_save.h"
 
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 namespace qorsdl {
 
@@ -45,6 +48,25 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
     return s;
 }
 
+std::string joinOwnGame(App& app, bool network) {
+    const std::string address = ownHostAddress(app.localHost->boundPort());
+    reportPortInUse(app);
+    resetPortMapping(app, network);
+    if (app.dedicated)
+        return address;
+    app.localHost->setFrontEnd(&app.frontEnd);
+    app.localHost->setClientHooks([] { return ClientView{}; }, {});
+    startLiveSession(app, address);
+    if (!app.session) {
+        // Nothing joined: the host must not go on running for nobody.
+        if (app.portMapper)
+            qor::net::PortMapper::retire(std::move(app.portMapper));
+        LocalHost::finish(app.localHost);
+        app.localHost.reset();
+    }
+    return address;
+}
+
 SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     HostSettings fromFiles;
     readServerSettings(app, fromFiles);
@@ -61,30 +83,20 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     } catch (const std::exception& e) {
         logLine(fmt::format("hosting failed: {}", e.what()));
         app.localHost.reset();
-        return SDL_APP_FAILURE;
+        // The start ends here, and the player is told why.
+        throw std::runtime_error(hostFailureText(settings.solo, settings.map, e.what()));
     }
-    const std::string address = ownHostAddress(app.localHost->boundPort());
-    logLine(fmt::format("hosting {} at {}", settings.map, address));
-    reportPortInUse(app);
-    resetPortMapping(app, !settings.solo && !app.options.privateTest);
+    logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.localHost->boundPort())));
     // The program's own bots join a network game in three groups, one per class.
     if (const int n = o.hostBots; n > 0 && !settings.solo)
         setLocalBots(app, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.easiestBot, app.hardestBot);
+    const std::string address = joinOwnGame(app, !settings.solo && !app.options.privateTest);
     if (app.dedicated) {
         logLine("dedicated: no window and no player here");
         return SDL_APP_CONTINUE;
     }
-    app.localHost->setFrontEnd(&app.frontEnd);
-    app.localHost->setClientHooks([] { return ClientView{}; }, {});
-    startLiveSession(app, address);
-    if (!app.session) {
-        // Nothing joined: the host must not go on running for nobody.
-        if (app.portMapper)
-            qor::net::PortMapper::retire(std::move(app.portMapper));
-        LocalHost::finish(app.localHost);
-        app.localHost.reset();
-        return SDL_APP_FAILURE;
-    }
+    if (!app.session)
+        throw std::runtime_error(fmt::format("The game hosted here at {} couldn't be joined.", address));
     return SDL_APP_CONTINUE;
 }
 

@@ -9,6 +9,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <string>
+
 namespace qorsdl {
 
 class App;
@@ -19,9 +21,16 @@ class App;
 // free port of 127.0.0.1 only.
 HostSettings commandLineHost(const HostingOptions& given, bool loopback, const HostSettings& fromFiles);
 
-// Starts the host and, unless dedicated, joins it. A host that starts but
-// can't be joined is finished again.
+// Starts the host of the command line and, unless dedicated, joins it. A
+// host that can't start, or starts but can't be joined (it is finished
+// again), ends the start: std::runtime_error with the text to show.
 SDL_AppResult startHosting(App& app, const LaunchOptions& options);
+
+// The game of app.localHost, just made: the taken port's notice, the port
+// mapping (only for a network game), and, unless dedicated, the join of the
+// program's own player. A join that can't start finishes the host again
+// (app.session and app.localHost empty). The join address.
+std::string joinOwnGame(App& app, bool network);
 
 // The dedicated program's start: SDL's events only, the tables, the host.
 SDL_AppResult startDedicated(App& app, const LaunchOptions& options);

@@ -5,8 +5,10 @@
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_join.h"
+#include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
+#include "qorsdl/src/app/start_failure.h"
 
 #include <fmt/format.h>
 
@@ -184,7 +186,8 @@ void requestQuit(App& app) {
     app.saveAsked = true;
 }
 
-LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const std::string& timeoutText) {
+LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const std::string& timeoutText,
+                      const PackRefusal* packs) {
     using R = qor::client::LeaveReason;
     LeaveTexts t;
     const bool endReason = f.reason == R::ServerClosed || f.reason == R::Kicked || f.reason == R::TimedOut;
@@ -194,8 +197,12 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
     else if (passwordProblem)
         t.status =
             "Couldn't join " + f.game + (f.refusal == 6 ? ": the password was wrong" : ": it asks for a password");
+    else if (packs && packs->hostTypes != 0 && packs->hostTypes != packs->ownTypes)
+        t.status = "Couldn't join " + f.game + ": its content packs (" + packs->hostPacks + ") add object types" +
+                   (packs->ownAdd ? ", and yours add other ones" : "") +
+                   ". Install the same packs in the mods folder to join.";
     else
-        t.status = "Couldn't join " + f.game + " (see qorcore-log.txt)";
+        t.status = "Couldn't join " + f.game + " (see " + logFileShown() + ")";
     if (f.reason == R::TimedOut)
         t.dialog = timeoutText;
     else if (f.reason == R::Kicked)
@@ -221,15 +228,20 @@ SDL_AppResult leaveGame(App& app) {
         facts.refusal = static_cast<std::uint8_t>(client.connection.failCode);
         facts.passwordAsked = client.passwordRequired;
     }
-    const LeaveTexts texts =
-        leaveTexts(facts, app.randomText("Rovudude.c:Kicked"), app.randomText("Rovudude.c:Timeout"));
+    const std::optional<PackRefusal> packs = packRefusal(app);
+    const LeaveTexts texts = leaveTexts(facts, app.randomText("Rovudude.c:Kicked"),
+                                        app.randomText("Rovudude.c:Timeout"), packs ? &*packs : nullptr);
     logLine(fmt::format("game: {}", texts.status));
     if (!texts.dialog.empty())
         logLine(fmt::format("game: {}: {}", app.randomText("Rovudude.c:Notification"), texts.dialog));
     // Started from the menus: back to them for the next game.
     if (app.menus && !app.movieShotTaken)
         return returnToMenus(app, facts, texts);
-    return facts.failed && facts.reason == qor::client::LeaveReason::None ? SDL_APP_FAILURE : SDL_APP_SUCCESS;
+    const bool failed = facts.failed && facts.reason == qor::client::LeaveReason::None;
+    // Started straight into the game: the program ends, saying why.
+    if (failed && !app.menus)
+        showFailureBox(app, "QoR Core: couldn't join", texts.status);
+    return failed ? SDL_APP_FAILURE : SDL_APP_SUCCESS;
 }
 
 } // namespace qorsdl

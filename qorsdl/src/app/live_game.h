@@ -65,7 +65,16 @@ struct LeaveTexts {
     std::string status;
     std::string dialog; // empty: none
 };
-LeaveTexts leaveTexts(const LeaveFacts& facts, const std::string& kickedText, const std::string& timeoutText);
+// A refused join's content packs: the host's (its added types' value, 0
+// when its packs add none, and the packs' names as it sent them) and ours.
+struct PackRefusal {
+    std::uint64_t hostTypes = 0;
+    std::string hostPacks;
+    std::uint64_t ownTypes = 0;
+    bool ownAdd = false;
+};
+LeaveTexts leaveTexts(const LeaveFacts& facts, const std::string& kickedText, const std::string& timeoutText,
+                      const PackRefusal* packs = nullptr);
 
 // The client's game is over: the host is finished and the texts are logged;
 // a program with menus goes back to them, any other ends.

@@ -4,9 +4,14 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/log_file.h"
+
+#include "qor/content/packs_in_use.h"
 
 #include <fmt/format.h>
 
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 namespace qorsdl {
@@ -34,7 +39,7 @@ bool makeSession(App& app, const std::string& address, const JoinFlags& flags) {
     } catch (const std::exception& e) {
         logLine(fmt::format("join {}: {}", address, e.what()));
         if (app.browser)
-            app.browser->notice = "Couldn't join " + address + " (see qorcore-log.txt)";
+            app.browser->notice = "Couldn't join " + address + " (see " + logFileShown() + ")";
         app.session.reset();
         return false;
     }
@@ -71,6 +76,8 @@ bool setUpLiveSession(App& app, const std::string& address) {
     }
     app.gameAddress = address;
     app.saveAsked = false;
+    // The game draws its own pointer when the pointer set has one.
+    app.ownPointer = app.cursors && app.cursors->find(0);
     app.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app, event); };
     app.session->client.modifiers = &app.modifiers;
     app.session->client.onSaveData = [&app](std::span<const std::uint8_t> bytes) { keepHostSave(app, bytes); };
@@ -92,6 +99,28 @@ void startCinematics(App& app) {
     static bool noted = false;
     if (!std::exchange(noted, true))
         logLine("cinematics: none in this build (no briefings, quest windows or movies in games)");
+    app.session->client.characterFile = characterBytes(app.characterFile);
+}
+
+std::vector<std::uint8_t> characterBytes(const std::filesystem::path& file) {
+    if (file.empty())
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<PackRefusal> packRefusal(const App& app) {
+    if (!app.session || !app.session->server)
+        return std::nullopt;
+    const qor::content::PacksInUse own = qor::content::packsInUse();
+    PackRefusal packs;
+    packs.hostTypes = app.session->server->packTypes;
+    packs.hostPacks = app.session->server->packsText;
+    packs.ownTypes = own.digest;
+    packs.ownAdd = own.addedTypeCount > 0;
+    return packs;
 }
 
 bool joinOwnHost(App& app) {

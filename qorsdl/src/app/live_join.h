@@ -1,9 +1,14 @@
 #pragma once
 
+#include "qorsdl/src/app/live_game.h"
+
 #include "client/client_types.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qorsdl {
 
@@ -27,8 +32,17 @@ qor::client::PlayerProfile clientProfile(const App& app);
 // be made.
 bool setUpLiveSession(App& app, const std::string& address);
 
-// The session's link to the cinematics: the host's messages shown as text.
+// The session's link to the cinematics: the host's messages shown as text;
+// the character file in use, when there is one, as the character the client
+// hands the host of a quest when it joins.
 void startCinematics(App& app);
+
+// A character file's bytes; none when it is not given or can't be read.
+std::vector<std::uint8_t> characterBytes(const std::filesystem::path& file);
+
+// The content packs of a session the host answered: none without a session
+// or the host's answer.
+std::optional<PackRefusal> packRefusal(const App& app);
 
 // Joins the application's own local host over the loopback address like any
 // host, with the bridge's hooks on the session's datagrams.

@@ -2,12 +2,98 @@
 
 #include <cstring>
 #include <string>
+#include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#define QOR_LOG_LOCKS 1
+#endif
 
 namespace qorsdl {
+namespace {
+
+long long processId() {
+#ifdef QOR_LOG_LOCKS
+    return static_cast<long long>(::getpid());
+#else
+    return 0;
+#endif
+}
+
+void releaseLock(LogState& s) {
+#ifdef QOR_LOG_LOCKS
+    if (s.lockFd >= 0)
+        ::close(s.lockFd);
+#endif
+    s.lockFd = -1;
+}
+
+enum class Claim { Ours, Taken, Failed };
+
+// Marks the file as this process's with an advisory lock held for the run.
+// A file that another process holds is "taken": truncating it would empty
+// the log that process is still writing.
+Claim claim(LogState& s, const std::filesystem::path& path) {
+#ifdef QOR_LOG_LOCKS
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Claim::Failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        // A file system without locks keeps the plain behaviour.
+        return busy ? Claim::Taken : Claim::Ours;
+    }
+    s.lockFd = fd;
+#else
+    (void)s;
+    (void)path;
+#endif
+    return Claim::Ours;
+}
+
+// Opens a fresh log at the path, or at a file of this process's own beside
+// it when another process holds it. False when neither opens.
+bool openAt(LogState& s, std::filesystem::path path) {
+    releaseLock(s);
+    Claim c = claim(s, path);
+    if (c == Claim::Taken) {
+        s.taken = path;
+        path = ownLogPath(path, processId());
+        c = claim(s, path);
+    }
+    if (c != Claim::Ours)
+        return false;
+    s.stream = std::ofstream(path, std::ios::out | std::ios::trunc);
+    if (!s.stream) {
+        releaseLock(s);
+        return false;
+    }
+    s.stream.clear();
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    s.path = ec ? path : full.lexically_normal();
+    return true;
+}
+
+} // namespace
 
 LogState& logState() {
     static LogState state;
     return state;
+}
+
+std::filesystem::path ownLogPath(const std::filesystem::path& taken, long long id) {
+    std::filesystem::path own = taken;
+    own.replace_filename(taken.stem().string() + "-" + std::to_string(id) + taken.extension().string());
+    return own;
+}
+
+std::string logFileShown() {
+    const LogState& s = logState();
+    return s.path.empty() ? std::string(kLogFileName) : s.path.string();
 }
 
 void openLogFile(int argc, const char* const* argv) {
@@ -21,18 +107,21 @@ void openLogFile(int argc, const char* const* argv) {
             if (argv[i] && std::strcmp(argv[i], "--log") == 0)
                 path = argv[i + 1] ? argv[i + 1] : "";
     s.written = 0;
-    s.stream = std::ofstream(path, std::ios::out | std::ios::trunc);
-    if (s.stream)
-        s.stream.clear();
-    else if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
-        path = std::filesystem::path(pref) / kLogFileName;
-        SDL_free(pref);
-        s.stream = std::ofstream(path, std::ios::out | std::ios::trunc);
-    }
-    if (s.stream) {
-        s.path = path;
-        SDL_SetLogOutputFunction(&logToFile, s.previousData);
-    }
+    s.path.clear();
+    s.taken.clear();
+    bool open = !path.empty() && openAt(s, path);
+    if (!open)
+        if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
+            path = std::filesystem::path(pref) / kLogFileName;
+            SDL_free(pref);
+            open = openAt(s, path);
+        }
+    if (!open)
+        return;
+    SDL_SetLogOutputFunction(&logToFile, s.previousData);
+    if (!s.taken.empty())
+        SDL_Log("log: %s is another qorcore's, still running; this one's log is %s", s.taken.string().c_str(),
+                s.path.string().c_str());
 }
 
 void SDLCALL logToFile(void* data, int category, SDL_LogPriority priority, const char* message) {
@@ -59,6 +148,7 @@ void closeLogFile() {
         SDL_SetLogOutputFunction(s.previousOutput, s.previousData);
     s.stream.close();
     s.stream.clear();
+    releaseLock(s);
     s.previousOutput = nullptr;
     s.previousData = nullptr;
 }

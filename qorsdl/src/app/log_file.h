@@ -1,13 +1,16 @@
 #pragma once
 
 // The log of one run, "qorcore-log.txt": every line SDL's log gets, also
-// written to the file, capped at 4 MiB a run.
+// written to the file, capped at 4 MiB a run. A file another running qorcore
+// still writes is left to it: this run's log is then a file of its own beside
+// it, named with the process id ("qorcore-log-1234.txt").
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace qorsdl {
 
@@ -20,7 +23,12 @@ struct LogState {
     std::uint64_t written = 0;
     SDL_LogOutputFunction previousOutput = nullptr;
     void* previousData = nullptr;
+    // The file written, as a full path; empty without one.
     std::filesystem::path path;
+    // The file the run would have written when another process held it.
+    std::filesystem::path taken;
+    // The descriptor whose lock marks the file as this process's (-1: none).
+    int lockFd = -1;
 };
 
 // The process's one log.
@@ -36,5 +44,13 @@ void SDLCALL logToFile(void* data, int category, SDL_LogPriority priority, const
 // Takes the output function out again and closes the file (tests start the
 // program more than once in one process).
 void closeLogFile();
+
+// The name of a process's own log beside a taken one: "qorcore-log.txt" and
+// 1234 give "qorcore-log-1234.txt".
+std::filesystem::path ownLogPath(const std::filesystem::path& taken, long long processId);
+
+// Where the player finds this run's log, for the texts that send them
+// there: the file's full path, or "qorcore-log.txt" when no file is open.
+std::string logFileShown();
 
 } // namespace qorsdl

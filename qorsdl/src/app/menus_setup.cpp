@@ -1,7 +1,9 @@
 #include "qorsdl/src/app/menus_setup.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/launchers.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/solo_character.h"
@@ -11,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace qorsdl {
@@ -25,80 +28,19 @@ Menus::RuleKey ruleKeyOf(std::optional<qor::server::RuleTableRow> (*byBit)(std::
     };
 }
 
-// The character in play: the menus' profile and file.
-void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
-                   const std::optional<qor::player::FileInfo>& info) {
-    app.playerSetup.name = p.name;
-    app.playerSetup.playerClass = p.playerClass;
-    for (std::size_t i = 0; i < 5; ++i)
-        for (std::size_t j = 0; j < 3; ++j)
-            app.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
-    app.playerSetup.quest = p.quest != 0;
-    // The password typed in the menus' password prompt goes with the join.
-    app.joinPassword = p.password;
-    if (!file.empty())
-        app.options.playerFile = file;
-    if (info)
-        app.characterInfo = info;
-}
-
-// Hosts a game on the program's own host and joins it; back to the menus
-// when it cannot start.
-void hostGame(App& app, HostingOptions hosting) {
-    LaunchOptions launch;
-    launch.hostSettings = std::move(hosting);
-    app.menusShown = false;
-    if (startHosting(app, launch) != SDL_APP_CONTINUE) {
-        app.returnToMainMenu = false;
-        logLine("menus: the game couldn't be started");
-        showMenus(app);
-    }
-}
-
 } // namespace
 
 Menus::Callbacks menuCallbacks(App& app) {
     Menus::Callbacks cb;
     cb.join = [&app](const std::string& address, const qor::client::PlayerProfile& p) {
-        const Menus& menus = *app.menus;
-        takeCharacter(app, p, menus.characterFile, std::nullopt);
-        // A game joined or hosted from the game list goes back to it.
-        app.returnToMainMenu = false;
-        if (address == "@host") {
-            HostingOptions hosting;
-            hosting.map = "War01a";
-            if (app.options.menuHostPort != 0)
-                hosting.port = app.options.menuHostPort;
-            hostGame(app, hosting);
-            return;
-        }
-        if (!address.empty() && address.front() == '@') {
-            logLine(fmt::format("menus: {} not in this build", address));
-            return;
-        }
-        app.menusShown = false;
-        startLiveSession(app, address);
-        if (!app.session)
-            showMenus(app);
+        launchFromMenus(app, address, p);
     };
     cb.quit = [&app] { app.quitRequested = true; };
     cb.openOptions = [&app] { app.openOptions(); };
     cb.loggedIn = [](const std::string& account) { logLine(fmt::format("account: {} (ZIRV login)", account)); };
-    cb.startSolo = [&app](const Menus::SoloStart& start) {
-        takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
-        app.returnToMainMenu = true;
-        HostingOptions hosting;
-        hosting.solo = true;
-        hosting.map = mapStem(start.mapPath.string());
-        logLine(fmt::format("solo: starting {}", hosting.map));
-        hostGame(app, hosting);
-    };
-    cb.startSoloMode = [&app](const std::string& mode, const Menus::SoloStart&) {
-        // No game mode is in this build: the menus take the player to the
-        // game list rather than leave the screen empty.
-        logLine(fmt::format("no game mode {}", mode));
-        if (app.menus)
-            app.menus->openGameList(SDL_GetTicks());
+    cb.startSolo = [&app](const Menus::SoloStart& start) { launchSolo(app, start); };
+    cb.startSoloMode = [&app](const std::string& mode, const Menus::SoloStart& start) {
+        launchModeSolo(app, mode, start);
     };
     cb.musicState = [&app] { return soloMusicRecord(app); };
     return cb;
@@ -147,6 +89,10 @@ SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts&
     app.gameAddress.clear();
     Menus& menus = *app.menus;
     app.menusShown = true;
+    app.setMouseMode(0);
+    if (app.window)
+        SDL_StartTextInput(app.window);
+    app.pointerLogRequest = true;
     if (std::exchange(app.returnToMainMenu, false))
         menus.openMainMenu(SDL_GetTicks());
     else
@@ -176,9 +122,21 @@ SDL_AppResult menusFrame(App& app) {
     SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
     SDL_RenderClear(app.renderer);
     menus.draw(app.renderer, w, h);
-    // The pointer where the menus last saw it (or clicked for a script).
-    const gui::Painter painter = menus.windows.painter(app.renderer, w, h);
-    painter.fill(menus.mouse[0], menus.mouse[1], 3, 3, 0xFFFFFF);
+    if (std::exchange(app.pointerLogRequest, false)) {
+        const auto at = app.mousePosition();
+        float mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        logLine(
+            fmt::format("menus: pointer drawn at {:.0f}, {:.0f} (from {}), the mouse at {:.0f}, {:.0f}; relative "
+                        "{}, pointer {}",
+                        at[0], at[1], app.testPoint ? "test point" : "the mouse", mx, my,
+                        app.window && SDL_GetWindowRelativeMouseMode(app.window) ? "on" : "off",
+                        SDL_CursorVisible() ? "shown" : "hidden"));
+    }
+    // The plain pointer of the pointer set, at the menus' scale; the
+    // system's pointer gives way to it.
+    app.ownPointer = app.cursors && app.cursors->find(0);
+    drawPointer(app, 0, std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f));
     menus.drawScreenEffects(app.renderer, w, h);
     return SDL_APP_CONTINUE;
 }

@@ -69,7 +69,9 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     if (!o.connectAddress.empty()) {
         logLine(fmt::format("joining {} as {}", o.connectAddress, app.playerSetup.name));
         startLiveSession(app, o.connectAddress);
-        return app.session ? SDL_APP_CONTINUE : leaveGame(app);
+        if (!app.session)
+            throw std::runtime_error(fmt::format("Couldn't join {}.", o.connectAddress));
+        return SDL_APP_CONTINUE;
     }
     if (o.showMap && !o.browse) {
         showOneMap(app, o.map, o.cameraGiven);

@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_modes.h"
 
 #include "qor/content/pack_registry.h"
@@ -19,6 +20,7 @@ namespace qorsdl {
 namespace {
 
 constexpr const char* kBoxTitle = "QoR Core: loading failed";
+constexpr const char* kStartTitle = "QoR Core: the game couldn't start";
 
 std::string lowerCase(std::string text) {
     for (char& c : text)
@@ -47,17 +49,18 @@ void loadMods(int argc, char** argv) {
     logLine("mods: not in this build");
 }
 
-// A failure of the data or the start mode: logged, shown unless a
-// screenshot run, and the start fails.
-SDL_AppResult loadingFailed(App& app, const std::exception& e) {
+// A failure of the data or the start mode: logged, shown (a screenshot run
+// logs the box's text), and the start fails. The data's failures hint at
+// the game folder; a start mode's text says itself what went wrong.
+SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data) {
     logLine(fmt::format("loading failed: {}", e.what()));
-    if (app.screenshotPath.empty() && !app.dedicated) {
-        const std::string text = fmt::format(
-            "{}\n\nGame folder: {}\nQor wasn't found where it's usually installed. Pass --game-dir (or "
-            "set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
-            e.what(), app.gameDir.string());
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text.c_str(), app.window);
-    }
+    const std::string text =
+        data ? fmt::format(
+                   "{}\n\nGame folder: {}\nQor wasn't found where it's usually installed. Pass --game-dir (or "
+                   "set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
+                   e.what(), app.gameDir.string())
+             : fmt::format("{}\n\nThe log has the details: {}", e.what(), logFileShown());
+    showFailureBox(app, data ? kBoxTitle : kStartTitle, text);
     return SDL_APP_FAILURE;
 }
 
@@ -142,7 +145,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
         try {
             return startDedicated(*app, options);
         } catch (const std::exception& e) {
-            return loadingFailed(*app, e);
+            return loadingFailed(*app, e, false);
         }
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
@@ -178,9 +181,13 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
 
     try {
         loadStartData(*app, options);
+    } catch (const std::exception& e) {
+        return loadingFailed(*app, e, true);
+    }
+    try {
         return enterStartMode(*app, options);
     } catch (const std::exception& e) {
-        return loadingFailed(*app, e);
+        return loadingFailed(*app, e, false);
     }
 }
 

@@ -300,6 +300,8 @@ TEST(Qorcore, SoloGameHostsOnLoopbackAndPlays) {
     const std::string text = readText(log);
     EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:"), std::string::npos) << text;
     EXPECT_NE(text.find("\n[in game] War01a.map\n"), std::string::npos) << text;
+    // The world showed once the map's first view was made.
+    EXPECT_NE(text.find("\nmap War01a.map: shown after "), std::string::npos) << text;
     EXPECT_GT(litPixels(readPng(shot)), 2000u);
 }
 
@@ -377,6 +379,12 @@ TEST(Qorcore, MenuClicksMakeACharacterAndStartTheGame) {
     qor::testdata::installTestKeyTable();
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    // The chat map the menus' games start on, when the fixture has none.
+    const auto chat = game / "maps" / "So_Druid" / "So_Druid.map";
+    if (!std::filesystem::exists(chat)) {
+        std::filesystem::create_directories(chat.parent_path());
+        std::filesystem::copy_file(game / "maps" / "War01a" / "War01a.map", chat);
+    }
     const std::pair<const char*, const char*> runs[] = {
         {"T00.plr", "112,421,10002,~601,610,751=Tester,799"},
         {"T01.plr", "112,421,10002,501,~601,610,751=Tester,799"},
@@ -393,8 +401,8 @@ TEST(Qorcore, MenuClicksMakeACharacterAndStartTheGame) {
         const std::string text = readText(log);
         const auto written = game / "Save" / file;
         EXPECT_NE(text.find("menus: saved " + written.string() + "\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:"), std::string::npos) << text;
-        EXPECT_NE(text.find("\n[in game] War01a.map\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nhosting So_Druid at 127.0.0.1:"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n[in game] So_Druid.map\n"), std::string::npos) << text;
         qor::player::SaveEntry header;
         qor::player::readSaveHeader(header, written);
         ASSERT_TRUE(header.valid);
@@ -420,6 +428,140 @@ TEST(Qorcore, MainMenuInsteadOfTheViewer) {
     EXPECT_EQ(text.find("showing Estate"), std::string::npos) << text;
     EXPECT_EQ(text.find("qorsdl 0.1.0: Estate.map"), std::string::npos) << text;
     EXPECT_GT(litPixels(readPng(shot)), 200u); // the outlines and labels of the menu's buttons
+}
+
+} // namespace
+} // namespace qorsdl
+
+#include "qor/things/thing_db.h"
+#include "testdata/draw_record_builder.h"
+#include "testdata/thing_db_builder.h"
+
+#include <sys/types.h>
+#include <fstream>
+
+namespace qorsdl {
+namespace {
+
+const std::map<std::string, std::string> kQuiet = {{"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_AUDIO_DRIVER", "dummy"}};
+
+std::map<std::string, std::string> quietAt(const std::filesystem::path& home) {
+    auto env = kQuiet;
+    env["XDG_DATA_HOME"] = (home / "data").string();
+    env["HOME"] = home.string();
+    env["QOR_DATA"] = "";
+    return env;
+}
+
+struct Running {
+    int pid = -1;
+    ~Running() { test::killProgram(pid); }
+};
+
+// Two runs from one install with one log path: the second finds the file
+// still the first one's and writes its own beside it; neither empties the
+// other's.
+TEST(Qorcore, TwoRunsKeepTheirLogs) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "qorcore-log.txt";
+    Running first{test::startProgram(QORCORE_PROGRAM,
+                                     {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0",
+                                      "--host-loopback", "--dedicated", "--no-zirv", "--log", log.string()},
+                                     quietAt(home.path()))};
+    ASSERT_FALSE(test::awaitLine(log, "hosting Estate at 127.0.0.1:", 10000).empty()) << readText(log);
+    const auto shot = home / "s.png";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map", "Estate", "--screenshot", shot.string(),
+                          "--no-gpu", "--no-audio", "--log", log.string()},
+                         quietAt(home.path())),
+              0);
+    std::vector<std::filesystem::path> own;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+        if (entry.path().filename().string().rfind("qorcore-log-", 0) == 0)
+            own.push_back(entry.path());
+    ASSERT_EQ(own.size(), 1u);
+    const std::string second = readText(own[0]);
+    EXPECT_EQ(second.rfind("log: " + log.string() + " is another qorcore's, still running; this one's log is " +
+                               own[0].string() + "\n",
+                           0),
+              0u)
+        << second;
+    EXPECT_NE(second.find("\nqorsdl 0.1.0: Estate.map\n"), std::string::npos) << second;
+    ASSERT_EQ(::kill(first.pid, SIGINT), 0);
+    EXPECT_EQ(test::waitProgram(first.pid, 5000), std::optional<int>(0));
+    first.pid = -1;
+    const std::string text = readText(log);
+    EXPECT_NE(text.find("\nhosting Estate at 127.0.0.1:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("qorsdl 0.1.0: Estate.map"), std::string::npos) << text;
+}
+
+// A start that can't start exits 1; a screenshot run logs its box's text,
+// which names the log in full.
+TEST(Qorcore, StartFailuresExitOneWithTheirBoxLogged) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    for (const char* map : {"Wiz01a", "wiz01a"})
+        std::filesystem::remove_all(game / "maps" / map);
+    const auto log = home / "log.txt";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--host", "NoSuchMap", "--host-loopback"}, "The game on NoSuchMap couldn't be started: no map NoSuchMap"},
+        {{"--solo", "--class", "wizard"}, "The solo game on Wiz01a couldn't be started: no map Wiz01a"},
+    };
+    for (const auto& [words, text] : cases) {
+        std::vector<std::string> args{"--game-dir", game.path().string(), "--screenshot", (home / "s.png").string(),
+                                      "--no-gpu",   "--no-audio",         "--log",        log.string()};
+        args.insert(args.end(), words.begin(), words.end());
+        EXPECT_EQ(runProgram(QORCORE_PROGRAM, args, quietAt(home.path())), 1) << text;
+        const std::string got = readText(log);
+        EXPECT_NE(got.find("\nmessage box (not shown in a screenshot run): QoR Core: the game couldn't start: " + text +
+                           " The log has the details: " + log.string() + "\n"),
+                  std::string::npos)
+            << got;
+        EXPECT_FALSE(std::filesystem::exists(home / "s.png"));
+    }
+}
+
+// The menus draw the pointer set's plain pointer where the mouse is (the
+// fixture gets one when it has none): two runs with the pointer at two
+// places differ around both.
+TEST(Qorcore, MenusDrawThePlainPointer) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    qor::testdata::ThingDbBuilder things;
+    things.db = qor::things::loadThingDb(game / "thing.bin");
+    const bool hasPointer = std::any_of(things.db.images.begin(), things.db.images.end(),
+                                        [](const auto& r) { return r.name == "CursorSelect"; });
+    if (!hasPointer) {
+        things.addNamedImage("CursorSelect", qor::testdata::imageNumber(12)); // the torch's yellow bar
+        const auto bytes = things.fileBytes();
+        std::ofstream(game / "thing.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::array<std::array<int, 2>, 2> at{{{300, 250}, {950, 550}}};
+    std::array<Picture, 2> shots;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto shot = home / ("p" + std::to_string(i) + ".png");
+        const auto log = home / "log.txt";
+        ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                             {"--game-dir", game.path().string(), "--mouse", std::to_string(at[i][0]),
+                              std::to_string(at[i][1]), "--screenshot", shot.string(), "--shot-after", "1", "--no-gpu",
+                              "--no-audio", "--log", log.string()},
+                             quietAt(home.path())),
+                  0)
+            << readText(log);
+        shots[i] = readPng(shot);
+        ASSERT_GT(shots[i].width, 0);
+    }
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    for (const auto& point : at) {
+        std::size_t differ = 0;
+        for (int y = std::max(0, point[1] - 150); y < std::min(shots[0].height, point[1] + 150); ++y)
+            for (int x = std::max(0, point[0] - 150); x < std::min(shots[0].width, point[0] + 150); ++x)
+                differ += shots[0].at(x, y) != shots[1].at(x, y) ? 1 : 0;
+        EXPECT_GT(differ, 20u) << point[0] << ", " << point[1];
+    }
 }
 
 } // namespace

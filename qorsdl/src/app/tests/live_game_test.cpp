@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/console/bindings.h"
 
@@ -200,14 +201,50 @@ TEST(LiveGame, LeaveTexts) {
         {true, R::ServerClosed, false, 0, false, "Left G", ""},
         {true, R::None, false, 6, false, "Couldn't join G: the password was wrong", ""},
         {true, R::None, false, 0, true, "Couldn't join G: it asks for a password", ""},
-        {true, R::None, true, 6, false, "Couldn't join G (see qorcore-log.txt)", ""},
-        {true, R::None, false, 3, false, "Couldn't join G (see qorcore-log.txt)", ""},
+        {true, R::None, true, 6, false, "Couldn't join G (see @)", ""},
+        {true, R::None, false, 3, false, "Couldn't join G (see @)", ""},
     };
+    // The log is named in full ("@" stands for it here).
+    qor::testdata::TempFolder folder;
+    const std::vector<std::string> words{"qorcore", "--log", (folder / "log.txt").string()};
+    const char* argv[] = {words[0].c_str(), words[1].c_str(), words[2].c_str()};
+    openLogFile(3, argv);
     for (const Case& c : cases) {
         const LeaveTexts t = leaveTexts({"G", c.failed, c.reason, c.hosted, c.refusal, c.asked}, "kicked", "timeout");
-        EXPECT_EQ(t.status, c.status) << c.status;
+        std::string status = c.status;
+        if (const auto at = status.find('@'); at != std::string::npos)
+            status.replace(at, 1, (folder / "log.txt").string());
+        EXPECT_EQ(t.status, status) << c.status;
         EXPECT_EQ(t.dialog, c.dialog) << c.status;
     }
+    closeLogFile();
+
+    // A host whose content packs add other object types than ours says which.
+    struct Packs {
+        PackRefusal packs;
+        const char* status;
+    };
+    const Packs packs[] = {
+        {{0x51, "Knights, Dragons", 0, false},
+         "Couldn't join G: its content packs (Knights, Dragons) add object types. Install the same packs in the mods "
+         "folder to join."},
+        {{0x51, "Knights", 0x77, true},
+         "Couldn't join G: its content packs (Knights) add object types, and yours add other ones. Install the same "
+         "packs in the mods folder to join."},
+        {{0x51, "Knights", 0x51, true}, "Couldn't join G (see @)"},
+        {{0, "", 0x77, true}, "Couldn't join G (see @)"},
+    };
+    for (const Packs& p : packs) {
+        const LeaveTexts t = leaveTexts({"G", true, R::None, false, 3, false}, "kicked", "timeout", &p.packs);
+        std::string status = p.status;
+        if (const auto at = status.find('@'); at != std::string::npos)
+            status.replace(at, 1, logFileShown());
+        EXPECT_EQ(t.status, status) << p.status;
+    }
+    // The password's text comes first.
+    const PackRefusal other{0x51, "Knights", 0, false};
+    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false}, "kicked", "timeout", &other).status,
+              "Couldn't join G: the password was wrong");
 }
 
 TEST(LiveGame, ClientEventsStayBounded) {

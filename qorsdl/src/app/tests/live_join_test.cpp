@@ -1,11 +1,14 @@
 #include "qorsdl/src/app/live_join.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/draw/tests/software_target.h"
 
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace qorsdl {
 namespace {
@@ -63,12 +66,38 @@ TEST(LiveJoin, AFailedJoinWritesTheBrowsersNotice) {
     app.browser = std::make_unique<BrowserScreen>(*app.font, qor::lobby::GameFinder::Options{});
     EXPECT_FALSE(setUpLiveSession(app, "127.0.0.1:99999"));
     EXPECT_FALSE(app.session);
-    EXPECT_EQ(app.browser->notice, "Couldn't join 127.0.0.1:99999 (see qorcore-log.txt)");
+    EXPECT_EQ(app.browser->notice, "Couldn't join 127.0.0.1:99999 (see " + logFileShown() + ")");
     EXPECT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
     ASSERT_TRUE(app.session);
     EXPECT_EQ(app.session->host.port, 9);
     app.session.reset();
     app.browser.reset();
+}
+
+// The character file in use goes with the join: a quest's host is handed
+// the player's character when the client connects.
+TEST(LiveJoin, TheClientCarriesTheCharacterFilesBytes) {
+    qor::testdata::TempFolder folder;
+    const std::vector<std::uint8_t> bytes{1, 2, 3, 250, 0, 7, 8, 9, 10};
+    {
+        std::ofstream out(folder / "Tester.plr", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    App app;
+    app.gameDir = folder.path();
+    app.playerSetup.quest = true;
+    app.characterFile = folder / "Tester.plr";
+    ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
+    EXPECT_EQ(app.session->client.characterFile, bytes);
+    EXPECT_EQ(app.session->client.profile.quest, 1);
+    // No file, or one that can't be read, gives none.
+    app.characterFile = folder / "missing.plr";
+    ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
+    EXPECT_TRUE(app.session->client.characterFile.empty());
+    app.characterFile.clear();
+    ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
+    EXPECT_TRUE(app.session->client.characterFile.empty());
+    app.session.reset();
 }
 
 } // namespace

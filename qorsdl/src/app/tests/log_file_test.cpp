@@ -7,6 +7,10 @@
 
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,55 @@ TEST(LogFile, FullAfterFourMegabytesWithOneLine) {
     const std::string tail = std::string("xxy\n") + kLogFullLine;
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("after"), std::string::npos);
+}
+
+// A log that another running process still writes keeps its lines: this
+// process writes a file of its own beside it, says so in it, and every text
+// that sends the player to the log names that file in full.
+TEST(LogFile, AFileAnotherProcessHoldsIsLeftToIt) {
+    qor::testdata::TempFolder folder;
+    const auto path = folder / "qorcore-log.txt";
+    {
+        std::ofstream other(path, std::ios::binary);
+        other << "the other run's line\n";
+    }
+    // A lock on an open file of its own stands for the other process.
+    const int held = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    open({"--log", path.string()});
+    const auto own = folder / ("qorcore-log-" + std::to_string(::getpid()) + ".txt");
+    EXPECT_EQ(logState().path, own);
+    EXPECT_EQ(logState().taken, path);
+    EXPECT_EQ(logFileShown(), own.string());
+    SDL_Log("%s", "ours");
+    closeLogFile();
+    ::close(held);
+    EXPECT_EQ(readText(path), "the other run's line\n");
+    EXPECT_EQ(readText(own), "log: " + path.string() + " is another qorcore's, still running; this one's log is " +
+                                 own.string() + "\nours\n");
+
+    // Once the other process has ended the file is the next run's again,
+    // started afresh.
+    open({"--log", path.string()});
+    EXPECT_EQ(logState().path, path);
+    EXPECT_TRUE(logState().taken.empty());
+    SDL_Log("%s", "next");
+    closeLogFile();
+    EXPECT_EQ(readText(path), "next\n");
+}
+
+TEST(LogFile, PathsAsTheyAreShown) {
+    EXPECT_EQ(ownLogPath("a/qorcore-log.txt", 1234), std::filesystem::path("a/qorcore-log-1234.txt"));
+    EXPECT_EQ(ownLogPath("out", 7), std::filesystem::path("out-7"));
+    // A relative --log path is shown in full.
+    qor::testdata::TempFolder folder;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    open({"--log", "rel.txt"});
+    EXPECT_EQ(logFileShown(), (std::filesystem::current_path() / "rel.txt").string());
+    closeLogFile();
+    std::filesystem::current_path(before);
 }
 
 } // namespace

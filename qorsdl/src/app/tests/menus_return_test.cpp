@@ -117,6 +117,12 @@ struct GameFolder {
     GameFolder() {
         qor::testdata::installTestKeyTable();
         EXPECT_EQ(test::runProgram(TESTDATA_PROGRAM, {folder.path().string()}), 0);
+        // The chat map the menus' games start on, when the fixture has none.
+        const fs::path chat = folder.path() / "maps" / "So_Druid" / "So_Druid.map";
+        if (!fs::exists(chat)) {
+            fs::create_directories(chat.parent_path());
+            fs::copy_file(folder.path() / "maps" / "War01a" / "War01a.map", chat);
+        }
     }
     qor::testdata::TempFolder folder{"qor-menus-game"};
 };
@@ -144,11 +150,16 @@ TEST(MenusAfterAGame, LeavingAHostedGameBringsBackTheGameListForTheNext) {
     EXPECT_EQ(menus.stateStack.front(), State::MainMenu);
     ASSERT_NE(menus.browser, nullptr);
     EXPECT_EQ(menus.browser->notice, "Left " + first);
+    // The menus' first frame after the game says where the pointer is.
+    ASSERT_TRUE(run.framesUntil([&] { return log.hasPrefix("menus: pointer drawn at "); }))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.hasPrefix("mouse: to the menus (relative "));
 
     // The rest of the script: Host, then Play with the character made first.
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(count(log, "hosting War01a at 127.0.0.1:"), 2u) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(count(log, "[in game] War01a.map"), 2u);
+    EXPECT_EQ(count(log, "hosting So_Druid at 127.0.0.1:"), 2u) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(count(log, "hosting at 127.0.0.1:"), 2u);
+    EXPECT_EQ(count(log, "[in game] So_Druid.map"), 2u);
     EXPECT_EQ(count(log, "menus: saved "), 1u);
     EXPECT_TRUE(fs::exists(game.folder.path() / "Save" / "T00.plr"));
     EXPECT_FALSE(fs::exists(game.folder.path() / "Save" / "T01.plr"));
@@ -192,7 +203,7 @@ TEST(MenusAfterAGame, TheProgramJoinsAHostThatEndsThenHostsItsOwnGame) {
     EXPECT_EQ(test::waitProgram(host.pid, 5000), std::optional<int>(0));
     host.pid = -1;
     EXPECT_FALSE(test::awaitLine(log, "menus: back from " + address, 10000).empty()) << test::readText(log);
-    EXPECT_FALSE(test::awaitLine(log, "[in game] War01a.map", 20000).empty()) << test::readText(log);
+    EXPECT_FALSE(test::awaitLine(log, "[in game] So_Druid.map", 20000).empty()) << test::readText(log);
     ASSERT_EQ(::kill(player.pid, SIGINT), 0);
     EXPECT_EQ(test::waitProgram(player.pid, 15000), std::optional<int>(0)) << test::readText(log);
     player.pid = -1;
@@ -202,7 +213,7 @@ TEST(MenusAfterAGame, TheProgramJoinsAHostThatEndsThenHostsItsOwnGame) {
               std::string::npos)
         << text;
     EXPECT_EQ(test::countLines(text, "menus: saved "), 1u);
-    EXPECT_NE(text.find("\nhosting War01a at 127.0.0.1:" + port + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nhosting So_Druid at 127.0.0.1:" + port + "\n"), std::string::npos) << text;
 }
 
 // A solo game goes back to the main menu, not the game list.
@@ -217,6 +228,7 @@ TEST(MenusAfterAGame, LeavingASoloGameBringsBackTheMainMenu) {
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
     EXPECT_TRUE(log.has("solo: starting War01a"));
+    EXPECT_TRUE(log.has("solo: hosting War01a"));
     run.escape();
     ASSERT_TRUE(run.framesUntil([&] { return run.atRest(State::MainMenu); })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(run.app().menus->stateStack.size(), 1u);

@@ -4,14 +4,18 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 
+#include "qor/net/udp_socket.h"
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace qorsdl {
 namespace {
@@ -106,6 +110,93 @@ TEST(StartUp, MapPictureIsNotInThisBuild) {
     EXPECT_EQ(run.result, SDL_APP_FAILURE);
     EXPECT_TRUE(log.has("map picture: not in this build"));
     EXPECT_FALSE(std::filesystem::exists(game.path() / "p.png"));
+}
+
+// The message boxes a run shows, in place of SDL's.
+class Boxes {
+public:
+    Boxes() {
+        saved_ = messageBoxShower();
+        messageBoxShower() = [this](const std::string& title, const std::string& text, SDL_Window*) {
+            shown.emplace_back(title, text);
+        };
+    }
+    ~Boxes() { messageBoxShower() = saved_; }
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
+    std::vector<std::pair<std::string, std::string>> shown;
+
+private:
+    MessageBoxShower saved_;
+};
+
+// A start mode that can't start ends the start with a box that says why
+// and where the log is; a screenshot run logs the box's text instead.
+TEST(StartUp, StartModesThatCantStartSayWhy) {
+    FixtureFolder game;
+    for (const char* map : {"Wiz01a", "wiz01a"})
+        std::filesystem::remove_all(game.path() / "maps" / map);
+    struct Case {
+        std::vector<std::string> words;
+        const char* text; // the start of the box's text
+    };
+    const Case cases[] = {
+        {{"--host", "NoSuchMap", "--host-loopback"}, "The game on NoSuchMap couldn't be started: no map NoSuchMap"},
+        // The folder has no wizard's first map.
+        {{"--solo", "--class", "wizard"}, "The solo game on Wiz01a couldn't be started: no map Wiz01a"},
+        {{"--connect", "127.0.0.1:99999", "--no-lan", "--no-zirv"}, "Couldn't join 127.0.0.1:99999."},
+    };
+    for (const Case& c : cases) {
+        for (const bool shot : {false, true}) {
+            std::vector<std::string> words{"--game-dir", game.path().string(), "--no-audio"};
+            words.insert(words.end(), c.words.begin(), c.words.end());
+            if (shot)
+                words.insert(words.end(), {"--screenshot", (game.path() / "s.png").string()});
+            Boxes boxes;
+            LogLines log;
+            Started run(words);
+            EXPECT_EQ(run.result, SDL_APP_FAILURE) << c.text;
+            const std::string details = "The log has the details: " + logFileShown();
+            EXPECT_NE(logFileShown().find("log.txt"), std::string::npos);
+            if (!shot) {
+                ASSERT_EQ(boxes.shown.size(), 1u) << c.text << ::testing::PrintToString(log.lines);
+                EXPECT_EQ(boxes.shown[0].first, "QoR Core: the game couldn't start");
+                EXPECT_EQ(boxes.shown[0].second.rfind(c.text, 0), 0u) << boxes.shown[0].second;
+                EXPECT_NE(boxes.shown[0].second.find("\n\n" + details), std::string::npos) << boxes.shown[0].second;
+            } else {
+                EXPECT_TRUE(boxes.shown.empty());
+                EXPECT_TRUE(log.hasPrefix(std::string("message box (not shown in a screenshot run): QoR Core: the game "
+                                                      "couldn't start: ") +
+                                          c.text))
+                    << ::testing::PrintToString(log.lines);
+            }
+            EXPECT_EQ(run.app().session, nullptr);
+            EXPECT_EQ(run.app().localHost, nullptr);
+        }
+    }
+}
+
+// A join that starts but that nobody answers ends, after the client's wait,
+// with the box of a join that failed, naming the log in full.
+TEST(StartUp, AJoinNobodyAnswersEndsWithItsBox) {
+    FixtureFolder game;
+    const std::uint16_t port = qor::net::UdpSocket::open(0, true).localPort();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    Boxes boxes;
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--no-audio", "--connect", address, "--no-lan", "--no-zirv"});
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    SDL_AppResult result = SDL_APP_CONTINUE;
+    while (result == SDL_APP_CONTINUE && std::chrono::steady_clock::now() < until) {
+        result = appIterate(run.state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(result, SDL_APP_FAILURE);
+    ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(boxes.shown[0].first, "QoR Core: couldn't join");
+    EXPECT_EQ(boxes.shown[0].second, "Couldn't join " + address + " (see " + logFileShown() + ")");
+    EXPECT_TRUE(std::filesystem::path(logFileShown()).is_absolute());
 }
 
 // The default start runs the opening on its seams (no movie player, no

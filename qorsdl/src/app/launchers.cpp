@@ -1,0 +1,181 @@
+#include "qorsdl/src/app/launchers.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/solo_character.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+namespace {
+
+// Back to the menus after a start that didn't happen, with why on the game
+// list's status line.
+void startFailed(App& app, const std::string& why, bool toMainMenu) {
+    if (!app.menus) {
+        showMenus(app);
+        return;
+    }
+    app.menusShown = true;
+    if (toMainMenu)
+        app.menus->openMainMenu(SDL_GetTicks());
+    else
+        app.menus->openGameList(SDL_GetTicks());
+    if (app.menus->browser)
+        app.menus->browser->notice = why;
+}
+
+// Makes the host (replacing the previous one) and joins it; the error's
+// text when it can't start, empty when it started.
+std::string hostAndJoin(App& app, const HostSettings& settings, bool network, const char* label) {
+    setHostLog(logLine);
+    std::unique_ptr<LocalHost> host;
+    try {
+        host = makeLocalHost(app, settings);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    app.localHost = std::move(host);
+    if (label)
+        logLine(fmt::format("{} {}", label, ownHostAddress(app.localHost->boundPort())));
+    app.menusShown = false;
+    joinOwnGame(app, network && !app.options.privateTest);
+    if (!app.session)
+        return "the game hosted here couldn't be joined";
+    return {};
+}
+
+} // namespace
+
+void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
+                   const std::optional<qor::player::FileInfo>& info) {
+    app.playerSetup.name = p.name;
+    app.playerSetup.playerClass = p.playerClass;
+    for (std::size_t i = 0; i < 5; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            app.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
+    app.playerSetup.quest = p.quest != 0;
+    // The password typed in the menus' password prompt goes with the join.
+    app.joinPassword = p.password;
+    app.characterFile = file;
+    if (!file.empty())
+        app.options.playerFile = file;
+    if (info)
+        app.characterInfo = info;
+}
+
+HostSettings soloHostSettings(const App& app, const Menus::SoloStart& start) {
+    HostSettings s;
+    s.solo = true;
+    s.updateRate = app.settings.serverUpdateRate;
+    // A continued save plays its own copy of its map.
+    s.map = start.saveName.empty() || start.mapPath.empty() ? mapStem(start.mapPath.string()) : start.mapPath.string();
+    s.saveFolder = app.saveRoot;
+    s.continueSave = start.saveName;
+    s.characterFile = start.characterPath.empty() ? app.options.playerFile : start.characterPath;
+    // Nobody else may join a solo game before its player does.
+    s.loopbackOnly = true;
+    s.port = 0;
+    return s;
+}
+
+std::optional<MenuHost> menuHost(App& app, const std::string& address) {
+    MenuHost host;
+    HostSettings& s = host.settings;
+    const bool questAlone = address == "@hostquest";
+    if (address == "@host" || address == "@hostnetquest") {
+        host.network = true;
+        readServerSettings(app, s);
+        s.quest = address == "@hostnetquest";
+    } else if (questAlone) {
+        // A quest of one's own: of the stock server settings only the item
+        // respawn and the camper alarm.
+        HostSettings fromFiles;
+        readServerSettings(app, fromFiles);
+        s.quest = true;
+        s.updateRate = app.settings.serverUpdateRate;
+        s.itemRespawn = fromFiles.itemRespawn;
+        s.camperAlarm = fromFiles.camperAlarm;
+    } else {
+        return std::nullopt;
+    }
+    // The chat map first: the game's map is chosen in the server options.
+    s.map = kChatMap;
+    if (app.options.menuHostPort != 0)
+        s.port = app.options.menuHostPort;
+    s.loopbackOnly = app.options.loopback;
+    return host;
+}
+
+void launchSolo(App& app, const Menus::SoloStart& start) {
+    takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
+    const HostSettings settings = soloHostSettings(app, start);
+    logLine(fmt::format("solo: starting {}", settings.map));
+    if (const std::string error = hostAndJoin(app, settings, false, nullptr); !error.empty()) {
+        logLine(fmt::format("solo: {}", error));
+        app.returnToMainMenu = false;
+        startFailed(app, fmt::format("The solo game on {} couldn't be started: {}", settings.map, error), true);
+        return;
+    }
+    app.returnToMainMenu = true;
+    logLine(fmt::format("solo: hosting {}{}", settings.map,
+                        start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
+}
+
+void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart&) {
+    // No game mode is in this build: the menus take the player to the game
+    // list rather than leave the screen empty.
+    logLine(fmt::format("no game mode {}", mode));
+    if (app.menus)
+        app.menus->openGameList(SDL_GetTicks());
+}
+
+void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile) {
+    takeCharacter(app, profile, app.menus ? app.menus->characterFile : std::filesystem::path(), std::nullopt);
+    // A game joined or hosted from the game list goes back to it.
+    app.returnToMainMenu = false;
+    if (address == "@hostnetedit") {
+        logLine(fmt::format("menus: {} not in this build", address));
+        return;
+    }
+    if (const auto mode = Menus::parseModeAddress(address)) {
+        launchModeSolo(app, mode->first, {});
+        return;
+    }
+    std::string join = address;
+    if (std::optional<MenuHost> host = menuHost(app, address)) {
+        // The quit of a quest hosted here needs no save asked for first,
+        // but the game is a quest all the same.
+        app.options.questGame = host->settings.quest;
+        if (address == "@hostquest") {
+            // Nobody else plays it, and the lobby never knows it.
+            app.playerSetup.account.clear();
+            app.returnToMainMenu = true;
+        }
+        if (const std::string error = hostAndJoin(app, host->settings, host->network, "hosting at"); !error.empty()) {
+            logLine(fmt::format("hosting failed: {}", error));
+            app.returnToMainMenu = false;
+            startFailed(app, fmt::format("The game on {} couldn't be started: {}", host->settings.map, error), false);
+            return;
+        }
+        logLine(fmt::format("hosting {} at {}", host->settings.map, app.gameAddress));
+        return;
+    }
+    if (!join.empty() && join.front() == '@') {
+        logLine(fmt::format("menus: {} not in this build", join));
+        return;
+    }
+    logLine(fmt::format("joining {}, account: {}", join,
+                        app.playerSetup.account.empty() ? std::string("(none)") : app.playerSetup.account));
+    // What a joined game is comes from its host, not from a game hosted here before.
+    app.options.questGame = false;
+    app.menusShown = false;
+    startLiveSession(app, join);
+    if (!app.session)
+        showMenus(app);
+}
+
+} // namespace qorsdl

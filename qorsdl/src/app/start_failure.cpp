@@ -1,0 +1,39 @@
+#include "qorsdl/src/app/start_failure.h"
+
+#include "qorsdl/src/app/app.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+
+MessageBoxShower& messageBoxShower() {
+    static MessageBoxShower shower = [](const std::string& title, const std::string& text, SDL_Window* parent) {
+        if (!SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), parent))
+            logLine(fmt::format("message box: {}", SDL_GetError()));
+    };
+    return shower;
+}
+
+void showFailureBox(const App& app, const std::string& title, const std::string& text) {
+    if (app.screenshotPath.empty() && !app.dedicated && messageBoxShower()) {
+        messageBoxShower()(title, text, app.window);
+        return;
+    }
+    // One line: each run of line breaks becomes one space.
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n')
+            line += c;
+        else if (line.empty() || line.back() != ' ')
+            line += ' ';
+    }
+    logLine(fmt::format("message box ({}): {}: {}", app.dedicated ? "no window" : "not shown in a screenshot run",
+                        title, line));
+}
+
+std::string hostFailureText(bool solo, const std::string& map, const std::string& error) {
+    const std::string what = solo ? "The solo game on " + map : "The game on " + map;
+    return fmt::format("{} couldn't be started: {}", what, error);
+}
+
+} // namespace qorsdl
