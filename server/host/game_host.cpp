@@ -104,6 +104,12 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     mapName = firstMap.filename().string();
     mapCrc = stockMapCrc = map.crc;
 
+    // A solo game continued from a save starts on the saved copy of its map:
+    // the first load restores it (the player comes back at his save mark).
+    if (options.solo && !options.soloSaveName.empty()) {
+        sim_.restoreRequested = 1;
+        sim_.restoreName = firstMap.string();
+    }
     sim_.loadMap(map, mapName);
     World& w = world();
     if (options.firstObjectId)

@@ -53,6 +53,9 @@ struct HostSettings {
     // The solo character's name (a plain file name) or his player file.
     std::string character;
     std::filesystem::path characterFile;
+    // The save folder a solo game continues ("AUTOSAVE", a slot), empty for
+    // a new game; `map` is then the path of that save's copy of its map.
+    std::string continueSave;
     bool playersImmortal = false;
     // The world's arithmetic rounds toward zero.
     bool exactMaths = true;

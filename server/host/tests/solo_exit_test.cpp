@@ -1,0 +1,148 @@
+// The solo game as the program hosts it (the shipped rules under the game
+// host's own): a player walking into a level exit saves the game under
+// "WORKING" and goes on to the exit's map; a second host continuing that
+// save gives the player back what he carried.
+
+#include "server/host/tests/host_fixture.h"
+
+#include "server/world/handler_atom.h"
+
+#include "qor/map/xfer_fixtures.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace qor::server::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first map: the host map with an exit at (700, 400) to "second.map".
+qor::testdata::MapBuilder exitMap() {
+    qor::testdata::MapBuilder m = hostMap();
+    auto& exit = m.addObject("TownExit", 6, 700, 400);
+    exit.version = 60;
+    qor::map::xfer::Exit e;
+    e.map = "second.map";
+    e.pointX = 420;
+    e.pointY = 420;
+    exit.data = qor::testdata::MapBuilder::kindData(e, exit.version, 0x20, 0, exit);
+    return m;
+}
+
+class SoloExitTest : public HostTest {
+protected:
+    std::vector<std::string> lines;
+
+    fs::path game() const { return folder / "game"; }
+    GameHost::Options soloOptions() {
+        GameHost::Options o = baseOptions();
+        o.solo = true;
+        o.saveFolder = game();
+        o.mapsFolder = folder;
+        o.logSink = [this](const std::string& line) { lines.push_back(line); };
+        return o;
+    }
+    bool logged(std::string_view text) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == text; });
+    }
+    ServerObject* hero() {
+        for (auto& [peer, c] : host->clients)
+            return host->world().objectById(c.objectId);
+        return nullptr;
+    }
+    ServerObject* firstOf(std::string_view type) {
+        for (auto& [id, o] : host->world().objects)
+            if (atomName(o.typeAtom) == type && !o.deleted && !o.destroyed())
+                return &o;
+        return nullptr;
+    }
+    // The carried things by type name, sorted.
+    std::vector<std::string> carried(const ServerObject& unit) {
+        std::vector<std::string> types;
+        for (std::uint32_t id : unit.inventory)
+            if (const ServerObject* o = host->world().objectById(id); o && !o->deleted && !o->destroyed())
+                types.emplace_back(atomName(o->typeAtom));
+        std::sort(types.begin(), types.end());
+        return types;
+    }
+    void give(ServerObject& unit, const char* type) {
+        ServerObject* item = host->world().createObject(things, type, unit.x, unit.y);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(host->simulation().pickUp(unit, *item)) << type;
+    }
+};
+
+TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWithTheInventory) {
+    writeMap(hostMap(), "second");
+    host = std::make_unique<GameHost>(things, writeMap(exitMap(), "first"), soloOptions());
+    arrive(join(u"Hero"));
+    ServerObject* unit = hero();
+    ASSERT_NE(unit, nullptr);
+    give(*unit, "Sword");
+    give(*unit, "SilverKey");
+    const std::vector<std::string> before = carried(*unit);
+    ASSERT_EQ(before.size(), 3u); // the outfit's sword and the two given
+
+    // He steps onto the exit and walks on it.
+    ServerObject* exit = firstOf("TownExit");
+    ASSERT_NE(exit, nullptr);
+    host->simulation().seams().map->teleport(host->world(), *unit, exit->x - 12, exit->y, host->world().frame);
+    unit->vx = 3;
+    for (int i = 0; i < 120 && host->mapName != "second.map"; ++i)
+        turn();
+
+    EXPECT_TRUE(logged("solo: saved WORKING on first.map")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(logged("solo: now on second.map")) << ::testing::PrintToString(lines);
+    EXPECT_EQ(host->mapName, "second.map");
+    EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "Player.plr"));
+    EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "first.map" / "first.map.map") ||
+                fs::exists(game() / "Save" / "WORKING" / "first" / "first.map"));
+    unit = hero();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(carried(*unit), before);
+
+    // The next map's entry saves it under "AUTOSAVE" a second later.
+    for (int i = 0; i < 90 && !fs::exists(game() / "Save" / "AUTOSAVE" / "Player.plr"); ++i)
+        turn();
+    ASSERT_TRUE(fs::exists(game() / "Save" / "AUTOSAVE" / "Player.plr"));
+    EXPECT_TRUE(logged("solo: saved AUTOSAVE on second.map")) << ::testing::PrintToString(lines);
+    fs::path savedMap;
+    for (const auto& entry : fs::recursive_directory_iterator(game() / "Save" / "AUTOSAVE"))
+        if (entry.path().extension() == ".map" && entry.path().string().find("second") != std::string::npos)
+            savedMap = entry.path();
+    ASSERT_FALSE(savedMap.empty());
+
+    // A second start continues the save: its map copy and its character.
+    host.reset();
+    clients.clear();
+    lines.clear();
+    GameHost::Options o = soloOptions();
+    o.soloSaveName = "AUTOSAVE";
+    o.characterFile = game() / "Save" / "AUTOSAVE" / "Player.plr";
+    host = std::make_unique<GameHost>(things, savedMap, std::move(o));
+    arrive(join(u"Hero"));
+    unit = hero();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(carried(*unit), before) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("loaded, 3 items carried") != std::string::npos; }))
+        << ::testing::PrintToString(lines);
+}
+
+// A character file that cannot be read leaves the solo player his outfit.
+TEST_F(SoloExitTest, AnUnreadableCharacterFileKeepsTheStartingOutfit) {
+    GameHost::Options o = soloOptions();
+    o.characterFile = folder / "missing" / "Player.plr";
+    host = std::make_unique<GameHost>(things, writeMap(exitMap(), "first"), std::move(o));
+    arrive(join(u"Hero"));
+    ServerObject* unit = hero();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(carried(*unit), std::vector<std::string>{"Sword"});
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("could not be read") != std::string::npos; }))
+        << ::testing::PrintToString(lines);
+}
+
+} // namespace
+} // namespace qor::server::test
