@@ -33,7 +33,7 @@ qor::things::ThingDb carryThings() {
         b.addTypeOfClass(player, "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 3", "CARRYCAPACITY = 200"});
     b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("Ghoul", "MONSTER + COMPLEX",
-                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 2"});
+                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 2", "CREATE = MonsterCreate"});
     b.addTypeOfClass("Apple", "FOOD", {"SUBCLASS = APPLE", "EXTENT = CIRCLE 4", "WEIGHT = 1"});
     b.addTypeOfClass("RedPotion", "FOOD", {"SUBCLASS = POTION + HEALTH_POTION", "EXTENT = CIRCLE 4", "WEIGHT = 1"});
     b.addTypeOfClass("LeatherHelm", "ARMOR", {"SUBCLASS = HELMET", "EXTENT = CIRCLE 4", "WEIGHT = 2"});
@@ -53,13 +53,13 @@ constexpr const char* kGameData = "XPTable = 0 0 100 300 700\nBaseHealth = 50\n"
 // A map of 96 cells square with a wall on every fourth cell, 32 player
 // starts and `creatures` creatures; `mapFlags` is its information section's
 // game-type word.
-qor::testdata::MapBuilder carryMap(int creatures, std::uint32_t mapFlags) {
+qor::testdata::MapBuilder carryMap(int creatures, std::uint32_t mapFlags, int cells = 96) {
     qor::testdata::MapBuilder b;
-    for (std::uint8_t x = 0; x < 96; ++x)
-        for (std::uint8_t y = 0; y < 96; ++y) {
-            b.addFloor(x, y, 0);
+    for (int x = 0; x < cells; ++x)
+        for (int y = 0; y < cells; ++y) {
+            b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
             if (x % 4 == 0 && y % 4 == 0 && x > 0 && y > 0)
-                b.addWall(x, y, 0, 0);
+                b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 0);
         }
     std::uint32_t extent = 1;
     for (int i = 0; i < 32; ++i)
@@ -67,8 +67,8 @@ qor::testdata::MapBuilder carryMap(int creatures, std::uint32_t mapFlags) {
                     static_cast<float>(150 + (i / 8) * 500))
             .version = 60;
     for (int i = 0; i < creatures; ++i)
-        b.addObject("Ghoul", extent++, static_cast<float>(120 + (i % 20) * 100),
-                    static_cast<float>(1900 + (i / 20) * 20))
+        b.addObject("Ghoul", extent++, static_cast<float>(120 + (i % 25) * 11 * cells / 12),
+                    static_cast<float>(120 + (i / 25) * 11 * cells / 25))
             .version = 60;
     qor::map::MapInfo info;
     info.gameTypes = mapFlags;
@@ -91,8 +91,8 @@ protected:
     }
 
     // 32 players (all three classes) joined and in play on the first map.
-    void startFullHouse(std::uint32_t mapFlags) {
-        writeMap(carryMap(100, mapFlags), "second");
+    void startFullHouse(std::uint32_t mapFlags, int creatures = 100, int cells = 96, bool immortal = true) {
+        writeMap(carryMap(creatures, mapFlags, cells), "second");
         GameHost::Options o;
         o.gameName = "carry";
         o.maxPlayers = 32;
@@ -100,17 +100,21 @@ protected:
         o.keys = qor::StockKeys(qor::testdata::testKeyTable());
         o.gameData = &gameData;
         o.pickupAnyClass = 1;
-        host = std::make_unique<GameHost>(things, writeMap(carryMap(100, mapFlags), "first"), o);
-        host->setPlayersImmortal(true);
+        host = std::make_unique<GameHost>(things, writeMap(carryMap(creatures, mapFlags, cells), "first"), o);
+        if (immortal)
+            host->setPlayersImmortal(true);
         for (std::uint8_t peer = 1; peer <= 32; ++peer) {
             qor::net::ClientAccept a;
             qor::net::setText(a.playerName, u"Carrier" + std::u16string(1, static_cast<char16_t>(u'A' + peer)), 24);
             a.playerClass = static_cast<std::uint8_t>(peer % 3);
+            if (mapFlags & 0x2)
+                a.questFlags = 0x80;
             const auto bytes = qor::net::encodeToBytes(a);
             host->handleClientMessages(peer, bytes.data(), bytes.size());
             const std::uint8_t arrival[2] = {0xAD, 0xC0};
             host->handleClientMessages(peer, arrival, 2);
         }
+        fprintf(stderr, "DBG world flags %x\n", host->world().flags);
         ASSERT_EQ(host->clients.size(), 32u);
     }
     // Every player's carried things by type, counted.
@@ -140,26 +144,46 @@ protected:
         }
         return given;
     }
+    // World steps with every client heard from each frame, as live ones are.
+    void steps(int n) {
+        const std::uint8_t alive = 0xBE;
+        for (int i = 0; i < n; ++i) {
+            for (std::uint8_t peer = 1; peer <= 32; ++peer)
+                host->handleClientMessages(peer, &alive, 1);
+            host->simulation().step();
+        }
+    }
     void changeMap() {
         host->requestMapChange(std::string("second"));
         for (int i = 0; i < 10 && host->mapName != "second.map"; ++i)
-            host->simulation().step();
+            steps(1);
         ASSERT_EQ(host->mapName, "second.map");
     }
 };
 
 // A map that keeps the players' kit: nothing carried is lost, however full.
 TEST_F(CarriedItemsTest, AFullHouseKeepsEveryCarriedThingAcrossAMapChange) {
-    startFullHouse(0x2 | 0x100);
+    startFullHouse(0x2 | 0x4, 500, 126, false);
+    fprintf(stderr, "DBG clients %zu\n", host->clients.size());
     const int given = fillInventories();
+    fprintf(stderr, "DBG given %d\n", given);
     ASSERT_GT(given, 32 * 8);
-    for (int i = 0; i < 90; ++i)
-        host->simulation().step();
+    steps(2000);
+    ASSERT_EQ(host->clients.size(), 32u);
     const std::map<std::string, int> before = carriedCounts();
+    int dead = 0, out = 0, total = 0;
+    for (auto& [peer, c] : host->clients)
+        if (const ServerObject* u = host->world().objectById(c.objectId)) {
+            dead += (u->flags & object_flag::DEAD) ? 1 : 0;
+            out += (u->playerData->inputLock & 0x20) ? 1 : 0;
+            total += static_cast<int>(u->inventory.size());
+        }
+    fprintf(stderr, "DBG dead %d out %d total %d\n", dead, out, total);
     changeMap();
-    for (int i = 0; i < 30; ++i)
-        host->simulation().step();
+    steps(30);
     EXPECT_EQ(carriedCounts(), before);
+    for (auto& [k, v] : before) fprintf(stderr, "DBG before %s %d\n", k.c_str(), v);
+    for (auto& [k, v] : carriedCounts()) fprintf(stderr, "DBG after %s %d\n", k.c_str(), v);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include "server/world/handler_atom.h"
 
+#include "qor/core/directions.h"
 #include "qor/map/xfer_fixtures.h"
+#include "qor/net/player_input.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -30,16 +32,34 @@ qor::testdata::MapBuilder exitMap() {
     return m;
 }
 
+// The host's things with players that touch what they walk into.
+qor::things::ThingDb soloThings() {
+    qor::testdata::ThingDbBuilder b;
+    for (const char* player : {"NewPlayer", "PlayerFemale"})
+        b.addTypeOfClass(player, "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide"});
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+    b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"});
+    b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
+    b.addFloor("Plain");
+    b.addWall("Stone", 1, 20);
+    return b.parsed();
+}
+
 class SoloExitTest : public HostTest {
 protected:
     std::vector<std::string> lines;
 
+    SoloExitTest() { things = soloThings(); }
+
     fs::path game() const { return folder / "game"; }
     GameHost::Options soloOptions() {
+        fs::create_directories(game());
         GameHost::Options o = baseOptions();
         o.solo = true;
         o.saveFolder = game();
-        o.mapsFolder = folder;
+        o.mapsFolder = folder.path();
         o.logSink = [this](const std::string& line) { lines.push_back(line); };
         return o;
     }
@@ -66,6 +86,13 @@ protected:
         std::sort(types.begin(), types.end());
         return types;
     }
+    // One frame's input of a walking player: his facing and a step.
+    static void walk(TestClient& client, std::uint8_t facing) {
+        const std::vector<std::uint8_t> body = qor::net::encodePlayerInput({{1, facing}, {2, 0}});
+        Bytes input{0x3F, static_cast<std::uint8_t>(body.size())};
+        input.insert(input.end(), body.begin(), body.end());
+        client.send(input);
+    }
     void give(ServerObject& unit, const char* type) {
         ServerObject* item = host->world().createObject(things, type, unit.x, unit.y);
         ASSERT_NE(item, nullptr);
@@ -74,9 +101,15 @@ protected:
 };
 
 TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWithTheInventory) {
-    writeMap(hostMap(), "second");
+    // The next map keeps what the player brings (its map flags' bit 0x2);
+    // without it every player entering is dressed in the starting outfit.
+    qor::testdata::MapBuilder second = hostMap();
+    second.info = qor::map::MapInfo{};
+    second.info->gameTypes = 0x1 | 0x2;
+    writeMap(second, "second");
     host = std::make_unique<GameHost>(things, writeMap(exitMap(), "first"), soloOptions());
-    arrive(join(u"Hero"));
+    TestClient& client = join(u"Hero");
+    arrive(client);
     ServerObject* unit = hero();
     ASSERT_NE(unit, nullptr);
     give(*unit, "Sword");
@@ -84,29 +117,34 @@ TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWi
     const std::vector<std::string> before = carried(*unit);
     ASSERT_EQ(before.size(), 3u); // the outfit's sword and the two given
 
-    // He steps onto the exit and walks on it.
+    // The map's own autosave comes first: until it is done, the level is
+    // already ending and no exit takes him.
+    for (int i = 0; i < 90 && !logged("solo: saved AUTOSAVE on first.map"); ++i)
+        turn();
+    ASSERT_TRUE(logged("solo: saved AUTOSAVE on first.map")) << ::testing::PrintToString(lines);
+
+    // He walks east into the exit, as his client's input asks.
     ServerObject* exit = firstOf("TownExit");
     ASSERT_NE(exit, nullptr);
-    host->simulation().seams().map->teleport(host->world(), *unit, exit->x - 12, exit->y, host->world().frame);
-    unit->vx = 3;
-    for (int i = 0; i < 120 && host->mapName != "second.map"; ++i)
+    host->simulation().seams().map->teleport(host->world(), *unit, exit->x - 60, exit->y, host->world().frame);
+    for (int i = 0; i < 150 && host->mapName != "second.map"; ++i) {
+        walk(client, qor::directionOf(1, 0));
         turn();
+    }
 
     EXPECT_TRUE(logged("solo: saved WORKING on first.map")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(logged("solo: now on second.map")) << ::testing::PrintToString(lines);
     EXPECT_EQ(host->mapName, "second.map");
     EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "Player.plr"));
-    EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "first.map" / "first.map.map") ||
-                fs::exists(game() / "Save" / "WORKING" / "first" / "first.map"));
+    EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "first" / "first.map"));
     unit = hero();
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(carried(*unit), before);
 
     // The next map's entry saves it under "AUTOSAVE" a second later.
-    for (int i = 0; i < 90 && !fs::exists(game() / "Save" / "AUTOSAVE" / "Player.plr"); ++i)
+    for (int i = 0; i < 120 && !logged("solo: saved AUTOSAVE on second.map"); ++i)
         turn();
-    ASSERT_TRUE(fs::exists(game() / "Save" / "AUTOSAVE" / "Player.plr"));
-    EXPECT_TRUE(logged("solo: saved AUTOSAVE on second.map")) << ::testing::PrintToString(lines);
+    ASSERT_TRUE(logged("solo: saved AUTOSAVE on second.map")) << ::testing::PrintToString(lines);
     fs::path savedMap;
     for (const auto& entry : fs::recursive_directory_iterator(game() / "Save" / "AUTOSAVE"))
         if (entry.path().extension() == ".map" && entry.path().string().find("second") != std::string::npos)
