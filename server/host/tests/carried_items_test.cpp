@@ -114,7 +114,6 @@ protected:
             const std::uint8_t arrival[2] = {0xAD, 0xC0};
             host->handleClientMessages(peer, arrival, 2);
         }
-        fprintf(stderr, "DBG world flags %x\n", host->world().flags);
         ASSERT_EQ(host->clients.size(), 32u);
     }
     // Every player's carried things by type, counted.
@@ -161,29 +160,37 @@ protected:
     }
 };
 
-// A map that keeps the players' kit: nothing carried is lost, however full.
+// A quest map keeps the players' kit: on a whole world (a map of 126 cells
+// square with walls, 500 creatures, 32 players with full loads, 2,000
+// frames of play) every carried thing arrives on the next map.
 TEST_F(CarriedItemsTest, AFullHouseKeepsEveryCarriedThingAcrossAMapChange) {
     startFullHouse(0x2 | 0x4, 500, 126, false);
-    fprintf(stderr, "DBG clients %zu\n", host->clients.size());
-    const int given = fillInventories();
-    fprintf(stderr, "DBG given %d\n", given);
-    ASSERT_GT(given, 32 * 8);
+    ASSERT_GT(fillInventories(), 32 * 8);
     steps(2000);
     ASSERT_EQ(host->clients.size(), 32u);
     const std::map<std::string, int> before = carriedCounts();
-    int dead = 0, out = 0, total = 0;
-    for (auto& [peer, c] : host->clients)
-        if (const ServerObject* u = host->world().objectById(c.objectId)) {
-            dead += (u->flags & object_flag::DEAD) ? 1 : 0;
-            out += (u->playerData->inputLock & 0x20) ? 1 : 0;
-            total += static_cast<int>(u->inventory.size());
-        }
-    fprintf(stderr, "DBG dead %d out %d total %d\n", dead, out, total);
+    ASSERT_EQ(before.at("Apple"), 96);
     changeMap();
     steps(30);
     EXPECT_EQ(carriedCounts(), before);
-    for (auto& [k, v] : before) fprintf(stderr, "DBG before %s %d\n", k.c_str(), v);
-    for (auto& [k, v] : carriedCounts()) fprintf(stderr, "DBG after %s %d\n", k.c_str(), v);
+}
+
+// An arena map without that bit dresses every player entering it in the
+// starting outfit: what he carried goes (on purpose), his worn street
+// clothes stay and the class kit is new.
+TEST_F(CarriedItemsTest, AnArenaMapDressesEveryPlayerInTheStartingOutfit) {
+    startFullHouse(0x4);
+    ASSERT_GT(fillInventories(), 32 * 8);
+    steps(30);
+    const std::map<std::string, int> before = carriedCounts();
+    changeMap();
+    steps(5);
+    std::map<std::string, int> after = carriedCounts();
+    for (const char* gone : {"Apple", "RedPotion", "LeatherHelm", "Sword"})
+        EXPECT_EQ(after.count(gone), 0u) << gone;
+    EXPECT_EQ(after["StreetPants"], before.at("StreetPants"));
+    EXPECT_EQ(after["StreetSneakers"], before.at("StreetSneakers"));
+    EXPECT_GT(after["WizardRobe"], 0) << "the wizards' kit";
 }
 
 } // namespace
