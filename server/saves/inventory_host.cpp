@@ -149,8 +149,8 @@ namespace {
 // A restored item refers to nothing of the world it came from: the objects
 // its per-kind data names are not this world's.
 void clearRestoredReferences(ServerObject& item) {
-    for (std::uint32_t* id : {&item.ownerId, &item.holderId, &item.partnerId, &item.referenceId, &item.spellTargetId,
-                              &item.homingTargetId})
+    for (std::uint32_t* id :
+         {&item.ownerId, &item.holderId, &item.partnerId, &item.referenceId, &item.spellTargetId, &item.homingTargetId})
         resetField(nullptr, *id, kObjectReference);
     resetField(nullptr, item.recordLink, kExtentLink);
     if (item.altShape)

@@ -6,8 +6,8 @@
 #include "server/saves/player_sections.h"
 #include "server/saves/save_location.h"
 #include "server/world/host_client.h"
-#include "server/world/simulation.h"
 #include "server/world/map_names.h"
+#include "server/world/simulation.h"
 #include "server/world/text_messages.h"
 
 #include "qor/core/files.h"

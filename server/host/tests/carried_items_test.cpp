@@ -32,8 +32,9 @@ qor::things::ThingDb carryThings() {
     for (const char* player : {"NewPlayer", "PlayerFemale"})
         b.addTypeOfClass(player, "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 3", "CARRYCAPACITY = 200"});
     b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
-    b.addTypeOfClass("Ghoul", "MONSTER + COMPLEX",
-                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 2", "CREATE = MonsterCreate"});
+    b.addTypeOfClass(
+        "Ghoul", "MONSTER + COMPLEX",
+        {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 2", "CREATE = MonsterCreate"});
     b.addTypeOfClass("Apple", "FOOD", {"SUBCLASS = APPLE", "EXTENT = CIRCLE 4", "WEIGHT = 1"});
     b.addTypeOfClass("RedPotion", "FOOD", {"SUBCLASS = POTION + HEALTH_POTION", "EXTENT = CIRCLE 4", "WEIGHT = 1"});
     b.addTypeOfClass("LeatherHelm", "ARMOR", {"SUBCLASS = HELMET", "EXTENT = CIRCLE 4", "WEIGHT = 2"});
@@ -47,8 +48,9 @@ qor::things::ThingDb carryThings() {
     return b.parsed();
 }
 
-constexpr const char* kGameData = "XPTable = 0 0 100 300 700\nBaseHealth = 50\n"
-                                  "WarriorMaxHealth = 150\nWizardMaxHealth = 75\nConjurerMaxHealth = 100\n";
+constexpr const char* kGameData =
+    "XPTable = 0 0 100 300 700\nBaseHealth = 50\n"
+    "WarriorMaxHealth = 150\nWizardMaxHealth = 75\nConjurerMaxHealth = 100\n";
 
 // A map of 96 cells square with a wall on every fourth cell, 32 player
 // starts and `creatures` creatures; `mapFlags` is its information section's

@@ -163,9 +163,9 @@ TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWi
     unit = hero();
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(carried(*unit), before) << ::testing::PrintToString(lines);
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("loaded, 3 items carried") != std::string::npos; }))
-        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("loaded, 3 items carried") != std::string::npos;
+    })) << ::testing::PrintToString(lines);
 }
 
 // A character file that cannot be read leaves the solo player his outfit.
@@ -177,9 +177,9 @@ TEST_F(SoloExitTest, AnUnreadableCharacterFileKeepsTheStartingOutfit) {
     ServerObject* unit = hero();
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(carried(*unit), std::vector<std::string>{"Sword"});
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("could not be read") != std::string::npos; }))
-        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("could not be read") != std::string::npos;
+    })) << ::testing::PrintToString(lines);
 }
 
 } // namespace

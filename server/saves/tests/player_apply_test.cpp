@@ -223,8 +223,8 @@ TEST(ResetField, ANullSourceClearsEveryKindButSixAndASourceMarksKindTwo) {
     };
     const ServerObject from;
     for (const Case& c : {Case{false, 0, 9, 0}, Case{false, 2, 9, 0}, Case{false, 5, 9, 0}, Case{false, 6, 9, 9},
-                          Case{true, 0, 9, 0}, Case{true, 2, 9, 0xFFFFFFFFu}, Case{true, 2, 0, 0},
-                          Case{true, 3, 9, 0}, Case{true, 4, 9, 9}, Case{true, 6, 9, 9}}) {
+                          Case{true, 0, 9, 0}, Case{true, 2, 9, 0xFFFFFFFFu}, Case{true, 2, 0, 0}, Case{true, 3, 9, 0},
+                          Case{true, 4, 9, 9}, Case{true, 6, 9, 9}}) {
         std::uint32_t field = c.before;
         resetField(c.source ? &from : nullptr, field, c.kind);
         EXPECT_EQ(field, c.after) << "source " << c.source << " kind " << int(c.kind);
