@@ -141,12 +141,17 @@ void GameHost::loadSoloCharacter(std::uint32_t objectId) {
         }
     }
     if (!applied) {
+        // A file the world refused may have left the player reset and bare.
+        if (ServerObject* player = w.objectById(objectId))
+            sim_.giveStartingOutfit(*player);
         log("solo: the character " + path + " could not be applied; the starting outfit stays");
         return;
     }
-    if (ServerObject* player = w.objectById(objectId))
-        restoreClientPart(sim_, *player, options.characterFile);
-    log("solo: the character " + path + " loaded, " + std::to_string(unit->inventory.size()) + " items carried");
+    if (ServerObject* loaded = w.objectById(objectId))
+        restoreClientPart(sim_, *loaded, options.characterFile);
+    const ServerObject* player = w.objectById(objectId);
+    log("solo: the character " + path + " loaded, " + std::to_string(player ? player->inventory.size() : 0) +
+        " items carried");
 }
 
 } // namespace qor::server

@@ -55,7 +55,9 @@ constexpr const char* kGameData =
 // A map of 96 cells square with a wall on every fourth cell, 32 player
 // starts and `creatures` creatures; `mapFlags` is its information section's
 // game-type word.
-qor::testdata::MapBuilder carryMap(int creatures, std::uint32_t mapFlags, int cells = 96) {
+// Its creatures are numbered from `creatureExtent` when that is not 0.
+qor::testdata::MapBuilder carryMap(int creatures, std::uint32_t mapFlags, int cells = 96,
+                                   std::uint32_t creatureExtent = 0) {
     qor::testdata::MapBuilder b;
     for (int x = 0; x < cells; ++x)
         for (int y = 0; y < cells; ++y) {
@@ -68,6 +70,8 @@ qor::testdata::MapBuilder carryMap(int creatures, std::uint32_t mapFlags, int ce
         b.addObject("PlayerStart", extent++, static_cast<float>(150 + (i % 8) * 250),
                     static_cast<float>(150 + (i / 8) * 500))
             .version = 60;
+    if (creatureExtent != 0)
+        extent = creatureExtent;
     for (int i = 0; i < creatures; ++i)
         b.addObject("Ghoul", extent++, static_cast<float>(120 + (i % 25) * 11 * cells / 12),
                     static_cast<float>(120 + (i / 25) * 11 * cells / 25))
@@ -93,8 +97,11 @@ protected:
     }
 
     // 32 players (all three classes) joined and in play on the first map.
-    void startFullHouse(std::uint32_t mapFlags, int creatures = 100, int cells = 96, bool immortal = true) {
-        writeMap(carryMap(creatures, mapFlags, cells), "second");
+    // With `crowded` the next map's creatures are numbered where the things
+    // made while the first is played are: the carried things keep theirs.
+    void startFullHouse(std::uint32_t mapFlags, int creatures = 100, int cells = 96, bool immortal = true,
+                        bool crowded = false) {
+        writeMap(carryMap(creatures, mapFlags, cells, crowded ? 16384 : 0), "second");
         GameHost::Options o;
         o.gameName = "carry";
         o.maxPlayers = 32;
@@ -164,9 +171,10 @@ protected:
 
 // A quest map keeps the players' kit: on a whole world (a map of 126 cells
 // square with walls, 500 creatures, 32 players with full loads, 2,000
-// frames of play) every carried thing arrives on the next map.
+// frames of play) every carried thing arrives on the next map, also where
+// the next map's own objects are numbered like the carried things.
 TEST_F(CarriedItemsTest, AFullHouseKeepsEveryCarriedThingAcrossAMapChange) {
-    startFullHouse(0x2 | 0x4, 500, 126, false);
+    startFullHouse(0x2 | 0x4, 500, 126, false, true);
     ASSERT_GT(fillInventories(), 32 * 8);
     steps(2000);
     ASSERT_EQ(host->clients.size(), 32u);

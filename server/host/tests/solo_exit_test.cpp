@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace qor::server::test {
 namespace {
@@ -168,18 +169,34 @@ TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWi
     })) << ::testing::PrintToString(lines);
 }
 
-// A character file that cannot be read leaves the solo player his outfit.
-TEST_F(SoloExitTest, AnUnreadableCharacterFileKeepsTheStartingOutfit) {
-    GameHost::Options o = soloOptions();
-    o.characterFile = folder / "missing" / "Player.plr";
-    host = std::make_unique<GameHost>(things, writeMap(exitMap(), "first"), std::move(o));
-    arrive(join(u"Hero"));
-    ServerObject* unit = hero();
-    ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(carried(*unit), std::vector<std::string>{"Sword"});
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.find("could not be read") != std::string::npos;
-    })) << ::testing::PrintToString(lines);
+// A character file that cannot be read, or that is no character file,
+// leaves the solo player his outfit.
+TEST_F(SoloExitTest, ABadCharacterFileKeepsTheStartingOutfit) {
+    fs::create_directories(folder / "bad");
+    {
+        std::ofstream junk(folder / "bad" / "Player.plr", std::ios::binary);
+        junk << "not a character file";
+    }
+    const struct {
+        fs::path file;
+        const char* said;
+    } cases[] = {{folder / "missing" / "Player.plr", "could not be read"},
+                 {folder / "bad" / "Player.plr", "could not be applied"}};
+    for (const auto& c : cases) {
+        host.reset();
+        clients.clear();
+        lines.clear();
+        GameHost::Options o = soloOptions();
+        o.characterFile = c.file;
+        host = std::make_unique<GameHost>(things, writeMap(exitMap(), "first"), std::move(o));
+        arrive(join(u"Hero"));
+        ServerObject* unit = hero();
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(carried(*unit), std::vector<std::string>{"Sword"}) << c.said;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(c.said) != std::string::npos;
+        })) << ::testing::PrintToString(lines);
+    }
 }
 
 } // namespace
