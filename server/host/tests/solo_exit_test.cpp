@@ -8,6 +8,7 @@
 #include "server/world/handler_atom.h"
 
 #include "qor/core/directions.h"
+#include "qor/map/map_file.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qor/net/player_input.h"
 
@@ -167,6 +168,24 @@ TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWi
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
         return l.find("loaded, 3 items carried") != std::string::npos;
     })) << ::testing::PrintToString(lines);
+}
+
+// A continued game with companions names the stock map's check to them,
+// while its own map is the saved copy.
+TEST_F(SoloExitTest, ACompanionChecksTheStockCopyOfAContinuedGamesMap) {
+    const fs::path stock = writeMap(exitMap(), "first");
+    qor::testdata::MapBuilder saved = exitMap();
+    saved.addObject("SaveGameLocation", 9, 300, 300).version = 60;
+    fs::create_directories(game() / "Save" / "WORKING" / "first");
+    const fs::path copy = game() / "Save" / "WORKING" / "first" / "first.map";
+    qor::map::writeMapFile(copy, saved.build(), things, qor::testdata::testKeyTable());
+    GameHost::Options o = soloOptions();
+    o.coopPlayers = 2;
+    o.soloSaveName = "AUTOSAVE";
+    host = std::make_unique<GameHost>(things, copy, std::move(o));
+    EXPECT_EQ(host->stockMapCrc, qor::map::MapFile::load(stock, host->options.keys).crc);
+    EXPECT_NE(host->stockMapCrc, host->mapCrc);
+    EXPECT_EQ(host->world().restoring, 1) << "the saved copy is restored";
 }
 
 // A character file that cannot be read, or that is no character file,
