@@ -100,7 +100,7 @@ protected:
     // With `crowded` the next map's creatures are numbered where the things
     // made while the first is played are: the carried things keep theirs.
     void startFullHouse(std::uint32_t mapFlags, int creatures = 100, int cells = 96, bool immortal = true,
-                        bool crowded = false) {
+                        bool crowded = false, std::uint32_t gameFlags = 0x100) {
         writeMap(carryMap(creatures, mapFlags, cells, crowded ? 16384 : 0), "second");
         GameHost::Options o;
         o.gameName = "carry";
@@ -109,6 +109,7 @@ protected:
         o.keys = qor::StockKeys(qor::testdata::testKeyTable());
         o.gameData = &gameData;
         o.pickupAnyClass = 1;
+        o.gameFlags = gameFlags;
         host = std::make_unique<GameHost>(things, writeMap(carryMap(creatures, mapFlags, cells), "first"), o);
         if (immortal)
             host->setPlayersImmortal(true);
@@ -183,6 +184,31 @@ TEST_F(CarriedItemsTest, AFullHouseKeepsEveryCarriedThingAcrossAMapChange) {
     changeMap();
     steps(30);
     EXPECT_EQ(carriedCounts(), before);
+}
+
+// A solo map in a plain game makes a co-operative world: a player lying
+// dead when the map changes comes back on the next map with what he kept
+// (here his worn things and his load), like the living.
+TEST_F(CarriedItemsTest, ACoopPlayerDeadAtTheMapChangeKeepsWhatHeCarries) {
+    startFullHouse(0x1, 100, 96, true, false, 0);
+    ASSERT_TRUE(host->world().flags & world_flag::CoopTeams);
+    ASSERT_GT(fillInventories(), 32 * 8);
+    steps(30);
+    int dead = 0;
+    for (auto& [peer, c] : host->clients)
+        if (ServerObject* u = host->world().objectById(c.objectId); u && dead < 3 && peer % 10 == 0) {
+            u->flags |= object_flag::DEAD;
+            u->health = 0;
+            ++dead;
+        }
+    ASSERT_EQ(dead, 3);
+    const std::map<std::string, int> before = carriedCounts();
+    changeMap();
+    steps(5);
+    EXPECT_EQ(carriedCounts(), before);
+    for (auto& [peer, c] : host->clients)
+        if (const ServerObject* u = host->world().objectById(c.objectId))
+            EXPECT_FALSE(u->flags & object_flag::DEAD) << "the change brings every player back";
 }
 
 // An arena map without that bit dresses every player entering it in the

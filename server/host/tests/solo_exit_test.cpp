@@ -21,9 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first map: the host map with an exit at (700, 400) to "second.map".
+// A solo map (its information names the solo game): a plain game on it is
+// co-operative, and its players keep what they carry from map to map.
+qor::testdata::MapBuilder soloMap(qor::testdata::MapBuilder m) {
+    m.info = qor::map::MapInfo{};
+    m.info->gameTypes = 0x1;
+    return m;
+}
+
+// The first map: a solo map with an exit at (700, 400) to "second.map".
 qor::testdata::MapBuilder exitMap() {
-    qor::testdata::MapBuilder m = hostMap();
+    qor::testdata::MapBuilder m = soloMap(hostMap());
     auto& exit = m.addObject("TownExit", 6, 700, 400);
     exit.version = 60;
     qor::map::xfer::Exit e;
@@ -103,12 +111,7 @@ protected:
 };
 
 TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWithTheInventory) {
-    // The next map keeps what the player brings (its map flags' bit 0x2);
-    // without it every player entering is dressed in the starting outfit.
-    qor::testdata::MapBuilder second = hostMap();
-    second.info = qor::map::MapInfo{};
-    second.info->gameTypes = 0x1 | 0x2;
-    writeMap(second, "second");
+    writeMap(soloMap(hostMap()), "second");
     host = std::make_unique<GameHost>(things, writeMap(exitMap(), "first"), soloOptions());
     TestClient& client = join(u"Hero");
     arrive(client);
