@@ -222,7 +222,7 @@ void exitCollide(Fight& ctx, ServerObject& exit, ServerObject* other) {
         return;
     if ((exit.subclasses & questWarpExit) && !w.warpOpen)
         return;
-    if (w.pendingEventKind() != 0 || !w.mayLeave(*other, ctx.frame))
+    if (w.levelEnding() || !w.mayLeave(*other, ctx.frame))
         return;
     if (w.flags & world_flag::Paused)
         return;
@@ -242,7 +242,8 @@ void exitCollide(Fight& ctx, ServerObject& exit, ServerObject* other) {
     }
     w.exitReached = 1;
     if (solo) {
-        w.statusText = "WORKING";
+        // The level end saves the map being left under this name.
+        w.saveName = "WORKING";
         w.seams->quest->requestLevelEnd(w, 1, exit.id, 0, ctx.frame);
     } else if (quest) {
         w.seams->quest->questExit(ctx, exit, *other);

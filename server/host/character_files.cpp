@@ -10,6 +10,8 @@
 #include "server/saves/player_sections.h"
 #include "server/saves/save_games.h"
 
+#include "qor/player/player_file.h"
+
 namespace qor::server {
 
 namespace {
@@ -105,7 +107,51 @@ bool GameHost::saveGameHook(const std::string& name, ServerObject* player) {
     SaveTarget target;
     target.gameFolder = options.saveFolder;
     target.playerFileHook = options.onSaved;
-    return saveGame(sim_, target, name, player, options.keys);
+    const bool saved = saveGame(sim_, target, name, player, options.keys);
+    if (options.logSink)
+        options.logSink(saved ? "solo: saved " + name + " on " + world().mapName
+                              : "solo: the save " + name + " could not be written");
+    return saved;
+}
+
+void GameHost::loadSoloCharacter(std::uint32_t objectId) {
+    World& w = world();
+    ServerObject* unit = w.objectById(objectId);
+    if (!unit || !unit->playerData || options.characterFile.empty())
+        return;
+    auto log = [this](const std::string& line) {
+        if (options.logSink)
+            options.logSink(line);
+    };
+    const std::string path = options.characterFile.string();
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qor::player::readPlayerFileBytes(options.characterFile);
+    } catch (const std::exception& e) {
+        log("solo: the character " + path + " could not be read: " + e.what());
+        return;
+    }
+    bool applied = false;
+    {
+        Fight ctx = fight();
+        try {
+            applied = applyEncipheredFile(ctx, *unit, bytes.data(), bytes.size(), nullptr, false, options.keys);
+        } catch (const std::exception&) {
+            applied = false;
+        }
+    }
+    if (!applied) {
+        // A file the world refused may have left the player reset and bare.
+        if (ServerObject* player = w.objectById(objectId))
+            sim_.giveStartingOutfit(*player);
+        log("solo: the character " + path + " could not be applied; the starting outfit stays");
+        return;
+    }
+    if (ServerObject* loaded = w.objectById(objectId))
+        restoreClientPart(sim_, *loaded, options.characterFile);
+    const ServerObject* player = w.objectById(objectId);
+    log("solo: the character " + path + " loaded, " + std::to_string(player ? player->inventory.size() : 0) +
+        " items carried");
 }
 
 } // namespace qor::server

@@ -11,6 +11,7 @@
 
 #include "server/world/rounding_scope.h"
 
+#include "qor/core/files.h"
 #include "qor/core/rounding.h"
 #include "qor/map/map_file.h"
 #include "qor/things/thing_db.h"
@@ -103,7 +104,27 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     mapPath = firstMap;
     mapName = firstMap.filename().string();
     mapCrc = stockMapCrc = map.crc;
+    // Companions of a continued solo game check their own stock copy of the
+    // map, not the saved one.
+    if (options.solo && options.coopPlayers > 0 && !options.soloSaveName.empty()) {
+        const std::filesystem::path stock =
+            qor::resolveIgnoringCase(mapFilePath(mapsFolder(), firstMap.stem().string()));
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(stock, ec)) {
+            try {
+                stockMapCrc = qor::map::MapFile::load(stock, options.keys).crc;
+            } catch (const std::exception&) {
+                // An unreadable stock copy leaves the saved map's own.
+            }
+        }
+    }
 
+    // A solo game continued from a save starts on the saved copy of its map:
+    // the first load restores it (the player comes back at his save mark).
+    if (options.solo && !options.soloSaveName.empty()) {
+        sim_.restoreRequested = 1;
+        sim_.restoreName = firstMap.string();
+    }
     sim_.loadMap(map, mapName);
     World& w = world();
     if (options.firstObjectId)

@@ -206,6 +206,8 @@ public:
         // the front end's part to a saved character file (false fails the save).
         std::filesystem::path saveFolder;
         std::function<bool(const std::filesystem::path&)> onSaved;
+        // The save folder a solo game continues (empty for a new game): the
+        // first map is then that save's copy and is restored.
         std::string soloSaveName;
         // A client's character file was applied (true) or could not be.
         std::function<void(GameHost&, std::uint8_t, bool)> onCharacterReceived;
@@ -464,6 +466,9 @@ public:
     // MSG_GAUNTLET 27, the client's word after a save; false when it was dropped.
     bool saveAnswered(HostedPlayer& client);
     bool saveGameHook(const std::string& name, ServerObject* player);
+    // The solo player's character file applied to his object (his starting
+    // outfit stays when there is none or it cannot be read or applied).
+    void loadSoloCharacter(std::uint32_t objectId);
     void sendCharacterSave(Fight& fight, ServerObject& player);
     bool sendCharacterSaveTo(std::uint8_t peer);
 

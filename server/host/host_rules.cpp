@@ -289,6 +289,17 @@ void HostQuestRules::questExit(Fight& fight, ServerObject& exit, ServerObject& p
     playerEntersExit(fight, exit, player);
 }
 
+void HostQuestRules::requestLevelEnd(World& world, std::uint32_t kind, std::uint32_t id, std::uint32_t value,
+                                     std::uint32_t frame) {
+    // The world's end of the frame saves under its save name and leaves.
+    world.requestLevelEnd(static_cast<std::uint8_t>(std::min<std::uint32_t>(kind, 255)), id, value, frame);
+}
+
+bool HostQuestRules::questOver(World&, const ServerObject& player) {
+    // A quest player whose last life went has a game-over frame.
+    return player.playerData && player.playerData->gameOverFrame != 0;
+}
+
 std::uint32_t HostQuestRules::respawnAnchor(World& world, const ServerObject& player) {
     // A quest player comes back at the soul gate the party touched last.
     if (!player.playerData || player.playerData->soulGate == 0)

@@ -81,6 +81,9 @@ public:
     void ankhTouch(Fight&, ServerObject& ankh, ServerObject* toucher) override;
     void soulGateTouch(Fight&, ServerObject& gate, ServerObject* toucher) override;
     void questExit(Fight&, ServerObject& exit, ServerObject& player) override;
+    void requestLevelEnd(World&, std::uint32_t kind, std::uint32_t id, std::uint32_t value,
+                         std::uint32_t frame) override;
+    bool questOver(World&, const ServerObject& player) override;
     std::uint32_t respawnAnchor(World&, const ServerObject& player) override;
     std::optional<std::pair<float, float>> freeSpotNear(World&, std::minstd_rand&, const ServerObject& object) override;
 };

@@ -193,6 +193,8 @@ void GameHost::loadNextMap() {
     stockMapCrc = namedCrc;
 
     World& w = world();
+    if (w.flags & world_flag::Solo)
+        log("solo: now on " + mapName);
     remapObjectIds(&sim_.idRemap);
     if (options.onKeysCarried)
         options.onKeysCarried(*this, sim_.idRemap);

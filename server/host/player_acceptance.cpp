@@ -242,6 +242,10 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     sim_.giveStartingOutfit(*unit);
     if (reserved)
         w.nextObjectId = std::max(idBefore, w.nextObjectId);
+    // The solo player brings his character (before the map entry settles
+    // him, so that his carried things count as his).
+    if (soloLocal)
+        loadSoloCharacter(unit->id);
     // A map entered before the host's own player was there ends now.
     sim_.settleLocalPlayer();
     if (!options.solo) {

@@ -132,6 +132,42 @@ Data collectInventory(Fight& fight, ServerObject& player) {
     return qor::player::writeInventorySection(inv);
 }
 
+void resetField(const ServerObject* source, std::uint32_t& field, std::uint8_t kind) {
+    if (!source) {
+        if (kind != 6)
+            field = 0;
+        return;
+    }
+    if (kind == 2)
+        field = field != 0 ? 0xFFFFFFFFu : 0;
+    else if (kind < 4)
+        field = 0;
+}
+
+namespace {
+
+// A restored item refers to nothing of the world it came from: the objects
+// its per-kind data names are not this world's.
+void clearRestoredReferences(ServerObject& item) {
+    for (std::uint32_t* id :
+         {&item.ownerId, &item.holderId, &item.partnerId, &item.referenceId, &item.spellTargetId, &item.homingTargetId})
+        resetField(nullptr, *id, kObjectReference);
+    resetField(nullptr, item.recordLink, kExtentLink);
+    if (item.altShape)
+        resetField(nullptr, item.altShape->objectId, kObjectReference);
+    if (item.chakramData) {
+        resetField(nullptr, item.chakramData->target, kObjectReference);
+        resetField(nullptr, item.chakramData->lastHit, kObjectReference);
+    }
+    if (item.glyphData)
+        for (std::uint32_t& id : item.glyphData->target)
+            resetField(nullptr, id, kObjectReference);
+    if (item.transporterData)
+        resetField(nullptr, item.transporterData->target, kObjectReference);
+}
+
+} // namespace
+
 void applyInventory(Fight& fight, ServerObject& player, const qor::player::Inventory& inventory) {
     World& w = fight.world;
     const qor::things::ThingDb& things = *fight.things;
@@ -161,8 +197,7 @@ void applyInventory(Fight& fight, ServerObject& player, const qor::player::Inven
                 throw ApplyRefused{};
             }
             made.id = w.newObjectId();
-            made.ownerId = 0;
-            made.holderId = 0;
+            clearRestoredReferences(made);
             made.inventory.clear();
             made.x = made.newX = made.prevX = made.frameStartX = made.targetX = 2944.0f;
             made.y = made.newY = made.prevY = made.frameStartY = made.targetY = 2944.0f;

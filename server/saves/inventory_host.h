@@ -20,6 +20,18 @@ struct Fight;
 class ServerObject;
 class World;
 
+// One 32-bit reference of an object's per-kind data as an object made
+// afresh from a record takes it. Without a source (an item restored from a
+// character file) the field becomes 0, except a field of kind 6, which keeps
+// its value. With the object copied from as source, kind 2 makes a field that
+// is set -1, kinds 4 and above keep it, and the others become 0.
+void resetField(const ServerObject* source, std::uint32_t& field, std::uint8_t kind);
+
+// The field kinds the host's restored items use: an object id, an extent
+// the object is linked to.
+inline constexpr std::uint8_t kObjectReference = 0;
+inline constexpr std::uint8_t kExtentLink = 2;
+
 // At most 9 of each of the twelve potion types and no more "InfinitePainWand"
 // items than the game's "ForceOfNatureStaffLimit", counting what `unit`
 // carries that is not destroyed.

@@ -1,5 +1,7 @@
 #include "server/saves/player_collect.h"
 
+#include "server/world/map_names.h"
+
 #include "server/items/quest_item_legality.h"
 #include "server/saves/inventory_host.h"
 #include "server/world/fight.h"
@@ -182,8 +184,10 @@ Data collectGameData(Fight& fight, ServerObject& player) {
     g.version = 5;
     g.nextExtent = w.nextScriptId;
     auto& field = player.playerData->fileMapName;
-    const std::size_t copied = std::min<std::size_t>(w.mapName.size(), field.size());
-    std::copy_n(w.mapName.begin(), copied, field.begin());
+    // The saved map's folder is named without ".map".
+    const std::string_view mapName = mapStem(w.mapName);
+    const std::size_t copied = std::min<std::size_t>(mapName.size(), field.size());
+    std::copy_n(mapName.begin(), copied, field.begin());
     if (copied < field.size())
         field[copied] = 0;
     const std::size_t n = static_cast<std::size_t>(std::find(field.begin(), field.end(), 0) - field.begin());

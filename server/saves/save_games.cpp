@@ -6,6 +6,7 @@
 #include "server/saves/player_sections.h"
 #include "server/saves/save_location.h"
 #include "server/world/host_client.h"
+#include "server/world/map_names.h"
 #include "server/world/simulation.h"
 #include "server/world/text_messages.h"
 
@@ -137,18 +138,21 @@ bool saveGame(Simulation& sim, const SaveTarget& target, std::string_view name, 
     if (!player || name.empty() || (player->flags & object_flag::DEAD))
         return false;
     // Both names become folder and file names.
-    if (!qor::isPlainFileName(name) || !qor::isPlainFileName(w.mapName))
+    // The map is kept under its name without ".map", where the working
+    // copy is looked for.
+    const std::string mapName(mapStem(w.mapName));
+    if (!qor::isPlainFileName(name) || !qor::isPlainFileName(mapName))
         return false;
     const fs::path save = target.gameFolder / "Save";
     const fs::path work = save / std::string(working);
-    const fs::path mapFolder = work / w.mapName;
+    const fs::path mapFolder = work / mapName;
     if (!qor::player::ensureFolder(save) || !qor::player::ensureFolder(work) || !qor::player::ensureFolder(mapFolder))
         return false;
     if (!placeSaveLocation(sim, at))
         return false;
     bool written = true;
     try {
-        qor::map::writeMapFile(mapFolder / (w.mapName + ".map"), buildSavedMap(sim), sim.things, keys);
+        qor::map::writeMapFile(mapFolder / (mapName + ".map"), buildSavedMap(sim), sim.things, keys);
     } catch (const std::exception&) {
         written = false;
     }
@@ -172,7 +176,7 @@ bool saveGame(Simulation& sim, const SaveTarget& target, std::string_view name, 
         handled = true;
     } else if (HostClient* client = sim.effectiveHostClient()) {
         const ClientSaveInfo info{w.chapter, static_cast<std::uint8_t>(player->playerData->level),
-                                  player->playerData->creatureCommand, w.mapName};
+                                  player->playerData->creatureCommand, mapName};
         const ClientSaveResult result = client->saveFrontEnd(playerFile, info);
         if (result.handled && !result.success)
             return false;

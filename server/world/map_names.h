@@ -18,4 +18,16 @@ inline bool isPlainMapName(std::string_view name) {
     return true;
 }
 
+// The map's name as saves keep it: without a ".map" ending (any letter
+// case), which the host's name for the map file carries.
+inline std::string_view mapStem(std::string_view name) {
+    if (name.size() > 4) {
+        const std::string_view end = name.substr(name.size() - 4);
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (end[0] == '.' && lower(end[1]) == 'm' && lower(end[2]) == 'a' && lower(end[3]) == 'p')
+            return name.substr(0, name.size() - 4);
+    }
+    return name;
+}
+
 } // namespace qor::server

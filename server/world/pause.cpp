@@ -69,6 +69,10 @@ void World::setPendingEvent(std::uint8_t kind, std::uint32_t arg, std::uint32_t 
     pendingEventHasArg = arg != 0 ? 1 : 0;
 }
 
+void World::requestLevelEnd(std::uint8_t kind, std::uint32_t id, std::uint32_t value, std::uint32_t frame) {
+    setPendingEvent(kind, id, value, frame);
+}
+
 std::uint8_t World::pendingEventKind() const {
     if (pendingEvent.kind != 0)
         return pendingEvent.kind;

@@ -88,8 +88,12 @@ void playerEntersMap(Fight& fight, ServerObject& unit, bool keepKit) {
         p.mapQuestStats[0] = 0;
     }
     const bool idle = world.setPlayerAction(unit, 13, fight.frame);
-    if (!idle || !(world.flags & world_flag::CoopTeams))
-        readyPlayer(fight, unit, true, keepKit);
+    const bool coop = (world.flags & world_flag::CoopTeams) != 0;
+    // A co-operative player is readied only when he cannot stand idle (he
+    // lies dead): he comes back to life but keeps what he carries, as the
+    // living keep theirs. Outside co-operative worlds the map decides.
+    if (!idle || !coop)
+        readyPlayer(fight, unit, true, keepKit || coop);
     if (unit.playerData && (unit.playerData->inputLock & 0x20)) {
         world.seams->team->backIntoPlay(fight, unit);
         unit.playerData->watchedId = 0;

@@ -554,10 +554,10 @@ public:
     std::uint8_t sharedKeys = 0;
     std::uint32_t lastUnlockFrame = 0;
     std::uint8_t warpOpen = 0;
-    // Exits (collide_handlers.cpp): an exit reached, the status text, and the
-    // map change an exit asks for outside solo and quest games.
+    // Exits (collide_handlers.cpp): an exit reached, and the map change an
+    // exit asks for outside solo and quest games (a solo exit names the save
+    // in `saveName` instead).
     std::uint8_t exitReached = 0;
-    std::string statusText;
     std::string mapChangeName;
     std::uint8_t mapChangePending = 0;
 
@@ -786,6 +786,11 @@ public:
     void pauseTick();
     void setPendingEvent(std::uint8_t kind, std::uint32_t arg, std::uint32_t delay, std::uint32_t startFrame);
     std::uint8_t pendingEventKind() const;
+    // The level's end as the pending event: kind 1 an exit (its id, the
+    // delay in `value`), which the end of the frame saves and leaves
+    // through; kind 0 a solo death, which leaves nothing pending.
+    void requestLevelEnd(std::uint8_t kind, std::uint32_t id, std::uint32_t value, std::uint32_t frame);
+    bool levelEnding() const { return pendingEventKind() != 0; }
     bool mayLeave(const ServerObject& player, std::uint32_t atFrame) const;
     ServerObject* localPlayer();
     bool maySave(std::uint32_t atFrame);

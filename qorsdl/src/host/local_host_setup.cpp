@@ -124,6 +124,12 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         }
         if (!settings.character.empty())
             o.characterExtent = characterExtent(o.characterFile, true);
+        // Only a plain folder name may name the save continued.
+        if (!settings.continueSave.empty()) {
+            if (!qor::isPlainFileName(settings.continueSave))
+                throw std::runtime_error("no save " + settings.continueSave);
+            o.soloSaveName = settings.continueSave;
+        }
     }
     o.sysopPassword = qor::strings::toUtf16(settings.sysopPassword);
     o.mapsFolder = settings.mapsFolder.empty() ? dataFolder / "maps" : settings.mapsFolder;

@@ -381,7 +381,7 @@ TEST_F(CollideTest, ExitByGameKind) {
 
     w().flags = world_flag::Solo;
     f.collide(exit, &p);
-    EXPECT_EQ(w().statusText, "WORKING");
+    EXPECT_EQ(w().saveName, "WORKING");
     EXPECT_TRUE(called("levelEnd 1 " + std::to_string(exit.id)));
 
     // Paused, or with no map outside a quest: nothing.

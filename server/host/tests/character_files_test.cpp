@@ -207,7 +207,9 @@ TEST_F(HostTest, TheSoloSaveHookSavesIntoTheSaveFolder) {
     ASSERT_TRUE(host->simulation().saveHook);
     EXPECT_TRUE(host->simulation().saveHook("WORKING", nullptr));
     EXPECT_TRUE(std::filesystem::exists(folder / "game" / "Save" / "WORKING" / "Player.plr"));
-    EXPECT_TRUE(std::filesystem::exists(folder / "game" / "Save" / "WORKING" / "arena.map" / "arena.map.map"));
+    // The map is kept under its name without ".map", where a later exit
+    // into it looks for the working copy.
+    EXPECT_TRUE(std::filesystem::exists(folder / "game" / "Save" / "WORKING" / "arena" / "arena.map"));
     EXPECT_EQ(frontEnd.size(), 1u);
 }
 

@@ -98,6 +98,26 @@ TEST_F(QuestLivesTest, TheLastLifeSpentEndsTheGameWithTheTalliesBeforeTheyAreCle
     EXPECT_EQ(p.playerData->gameOverFrame, f.frame);
 }
 
+// The host's quest rules answer the respawn: a player whose last life went
+// (a game-over frame) stays dead; one with lives left comes back.
+TEST_F(QuestLivesTest, APlayerWhoseQuestIsOverIsNotRespawned) {
+    startQuest();
+    ServerObject& over = player(0);
+    ServerObject& alive = player(1, 0, 560, 500);
+    for (ServerObject* p : {&over, &alive}) {
+        p->flags |= object_flag::DEAD;
+        p->health = 0;
+    }
+    over.playerData->gameOverFrame = 40;
+    Fight f = ctx();
+    w().respawnPlayer(f, over, false);
+    w().respawnPlayer(f, alive, false);
+    EXPECT_TRUE(over.flags & object_flag::DEAD);
+    EXPECT_EQ(over.health, 0);
+    EXPECT_FALSE(alive.flags & object_flag::DEAD);
+    EXPECT_EQ(alive.health, alive.maxHealth);
+}
+
 TEST_F(QuestLivesTest, TheGameOverPenaltyTakesGemsGearAndOneAbility) {
     startQuest();
     ServerObject& p = player(0, 0);

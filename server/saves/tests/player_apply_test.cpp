@@ -1,5 +1,6 @@
 #include "server/saves/player_apply.h"
 #include "server/saves/god_mode.h"
+#include "server/saves/inventory_host.h"
 #include "server/saves/player_collect.h"
 #include "server/saves/player_sections.h"
 
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ qor::things::ThingDb applyThings() {
     b.addTypeOfClass("Apple", "FOOD", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("Quiver", "WEAPON", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("Glyph", "TRAP", {"EXTENT = CIRCLE 4", "INIT = GlyphInit", "XFER = GlyphXfer"});
     return b.parsed();
 }
 
@@ -190,6 +193,42 @@ TEST_F(ApplyTest, AnItemTheWorldRefusesTakesEveryCarriedItemAway) {
     // A new extent in a quest game: the counter's last number.
     EXPECT_GT(world.objectById(d.inventory[0])->linkId, 1000000500u);
     EXPECT_EQ(world.objectById(d.inventory[0])->linkId, world.nextScriptId - 1);
+}
+
+// A carried glyph names the objects it was aimed at in the world it was
+// saved in: brought back, it names none of this world's.
+TEST_F(ApplyTest, ARestoredItemRefersToNothingOfTheWorldItWasSavedIn) {
+    ServerObject& a = hero();
+    ServerObject& glyph = carry(a, "Glyph");
+    ASSERT_TRUE(glyph.glyphData);
+    ASSERT_EQ(glyph.holderId, a.id);
+    glyph.glyphData->target = {a.id, 77};
+    glyph.referenceId = a.id;
+    const PlayerFile file = collect(a);
+    ServerObject& b = hero();
+    ASSERT_TRUE(apply(b, file));
+    ASSERT_EQ(carried(b), std::vector<std::string>{"Glyph"});
+    const ServerObject& back = *world.objectById(b.inventory[0]);
+    ASSERT_TRUE(back.glyphData);
+    EXPECT_EQ(back.glyphData->target, (std::array<std::uint32_t, 2>{0, 0}));
+    EXPECT_EQ(back.referenceId, 0u);
+    EXPECT_EQ(back.holderId, b.id);
+}
+
+TEST(ResetField, ANullSourceClearsEveryKindButSixAndASourceMarksKindTwo) {
+    struct Case {
+        bool source;
+        std::uint8_t kind;
+        std::uint32_t before, after;
+    };
+    const ServerObject from;
+    for (const Case& c : {Case{false, 0, 9, 0}, Case{false, 2, 9, 0}, Case{false, 5, 9, 0}, Case{false, 6, 9, 9},
+                          Case{true, 0, 9, 0}, Case{true, 2, 9, 0xFFFFFFFFu}, Case{true, 2, 0, 0}, Case{true, 3, 9, 0},
+                          Case{true, 4, 9, 9}, Case{true, 6, 9, 9}}) {
+        std::uint32_t field = c.before;
+        resetField(c.source ? &from : nullptr, field, c.kind);
+        EXPECT_EQ(field, c.after) << "source " << c.source << " kind " << int(c.kind);
+    }
 }
 
 TEST_F(ApplyTest, AQuestCharacterMayNotBringWhatQuestsDoNotCarry) {

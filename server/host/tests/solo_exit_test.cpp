@@ -1,0 +1,225 @@
+// The solo game as the program hosts it (the shipped rules under the game
+// host's own): a player walking into a level exit saves the game under
+// "WORKING" and goes on to the exit's map; a second host continuing that
+// save gives the player back what he carried.
+
+#include "server/host/tests/host_fixture.h"
+
+#include "server/world/handler_atom.h"
+
+#include "qor/core/directions.h"
+#include "qor/map/map_file.h"
+#include "qor/map/xfer_fixtures.h"
+#include "qor/net/player_input.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace qor::server::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A solo map (its information names the solo game): a plain game on it is
+// co-operative, and its players keep what they carry from map to map.
+qor::testdata::MapBuilder soloMap(qor::testdata::MapBuilder m) {
+    m.info = qor::map::MapInfo{};
+    m.info->gameTypes = 0x1;
+    return m;
+}
+
+// The first map: a solo map with an exit at (700, 400) to "second.map".
+qor::testdata::MapBuilder exitMap() {
+    qor::testdata::MapBuilder m = soloMap(hostMap());
+    auto& exit = m.addObject("TownExit", 6, 700, 400);
+    exit.version = 60;
+    qor::map::xfer::Exit e;
+    e.map = "second.map";
+    e.pointX = 420;
+    e.pointY = 420;
+    exit.data = qor::testdata::MapBuilder::kindData(e, exit.version, 0x20, 0, exit);
+    return m;
+}
+
+// The host's things with players that touch what they walk into.
+qor::things::ThingDb soloThings() {
+    qor::testdata::ThingDbBuilder b;
+    for (const char* player : {"NewPlayer", "PlayerFemale"})
+        b.addTypeOfClass(player, "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide"});
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+    b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"});
+    b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
+    b.addFloor("Plain");
+    b.addWall("Stone", 1, 20);
+    return b.parsed();
+}
+
+class SoloExitTest : public HostTest {
+protected:
+    std::vector<std::string> lines;
+
+    SoloExitTest() { things = soloThings(); }
+
+    fs::path game() const { return folder / "game"; }
+    GameHost::Options soloOptions() {
+        fs::create_directories(game());
+        GameHost::Options o = baseOptions();
+        o.solo = true;
+        o.saveFolder = game();
+        o.mapsFolder = folder.path();
+        o.logSink = [this](const std::string& line) { lines.push_back(line); };
+        return o;
+    }
+    bool logged(std::string_view text) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == text; });
+    }
+    ServerObject* hero() {
+        for (auto& [peer, c] : host->clients)
+            return host->world().objectById(c.objectId);
+        return nullptr;
+    }
+    ServerObject* firstOf(std::string_view type) {
+        for (auto& [id, o] : host->world().objects)
+            if (atomName(o.typeAtom) == type && !o.deleted && !o.destroyed())
+                return &o;
+        return nullptr;
+    }
+    // The carried things by type name, sorted.
+    std::vector<std::string> carried(const ServerObject& unit) {
+        std::vector<std::string> types;
+        for (std::uint32_t id : unit.inventory)
+            if (const ServerObject* o = host->world().objectById(id); o && !o->deleted && !o->destroyed())
+                types.emplace_back(atomName(o->typeAtom));
+        std::sort(types.begin(), types.end());
+        return types;
+    }
+    // One frame's input of a walking player: his facing and a step.
+    static void walk(TestClient& client, std::uint8_t facing) {
+        const std::vector<std::uint8_t> body = qor::net::encodePlayerInput({{1, facing}, {2, 0}});
+        Bytes input{0x3F, static_cast<std::uint8_t>(body.size())};
+        input.insert(input.end(), body.begin(), body.end());
+        client.send(input);
+    }
+    void give(ServerObject& unit, const char* type) {
+        ServerObject* item = host->world().createObject(things, type, unit.x, unit.y);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(host->simulation().pickUp(unit, *item)) << type;
+    }
+};
+
+TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWithTheInventory) {
+    writeMap(soloMap(hostMap()), "second");
+    host = std::make_unique<GameHost>(things, writeMap(exitMap(), "first"), soloOptions());
+    TestClient& client = join(u"Hero");
+    arrive(client);
+    ServerObject* unit = hero();
+    ASSERT_NE(unit, nullptr);
+    give(*unit, "Sword");
+    give(*unit, "SilverKey");
+    const std::vector<std::string> before = carried(*unit);
+    ASSERT_EQ(before.size(), 3u); // the outfit's sword and the two given
+
+    // The map's own autosave comes first: until it is done, the level is
+    // already ending and no exit takes him.
+    for (int i = 0; i < 90 && !logged("solo: saved AUTOSAVE on first.map"); ++i)
+        turn();
+    ASSERT_TRUE(logged("solo: saved AUTOSAVE on first.map")) << ::testing::PrintToString(lines);
+
+    // He walks east into the exit, as his client's input asks.
+    ServerObject* exit = firstOf("TownExit");
+    ASSERT_NE(exit, nullptr);
+    host->simulation().seams().map->teleport(host->world(), *unit, exit->x - 60, exit->y, host->world().frame);
+    for (int i = 0; i < 150 && host->mapName != "second.map"; ++i) {
+        walk(client, qor::directionOf(1, 0));
+        turn();
+    }
+
+    EXPECT_TRUE(logged("solo: saved WORKING on first.map")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(logged("solo: now on second.map")) << ::testing::PrintToString(lines);
+    EXPECT_EQ(host->mapName, "second.map");
+    EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "Player.plr"));
+    EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "first" / "first.map"));
+    unit = hero();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(carried(*unit), before);
+
+    // The next map's entry saves it under "AUTOSAVE" a second later.
+    for (int i = 0; i < 120 && !logged("solo: saved AUTOSAVE on second.map"); ++i)
+        turn();
+    ASSERT_TRUE(logged("solo: saved AUTOSAVE on second.map")) << ::testing::PrintToString(lines);
+    fs::path savedMap;
+    for (const auto& entry : fs::recursive_directory_iterator(game() / "Save" / "AUTOSAVE"))
+        if (entry.path().extension() == ".map" && entry.path().string().find("second") != std::string::npos)
+            savedMap = entry.path();
+    ASSERT_FALSE(savedMap.empty());
+
+    // A second start continues the save: its map copy and its character.
+    host.reset();
+    clients.clear();
+    lines.clear();
+    GameHost::Options o = soloOptions();
+    o.soloSaveName = "AUTOSAVE";
+    o.characterFile = game() / "Save" / "AUTOSAVE" / "Player.plr";
+    host = std::make_unique<GameHost>(things, savedMap, std::move(o));
+    arrive(join(u"Hero"));
+    unit = hero();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(carried(*unit), before) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("loaded, 3 items carried") != std::string::npos;
+    })) << ::testing::PrintToString(lines);
+}
+
+// A continued game with companions names the stock map's check to them,
+// while its own map is the saved copy.
+TEST_F(SoloExitTest, ACompanionChecksTheStockCopyOfAContinuedGamesMap) {
+    const fs::path stock = writeMap(exitMap(), "first");
+    qor::testdata::MapBuilder saved = exitMap();
+    saved.addObject("SaveGameLocation", 9, 300, 300).version = 60;
+    fs::create_directories(game() / "Save" / "WORKING" / "first");
+    const fs::path copy = game() / "Save" / "WORKING" / "first" / "first.map";
+    qor::map::writeMapFile(copy, saved.build(), things, qor::testdata::testKeyTable());
+    GameHost::Options o = soloOptions();
+    o.coopPlayers = 2;
+    o.soloSaveName = "AUTOSAVE";
+    host = std::make_unique<GameHost>(things, copy, std::move(o));
+    EXPECT_EQ(host->stockMapCrc, qor::map::MapFile::load(stock, host->options.keys).crc);
+    EXPECT_NE(host->stockMapCrc, host->mapCrc);
+    EXPECT_EQ(host->world().restoring, 1) << "the saved copy is restored";
+}
+
+// A character file that cannot be read, or that is no character file,
+// leaves the solo player his outfit.
+TEST_F(SoloExitTest, ABadCharacterFileKeepsTheStartingOutfit) {
+    fs::create_directories(folder / "bad");
+    {
+        std::ofstream junk(folder / "bad" / "Player.plr", std::ios::binary);
+        junk << "not a character file";
+    }
+    const struct {
+        fs::path file;
+        const char* said;
+    } cases[] = {{folder / "missing" / "Player.plr", "could not be read"},
+                 {folder / "bad" / "Player.plr", "could not be applied"}};
+    for (const auto& c : cases) {
+        host.reset();
+        clients.clear();
+        lines.clear();
+        GameHost::Options o = soloOptions();
+        o.characterFile = c.file;
+        host = std::make_unique<GameHost>(things, writeMap(exitMap(), "first"), std::move(o));
+        arrive(join(u"Hero"));
+        ServerObject* unit = hero();
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(carried(*unit), std::vector<std::string>{"Sword"}) << c.said;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(c.said) != std::string::npos;
+        })) << ::testing::PrintToString(lines);
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
