@@ -45,6 +45,65 @@ bool MovePredictor::blocked(float x, float y) const {
     return navMap->walkBlocked(static_cast<int>(cx), static_cast<int>(cy));
 }
 
+bool MovePredictor::passable(Vec2 from, Vec2 to) const {
+    if (navMap == nullptr || !navMap->hasGrid())
+        return true;
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return !blocked(to.x, to.y) || blocked(from.x, from.y);
+    const qor::bot::NavMap& nav = *navMap;
+    constexpr int kSize = qor::bot::NavMap::kSize;
+    auto cellOf = [](float v) { return static_cast<int>(std::floor(static_cast<double>(v) / 23.0)); };
+    // Off the grid nothing is known to stand.
+    auto isBlocked = [&](int x, int y) { return x >= 0 && y >= 0 && x < kSize && y < kSize && nav.walkBlocked(x, y); };
+    auto wallCell = [&](int x, int y) {
+        if (!isBlocked(x, y))
+            return false;
+        const std::uint8_t c = nav.cells[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
+        return (c & (qor::bot::Wall | qor::bot::Closed)) && !(c & (qor::bot::Obstacle | qor::bot::NoFloor));
+    };
+    // Whether the piece p -> q is held by the cell (x, y).
+    auto heldIn = [&](int x, int y, Vec2 p, Vec2 q) {
+        if (!isBlocked(x, y))
+            return false;
+        const bool main = wallCell(x, y) && (wallCell(x - 1, y - 1) || wallCell(x + 1, y + 1));
+        const bool cross = wallCell(x, y) && (wallCell(x + 1, y - 1) || wallCell(x - 1, y + 1));
+        if (!main && !cross) // blocked whole: it may be left, not entered
+            return cellOf(q.x) == x && cellOf(q.y) == y && !(cellOf(p.x) == x && cellOf(p.y) == y);
+        const double left = 23.0 * x, top = 23.0 * y;
+        // Whether the piece leaves its side of the diagonal from a to b (or
+        // ends on it) where the diagonal lies between the piece's ends.
+        auto crosses = [&](double ax, double ay, double bx, double by) {
+            auto side = [&](Vec2 v) { return (bx - ax) * (v.y - ay) - (by - ay) * (v.x - ax); };
+            const double sp = side(p), sq = side(q);
+            if (sp == 0 || (sq != 0 && (sp > 0) == (sq > 0)))
+                return false;
+            auto across = [&](double vx, double vy) { return (q.x - p.x) * (vy - p.y) - (q.y - p.y) * (vx - p.x); };
+            const double ea = across(ax, ay), eb = across(bx, by);
+            return !((ea > 0 && eb > 0) || (ea < 0 && eb < 0));
+        };
+        return (main && crosses(left, top, left + 23, top + 23)) || (cross && crosses(left + 23, top, left, top + 23));
+    };
+    // Pieces at most 8 long: each ends in the cell it starts in or in a
+    // neighbouring one (diagonal neighbours included), and is tested in the
+    // cells of its ends and, past a corner, in the two cells beside it (it
+    // may not slip between two blocked ones).
+    const int parts = static_cast<int>(std::clamp(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8.0f), 1.0f, 64.0f));
+    Vec2 p = from;
+    for (int i = 1; i <= parts; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(parts);
+        const Vec2 q = i == parts ? to : Vec2{from.x + dx * f, from.y + dy * f};
+        const int px = cellOf(p.x), py = cellOf(p.y), qx = cellOf(q.x), qy = cellOf(q.y);
+        if (heldIn(qx, qy, p, q) || ((px != qx || py != qy) && heldIn(px, py, p, q)))
+            return false;
+        if (px != qx && py != qy &&
+            ((isBlocked(qx, py) && isBlocked(px, qy)) || heldIn(qx, py, p, q) || heldIn(px, qy, p, q)))
+            return false;
+        p = q;
+    }
+    return true;
+}
+
 MovePredictor::InputStep MovePredictor::simulate(const InputStep& s, const InputStep& in, std::uint32_t number,
                                                  float limit) const {
     InputStep n;
@@ -78,12 +137,12 @@ MovePredictor::InputStep MovePredictor::simulate(const InputStep& s, const Input
     }
     n.velocity = {s.velocity.x + d.x, s.velocity.y + d.y};
     n.position = {s.position.x + n.velocity.x, s.position.y + n.velocity.y};
-    if (!blocked(n.position.x, n.position.y) || blocked(s.position.x, s.position.y))
+    if (passable(s.position, n.position))
         return n;
-    if (!blocked(n.position.x, s.position.y)) {
+    if (passable(s.position, {n.position.x, s.position.y})) {
         n.position.y = s.position.y;
         n.velocity.y = 0;
-    } else if (!blocked(s.position.x, n.position.y)) {
+    } else if (passable(s.position, {s.position.x, n.position.y})) {
         n.position.x = s.position.x;
         n.velocity.x = 0;
     } else {
