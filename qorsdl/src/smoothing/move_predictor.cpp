@@ -11,6 +11,9 @@ namespace qorsdl {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+// A cell's diagonal, and how near a wall on it the predicted walker comes.
+constexpr double kDiagonal = 32.526911934581186;
+constexpr double kWallMargin = 4.0;
 
 float lengthOf(float x, float y) {
     return std::sqrt(x * x + y * y);
@@ -71,34 +74,41 @@ bool MovePredictor::passable(Vec2 from, Vec2 to) const {
         if (!main && !cross) // blocked whole: it may be left, not entered
             return cellOf(q.x) == x && cellOf(q.y) == y && !(cellOf(p.x) == x && cellOf(p.y) == y);
         const double left = 23.0 * x, top = 23.0 * y;
-        // Whether the piece leaves its side of the diagonal from a to b (or
-        // ends on it) where the diagonal lies between the piece's ends.
+        // Whether the piece comes nearer the diagonal from a to b than the
+        // walker's margin (or crosses it) beside the diagonal: the walker is
+        // a body, not a point, and never stands right on the line.
         auto crosses = [&](double ax, double ay, double bx, double by) {
-            auto side = [&](Vec2 v) { return (bx - ax) * (v.y - ay) - (by - ay) * (v.x - ax); };
-            const double sp = side(p), sq = side(q);
-            if (sp == 0 || (sq != 0 && (sp > 0) == (sq > 0)))
+            const double ux = (bx - ax) / kDiagonal, uy = (by - ay) / kDiagonal;
+            auto side = [&](Vec2 v) { return ux * (v.y - ay) - uy * (v.x - ax); };
+            const double sp = side(p);
+            if (sp == 0)
                 return false;
-            auto across = [&](double vx, double vy) { return (q.x - p.x) * (vy - p.y) - (q.y - p.y) * (vx - p.x); };
-            const double ea = across(ax, ay), eb = across(bx, by);
-            return !((ea > 0 && eb > 0) || (ea < 0 && eb < 0));
+            const double dp = std::abs(sp), dq = sp > 0 ? side(q) : -side(q);
+            if (!(dq < kWallMargin && dq < dp))
+                return false;
+            // Where the piece ends, along the diagonal: within its length
+            // and the margin past its ends.
+            const double along = ux * (q.x - ax) + uy * (q.y - ay);
+            return along >= -kWallMargin && along <= kDiagonal + kWallMargin;
         };
         return (main && crosses(left, top, left + 23, top + 23)) || (cross && crosses(left + 23, top, left, top + 23));
     };
     // Pieces at most 8 long: each ends in the cell it starts in or in a
-    // neighbouring one (diagonal neighbours included), and is tested in the
-    // cells of its ends and, past a corner, in the two cells beside it (it
-    // may not slip between two blocked ones).
+    // neighbouring one (diagonal neighbours included). Each is tested against
+    // the cells round its end (a wall's margin reaches into the cells beside
+    // it), and past a corner it may not slip between two blocked cells.
     const int parts = static_cast<int>(std::clamp(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8.0f), 1.0f, 64.0f));
     Vec2 p = from;
     for (int i = 1; i <= parts; ++i) {
         const float f = static_cast<float>(i) / static_cast<float>(parts);
         const Vec2 q = i == parts ? to : Vec2{from.x + dx * f, from.y + dy * f};
         const int px = cellOf(p.x), py = cellOf(p.y), qx = cellOf(q.x), qy = cellOf(q.y);
-        if (heldIn(qx, qy, p, q) || ((px != qx || py != qy) && heldIn(px, py, p, q)))
+        if (px != qx && py != qy && isBlocked(qx, py) && isBlocked(px, qy))
             return false;
-        if (px != qx && py != qy &&
-            ((isBlocked(qx, py) && isBlocked(px, qy)) || heldIn(qx, py, p, q) || heldIn(px, qy, p, q)))
-            return false;
+        for (int cy = qy - 1; cy <= qy + 1; ++cy)
+            for (int cx = qx - 1; cx <= qx + 1; ++cx)
+                if (heldIn(cx, cy, p, q))
+                    return false;
         p = q;
     }
     return true;

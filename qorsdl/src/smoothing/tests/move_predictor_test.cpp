@@ -70,8 +70,9 @@ TEST(MovePredictor, WallsSlideAndCornersStop) {
 
 // A wall runs diagonally through the grid: its cells meet at their corners
 // and it stands on their diagonals, so a walker pressed against it stands in
-// its cells. It moves there up to the line, never across it: not through the
-// corner where two cells meet, not in one long step, not from inside a cell.
+// its cells. It moves there up to a little short of the line, never across
+// it: not through the corner where two cells meet, not in one long step, not
+// from inside a cell.
 TEST(MovePredictor, AWallAlongTheDiagonalsOfItsCellsIsNotCrossed) {
     qor::bot::NavMap nav;
     // Cells (5, 4) and (4, 5), meeting at (115, 115): the wall is the line
@@ -80,7 +81,8 @@ TEST(MovePredictor, AWallAlongTheDiagonalsOfItsCellsIsNotCrossed) {
     nav.setWall(4, 5, true);
     MovePredictor p;
     p.navMap = &nav;
-    auto inside = [](const Step& s) { return s.position.x + s.position.y < 230; };
+    // On the near side and a few units off the line (a body, not a point).
+    auto inside = [](const Step& s) { return s.position.x + s.position.y < 225; };
     // South-east from cell (4, 4) toward (5, 5), through the corner: held
     // on the near side, sliding into the wall's cell as far as the line.
     Step s = at(110, 110, 5, 5, true);
