@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
@@ -17,8 +18,10 @@
 
 #include "qor/crypto/key_table_locator.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -195,14 +198,14 @@ TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
         return distance(start, u) - sideDistance;
     };
     // The pointer stays on the screen point, as a player's hand holds it.
-    held({start.x + 600, start.y - 600}, 2500ms);
+    held({start.x + 600, start.y - 600}, 1800ms);
     EXPECT_LT(towardSide(), 0.0f);
     EXPECT_GT(towardSide(), -25.0f) << "stopped short of the wall";
 
     // Along it into the room's right corner.
     const auto corner = wallToward({start.x + 900, start.y});
     ASSERT_TRUE(corner);
-    held({corner->x + 300, corner->y}, 2500ms);
+    held({corner->x + 300, corner->y}, 1800ms);
     const Point atCorner = unit();
     EXPECT_LT(atCorner.x, corner->x);
     EXPECT_LT(distance(atCorner, *corner), 40.0f) << "not in the corner: " << atCorner.x << "," << atCorner.y;
@@ -214,7 +217,7 @@ TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
     float nearest = 1e9f;
     button(true);
     framesFor(
-        4000ms, [] { return false; },
+        3000ms, [] { return false; },
         [&] {
             pointAt(barrel);
             checkInRoom();
@@ -225,6 +228,49 @@ TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
     EXPECT_GT(nearest, 12.0f);
     EXPECT_LT(distance(unit(), barrel), 30.0f) << "never reached the barrel";
     EXPECT_GT(predictedFrames, 30);
+}
+
+// "--hold-move" with the pointer held up and to the right: a second and a
+// half into the game the right button goes down and stays down, the player
+// walks into the upper-right wall and stops there, and where it is is
+// logged once a second.
+TEST_F(FixtureWallsTest, TheHoldMoveSwitchWalksIntoTheWallAndLogsWhereThePlayerIs) {
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
+    app.options.testPlayer = true;
+    app.options.holdMove = true;
+    // Up and to the right of the middle of the 1024 x 768 screen, square
+    // onto the room's upper-right wall.
+    app.testPoint = {712, 184};
+    host("War01a");
+    if (HasFatalFailure())
+        return;
+    const auto side = wallToward({start.x + 600, start.y - 600});
+    ASSERT_TRUE(side);
+    auto logged = [&] {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [](const std::string& l) { return l.rfind("hold-move: at ", 0) == 0; });
+    };
+    framesFor(
+        8000ms, [&] { return logged() >= 2; },
+        [&] {
+            runGameTests(app);
+            SDL_Event e;
+            while (SDL_PollEvent(&e))
+                appEvent(&app, &e);
+            checkInRoom();
+        });
+    EXPECT_GE(logged(), 2);
+    EXPECT_TRUE(app.moving);
+    // Against the wall: within a body's width of it, on the near side.
+    const float toWall = distance(start, *side) - distance(start, unit());
+    EXPECT_GT(toWall, 0.0f);
+    EXPECT_LT(toWall, 25.0f);
+    // The last line names the replica's place.
+    const auto& client = app.session->client;
+    const std::string last = *std::find_if(log.lines.rbegin(), log.lines.rend(),
+                                           [](const std::string& l) { return l.rfind("hold-move: at ", 0) == 0; });
+    EXPECT_EQ(last.rfind(fmt::format("hold-move: at {},{} ", client.localX, client.localY), 0), 0u) << last;
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 } // namespace
