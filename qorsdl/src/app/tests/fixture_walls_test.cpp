@@ -61,11 +61,13 @@ public:
         setHostLog({});
     }
 
-    // Hosts the map as "--host <map>" does and waits for the player's place.
-    void host(const std::string& map) {
+    // Hosts the map as "--host <map>" (or "--solo") does and waits for the
+    // player's place.
+    void host(const std::string& map, bool solo = false) {
         LaunchOptions o;
         o.hostSettings.emplace();
         o.hostSettings->map = map;
+        o.hostSettings->solo = solo;
         o.hostSettings->port = 0;
         o.hostSettings->loopbackOnly = true;
         ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
@@ -230,8 +232,8 @@ TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
     EXPECT_GT(predictedFrames, 30);
 }
 
-// "--hold-move" with the pointer held up and to the right: a second and a
-// half into the game the right button goes down and stays down, the player
+// "--solo --hold-move" with the pointer held up and to the right: a second
+// and a half into the game the right button goes down and stays down, the player
 // walks into the upper-right wall and stops there, and where it is is
 // logged once a second.
 TEST_F(FixtureWallsTest, TheHoldMoveSwitchWalksIntoTheWallAndLogsWhereThePlayerIs) {
@@ -241,7 +243,7 @@ TEST_F(FixtureWallsTest, TheHoldMoveSwitchWalksIntoTheWallAndLogsWhereThePlayerI
     // Up and to the right of the middle of the 1024 x 768 screen, square
     // onto the room's upper-right wall.
     app.testPoint = {712, 184};
-    host("War01a");
+    host("War01a", true);
     if (HasFatalFailure())
         return;
     const auto side = wallToward({start.x + 600, start.y - 600});
