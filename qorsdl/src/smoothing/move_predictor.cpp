@@ -56,7 +56,10 @@ bool MovePredictor::passable(Vec2 from, Vec2 to) const {
         return !blocked(to.x, to.y) || blocked(from.x, from.y);
     const qor::bot::NavMap& nav = *navMap;
     constexpr int kSize = qor::bot::NavMap::kSize;
-    auto cellOf = [](float v) { return static_cast<int>(std::floor(static_cast<double>(v) / 23.0)); };
+    // Cells far off the grid all count as one just off it.
+    auto cellOf = [](float v) {
+        return static_cast<int>(std::clamp(std::floor(static_cast<double>(v) / 23.0), -2.0, kSize + 1.0));
+    };
     // Off the grid nothing is known to stand.
     auto isBlocked = [&](int x, int y) { return x >= 0 && y >= 0 && x < kSize && y < kSize && nav.walkBlocked(x, y); };
     auto wallCell = [&](int x, int y) {

@@ -103,6 +103,8 @@ TEST(MovePredictor, AWallAlongTheDiagonalsOfItsCellsIsNotCrossed) {
     s = p.simulate(at(120, 104, 0, 0, true), input(160), 1, 1e9f);
     EXPECT_LT(s.position.x, 120);
     EXPECT_LT(s.position.y, 104);
+    // Far off every map nothing stands.
+    EXPECT_TRUE(p.passable({1e20f, -1e20f}, {-1e20f, 1e20f}));
     // The same corner in open ground (one cell blocked) is passed.
     qor::bot::NavMap open;
     open.setWall(5, 4, true);
