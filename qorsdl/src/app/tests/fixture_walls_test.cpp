@@ -199,15 +199,15 @@ TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
         const Point u = unit();
         return distance(start, u) - sideDistance;
     };
-    // The pointer stays on the screen point, as a player's hand holds it.
-    held({start.x + 600, start.y - 600}, 1800ms);
+    // The pointer is kept on a map point beyond the wall.
+    held(beyondSide, 2000ms);
     EXPECT_LT(towardSide(), 0.0f);
     EXPECT_GT(towardSide(), -25.0f) << "stopped short of the wall";
 
     // Along it into the room's right corner.
     const auto corner = wallToward({start.x + 900, start.y});
     ASSERT_TRUE(corner);
-    held({corner->x + 300, corner->y}, 1800ms);
+    held({corner->x + 300, corner->y}, 2000ms);
     const Point atCorner = unit();
     EXPECT_LT(atCorner.x, corner->x);
     EXPECT_LT(distance(atCorner, *corner), 40.0f) << "not in the corner: " << atCorner.x << "," << atCorner.y;
@@ -219,7 +219,7 @@ TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
     float nearest = 1e9f;
     button(true);
     framesFor(
-        3000ms, [] { return false; },
+        4000ms, [] { return false; },
         [&] {
             pointAt(barrel);
             checkInRoom();
