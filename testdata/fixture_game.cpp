@@ -404,11 +404,17 @@ ThingDbBuilder things() {
     b.addFloor("Grass", 1, 1, 1, kGrass);
     b.addFloor("Flagstone", 1, 1, 1, kFlagstone);
     b.addEdge("GrassEdge", 1, 1, 1, kEdge);
-    // Both facings (and so both diagonals of a room) draw.
-    auto& wall = b.addWall("StoneWall", 0, 0, kWall);
-    wall.directions[1] = wall.directions[0];
-    b.addType("Barrel", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}).draw = staticDraw(kBarrel);
-    b.addType("Crate", {"CLASS = IMMOBILE", "EXTENT = BOX 20 20"}).draw = staticDraw(kCrate);
+    // A stone wall blocks sight as well as walkers. Both straight shapes and
+    // the four corners (7 to 10) draw.
+    auto& wall = b.addWall("StoneWall", 1, 0, kWall);
+    for (std::size_t shape : {1u, 7u, 8u, 9u, 10u})
+        wall.directions[shape] = wall.directions[0];
+    // Solid scenery: it stops walkers (an object with no COLLIDE line is
+    // walked through).
+    b.addType("Barrel", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide"}).draw =
+        staticDraw(kBarrel);
+    b.addType("Crate", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
+        staticDraw(kCrate);
     b.addType("TorchInWall",
               {"CLASS = IMMOBILE + LIGHT", "EXTENT = CIRCLE 4", "LIGHTINTENSITY = 40", "LIGHTCOLOR = 255 200 140"})
         .draw = staticDraw(kTorch);
@@ -439,13 +445,21 @@ ThingDbBuilder things() {
 MapBuilder room(int cx, int cy, int radius, std::uint8_t floor, std::uint32_t seed) {
     MapBuilder b;
     b.writeEmptySections = true;
+    // Each side runs along the diagonal of its cells that joins them, so the
+    // walls close: shape 0 (from a cell's upper-right corner to its lower-left)
+    // on the upper-left and lower-right sides, shape 1 on the other two, and
+    // at the four corners the corner shapes that join their two sides (left 8,
+    // top 9, right 10, bottom 7).
     for (int i = 0; i <= 2 * radius; ++i) {
         const int d = i - radius;
         const int side = radius - std::abs(d);
-        // Top and bottom corners meet at (cx, cy - radius) and (cx, cy + radius).
-        b.addWall(static_cast<std::uint8_t>(cx + d), static_cast<std::uint8_t>(cy - side), d < 0 ? 1 : 0);
-        if (side != 0)
-            b.addWall(static_cast<std::uint8_t>(cx + d), static_cast<std::uint8_t>(cy + side), d < 0 ? 0 : 1);
+        const auto x = static_cast<std::uint8_t>(cx + d);
+        if (side == 0) {
+            b.addWall(x, static_cast<std::uint8_t>(cy), d < 0 ? 8 : 10);
+            continue;
+        }
+        b.addWall(x, static_cast<std::uint8_t>(cy - side), d < 0 ? 0 : d == 0 ? 9 : 1);
+        b.addWall(x, static_cast<std::uint8_t>(cy + side), d < 0 ? 1 : d == 0 ? 7 : 0);
     }
     const float centreX = 23.0f * static_cast<float>(cx) + 11.5f;
     const float centreY = 23.0f * static_cast<float>(cy) + 11.5f;
@@ -614,9 +628,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "gamedata.bin",
         enciphered(qor::kGameDataKey,
                    "BaseHealth = 100\nBaseMana = 100\n"
-                   // Players walk: every class at full speed.
-                   "BaseSpeed = 60000\nWarriorMaxSpeed = 60000\n"
-                   "WizardMaxSpeed = 60000\nConjurerMaxSpeed = 60000\n"
+                   // Every class at one speed: 3 units a frame, so a walk
+                   // settles at 6 a frame (180 a second) and a run at 12.
+                   "BaseSpeed = 30000\nWarriorMaxSpeed = 30000\n"
+                   "WizardMaxSpeed = 30000\nConjurerMaxSpeed = 30000\n"
                    // Each class's health, mana and strength.
                    "BaseStrength = 40\nWarriorMaxHealth = 150\nWarriorMaxMana = 0\n"
                    "WarriorMaxStrength = 120\nWizardMaxHealth = 100\nWizardMaxMana = 150\n"

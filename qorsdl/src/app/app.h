@@ -6,6 +6,7 @@
 
 #include "qorsdl/src/app/bloom.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/menus.h"
 #include "qorsdl/src/app/program_settings.h"
@@ -289,6 +290,8 @@ public:
 
     // Options of the command line kept by the application.
     CommandLineValues options;
+    // The in-game test driver of the test switches in `options`.
+    GameTests gameTests;
     float bloomStrength = 0.2f;
     std::optional<bool> predictMovement;
     std::uint32_t otherUnits = 0;

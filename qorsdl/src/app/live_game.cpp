@@ -55,6 +55,8 @@ void applySmoothing(App& app) {
     s.glide = app.settings.smoothing == 1;
     s.interpolateObjects = s.interpolateView = app.settings.smoothing == 2;
     s.predict = app.predictMovement.value_or(false);
+    // The local player's prediction runs in Smooth Network only.
+    s.predictor.enabled = s.interpolateObjects;
     s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(app.otherUnits, 2));
 }
 

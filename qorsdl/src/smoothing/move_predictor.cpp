@@ -11,6 +11,9 @@ namespace qorsdl {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+// A cell's diagonal, and how near a wall on it the predicted walker comes.
+constexpr double kDiagonal = 32.526911934581186;
+constexpr double kWallMargin = 4.0;
 
 float lengthOf(float x, float y) {
     return std::sqrt(x * x + y * y);
@@ -43,6 +46,75 @@ bool MovePredictor::blocked(float x, float y) const {
     if (cx < 0 || cy < 0 || cx >= qor::bot::NavMap::kSize || cy >= qor::bot::NavMap::kSize)
         return false;
     return navMap->walkBlocked(static_cast<int>(cx), static_cast<int>(cy));
+}
+
+bool MovePredictor::passable(Vec2 from, Vec2 to) const {
+    if (navMap == nullptr || !navMap->hasGrid())
+        return true;
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return !blocked(to.x, to.y) || blocked(from.x, from.y);
+    const qor::bot::NavMap& nav = *navMap;
+    constexpr int kSize = qor::bot::NavMap::kSize;
+    // Cells far off the grid all count as one just off it.
+    auto cellOf = [](float v) {
+        return static_cast<int>(std::clamp(std::floor(static_cast<double>(v) / 23.0), -2.0, kSize + 1.0));
+    };
+    // Off the grid nothing is known to stand.
+    auto isBlocked = [&](int x, int y) { return x >= 0 && y >= 0 && x < kSize && y < kSize && nav.walkBlocked(x, y); };
+    auto wallCell = [&](int x, int y) {
+        if (!isBlocked(x, y))
+            return false;
+        const std::uint8_t c = nav.cells[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
+        return (c & (qor::bot::Wall | qor::bot::Closed)) && !(c & (qor::bot::Obstacle | qor::bot::NoFloor));
+    };
+    // Whether the piece p -> q is held by the cell (x, y).
+    auto heldIn = [&](int x, int y, Vec2 p, Vec2 q) {
+        if (!isBlocked(x, y))
+            return false;
+        const bool main = wallCell(x, y) && (wallCell(x - 1, y - 1) || wallCell(x + 1, y + 1));
+        const bool cross = wallCell(x, y) && (wallCell(x + 1, y - 1) || wallCell(x - 1, y + 1));
+        if (!main && !cross) // blocked whole: it may be left, not entered
+            return cellOf(q.x) == x && cellOf(q.y) == y && !(cellOf(p.x) == x && cellOf(p.y) == y);
+        const double left = 23.0 * x, top = 23.0 * y;
+        // Whether the piece comes nearer the diagonal from a to b than the
+        // walker's margin (or crosses it) beside the diagonal: the walker is
+        // a body, not a point, and never stands right on the line.
+        auto crosses = [&](double ax, double ay, double bx, double by) {
+            const double ux = (bx - ax) / kDiagonal, uy = (by - ay) / kDiagonal;
+            auto side = [&](Vec2 v) { return ux * (v.y - ay) - uy * (v.x - ax); };
+            const double sp = side(p);
+            if (sp == 0)
+                return false;
+            const double dp = std::abs(sp), dq = sp > 0 ? side(q) : -side(q);
+            if (!(dq < kWallMargin && dq < dp))
+                return false;
+            // Where the piece ends, along the diagonal: within its length
+            // and the margin past its ends.
+            const double along = ux * (q.x - ax) + uy * (q.y - ay);
+            return along >= -kWallMargin && along <= kDiagonal + kWallMargin;
+        };
+        return (main && crosses(left, top, left + 23, top + 23)) || (cross && crosses(left + 23, top, left, top + 23));
+    };
+    // Pieces at most 8 long: each ends in the cell it starts in or in a
+    // neighbouring one (diagonal neighbours included). Each is tested against
+    // the cells round its end (a wall's margin reaches into the cells beside
+    // it), and past a corner it may not slip between two blocked cells.
+    const int parts = static_cast<int>(std::clamp(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8.0f), 1.0f, 64.0f));
+    Vec2 p = from;
+    for (int i = 1; i <= parts; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(parts);
+        const Vec2 q = i == parts ? to : Vec2{from.x + dx * f, from.y + dy * f};
+        const int px = cellOf(p.x), py = cellOf(p.y), qx = cellOf(q.x), qy = cellOf(q.y);
+        if (px != qx && py != qy && isBlocked(qx, py) && isBlocked(px, qy))
+            return false;
+        for (int cy = qy - 1; cy <= qy + 1; ++cy)
+            for (int cx = qx - 1; cx <= qx + 1; ++cx)
+                if (heldIn(cx, cy, p, q))
+                    return false;
+        p = q;
+    }
+    return true;
 }
 
 MovePredictor::InputStep MovePredictor::simulate(const InputStep& s, const InputStep& in, std::uint32_t number,
@@ -78,12 +150,12 @@ MovePredictor::InputStep MovePredictor::simulate(const InputStep& s, const Input
     }
     n.velocity = {s.velocity.x + d.x, s.velocity.y + d.y};
     n.position = {s.position.x + n.velocity.x, s.position.y + n.velocity.y};
-    if (!blocked(n.position.x, n.position.y) || blocked(s.position.x, s.position.y))
+    if (passable(s.position, n.position))
         return n;
-    if (!blocked(n.position.x, s.position.y)) {
+    if (passable(s.position, {n.position.x, s.position.y})) {
         n.position.y = s.position.y;
         n.velocity.y = 0;
-    } else if (!blocked(s.position.x, n.position.y)) {
+    } else if (passable(s.position, {s.position.x, n.position.y})) {
         n.position.x = s.position.x;
         n.velocity.x = 0;
     } else {

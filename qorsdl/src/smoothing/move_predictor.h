@@ -73,6 +73,13 @@ public:
     // movement rules.
     InputStep simulate(const InputStep& from, const InputStep& input, std::uint32_t number, float limit) const;
     bool blocked(float x, float y) const;
+    // Whether a move between two points is open. A wall stands on the
+    // diagonals of its cells, so a walker pressed against it stands in its
+    // cells: in a wall cell the move is held only where it crosses one of the
+    // cell's diagonals that joins a neighbouring wall cell (both, for a cell
+    // with no wall beside it). Any other blocked cell blocks whole, and a move
+    // may not enter it.
+    bool passable(Vec2 from, Vec2 to) const;
 
 private:
     void serverUpdate(std::uint32_t frame, Vec2 held);

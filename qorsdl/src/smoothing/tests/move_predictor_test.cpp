@@ -53,17 +53,65 @@ TEST(MovePredictor, WallsSlideAndCornersStop) {
     EXPECT_GT(s.position.y, 100);
     EXPECT_FLOAT_EQ(s.velocity.x, 0);
     EXPECT_GT(s.velocity.y, 0);
-    // Walls east, south and south-east: a corner, the character stops.
-    nav.setWall(4, 5, true);
-    nav.setWall(5, 5, true);
+    // Solid cells east, south and south-east: a corner, the character stops.
+    nav.setWall(5, 4, false);
+    nav.setObstacle(5, 4, true);
+    nav.setObstacle(4, 5, true);
+    nav.setObstacle(5, 5, true);
     s = p.simulate(at(110, 110, 5, 5, true), input(32), 1, 1e9f);
     EXPECT_FLOAT_EQ(s.position.x, 110);
     EXPECT_FLOAT_EQ(s.position.y, 110);
     EXPECT_FLOAT_EQ(s.velocity.x, 0);
     EXPECT_FLOAT_EQ(s.velocity.y, 0);
-    // A character already inside a wall is not held there.
+    // A character already inside a blocked cell is not held there.
     s = p.simulate(at(120, 100, 0, 0), input(0), 1, 1e9f);
     EXPECT_GT(s.position.x, 120);
+}
+
+// A wall runs diagonally through the grid: its cells meet at their corners
+// and it stands on their diagonals, so a walker pressed against it stands in
+// its cells. It moves there up to a little short of the line, never across
+// it: not through the corner where two cells meet, not in one long step, not
+// from inside a cell.
+TEST(MovePredictor, AWallAlongTheDiagonalsOfItsCellsIsNotCrossed) {
+    qor::bot::NavMap nav;
+    // Cells (5, 4) and (4, 5), meeting at (115, 115): the wall is the line
+    // x + y = 230 from (138, 92) to (92, 138).
+    nav.setWall(5, 4, true);
+    nav.setWall(4, 5, true);
+    MovePredictor p;
+    p.navMap = &nav;
+    // On the near side and a few units off the line (a body, not a point).
+    auto inside = [](const Step& s) { return s.position.x + s.position.y < 225; };
+    // South-east from cell (4, 4) toward (5, 5), through the corner: held
+    // on the near side, sliding into the wall's cell as far as the line.
+    Step s = at(110, 110, 5, 5, true);
+    for (int i = 0; i < 10; ++i) {
+        s = p.simulate(s, input(32), s.number + 1, 1e9f);
+        EXPECT_TRUE(inside(s)) << s.position.x << "," << s.position.y;
+    }
+    // A step of the fastest run cannot jump the line either.
+    p.runSpeed = MovePredictor::kMaxRunSpeed;
+    s = p.simulate(at(114.5f, 100, 24, 0, true), input(0), 1, 1e9f);
+    EXPECT_TRUE(inside(s)) << s.position.x;
+    p.runSpeed = 8;
+    // From a point in the wall's cell on the near side (where the host keeps
+    // a walker pressed against it), straight on at the wall: held there...
+    s = p.simulate(at(120, 104, 4, 4, true), input(32), 1, 1e9f);
+    EXPECT_TRUE(inside(s)) << s.position.x << "," << s.position.y;
+    // ...and back out of it, free.
+    s = p.simulate(at(120, 104, 0, 0, true), input(160), 1, 1e9f);
+    EXPECT_LT(s.position.x, 120);
+    EXPECT_LT(s.position.y, 104);
+    // Far off every map nothing stands.
+    EXPECT_TRUE(p.passable({1e20f, -1e20f}, {-1e20f, 1e20f}));
+    // The same corner in open ground (one cell blocked) is passed.
+    qor::bot::NavMap open;
+    open.setWall(5, 4, true);
+    p.navMap = &open;
+    s = p.simulate(at(110, 110, 5, 5, true), input(32), 1, 1e9f);
+    EXPECT_GT(s.position.x, 115);
+    EXPECT_GT(s.position.y, 115);
 }
 
 TEST(MovePredictor, NearTargetsWalkFarTargetsRun) {
