@@ -223,11 +223,6 @@ public:
     int setTaps = 0;
     std::uint64_t setTapAt = 0;
     std::set<std::string> missingLogged;
-    // The scripted input of a live game (--mouse-script, --chat-test): when
-    // the client was first in the game (SDL ms, 0 not yet), and whether the
-    // script runs.
-    std::uint64_t inGameSince = 0;
-    bool testsArmed = false;
     // Empties what a game left in the application.
     void clearGameState();
     // A game hosted in the program, its router port mapping (reported once)

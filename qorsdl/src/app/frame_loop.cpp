@@ -101,7 +101,6 @@ SDL_AppResult frame(App& app) {
     pollLocalBots(app);
     if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
         return live;
-    runGameTests(app);
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)

@@ -5,7 +5,7 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/server_options_setup.h"
-#include "qorsdl/src/app/test_driver.h"
+#include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
 #include "qor/core/files.h"

@@ -5,9 +5,64 @@
 #include <fmt/format.h>
 
 namespace qorsdl {
+namespace {
+
+void push(SDL_Event event) {
+    SDL_PushEvent(&event);
+}
+
+void tapKey(SDL_Keycode key, SDL_Scancode scancode) {
+    push(keyEvent(key, scancode, true));
+    push(keyEvent(key, scancode, false));
+}
+
+// The timed entries of --mouse-script that are due by test time t.
+void playMouseScript(App& app, std::uint64_t t) {
+    auto& script = app.options.mouseScript;
+    while (!script.empty() && script.front().due <= t) {
+        const ScriptedClick c = script.front();
+        script.erase(script.begin());
+        app.testPoint = std::array<float, 2>{c.x, c.y};
+        switch (c.kind) {
+            case 8: {
+                const auto key = static_cast<SDL_Keycode>(c.x);
+                logLine(fmt::format("test input: key {}", SDL_GetKeyName(key)));
+                app.testPoint.reset();
+                tapKey(key, SDL_SCANCODE_UNKNOWN);
+                break;
+            }
+            case 5:
+                app.testPoint.reset();
+                tapKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+                break;
+            case 7:
+                app.testPoint.reset();
+                if (app.session)
+                    app.session->client.goTo(c.x, c.y);
+                logLine(fmt::format("test input: goto {},{}", c.x, c.y));
+                break;
+            default:
+                push(mouseEvent(c.kind, c.x, c.y));
+                break;
+        }
+    }
+}
+
+} // namespace
+
+SDL_Event keyEvent(SDL_Keycode key, SDL_Scancode scancode, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    e.key.key = key;
+    e.key.scancode = scancode != SDL_SCANCODE_UNKNOWN ? scancode : SDL_GetScancodeFromKey(key, nullptr);
+    e.key.down = down;
+    e.key.timestamp = SDL_GetTicksNS();
+    return e;
+}
 
 SDL_Event mouseEvent(std::uint32_t kind, float x, float y) {
     SDL_Event e{};
+    e.common.timestamp = SDL_GetTicksNS();
     if (kind == 0) {
         e.type = SDL_EVENT_MOUSE_MOTION;
         e.motion.x = x;
@@ -43,16 +98,30 @@ void runGameTests(App& app) {
         if (app.options.gotoPoint)
             client.goTo(app.options.gotoPoint->first, app.options.gotoPoint->second);
         g.armed = true;
+        logLine("test input: armed");
     }
     if (!g.armed)
         return;
+
+    // The chat test: Return, the text, Return.
+    if (!app.options.chatTest.empty() && t > 2500) {
+        g.chatText = std::exchange(app.options.chatTest, {});
+        logLine(fmt::format("test input: chat \"{}\"", g.chatText));
+        push(keyEvent(SDLK_RETURN, SDL_SCANCODE_RETURN, true));
+        SDL_Event text{};
+        text.type = SDL_EVENT_TEXT_INPUT;
+        text.text.timestamp = SDL_GetTicksNS();
+        text.text.text = g.chatText.c_str();
+        push(text);
+        push(keyEvent(SDLK_RETURN, SDL_SCANCODE_RETURN, true));
+    }
+    playMouseScript(app, t);
 
     // Hold-move: the right button goes down once and stays down, so the
     // player walks toward the pointer; where it is, once a second.
     if (app.options.holdMove && t > 1500) {
         if (!g.holdPressed) {
-            SDL_Event e = mouseEvent(3, 0, 0);
-            SDL_PushEvent(&e);
+            push(mouseEvent(3, 0, 0));
             g.holdPressed = true;
             g.lastHoldLog = now;
         } else if (now - g.lastHoldLog >= 1000) {

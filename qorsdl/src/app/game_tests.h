@@ -1,12 +1,16 @@
 #pragma once
 
-// The in-game test driver of the command line's test switches: once the game
-// is up it arms itself, then plays the input a switch asks for as real input
-// (SDL events) and logs what it sees, one line per observation.
+// The in-game test driver of the command line's test switches, so that a run
+// can be watched doing what a player does: once the game is up it arms itself
+// (--spawn, --chat-test and the other test switches), then plays the input a
+// switch asks for as real input (SDL events, counted from the first frame in
+// the game, reaching the program's routing as real input does) and logs what
+// it sees, one line per observation.
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <string>
 
 namespace qorsdl {
 
@@ -19,10 +23,14 @@ struct GameTests {
     bool armed = false;
     bool holdPressed = false;
     std::uint64_t lastHoldLog = 0;
+    // The line of the chat test, kept while the text event pointing at it waits.
+    std::string chatText;
 };
 
-// A pointer event: kind 0 a move, odd kinds a button press, even ones a
-// release; button 1 (left) for kinds below 3, else button 3 (right).
+// SDL events as a keyboard or a mouse makes them: a key down or up (its
+// scancode from SDL when none is given), a pointer move (kind 0), a left
+// (kinds 1, 2) or right (3, 4) button down (odd) or up (even).
+SDL_Event keyEvent(SDL_Keycode key, SDL_Scancode scancode, bool down);
 SDL_Event mouseEvent(std::uint32_t kind, float x, float y);
 
 // Once a frame from the game frame; nothing until the client is in the game.

@@ -336,7 +336,7 @@ void startGameWindows(App& app) {
     if (!std::exchange(spellWindowsNoted, true))
         logLine("windows: no spell book in this build (the spell bars hold the class's default sets)");
     // The scripted input counts from the new game's first frame.
-    app.inGameSince = 0;
+    app.gameTests.clockStart = 0;
     // A line being typed in the last game is not sent in the next.
     if (app.chatEntry && app.chatEntry->typing)
         app.chatEntry->close(app.window);

@@ -7,7 +7,7 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_game.h"
-#include "qorsdl/src/app/test_driver.h"
+#include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/console/bindings.h"
 
