@@ -90,8 +90,9 @@ ThingDbBuilder things() {
     b.addFloor("Grass", 1, 1, 1, kGrass);
     b.addFloor("Flagstone", 1, 1, 1, kFlagstone);
     b.addEdge("GrassEdge", 1, 1, 1, kEdge);
-    // Both facings (and so both diagonals of a room) draw.
-    auto& wall = b.addWall("StoneWall", 0, 0, kWall);
+    // Both facings (and so both diagonals of a room) draw; stone blocks
+    // sight, as the game's own walls do.
+    auto& wall = b.addWall("StoneWall", 1, 0, kWall);
     wall.directions[1] = wall.directions[0];
     b.addType("Barrel", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}).draw = staticDraw(kBarrel);
     b.addType("Crate", {"CLASS = IMMOBILE", "EXTENT = BOX 20 20"}).draw = staticDraw(kCrate);

@@ -46,6 +46,7 @@
 #include "qorsdl/src/ingame/trade_screens.h"
 #include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/live/live_scene.h"
+#include "qorsdl/src/live/sight_view.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
 #include "qorsdl/src/smoothing/interpolator.h"
@@ -268,6 +269,12 @@ public:
     bool movementSmoothing = false;
     bool networkSmoothing = true;
     bool movementPrediction = false;
+    // The game frame's line of sight (built while it is on), the game time
+    // of the last heartbeat, and the teammates' bars the world's draw
+    // records for the painter after it.
+    SightView sight;
+    double lastHeartbeat = 0;
+    std::vector<HealthBar> healthBars;
 
     // Options of the command line kept by the application.
     CommandLineValues options;

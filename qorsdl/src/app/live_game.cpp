@@ -31,6 +31,9 @@ void App::clearGameState() {
     clientMapName.clear();
     smoothing = std::make_unique<Interpolator>();
     liveScene = LiveScene{};
+    sight.reset();
+    healthBars.clear();
+    lastHeartbeat = 0;
     killFeed.clear();
     chatLines.clear();
     mutedPlayers.clear();
