@@ -172,6 +172,9 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "gamedata.bin",
         enciphered(qor::kGameDataKey,
                    "BaseHealth = 100\nBaseMana = 100\n"
+                   // Each class's most, which an arena game starts the players at.
+                   "WarriorMaxHealth = 150\nWizardMaxHealth = 75\nConjurerMaxHealth = 100\n"
+                   "WarriorMaxMana = 0\nWizardMaxMana = 150\nConjurerMaxMana = 125\n"
                    // Players walk: every class at full speed.
                    "BaseSpeed = 60000\nWarriorMaxSpeed = 60000\n"
                    "WizardMaxSpeed = 60000\nConjurerMaxSpeed = 60000\n"));

@@ -84,8 +84,8 @@ void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSp
 
 // The world: floor, walls, the map's objects and the effects, lit by the
 // frame's light when there is one and cut to the viewer's sight when it is on.
-void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
-               const MapLighting* light, const MapSight* sight) {
+void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene, const MapLighting* light,
+               const MapSight* sight) {
     if (!app.mapView || !app.sprites)
         return;
     const std::uint64_t start = app.frameStats ? SDL_GetTicksNS() : 0;

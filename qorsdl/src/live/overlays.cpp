@@ -257,9 +257,9 @@ void drawTeamMarkers(SDL_Renderer* renderer, const Camera& camera, const std::ve
 
 std::optional<std::uint8_t> teamMaterialColour(std::string_view name) {
     static constexpr std::pair<std::string_view, std::uint8_t> kMaterials[] = {
-        {"MaterialTeamRed", 1},    {"MaterialTeamBlue", 2},   {"MaterialTeamGreen", 3},
-        {"MaterialTeamYellow", 5}, {"MaterialTeamCyan", 4},   {"MaterialTeamViolet", 6},
-        {"MaterialTeamBlack", 7},  {"MaterialTeamWhite", 8},  {"MaterialTeamOrange", 9}};
+        {"MaterialTeamRed", 1},    {"MaterialTeamBlue", 2},  {"MaterialTeamGreen", 3},
+        {"MaterialTeamYellow", 5}, {"MaterialTeamCyan", 4},  {"MaterialTeamViolet", 6},
+        {"MaterialTeamBlack", 7},  {"MaterialTeamWhite", 8}, {"MaterialTeamOrange", 9}};
     for (const auto& [material, colour] : kMaterials)
         if (name == material)
             return colour;
@@ -289,10 +289,9 @@ void drawFlagNames(const Camera& camera, const LiveScene& scene) {
                                        [&](const auto& t) { return t.second.colour == *colour; });
         if (team == world.teams.end() || team->second.name.empty())
             continue;
-        const auto p = scene.interpolator
-                           ? scene.interpolator->position(id, *d)
-                           : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y),
-                                                    static_cast<float>(d->z)};
+        const auto p = scene.interpolator ? scene.interpolator->position(id, *d)
+                                          : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y),
+                                                                   static_cast<float>(d->z)};
         const std::string& name = team->second.name;
         const float width = scene.font->measure(name, size);
         const float top = camera.zoom * (p.y - p.z - std::trunc(art->z) - camera.top());

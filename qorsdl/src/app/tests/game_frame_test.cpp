@@ -33,14 +33,14 @@ TEST(GameFrame, HeartbeatBelowTwoFifthsOfTheMaximum) {
         std::optional<std::pair<int, int>> beat; // interval, volume
     };
     const Case cases[] = {
-        {0, 100, std::nullopt},   // dead: no beat
-        {40, 100, std::nullopt},  // at the threshold
-        {90, 100, std::nullopt},  // healthy
-        {1, 100, {{10, 97}}},     // threshold 40: 1 x 22 / 40 + 10, 39 x 66 / 40 + 33
-        {39, 100, {{31, 34}}},    // just below it
-        {20, 100, {{21, 66}}},    // half of it
-        {1, 2, std::nullopt},     // a threshold of 0 beats never
-        {5, 0, std::nullopt},     // no maximum known yet
+        {0, 100, std::nullopt},  // dead: no beat
+        {40, 100, std::nullopt}, // at the threshold
+        {90, 100, std::nullopt}, // healthy
+        {1, 100, {{10, 97}}},    // threshold 40: 1 x 22 / 40 + 10, 39 x 66 / 40 + 33
+        {39, 100, {{31, 34}}},   // just below it
+        {20, 100, {{21, 66}}},   // half of it
+        {1, 2, std::nullopt},    // a threshold of 0 beats never
+        {5, 0, std::nullopt},    // no maximum known yet
     };
     for (const auto& c : cases) {
         const auto beat = heartbeatFor(c.health, c.maximum);
@@ -147,17 +147,39 @@ TEST_F(GameFrameTest, TheClientsSoundEventsReachTheCueQueueAndPlayWhenDue) {
                 }));
 }
 
+// The HUD's tubes draw the health and mana the host reports for the
+// player's class: a wizard on the fixture folder has both.
+TEST_F(GameFrameTest, TheHostReportsTheHealthAndManaTheHudDraws) {
+    app.playerSetup.playerClass = 1;
+    ASSERT_TRUE(joinOwnGame());
+    const auto& world = app.session->client.world;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until && (world.maxHealth == 0 || world.maxMana == 0)) {
+        LocalHost::poll();
+        pollHosting(app);
+        ASSERT_EQ(liveGameStep(app), SDL_APP_CONTINUE);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GT(world.maxHealth, 0);
+    EXPECT_EQ(world.health, world.maxHealth);
+    EXPECT_GT(world.maxMana, 0);
+    EXPECT_EQ(world.mana, world.maxMana);
+}
+
 TEST_F(GameFrameTest, AWeakPlayersHeartbeatFollowsItsInterval) {
     ASSERT_TRUE(app.audio);
     ASSERT_TRUE(joinOwnGame());
     auto& world = app.session->client.world;
-    auto beats = [&] { return test::countLines([&] {
-                                                    std::string all;
-                                                    for (const auto& l : log.lines)
-                                                        all += l + "\n";
-                                                    return all;
-                                                }(),
-                                                "audio: play 896 "); };
+    auto beats = [&] {
+        return test::countLines(
+            [&] {
+                std::string all;
+                for (const auto& l : log.lines)
+                    all += l + "\n";
+                return all;
+            }(),
+            "audio: play 896 ");
+    };
     world.maxHealth = 100;
     world.health = 60;
     EXPECT_FALSE(heartbeatStep(app, 1000)); // healthy
@@ -239,9 +261,9 @@ TEST(GameFramePicture, WithSightAWallHidesWhatStandsBehindIt) {
                                                     {"HOME", home.path().string()},
                                                     {"QOR_DATA", ""}};
     auto shoot = [&](const std::string& name, bool sight) {
-        std::vector<std::string> args = {"--game-dir", game.path().string(), "--map",    "Walled",
-                                         "--screenshot", (home / name).string(), "--no-gpu", "--no-audio",
-                                         "--log",        (home / (name + ".txt")).string()};
+        std::vector<std::string> args = {
+            "--game-dir",           game.path().string(), "--map",      "Walled", "--screenshot",
+            (home / name).string(), "--no-gpu",           "--no-audio", "--log",  (home / (name + ".txt")).string()};
         if (sight)
             args.push_back("--sight");
         EXPECT_EQ(test::runProgram(QORCORE_PROGRAM, args, env), 0) << test::readText(home / (name + ".txt"));

@@ -31,16 +31,13 @@ struct WalledFixture {
         view = std::make_unique<MapView>(map, f.things, f.art, f.modifiers, 0);
         f.scene.mapView = view.get();
     }
-    void build(SightView& sight) {
-        sight.build(f.scene.camera, *view, f.things, {}, nullptr, 0, false, false);
-    }
+    void build(SightView& sight) { sight.build(f.scene.camera, *view, f.things, {}, nullptr, 0, false, false); }
     // How many of the object's sprites the map view put in its draw list.
     std::size_t drawn(const MapSight* sight, std::uint16_t id) {
         std::vector<SDL_FPoint> placeholders;
         std::vector<HealthBar> bars;
         const auto sprites = liveSprites(f.scene, placeholders, bars);
-        view->draw(f.target.renderer, f.scene.camera, f.cache, sprites.data(), sprites.size(), nullptr, nullptr,
-                   sight);
+        view->draw(f.target.renderer, f.scene.camera, f.cache, sprites.data(), sprites.size(), nullptr, nullptr, sight);
         std::size_t n = 0;
         for (const auto& item : view->drawList_)
             n += item.sprite && item.sprite->sightId == (id | 0x10000) ? 1 : 0;
@@ -57,7 +54,7 @@ TEST(SightView, AWallHidesWhatLiesBehindIt) {
     ASSERT_TRUE(sight.built());
     EXPECT_GE(sight.map.polygon.size(), 6u);
     EXPECT_TRUE(sight.visibleAt(500, 500));
-    EXPECT_TRUE(sight.visibleAt(520, 520)); // in front of the wall
+    EXPECT_TRUE(sight.visibleAt(520, 520));  // in front of the wall
     EXPECT_FALSE(sight.visibleAt(580, 580)); // behind it
     const TypeArt* imp = w.f.art.byType(test::kImp);
     ASSERT_TRUE(imp);
@@ -117,8 +114,8 @@ TEST(SightView, TheShadowDrawsOverTheTargetOnlyOnceBuilt) {
     SightView sight;
     auto pixel = [&](int x, int y) {
         SDL_FlushRenderer(w.f.target.renderer);
-        const auto* p = static_cast<const std::uint8_t*>(w.f.target.surface->pixels) + y * w.f.target.surface->pitch +
-                        x * 4;
+        const auto* p =
+            static_cast<const std::uint8_t*>(w.f.target.surface->pixels) + y * w.f.target.surface->pitch + x * 4;
         return Rgb{p[0], p[1], p[2]};
     };
     SDL_SetRenderDrawColor(w.f.target.renderer, 200, 200, 200, 255);
