@@ -270,11 +270,13 @@ public:
     bool networkSmoothing = true;
     bool movementPrediction = false;
     // The game frame's line of sight (built while it is on), the game time
-    // of the last heartbeat, and the teammates' bars the world's draw
-    // records for the painter after it.
+    // of the last heartbeat, the teammates' bars the world's draw records
+    // for the painter after it, and when the game was first shown (ms, 0
+    // not yet).
     SightView sight;
     double lastHeartbeat = 0;
     std::vector<HealthBar> healthBars;
+    std::uint64_t gameEnteredAt = 0;
 
     // Options of the command line kept by the application.
     CommandLineValues options;

@@ -23,19 +23,23 @@
 namespace qorsdl {
 namespace {
 
-// The effects of a frame without a game client: the demonstration's step
-// when asked for, then the advance on the millisecond clock (30 game frames a
-// second), the scene sprites and the shake. Returns the effect time.
+// The effects of a frame, after the live sprites: the demonstration's step when asked for, then the
+// advance on the game clock (the client's, else the millisecond clock at 30
+// game frames a second), the scene sprites and the shake. Returns the
+// effect time.
 double effectsFrame(App& app, Camera& camera, std::vector<MapView::SceneSprite>& scene) {
     Effects& fx = *app.effects;
     const std::uint64_t ticks = SDL_GetTicks();
-    const double time = static_cast<double>(ticks) * 30 / 1000;
+    const double time = clientGameTime(app);
     if (app.options.fxDemo)
         app.fxDemo(static_cast<std::uint32_t>(ticks * 30 / 1000), scene);
     fx.setViewRect(camera.left(), camera.top(), static_cast<float>(camera.width) / camera.zoom,
                    static_cast<float>(camera.height) / camera.zoom);
-    fx.refreshManaBombRadius(&app.gameData, 0);
-    fx.advance(&app.anchors, app.sprites.get(), time);
+    const std::uint32_t flags = app.session ? app.session->client.world.gameFlags : 0;
+    fx.refreshManaBombRadius(&app.gameData, flags);
+    // In a live game the effects follow the objects where the live sprites
+    // just placed them.
+    fx.advance(app.session ? &app.liveScene.anchors : &app.anchors, app.sprites.get(), time);
     if (app.sprites)
         fx.sceneSprites(*app.sprites, scene);
     camera.y += static_cast<float>(fx.shake());
@@ -148,13 +152,18 @@ SDL_AppResult frame(App& app) {
     }
 
     // The map-only game frame.
-    shotArmed = shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds;
+    // A live game's shot waits for the game to be shown; the bare viewer's
+    // is taken after the time from the start.
+    if (app.session)
+        enterGameStep(app);
+    shotArmed = shotArmed && (app.session ? liveShotDue(app, SDL_GetTicks())
+                                          : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds);
     Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
     std::vector<MapView::SceneSprite> scene;
-    const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
     std::vector<SDL_FPoint> markers;
     if (app.session)
         addLiveSprites(app, camera, scene, markers);
+    const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
     if (app.session) {
         const double gameTime = clientGameTime(app);
         // The client's sounds of the frame, the heartbeat of a weak player

@@ -89,6 +89,23 @@ bool heartbeatStep(App& app, double gameTime) {
     return true;
 }
 
+void enterGameStep(App& app) {
+    if (!app.session || !app.mapView || app.session->client.state != qor::client::ClientState::InGame ||
+        app.gameEnteredAt != 0)
+        return;
+    app.gameEnteredAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
+    if (app.options.team != 0)
+        app.session->client.joinTeam(app.options.team);
+}
+
+bool liveShotDue(const App& app, std::uint64_t ticks) {
+    const double after = 1000.0 * app.shotAfterSeconds;
+    if (static_cast<double>(ticks) > after + 30000)
+        return true;
+    const bool inGame = app.session && app.session->client.state == qor::client::ClientState::InGame;
+    return inGame && app.gameEnteredAt != 0 && static_cast<double>(ticks - app.gameEnteredAt) >= after;
+}
+
 void objectSoundsFrame(App& app) {
     if (!app.audio)
         return;

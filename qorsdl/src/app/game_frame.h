@@ -46,6 +46,13 @@ inline constexpr std::uint32_t kHeartbeatSound = 896;
 // Plays the beat when it is due; true when it played.
 bool heartbeatStep(App& app, double gameTime);
 
+// The first frame in game with a map: notes when the game was entered and
+// asks for the team --team named.
+void enterGameStep(App& app);
+// Whether a live game's screenshot is due at `ticks`: once the game has
+// been shown for the --shot-after time, or 30 s after it in any case.
+bool liveShotDue(const App& app, std::uint64_t ticks);
+
 // The map's and the objects' sound loops around the listener.
 void objectSoundsFrame(App& app);
 

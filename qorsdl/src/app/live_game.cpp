@@ -34,6 +34,7 @@ void App::clearGameState() {
     sight.reset();
     healthBars.clear();
     lastHeartbeat = 0;
+    gameEnteredAt = 0;
     killFeed.clear();
     chatLines.clear();
     mutedPlayers.clear();

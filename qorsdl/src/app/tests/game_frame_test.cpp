@@ -147,11 +147,25 @@ TEST_F(GameFrameTest, TheClientsSoundEventsReachTheCueQueueAndPlayWhenDue) {
                 }));
 }
 
-// The HUD's tubes draw the health and mana the host reports for the
-// player's class: a wizard on the fixture folder has both.
-TEST_F(GameFrameTest, TheHostReportsTheHealthAndManaTheHudDraws) {
+// The first frame in game notes the time the shot waits from; the HUD's
+// tubes draw the health and mana the host reports for the player's class:
+// a wizard on the fixture folder has both.
+TEST_F(GameFrameTest, EnteringTheGameAndTheHealthAndManaTheHudDraws) {
     app.playerSetup.playerClass = 1;
+    app.shotAfterSeconds = 2;
+    EXPECT_FALSE(liveShotDue(app, 5000));
+    EXPECT_TRUE(liveShotDue(app, 32001)); // never in game: the shot all the same
     ASSERT_TRUE(joinOwnGame());
+    EXPECT_EQ(app.gameEnteredAt, 0u); // no map view in this test
+    app.thingArt = std::make_unique<ThingArt>(app.things);
+    app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
+    enterGameStep(app);
+    const std::uint64_t entered = app.gameEnteredAt;
+    EXPECT_GT(entered, 0u);
+    enterGameStep(app);
+    EXPECT_EQ(app.gameEnteredAt, entered); // once a game
+    EXPECT_FALSE(liveShotDue(app, entered + 1999));
+    EXPECT_TRUE(liveShotDue(app, entered + 2000));
     const auto& world = app.session->client.world;
     const auto until = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < until && (world.maxHealth == 0 || world.maxMana == 0)) {
