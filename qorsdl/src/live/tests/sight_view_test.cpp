@@ -60,6 +60,8 @@ TEST(SightView, AWallHidesWhatLiesBehindIt) {
     ASSERT_TRUE(imp);
     EXPECT_EQ(sight.drawableVisibility(imp, 1 | 0x10000, 0, {}, 520, 520, 0) & 0xFF, 1);
     EXPECT_EQ(sight.drawableVisibility(imp, 2 | 0x10000, 0, {}, 580, 580, 0) & 0xFF, 0);
+    // What stands on the eye itself is in sight, near as the wall is.
+    EXPECT_EQ(sight.drawableVisibility(imp, 3 | 0x10000, 0, {}, 500, 500, 0) & 0xFF, 1);
     // The wall's own cells are seen from this side and it is drawn.
     const auto cell = sight.cellAt(25, 21);
     ASSERT_TRUE(cell);
