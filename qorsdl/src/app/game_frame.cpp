@@ -161,6 +161,7 @@ void drawWorldOverlays(App& app, const Camera& camera) {
     drawFlagNames(camera, app.liveScene);
     drawHealthBars(app.renderer, camera, app.healthBars);
     drawTeamMarkers(app.renderer, camera, app.liveScene.teamMarkers);
+    drawDamageNumbers(camera, app.liveScene);
 }
 
 } // namespace qorsdl

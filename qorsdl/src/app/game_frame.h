@@ -72,8 +72,8 @@ void dropUnseenPredictions(App& app, const Camera& camera, std::vector<MapView::
 // not); the sight the world is drawn with, or null.
 const MapSight* buildFrameSight(App& app, const Camera& camera);
 
-// The teammates' bars, the flags' team names and the team markers that
-// the world's draw recorded, over the world.
+// The flags' team names, the teammates' bars, the team markers and the
+// damage numbers that the world's draw recorded, over the world.
 void drawWorldOverlays(App& app, const Camera& camera);
 
 } // namespace qorsdl

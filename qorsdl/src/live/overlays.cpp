@@ -3,6 +3,7 @@
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/world_queries.h"
 #include "qorsdl/src/smoothing/interpolator.h"
 
@@ -296,6 +297,39 @@ void drawFlagNames(const Camera& camera, const LiveScene& scene) {
         const float width = scene.font->measure(name, size);
         const float top = camera.zoom * (p.y - p.z - std::trunc(art->z) - camera.top());
         scene.font->draw(name, size, 0xFF00FF00u, std::round(screenX(camera, p.x) - width / 2), top);
+    }
+}
+
+void drawDamageNumbers(const Camera& camera, const LiveScene& scene) {
+    if (!scene.font || !scene.fontsOn || !scene.world || !scene.art)
+        return;
+    const auto& world = *scene.world;
+    // The host reports the changes of the local player only.
+    const std::uint16_t id = world.localId;
+    const auto* d = world.find(id);
+    if (!d || std::find(scene.damageIds.begin(), scene.damageIds.end(), id) == scene.damageIds.end())
+        return;
+    const double now = liveClock(scene);
+    const int size = std::clamp(static_cast<int>(std::lround(10 * camera.zoom)), 8, 48);
+    const float o = std::max(1.0f, std::round(camera.zoom));
+    const auto p = scene.interpolator ? scene.interpolator->position(id, *d)
+                                      : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y),
+                                                               static_cast<float>(d->z)};
+    const TypeArt* art = scene.art->byType(d->type);
+    const float artHeight = art ? art->z : 0;
+    for (const auto& change : world.healthDeltas) {
+        const double age = now - static_cast<double>(change.frame);
+        if (!(age >= 0 && age < 31) || change.delta == 0)
+            continue;
+        const std::string text = std::to_string(change.delta < 0 ? -static_cast<std::int64_t>(change.delta)
+                                                                 : static_cast<std::int64_t>(change.delta));
+        const float width = scene.font->measure(text, size);
+        const float x = std::round(screenX(camera, p.x) - width / 2);
+        const float y = std::round(camera.zoom * static_cast<float>(p.y - p.z - artHeight - camera.top() - 2 * age));
+        for (const float dx : {-o, o})
+            for (const float dy : {-o, o})
+                scene.font->draw(text, size, 0xFF000000u, x + dx, y + dy);
+        scene.font->draw(text, size, change.delta > 0 ? 0xFF00FF00u : 0xFF0000FFu, x, y);
     }
 }
 

@@ -372,5 +372,53 @@ TEST(FlagNames, TheRecordedFlagsShowTheirTeamsName) {
     EXPECT_TRUE(f.scene.flagIds.empty());
 }
 
+// The local player's health changes rise over it for 31 frames: a loss in
+// red, a gain in green, nothing once it is old or when it was not drawn.
+TEST(DamageNumbers, RiseOverTheLocalPlayerInTheirColour) {
+    test::LiveFixture f;
+    auto font = Font::load(f.target.renderer, f.folder.path());
+    ASSERT_TRUE(font);
+    f.scene.font = font.get();
+    f.scene.fontsOn = true;
+    f.addPlayer(9, 500, 500);
+    f.world.localId = 9;
+    // Pixels near a pure colour (the small text is smoothed at its edges).
+    auto count = [&](Rgb c) {
+        SDL_FlushRenderer(f.target.renderer);
+        int n = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const auto* p =
+                    static_cast<const std::uint8_t*>(f.target.surface->pixels) + y * f.target.surface->pitch + x * 4;
+                bool near = true;
+                for (int k = 0; k < 3; ++k)
+                    near = near && std::abs(p[k] - c[static_cast<std::size_t>(k)]) < 110;
+                n += near ? 1 : 0;
+            }
+        return n;
+    };
+    auto frame = [&](const MapSight* sight) {
+        std::vector<HealthBar> bars;
+        drawFrame(f, sight, bars);
+        SDL_SetRenderDrawColor(f.target.renderer, 50, 50, 50, 255);
+        SDL_RenderClear(f.target.renderer);
+        drawDamageNumbers(f.scene.camera, f.scene);
+    };
+    f.world.healthDeltas = {{-12, 95}};
+    frame(nullptr);
+    EXPECT_GT(count({255, 0, 0}), 5);
+    EXPECT_EQ(count({0, 255, 0}), 0);
+    f.world.healthDeltas = {{5, 95}};
+    frame(nullptr);
+    EXPECT_GT(count({0, 255, 0}), 5);
+    f.world.healthDeltas = {{5, 69}}; // 31 frames old
+    frame(nullptr);
+    EXPECT_EQ(count({0, 255, 0}), 0);
+    f.world.drawables[9].x = 2000; // out of view, so not drawn: no number
+    f.world.healthDeltas = {{-12, 95}};
+    frame(nullptr);
+    EXPECT_EQ(count({255, 0, 0}), 0);
+}
+
 } // namespace
 } // namespace qorsdl
