@@ -164,11 +164,11 @@ TEST_F(GameFrameTest, EnteringTheGameAndTheHealthAndManaTheHudDraws) {
     EXPECT_GT(entered, 0u);
     enterGameStep(app);
     EXPECT_EQ(app.gameEnteredAt, entered); // once a game
-    // A wait long enough that the 30 s fallback, counted from the start of
-    // this long-running process, stays out of the way.
-    app.shotAfterSeconds = 100000;
-    EXPECT_FALSE(liveShotDue(app, entered + 99999999));
-    EXPECT_TRUE(liveShotDue(app, entered + 100000000));
+    // The shot waits from the entry (as if the game had been entered 1 s
+    // into the run), whatever the time since the start.
+    app.gameEnteredAt = 1000;
+    EXPECT_FALSE(liveShotDue(app, 2999));
+    EXPECT_TRUE(liveShotDue(app, 3000));
     const auto& world = app.session->client.world;
     const auto until = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < until && (world.maxHealth == 0 || world.maxMana == 0)) {
