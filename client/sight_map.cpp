@@ -50,8 +50,13 @@ bool segmentsCross(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64
     const std::int64_t rx = bx - ax, ry = by - ay, sx = dx - cx, sy = dy - cy;
     const Wide den = cross(rx, ry, sx, sy);
     const std::int64_t qx = cx - ax, qy = cy - ay;
-    if (den == 0)
+    if (den == 0) {
+        // A segment of no length (a sprite standing on the eye) meets
+        // another only when it lies on it; every line passes through it.
+        if (rx == 0 && ry == 0)
+            return cross(qx, qy, sx, sy) == 0;
         return cross(qx, qy, rx, ry) == 0; // parallel: only collinear ones meet
+    }
     return unitFraction(cross(qx, qy, sx, sy), den) && unitFraction(cross(qx, qy, rx, ry), den);
 }
 

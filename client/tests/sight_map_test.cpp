@@ -388,6 +388,11 @@ TEST(SightPolygon, RayHelpers) {
     EXPECT_FALSE(segmentsCross(0, 0, 10, 0, 0, 1, 10, 1));
     EXPECT_TRUE(segmentsCross(0, 0, 10, 0, 5, 0, 20, 0));
     EXPECT_FALSE(segmentsCross(0, 0, 10, 10, 6, 0, 20, 1));
+    // A point meets a segment only when it lies on it, even inside its box.
+    EXPECT_FALSE(segmentsCross(5, 3, 5, 3, 0, 0, 10, 10));
+    EXPECT_TRUE(segmentsCross(5, 5, 5, 5, 0, 0, 10, 10));
+    EXPECT_TRUE(segmentsCross(0, 0, 10, 10, 5, 5, 5, 5));
+    EXPECT_FALSE(segmentsCross(0, 0, 10, 10, 5, 3, 5, 3));
 }
 
 TEST(SightQueries, TheTwoPixelRetreatAndTheEye) {

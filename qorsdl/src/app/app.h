@@ -49,6 +49,7 @@
 #include "qorsdl/src/ingame/trade_screens.h"
 #include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/live/live_scene.h"
+#include "qorsdl/src/live/sight_view.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
 #include "qorsdl/src/smoothing/interpolator.h"
@@ -282,6 +283,14 @@ public:
     bool movementSmoothing = false;
     bool networkSmoothing = true;
     bool movementPrediction = false;
+    // The game frame's line of sight (built while it is on), the game time
+    // of the last heartbeat, the teammates' bars the world's draw records
+    // for the painter after it, and when the game was first shown (ms, 0
+    // not yet).
+    SightView sight;
+    double lastHeartbeat = 0;
+    std::vector<HealthBar> healthBars;
+    std::uint64_t gameEnteredAt = 0;
 
     // Options of the command line kept by the application.
     CommandLineValues options;

@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
 #include "qorsdl/src/app/game_windows.h"
@@ -12,7 +13,9 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
+#include "qorsdl/src/live/overlays.h"
 
 #include <fmt/format.h>
 
@@ -21,27 +24,33 @@
 namespace qorsdl {
 namespace {
 
-// The effects of a frame without a game client: the demonstration's step
-// when asked for, then the advance on the millisecond clock (30 game frames a
-// second), the scene sprites and the shake. Returns the effect time.
+// The effects of a frame, after the live sprites: the demonstration's step when asked for, then the
+// advance on the game clock (the client's, else the millisecond clock at 30
+// game frames a second), the scene sprites and the shake. Returns the
+// effect time.
 double effectsFrame(App& app, Camera& camera, std::vector<MapView::SceneSprite>& scene) {
     Effects& fx = *app.effects;
     const std::uint64_t ticks = SDL_GetTicks();
-    const double time = static_cast<double>(ticks) * 30 / 1000;
+    const double time = clientGameTime(app);
     if (app.options.fxDemo)
         app.fxDemo(static_cast<std::uint32_t>(ticks * 30 / 1000), scene);
     fx.setViewRect(camera.left(), camera.top(), static_cast<float>(camera.width) / camera.zoom,
                    static_cast<float>(camera.height) / camera.zoom);
-    fx.refreshManaBombRadius(&app.gameData, 0);
-    fx.advance(&app.anchors, app.sprites.get(), time);
+    const std::uint32_t flags = app.session ? app.session->client.world.gameFlags : 0;
+    fx.refreshManaBombRadius(&app.gameData, flags);
+    // In a live game the effects follow the objects where the live sprites
+    // just placed them.
+    fx.advance(app.session ? &app.liveScene.anchors : &app.anchors, app.sprites.get(), time);
     if (app.sprites)
         fx.sceneSprites(*app.sprites, scene);
     camera.y += static_cast<float>(fx.shake());
     return time;
 }
 
-// The objects of the client's world, drawn with the map's.
-void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene) {
+// The objects of the client's world, drawn with the map's, and the
+// client's wall changes handed to the map view.
+void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene,
+                    std::vector<SDL_FPoint>& placeholders) {
     if (!app.thingArt || !app.sprites || !app.mapView)
         return;
     LiveScene& live = app.liveScene;
@@ -56,22 +65,32 @@ void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSp
     // Drawn where the smoothing puts things unless it is off.
     live.smoothObjects = app.settings.smoothing == 1 || app.settings.smoothing == 2;
     live.mapView = app.mapView.get();
+    live.effects = app.effects.get();
     live.camera = camera;
     const auto mouse = app.mousePosition();
     live.mouseX = mouse[0];
     live.mouseY = mouse[1];
     live.font = app.font.get();
+    live.fontsOn = app.font != nullptr;
     live.showNames = app.showNames;
-    std::vector<SDL_FPoint> placeholders;
-    std::vector<HealthBar> bars;
-    std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, bars);
+    // Last frame's sight: what the pointer may pick.
+    live.sight = app.sight.built() ? &app.sight : nullptr;
+    if (live.typeSounds.empty())
+        for (std::size_t type = 1; type < app.typeSoundLoops.size(); ++type)
+            if (app.typeSoundLoops[type] > 0)
+                live.typeSounds[static_cast<std::uint16_t>(type)] = app.typeSoundLoops[type];
+    syncWallChanges(live);
+    // The bars fill while the map view draws their sprites, so they live
+    // in the application until the painter after the world has read them.
+    app.healthBars.clear();
+    std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, app.healthBars);
     scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
 // The world: floor, walls, the map's objects and the effects, lit by the
-// frame's light when there is one.
-void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
-               const MapLighting* light) {
+// frame's light when there is one and cut to the viewer's sight when it is on.
+void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene, const MapLighting* light,
+               const MapSight* sight) {
     if (!app.mapView || !app.sprites)
         return;
     const std::uint64_t start = app.frameStats ? SDL_GetTicksNS() : 0;
@@ -79,14 +98,14 @@ void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneS
     if (app.holdingWorld)
         return;
     if (app.effects)
-        app.effects->beginFrame(nullptr, app.renderGlow, app.fadeObjects);
-    app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, light, nullptr);
-    app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, light, nullptr);
+        app.effects->beginFrame(sight, app.renderGlow, app.fadeObjects);
+    app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, light, sight);
+    app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, light, sight);
     if (app.effects) {
-        app.effects->draw(app.renderer, camera, nullptr, app.renderGlow, true, false);
+        app.effects->draw(app.renderer, camera, sight, app.renderGlow, true, false);
         // The glowing effects again, blurred and laid over the picture.
         if (app.frameTargets && app.frameTargets->begin(app.renderer, camera.width, camera.height)) {
-            app.effects->draw(app.renderer, camera, nullptr, app.renderGlow, false, true);
+            app.effects->draw(app.renderer, camera, sight, app.renderGlow, false, true);
             app.frameTargets->finish(app.renderer);
         }
     }
@@ -137,13 +156,25 @@ SDL_AppResult frame(App& app) {
     }
 
     // The map-only game frame.
-    shotArmed = shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds;
+    // A live game's shot waits for the game to be shown; the bare viewer's
+    // is taken after the time from the start.
+    if (app.session)
+        enterGameStep(app);
+    shotArmed = shotArmed && (app.session ? liveShotDue(app, SDL_GetTicks())
+                                          : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds);
     Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
     std::vector<MapView::SceneSprite> scene;
-    const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
+    std::vector<SDL_FPoint> markers;
     if (app.session)
-        addLiveSprites(app, camera, scene);
+        addLiveSprites(app, camera, scene, markers);
+    const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
     if (app.session) {
+        const double gameTime = clientGameTime(app);
+        // The client's sounds of the frame, the heartbeat of a weak player
+        // and the loops of the objects around the listener.
+        playSoundEvents(app, gameTime);
+        heartbeatStep(app, gameTime);
+        objectSoundsFrame(app);
         int w = 0, h = 0;
         SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
         liveWindowsUpdate(app, w, h);
@@ -154,17 +185,29 @@ SDL_AppResult frame(App& app) {
     const Uint8 clear = flash ? 255 : 0;
     SDL_SetRenderDrawColor(app.renderer, clear, clear, clear, 255);
     SDL_RenderClear(app.renderer);
-    // A live game's light, which the effects' shapes take too while they draw.
-    LightGrid* grid = app.session ? buildFrameLight(app, camera, liveClock(app.liveScene)) : nullptr;
-    std::optional<GridLighting> lighting;
-    if (grid)
-        lighting.emplace(*grid);
-    const MapLighting* light = lighting ? &*lighting : nullptr;
-    if (app.effects)
-        app.effects->setLighting(light);
-    drawWorld(app, camera, scene, light);
-    if (app.effects)
-        app.effects->setLighting(nullptr);
+    if (!flash) {
+        // A live game's light, which the effects' shapes take too while they draw.
+        LightGrid* grid = app.session ? buildFrameLight(app, camera, liveClock(app.liveScene)) : nullptr;
+        std::optional<GridLighting> lighting;
+        if (grid)
+            lighting.emplace(*grid);
+        const MapLighting* light = lighting ? &*lighting : nullptr;
+        const MapSight* sight = app.mapView && app.sprites ? buildFrameSight(app, camera) : nullptr;
+        // Predicted objects the viewer cannot see go before they are drawn.
+        if (app.session)
+            dropUnseenPredictions(app, camera, scene);
+        if (app.effects)
+            app.effects->setLighting(light);
+        drawWorld(app, camera, scene, light, sight);
+        if (app.effects)
+            app.effects->setLighting(nullptr);
+    }
+    // Players with nothing to draw stand as boxes; the markers show over a
+    // flash too.
+    if (app.session && app.renderer)
+        drawPlaceholders(app.renderer, camera, markers);
+    if (!flash)
+        drawWorldOverlays(app, camera);
 
     // The game's windows are part of its picture (and of its screenshots).
     if (app.session)

@@ -34,6 +34,10 @@ void App::clearGameState() {
     clientMapName.clear();
     smoothing = std::make_unique<Interpolator>();
     liveScene = LiveScene{};
+    sight.reset();
+    healthBars.clear();
+    lastHeartbeat = 0;
+    gameEnteredAt = 0;
     killFeed.clear();
     chatLines.clear();
     mutedPlayers.clear();

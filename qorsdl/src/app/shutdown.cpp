@@ -24,6 +24,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->hud.reset();
         app->itemNames.reset();
         app->lightGrid.reset();
+        app->sight.releaseTexture();
         app->localBots.reset();
         app->listing.reset();
         if (app->portMapper)

@@ -3,7 +3,11 @@
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/world_queries.h"
+#include "qorsdl/src/smoothing/interpolator.h"
+
+#include "qor/tables/modifier_db.h"
 
 #include "qor/core/float_to_int.h"
 
@@ -250,6 +254,83 @@ void drawTeamMarkers(SDL_Renderer* renderer, const Camera& camera, const std::ve
             const auto w = static_cast<float>(widths[row]);
             fill(renderer, cameraRect(camera, m.x - w / 2, m.y - 3.5f + static_cast<float>(row), w, 1), m.colour);
         }
+}
+
+std::optional<std::uint8_t> teamMaterialColour(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::uint8_t> kMaterials[] = {
+        {"MaterialTeamRed", 1},    {"MaterialTeamBlue", 2},  {"MaterialTeamGreen", 3},
+        {"MaterialTeamYellow", 5}, {"MaterialTeamCyan", 4},  {"MaterialTeamViolet", 6},
+        {"MaterialTeamBlack", 7},  {"MaterialTeamWhite", 8}, {"MaterialTeamOrange", 9}};
+    for (const auto& [material, colour] : kMaterials)
+        if (name == material)
+            return colour;
+    return std::nullopt;
+}
+
+void drawFlagNames(const Camera& camera, const LiveScene& scene) {
+    if (!scene.font || !scene.fontsOn || !scene.world || !scene.art || !scene.modifiers ||
+        !(scene.world->gameFlags & game_flag::FlagNames))
+        return;
+    const auto& world = *scene.world;
+    const int size = labelPixelSize(camera.zoom);
+    for (const std::uint16_t id : scene.flagIds) {
+        const auto* d = world.find(id);
+        if (!d || !d->enabled || !d->modifierKnown)
+            continue;
+        const TypeArt* art = scene.art->byType(d->type);
+        if (!art || art->specialDraw != 5)
+            continue;
+        const auto* material = scene.modifiers->byId(static_cast<std::uint8_t>((d->modifier >> 8) & 0xFF));
+        if (!material)
+            continue;
+        const auto colour = teamMaterialColour(material->name);
+        if (!colour)
+            continue;
+        const auto team = std::find_if(world.teams.begin(), world.teams.end(),
+                                       [&](const auto& t) { return t.second.colour == *colour; });
+        if (team == world.teams.end() || team->second.name.empty())
+            continue;
+        const auto p = scene.interpolator ? scene.interpolator->position(id, *d)
+                                          : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y),
+                                                                   static_cast<float>(d->z)};
+        const std::string& name = team->second.name;
+        const float width = scene.font->measure(name, size);
+        const float top = camera.zoom * (p.y - p.z - std::trunc(art->z) - camera.top());
+        scene.font->draw(name, size, 0xFF00FF00u, std::round(screenX(camera, p.x) - width / 2), top);
+    }
+}
+
+void drawDamageNumbers(const Camera& camera, const LiveScene& scene) {
+    if (!scene.font || !scene.fontsOn || !scene.world || !scene.art)
+        return;
+    const auto& world = *scene.world;
+    // The host reports the changes of the local player only.
+    const std::uint16_t id = world.localId;
+    const auto* d = world.find(id);
+    if (!d || std::find(scene.damageIds.begin(), scene.damageIds.end(), id) == scene.damageIds.end())
+        return;
+    const double now = liveClock(scene);
+    const int size = std::clamp(static_cast<int>(std::lround(10 * camera.zoom)), 8, 48);
+    const float o = std::max(1.0f, std::round(camera.zoom));
+    const auto p = scene.interpolator ? scene.interpolator->position(id, *d)
+                                      : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y),
+                                                               static_cast<float>(d->z)};
+    const TypeArt* art = scene.art->byType(d->type);
+    const float artHeight = art ? art->z : 0;
+    for (const auto& change : world.healthDeltas) {
+        const double age = now - static_cast<double>(change.frame);
+        if (!(age >= 0 && age < 31) || change.delta == 0)
+            continue;
+        const std::string text = std::to_string(change.delta < 0 ? -static_cast<std::int64_t>(change.delta)
+                                                                 : static_cast<std::int64_t>(change.delta));
+        const float width = scene.font->measure(text, size);
+        const float x = std::round(screenX(camera, p.x) - width / 2);
+        const float y = std::round(camera.zoom * static_cast<float>(p.y - p.z - artHeight - camera.top() - 2 * age));
+        for (const float dx : {-o, o})
+            for (const float dy : {-o, o})
+                scene.font->draw(text, size, 0xFF000000u, x + dx, y + dy);
+        scene.font->draw(text, size, change.delta > 0 ? 0xFF00FF00u : 0xFF0000FFu, x, y);
+    }
 }
 
 void drawPlaceholders(SDL_Renderer* renderer, const Camera& camera, const std::vector<SDL_FPoint>& points) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace qorsdl {
@@ -63,6 +64,15 @@ void pushStatusMarkers(LiveScene& scene, std::uint16_t id, std::uint32_t enchant
 std::int32_t healthBarFill(std::uint8_t percent);
 void drawHealthBars(SDL_Renderer* renderer, const Camera& camera, const std::vector<HealthBar>& bars);
 void drawTeamMarkers(SDL_Renderer* renderer, const Camera& camera, const std::vector<TeamMarker>& markers);
+// The name of each recorded flag's team, in green over the flag: the team
+// whose colour its team material names. Needs fonts and game flag 0x80.
+void drawFlagNames(const Camera& camera, const LiveScene& scene);
+// The local player's recent health changes rising over it for 31 frames
+// after each, when the map view drew it this frame: gains in green, losses
+// in red, each over a black outline.
+void drawDamageNumbers(const Camera& camera, const LiveScene& scene);
+// The team colour index a team material names, none for any other name.
+std::optional<std::uint8_t> teamMaterialColour(std::string_view modifierName);
 // A 12 x 40 box standing on each point, for players with nothing to draw.
 void drawPlaceholders(SDL_Renderer* renderer, const Camera& camera, const std::vector<SDL_FPoint>& points);
 
