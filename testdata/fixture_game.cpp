@@ -536,10 +536,12 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
     creature.aggression = 1;
     wolf.data = kindData(db, creature, 64, wolf);
     // A short wall between the start and the creature, which hides it when
-    // sight is on.
+    // sight is on. Its cells step down and to the right, so each holds the
+    // diagonal that joins it to the next (shape 1): a closed wall, not a row
+    // of stubs a walker slips between.
     const int cellX = static_cast<int>((cx - 11.5f) / 23), cellY = static_cast<int>((cy - 11.5f) / 23);
     for (int i = 0; i < 5; ++i)
-        b.addWall(static_cast<std::uint8_t>(cellX - 1 + i), static_cast<std::uint8_t>(cellY - 5 + i), 0);
+        b.addWall(static_cast<std::uint8_t>(cellX - 1 + i), static_cast<std::uint8_t>(cellY - 5 + i), 1);
     // Torches along the walls, so that the whole room is lit.
     for (const auto& [dx, dy] :
          {std::pair{-reach + 40, 0.0f}, std::pair{reach - 40, 0.0f}, std::pair{0.0f, reach - 40}})

@@ -174,8 +174,10 @@ public:
     int predictedFrames = 0;
 };
 
+// On Estate, a room of the same walls with nothing inside between the start
+// and them (the solo maps have a wall of their own in the room).
 TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
-    host("War01a");
+    host("Estate");
     if (HasFatalFailure())
         return;
     auto held = [&](Point target, std::chrono::milliseconds span) {
