@@ -69,8 +69,8 @@ void World::setPendingEvent(std::uint8_t kind, std::uint32_t arg, std::uint32_t 
     pendingEventHasArg = arg != 0 ? 1 : 0;
 }
 
-void World::requestLevelEnd(std::uint8_t kind, std::uint32_t id, std::uint32_t value, std::uint32_t frame) {
-    setPendingEvent(kind, id, value, frame);
+void World::requestLevelEnd(std::uint8_t kind, std::uint32_t id, std::uint32_t value, std::uint32_t atFrame) {
+    setPendingEvent(kind, id, value, atFrame);
 }
 
 std::uint8_t World::pendingEventKind() const {

@@ -789,7 +789,7 @@ public:
     // The level's end as the pending event: kind 1 an exit (its id, the
     // delay in `value`), which the end of the frame saves and leaves
     // through; kind 0 a solo death, which leaves nothing pending.
-    void requestLevelEnd(std::uint8_t kind, std::uint32_t id, std::uint32_t value, std::uint32_t frame);
+    void requestLevelEnd(std::uint8_t kind, std::uint32_t id, std::uint32_t value, std::uint32_t atFrame);
     bool levelEnding() const { return pendingEventKind() != 0; }
     bool mayLeave(const ServerObject& player, std::uint32_t atFrame) const;
     ServerObject* localPlayer();
