@@ -206,9 +206,11 @@ TEST_F(CarriedItemsTest, ACoopPlayerDeadAtTheMapChangeKeepsWhatHeCarries) {
     changeMap();
     steps(5);
     EXPECT_EQ(carriedCounts(), before);
-    for (auto& [peer, c] : host->clients)
-        if (const ServerObject* u = host->world().objectById(c.objectId))
+    for (auto& [peer, c] : host->clients) {
+        if (const ServerObject* u = host->world().objectById(c.objectId)) {
             EXPECT_FALSE(u->flags & object_flag::DEAD) << "the change brings every player back";
+        }
+    }
 }
 
 // An arena map without that bit dresses every player entering it in the
