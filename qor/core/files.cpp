@@ -2,9 +2,11 @@
 
 #include "qor/core/ascii_case.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -22,11 +24,29 @@ namespace {
     throw std::system_error(error, std::generic_category(), words + path.string());
 }
 
+// Opened without blocking (a FIFO would wait for a writer for ever) and
+// only when it is a regular file, or a link to one: a device or FIFO may
+// never end. Returns -1 with errno set; EINVAL for what is neither a regular
+// file nor a folder.
 int openForReading(const fs::path& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fd;
+    struct stat info {};
+    const bool stated = ::fstat(fd, &info) == 0;
+    // A folder opens and its read fails (EISDIR), as callers expect.
+    if (!stated || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+        const int error = stated ? EINVAL : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
@@ -78,6 +98,10 @@ std::string temporaryName(const std::string& fileName) {
 } // namespace
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {
+    return readFile(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path, std::uint64_t maxBytes) {
     int fd = openForReading(path);
     if (fd < 0) {
         int error = errno;
@@ -87,15 +111,28 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
             if (fd < 0)
                 error = errno;
         }
-        if (fd < 0)
+        if (fd < 0) {
+            if (error == EINVAL)
+                throw std::system_error(error, std::generic_category(),
+                                        "cannot open " + path.string() + " (not a regular file)");
             fail(error, "cannot open ", path);
+        }
     }
     std::vector<std::uint8_t> bytes;
     std::size_t chunk = 64 * 1024;
     for (;;) {
+        // At most one byte past the limit is read: enough to know it is passed.
+        const std::uint64_t left = maxBytes == std::numeric_limits<std::uint64_t>::max()
+                                       ? chunk
+                                       : maxBytes + 1 - static_cast<std::uint64_t>(bytes.size());
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, left));
+        if (want == 0) {
+            ::close(fd);
+            fail(EFBIG, "cannot read ", path);
+        }
         const std::size_t used = bytes.size();
-        bytes.resize(used + chunk);
-        const ssize_t n = ::read(fd, bytes.data() + used, chunk);
+        bytes.resize(used + want);
+        const ssize_t n = ::read(fd, bytes.data() + used, want);
         if (n < 0) {
             if (errno == EINTR) {
                 bytes.resize(used);
@@ -112,6 +149,8 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
             chunk *= 2;
     }
     ::close(fd);
+    if (bytes.size() > maxBytes)
+        fail(EFBIG, "cannot read ", path);
     bytes.shrink_to_fit();
     return bytes;
 }

@@ -16,6 +16,13 @@ namespace qor {
 // path as the caller gave it.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 
+// As readFile, reading at most one byte more than maxBytes: a longer file is
+// refused with std::system_error EFBIG "cannot read <path>: <reason>". Only
+// a regular file (or a link to one) is read, here and by readFile: a device
+// or FIFO is refused (EINVAL, "cannot open <path> (not a regular file)")
+// without waiting on it.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+
 // Replaces the file with the given bytes. They are written to a temporary
 // file in the same folder, which then takes the file's place, so a failure
 // never leaves a truncated file where a good one stood; the folder must

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -91,6 +92,49 @@ TEST_F(Files, ReadingAFolderIsAReadError) {
     } catch (const std::system_error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("cannot read " + (root_ / "folder").string() + ": ", 0), 0u) << e.what();
     }
+}
+
+TEST_F(Files, FilesThatNeverEndOrNeverOpenAreRefusedAtOnce) {
+    // A FIFO with no writer would block the open for ever; a link to the
+    // zero device would read until memory runs out.
+    ASSERT_EQ(::mkfifo((root_ / "thing.bin").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root_ / "gamedata.bin");
+    for (const char* name : {"thing.bin", "gamedata.bin"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = root_ / name;
+        for (const std::uint64_t limit : {std::uint64_t{1} << 20, std::numeric_limits<std::uint64_t>::max()}) {
+            try {
+                if (limit == std::numeric_limits<std::uint64_t>::max())
+                    qor::readFile(path);
+                else
+                    qor::readFile(path, limit);
+                FAIL() << "no error";
+            } catch (const std::system_error& e) {
+                EXPECT_EQ(e.code(), std::error_code(EINVAL, std::generic_category()));
+                EXPECT_EQ(std::string(e.what()).rfind("cannot open " + path.string() + " (not a regular file)", 0), 0u)
+                    << e.what();
+            }
+        }
+    }
+    // A link to a regular file is still read.
+    put("real", "abc");
+    fs::create_symlink(root_ / "real", root_ / "link");
+    EXPECT_EQ(qor::readFile(root_ / "link", 3).size(), 3u);
+}
+
+TEST_F(Files, ABoundedReadTakesAtMostTheLimit) {
+    put("file", std::string(1000, 'a'));
+    EXPECT_EQ(qor::readFile(root_ / "file", 1000).size(), 1000u);
+    EXPECT_EQ(qor::readFile(root_ / "FILE", 5000).size(), 1000u);
+    try {
+        qor::readFile(root_ / "file", 999);
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::error_code(EFBIG, std::generic_category()));
+        EXPECT_EQ(std::string(e.what()).rfind("cannot read " + (root_ / "file").string() + ": ", 0), 0u) << e.what();
+    }
+    put("empty", "");
+    EXPECT_TRUE(qor::readFile(root_ / "empty", 0).empty());
 }
 
 TEST_F(Files, WriteReplacesTheWholeFileAndLeavesNoTemporary) {
