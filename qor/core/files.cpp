@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +98,52 @@ std::string temporaryName(const std::string& fileName) {
     return "." + stem + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
 }
 
+// The process id in a name temporaryName made (".<name>.<pid>.<n>.tmp").
+std::optional<long> temporaryOwner(const std::string& name) {
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() < 1 + suffix.size() || name[0] != '.' || !name.ends_with(suffix))
+        return std::nullopt;
+    const std::string body = name.substr(0, name.size() - suffix.size());
+    const std::size_t counterDot = body.rfind('.');
+    if (counterDot == std::string::npos || counterDot == 0)
+        return std::nullopt;
+    const std::size_t pidDot = body.rfind('.', counterDot - 1);
+    if (pidDot == std::string::npos || pidDot == 0)
+        return std::nullopt;
+    const std::string counter = body.substr(counterDot + 1);
+    const std::string pid = body.substr(pidDot + 1, counterDot - pidDot - 1);
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 18 &&
+               std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(counter) || !digits(pid))
+        return std::nullopt;
+    return std::stol(pid);
+}
+
+// Temporary files that a writer killed before its rename left in folder:
+// those of processes that are gone. A live process's (this one's too) may
+// be in the middle of a write and stay.
+void sweepStaleTemporaries(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec)
+        return;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return;
+        const std::string name = it->path().filename().string();
+        const std::optional<long> owner = temporaryOwner(name);
+        if (!owner || *owner <= 0 || *owner == static_cast<long>(::getpid()))
+            continue;
+        if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code typeEc;
+        if (it->is_regular_file(typeEc) && !typeEc)
+            ::unlink(it->path().c_str());
+    }
+}
+
 } // namespace
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {
@@ -175,6 +224,7 @@ ReplacementFile::ReplacementFile(const fs::path& path) : path_(path), target_(fo
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         fail(EISDIR, "cannot create ", path_);
+    sweepStaleTemporaries(target_.parent_path());
     temporary_ = target_.parent_path() / temporaryName(target_.filename().string());
     do {
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

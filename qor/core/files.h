@@ -34,7 +34,9 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
 // The one way the tree replaces a file: a temporary file beside the file
 // that will be replaced (symbolic links followed), written, flushed to disk,
 // and then renamed over it by commit. Dropped without a commit, the
-// temporary file is removed and the old file stays as it was. Errors are
+// temporary file is removed and the old file stays as it was. The temporary
+// files that writers killed before their rename left in the folder (those of
+// processes that are gone) are removed when it is next written. Errors are
 // std::system_error as for writeFile.
 class ReplacementFile {
 public:

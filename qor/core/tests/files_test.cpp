@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "qor/crypto/cipher.h"
@@ -145,6 +146,48 @@ TEST_F(Files, WriteReplacesTheWholeFileAndLeavesNoTemporary) {
     qor::writeFile(root_ / "g.txt", nullptr, 0);
     EXPECT_EQ(content(root_ / "g.txt"), "");
     EXPECT_EQ(listing(root_).size(), 2u);
+}
+
+TEST_F(Files, AKilledWriterLeavesAWholeFileAndItsTemporaryIsSweptLater) {
+    // A writer killed at any moment of a burst of replacements leaves the
+    // old content or the new, never a torn or empty file.
+    const fs::path file = root_ / "qorcore.cfg";
+    const std::string first(5000, 'a'), second(7000, 'b');
+    qor::writeFile(file, first.data(), first.size());
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                const std::string& text = i % 2 == 0 ? second : first;
+                qor::writeFile(file, text.data(), text.size());
+            }
+        }
+        ::usleep(static_cast<useconds_t>(200 + 300 * round));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string now = content(file);
+        EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+    }
+    // The temporaries of the killed writers (gone processes) are swept by
+    // the next write to the folder; one of a live process stays.
+    const std::string live = ".other.cfg." + std::to_string(::getpid()) + ".7.tmp";
+    put(live);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = ".qorcore.cfg." + std::to_string(gone) + ".3.tmp";
+    put(stale);
+    put(".not.ours.tmp");
+    qor::writeFile(root_ / "other.cfg", "x", 1);
+    std::vector<std::string> left = listing(root_);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{live, ".not.ours.tmp", "other.cfg", "qorcore.cfg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(Files, WriteIntoAMissingFolderCannotCreate) {
