@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +86,12 @@ public:
         std::uint32_t arrival = 0;
     };
     std::map<std::uint16_t, ImportantEntry> importantQueue;
+    // The arrival times of the queue's entries, so the earliest is at hand
+    // without walking the queue.
+    std::multiset<std::uint32_t> importantArrivals;
+    // Ordered messages held while an earlier number is missing: a host that
+    // leaves a gap can't make the client hold (or walk) more than this.
+    static constexpr std::size_t kMaxImportantQueue = 4096;
 
     // Input.
     std::uint8_t moveDirection = 0, moving = 0, facing = 0;

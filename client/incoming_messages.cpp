@@ -226,8 +226,11 @@ void HeadlessClient::dispatch(const std::uint8_t* m, std::size_t n, std::uint32_
                 const std::size_t innerSize = n - 4;
                 const std::uint16_t innerLength =
                     qor::net::messageLength(inner, innerSize, qor::net::Direction::ServerToClient);
-                if (innerLength == innerSize && inner[0] != 0xCC && !importantQueue.contains(s))
+                if (innerLength == innerSize && inner[0] != 0xCC && !importantQueue.contains(s) &&
+                    importantQueue.size() < kMaxImportantQueue) {
                     importantQueue[s] = {std::vector<std::uint8_t>(inner, inner + innerSize), now};
+                    importantArrivals.insert(now);
+                }
             }
             deliverImportant(stamp);
             break;
@@ -286,27 +289,21 @@ void HeadlessClient::dispatch(const std::uint8_t* m, std::size_t n, std::uint32_
 }
 
 void HeadlessClient::deliverImportant(std::uint32_t& stamp) {
-    if (!importantQueue.empty() && !importantQueue.contains(nextImportantSeq)) {
-        std::uint16_t nearest = 0;
-        std::uint32_t bestDistance = 0x10000;
-        std::uint32_t earliest = importantQueue.begin()->second.arrival;
-        for (const auto& [key, entry] : importantQueue) {
-            const std::uint32_t distance = static_cast<std::uint16_t>(key - nextImportantSeq);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                nearest = key;
-            }
-            if (static_cast<std::int32_t>(entry.arrival - earliest) < 0)
-                earliest = entry.arrival;
-        }
-        if (now - earliest > 30000)
-            nextImportantSeq = nearest;
+    // Past a gap held for 30 s, delivery goes on from the nearest waiting
+    // number after the missing one (the numbers wrap).
+    if (!importantQueue.empty() && !importantQueue.contains(nextImportantSeq) &&
+        now - *importantArrivals.begin() > 30000) {
+        auto nearest = importantQueue.lower_bound(nextImportantSeq);
+        if (nearest == importantQueue.end())
+            nearest = importantQueue.begin();
+        nextImportantSeq = nearest->first;
     }
     while (true) {
         auto it = importantQueue.find(nextImportantSeq);
         if (it == importantQueue.end())
             break;
         const std::vector<std::uint8_t> bytes = std::move(it->second.bytes);
+        importantArrivals.erase(importantArrivals.find(it->second.arrival));
         importantQueue.erase(it);
         ++nextImportantSeq;
         dispatching_ = true;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,42 @@ TEST(HeadlessClient, OrderedMessagesArriveInSequence) {
     Fixture nested; // an ordered message inside another is not taken
     nested.feed(important(0, important(1, newPlayer(4, u"n"))));
     EXPECT_TRUE(nested.client.playerNames.empty());
+}
+
+TEST(HeadlessClient, AHostsOrderedMessageGapCostsLittleAndHoldsABoundedQueue) {
+    // Number 0 never comes; every later one does. Each message costs an
+    // ordered lookup, not a walk of what waits, and what waits is bounded.
+    Fixture f;
+    f.client.now = 1000;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint32_t s = 1; s <= 55535; ++s)
+        f.feed({0xCC, static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(s >> 8), 0x01, 0x36});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 0.5);
+    EXPECT_EQ(f.client.importantQueue.size(), HeadlessClient::kMaxImportantQueue);
+    EXPECT_EQ(f.client.importantArrivals.size(), f.client.importantQueue.size());
+    EXPECT_EQ(f.client.nextImportantSeq, 0);
+
+    // Past the gap rule, delivery goes on from the nearest waiting number
+    // and takes every held one.
+    f.client.step(31001);
+    EXPECT_EQ(f.client.nextImportantSeq, HeadlessClient::kMaxImportantQueue + 1);
+    EXPECT_TRUE(f.client.importantQueue.empty());
+    EXPECT_TRUE(f.client.importantArrivals.empty());
+
+    // Numbers below the next one wrap: the nearest after a high next number
+    // is found past the wrap.
+    Fixture w;
+    w.client.nextImportantSeq = 0xFFF0;
+    w.client.now = 1000;
+    w.feed(important(3, newPlayer(1, u"a")));
+    w.feed(important(0xFFF2, newPlayer(2, u"b")));
+    w.client.step(31001);
+    std::string order;
+    for (const auto& e : w.events())
+        order += e.name;
+    EXPECT_EQ(order, "b");
+    EXPECT_EQ(w.client.nextImportantSeq, 0xFFF3);
 }
 
 TEST(HeadlessClient, UseMapActsOnlyWhileJoined) {

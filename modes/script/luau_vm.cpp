@@ -181,17 +181,15 @@ void LuauVm::interrupt(lua_State* L, int gc) {
     if (vm->spent_)
         raiseSpent(L);
     ++vm->checks_;
+    // The clock is read every 32 checks, against the time the call started:
+    // natives whose work grows with their input pass checks in proportion
+    // to it, so a call of few safepoints but long natives is timed too.
     if (vm->checks_ % 32 == 0) {
-        std::int64_t now = vm->clock_();
-        if (vm->callStart_ < 0) {
-            vm->callStart_ = now;
-        } else {
-            std::int64_t elapsed = now - vm->callStart_;
-            if ((vm->checks_ >= vm->limits_.budgetAfterChecks && elapsed > vm->limits_.budgetMs * 1000000) ||
-                (vm->limits_.hardBudgetMs > 0 && elapsed > vm->limits_.hardBudgetMs * 1000000)) {
-                vm->spent_ = true;
-                raiseSpent(L);
-            }
+        const std::int64_t elapsed = vm->clock_() - vm->callStart_;
+        if ((vm->checks_ >= vm->limits_.budgetAfterChecks && elapsed > vm->limits_.budgetMs * 1000000) ||
+            (vm->limits_.hardBudgetMs > 0 && elapsed > vm->limits_.hardBudgetMs * 1000000)) {
+            vm->spent_ = true;
+            raiseSpent(L);
         }
     }
     if (vm->checks_ > vm->limits_.maxChecks) {
@@ -221,7 +219,7 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
         if (used > (cap / 10) * 6 && (used > cap / 32 + bytesAtLastCollect_ || used > cap - cap / 8))
             collect();
         checks_ = 0;
-        callStart_ = -1;
+        callStart_ = clock_();
         luau::resetProtectedDepth(thread_);
         inCall_ = true;
         spent_ = false;

@@ -74,7 +74,7 @@ private:
     std::size_t pooledBytes_ = 0;
     std::uint64_t bytesAtLastCollect_ = 0;
     std::uint64_t checks_ = 0;
-    std::int64_t callStart_ = -1;
+    std::int64_t callStart_ = 0; // the clock when the outermost call started
     bool inCall_ = false;
     bool spent_ = false;
     std::int64_t (*clock_)() = threadCpuNanos;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ctime>
 #include <fstream>
 #include <latch>
 #include <limits>
@@ -94,6 +95,33 @@ TEST(LuauVm, TimeBudgetStopsARunawayLoopWithItsLine) {
     EXPECT_NE(error.find(kSpent), std::string::npos) << error;
     // The state stays usable and the next call has a fresh budget.
     EXPECT_EQ(runText(vm, "return 'after'"), "after");
+}
+
+TEST(LuauVm, LongNativesWithFewSafepointsMeetTheTimeBudget) {
+    // A balanced-match scan and the plain search do work that grows with
+    // their input inside one native call; with the default limits both end
+    // with the budget error soon after the 20 ms.
+    const char* scripts[] = {
+        "return string.find(string.rep('(', 200000), '%b()')",
+        "local s = string.rep('a', 1e6) for i = 1, 1000 do s:find('aab') end return 'x'",
+        "local s = string.rep('a', 1e6) for i = 1, 1000 do s:find('aab', 1, true) end return 'x'",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        LuauVm vm{LuauVm::Limits{}};
+        std::string error;
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        EXPECT_FALSE(vm.load("x", script, 1, error));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+        const double ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+        EXPECT_LT(ms, 60.0);
+    }
+    // Short searches and balanced matches still run to their results.
+    LuauVm vm{LuauVm::Limits{}};
+    EXPECT_EQ(runText(vm, "return string.find('x(a(b)c)y', '%b()')"), "2");
+    EXPECT_EQ(runText(vm, "return string.rep('ab', 5000):find('ba', 1, true)"), "2");
 }
 
 TEST(LuauVm, EveryKindOfLoopAndCallReachesASafepoint) {

@@ -2,13 +2,18 @@
 
 #include "qor/core/ascii_case.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +27,29 @@ namespace {
     throw std::system_error(error, std::generic_category(), words + path.string());
 }
 
+// Opened without blocking (a FIFO would wait for a writer for ever) and
+// only when it is a regular file, or a link to one: a device or FIFO may
+// never end. Returns -1 with errno set; EINVAL for what is neither a regular
+// file nor a folder.
 int openForReading(const fs::path& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fd;
+    struct stat info {};
+    const bool stated = ::fstat(fd, &info) == 0;
+    // A folder opens and its read fails (EISDIR), as callers expect.
+    if (!stated || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+        const int error = stated ? EINVAL : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
@@ -75,9 +98,59 @@ std::string temporaryName(const std::string& fileName) {
     return "." + stem + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
 }
 
+// The process id in a name temporaryName made (".<name>.<pid>.<n>.tmp").
+std::optional<long> temporaryOwner(const std::string& name) {
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() < 1 + suffix.size() || name[0] != '.' || !name.ends_with(suffix))
+        return std::nullopt;
+    const std::string body = name.substr(0, name.size() - suffix.size());
+    const std::size_t counterDot = body.rfind('.');
+    if (counterDot == std::string::npos || counterDot == 0)
+        return std::nullopt;
+    const std::size_t pidDot = body.rfind('.', counterDot - 1);
+    if (pidDot == std::string::npos || pidDot == 0)
+        return std::nullopt;
+    const std::string counter = body.substr(counterDot + 1);
+    const std::string pid = body.substr(pidDot + 1, counterDot - pidDot - 1);
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 18 &&
+               std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(counter) || !digits(pid))
+        return std::nullopt;
+    return std::stol(pid);
+}
+
+// Temporary files that a writer killed before its rename left in folder:
+// those of processes that are gone. A live process's (this one's too) may
+// be in the middle of a write and stay.
+void sweepStaleTemporaries(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec)
+        return;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            return;
+        const std::string name = it->path().filename().string();
+        const std::optional<long> owner = temporaryOwner(name);
+        if (!owner || *owner <= 0 || *owner == static_cast<long>(::getpid()))
+            continue;
+        if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code typeEc;
+        if (it->is_regular_file(typeEc) && !typeEc)
+            ::unlink(it->path().c_str());
+    }
+}
+
 } // namespace
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {
+    return readFile(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path, std::uint64_t maxBytes) {
     int fd = openForReading(path);
     if (fd < 0) {
         int error = errno;
@@ -87,15 +160,28 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
             if (fd < 0)
                 error = errno;
         }
-        if (fd < 0)
+        if (fd < 0) {
+            if (error == EINVAL)
+                throw std::system_error(error, std::generic_category(),
+                                        "cannot open " + path.string() + " (not a regular file)");
             fail(error, "cannot open ", path);
+        }
     }
     std::vector<std::uint8_t> bytes;
     std::size_t chunk = 64 * 1024;
     for (;;) {
+        // At most one byte past the limit is read: enough to know it is passed.
+        const std::uint64_t left = maxBytes == std::numeric_limits<std::uint64_t>::max()
+                                       ? chunk
+                                       : maxBytes + 1 - static_cast<std::uint64_t>(bytes.size());
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, left));
+        if (want == 0) {
+            ::close(fd);
+            fail(EFBIG, "cannot read ", path);
+        }
         const std::size_t used = bytes.size();
-        bytes.resize(used + chunk);
-        const ssize_t n = ::read(fd, bytes.data() + used, chunk);
+        bytes.resize(used + want);
+        const ssize_t n = ::read(fd, bytes.data() + used, want);
         if (n < 0) {
             if (errno == EINTR) {
                 bytes.resize(used);
@@ -112,6 +198,8 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
             chunk *= 2;
     }
     ::close(fd);
+    if (bytes.size() > maxBytes)
+        fail(EFBIG, "cannot read ", path);
     bytes.shrink_to_fit();
     return bytes;
 }
@@ -136,6 +224,7 @@ ReplacementFile::ReplacementFile(const fs::path& path) : path_(path), target_(fo
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         fail(EISDIR, "cannot create ", path_);
+    sweepStaleTemporaries(target_.parent_path());
     temporary_ = target_.parent_path() / temporaryName(target_.filename().string());
     do {
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -16,6 +16,13 @@ namespace qor {
 // path as the caller gave it.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 
+// As readFile, reading at most one byte more than maxBytes: a longer file is
+// refused with std::system_error EFBIG "cannot read <path>: <reason>". Only
+// a regular file (or a link to one) is read, here and by readFile: a device
+// or FIFO is refused (EINVAL, "cannot open <path> (not a regular file)")
+// without waiting on it.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+
 // Replaces the file with the given bytes. They are written to a temporary
 // file in the same folder, which then takes the file's place, so a failure
 // never leaves a truncated file where a good one stood; the folder must
@@ -27,7 +34,9 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
 // The one way the tree replaces a file: a temporary file beside the file
 // that will be replaced (symbolic links followed), written, flushed to disk,
 // and then renamed over it by commit. Dropped without a commit, the
-// temporary file is removed and the old file stays as it was. Errors are
+// temporary file is removed and the old file stays as it was. The temporary
+// files that writers killed before their rename left in the folder (those of
+// processes that are gone) are removed when it is next written. Errors are
 // std::system_error as for writeFile.
 class ReplacementFile {
 public:

@@ -34,13 +34,13 @@ KeyTableLoad loadStockKeyTable(const fs::path& gameFolder, const fs::path& cache
     std::vector<std::uint8_t> executable;
     std::optional<KeyTableProbe> probe;
     try {
-        executable = readFile(executablePath);
+        executable = readFile(executablePath, kMaxGameExecutableBytes);
     } catch (const std::system_error& e) {
         result.note = std::string("the game's executable could not be read: ") + e.what();
         return finish(std::move(result), log);
     }
     try {
-        probe = makeKeyTableProbe(readFile(thingPath), readFile(gameDataPath));
+        probe = makeKeyTableProbe(readFile(thingPath, kMaxProbeFileBytes), readFile(gameDataPath, kMaxProbeFileBytes));
     } catch (const std::system_error& e) {
         result.note = std::string("the files that confirm it could not be read: ") + e.what();
         return finish(std::move(result), log);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,6 +12,11 @@ namespace qor {
 // The stock game's executable in the game folder (any letter case), where
 // the stock key table is found.
 inline constexpr const char* kGameExecutableName = "GAME.EXE";
+// The largest executable searched: a real one is far smaller, and the search
+// costs seconds a megabyte. The files that confirm a table are read up to
+// their own bound.
+inline constexpr std::uint64_t kMaxGameExecutableBytes = std::uint64_t{8} << 20;
+inline constexpr std::uint64_t kMaxProbeFileBytes = std::uint64_t{64} << 20;
 
 struct KeyTableLoad {
     bool installed = false;            // a table is now installed from this call

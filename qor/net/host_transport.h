@@ -83,6 +83,8 @@ public:
         std::int32_t lastHeardFrame = 0;
         // Connection order, for evicting the oldest pending peer first.
         std::uint64_t serial = 0;
+        // The receive time (ms) of the connect that made the peer.
+        std::int32_t createdAt = 0;
         // Datagrams from the peer's endpoint that did not unscramble to its
         // traffic (or closes out of sequence) in the current second.
         std::int32_t garbageWindowStart = 0;
@@ -120,6 +122,10 @@ public:
     // Pending peers in all: a connect carries nothing that proves its sender
     // got the JOIN_OK, so half-open peers are few and the oldest makes room.
     static constexpr std::size_t kMaxPendingInAll = 8;
+    // A pending peer that is its address's only one and younger than this is
+    // not evicted for a newcomer (the newcomer is refused instead): its
+    // acceptance may still be on its way.
+    static constexpr std::int32_t kPendingRoundTripMs = 1000;
     // A joined peer not heard for this many frames is dropped; it comes after
     // the game host's own silence time-outs (900 and 2700 frames).
     static constexpr std::int32_t kSilentPeerFrames = 3000;
@@ -237,7 +243,7 @@ private:
     std::size_t peersFrom(std::uint32_t address) const;
     std::size_t pendingFromAddress(std::uint32_t address) const;
     std::size_t pendingCount() const;
-    bool evictOldestPending();
+    bool evictOldestPending(std::int32_t now);
     bool countGarbage(Peer& peer);
     std::uint32_t garbageNow(const Peer& peer) const;
 

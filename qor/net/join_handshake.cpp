@@ -8,6 +8,7 @@
 #include "qor/net/utf16_field.h"
 
 #include <algorithm>
+#include <map>
 #include <span>
 
 namespace qor::net {
@@ -104,19 +105,34 @@ std::size_t HostTransport::pendingCount() const {
     return count;
 }
 
-// The oldest pending peer gives way to a new connect.
-bool HostTransport::evictOldestPending() {
-    const Peer* oldest = nullptr;
-    std::uint8_t oldestId = 0;
+// A pending peer gives way to a new connect: one from the address with the
+// most pending peers (so a flood only displaces itself), the oldest of them.
+// A peer that is its address's only pending one is spared while younger than
+// the round-trip allowance: its acceptance may still be on its way.
+bool HostTransport::evictOldestPending(std::int32_t now) {
+    std::map<std::uint32_t, std::size_t> perAddress;
+    for (const auto& [id, p] : peers_)
+        if (p.pending)
+            ++perAddress[p.endpoint.address];
+    const Peer* victim = nullptr;
+    std::uint8_t victimId = 0;
+    std::size_t victimCount = 0;
     for (const auto& [id, p] : peers_) {
-        if (p.pending && (oldest == nullptr || p.serial < oldest->serial)) {
-            oldest = &p;
-            oldestId = id;
+        if (!p.pending)
+            continue;
+        const std::size_t count = perAddress[p.endpoint.address];
+        const std::int32_t age = elapsed(now, p.createdAt);
+        if (count == 1 && age >= 0 && age < kPendingRoundTripMs)
+            continue;
+        if (victim == nullptr || count > victimCount || (count == victimCount && p.serial < victim->serial)) {
+            victim = &p;
+            victimId = id;
+            victimCount = count;
         }
     }
-    if (oldest == nullptr)
+    if (victim == nullptr)
         return false;
-    removePeer(oldestId);
+    removePeer(victimId);
     return true;
 }
 
@@ -419,15 +435,18 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
         sendJoin(from, connectionlessDatagram(b1, 0x02));
         return;
     }
+    // Half-open peers are bounded in all; one gives way (its sender, if real,
+    // asks again), and so when the table is full. With none to give way, the
+    // newcomer is refused and keeps its grant.
+    while (!peers_.empty() && (pendingCount() >= kMaxPendingInAll || peerCount() >= config_.maxPeers))
+        if (!evictOldestPending(now)) {
+            sendJoin(from, connectionlessDatagram(b1, 0x02));
+            return;
+        }
     grants->value.erase(grants->value.begin());
     if (grants->value.empty())
         joinGrants_.erase(addressKey(from.address));
     announcements_.erase(from);
-    // Half-open peers are bounded in all; the oldest gives way (its sender,
-    // if real, asks again), and so when the table is full.
-    while (!peers_.empty() && (pendingCount() >= kMaxPendingInAll || peerCount() >= config_.maxPeers))
-        if (!evictOldestPending())
-            break;
 
     std::uint8_t id = 1;
     while (peers_.contains(id))
@@ -438,6 +457,7 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     p.createdFrame = frame;
     p.lastHeardFrame = frame;
     p.serial = nextSerial_++;
+    p.createdAt = now;
     p.channel.reset(0);
     if (id < 128)
         pingStats_[id] = PingStats{}; // a new peer starts with no old samples

@@ -65,13 +65,18 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
                 return std::nullopt;
             // One sender can't take every slot from the others, and all of
             // them together can't make the host hold more than a bound.
+            // Nor can one address, however many peers it speaks as.
+            const std::uint32_t address = address_ ? address_(sender) : sender;
             std::size_t held = 0;
             std::uint64_t announced = 0;
+            std::uint64_t fromAddress = 0;
             for (const Incoming& s : in_) {
                 held += s.size != 0 && s.peer == sender ? 1 : 0;
                 announced += s.size;
+                fromAddress += s.size != 0 && s.address == address ? s.size : 0;
             }
-            if (held >= kMaxIncomingPerPeer || announced + size > kMaxIncomingBytes)
+            if (held >= kMaxIncomingPerPeer || announced + size > kMaxIncomingBytes ||
+                fromAddress + size > kMaxIncomingBytesPerAddress)
                 return std::nullopt;
             auto free = std::find_if(in_.begin(), in_.end(), [](const Incoming& s) { return s.size == 0; });
             if (free == in_.end())
@@ -86,6 +91,8 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
             slot.size = size;
             slot.data.assign(size, 0);
             slot.lastActivity = frame;
+            slot.startFrame = frame;
+            slot.address = address;
             send_(sender, encodeToBytes(XferAccept{static_cast<std::uint8_t>(free - in_.begin()), m[136]}), true);
             return std::nullopt;
         }
@@ -216,7 +223,15 @@ void XferChannel::tick(std::uint32_t frame) {
     }
     for (std::size_t i = 0; i < kSlots; ++i) {
         Incoming& slot = in_[i];
-        if (slot.size != 0 && static_cast<std::uint64_t>(slot.lastActivity) + kIdleFrames < frame) {
+        if (slot.size == 0)
+            continue;
+        const bool idle = static_cast<std::uint64_t>(slot.lastActivity) + kIdleFrames < frame;
+        // The average since the start, after the grace period: the chunks a
+        // sender at the minimum rate would have delivered by now.
+        const std::uint32_t age = frame > slot.startFrame ? frame - slot.startFrame : 0;
+        const bool slow = age > kRateGraceFrames && static_cast<std::uint64_t>(slot.received) * kMinRateFramesPerChunk <
+                                                        static_cast<std::uint64_t>(age - kRateGraceFrames) * kChunkSize;
+        if (idle || slow) {
             send_(slot.peer, encodeToBytes(XferAbort{static_cast<std::uint8_t>(i), 3}), true);
             freeIncoming(slot);
         }

@@ -31,6 +31,14 @@ public:
     // Chunks kept ahead of the next expected one: the sender has two on the
     // way at once, so a few more only ever come from a broken or hostile one.
     static constexpr std::size_t kMaxEarlyChunks = 64;
+    // All of one address's senders together hold at most this many announced
+    // bytes, so many peers from one machine can't take the whole budget.
+    static constexpr std::uint64_t kMaxIncomingBytesPerAddress = 4 * 1048576;
+    // After the grace period an upload must have averaged at least one chunk
+    // per this many frames since it started, or it is ended: a sender that
+    // trickles just under the idle rule only holds up itself.
+    static constexpr std::uint32_t kRateGraceFrames = kIdleFrames;
+    static constexpr std::uint32_t kMinRateFramesPerChunk = 60;
 
     struct Chunk {
         std::uint16_t number = 0;
@@ -60,6 +68,8 @@ public:
         std::uint32_t nextChunk = 1;
         std::vector<std::uint8_t> data;
         std::uint32_t lastActivity = 0;
+        std::uint32_t startFrame = 0;
+        std::uint32_t address = 0;
         std::map<std::uint32_t, std::vector<std::uint8_t>> early; // by chunk number
         std::uint64_t earlyBytes = 0;
     };
@@ -71,7 +81,12 @@ public:
         std::vector<std::uint8_t> data;
     };
 
-    explicit XferChannel(SendHook hook) : send_(std::move(hook)) {}
+    // The address a peer speaks from, for the per-address budget; without
+    // it every peer counts as its own address.
+    using AddressHook = std::function<std::uint32_t(std::uint8_t peer)>;
+
+    explicit XferChannel(SendHook hook, AddressHook address = {})
+        : send_(std::move(hook)), address_(std::move(address)) {}
 
     bool send(std::uint8_t peer, std::uint8_t kind, const std::string& name, const std::vector<std::uint8_t>& bytes);
     std::optional<Completed> receive(std::uint8_t sender, const std::uint8_t* message, std::size_t length,
@@ -90,6 +105,7 @@ private:
     static void freeIncoming(Incoming& slot) { slot = Incoming{}; }
 
     SendHook send_;
+    AddressHook address_;
     std::array<Outgoing, kSlots> out_{};
     std::array<Incoming, kSlots> in_{};
 };

@@ -141,7 +141,8 @@ ThingDb loadThingDb(const std::filesystem::path& path, const StockKeys& keys) {
         tooBig.within({FormatContext::Kind::file, path.string(), {}, {}});
         throw tooBig;
     }
-    std::vector<std::uint8_t> bytes = readFile(path);
+    // The file may still grow, or not be what its size said: read no more.
+    std::vector<std::uint8_t> bytes = readFile(path, maxThingBinBytes);
     gameFileCipher(kThingKey, keys).decipher(bytes.data(), bytes.size());
     ThingDb db = parseNamingFile(bytes, path);
     bytes.clear();

@@ -72,14 +72,19 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
       rules_(std::make_unique<HostRules>(installedSeams())),
       sim_(things, simulationOptions(options, rules_->seams)),
       transport(transportConfig(options)),
-      xfers_([this](std::uint8_t peer, std::vector<std::uint8_t> bytes, bool reliable) {
-          if (reliable) {
-              sendReliable(peer, bytes);
-          } else {
-              sendUnreliable(peer, bytes);
-              flushPeer(peer);
-          }
-      }) {
+      xfers_(
+          [this](std::uint8_t peer, std::vector<std::uint8_t> bytes, bool reliable) {
+              if (reliable) {
+                  sendReliable(peer, bytes);
+              } else {
+                  sendUnreliable(peer, bytes);
+                  flushPeer(peer);
+              }
+          },
+          [this](std::uint8_t peer) {
+              const auto endpoint = transport.peerEndpoint(peer);
+              return endpoint ? endpoint->address : 0u;
+          }) {
     sim_.clientWork = [this] {
         transport.frame = static_cast<std::int32_t>(world().frame);
         transport.dropStalePending();

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace qor::server {
 
@@ -351,12 +352,13 @@ bool writeRulesFile(const std::filesystem::path& folder, std::string_view mapNam
     if (!own || !qor::isPlainFileName(fileName))
         return false;
     const std::string text = rulesFileText(folder, mapName, fileName, rules, modeFlags, things, internet);
-    std::ofstream out(*own / lowered(fileName), std::ios::binary | std::ios::trunc);
-    if (!out)
+    // Replaced whole: a kill mid-write leaves the old file or the new one.
+    try {
+        qor::writeFile(*own / lowered(fileName), text.data(), text.size());
+        return true;
+    } catch (const std::system_error&) {
         return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    return static_cast<bool>(out);
+    }
 }
 
 std::vector<std::string> listRulesFiles(const std::filesystem::path& folder, std::string_view mapName) {

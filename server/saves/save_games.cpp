@@ -35,12 +35,22 @@ void broadcast(World& w, std::string_view key) {
     w.textToAll(lookupText(w, key).text, 0);
 }
 
+// Through the one replacing writer, so a kill leaves the old file or the new
+// one, never a torn one; an append is the old content and the new bytes
+// written as a whole.
 bool writeWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::ios::openmode mode) {
-    std::ofstream out(path, std::ios::binary | mode);
-    if (!out)
+    try {
+        if (mode & std::ios::app) {
+            std::vector<std::uint8_t> whole = qor::readFile(path);
+            whole.insert(whole.end(), bytes.begin(), bytes.end());
+            qor::writeFile(path, whole.data(), whole.size());
+        } else {
+            qor::writeFile(path, bytes.data(), bytes.size());
+        }
+        return true;
+    } catch (const std::system_error&) {
         return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    }
 }
 
 // The file a slot holds, split, with the map name its GameData names, when

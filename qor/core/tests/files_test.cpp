@@ -7,12 +7,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "qor/crypto/cipher.h"
@@ -93,6 +95,49 @@ TEST_F(Files, ReadingAFolderIsAReadError) {
     }
 }
 
+TEST_F(Files, FilesThatNeverEndOrNeverOpenAreRefusedAtOnce) {
+    // A FIFO with no writer would block the open for ever; a link to the
+    // zero device would read until memory runs out.
+    ASSERT_EQ(::mkfifo((root_ / "thing.bin").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root_ / "gamedata.bin");
+    for (const char* name : {"thing.bin", "gamedata.bin"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = root_ / name;
+        for (const std::uint64_t limit : {std::uint64_t{1} << 20, std::numeric_limits<std::uint64_t>::max()}) {
+            try {
+                if (limit == std::numeric_limits<std::uint64_t>::max())
+                    qor::readFile(path);
+                else
+                    qor::readFile(path, limit);
+                FAIL() << "no error";
+            } catch (const std::system_error& e) {
+                EXPECT_EQ(e.code(), std::error_code(EINVAL, std::generic_category()));
+                EXPECT_EQ(std::string(e.what()).rfind("cannot open " + path.string() + " (not a regular file)", 0), 0u)
+                    << e.what();
+            }
+        }
+    }
+    // A link to a regular file is still read.
+    put("real", "abc");
+    fs::create_symlink(root_ / "real", root_ / "link");
+    EXPECT_EQ(qor::readFile(root_ / "link", 3).size(), 3u);
+}
+
+TEST_F(Files, ABoundedReadTakesAtMostTheLimit) {
+    put("file", std::string(1000, 'a'));
+    EXPECT_EQ(qor::readFile(root_ / "file", 1000).size(), 1000u);
+    EXPECT_EQ(qor::readFile(root_ / "FILE", 5000).size(), 1000u);
+    try {
+        qor::readFile(root_ / "file", 999);
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::error_code(EFBIG, std::generic_category()));
+        EXPECT_EQ(std::string(e.what()).rfind("cannot read " + (root_ / "file").string() + ": ", 0), 0u) << e.what();
+    }
+    put("empty", "");
+    EXPECT_TRUE(qor::readFile(root_ / "empty", 0).empty());
+}
+
 TEST_F(Files, WriteReplacesTheWholeFileAndLeavesNoTemporary) {
     put("f.txt", "a much longer old content");
     const std::string fresh = "new";
@@ -101,6 +146,48 @@ TEST_F(Files, WriteReplacesTheWholeFileAndLeavesNoTemporary) {
     qor::writeFile(root_ / "g.txt", nullptr, 0);
     EXPECT_EQ(content(root_ / "g.txt"), "");
     EXPECT_EQ(listing(root_).size(), 2u);
+}
+
+TEST_F(Files, AKilledWriterLeavesAWholeFileAndItsTemporaryIsSweptLater) {
+    // A writer killed at any moment of a burst of replacements leaves the
+    // old content or the new, never a torn or empty file.
+    const fs::path file = root_ / "qorcore.cfg";
+    const std::string first(5000, 'a'), second(7000, 'b');
+    qor::writeFile(file, first.data(), first.size());
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                const std::string& text = i % 2 == 0 ? second : first;
+                qor::writeFile(file, text.data(), text.size());
+            }
+        }
+        ::usleep(static_cast<useconds_t>(200 + 300 * round));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string now = content(file);
+        EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+    }
+    // The temporaries of the killed writers (gone processes) are swept by
+    // the next write to the folder; one of a live process stays.
+    const std::string live = ".other.cfg." + std::to_string(::getpid()) + ".7.tmp";
+    put(live);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = ".qorcore.cfg." + std::to_string(gone) + ".3.tmp";
+    put(stale);
+    put(".not.ours.tmp");
+    qor::writeFile(root_ / "other.cfg", "x", 1);
+    std::vector<std::string> left = listing(root_);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{live, ".not.ours.tmp", "other.cfg", "qorcore.cfg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(Files, WriteIntoAMissingFolderCannotCreate) {

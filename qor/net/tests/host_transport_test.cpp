@@ -80,7 +80,9 @@ TEST(HostTransport, KeysComeFromTheSystemSourceUnlessSeeded) {
         HostTransport host(config);
         std::vector<int> out;
         for (std::uint32_t a = 1; a <= 12; ++a)
-            out.push_back(joinAndConnect(host, {a, 1}, {a, 2}, 0).key);
+            out.push_back(
+                joinAndConnect(host, {a, 1}, {a, 2}, static_cast<std::int32_t>(a) * HostTransport::kPendingRoundTripMs)
+                    .key);
         return out;
     };
     EXPECT_EQ(keys(7), keys(7));

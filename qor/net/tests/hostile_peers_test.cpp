@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace qor::net {
@@ -120,25 +121,80 @@ TEST(HostilePeers, HalfOpenJoinsFromForgedAddressesDontFillTheHost) {
     host.takeEvents();
     EXPECT_LE(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
 
-    // A real client still joins, and its answer makes it a joined peer.
-    const Connected real = joinFully(host, kClientA, kClientAGame, 100);
+    // A real client still joins once the forged ones are past their round
+    // trip, and its answer makes it a joined peer.
+    const std::int32_t later = 100 + HostTransport::kPendingRoundTripMs;
+    const Connected real = joinFully(host, kClientA, kClientAGame, later);
     ASSERT_NE(real.id, 0);
     ASSERT_NE(host.peer(real.id), nullptr);
     EXPECT_FALSE(host.peer(real.id)->pending);
 
     // Joined peers are not evicted by more forged joins.
     for (std::uint32_t n = 50; n < 100; ++n)
-        joinAndConnect(host, forged(n, 1), forged(n, 2), 200);
+        joinAndConnect(host, forged(n, 1), forged(n, 2), later + static_cast<std::int32_t>(n) * 100);
     ASSERT_NE(host.peer(real.id), nullptr);
 
     // A table full of joined peers and pending ones: a new joiner takes the
-    // place of the oldest pending one.
+    // place of the oldest pending one once that is past its round trip, and
+    // is refused (keeping its grant) before.
     HostTransport small(fixedConfig(2));
     ASSERT_NE(joinFully(small, kClientA, kClientAGame, 0).id, 0);
     joinAndConnect(small, forged(1, 1), forged(1, 2), 1);
     ASSERT_EQ(small.peerCount(), 2);
-    EXPECT_NE(joinFully(small, kClientB, {kClientB.address, 40001}, 2).id, 0);
+    const Endpoint bGame{kClientB.address, 40001};
+    EXPECT_EQ(joinAndConnect(small, kClientB, bGame, 2).id, 0);
+    EXPECT_EQ(sentTo(small, bGame), std::vector<Bytes>{});
+    receive(small, bGame, Bytes{0xFF, 0x00, 0x00}, 1 + HostTransport::kPendingRoundTripMs);
+    const auto out = sentTo(small, bGame);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0][0], 0x80);
     EXPECT_EQ(small.peerCount(), 2);
+}
+
+TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
+    // A real client has connected and its acceptance is on its way; pairs
+    // of join request and connect from two other addresses arrive before
+    // its answer. The answer still makes it a joined peer.
+    for (const int pairs : {8, 16}) {
+        SCOPED_TRACE(pairs);
+        HostTransport host(fixedConfig(32));
+        const Connected real = joinAndConnect(host, kClientA, kClientAGame, 0);
+        ASSERT_NE(real.id, 0);
+        host.takeEvents();
+        for (int i = 0; i < pairs; ++i) {
+            const std::uint32_t address = i % 2 == 0 ? 0x0A000002 : 0x0A000003;
+            const auto now = static_cast<std::int32_t>(1 + i);
+            receive(host, {address, 1}, tryJoin(), now);
+            receive(host, {address, static_cast<std::uint16_t>(2 + i)}, Bytes{0xFF, 0x00, 0x00}, now);
+        }
+        host.takeOutgoing();
+        host.takeEvents();
+        Bytes first{static_cast<std::uint8_t>(real.id | 0x80), 0x01, 0x1F, 0x01};
+        const Bytes accept = encodeToBytes(ClientAccept{});
+        first.insert(first.end(), accept.begin(), accept.end());
+        receive(host, kClientAGame, unscrambled(first, real.key), 50);
+        bool accepted = false;
+        for (const auto& e : host.takeEvents())
+            accepted = accepted || (e.kind == Kind::Messages && e.peer == real.id &&
+                                    std::find(e.bytes.begin(), e.bytes.end(), 0x20) != e.bytes.end());
+        EXPECT_TRUE(accepted);
+        ASSERT_NE(host.peer(real.id), nullptr);
+        EXPECT_FALSE(host.peer(real.id)->pending);
+    }
+
+    // Past the round trip, a newcomer's eviction takes from the address with
+    // the most pending peers, not the oldest peer (the slow real client).
+    HostTransport host(fixedConfig(32));
+    const Connected real = joinAndConnect(host, kClientA, kClientAGame, 0);
+    ASSERT_NE(real.id, 0);
+    for (std::uint16_t i = 0; i < 7; ++i) {
+        const std::uint32_t address = i < 4 ? 0x0A000002 : 0x0A000003;
+        receive(host, {address, 1}, tryJoin(), 1);
+        receive(host, {address, static_cast<std::uint16_t>(2 + i)}, Bytes{0xFF, 0x00, 0x00}, 1);
+    }
+    ASSERT_EQ(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
+    EXPECT_NE(joinAndConnect(host, {0x0A000004, 1}, {0x0A000004, 2}, 3000).id, 0);
+    EXPECT_NE(host.peer(real.id), nullptr);
 }
 
 TEST(HostilePeers, ForgedJoinRequestsDontCrowdOutARealOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <random>
 
 namespace qor::net {
@@ -208,6 +209,82 @@ TEST(XferChannel, NameIsOnlyALabel) {
     auto done = r.channel.receive(1, dataMessage(0, 1, Bytes{1, 2, 3}).data(), 11, 1);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->name, "../../etc/passwd"); // handed back as text; nothing is opened
+}
+
+TEST(XferChannel, TricklingUploadsDoNotHoldTheBudget) {
+    // Peers 1-8 each hold two 1 MiB uploads and send one chunk a slot every
+    // 600 frames, under the idle rule; peer 9 tries a small upload every
+    // 1,800 frames and cancels it once accepted.
+    Recorder r;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint8_t> hostSlot; // (peer, sender slot) -> slot
+    std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint16_t> next;
+    const Bytes chunk(XferChannel::kChunkSize, 5);
+    const auto collect = [&] {
+        for (const Sent& s : r.take())
+            if (s.message.size() >= 4 && s.message[0] == 0xC2 && s.message[1] == 1)
+                hostSlot[{s.peer, s.message[3]}] = s.message[2];
+    };
+    for (std::uint8_t peer = 1; peer <= 8; ++peer)
+        for (std::uint8_t i = 0; i < 2; ++i)
+            r.channel.receive(peer, startMessage(XferChannel::kMaxSize, i).data(), 140, 0);
+    collect();
+    ASSERT_EQ(hostSlot.size(), 16u);
+    int accepted = 0;
+    for (std::uint32_t frame = 1; frame <= 108000 && accepted == 0; ++frame) {
+        if (frame % 600 == 0)
+            for (const auto& [key, slot] : hostSlot) {
+                const std::uint16_t number = ++next[key];
+                const Bytes m = dataMessage(slot, number, chunk);
+                r.channel.receive(key.first, m.data(), m.size(), frame);
+            }
+        if (frame % 1800 == 0) {
+            r.channel.receive(9, startMessage(20000, 0).data(), 140, frame);
+            for (const Sent& s : r.take())
+                if (s.peer == 9 && s.message.size() >= 4 && s.message[1] == 1) {
+                    ++accepted;
+                    const Bytes cancel{0xC2, 5, s.message[2], 0};
+                    r.channel.receive(9, cancel.data(), cancel.size(), frame);
+                }
+        }
+        r.channel.tick(frame);
+        r.take();
+    }
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST(XferChannel, BudgetIsBoundedPerAddress) {
+    // Peers 1-4 speak from one address, peer 5 from another.
+    std::vector<Sent> sent;
+    XferChannel channel(
+        [&](std::uint8_t peer, Bytes m, bool reliable) {
+            sent.push_back({peer, std::move(m), reliable});
+        },
+        [](std::uint8_t peer) { return peer <= 4 ? 0x0A000002u : 0x0A000003u; });
+    for (std::uint8_t peer = 1; peer <= 4; ++peer)
+        for (std::uint8_t i = 0; i < 2; ++i)
+            channel.receive(peer, startMessage(XferChannel::kMaxSize, i).data(), 140, 0);
+    EXPECT_EQ(sent.size(), XferChannel::kMaxIncomingBytesPerAddress / XferChannel::kMaxSize);
+    sent.clear();
+    channel.receive(5, startMessage(XferChannel::kMaxSize, 0).data(), 140, 0);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST(XferChannel, SteadyUploadOutlivesTheGraceAndCompletes) {
+    // One chunk every 20 frames is well above the minimum rate.
+    Recorder r;
+    const std::uint32_t size = 200 * XferChannel::kChunkSize;
+    r.channel.receive(1, startMessage(size).data(), 140, 0);
+    r.take();
+    std::optional<XferChannel::Completed> done;
+    for (std::uint32_t frame = 1, number = 1; frame <= 5000 && !done; ++frame) {
+        if (frame % 20 == 0) {
+            const Bytes m = dataMessage(0, static_cast<std::uint16_t>(number++), Bytes(XferChannel::kChunkSize, 1));
+            done = r.channel.receive(1, m.data(), m.size(), frame);
+        }
+        r.channel.tick(frame);
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->data.size(), size);
 }
 
 } // namespace

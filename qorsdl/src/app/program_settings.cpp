@@ -1,5 +1,7 @@
 #include "qorsdl/src/app/program_settings.h"
 
+#include "qor/core/files.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -134,10 +136,11 @@ ProgramSettings readProgramSettings(const std::filesystem::path& gameFolder,
 
 bool writeProgramSettingsFile(const std::filesystem::path& gameFolder, const ProgramSettings& settings,
                               const std::function<void(const std::string&)>& log) {
-    std::ofstream out(gameFolder / kProgramSettingsFile, std::ios::binary | std::ios::trunc);
-    out << formatProgramSettings(settings);
-    out.flush();
-    if (!out) {
+    // Replaced whole: a kill mid-write leaves the old file or the new one.
+    const std::string text = formatProgramSettings(settings);
+    try {
+        qor::writeFile(gameFolder / kProgramSettingsFile, text.data(), text.size());
+    } catch (const std::system_error&) {
         if (log)
             log("qorcore.cfg: couldn't write it");
         return false;

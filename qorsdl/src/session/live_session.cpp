@@ -94,10 +94,17 @@ void LiveSession::sendJoin(std::uint32_t t) {
 void LiveSession::pump() {
     const std::uint32_t t = now();
     std::array<std::uint8_t, kReceiveBuffer> buffer{};
-    while (auto got = lobbySocket_.receiveFrom(buffer.data(), buffer.size()))
+    for (std::size_t n = 0; n < kMaxDatagramsPerPump; ++n) {
+        const auto got = lobbySocket_.receiveFrom(buffer.data(), buffer.size());
+        if (!got)
+            break;
         if (got->first == host)
             client.onLobbyDatagram(buffer.data(), got->second);
-    while (auto got = gameSocket_.receiveFrom(buffer.data(), buffer.size())) {
+    }
+    for (std::size_t n = 0; n < kMaxDatagramsPerPump; ++n) {
+        const auto got = gameSocket_.receiveFrom(buffer.data(), buffer.size());
+        if (!got)
+            break;
         if (got->first != host)
             continue;
         const std::span<const std::uint8_t> datagram(buffer.data(), got->second);

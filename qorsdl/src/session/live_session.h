@@ -34,6 +34,9 @@ class LiveSession {
 public:
     static constexpr std::uint16_t kDefaultPort = 18590;
     static constexpr std::size_t kReceiveBuffer = 2048;
+    // Datagrams taken from each socket in one pump: a host that floods can
+    // make a frame slower, not endless; the rest wait for the next frame.
+    static constexpr std::size_t kMaxDatagramsPerPump = 1024;
     static constexpr std::uint16_t kClientLevel = 7;
     static constexpr std::uint32_t kFeatureBits = 3;
     static constexpr std::uint32_t kResendAfterMs = 249; // repeats come after more than this

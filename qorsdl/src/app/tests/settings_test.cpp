@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -83,6 +85,34 @@ TEST(ProgramSettings, OldFileIsCopiedOnceAndKept) {
     // Nothing at all: the defaults.
     qor::testdata::TempFolder empty;
     EXPECT_EQ(readProgramSettings(empty.path(), logger), ProgramSettings{});
+}
+
+TEST(ProgramSettings, AKillDuringABurstOfChangesLeavesTheFileWhole) {
+    qor::testdata::TempFolder folder;
+    ProgramSettings a, b;
+    a.gamma = 3;
+    b.gamma = 7;
+    b.display = 2;
+    ASSERT_TRUE(writeProgramSettingsFile(folder.path(), a, {}));
+    const std::string textA = readText(folder.path() / "qorcore.cfg");
+    ASSERT_TRUE(writeProgramSettingsFile(folder.path(), b, {}));
+    const std::string textB = readText(folder.path() / "qorcore.cfg");
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            for (int i = 0;; ++i)
+                writeProgramSettingsFile(folder.path(), i % 2 ? a : b, {});
+        ::usleep(static_cast<useconds_t>(300 + 250 * round));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = readText(folder.path() / "qorcore.cfg");
+        EXPECT_TRUE(now == textA || now == textB) << "round " << round << ": " << now.size() << " bytes";
+    }
+    // What the killed writers left is swept by the next write.
+    ASSERT_TRUE(writeProgramSettingsFile(folder.path(), a, {}));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename(), "qorcore.cfg");
 }
 
 TEST(ProgramSettings, ReadOnlyFolderReadsTheOldFile) {

@@ -230,5 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             w, h, world, [](std::uint16_t, std::uint8_t) {}, x, y);
     }
     panel.draw(f.renderer, world, w, h, 0, 0);
+    // The renderer outlives the runs: presenting runs and drops the queued
+    // draw commands, which would otherwise grow with every run.
+    SDL_RenderPresent(f.renderer);
     return 0;
 }
