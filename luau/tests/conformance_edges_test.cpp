@@ -76,6 +76,32 @@ TEST(LuauEdges, IterationAndThreads) {
                   });
 }
 
+// A table or userdata with a metatable but no __eq is equal to itself, the
+// first comparison too (the metatable's missing __eq not yet cached); with
+// an __eq, that decides, for the same object too.
+TEST(LuauEdges, EqualityAndEnvironments) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                {"local t = setmetatable({}, {__index = {}}) return tostring(t == t) .. tostring(t ~= t)", "truefalse"},
+                {"local mt = {} local t = setmetatable({}, mt) local a = t == t mt.x = 1 "
+                 "return tostring(a) .. tostring(t == t) .. tostring(t == setmetatable({}, mt))",
+                 "truetruefalse"},
+                {"local p = newproxy(true) return tostring(p == p)", "true"},
+                {"local t = setmetatable({}, {__eq = function() return false end}) return tostring(t == t)", "false"},
+                {"local mt = {__eq = function() return true end} "
+                 "return tostring(setmetatable({}, mt) == setmetatable({}, mt))",
+                 "true"},
+                // The sandbox thread's globals have a metatable: getfenv
+                // through a returned call and a closure's environment
+                // are the chunk's.
+                {"local function f() return getfenv(1) end return tostring(f() == getfenv())", "true"},
+                {"local function f() return function() end end return tostring(getfenv(f()) == getfenv())", "true"},
+                {"return tostring(getfenv(0) == getfenv(1))", "true"},
+            });
+}
+
 TEST(LuauEdges, MalformedPatterns) {
     Runtime rt;
     rt.sandbox();
