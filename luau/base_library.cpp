@@ -1,7 +1,6 @@
 // Luau's behaviour where LuaJIT's base functions differ in their edge cases:
-// assert without an argument, tostring of small numbers (written without
-// an exponent down to 1e-5) and of a __tostring result that is no
-// string, coroutine.running on the main thread, math.min and math.max with
+// assert without an argument, tostring of a __tostring result that is
+// no string, coroutine.running on the main thread, math.min and math.max with
 // NaN, os.date's conversion specifiers, string.format's "%q" and the
 // malformed patterns and replacement strings of the string library.
 #include "luau/libraries.h"
@@ -34,56 +33,21 @@ int assertLuau(lua_State* L) {
     return callOriginal(L, LUA_MULTRET);
 }
 
-// Numbers as text: LuaJIT's formatter (patched) gives the shortest text that
-// reads back the same, with an exponent below 1e-4 where Luau writes the
-// digits out down to 1e-5. Returns false for every number but those, which
-// the original tostring turns into text.
-bool formatSmallNumber(double n, std::string& out) {
-    double magnitude = std::fabs(n);
-    if (!(magnitude >= 9e-6 && magnitude < 1e-4))
-        return false;
-    // The shortest significand of 15 to 17 digits that reads back as n.
-    char buf[64];
-    int precision = 15;
-    for (; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, n);
-        if (precision == 17 || std::strtod(buf, nullptr) == n)
-            break;
-    }
-    const char* p = buf;
-    bool negative = *p == '-';
-    if (negative)
-        ++p;
-    std::string digits;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.')
-            digits += *p;
-    if (std::atoi(p + 1) != -5)
-        return false;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    out = (negative ? "-0.0000" : "0.0000") + digits;
-    return true;
-}
-
 int tostringLuau(lua_State* L) {
-    std::string text;
-    if (lua_type(L, 1) == LUA_TNUMBER && formatSmallNumber(lua_tonumber(L, 1), text)) {
-        lua_pushlstring(L, text.data(), text.size());
+    int type = lua_type(L, 1);
+    if (type == LUA_TNUMBER || type == LUA_TSTRING) {
+        lua_settop(L, 1);
+        lua_tostring(L, 1);
         return 1;
     }
     callOriginal(L, 1);
     // A __tostring may give a number (which becomes its text), never
     // another value.
-    int type = lua_type(L, -1);
-    if (type == LUA_TNUMBER) {
-        if (formatSmallNumber(lua_tonumber(L, -1), text))
-            lua_pushlstring(L, text.data(), text.size());
-        else
-            lua_tostring(L, -1);
-    } else if (type != LUA_TSTRING) {
+    type = lua_type(L, -1);
+    if (type == LUA_TNUMBER)
+        lua_tostring(L, -1);
+    else if (type != LUA_TSTRING)
         return ::luaL_error(L, "'__tostring' must return a string");
-    }
     return 1;
 }
 
