@@ -102,6 +102,30 @@ TEST(LuauEdges, EqualityAndEnvironments) {
             });
 }
 
+// A stack overflow runs xpcall's handler (with room to run in); an overflow
+// inside the handler is an error in error handling, and the stack is whole
+// again afterwards.
+TEST(LuauEdges, StackOverflowAndHandlers) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      {"local function loop(x, y, z) return 1 + loop(x, y, z) end "
+                       "local ok, m = xpcall(loop, function(m) assert(string.find(m, 'stack overflow')) "
+                       "local r, msg = pcall(loop) assert(string.find(msg, 'error handling')) "
+                       "assert(math.sin(0) == 0) return 15 end) "
+                       "return tostring(ok) .. ' ' .. m",
+                       "false 15"},
+                      {"local function loop() return 1 + loop() end local s = '' "
+                       "for i = 1, 3 do local ok, m = xpcall(loop, function() return i end) s = s .. m end "
+                       "return s .. ' ' .. select(2, pcall(loop))",
+                       "123 stack overflow"},
+                      {"local function loop() return 1 + loop() end return select(2, xpcall(loop, function(m) "
+                       "return 'h:' .. m end))",
+                       "h:stack overflow"},
+                      {"return tostring(select(2, xpcall(error, error)))", "error in error handling"},
+                  });
+}
+
 TEST(LuauEdges, MalformedPatterns) {
     Runtime rt;
     rt.sandbox();
