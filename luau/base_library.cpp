@@ -1,8 +1,8 @@
 // Luau's behaviour where LuaJIT's base functions differ in their edge cases:
 // assert without an argument, tostring of a __tostring result that is
 // no string, coroutine.running on the main thread, math.min and math.max with
-// NaN, os.date's conversion specifiers, string.format's "%q" and the
-// malformed patterns and replacement strings of the string library.
+// NaN, os.date's conversion specifiers and string.format's "%q" (the
+// pattern matcher's texts are LuaJIT's own, patched).
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
@@ -185,146 +185,16 @@ int formatLuau(lua_State* L) {
     return 1;
 }
 
-// Malformed patterns that LuaJIT words differently (or takes): "%b" without
-// its two characters and back-references to a capture that is not closed
-// before them. Other faults are left to LuaJIT's matcher, whose texts are
-// Luau's. Returns the number of captures, or -1 with the message in error.
-int scanPattern(const char* p, std::size_t len, std::string& error) {
-    constexpr int kMaxCaptures = 32;
-    bool open[kMaxCaptures] = {};
-    int level = 0;
-    std::size_t i = 0;
-    while (i < len) {
-        char c = p[i];
-        if (c == '(') {
-            if (level >= kMaxCaptures)
-                return level; // LuaJIT reports too many captures
-            open[level++] = !(i + 1 < len && p[i + 1] == ')');
-            i += open[level - 1] ? 1 : 2;
-        } else if (c == ')') {
-            for (int l = level - 1; l >= 0; --l) {
-                if (open[l]) {
-                    open[l] = false;
-                    break;
-                }
-            }
-            ++i;
-        } else if (c == '%') {
-            if (i + 1 >= len)
-                return level;
-            char n = p[i + 1];
-            if (n == 'b') {
-                if (i + 3 >= len) {
-                    error = "malformed pattern (missing arguments to '%b')";
-                    return -1;
-                }
-                i += 4;
-            } else if (n >= '0' && n <= '9') {
-                int l = n - '1';
-                if (l < 0 || l >= level || open[l]) {
-                    error = "invalid capture index %" + std::to_string(l + 1);
-                    return -1;
-                }
-                i += 2;
-            } else {
-                i += 2;
-            }
-        } else if (c == '[') {
-            std::size_t j = i + 1;
-            if (j < len && p[j] == '^')
-                ++j;
-            // The first character of a set is never its end.
-            do {
-                if (j >= len)
-                    return level;
-                if (p[j++] == '%') {
-                    if (j >= len)
-                        return level;
-                    ++j;
-                }
-            } while (j >= len || p[j] != ']');
-            i = j + 1;
-        } else {
-            ++i;
-        }
-    }
-    return level;
-}
-
-// The pattern of string.find (unless plain), match, gmatch and gsub is
-// checked before LuaJIT's matcher runs.
-int patternChecked(lua_State* L) {
-    bool plain = lua_toboolean(L, lua_upvalueindex(2)) && lua_toboolean(L, 4);
-    if (!plain && lua_type(L, 2) == LUA_TSTRING) {
-        std::size_t len = 0;
-        const char* p = lua_tolstring(L, 2, &len);
-        std::string error;
-        if (scanPattern(p, len, error) < 0)
-            return ::luaL_error(L, "%s", error.c_str());
-    }
-    return callOriginal(L, LUA_MULTRET);
-}
-
-// A replacement string's fault is raised when the first match reaches it.
-int replacementFault(lua_State* L) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    return lua_error(L);
-}
-
-// gsub: its pattern checked as above, and a replacement string's "%" only
-// before a digit naming the whole match or a capture, or before "%".
-int gsubChecked(lua_State* L) {
-    std::string error;
-    int captures = 0;
-    if (lua_type(L, 2) == LUA_TSTRING) {
-        std::size_t len = 0;
-        const char* p = lua_tolstring(L, 2, &len);
-        captures = scanPattern(p, len, error);
-        if (captures < 0)
-            return ::luaL_error(L, "%s", error.c_str());
-    }
-    if (lua_type(L, 3) == LUA_TSTRING) {
-        std::size_t len = 0;
-        const char* r = lua_tolstring(L, 3, &len);
-        for (std::size_t i = 0; i < len && error.empty(); ++i) {
-            if (r[i] != '%')
-                continue;
-            ++i;
-            char n = i < len ? r[i] : '\0';
-            if (n >= '1' && n <= '9') {
-                int index = n - '0';
-                if (index > captures && !(index == 1 && captures == 0))
-                    error = "invalid capture index %" + std::to_string(index);
-            } else if (n != '0' && n != '%') {
-                error = "invalid use of '%' in replacement string";
-            }
-        }
-        if (!error.empty()) {
-            luaL_where(L, 1);
-            lua_pushstring(L, error.c_str());
-            lua_concat(L, 2);
-            lua_pushcclosure(L, replacementFault, 1);
-            lua_replace(L, 3);
-        }
-    }
-    return callOriginal(L, LUA_MULTRET);
-}
-
 // Replaces library[name] with wrapper, the original (named for its argument
-// errors) as upvalue 1 and extra as upvalue 2 when given.
-void wrap(lua_State* L, const char* library, const char* name, lua_CFunction wrapper, int extra = -1) {
+// errors) as its upvalue.
+void wrap(lua_State* L, const char* library, const char* name, lua_CFunction wrapper) {
     if (library)
         lua_getglobal(L, library);
     else
         lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_getfield(L, -1, name);
     nameNative(L, -1, name);
-    int upvalues = 1;
-    if (extra >= 0) {
-        lua_pushboolean(L, extra);
-        ++upvalues;
-    }
-    lua_pushcclosure(L, wrapper, upvalues);
+    lua_pushcclosure(L, wrapper, 1);
     lua_setfield(L, -2, name);
     lua_pop(L, 1);
 }
@@ -346,10 +216,6 @@ void openBaseAdditions(lua_State* L) {
     set(L, "math", "max", minmax<false>);
     wrap(L, "os", "date", osDateChecked);
     wrap(L, "string", "format", formatLuau);
-    wrap(L, "string", "find", patternChecked, 1); // find takes a plain flag
-    wrap(L, "string", "match", patternChecked, 0);
-    wrap(L, "string", "gmatch", patternChecked, 0);
-    wrap(L, "string", "gsub", gsubChecked);
 }
 
 } // namespace qor::luau

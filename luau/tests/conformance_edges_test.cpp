@@ -154,7 +154,8 @@ TEST(LuauEdges, MalformedPatterns) {
                 {"return string.match('a]b', '[]]')", "]"},
                 {"return string.match('THE (quick) fox', '%f[%a]%a+', 5)", "quick"},
                 {"local s = '' for w in string.gmatch('one two', '%a+') do s = s .. w end return s", "onetwo"},
-                {"return select(2, pcall(string.gmatch, 'a', '%b'))", "malformed pattern (missing arguments to '%b')"},
+                {"local it = string.gmatch('a', '%b') return select(2, pcall(it))",
+                 "malformed pattern (missing arguments to '%b')"},
                 {"return select(2, pcall(string.find, 1))", "missing argument #2 to 'find' (string expected)"},
             });
 }
