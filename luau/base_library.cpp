@@ -1,8 +1,8 @@
 // Luau's behaviour where LuaJIT's base functions differ in their edge cases:
 // assert without an argument, tostring of a __tostring result that is
-// no string, coroutine.running on the main thread, math.min and math.max with
-// NaN, os.date's conversion specifiers and string.format's "%q" (the
-// pattern matcher's texts are LuaJIT's own, patched).
+// no string, coroutine.running on the main thread, os.date's conversion
+// specifiers and string.format's "%q" (the pattern matcher's texts and
+// math.min and math.max with NaN are LuaJIT's own, patched).
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
@@ -57,21 +57,6 @@ int runningLuau(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    return 1;
-}
-
-// Each argument in turn replaces the result when it compares below (above)
-// it, so a NaN first stays, and a NaN later is passed over.
-template <bool Min>
-int minmax(lua_State* L) {
-    int n = lua_gettop(L);
-    double result = luaL_checknumber(L, 1);
-    for (int i = 2; i <= n; ++i) {
-        double d = luaL_checknumber(L, i);
-        if (Min ? d < result : d > result)
-            result = d;
-    }
-    lua_pushnumber(L, result);
     return 1;
 }
 
@@ -212,8 +197,6 @@ void openBaseAdditions(lua_State* L) {
     wrap(L, nullptr, "assert", assertLuau);
     wrap(L, nullptr, "tostring", tostringLuau);
     set(L, "coroutine", "running", runningLuau);
-    set(L, "math", "min", minmax<true>);
-    set(L, "math", "max", minmax<false>);
     wrap(L, "os", "date", osDateChecked);
     wrap(L, "string", "format", formatLuau);
 }
