@@ -1,8 +1,8 @@
 // Luau's behaviour where LuaJIT's base functions differ in their edge cases:
-// assert without an argument, tostring of a __tostring result that is
-// no string, coroutine.running on the main thread, os.date's conversion
-// specifiers and string.format's "%q" (the pattern matcher's texts and
-// math.min and math.max with NaN are LuaJIT's own, patched).
+// assert without an argument, coroutine.running on the main thread,
+// os.date's conversion specifiers and string.format's "%q" (tostring's
+// check of a __tostring result, the pattern matcher's texts and math.min
+// and math.max with NaN are LuaJIT's own, patched).
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
@@ -31,24 +31,6 @@ int assertLuau(lua_State* L) {
     if (lua_toboolean(L, 1))
         return lua_gettop(L);
     return callOriginal(L, LUA_MULTRET);
-}
-
-int tostringLuau(lua_State* L) {
-    int type = lua_type(L, 1);
-    if (type == LUA_TNUMBER || type == LUA_TSTRING) {
-        lua_settop(L, 1);
-        lua_tostring(L, 1);
-        return 1;
-    }
-    callOriginal(L, 1);
-    // A __tostring may give a number (which becomes its text), never
-    // another value.
-    type = lua_type(L, -1);
-    if (type == LUA_TNUMBER)
-        lua_tostring(L, -1);
-    else if (type != LUA_TSTRING)
-        return ::luaL_error(L, "'__tostring' must return a string");
-    return 1;
 }
 
 // The main thread is no coroutine.
@@ -195,7 +177,6 @@ void set(lua_State* L, const char* library, const char* name, lua_CFunction fn) 
 
 void openBaseAdditions(lua_State* L) {
     wrap(L, nullptr, "assert", assertLuau);
-    wrap(L, nullptr, "tostring", tostringLuau);
     set(L, "coroutine", "running", runningLuau);
     wrap(L, "os", "date", osDateChecked);
     wrap(L, "string", "format", formatLuau);

@@ -30,6 +30,13 @@ TEST(LuauEdges, LibraryTextsAndEdgeCases) {
              "'__tostring' must return a string"},
             {"local t = setmetatable({}, {__tostring = function() return 12 end}) return tostring(t)", "12"},
             {"local t = setmetatable({}, {__tostring = function() return 'me' end}) return tostring(t)", "me"},
+            {"local t = setmetatable({}, {__tostring = function() return {} end}) "
+             "return select(2, pcall(print, t))",
+             "'__tostring' must return a string"},
+            // A __tostring that calls tostring on itself ends in an error.
+            {"local t = setmetatable({}, {__tostring = function(s) return tostring(s) end}) "
+             "local ok, e = pcall(tostring, t) return tostring(ok) .. ' ' .. tostring(e:find('stack overflow') ~= nil)",
+             "false true"},
             {"return select(2, pcall(os.date, '%9'))", "invalid argument #1 to 'date' (invalid conversion specifier)"},
             {"return select(2, pcall(os.date, '%Ea'))", "invalid argument #1 to 'date' (invalid conversion specifier)"},
             {"return os.date('!%Y-%m-%d %H:%M:%S %%', 86400)", "1970-01-02 00:00:00 %"},
