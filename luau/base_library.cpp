@@ -1,16 +1,13 @@
 // Luau's behaviour where LuaJIT's base functions differ in their edge cases:
-// assert without an argument, coroutine.running on the main thread,
-// os.date's conversion specifiers and string.format's "%q" (tostring's
-// check of a __tostring result, the pattern matcher's texts and math.min
-// and math.max with NaN are LuaJIT's own, patched).
+// coroutine.running on the main thread, os.date's conversion specifiers and
+// string.format's "%q" (assert without an argument, tostring's check of a
+// __tostring result, the pattern matcher's texts and math.min and math.max
+// with NaN are LuaJIT's own, patched).
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
 #include <lua.hpp>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,20 +22,10 @@ int callOriginal(lua_State* L, int results) {
     return results == LUA_MULTRET ? lua_gettop(L) : results;
 }
 
-int assertLuau(lua_State* L) {
-    if (lua_gettop(L) == 0)
-        return ::luaL_error(L, "missing argument #1");
-    if (lua_toboolean(L, 1))
-        return lua_gettop(L);
-    return callOriginal(L, LUA_MULTRET);
-}
-
 // The main thread is no coroutine.
 int runningLuau(lua_State* L) {
-    if (lua_pushthread(L)) {
+    if (lua_pushthread(L))
         lua_pushnil(L);
-        return 1;
-    }
     return 1;
 }
 
@@ -176,7 +163,6 @@ void set(lua_State* L, const char* library, const char* name, lua_CFunction fn) 
 } // namespace
 
 void openBaseAdditions(lua_State* L) {
-    wrap(L, nullptr, "assert", assertLuau);
     set(L, "coroutine", "running", runningLuau);
     wrap(L, "os", "date", osDateChecked);
     wrap(L, "string", "format", formatLuau);
