@@ -110,6 +110,8 @@ int write(lua_State* L) {
 
 int readstring(lua_State* L) {
     Buffer* b = check(L, 1);
+    // A negative size is refused before the offset is looked at.
+    luaL_argcheck(L, luaL_checknumber(L, 3) >= 0, 3, "size");
     std::size_t offset = offsetArg(L, 2);
     std::size_t count = offsetArg(L, 3);
     checkRange(L, b, offset, count);

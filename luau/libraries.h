@@ -24,6 +24,8 @@ void openStringAdditions(lua_State* L);
 void openStringPack(lua_State* L);
 // coroutine: close, and status and resume aware of closed coroutines.
 void openCoroutineAdditions(lua_State* L);
+// coroutine.running (nil on the main thread) and os.date's specifier check.
+void openBaseAdditions(lua_State* L);
 // True when the value at idx is a buffer.
 bool isBuffer(lua_State* L, int idx);
 

@@ -811,6 +811,7 @@ void luaL_openlibs(lua_State* L) {
     lua_setglobal(L, "loadstring");
     openLoweringHelpers(L);
     openLibraryAdditions(L);
+    openBaseAdditions(L); // after the pcall wrappers took coroutine.running
     // After the helpers and additions, which keep the raw next for plain
     // tables (read-only ones iterate through their __iter).
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -1010,6 +1011,15 @@ void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, in
         return;
     pushDebugNames(L);
     lua_pushvalue(L, -2);
+    lua_pushstring(L, debugname);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void nameNative(lua_State* L, int idx, const char* debugname) {
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    pushDebugNames(L);
+    lua_pushvalue(L, idx);
     lua_pushstring(L, debugname);
     lua_rawset(L, -3);
     lua_pop(L, 1);

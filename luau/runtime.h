@@ -67,6 +67,10 @@ using lua_Continuation = int (*)(lua_State* L, int status);
 // checks ("invalid argument #1 to 'name' (...)") and debug.info use.
 void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont = nullptr);
 
+// Gives the native at idx the debug name its argument errors use (for a
+// library function that a wrapper calls).
+void nameNative(lua_State* L, int idx, const char* debugname);
+
 // A userdata block of size bytes; dtor(block) runs when it is collected or
 // the state closes. The block's metatable stays the caller's to set.
 void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*));

@@ -31,6 +31,10 @@ int tableInsert(lua_State* L) {
         return callOriginal(L, 0);
     luaL_checktype(L, 1, LUA_TTABLE);
     double pos = luaL_checknumber(L, 2);
+    // A position that is no integer reads as one (NaN as the lowest
+    // 32-bit integer): the value is stored, never refused as a NaN key.
+    if (std::isnan(pos))
+        pos = -2147483648.0;
     auto end = static_cast<double>(lua_objlen(L, 1)) + 1;
     if (pos >= 1 && pos <= end)
         return callOriginal(L, 0);

@@ -138,7 +138,6 @@ TEST(LuauVm, EveryKindOfLoopAndCallReachesASafepoint) {
         "local function f(n) if n == 0 then return 0 end return 1 + f(n - 1) end while true do f(10) end",
         "local t = setmetatable({}, {__index = function(s, k) return if k > 50 then 0 else s[k + 1] end}) "
         "while true do local _ = t[1] end",
-        "local t = setmetatable({}, {}) getmetatable(t).__tostring = function(x) return tostring(x) end print(t)",
         "while true do pcall(error, 'x') end",
         "local co = coroutine.wrap(function() while true do coroutine.yield() end end) while true do co() end",
     };
@@ -146,6 +145,12 @@ TEST(LuauVm, EveryKindOfLoopAndCallReachesASafepoint) {
         std::string error = runText(vm, source, "loop");
         EXPECT_NE(error.find(kSpent), std::string::npos) << source << " -> " << error;
     }
+    // tostring calls a __tostring as a native calling back: a __tostring that
+    // calls tostring on itself ends at the nesting limit, as in Luau.
+    std::string nested = runText(
+        vm, "local t = setmetatable({}, {}) getmetatable(t).__tostring = function(x) return tostring(x) end print(t)",
+        "loop");
+    EXPECT_NE(nested.find("stack overflow"), std::string::npos) << nested;
     // A short loop stays far below the count.
     EXPECT_EQ(runText(vm, "local n = 0 for i = 1, 1000 do n += i end return tostring(n)"), "500500");
 }

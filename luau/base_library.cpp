@@ -1,0 +1,76 @@
+// Luau's behaviour where LuaJIT's base functions differ in their edge cases:
+// coroutine.running on the main thread and os.date's conversion specifiers
+// (assert without an argument, tostring's check of a __tostring result,
+// string.format's "%q", the pattern matcher's texts and math.min and
+// math.max with NaN are LuaJIT's own, patched).
+#include "luau/libraries.h"
+#include "luau/runtime.h"
+
+#include <lua.hpp>
+
+#include <cstring>
+#include <string>
+
+namespace qor::luau {
+
+namespace {
+
+int callOriginal(lua_State* L, int results) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, results);
+    return results == LUA_MULTRET ? lua_gettop(L) : results;
+}
+
+// The main thread is no coroutine.
+int runningLuau(lua_State* L) {
+    if (lua_pushthread(L))
+        lua_pushnil(L);
+    return 1;
+}
+
+int osDateChecked(lua_State* L) {
+    const char* format = luaL_optstring(L, 1, "%c");
+    static constexpr const char* kSpecifiers = "aAbBcdHIjmMpSUwWxXyYzZ%";
+    const char* s = format[0] == '!' ? format + 1 : format;
+    if (std::strcmp(s, "*t") != 0) {
+        for (; *s; ++s) {
+            if (*s != '%' || s[1] == '\0')
+                continue;
+            ++s;
+            if (!std::strchr(kSpecifiers, *s))
+                return luaL_argerror(L, 1, "invalid conversion specifier");
+        }
+    }
+    return callOriginal(L, 1);
+}
+
+// Replaces library[name] with wrapper, the original (named for its argument
+// errors) as its upvalue.
+void wrap(lua_State* L, const char* library, const char* name, lua_CFunction wrapper) {
+    if (library)
+        lua_getglobal(L, library);
+    else
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_getfield(L, -1, name);
+    nameNative(L, -1, name);
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+void set(lua_State* L, const char* library, const char* name, lua_CFunction fn) {
+    lua_getglobal(L, library);
+    lua_pushcfunction(L, fn);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void openBaseAdditions(lua_State* L) {
+    set(L, "coroutine", "running", runningLuau);
+    wrap(L, "os", "date", osDateChecked);
+}
+
+} // namespace qor::luau

@@ -1,0 +1,170 @@
+// Edge cases where LuaJIT's behaviour differs from Luau's: library texts,
+// numbers, iteration, threads and patterns. Each case's expected text is
+// what Luau gives.
+#include "runtime_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LuauEdges, LibraryTextsAndEdgeCases) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt,
+        {
+            {"return select(2, pcall(assert))", "missing argument #1"},
+            {"return select('#', assert(1, 2, 3))", "3"},
+            {"return select(2, pcall(assert, false, 'why'))", "why"},
+            {"return select(2, pcall(assert, nil))", "assertion failed!"},
+            {"return string.format('%q', '\\0')", "\"\\000\""},
+            {"return string.format('%q', 'a\"b\\\\c\\nd\\re\\1')", "\"a\\\"b\\\\c\\\nd\\re\x01\""},
+            {"return string.format('<%5d|%q|%s|%%>', 42, 'x', 'y')", "<   42|\"x\"|y|%>"},
+            {"return select(2, pcall(string.format, '%q'))", "invalid argument #2 to 'format' (value expected)"},
+            {"return select(2, pcall(string.format, '%d %q', 1))", "invalid argument #3 to 'format' (value expected)"},
+            {"return select(2, pcall(buffer.readstring, buffer.create(4), -1, -8))",
+             "invalid argument #3 to 'readstring' (size)"},
+            {"return select(2, pcall(buffer.readstring, buffer.create(4), -1, 2))", "buffer access out of bounds"},
+            {"local t = setmetatable({}, {__tostring = function() return true end}) "
+             "return select(2, pcall(tostring, t))",
+             "'__tostring' must return a string"},
+            {"local t = setmetatable({}, {__tostring = function() return 12 end}) return tostring(t)", "12"},
+            {"local t = setmetatable({}, {__tostring = function() return 'me' end}) return tostring(t)", "me"},
+            {"local t = setmetatable({}, {__tostring = function() return {} end}) "
+             "return select(2, pcall(print, t))",
+             "'__tostring' must return a string"},
+            // A __tostring that calls tostring on itself ends in an error.
+            {"local t = setmetatable({}, {__tostring = function(s) return tostring(s) end}) "
+             "local ok, e = pcall(tostring, t) return tostring(ok) .. ' ' .. tostring(e:find('stack overflow') ~= nil)",
+             "false true"},
+            {"return select(2, pcall(os.date, '%9'))", "invalid argument #1 to 'date' (invalid conversion specifier)"},
+            {"return select(2, pcall(os.date, '%Ea'))", "invalid argument #1 to 'date' (invalid conversion specifier)"},
+            {"return os.date('!%Y-%m-%d %H:%M:%S %%', 86400)", "1970-01-02 00:00:00 %"},
+            {"return os.date('!*t', 0).year", "1970"},
+            {"return select(2, pcall(string.unpack, '!4 i4', string.pack('!4 i4', 10), 0))",
+             "invalid argument #3 to 'unpack' (initial position out of string)"},
+            {"return string.unpack('!4 i4', string.pack('!4 i4', 10), 1)", "10"},
+        });
+}
+
+TEST(LuauEdges, Numbers) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                {"return tostring(3.0517578125e-05)", "0.000030517578125"},
+                {"return tostring(-1e-5)", "-0.00001"},
+                {"return tostring(0.1 * 3e-4)", "0.000029999999999999997"},
+                {"return tostring(1e-6) .. ' ' .. tostring(1e-4) .. ' ' .. tostring(1e15)", "1e-06 0.0001 1e+15"},
+                {"return tostring(setmetatable({}, {__tostring = function() return 2^-15 end}))", "0.000030517578125"},
+                {"local n = math.min(0/0, 2) return tostring(n ~= n)", "true"},
+                {"return math.min(2, 0/0)", "2"},
+                {"local n = math.max(0/0, 2) return tostring(n ~= n)", "true"},
+                {"return math.max(2, 0/0, 5)", "5"},
+                {"return math.min(3, 1, 2) .. math.max(3, 1, 2)", "13"},
+                {"return select(2, pcall(math.min))", "missing argument #1 to 'min' (number expected)"},
+                {"local a = {1} table.insert(a, 0/0, 42) return #a .. ' ' .. a[-2147483648]", "1 42"},
+            });
+}
+
+TEST(LuauEdges, IterationAndThreads) {
+    Runtime rt;
+    expectAll(rt, {
+                      {"local s = '' for k in pairs({1, 2, 3, a = 5, b = 6, c = 7}) do s = s .. tostring(k) end "
+                       "return s:sub(1, 3) .. #s",
+                       "1236"},
+                      // The main thread is no coroutine; a coroutine is itself.
+                      {"return tostring(coroutine.running())", "nil"},
+                      {"local co co = coroutine.create(function() return coroutine.running() == co end) "
+                       "return tostring(select(2, coroutine.resume(co)))",
+                       "true"},
+                      {"local t = {1, 2, 3, 4, 5} return select(2, pcall(table.sort, t, function() return true end))",
+                       "invalid order function for sorting"},
+                  });
+}
+
+// A table or userdata with a metatable but no __eq is equal to itself, the
+// first comparison too (the metatable's missing __eq not yet cached); with
+// an __eq, that decides, for the same object too.
+TEST(LuauEdges, EqualityAndEnvironments) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                {"local t = setmetatable({}, {__index = {}}) return tostring(t == t) .. tostring(t ~= t)", "truefalse"},
+                {"local mt = {} local t = setmetatable({}, mt) local a = t == t mt.x = 1 "
+                 "return tostring(a) .. tostring(t == t) .. tostring(t == setmetatable({}, mt))",
+                 "truetruefalse"},
+                {"local p = newproxy(true) return tostring(p == p)", "true"},
+                {"local t = setmetatable({}, {__eq = function() return false end}) return tostring(t == t)", "false"},
+                {"local mt = {__eq = function() return true end} "
+                 "return tostring(setmetatable({}, mt) == setmetatable({}, mt))",
+                 "true"},
+                // The sandbox thread's globals have a metatable: getfenv
+                // through a returned call and a closure's environment
+                // are the chunk's.
+                {"local function f() return getfenv(1) end return tostring(f() == getfenv())", "true"},
+                {"local function f() return function() end end return tostring(getfenv(f()) == getfenv())", "true"},
+                {"return tostring(getfenv(0) == getfenv(1))", "true"},
+            });
+}
+
+// A stack overflow runs xpcall's handler (with room to run in); an overflow
+// inside the handler is an error in error handling, and the stack is whole
+// again afterwards.
+TEST(LuauEdges, StackOverflowAndHandlers) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      {"local function loop(x, y, z) return 1 + loop(x, y, z) end "
+                       "local ok, m = xpcall(loop, function(m) assert(string.find(m, 'stack overflow')) "
+                       "local r, msg = pcall(loop) assert(string.find(msg, 'error handling')) "
+                       "assert(math.sin(0) == 0) return 15 end) "
+                       "return tostring(ok) .. ' ' .. m",
+                       "false 15"},
+                      {"local function loop() return 1 + loop() end local s = '' "
+                       "for i = 1, 3 do local ok, m = xpcall(loop, function() return i end) s = s .. m end "
+                       "return s .. ' ' .. select(2, pcall(loop))",
+                       "123 stack overflow"},
+                      {"local function loop() return 1 + loop() end return select(2, xpcall(loop, function(m) "
+                       "return 'h:' .. m end))",
+                       "h:stack overflow"},
+                      {"return tostring(select(2, xpcall(error, error)))", "error in error handling"},
+                  });
+}
+
+TEST(LuauEdges, MalformedPatterns) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                {"return select(2, pcall(string.find, 'a', '%'))", "malformed pattern (ends with '%')"},
+                {"return select(2, pcall(string.find, 'a', '[a'))", "malformed pattern (missing ']')"},
+                {"return select(2, pcall(string.find, 'a', '[]'))", "malformed pattern (missing ']')"},
+                {"return select(2, pcall(string.find, 'a', '(.'))", "unfinished capture"},
+                {"return select(2, pcall(string.find, 'a', '.)'))", "invalid pattern capture"},
+                {"return select(2, pcall(string.find, 'a', '%b'))", "malformed pattern (missing arguments to '%b')"},
+                {"return select(2, pcall(string.match, 'a', '%ba'))", "malformed pattern (missing arguments to '%b')"},
+                {"return select(2, pcall(string.find, 'a', '%f'))", "missing '[' after '%f' in pattern"},
+                {"return select(2, pcall(string.gsub, 'alo', '(%0)', 'a'))", "invalid capture index %0"},
+                {"return select(2, pcall(string.gsub, 'alo', '(%1)', 'a'))", "invalid capture index %1"},
+                {"return select(2, pcall(string.gsub, 'alo', '.', '%2'))", "invalid capture index %2"},
+                {"return select(2, pcall(string.gsub, 'alo', '.', '%x'))", "invalid use of '%' in replacement string"},
+                {"return select(2, pcall(string.gsub, 'alo', '.', {a = {}}))", "invalid replacement value (a table)"},
+                // Faults reached only by a match, and well-formed patterns, pass.
+                {"return (string.gsub('alo', 'x', '%2'))", "alo"},
+                {"return (string.gsub('alo', '(a)(l)', '%2%1%0%%'))", "laal%o"},
+                {"return (string.gsub('alo', 'l', '<%1>'))", "a<l>o"},
+                {"return string.find('a%b', '%b', 1, true)", "2"},
+                {"return string.find('x(a)y', '%b()')", "2"},
+                {"return string.match('aXa', '(a)X%1')", "a"},
+                {"return string.match('a]b', '[]]')", "]"},
+                {"return string.match('THE (quick) fox', '%f[%a]%a+', 5)", "quick"},
+                {"local s = '' for w in string.gmatch('one two', '%a+') do s = s .. w end return s", "onetwo"},
+                {"local it = string.gmatch('a', '%b') return select(2, pcall(it))",
+                 "malformed pattern (missing arguments to '%b')"},
+                {"return select(2, pcall(string.find, 1))", "missing argument #2 to 'find' (string expected)"},
+            });
+}
+
+} // namespace
