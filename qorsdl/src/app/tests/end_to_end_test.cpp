@@ -373,18 +373,12 @@ namespace {
 
 // The menus driven by --menu-clicks: a new Warrior through the online menu's
 // Host, written as T00.plr in the game folder's "Save", then a hosted game
-// on War01a; a second run, where the Host button now lists that character,
+// on So_Druid; a second run, where the Host button now lists that character,
 // makes another with New (501) and writes T01.plr.
 TEST(Qorcore, MenuClicksMakeACharacterAndStartTheGame) {
     qor::testdata::installTestKeyTable();
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
-    // The chat map the menus' games start on, when the fixture has none.
-    const auto chat = game / "maps" / "So_Druid" / "So_Druid.map";
-    if (!std::filesystem::exists(chat)) {
-        std::filesystem::create_directories(chat.parent_path());
-        std::filesystem::copy_file(game / "maps" / "War01a" / "War01a.map", chat);
-    }
     const std::pair<const char*, const char*> runs[] = {
         {"T00.plr", "112,421,10002,~601,610,751=Tester,799"},
         {"T01.plr", "112,421,10002,501,~601,610,751=Tester,799"},

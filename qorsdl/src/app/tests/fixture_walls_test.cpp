@@ -175,7 +175,7 @@ public:
 };
 
 TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
-    host("War01a");
+    host("So_Druid");
     if (HasFatalFailure())
         return;
     auto held = [&](Point target, std::chrono::milliseconds span) {
