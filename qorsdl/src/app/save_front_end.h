@@ -18,8 +18,7 @@ public:
 
     qor::server::ClientSaveResult saveFrontEnd(const std::filesystem::path& playerFile,
                                                const qor::server::ClientSaveInfo& info) override;
-    bool loadFrontEnd(const std::filesystem::path& playerFile,
-                      std::optional<std::uint8_t>& creatureCommand) override;
+    bool loadFrontEnd(const std::filesystem::path& playerFile, std::optional<std::uint8_t>& creatureCommand) override;
 
 private:
     App& app_;
