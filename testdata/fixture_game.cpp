@@ -419,6 +419,10 @@ ThingDbBuilder things() {
               {"CLASS = IMMOBILE + LIGHT", "EXTENT = CIRCLE 4", "LIGHTINTENSITY = 40", "LIGHTCOLOR = 255 200 140"})
         .draw = staticDraw(kTorch);
     b.addType("PlayerStart", {"CLASS = MARKER", "EXTENT = CIRCLE 10"}).draw = staticDraw(kStart);
+    // The mark a solo save leaves where the player stands (or at the exit
+    // he leaves through); the saved map's copy puts him back there. Never
+    // drawn: it lives only while a save writes its map.
+    b.addType("SaveGameLocation", {"CLASS = OBSTACLE", "EXTENT = CIRCLE 2"});
     b.addType("NewPlayer", {"CLASS = PLAYER + COMPLEX", "EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide",
                             "CARRYCAPACITY = 250"})
         .draw = staticDraw(kPlayer);
@@ -672,15 +676,16 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (const std::string& name : kFixtureMaps) {
         const int radius = seed < 2 ? 10 + 2 * seed : 12;
         MapBuilder map = room(64, 64, radius, static_cast<std::uint8_t>(seed % 2), static_cast<std::uint32_t>(seed));
-        // The game types a host lists the map under: the first map takes every
-        // kind of match, the second arena and last-one-standing; the others
-        // are solo maps, which no host lists.
+        // The game types a host lists the map under: Estate takes every kind
+        // of match, So_Druid (where the menus' games start) arena and
+        // last-one-standing; the others are solo maps, which no host lists and
+        // whose worlds are co-operative, so the kit goes along to the next map.
         qor::map::MapInfo info;
-        info.gameTypes = seed == 0 ? 0x7Cu : seed == 1 ? 0x24u : 0x1u;
+        info.gameTypes = name == "Estate" ? 0x7Cu : name == "So_Druid" ? 0x24u : 0x1u;
         map.info = info;
         // A lit room, as the game's own maps are: a bright ambient light.
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
-        if (name != "Estate")
+        if (info.gameTypes == 0x1u)
             furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
                     name == "War01a" ? "War02a" : "");
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);

@@ -10,6 +10,7 @@
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/menus.h"
 #include "qorsdl/src/app/program_settings.h"
+#include "qorsdl/src/app/save_front_end.h"
 #include "qorsdl/src/app/seams.h"
 
 #include "bot/item_kinds.h"
@@ -171,9 +172,9 @@ public:
 
     // The local player as the join and the launchers use it.
     PlayerProfile playerSetup;
-    // The plain front end the own host's bridge forwards to until the
-    // cinematics take the host's calls.
-    qor::server::HostClient frontEnd;
+    // The front end the own host's bridge forwards to until the cinematics
+    // take the host's calls: it writes and reads its half of solo saves.
+    SaveFrontEnd frontEnd{*this};
     // No window and no player here: the program only hosts.
     bool dedicated = false;
     // The connection to the game the local player is in.

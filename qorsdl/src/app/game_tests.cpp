@@ -16,6 +16,19 @@ void tapKey(SDL_Keycode key, SDL_Scancode scancode) {
     push(keyEvent(key, scancode, false));
 }
 
+// The pointer on the player, in the middle of the screen where the camera
+// keeps him: a scripted walk then walks. With the pointer far off the
+// player runs, and at a run he turns too wide to come within reach of the
+// walk's turning points, circling the first of them.
+void pointAtPlayer(App& app) {
+    float x = static_cast<float>(app.screenWidth) / 2, y = static_cast<float>(app.screenHeight) / 2;
+    if (app.letterboxed) {
+        x += app.letterbox.x;
+        y += app.letterbox.y;
+    }
+    app.testPoint = std::array<float, 2>{x, y};
+}
+
 // The timed entries of --mouse-script that are due by test time t.
 void playMouseScript(App& app, std::uint64_t t) {
     auto& script = app.options.mouseScript;
@@ -36,7 +49,7 @@ void playMouseScript(App& app, std::uint64_t t) {
                 tapKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
                 break;
             case 7:
-                app.testPoint.reset();
+                pointAtPlayer(app);
                 if (app.session)
                     app.session->client.goTo(c.x, c.y);
                 logLine(fmt::format("test input: goto {},{}", c.x, c.y));
@@ -95,8 +108,11 @@ void runGameTests(App& app) {
     // and sent on its way.
     if (app.options.testPlayer && !g.armed && t > 1000) {
         client.pressRespawn();
-        if (app.options.gotoPoint)
+        if (app.options.gotoPoint) {
+            if (!app.testPoint)
+                pointAtPlayer(app);
             client.goTo(app.options.gotoPoint->first, app.options.gotoPoint->second);
+        }
         g.armed = true;
         logLine("test input: armed");
     }

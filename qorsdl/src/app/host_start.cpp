@@ -5,15 +5,32 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/solo_character.h"
 #include "qorsdl/src/app/start_failure.h"
 
 #include "qor/player/working_save.h"
+#include "qor/strings/text_conversion.h"
 
 #include <fmt/format.h>
 
 #include <stdexcept>
 
 namespace qorsdl {
+namespace {
+
+// A new solo character of the command line's profile, written as the
+// working save's character file; the game goes on with the starting outfit
+// when it can't be written (the line says so).
+void newCommandLineCharacter(App& app, const std::string& map) {
+    Menus::SoloStart start;
+    start.fileInfo.name = qor::strings::toUtf16(app.playerSetup.name);
+    start.fileInfo.characterClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
+    start.fileInfo.colours = app.playerSetup.colours;
+    if (startSoloCharacter(app, start, map))
+        app.characterFile = app.options.playerFile;
+}
+
+} // namespace
 
 HostSettings commandLineHost(const HostingOptions& given, bool loopback, const HostSettings& fromFiles) {
     HostSettings s;
@@ -74,7 +91,15 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     if (settings.solo) {
         if (settings.map.empty())
             settings.map = qor::player::firstMap(static_cast<int>(app.playerSetup.playerClass));
+        // The saves live beside the game's data unless start-up said otherwise.
+        if (app.saveRoot.empty())
+            app.saveRoot = app.gameDir;
         settings.saveFolder = app.saveRoot;
+        // The character the game is played with: the one --plr names, else
+        // a new one of the player's class in the working save, so that the
+        // game's saves hold a character that the menus can continue.
+        if (app.options.playerFile.empty() && !app.saveRoot.empty())
+            newCommandLineCharacter(app, settings.map);
         settings.characterFile = app.options.playerFile;
     }
     setHostLog(logLine);

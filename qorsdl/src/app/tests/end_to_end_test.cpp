@@ -305,6 +305,55 @@ TEST(Qorcore, SoloGameHostsOnLoopbackAndPlays) {
     EXPECT_GT(litPixels(readPng(shot)), 2000u);
 }
 
+// A solo game started from the command line, walked into War01a's exit:
+// the exit saves the game under WORKING and the next map loads; the save
+// names its character, so that the menus list it, and a second start that
+// continues it from the menus plays the save's own copy of War02a.
+TEST(Qorcore, TheSoloExitSavesAndTheMenusContinueTheSave) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto shot = home / "s.png";
+    const auto log = home / "log.txt";
+    // The exit stands up and to the left of the start, in the open.
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--solo", "--goto", "1391", "1391", "--screenshot",
+                          shot.string(), "--shot-after", "10", "--no-gpu", "--no-audio", "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    std::string text = readText(log);
+    const auto save = game / "Save";
+    EXPECT_NE(text.find("\nsolo: a new character, " + (save / "WORKING" / "Player.plr").string() + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("solo: saved WORKING on War01a.map\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("solo: now on War02a.map\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[in game] War02a.map\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("solo: saved AUTOSAVE on War02a.map\n"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(save / "WORKING" / "War01a" / "War01a.map"));
+    qor::player::SaveEntry header;
+    qor::player::readSaveHeader(header, save / "AUTOSAVE" / "Player.plr");
+    ASSERT_TRUE(header.valid && header.hasFileInfo);
+    EXPECT_EQ(header.info.name, u"QoRPlayer");
+    EXPECT_EQ(header.info.mapName, "War02a");
+
+    // Solo, then Play on the newest save, which the list selects.
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--menu-clicks", "111,502", "--screenshot", shot.string(),
+                          "--shot-after", "5", "--no-gpu", "--no-audio", "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    text = readText(log);
+    const std::string copy = (save / "WORKING" / "War02a" / "War02a.map").string();
+    EXPECT_NE(text.find("\nsolo: hosting " + copy + ", continuing AUTOSAVE\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("solo: the character " + (save / "AUTOSAVE" / "Player.plr").string() + " loaded, "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n[in game] War02a.map\n"), std::string::npos) << text;
+}
+
 // The columns of the players' sprites: the fixture draws a player as a flat
 // 16 x 40 rectangle, lit as a whole, so a column holding a run of exactly 40
 // pixels of one colour (not black) is a column of a player.
@@ -373,18 +422,12 @@ namespace {
 
 // The menus driven by --menu-clicks: a new Warrior through the online menu's
 // Host, written as T00.plr in the game folder's "Save", then a hosted game
-// on War01a; a second run, where the Host button now lists that character,
+// on So_Druid; a second run, where the Host button now lists that character,
 // makes another with New (501) and writes T01.plr.
 TEST(Qorcore, MenuClicksMakeACharacterAndStartTheGame) {
     qor::testdata::installTestKeyTable();
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
-    // The chat map the menus' games start on, when the fixture has none.
-    const auto chat = game / "maps" / "So_Druid" / "So_Druid.map";
-    if (!std::filesystem::exists(chat)) {
-        std::filesystem::create_directories(chat.parent_path());
-        std::filesystem::copy_file(game / "maps" / "War01a" / "War01a.map", chat);
-    }
     const std::pair<const char*, const char*> runs[] = {
         {"T00.plr", "112,421,10002,~601,610,751=Tester,799"},
         {"T01.plr", "112,421,10002,501,~601,610,751=Tester,799"},

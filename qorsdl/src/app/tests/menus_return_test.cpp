@@ -117,12 +117,6 @@ struct GameFolder {
     GameFolder() {
         qor::testdata::installTestKeyTable();
         EXPECT_EQ(test::runProgram(TESTDATA_PROGRAM, {folder.path().string()}), 0);
-        // The chat map the menus' games start on, when the fixture has none.
-        const fs::path chat = folder.path() / "maps" / "So_Druid" / "So_Druid.map";
-        if (!fs::exists(chat)) {
-            fs::create_directories(chat.parent_path());
-            fs::copy_file(folder.path() / "maps" / "War01a" / "War01a.map", chat);
-        }
     }
     qor::testdata::TempFolder folder{"qor-menus-game"};
 };

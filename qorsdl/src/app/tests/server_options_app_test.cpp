@@ -153,7 +153,7 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     frame();
     EXPECT_EQ(options.settings.modeFlags, SO::kArena);
     // The fixture's own maps offer Arena too.
-    EXPECT_EQ(options.mapNames, (std::vector<std::string>{"Duel", "Estate", "War01a"}));
+    EXPECT_EQ(options.mapNames, (std::vector<std::string>{"Duel", "Estate", "So_Druid"}));
     EXPECT_EQ(options.settings.mapName, "Duel");
     EXPECT_EQ(control(10119).text, "Arena");
     click(10114, 0);
