@@ -109,7 +109,7 @@ qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
-                                                    qor_player)
+                                                    qor_player qor_json qor_archive)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
 qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)
 
@@ -162,7 +162,7 @@ qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui q
 # socket, and the bridge to the local player's front end. No SDL.
 qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings qor_content
                                                     qor_world_core qor_world_rules qor_world_saves qor_game_host
-                                                    Threads::Threads)
+                                                    qor_modes_registry qor_scripted_mode Threads::Threads)
 # The bots of the game the program hosts, on a thread of their own. No SDL.
 qor_layer(qorsdl_bots       DIR qorsdl/src/bots ALLOWS qor_core qor_net qor_things qor_bot Threads::Threads)
 # The live session: the protocol client's sockets to one host, the extension
@@ -197,7 +197,8 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
-                                                    qorsdl_console qorsdl_windows qorsdl_server_options)
+                                                    qorsdl_console qorsdl_windows qorsdl_server_options
+                                                    qor_modes_registry qor_mode_loader)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -82,6 +82,6 @@ std::filesystem::file_time_type newestChange(const std::filesystem::path& folder
 std::string checkModAssets(const std::filesystem::path& folder);
 // The quick walk of a WAV's chunk headers (size: the file's): empty and the
 // promised sample bytes, or the problem's text.
-std::string walkWaveHeader(std::ifstream& in, std::uint64_t size, std::uint64_t& sampleBytes);
+std::string walkWaveHeader(std::istream& in, std::uint64_t size, std::uint64_t& sampleBytes);
 
 } // namespace qor::modes::script

@@ -74,45 +74,45 @@ struct Parser {
                 fail("a string not closed", size);
             const char e = bytes[pos++];
             switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                out.push_back(e);
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'u': {
-                std::uint32_t unit = codeUnit();
-                if (qor::json::isHighSurrogate(unit)) {
-                    if (size - pos >= 2 && bytes[pos] == '\\' && bytes[pos + 1] == 'u') {
-                        pos += 2;
-                        const std::uint32_t low = codeUnit();
-                        unit = qor::json::isLowSurrogate(low) ? qor::json::joinSurrogates(unit, low)
-                                                              : qor::json::kReplacementCharacter;
-                    } else {
+                case '"':
+                case '\\':
+                case '/':
+                    out.push_back(e);
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'u': {
+                    std::uint32_t unit = codeUnit();
+                    if (qor::json::isHighSurrogate(unit)) {
+                        if (size - pos >= 2 && bytes[pos] == '\\' && bytes[pos + 1] == 'u') {
+                            pos += 2;
+                            const std::uint32_t low = codeUnit();
+                            unit = qor::json::isLowSurrogate(low) ? qor::json::joinSurrogates(unit, low)
+                                                                  : qor::json::kReplacementCharacter;
+                        } else {
+                            unit = qor::json::kReplacementCharacter;
+                        }
+                    } else if (qor::json::isLowSurrogate(unit)) {
                         unit = qor::json::kReplacementCharacter;
                     }
-                } else if (qor::json::isLowSurrogate(unit)) {
-                    unit = qor::json::kReplacementCharacter;
+                    qor::json::appendUtf8(out, unit);
+                    break;
                 }
-                qor::json::appendUtf8(out, unit);
-                break;
-            }
-            default:
-                fail(std::string("a bad escape \\") + e, pos);
+                default:
+                    fail(std::string("a bad escape \\") + e, pos);
             }
         }
     }

@@ -155,15 +155,17 @@ ModeManifest readManifest(const json::Value& root) {
         throw Bad{"\"looksLike\" is \"arena\" or \"ctf\""};
     if (const json::Value* play = root.find("gameplay")) {
         if (play->kind != json::Value::Object)
-            throw Bad{"\"gameplay\" must be an object of \"teamDamage\", \"autoAssign\" and \"teamPlay\" (true or false)"};
+            throw Bad{
+                "\"gameplay\" must be an object of \"teamDamage\", \"autoAssign\" and \"teamPlay\" (true or false)"};
         bool teamPlayOff = false;
         for (const auto& [key, value] : *play->object) {
-            const std::uint32_t bit = key == "teamDamage" ? gameplay::kTeamDamage
+            const std::uint32_t bit = key == "teamDamage"   ? gameplay::kTeamDamage
                                       : key == "autoAssign" ? gameplay::kAutoAssign
                                       : key == "teamPlay"   ? gameplay::kTeamPlay
                                                             : 0;
             if (bit == 0)
-                throw Bad{"\"gameplay\": " + inQuotes(key) + " isn't one (\"teamDamage\", \"autoAssign\" or \"teamPlay\")"};
+                throw Bad{"\"gameplay\": " + inQuotes(key) +
+                          " isn't one (\"teamDamage\", \"autoAssign\" or \"teamPlay\")"};
             if (value.kind != json::Value::Bool)
                 throw Bad{"\"gameplay\": " + inQuotes(key) + " must be true or false"};
             m.gameplaySet |= bit;

@@ -21,7 +21,7 @@ std::uint16_t le16(const std::uint8_t* b) {
     return static_cast<std::uint16_t>(b[0] | b[1] << 8);
 }
 
-bool readAt(std::ifstream& in, std::uint64_t at, std::uint8_t* out, std::size_t count) {
+bool readAt(std::istream& in, std::uint64_t at, std::uint8_t* out, std::size_t count) {
     in.clear();
     in.seekg(static_cast<std::streamoff>(at));
     in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
@@ -32,7 +32,7 @@ bool readAt(std::ifstream& in, std::uint64_t at, std::uint8_t* out, std::size_t 
 
 // The sample bytes a WAV's headers promise, or the problem's text. All the
 // positions are 64-bit: chunk sizes near 2^32 do not wrap.
-std::string walkWaveHeader(std::ifstream& in, std::uint64_t size, std::uint64_t& sampleBytes) {
+std::string walkWaveHeader(std::istream& in, std::uint64_t size, std::uint64_t& sampleBytes) {
     constexpr const char* kNoChunk = "a bad WAV (no fmt or data chunk)";
     std::uint8_t head[16];
     if (size < 12 || !readAt(in, 0, head, 12) || std::string_view(reinterpret_cast<char*>(head), 4) != "RIFF" ||

@@ -1,9 +1,9 @@
 #include "modes/registry/registry.h"
 
 #include <algorithm>
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace qor::modes {
 

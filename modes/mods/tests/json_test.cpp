@@ -54,7 +54,8 @@ TEST(ModeJson, FaultsNameTheirLine) {
 }
 
 TEST(ModeJson, ReadsValuesAndSharesContainers) {
-    const Value v = parse("\xEF\xBB\xBF{\"b\": [true, false, null, -1.5e2], \"a\": 1, \"a\": 2, \"s\": \"\\u00e9\\n\"}");
+    const Value v =
+        parse("\xEF\xBB\xBF{\"b\": [true, false, null, -1.5e2], \"a\": 1, \"a\": 2, \"s\": \"\\u00e9\\n\"}");
     ASSERT_EQ(v.kind, Value::Object);
     EXPECT_EQ(v.object->size(), 3u);
     EXPECT_EQ(v.find("a")->number, 2);

@@ -97,8 +97,7 @@ TEST(ModeManifest, RulesAndTheirMessages) {
 }
 
 TEST(ModeManifest, FirstFaultAndWholeFileFaults) {
-    EXPECT_EQ(readModeManifest(R"({"id": "m"})").error,
-              "mode.json: written for script API 0; this build runs API 1");
+    EXPECT_EQ(readModeManifest(R"({"id": "m"})").error, "mode.json: written for script API 0; this build runs API 1");
     EXPECT_EQ(readModeManifest("[1]").error, "mode.json: mode.json must hold one object");
     EXPECT_EQ(readModeManifest("{\n\"api\": 1,\n\"id\": }").error, "mode.json: unexpected '}' (line 3)");
     // Several faults: the first rule in order reports.

@@ -46,10 +46,10 @@ TEST(ModeRegistry, RefusesWithItsMessagesAndChangesNothing) {
     r.add(entry("delve", 10, {0xF4}));
     std::vector<Case> cases;
     cases.push_back({entry("", 1), "a mode needs an id"});
-    cases.push_back({entry("x", 1, {0xF6}),
-                     "mode \"x\": opcode 246 isn't one a mode's messages can use (0xF4, 0xF5, 0xF7)"});
-    cases.push_back({entry("x", 1, {0x00}),
-                     "mode \"x\": opcode 0 isn't one a mode's messages can use (0xF4, 0xF5, 0xF7)"});
+    cases.push_back(
+        {entry("x", 1, {0xF6}), "mode \"x\": opcode 246 isn't one a mode's messages can use (0xF4, 0xF5, 0xF7)"});
+    cases.push_back(
+        {entry("x", 1, {0x00}), "mode \"x\": opcode 0 isn't one a mode's messages can use (0xF4, 0xF5, 0xF7)"});
     cases.push_back({entry("DELVE", 1), "mode \"DELVE\" is registered already"});
     cases.push_back({entry("other", 1, {0xF5, 0xF4}), "mode \"other\": opcode 244 is mode \"delve\"'s"});
     for (Case& c : cases) {
