@@ -123,6 +123,16 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
             entry.removeGeneratedMaps = [prefix = m.mapPrefix](const std::filesystem::path& maps) {
                 return script::removeGeneratedMapFolders(maps, prefix);
             };
+            entry.listMaps = [prefix = m.mapPrefix](const std::filesystem::path& maps) {
+                std::vector<std::string> names;
+                std::error_code lec;
+                std::filesystem::directory_iterator it(maps, lec);
+                for (const std::filesystem::directory_iterator end; !lec && it != end; it.increment(lec))
+                    if (script::prefixOwnsMapName(prefix, it->path().filename().string()))
+                        names.push_back(it->path().filename().string());
+                std::sort(names.begin(), names.end());
+                return names;
+            };
         }
         const std::string id = m.id;
         try {

@@ -54,6 +54,25 @@ bool readWhole(const std::filesystem::path& file, std::vector<std::uint8_t>& byt
     return !in.bad();
 }
 
+// Whether every chunk up to IEND lies within the bytes. The decoder grows
+// its buffer by what a chunk claims before it reads it, so a lying length
+// would have it ask for up to 2 GiB.
+bool pngChunksFit(const std::uint8_t* b, std::size_t count) {
+    std::uint64_t at = 8;
+    while (at + 8 <= count) {
+        const std::uint64_t length = static_cast<std::uint64_t>(b[at]) << 24 |
+                                     static_cast<std::uint64_t>(b[at + 1]) << 16 |
+                                     static_cast<std::uint64_t>(b[at + 2]) << 8 | b[at + 3];
+        const bool end = b[at + 4] == 'I' && b[at + 5] == 'E' && b[at + 6] == 'N' && b[at + 7] == 'D';
+        if (at + 12 + length > count)
+            return false;
+        if (end)
+            return true;
+        at += 12 + length;
+    }
+    return false;
+}
+
 } // namespace
 
 std::int32_t ModAssets::find(std::string_view name, std::uint8_t kind) const {
@@ -204,6 +223,10 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t count, ModAsset& asset, 
     }
     if (w < 1 || w > kMaxImageSide || h < 1 || h > kMaxImageSide) {
         error = imageTooLarge(w, h);
+        return false;
+    }
+    if (!pngChunksFit(bytes, count)) {
+        error = "a bad PNG (a chunk runs past the end)";
         return false;
     }
     int x = 0;

@@ -182,6 +182,8 @@ TEST(LoadMods, TheModsMapPrefixClaimsAndRemovesOnlyItsGeneratedMaps) {
     maps.write("DSC_3C", std::string_view("a file, not a map folder"));
     elsewhere.write("DSC_4D/keep.map", std::string_view("keep"));
     std::filesystem::create_directory_symlink(elsewhere / "DSC_4D", maps / "DSC_4D");
+    EXPECT_EQ(disc->listMaps(maps.path()),
+              (std::vector<std::string>{"DSC_1A", "DSC_1Arena", "DSC_3C", "DSC_4D", "dsc_2b"}));
     EXPECT_EQ(disc->removeGeneratedMaps(maps.path()), 3u);
     EXPECT_FALSE(std::filesystem::exists(maps / "DSC_1A"));
     EXPECT_FALSE(std::filesystem::exists(maps / "dsc_2b"));

@@ -157,7 +157,20 @@ TEST(ModAssets, HeaderOnlyProblemsPassTheQuickCheckAndFailTheLoader) {
     garbage.resize(40, 0xAB);
     mod.write("assets/garbage.png", garbage);
     EXPECT_EQ(checkModAssets(mod / "assets"), "");
-    EXPECT_EQ(loadModAssets(mod / "assets").error.rfind("assets/garbage.png: a bad PNG (", 0), 0u);
+    EXPECT_EQ(loadModAssets(mod / "assets").error, "assets/garbage.png: a bad PNG (a chunk runs past the end)");
+    // A chunk that claims more than the file holds is refused before decoding.
+    TempFolder lying("qor-mod-assets");
+    std::vector<std::uint8_t> claims = png(2, 2);
+    claims[33] = 0x7F; // the IDAT chunk's length, first byte
+    lying.write("assets/lying.png", claims);
+    EXPECT_EQ(loadModAssets(lying / "assets").error, "assets/lying.png: a bad PNG (a chunk runs past the end)");
+    // A whole file that fails to decode keeps the decoder's reason.
+    TempFolder broken("qor-mod-assets");
+    std::vector<std::uint8_t> bad = png(2, 2);
+    for (std::size_t i = 41; i + 12 < bad.size(); ++i)
+        bad[i] = 0xAB; // the compressed pixels, their length kept
+    broken.write("assets/broken.png", bad);
+    EXPECT_EQ(loadModAssets(broken / "assets").error.rfind("assets/broken.png: a bad PNG (", 0), 0u);
 }
 
 TEST(ModAssets, CheckAssetRules) {
