@@ -2,6 +2,8 @@
 
 #include "client/utf8_to_utf16.h"
 
+#include "modes/registry/registry.h"
+
 #include "qor/net/message_codec.h"
 
 #include <exception>
@@ -26,7 +28,12 @@ HeadlessClient::HeadlessClient(PlayerProfile p, const qor::things::ThingDb* db, 
                                std::filesystem::path downloads)
     : profile(std::move(p)), things(db), mapsFolder(std::move(maps)), downloadFolder(std::move(downloads)), world(db) {
     world.log = [this](const std::string& line) { note(ClientEvent::Log, line); };
-    // No mode registry yet: modeClients starts empty.
+    // The client parts the modes want from the start; the others on first use.
+    for (const qor::modes::ModeEntry* entry : qor::modes::registry().list())
+        if (entry->makeClient && entry->clientAtStart) {
+            std::unique_ptr<qor::modes::ClientMode> client = entry->makeClient(*this);
+            addModeClient(entry->id, client);
+        }
 }
 
 HeadlessClient::~HeadlessClient() {
@@ -67,8 +74,13 @@ qor::modes::ClientMode* HeadlessClient::addModeClient(std::string name,
 }
 
 qor::modes::ClientMode* HeadlessClient::modeClient(std::string_view name) {
-    // Without a mode registry only the clients added so far are found.
-    return findModeClient(name);
+    if (auto* made = findModeClient(name))
+        return made;
+    const qor::modes::ModeEntry* entry = qor::modes::registry().find(name);
+    if (!entry || !entry->makeClient)
+        return nullptr;
+    std::unique_ptr<qor::modes::ClientMode> client = entry->makeClient(*this);
+    return addModeClient(entry->id, client);
 }
 
 void HeadlessClient::sendJoin(std::uint32_t t) {

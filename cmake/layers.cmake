@@ -53,6 +53,12 @@ qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables q
 qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig::LUAJIT)
 # Game modes and the script runtime on the Luau layer.
 qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt PkgConfig::LUAJIT)
+# The mode registry: entries, the server context, the table; no server,
+# client or Luau (the protocol client and the host stand on it).
+qor_layer(qor_modes_registry DIR modes/registry ALLOWS qor_core Threads::Threads)
+# A mod's files: mode.json and its JSON reader, the package, the assets and
+# their quick check.
+qor_layer(qor_mod_files     DIR modes/mods   ALLOWS qor_core qor_json qor_audio qor_stb qor_modes_registry)
 
 # The host's world: one library per concern, each above those before it. No SDL.
 # Objects, registry and grid, the simulation and its step, messages, sounds; the seam interfaces.
@@ -87,9 +93,14 @@ qor_layer(qor_server            DIR server             ALLOWS qor_world_core qor
 # character files it moves (saves). No SDL.
 qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions qor_world_maps qor_world_script qor_world_rules qor_server qor_world_saves qor_player)
 
+# The server part of the modes and the scripted mode, above the game host.
+qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files)
+# The built-in modes' registration and the loading of mods.
+qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode)
+
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
-                                                    qor_tables qor_strings qor_nav fmt::fmt)
+                                                    qor_tables qor_strings qor_nav fmt::fmt qor_modes_registry)
 # Computer players over the protocol client: no SDL, below the modes and the
 # front end.
 qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client
@@ -98,7 +109,7 @@ qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
-                                                    qor_player)
+                                                    qor_player qor_json qor_archive)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
 qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)
 
@@ -151,7 +162,7 @@ qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui q
 # socket, and the bridge to the local player's front end. No SDL.
 qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings qor_content
                                                     qor_world_core qor_world_rules qor_world_saves qor_game_host
-                                                    Threads::Threads)
+                                                    qor_modes_registry qor_scripted_mode Threads::Threads)
 # The bots of the game the program hosts, on a thread of their own. No SDL.
 qor_layer(qorsdl_bots       DIR qorsdl/src/bots ALLOWS qor_core qor_net qor_things qor_bot Threads::Threads)
 # The live session: the protocol client's sockets to one host, the extension
@@ -186,7 +197,8 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
-                                                    qorsdl_console qorsdl_windows qorsdl_server_options)
+                                                    qorsdl_console qorsdl_windows qorsdl_server_options
+                                                    qor_modes_registry qor_mode_loader)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -4,6 +4,7 @@
 #include "testdata/fixture_texts.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
+#include "testdata/mods/sample_mods.h"
 #include "testdata/sound_bag_writer.h"
 #include "testdata/string_table_writer.h"
 #include "testdata/test_key_table.h"
@@ -692,6 +693,9 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;
     }
+    // The mods folder: mods that load and mods that are refused.
+    for (fs::path& path : writeSampleMods(folder / "mods"))
+        written.push_back(std::move(path));
     return written;
 }
 

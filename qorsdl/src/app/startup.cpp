@@ -7,6 +7,9 @@
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_modes.h"
 
+#include "modes/loader/mode_loader.h"
+#include "modes/registry/registry.h"
+
 #include "qor/content/pack_registry.h"
 #include "qor/core/game_folder.h"
 #include "qor/crypto/key_table_locator.h"
@@ -14,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace qorsdl {
@@ -30,7 +34,42 @@ std::string lowerCase(std::string text) {
 
 std::filesystem::path defaultModsDir() {
     const char* base = SDL_GetBasePath();
-    return base ? std::filesystem::path(base) / "mods" : std::filesystem::path("mods");
+    return qor::modes::defaultModsDir(base ? std::filesystem::path(base) : std::filesystem::path());
+}
+
+// At exit, each mode's quit hook in registry order.
+void runModeQuitHooks() {
+    for (const qor::modes::ModeEntry* entry : qor::modes::registry().list())
+        if (entry->atQuit) {
+            try {
+                entry->atQuit();
+            } catch (const std::exception& e) {
+                logLine(fmt::format("game modes: {}: at quit: {}", entry->id, e.what()));
+            }
+        }
+}
+
+// The built-in modes, then the mods folder's, into the registry.
+void registerModes(const std::filesystem::path& modsDir) {
+    try {
+        qor::modes::registerBuiltinModes();
+    } catch (const std::exception& e) {
+        logLine(fmt::format("game modes: a built-in mode refused: {}", e.what()));
+    }
+    try {
+        for (const std::string& line : qor::modes::describeLoad(qor::modes::loadMods(modsDir, qor::modes::registry())))
+            logLine(line);
+    } catch (const std::exception& e) {
+        logLine(fmt::format("mods: couldn't load the mods of {}: {}", modsDir.string(), e.what()));
+    }
+    setHostModsFolder(modsDir);
+    std::string ids;
+    for (const qor::modes::ModeEntry* entry : qor::modes::registry().list())
+        ids += (ids.empty() ? "" : ", ") + entry->id;
+    logLine("game modes: " + (ids.empty() ? std::string("none") : ids));
+    static bool hooked = false;
+    if (!std::exchange(hooked, true))
+        std::atexit(runModeQuitHooks);
 }
 
 void loadMods(int argc, char** argv) {
@@ -46,7 +85,7 @@ void loadMods(int argc, char** argv) {
     } catch (const std::exception& e) {
         logLine(fmt::format("mods: couldn't open {}: {}", modsDir.string(), e.what()));
     }
-    logLine("mods: not in this build");
+    registerModes(modsDir);
 }
 
 // A failure of the data or the start mode: logged, shown (a screenshot run
@@ -66,7 +105,6 @@ SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data) {
 
 SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     openLogFile(argc, argv);
-    logLine("game modes: not in this build");
     logLine("mode screens: not in this build");
     loadMods(argc, argv);
 

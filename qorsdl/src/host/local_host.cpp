@@ -2,6 +2,8 @@
 // commands, the solo game's pause, saves and loads, the status mirror, and
 // the end of a game with the lingering of finished hosts.
 
+#include "modes/server/server_mode.h"
+
 #include "qorsdl/src/host/host_bridge.h"
 #include "qorsdl/src/host/map_listing.h"
 
@@ -45,6 +47,30 @@ std::uint32_t hostTick() {
     return static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
+}
+
+namespace {
+
+std::mutex& modsFolderMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::filesystem::path& modsFolderPath() {
+    static std::filesystem::path p;
+    return p;
+}
+
+} // namespace
+
+void setHostModsFolder(std::filesystem::path folder) {
+    std::lock_guard lock(modsFolderMutex());
+    modsFolderPath() = std::move(folder);
+}
+
+std::filesystem::path hostModsFolder() {
+    std::lock_guard lock(modsFolderMutex());
+    return modsFolderPath();
 }
 
 void LocalHost::GameLock::lock() {
@@ -93,10 +119,13 @@ LocalHost::~LocalHost() {
         mode_->stop(*game_);
         if (!modeEnded_)
             mode_->gameEnded();
+        if (serverMode_)
+            serverMode_->removeGeneratedMaps();
         mode_->teardown();
     }
     socket_.reset();
     game_.reset();
+    serverMode_ = nullptr;
     mode_.reset();
 }
 

@@ -40,6 +40,9 @@ class GameData;
 namespace qor::strings {
 class StringTable;
 }
+namespace qor::modes {
+class ServerMode;
+}
 
 namespace qorsdl {
 
@@ -48,6 +51,9 @@ void setHostLog(std::function<void(const std::string&)> sink);
 void hostLog(const std::string& line);
 // The host's millisecond tick: the steady clock cut to 32 bits.
 std::uint32_t hostTick();
+// The mods folder of this run: the modes' stores go beside it ("moddata").
+void setHostModsFolder(std::filesystem::path folder);
+std::filesystem::path hostModsFolder();
 
 class LocalHost {
 public:
@@ -268,6 +274,8 @@ private:
     std::unique_ptr<Bridge> bridge_;
     std::string modeId_;
     std::unique_ptr<qor::server::HostedMode> mode_;
+    // The same mode when a registered mode's server factory made it.
+    qor::modes::ServerMode* serverMode_ = nullptr;
     bool modeEnded_ = false;
     std::unique_ptr<qor::server::GameHost> game_;
     std::optional<qor::net::UdpSocket> socket_;

@@ -9,12 +9,17 @@
 #include "server/rules/shipped_seams.h"
 #include "server/saves/player_sections.h"
 
+#include "modes/registry/registry.h"
+#include "modes/server/server_mode.h"
+
 #include "qor/content/pack_registry.h"
 #include "qor/core/files.h"
 #include "qor/strings/text_conversion.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,13 +65,13 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     std::error_code ec;
     if (!std::filesystem::exists(mapPath, ec))
         mapPath = dataFolder / "maps" / settings.map / (settings.map + ".map");
-    // No mode is registered in this program yet.
-    if (!settings.mode.empty())
-        throw std::runtime_error("no game mode " + settings.mode);
-    mapPath = qor::resolveIgnoringCase(mapPath);
-    if (!std::filesystem::is_regular_file(mapPath, ec))
-        throw std::runtime_error("no map " + settings.map);
-
+    // Only a mode with a server factory can be hosted.
+    const qor::modes::ModeEntry* modeEntry = nullptr;
+    if (!settings.mode.empty()) {
+        modeEntry = qor::modes::registry().find(settings.mode);
+        if (!modeEntry || !modeEntry->makeServer)
+            throw std::runtime_error("no game mode " + settings.mode);
+    }
     qor::server::GameHost::Options o;
     if (const auto path = findInFolder(dataFolder, "monster.bin"); !path.empty()) {
         monsters_.emplace(qor::things::loadMonsterDb(path, settings.solo));
@@ -137,6 +142,8 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     o.dataFolder = dataFolder;
     if (const auto path = findInFolder(dataFolder, "mapcycle.txt"); !path.empty())
         o.mapCycleFile = path;
+    // The modes' own maps stay out of the host's map lists.
+    o.claimsMapName = [](std::string_view name) { return qor::modes::registry().isModeMap(name); };
     // The packs that add object types: announced to joiners, who must have
     // the same ones; a refused joiner's line goes out with the packs' own
     // reports.
@@ -147,13 +154,44 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     // Lines the game host prints outside its console reach the printed lines.
     o.logSink = [this](const std::string& line) { hostPrinted_.push_back(line); };
 
+    if (modeEntry) {
+        qor::modes::ServerContext context;
+        context.things = &things;
+        context.gameFolder = dataFolder;
+        context.mapsFolder = o.mapsFolder;
+        const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        context.seed = std::random_device{}() ^ static_cast<std::uint32_t>(now ^ (now >> 32));
+        context.options = settings.modeOptions;
+        context.slot = 0;
+        context.log = [](std::string_view line) { hostLog(std::string(line)); };
+        const std::filesystem::path mods = hostModsFolder();
+        if (!mods.empty())
+            context.storeFolder = mods.parent_path() / "moddata";
+        std::unique_ptr<qor::modes::ServerMode> mode = modeEntry->makeServer(context);
+        if (!mode)
+            throw std::runtime_error("no game mode " + settings.mode);
+        const std::filesystem::path first = mode->configure(o);
+        if (!first.empty() && !settings.keepMap)
+            mapPath = first;
+        modeId_ = modeEntry->id;
+        serverMode_ = mode.get();
+        mode_ = std::move(mode);
+    }
+    mapPath = qor::resolveIgnoringCase(mapPath);
+    if (!std::filesystem::is_regular_file(mapPath, ec))
+        throw std::runtime_error("no map " + settings.map);
+
     socket_.emplace(qor::net::UdpSocket::openFrom(settings.port, settings.loopbackOnly));
     portWord_ = static_cast<std::uint32_t>(settings.port) << 16 | socket_->localPort();
+    if (mode_)
+        mode_->boundPort(socket_->localPort());
 
     dataFolder_ = std::move(dataFolder);
     game_ = std::make_unique<qor::server::GameHost>(things, mapPath, std::move(o));
     if (settings.playersImmortal)
         game_->setPlayersImmortal(true);
+    if (mode_)
+        mode_->start(*game_);
     listMapsAtStart_ = !settings.solo && !settings.quest;
     bridge_ = std::make_unique<Bridge>(*this);
     publishStatus();

@@ -1,0 +1,100 @@
+#include "testdata/mods/sample_mods.h"
+
+#include "testdata/sound_files.h"
+
+#include "qor/archive/png_writer.h"
+#include "qor/core/files.h"
+#include "qor/json/json_text.h"
+
+#include <string>
+#include <utility>
+
+namespace qor::testdata {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mode.json of the given members, values already JSON text.
+std::string jsonObject(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string out = "{\n";
+    for (std::size_t i = 0; i < members.size(); ++i)
+        out += "  " + qor::json::quote(members[i].first) + ": " + members[i].second +
+               (i + 1 < members.size() ? ",\n" : "\n");
+    return out + "}\n";
+}
+
+std::string text(std::string_view value) {
+    return qor::json::quote(value);
+}
+
+void put(std::vector<fs::path>& written, const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    qor::writeFile(path, content.data(), content.size());
+    written.push_back(path);
+}
+
+void put(std::vector<fs::path>& written, const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    qor::writeFile(path, bytes.data(), bytes.size());
+    written.push_back(path);
+}
+
+std::vector<std::uint8_t> picture(int size) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 255 / (size - 1));
+            p[1] = static_cast<std::uint8_t>(y * 255 / (size - 1));
+            p[2] = 0x80;
+            p[3] = 0xFF;
+        }
+    return qor::encodePng(size, size, pixels.data());
+}
+
+constexpr std::string_view kServer = "-- The sample mode's server script.\nlocal mode = {}\nreturn mode\n";
+constexpr std::string_view kUi = "-- The sample mode's screen.\nlocal ui = {}\nreturn ui\n";
+
+} // namespace
+
+std::vector<fs::path> writeSampleMods(const fs::path& mods) {
+    std::vector<fs::path> written;
+    put(written, mods / "sample" / "mode.json",
+        jsonObject(
+            {{"api", "1"},
+             {"id", text("sample")},
+             {"name", text("Sample")},
+             {"description", text("A mode with a server script and nothing else.")},
+             {"players", "[1, 8]"},
+             {"options", "[{\"key\": \"rounds\", \"kind\": \"number\", \"min\": 1, \"max\": 9, \"default\": 3}]"}}));
+    put(written, mods / "sample" / "server" / "main.luau", kServer);
+
+    put(written, mods / "uisample" / "mode.json",
+        jsonObject({{"api", "1"},
+                    {"id", text("uisample")},
+                    {"name", text("UI sample")},
+                    {"ui", text("ui/main.luau")},
+                    {"uiApi", "2"},
+                    {"stockClients", "false"}}));
+    put(written, mods / "uisample" / "server" / "main.luau", kServer);
+    put(written, mods / "uisample" / "ui" / "main.luau", kUi);
+    put(written, mods / "uisample" / "assets" / "picture.png", picture(16));
+    put(written, mods / "uisample" / "assets" / "sounds" / "chime.wav", pcm16Wave(22050, 1, sine(440, 22050, 2205, 1)));
+
+    // Broken on its third line: a value missing its quotes.
+    std::string broken = jsonObject({{"api", "1"}, {"id", "bad_json"}});
+    put(written, mods / "bad_json" / "mode.json", broken);
+    put(written, mods / "bad_json" / "server" / "main.luau", kServer);
+
+    put(written, mods / "no_server" / "mode.json", jsonObject({{"api", "1"}, {"id", text("no_server")}}));
+
+    put(written, mods / "bad_asset" / "mode.json",
+        jsonObject({{"api", "1"}, {"id", text("bad_asset")}, {"ui", text("ui/main.luau")}, {"uiApi", "2"}}));
+    put(written, mods / "bad_asset" / "server" / "main.luau", kServer);
+    put(written, mods / "bad_asset" / "ui" / "main.luau", kUi);
+    put(written, mods / "bad_asset" / "assets" / "Icon.png", picture(8));
+    return written;
+}
+
+} // namespace qor::testdata

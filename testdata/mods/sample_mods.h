@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace qor::testdata {
+
+// A mods folder of five mods: "sample" and "uisample" (UI API 2, a picture
+// and a sound) load; "bad_json" (a fault on line 3), "no_server" (no server
+// script) and "bad_asset" (an asset named Icon.png) are refused. Returns the
+// files written.
+std::vector<std::filesystem::path> writeSampleMods(const std::filesystem::path& modsFolder);
+
+} // namespace qor::testdata
