@@ -81,6 +81,8 @@ bool showMenus(App& app) {
 SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts& texts) {
     using R = qor::client::LeaveReason;
     const qor::client::PlayerProfile player = clientProfile(app);
+    if (app.session)
+        saveSpellBars(app);
     app.session.reset();
     app.clearGameState();
     if (app.effects)
