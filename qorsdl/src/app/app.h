@@ -272,8 +272,12 @@ public:
     std::unique_ptr<QuickBar> hud;
     qor::player::SpellSets spellBars;
     SpellBarState spellBarState;
-    // The sparks over the bars (the trap bar's rise), drawn over the HUD.
+    // The sparks over the bars (the trap bar's rise), drawn over the HUD;
+    // the menus' pointer trail and press bursts (made on the first menus
+    // frame) and when their last 30 Hz step was taken (SDL ms, 0 none).
     GlowOverlay barGlows;
+    std::unique_ptr<GlowOverlay> menusGlows;
+    std::uint64_t menusGlowsAt = 0;
     int cursorKind = 0;
     bool targeting = false;
     std::optional<std::uint16_t> pointerObject;

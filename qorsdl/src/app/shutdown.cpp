@@ -29,6 +29,8 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->itemNames.reset();
         app->lightGrid.reset();
         app->sight.releaseTexture();
+        app->barGlows.releaseHalo();
+        app->menusGlows.reset();
         app->localBots.reset();
         app->listing.reset();
         if (app->portMapper)

@@ -33,8 +33,13 @@ std::uint8_t clampByte(int v) {
 } // namespace
 
 GlowOverlay::~GlowOverlay() {
+    releaseHalo();
+}
+
+void GlowOverlay::releaseHalo() {
     if (halo_)
         SDL_DestroyTexture(halo_);
+    halo_ = nullptr;
 }
 
 int GlowOverlay::draw16() {

@@ -51,6 +51,9 @@ public:
     // One step of every glow over the area.
     void step(int width, int height);
     SDL_Texture* haloTexture(SDL_Renderer* renderer);
+    // Destroys the halo texture now (before its renderer goes); the next
+    // draw with halos makes it again.
+    void releaseHalo();
 
     const std::vector<Glow>& glows() const { return glows_; }
     std::vector<Glow>& glows() { return glows_; }
