@@ -85,7 +85,7 @@ enum Image : std::int32_t {
     kPointerNo,
     // The spells' and the abilities' icons, one each (the lit icon is the same).
     kSpellIcon,
-    kAbilityIcon = kSpellIcon + 15,
+    kAbilityIcon = kSpellIcon + 19,
     kImageCount = kAbilityIcon + 5
 };
 
@@ -280,7 +280,7 @@ void pointerImages(std::vector<DrawnImage>& images) {
         57, 57);
 }
 
-// The spells the fixture's wizard and conjurer may hold: their numbers,
+// The spells of the fixture wizard's and conjurer's default sets and a few more: their numbers,
 // flags and the colour of their icon. Flag 0x400 casts on the caster.
 struct FixtureSpell {
     std::uint32_t id;
@@ -288,23 +288,15 @@ struct FixtureSpell {
     std::uint16_t colour;
 };
 
-const std::array<FixtureSpell, 15>& fixtureSpells() {
-    static const std::array<FixtureSpell, 15> spells{{
-        {4, 0x400, rgb(120, 200, 255)},
-        {16, 0, rgb(250, 250, 250)},
-        {24, 0, rgb(120, 160, 255)},
-        {27, 0, rgb(255, 110, 20)},
-        {34, 0x400000, rgb(200, 200, 60)},
-        {39, 0x400, rgb(150, 150, 170)},
-        {41, 0x400, rgb(80, 220, 120)},
-        {43, 0, rgb(90, 120, 255)},
-        {50, 0, rgb(230, 90, 230)},
-        {51, 0x400, rgb(200, 170, 60)},
-        {29, 0, rgb(160, 120, 80)},
-        {58, 0, rgb(250, 220, 120)},
-        {74, 0, rgb(240, 240, 120)},
-        {77, 0, rgb(120, 72, 40)},
-        {128, 0, rgb(120, 200, 40)},
+const std::array<FixtureSpell, 19>& fixtureSpells() {
+    static const std::array<FixtureSpell, 19> spells{{
+        {4, 0x400, rgb(120, 200, 255)}, {16, 0, rgb(250, 250, 250)},       {24, 0, rgb(120, 160, 255)},
+        {27, 0, rgb(255, 110, 20)},     {34, 0x400000, rgb(200, 200, 60)}, {39, 0x400, rgb(150, 150, 170)},
+        {41, 0x400, rgb(80, 220, 120)}, {43, 0, rgb(90, 120, 255)},        {50, 0, rgb(230, 90, 230)},
+        {51, 0x400, rgb(200, 170, 60)}, {29, 0, rgb(160, 120, 80)},        {58, 0, rgb(250, 220, 120)},
+        {74, 0, rgb(240, 240, 120)},    {77, 0, rgb(120, 72, 40)},         {128, 0, rgb(120, 200, 40)},
+        {52, 0, rgb(180, 220, 255)},    {83, 0, rgb(250, 150, 200)},       {87, 0, rgb(200, 60, 40)},
+        {92, 0, rgb(110, 140, 90)},
     }};
     return spells;
 }
