@@ -76,10 +76,10 @@ struct Screens {
 void BM_HudDraw1080(benchmark::State& state) {
     Screens s;
     qorsdl::QuickBar hud(s.things, s.art);
-    qorsdl::SpellBar bar;
-    for (auto& set : bar.spells)
+    qor::player::SpellSets bar;
+    for (auto& set : bar.sets)
         for (auto& slot : set)
-            slot.value = 27;
+            slot.id = 27;
     qorsdl::BookView view;
     view.spellBar = &bar;
     view.trapAvailable = 1;

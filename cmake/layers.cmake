@@ -145,7 +145,11 @@ qor_layer(qorsdl_fx         DIR qorsdl/src/fx ALLOWS SDL3::SDL3 qor_core qor_thi
 # and the creature panel. They read the client's world and act only through
 # callbacks the application binds.
 qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
-                                                    qor_audio qor_client qorsdl_draw qorsdl_gui qorsdl_map_view)
+                                                    qor_audio qor_player qor_client qorsdl_draw qorsdl_gui qorsdl_map_view)
+# The spell bars' transient state and rules over the character's spell sets,
+# their place in the character file; they act through an actions record.
+qor_layer(qorsdl_spells     DIR qorsdl/src/spells ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_things qor_strings qor_player
+                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_ingame qorsdl_fx)
 # The movies' HD replacements (this build finds none), beside the movie player.
 qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS qor_core fmt::fmt)
 # The live world view: each frame's scene sprites of the client's objects with
@@ -197,7 +201,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
-                                                    qorsdl_console qorsdl_windows qorsdl_server_options
+                                                    qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader)
 
 # Includes of third-party headers and the link they need: a library may

@@ -5,6 +5,7 @@
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
 #include "testdata/mods/sample_mods.h"
+#include "testdata/player_file_builder.h"
 #include "testdata/sound_bag_writer.h"
 #include "testdata/string_table_writer.h"
 #include "testdata/test_key_table.h"
@@ -16,6 +17,8 @@
 #include "qor/map/map_writer.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
+#include "qor/player/spell_sets.h"
+#include "qor/things/spells.h"
 
 #include <array>
 #include <cmath>
@@ -81,7 +84,10 @@ enum Image : std::int32_t {
     kPointerTalk,
     kPointerBusy,
     kPointerNo,
-    kImageCount
+    // The spells' and the abilities' icons, one each (the lit icon is the same).
+    kSpellIcon,
+    kAbilityIcon = kSpellIcon + 19,
+    kImageCount = kAbilityIcon + 5
 };
 
 Bytes textBytes(std::string_view text) {
@@ -275,6 +281,50 @@ void pointerImages(std::vector<DrawnImage>& images) {
         57, 57);
 }
 
+// The spells of the fixture wizard's and conjurer's default sets and a few more: their numbers,
+// flags and the colour of their icon. Flag 0x400 casts on the caster.
+struct FixtureSpell {
+    std::uint32_t id;
+    std::uint32_t flags;
+    std::uint16_t colour;
+};
+
+const std::array<FixtureSpell, 19>& fixtureSpells() {
+    static const std::array<FixtureSpell, 19> spells{{
+        {4, 0x400, rgb(120, 200, 255)}, {16, 0, rgb(250, 250, 250)},       {24, 0, rgb(120, 160, 255)},
+        {27, 0, rgb(255, 110, 20)},     {34, 0x400000, rgb(200, 200, 60)}, {39, 0x400, rgb(150, 150, 170)},
+        {41, 0x400, rgb(80, 220, 120)}, {43, 0, rgb(90, 120, 255)},        {50, 0, rgb(230, 90, 230)},
+        {51, 0x400, rgb(200, 170, 60)}, {29, 0, rgb(160, 120, 80)},        {58, 0, rgb(250, 220, 120)},
+        {74, 0, rgb(240, 240, 120)},    {77, 0, rgb(120, 72, 40)},         {128, 0, rgb(120, 200, 40)},
+        {52, 0, rgb(180, 220, 255)},    {83, 0, rgb(250, 150, 200)},       {87, 0, rgb(200, 60, 40)},
+        {92, 0, rgb(110, 140, 90)},
+    }};
+    return spells;
+}
+
+// A spell icon: a framed square of the spell's colour with a light cross,
+// in the slot's 30 x 30 units.
+DrawnImage spellIcon(std::uint16_t colour, bool ability) {
+    const std::uint16_t rim = ability ? rgb(230, 200, 80) : rgb(240, 240, 240);
+    return drawShapeImage(30, 30, [=](int x, int y) {
+        if (x == 0 || y == 0 || x == 29 || y == 29)
+            return rim;
+        if ((x >= 13 && x <= 16 && y >= 6 && y <= 23) || (y >= 13 && y <= 16 && x >= 6 && x <= 23))
+            return ability ? rgb(40, 30, 20) : rgb(255, 255, 230);
+        return colour;
+    });
+}
+
+void spellIcons(std::vector<DrawnImage>& images) {
+    const auto& spells = fixtureSpells();
+    for (std::size_t i = 0; i < spells.size(); ++i)
+        images[kSpellIcon + static_cast<int>(i)] = spellIcon(spells[i].colour, false);
+    const std::uint16_t abilityColours[5] = {rgb(200, 40, 40), rgb(230, 150, 40), rgb(140, 140, 140), rgb(90, 70, 160),
+                                             rgb(60, 160, 200)};
+    for (int i = 0; i < 5; ++i)
+        images[kAbilityIcon + i] = spellIcon(abilityColours[i], true);
+}
+
 std::vector<DrawnImage> drawnImages() {
     std::vector<DrawnImage> images(kImageCount);
     images[kGrass] = drawSolidImage(46, 46, rgb(72, 120, 56));
@@ -304,6 +354,7 @@ std::vector<DrawnImage> drawnImages() {
     hudImages(images);
     inventoryImages(images);
     pointerImages(images);
+    spellIcons(images);
     return images;
 }
 
@@ -400,6 +451,40 @@ void addInterfaceImages(ThingDbBuilder& b) {
         b.addNamedImage(name, imageNumber(image));
 }
 
+// The spell records with their icons, titles and flags; the five abilities.
+void addSpells(ThingDbBuilder& b) {
+    const auto& spells = fixtureSpells();
+    for (std::size_t i = 0; i < spells.size(); ++i) {
+        auto& spell = b.addSpell(spells[i].id, static_cast<std::uint8_t>(10 + 5 * (i % 4)));
+        spell.flags = spells[i].flags;
+        spell.icon = spell.iconEnabled = imageNumber(kSpellIcon + static_cast<int>(i));
+        spell.title = spell.name;
+    }
+    for (std::int32_t a = 1; a <= 5; ++a) {
+        auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
+        ability.icons = {imageNumber(kAbilityIcon + a - 1), imageNumber(kAbilityIcon + a - 1),
+                         imageNumber(kAbilityIcon + a - 1)};
+        ability.title = ability.name;
+    }
+}
+
+// A wizard of the fixture folder, "Wiz.plr": Fireball and Lightning known,
+// and a spell bar of his own in the first set.
+qor::player::PlayerFile wizardCharacter() {
+    qor::player::FileInfo info = sampleFileInfo(u"Wiz", 1, qor::player::multiplayerCharacter, {2026, 1, 4, 1, 12});
+    qor::player::PlayerFile file = fullCharacterFile(info);
+    qor::player::SpellSets bars = qor::player::defaultSpellSets(1, 0, nullptr);
+    bars.sets[0] = {{{27, false}, {24, false}, {4, true}, {50, false}, {41, true}}};
+    bars.trapSets[0][0] = {27, false};
+    if (auto* gui = file.find(qor::player::guiSection))
+        gui->data = qor::player::writeGuiSection(qor::player::makeGui(bars, 1));
+    qor::player::Spellbook book;
+    book.entries = std::vector<qor::player::Spellbook::Entry>{{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}};
+    if (auto* known = file.find(qor::player::spellbookSection))
+        known->data = qor::player::writeSpellbookSection(book);
+    return file;
+}
+
 ThingDbBuilder things() {
     ThingDbBuilder b;
     b.addFloor("Grass", 1, 1, 1, kGrass);
@@ -442,6 +527,7 @@ ThingDbBuilder things() {
     b.addSound("TorchLoop", {"torch"});
     addPlayThings(b);
     addInterfaceImages(b);
+    addSpells(b);
     return b;
 }
 
@@ -661,6 +747,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "qor.csf", csf.out.b);
 
     put(written, folder / "default.cfg", textBytes(defaultSettings().write()));
+    written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
 
     const BagFiles bag = imageBagOf(drawnImages());
     put(written, folder / "video.bag", bag.bag);

@@ -16,8 +16,12 @@
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qor/map/xfer_registry.h"
+#include "qor/player/list_sections.h"
+#include "qor/player/player_file.h"
+#include "qor/player/spell_sets.h"
 #include "qor/player/working_save.h"
 #include "qor/strings/string_table.h"
+#include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +142,44 @@ TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
           "WarriorHealthTube", "SpellbookButton", "InventoryBase", "OptionsVolumeSlider", "ShopBase", "CursorSelect",
           "CursorMove", "CursorTarget", "CursorPickup", "CursorTalk", "CursorCaution"})
         EXPECT_TRUE(named.count(name)) << name;
+}
+
+// The spell bars have what to show: every spell of the wizard's and the
+// conjurer's default sets and every ability has a record with an icon and a
+// title, and "Wiz.plr" is a wizard whose own bar starts with Fireball and
+// Lightning, the two spells he knows.
+TEST(FixtureGame, SpellsAbilitiesAndTheWizardsBar) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    for (const int cls : {1, 2})
+        for (int variant = 0; variant < qor::player::defaultSpellSetVariants(cls); ++variant) {
+            const qor::player::SpellSets sets = qor::player::defaultSpellSets(cls, variant, &things);
+            for (const auto& slot : sets.sets[0]) {
+                const auto* spell = things.spell(static_cast<std::uint32_t>(slot.id));
+                ASSERT_NE(spell, nullptr) << slot.id;
+                EXPECT_FALSE(spell->title.empty()) << slot.id;
+            }
+        }
+    ASSERT_EQ(things.abilities.size(), 5u);
+    const auto strings = qor::strings::StringTable::load(game.path() / "qor.csf");
+    for (const auto& ability : things.abilities)
+        EXPECT_TRUE(strings.text(ability.title)) << ability.name;
+    EXPECT_TRUE(strings.text("guispell.c:TrapError"));
+    EXPECT_TRUE(strings.text("guibook.c:EmptyBook"));
+
+    const auto wiz = qor::player::loadPlayerFile(game.path() / "Wiz.plr", keys);
+    const auto* gui = wiz.find(qor::player::guiSection);
+    ASSERT_NE(gui, nullptr);
+    const auto bars = qor::player::spellSetsFromGui(qor::player::readGui(gui->data.data(), gui->data.size()));
+    EXPECT_EQ(bars.sets[0][0].id, static_cast<std::int32_t>(*qor::things::spellId("SPELL_FIREBALL")));
+    EXPECT_EQ(bars.sets[0][1].id, static_cast<std::int32_t>(*qor::things::spellId("SPELL_LIGHTNING")));
+    const auto* known = wiz.find(qor::player::spellbookSection);
+    ASSERT_NE(known, nullptr);
+    const auto book = qor::player::readSpellbook(known->data.data(), known->data.size());
+    ASSERT_TRUE(book.entries);
+    ASSERT_EQ(book.entries->size(), 2u);
+    EXPECT_EQ((*book.entries)[0].name, "SPELL_FIREBALL");
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/fx/effects.h"
+#include "qorsdl/src/fx/glow_overlay.h"
 #include "qorsdl/src/fx/soft_shapes.h"
 #include "qorsdl/src/gpu/gpu_shaders.h"
 #include "qorsdl/src/gui/chat_entry.h"
@@ -54,6 +55,7 @@
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/session/live_session.h"
 #include "qorsdl/src/smoothing/interpolator.h"
+#include "qorsdl/src/spells/spell_bars.h"
 
 #include "server/world/host_client.h"
 
@@ -214,14 +216,11 @@ public:
     bool netstatShown = false;
     // The chat over a live game: the three newest lines, and the entry
     // field of "GuiChat.wnd" (absent without the file), made at start-up.
-    // The spell-set chooser's state, the held target inversion as last
-    // applied, the quick presses of SelectSpellSet counted so far (and when
-    // the last came, SDL ms, 0 never); the keys whose window is missing,
-    // each logged once.
+    // The quick presses of SelectSpellSet counted so far (and when the last
+    // came, SDL ms, 0 never); the keys whose window is missing, each logged
+    // once.
     ChatLines chatLines;
     std::unique_ptr<ChatEntry> chatEntry;
-    bool spellChooserOpen = false;
-    bool spellTargetInverted = false;
     int setTaps = 0;
     std::uint64_t setTapAt = 0;
     std::set<std::string> missingLogged;
@@ -269,10 +268,17 @@ public:
     std::unique_ptr<CreaturePanel> creaturePanel;
     std::unique_ptr<TradeScreens> tradeScreens;
     std::unique_ptr<Cursors> cursors;
-    // The HUD's quick bar (made at start-up) and the spell bars it shows,
-    // emptied at every game start.
+    // The HUD's quick bar (made at start-up), the spell bars it shows (the
+    // character's, loaded at every game start) and their transient state.
     std::unique_ptr<QuickBar> hud;
-    SpellBar spellBars;
+    qor::player::SpellSets spellBars;
+    SpellBarState spellBarState;
+    // The sparks over the bars (the trap bar's rise), drawn over the HUD;
+    // the menus' pointer trail and press bursts (made on the first menus
+    // frame) and when their last 30 Hz step was taken (SDL ms, 0 none).
+    GlowOverlay barGlows;
+    std::unique_ptr<GlowOverlay> menusGlows;
+    std::uint64_t menusGlowsAt = 0;
     int cursorKind = 0;
     bool targeting = false;
     std::optional<std::uint16_t> pointerObject;

@@ -2,10 +2,10 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_chat.h"
+#include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/server_options_setup.h"
-#include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
 #include "qor/core/files.h"
@@ -160,16 +160,19 @@ bool runAction(App& app, std::string_view name) {
         tapSpellSet(app);
         return true;
     }
+    if (name == "PlaceTrapBomber") {
+        castTrap(app);
+        return true;
+    }
     if (name == "QuickHealth" || name == "QuickMana" || name == "QuickCurePoison") {
         quickPotion(app, name == "QuickHealth" ? 0 : name == "QuickMana" ? 1 : 2);
         return true;
     }
     // What these open comes with later windows: the press is the game's all
     // the same, and says once what it would have done.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kLater{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLater{{
         {"ToggleBook", "the spell book"},
         {"ToggleMap", "the map overlay"},
-        {"PlaceTrapBomber", "the trap bar"},
         {"ToggleRank", "the rank screen"},
     }};
     for (const auto& [action, what] : kLater)
@@ -211,69 +214,6 @@ int playerClass(const App& app) {
 
 bool abilitiesOnly(const App& app) {
     return playerClass(app) == 0 && !(app.session && app.session->client.world.castersBarForWarriors);
-}
-
-SpellBar defaultSpellBars(App& app) {
-    const int cls = playerClass(app);
-    const int variants = qor::player::defaultSpellSetVariants(cls);
-    const int variant = variants > 1 ? std::uniform_int_distribution<int>(0, variants - 1)(app.random) : 0;
-    const qor::player::SpellSets sets = qor::player::defaultSpellSets(cls, variant, &app.things);
-    const bool mixed = cls == 0 && app.session && app.session->client.world.castersBarForWarriors;
-    SpellBar bar;
-    for (std::size_t set = 0; set < 5; ++set)
-        for (std::size_t slot = 0; slot < 5; ++slot) {
-            const auto& from = sets.sets[set][slot];
-            std::uint32_t value = from.id > 0 ? static_cast<std::uint32_t>(from.id) : 0;
-            if (mixed && value != 0)
-                value |= 0x10000u;
-            bar.spells[set][slot] = {value, static_cast<std::uint8_t>(from.flag ? 1 : 0)};
-        }
-    return bar;
-}
-
-bool selectSpellSet(App& app, int set) {
-    if (set < 0 || set > 4 || app.spellChooserOpen || app.spellTargetInverted || abilitiesOnly(app))
-        return false;
-    app.spellBars.currentSet = static_cast<std::uint8_t>(set);
-    app.playSound(798, 100);
-    return true;
-}
-
-bool stepSpellSet(App& app, int delta) {
-    if (app.spellChooserOpen)
-        return false;
-    return selectSpellSet(app, (app.spellBars.currentSet + delta + 5) % 5);
-}
-
-void tapSpellSet(App& app) {
-    if (app.spellChooserOpen || abilitiesOnly(app))
-        return;
-    const std::uint64_t now = SDL_GetTicks();
-    if (app.setTapAt == 0 || now - app.setTapAt > 499) {
-        app.setTaps = 0;
-    } else if (++app.setTaps > 4) {
-        // Past the last set the presses keep it, without a sound.
-        app.setTaps = 4;
-        app.setTapAt = now;
-        app.spellBars.currentSet = 4;
-        return;
-    }
-    app.setTapAt = now;
-    selectSpellSet(app, app.setTaps);
-}
-
-void invokeSlot(App& app, int slot) {
-    if (slot < 0 || slot > 4 || !app.session)
-        return;
-    auto& client = app.session->client;
-    const BarSlot& entry =
-        app.spellBars.spells[std::min<std::size_t>(app.spellBars.currentSet, 4)][static_cast<std::size_t>(slot)];
-    if (abilitiesOnly(app) || (entry.value & 0x10000u) != 0) {
-        client.tryAbility(static_cast<std::uint8_t>(entry.value & 0xFF));
-        return;
-    }
-    if (entry.value != 0)
-        client.trySpell(&entry.value, 1, entry.target);
 }
 
 void quickPotion(App& app, int kind) {
@@ -321,14 +261,13 @@ void updateGameInput(App& app) {
     client.setActionHeld(held("Action"));
     // While InvertSpellTarget is held, the spells of the current set that may
     // go either way go the other way.
-    const bool inverted = held("InvertSpellTarget") && !app.spellChooserOpen;
-    if (inverted != app.spellTargetInverted) {
-        app.spellTargetInverted = inverted;
-        for (BarSlot& slot : app.spellBars.spells[std::min<std::size_t>(app.spellBars.currentSet, 4)])
-            if (slot.value != 0 && (slot.value & 0x10000u) == 0 && !abilitiesOnly(app) &&
-                (qor::player::spellFlags(&app.things, static_cast<std::int32_t>(slot.value)) & (0x200000u | 0x400u)) ==
-                    0)
-                slot.target ^= 1;
+    const bool inverted = held("InvertSpellTarget") && !app.spellBarState.expanded;
+    if (inverted != app.spellBarState.targetInverted) {
+        app.spellBarState.targetInverted = inverted;
+        for (auto& slot : app.spellBars.sets[std::min<std::size_t>(app.spellBars.currentSet, 4)])
+            if (slot.id != 0 && (static_cast<std::uint32_t>(slot.id) & kMixedAbilityBit) == 0 && !abilitiesOnly(app) &&
+                (qor::player::spellFlags(&app.things, slot.id) & (0x200000u | 0x400u)) == 0)
+                slot.flag = !slot.flag;
         app.playSound(921, 100);
     }
     const auto pointer = app.mousePosition();

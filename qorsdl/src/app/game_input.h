@@ -4,7 +4,7 @@
 // bindings, the named actions a completed chord runs, and the continuous
 // input (movement, facing, action, cursor) polled once a frame.
 
-#include "qorsdl/src/ingame/spell_bar.h"
+#include "qorsdl/src/app/spell_bars.h"
 
 #include <SDL3/SDL.h>
 
@@ -36,18 +36,6 @@ void updateGameInput(App& app);
 // whether its bar holds abilities only (a Warrior without the casters' bar).
 int playerClass(const App& app);
 bool abilitiesOnly(const App& app);
-// The spell bars of the class's default sets.
-SpellBar defaultSpellBars(App& app);
-// The current spell set: chosen (sound 798) unless the chooser is open, the
-// target inversion is held or the bar holds abilities only; stepped by one
-// with wrapping. True when it changed.
-bool selectSpellSet(App& app, int set);
-bool stepSpellSet(App& app, int delta);
-// SelectSpellSet: the n-th press in a row, each within 499 ms of the one
-// before, chooses set n - 1; presses past the fifth keep the last set.
-void tapSpellSet(App& app);
-// Casts the spell (or uses the ability) of a slot of the current set.
-void invokeSlot(App& app, int slot);
 // Uses a carried potion of the HUD's slot: 0 health, 1 mana, 2 cure poison.
 void quickPotion(App& app, int kind);
 // The facing towards the pointer.

@@ -327,14 +327,13 @@ void startGameWindows(App& app) {
         app.inventory.reset();
         app.creaturePanel.reset();
     }
-    // The spell bars start from the class's default sets; the character's
-    // own sets, and the spell book, come with the in-game screens.
-    app.spellBars = defaultSpellBars(app);
-    app.spellChooserOpen = false;
-    app.spellTargetInverted = false;
+    // The spell bars are the character's own (else the class's defaults);
+    // what the last game left of their transient state goes first.
+    app.spellBarState.clearSession();
+    loadSpellBars(app);
     static bool spellWindowsNoted = false;
     if (!std::exchange(spellWindowsNoted, true))
-        logLine("windows: no spell book in this build (the spell bars hold the class's default sets)");
+        logLine("windows: no spell book in this build (the spell bars are the character's)");
     // The scripted input counts from the new game's first frame.
     app.gameTests.clockStart = 0;
     // A line being typed in the last game is not sent in the next.
@@ -345,7 +344,15 @@ void startGameWindows(App& app) {
 
 BookView hudView(const App& app) {
     BookView view;
+    const SpellBarState& state = app.spellBarState;
     view.spellBar = &app.spellBars;
+    view.allSets = state.expanded ? 1 : 0;
+    view.lastCastSlot = state.lastInvokedSlot;
+    view.lastCastFrame = static_cast<std::int32_t>(state.lastInvokedAt);
+    view.trapAvailable = state.trapBarShown ? 1 : 0;
+    view.trayOpen = state.trapEditorOpen ? 1 : 0;
+    view.trapOffset = static_cast<float>(state.trapBarOffset);
+    view.casterWarrior = app.session && app.session->client.world.castersBarForWarriors ? 1 : 0;
     view.potions = app.inventory ? &app.inventory->potions : nullptr;
     return view;
 }
@@ -353,6 +360,7 @@ BookView hudView(const App& app) {
 void liveWindowsUpdate(App& app, int width, int height) {
     if (!app.session)
         return;
+    spellBarsFrame(app);
     const auto& world = app.session->client.world;
     const std::uint32_t tick = app.gameTicks();
     const auto mouse = app.mousePosition();
@@ -380,6 +388,7 @@ void drawLiveWindows(App& app, int width, int height) {
         app.hud->gameFlags = static_cast<std::int32_t>(client.world.gameFlags);
         app.hud->draw(app.renderer, app.font.get(), *app.sprites, client.world, client.localPlayerId, hudView(app),
                       width, height, static_cast<int>(app.gameTicks()));
+        drawBarGlows(app, width, height);
     }
     if (app.inventory)
         app.inventory->draw(app.renderer, client.world, client.localPlayerId, mouse[0], mouse[1], width, height);

@@ -11,9 +11,12 @@
 
 #include "server/host/rules_files.h"
 
+#include "qor/audio/sound_names.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace qorsdl {
@@ -81,6 +84,8 @@ bool showMenus(App& app) {
 SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts& texts) {
     using R = qor::client::LeaveReason;
     const qor::client::PlayerProfile player = clientProfile(app);
+    if (app.session)
+        saveSpellBars(app);
     app.session.reset();
     app.clearGameState();
     if (app.effects)
@@ -112,6 +117,43 @@ SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts&
     return SDL_APP_CONTINUE;
 }
 
+namespace {
+
+// The sparks that trail the pointer over the menus and burst at each press,
+// stepped at 30 Hz over the menus' 640 x 480 base units.
+void drawMenusGlows(App& app, int w, int h) {
+    if (!app.menusGlows) {
+        app.menusGlows = std::make_unique<GlowOverlay>();
+        app.menusGlows->seed = GlowOverlay::kSeed;
+    }
+    GlowOverlay& glows = *app.menusGlows;
+    const float scale = std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f);
+    if (!(scale > 0))
+        return;
+    const float offsetX = std::floor((static_cast<float>(w) - 640 * scale) / 2);
+    const float offsetY = std::floor((static_cast<float>(h) - 480 * scale) / 2);
+    const std::uint64_t now = SDL_GetTicks();
+    if (app.menusGlowsAt == 0 || now - app.menusGlowsAt > 1000) {
+        app.menusGlowsAt = now;
+    } else {
+        while (now - app.menusGlowsAt > 32) {
+            const auto pointer = app.mousePosition();
+            const bool pressed =
+                std::exchange(app.menusClicked, false) || (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+            glows.followPointer(static_cast<int>(std::floor((pointer[0] - offsetX) / scale)),
+                                static_cast<int>(std::floor((pointer[1] - offsetY) / scale)), pressed, [&app] {
+                                    if (const auto id = qor::audio::soundId("ShellMouseBoom"))
+                                        app.playSound(*id, 100);
+                                });
+            app.menusGlowsAt += 33;
+        }
+    }
+    glows.draw(app.renderer, static_cast<std::uint32_t>(now * 15 / 500), app.renderGlow, scale, offsetX, offsetY, 640,
+               480);
+}
+
+} // namespace
+
 SDL_AppResult menusFrame(App& app) {
     Menus& menus = *app.menus;
     menus.update(SDL_GetTicks());
@@ -136,6 +178,7 @@ SDL_AppResult menusFrame(App& app) {
     // The plain pointer of the pointer set, at the menus' scale; the
     // system's pointer gives way to it.
     app.ownPointer = app.cursors && app.cursors->find(0);
+    drawMenusGlows(app, w, h);
     drawPointer(app, 0, std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f));
     menus.drawScreenEffects(app.renderer, w, h);
     return SDL_APP_CONTINUE;

@@ -2,6 +2,7 @@
 // window, the application last.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/spell_bars.h"
 
 #include <fmt/format.h>
 
@@ -14,7 +15,10 @@ void appQuit(void* appstate, SDL_AppResult) {
     try {
         // The game ends before its host: the session, the listing (which takes
         // the game off the lobby), the port mapping, then the host, whose
-        // players get the quit message for up to 2 s.
+        // players get the quit message for up to 2 s. The spell bars go back
+        // into the character file while the client still says what game it was.
+        if (app->session)
+            saveSpellBars(*app);
         app->session.reset();
         // The live windows and the light grid hold sprites and textures.
         app->tradeScreens.reset();
@@ -25,6 +29,8 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->itemNames.reset();
         app->lightGrid.reset();
         app->sight.releaseTexture();
+        app->barGlows.releaseHalo();
+        app->menusGlows.reset();
         app->localBots.reset();
         app->listing.reset();
         if (app->portMapper)

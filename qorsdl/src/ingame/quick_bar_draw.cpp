@@ -21,9 +21,20 @@ constexpr std::array<const char*, 5> kSlotLetters{"A", "S", "D", "F", "G"};
 constexpr std::array<const char*, 3> kPotionLetters{"X", "C", "Z"};
 constexpr std::array<float, 3> kPotionX{34, 62, 6};
 
-const SpellBar& emptyBar() {
-    static const SpellBar bar{};
+const qor::player::SpellSets& emptyBar() {
+    static const qor::player::SpellSets bar{};
     return bar;
+}
+
+// A slot as the drawing reads it: the number (bit 16 for an ability in a
+// mixed bar) and whether it is cast on the caster.
+struct SlotValue {
+    std::uint32_t value = 0;
+    bool target = false;
+};
+
+SlotValue slotValue(const qor::player::SpellSets::Slot& slot) {
+    return {slot.id > 0 ? static_cast<std::uint32_t>(slot.id) : 0u, slot.flag};
 }
 
 } // namespace
@@ -33,7 +44,7 @@ struct QuickBar::DrawContext {
     Font* font;
     const qor::client::World& world;
     const BookView& view;
-    const SpellBar& bar;
+    const qor::player::SpellSets& bar;
     HudPlayer player;
     float s, W, H, X0, Y0;
     int frame;
@@ -230,7 +241,7 @@ void QuickBar::drawSpellRow(DrawContext& c, int set, bool active) {
     const float yoff = active ? 0 : -static_cast<float>((4 - set) * 60);
     drawImage("QuickBarBase", c.X0 - 2, c.H - 75 + yoff);
     for (int i = 0; i < 5; ++i) {
-        const BarSlot& slot = c.bar.spells[static_cast<std::size_t>(set)][static_cast<std::size_t>(i)];
+        const SlotValue slot = slotValue(c.bar.sets[static_cast<std::size_t>(set)][static_cast<std::size_t>(i)]);
         if (slot.value == 0)
             continue;
         const float x = c.X0 + 69 + static_cast<float>(kT[static_cast<std::size_t>(i)]), y = c.H - 42 + yoff;
@@ -264,7 +275,7 @@ void QuickBar::drawNuggets(DrawContext& c, int set, bool active) {
     const float yoff = active ? 0 : -static_cast<float>((4 - set) * 60);
     char name[40];
     for (int n = 1; n <= 5; ++n) {
-        const BarSlot& slot = c.bar.spells[static_cast<std::size_t>(set)][static_cast<std::size_t>(n - 1)];
+        const SlotValue slot = slotValue(c.bar.sets[static_cast<std::size_t>(set)][static_cast<std::size_t>(n - 1)]);
         if (c.player.warriorBar)
             std::snprintf(name, sizeof name, "QuickBarWarriorNugget%d", n);
         else
@@ -277,7 +288,7 @@ void QuickBar::drawTrapSlots(DrawContext& c) {
     int budget = c.world.mana;
     const int set = std::min<int>(c.bar.currentTrapSet, 2);
     for (int i = 0; i < 3; ++i) {
-        const BarSlot& slot = c.bar.traps[static_cast<std::size_t>(set)][static_cast<std::size_t>(i)];
+        const SlotValue slot = slotValue(c.bar.trapSets[static_cast<std::size_t>(set)][static_cast<std::size_t>(i)]);
         if (slot.value == 0)
             continue;
         const float x = c.X0 + 143 + static_cast<float>(kT[static_cast<std::size_t>(i)]), y = c.H - 91;

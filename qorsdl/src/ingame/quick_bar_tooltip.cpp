@@ -41,16 +41,16 @@ std::string QuickBar::tooltip(const qor::client::World& world, std::uint16_t myI
     if (!hit)
         return {};
     const HudPlayer p = hudPlayer(world, myId, view);
-    const SpellBar* bar = view.spellBar;
+    const qor::player::SpellSets* bar = view.spellBar;
     switch (hit->code) {
         case 0:
             if (!bar || hit->set < 0 || hit->set > 4 || hit->sub < 0 || hit->sub > 4)
                 return {};
-            return valueName(bar->spells[static_cast<std::size_t>(hit->set)][static_cast<std::size_t>(hit->sub)].value,
+            return valueName(bar->sets[static_cast<std::size_t>(hit->set)][static_cast<std::size_t>(hit->sub)].id,
                              p.warriorBar);
         case 1: {
             const bool onMe =
-                bar && bar->spells[static_cast<std::size_t>(hit->set)][static_cast<std::size_t>(hit->sub)].target;
+                bar && bar->sets[static_cast<std::size_t>(hit->set)][static_cast<std::size_t>(hit->sub)].flag;
             return text(onMe ? "ToolTipCastOnMe" : "ToolTipCastAtOther", "guispell.c");
         }
         case 2:
@@ -63,7 +63,7 @@ std::string QuickBar::tooltip(const qor::client::World& world, std::uint16_t myI
             if (!bar)
                 return {};
             const int set = std::min<int>(bar->currentTrapSet, 2);
-            return valueName(bar->traps[static_cast<std::size_t>(set)][static_cast<std::size_t>(hit->sub)].value,
+            return valueName(bar->trapSets[static_cast<std::size_t>(set)][static_cast<std::size_t>(hit->sub)].id,
                              false);
         }
         case 6:

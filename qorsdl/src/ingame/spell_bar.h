@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qor/player/spell_sets.h"
+
 #include <array>
 #include <cstdint>
 
@@ -7,24 +9,11 @@ namespace qorsdl {
 
 struct QuickPotions;
 
-// One slot of the spell bar: a spell id, or with bit 16 an ability id in the
-// low 16 bits (for a Warrior's bar the plain ability id); 0 is empty.
-struct BarSlot {
-    std::uint32_t value = 0;
-    std::uint8_t target = 0; // cast on me
-};
-
-// The application's spell bar: 5 sets of 5 slots, 3 trap sets of 3.
-struct SpellBar {
-    std::array<std::array<BarSlot, 5>, 5> spells{};
-    std::uint8_t currentSet = 0;
-    std::array<std::array<BarSlot, 3>, 3> traps{};
-    std::uint8_t currentTrapSet = 0;
-};
-
 // What the HUD is shown of the spell book and bar for one draw or hit test.
 struct BookView {
-    const SpellBar* spellBar = nullptr;
+    // The bars: in a warrior's abilities-only bar every slot is an ability
+    // number; in a mixed bar bit 16 marks one.
+    const qor::player::SpellSets* spellBar = nullptr;
     std::uint8_t allSets = 0;
     std::int32_t lastCastSlot = -1;
     std::int32_t lastCastFrame = 0;

@@ -6,8 +6,8 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/game_input.h"
-#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/game_tests.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/console/bindings.h"
 
@@ -121,11 +121,13 @@ Bytes trySpell(std::uint32_t spell, std::uint8_t target) {
 TEST_F(GameKeysTest, ACastersSlotKeysCastAndItsSetKeysStepTheSets) {
     start(1); // a wizard
     // The bars hold the class's default sets, the same five spells in each.
-    const auto& bar = app.spellBars.spells[0];
-    ASSERT_NE(bar[0].value, 0u);
+    const auto& bar = app.spellBars.sets[0];
+    ASSERT_NE(bar[0].id, 0);
     const SDL_Scancode slots[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5};
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(sentBy(slots[i]), (std::vector<Bytes>{trySpell(bar[i].value, bar[i].target)})) << i;
+        EXPECT_EQ(sentBy(slots[i]),
+                  (std::vector<Bytes>{trySpell(static_cast<std::uint32_t>(bar[i].id), bar[i].flag ? 1 : 0)}))
+            << i;
 
     struct Step {
         SDL_Scancode key;
@@ -138,21 +140,21 @@ TEST_F(GameKeysTest, ACastersSlotKeysCastAndItsSetKeysStepTheSets) {
         EXPECT_EQ(currentSet(), s.set);
     }
     // A slot key casts from the current set.
-    app.spellBars.spells[1][2] = {27, 1};
+    app.spellBars.sets[1][2] = {27, true};
     EXPECT_EQ(sentBy(SDL_SCANCODE_3), (std::vector<Bytes>{trySpell(27, 1)}));
     // Refused while the chooser is open, or while the target inversion is held.
-    app.spellChooserOpen = true;
+    app.spellBarState.expanded = true;
     tap(SDL_SCANCODE_E);
     EXPECT_EQ(currentSet(), 1);
-    app.spellChooserOpen = false;
+    app.spellBarState.expanded = false;
     key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT);
     updateGameInput(app);
-    EXPECT_TRUE(app.spellTargetInverted);
+    EXPECT_TRUE(app.spellBarState.targetInverted);
     tap(SDL_SCANCODE_Q);
     EXPECT_EQ(currentSet(), 1);
     key(SDL_EVENT_KEY_UP, SDL_SCANCODE_LSHIFT);
     updateGameInput(app);
-    EXPECT_FALSE(app.spellTargetInverted);
+    EXPECT_FALSE(app.spellBarState.targetInverted);
     tap(SDL_SCANCODE_Q);
     EXPECT_EQ(currentSet(), 0);
 }
@@ -180,7 +182,7 @@ TEST_F(GameKeysTest, SelectSpellSetCountsQuickPresses) {
     tap(SDL_SCANCODE_S);
     EXPECT_EQ(currentSet(), 0);
     // Not while the chooser is open.
-    app.spellChooserOpen = true;
+    app.spellBarState.expanded = true;
     app.setTapAt = 0;
     app.spellBars.currentSet = 3;
     tap(SDL_SCANCODE_S);

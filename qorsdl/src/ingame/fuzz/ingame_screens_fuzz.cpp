@@ -194,13 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkGrid(inv.grid);
     }
 
-    qorsdl::SpellBar bar;
-    for (auto& set : bar.spells)
+    qor::player::SpellSets bar;
+    for (auto& set : bar.sets)
         for (auto& slot : set)
-            slot = {in.u32() & 0x1FFFF, in.u8()};
-    for (auto& set : bar.traps)
+            slot = {static_cast<std::int32_t>(in.u32() & 0x1FFFF), (in.u8() & 1) != 0};
+    for (auto& set : bar.trapSets)
         for (auto& slot : set)
-            slot = {in.u8(), in.u8()};
+            slot = {in.u8(), (in.u8() & 1) != 0};
     bar.currentSet = in.u8();
     bar.currentTrapSet = in.u8();
     qorsdl::BookView view;

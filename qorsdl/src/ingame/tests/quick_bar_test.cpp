@@ -29,8 +29,8 @@ TEST(HudSpace, Scale) {
 class Hud : public ::testing::Test {
 protected:
     Hud() : bar(game.things, game.art) {
-        spells.spells[2][0].value = 27;
-        spells.spells[0][0].value = 24;
+        spells.sets[2][0].id = 27;
+        spells.sets[0][0].id = 24;
         spells.currentSet = 2;
         view.spellBar = &spells;
         game.me();
@@ -39,7 +39,7 @@ protected:
 
     Game game;
     QuickBar bar;
-    SpellBar spells;
+    qor::player::SpellSets spells;
     BookView view;
 };
 
@@ -129,9 +129,9 @@ TEST_F(Hud, Tooltips) {
     EXPECT_EQ(tip(768, 500), "");
     EXPECT_EQ(tip(750, 580), "sectioned");
     EXPECT_EQ(tip(326, 575), "Fireball");
-    spells.spells[2][0].value = 0x10001;
+    spells.sets[2][0].id = 0x10001;
     EXPECT_EQ(tip(326, 575), "Warcry");
-    spells.spells[2][0].value = 0x10009; // beyond the ability records
+    spells.sets[2][0].id = 0x10009; // beyond the ability records
     EXPECT_EQ(tip(326, 575), "");
     game.world.ctfState = {1, 2};
     game.world.players[7].team = 2;

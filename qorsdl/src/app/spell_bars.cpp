@@ -1,0 +1,252 @@
+#include "qorsdl/src/app/spell_bars.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/ingame/hud_space.h"
+
+#include "qor/audio/sound_names.h"
+#include "qor/strings/string_table.h"
+#include "qor/strings/text_conversion.h"
+
+#include <SDL3/SDL.h>
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+
+namespace {
+
+constexpr std::uint8_t kGlyph = 34;
+
+bool knowsGlyph(const App& app) {
+    if (!app.session)
+        return false;
+    const auto& levels = app.session->client.world.spellLevels;
+    const auto it = levels.find(kGlyph);
+    return it != levels.end() && it->second > 0;
+}
+
+void logOnce(App& app, const std::string& key, const std::string& line) {
+    if (app.missingLogged.insert(key).second)
+        logLine(line);
+}
+
+} // namespace
+
+SpellFacts spellFacts(const App& app) {
+    SpellFacts f;
+    f.playerClass = playerClass(app);
+    f.things = &app.things;
+    f.frameClock = app.gameTicks();
+    if (app.session) {
+        const auto& world = app.session->client.world;
+        f.mixedBar = world.castersBarForWarriors;
+        f.gameFlags = world.gameFlags;
+    }
+    f.knowsGlyph = knowsGlyph(app);
+    // The mode's trap switch reaches the client with the mode screens; until
+    // then traps follow the game flags alone.
+    f.trapsOff = false;
+    return f;
+}
+
+std::string guispellText(const App& app, std::string_view key) {
+    if (app.strings) {
+        if (auto found = app.strings->text(fmt::format("guispell.c:{}", key)))
+            return qor::strings::toUtf8(*found);
+        if (auto found = app.strings->text(key))
+            return qor::strings::toUtf8(*found);
+    }
+    return std::string(key);
+}
+
+SpellActions spellActions(App& app) {
+    SpellActions a;
+    a.trySpell = [&app](const std::vector<std::uint32_t>& spells, std::uint8_t target) {
+        if (app.session)
+            app.session->client.trySpell(spells.data(), std::min<std::size_t>(spells.size(), 5), target);
+    };
+    a.tryAbility = [&app](std::uint8_t ability) {
+        if (app.session)
+            app.session->client.tryAbility(ability);
+    };
+    a.sound = [&app](std::string_view name) {
+        if (const auto id = qor::audio::soundId(name))
+            app.playSound(*id, 100);
+    };
+    a.message = [&app](const std::string& text) { app.systemMessage(text); };
+    a.text = [&app](std::string_view key) { return guispellText(app, key); };
+    // The missile tracker takes its predictions once it is built.
+    a.predictCast = [](std::uint32_t) {};
+    return a;
+}
+
+void loadSpellBars(App& app) {
+    const SpellFacts facts = spellFacts(app);
+    SpellBarState& state = app.spellBarState;
+    state.classAtLoad = facts.playerClass;
+    state.mixedAtLoad = facts.mixedBar;
+    state.expanded = false;
+    state.lastInvokedSlot = -1;
+    state.aim = {};
+    state.drag = {};
+    app.spellBars = loadSpellBarsFrom(app.characterFile, facts, app.random, logLine);
+}
+
+void saveSpellBars(App& app) {
+    setSpellBarExpanded(app, false);
+    const SpellBarState& state = app.spellBarState;
+    if (app.characterFile.empty() || state.classAtLoad < 0 || state.mixedAtLoad)
+        return;
+    if (app.session && (app.session->client.world.gameFlags & (0x800u | 0x1000u)) != 0)
+        return;
+    const auto profileClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
+    if (playerClass(app) != profileClass)
+        return;
+    saveSpellBarsTo(app.characterFile, app.spellBars, profileClass, logLine);
+}
+
+bool selectSpellSet(App& app, int set) {
+    return qorsdl::selectSpellSet(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), set);
+}
+
+bool stepSpellSet(App& app, int delta) {
+    return qorsdl::stepSpellSet(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), delta);
+}
+
+void setSpellBarExpanded(App& app, bool open) {
+    qorsdl::setSpellBarExpanded(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), open);
+}
+
+void tapSpellSet(App& app) {
+    if (app.spellBarState.expanded || spellFacts(app).abilitiesOnly())
+        return;
+    const std::uint64_t now = SDL_GetTicks();
+    if (app.setTapAt == 0 || now - app.setTapAt > 499) {
+        app.setTaps = 0;
+    } else if (++app.setTaps > 4) {
+        // Past the last set the presses keep it, without a sound.
+        app.setTaps = 4;
+        app.setTapAt = now;
+        app.spellBars.currentSet = 4;
+        return;
+    }
+    app.setTapAt = now;
+    selectSpellSet(app, app.setTaps);
+}
+
+void invokeSlot(App& app, int slot) {
+    if (!app.session)
+        return;
+    qorsdl::invokeSlot(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), slot);
+}
+
+void castSpell(App& app, std::uint32_t spell, bool onSelf) {
+    qorsdl::castSpell(app.spellBarState, spellFacts(app), spellActions(app), spell, onSelf);
+}
+
+void useAbility(App& app, std::uint32_t ability) {
+    qorsdl::useAbility(app.spellBarState, spellActions(app), ability);
+}
+
+void castTrap(App& app) {
+    if (!app.session)
+        return;
+    qorsdl::castTrap(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app));
+}
+
+bool trapBarAvailable(const App& app) {
+    return qorsdl::trapBarAvailable(spellFacts(app));
+}
+
+std::pair<qor::player::SpellSets::Slot, bool> dropSpell(App& app, const qor::player::SpellSets::Slot& entry,
+                                                        bool fromBook, bool barOnly, float x, float y) {
+    if (!app.hud)
+        return {{}, false};
+    const SpellFacts facts = spellFacts(app);
+    const SpellActions actions = spellActions(app);
+    const BookView view = hudView(app);
+    if (!barOnly)
+        if (const auto trap = app.hud->trapSlotAt(view, app.screenWidth, app.screenHeight, x, y)) {
+            dropOnTrap(app.spellBars, facts, actions, *trap, entry.id);
+            return {{}, false};
+        }
+    const auto slot = app.hud->slotAt(view, app.screenWidth, app.screenHeight, x, y);
+    if (!slot)
+        return {{}, false};
+    const auto old = dropOnSlot(app.spellBars, facts, actions, slot->first, slot->second, entry, fromBook);
+    return old ? std::pair{*old, true} : std::pair{qor::player::SpellSets::Slot{}, false};
+}
+
+namespace {
+
+// 50 sparks rising over the trap bar, in layout units.
+void spawnTrapGlows(App& app) {
+    GlowOverlay& o = app.barGlows;
+    const float s = hudScale(app.screenWidth, app.screenHeight);
+    const int w = static_cast<int>(static_cast<float>(app.screenWidth) / s);
+    const int h = static_cast<int>(static_cast<float>(app.screenHeight) / s);
+    for (int i = 0; i < 50; ++i) {
+        const int x = (w - 320) / 2 + 260 + 10 + o.random(0, 20);
+        const int y = h - 74 + 10 + o.random(0, 20);
+        const int vx = o.random(-5, 5);
+        const int vy = o.random(-20, -5);
+        const int size = o.random(3, 6);
+        const int countdown = o.random(4, 6);
+        o.spawn(0, x, y, vx, vy, 1, size, countdown, 0, 0);
+    }
+}
+
+void onBookEvents(App& app) {
+    if (!app.session)
+        return;
+    auto& awards = app.session->client.world.awards;
+    if (awards.empty())
+        return;
+    const std::deque<qor::client::AwardEvent> events = std::move(awards);
+    awards.clear();
+    const SpellFacts facts = spellFacts(app);
+    SpellBarState& state = app.spellBarState;
+    for (const qor::client::AwardEvent& e : events) {
+        if (e.kind == qor::client::AwardEvent::SpellAwarded && e.id == kGlyph && !state.trapBarShown &&
+            trapBarAvailable(facts)) {
+            const auto& levels = app.session->client.world.spellLevels;
+            const auto level = levels.find(kGlyph);
+            if (e.flagA && level != levels.end() && level->second == 1) {
+                state.trapBarDirection = 1;
+                state.trapBarSteppedAt = facts.frameClock;
+                spawnTrapGlows(app);
+            }
+            state.trapBarShown = true;
+        }
+        removeLost(app.spellBars, facts, e.kind, e.id);
+        if (e.kind <= qor::client::AwardEvent::AbilityAwarded)
+            logOnce(app, "spell book awards", "spell bars: the awards' pages and flight are not in this build");
+    }
+}
+
+} // namespace
+
+void spellBarsFrame(App& app) {
+    if (!app.session)
+        return;
+    SpellBarState& state = app.spellBarState;
+    const SpellFacts facts = spellFacts(app);
+    if (state.classAtLoad >= 0 && (facts.playerClass != state.classAtLoad || facts.mixedBar != state.mixedAtLoad))
+        loadSpellBars(app);
+    onBookEvents(app);
+    if (app.hud)
+        stepTrapBar(state, spellFacts(app));
+}
+
+void drawBarGlows(App& app, int width, int height) {
+    if (!app.renderer)
+        return;
+    const float s = hudScale(width, height);
+    app.barGlows.draw(app.renderer, app.gameTicks(), app.renderGlow, s, 0, 0, static_cast<float>(width) / s,
+                      static_cast<float>(height) / s);
+}
+
+} // namespace qorsdl

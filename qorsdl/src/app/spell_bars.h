@@ -1,0 +1,52 @@
+#pragma once
+
+// The spell bars of the App: their rules (qorsdl_spells) bound to the live
+// client, the sounds, the system messages and the character file.
+
+#include "qorsdl/src/spells/spell_bars.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace qorsdl {
+
+class App;
+
+// What the rules read of the player and the game now, and how they act.
+SpellFacts spellFacts(const App& app);
+SpellActions spellActions(App& app);
+// The text of "guispell.c:<key>", else of the bare key, else the key.
+std::string guispellText(const App& app, std::string_view key);
+
+// The character's bars from its file (else the class defaults), at the
+// start of a session and whenever the class or the mixed-bar flag changes.
+void loadSpellBars(App& app);
+// Writes them back into the character file, unless the game keeps them
+// elsewhere (solo and quest saves), the class is not the profile's, or the
+// bar is a mixed warrior's.
+void saveSpellBars(App& app);
+
+bool selectSpellSet(App& app, int set);
+bool stepSpellSet(App& app, int delta);
+void setSpellBarExpanded(App& app, bool open);
+// SelectSpellSet: the n-th press in a row, each within 499 ms of the one
+// before, chooses set n - 1; presses past the fifth keep the last set.
+void tapSpellSet(App& app);
+void invokeSlot(App& app, int slot);
+void castSpell(App& app, std::uint32_t spell, bool onSelf);
+void useAbility(App& app, std::uint32_t ability);
+void castTrap(App& app);
+bool trapBarAvailable(const App& app);
+// A spell from the book (entry.id) or a dragged slot dropped at a screen
+// point: the replaced slot and whether it was placed.
+std::pair<qor::player::SpellSets::Slot, bool> dropSpell(App& app, const qor::player::SpellSets::Slot& entry,
+                                                        bool fromBook, bool barOnly, float x, float y);
+// Once a frame of a live game: the reload check, the book events and the
+// trap bar.
+void spellBarsFrame(App& app);
+// The sparks over the bars, over the HUD.
+void drawBarGlows(App& app, int width, int height);
+
+} // namespace qorsdl
