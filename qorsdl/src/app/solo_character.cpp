@@ -51,7 +51,10 @@ bool startSoloCharacter(App& app, const Menus::SoloStart& start, const std::stri
     const qor::player::SaveTime when = qor::player::saveTimeNow();
     const std::string stem = mapStem(map);
     const qor::player::Music music = soloMusicRecord(app);
-    const qor::player::Gui gui = qor::player::makeGui(qor::player::SpellSets{}, info.characterClass);
+    // A new character's bars hold his class's first default sets, as the
+    // menus' new characters do.
+    const qor::player::Gui gui =
+        qor::player::makeGui(qor::player::defaultSpellSets(info.characterClass, 0, &app.things), info.characterClass);
     const std::filesystem::path path = qor::player::prepareWorkingSave(app.saveRoot, info, gui, music, when, stem);
     if (path.empty()) {
         logLine(fmt::format("solo: the new character couldn't be written under {}", app.saveRoot.string()));

@@ -3,7 +3,9 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 
+#include "qor/player/player_file.h"
 #include "qor/player/save_list.h"
+#include "qor/player/spell_sets.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 
@@ -66,6 +68,12 @@ TEST(SoloCharacter, StartsInTheWorkingSaveOrKeepsThePreviousCharacter) {
     qor::player::readSaveHeader(entry, file);
     EXPECT_TRUE(entry.valid);
     EXPECT_EQ(*app.characterInfo, entry.info);
+    // The new character's bars are his class's first default sets, not empty.
+    const qor::player::PlayerFile plr = qor::player::loadPlayerFile(file);
+    const auto* guiSection = plr.find(qor::player::guiSection);
+    ASSERT_NE(guiSection, nullptr);
+    const qor::player::Gui gui = qor::player::readGui(guiSection->data.data(), guiSection->data.size());
+    EXPECT_EQ(qor::player::spellSetsFromGui(gui).sets, qor::player::defaultSpellSets(2, 0, &app.things).sets);
 
     // A saves folder that cannot be written: the character in play stays.
     const std::filesystem::path blocked = folder.path() / "blocked";
