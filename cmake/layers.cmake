@@ -135,8 +135,9 @@ qor_layer(qorsdl_fx         DIR qorsdl/src/fx ALLOWS SDL3::SDL3 qor_core qor_thi
 # callbacks the application binds.
 qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
                                                     qor_audio qor_client qorsdl_draw qorsdl_gui qorsdl_map_view)
-# The movies' HD replacements (this build finds none), beside the movie player.
-qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS qor_core fmt::fmt)
+# The movie player: movie files found ignoring case, VQA movies (or their HD
+# replacements, which this build never finds) played on the front end's audio.
+qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt::fmt qor_video qor_audio qorsdl)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the
@@ -186,7 +187,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
-                                                    qorsdl_console qorsdl_windows qorsdl_server_options)
+                                                    qorsdl_console qorsdl_windows qorsdl_server_options qorsdl_movie)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -8,6 +8,7 @@
 #include "testdata/string_table_writer.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
+#include "testdata/vqa_movie_builder.h"
 
 #include "qor/config/config.h"
 #include "qor/core/files.h"
@@ -665,6 +666,11 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         soundBagOf({{"barrel", 22050, squareWave(4410, 100, 8000)}, {"torch", 22050, squareWave(22050, 40, 2000)}});
     put(written, folder / "Audio.bag", sounds.bag);
     put(written, folder / "Audio.idx", sounds.index);
+
+    // Two short movies: the intro (blue bands) and the warrior's (red).
+    fs::create_directories(folder / "movies");
+    put(written, folder / "movies" / "Intro.vqa", bandMovie(320, 200, 30, 22050, 0x2D7F));
+    put(written, folder / "movies" / "Warrior.vqa", bandMovie(320, 200, 30, 22050, 0x7D4A));
 
     const qor::things::ThingDb parsed = db.parsed();
     const qor::StockKeys keys(testKeyTable());

@@ -11,6 +11,7 @@
 #include "qorsdl/src/app/menus.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/seams.h"
+#include "qorsdl/src/movie/movie_player.h"
 
 #include "bot/item_kinds.h"
 #include "qor/config/config.h"
@@ -101,6 +102,7 @@ public:
     // the frame's drawn objects they place their marks by.
     std::unique_ptr<Effects> effects;
     AnchorTable anchors;
+    // The movie player, made after the audio (absent in a dedicated host).
     std::unique_ptr<MoviePlayer> moviePlayer;
     std::unique_ptr<LegalScreen> legalScreen;
     std::unique_ptr<Audio> audio;

@@ -42,7 +42,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             fit(e.wheel.mouse_x, e.wheel.mouse_y);
     }
 
-    if (app.moviePlayer && app.moviePlayer->playing()) {
+    if (app.moviePlayer && app.moviePlayer->active()) {
         if (e.type == SDL_EVENT_QUIT)
             return SDL_APP_SUCCESS;
         app.moviePlayer->handleEvent(e);

@@ -129,12 +129,12 @@ SDL_AppResult frame(App& app) {
         return SDL_APP_SUCCESS;
     bool shotArmed = !app.screenshotPath.empty() && !app.movieShotTaken;
 
-    if (app.moviePlayer && app.moviePlayer->playing()) {
-        app.moviePlayer->advance(SDL_GetTicks());
-        if (app.moviePlayer->playing()) {
+    if (app.moviePlayer && app.moviePlayer->active()) {
+        app.moviePlayer->update(SDL_GetTicks());
+        if (app.moviePlayer->active()) {
             int w = 0, h = 0;
             SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-            app.moviePlayer->draw(app.renderer, w, h);
+            app.moviePlayer->draw(w, h);
             if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
                 app.movieShotTaken = true;
                 return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

@@ -10,6 +10,7 @@
 
 #include "qor/net/udp_socket.h"
 #include "testdata/test_key_table.h"
+#include "testdata/vqa_movie_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -347,27 +348,9 @@ TEST(StartUp, NumberedScreenshotsTakeTheNextFreeNumber) {
     EXPECT_FALSE(std::filesystem::exists(game.path() / "qor1.bmp"));
 }
 
-// A movie player and legal screen that record what they are asked for.
+// A legal screen that records what it is asked for.
 struct Recorded {
     std::vector<std::string> steps;
-    std::vector<std::function<void()>> pending;
-};
-
-class RecordingPlayer : public MoviePlayer {
-public:
-    explicit RecordingPlayer(Recorded& r) : r_(r) {}
-    bool canPlay(const std::string&) const override { return true; }
-    void play(const std::string& name, int skipFlag, std::function<void()> then) override {
-        r_.steps.push_back(name + " " + std::to_string(skipFlag));
-        r_.pending.push_back(std::move(then));
-    }
-    bool playing() const override { return !r_.pending.empty(); }
-    void advance(std::uint64_t) override {}
-    void draw(SDL_Renderer*, int, int) override {}
-    bool handleEvent(const SDL_Event&) override { return true; }
-
-private:
-    Recorded& r_;
 };
 
 class RecordingLegalScreen : public LegalScreen {
@@ -391,7 +374,14 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     app.audio = Audio::start(game.path(), app.things);
     ASSERT_TRUE(app.audio);
     Recorded r;
-    app.moviePlayer = std::make_unique<RecordingPlayer>(r);
+    // The three opening movies, tiny; the player logs each one it opens.
+    for (const char* name : {"TQLogo.vqa", "Intro.vqa", "QorLogo.vqa"})
+        game.folder.write(std::string("movies/") + name, qor::testdata::bandMovie(8, 2, 2, 0, 0x7FFF));
+    app.moviePlayer = std::make_unique<MoviePlayer>(nullptr, nullptr, game.path(), game.path() / "HDVideo",
+                                                    [&](const std::string& line) {
+                                                        if (line.starts_with("movie ") && line.ends_with(" fps"))
+                                                            r.steps.push_back(line.substr(6, line.find(':') - 6));
+                                                    });
     std::function<void()> closeLegal;
     app.makeLegalScreen = [&](const gui::Resources& resources, const std::filesystem::path& folder,
                               std::function<void()> close) {
@@ -400,11 +390,12 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
         closeLegal = std::move(close);
         return std::make_unique<RecordingLegalScreen>();
     };
+    // Runs the movie in hand to its end and its onDone.
+    std::uint64_t now = 0;
     auto finishMovie = [&] {
-        ASSERT_FALSE(r.pending.empty());
-        auto then = std::move(r.pending.front());
-        r.pending.erase(r.pending.begin());
-        then();
+        ASSERT_TRUE(app.moviePlayer->active());
+        for (int i = 0; i < 3; ++i)
+            app.moviePlayer->update(now += 10000);
     };
 
     startUp(app);
@@ -419,14 +410,14 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     closeLegal();
     EXPECT_EQ(app.audio->musicPlayer().request().track, 25);
     EXPECT_TRUE(app.mapView); // the menus' stand-in: the bare viewer
-    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa 0", "Intro.vqa 1", "QorLogo.vqa 0", "legal window"}));
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "Intro.vqa", "QorLogo.vqa", "legal window"}));
 
     // A second opening leaves the intro out.
     r.steps.clear();
     startUp(app);
     finishMovie();
     finishMovie();
-    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa 0", "QorLogo.vqa 0", "legal window"}));
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "QorLogo.vqa", "legal window"}));
 
     // A legal screen that can't be built leads straight to the main menu.
     app.makeLegalScreen = [](const gui::Resources&, const std::filesystem::path&,
