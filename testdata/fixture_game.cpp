@@ -81,6 +81,8 @@ enum Image : std::int32_t {
     kPointerTalk,
     kPointerBusy,
     kPointerNo,
+    // The stalled link's icon.
+    kDisconnectIcon,
     kImageCount
 };
 
@@ -231,6 +233,13 @@ void inventoryImages(std::vector<DrawnImage>& images) {
     images[kDialogBase] = framed(440, 300, stone, rim);
     images[kKnob] = framed(10, 14, rgb(160, 150, 130), rim, 0, 0, 1);
     images[kKnobLit] = framed(10, 14, rgb(230, 220, 190), rim, 0, 0, 1);
+    // A red disc crossed by a white bar: the link is broken.
+    images[kDisconnectIcon] = drawShapeImage(48, 48, [](int x, int y) {
+        const int dx = x - 24, dy = y - 24;
+        if (dx * dx + dy * dy > 22 * 22)
+            return kClear;
+        return std::abs(dx + dy) < 4 ? rgb(250, 250, 250) : rgb(200, 30, 30);
+    });
 }
 
 // The pointers: each image's (64, 64) is the pointer's point, so an offset
@@ -372,6 +381,7 @@ void addInterfaceImages(ThingDbBuilder& b) {
         {"ShopTextBorder", kShopTextBorder},
         {"TradeBase", kTradeBase},
         {"DialogBase", kDialogBase},
+        {"DisconnectIcon", kDisconnectIcon},
         {"OptionsVolumeSlider", kKnob},
         {"OptionsVolumeSliderLit", kKnobLit},
         {"UISlider", kKnob},

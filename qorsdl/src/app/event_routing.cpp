@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/small_screens.h"
 
 #include <fmt/format.h>
 
@@ -49,10 +50,14 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return SDL_APP_CONTINUE;
     }
     if (app.legalScreen && e.type != SDL_EVENT_QUIT) {
-        app.legalScreen->handleEvent(e);
+        int w = 0, h = 0;
+        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+        app.legalScreen->handleEvent(e, w, h);
         return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
 
+    if (disconEvent(app, e))
+        return SDL_APP_CONTINUE;
     if (consoleEvent(app, e) || gameWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
     // While the chat entry is open it takes the keys and the typed text.

@@ -41,13 +41,10 @@ void rollQorLogo(App& app) {
 }
 
 void showLegal(App& app) {
-    if (!app.makeLegalScreen) {
-        openMainMenu(app);
-        return;
-    }
     std::unique_ptr<LegalScreen> screen;
     try {
-        screen = app.makeLegalScreen(guiResources(app), app.gameDir / "window", [&app] { openMainMenu(app); });
+        screen = std::make_unique<LegalScreen>(
+            guiResources(app), app.gameDir / "window", [&app] { openMainMenu(app); }, programVersion);
     } catch (const std::exception& e) {
         logLine(fmt::format("legal.wnd: {}", e.what()));
         openMainMenu(app);

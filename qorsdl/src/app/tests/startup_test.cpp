@@ -9,6 +9,8 @@
 #include "qorsdl/src/app/tests/app_test_support.h"
 
 #include "qor/net/udp_socket.h"
+#include "testdata/gui/trade_windows.h"
+#include "testdata/gui/window_file_writer.h"
 #include "testdata/test_key_table.h"
 #include "testdata/vqa_movie_builder.h"
 
@@ -348,14 +350,9 @@ TEST(StartUp, NumberedScreenshotsTakeTheNextFreeNumber) {
     EXPECT_FALSE(std::filesystem::exists(game.path() / "qor1.bmp"));
 }
 
-// A legal screen that records what it is asked for.
+// The steps of the opening, as the log shows them.
 struct Recorded {
     std::vector<std::string> steps;
-};
-
-class RecordingLegalScreen : public LegalScreen {
-public:
-    bool handleEvent(const SDL_Event&) override { return true; }
 };
 
 // The opening with a movie player and a legal screen: the chain's order, its
@@ -382,16 +379,17 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
                                                         if (line.starts_with("movie ") && line.ends_with(" fps"))
                                                             r.steps.push_back(line.substr(6, line.find(':') - 6));
                                                     });
-    std::function<void()> closeLegal;
-    app.makeLegalScreen = [&](const gui::Resources& resources, const std::filesystem::path& folder,
-                              std::function<void()> close) {
-        EXPECT_EQ(resources.things, &app.things);
-        r.steps.push_back("legal " + folder.filename().string());
-        closeLegal = std::move(close);
-        return std::make_unique<RecordingLegalScreen>();
+    qor::testdata::writeWindowFileTo(game.path() / "window", "legal.wnd", qor::testdata::legalWindow());
+    std::uint64_t now = 0;
+    // The legal screen runs out by itself after its 301 steps.
+    auto closeLegal = [&] {
+        ASSERT_TRUE(app.legalScreen);
+        app.legalScreen->update(now += 1);
+        app.legalScreen->update(now += 301 * 33);
+        EXPECT_TRUE(app.legalScreen->finished());
+        r.steps.push_back("legal");
     };
     // Runs the movie in hand to its end and its onDone.
-    std::uint64_t now = 0;
     auto finishMovie = [&] {
         ASSERT_TRUE(app.moviePlayer->active());
         for (int i = 0; i < 3; ++i)
@@ -405,27 +403,29 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     EXPECT_NE(readText(game.path() / "qor.cfg").find("TrackData = 133"), std::string::npos);
     finishMovie(); // the game's logo
     ASSERT_TRUE(app.legalScreen);
+    ASSERT_TRUE(app.legalScreen->root());
+    EXPECT_EQ(app.legalScreen->root()->find(LegalScreen::kVersionId)->text, "V:0.1.0");
     EXPECT_EQ(app.audio->musicPlayer().request().track, 14);
     EXPECT_FALSE(app.mapView);
     closeLegal();
     EXPECT_EQ(app.audio->musicPlayer().request().track, 25);
     EXPECT_TRUE(app.mapView); // the menus' stand-in: the bare viewer
-    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "Intro.vqa", "QorLogo.vqa", "legal window"}));
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "Intro.vqa", "QorLogo.vqa", "legal"}));
 
     // A second opening leaves the intro out.
     r.steps.clear();
     startUp(app);
     finishMovie();
     finishMovie();
-    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "QorLogo.vqa", "legal window"}));
+    closeLegal();
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "QorLogo.vqa", "legal"}));
 
     // A legal screen that can't be built leads straight to the main menu.
-    app.makeLegalScreen = [](const gui::Resources&, const std::filesystem::path&,
-                             std::function<void()>) -> std::unique_ptr<LegalScreen> {
-        throw std::runtime_error("no legal.wnd");
-    };
+    app.legalScreen.reset();
+    std::filesystem::remove(game.path() / "window" / "legal.wnd");
     showLegal(app);
-    EXPECT_TRUE(log.has("legal.wnd: no legal.wnd"));
+    EXPECT_FALSE(app.legalScreen);
+    EXPECT_TRUE(log.hasPrefix("legal.wnd: "));
     app.audio.reset();
 }
 
