@@ -24,12 +24,14 @@ void drawDiscon(App& app, int width, int height) {
                     app.session->client.leave();
             },
             [&app] {
-                if (!app.session)
-                    return;
-                app.session->client.restartStallClock();
-                app.session->client.timestampAsked = false;
+                if (app.session)
+                    app.session->client.restartStallClock(); // and the question goes
             },
             logLine);
+        // A host of another process can stall; the one in this process
+        // stands still only with the program.
+        if (!app.localHost)
+            app.session->client.setStallWatch(true);
     }
     const auto& client = app.session->client;
     app.discon->update(client.stalled, client.timestampAsked, SDL_GetTicks());

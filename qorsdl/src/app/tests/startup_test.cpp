@@ -379,6 +379,7 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
                                                         if (line.starts_with("movie ") && line.ends_with(" fps"))
                                                             r.steps.push_back(line.substr(6, line.find(':') - 6));
                                                     });
+    std::filesystem::create_directories(game.path() / "window");
     qor::testdata::writeWindowFileTo(game.path() / "window", "legal.wnd", qor::testdata::legalWindow());
     std::uint64_t now = 0;
     // The legal screen runs out by itself after its 301 steps.
