@@ -410,7 +410,9 @@ constexpr Text kTexts[] = {
     {"discon.wnd:Question", "The server isn't answering. Leave the game, or wait for it?"},
     {"discon.wnd:Leave", "Leave"},
     {"legal.wnd:Title", "QoR Core"},
-    {"legal.wnd:Text", "The program and the fixture game it plays here are this project's own work. Any names of other products belong to their owners."},
+    {"legal.wnd:Text",
+     "The program and the fixture game it plays here are this project's own work. Any names of other products belong "
+     "to their owners."},
     {"legal.wnd:Prompt", "Press any key to go on"},
     {"legal.wnd:Build", "(build text)"},
     {"legal.wnd:Continue", "Continue"},

@@ -96,8 +96,8 @@ Bytes iconFile() {
         const int n = kSizes[i];
         out.push_back(static_cast<std::uint8_t>(n == 256 ? 0 : n));
         out.push_back(static_cast<std::uint8_t>(n == 256 ? 0 : n));
-        out.push_back(0); // colour count
-        out.push_back(0); // reserved
+        out.push_back(0);   // colour count
+        out.push_back(0);   // reserved
         little(out, 1, 2);  // planes
         little(out, 32, 2); // bits per pixel
         little(out, static_cast<std::uint32_t>(images[i].size()), 4);

@@ -62,7 +62,8 @@ bool setWindowIcon(SDL_Window* window, std::span<const std::uint8_t> ico,
             log(fmt::format("window icon: couldn't read the embedded icon ({})", SDL_GetError()));
         return false;
     }
-    std::stable_sort(images.begin(), images.end(), [](const SDL_Surface* a, const SDL_Surface* b) { return a->w > b->w; });
+    std::stable_sort(images.begin(), images.end(),
+                     [](const SDL_Surface* a, const SDL_Surface* b) { return a->w > b->w; });
     SDL_Surface* icon = images.front();
     for (std::size_t i = 1; i < images.size(); ++i) {
         SDL_AddSurfaceAlternateImage(icon, images[i]);

@@ -1,7 +1,7 @@
 // The window icon: the program's own, and ICO files that are partly or
 // wholly unreadable.
-#include "qorsdl/src/draw/png_image.h"
 #include "qorsdl/src/window_icon.h"
+#include "qorsdl/src/draw/png_image.h"
 
 #include "qor/archive/png_writer.h"
 

@@ -97,7 +97,12 @@ WindowDesc legalWindow() {
     prompt.status |= qorsdl::gui::status::kHidden;
     auto emptied = label(9998, 10, 30, 200, 15);
     emptied.data = StaticTextData{false, false, "legal.wnd:Build"};
-    root.children = {paint, title, text, prompt, emptied, label(9999, 10, 10, 200, 15),
+    root.children = {paint,
+                     title,
+                     text,
+                     prompt,
+                     emptied,
+                     label(9999, 10, 10, 200, 15),
                      button(9901, 270, 200, 100, 25, "legal.wnd:Continue")};
     return root;
 }

@@ -25,8 +25,8 @@ SDL_Surface* loadPng(SDL_IOStream* io, bool closeIo) {
         return nullptr;
     }
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &width,
-                                            &height, &channels, 4);
+    stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &width, &height,
+                                            &channels, 4);
     SDL_free(bytes);
     if (!pixels) {
         SDL_SetError("PNG: %s", stbi_failure_reason());

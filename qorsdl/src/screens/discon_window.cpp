@@ -14,7 +14,10 @@ gui::LayoutFit rightEdgeLayout(int w, int h) {
 DisconWindow::DisconWindow(const gui::Resources& resources, const std::filesystem::path& windowFolder,
                            std::function<void()> leaveAction, std::function<void()> waitAction,
                            const std::function<void(const std::string&)>& log)
-    : dialogSet_(resources), iconSet_(resources), noticeSet_(resources), leaveAction_(std::move(leaveAction)),
+    : dialogSet_(resources),
+      iconSet_(resources),
+      noticeSet_(resources),
+      leaveAction_(std::move(leaveAction)),
       waitAction_(std::move(waitAction)) {
     const std::filesystem::path file = windowFolder / "discon.wnd";
     try {

@@ -40,8 +40,8 @@ std::uint32_t NetstatOverlay::valueColour(std::uint16_t v) {
     return 0x0000FF;
 }
 
-void NetstatOverlay::draw(SDL_Renderer* renderer, Font* font, int outputWidth, int outputHeight,
-                          std::uint64_t updateId, float scale, std::uint32_t gameFrame, std::uint16_t playerValue) {
+void NetstatOverlay::draw(SDL_Renderer* renderer, Font* font, int outputWidth, int outputHeight, std::uint64_t updateId,
+                          float scale, std::uint32_t gameFrame, std::uint16_t playerValue) {
     (void)outputWidth;
     count(SDL_GetTicks(), updateId, gameFrame);
     if (!visible || !renderer || scale <= 0)

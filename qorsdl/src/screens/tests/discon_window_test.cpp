@@ -111,7 +111,8 @@ TEST(DisconWindow, TheIconIsPinnedToTheRightEdge) {
         int w, h;
         float scale, x, y;
     };
-    for (const Case& c : {Case{1920, 1080, 1.8f, 768, 108}, Case{640, 480, 1, 0, 0}, Case{1024, 768, 1.28f, 204.8f, 76.8f}}) {
+    for (const Case& c :
+         {Case{1920, 1080, 1.8f, 768, 108}, Case{640, 480, 1, 0, 0}, Case{1024, 768, 1.28f, 204.8f, 76.8f}}) {
         const gui::LayoutFit fit = rightEdgeLayout(c.w, c.h);
         EXPECT_FLOAT_EQ(fit.scale, c.scale) << c.w;
         EXPECT_FLOAT_EQ(fit.offsetX, c.x) << c.w;

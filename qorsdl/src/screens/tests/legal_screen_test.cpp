@@ -17,7 +17,8 @@ struct Fixture {
     std::unique_ptr<LegalScreen> screen;
     Fixture() {
         qor::testdata::writeWindowFileTo(folder.path(), "legal.wnd", qor::testdata::legalWindow());
-        screen = std::make_unique<LegalScreen>(gui::Resources{}, folder.path(), [this] { ++done; }, "0.1.0");
+        screen = std::make_unique<LegalScreen>(
+            gui::Resources{}, folder.path(), [this] { ++done; }, "0.1.0");
     }
 };
 

@@ -46,8 +46,7 @@ TEST(NetstatOverlay, DatagramsFillOneBarPerThreeGameFrames) {
         std::vector<std::int32_t> newest; // the last bars, newest last (the bar being filled is not shown)
     };
     const Case cases[] = {
-        {"a datagram every game frame: 3 to a bar", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}},
-         {3, 3}},
+        {"a datagram every game frame: 3 to a bar", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}, {3, 3}},
         {"the first call only sets the frame", {{9, 10}}, {0}},
         {"the same count is counted once", {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}, {1, 0}},
         {"a frame that does not advance counts nothing, the next does",
@@ -70,11 +69,11 @@ TEST(NetstatOverlay, AJumpAdvancesAtMostThirtySteps) {
     n.count(0, 0, 1);
     for (std::uint32_t f = 2; f <= 31; ++f)
         n.count(0, f, f); // 30 frames, a datagram each: 10 full bars
-    EXPECT_EQ(bars(n), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                  3, 3, 3, 3, 3, 3, 3, 3, 3, 3}) );
+    EXPECT_EQ(bars(n), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}));
     n.count(0, 100, 1000); // a jump of 969 frames: 30 steps, 10 bars; one datagram in the first
-    EXPECT_EQ(bars(n), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-                                                  1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(bars(n), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3,
+                                                  3, 3, 3, 3, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(NetstatOverlay, ValueColours) {
@@ -108,8 +107,10 @@ TEST(NetstatOverlay, DrawsTheBoxAndBarsOnlyWhenShown) {
     n.visible = true;
     n.draw(renderer, nullptr, 640, 480, 11, 1.0f, 11, 0);
     const int top = 480 - 37;
-    EXPECT_EQ(pixel(121, top), (std::array<int, 3>{8, 8, 8}));            // the outline
-    auto halfGrey = [](const std::array<int, 3>& c) { return std::abs(c[0] - 100) <= 1 && c[0] == c[1] && c[1] == c[2]; };
+    EXPECT_EQ(pixel(121, top), (std::array<int, 3>{8, 8, 8})); // the outline
+    auto halfGrey = [](const std::array<int, 3>& c) {
+        return std::abs(c[0] - 100) <= 1 && c[0] == c[1] && c[1] == c[2];
+    };
     EXPECT_TRUE(halfGrey(pixel(130, top + 5))); // half black over the grey
     // Three full bars, newest at the right; the bar being filled (1 so far) isn't drawn.
     EXPECT_EQ(pixel(151, top + 16), (std::array<int, 3>{0, 255, 0}));
