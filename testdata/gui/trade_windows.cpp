@@ -88,7 +88,7 @@ WindowDesc legalWindow() {
     auto root = user(9900, 0, 0, 640, 480);
     root.backgroundColor = 0x101010;
     auto paint = user(9970, 0, 0, 640, 480);
-    auto text = label(9980, 0, 300, 640, 30); // two lines: placed to end at 477
+    auto text = label(9980, 0, 300, 640, 12); // one line, placed to end at 477
     text.data = StaticTextData{true, false, "legal.wnd:Text"};
     auto title = label(9920, 0, 120, 640, 30);
     title.data = StaticTextData{true, false, "legal.wnd:Title"};
