@@ -409,6 +409,8 @@ constexpr Text kTexts[] = {
     {"MultMove.wnd:Cancel", "Cancel"},
     {"discon.wnd:Question", "The server isn't answering. Leave the game, or wait for it?"},
     {"discon.wnd:Leave", "Leave"},
+    {"mapdnld.wnd:Title", "Downloading the map"},
+    {"mapdnld.wnd:Cancel", "Cancel"},
     {"legal.wnd:Title", "QoR Core"},
     {"legal.wnd:Text",
      "The program and the fixture game it plays here are this project's own work. Any names of other products belong "

@@ -107,6 +107,19 @@ WindowDesc legalWindow() {
     return root;
 }
 
+WindowDesc mapDownloadWindow() {
+    auto root = user(1600, 0, 0, 260, 100);
+    root.backgroundColor = 0x202830;
+    auto title = label(1602, 0, 10, 260, 20);
+    title.data = StaticTextData{true, false, "mapdnld.wnd:Title"};
+    auto bar = user(1603, 20, 35, 220, 16);
+    bar.typeName = "PROGRESSBAR";
+    bar.type = kProgressBar;
+    root.children = {title, bar, button(1604, 20, 60, 100, 25, ""),
+                     button(1601, 140, 60, 100, 25, "mapdnld.wnd:Cancel")};
+    return root;
+}
+
 WindowDesc disconnectWindow() {
     auto root = user(575, 0, 0, 300, 140);
     root.backgroundColor = 0x202830;

@@ -13,6 +13,7 @@
 #include "qorsdl/src/movie/movie_player.h"
 #include "qorsdl/src/screens/discon_window.h"
 #include "qorsdl/src/screens/legal_screen.h"
+#include "qorsdl/src/screens/map_download.h"
 #include "qorsdl/src/screens/netstat_overlay.h"
 
 #include "bot/item_kinds.h"
@@ -110,6 +111,7 @@ public:
     std::unique_ptr<MoviePlayer> moviePlayer;
     NetstatOverlay netstat;
     std::unique_ptr<DisconWindow> discon;
+    std::unique_ptr<MapDownload> mapDownload; // while the client downloads the host's map
     // The legal screen of the start, while it shows.
     std::unique_ptr<LegalScreen> legalScreen;
     std::unique_ptr<Audio> audio;

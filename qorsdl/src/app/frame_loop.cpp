@@ -235,6 +235,7 @@ SDL_AppResult frame(App& app) {
         drawLiveWindows(app, app.screenWidth, app.screenHeight);
         drawNetstat(app, app.screenWidth, app.screenHeight);
         drawDiscon(app, app.screenWidth, app.screenHeight);
+        drawMapDownload(app, app.screenWidth, app.screenHeight);
     }
     app.presentGame();
     drawGameOverlays(app);

@@ -5,7 +5,10 @@
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/ingame/hud_space.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <utility>
 
 namespace qorsdl {
 
@@ -40,7 +43,33 @@ void drawDiscon(App& app, int width, int height) {
 }
 
 bool disconEvent(App& app, const SDL_Event& e) {
+    if (app.session && app.mapDownload && app.session->client.state == qor::client::ClientState::Downloading &&
+        app.mapDownload->handleEvent(e, app.screenWidth, app.screenHeight))
+        return true;
     return app.session && app.discon && app.discon->handleEvent(e, app.screenWidth, app.screenHeight);
+}
+
+void drawMapDownload(App& app, int width, int height) {
+    if (!app.session || app.session->client.state != qor::client::ClientState::Downloading) {
+        app.mapDownload.reset();
+        return;
+    }
+    // A window file that can't be read is reported once; the download goes on unseen.
+    static bool reported = false;
+    if (!app.mapDownload) {
+        try {
+            app.mapDownload = std::make_unique<MapDownload>(guiResources(app), app.gameDir / "window", [&app] {
+                if (app.session)
+                    app.session->client.leave();
+            });
+        } catch (const std::exception& e) {
+            if (!std::exchange(reported, true))
+                logLine(fmt::format("mapdnld.wnd: {}", e.what()));
+            return;
+        }
+    }
+    const auto& d = app.session->client.download;
+    app.mapDownload->draw(app.renderer, width, height, downloadPercent(d.data.size(), d.size));
 }
 
 bool disconNoticeShown(const App& app) {

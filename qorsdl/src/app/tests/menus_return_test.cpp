@@ -61,6 +61,8 @@ public:
         result = appInit(&state_, static_cast<int>(argv.size()), argv.data());
         // Without clicks the whole start runs: past its movies (switched
         // off) and its legal screen, straight to the menus these tests use.
+        while (result == SDL_APP_CONTINUE && app().moviePlayer && app().moviePlayer->active())
+            app().moviePlayer->update(SDL_GetTicks());
         if (result == SDL_APP_CONTINUE && app().legalScreen) {
             app().legalScreen.reset();
             openMainMenu(app());
