@@ -212,6 +212,9 @@ TEST(StartUp, DefaultStartShowsEstateAndWritesNoSettings) {
     qor::testdata::TempFolder unused;
     game.folder.write("qor.cfg", stock);
     game.folder.write("qorsdl.cfg", "Gamma = 3\r\n");
+    // Without its movies: the start goes straight on (the intro's run is
+    // the start sequence's test).
+    std::filesystem::remove_all(game.path() / "movies");
     {
         LogLines log;
         Started run({"--game-dir", game.path().string(), "--no-audio"});
