@@ -121,7 +121,7 @@ qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
-                                                    Freetype::Freetype qorsdl_gpu)
+                                                    Freetype::Freetype qorsdl_gpu qor_stb stb)
 # The window toolkit: window files, window trees, the painter, routing and
 # slides, the controls, the chat lines and entry. No client, no App.
 qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)
@@ -150,8 +150,13 @@ qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor
 # their place in the character file; they act through an actions record.
 qor_layer(qorsdl_spells     DIR qorsdl/src/spells ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_things qor_strings qor_player
                                                     qor_client qorsdl_draw qorsdl_gui qorsdl_ingame qorsdl_fx)
-# The movies' HD replacements (this build finds none), beside the movie player.
-qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS qor_core fmt::fmt)
+# The movie player: movie files found ignoring case, VQA movies (or their HD
+# replacements, which this build never finds) played on the front end's audio.
+qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt::fmt qor_video qor_audio qorsdl)
+# The small screens of a connection: the netstat box. They read the client
+# and draw with the drawing floor and the window toolkit; no App.
+qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
+                                                    qor_client qorsdl_draw qorsdl_gui)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the
@@ -202,7 +207,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
-                                                    qor_modes_registry qor_mode_loader)
+                                                    qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -10,6 +10,7 @@
 #include "testdata/string_table_writer.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
+#include "testdata/vqa_movie_builder.h"
 
 #include "qor/config/config.h"
 #include "qor/core/files.h"
@@ -87,7 +88,8 @@ enum Image : std::int32_t {
     // The spells' and the abilities' icons, one each (the lit icon is the same).
     kSpellIcon,
     kAbilityIcon = kSpellIcon + 19,
-    kImageCount = kAbilityIcon + 5
+    kDisconnectIcon = kAbilityIcon + 5,
+    kImageCount
 };
 
 Bytes textBytes(std::string_view text) {
@@ -237,6 +239,13 @@ void inventoryImages(std::vector<DrawnImage>& images) {
     images[kDialogBase] = framed(440, 300, stone, rim);
     images[kKnob] = framed(10, 14, rgb(160, 150, 130), rim, 0, 0, 1);
     images[kKnobLit] = framed(10, 14, rgb(230, 220, 190), rim, 0, 0, 1);
+    // A red disc crossed by a white bar: the link is broken.
+    images[kDisconnectIcon] = drawShapeImage(48, 48, [](int x, int y) {
+        const int dx = x - 24, dy = y - 24;
+        if (dx * dx + dy * dy > 22 * 22)
+            return kClear;
+        return std::abs(dx + dy) < 4 ? rgb(250, 250, 250) : rgb(200, 30, 30);
+    });
 }
 
 // The pointers: each image's (64, 64) is the pointer's point, so an offset
@@ -423,6 +432,7 @@ void addInterfaceImages(ThingDbBuilder& b) {
         {"ShopTextBorder", kShopTextBorder},
         {"TradeBase", kTradeBase},
         {"DialogBase", kDialogBase},
+        {"DisconnectIcon", kDisconnectIcon},
         {"OptionsVolumeSlider", kKnob},
         {"OptionsVolumeSliderLit", kKnobLit},
         {"UISlider", kKnob},
@@ -757,6 +767,11 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         soundBagOf({{"barrel", 22050, squareWave(4410, 100, 8000)}, {"torch", 22050, squareWave(22050, 40, 2000)}});
     put(written, folder / "Audio.bag", sounds.bag);
     put(written, folder / "Audio.idx", sounds.index);
+
+    // Two short movies: the intro (blue bands) and the warrior's (red).
+    fs::create_directories(folder / "movies");
+    put(written, folder / "movies" / "Intro.vqa", bandMovie(320, 200, 30, 22050, 0x2D7F));
+    put(written, folder / "movies" / "Warrior.vqa", bandMovie(320, 200, 30, 22050, 0x7D4A));
 
     const qor::things::ThingDb parsed = db.parsed();
     const qor::StockKeys keys(testKeyTable());

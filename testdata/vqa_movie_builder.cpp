@@ -1,6 +1,7 @@
 #include "testdata/vqa_movie_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace qor::testdata {
@@ -326,6 +327,67 @@ VqaVectorWriter& VqaVectorWriter::repeatKeyed(std::uint16_t entry, std::uint8_t 
 VqaVectorWriter& VqaVectorWriter::nothing(std::uint16_t low) {
     word(static_cast<std::uint16_t>(0xE000 | (low & 0x1FFF)));
     return *this;
+}
+
+Bytes bandMovie(std::uint16_t width, std::uint16_t height, std::uint16_t frames, std::uint16_t sampleRate,
+                std::uint16_t tint) {
+    constexpr std::uint8_t kBlockHeight = 2;
+    constexpr std::size_t kEntries = 16;
+    video::VqaHeader h = hiColorHeader(width, height, kBlockHeight, frames, kEntries);
+    if (sampleRate != 0) {
+        h.flags = 1;
+        h.sampleRate = sampleRate;
+        h.channels = 1;
+        h.bits = 16;
+    }
+    // Entry e: a flat colour from dark to the full tint, then back.
+    VqaCodebook book;
+    book.blockHeight = kBlockHeight;
+    for (std::size_t e = 0; e < kEntries; ++e) {
+        const std::size_t level = e < kEntries / 2 ? e * 2 + 1 : (kEntries - e) * 2 - 1;
+        std::uint16_t c = 0;
+        for (int shift : {0, 5, 10}) {
+            const std::size_t part = (tint >> shift) & 31U;
+            c = static_cast<std::uint16_t>(c | ((part * level / (kEntries - 1)) & 31U) << shift);
+        }
+        book.entries.emplace_back(std::size_t{kBlockHeight} * 4, c);
+    }
+    const std::size_t across = width / 4;
+    const std::size_t rows = height / kBlockHeight;
+    const std::size_t samplesPerFrame = sampleRate / 15U;
+    std::vector<Bytes> chunks;
+    std::vector<std::uint16_t> previous;
+    std::size_t sample = 0;
+    for (std::uint16_t f = 0; f < frames; ++f) {
+        VqaVectorWriter draw(h, book, previous);
+        for (std::size_t row = 0; row < rows; ++row) {
+            const auto entry = static_cast<std::uint8_t>((row / 4 + kEntries * 4 - f) % kEntries);
+            for (std::size_t left = across; left > 0;) {
+                const std::size_t n = std::min<std::size_t>(left, 64);
+                if (n >= 2 && n % 2 == 0) {
+                    draw.run(entry, n);
+                } else {
+                    draw.one(entry);
+                }
+                left -= n >= 2 && n % 2 == 0 ? n : 1;
+            }
+        }
+        previous = draw.picture();
+        if (f == 0) {
+            chunks.push_back(vqaChunk("VQFR", {vqaChunk("CBF0", book.bytes()), vqaChunk("VPTR", draw.bytes())}));
+        } else {
+            chunks.push_back(vqaChunk("VQFR", {vqaChunk("VPTR", draw.bytes())}));
+        }
+        if (samplesPerFrame != 0) {
+            Bytes pcm;
+            for (std::size_t i = 0; i < samplesPerFrame; ++i, ++sample) {
+                const double phase = 2.0 * 3.14159265358979 * 330.0 * static_cast<double>(sample) / sampleRate;
+                putLittle(pcm, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::sin(phase) * 1500.0)), 2);
+            }
+            chunks.push_back(vqaChunk("SND0", pcm));
+        }
+    }
+    return vqaMovie(h, {}, chunks);
 }
 
 } // namespace qor::testdata

@@ -85,4 +85,12 @@ private:
     Bytes bytes_;
 };
 
+// A playable movie for the fixture game folder and the player's tests:
+// width x height (multiples of 4 and 2), `frames` frames at 15 fps of
+// coloured bands that move down a row of blocks each frame, tinted by
+// `tint` (an RGB555 colour), and, when `sampleRate` is not 0, a quiet
+// 16-bit mono tone cut into one sound chunk per frame.
+Bytes bandMovie(std::uint16_t width, std::uint16_t height, std::uint16_t frames, std::uint16_t sampleRate,
+                std::uint16_t tint);
+
 } // namespace qor::testdata

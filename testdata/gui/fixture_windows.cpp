@@ -17,6 +17,9 @@ void writeFixtureWindows(const std::filesystem::path& folder) {
     writeWindowFileTo(folder, "Trade.wnd", tradeWindow());
     writeWindowFileTo(folder, "Dialog.wnd", dialogWindow());
     writeWindowFileTo(folder, "MultMove.wnd", quantityWindow());
+    writeWindowFileTo(folder, "discon.wnd", disconnectWindow());
+    writeWindowFileTo(folder, "legal.wnd", legalWindow());
+    writeWindowFileTo(folder, "mapdnld.wnd", mapDownloadWindow());
     writeWindowFileTo(folder, "GuiChat.wnd", chatEntryWindow());
     // Last: its "dlg.wnd" replaces the menus' one.
     writeServerOptionsWindows(folder);

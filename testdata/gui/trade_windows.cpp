@@ -84,6 +84,53 @@ WindowDesc dialogWindow() {
     return root;
 }
 
+WindowDesc legalWindow() {
+    auto root = user(9900, 0, 0, 640, 480);
+    root.backgroundColor = 0x101010;
+    auto paint = user(9970, 0, 0, 640, 480);
+    auto text = label(9980, 0, 300, 640, 12); // one line, placed to end at 477
+    text.data = StaticTextData{true, false, "legal.wnd:Text"};
+    auto title = label(9920, 0, 120, 640, 30);
+    title.data = StaticTextData{true, false, "legal.wnd:Title"};
+    auto prompt = label(9910, 0, 250, 640, 20);
+    prompt.data = StaticTextData{true, false, "legal.wnd:Prompt"};
+    prompt.status |= qorsdl::gui::status::kHidden;
+    auto emptied = label(9998, 10, 30, 200, 15);
+    emptied.data = StaticTextData{false, false, "legal.wnd:Build"};
+    root.children = {paint,
+                     title,
+                     text,
+                     prompt,
+                     emptied,
+                     label(9999, 10, 10, 200, 15),
+                     button(9901, 270, 200, 100, 25, "legal.wnd:Continue")};
+    return root;
+}
+
+WindowDesc mapDownloadWindow() {
+    auto root = user(1600, 0, 0, 260, 100);
+    root.backgroundColor = 0x202830;
+    auto title = label(1602, 0, 10, 260, 20);
+    title.data = StaticTextData{true, false, "mapdnld.wnd:Title"};
+    auto bar = user(1603, 20, 35, 220, 16);
+    bar.typeName = "PROGRESSBAR";
+    bar.type = kProgressBar;
+    root.children = {title, bar, button(1604, 20, 60, 100, 25, ""),
+                     button(1601, 140, 60, 100, 25, "mapdnld.wnd:Cancel")};
+    return root;
+}
+
+WindowDesc disconnectWindow() {
+    auto root = user(575, 0, 0, 300, 140);
+    root.backgroundColor = 0x202830;
+    auto text = label(578, 10, 10, 280, 80);
+    // Centred and wrapped; the notice puts its count-down here.
+    text.data = StaticTextData{true, false, "discon.wnd:Question"};
+    root.children = {text, button(576, 30, 100, 100, 25, "discon.wnd:Leave"),
+                     button(577, 170, 100, 100, 25, "discon.wnd:Wait")};
+    return root;
+}
+
 WindowDesc quantityWindow() {
     auto root = user(3600, 0, 0, 206, 120);
     root.children = {label(3601, 90, 60, 30, 15),

@@ -15,6 +15,13 @@ qorsdl::gui::WindowDesc tradeWindow();    // "Trade.wnd"
 qorsdl::gui::WindowDesc dialogWindow();   // "Dialog.wnd"
 qorsdl::gui::WindowDesc quantityWindow(); // "MultMove.wnd"
 qorsdl::gui::WindowDesc messageWindow();  // "dlg.wnd"
+// The start's legal window (continue 9901, prompt 9910, paint 9970, text 9980,
+// emptied 9998, version 9999): "legal.wnd".
+qorsdl::gui::WindowDesc legalWindow();
+// The map download's progress (cancel 1601, bar 1603): "mapdnld.wnd".
+qorsdl::gui::WindowDesc mapDownloadWindow();
+// The stalled link's question (leave 576, wait 577, text 578): "discon.wnd".
+qorsdl::gui::WindowDesc disconnectWindow();
 
 // Writes all five under their stock names into the folder.
 void writeTradeWindows(const std::filesystem::path& folder);

@@ -108,7 +108,7 @@ void App::playSound(std::uint32_t sound, std::int32_t volume) {
 }
 
 void App::playMovie(const std::string& name, int flag, std::function<void()> then) {
-    if (moviePlayer && moviePlayer->canPlay(name)) {
+    if (moviePlayer && moviePlayer->has(name)) {
         moviePlayer->play(name, flag, std::move(then));
         return;
     }

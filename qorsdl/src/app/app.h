@@ -11,7 +11,11 @@
 #include "qorsdl/src/app/menus.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/save_front_end.h"
-#include "qorsdl/src/app/seams.h"
+#include "qorsdl/src/movie/movie_player.h"
+#include "qorsdl/src/screens/discon_window.h"
+#include "qorsdl/src/screens/legal_screen.h"
+#include "qorsdl/src/screens/map_download.h"
+#include "qorsdl/src/screens/netstat_overlay.h"
 
 #include "bot/item_kinds.h"
 #include "qor/config/config.h"
@@ -104,7 +108,14 @@ public:
     // the frame's drawn objects they place their marks by.
     std::unique_ptr<Effects> effects;
     AnchorTable anchors;
+    // The movie player, made after the audio (absent in a dedicated host);
+    // the netstat box of a live game (shown while netstatShown is set) and
+    // its stalled-link icon, question and leaving notice (while a session is).
     std::unique_ptr<MoviePlayer> moviePlayer;
+    NetstatOverlay netstat;
+    std::unique_ptr<DisconWindow> discon;
+    std::unique_ptr<MapDownload> mapDownload; // while the client downloads the host's map
+    // The legal screen of the start, while it shows.
     std::unique_ptr<LegalScreen> legalScreen;
     std::unique_ptr<Audio> audio;
     std::vector<std::int32_t> typeSoundLoops;
@@ -125,11 +136,6 @@ public:
     std::unique_ptr<InputConfigWindow> inputConfig;
     std::unique_ptr<OptionsWindow> optionsWindow;
     void openOptions();
-
-    // The legal screen's maker: empty in this build (no legal screen).
-    std::function<std::unique_ptr<LegalScreen>(const gui::Resources& resources,
-                                               const std::filesystem::path& windowFolder, std::function<void()> close)>
-        makeLegalScreen;
 
     // Window and rendering.
     SDL_Window* window = nullptr;

@@ -4,6 +4,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/browser_setup.h"
+#include "qorsdl/src/app/start_sequence.h"
 
 #include "qor/audio/sound_names.h"
 #include "qor/content/pack_registry.h"
@@ -158,7 +159,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
             if (auto loop = app.things.types[i].field("AUDIOLOOP"))
                 app.typeSoundLoops[i + 1] = static_cast<std::int32_t>(qor::audio::soundId(*loop).value_or(0));
     }
-    notInThisBuild("movies");
+    makeMoviePlayer(app, o);
     app.hud = std::make_unique<QuickBar>(app.things, *app.thingArt);
     app.hud->gameData = &app.gameData;
     notInThisBuild("map overlay");

@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/small_screens.h"
 
 #include <fmt/format.h>
 
@@ -42,17 +43,21 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             fit(e.wheel.mouse_x, e.wheel.mouse_y);
     }
 
-    if (app.moviePlayer && app.moviePlayer->playing()) {
+    if (app.moviePlayer && app.moviePlayer->active()) {
         if (e.type == SDL_EVENT_QUIT)
             return SDL_APP_SUCCESS;
         app.moviePlayer->handleEvent(e);
         return SDL_APP_CONTINUE;
     }
     if (app.legalScreen && e.type != SDL_EVENT_QUIT) {
-        app.legalScreen->handleEvent(e);
+        int w = 0, h = 0;
+        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+        app.legalScreen->handleEvent(e, w, h);
         return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
 
+    if (disconEvent(app, e))
+        return SDL_APP_CONTINUE;
     if (consoleEvent(app, e) || gameWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
     // While the chat entry is open it takes the keys and the typed text.

@@ -13,6 +13,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/overlays.h"
@@ -129,12 +130,32 @@ SDL_AppResult frame(App& app) {
         return SDL_APP_SUCCESS;
     bool shotArmed = !app.screenshotPath.empty() && !app.movieShotTaken;
 
-    if (app.moviePlayer && app.moviePlayer->playing()) {
-        app.moviePlayer->advance(SDL_GetTicks());
-        if (app.moviePlayer->playing()) {
+    if (app.moviePlayer && app.moviePlayer->active()) {
+        app.moviePlayer->update(SDL_GetTicks());
+        if (app.moviePlayer->active()) {
             int w = 0, h = 0;
             SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-            app.moviePlayer->draw(app.renderer, w, h);
+            app.moviePlayer->draw(w, h);
+            if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
+                app.movieShotTaken = true;
+                return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+            }
+            app.finishFrame();
+            return SDL_APP_CONTINUE;
+        }
+    }
+
+    // The legal screen stands in for the menus until it has finished.
+    if (app.legalScreen) {
+        app.legalScreen->update(SDL_GetTicks());
+        if (app.legalScreen->finished()) {
+            app.legalScreen.reset();
+        } else {
+            int w = 0, h = 0;
+            SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+            SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(app.renderer);
+            app.legalScreen->draw(app.renderer, w, h);
             if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
                 app.movieShotTaken = true;
                 return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
@@ -210,13 +231,18 @@ SDL_AppResult frame(App& app) {
         drawWorldOverlays(app, camera);
 
     // The game's windows are part of its picture (and of its screenshots).
-    if (app.session)
+    if (app.session) {
         drawLiveWindows(app, app.screenWidth, app.screenHeight);
+        drawNetstat(app, app.screenWidth, app.screenHeight);
+        drawDiscon(app, app.screenWidth, app.screenHeight);
+        drawMapDownload(app, app.screenWidth, app.screenHeight);
+    }
     app.presentGame();
     drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
-    drawLeavingText(app);
+    if (!disconNoticeShown(app))
+        drawLeavingText(app);
     if (app.session)
         drawPointer(app, app.cursorKind, 1);
     if (shotArmed) {

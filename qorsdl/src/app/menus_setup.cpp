@@ -46,6 +46,11 @@ Menus::Callbacks menuCallbacks(App& app) {
         launchModeSolo(app, mode, start);
     };
     cb.musicState = [&app] { return soloMusicRecord(app); };
+    // The main menu's intro button: any key or click skips this one.
+    cb.playIntro = [&app] { return app.moviePlayer && app.moviePlayer->has("Intro.vqa"); };
+    cb.playIntroThen = [&app](std::function<void()> then) {
+        app.moviePlayer->play("Intro.vqa", MoviePlayer::AnyKey, std::move(then));
+    };
     return cb;
 }
 

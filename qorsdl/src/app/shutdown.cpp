@@ -40,6 +40,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->localHost.reset();
         LocalHost::shutdown(2000);
         app->moviePlayer.reset();
+        app->discon.reset();
         app->legalScreen.reset();
         app->audio.reset(); // its destructor stops the sound and writes a capture
         if (app->gameTarget) {

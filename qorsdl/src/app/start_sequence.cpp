@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/start_sequence.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/start_modes.h"
 
@@ -8,19 +9,30 @@
 
 namespace qorsdl {
 
+void makeMoviePlayer(App& app, const LaunchOptions& o) {
+    std::filesystem::path hdDir = o.hdMovieDir;
+    if (hdDir.empty()) {
+        const char* base = SDL_GetBasePath();
+        hdDir = std::filesystem::path(base ? base : "") / "HDVideo";
+    }
+    app.moviePlayer = std::make_unique<MoviePlayer>(app.renderer, app.audio.get(), app.gameDir, hdDir, logLine);
+    app.moviePlayer->noMovies = o.noMovies;
+    app.moviePlayer->hdVideo = !o.noHdMovies;
+}
+
 void startUp(App& app) {
     app.playMovie("TQLogo.vqa", 0, [&app] { rollIntro(app); });
 }
 
 void rollIntro(App& app) {
-    const bool due = (app.trackData() & 0x80) == 0 && app.moviePlayer && app.moviePlayer->canPlay("Intro.vqa");
+    const bool due = introPending(app.trackData(), false) && app.moviePlayer && app.moviePlayer->has("Intro.vqa");
     if (!due) {
         rollQorLogo(app);
         return;
     }
     app.moviePlayer->play("Intro.vqa", 1, [&app] {
         rollQorLogo(app);
-        app.setTrackData(static_cast<std::uint8_t>(app.trackData() | 0x80));
+        app.setTrackData(trackDataByte(withIntroSeen(app.trackData())));
     });
 }
 
@@ -29,13 +41,10 @@ void rollQorLogo(App& app) {
 }
 
 void showLegal(App& app) {
-    if (!app.makeLegalScreen) {
-        openMainMenu(app);
-        return;
-    }
     std::unique_ptr<LegalScreen> screen;
     try {
-        screen = app.makeLegalScreen(guiResources(app), app.gameDir / "window", [&app] { openMainMenu(app); });
+        screen = std::make_unique<LegalScreen>(
+            guiResources(app), app.gameDir / "window", [&app] { openMainMenu(app); }, programVersion);
     } catch (const std::exception& e) {
         logLine(fmt::format("legal.wnd: {}", e.what()));
         openMainMenu(app);

@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_modes.h"
+#include "qorsdl/src/window_icon.h"
 
 #include "modes/loader/mode_loader.h"
 #include "modes/registry/registry.h"
@@ -198,7 +199,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
         logLine(fmt::format("SDL_CreateWindow failed: {}", SDL_GetError()));
         return SDL_APP_FAILURE;
     }
-    logLine("window icon: not in this build");
+    setWindowIcon(app->window, logLine);
 
     if (options.gpu) {
         if (!SDL_GetHint("SDL_GPU_DRIVER") && !options.gpuDriver.empty())

@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/windows/options_window.h"
 
@@ -47,8 +48,9 @@ public:
         }
         words_ = {"qorcore"};
         words_.insert(words_.end(), test::kLoopbackWords.begin(), test::kLoopbackWords.end());
-        words_.insert(words_.end(), {"--game-dir", game.string(), "--no-audio", "--no-gpu", "--menu-host-port",
-                                     std::to_string(freePort()), "--log", (home_.path() / "log.txt").string()});
+        words_.insert(words_.end(),
+                      {"--game-dir", game.string(), "--no-audio", "--no-movies", "--no-gpu", "--menu-host-port",
+                       std::to_string(freePort()), "--log", (home_.path() / "log.txt").string()});
         if (!clicks.empty()) {
             words_.push_back("--menu-clicks");
             words_.push_back(clicks);
@@ -57,6 +59,14 @@ public:
         for (auto& w : words_)
             argv.push_back(w.data());
         result = appInit(&state_, static_cast<int>(argv.size()), argv.data());
+        // Without clicks the whole start runs: past its movies (switched
+        // off) and its legal screen, straight to the menus these tests use.
+        while (result == SDL_APP_CONTINUE && app().moviePlayer && app().moviePlayer->active())
+            app().moviePlayer->update(SDL_GetTicks());
+        if (result == SDL_APP_CONTINUE && app().legalScreen) {
+            app().legalScreen.reset();
+            openMainMenu(app());
+        }
     }
     ~Program() {
         appQuit(state_, result);

@@ -9,7 +9,10 @@
 #include "qorsdl/src/app/tests/app_test_support.h"
 
 #include "qor/net/udp_socket.h"
+#include "testdata/gui/trade_windows.h"
+#include "testdata/gui/window_file_writer.h"
 #include "testdata/test_key_table.h"
+#include "testdata/vqa_movie_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +212,9 @@ TEST(StartUp, DefaultStartShowsEstateAndWritesNoSettings) {
     qor::testdata::TempFolder unused;
     game.folder.write("qor.cfg", stock);
     game.folder.write("qorsdl.cfg", "Gamma = 3\r\n");
+    // Without its movies: the start goes straight on (the intro's run is
+    // the start sequence's test).
+    std::filesystem::remove_all(game.path() / "movies");
     {
         LogLines log;
         Started run({"--game-dir", game.path().string(), "--no-audio"});
@@ -347,32 +353,9 @@ TEST(StartUp, NumberedScreenshotsTakeTheNextFreeNumber) {
     EXPECT_FALSE(std::filesystem::exists(game.path() / "qor1.bmp"));
 }
 
-// A movie player and legal screen that record what they are asked for.
+// The steps of the opening, as the log shows them.
 struct Recorded {
     std::vector<std::string> steps;
-    std::vector<std::function<void()>> pending;
-};
-
-class RecordingPlayer : public MoviePlayer {
-public:
-    explicit RecordingPlayer(Recorded& r) : r_(r) {}
-    bool canPlay(const std::string&) const override { return true; }
-    void play(const std::string& name, int skipFlag, std::function<void()> then) override {
-        r_.steps.push_back(name + " " + std::to_string(skipFlag));
-        r_.pending.push_back(std::move(then));
-    }
-    bool playing() const override { return !r_.pending.empty(); }
-    void advance(std::uint64_t) override {}
-    void draw(SDL_Renderer*, int, int) override {}
-    bool handleEvent(const SDL_Event&) override { return true; }
-
-private:
-    Recorded& r_;
-};
-
-class RecordingLegalScreen : public LegalScreen {
-public:
-    bool handleEvent(const SDL_Event&) override { return true; }
 };
 
 // The opening with a movie player and a legal screen: the chain's order, its
@@ -391,20 +374,30 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     app.audio = Audio::start(game.path(), app.things);
     ASSERT_TRUE(app.audio);
     Recorded r;
-    app.moviePlayer = std::make_unique<RecordingPlayer>(r);
-    std::function<void()> closeLegal;
-    app.makeLegalScreen = [&](const gui::Resources& resources, const std::filesystem::path& folder,
-                              std::function<void()> close) {
-        EXPECT_EQ(resources.things, &app.things);
-        r.steps.push_back("legal " + folder.filename().string());
-        closeLegal = std::move(close);
-        return std::make_unique<RecordingLegalScreen>();
+    // The three opening movies, tiny; the player logs each one it opens.
+    for (const char* name : {"TQLogo.vqa", "Intro.vqa", "QorLogo.vqa"})
+        game.folder.write(std::string("movies/") + name, qor::testdata::bandMovie(8, 2, 2, 0, 0x7FFF));
+    app.moviePlayer = std::make_unique<MoviePlayer>(nullptr, nullptr, game.path(), game.path() / "HDVideo",
+                                                    [&](const std::string& line) {
+                                                        if (line.starts_with("movie ") && line.ends_with(" fps"))
+                                                            r.steps.push_back(line.substr(6, line.find(':') - 6));
+                                                    });
+    std::filesystem::create_directories(game.path() / "window");
+    qor::testdata::writeWindowFileTo(game.path() / "window", "legal.wnd", qor::testdata::legalWindow());
+    std::uint64_t now = 0;
+    // The legal screen runs out by itself after its 301 steps.
+    auto closeLegal = [&] {
+        ASSERT_TRUE(app.legalScreen);
+        app.legalScreen->update(now += 1);
+        app.legalScreen->update(now += 301 * 33);
+        EXPECT_TRUE(app.legalScreen->finished());
+        r.steps.push_back("legal");
     };
+    // Runs the movie in hand to its end and its onDone.
     auto finishMovie = [&] {
-        ASSERT_FALSE(r.pending.empty());
-        auto then = std::move(r.pending.front());
-        r.pending.erase(r.pending.begin());
-        then();
+        ASSERT_TRUE(app.moviePlayer->active());
+        for (int i = 0; i < 3; ++i)
+            app.moviePlayer->update(now += 10000);
     };
 
     startUp(app);
@@ -414,27 +407,29 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     EXPECT_NE(readText(game.path() / "qor.cfg").find("TrackData = 133"), std::string::npos);
     finishMovie(); // the game's logo
     ASSERT_TRUE(app.legalScreen);
+    ASSERT_TRUE(app.legalScreen->root());
+    EXPECT_EQ(app.legalScreen->root()->find(LegalScreen::kVersionId)->text, "V:0.1.0");
     EXPECT_EQ(app.audio->musicPlayer().request().track, 14);
     EXPECT_FALSE(app.mapView);
     closeLegal();
     EXPECT_EQ(app.audio->musicPlayer().request().track, 25);
     EXPECT_TRUE(app.mapView); // the menus' stand-in: the bare viewer
-    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa 0", "Intro.vqa 1", "QorLogo.vqa 0", "legal window"}));
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "Intro.vqa", "QorLogo.vqa", "legal"}));
 
     // A second opening leaves the intro out.
     r.steps.clear();
     startUp(app);
     finishMovie();
     finishMovie();
-    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa 0", "QorLogo.vqa 0", "legal window"}));
+    closeLegal();
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "QorLogo.vqa", "legal"}));
 
     // A legal screen that can't be built leads straight to the main menu.
-    app.makeLegalScreen = [](const gui::Resources&, const std::filesystem::path&,
-                             std::function<void()>) -> std::unique_ptr<LegalScreen> {
-        throw std::runtime_error("no legal.wnd");
-    };
+    app.legalScreen.reset();
+    std::filesystem::remove(game.path() / "window" / "legal.wnd");
     showLegal(app);
-    EXPECT_TRUE(log.has("legal.wnd: no legal.wnd"));
+    EXPECT_FALSE(app.legalScreen);
+    EXPECT_TRUE(log.hasPrefix("legal.wnd: "));
     app.audio.reset();
 }
 
