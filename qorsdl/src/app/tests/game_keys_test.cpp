@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
 
 #include "qor/crypto/key_table_locator.h"
@@ -39,47 +40,20 @@ constexpr Bound kKeys[] = {
     {0x30, SDL_SCANCODE_B, "ToggleBook"},      {0x2A, SDL_SCANCODE_LSHIFT, "InvertSpellTarget"},
 };
 
-class GameKeysTest : public ::testing::Test {
+class GameKeysTest : public test::LiveAppRig {
 public:
     GameKeysTest() {
-        surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
-        app.renderer = SDL_CreateSoftwareRenderer(surface);
-        app.gameDir = game.path();
-        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadStartData(app, LaunchOptions{});
-        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        app.bindings = std::make_unique<Bindings>(*app.config);
         // Only the keys of the test, whatever the folder binds.
         app.bindings->config.bindings.clear();
         for (const Bound& b : kKeys)
             app.bindings->config.bindings.push_back({{b.code}, {b.action}});
         app.bindings->rebuild();
-        app.testPoint = {500, 300};
-    }
-    ~GameKeysTest() override {
-        app.tradeScreens.reset();
-        app.inventory.reset();
-        app.creaturePanel.reset();
-        app.session.reset();
-        app.sprites.reset();
-        app.font.reset();
-        SDL_DestroyRenderer(app.renderer);
-        app.renderer = nullptr;
-        SDL_DestroySurface(surface);
     }
 
     // A game for a player of the class; what its client sends is tapped.
     void start(std::uint32_t playerClass) {
         app.playerSetup.playerClass = playerClass;
-        startLiveSession(app, "127.0.0.1:9");
-        ASSERT_TRUE(app.session);
-        auto& client = app.session->client;
-        client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
-            if (outgoing)
-                sent.emplace_back(m.begin(), m.end());
-            else if (incoming)
-                incoming(outgoing, m);
-        };
+        startTapped();
     }
     void key(SDL_EventType type, SDL_Scancode scancode) {
         SDL_Event e{};
@@ -99,13 +73,6 @@ public:
         return sent;
     }
     int currentSet() const { return app.spellBars.currentSet; }
-
-    test::FixtureFolder game;
-    qor::testdata::TempFolder cache{"qor-keys"};
-    test::LogLines log;
-    SDL_Surface* surface = nullptr;
-    App app;
-    std::vector<Bytes> sent;
 };
 
 // MSG_TRY_SPELL: the code, five spells of 32 bits, the target byte.

@@ -10,6 +10,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
 
@@ -29,43 +30,10 @@ using Bytes = std::vector<std::uint8_t>;
 // software renderer, as start-up loads it, and a client that joins a port
 // where nobody answers: what the windows send stays in its queue, where the
 // client's tap sees it.
-class LiveWindowsTest : public ::testing::Test {
+class LiveWindowsTest : public test::LiveAppRig {
 public:
-    LiveWindowsTest() {
-        surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
-        app.renderer = SDL_CreateSoftwareRenderer(surface);
-        app.gameDir = game.path();
-        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadStartData(app, LaunchOptions{});
-        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        app.bindings = std::make_unique<Bindings>(*app.config);
-        app.testPoint = {500, 300};
-    }
-    ~LiveWindowsTest() override {
-        app.tradeScreens.reset();
-        app.inventory.reset();
-        app.creaturePanel.reset();
-        app.cursors.reset();
-        app.session.reset();
-        app.sprites.reset();
-        app.font.reset();
-        SDL_DestroyRenderer(app.renderer);
-        app.renderer = nullptr;
-        SDL_DestroySurface(surface);
-    }
-
     // Starts a game and taps what its client sends.
-    void start() {
-        startLiveSession(app, "127.0.0.1:9");
-        ASSERT_TRUE(app.session);
-        auto& client = app.session->client;
-        client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
-            if (outgoing)
-                sent.emplace_back(m.begin(), m.end());
-            else if (incoming)
-                incoming(outgoing, m);
-        };
-    }
+    void start() { startTapped(); }
     void button(SDL_EventType type, Uint8 which, float x = 500, float y = 300) {
         SDL_Event e{};
         e.type = type;
@@ -76,13 +44,6 @@ public:
         appEvent(&app, &e);
     }
     bool sentOnce(const Bytes& message) const { return std::count(sent.begin(), sent.end(), message) == 1; }
-
-    test::FixtureFolder game;
-    qor::testdata::TempFolder cache{"qor-keys"};
-    test::LogLines log;
-    SDL_Surface* surface = nullptr;
-    App app;
-    std::vector<Bytes> sent;
 };
 
 TEST_F(LiveWindowsTest, EachGameBuildsItsWindowsAndEmptiesThoseItCannotMake) {

@@ -1,0 +1,71 @@
+#pragma once
+
+// An application over the fixture folder with its data loaded onto a
+// software renderer, as start-up loads it, and a client that joins a port
+// where nobody answers: what the client sends stays in its queue, where the
+// rig's tap keeps a copy in `sent`.
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/console/bindings.h"
+
+#include "qor/crypto/key_table_locator.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <vector>
+
+namespace qorsdl::test {
+
+class LiveAppRig : public ::testing::Test {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    LiveAppRig() {
+        surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
+        app.renderer = SDL_CreateSoftwareRenderer(surface);
+        app.gameDir = game.path();
+        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
+        loadStartData(app, LaunchOptions{});
+        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.bindings = std::make_unique<Bindings>(*app.config);
+        app.testPoint = {500, 300};
+    }
+    ~LiveAppRig() override {
+        app.tradeScreens.reset();
+        app.inventory.reset();
+        app.creaturePanel.reset();
+        app.cursors.reset();
+        app.session.reset();
+        app.sprites.reset();
+        app.font.reset();
+        SDL_DestroyRenderer(app.renderer);
+        app.renderer = nullptr;
+        SDL_DestroySurface(surface);
+    }
+
+    // Starts a game and taps what its client sends.
+    void startTapped() {
+        startLiveSession(app, "127.0.0.1:9");
+        ASSERT_TRUE(app.session);
+        auto& client = app.session->client;
+        client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
+            if (outgoing)
+                sent.emplace_back(m.begin(), m.end());
+            else if (incoming)
+                incoming(outgoing, m);
+        };
+    }
+
+    FixtureFolder game;
+    qor::testdata::TempFolder cache{"qor-keys"};
+    LogLines log;
+    SDL_Surface* surface = nullptr;
+    App app;
+    std::vector<Bytes> sent;
+};
+
+} // namespace qorsdl::test
