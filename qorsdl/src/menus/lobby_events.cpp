@@ -66,7 +66,7 @@ void Menus::removeRosterUser(const std::string& nick, bool self, const std::stri
 bool Menus::showListRefusal(const qor::lobby::LobbyEvent& event) {
     if (event.text.empty())
         return false;
-    dialog(text("zubchat.c:PleaseWait"), event.text, 1, {}, {}, "", "");
+    dialog("", event.text, 1, {}, {}, "", "");
     return true;
 }
 
