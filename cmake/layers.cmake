@@ -214,7 +214,8 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
-                                                    qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens)
+                                                    qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
+                                                    qor_delve_client)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -17,8 +17,9 @@ namespace qor::server {
 // strictly above, else at the end.
 template <class Record, class Better>
 std::size_t rankedPlace(const std::vector<Record>& held, const Record& record, Better better) {
-    const auto at = std::upper_bound(held.begin(), held.end(), record,
-                                     [&](const Record& value, const Record& element) { return better(value, element); });
+    const auto at = std::upper_bound(held.begin(), held.end(), record, [&](const Record& value, const Record& element) {
+        return better(value, element);
+    });
     return static_cast<std::size_t>(at - held.begin());
 }
 

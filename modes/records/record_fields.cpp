@@ -33,7 +33,8 @@ Number readNumber(std::string_view field) {
     }
     if (negative)
         n.value = -n.value;
-    n.overflow = n.value > std::numeric_limits<std::int32_t>::max() || n.value < std::numeric_limits<std::int32_t>::min();
+    n.overflow =
+        n.value > std::numeric_limits<std::int32_t>::max() || n.value < std::numeric_limits<std::int32_t>::min();
     return n;
 }
 
@@ -81,8 +82,8 @@ std::int32_t readLenientNumber(std::string_view field, std::int32_t lo, std::int
 }
 
 std::uint8_t readClassByte(std::string_view field) {
-    const auto v = static_cast<std::uint32_t>(readLenientNumber(field, std::numeric_limits<std::int32_t>::min(),
-                                                                std::numeric_limits<std::int32_t>::max()));
+    const auto v = static_cast<std::uint32_t>(
+        readLenientNumber(field, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     const std::uint32_t c = v & 0x7Fu;
     return static_cast<std::uint8_t>((c <= 3 ? c : 2u) | (v & 0x80u));
 }

@@ -5,8 +5,8 @@
 #include "modes/records/record_merge.h"
 
 #include <algorithm>
-#include <limits>
 #include <functional>
+#include <limits>
 
 namespace qor::server {
 
@@ -117,7 +117,8 @@ int TideRecords::add(TideRecord record) {
 
 std::vector<TideRecord> TideRecords::top(std::size_t n) const {
     const std::lock_guard guard(mutex_);
-    return std::vector<TideRecord>(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(std::min(n, records_.size())));
+    return std::vector<TideRecord>(records_.begin(),
+                                   records_.begin() + static_cast<std::ptrdiff_t>(std::min(n, records_.size())));
 }
 
 } // namespace qor::server

@@ -10,8 +10,8 @@ namespace qor::client {
 namespace dm = qor::server::delvemap;
 
 DelveClient::DelveClient(HeadlessClient& c) : client(c), alive(std::make_shared<const int>(0)) {
-    client.modeHandlers[dm::kCode] = [self = this, token = std::weak_ptr<const int>(alive)](
-                                         std::span<const std::uint8_t> message) {
+    client.modeHandlers[dm::kCode] = [self = this,
+                                      token = std::weak_ptr<const int>(alive)](std::span<const std::uint8_t> message) {
         if (token.expired())
             return;
         self->onMessage(message);

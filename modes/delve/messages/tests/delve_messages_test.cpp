@@ -54,10 +54,10 @@ TEST(DelveRunMap, WithoutActsBehindOrForkItEndsAtTheForkFlag) {
     map.current.rows[0] = {0, 4};
     map.current.path = {1};
     const Bytes m = runMapMessage(map);
-    const Bytes expected{0xF4, 3, 21, 0,                       // envelope
-                         0x02, 0x01, 3, 255, 0,                // depth, row, mystery, no acts behind
-                         3, 'i', 'c', 'e', 2, 0, 4, 0, 0, 0, 0, 0, 1, 1, 255, // current
-                         0};                                   // no fork
+    const Bytes expected{0xF4, 3,    21,  0,                                      // envelope
+                         0x02, 0x01, 3,   255, 0,                                 // depth, row, mystery, no acts behind
+                         3,    'i',  'c', 'e', 2, 0, 4, 0, 0, 0, 0, 0, 1, 1, 255, // current
+                         0};                                                      // no fork
     EXPECT_EQ(m, expected);
     const auto back = readRunMap(payloadOf(m));
     ASSERT_TRUE(back);
