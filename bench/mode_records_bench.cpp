@@ -48,6 +48,27 @@ void BM_TideRecordsAddFullFile(benchmark::State& state) {
 }
 BENCHMARK(BM_TideRecordsAddFullFile)->Unit(benchmark::kMillisecond);
 
+// A hand-edited file of a million lines: the load keeps the best 100 as it
+// reads, never more.
+void BM_TideRecordsLoadMillionLines(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qor-records-load-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "tide_records.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 1000000; ++i)
+            out << (i % 3) << '|' << (600 + i % 997) << "|20|crypt|2026-12-29|P" << i << ":1:5:" << (i % 50) << "|Hard|"
+                << (1 + i % 9) << '\n';
+    }
+    for (auto _ : state) {
+        qor::server::TideRecords records(path);
+        benchmark::DoNotOptimize(records.top(1));
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_TideRecordsLoadMillionLines)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_DelveRecordsMessages(benchmark::State& state) {
     std::vector<qor::server::delvemap::RecordRow> rows(10);
     for (std::size_t i = 0; i < rows.size(); ++i) {
