@@ -63,9 +63,9 @@ int mapFill(lua_State* L) {
     const CellMap* other = set ? nullptr : &checkCellMap(L, 2);
     const std::int16_t v = checkValue(L, 3);
     raiseIf(L, tryNative([&] {
-        const CellSet& cells = set ? *set : other->valued();
-        cells.forEach([&](Cell c) { map.set(c, v); });
-    }));
+                const CellSet& cells = set ? *set : other->valued();
+                cells.forEach([&](Cell c) { map.set(c, v); });
+            }));
     return 0;
 }
 
@@ -91,25 +91,25 @@ int mapRoughBlobs(lua_State* L) {
     LoopGuard guard(L);
     for (std::int64_t patch = 0; patch < count; ++patch) {
         raiseIf(L, tryNative([&] {
-            const Cell centre = cells[draw(rng) % cells.size()];
-            const std::size_t k = draw(rng) % floors.size();
-            const std::int16_t floor = to16(floors[k]);
-            const bool harming = harms[k];
-            const std::int64_t reach = 2 + static_cast<std::int64_t>(draw(rng) % 3);
-            for (std::int64_t dy = -reach; dy <= reach; ++dy)
-                for (std::int64_t dx = -reach; dx <= reach; ++dx) {
-                    const std::int64_t x = centre.x + dx;
-                    const std::int64_t y = centre.y + dy;
-                    if (!open.deepIn(x, y))
-                        continue;
-                    const std::uint64_t t = draw(rng);
-                    if (std::max(std::abs(dx), std::abs(dy)) <= reach - static_cast<std::int64_t>(t % 2) &&
-                        (!harming || !cool.has(x, y))) {
-                        map.set(x, y, floor);
-                        layer.set(x, y, layerValue);
-                    }
-                }
-        }));
+                    const Cell centre = cells[draw(rng) % cells.size()];
+                    const std::size_t k = draw(rng) % floors.size();
+                    const std::int16_t floor = to16(floors[k]);
+                    const bool harming = harms[k];
+                    const std::int64_t reach = 2 + static_cast<std::int64_t>(draw(rng) % 3);
+                    for (std::int64_t dy = -reach; dy <= reach; ++dy)
+                        for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+                            const std::int64_t x = centre.x + dx;
+                            const std::int64_t y = centre.y + dy;
+                            if (!open.deepIn(x, y))
+                                continue;
+                            const std::uint64_t t = draw(rng);
+                            if (std::max(std::abs(dx), std::abs(dy)) <= reach - static_cast<std::int64_t>(t % 2) &&
+                                (!harming || !cool.has(x, y))) {
+                                map.set(x, y, floor);
+                                layer.set(x, y, layerValue);
+                            }
+                        }
+                }));
         guard.step();
     }
     return 0;
@@ -133,15 +133,15 @@ int mapPaintWithin(lua_State* L) {
         const std::int64_t dxFrom = std::max(-span, kGridMin - centre.x);
         const std::int64_t dxTo = std::min(span, kGridMax - centre.x);
         raiseIf(L, tryNative([&] {
-            for (std::int64_t dx = dxFrom; dx <= dxTo; ++dx) {
-                const std::int64_t x = centre.x + dx;
-                const std::int64_t y = centre.y + dy;
-                if (within.has(x, y)) {
-                    map.set(x, y, value);
-                    layer.set(x, y, layerValue);
-                }
-            }
-        }));
+                    for (std::int64_t dx = dxFrom; dx <= dxTo; ++dx) {
+                        const std::int64_t x = centre.x + dx;
+                        const std::int64_t y = centre.y + dy;
+                        if (within.has(x, y)) {
+                            map.set(x, y, value);
+                            layer.set(x, y, layerValue);
+                        }
+                    }
+                }));
         guard.step();
     }
     return 0;
@@ -155,18 +155,18 @@ int mapPaintAround(lua_State* L) {
     const std::int16_t value = to16(checkInt(L, 5));
     const std::int16_t layerValue = to16(checkInt(L, 6));
     raiseIf(L, tryNative([&] {
-        for (const Cell w : ways) {
-            const std::array<Step, 5> around{{{0, 0}, kSides[0], kSides[1], kSides[2], kSides[3]}};
-            for (const Step& s : around) {
-                const std::int64_t x = std::int64_t{w.x} + s.dx;
-                const std::int64_t y = std::int64_t{w.y} + s.dy;
-                if (open.deepIn(x, y)) {
-                    map.set(x, y, value);
-                    layer.set(x, y, layerValue);
+                for (const Cell w : ways) {
+                    const std::array<Step, 5> around{{{0, 0}, kSides[0], kSides[1], kSides[2], kSides[3]}};
+                    for (const Step& s : around) {
+                        const std::int64_t x = std::int64_t{w.x} + s.dx;
+                        const std::int64_t y = std::int64_t{w.y} + s.dy;
+                        if (open.deepIn(x, y)) {
+                            map.set(x, y, value);
+                            layer.set(x, y, layerValue);
+                        }
+                    }
                 }
-            }
-        }
-    }));
+            }));
     return 0;
 }
 

@@ -51,7 +51,9 @@ public:
     bool sidesIn(std::int64_t x, std::int64_t y) const;
 
 private:
-    static int wordOf(std::int64_t x, std::int64_t y) { return static_cast<int>((x - kGridMin) * 8 + (y - kGridMin) / 64); }
+    static int wordOf(std::int64_t x, std::int64_t y) {
+        return static_cast<int>((x - kGridMin) * 8 + (y - kGridMin) / 64);
+    }
     static std::uint64_t bitOf(std::int64_t y) { return std::uint64_t{1} << ((y - kGridMin) % 64); }
 
     std::unique_ptr<std::uint64_t[]> words_;

@@ -95,9 +95,9 @@ int cellsReach(lua_State* L) {
 void addSquare(lua_State* L, CellSet& set, Cell c, std::int64_t r, LoopGuard& guard) {
     for (std::int64_t i = -r; i <= r; ++i) {
         raiseIf(L, tryNative([&] {
-            for (std::int64_t j = -r; j <= r; ++j)
-                set.add(std::int64_t{c.x} + i, std::int64_t{c.y} + j);
-        }));
+                    for (std::int64_t j = -r; j <= r; ++j)
+                        set.add(std::int64_t{c.x} + i, std::int64_t{c.y} + j);
+                }));
         guard.step();
     }
 }
@@ -145,9 +145,9 @@ int cellsAddAll(lua_State* L) {
     CellSet& set = checkCells(L, 1);
     const std::vector<Cell> cells = readCells(L, 2);
     raiseIf(L, tryNative([&] {
-        for (const Cell c : cells)
-            set.add(c);
-    }));
+                for (const Cell c : cells)
+                    set.add(c);
+            }));
     return 0;
 }
 
@@ -170,9 +170,9 @@ int cellsNew(lua_State* L) {
     const std::vector<Cell> cells = readCells(L, 1);
     CellSet& set = newCells(L);
     raiseIf(L, tryNative([&] {
-        for (const Cell c : cells)
-            set.add(c);
-    }));
+                for (const Cell c : cells)
+                    set.add(c);
+            }));
     return 1;
 }
 

@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kCompileFailed = "mapgen: a generator script couldn't be compiled";
 constexpr std::size_t kMostNativeFailures = 64;
 
+thread_local std::uint64_t bytesLeftAtClose = 0;
+
 // What gen.refuse raises: one address for every VM.
 const char kRefusalMarker = 0;
 
@@ -194,6 +196,11 @@ GenVm::~GenVm() {
     nativeFailures_.clear();
     // Last: the native stores' finalizers still take their bytes back.
     vm_.reset();
+    bytesLeftAtClose = nativeBytes_;
+}
+
+std::uint64_t GenVm::nativeBytesLeftAtClose() {
+    return bytesLeftAtClose;
 }
 
 lua_State* GenVm::thread() const {

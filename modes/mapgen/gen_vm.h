@@ -30,7 +30,7 @@ public:
 // A mod's generator modules, compiled; never changed once made.
 struct GenModules {
     std::map<std::string, std::string, std::less<>> modules; // name -> bytecode
-    std::string chunkPrefix;                                  // "=" mod id "/gen/"
+    std::string chunkPrefix;                                 // "=" mod id "/gen/"
 };
 
 // The Luau compiler at optimisation and debug level 1. A syntax error is kept
@@ -76,6 +76,9 @@ public:
     // Raises the exception as the script's error; never returns. Call it
     // outside any catch block.
     [[noreturn]] static void raiseNativeFailure(lua_State* L, std::exception_ptr failure);
+    // What the native stores still counted when the calling thread's last
+    // GenVm closed its VM (every value's bytes are given back: 0).
+    static std::uint64_t nativeBytesLeftAtClose();
     // The GenVm running on L, or null.
     static GenVm* of(lua_State* L);
 

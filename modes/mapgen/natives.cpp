@@ -84,8 +84,7 @@ std::vector<std::int32_t> readNumbers(lua_State* L, int idx) {
     out.reserve(n);
     for (std::size_t i = 1; i <= n; ++i) {
         lua_rawgeti(L, -1, static_cast<int>(i));
-        out.push_back(
-            static_cast<std::int32_t>(lua_type(L, -1) == LUA_TNUMBER ? toInt32(lua_tonumber(L, -1)) : 0));
+        out.push_back(static_cast<std::int32_t>(lua_type(L, -1) == LUA_TNUMBER ? toInt32(lua_tonumber(L, -1)) : 0));
         lua_pop(L, 1);
     }
     lua_pop(L, 1);

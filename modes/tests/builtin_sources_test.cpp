@@ -24,7 +24,7 @@ std::string fileText(const std::string& path) {
 
 TEST(BuiltinSources, RowsInTheirOrderEqualTheirFiles) {
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"mapgen", "mapgen/util.luau"},    {"mapgen", "mapgen/biomes.luau"}, {"mapgen", "mapgen/layout.luau"},
+        {"mapgen", "mapgen/util.luau"},     {"mapgen", "mapgen/biomes.luau"}, {"mapgen", "mapgen/layout.luau"},
         {"mapgen", "mapgen/features.luau"}, {"mapgen", "mapgen/floors.luau"}, {"mapgen", "mapgen/arena.luau"},
         {"defs", "defs/server.d.luau"},     {"defs", "defs/ui.d.luau"},       {"delve", "server/data.luau"},
         {"delve", "server/main.luau"},      {"delve", "server/rules.luau"},   {"delve", "server/acts.luau"},

@@ -226,14 +226,13 @@ TEST(LoadMods, GeneratorModulesAreCompiledOrTheModIsRefused) {
     mod("d_big", "huge.luau", std::string(1048577, ' '));
     mod("e_broken", "broken.luau", "return {");
     const LoadReport r = loadMods(mods.path(), table);
-    EXPECT_EQ(describeLoad(r),
-              (std::vector<std::string>{
-                  "mods: a_ok loaded",
-                  "mods: e_broken loaded",
-                  "mods: b_bad: gen/Rooms.luau: a generator module's name is 1-32 of a-z, 0-9 and _",
-                  "mods: c_builtin: gen/layout.luau: \"layout\" is a built-in generator module's name",
-                  "mods: d_big: gen/huge.luau is over 1 MB",
-              }));
+    EXPECT_EQ(describeLoad(r), (std::vector<std::string>{
+                                   "mods: a_ok loaded",
+                                   "mods: e_broken loaded",
+                                   "mods: b_bad: gen/Rooms.luau: a generator module's name is 1-32 of a-z, 0-9 and _",
+                                   "mods: c_builtin: gen/layout.luau: \"layout\" is a built-in generator module's name",
+                                   "mods: d_big: gen/huge.luau is over 1 MB",
+                               }));
 }
 
 } // namespace

@@ -24,8 +24,9 @@ struct Case {
 // Bodies see util and a helper c(x, y) for keys.
 void runCases(const std::vector<Case>& cases, GenVm::Limits limits = {}) {
     for (const Case& c : cases) {
-        const std::string source = std::string("local util = require('util')\nlocal c = util.cell\n"
-                                               "local M = {}\nfunction M.f()\n") +
+        const std::string source = std::string(
+                                       "local util = require('util')\nlocal c = util.cell\n"
+                                       "local M = {}\nfunction M.f()\n") +
                                    c.body + "\nend\nreturn M\n";
         const std::string got = runOne(source, limits);
         if (c.expected[0] == '~')
@@ -111,8 +112,9 @@ TEST(GenCells, MapMethods) {
         {"local m = gen.cellmap() m:set(c(1, 1), 0) local a = m:get(c(1, 1)) m:set(c(1, 1)) return a .. "
          "tostring(m:get(c(1, 1))) .. m:count()",
          "0nil0"},
-        {"local m = gen.cellmap() m:set(c(1, 1), 32768)", "~invalid argument #3 to 'set' (cellmap: a value from 0 to "
-                                                            "32767)"},
+        {"local m = gen.cellmap() m:set(c(1, 1), 32768)",
+         "~invalid argument #3 to 'set' (cellmap: a value from 0 to "
+         "32767)"},
         {"local m = gen.cellmap() m:set(c(1, 1), -1)", "~cellmap: a value from 0 to 32767"},
         {"local m = gen.cellmap() m:set(c(1, 1), 32767) return m:get(c(1, 1))", "32767"},
         {"local m = gen.cellmap() m:set(0, 1)", "~mapgen: a cell past the grid (0, -2048)"},
@@ -123,8 +125,9 @@ TEST(GenCells, MapMethods) {
         {"local a = gen.cellmap() a:set(c(1, 1), 2) local b = gen.cellmap() b:fill(a, 9) return b:get(c(1, 1)) .. "
          "b:count()",
          "91"},
-        {"gen.cellmap():fill(gen.cells(), 40000)", "~invalid argument #3 to 'fill' (cellmap: a value from 0 to "
-                                                   "32767)"},
+        {"gen.cellmap():fill(gen.cells(), 40000)",
+         "~invalid argument #3 to 'fill' (cellmap: a value from 0 to "
+         "32767)"},
         {"gen.cellmap():fill({}, 1)", "~invalid argument #2 to 'fill' (gen.cellmap expected, got table)"},
         {"local m = gen.cellmap() m:set(c(3, 9), 1) m:set(c(3, -1), 1) local l = m:cells() return l[1] == c(3, -1)",
          "true"},

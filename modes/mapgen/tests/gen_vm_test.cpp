@@ -84,8 +84,9 @@ TEST(GenVm, RequireCachesFindsAndRefusesCycles) {
         }),
         GenVm::Limits{});
     EXPECT_EQ(call(*vm, "t", "f"), "true 4096");
-    EXPECT_EQ(call(*vm, "a", "f"), "throws GenerationFailed: mapgen: the generator failed (fixture/gen/b.luau:1: "
-                                   "require: a requires itself (a cycle))");
+    EXPECT_EQ(call(*vm, "a", "f"),
+              "throws GenerationFailed: mapgen: the generator failed (fixture/gen/b.luau:1: "
+              "require: a requires itself (a cycle))");
     EXPECT_EQ(call(*vm, "again", "f"), "require: bad requires itself (a cycle)");
     EXPECT_EQ(call(*vm, "nope", "f"),
               "throws GenerationFailed: mapgen: the generator failed (require: no generator script nope)");
@@ -143,14 +144,15 @@ TEST(GenVm, GenIsReadOnlyAndSeesOnlyTheSandbox) {
 }
 
 TEST(GenVm, FailuresReachTheCallerAsThrown) {
-    auto vm = GenVm::create(modules({{"t", "return {\n"
-                                           "add = function() gen.cells():add(0) end,\n"
-                                           "caught = function() return pcall(function() gen.cells():add(0) end) end,\n"
-                                           "refuse = function() gen.refuse('too small for 3 rooms') end,\n"
-                                           "refuseCaught = function() pcall(gen.refuse, 'no') return 'on' end,\n"
-                                           "thrown = function() error({}) end,\n"
-                                           "sum = function(a, b) return a + b end,\n"
-                                           "}"}}),
+    auto vm = GenVm::create(modules({{"t",
+                                      "return {\n"
+                                      "add = function() gen.cells():add(0) end,\n"
+                                      "caught = function() return pcall(function() gen.cells():add(0) end) end,\n"
+                                      "refuse = function() gen.refuse('too small for 3 rooms') end,\n"
+                                      "refuseCaught = function() pcall(gen.refuse, 'no') return 'on' end,\n"
+                                      "thrown = function() error({}) end,\n"
+                                      "sum = function(a, b) return a + b end,\n"
+                                      "}"}}),
                             GenVm::Limits{});
     try {
         vm->run("t", "add", nullptr, 0, nullptr);
@@ -172,15 +174,28 @@ TEST(GenVm, FailuresReachTheCallerAsThrown) {
     lua_State* T = vm->thread();
     const int top = lua_gettop(T);
     double sum = 0;
-    vm->run("t", "sum", [](lua_State* L) { lua_pushnumber(L, 2); lua_pushnumber(L, 40); return 2; }, 1,
-            [&](lua_State* L) { sum = lua_tonumber(L, -1); });
+    vm->run(
+        "t", "sum",
+        [](lua_State* L) {
+            lua_pushnumber(L, 2);
+            lua_pushnumber(L, 40);
+            return 2;
+        },
+        1, [&](lua_State* L) { sum = lua_tonumber(L, -1); });
     EXPECT_EQ(sum, 42);
     EXPECT_EQ(lua_gettop(T), top);
-    EXPECT_THROW(vm->run("t", "sum", [](lua_State*) -> int { throw std::invalid_argument("bad push"); }, 1, nullptr),
+    EXPECT_THROW(vm->run(
+                     "t", "sum", [](lua_State*) -> int { throw std::invalid_argument("bad push"); }, 1, nullptr),
                  std::invalid_argument);
     EXPECT_EQ(lua_gettop(T), top);
-    EXPECT_THROW(vm->run("t", "sum", [](lua_State* L) { lua_pushnumber(L, 1); lua_pushnumber(L, 2); return 2; }, 1,
-                         [](lua_State*) { throw qor::FormatError("bad result"); }),
+    EXPECT_THROW(vm->run(
+                     "t", "sum",
+                     [](lua_State* L) {
+                         lua_pushnumber(L, 1);
+                         lua_pushnumber(L, 2);
+                         return 2;
+                     },
+                     1, [](lua_State*) { throw qor::FormatError("bad result"); }),
                  qor::FormatError);
     EXPECT_EQ(lua_gettop(T), top);
     EXPECT_THROW(vm->run("t", "add", nullptr, 0, nullptr), std::out_of_range);
@@ -191,16 +206,17 @@ TEST(GenVm, AnArgumentPushMeetingTheCapFailsWithTheMemoryText) {
     auto vm = GenVm::create(modules({{"t", module("return 1")}}), tiny(4 * kMiB, 60000, 60000000000));
     const int top = lua_gettop(vm->thread());
     try {
-        vm->run("t", "f",
-                [](lua_State* L) {
-                    lua_newtable(L);
-                    for (int i = 1; i <= 10000000; ++i) {
-                        lua_pushnumber(L, i);
-                        lua_rawseti(L, -2, i);
-                    }
-                    return 1;
-                },
-                1, nullptr);
+        vm->run(
+            "t", "f",
+            [](lua_State* L) {
+                lua_newtable(L);
+                for (int i = 1; i <= 10000000; ++i) {
+                    lua_pushnumber(L, i);
+                    lua_rawseti(L, -2, i);
+                }
+                return 1;
+            },
+            1, nullptr);
         ADD_FAILURE() << "no throw";
     } catch (const GenerationFailed& e) {
         EXPECT_STREQ(e.what(), "mapgen: the generator failed (the script ran out of memory (its guard is 4 MB))");
@@ -225,16 +241,20 @@ TEST(GenVm, RunsUnderRoundToNearestAndRestoresTheMode) {
 }
 
 TEST(GenVm, NativeBytesComeAndGoWithTheValues) {
-    auto vm = GenVm::create(modules({{"t", "return {\n"
-                                           "keep = function() held = gen.cellmap() held2 = gen.cells() end,\n"
-                                           "drop = function() held = nil held2 = nil end,\n"
-                                           "}"}}),
+    auto vm = GenVm::create(modules({{"t",
+                                      "return {\n"
+                                      "keep = function() held = gen.cellmap() held2 = gen.cells() end,\n"
+                                      "drop = function() held = nil held2 = nil end,\n"
+                                      "}"}}),
                             GenVm::Limits{});
     vm->run("t", "keep", nullptr, 0, nullptr);
     EXPECT_EQ(vm->nativeBytes(), 557640u + 32840u);
     vm->run("t", "drop", nullptr, 0, nullptr);
     lua_gc(vm->thread(), LUA_GCCOLLECT, 0);
     EXPECT_EQ(vm->nativeBytes(), 0u);
+    vm->run("t", "keep", nullptr, 0, nullptr);
+    vm.reset();
+    EXPECT_EQ(GenVm::nativeBytesLeftAtClose(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The generator's random engines and number natives, through GenVm::run.
-#include "modes/mapgen/numbers.h"
 #include "modes/mapgen/random.h"
+#include "modes/mapgen/numbers.h"
 #include "modes/mapgen/tests/gen_test_util.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +37,7 @@ TEST(GenRandom, PublishedCheckValues) {
         {"return gen.minstd(0):next()", "48271"},
         {"return gen.minstd(2147483647):next()", "48271"},
         {"local r = gen.minstd(7) r:seed(1) local v for i = 1, 10000 do v = r:next() end return v", "399268537"},
-        {"local r = gen.mt19937(1) r:seed(5489) local v for i = 1, 10000 do v = r:next() end return v",
-         "4123659995"},
+        {"local r = gen.mt19937(1) r:seed(5489) local v for i = 1, 10000 do v = r:next() end return v", "4123659995"},
         {"return typeof(gen.minstd(1)) .. ' ' .. typeof(gen.mt19937(1))", "gen.minstd gen.mt19937"},
     });
 }
@@ -100,8 +99,7 @@ TEST(GenRandom, ShuffleOfTwoUsesOneChunk) {
             gen.minstd(2):shuffle(t)
             return t[5] == 5 and t[4] == nil)",
          "true"},
-        {"local a, b = gen.minstd(5), gen.minstd(5) a:shuffle({}) a:shuffle({1}) return a:next() == b:next()",
-         "true"},
+        {"local a, b = gen.minstd(5), gen.minstd(5) a:shuffle({}) a:shuffle({1}) return a:next() == b:next()", "true"},
         {"gen.minstd(1):shuffle(table.freeze({1, 2, 3}))", "~attempt to modify a readonly table"},
         {"gen.minstd(1):shuffle(5)", "~table expected"},
     });
@@ -135,8 +133,16 @@ TEST(GenRandom, NumberNatives) {
 
 // The rounding is the integer arithmetic's, whatever the thread's mode.
 TEST(GenRandom, RoundToFloatMatchesTheHardware) {
-    const std::vector<double> values = {0.1, 1.0 / 3, 16777217, 3.4028235677973366e38, 3.4028234663852886e38,
-                                        1e-40, 1.1754942807573643e-38, -2.5, 1e300, 5e-324,
+    const std::vector<double> values = {0.1,
+                                        1.0 / 3,
+                                        16777217,
+                                        3.4028235677973366e38,
+                                        3.4028234663852886e38,
+                                        1e-40,
+                                        1.1754942807573643e-38,
+                                        -2.5,
+                                        1e300,
+                                        5e-324,
                                         std::numeric_limits<double>::denorm_min() * 3};
     for (double v : values) {
         const float expected = static_cast<float>(v);

@@ -45,7 +45,8 @@ TEST(GenUtil, EdgeCases) {
         {"util.centre({x = 2, y = -1})", "10239"},
         {"util.find({5, 6, 7}, 6)", "2"},
         {"util.find({5, 6, 7}, 8) == nil", "true"},
-        {"(function() local s = {} util.insertSquare(s, util.cell(5, 5), 1) local n = 0 for _ in pairs(s) do n += 1 end "
+        {"(function() local s = {} util.insertSquare(s, util.cell(5, 5), 1) local n = 0 for _ in pairs(s) do n += 1 "
+         "end "
          "return n end)()",
          "9"},
         {"util.allIn({1, 2}, {[1] = true, [2] = 1}) and not util.allIn({1, 3}, {[1] = true, [3] = false})", "true"},
