@@ -51,6 +51,16 @@ TEST(GenVm, GuardsStopTheScriptWithTheirTexts) {
               "4 MB))");
 }
 
+TEST(GenVm, DroppedNativeStoresAreCollectedBeforeTheMemoryGuard) {
+    EXPECT_EQ(runOne(module("for i = 1, 200 do local m = gen.cellmap() m:set(43018, 1) end return 'ok'"),
+                     tiny(4 * kMiB, 60000, 60000000000)),
+              "ok");
+    // Failures a script catches are kept, at most 64 of them, until the next call.
+    EXPECT_EQ(runOne(module("local n = 0 for i = 1, 300 do if not pcall(function() gen.cells():add(0) end) then n += 1 "
+                            "end end return n")),
+              "300");
+}
+
 TEST(GenVm, ACaughtGuardStopsTheScriptAgain) {
     const GenVm::Limits few = tiny(256 * kMiB, 60000, 10000);
     EXPECT_EQ(runOne(module("local ok = pcall(function() while true do end end)\n"
@@ -62,6 +72,11 @@ TEST(GenVm, ACaughtGuardStopsTheScriptAgain) {
                      tiny(2 * kMiB, 60000, 60000000000)),
               "throws GenerationFailed: mapgen: the generator failed (its memory guard was reached (2 MB, the "
               "native cell sets' memory counted))");
+    // A guard reached inside a coroutine stops its resumer too.
+    EXPECT_EQ(runOne(module("local co = coroutine.wrap(function() while true do end end)\n"
+                            "pcall(co) for i = 1, 10 do end return 'after'"),
+                     few),
+              "throws GenerationFailed: mapgen: the generator failed (its safepoint guard was reached)");
     // Each guarded call has the whole allowance: a VM stopped once runs again.
     auto vm = GenVm::create(modules({{"t", module("while true do end")}, {"u", module("return 'fine'")}}), few);
     EXPECT_NE(call(*vm, "t", "f").find("its safepoint guard"), std::string::npos);
