@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -270,6 +272,28 @@ TEST(GenVm, NativeBytesComeAndGoWithTheValues) {
     vm->run("t", "keep", nullptr, 0, nullptr);
     vm.reset();
     EXPECT_EQ(GenVm::nativeBytesLeftAtClose(), 0u);
+}
+
+// Builds on several threads at once share the built-in modules, each with its
+// own VM.
+TEST(GenVm, BuildsRunSideBySide) {
+    auto shared = modules({{"t",
+                            "local util = require('util')\nreturn {f = function()\n"
+                            "local r = gen.mt19937(util.hash(7, 11, 13)) local s = gen.cells()\n"
+                            "for i = 1, 2000 do s:add(util.cell(r:below(200), r:below(200))) end\n"
+                            "return s:count() end}"}});
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (std::string& result : results)
+        threads.emplace_back([&shared, &result] {
+            auto vm = GenVm::create(shared, GenVm::Limits{});
+            result = call(*vm, "t", "f");
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, results[0]);
+    EXPECT_EQ(results[0].find("throws"), std::string::npos) << results[0];
 }
 
 } // namespace
