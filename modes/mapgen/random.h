@@ -43,6 +43,10 @@ struct Mt19937 {
     std::uint64_t chunk() { return next(); }
 };
 
+// The values scripts hold: 8 bytes, and 624 words and an index.
+static_assert(sizeof(Minstd) == 8);
+static_assert(sizeof(Mt19937) == 5000);
+
 // A uniform draw from 0 to i (i >= 1) out of whole chunks.
 template <class Engine>
 std::uint64_t drawUpTo(Engine& engine, std::uint64_t i) {
