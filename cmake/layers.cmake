@@ -53,6 +53,8 @@ qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables q
 qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig::LUAJIT)
 # Game modes and the script runtime on the Luau layer.
 qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt PkgConfig::LUAJIT)
+# The map generator's runtime (GenVm) and its natives, on the script runtime.
+qor_layer(qor_mapgen        DIR modes/mapgen ALLOWS qor_core qor_modes qor_luau qor_things qor_map qor_script fmt::fmt PkgConfig::LUAJIT)
 # The mode registry: entries, the server context, the table; no server,
 # client or Luau (the protocol client and the host stand on it).
 qor_layer(qor_modes_registry DIR modes/registry ALLOWS qor_core Threads::Threads)
@@ -96,7 +98,7 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 # The server part of the modes and the scripted mode, above the game host.
 qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files)
 # The built-in modes' registration and the loading of mods.
-qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode)
+qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen)
 
 # The built-in modes' records files; the registry's records slot carries them.
 qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry)

@@ -1070,6 +1070,14 @@ void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*)) {
     return block;
 }
 
+bool pushTableContents(lua_State* L, int idx) {
+    if (!lua_istable(L, idx))
+        return false;
+    if (!pushContents(L, idx))
+        lua_pushvalue(L, idx);
+    return true;
+}
+
 int lua_rawgetfield(lua_State* L, int idx, const char* k) {
     idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
     bool contents = pushContents(L, idx);

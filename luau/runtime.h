@@ -79,6 +79,10 @@ void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*));
 // and returns its type.
 int lua_rawgetfield(lua_State* L, int idx, const char* k);
 
+// Pushes the table holding what the table at idx shows: a read-only table's
+// contents, any other table itself. False (nothing pushed) for a non-table.
+bool pushTableContents(lua_State* L, int idx);
+
 // Runs the interrupt as a safepoint does; long-running library code calls
 // it as a loop would reach one. An error the interrupt raises (the budget's)
 // cannot be caught by the scripts: it passes every pcall and xpcall, whose

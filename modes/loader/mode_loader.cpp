@@ -1,5 +1,6 @@
 #include "modes/loader/mode_loader.h"
 
+#include "modes/loader/gen_folder.h"
 #include "modes/mods/assets.h"
 #include "modes/mods/generated_maps.h"
 #include "modes/mods/package.h"
@@ -93,6 +94,12 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
                 refuse(std::move(problem));
                 continue;
             }
+        std::string genError;
+        std::shared_ptr<const script::GenModules> genModules = script::loadGenFolder(*package, genError);
+        if (!genError.empty()) {
+            refuse(std::move(genError));
+            continue;
+        }
         ModeEntry entry;
         static_cast<ModeInfo&>(entry) = static_cast<const ModeInfo&>(m);
         entry.opcodes.clear();
@@ -101,7 +108,9 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
         entry.unlisted = false;
         // The mode lists mark the rows of mods.
         entry.listFlag = true;
-        entry.makeServer = [package](const ServerContext& context) {
+        // The mod's generations run its generator modules; they live as long
+        // as the entry.
+        entry.makeServer = [package, genModules](const ServerContext& context) {
             return script::makeScriptedMode(package, context);
         };
         if (!m.mapPrefix.empty()) {

@@ -5,10 +5,11 @@
 
 namespace qor::testdata {
 
-// A mods folder of five mods: "sample" and "uisample" (UI API 2, a picture
+// A mods folder of seven mods: "sample" and "uisample" (UI API 2, a picture
 // and a sound) load; "bad_json" (a fault on line 3), "no_server" (no server
-// script) and "bad_asset" (an asset named Icon.png) are refused. Returns the
-// files written.
+// script), "bad_asset" (an asset named Icon.png), "gen_bad" (a generator
+// module gen/Rooms.luau) and "gen_builtin" (gen/layout.luau) are refused.
+// Returns the files written.
 std::vector<std::filesystem::path> writeSampleMods(const std::filesystem::path& modsFolder);
 
 } // namespace qor::testdata

@@ -207,3 +207,33 @@ TEST(RegisterBuiltinModes, RunsOnceFromManyThreads) {
 
 } // namespace
 } // namespace qor::modes
+
+namespace qor::modes {
+namespace {
+
+TEST(LoadMods, GeneratorModulesAreCompiledOrTheModIsRefused) {
+    Registry table;
+    TempFolder mods("qor-mods");
+    const auto mod = [&](const std::string& folder, const std::string& file, std::string_view text) {
+        mods.write(folder + "/mode.json", std::string_view(manifest(folder)));
+        mods.write(folder + "/server/main.luau", std::string_view("-- server"));
+        mods.write(folder + "/gen/" + file, text);
+    };
+    mod("a_ok", "rooms.luau", "return {build = function() end}");
+    mods.write("a_ok/gen/notes.txt", std::string_view("not a module"));
+    mod("b_bad", "Rooms.luau", "return {}");
+    mod("c_builtin", "layout.luau", "return {}");
+    mod("d_big", "huge.luau", std::string(1048577, ' '));
+    mod("e_broken", "broken.luau", "return {");
+    const LoadReport r = loadMods(mods.path(), table);
+    EXPECT_EQ(describeLoad(r), (std::vector<std::string>{
+                                   "mods: a_ok loaded",
+                                   "mods: e_broken loaded",
+                                   "mods: b_bad: gen/Rooms.luau: a generator module's name is 1-32 of a-z, 0-9 and _",
+                                   "mods: c_builtin: gen/layout.luau: \"layout\" is a built-in generator module's name",
+                                   "mods: d_big: gen/huge.luau is over 1 MB",
+                               }));
+}
+
+} // namespace
+} // namespace qor::modes

@@ -1,0 +1,1 @@
+-- Declarations of the server script API: filled in with the scripted modes.

@@ -1,0 +1,1 @@
+-- Declarations of the UI script API: filled in with the UI script client.

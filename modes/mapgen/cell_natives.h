@@ -1,0 +1,40 @@
+// The native cell types of `gen` and their registration, in the order
+// gen.cells, gen.list, gen.cellmap, gen.backs, gen.plot.
+#pragma once
+
+#include "modes/mapgen/cell_map.h"
+#include "modes/mapgen/cell_set.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+namespace qor::mapgen {
+
+inline constexpr const char* kCellsType = "gen.cells";
+inline constexpr const char* kCellMapType = "gen.cellmap";
+
+// Bytes counted for each value at its creation: the userdata and the
+// object's whole store, though the store is made on first use.
+inline constexpr std::uint64_t kCellsBytes = 32840;
+inline constexpr std::uint64_t kCellMapBytes = 557640;
+
+// Registers the types' metatables and their functions into the table at gen.
+void registerCellNatives(lua_State* L, int gen);
+
+// Whether the value at idx is a native value of that type.
+bool isNativeType(lua_State* L, int idx, const char* typeName);
+
+CellSet& checkCells(lua_State* L, int idx);
+CellMap& checkCellMap(lua_State* L, int idx);
+// A new gen.cells value on the stack, empty or a copy.
+CellSet& newCells(lua_State* L, const CellSet* copyOf = nullptr);
+CellMap& newCellMap(lua_State* L);
+
+// Parts of the registration kept with their types.
+extern const luaL_Reg kCellSetMethods[];
+extern const luaL_Reg kCellMapMethods[];
+int genCells(lua_State* L);
+int genCellMap(lua_State* L);
+
+} // namespace qor::mapgen
