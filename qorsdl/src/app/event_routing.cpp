@@ -1,6 +1,7 @@
 // SDL_AppEvent. Without a live game, an editor or the menus (none in this
 // build) the events reach a playing movie or the bare map viewer's keys.
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_chat.h"
@@ -58,6 +59,10 @@ SDL_AppResult route(App& app, SDL_Event& e) {
 
     if (disconEvent(app, e))
         return SDL_APP_CONTINUE;
+    // A cinematic's screen holds the input while it is up.
+    if (app.session && app.cinematics && app.cinematics->active() &&
+        app.cinematics->handleEvent(e, app.screenWidth, app.screenHeight))
+        return SDL_APP_CONTINUE;
     if (consoleEvent(app, e) || gameWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
     // While the chat entry is open it takes the keys and the typed text.
@@ -67,7 +72,10 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     if (!(app.menus && app.menusShown) && gamePointerEvent(app, e))
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
-    const std::vector<std::string> fired = bindingsEvent(app, e);
+    std::vector<std::string> fired = bindingsEvent(app, e);
+    // What a cinematic holds back does not run; the rest does.
+    if (app.session && app.cinematics)
+        std::erase_if(fired, [&app](const std::string& action) { return app.cinematics->blocks(action); });
     if (consoleControls(app, e, fired))
         return SDL_APP_CONTINUE;
     if (app.menus && app.menusShown) {

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/live_game.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
@@ -221,6 +222,9 @@ SDL_AppResult leaveGame(App& app) {
     if (app.window)
         SDL_ShowCursor();
     const bool hosted = app.localHost != nullptr;
+    // The game's cinematics go first: they detach from the host and give
+    // the interface back.
+    app.cinematics.reset();
     if (app.localHost)
         LocalHost::finish(app.localHost);
     app.localHost.reset();

@@ -1,6 +1,7 @@
 // SDL_AppQuit: texture holders before the renderer, the renderer before the
 // window, the application last.
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/spell_bars.h"
 
@@ -35,6 +36,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->listing.reset();
         if (app->portMapper)
             qor::net::PortMapper::retire(std::move(app->portMapper));
+        app->cinematics.reset();
         if (app->localHost)
             LocalHost::finish(app->localHost);
         app->localHost.reset();
