@@ -620,8 +620,8 @@ void CutSceneEnds()
 std::vector<std::uint8_t> compiledScript(std::string_view source) {
     qor::script::CompileResult compiled = qor::script::compile(source, {});
     if (!compiled.program)
-        throw std::runtime_error("fixture map script: " +
-                                 (compiled.problems.empty() ? std::string("no program") : compiled.problems[0].message));
+        throw std::runtime_error("fixture map script: " + (compiled.problems.empty() ? std::string("no program")
+                                                                                     : compiled.problems[0].message));
     return qor::script::writeProgram(*compiled.program);
 }
 

@@ -102,11 +102,12 @@ void startCinematics(App& app) {
         app.localHost->setFrontEnd(&app.cinematics->link());
         // The messages the client has read go before the host's calls that
         // came after them.
-        app.localHost->setClientHooks([&app] { return app.cinematics ? cinematicsView(*app.cinematics) : ClientView{}; },
-                                      [&app] {
-                                          if (app.cinematics)
-                                              app.cinematics->handleMessages();
-                                      });
+        app.localHost->setClientHooks(
+            [&app] { return app.cinematics ? cinematicsView(*app.cinematics) : ClientView{}; },
+            [&app] {
+                if (app.cinematics)
+                    app.cinematics->handleMessages();
+            });
     }
     app.session->client.messageTap = [&app](bool outgoing, std::span<const std::uint8_t> message) {
         if (outgoing || message.empty())

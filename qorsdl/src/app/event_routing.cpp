@@ -1,7 +1,6 @@
 // SDL_AppEvent. Without a live game, an editor or the menus (none in this
 // build) the events reach a playing movie or the bare map viewer's keys.
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_chat.h"
@@ -10,6 +9,7 @@
 #include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/small_screens.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include <fmt/format.h>
 

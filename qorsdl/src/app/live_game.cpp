@@ -1,7 +1,6 @@
 #include "qorsdl/src/app/live_game.h"
 
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
@@ -10,6 +9,7 @@
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/start_failure.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include <fmt/format.h>
 

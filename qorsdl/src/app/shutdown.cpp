@@ -1,9 +1,9 @@
 // SDL_AppQuit: texture holders before the renderer, the renderer before the
 // window, the application last.
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/spell_bars.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include <fmt/format.h>
 

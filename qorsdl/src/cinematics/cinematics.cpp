@@ -58,15 +58,19 @@ std::size_t keptLength(const std::uint8_t* bytes, std::size_t size) {
 
 // The names of the key actions a hidden interface refuses.
 constexpr std::array<std::string_view, 10> kHiddenBlocks = {
-    "QuickHealth", "ToggleBook", "QuickMana", "QuickCurePoison", "ToggleInventory",
-    "ToggleMap",   "SwapWeapons", "AutoSave", "AutoLoad",        "PlaceTrapBomber"};
+    "QuickHealth", "ToggleBook",  "QuickMana", "QuickCurePoison", "ToggleInventory",
+    "ToggleMap",   "SwapWeapons", "AutoSave",  "AutoLoad",        "PlaceTrapBomber"};
 
 } // namespace
 
-Cinematics::Cinematics(gui::Resources resources, std::filesystem::path gameFolder, Audio* audio,
-                       Callbacks callbacks)
-    : resources_(resources), art_(*resources.things), gameFolder_(std::move(gameFolder)), audio_(audio),
-      callbacks_(std::move(callbacks)), link_(std::make_unique<Link>(*this)), windows_(resources),
+Cinematics::Cinematics(gui::Resources resources, std::filesystem::path gameFolder, Audio* audio, Callbacks callbacks)
+    : resources_(resources),
+      art_(*resources.things),
+      gameFolder_(std::move(gameFolder)),
+      audio_(audio),
+      callbacks_(std::move(callbacks)),
+      link_(std::make_unique<Link>(*this)),
+      windows_(resources),
       alive_(std::make_shared<int>(0)) {}
 
 Cinematics::~Cinematics() {

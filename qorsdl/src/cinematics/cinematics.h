@@ -47,20 +47,20 @@ public:
     // the program hosts the game.
     struct Callbacks {
         std::function<void(bool)> hideInterface;
-        std::function<void(int, std::uint32_t)> setPaused; // host only
+        std::function<void(int, std::uint32_t)> setPaused;     // host only
         std::function<void(std::function<void()>)> postToHost; // host only; empty: run at once
-        std::function<bool(const std::string&)> loadGame; // host only
+        std::function<bool(const std::string&)> loadGame;      // host only
         std::function<void()> leaveGame;
         std::function<std::uint8_t()> completedClasses;
         std::function<void(int)> setCompletedClasses;
         std::function<void(const std::string&, std::function<void()>)> playMovie;
         std::function<void()> detachFromHost; // host only
         std::function<bool()> isDragging;
-        std::function<int(std::uint16_t, int)> inventoryRoom; // host only
+        std::function<int(std::uint16_t, int)> inventoryRoom;           // host only
         std::function<qor::server::InventoryLayout()> inventoryWeapons; // host only
-        std::function<void()> clearInventoryWeapons; // host only
-        std::function<int(int, int)> mapCellExplored; // host only
-        std::function<int(std::uint16_t)> objectKnown; // host only
+        std::function<void()> clearInventoryWeapons;                    // host only
+        std::function<int(int, int)> mapCellExplored;                   // host only
+        std::function<int(std::uint16_t)> objectKnown;                  // host only
         std::function<int()> localPlayerStatus;
         std::function<bool()> savingRefused;
         std::function<void(const std::string&)> saveGame; // host only

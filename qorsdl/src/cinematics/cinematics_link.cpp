@@ -62,9 +62,8 @@ void Cinematics::Link::fadeToBlack(int frames, bool overInterface, std::function
         handOver(std::move(then));
         return;
     }
-    owner_.startFadeToBlack(frames, overInterface, [this, then = std::move(then)]() mutable {
-        handOver(std::move(then));
-    });
+    owner_.startFadeToBlack(frames, overInterface,
+                            [this, then = std::move(then)]() mutable { handOver(std::move(then)); });
 }
 
 void Cinematics::Link::setMapDrawn(bool on) {

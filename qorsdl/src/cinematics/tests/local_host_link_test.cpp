@@ -85,8 +85,8 @@ TEST_F(CinematicsOnLocalHost, TheHostsFadeReachesTheLinkAndItsFunctionRunsOnTheH
 TEST_F(CinematicsOnLocalHost, ASavesFrontEndHalfAndALoadRunOnTheHostThread) {
     qor::testdata::installTestKeyTable();
     start();
-    const std::filesystem::path file = qor::testdata::writeCharacter(
-        folder / "Save" / "AUTOSAVE" / "Player.plr", qor::testdata::hostSections(u"Jack", 2, "arena"));
+    const std::filesystem::path file = qor::testdata::writeCharacter(folder / "Save" / "AUTOSAVE" / "Player.plr",
+                                                                     qor::testdata::hostSections(u"Jack", 2, "arena"));
     qor::server::ClientSaveResult saved;
     ASSERT_TRUE(onHost([&](qor::server::HostClient& client) {
         saved = client.saveFrontEnd(file, {1, 4, 3, "arena"});

@@ -34,8 +34,7 @@ protected:
 
     // A character file as the host writes it, before the front end's part.
     std::filesystem::path hostFile() {
-        return qor::testdata::writeCharacter(folder / "Player.plr",
-                                             qor::testdata::hostSections(u"Jack", 0, "War01a"));
+        return qor::testdata::writeCharacter(folder / "Player.plr", qor::testdata::hostSections(u"Jack", 0, "War01a"));
     }
     std::filesystem::path fileOf(std::vector<player::PlayerFile::Section> sections) {
         player::PlayerFile file;
@@ -49,9 +48,7 @@ protected:
         cb.applyFileInfo = [this](const player::FileInfo& f) { calls.push_back("info " + f.mapName); };
         return cb;
     }
-    static const player::PlayerFile::Section* find(const player::PlayerFile& f, std::uint32_t id) {
-        return f.find(id);
-    }
+    static const player::PlayerFile::Section* find(const player::PlayerFile& f, std::uint32_t id) { return f.find(id); }
 };
 
 TEST_F(PlayerSections, WritingToAMissingFileFailsAndCallsNothing) {
