@@ -10,6 +10,7 @@
 #include "qor/player/player_file.h"
 #include "qor/things/thing_db.h"
 #include "testdata/fuzz_input.h"
+#include "testdata/test_key_table.h"
 
 #include <SDL3/SDL.h>
 
@@ -79,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     static const qor::things::ThingDb things;
+    static const bool keys = [] {
+        qor::testdata::installTestKeyTable();
+        return true;
+    }();
+    (void)keys;
     int applied = 0;
     qorsdl::Cinematics::Callbacks cb;
     cb.resetGui = [&] { ++applied; };
