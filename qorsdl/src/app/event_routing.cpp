@@ -73,9 +73,13 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
     std::vector<std::string> fired = bindingsEvent(app, e);
-    // What a cinematic holds back does not run; the rest does.
+    // What a cinematic holds back does not run; the rest does. The quit
+    // menu's key stays free: without the menu in this build it is the way
+    // out of the game.
     if (app.session && app.cinematics)
-        std::erase_if(fired, [&app](const std::string& action) { return app.cinematics->blocks(action); });
+        std::erase_if(fired, [&app](const std::string& action) {
+            return action != "ToggleQuitMenu" && app.cinematics->blocks(action);
+        });
     if (consoleControls(app, e, fired))
         return SDL_APP_CONTINUE;
     if (app.menus && app.menusShown) {
