@@ -7,6 +7,8 @@
 #include "qorsdl/src/audio.h"
 #include "qorsdl/src/movie/movie_files.h"
 
+#include "qor/things/thing_db.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -61,11 +63,17 @@ constexpr std::array<std::string_view, 10> kHiddenBlocks = {
     "QuickHealth", "ToggleBook",  "QuickMana", "QuickCurePoison", "ToggleInventory",
     "ToggleMap",   "SwapWeapons", "AutoSave",  "AutoLoad",        "PlaceTrapBomber"};
 
+// Art over no thing database draws nothing.
+const qor::things::ThingDb& noThings() {
+    static const qor::things::ThingDb none;
+    return none;
+}
+
 } // namespace
 
 Cinematics::Cinematics(gui::Resources resources, std::filesystem::path gameFolder, Audio* audio, Callbacks callbacks)
     : resources_(resources),
-      art_(*resources.things),
+      art_(resources.things ? *resources.things : noThings()),
       gameFolder_(std::move(gameFolder)),
       audio_(audio),
       callbacks_(std::move(callbacks)),

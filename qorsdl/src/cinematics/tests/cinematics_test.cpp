@@ -35,6 +35,18 @@ TEST(Cinematics, UpdatesRunAtMostFourTicksAndNoneForAClockGoingBack) {
     EXPECT_EQ(c->tickCount(), 9u);
 }
 
+TEST(Cinematics, AnEmptyRecordAndNoResourcesAreEnough) {
+    // As the front menus make one for the credits.
+    Cinematics c(gui::Resources{}, {}, nullptr, {});
+    c.update(1000, true, 600, 1);
+    c.link().fadeToBlack(2, false, {});
+    c.link().wideScreen(true);
+    c.link().endGame(2);
+    c.update(1100, false, 600, 1);
+    EXPECT_FALSE(c.mapDrawn());
+    EXPECT_FALSE(c.active());
+}
+
 TEST(Cinematics, AnOutputHeightOfZeroCountsAs768) {
     CinematicsFixture c;
     c->update(CinematicsFixture::msOf(c.tickNumber), true, 0, 7);
