@@ -116,5 +116,32 @@ TEST_F(CinematicsOnLocalHost, ASavesFrontEndHalfAndALoadRunOnTheHostThread) {
     EXPECT_FALSE(badLoad);
 }
 
+TEST_F(CinematicsOnLocalHost, TheHostsQuestionsReadTheScreenOnTheHostThreadWhileTheMainThreadWaits) {
+    start();
+    (*cinematics)->link().wideScreen(true);
+    std::pair<bool, bool> state;
+    bool busy = false, shown = false;
+    int room = 0;
+    ASSERT_TRUE(onHost([&](qor::server::HostClient& client) {
+        // The save's first step meets the main thread; the questions after
+        // it reach the cinematics themselves, here on the host thread.
+        client.beforeSave();
+        state = client.wideScreenState();
+        busy = client.conversationBusy();
+        shown = client.dialogShown();
+        room = client.itemAllowance(3, 1);
+        client.gameLoaded();
+    }));
+    EXPECT_EQ(state, (std::pair<bool, bool>{true, true}));
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(room, qor::server::HostClient::kNoItemLimit);
+    // The question slots started nothing: the bars are the only effect.
+    int used = 0;
+    for (const auto& e : (*cinematics)->effects())
+        used += (e.flags & Cinematics::kInUse) != 0;
+    EXPECT_EQ(used, 1);
+}
+
 } // namespace
 } // namespace qorsdl::test
