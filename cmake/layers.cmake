@@ -118,7 +118,7 @@ qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
-                                                    qor_player qor_json qor_archive)
+                                                    qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
 qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)
 
@@ -206,6 +206,12 @@ qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qo
 # The options and key-binding windows, on the window toolkit.
 qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
                                                     qorsdl_gui qorsdl_console)
+# The cinematics of solo games: screen effects, the host's link (the
+# host-client interface's header), the stock messages they take, the front
+# end's sections of character files.
+qor_layer(qorsdl_cinematics DIR qorsdl/src/cinematics ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_strings
+                                                    qor_player qor_audio qorsdl qorsdl_draw qorsdl_gui qorsdl_movie
+                                                    qor_world_core)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
@@ -217,7 +223,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
-                                                    qor_delve_client)
+                                                    qor_delve_client qorsdl_cinematics)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

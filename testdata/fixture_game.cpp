@@ -20,11 +20,15 @@
 #include "qor/map/xfer_fixtures.h"
 #include "qor/player/spell_sets.h"
 #include "qor/things/spells.h"
+#include "script/compile.h"
+#include "script/object_file.h"
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -595,6 +599,32 @@ std::vector<std::uint8_t> kindData(const qor::things::ThingDb& db, const qor::ma
 // The things of a solo map, around the room's centre: potions and gold to
 // pick up, a chest, a shop keeper selling potions, a creature and, where
 // the map leads on, its exit.
+// The conjurer's first map plays a short cut-scene: the wide-screen bars
+// come two seconds in and go ten seconds in.
+constexpr std::string_view kCutSceneScript = R"(
+void MapInitialize()
+{
+    FrameTimer(60, CutSceneStarts);
+    FrameTimer(300, CutSceneEnds);
+}
+void CutSceneStarts()
+{
+    WideScreen(1);
+}
+void CutSceneEnds()
+{
+    WideScreen(0);
+}
+)";
+
+std::vector<std::uint8_t> compiledScript(std::string_view source) {
+    qor::script::CompileResult compiled = qor::script::compile(source, {});
+    if (!compiled.program)
+        throw std::runtime_error("fixture map script: " + (compiled.problems.empty() ? std::string("no program")
+                                                                                     : compiled.problems[0].message));
+    return qor::script::writeProgram(*compiled.program);
+}
+
 void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, float reach, std::uint32_t extent,
              const std::string& exitTo) {
     const float step = reach / 3;
@@ -791,6 +821,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         if (info.gameTypes == 0x1u)
             furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
                     name == "War01a" ? "War02a" : "");
+        if (name == "Con01a")
+            map.script = compiledScript(kCutSceneScript);
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;

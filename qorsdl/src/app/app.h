@@ -80,6 +80,7 @@
 
 namespace qorsdl {
 
+class Cinematics;
 class InputConfigWindow;
 class OptionsWindow;
 class ServerOptions;
@@ -262,6 +263,9 @@ public:
     std::filesystem::path botMapsFolder;
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
+    // What the host stages on the player's screen in this game (after the
+    // host and the audio, so that it goes before them).
+    std::unique_ptr<Cinematics> cinematics;
 
     // The live game's windows and pointer. Each live session builds the
     // windows anew around its client; the item names and the pointer

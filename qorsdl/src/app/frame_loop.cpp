@@ -2,6 +2,7 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_frame.h"
@@ -200,6 +201,7 @@ SDL_AppResult frame(App& app) {
         SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
         liveWindowsUpdate(app, w, h);
         choosePointer(app, app.session->client.state == qor::client::ClientState::InGame);
+        updateCinematics(app);
     }
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
@@ -229,6 +231,8 @@ SDL_AppResult frame(App& app) {
         drawPlaceholders(app.renderer, camera, markers);
     if (!flash)
         drawWorldOverlays(app, camera);
+    if (app.session)
+        drawCinematicsWorld(app);
 
     // The game's windows are part of its picture (and of its screenshots).
     if (app.session) {
@@ -236,6 +240,7 @@ SDL_AppResult frame(App& app) {
         drawNetstat(app, app.screenWidth, app.screenHeight);
         drawDiscon(app, app.screenWidth, app.screenHeight);
         drawMapDownload(app, app.screenWidth, app.screenHeight);
+        drawCinematicsScreen(app);
     }
     app.presentGame();
     drawGameOverlays(app);

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/spell_bars.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include <fmt/format.h>
 
@@ -35,6 +36,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->listing.reset();
         if (app->portMapper)
             qor::net::PortMapper::retire(std::move(app->portMapper));
+        app->cinematics.reset();
         if (app->localHost)
             LocalHost::finish(app->localHost);
         app->localHost.reset();
