@@ -4,6 +4,7 @@
 #include "modes/mods/generated_maps.h"
 #include "modes/mods/package.h"
 #include "modes/server/scripted_mode.h"
+#include "modes/coop/coop_entry.h"
 
 #include <algorithm>
 #include <memory>
@@ -19,7 +20,7 @@ using Registration = void (*)(Registry&);
 
 // The built-in modes join here, in this order, as they come: the Delving
 // mode, the Tide mode, the co-op campaign.
-constexpr Registration kBuiltins[] = {nullptr};
+constexpr Registration kBuiltins[] = {nullptr, nullptr, registerMode_coop};
 
 bool isFolder(const std::filesystem::path& path) {
     std::error_code ec;
