@@ -24,6 +24,13 @@ constexpr std::uint32_t kTalkingFrames = 90;
 constexpr std::uint32_t kTalkTopic = 0xFFFFFFFFu;     // -1
 constexpr std::uint32_t kSomeoneTalking = 0xFFFFFFFEu; // -2
 
+// Frames from `last` to `now`; 0 while `now` is still before it (a notice
+// told on frame 0 is kept as 1), which would otherwise wrap to a huge gap
+// and tell the member again every frame.
+std::int64_t sinceFrame(std::uint32_t now, std::uint32_t last) {
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(now) - static_cast<std::int64_t>(last));
+}
+
 std::string asText(std::u16string_view name) {
     std::string out;
     for (char16_t u : name)
@@ -56,7 +63,7 @@ void CoopDirector::noticeHostOnly(ServerObject& player, std::uint32_t topic) {
         return;
     const std::uint32_t now = world().frame;
     std::uint32_t& last = noticeTimes_[{player.id, topic}];
-    if (last != 0 && now - last <= kHostOnlyFrames)
+    if (last != 0 && sinceFrame(now, last) <= kHostOnlyFrames)
         return;
     last = now == 0 ? 1 : now;
     if (topic == kTalkTopic)
@@ -71,7 +78,7 @@ void CoopDirector::noticeSomeoneTalking(ServerObject& player, ServerObject& talk
         return;
     const std::uint32_t now = world().frame;
     std::uint32_t& last = noticeTimes_[{player.id, kSomeoneTalking}];
-    if (last != 0 && now - last < kTalkingFrames)
+    if (last != 0 && sinceFrame(now, last) < kTalkingFrames)
         return;
     last = now == 0 ? 1 : now;
     const std::string name = talker.playerData ? asText(talker.playerData->playerName) : std::string();

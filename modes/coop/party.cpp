@@ -163,7 +163,8 @@ std::vector<std::uint8_t> CoopDirector::classCheck() {
             tellMember(m, kPartyNotice,
                        "This co-op campaign is for " + std::string(className(options_.playerClass)) +
                            " characters only.");
-        } else if (now - m.wrongClassSince > kWrongClassFrames) {
+        } else if (now > m.wrongClassSince && now - m.wrongClassSince > kWrongClassFrames) {
+            // (Told on frame 0, kept as 1: frame 0 again is no time passed.)
             collected.push_back(m.player);
         }
     }
@@ -189,7 +190,7 @@ void CoopDirector::catchUpTrigger() {
     for (PartyMember& m : party_) {
         if (m.isHost || !m.arrived || m.caughtUp)
             continue;
-        if (!m.characterHeld && !m.uploadApplied && now - m.arrivedAt <= kCatchUpFrames)
+        if (!m.characterHeld && !m.uploadApplied && (now < m.arrivedAt || now - m.arrivedAt <= kCatchUpFrames))
             continue;
         const ServerObject* unit = host_->playerObject(m.player);
         if (unit && unit->playerData)
