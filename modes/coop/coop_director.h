@@ -47,9 +47,9 @@ public:
 
     // The builtins the party takes over, in the order of builtinIds().
     static constexpr std::array<std::string_view, 15> kBuiltinNames{
-        "Frozen",   "MoveObject",   "JournalEntry", "JournalDelete", "JournalEdit",
-        "HasItem",  "AwardSpell",   "IsCaller",     "StartupScreen", "DeathScreen",
-        "TellStory", "GiveXp",      "ChangeGold",   "GetGold",       "Pickup"};
+        "Frozen",    "MoveObject", "JournalEntry", "JournalDelete", "JournalEdit",
+        "HasItem",   "AwardSpell", "IsCaller",     "StartupScreen", "DeathScreen",
+        "TellStory", "GiveXp",     "ChangeGold",   "GetGold",       "Pickup"};
     // Notice kinds as a co-op client gets them (the Notice's tag).
     enum NoticeKind : std::uint8_t { kArrivalNotice = 1, kHostOnlyNotice = 2, kTalkNotice = 3, kPartyNotice = 4 };
 

@@ -21,7 +21,7 @@ constexpr std::size_t kStockTextLimit = 250;
 // Frames between two notices on one topic.
 constexpr std::uint32_t kHostOnlyFrames = 299;
 constexpr std::uint32_t kTalkingFrames = 90;
-constexpr std::uint32_t kTalkTopic = 0xFFFFFFFFu;     // -1
+constexpr std::uint32_t kTalkTopic = 0xFFFFFFFFu;      // -1
 constexpr std::uint32_t kSomeoneTalking = 0xFFFFFFFEu; // -2
 
 // Frames from `last` to `now`; 0 while `now` is still before it (a notice
@@ -97,9 +97,8 @@ bool CoopDirector::onChat(GameHost& host, std::uint8_t player, std::u16string_vi
     if (line.empty() || (line != "?skip" && line != "?go"))
         return false;
     // A party command is never shown as chat, whoever typed it.
-    const auto m = std::find_if(party_.begin(), party_.end(), [&](const PartyMember& each) {
-        return each.player == player;
-    });
+    const auto m =
+        std::find_if(party_.begin(), party_.end(), [&](const PartyMember& each) { return each.player == player; });
     if (m == party_.end() || !m->isHost)
         return true;
     if (line == "?skip") {
@@ -125,9 +124,8 @@ void CoopDirector::onCoopMessage(GameHost& host, std::uint8_t player, std::span<
         if (sceneWait_.empty())
             sceneWaitOver();
     } else if (h.kind == kSkipWait && decodeSkipWait(payloadOf(h))) {
-        const auto m = std::find_if(party_.begin(), party_.end(), [&](const PartyMember& each) {
-            return each.player == player;
-        });
+        const auto m =
+            std::find_if(party_.begin(), party_.end(), [&](const PartyMember& each) { return each.player == player; });
         if (m != party_.end() && m->isHost && !sceneWait_.empty())
             sceneWaitOver();
     }

@@ -13,8 +13,8 @@
 
 #include "qor/core/rounding.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 namespace qor::coop {
 
@@ -104,7 +104,8 @@ void CoopDirector::onPlayerLeft(GameHost& host, std::uint8_t player, ServerObjec
         qor::RoundingScope rounding(host.options.roundTowardZero != 0);
         w.mapScript->callEvent("PlayerDeath");
     }
-    const auto it = std::find_if(party_.begin(), party_.end(), [&](const PartyMember& m) { return m.player == player; });
+    const auto it =
+        std::find_if(party_.begin(), party_.end(), [&](const PartyMember& m) { return m.player == player; });
     if (it != party_.end()) {
         log(fmt::format("co-op: {} left the party", it->name));
         if (!it->isHost) {
@@ -160,9 +161,9 @@ std::vector<std::uint8_t> CoopDirector::classCheck() {
             continue;
         if (m.wrongClassSince == 0) {
             m.wrongClassSince = now == 0 ? 1 : now;
-            tellMember(m, kPartyNotice,
-                       "This co-op campaign is for " + std::string(className(options_.playerClass)) +
-                           " characters only.");
+            tellMember(
+                m, kPartyNotice,
+                "This co-op campaign is for " + std::string(className(options_.playerClass)) + " characters only.");
         } else if (now > m.wrongClassSince && now - m.wrongClassSince > kWrongClassFrames) {
             // (Told on frame 0, kept as 1: frame 0 again is no time passed.)
             collected.push_back(m.player);

@@ -1,10 +1,10 @@
 #include "modes/loader/mode_loader.h"
 
+#include "modes/coop/coop_entry.h"
 #include "modes/mods/assets.h"
 #include "modes/mods/generated_maps.h"
 #include "modes/mods/package.h"
 #include "modes/server/scripted_mode.h"
-#include "modes/coop/coop_entry.h"
 
 #include <algorithm>
 #include <memory>

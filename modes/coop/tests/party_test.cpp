@@ -160,8 +160,8 @@ TEST_F(CoopTest, PartyCommandsAreSwallowedAndOnlyTheHostsAct) {
     EXPECT_TRUE(chat(*host, peerOf(g), u"?Skip"));
     EXPECT_TRUE(chat(*host, peerOf(g), u"?go"));
     coopTurns(2);
-    EXPECT_EQ(noticesOf(h), (std::vector<std::string>{
-                                "4:Nobody's at a way on: ?go takes the party once someone stands at one."}));
+    EXPECT_EQ(noticesOf(h),
+              (std::vector<std::string>{"4:Nobody's at a way on: ?go takes the party once someone stands at one."}));
     EXPECT_EQ(noticesOf(g), (std::vector<std::string>{std::string("1:") + kArrival}));
     EXPECT_FALSE(director->goNow());
     director->wayOn() = WayOn{};

@@ -1,8 +1,8 @@
 // The co-op messages' bytes both ways: the frame, each kind's encoder and
 // decoder, and the payloads each decoder refuses.
 
-#include "modes/coop/messages/campaign_names.h"
 #include "modes/coop/messages/coop_messages.h"
+#include "modes/coop/messages/campaign_names.h"
 
 #include <gtest/gtest.h>
 
