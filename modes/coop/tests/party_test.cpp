@@ -118,6 +118,13 @@ TEST_F(CoopTest, KeysOfARejoinAndOfClashes) {
         underKey += m.key == "Ann/";
     EXPECT_EQ(underKey, 1u);
     EXPECT_EQ(director->party().size(), 3u);
+    // Without a profile text the key is the login alone.
+    qor::server::HostedPlayer* first = hosted(twin);
+    ASSERT_NE(first, nullptr);
+    first->accepted.profileText.fill(0);
+    qor::net::setText(first->accepted.login, "ann@lan");
+    director->onPlayerJoined(*host, peerOf(twin), *unitOf(twin));
+    EXPECT_EQ(director->party().back().key, "ann@lan");
     // A join that says nothing is known by its name.
     qor::server::HostedPlayer* record = hosted(back);
     ASSERT_NE(record, nullptr);
