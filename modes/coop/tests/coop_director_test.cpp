@@ -184,7 +184,9 @@ TEST(CoopEntry, RegisteredOnceWithItsFields) {
     EXPECT_TRUE(e->options[0].shownInHostMenu());
     EXPECT_EQ(e->options[1].choices.back(), "Nightmare");
     EXPECT_TRUE(e->options[1].shownInHostMenu());
-    const qor::modes::ServerContext context{.seed = 5, .options = {{"class", "2"}}};
+    qor::modes::ServerContext context;
+    context.seed = 5;
+    context.options = {{"class", "2"}};
     std::unique_ptr<qor::modes::ServerMode> mode = e->makeServer(context);
     auto* d = dynamic_cast<CoopDirector*>(mode.get());
     ASSERT_NE(d, nullptr);
