@@ -97,8 +97,16 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 
 # The server part of the modes and the scripted mode, above the game host.
 qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files)
+# The co-op campaign's messages (no host, no client), its client side in the
+# protocol client, and its director above the game host.
+qor_layer(qor_coop_messages DIR modes/coop/messages ALLOWS qor_core)
+qor_layer(qor_coop_client   DIR modes/coop/client ALLOWS qor_core qor_coop_messages qor_client qor_modes_registry)
+qor_layer(qor_coop          DIR modes/coop   ALLOWS qor_core qor_coop_messages qor_coop_client qor_client
+                                                    qor_modes_registry qor_game_host qor_world_saves qor_world_script
+                                                    qor_scripted_mode qor_server qor_world_core qor_world_motion
+                                                    qor_world_maps qor_script_tables qor_net qor_things fmt::fmt)
 # The built-in modes' registration and the loading of mods.
-qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen)
+qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen qor_coop)
 
 # The built-in modes' records files; the registry's records slot carries them.
 qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry)

@@ -254,6 +254,9 @@ public:
     // Bots wanted per class (warrior, wizard, conjurer) and their difficulty
     // range (0 easy to 2 hard) for the hosted game.
     std::array<int, 3> botCounts{};
+    // A co-op campaign's bots, seated once the hosting player is in (the
+    // host refuses anybody else before him).
+    std::optional<std::array<int, 3>> botsOncePlayerIn;
     int easiestBot = 0;
     int hardestBot = 0;
     // The squad of our own bots, the item kinds it was made with (kept), and
