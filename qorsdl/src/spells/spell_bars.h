@@ -133,6 +133,7 @@ void removeLost(qor::player::SpellSets& bars, const SpellFacts& facts, int kind,
 struct AwardTarget {
     int set = 0, slot = 0;
     int setAfter = 0; // the set to show once the entry is in
+    bool operator==(const AwardTarget&) const = default;
 };
 std::optional<AwardTarget> awardTarget(qor::player::SpellSets& bars, SpellBarState& state, const SpellFacts& facts,
                                        const SpellActions& actions, std::uint32_t number, bool ability,
