@@ -372,7 +372,8 @@ void bookImages(std::vector<DrawnImage>& images) {
         for (const bool forward : {true, false}) {
             const int band = forward ? 250 - 100 * f : 30 + 100 * f;
             images[(forward ? kPageForward : kPageBackward) + f] = drawShapeImage(
-                285, 168, [=](int x, int) {
+                285, 168,
+                [=](int x, int) {
                     if (x >= band && x < band + 24)
                         return rgb(200, 184, 146);
                     return x >= 130 && x < 134 ? spine : parchment;
@@ -391,9 +392,8 @@ void bookImages(std::vector<DrawnImage>& images) {
         const int dx = std::abs(x - 19), dy = y - 19;
         return dy * dy + dx * dx / 4 < 120 && dy > -dx / 2 - 4 ? rgb(60, 50, 60) : kClear;
     });
-    images[kSpellbookWolf] = drawShapeImage(38, 38, [=](int x, int y) {
-        return y > 12 && y < 30 && x > 4 && x < 34 ? rgb(130, 130, 140) : kClear;
-    });
+    images[kSpellbookWolf] = drawShapeImage(
+        38, 38, [=](int x, int y) { return y > 12 && y < 30 && x > 4 && x < 34 ? rgb(130, 130, 140) : kClear; });
 }
 
 std::vector<DrawnImage> drawnImages() {
@@ -523,8 +523,12 @@ void addInterfaceImages(ThingDbBuilder& b) {
     for (const auto& [name, image] : named)
         b.addNamedImage(name, imageNumber(image));
     const std::pair<const char*, Image> book[] = {
-        {"BookOfKnowledge", kBookOfKnowledge}, {"SpellTabLit", kSpellTabLit},      {"GuideTabLit", kGuideTabLit},
-        {"ArrowW", kArrowW},                   {"ArrowE", kArrowE},                {"SpellbookBat", kSpellbookBat},
+        {"BookOfKnowledge", kBookOfKnowledge},
+        {"SpellTabLit", kSpellTabLit},
+        {"GuideTabLit", kGuideTabLit},
+        {"ArrowW", kArrowW},
+        {"ArrowE", kArrowE},
+        {"SpellbookBat", kSpellbookBat},
         {"SpellbookWolf", kSpellbookWolf},
     };
     for (const auto& [name, image] : book)

@@ -88,8 +88,7 @@ void bookAward(App& app, const qor::client::AwardEvent& event) {
         return;
     BookContext context;
     if (event.flagA) {
-        context.windowHoldsInput =
-            app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
+        context.windowHoldsInput = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
         const std::int32_t status = app.localPlayerStatus();
         context.statusHolds = status < 0 || status == 1 || status == 2 || status == 51;
         context.solo = app.isSoloGame();
@@ -102,8 +101,8 @@ void bookAward(App& app, const qor::client::AwardEvent& event) {
     const bool ability = event.kind == qor::client::AwardEvent::AbilityAwarded;
     const SpellFacts facts = spellFacts(app);
     const SpellActions actions = spellActions(app);
-    if (const auto target = awardTarget(app.spellBars, app.spellBarState, facts, actions, *entry, ability,
-                                        app.options.awardFlight))
+    if (const auto target =
+            awardTarget(app.spellBars, app.spellBarState, facts, actions, *entry, ability, app.options.awardFlight))
         landAwardSlot(app.spellBars, app.spellBarState, facts, actions, *entry, ability, *target);
 }
 

@@ -25,8 +25,8 @@ namespace qorsdl {
 
 namespace {
 
-constexpr std::uint32_t kInk = 0xFF0F0F0Fu;        // the pages' text
-constexpr std::uint32_t kForbidden = 0xFF646473u;  // a spell the game does not allow
+constexpr std::uint32_t kInk = 0xFF0F0F0Fu;       // the pages' text
+constexpr std::uint32_t kForbidden = 0xFF646473u; // a spell the game does not allow
 constexpr std::uint32_t kSummonCreature = 134;
 constexpr std::uint32_t kManaZeroShown = 0x800000u;
 constexpr float kLine = 10;

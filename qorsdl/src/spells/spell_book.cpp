@@ -34,11 +34,9 @@ constexpr Region kIcon{63, 93, 19, 49};
 // Byte order with ASCII letters folded; a prefix sorts first.
 bool titleLess(const std::string& a, const std::string& b) {
     const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) {
-                                            return fold(static_cast<unsigned char>(x)) <
-                                                   fold(static_cast<unsigned char>(y));
-                                        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+        return fold(static_cast<unsigned char>(x)) < fold(static_cast<unsigned char>(y));
+    });
 }
 
 bool knownSpell(const qor::client::World* world, std::uint32_t id) {
@@ -54,8 +52,8 @@ bool heldAbility(const qor::client::World* world, std::uint32_t a) {
 
 } // namespace
 
-SpellBook::SpellBook(const qor::things::ThingDb& things, const qor::strings::StringTable* strings,
-                     SpriteCache* sprites, Font* font)
+SpellBook::SpellBook(const qor::things::ThingDb& things, const qor::strings::StringTable* strings, SpriteCache* sprites,
+                     Font* font)
     : things_(things), strings_(strings), sprites_(sprites), font_(font), images_(things) {
     sparkles.seed = 0x5EED;
 }
@@ -68,7 +66,8 @@ void SpellBook::play(std::uint32_t sound) const {
 std::array<float, 2> SpellBook::corner(int layoutHeight) const {
     if (positionSet)
         return position;
-    const float y = anchored ? std::floor(static_cast<float>(layoutHeight) / 3) : static_cast<float>(layoutHeight - 323);
+    const float y =
+        anchored ? std::floor(static_cast<float>(layoutHeight) / 3) : static_cast<float>(layoutHeight - 323);
     return {5, y};
 }
 
@@ -134,8 +133,7 @@ bool SpellBook::rebuild(const PlayerView& view) {
     std::vector<std::pair<std::string, std::uint32_t>> titled;
     titled.reserve(entries.size());
     for (const std::uint32_t e : entries)
-        titled.emplace_back(guideTab ? entryTitle(e, true, 0) : entryTitle(e & 0xFFFFu, false, titleClass(e, view)),
-                            e);
+        titled.emplace_back(guideTab ? entryTitle(e, true, 0) : entryTitle(e & 0xFFFFu, false, titleClass(e, view)), e);
     std::stable_sort(titled.begin(), titled.end(),
                      [](const auto& a, const auto& b) { return titleLess(a.first, b.first); });
     for (std::size_t i = 0; i < titled.size(); ++i)

@@ -57,10 +57,10 @@ protected:
         spell("SPELL_FIREBALL", kWizard | 0x8 | 0x20, 30);
         spell("SPELL_LIGHTNING", kWizard | 0x4, 0);
         spell("SPELL_BLINK", kBoth | 0x100, 10);
-        spell("SPELL_GLYPH", kBoth, 20);                    // never listed
-        spell("SPELL_HASTE", kWizard | 0x1000, 10);         // a group spell: not listed
-        spell("SPELL_FIST", kConjurer, 0);                  // another class's
-        spell("SPELL_SHIELD", kWizard | 0x800000, 0);   // no title in the table
+        spell("SPELL_GLYPH", kBoth, 20);              // never listed
+        spell("SPELL_HASTE", kWizard | 0x1000, 10);   // a group spell: not listed
+        spell("SPELL_FIST", kConjurer, 0);            // another class's
+        spell("SPELL_SHIELD", kWizard | 0x800000, 0); // no title in the table
         for (std::int32_t a = 1; a <= 5; ++a) {
             auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
             ability.title = ability.name;
@@ -68,12 +68,10 @@ protected:
         b.addNamedAnimation("BookPageForward", qor::testdata::animationOf("OneShot", 1, 3, 1));
         db = b.parsed();
         view.world = &world;
-        world.spellLevels = {{static_cast<std::uint8_t>(id("SPELL_FIREBALL")), 2},
-                             {static_cast<std::uint8_t>(id("SPELL_BLINK")), 1},
-                             {static_cast<std::uint8_t>(id("SPELL_LIGHTNING")), 1},
-                             {static_cast<std::uint8_t>(id("SPELL_GLYPH")), 1},
-                             {static_cast<std::uint8_t>(id("SPELL_HASTE")), 1},
-                             {static_cast<std::uint8_t>(id("SPELL_SHIELD")), 3}};
+        world.spellLevels = {
+            {static_cast<std::uint8_t>(id("SPELL_FIREBALL")), 2},  {static_cast<std::uint8_t>(id("SPELL_BLINK")), 1},
+            {static_cast<std::uint8_t>(id("SPELL_LIGHTNING")), 1}, {static_cast<std::uint8_t>(id("SPELL_GLYPH")), 1},
+            {static_cast<std::uint8_t>(id("SPELL_HASTE")), 1},     {static_cast<std::uint8_t>(id("SPELL_SHIELD")), 3}};
     }
     std::unique_ptr<SpellBook> make() {
         auto b = std::make_unique<SpellBook>(db, &strings, nullptr, nullptr);
@@ -477,7 +475,7 @@ TEST_F(Pages, DescriptionsCentreOnTheRightPage) {
         db = builder.parsed();
         strings = table({{"FIRE_DESC", text}});
         const auto owned = make();
-    SpellBook& b = *owned;
+        SpellBook& b = *owned;
         b.entries = {id("SPELL_FIREBALL")};
         b.listMode = false;
         const auto lines = b.layoutPages(view, kX0, kY0, measure, wrap).lines;
