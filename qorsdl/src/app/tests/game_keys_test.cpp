@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
@@ -215,6 +216,34 @@ TEST_F(GameKeysTest, TheBookKeyOpensAndClosesTheSpellBook) {
     EXPECT_EQ(app.spellBook->entries, (std::vector<std::uint32_t>{27}));
     tap(SDL_SCANCODE_B);
     EXPECT_FALSE(app.spellBook->isOpen);
+}
+
+// An announced award with its flight turns the book to the new spell, makes
+// it sparkle and puts the spell into the first free slot of the bars.
+TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
+    start(1);
+    ASSERT_TRUE(app.spellBook);
+    auto& world = app.session->client.world;
+    world.spellLevels[24] = 1; // Lightning
+    for (auto& set : app.spellBars.sets)
+        for (auto& slot : set)
+            if (slot.id == 24)
+                slot.id = 0;
+    app.spellBars.sets[2][3].id = 0;
+    app.spellBars.currentSet = 0;
+    app.spellBars.sets[0].fill({27, false});
+    app.spellBars.sets[1].fill({27, false});
+    world.awards.push_back({world.currentFrame, qor::client::AwardEvent::SpellAwarded, 24, 1, 1});
+    spellBarsFrame(app);
+    const SpellBook& book = *app.spellBook;
+    EXPECT_TRUE(book.isOpen);
+    EXPECT_FALSE(book.listMode);
+    ASSERT_LT(static_cast<std::size_t>(book.index), book.entries.size());
+    EXPECT_EQ(book.entries[static_cast<std::size_t>(book.index)], 24u);
+    EXPECT_EQ(book.sparkles.glows().size(), 600u);
+    EXPECT_EQ(app.spellBars.sets[2][3].id, 24);
+    EXPECT_EQ(app.spellBars.currentSet, 0);
+    EXPECT_TRUE(world.awards.empty());
 }
 
 // The events a test run's script pushes are the ones a keyboard and a mouse
