@@ -93,6 +93,17 @@ enum Image : std::int32_t {
     kSpellIcon,
     kAbilityIcon = kSpellIcon + 19,
     kDisconnectIcon = kAbilityIcon + 5,
+    // The spell book: its cover and pages, the lit tabs, the page turns'
+    // three frames each, the arrows and two creatures' pictures.
+    kBookOfKnowledge,
+    kSpellTabLit,
+    kGuideTabLit,
+    kPageForward,
+    kPageBackward = kPageForward + 3,
+    kArrowW = kPageBackward + 3,
+    kArrowE,
+    kSpellbookBat,
+    kSpellbookWolf,
     kImageCount
 };
 
@@ -338,6 +349,57 @@ void spellIcons(std::vector<DrawnImage>& images) {
         images[kAbilityIcon + i] = spellIcon(abilityColours[i], true);
 }
 
+// The open spell book, drawn with its corner 24 by 76 up and left of the
+// page area (285 x 168): a leather cover, two parchment pages with a spine,
+// and the two tabs on the right page (the lit ones lie over them).
+void bookImages(std::vector<DrawnImage>& images) {
+    const std::uint16_t leather = rgb(90, 40, 30), parchment = rgb(236, 222, 184), spine = rgb(160, 130, 90),
+                        tab = rgb(196, 176, 130), rim = rgb(120, 90, 50);
+    images[kBookOfKnowledge] = drawShapeImage(333, 254, [=](int x, int y) {
+        if (x < 20 || y < 64 || x > 320)
+            return kClear;
+        const bool page = x >= 24 && x < 309 && y >= 76 && y < 244;
+        if (!page)
+            return leather;
+        if (x >= 154 && x < 158)
+            return spine;
+        const bool spellTab = x >= 277 && x < 304 && y >= 137 && y < 177;
+        const bool guideTab = x >= 281 && x < 308 && y >= 91 && y < 131;
+        if (spellTab || guideTab)
+            return x == 277 || x == 281 || y == 137 || y == 91 || y == 176 || y == 130 ? rim : tab;
+        return parchment;
+    });
+    images[kSpellTabLit] = framed(27, 40, rgb(250, 200, 90), rim, 277, 137, 1);
+    images[kGuideTabLit] = framed(27, 40, rgb(140, 220, 120), rim, 281, 91, 1);
+    // A page lifting across the book: a shaded band that moves with the frame.
+    for (int f = 0; f < 3; ++f)
+        for (const bool forward : {true, false}) {
+            const int band = forward ? 250 - 100 * f : 30 + 100 * f;
+            images[(forward ? kPageForward : kPageBackward) + f] = drawShapeImage(
+                285, 168,
+                [=](int x, int) {
+                    if (x >= band && x < band + 24)
+                        return rgb(200, 184, 146);
+                    return x >= 130 && x < 134 ? spine : parchment;
+                },
+                24, 76);
+        }
+    const auto arrow = [=](bool west) {
+        return drawShapeImage(20, 20, [=](int x, int y) {
+            const int tip = west ? x : 19 - x;
+            return std::abs(y - 10) <= tip / 2 ? rgb(110, 60, 30) : kClear;
+        });
+    };
+    images[kArrowW] = arrow(true);
+    images[kArrowE] = arrow(false);
+    images[kSpellbookBat] = drawShapeImage(38, 38, [=](int x, int y) {
+        const int dx = std::abs(x - 19), dy = y - 19;
+        return dy * dy + dx * dx / 4 < 120 && dy > -dx / 2 - 4 ? rgb(60, 50, 60) : kClear;
+    });
+    images[kSpellbookWolf] = drawShapeImage(
+        38, 38, [=](int x, int y) { return y > 12 && y < 30 && x > 4 && x < 34 ? rgb(130, 130, 140) : kClear; });
+}
+
 std::vector<DrawnImage> drawnImages() {
     std::vector<DrawnImage> images(kImageCount);
     images[kGrass] = drawSolidImage(46, 46, rgb(72, 120, 56));
@@ -368,6 +430,7 @@ std::vector<DrawnImage> drawnImages() {
     inventoryImages(images);
     pointerImages(images);
     spellIcons(images);
+    bookImages(images);
     return images;
 }
 
@@ -463,22 +526,60 @@ void addInterfaceImages(ThingDbBuilder& b) {
     };
     for (const auto& [name, image] : named)
         b.addNamedImage(name, imageNumber(image));
+    const std::pair<const char*, Image> book[] = {
+        {"BookOfKnowledge", kBookOfKnowledge},
+        {"SpellTabLit", kSpellTabLit},
+        {"GuideTabLit", kGuideTabLit},
+        {"ArrowW", kArrowW},
+        {"ArrowE", kArrowE},
+        {"SpellbookBat", kSpellbookBat},
+        {"SpellbookWolf", kSpellbookWolf},
+    };
+    for (const auto& [name, image] : book)
+        b.addNamedImage(name, imageNumber(image));
+    b.addNamedAnimation("BookPageForward", animationOf("OneShot", 1, 3, kPageForward));
+    b.addNamedAnimation("BookPageBackward", animationOf("OneShot", 1, 3, kPageBackward));
 }
 
-// The spell records with their icons, titles and flags; the five abilities.
+// The class a spell is listed for in the book: both casters, the wizard or
+// the conjurer.
+std::uint32_t bookClassFlag(std::uint32_t id) {
+    constexpr std::uint32_t kBoth = 0x1000000, kWizard = 0x2000000, kConjurer = 0x4000000;
+    switch (id) {
+        case 4:  // Blink
+        case 34: // Glyph
+        case 41: // Lesser Heal
+            return kBoth;
+        case 16:
+        case 24:
+        case 27:
+        case 39:
+        case 43:
+        case 50:
+        case 51:
+            return kWizard;
+        default:
+            return kConjurer;
+    }
+}
+
+// The spell records with their icons, titles, descriptions and flags; the
+// five abilities.
 void addSpells(ThingDbBuilder& b) {
     const auto& spells = fixtureSpells();
     for (std::size_t i = 0; i < spells.size(); ++i) {
         auto& spell = b.addSpell(spells[i].id, static_cast<std::uint8_t>(10 + 5 * (i % 4)));
-        spell.flags = spells[i].flags;
+        spell.flags = spells[i].flags | bookClassFlag(spells[i].id);
         spell.icon = spell.iconEnabled = imageNumber(kSpellIcon + static_cast<int>(i));
         spell.title = spell.name;
+        spell.description = spell.name + "_DESC";
     }
     for (std::int32_t a = 1; a <= 5; ++a) {
         auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
         ability.icons = {imageNumber(kAbilityIcon + a - 1), imageNumber(kAbilityIcon + a - 1),
                          imageNumber(kAbilityIcon + a - 1)};
         ability.title = ability.name;
+        ability.description = ability.name + "_DESC";
     }
 }
 
@@ -496,6 +597,10 @@ qor::player::PlayerFile wizardCharacter() {
     book.entries = std::vector<qor::player::Spellbook::Entry>{{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}};
     if (auto* known = file.find(qor::player::spellbookSection))
         known->data = qor::player::writeSpellbookSection(book);
+    qor::player::FieldGuide guide;
+    guide.names = std::vector<std::string>{"Bat", "Wolf"};
+    if (auto* met = file.find(qor::player::fieldGuideSection))
+        met->data = qor::player::writeFieldGuideSection(guide);
     return file;
 }
 

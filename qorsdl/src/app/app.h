@@ -60,6 +60,7 @@
 #include "qorsdl/src/session/live_session.h"
 #include "qorsdl/src/smoothing/interpolator.h"
 #include "qorsdl/src/spells/spell_bars.h"
+#include "qorsdl/src/spells/spell_book.h"
 
 #include "server/world/host_client.h"
 
@@ -286,10 +287,13 @@ public:
     std::unique_ptr<QuickBar> hud;
     qor::player::SpellSets spellBars;
     SpellBarState spellBarState;
-    // The sparks over the bars (the trap bar's rise), drawn over the HUD;
-    // the menus' pointer trail and press bursts (made on the first menus
+    // The spell book (made with every game's windows once the HUD is
+    // there; it keeps the sparks of the bars' and its own awards) and
+    // whether this game has had the command line's book switches yet.
+    std::unique_ptr<SpellBook> spellBook;
+    bool bookOptionsApplied = false;
+    // The menus' pointer trail and press bursts (made on the first menus
     // frame) and when their last 30 Hz step was taken (SDL ms, 0 none).
-    GlowOverlay barGlows;
     std::unique_ptr<GlowOverlay> menusGlows;
     std::uint64_t menusGlowsAt = 0;
     int cursorKind = 0;

@@ -30,7 +30,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->itemNames.reset();
         app->lightGrid.reset();
         app->sight.releaseTexture();
-        app->barGlows.releaseHalo();
+        app->spellBook.reset();
         app->menusGlows.reset();
         app->localBots.reset();
         app->listing.reset();
