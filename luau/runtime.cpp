@@ -173,9 +173,7 @@ int readonlyIpairs(lua_State* L) {
     return 3;
 }
 
-// Pushes the table that holds the contents of the read-only table at idx;
-// false (nothing pushed) for any other value. Plain tables (no metatable)
-// cost one check.
+// Plain tables (no metatable) cost one check.
 bool pushContents(lua_State* L, int idx) {
     if (!lua_istable(L, idx) || !lua_getmetatable(L, idx))
         return false;
@@ -1068,6 +1066,10 @@ void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*)) {
     lua_rawseti(L, -2, 1);
     lua_setfenv(L, -2);
     return block;
+}
+
+bool pushReadonlyContents(lua_State* L, int idx) {
+    return pushContents(L, idx);
 }
 
 int lua_rawgetfield(lua_State* L, int idx, const char* k) {

@@ -79,6 +79,12 @@ void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*));
 // and returns its type.
 int lua_rawgetfield(lua_State* L, int idx, const char* k);
 
+// Pushes the table that holds the contents of the read-only table at idx and
+// returns true; false, with nothing pushed, for any other value. lua_next and
+// lua_objlen see nothing in a read-only table itself: C code that reads a
+// table it was handed walks what this pushes when it returns true.
+bool pushReadonlyContents(lua_State* L, int idx);
+
 // Runs the interrupt as a safepoint does; long-running library code calls
 // it as a loop would reach one. An error the interrupt raises (the budget's)
 // cannot be caught by the scripts: it passes every pcall and xpcall, whose
