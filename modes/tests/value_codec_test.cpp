@@ -97,6 +97,8 @@ TEST_F(ValueCodec, SpecialNumbersComeBackBitForBit) {
     for (double value : {-0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN(), 5e-324}) {
         lua_pushnumber(L(), value);
+        // The VM keeps one NaN of its own: that is the value sent.
+        value = lua_tonumber(L(), -1);
         Bytes out;
         std::string error;
         ASSERT_TRUE(encodeValue(L(), -1, out, error, messageValueLimits));
