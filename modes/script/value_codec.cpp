@@ -217,8 +217,7 @@ private:
 
 } // namespace
 
-bool encodeValue(lua_State* L, int idx, std::vector<std::uint8_t>& out, std::string& error,
-                 const ValueLimits& limits) {
+bool encodeValue(lua_State* L, int idx, std::vector<std::uint8_t>& out, std::string& error, const ValueLimits& limits) {
     if (idx < 0 && idx > LUA_REGISTRYINDEX)
         idx = lua_gettop(L) + idx + 1;
     const std::size_t start = out.size();

@@ -36,8 +36,7 @@ inline constexpr ValueLimits storedValueLimits{16, 8192, 262144};
 // Appends the value at idx to out. On failure out is cut back to its size at
 // entry, error says why and the stack is as it was. A read-only table
 // encodes as what it holds.
-bool encodeValue(lua_State* L, int idx, std::vector<std::uint8_t>& out, std::string& error,
-                 const ValueLimits& limits);
+bool encodeValue(lua_State* L, int idx, std::vector<std::uint8_t>& out, std::string& error, const ValueLimits& limits);
 
 // Pushes the one value that bytes hold exactly. On failure nothing is pushed
 // (truncated input, an unknown tag, a bad key, too deep or too wide tables,

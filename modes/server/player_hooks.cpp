@@ -92,10 +92,11 @@ bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults
 }
 
 void ScriptedMode::Impl::scriptError(std::string text) {
-    const std::int64_t now = clock ? clock()
-                                   : std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count();
+    const std::int64_t now =
+        clock
+            ? clock()
+            : std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
     if (recentErrors.size() > 64)
         recentErrors.clear();
     auto seen = recentErrors.find(text);

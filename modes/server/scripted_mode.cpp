@@ -49,10 +49,8 @@ std::optional<std::string> optionValue(const ModeOption& option, const std::map<
 
 } // namespace
 
-ScriptedMode::Impl::Impl(std::shared_ptr<const ModPackage> packageIn, ServerContext contextIn,
-                         LuauVm::Limits limitsIn)
-    : package(std::move(packageIn)), context(std::move(contextIn)), limits(limitsIn),
-      random(firstSeed(context.seed)) {}
+ScriptedMode::Impl::Impl(std::shared_ptr<const ModPackage> packageIn, ServerContext contextIn, LuauVm::Limits limitsIn)
+    : package(std::move(packageIn)), context(std::move(contextIn)), limits(limitsIn), random(firstSeed(context.seed)) {}
 
 ScriptedMode::Impl::~Impl() = default;
 
@@ -152,7 +150,7 @@ std::filesystem::path ScriptedMode::Impl::configure(qor::server::GameHost::Optio
         // The map generation hears of the map now in play once it lands; the
         // member stays chained for whoever installed one before.
         options.mapHook = [previous = std::move(options.mapHook)](const std::filesystem::path& path,
-                                                                     qor::server::World& world) {
+                                                                  qor::server::World& world) {
             if (previous)
                 previous(path, world);
         };
@@ -174,7 +172,8 @@ void ScriptedMode::Impl::applyManifest(qor::server::GameHost::Options& options) 
         if (!context.webHub.empty())
             text += " from " + context.webHub;
         text += " and join again.";
-        options.systemClientNotice = qor::server::GameHost::SystemClientNotice{text, kStockClientShowMs, kStockClientDropMs};
+        options.systemClientNotice =
+            qor::server::GameHost::SystemClientNotice{text, kStockClientShowMs, kStockClientDropMs};
     }
     options.minClientLevel = std::max(options.minClientLevel, m.minClientLevel);
     options.lockedSwitches |= m.gameplaySet;
@@ -192,19 +191,19 @@ void ScriptedMode::Impl::installHostHooks(qor::server::GameHost::Options& option
     using qor::server::GameHost;
     using qor::server::ServerObject;
     options.onPlayerJoined = [this, previous = std::move(options.onPlayerJoined)](GameHost& h, std::uint8_t peer,
-                                                                                   ServerObject& unit) {
+                                                                                  ServerObject& unit) {
         if (previous)
             previous(h, peer, unit);
         guarded("onJoin", [&] { onJoin(peer); });
     };
     options.onPlayerLeft = [this, previous = std::move(options.onPlayerLeft)](GameHost& h, std::uint8_t peer,
-                                                                               ServerObject& unit) {
+                                                                              ServerObject& unit) {
         if (previous)
             previous(h, peer, unit);
         guarded("onLeave", [&] { onLeave(peer); });
     };
     options.chatHook = [this, previous = std::move(options.chatHook)](GameHost& h, std::uint8_t peer,
-                                                                       std::u16string_view text) {
+                                                                      std::u16string_view text) {
         if (previous && previous(h, peer, text))
             return true;
         if (isLeaving(peer))
@@ -225,7 +224,7 @@ void ScriptedMode::Impl::installHostHooks(qor::server::GameHost::Options& option
         guarded("onUiMessage", [&] { onModeMessage(peer, bytes); });
     };
     options.onObjectShown = [previous = std::move(options.onObjectShown)](GameHost& h, std::uint8_t peer,
-                                                                           ServerObject& thing) {
+                                                                          ServerObject& thing) {
         // The draw-scale service sends the thing's scale here once it lands.
         if (previous)
             previous(h, peer, thing);

@@ -48,8 +48,8 @@ enum class Hook : std::uint8_t {
 };
 inline constexpr std::size_t kHookCount = 17;
 inline constexpr std::array<const char*, kHookCount> kHookNames = {
-    "configure", "start", "onJoin", "onLeave", "onChat", "onChoice", "tick", "console", "save",
-    "restore", "stop", "onUiMessage", "onKill", "respawnPoint", "collide", "mapLoaded", "playerReady"};
+    "configure", "start", "onJoin",      "onLeave", "onChat",       "onChoice", "tick",      "console",    "save",
+    "restore",   "stop",  "onUiMessage", "onKill",  "respawnPoint", "collide",  "mapLoaded", "playerReady"};
 
 inline const char* hookName(Hook hook) {
     return kHookNames[static_cast<std::size_t>(hook)];

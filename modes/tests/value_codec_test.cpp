@@ -50,7 +50,8 @@ protected:
         return ok;
     }
     // Decodes bytes and runs check(value) in the VM; "" when it doesn't decode.
-    std::string roundTrip(const Bytes& bytes, const std::string& check, const ValueLimits& limits = messageValueLimits) {
+    std::string roundTrip(const Bytes& bytes, const std::string& check,
+                          const ValueLimits& limits = messageValueLimits) {
         const int top = lua_gettop(L());
         if (!decodeValue(L(), bytes.data(), bytes.size(), limits)) {
             EXPECT_EQ(lua_gettop(L()), top);
@@ -151,9 +152,10 @@ TEST_F(ValueCodec, TheCapsOfTheMessageSet) {
     EXPECT_TRUE(encode(big, out, error, storedValueLimits)) << error;
     EXPECT_EQ(out.size(), 3u + 4 * (9 + 3 + 65520));
     out.clear();
-    EXPECT_FALSE(encode("local t = {} for i = 1, 4 do t[i] = string.rep('x', 65535) end t[5] = string.rep('x', "
-                        "400) return t",
-                        out, error, storedValueLimits));
+    EXPECT_FALSE(
+        encode("local t = {} for i = 1, 4 do t[i] = string.rep('x', 65535) end t[5] = string.rep('x', "
+               "400) return t",
+               out, error, storedValueLimits));
     EXPECT_EQ(error, "the value is over 262144 bytes");
 }
 
@@ -186,16 +188,16 @@ TEST_F(ValueCodec, BadBytesDecodeToNothing) {
     const ValueLimits limits = messageValueLimits;
     const Bytes nan = {5, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0xF8, 0x7F, 2};
     for (const Bytes& bad : std::vector<Bytes>{
-             {},                          // nothing
-             {6},                         // an unknown tag
-             {0, 0},                      // a byte left over
-             {3, 0, 0, 0},                // a number cut short
-             {4, 5, 0, 'a'},              // a string cut short
-             {5, 1, 0, 2, 2},             // a boolean key
-             {5, 1, 0, 5, 0, 0, 2},       // a table key
-             nan,                         // a NaN key
-             {5, 1, 0, 4, 1, 0, 'a'},     // a key without its value
-             {5, 0x01, 0x04, 0},          // 1025 entries
+             {},                      // nothing
+             {6},                     // an unknown tag
+             {0, 0},                  // a byte left over
+             {3, 0, 0, 0},            // a number cut short
+             {4, 5, 0, 'a'},          // a string cut short
+             {5, 1, 0, 2, 2},         // a boolean key
+             {5, 1, 0, 5, 0, 0, 2},   // a table key
+             nan,                     // a NaN key
+             {5, 1, 0, 4, 1, 0, 'a'}, // a key without its value
+             {5, 0x01, 0x04, 0},      // 1025 entries
          }) {
         const int top = lua_gettop(L());
         EXPECT_FALSE(decodeValue(L(), bad.data(), bad.size(), limits)) << ::testing::PrintToString(bad);

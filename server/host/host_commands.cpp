@@ -54,9 +54,9 @@ bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std
 }
 
 bool isHostCommand(std::string_view line) {
-    static constexpr std::string_view kWords[] = {"?",    "allow", "ban",  "broadcast", "cheat", "exec",
-                                                  "execrul", "help", "kick", "list", "load", "set",
-                                                  "show", "startSoloQuest", "unset"};
+    static constexpr std::string_view kWords[] = {"?",    "allow",   "ban",  "broadcast",      "cheat",
+                                                  "exec", "execrul", "help", "kick",           "list",
+                                                  "load", "set",     "show", "startSoloQuest", "unset"};
     const std::vector<std::string> words = splitCommandLine(line);
     for (std::string_view word : kWords)
         if (commandWordIs(words, 0, word))

@@ -67,9 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             impl.uiPeers.erase(peer);
         if (control & 16)
             impl.pendingChoices[peer] = 3;
-        const bool ran = impl.guarded("onUiMessage", [&] {
-            impl.onModeMessage(peer, std::span<const std::uint8_t>(data + at, take));
-        });
+        const bool ran = impl.guarded(
+            "onUiMessage", [&] { impl.onModeMessage(peer, std::span<const std::uint8_t>(data + at, take)); });
         if (!ran)
             std::abort(); // the dispatch itself never throws
         for (const auto& [p, ui] : impl.uiPeers)

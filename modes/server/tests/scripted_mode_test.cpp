@@ -132,8 +132,8 @@ return mode
 
 TEST_F(ScriptedModeTest, ConfigureResultsAndTheirErrors) {
     const auto withResult = [](const std::string& result) {
-        return Files{{"server/main.luau", "local mode = {} function mode.configure() return " + result +
-                                              " end return mode"}};
+        return Files{
+            {"server/main.luau", "local mode = {} function mode.configure() return " + result + " end return mode"}};
     };
     for (const auto& [result, players] : std::vector<std::pair<std::string, std::uint32_t>>{
              {"{maxPlayers = 0}", 1}, {"{maxPlayers = 99}", 32}, {"{maxPlayers = 'x'}", 16}, {"5", 16}}) {
@@ -148,15 +148,16 @@ TEST_F(ScriptedModeTest, ConfigureResultsAndTheirErrors) {
               "testmod: configure gives a map or generate, not both");
     EXPECT_EQ(configureError(withResult("{generate = {}}")),
               "testmod: configure's generate: map generation is not in this build");
-    EXPECT_EQ(configureError({{"server/main.luau", "local mode = {} function mode.configure() error('no') end "
-                                                   "return mode"}}),
+    EXPECT_EQ(configureError({{"server/main.luau",
+                               "local mode = {} function mode.configure() error('no') end "
+                               "return mode"}}),
               "testmod: configure: server/main.luau:1: no");
     EXPECT_EQ(mode->errors().back(), "configure: server/main.luau:1: no");
 }
 
 TEST_F(ScriptedModeTest, LoadFailuresNameTheirScript) {
-    EXPECT_EQ(configureError({{"server/main.luau", "local mode = {}\nlocal x = = 1\nreturn mode\n"}}).rfind(
-                  "testmod: server/main.luau:2: ", 0),
+    EXPECT_EQ(configureError({{"server/main.luau", "local mode = {}\nlocal x = = 1\nreturn mode\n"}})
+                  .rfind("testmod: server/main.luau:2: ", 0),
               0u);
     ASSERT_EQ(mode->errors().size(), 1u);
     EXPECT_EQ(mode->errors().back().rfind("server/main.luau:2: ", 0), 0u);
@@ -420,7 +421,7 @@ TEST_F(ScriptedModeHost, PlayersReachTheHooksWithTheirTables) {
     EXPECT_TRUE(mode->impl().uiPeers[peer].takesViews);
     for (int i = 0; i < 21; ++i)
         send(17, value);
-    send(17, {6});             // does not decode: dropped
+    send(17, {6});              // does not decode: dropped
     send(17, {0xF8, 17, 9, 0}); // cut short: ignored
     std::string ui = console("seen");
     EXPECT_EQ(std::count(ui.begin(), ui.end(), '|') + 1, 20) << ui;
@@ -576,8 +577,8 @@ TEST(ServerDeclarations, ListEveryNativeAndHook) {
     std::sort(members.begin(), members.end());
     std::sort(natives.begin(), natives.end());
     EXPECT_EQ(members, natives);
-    EXPECT_EQ(hooks, std::vector<std::string>(qor::modes::script::kHookNames.begin(),
-                                              qor::modes::script::kHookNames.end()));
+    EXPECT_EQ(hooks,
+              std::vector<std::string>(qor::modes::script::kHookNames.begin(), qor::modes::script::kHookNames.end()));
 }
 
 } // namespace
