@@ -35,9 +35,9 @@ local names = {}
 function mode.onJoin(player)
     names[player.peer] = player.name
 end
-function mode.make(n)
+function mode.make(n, size)
     local t = {}
-    for i = 1, n do t[i] = string.rep("x", 10) end
+    for i = 1, n do t[i] = string.rep("x", size) end
     return t
 end
 return mode
@@ -105,16 +105,17 @@ void BM_OnJoinHook(benchmark::State& state) {
 BENCHMARK(BM_OnJoinHook)->Unit(benchmark::kMicrosecond);
 
 // Encoding and decoding a list of short texts of about the given size.
-void codec(benchmark::State& state, int entries, const qor::modes::script::ValueLimits& limits) {
+void codec(benchmark::State& state, int entries, int size, const qor::modes::script::ValueLimits& limits) {
     ModeGame& g = game();
     lua_State* L = g.mode->impl().L();
     std::vector<std::uint8_t> bytes;
     int ref = LUA_NOREF;
     const bool made = g.mode->callNamed(
         "make", 1,
-        [entries](lua_State* T) {
+        [entries, size](lua_State* T) {
             lua_pushnumber(T, entries);
-            return 1;
+            lua_pushnumber(T, size);
+            return 2;
         },
         [&](lua_State* T) {
             lua_pushvalue(T, -1);
@@ -145,14 +146,15 @@ void codec(benchmark::State& state, int entries, const qor::modes::script::Value
 }
 
 void BM_CodecMessageValue(benchmark::State& state) {
-    // 37 entries of 24 bytes: 3 + 37 * 24 = 891 bytes.
-    codec(state, 37, qor::modes::script::messageValueLimits);
+    // 26 entries of a number key and a 22-byte text: 3 + 26 * 34 = 887 bytes.
+    codec(state, 26, 22, qor::modes::script::messageValueLimits);
 }
 BENCHMARK(BM_CodecMessageValue)->Unit(benchmark::kMicrosecond);
 
 void BM_CodecStoredValue(benchmark::State& state) {
-    // 8190 entries of 24 bytes: 196563 bytes, under 256 KiB and 8192 entries.
-    codec(state, 8190, qor::modes::script::storedValueLimits);
+    // 8000 entries of a number key and a 20-byte text: 3 + 8000 * 32 = 256003
+    // bytes, just under 256 KiB.
+    codec(state, 8000, 20, qor::modes::script::storedValueLimits);
 }
 BENCHMARK(BM_CodecStoredValue)->Unit(benchmark::kMicrosecond);
 
