@@ -223,12 +223,8 @@ void ScriptedMode::Impl::installHostHooks(qor::server::GameHost::Options& option
     options.modeMessages[kModeUiOpcode] = [this](GameHost&, std::uint8_t peer, std::span<const std::uint8_t> bytes) {
         guarded("onUiMessage", [&] { onModeMessage(peer, bytes); });
     };
-    options.onObjectShown = [previous = std::move(options.onObjectShown)](GameHost& h, std::uint8_t peer,
-                                                                          ServerObject& thing) {
-        // The draw-scale service sends the thing's scale here once it lands.
-        if (previous)
-            previous(h, peer, thing);
-    };
+    // The draw-scale service chains onObjectShown once it lands (the member
+    // stays empty until then: the host batches sounds differently with one).
 }
 
 void ScriptedMode::start(qor::server::GameHost& host) {

@@ -87,9 +87,16 @@ protected:
         }
         return "";
     }
-    // Calls the mode's console with a line and joins the reply.
-    std::string console(GameHost* host, std::string_view line) {
-        auto reply = mode->console(*host, line);
+    // A console line as the mode's console takes it, without a game: the
+    // reload commands or the console hook; the reply joined by "|".
+    std::string console(std::string_view line) {
+        std::optional<std::vector<std::string>> reply;
+        if (line == "mode reload" || line == "mode reload keep") {
+            std::string error;
+            reply.emplace(1, mode->impl().protectedReload(line.size() == 16, error) ? "testmod: reloaded" : error);
+        } else {
+            reply = mode->impl().consoleHook(line);
+        }
         if (!reply)
             return "<not taken>";
         std::string out;
@@ -212,21 +219,18 @@ return mode
           {"server/y.luau", "return require('x')"},
           {"server/boom.luau", "local = 1"}});
     mode->configure(options);
-    GameHost* none = nullptr;
-    // The console reaches no host: the mode never touches it there.
-    EXPECT_EQ(console(none, "a/b"), "ab1");
-    EXPECT_EQ(console(none, "a/b"), "ab1");
-    EXPECT_EQ(console(none, "none"), "true");
-    EXPECT_EQ(console(none, "none"), "true");
-    EXPECT_EQ(console(none, "count"), "1");
-    EXPECT_EQ(console(none, "x"), "server/y.luau:1: require: x requires itself (a cycle)");
+    EXPECT_EQ(console("a/b"), "ab1");
+    EXPECT_EQ(console("a/b"), "ab1");
+    EXPECT_EQ(console("none"), "true");
+    EXPECT_EQ(console("none"), "true");
+    EXPECT_EQ(console("count"), "1");
+    EXPECT_EQ(console("x"), "server/y.luau:1: require: x requires itself (a cycle)");
     // The mark is gone after the error: x runs again.
-    EXPECT_EQ(console(none, "x"), "server/y.luau:1: require: x requires itself (a cycle)");
-    EXPECT_EQ(console(none, "missing"), "require: no server/missing.luau");
+    EXPECT_EQ(console("x"), "server/y.luau:1: require: x requires itself (a cycle)");
+    EXPECT_EQ(console("missing"), "require: no server/missing.luau");
     for (const std::string& bad : std::vector<std::string>{"/x", "a.b", "", std::string(65, 'a')})
-        EXPECT_NE(console(none, bad).find("require: a script's name (letters, digits, _ and /)"), std::string::npos)
-            << bad;
-    EXPECT_NE(console(none, "boom").find("server/boom.luau:1:"), std::string::npos);
+        EXPECT_NE(console(bad).find("require: a script's name (letters, digits, _ and /)"), std::string::npos) << bad;
+    EXPECT_NE(console("boom").find("server/boom.luau:1:"), std::string::npos);
 }
 
 TEST_F(ScriptedModeTest, TheToolboxIsReadOnlyAndOwnerFunctionsReachTheScripts) {
@@ -243,16 +247,15 @@ return mode
 )"}});
     EXPECT_THROW(mode->addOwnerFunction("empty", {}), std::invalid_argument);
     mode->configure(options);
-    GameHost* none = nullptr;
-    EXPECT_EQ(console(none, "api"), "1 nil");
-    EXPECT_NE(console(none, "write").find("readonly"), std::string::npos);
+    EXPECT_EQ(console("api"), "1 nil");
+    EXPECT_NE(console("write").find("readonly"), std::string::npos);
     mode->addOwnerFunction("twice", [](lua_State* L) {
         lua_pushnumber(L, 2 * luaL_checknumber(L, 1));
         return 1;
     });
-    EXPECT_EQ(console(none, "mode reload"), "testmod: reloaded");
-    EXPECT_EQ(console(none, "owner"), "42");
-    EXPECT_NE(console(none, "ownerwrite").find("readonly"), std::string::npos);
+    EXPECT_EQ(console("mode reload"), "testmod: reloaded");
+    EXPECT_EQ(console("owner"), "42");
+    EXPECT_NE(console("ownerwrite").find("readonly"), std::string::npos);
 }
 
 TEST_F(ScriptedModeTest, ConsoleRepliesByTheHooksResult) {
@@ -270,19 +273,18 @@ end
 return mode
 )"}});
     mode->configure(options);
-    GameHost* none = nullptr;
-    EXPECT_EQ(console(none, "mixed"), "a|5|");
-    auto many = mode->console(*none, "many");
+    EXPECT_EQ(console("mixed"), "a|5|");
+    auto many = mode->impl().consoleHook("many");
     ASSERT_TRUE(many);
     EXPECT_EQ(many->size(), 64u);
     EXPECT_EQ(many->back(), "l64");
-    auto empty = mode->console(*none, "empty");
+    auto empty = mode->impl().consoleHook("empty");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
-    EXPECT_EQ(console(none, "frozen"), "f");
-    EXPECT_EQ(console(none, "number"), "5");
-    EXPECT_EQ(console(none, "nothing"), "<not taken>");
-    EXPECT_EQ(console(none, "fail"), "console: server/main.luau:9: bad line");
+    EXPECT_EQ(console("frozen"), "f");
+    EXPECT_EQ(console("number"), "5");
+    EXPECT_EQ(console("nothing"), "<not taken>");
+    EXPECT_EQ(console("fail"), "console: server/main.luau:9: bad line");
 }
 
 TEST_F(ScriptedModeTest, RulesSurviveReloadsByIndex) {
