@@ -14,6 +14,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -327,6 +328,9 @@ protected:
     void begin(Files files, LuauVm::Limits limits = testLimits(), bool clientKeys = false) {
         auto package = memoryMod(std::move(files));
         const_cast<qor::modes::script::ModeManifest&>(package->manifest).clientKeys = clientKeys;
+        begin(package, limits);
+    }
+    void begin(std::shared_ptr<ModPackage> package, LuauVm::Limits limits = testLimits()) {
         mode = std::make_unique<ScriptedMode>(package, contextFor(log, folder.path()), limits);
         current = this;
         mode->impl().clock = [] { return current->clockNs; };
@@ -506,6 +510,43 @@ TEST_F(ScriptedModeHost, ReloadKeepsStateAndAFailedOneKeepsTheOldScripts) {
     EXPECT_NE(seen.find("join"), std::string::npos) << seen;
     EXPECT_EQ(console("mode reload"), "testmod: reloaded");
     EXPECT_EQ(console("seen"), "");
+}
+
+TEST_F(ScriptedModeHost, ChangedScriptsReloadWhenNoOneIsConnected) {
+    qor::testdata::TempFolder mod("qor-scripted-reload");
+    auto package = std::make_shared<ModPackage>();
+    package->manifest.id = "live";
+    package->folder = mod.path();
+    const auto write = [&](const std::string& text, int age) {
+        fs::create_directories(mod / "server");
+        std::ofstream(mod / "server/main.luau", std::ios::binary) << text;
+        fs::last_write_time(mod / "server/main.luau", fs::file_time_type::clock::now() - std::chrono::seconds(age));
+    };
+    const auto script = [](const std::string& word) {
+        return "local mode = {} function mode.console() return '" + word + "' end return mode";
+    };
+    write(script("old"), 100);
+    begin(package);
+    TestClient& ann = join(u"Ann");
+    arrive(ann);
+    write(script("new"), 50);
+    frames(130);
+    EXPECT_EQ(console("x"), "old"); // a client is connected: no reload
+    // A reload that fails keeps the old scripts and says why.
+    write("return 5", 40);
+    EXPECT_EQ(console("mode reload keep"),
+              "live: reload failed, the old scripts kept: server/main.luau must return its mode's table");
+    EXPECT_EQ(console("x"), "old");
+    host->options.onPlayerLeft(*host, ann.connection.channel.peerId, *host->world().objectById(hosted(ann)->objectId));
+    clients.clear();
+    host->clients.clear();
+    write(script("new"), 30);
+    for (int i = 0; i < 61; ++i) {
+        host->world().frame += 1;
+        mode->tick(*host, now);
+    }
+    EXPECT_EQ(log.count("scripts changed: reloaded"), 1u);
+    EXPECT_EQ(console("x"), "new");
 }
 
 TEST_F(ScriptedModeHost, TheArgumentChecks) {
