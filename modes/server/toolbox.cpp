@@ -3,6 +3,7 @@
 #include "luau/runtime.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
+#include "server/world/fight.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -121,6 +122,15 @@ qor::server::World& toolboxWorld(lua_State* L) {
     if (!host)
         luau::luaL_error(L, "no game yet (the world is there from start on)");
     return host->world();
+}
+
+qor::server::Fight toolboxFight(lua_State* L) {
+    qor::server::World& world = toolboxWorld(L);
+    if (!world.rng)
+        luau::luaL_error(L, "no game yet (the world is there from start on)");
+    return qor::server::Fight{
+        world,          *world.rng, world.frame, &toolboxMode(L).host->simulation().things, world.modifierTable,
+        world.modeHooks};
 }
 
 qor::server::ServerObject& checkThing(lua_State* L, int arg) {

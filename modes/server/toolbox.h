@@ -16,6 +16,7 @@ struct lua_State;
 namespace qor::server {
 class ServerObject;
 class World;
+struct Fight;
 } // namespace qor::server
 namespace qor::things {
 class ThingDb;
@@ -43,6 +44,9 @@ void registerToolbox(ScriptedMode::Impl& mode, lua_State* L);
 // error naming the native).
 ScriptedMode::Impl& toolboxMode(lua_State* L);
 qor::server::World& toolboxWorld(lua_State* L);
+// The rules context over the game host: its world, the game random stream,
+// the frame, the thing database and the modifier table.
+qor::server::Fight toolboxFight(lua_State* L);
 qor::server::ServerObject& checkThing(lua_State* L, int arg);
 qor::server::ServerObject& checkPlayerUnit(lua_State* L, int arg);
 qor::server::ServerObject& checkActivePlayerUnit(lua_State* L, int arg);

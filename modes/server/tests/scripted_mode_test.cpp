@@ -323,6 +323,8 @@ protected:
     Log log;
     std::unique_ptr<ScriptedMode> mode;
     std::int64_t clockNs = 1000000000;
+    // Installs what another part of the program put into the options first.
+    std::function<void(GameHost::Options&)> before;
     static ScriptedModeHost* current;
 
     void begin(Files files, LuauVm::Limits limits = testLimits(), bool clientKeys = false) {
@@ -335,6 +337,8 @@ protected:
         current = this;
         mode->impl().clock = [] { return current->clockNs; };
         GameHost::Options o = baseOptions();
+        if (before)
+            before(o);
         mode->configure(o);
         start(std::move(o));
         mode->start(*host);
@@ -453,6 +457,34 @@ TEST_F(ScriptedModeHost, PlayersReachTheHooksWithTheirTables) {
     EXPECT_EQ(mode->impl().pendingChoices.count(peer), 0u);
     EXPECT_EQ(mode->impl().uiPeers.count(peer), 0u);
     EXPECT_EQ(console("seen"), "leave Ann");
+}
+
+TEST_F(ScriptedModeHost, HostHooksChainAfterEarlierInstallers) {
+    std::vector<std::string> order;
+    before = [&](GameHost::Options& o) {
+        o.chatHook = [&](GameHost&, std::uint8_t, std::u16string_view text) {
+            order.push_back("edit chat");
+            return text == u"mine";
+        };
+        o.onPlayerJoined = [&](GameHost&, std::uint8_t, qor::server::ServerObject&) {
+            order.push_back("earlier join");
+        };
+        o.modeMessages[0xF8] = [&](GameHost&, std::uint8_t, std::span<const std::uint8_t>) {
+            order.push_back("older handler");
+        };
+    };
+    begin({{"server/main.luau", kPlayers}});
+    TestClient& ann = join(u"Ann");
+    arrive(ann);
+    const std::uint8_t peer = ann.connection.channel.peerId;
+    EXPECT_TRUE(host->options.chatHook(*host, peer, u"mine"));
+    EXPECT_FALSE(host->options.chatHook(*host, peer, u"other"));
+    host->options.modeMessages[0xF8](*host, peer, std::vector<std::uint8_t>{0xF8, 16, 0, 0});
+    EXPECT_EQ(order, (std::vector<std::string>{"earlier join", "edit chat", "edit chat"}));
+    const std::string seen = console("seen");
+    EXPECT_EQ(seen.find("chat mine"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("chat other"), std::string::npos) << seen;
+    EXPECT_EQ(seen.rfind("join ", 0), 0u) << seen;
 }
 
 TEST_F(ScriptedModeHost, AClientKeyIsShownOnlyToAModThatAsksForKeys) {
