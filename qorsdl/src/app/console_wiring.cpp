@@ -303,6 +303,17 @@ void setUpConsole(App& app) {
     app.consoleLink = std::make_unique<AppConsoleLink>(app);
     app.console = std::make_unique<Console>(app.font.get(), app.strings.get());
     app.console->commands = consoleCommands(app);
+    // Lines that are no command of the console go to the hosted game's
+    // mode, which may take them.
+    app.console->otherLine = [&app](const std::string& line) {
+        if (!app.localHost || !app.localHost->hasMode() || !app.consoleLink)
+            return false;
+        Console* console = app.console.get();
+        return app.consoleLink->hostCommand(line, [console](const std::vector<std::string>& lines) {
+            for (const auto& printed : lines)
+                console->print(printed, 4);
+        });
+    };
     app.consoleScript = consoleScript(app.options.console);
 }
 

@@ -163,6 +163,7 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         context.seed = std::random_device{}() ^ static_cast<std::uint32_t>(now ^ (now >> 32));
         context.options = settings.modeOptions;
         context.slot = 0;
+        context.webHub = settings.webHub;
         context.log = [](std::string_view line) { hostLog(std::string(line)); };
         const std::filesystem::path mods = hostModsFolder();
         if (!mods.empty())
