@@ -6,11 +6,25 @@ namespace qor::mapgen {
 
 void registerCellNatives(lua_State* L, int gen) {
     gen = gen < 0 && gen > LUA_REGISTRYINDEX ? lua_gettop(L) + gen + 1 : gen;
-    // gen.list, gen.backs and gen.plot take their places between these as
-    // they come.
     newNativeType(L, kCellsType, kCellSetMethods);
+    newNativeType(L, kListType, kListMethods);
     newNativeType(L, kCellMapType, kCellMapMethods);
-    const luaL_Reg functions[] = {{"cells", genCells}, {"cellmap", genCellMap}, {nullptr, nullptr}};
+    newNativeType(L, kBacksType, kBacksMethods);
+    newNativeType(L, kPlotType, kPlotMethods);
+    const luaL_Reg functions[] = {{"cells", genCells},
+                                  {"plot", genPlot},
+                                  {"room", genRoom},
+                                  {"cellmap", genCellMap},
+                                  {"unusedAround", genUnusedAround},
+                                  {"spotsNear", genSpotsNear},
+                                  {"firstAround", genFirstAround},
+                                  {"wallsAround", genWallsAround},
+                                  {"backWalls", genBackWalls},
+                                  {"roomy", genRoomy},
+                                  {"freeCell", genFreeCell},
+                                  {"scatter", genScatter},
+                                  {"harmingFloor", genHarmingFloor},
+                                  {nullptr, nullptr}};
     setNatives(L, gen, functions);
 }
 

@@ -91,6 +91,15 @@ T& checkNative(lua_State* L, int idx, const char* typeName) {
     return box->object();
 }
 
+// Counts more bytes for the value at idx (checked to be of that type), which
+// it gives back when collected; may raise the memory guard.
+template <class T>
+void countMore(lua_State* L, int idx, const char* typeName, std::uint64_t bytes) {
+    auto* box = static_cast<NativeBox<T>*>(luaL_checkudata(L, idx, typeName));
+    box->counted += bytes;
+    modes::script::GenVm::addNativeBytes(L, bytes);
+}
+
 // Makes the metatable of a native type: a read-only table of the methods
 // (each named for its argument errors) as __index, the name as __type, and a
 // metatable scripts can't reach.

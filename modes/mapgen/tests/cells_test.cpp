@@ -13,28 +13,9 @@ namespace {
 using qor::mapgen::Cell;
 using qor::mapgen::CellMap;
 using qor::mapgen::CellSet;
+using qor::mapgen::testing::runCases;
 using qor::mapgen::testing::runOne;
 using qor::modes::script::GenVm;
-
-struct Case {
-    const char* body;
-    const char* expected; // whole text, or after "~" a part of it
-};
-
-// Bodies see util and a helper c(x, y) for keys.
-void runCases(const std::vector<Case>& cases, GenVm::Limits limits = {}) {
-    for (const Case& c : cases) {
-        const std::string source = std::string(
-                                       "local util = require('util')\nlocal c = util.cell\n"
-                                       "local M = {}\nfunction M.f()\n") +
-                                   c.body + "\nend\nreturn M\n";
-        const std::string got = runOne(source, limits);
-        if (c.expected[0] == '~')
-            EXPECT_NE(got.find(c.expected + 1), std::string::npos) << c.body << "\n got: " << got;
-        else
-            EXPECT_EQ(got, c.expected) << c.body;
-    }
-}
 
 TEST(GenCells, TheGridAndItsEdges) {
     runCases({

@@ -3,11 +3,13 @@
 
 #include "modes/mapgen/gen_vm.h"
 
+#include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qor::mapgen::testing {
 
@@ -53,6 +55,26 @@ inline std::string call(modes::script::GenVm& vm, const std::string& module, con
 inline std::string runOne(const std::string& source, modes::script::GenVm::Limits limits = {}) {
     auto vm = modes::script::GenVm::create(modules({{"t", source}}), limits);
     return call(*vm, "t", "f");
+}
+
+struct Case {
+    const char* body;
+    const char* expected; // whole text, or after "~" a part of it
+};
+
+// Each body as the function f of a module that sees util and a helper
+// c(x, y) for keys; its result compared.
+inline void runCases(const std::vector<Case>& cases, modes::script::GenVm::Limits limits = {}) {
+    for (const Case& c : cases) {
+        const std::string source = std::string("local util = require('util')\nlocal c = util.cell\n"
+                                               "local M = {}\nfunction M.f()\n") +
+                                   c.body + "\nend\nreturn M\n";
+        const std::string got = runOne(source, limits);
+        if (c.expected[0] == '~')
+            EXPECT_NE(got.find(c.expected + 1), std::string::npos) << c.body << "\n got: " << got;
+        else
+            EXPECT_EQ(got, c.expected) << c.body;
+    }
 }
 
 } // namespace qor::mapgen::testing
