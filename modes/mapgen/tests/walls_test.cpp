@@ -1,0 +1,141 @@
+// Walls, back walls and the placement natives.
+#include "modes/mapgen/tests/gen_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qor::mapgen::testing::runCases;
+
+TEST(GenWalls, WallsAndBackWalls) {
+    runCases({
+        // One open cell: eight walls, the NE one of shape 1, the N one 9.
+        {"local w = gen.wallsAround(gen.cells({c(100, 100)})) "
+         "return w:count() .. ',' .. w:get(c(101, 99)) .. ',' .. w:get(c(100, 98))",
+         "8,1,9"},
+        {"local w = gen.wallsAround(gen.cells()) return w:count() .. gen.backWalls(w, gen.cells()):count()", "00"},
+        {"gen.wallsAround(gen.cells({c(-127, 0)}))", "~mapgen: a cell past the grid (-129, 0)"},
+        // A diamond room: its back walls' mounts are open, each wall SW-facing
+        // (shape 1) or SE-facing (shape 0).
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 4}) local open = p:carve({}, 0, 0, 0) "
+         "local w = gen.wallsAround(open) local b = gen.backWalls(w, open) local ok = b:count() > 0 "
+         "for i = 1, b:count() do local wall, mount = b:at(i) ok = ok and open:has(mount) and not open:has(wall) "
+         "and (w:get(wall) == 0 or w:get(wall) == 1) end return tostring(ok)",
+         "true"},
+        {"local open = gen.cells({c(100, 100)}) local w = gen.wallsAround(open) "
+         "local b = gen.backWalls(w, open) local wall, mount = b:at(1) return b:count() .. tostring(wall == c(99, 99) "
+         "and mount == c(100, 100))",
+         "2true"},
+        {"local open = gen.cells({c(100, 100)}) local w = gen.wallsAround(open) local b = gen.backWalls(w, open) "
+         "b:at(b:count() + 1)",
+         "~backs: no such back wall"},
+        {"local open = gen.cells({c(100, 100)}) local w = gen.wallsAround(open) "
+         "local b = gen.backWalls(w, open, gen.cells(w:cells())) return b:count()",
+         "0"},
+    });
+}
+
+// A hall with long straight walls for the searches over back walls.
+constexpr const char* kHall =
+    "local p = gen.plot() p:add({x = 100, y = 100, shape = 1, a = 6, b = 6}) local open = p:carve({}, 0, 0, 0) "
+    "local w = gen.wallsAround(open) local b = gen.backWalls(w, open) ";
+
+TEST(GenWalls, BackWallSearches) {
+    const std::string hall = kHall;
+    const std::string cases[][2] = {
+        {"local path = open:list() return #b:mounts(w, 1, open, gen.cells(), path, 3, 3, 100, 0, 10)", "0"},
+        {"local path = open:list() return #b:mounts(w, 1, open, gen.cells(), path, 1, 100, 100, 0, 0)", "0"},
+        {"local path = open:list() local m = b:mounts(w, 1, open, gen.cells(), path, 1, 100, 100, 0, 3) "
+         "return #m",
+         "3"},
+        {"local path = open:list() local m = b:mounts(w, 1, open, gen.cells(), path, 1, 100, 100, 3, 50) "
+         "local ok = #m > 1 for i = 2, #m do local a = b:at(m[i]) for j = 1, i - 1 do local o = b:at(m[j]) "
+         "ok = ok and util.chebyshev(a, o) >= 3 end end return tostring(ok)",
+         "true"},
+        {"local wall = b:straightBack(w, 1, c(100, 100), {}) return tostring(wall ~= nil and w:get(wall) == 1)",
+         "true"},
+        {"return tostring(b:straightBack(w, 1, c(100, 100), w:cells()))", "nil"},
+        {"local _, mount = b:at(1) local n = b:near(mount, 0) local ok = #n > 0 for _, i in ipairs(n) do "
+         "local _, m = b:at(i) ok = ok and m == mount end return tostring(ok)",
+         "true"},
+    };
+    std::vector<qor::mapgen::testing::Case> list;
+    std::vector<std::string> bodies;
+    for (const auto& c : cases)
+        bodies.push_back(hall + c[0]);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        list.push_back({bodies[i].c_str(), cases[i][1].c_str()});
+    runCases(list);
+}
+
+TEST(GenPlacement, ListsAndDraws) {
+    runCases({
+        {"local l = gen.roomy(gen.cells({c(100, 100), c(102, 100), c(104, 100)})) return l:count()", "0"},
+        {"local l = gen.roomy(gen.cells({c(100, 100)})) l:at(1)", "~list: no such cell"},
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 2}) local open = p:carve({}, 0, 0, 0) "
+         "local l = gen.roomy(open) return l:count() .. tostring(l:at(1) == c(100, 100))",
+         "1true"},
+        // tries 0: nil, no draw.
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 2}) local l = gen.roomy(p:carve({}, 0, 0, 0)) "
+         "local r, q = gen.minstd(3), gen.minstd(3) local got = gen.freeCell(r, l, gen.cells(), c(0, 0), 0, nil, 0, 0) "
+         "return tostring(got) .. tostring(r:next() == q:next())",
+         "niltrue"},
+        // Every cell used: tries draws, then nil.
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 2}) local l = gen.roomy(p:carve({}, 0, 0, 0)) "
+         "local r, q = gen.minstd(3), gen.minstd(3) for _ = 1, 5 do q:next() end "
+         "local got = gen.freeCell(r, l, gen.cells({l:at(1)}), c(0, 0), 0, nil, 0, 5) "
+         "return tostring(got) .. tostring(r:next() == q:next())",
+         "niltrue"},
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 2}) local l = gen.roomy(p:carve({}, 0, 0, 0)) "
+         "local used = gen.cells() local got = gen.freeCell(gen.minstd(3), l, used, c(0, 0), 0, nil, 0, 5) "
+         "return tostring(got == c(100, 100) and used:has(got))",
+         "true"},
+        {"local l = gen.roomy(gen.cells()) gen.freeCell(gen.minstd(1), l, gen.cells(), 0, 0, nil, 0, 1)",
+         "~freeCell: no cells"},
+        {"local l = gen.roomy(gen.cells()) return #gen.scatter(gen.minstd(1), l, 0, 3, 10, gen.cells(), gen.cells(), "
+         "nil, nil, 0, 0)",
+         "0"},
+        {"local l = gen.roomy(gen.cells()) gen.scatter(gen.minstd(1), l, 1, 3, 10, gen.cells(), gen.cells(), nil, "
+         "nil, 0, 0)",
+         "~scatter: no cells"},
+        // kinds 1: kind 1 every time, two draws a placement.
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 8}) local l = gen.roomy(p:carve({}, 0, 0, 0)) "
+         "local r, q = gen.minstd(7), gen.minstd(7) local got = gen.scatter(r, l, 1, 1, 1, gen.cells(), gen.cells(), "
+         "nil, nil, 0, 0) q:next() q:next() return #got .. got[1][2] .. tostring(r:next() == q:next())",
+         "11true"},
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 8}) local l = gen.roomy(p:carve({}, 0, 0, 0)) "
+         "local used, mark = gen.cells(), gen.cells() local got = gen.scatter(gen.minstd(7), l, 5, 2, 30, used, "
+         "gen.cells(), nil, nil, 0, 0, {mark, 1}) return #got .. ',' .. used:count() .. ',' .. "
+         "tostring(mark:count() >= 9)",
+         "5,5,true"},
+        {"local l = gen.roomy(gen.cells({c(100, 100), c(101, 99), c(101, 101), c(99, 101), c(99, 99)})) "
+         "gen.scatter(gen.minstd(7), l, 1, 1, 1, gen.cells(), gen.cells(), nil, nil, 0, 0, {5, 1})",
+         "~gen.cells expected"},
+        {"local l = gen.roomy(gen.cells({c(100, 100), c(101, 99), c(101, 101), c(99, 101), c(99, 99)})) "
+         "gen.scatter(gen.minstd(7), l, 1, 1, 1, gen.cells(), gen.cells(), nil, nil, 0, 0, {gen.cells(), 1000})",
+         "~mapgen: a cell past the grid ("},
+    });
+}
+
+TEST(GenPlacement, AroundACell) {
+    runCases({
+        {"local open = gen.cells({c(100, 100), c(101, 100)}) return tostring(gen.firstAround(c(100, 100), 0, 0, open, "
+         "gen.cells(), false) == c(100, 100)) .. tostring(gen.firstAround(c(101, 100), 0, 0, open, gen.cells()))",
+         "truenil"},
+        {"local open = gen.cells({c(150, 150)}) return tostring(gen.firstAround(c(100, 100), 0, 2147483647, open, "
+         "gen.cells()) == c(150, 150))",
+         "true"},
+        {"return tostring(gen.firstAround(c(100, 100), 0, 2147483647, gen.cells(), gen.cells()))", "nil"},
+        {"return tostring(gen.firstAround(c(100, 100), 3, 2, gen.cells({c(100, 100)}), gen.cells()))", "nil"},
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 4}) local open = p:carve({}, 0, 0, 0) "
+         "return tostring(gen.firstAround(c(90, 100), 0, 20, open, gen.cells(), true) == c(98, 100))",
+         "true"},
+        {"local p = gen.plot() p:add({x = 100, y = 100, radius = 4}) local open = p:carve({}, 0, 0, 0) "
+         "return tostring(gen.unusedAround(open, gen.cells(), c(100, 100))) .. "
+         "tostring(gen.unusedAround(open, gen.cells({c(101, 99)}), c(100, 100))) .. "
+         "#gen.spotsNear({c(100, 100), c(100, 104), c(90, 90)}, c(100, 100), 0, 3, open, gen.cells(), c(0, 0), 0)",
+         "truefalse1"},
+    });
+}
+
+} // namespace
