@@ -128,12 +128,11 @@ void readTable(lua_State* L, BiomeTable& table) {
         for (const char* name : {"largeEvery", "mediumEvery", "smallEvery", "wallEvery"})
             r.whole(b, name, p(name), -kInt - 1, kInt);
         biome.weight = static_cast<std::int32_t>(r.whole(b, "weight", p("weight"), -kInt - 1, kInt));
-        biome.climate = static_cast<Climate>(knownName(
-            r.string(b, "climate", p("climate")),
-            std::array<std::string_view, 3>{"Mild", "Freezing", "Scorching"}, p("climate")));
-        biome.style = static_cast<RoomStyle>(knownName(r.string(b, "style", p("style")),
-                                                       std::array<std::string_view, 3>{"Built", "Natural", "Open"},
-                                                       p("style")));
+        biome.climate = static_cast<Climate>(knownName(r.string(b, "climate", p("climate")),
+                                                       std::array<std::string_view, 3>{"Mild", "Freezing", "Scorching"},
+                                                       p("climate")));
+        biome.style = static_cast<RoomStyle>(knownName(
+            r.string(b, "style", p("style")), std::array<std::string_view, 3>{"Built", "Natural", "Open"}, p("style")));
         biome.chests = r.strings(b, "chests", p("chests"));
         table.biomes.push_back(std::move(biome));
         lua_pop(L, 2);

@@ -234,8 +234,8 @@ int plotLRun(lua_State* L) {
     // The end is where the steps lead, the first cell one step from the start.
     const std::int64_t fx = uFirst && legA > 0 ? x1 + s : (legB > 0 ? x1 + t : x1 + s);
     const std::int64_t fy = uFirst && legA > 0 ? y1 + s : (legB > 0 ? y1 - t : y1 + s);
-    if (x1 + s * legA + t * legB != x2 || y1 + s * legA - t * legB != y2 || legA > kLongestLeg ||
-        legB > kLongestLeg || !inBounds(fx, fy, margin) || !inBounds(x2, y2, margin)) {
+    if (x1 + s * legA + t * legB != x2 || y1 + s * legA - t * legB != y2 || legA > kLongestLeg || legB > kLongestLeg ||
+        !inBounds(fx, fy, margin) || !inBounds(x2, y2, margin)) {
         lua_pushnil(L);
         return 1;
     }
@@ -355,10 +355,9 @@ int roomNew(lua_State* L) {
 
 } // namespace
 
-const luaL_Reg kPlotMethods[] = {{"add", plotAdd},     {"point", plotPoint}, {"count", plotCount},
-                                 {"clear", plotClear}, {"run", plotRun},     {"spur", plotSpur},
-                                 {"lRun", plotLRun},   {"lEnds", plotLEnds}, {"carve", plotCarve},
-                                 {nullptr, nullptr}};
+const luaL_Reg kPlotMethods[] = {{"add", plotAdd},     {"point", plotPoint}, {"count", plotCount}, {"clear", plotClear},
+                                 {"run", plotRun},     {"spur", plotSpur},   {"lRun", plotLRun},   {"lEnds", plotLEnds},
+                                 {"carve", plotCarve}, {nullptr, nullptr}};
 
 int genPlot(lua_State* L) {
     return plotNew(L);

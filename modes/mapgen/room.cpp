@@ -50,27 +50,27 @@ Blob makeRoom(Mt19937& rng, std::int32_t x, std::int32_t y, std::int32_t radius,
         room.radius = to32(2 * std::max<std::int64_t>(room.a, room.b));
     };
     switch (shape) {
-    case kHall: {
-        const std::uint64_t d = rng.next();
-        sized(2 + static_cast<std::int64_t>(d % static_cast<std::uint64_t>(h - 1)));
-        break;
-    }
-    case kCross:
-        room.a = to32(h);
-        room.b = static_cast<std::int32_t>(1 + rng.next() % 2);
-        room.radius = to32(2 * h);
-        break;
-    case kRing:
-    case kPillars: {
-        const std::uint64_t d = rng.next();
-        sized(std::max<std::int64_t>(h - static_cast<std::int64_t>(d % 2), shape == kRing ? 5 : 4));
-        break;
-    }
-    case kCavern:
-        room.seed = static_cast<std::uint32_t>(rng.next());
-        break;
-    default:
-        break;
+        case kHall: {
+            const std::uint64_t d = rng.next();
+            sized(2 + static_cast<std::int64_t>(d % static_cast<std::uint64_t>(h - 1)));
+            break;
+        }
+        case kCross:
+            room.a = to32(h);
+            room.b = static_cast<std::int32_t>(1 + rng.next() % 2);
+            room.radius = to32(2 * h);
+            break;
+        case kRing:
+        case kPillars: {
+            const std::uint64_t d = rng.next();
+            sized(std::max<std::int64_t>(h - static_cast<std::int64_t>(d % 2), shape == kRing ? 5 : 4));
+            break;
+        }
+        case kCavern:
+            room.seed = static_cast<std::uint32_t>(rng.next());
+            break;
+        default:
+            break;
     }
     return room;
 }
@@ -114,37 +114,37 @@ std::vector<Blob> cavernBlobs(const Blob& cavern) {
 void paintBlob(const Blob& b, CellSet& set, std::vector<Hole>& holes) {
     const std::int64_t a = b.a, bb = b.b;
     switch (b.shape) {
-    case kDiamond:
-        paintDiamond(set, b.x, b.y, b.radius);
-        break;
-    case kHall:
-        paintHall(set, b, a, bb);
-        break;
-    case kCross:
-        paintHall(set, b, a, bb);
-        paintHall(set, b, bb, a);
-        break;
-    case kRing: {
-        paintHall(set, b, a, bb);
-        Hole hole;
-        for (std::int64_t u = 3 - a; u <= a - 3; ++u)
-            for (std::int64_t v = 3 - bb; v <= bb - 3; ++v)
-                hole.push_back(at(b, u, v));
-        holes.push_back(std::move(hole));
-        break;
-    }
-    case kPillars:
-        paintHall(set, b, a, bb);
-        for (std::int64_t c = 2 - a; c < a - 2; c += 4)
-            for (std::int64_t e = 2 - bb; e < bb - 2; e += 4)
-                holes.push_back({at(b, c, e), at(b, c + 1, e), at(b, c, e + 1), at(b, c + 1, e + 1)});
-        break;
-    case kCavern:
-        for (const Blob& sub : cavernBlobs(b))
-            paintDiamond(set, sub.x, sub.y, sub.radius);
-        break;
-    default:
-        break;
+        case kDiamond:
+            paintDiamond(set, b.x, b.y, b.radius);
+            break;
+        case kHall:
+            paintHall(set, b, a, bb);
+            break;
+        case kCross:
+            paintHall(set, b, a, bb);
+            paintHall(set, b, bb, a);
+            break;
+        case kRing: {
+            paintHall(set, b, a, bb);
+            Hole hole;
+            for (std::int64_t u = 3 - a; u <= a - 3; ++u)
+                for (std::int64_t v = 3 - bb; v <= bb - 3; ++v)
+                    hole.push_back(at(b, u, v));
+            holes.push_back(std::move(hole));
+            break;
+        }
+        case kPillars:
+            paintHall(set, b, a, bb);
+            for (std::int64_t c = 2 - a; c < a - 2; c += 4)
+                for (std::int64_t e = 2 - bb; e < bb - 2; e += 4)
+                    holes.push_back({at(b, c, e), at(b, c + 1, e), at(b, c, e + 1), at(b, c + 1, e + 1)});
+            break;
+        case kCavern:
+            for (const Blob& sub : cavernBlobs(b))
+                paintDiamond(set, sub.x, sub.y, sub.radius);
+            break;
+        default:
+            break;
     }
 }
 

@@ -58,10 +58,9 @@ std::vector<std::size_t> chooseMounts(std::span<const BackWall> backs, const Cel
         const BackWall& b = backs[i];
         if (walls.value(b.wall) != q.shape || !inGrid(b.mount) || !open.has(b.mount) || used.has(b.mount))
             continue;
-        const bool nearPath = std::any_of(q.path.begin() + static_cast<std::ptrdiff_t>(lo),
-                                          q.path.begin() + static_cast<std::ptrdiff_t>(hi), [&](Cell p) {
-                                              return chebyshev(p.x, p.y, b.mount.x, b.mount.y) <= q.within;
-                                          });
+        const bool nearPath = std::any_of(
+            q.path.begin() + static_cast<std::ptrdiff_t>(lo), q.path.begin() + static_cast<std::ptrdiff_t>(hi),
+            [&](Cell p) { return chebyshev(p.x, p.y, b.mount.x, b.mount.y) <= q.within; });
         if (!nearPath)
             continue;
         const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](std::size_t j) {

@@ -66,8 +66,9 @@ struct Case {
 // c(x, y) for keys; its result compared.
 inline void runCases(const std::vector<Case>& cases, modes::script::GenVm::Limits limits = {}) {
     for (const Case& c : cases) {
-        const std::string source = std::string("local util = require('util')\nlocal c = util.cell\n"
-                                               "local M = {}\nfunction M.f()\n") +
+        const std::string source = std::string(
+                                       "local util = require('util')\nlocal c = util.cell\n"
+                                       "local M = {}\nfunction M.f()\n") +
                                    c.body + "\nend\nreturn M\n";
         const std::string got = runOne(source, limits);
         if (c.expected[0] == '~')

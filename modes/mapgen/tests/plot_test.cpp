@@ -35,8 +35,7 @@ TEST(GenPlot, LayingAndRuns) {
          "tostring(p:clear(100, 100, 2, 6, 0)) .. tostring(p:clear(200, 200, 2, 6, 1))",
          "falsetruetrue"},
         // A huge length wraps nothing and allocates nothing.
-        {"local p = gen.plot() return tostring(p:run(100, 100, 1, 1, 2147483647, 0, 2, 6, 0, 1)) .. p:count()",
-         "nil0"},
+        {"local p = gen.plot() return tostring(p:run(100, 100, 1, 1, 2147483647, 0, 2, 6, 0, 1)) .. p:count()", "nil0"},
         {"local p = gen.plot() return tostring(p:run(100, 100, 0, 0, 2147483647, 0, 2, 6, 0, 1))",
          "~its memory guard was reached"},
     });
@@ -63,10 +62,8 @@ TEST(GenPlot, SpursLRunsAndEnds) {
         {"local p = gen.plot() return tostring(p:lRun(100, 100, 101, 100, true, 2, 0, 6, 14, p, 4, 6))", "nil"},
         {"local p = gen.plot() return tostring(p:lRun(0, 0, 2147483647, 2147483647, true, 2, 0, 6, 14, p, 4, 6))",
          "nil"},
-        {"local p = gen.plot() p:point(1, 1) return tostring(p:lEnds(0, 1, 0, 0, 100, 0))",
-         "~lEnds: no such point"},
-        {"local p = gen.plot() p:point(1, 1) return tostring(p:lEnds(2, 1, 0, 0, 100, 0))",
-         "~lEnds: no such point"},
+        {"local p = gen.plot() p:point(1, 1) return tostring(p:lEnds(0, 1, 0, 0, 100, 0))", "~lEnds: no such point"},
+        {"local p = gen.plot() p:point(1, 1) return tostring(p:lEnds(2, 1, 0, 0, 100, 0))", "~lEnds: no such point"},
         {"local p = gen.plot() for i = 0, 40 do p:point(100 + i, 100 + i) end "
          "local e = p:lEnds(1, 30, 8, 12, 44, 0) return #e .. ',' .. e[1] .. ',' .. e[#e]",
          "3,31,33"},
@@ -146,7 +143,8 @@ TEST(GenPlot, NearEqualsAScan) {
             const std::int64_t y = static_cast<std::int64_t>(rng() % 700) - 250;
             const std::int64_t width = rng() % 5, gap = static_cast<std::int64_t>(rng() % 8) - 1;
             const std::int64_t upTo = static_cast<std::int64_t>(rng() % (size + 2));
-            const NearFilter f{x + 3, y, static_cast<std::int64_t>(rng() % 20), static_cast<std::int32_t>(rng() % 4) - 1};
+            const NearFilter f{x + 3, y, static_cast<std::int64_t>(rng() % 20),
+                               static_cast<std::int32_t>(rng() % 4) - 1};
             const std::span<const NearFilter> filters(&f, q % 2);
             ASSERT_EQ(plot.near(x, y, width, gap, upTo, filters), plot.nearByScan(x, y, width, gap, upTo, filters))
                 << size << " blobs, query " << q;
