@@ -25,11 +25,14 @@ namespace {
 // of a value made earlier, with arguments of every kind; results join the
 // pool the next arguments are drawn from.
 constexpr const char* kDriver = R"(
-local functions = {"f32", "mul32", "refuse", "mt19937", "minstd", "sorted", "cells", "cellmap"}
+local functions = {"f32", "mul32", "refuse", "mt19937", "minstd", "sorted", "cells", "cellmap", "plot", "room",
+  "unusedAround", "spotsNear", "firstAround", "wallsAround", "backWalls", "roomy", "freeCell", "scatter",
+  "harmingFloor"}
 local methods = {"next", "below", "shuffle", "seed",
   "has", "add", "remove", "removeAll", "count", "list", "clone", "reach", "addSquare", "lineAcross",
   "addAll", "addAroundFloors",
-  "get", "set", "fill", "roughBlobs", "paintWithin", "paintAround", "absorb", "cells"}
+  "get", "set", "fill", "roughBlobs", "paintWithin", "paintAround", "absorb", "cells",
+  "point", "clear", "run", "spur", "lRun", "lEnds", "carve", "at", "mounts", "near", "straightBack"}
 local numbers = {0, 1, -1, 0.5, 2, 3, 7, 255, 4095, 4096, 32767, 32768, 2147483647, 4294967295, 4294967296,
   2^53, 2^63, -2^63, 1e300, -1e300, 0/0, 1/0, -1/0, 1e15, 1e16, -2043, 524288 + 100, 1000.7}
 return {run = function(input: string)
@@ -68,6 +71,7 @@ return {run = function(input: string)
     local op = byte()
     local a, b, c, d, e, f, g, h, i = value(0), value(0), value(0), value(0), value(0), value(0), value(0),
       value(0), value(0)
+    local j, k, l = value(0), value(0), value(0)
     local fn, target
     if op < 64 or #pool == 0 then
       fn = gen[functions[byte() % #functions + 1]]
@@ -81,8 +85,8 @@ return {run = function(input: string)
       -- run with them.
       local results
       if op % 8 ~= 0 then
-        results = if target then table.pack(pcall(fn, target, a, b, c, d, e, f, g, h, i))
-          else table.pack(pcall(fn, a, b, c, d))
+        results = if target then table.pack(pcall(fn, target, a, b, c, d, e, f, g, h, i, j, k, l))
+          else table.pack(pcall(fn, a, b, c, d, e, f, g, h, i, j, k, l))
         if results[1] then
           table.remove(results, 1)
           results.n -= 1
@@ -90,7 +94,8 @@ return {run = function(input: string)
           results = {n = 0}
         end
       else
-        results = if target then table.pack(fn(target, a, b, c, d, e, f, g, h, i)) else table.pack(fn(a, b, c, d))
+        results = if target then table.pack(fn(target, a, b, c, d, e, f, g, h, i, j, k, l))
+          else table.pack(fn(a, b, c, d, e, f, g, h, i, j, k, l))
       end
       for k = 1, results.n do
         if #pool < 32 and results[k] ~= nil and type(results[k]) ~= "string" then table.insert(pool, results[k]) end
