@@ -139,3 +139,45 @@ TEST(GenPlacement, AroundACell) {
 }
 
 } // namespace
+
+namespace {
+
+// Loops a script asks for pass safepoints, so that the guards end them.
+TEST(GenPlacement, LongLoopsMeetTheGuards) {
+    qor::modes::script::GenVm::Limits limits;
+    limits.milliseconds = 300;
+    const char* setup =
+        "local p = gen.plot() p:add({x = 100, y = 100, radius = 2}) local l = gen.roomy(p:carve({}, 0, "
+        "0, 0)) local used = gen.cells({l:at(1)}) ";
+    const std::string free = std::string(setup) + "gen.freeCell(gen.minstd(1), l, used, 0, 0, nil, 0, 2147483647)";
+    const std::string scatter = std::string(setup) +
+                                "gen.scatter(gen.minstd(1), l, 2147483647, 2, 2147483647, used, gen.cells(), nil, nil, "
+                                "0, 0)";
+    runCases({{free.c_str(), "~guard was reached"}, {scatter.c_str(), "~guard was reached"}}, limits);
+}
+
+// Mod modules may call the natives with anything: errors, never a crash, and
+// the memory guard holding.
+TEST(GenPlacement, HostileArguments) {
+    qor::modes::script::GenVm::Limits limits;
+    limits.memory = 16777216;
+    runCases({{"local big = {0, 1, -1, 5, 100, 2147483647, -2147483648, 1e300, -1e300, 0/0} "
+               "local r = gen.mt19937(1) local n = 0 "
+               "for s = 0, 5 do for i = 1, #big do local ok, room = pcall(gen.room, r, 100, 100, big[i], s) "
+               "if ok then local p = gen.plot() p:add(room) if pcall(p.carve, p, {c(100, 100)}, big[i], 0, big[i]) "
+               "then n += 1 end end end end "
+               "for i = 1, #big do for j = 1, #big do local p = gen.plot() "
+               "pcall(p.run, p, 100, 100, big[i], big[j], big[i], 0, 2, 6, big[j], 1) "
+               "pcall(p.spur, p, 100, 100, big[i], big[j], big[j], 0, 2, 6, {}, big[i], 0, 0, big[i], 1) "
+               "pcall(p.lRun, p, 100, 100, big[i], big[j], true, big[i], big[j], 6, 14, p, 2, big[i]) "
+               "pcall(gen.firstAround, c(100, 100), big[i], big[j], gen.cells(), gen.cells(), true) end end "
+               "local p = gen.plot() for i = 1, 5000 do p:point(10 + i % 235, 10 + (i * 7) % 235) end "
+               "local open = p:carve({}, 0, 0, 0) local w = gen.wallsAround(open) local b = gen.backWalls(w, open) "
+               "b:mounts(w, 1, open, gen.cells(), {}, 0, 2147483647, 5, 2, 2147483647) "
+               "b:straightBack(w, 0, c(100, 100), {}) b:near(c(100, 100), 2147483647) "
+               "return tostring(n > 0)",
+               "true"}},
+             limits);
+}
+
+} // namespace
