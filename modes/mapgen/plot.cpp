@@ -16,8 +16,10 @@ std::size_t Plot::lay(const Blob& blob, std::int32_t tag) {
         const std::int64_t row = (blob.y - kGridMin) / kBucketCells;
         bucket = &buckets_[row * kSide + column];
     }
+    // A script may lay a negative radius, which a wide enough search still
+    // meets: the bucket keeps its true largest.
+    bucket->largest = bucket->indices.empty() ? blob.radius : std::max(bucket->largest, blob.radius);
     bucket->indices.push_back(static_cast<std::uint32_t>(index));
-    bucket->largest = std::max(bucket->largest, blob.radius);
     largest_ = std::max(largest_, blob.radius);
     return index;
 }
@@ -75,7 +77,7 @@ std::int64_t Plot::near(std::int64_t x, std::int64_t y, std::int64_t width, std:
                 const std::int64_t dy = y < by0 ? by0 - y : (y > by1 ? y - by1 : 0);
                 for (std::int64_t column = c0; column <= c1; ++column) {
                     const Bucket& bucket = buckets_[row * kSide + column];
-                    if (bucket.largest < 0 || bucket.indices.front() >= best)
+                    if (bucket.indices.empty() || bucket.indices.front() >= best)
                         continue;
                     const std::int64_t bx0 = column * kBucketCells + kGridMin, bx1 = bx0 + kBucketCells - 1;
                     const std::int64_t dx = x < bx0 ? bx0 - x : (x > bx1 ? x - bx1 : 0);

@@ -63,7 +63,7 @@ public:
 private:
     struct Bucket {
         std::vector<std::uint32_t> indices;
-        std::int32_t largest = -1;
+        std::int32_t largest = -1; // of its blobs' radii, once it holds any
     };
     bool hits(std::size_t i, std::int64_t x, std::int64_t y, std::int64_t reach,
               std::span<const NearFilter> filters) const;

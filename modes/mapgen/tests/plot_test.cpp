@@ -135,7 +135,7 @@ TEST(GenPlot, NearEqualsAScan) {
             // Mostly in the wall grid, a few past the grid.
             b.x = static_cast<std::int32_t>(rng() % 600) - 200;
             b.y = static_cast<std::int32_t>(rng() % 600) - 200;
-            b.radius = static_cast<std::int32_t>(rng() % 16);
+            b.radius = static_cast<std::int32_t>(rng() % 20) - 4; // a script may lay negative radii
             plot.lay(b, static_cast<std::int32_t>(rng() % 3));
         }
         for (int q = 0; q < 2000; ++q) {
