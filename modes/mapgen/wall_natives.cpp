@@ -52,9 +52,10 @@ int backsMounts(lua_State* L) {
     q.within = checkInt(L, 9);
     q.apart = checkInt(L, 10);
     q.most = checkInt(L, 11);
-    std::vector<std::size_t> chosen;
-    raiseIf(L, tryNative([&] { chosen = chooseMounts(backs, walls, open, used, q); }));
-    pushIndices(L, chosen);
+    // Outside a try: the walk passes safepoints, and allocates nothing but
+    // its answer.
+    LoopGuard guard(L);
+    pushIndices(L, chooseMounts(backs, walls, open, used, q, [&] { guard.step(); }));
     return 1;
 }
 
@@ -77,7 +78,8 @@ int backsStraightBack(lua_State* L) {
     const Cell c = checkCell(L, 4);
     const std::vector<Cell> avoid = readCells(L, 5);
     Cell found;
-    if (straightBack(backs, walls, shape, c, avoid, found))
+    LoopGuard guard(L);
+    if (straightBack(backs, walls, shape, c, avoid, found, [&] { guard.step(); }))
         lua_pushnumber(L, keyOf(found));
     else
         lua_pushnil(L);

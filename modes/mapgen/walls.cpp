@@ -46,7 +46,7 @@ std::vector<BackWall> backWalls(const CellMap& walls, const CellSet& open, const
 }
 
 std::vector<std::size_t> chooseMounts(std::span<const BackWall> backs, const CellMap& walls, const CellSet& open,
-                                      const CellSet& used, const MountsQuery& q) {
+                                      const CellSet& used, const MountsQuery& q, const std::function<void()>& step) {
     std::vector<std::size_t> chosen;
     const auto lo = static_cast<std::size_t>(std::max<std::int64_t>(q.from - 1, 0));
     const auto hi = std::min(static_cast<std::size_t>(std::max<std::int64_t>(q.to - 1, 0)), q.path.size());
@@ -55,6 +55,7 @@ std::vector<std::size_t> chooseMounts(std::span<const BackWall> backs, const Cel
     for (std::size_t i = 0; i < backs.size(); ++i) {
         if (static_cast<std::int64_t>(chosen.size()) >= q.most)
             break;
+        step();
         const BackWall& b = backs[i];
         if (walls.value(b.wall) != q.shape || !inGrid(b.mount) || !open.has(b.mount) || used.has(b.mount))
             continue;
@@ -73,11 +74,12 @@ std::vector<std::size_t> chooseMounts(std::span<const BackWall> backs, const Cel
 }
 
 bool straightBack(std::span<const BackWall> backs, const CellMap& walls, std::int64_t shape, Cell cell,
-                  std::span<const Cell> avoid, Cell& found) {
+                  std::span<const Cell> avoid, Cell& found, const std::function<void()>& step) {
     const Step& one = shape == 0 ? kSides[0] : kSides[1];
     const Step& other = shape == 0 ? kSides[2] : kSides[3];
     std::int64_t best = -1;
     for (const BackWall& b : backs) {
+        step();
         const Cell w = b.wall;
         if (walls.value(w) != shape || walls.value(std::int64_t{w.x} + one.dx, std::int64_t{w.y} + one.dy) != shape ||
             walls.value(std::int64_t{w.x} + other.dx, std::int64_t{w.y} + other.dy) != shape)

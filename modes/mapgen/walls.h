@@ -6,6 +6,7 @@
 #include "modes/mapgen/cell_set.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -35,13 +36,14 @@ struct MountsQuery {
     std::int64_t from = 0, to = 0, within = 0, apart = 0, most = 0;
 };
 // 0-based indices of up to most back walls of that shape with free mounts
-// near the path's range, each apart from those chosen before it.
+// near the path's range, each apart from those chosen before it. step() is
+// called for each back wall looked at, so that a caller can pass safepoints.
 std::vector<std::size_t> chooseMounts(std::span<const BackWall> backs, const CellMap& walls, const CellSet& open,
-                                      const CellSet& used, const MountsQuery& q);
+                                      const CellSet& used, const MountsQuery& q, const std::function<void()>& step);
 
 // The wall cell of the back wall in a straight run of the shape nearest the
 // cell and more than 4 from every avoided cell; false when none.
 bool straightBack(std::span<const BackWall> backs, const CellMap& walls, std::int64_t shape, Cell cell,
-                  std::span<const Cell> avoid, Cell& found);
+                  std::span<const Cell> avoid, Cell& found, const std::function<void()>& step);
 
 } // namespace qor::mapgen
