@@ -40,7 +40,7 @@ qor_layer(qor_player        DIR qor/player   ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings fmt::fmt)
 
 # Media.
-qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio PkgConfig::ZSTD)
+qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio qor_things PkgConfig::ZSTD)
 # The game protocol's transport and messages.
 qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads miniupnpc)
 # The lobby service's client and the game record it carries; no SDL.
@@ -136,6 +136,10 @@ qor_layer(qorsdl_smoothing  DIR qorsdl/src/smoothing ALLOWS qor_core qor_client 
 # its own small interfaces.
 qor_layer(qorsdl_map_view   DIR qorsdl/src/map_view ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
                                                     qor_map qor_tables qor_audio qor_mapedit qorsdl_draw qorsdl_lighting)
+# Map pictures: a map drawn small from the stock images on any thread, and
+# the worker thread that draws them for the map lists.
+qor_layer(qorsdl_map_picture DIR qorsdl/src/map_picture ALLOWS SDL3::SDL3 Threads::Threads qor_core qor_things qor_map
+                                                    qor_video qorsdl_draw)
 # The effects: the host's effect messages replayed on the game clock as
 # particles, booms and sparks, drawn as scene sprites and over the world; the
 # dots and lines the overlays share. Above the map view, below the application.
@@ -156,7 +160,7 @@ qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt:
 # The small screens of a connection: the netstat box. They read the client
 # and draw with the drawing floor and the window toolkit; no App.
 qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
-                                                    qor_client qorsdl_draw qorsdl_gui)
+                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the
@@ -207,7 +211,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
-                                                    qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens)
+                                                    qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens qorsdl_map_picture)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -24,11 +24,6 @@ bool isAnimated(const MapView::MapLight& light) {
 
 } // namespace
 
-SDL_AppResult mapPictureStart(App&, const LaunchOptions&) {
-    logLine("map picture: not in this build");
-    return SDL_APP_FAILURE;
-}
-
 void showOneMap(App& app, const std::string& name, bool cameraGiven) {
     const std::filesystem::path file = mapPath(app.gameDir, name);
     app.mapView.reset();
