@@ -4,6 +4,7 @@
 #include "qorsdl/src/ingame/hud_space.h"
 
 #include "qor/archive/png_writer.h"
+#include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 
 #include <fmt/format.h>
@@ -47,6 +48,15 @@ bool mapVoteEvent(App& app, const SDL_Event& event) {
     if (result.choice)
         client.voteMap(*result.choice);
     return result.taken;
+}
+
+void mapVoteChatCommand(App& app, std::string_view line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (!app.session || first == std::string_view::npos)
+        return;
+    const std::string_view word = line.substr(first, line.find_last_not_of(' ') + 1 - first);
+    if (qor::equalsIgnoringCase(word, "?mapvote"))
+        app.session->client.requestMapVote();
 }
 
 SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options) {

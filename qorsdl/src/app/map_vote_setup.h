@@ -8,6 +8,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <string_view>
+
 namespace qorsdl {
 
 class App;
@@ -20,6 +22,11 @@ void setUpMapVote(App& app);
 void mapVoteFrame(App& app, int width, int height);
 // A press the window takes goes no further; a chosen map is voted for.
 bool mapVoteEvent(App& app, const SDL_Event& event);
+
+// The chat command "?MapVote" (letter case ignored, blanks around it too)
+// that players of any client say to call a vote: a host takes it from the
+// chat of stock clients only, so ours asks for the vote as well.
+void mapVoteChatCommand(App& app, std::string_view line);
 
 // --map-picture: before the window; ends the program (0 with a picture written).
 SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options);
