@@ -43,8 +43,8 @@ struct PictureFolder {
                 for (auto* half : {&pair.first, &pair.second}) {
                     qor::map::FloorTile tile;
                     tile.tile = static_cast<std::uint8_t>((x + y) % 2);
-                    tile.edges.push_back({static_cast<std::uint8_t>(1 - tile.tile), 0, 0,
-                                          static_cast<std::uint8_t>((x * 3 + y) % 4)});
+                    tile.edges.push_back(
+                        {static_cast<std::uint8_t>(1 - tile.tile), 0, 0, static_cast<std::uint8_t>((x * 3 + y) % 4)});
                     *half = tile;
                 }
                 b.floor.pairs.push_back(std::move(pair));
@@ -95,8 +95,9 @@ void BM_ThumbnailsPictureOfTwentyMaps(benchmark::State& state) {
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i)
-        names.push_back(qor::testdata::kFixtureMaps[static_cast<std::size_t>(i) % qor::testdata::kFixtureMaps.size()] +
-                        (i < static_cast<int>(qor::testdata::kFixtureMaps.size()) ? "" : "Missing" + std::to_string(i)));
+        names.push_back(
+            qor::testdata::kFixtureMaps[static_cast<std::size_t>(i) % qor::testdata::kFixtureMaps.size()] +
+            (i < static_cast<int>(qor::testdata::kFixtureMaps.size()) ? "" : "Missing" + std::to_string(i)));
     {
         qorsdl::MapThumbnails thumbnails(f.folder.path(), {}, f.things, 512);
         // Drawn first, every one answered.

@@ -7,10 +7,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -25,8 +27,8 @@ const std::filesystem::path& folder() {
 }
 
 void check(const qor::video::DecodedImage* image) {
-    if (image && image->pixels.size() != static_cast<std::size_t>(image->width) *
-                                             static_cast<std::size_t>(image->height) * 4)
+    if (image &&
+        image->pixels.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4)
         __builtin_trap();
 }
 

@@ -86,7 +86,6 @@ TEST(DecodedImages, NamesAndIndexesAndAFailureDecidedOnce) {
     EXPECT_EQ(b.bag->decoded(named("nothing")), nullptr);
     EXPECT_EQ(b.bag->decoded(numbered(12)), nullptr);
     EXPECT_EQ(b.bag->decoded(numbered(-1)), nullptr) << "no index and no name";
-
 }
 
 TEST(DecodedImages, AnImageThatFailsIsTriedOnce) {

@@ -1,8 +1,8 @@
 #include "qorsdl/src/app/console_wiring.h"
 
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
 #include "qorsdl/src/ingame/named_images.h"

@@ -1,8 +1,8 @@
 #include "qorsdl/src/app/game_chat.h"
 
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/ingame/hud_space.h"
 
 #include "qor/core/files.h"

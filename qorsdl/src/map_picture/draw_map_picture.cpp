@@ -240,8 +240,7 @@ MapPicture drawMapPicture(const std::filesystem::path& mapFile, const qor::thing
     for (const auto& sprite : sprites) {
         const auto& image = *sprite.image;
         if (image.width > 0 && image.height > 0 &&
-            image.pixels.size() ==
-                static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+            image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
             canvas.drawSprite(image, sprite.x, sprite.y);
     }
     return canvas.output();

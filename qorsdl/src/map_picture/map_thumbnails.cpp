@@ -76,8 +76,8 @@ const MapThumbnails::Picture* MapThumbnails::picture(SDL_Renderer* renderer, con
         return &record;
     record.done = true;
     if (result->width > 0 && renderer) {
-        record.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                                           result->width, result->height);
+        record.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, result->width,
+                                           result->height);
         if (record.texture) {
             SDL_UpdateTexture(record.texture, nullptr, result->rgba.data(), 4 * result->width);
             SDL_SetTextureScaleMode(record.texture, SDL_SCALEMODE_LINEAR);

@@ -36,8 +36,8 @@ public:
         bool done = false;              // the worker's answer has been taken
     };
 
-    MapThumbnails(std::filesystem::path gameFolder, std::filesystem::path mapCache,
-                  const qor::things::ThingDb& things, int size);
+    MapThumbnails(std::filesystem::path gameFolder, std::filesystem::path mapCache, const qor::things::ThingDb& things,
+                  int size);
     ~MapThumbnails();
     MapThumbnails(const MapThumbnails&) = delete;
     MapThumbnails& operator=(const MapThumbnails&) = delete;

@@ -118,10 +118,9 @@ void PictureCanvas::drawSprite(const qor::video::DecodedImage& image, int x, int
                cornerY, scale);
     for (int r = 0; r < rows; ++r) {
         const float* s = scratch.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) * 4;
-        float* d = cells.data() +
-                   (static_cast<std::size_t>(row0 + r) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(column0)) *
-                       4;
+        float* d = cells.data() + (static_cast<std::size_t>(row0 + r) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(column0)) *
+                                      4;
         for (int c = 0; c < columns; ++c, s += 4, d += 4) {
             const float a = s[3];
             if (a <= 0)

@@ -154,8 +154,8 @@ MapVoteWindow::EventResult MapVoteWindow::handleEvent(const SDL_Event& event, co
     return result;
 }
 
-void MapVoteWindow::draw(SDL_Renderer* renderer, const qor::client::MapVoteState& vote, int width, int height,
-                         float u, float mouseX, float mouseY) {
+void MapVoteWindow::draw(SDL_Renderer* renderer, const qor::client::MapVoteState& vote, int width, int height, float u,
+                         float mouseX, float mouseY) {
     if (!visible_ || !renderer)
         return;
     const Layout l = layout(vote, width, height, u);
@@ -174,8 +174,8 @@ void MapVoteWindow::draw(SDL_Renderer* renderer, const qor::client::MapVoteState
     const float titleX = l.window.x + p, titleY = l.window.y + p;
     if (vote.open) {
         text(majority ? "Map vote: a majority changes the map now" : "Vote for the next map", kBright, titleX, titleY);
-        text(fmt::format("{} s left - click a map, or type its number in chat", secondsLeft(vote.endTime, now_)),
-             kDim, titleX, titleY + L);
+        text(fmt::format("{} s left - click a map, or type its number in chat", secondsLeft(vote.endTime, now_)), kDim,
+             titleX, titleY + L);
     } else {
         const bool known =
             vote.winnerKnown && vote.winner >= 0 && static_cast<std::size_t>(vote.winner) < vote.maps.size();
@@ -227,8 +227,7 @@ void MapVoteWindow::draw(SDL_Renderer* renderer, const qor::client::MapVoteState
         fill(renderer, {0, 0, 0, 170}, badge);
         text(number, mine ? kGold : kBright, badge.x + 3 * u, badge.y);
 
-        const std::string shown =
-            shortenToFit(name, [&](const std::string& t) { return font_.measure(t, s) <= R.w; });
+        const std::string shown = shortenToFit(name, [&](const std::string& t) { return font_.measure(t, s) <= R.w; });
         text(shown, mine || winner ? kGold : kBright, R.x, R.y + R.w + 2 * u);
         const std::int32_t count = i < vote.counts.size() ? vote.counts[i] : 0;
         text(count == 1 ? "1 vote" : fmt::format("{} votes", count), kDim, R.x, R.y + R.w + 2 * u + L);

@@ -119,15 +119,15 @@ TEST(MapPicture, WindowsSecretWallsAndVariations) {
         d.map.walls.walls.back().variant = 5;
         d.map.addWall(2, 2, 0); // window, its second picture
         d.map.walls.walls.back().variant = 1;
-        d.map.addWall(3, 2, 2);  // a window cell of another shape: the ordinary picture
-        d.map.addWall(4, 2, 0);  // no window: variation 1
+        d.map.addWall(3, 2, 2); // a window cell of another shape: the ordinary picture
+        d.map.addWall(4, 2, 0); // no window: variation 1
         d.map.walls.walls.back().variant = 1;
-        d.map.addWall(5, 2, 0);  // no window, variation past the list: not drawn
+        d.map.addWall(5, 2, 0); // no window, variation past the list: not drawn
         d.map.walls.walls.back().variant = 5;
-        d.map.addWall(6, 2, 0);  // opened by its timer: not drawn
-        d.map.addWall(7, 2, 0);  // a secret wall that opens when touched: drawn
-        d.map.addWall(8, 2, 0x80); // the facing's top bit is not part of the shape
-        d.map.addWall(9, 2, 15);   // no such shape
+        d.map.addWall(6, 2, 0);     // opened by its timer: not drawn
+        d.map.addWall(7, 2, 0);     // a secret wall that opens when touched: drawn
+        d.map.addWall(8, 2, 0x80);  // the facing's top bit is not part of the shape
+        d.map.addWall(9, 2, 15);    // no such shape
         d.map.addWall(10, 2, 0, 7); // no such wall kind
         qor::map::SecretWall timed, touched;
         timed.x = 6, timed.y = 2, timed.flags = qor::map::secret_wall_flags::timerOpens;

@@ -123,9 +123,9 @@ std::array<std::uint8_t, 3> pixelAt(const MapPicture& picture, const qor::testda
     const int column = (x - canvas.cornerX) / canvas.scale, row = (y - canvas.cornerY) / canvas.scale;
     if (column < 0 || row < 0 || column >= picture.width || row >= picture.height)
         return {1, 1, 1}; // no pixel there: matches no colour of the kit
-    const std::size_t at = (static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.width) +
-                            static_cast<std::size_t>(column)) *
-                           4;
+    const std::size_t at =
+        (static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(column)) *
+        4;
     return {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
 }
 

@@ -190,8 +190,7 @@ TEST(MapVoteWindow, GoldForTheOwnVoteAndTheWinner) {
     EXPECT_TRUE(same(rig.pixel(l.pictures[1].x, l.pictures[1].y + 100), gold));
     EXPECT_TRUE(same(rig.pixel(l.pictures[2].x, l.pictures[2].y + 100), {235, 235, 235, 255})) << "hovered";
     EXPECT_TRUE(same(rig.pixel(l.pictures[0].x, l.pictures[0].y + 100), {70, 70, 70, 255}));
-    EXPECT_TRUE(same(rig.pixel(l.pictures[0].x + 100, l.pictures[0].y + 100), {16, 16, 16, 255}))
-        << "no picture yet";
+    EXPECT_TRUE(same(rig.pixel(l.pictures[0].x + 100, l.pictures[0].y + 100), {16, 16, 16, 255})) << "no picture yet";
 
     vote.open = false;
     vote.winner = 2;
@@ -207,9 +206,7 @@ TEST(MapVoteWindow, GoldForTheOwnVoteAndTheWinner) {
 }
 
 TEST(MapVoteWindow, NamesShortenByWholeCharacters) {
-    const auto widthOf = [](std::size_t limit) {
-        return [limit](const std::string& t) { return t.size() <= limit; };
-    };
+    const auto widthOf = [](std::size_t limit) { return [limit](const std::string& t) { return t.size() <= limit; }; };
     EXPECT_EQ(shortenToFit("Estate", widthOf(10)), "Estate");
     EXPECT_EQ(shortenToFit("Estate", widthOf(3)), "Est");
     // "é" is two bytes: never cut in half.
