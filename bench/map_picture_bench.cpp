@@ -37,6 +37,8 @@ struct PictureFolder {
         b.writeEmptySections = true;
         for (int x = 0; x < 128; ++x)
             for (int y = 0; y < 128; ++y) {
+                if (x == 127 && y == 127)
+                    continue; // the pair word 0xFFFF ends the stored list
                 qor::map::TilePair pair;
                 pair.x = static_cast<std::uint8_t>(x);
                 pair.y = static_cast<std::uint8_t>(y);

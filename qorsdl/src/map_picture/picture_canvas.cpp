@@ -18,41 +18,67 @@ int floorDiv(int a, int b) {
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// The cell column (or row) of each of `count` map pixels from `first`, or
-// -1 outside [0, cells).
-void cellIndices(std::vector<int>& out, int first, int count, int corner, int scale, int cells) {
-    out.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
+// The runs of `count` map pixels from `first` that fall into one cell each:
+// the cell (column or row of the grid) and the pixels [begin, end) of the
+// image; pixels outside [0, cells) are left out.
+struct CellRun {
+    int cell, begin, end;
+};
+void cellRuns(std::vector<CellRun>& out, int first, int count, int corner, int scale, int cells) {
+    out.clear();
+    for (int i = 0; i < count;) {
         const int c = floorDiv(first + i - corner, scale);
-        out[static_cast<std::size_t>(i)] = c >= 0 && c < cells ? c : -1;
+        // The pixels up to the cell's last one.
+        const int end = std::min(count, (c + 1) * scale + corner - first);
+        if (c >= 0 && c < cells)
+            out.push_back({c, i, end});
+        i = end;
     }
 }
 
 // Adds an image's pixels, each weighted by its alpha and 1 / scale², into a
 // grid of gridWidth cells a row whose cell (0, 0) is canvas cell
-// (gridColumn, gridRow); pixels outside the grid are dropped.
+// (gridColumn, gridRow); pixels outside the grid are dropped. The pixels of
+// one cell are summed in integers first (a row's run within 32 bits, the
+// rows within 64), then added once.
 void accumulate(std::vector<float>& grid, int gridColumn, int gridRow, int gridWidth, int gridHeight,
                 const std::uint8_t* rgba, int width, int height, int x, int y, int cornerX, int cornerY, int scale) {
-    thread_local std::vector<int> columns, rows;
-    cellIndices(columns, x, width, cornerX + gridColumn * scale, scale, gridWidth);
-    cellIndices(rows, y, height, cornerY + gridRow * scale, scale, gridHeight);
+    thread_local std::vector<CellRun> columns, rows;
+    thread_local std::vector<std::uint64_t> sums;
+    cellRuns(columns, x, width, cornerX + gridColumn * scale, scale, gridWidth);
+    cellRuns(rows, y, height, cornerY + gridRow * scale, scale, gridHeight);
     const float perPixel = 1.0f / (255.0f * static_cast<float>(scale) * static_cast<float>(scale));
-    for (int r = 0; r < height; ++r) {
-        const int row = rows[static_cast<std::size_t>(r)];
-        if (row < 0)
-            continue;
-        float* line = grid.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(gridWidth) * 4;
-        const std::uint8_t* p = rgba + static_cast<std::size_t>(r) * static_cast<std::size_t>(width) * 4;
-        for (int c = 0; c < width; ++c, p += 4) {
-            const int column = columns[static_cast<std::size_t>(c)];
-            if (p[3] == 0 || column < 0)
+    for (const CellRun& rowRun : rows) {
+        sums.assign(columns.size() * 4, 0);
+        for (int r = rowRun.begin; r < rowRun.end; ++r) {
+            const std::uint8_t* line = rgba + static_cast<std::size_t>(r) * static_cast<std::size_t>(width) * 4;
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
+                for (int c = columns[k].begin; c < columns[k].end; ++c) {
+                    const std::uint8_t* p = line + static_cast<std::size_t>(c) * 4;
+                    const std::uint32_t a = p[3];
+                    red += p[0] * a;
+                    green += p[1] * a;
+                    blue += p[2] * a;
+                    alpha += a;
+                }
+                std::uint64_t* sum = sums.data() + k * 4;
+                sum[0] += red;
+                sum[1] += green;
+                sum[2] += blue;
+                sum[3] += alpha;
+            }
+        }
+        float* cells = grid.data() + static_cast<std::size_t>(rowRun.cell) * static_cast<std::size_t>(gridWidth) * 4;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const std::uint64_t* sum = sums.data() + k * 4;
+            if (sum[3] == 0)
                 continue;
-            const float weight = static_cast<float>(p[3]) * perPixel;
-            float* cell = line + static_cast<std::size_t>(column) * 4;
-            cell[0] += static_cast<float>(p[0]) * weight;
-            cell[1] += static_cast<float>(p[1]) * weight;
-            cell[2] += static_cast<float>(p[2]) * weight;
-            cell[3] += weight;
+            float* cell = cells + static_cast<std::size_t>(columns[k].cell) * 4;
+            cell[0] += static_cast<float>(sum[0]) * perPixel;
+            cell[1] += static_cast<float>(sum[1]) * perPixel;
+            cell[2] += static_cast<float>(sum[2]) * perPixel;
+            cell[3] += static_cast<float>(sum[3]) * perPixel;
         }
     }
 }
