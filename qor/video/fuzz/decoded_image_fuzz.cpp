@@ -2,7 +2,6 @@
 // by number and by name through the decoded image cache: each answer is an
 // image whose pixels fill its size, or null; nothing else escapes.
 
-#include "qor/core/files.h"
 #include "qor/video/image_bag.h"
 
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -24,6 +24,12 @@ const std::filesystem::path& folder() {
         return p;
     }();
     return f;
+}
+
+// The harness's own scratch files: written in place, nothing to keep safe.
+void put(const std::filesystem::path& path, const std::uint8_t* bytes, std::size_t size) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
 }
 
 void check(const qor::video::DecodedImage* image) {
@@ -39,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const std::size_t indexSize = std::min<std::size_t>(static_cast<std::size_t>(data[0] | data[1] << 8), size - 2);
-    qor::writeFile(folder() / "video.idx", data + 2, indexSize);
-    qor::writeFile(folder() / "video.bag", data + 2 + indexSize, size - 2 - indexSize);
+    put(folder() / "video.idx", data + 2, indexSize);
+    put(folder() / "video.bag", data + 2 + indexSize, size - 2 - indexSize);
     std::unique_ptr<qor::video::ImageBag> bag;
     try {
         bag = std::make_unique<qor::video::ImageBag>(folder() / "video.bag", folder() / "video.idx");

@@ -9,7 +9,6 @@
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
 
-#include "qor/core/files.h"
 #include "qor/map/map_file.h"
 #include "qor/map/map_writer.h"
 
@@ -18,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.resize((bytes.size() + 7) / 8 * 8, 0);
     const auto images = qor::map::packMapImages(std::move(bytes), qor::testdata::testKeyTable());
     const std::filesystem::path map = f.path / "fuzzed.map";
-    qor::writeFile(map, images.map.data(), images.map.size());
+    std::ofstream(map, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(images.map.data()), static_cast<std::streamsize>(images.map.size()));
     const qorsdl::MapPicture picture = qorsdl::drawMapPicture(map, f.things, f.path, 64);
     if (picture.width != picture.height || picture.width < 0 || picture.width > 64 ||
         picture.rgba.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.width) * 4)
