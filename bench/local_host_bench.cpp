@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -45,7 +46,7 @@ struct CrowdedHost {
     qor::testdata::TempFolder folder{"qor-local-host-bench"};
     std::unique_ptr<qorsdl::LocalHost> host;
 
-    CrowdedHost() {
+    explicit CrowdedHost(int creatures = 500) {
         qor::testdata::installTestKeyTable();
         qorsdl::setHostLog([](const std::string&) {});
         qor::testdata::MapBuilder m;
@@ -54,7 +55,7 @@ struct CrowdedHost {
                 m.addFloor(x, y, 0);
         std::uint32_t extent = 1;
         m.addObject("PlayerStart", extent++, 400, 400).version = 60;
-        for (int i = 0; i < 500; ++i)
+        for (int i = 0; i < creatures; ++i)
             m.addObject("Ghoul", extent++, static_cast<float>(200 + (i % 25) * 100),
                         static_cast<float>(200 + (i / 25) * 100))
                 .version = 60;
@@ -142,5 +143,38 @@ void BM_LocalHostBridgeMarks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LocalHostBridgeMarks)->Unit(benchmark::kMicrosecond);
+
+// A host with nobody connected, on a map without creatures: the process's
+// CPU time a world frame while it waits (the test thread only sleeps).
+void BM_IdleHostCpuPerFrame(benchmark::State& state) {
+    CrowdedHost quiet(0);
+    auto worldFrame = [&] { return quiet.host->withGame([](qor::server::GameHost& g) { return g.world().frame; }); };
+    auto cpuNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
+    };
+    std::uint64_t cpu = 0, frames = 0, wakeups = 0;
+    const auto firstTimes = quiet.host->stepTimes();
+    for (auto _ : state) {
+        const std::uint64_t c0 = cpuNs(), w0 = quiet.host->wakeups();
+        const std::uint32_t f0 = worldFrame();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        cpu += cpuNs() - c0;
+        frames += worldFrame() - f0;
+        wakeups += quiet.host->wakeups() - w0;
+    }
+    if (frames != 0) {
+        state.counters["cpu_ms_per_frame"] = static_cast<double>(cpu) / 1e6 / static_cast<double>(frames);
+        state.counters["wakeups_per_s"] = static_cast<double>(wakeups) / static_cast<double>(state.iterations());
+        state.counters["target_ms"] = 0.05;
+        const auto t = quiet.host->stepTimes();
+        state.counters["host_frame_ms_per_frame"] =
+            static_cast<double>(t.frameNs - firstTimes.frameNs) / 1e6 / static_cast<double>(frames);
+        state.counters["host_step_ms_per_frame"] =
+            static_cast<double>(t.stepNs - firstTimes.stepNs) / 1e6 / static_cast<double>(frames);
+    }
+}
+BENCHMARK(BM_IdleHostCpuPerFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -54,6 +54,9 @@ public:
     static constexpr std::uint32_t kTickMs = 33;
 
     const qor::things::ModifierDb* modifiers = nullptr; // the modifier table, for weapon checks
+    // While set, the checks whether the local player's class may use an item
+    // answer yes for every item (a mode's host turns them off).
+    bool anyClassItems = false;
     std::uint64_t datagramsReceived = 0;
     bool passwordRequired = false;
     std::uint16_t swapOut = 0, secondaryAfterEquip = 0, quiverToRestore = 0, previousSecondary = 0;

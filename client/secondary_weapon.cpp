@@ -33,7 +33,7 @@ std::uint32_t HeadlessClient::weaponKind(std::uint16_t type) const {
 }
 
 bool HeadlessClient::canWield(std::uint16_t type) const {
-    if (!modifiers || type == 0 || !things || type > things->types.size())
+    if (anyClassItems || !modifiers || type == 0 || !things || type > things->types.size())
         return true;
     const qor::things::ItemDef* def = modifiers->weapon(things->types[type - 1].name);
     if (!def || !def->classes)

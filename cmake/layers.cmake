@@ -98,9 +98,16 @@ qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_m
 # The built-in modes' registration and the loading of mods.
 qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode)
 
+# The built-in modes' records files; the registry's records slot carries them.
+qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry)
+# The Delving mode's messages, which its host and its client share.
+qor_layer(qor_delve_messages DIR modes/delve/messages ALLOWS qor_core)
+
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
                                                     qor_tables qor_strings qor_nav fmt::fmt qor_modes_registry)
+# The Delving mode's part of the protocol client.
+qor_layer(qor_delve_client  DIR modes/delve/client ALLOWS qor_core qor_client qor_delve_messages)
 # Computer players over the protocol client: no SDL, below the modes and the
 # front end.
 qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client
@@ -211,7 +218,8 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
-                                                    qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens qorsdl_map_picture)
+                                                    qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
+                                                    qor_delve_client qorsdl_map_picture)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -111,7 +111,7 @@ constexpr Text kTexts[] = {
     {"MapSend.c:DownloadingMap", "Sending map %s to %s"},
     {"MapSend.c:downloadcancelled", "Map download cancelled for %s."},
     {"MapSend.c:downloadaborted", "Map download aborted for %s."},
-    {"MapSend.c:downloaddone", "Map sent: %s of %s bytes."},
+    {"MapSend.c:downloaddone", "Map sent: %s bytes in %s packets, %s bytes a second over %s s, to %s."},
     {"mapsend.c:Sending", "Sending the map..."},
     {"mapsend.c:ForceCopy", "The map is copied as it is."},
     {"mapsend.c:CompressFail", "The map could not be compressed."},

@@ -87,18 +87,21 @@ TEST(SecondaryWeapon, APickedUpSecondWeaponBecomesTheSecondary) {
         const char* what;
         std::uint16_t type;
         std::uint8_t playerClass;
+        bool anyClassItems; // a mode's host switched the class checks off
         bool sets;
     };
     const Case cases[] = {
-        {"sword", 2, 1, true},
-        {"quiver", 3, 1, false},
-        {"apple", 5, 1, false},
-        {"warriors' sword, wizard", 6, 1, false},
-        {"warriors' sword, warrior", 6, 0, true},
+        {"sword", 2, 1, false, true},
+        {"quiver", 3, 1, false, false},
+        {"apple", 5, 1, false, false},
+        {"warriors' sword, wizard", 6, 1, false, false},
+        {"warriors' sword, warrior", 6, 0, false, true},
+        {"warriors' sword, wizard, any class", 6, 1, true, true},
     };
     for (const Case& c : cases) {
         Fixture f;
         f.client.modifiers = &modifiers();
+        f.client.anyClassItems = c.anyClassItems;
         f.client.world.players[7].playerClass = c.playerClass;
         f.hold(10, 1, true); // a staff in hand
         f.hold(11, c.type);

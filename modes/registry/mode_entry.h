@@ -4,6 +4,8 @@
 // the command line, and the factories of its server and client parts. The
 // registry owns every entry; the parts an entry makes belong to their users.
 
+#include "modes/registry/mode_records.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,10 +21,6 @@ class ThingDb;
 namespace qor::client {
 class HeadlessClient;
 }
-namespace qor::modes::script {
-class ModRecords;
-}
-
 namespace qor::modes {
 
 class ServerMode;
@@ -82,7 +80,7 @@ struct ServerContext {
     // The number the names of the mode's generated maps carry.
     std::uint32_t slot = 0;
     std::function<void(std::string_view)> log;
-    std::shared_ptr<qor::modes::script::ModRecords> records;
+    std::shared_ptr<ModeRecords> records;
     // The folder of the mods' stores; empty when the host keeps none.
     std::filesystem::path storeFolder;
 };
@@ -95,7 +93,7 @@ struct ModeEntry : ModeInfo {
     // Removes the mode's generated maps from a folder; how many went.
     std::function<unsigned(const std::filesystem::path&)> removeGeneratedMaps;
     std::function<void()> atQuit;
-    std::function<std::shared_ptr<qor::modes::script::ModRecords>(const std::filesystem::path&)> openRecords;
+    std::function<std::shared_ptr<ModeRecords>(const std::filesystem::path&)> openRecords;
     // The names of the mode's maps in a folder.
     std::function<std::vector<std::string>(const std::filesystem::path&)> listMaps;
 

@@ -77,7 +77,12 @@ void GameListSession::onLine(std::string_view line) {
             state_ = State::Done;
         }
     } else if (command.size() == 3 && (command.front() == '4' || command.front() == '5')) {
-        end(printableText(line));
+        if (state_ == State::Listing) {
+            std::string reason = printableText(afterColon(rest));
+            end("the lobby server refused the game list" + (reason.empty() ? std::string() : ": " + reason));
+        } else {
+            end(printableText(line));
+        }
     }
 }
 

@@ -39,7 +39,7 @@ void HostListing::update(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void HostListing::poll(std::int32_t now) {
-    if (closed_)
+    if (closed_ || unsupported_)
         return;
     if (connection_.isOpen() && session_ && session_->state() != ListingSession::State::Finished) {
         const LobbyConnection::State state = connection_.state();
@@ -64,6 +64,13 @@ void HostListing::poll(std::int32_t now) {
                 session_->receive(chunk.data(), got);
             }
             flush();
+            if (session_->unsupported()) {
+                // Retrying cannot help: the server has no game lists.
+                unsupported_ = true;
+                status_ = session_->status();
+                connection_.close();
+                return;
+            }
             if (session_->state() == ListingSession::State::Finished)
                 retryAt_ = later(now, kRetryMs);
             return;

@@ -56,6 +56,7 @@ private:
     std::int32_t retryAt_ = 0;
     std::int32_t attemptAt_ = 0;
     bool closed_ = false;
+    bool unsupported_ = false;
 };
 
 } // namespace qor::lobby

@@ -16,6 +16,12 @@ namespace {
 // The channel line's bound: the service reads it into 160 bytes.
 constexpr std::size_t kJoinGameLineMax = 159;
 
+// "421 nick JOINGAME :Unknown command": the command the reply is about.
+bool namesJoinGame(std::string_view params) {
+    nextToken(params);
+    return nextToken(params) == "JOINGAME";
+}
+
 } // namespace
 
 std::optional<std::string> joinGameLine(std::string_view channel, std::uint32_t joinValue) {
@@ -79,6 +85,9 @@ void ListingSession::onLine(std::string_view line) {
     } else if (command == "372") {
         if (state_ == State::LoggingIn && line.find("Invalid Password") != std::string_view::npos)
             finish(printableText(line));
+    } else if (command == "421" && state_ == State::Joining && namesJoinGame(rest)) {
+        unsupported_ = true;
+        finish(kUnsupportedText);
     } else if (command.size() == 3 && (command.front() == '4' || command.front() == '5')) {
         if (state_ != State::Listed)
             finish(printableText(line));

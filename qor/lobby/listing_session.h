@@ -36,6 +36,9 @@ public:
     const std::string& channel() const { return channel_; }
     State state() const { return state_; }
     const std::string& status() const { return status_; }
+    // The server does not know JOINGAME: no later attempt can list the game.
+    bool unsupported() const { return unsupported_; }
+    static constexpr const char* kUnsupportedText = "this lobby server cannot list games";
     const std::string& topic() const { return topic_; }
     std::size_t bufferedBytes() const { return receiveBuffer_.size(); }
     const std::vector<std::string>& outgoing() const { return outgoing_; }
@@ -46,6 +49,7 @@ private:
     std::uint32_t joinValue_ = 0;
     State state_ = State::LoggingIn;
     std::string status_;
+    bool unsupported_ = false;
     std::string receiveBuffer_;
     std::vector<std::string> outgoing_;
     std::string topic_;

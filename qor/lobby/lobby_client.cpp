@@ -54,6 +54,21 @@ void LobbyClient::connect(std::uint32_t nowMs) {
     }
     if (status != LobbyConnection::State::Connecting)
         pump();
+    if (state_ == State::Ready)
+        watchList(nowMs);
+}
+
+void LobbyClient::watchList(std::uint32_t nowMs) {
+    LobbyProtocol& protocol = *protocol_;
+    if (!protocol.listing())
+        return;
+    if (protocol.listSerial() != timedList_) {
+        timedList_ = protocol.listSerial();
+        listAskedMs_ = nowMs;
+        return;
+    }
+    if (static_cast<std::uint32_t>(nowMs - listAskedMs_) > kListTimeoutMs)
+        protocol.endList(kListTimeoutText);
 }
 
 void LobbyClient::pump() {

@@ -21,6 +21,10 @@ public:
     static constexpr std::uint32_t kLoginTimeoutMs = 20000;
     // An orderly close waits this long at most for the server to hang up.
     static constexpr std::uint32_t kQuitGraceMs = 3000;
+    // A list the server has not finished this long after it was asked ends
+    // with what came, so the menus never wait on it for good.
+    static constexpr std::uint32_t kListTimeoutMs = 15000;
+    static constexpr const char* kListTimeoutText = "the lobby server did not answer the list";
 
     // `scrambledPassword` is the scrambled form, never the typed password.
     // Never throws for a network problem: such problems end in Failed.
@@ -42,12 +46,15 @@ public:
 
 private:
     void pump();
+    void watchList(std::uint32_t nowMs);
 
     LobbyConnection connection_;
     std::optional<LobbyProtocol> protocol_;
     std::string sendBuffer_;
     std::uint32_t startMs_ = 0;
     std::uint32_t quitMs_ = 0;
+    std::uint32_t timedList_ = 0;
+    std::uint32_t listAskedMs_ = 0;
     State state_ = State::Connecting;
     std::string error_;
     bool refused_ = false;

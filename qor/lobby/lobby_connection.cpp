@@ -47,16 +47,16 @@ LobbyConnection LobbyConnection::open(const LobbySettings& settings) {
         return connection;
     }
     if (const auto address = numericAddress(settings.hostName)) {
-        connection.connectTo(net::Endpoint{*address, kLobbyPort});
+        connection.connectTo(net::Endpoint{*address, settings.port});
         return connection;
     }
     auto lookup = std::make_shared<Lookup>();
     Resolver resolve = settings.resolve ? settings.resolve : Resolver(net::resolveEndpoint);
     try {
-        std::thread([lookup, resolve = std::move(resolve), host = settings.hostName] {
+        std::thread([lookup, resolve = std::move(resolve), host = settings.hostName, port = settings.port] {
             std::optional<net::Endpoint> found;
             try {
-                found = resolve(host, kLobbyPort);
+                found = resolve(host, port);
             } catch (...) {
                 found.reset();
             }

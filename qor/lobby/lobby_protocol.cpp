@@ -24,6 +24,11 @@ bool isJoinRefusal(std::string_view command) {
     return command == "403" || command == "471" || command == "473" || command == "474" || command == "475";
 }
 
+// A channel parameter, written "#name" or, as the last parameter, ":#name".
+std::string_view channelWord(std::string_view word) {
+    return withoutLeading(withoutLeading(word, ':'), '#');
+}
+
 bool isErrorNumeric(std::string_view command) {
     return command.size() == 3 && (command.front() == '4' || command.front() == '5');
 }
@@ -92,7 +97,7 @@ void LobbyProtocol::onLine(std::string_view line) {
         return;
     }
     if (state_ == State::LoggingIn) {
-        onLoginLine(command, line);
+        onLoginLine(command, params, line);
         return;
     }
 
@@ -119,21 +124,23 @@ void LobbyProtocol::onLine(std::string_view line) {
         return;
     }
     if (command == "323") {
-        if (!listing_)
-            return;
-        LobbyEvent event;
-        event.kind = LobbyEvent::Kind::ListDone;
-        event.channels = std::exchange(channels_, {});
-        event.games = std::exchange(games_, {});
-        listing_ = false;
-        push(std::move(event), true);
+        if (listing_)
+            endList({});
+        return;
+    }
+    if (listing_ && isErrorNumeric(command) && namesTheList(params)) {
+        // A server that refuses the list sends no 323: the list ends here,
+        // with the server's words, or the menus would wait on it for good.
+        std::string_view words = params;
+        std::string reason = printableText(afterColon(words));
+        endList(reason.empty() ? printableText(line) : std::move(reason));
         return;
     }
     if (command == "JOIN") {
         onJoin(sender, params);
     } else if (command == "PART") {
         std::string_view words = params;
-        onLeave(sender, withoutLeading(nextToken(words), '#'));
+        onLeave(sender, channelWord(nextToken(words)));
     } else if (command == "QUIT") {
         const std::string current = channel_;
         onLeave(sender, current);
@@ -141,13 +148,15 @@ void LobbyProtocol::onLine(std::string_view line) {
         onKick(sender, params);
     } else if (command == "TOPIC") {
         std::string_view words = params;
-        const std::string_view target = withoutLeading(nextToken(words), '#');
+        const std::string_view target = channelWord(nextToken(words));
         if (!isCurrentChannel(target))
             return;
         LobbyEvent event;
         event.kind = LobbyEvent::Kind::Topic;
         event.channel = channel_;
-        event.text = printableText(afterColon(words));
+        // Raw: a game's topic is a packed record whose control bytes carry
+        // it; whoever shows the text cleans it.
+        event.text = std::string(afterColon(words));
         push(std::move(event), false);
     } else if (command == "353") {
         onNames(params);
@@ -158,7 +167,7 @@ void LobbyProtocol::onLine(std::string_view line) {
     }
 }
 
-void LobbyProtocol::onLoginLine(std::string_view command, std::string_view line) {
+void LobbyProtocol::onLoginLine(std::string_view command, std::string_view params, std::string_view line) {
     if (command.size() != 3)
         return;
     if (command == "372" && line.size() > 15 && line.find("Invalid Password") != std::string_view::npos) {
@@ -167,10 +176,14 @@ void LobbyProtocol::onLoginLine(std::string_view command, std::string_view line)
         return;
     }
     if (command == "372" || command == "375" || command == "377") {
-        const auto piece = line.size() < 3 ? std::nullopt : afterMotdMark(line);
-        if (!piece)
+        // Servers write the text as ":- text" or as ":text".
+        const std::size_t colon = params.find(':');
+        if (colon == std::string_view::npos)
             return;
-        std::string text = printableText(*piece);
+        std::string_view piece = params.substr(colon + 1);
+        if (piece.starts_with("- "))
+            piece.remove_prefix(2);
+        std::string text = printableText(piece);
         // A message of the day past its bound loses its later lines.
         if (motd_.size() + text.size() + 2 <= kMaxMotd) {
             motd_ += text;
@@ -246,7 +259,7 @@ void LobbyProtocol::onLeave(std::string_view sender, std::string_view left) {
 
 void LobbyProtocol::onKick(std::string_view sender, std::string_view params) {
     std::string_view words = params;
-    const std::string_view target = withoutLeading(nextToken(words), '#');
+    const std::string_view target = channelWord(nextToken(words));
     const std::string_view kicked = nextToken(words);
     if (!isCurrentChannel(target))
         return;
@@ -355,6 +368,33 @@ void LobbyProtocol::onChannelRow(std::string_view params) {
         channels_.push_back(std::move(row));
 }
 
+void LobbyProtocol::endList(std::string reason) {
+    if (!listing_)
+        return;
+    LobbyEvent event;
+    event.kind = LobbyEvent::Kind::ListDone;
+    event.channels = std::exchange(channels_, {});
+    event.games = std::exchange(games_, {});
+    event.text = std::move(reason);
+    listing_ = false;
+    push(std::move(event), true);
+}
+
+// Whether an error reply is about the list: one of the words before its text
+// (after the nick it is addressed to) is a word of the LIST line.
+bool LobbyProtocol::namesTheList(std::string_view params) const {
+    std::string_view head = params.substr(0, params.find(':'));
+    nextToken(head);
+    const std::string type = listType_ == kRoomListType ? "-1" : std::to_string(listType_);
+    const std::string game = std::to_string(kGameNumber);
+    while (!head.empty()) {
+        const std::string_view word = nextToken(head);
+        if (word == "LIST" || word == type || word == game)
+            return true;
+    }
+    return false;
+}
+
 void LobbyProtocol::push(LobbyEvent event, bool answersUs) {
     // Past the bound only the answers to what this client asked (the login,
     // a list, a join) still queue: those come at most once per request, so
@@ -430,6 +470,7 @@ bool LobbyProtocol::list(std::int32_t type) {
         return false;
     listType_ = type;
     listing_ = true;
+    ++listSerial_;
     channels_.clear();
     games_.clear();
     return true;

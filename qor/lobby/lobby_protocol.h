@@ -58,6 +58,12 @@ public:
     const std::string& channel() const { return channel_; }
     bool joining() const { return joining_; }
     bool listing() const { return listing_; }
+    // Counts the lists asked for, so an owner timing one can tell a new list
+    // from the one it was timing.
+    std::uint32_t listSerial() const { return listSerial_; }
+    // Ends the list under way as a list the server did not give: a ListDone
+    // with what was collected and `reason` as its text.
+    void endList(std::string reason);
     const std::vector<LobbyUser>& users() const { return users_; }
     std::size_t pendingUserCount() const { return pendingUsers_.size(); }
     std::size_t waitingEvents() const { return events_.size(); }
@@ -66,7 +72,7 @@ public:
     const std::vector<std::string>& outgoing() const { return outgoing_; }
 
 private:
-    void onLoginLine(std::string_view command, std::string_view line);
+    void onLoginLine(std::string_view command, std::string_view params, std::string_view line);
     void onJoin(std::string_view sender, std::string_view params);
     void onLeave(std::string_view sender, std::string_view channel);
     void onKick(std::string_view sender, std::string_view params);
@@ -74,6 +80,7 @@ private:
     void onEndOfNames(std::string_view params);
     void onChat(std::string_view sender, std::string_view params);
     void onChannelRow(std::string_view params);
+    bool namesTheList(std::string_view params) const;
     void push(LobbyEvent event, bool answersUs);
     bool queueLine(std::string line);
     bool isSelf(std::string_view name) const;
@@ -93,6 +100,7 @@ private:
     std::vector<LobbyUser> pendingUsers_;
     std::int32_t listType_ = 0;
     bool listing_ = false;
+    std::uint32_t listSerial_ = 0;
     std::vector<ChannelEntry> channels_;
     std::vector<GameInfo> games_;
 };

@@ -5,6 +5,31 @@
 
 namespace qor::lobby {
 
+std::optional<std::string> setLobbyServer(std::string_view text, LobbySettings& settings) {
+    std::string_view host = text;
+    std::uint16_t port = kLobbyPort;
+    if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+        host = text.substr(0, colon);
+        const std::string_view digits = text.substr(colon + 1);
+        std::uint32_t value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9' || value > 65535)
+                return "the lobby server's port is not a number from 1 to 65535";
+            value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        if (digits.empty() || value == 0 || value > 65535)
+            return "the lobby server's port is not a number from 1 to 65535";
+        port = static_cast<std::uint16_t>(value);
+    }
+    if (host.empty() && !text.empty())
+        return "the lobby server's host name is empty";
+    if (!isWordSafe(host) || host.find(':') != std::string_view::npos)
+        return "the lobby server's host name holds a space, a colon or a line break";
+    settings.hostName = std::string(host);
+    settings.port = port;
+    return std::nullopt;
+}
+
 std::vector<std::string> loginLines(std::string_view nick, std::string_view scrambledPassword,
                                     const LobbySettings& settings) {
     std::vector<std::string> lines;

@@ -23,6 +23,7 @@ using Resolver = std::function<std::optional<net::Endpoint>(std::string_view hos
 struct LobbySettings {
     // Empty: no server is set, and nothing connects.
     std::string hostName;
+    std::uint16_t port = kLobbyPort;
     std::string serverPassword = "bralmoqiduv";
     std::string channelKey = "fenwuda4";
     // When set, connections go here without looking the host name up.
@@ -30,6 +31,11 @@ struct LobbySettings {
     // Looks a host name up; runs on a worker thread. Empty: the system resolver.
     Resolver resolve;
 };
+
+// Reads the program's lobby server setting: a host name, or "host:port"
+// (the service's port when none is given). Gives the reason when the text is
+// no such thing; an empty text sets no server.
+std::optional<std::string> setLobbyServer(std::string_view text, LobbySettings& settings);
 
 // The five login lines, without line ends.
 std::vector<std::string> loginLines(std::string_view nick, std::string_view scrambledPassword,

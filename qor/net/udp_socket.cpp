@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -80,6 +81,13 @@ void UdpSocket::sendTo(const Endpoint& to, const std::uint8_t* bytes, std::size_
     const ssize_t sent = ::sendto(fd_, bytes, length, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNREFUSED)
         throwErrno("sendto", errno);
+}
+
+bool UdpSocket::waitReadable(int timeoutMs) const {
+    if (fd_ < 0)
+        return false;
+    pollfd entry{fd_, POLLIN, 0};
+    return ::poll(&entry, 1, timeoutMs) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 std::optional<std::pair<Endpoint, std::size_t>> UdpSocket::receiveFrom(std::uint8_t* buffer, std::size_t size) {

@@ -29,6 +29,8 @@ public:
     void sendTo(const Endpoint& to, const std::uint8_t* bytes, std::size_t length);
     std::optional<std::pair<Endpoint, std::size_t>> receiveFrom(std::uint8_t* buffer, std::size_t size);
     std::uint16_t localPort() const;
+    // Waits up to `timeoutMs` for a datagram to read; true when one is there.
+    bool waitReadable(int timeoutMs) const;
     void close();
 
     int descriptor() const { return fd_; }

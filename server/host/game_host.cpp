@@ -343,6 +343,15 @@ void GameHost::addPhaseTime(std::size_t phase, std::chrono::steady_clock::time_p
     sim_.profile[phase].count += 1;
 }
 
+std::uint32_t GameHost::msUntilNextStep(std::uint32_t nowMs) const {
+    if (!clockStarted || stepRate == 0 || awaitingSoloPlayer)
+        return 0;
+    const std::uint64_t ran = elapsedMs + static_cast<std::uint32_t>(nowMs - clockLastMs) - epochElapsed;
+    // The first whole millisecond at which the step count reaches stepsDone + 1.
+    const std::uint64_t next = ((stepsDone + 1) * 1000 + stepRate - 1) / stepRate;
+    return next > ran ? static_cast<std::uint32_t>(std::min<std::uint64_t>(next - ran, 1000)) : 0;
+}
+
 std::uint64_t GameHost::currentRate() const {
     return std::uint64_t{static_cast<std::uint32_t>(std::clamp(sim_.stepDivider.period, 1, 4))} * 30;
 }

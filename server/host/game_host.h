@@ -302,6 +302,10 @@ public:
     void receiveDatagram(const qor::net::Endpoint& from, const std::uint8_t* bytes, std::size_t length,
                          std::uint32_t nowMs);
     void frame(std::uint32_t nowMs);
+    // How long after `nowMs` the next world step falls due: 0 when one is due
+    // now or the clock has not started. A host with nothing to do may sleep
+    // this long, or until a datagram comes.
+    std::uint32_t msUntilNextStep(std::uint32_t nowMs) const;
     std::vector<qor::net::HostTransport::Outgoing> takeOutgoing() { return transport.takeOutgoing(); }
     void closeStreams();
     void requestMapChange(std::optional<std::string> name);

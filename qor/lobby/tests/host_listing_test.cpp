@@ -150,6 +150,25 @@ TEST(HostListing, ServerRefusalBecomesTheStatus) {
     ASSERT_TRUE(pollUntil(listing, server, 30020, [&] { return server.peers().size() == 2; }));
 }
 
+// A server without game lists answers JOINGAME as an unknown command: the
+// listing says so once and never asks again while the game is hosted.
+TEST(HostListing, AServerWithoutGameListsIsNotAskedAgain) {
+    FakeLobbyServer server;
+    server.answer = false;
+    HostListing listing("Ann", "WaIMMsbf", 0, kJoinValue, server.settings());
+    ASSERT_TRUE(pollUntil(listing, server, 10, [&] { return countLines(server.peers().at(0), "JOINGAME") == 1; }));
+    server.send(0, ":srv 421 Ann JOINGAME :Unknown command\r\n");
+    ASSERT_TRUE(pollUntil(listing, server, 20, [&] { return !listing.status().empty(); }));
+    EXPECT_EQ(listing.status(), ListingSession::kUnsupportedText);
+    EXPECT_FALSE(listing.listed());
+    for (std::int32_t t : {30020, 60040, 120000, 600000}) {
+        listing.poll(t);
+        server.pump();
+    }
+    EXPECT_EQ(server.peers().size(), 1u);
+    EXPECT_EQ(listing.status(), ListingSession::kUnsupportedText);
+}
+
 TEST(HostListing, LoginsThatCannotBeSentOpenNothing) {
     struct Case {
         std::string nick;

@@ -101,6 +101,27 @@ TEST(LobbyClient, SilentServerTimesOutAtTwentySeconds) {
     EXPECT_FALSE(client.refused());
 }
 
+// A list the server never finishes ends 15 s after it was asked, with a text.
+TEST(LobbyClient, AListWithoutAnAnswerEndsAfterFifteenSeconds) {
+    FakeLobbyServer server;
+    LobbyClient client("Ann", kScrambled, 100, server.settings());
+    ASSERT_TRUE(pumpUntil(client, server, 200, [&] { return client.state() != State::Connecting; }));
+    ASSERT_EQ(client.state(), State::Ready) << client.error();
+    client.protocol().takeEvents();
+    server.answer = false;
+    ASSERT_TRUE(client.protocol().list(-99999));
+    ASSERT_TRUE(pumpUntil(client, server, 1000, [&] { return server.peer(0).lines.back() == "LIST -1 37"; }));
+    client.connect(16000);
+    EXPECT_TRUE(client.protocol().listing());
+    client.connect(16001);
+    EXPECT_FALSE(client.protocol().listing());
+    const auto events = client.protocol().takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, LobbyEvent::Kind::ListDone);
+    EXPECT_EQ(events[0].text, LobbyClient::kListTimeoutText);
+    EXPECT_EQ(client.state(), State::Ready);
+}
+
 TEST(LobbyClient, ClosesAndRefusalsGiveTheirTexts) {
     struct Case {
         std::string reply;

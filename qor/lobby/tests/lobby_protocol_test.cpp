@@ -211,6 +211,105 @@ TEST(LobbyProtocol, ListsAndRefusals) {
     EXPECT_TRUE(p.join("Lob_37_2"));
 }
 
+// The forms of the standard chat servers, beside the lobby service's own.
+TEST(LobbyProtocol, RepliesInTheFormsOfStandardServers) {
+    // The message of the day written ":text" as well as ":- text".
+    LobbyProtocol login("Me", "abcdefgh");
+    login.onLine(":srv 375 Me :- srv Message of the day - ");
+    login.onLine(":srv 372 Me :welcome");
+    login.onLine(":srv 372 Me :- dashed");
+    login.onLine(":srv 372 Me no colon at all");
+    login.onLine(":srv 376 Me :End");
+    auto events = login.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, "srv Message of the day - \r\nwelcome\r\ndashed\r\n");
+
+    // PART, KICK and TOPIC with the channel as a trailing parameter.
+    struct Case {
+        const char* line;
+        Kind kind;
+        const char* nick;
+    };
+    const Case cases[] = {
+        {":Bob!u@h PART :#Lob_37_0", Kind::Left, "Bob"},    {":Bob!u@h PART #Lob_37_0 :bye", Kind::Left, "Bob"},
+        {":Me!u@h KICK :#Lob_37_0 Cy", Kind::Kicked, "Cy"}, {":Me!u@h TOPIC :#Lob_37_0", Kind::Topic, ""},
+        {":Me!u@h PART :#Lob_37_0", Kind::Left, "Me"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LobbyProtocol p = inChannel();
+        p.onLine(c.line);
+        events = p.takeEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, c.kind);
+        EXPECT_EQ(events[0].nick, c.nick);
+        if (c.kind == Kind::Left && std::string(c.nick) != "Me")
+            EXPECT_EQ(p.findUser(c.nick), nullptr);
+        if (std::string(c.nick) == "Me")
+            EXPECT_TRUE(p.channel().empty());
+    }
+
+    // A game's topic keeps its control bytes on the event, for decoding.
+    LobbyProtocol p = inChannel();
+    GameInfo game;
+    game.name = "g";
+    std::array<std::uint8_t, kGameRecordSize> record;
+    encodeGameRecord(record, game, 0);
+    const std::string topic = encodeGameTopic(record.data(), record.size());
+    ASSERT_NE(topic.find_first_of("\x01\x03"), std::string::npos);
+    p.onLine(":Bob!u@h TOPIC #Lob_37_0 :" + topic);
+    events = p.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, topic);
+    EXPECT_TRUE(decodeGameTopic(events[0].text).has_value());
+}
+
+// A list the server refuses ends with its words; other error replies leave it.
+TEST(LobbyProtocol, ARefusedListEndsWithTheServersText) {
+    struct Case {
+        std::int32_t type;
+        const char* reply;
+        const char* text; // "" when the list goes on
+    };
+    const Case cases[] = {
+        {-99999, ":srv 402 Me 37 :No such server", "No such server"},
+        {37, ":srv 402 Me 37 :No such server", "No such server"},
+        {5, ":srv 416 Me LIST :Output too large", "Output too large"},
+        {-99999, ":srv 481 Me -1 37", ":srv 481 Me -1 37"},
+        {-99999, ":srv 401 Me Bob :No such nick", ""},
+        {-99999, ":srv 437 Me Lob_37_9 :unavailable", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        LobbyProtocol p = loggedIn();
+        ASSERT_TRUE(p.list(c.type));
+        p.onLine(c.reply);
+        const auto events = p.takeEvents();
+        if (!*c.text) {
+            EXPECT_TRUE(events.empty());
+            EXPECT_TRUE(p.listing());
+            continue;
+        }
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, Kind::ListDone);
+        EXPECT_EQ(events[0].text, c.text);
+        EXPECT_FALSE(p.listing());
+        // The next list can be asked for at once.
+        EXPECT_TRUE(p.list(c.type));
+        EXPECT_TRUE(p.listing());
+    }
+    // A list that ends normally carries no text; ending a finished list does nothing.
+    LobbyProtocol p = loggedIn();
+    const std::uint32_t serial = p.listSerial();
+    ASSERT_TRUE(p.list(-99999));
+    EXPECT_EQ(p.listSerial(), serial + 1);
+    p.onLine(":srv 323 Me :End");
+    p.endList("late");
+    const auto events = p.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].text.empty());
+}
+
 TEST(LobbyProtocol, CommandsQueueTheirLines) {
     LobbyProtocol before("Me", "abcdefgh");
     EXPECT_FALSE(before.list(37)); // not logged in

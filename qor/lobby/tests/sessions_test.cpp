@@ -53,7 +53,11 @@ TEST(GameListSession, Failures) {
     const Case cases[] = {
         {"ERROR :Closing link\r\n", "ERROR :Closing link"},
         {":srv 372 me :- Invalid Password\r\n", "Invalid Password"},
-        {":srv 376 me :End\r\n:srv 401 me x :No such nick\r\n", ":srv 401 me x :No such nick"},
+        {":srv 433 * me :Nickname is already in use\r\n", ":srv 433 * me :Nickname is already in use"},
+        // A refused list is told in words.
+        {":srv 376 me :End\r\n:srv 402 me 37 :No such server\r\n",
+         "the lobby server refused the game list: No such server"},
+        {":srv 376 me :End\r\n:srv 481 me -1 37\r\n", "the lobby server refused the game list"},
         {"ERROR :a\x1b[31m red\r\n", "ERROR :a[31m red"},
         {std::string(9000, 'z'), "the server sent a line longer than 8192 bytes"},
     };
@@ -124,6 +128,22 @@ TEST(ListingSession, Endings) {
         feed(session, c.bytes);
         EXPECT_EQ(session.state(), ListingSession::State::Finished) << c.bytes;
         EXPECT_EQ(session.status(), c.status);
+        EXPECT_FALSE(session.unsupported());
+    }
+    // JOINGAME unknown to the server: nothing can list the game there.
+    struct Unknown {
+        const char* reply;
+        bool unsupported;
+    };
+    for (const Unknown& u : {Unknown{":srv 421 Ann JOINGAME :Unknown command\r\n", true},
+                             Unknown{":srv 421 Ann FOO :Unknown command\r\n", false}}) {
+        ListingSession session("Ann", "WaIMMsbf", 1);
+        feed(session, ":srv 376 Ann :End\r\n");
+        feed(session, u.reply);
+        EXPECT_EQ(session.state(), ListingSession::State::Finished) << u.reply;
+        EXPECT_EQ(session.unsupported(), u.unsupported) << u.reply;
+        if (u.unsupported)
+            EXPECT_EQ(session.status(), ListingSession::kUnsupportedText);
     }
     // A server line split across reads, CR LF pair split too, is read once.
     ListingSession split("Ann", "WaIMMsbf", 1);

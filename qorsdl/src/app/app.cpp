@@ -217,6 +217,14 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
     s.exactMaths = given.exactMaths;
     s.pendingChanges = std::clamp(given.pendingChanges, 0, 2);
     s.weatherEffects = std::clamp(given.weatherEffects, 0, 2);
+    if (given.lobbyServer != s.lobbyServer) {
+        s.lobbyServer = given.lobbyServer;
+        qor::lobby::LobbySettings lobby = app.lobbySettings;
+        if (const auto problem = qor::lobby::setLobbyServer(s.lobbyServer, lobby))
+            logLine(fmt::format("LobbyServer: {}", *problem));
+        else
+            app.lobbySettings = std::move(lobby);
+    }
 
     const std::int32_t display = std::clamp(given.display, 0, 2);
     if (display != s.display || given.vsync != s.vsync) {

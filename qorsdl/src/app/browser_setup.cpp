@@ -38,6 +38,7 @@ qor::lobby::GameFinder::Options browserFinderOptions(const App& app, const Launc
     finder.servers = readServerLists(files);
     finder.servers.insert(finder.servers.end(), options.servers.begin(), options.servers.end());
     finder.useLobby = options.zirv;
+    finder.lobby = app.lobbySettings;
     finder.useLan = options.lan;
     return finder;
 }

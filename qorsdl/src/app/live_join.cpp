@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/mode_clients.h"
 
 #include "qor/content/packs_in_use.h"
 
@@ -83,6 +84,7 @@ bool setUpLiveSession(App& app, const std::string& address) {
     app.session->client.onSaveData = [&app](std::span<const std::uint8_t> bytes) { keepHostSave(app, bytes); };
     startGameWindows(app);
     startCinematics(app);
+    startModeClients(app);
     logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
     return true;
 }

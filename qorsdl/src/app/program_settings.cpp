@@ -27,6 +27,20 @@ std::int64_t leadingInteger(std::string_view text) {
     return negative ? -v : v;
 }
 
+namespace {
+
+// A text value: the spaces, tabs and carriage return around it dropped.
+std::string trimmedValue(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+} // namespace
+
 ProgramSettings parseProgramSettings(std::string_view text) {
     ProgramSettings s;
     std::size_t start = 0;
@@ -86,6 +100,8 @@ ProgramSettings parseProgramSettings(std::string_view text) {
             s.pendingChanges = clamp(0, 2);
         else if (key == "WeatherEffects")
             s.weatherEffects = clamp(0, 2);
+        else if (key == "LobbyServer")
+            s.lobbyServer = trimmedValue(line.substr(eq + 1));
         if (end == text.size())
             break;
     }
@@ -95,13 +111,15 @@ ProgramSettings parseProgramSettings(std::string_view text) {
 std::string formatProgramSettings(const ProgramSettings& s) {
     auto b = [](bool v) { return v ? 1 : 0; };
     return fmt::format(
-        "FrameRate = {}\nBloom = {}\nPerPixelLight = {}\nSmoothEffects = {}\nHDSpellFX = {}\n"
-        "Smoothing = {}\nHDImages = {}\nGamma = {}\nMouseAccel = {}\nMouseSpeed = {}\n"
-        "MouseSpeed3D = {}\nKillFeed = {}\nDisplay = {}\nVSync = {}\nServerUpdateRate = {}\n"
-        "ServerMapVote = {}\nExactMaths = {}\nPendingChanges = {}\nWeatherEffects = {}\n",
-        b(s.frameRate), b(s.bloom), b(s.perPixelLight), b(s.smoothEffects), b(s.hdSpellFx), s.smoothing, b(s.hdImages),
-        s.gamma, b(s.mouseAccel), s.mouseSpeed, s.mouseSpeed3D, b(s.killFeed), s.display, b(s.vsync),
-        s.serverUpdateRate, b(s.serverMapVote), b(s.exactMaths), s.pendingChanges, s.weatherEffects);
+               "FrameRate = {}\nBloom = {}\nPerPixelLight = {}\nSmoothEffects = {}\nHDSpellFX = {}\n"
+               "Smoothing = {}\nHDImages = {}\nGamma = {}\nMouseAccel = {}\nMouseSpeed = {}\n"
+               "MouseSpeed3D = {}\nKillFeed = {}\nDisplay = {}\nVSync = {}\nServerUpdateRate = {}\n"
+               "ServerMapVote = {}\nExactMaths = {}\nPendingChanges = {}\nWeatherEffects = {}\n",
+               b(s.frameRate), b(s.bloom), b(s.perPixelLight), b(s.smoothEffects), b(s.hdSpellFx), s.smoothing,
+               b(s.hdImages), s.gamma, b(s.mouseAccel), s.mouseSpeed, s.mouseSpeed3D, b(s.killFeed), s.display,
+               b(s.vsync), s.serverUpdateRate, b(s.serverMapVote), b(s.exactMaths), s.pendingChanges,
+               s.weatherEffects) +
+           (s.lobbyServer.empty() ? std::string() : fmt::format("LobbyServer = {}\n", s.lobbyServer));
 }
 
 ProgramSettings readProgramSettings(const std::filesystem::path& gameFolder,

@@ -34,6 +34,9 @@ struct ProgramSettings {
     bool exactMaths = true;
     std::int32_t pendingChanges = 0; // 0 shaded, 1 final, 2 hidden
     std::int32_t weatherEffects = 0;
+    // The online lobby's server: a host name or "host:port"; empty sets none.
+    // Written after the other keys, and only when set.
+    std::string lobbyServer;
 
     bool operator==(const ProgramSettings&) const = default;
 };

@@ -10,6 +10,7 @@
 #include "server/saves/save_games.h"
 #include "server/world/world.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -131,6 +132,17 @@ LocalHost::~LocalHost() {
 
 // The host thread.
 
+namespace {
+
+// An idle host's longest sleep: work posted to it waits no longer than this.
+constexpr std::uint32_t kIdleWaitCapMs = 50;
+
+} // namespace
+
+std::uint32_t LocalHost::idleWaitMs(std::uint32_t untilStep) {
+    return std::clamp<std::uint32_t>(untilStep, 1, kIdleWaitCapMs);
+}
+
 void LocalHost::threadMain() {
     {
         std::unique_lock lock(startMutex_);
@@ -146,6 +158,7 @@ void LocalHost::threadMain() {
         gameLock_.unlock();
     }
     while (!quit_) {
+        ++wakeups_;
         gameLock_.lock();
         if (quit_) {
             gameLock_.unlock();
@@ -158,8 +171,15 @@ void LocalHost::threadMain() {
         }
         if (synced_)
             releaseSync();
+        // With nobody connected the host sleeps until its next step or a
+        // datagram, instead of waking every millisecond for nothing.
+        const std::uint32_t idleWait =
+            !synced_ && game_ && game_->clients.empty() && socket_ ? idleWaitMs(game_->msUntilNextStep(hostTick())) : 0;
         gameLock_.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (idleWait > 0)
+            socket_->waitReadable(static_cast<int>(idleWait));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -152,6 +152,9 @@ public:
         std::uint64_t frameNs = 0;
     };
     StepTimes stepTimes() const { return {steps_.load(), stepNs_.load(), frameNs_.load()}; }
+    // How often the host thread has woken: an idle host wakes only for its
+    // steps and the datagrams that come.
+    std::uint64_t wakeups() const { return wakeups_.load(); }
 
     void publishStatus();
     std::optional<std::string> takeError();
@@ -207,6 +210,7 @@ private:
     bool awaitSync();
     void meetSync();
     void releaseSync();
+    static std::uint32_t idleWaitMs(std::uint32_t untilStep);
     static std::vector<std::pair<std::unique_ptr<LocalHost>, std::uint32_t>>& lingering();
 
     // The game lock: a timed lock made of a mutex and a condition variable,
@@ -281,6 +285,7 @@ private:
     std::optional<qor::net::UdpSocket> socket_;
     std::uint32_t portWord_ = 0;
     std::atomic<std::uint64_t> steps_{0}, stepNs_{0}, frameNs_{0};
+    std::atomic<std::uint64_t> wakeups_{0};
     // Lines the game host printed outside its console (host thread).
     std::vector<std::string> hostPrinted_;
 };

@@ -7,6 +7,7 @@
 #include "qorsdl/src/browser/browser_screen.h"
 
 #include "qor/lobby/chat_text.h"
+#include "qor/lobby/line_safety.h"
 #include "qor/strings/text_conversion.h"
 
 namespace qorsdl {
@@ -60,6 +61,15 @@ void Menus::removeRosterUser(const std::string& nick, bool self, const std::stri
     }
 }
 
+// A list the server refused or never finished: its words in the waiting
+// box, now with a button, so the player is not left waiting on it.
+bool Menus::showListRefusal(const qor::lobby::LobbyEvent& event) {
+    if (event.text.empty())
+        return false;
+    dialog("", event.text, 1, {}, {}, "", "");
+    return true;
+}
+
 void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
     if (event.kind == Kind::LoggedIn) {
         serverText = event.text;
@@ -70,6 +80,7 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
             closeDialog();
             if (browser)
                 browser->refresh(now, &event.games);
+            showListRefusal(event);
         }
         return;
     }
@@ -85,6 +96,8 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
     switch (event.kind) {
         case Kind::ListDone: {
             closeDialog();
+            if (showListRefusal(event))
+                break;
             const std::string remembered =
                 roster.selected() >= 0 ? roster.rooms()[static_cast<std::size_t>(roster.selected())].name : "";
             roster.clearRooms();
@@ -161,7 +174,7 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
             break;
         }
         case Kind::Topic:
-            addChatLine(decoded(event.text), 9);
+            addChatLine(decoded(qor::lobby::printableText(event.text)), 9);
             break;
         case Kind::JoinRefused:
             addChatLine(text(errorKey(event.text)), 9);

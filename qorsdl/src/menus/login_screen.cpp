@@ -48,7 +48,9 @@ void Menus::openLogin() {
     if (lobbySettings.hostName.empty() && !lobbySettings.endpoint) {
         // No lobby server is set: nothing would connect.
         logLine("menus: no lobby server is set");
-        dialog(text("zubpatch.c:LoginFailed"), "No lobby server is set.", 1, {}, {}, "", "");
+        dialog(text("zubpatch.c:LoginFailed"),
+               "No lobby server is set: give one as LobbyServer = host or host:port in qorcore.cfg.", 1, {}, {}, "",
+               "");
         return;
     }
     leaveTo(State::Login);

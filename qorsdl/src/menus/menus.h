@@ -195,6 +195,7 @@ public:
     // The menus' lobby connection, advanced once a frame.
     void pollZub();
     void onLobbyEvent(const qor::lobby::LobbyEvent& event);
+    bool showListRefusal(const qor::lobby::LobbyEvent& event);
     void refreshGameList();
     void logOffLobby();
     // Forgets the signed-in account and its scrambled password everywhere

@@ -4,6 +4,8 @@
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/draw/tests/software_target.h"
 
+#include "modes/delve/client/delve_client.h"
+
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,24 @@ TEST(LiveJoin, AFailedJoinWritesTheBrowsersNotice) {
     EXPECT_EQ(app.session->host.port, 9);
     app.session.reset();
     app.browser.reset();
+}
+
+// The session's protocol client carries the Delving mode's part, listening
+// on its code: the host's item switch reaches the client's item checks.
+TEST(LiveJoin, TheSessionsClientCarriesTheDelvingModesPart) {
+    test::SoftwareTarget target(64, 64);
+    qor::testdata::TempFolder folder;
+    App app;
+    app.gameDir = folder.path();
+    ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
+    qor::client::HeadlessClient& client = app.session->client;
+    auto* delve = dynamic_cast<qor::client::DelveClient*>(client.findModeClient("delve"));
+    ASSERT_NE(delve, nullptr);
+    client.modeHandlers.at(0xF4)(qor::server::delvemap::anyClassItemsMessage(1));
+    EXPECT_TRUE(client.anyClassItems);
+    client.modeHandlers.at(0xF4)(qor::server::delvemap::objectiveMessage({2, 0, 1, 3, -1, "Hunt"}));
+    EXPECT_EQ(delve->objectiveVersion, 1u);
+    app.session.reset();
 }
 
 // The character file in use goes with the join: a quest's host is handed

@@ -67,6 +67,59 @@ TEST(ProgramSettings, WrittenFileHasNineteenLinesInOrder) {
     EXPECT_EQ(parseProgramSettings(formatProgramSettings(s)), s);
 }
 
+// The lobby server: a text key, written after the others only when set, and
+// handed to every lobby connection of the program.
+TEST(ProgramSettings, TheLobbyServerIsATextKeyWrittenOnlyWhenSet) {
+    EXPECT_EQ(parseProgramSettings("LobbyServer = 127.0.0.1:6667 \r\n").lobbyServer, "127.0.0.1:6667");
+    EXPECT_EQ(parseProgramSettings("LobbyServer=lobby.example").lobbyServer, "lobby.example");
+    EXPECT_TRUE(parseProgramSettings("LobbyServer =").lobbyServer.empty());
+
+    ProgramSettings s;
+    const std::string plain = formatProgramSettings(s);
+    s.lobbyServer = "lobby.example:4100";
+    EXPECT_EQ(formatProgramSettings(s), plain + "LobbyServer = lobby.example:4100\n");
+    EXPECT_EQ(parseProgramSettings(formatProgramSettings(s)), s);
+
+    struct Case {
+        const char* text;
+        const char* host; // nullptr: refused, the settings kept
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"lobby.example", "lobby.example", 4000},
+        {"127.0.0.1:6667", "127.0.0.1", 6667},
+        {"", "", 4000},
+        {"host:0", nullptr, 0},
+        {"host:65536", nullptr, 0},
+        {"host:", nullptr, 0},
+        {":6667", nullptr, 0},
+        {"two words", nullptr, 0},
+        {"host:12ab", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        qor::lobby::LobbySettings lobby;
+        lobby.hostName = "kept";
+        const auto problem = qor::lobby::setLobbyServer(c.text, lobby);
+        if (c.host == nullptr) {
+            EXPECT_TRUE(problem) << c.text;
+            EXPECT_EQ(lobby.hostName, "kept");
+            continue;
+        }
+        EXPECT_FALSE(problem) << c.text;
+        EXPECT_EQ(lobby.hostName, c.host);
+        EXPECT_EQ(lobby.port, c.port);
+    }
+
+    // Applied to the app, the lobby connections get it.
+    App app;
+    ProgramSettings given = currentProgramSettings(app);
+    given.lobbyServer = "127.0.0.1:6667";
+    applyProgramSettings(app, given);
+    EXPECT_EQ(app.lobbySettings.hostName, "127.0.0.1");
+    EXPECT_EQ(app.lobbySettings.port, 6667);
+    EXPECT_EQ(currentProgramSettings(app).lobbyServer, "127.0.0.1:6667");
+}
+
 TEST(ProgramSettings, OldFileIsCopiedOnceAndKept) {
     qor::testdata::TempFolder folder;
     const std::string old = "Gamma = 4\r\nMouseAccel = 0\r\n";

@@ -25,6 +25,30 @@ TEST_F(LocalHostTest, StepsOnlyAfterTheFirstPump) {
     EXPECT_TRUE(pumpUntil(*host, [&] { return ran.load(); }));
 }
 
+// With nobody connected the host thread wakes for its steps and for what
+// comes, not every millisecond; the steps keep their rate.
+TEST_F(LocalHostTest, AnIdleHostSleepsBetweenItsSteps) {
+    auto host = make();
+    std::atomic<bool> ran{false};
+    host->post([&](qor::server::GameHost&) { ran = true; });
+    ASSERT_TRUE(pumpUntil(*host, [&] { return ran.load(); }));
+    auto worldFrame = [&] { return host->withGame([](qor::server::GameHost& g) { return g.world().frame; }); };
+    const std::uint64_t wakeups = host->wakeups();
+    const std::uint32_t frame = worldFrame();
+    std::this_thread::sleep_for(1s);
+    const std::uint64_t woke = host->wakeups() - wakeups;
+    const std::uint64_t stepped = worldFrame() - frame;
+    EXPECT_GE(stepped, 20u);
+    // A spinning host wakes about 900 times a second.
+    EXPECT_LE(woke, stepped + 60) << stepped << " steps";
+    // Posted work is still taken within the idle wait.
+    ran = false;
+    const auto posted = std::chrono::steady_clock::now();
+    host->post([&](qor::server::GameHost&) { ran = true; });
+    ASSERT_TRUE(pumpUntil(*host, [&] { return ran.load(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - posted, 500ms);
+}
+
 // The maps folder is read before the first step, so that the first vote
 // and cycle find the list ready.
 TEST_F(LocalHostTest, TheMapsFolderIsListedBeforeTheFirstStep) {
