@@ -38,6 +38,8 @@ constexpr std::uint32_t kEnabled = 0x1000000;
 // Positions beyond this many map pixels are no map's: such objects (and
 // those at positions that are not numbers) are left out.
 constexpr float kFarthest = 1000000.0f;
+// Mixed floor tiles kept during one drawing: 8,464 bytes each.
+constexpr std::size_t kKeptMixedTiles = 512;
 
 std::uint16_t cellKey(std::uint32_t x, std::uint32_t y) {
     return static_cast<std::uint16_t>(x * 256 + y);
@@ -183,8 +185,26 @@ void drawFloorTile(PictureCanvas& canvas, PictureSources& sources, const qor::ma
         canvas.addImage(base->pixels.data(), kTile, kTile, x, y);
         return;
     }
-    thread_local std::vector<std::uint8_t> mixed;
-    mixed = base->pixels;
+    // The tile and its edges name the mixed picture; a few hundred are kept.
+    std::string key;
+    key.reserve(3 + 5 * tile.edges.size());
+    const auto put = [&key](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            key.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(tile.tile, 1);
+    put(tile.variation, 2);
+    for (const auto& edge : tile.edges) {
+        put(edge.tile, 1);
+        put(edge.variation, 2);
+        put(edge.edge, 1);
+        put(edge.direction, 1);
+    }
+    if (const auto kept = sources.mixedTiles.find(key); kept != sources.mixedTiles.end()) {
+        canvas.addImage(kept->second.data(), kTile, kTile, x, y);
+        return;
+    }
+    std::vector<std::uint8_t> mixed = base->pixels;
     for (const auto& edge : tile.edges) {
         if (edge.edge >= sources.things.edges.size())
             continue;
@@ -204,6 +224,8 @@ void drawFloorTile(PictureCanvas& canvas, PictureSources& sources, const qor::ma
         }
     }
     canvas.addImage(mixed.data(), kTile, kTile, x, y);
+    if (sources.mixedTiles.size() < kKeptMixedTiles)
+        sources.mixedTiles.emplace(std::move(key), std::move(mixed));
 }
 
 MapPicture drawMapPicture(const std::filesystem::path& mapFile, const qor::things::ThingDb& things,

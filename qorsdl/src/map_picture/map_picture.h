@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace qor::map {
@@ -69,10 +71,12 @@ struct MapSprite {
     int y = 0;
 };
 
-// Where a picture's images come from.
+// Where a picture's images come from, and the floor tiles already mixed
+// with their edges (a map repeats the same few combinations).
 struct PictureSources {
     const qor::things::ThingDb& things;
     qor::video::ImageBag& bag;
+    std::map<std::string, std::vector<std::uint8_t>> mixedTiles{};
 };
 
 // One tile of a floor cell (with the edges that lap over it) at map pixel
