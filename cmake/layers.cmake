@@ -40,7 +40,7 @@ qor_layer(qor_player        DIR qor/player   ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings fmt::fmt)
 
 # Media.
-qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio PkgConfig::ZSTD)
+qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio qor_things PkgConfig::ZSTD)
 # The game protocol's transport and messages.
 qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads miniupnpc)
 # The lobby service's client and the game record it carries; no SDL.
@@ -172,10 +172,14 @@ qor_layer(qorsdl_spells     DIR qorsdl/src/spells ALLOWS SDL3::SDL3 fmt::fmt qor
 # The movie player: movie files found ignoring case, VQA movies (or their HD
 # replacements, which this build never finds) played on the front end's audio.
 qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt::fmt qor_video qor_audio qorsdl)
+# Map pictures: a map drawn small from the stock images on any thread, and
+# the worker thread that draws them for the map lists.
+qor_layer(qorsdl_map_picture DIR qorsdl/src/map_picture ALLOWS SDL3::SDL3 Threads::Threads qor_core qor_things qor_map
+                                                    qor_video qorsdl_draw)
 # The small screens of a connection: the netstat box. They read the client
 # and draw with the drawing floor and the window toolkit; no App.
 qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
-                                                    qor_client qorsdl_draw qorsdl_gui)
+                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the
@@ -233,7 +237,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
-                                                    qor_delve_client qorsdl_cinematics)
+                                                    qor_delve_client qorsdl_cinematics qorsdl_map_picture)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

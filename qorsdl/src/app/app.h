@@ -56,7 +56,9 @@
 #include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/live/live_scene.h"
 #include "qorsdl/src/live/sight_view.h"
+#include "qorsdl/src/map_picture/map_thumbnails.h"
 #include "qorsdl/src/map_view/map_view.h"
+#include "qorsdl/src/screens/map_vote_window.h"
 #include "qorsdl/src/session/live_session.h"
 #include "qorsdl/src/smoothing/interpolator.h"
 #include "qorsdl/src/spells/spell_bars.h"
@@ -124,6 +126,10 @@ public:
     std::mt19937 random;
     std::unique_ptr<qor::config::Config> config;
     std::unique_ptr<Font> font;
+    // The map-picture worker and the map vote window that shows its pictures
+    // (with the font); made with the game's windows.
+    std::unique_ptr<MapThumbnails> mapThumbnails;
+    std::unique_ptr<MapVoteWindow> mapVote;
     // The list of games to join; made once the font is there, gone before it.
     std::unique_ptr<BrowserScreen> browser;
     // The live key bindings, the console, its link to the application and

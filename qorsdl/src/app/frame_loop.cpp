@@ -13,6 +13,7 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/live/frame_feeds.h"
@@ -237,6 +238,7 @@ SDL_AppResult frame(App& app) {
     // The game's windows are part of its picture (and of its screenshots).
     if (app.session) {
         drawLiveWindows(app, app.screenWidth, app.screenHeight);
+        mapVoteFrame(app, app.screenWidth, app.screenHeight);
         drawNetstat(app, app.screenWidth, app.screenHeight);
         drawDiscon(app, app.screenWidth, app.screenHeight);
         drawMapDownload(app, app.screenWidth, app.screenHeight);
