@@ -160,7 +160,7 @@ void drawWorldOverlays(App& app, const Camera& camera) {
         return;
     drawFlagNames(camera, app.liveScene);
     drawHealthBars(app.renderer, camera, app.healthBars);
-    drawTeamMarkers(app.renderer, camera, app.liveScene.teamMarkers);
+    drawTeamDots(app.renderer, camera, app.liveScene.teamMarkers);
     drawDamageNumbers(camera, app.liveScene);
 }
 

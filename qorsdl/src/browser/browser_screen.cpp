@@ -1,7 +1,7 @@
 #include "qorsdl/src/browser/browser_screen.h"
 
 #include "qor/net/endpoint.h"
-#include "qorsdl/src/browser/pencil_icon.h"
+#include "qorsdl/src/draw/pencil_icon.h"
 #include "qorsdl/src/draw/font.h"
 
 #include <fmt/format.h>

@@ -381,9 +381,6 @@ private:
         if (art.specialDraw == kFlagDraw && scene_.font && scene_.fontsOn && (world_.gameFlags & game_flag::FlagNames))
             pushRecorder(o, [scene = &scene_, id = o.id] { scene->flagIds.push_back(id); });
         damageRecorder(o);
-        if ((art.classes & live_class::Immobile) && (art.subclasses & live_subclass::VisibleObelisk) &&
-            scene_.hasMapOverlay)
-            pushRecorder(o, [scene = &scene_, id = o.id] { scene->seenObelisks.insert(id); });
         const auto marked = std::lower_bound(scene_.markedObjects.begin(), scene_.markedObjects.end(), o.id,
                                              [](const MarkedObject& m, std::uint16_t id) { return m.id < id; });
         if (marked != scene_.markedObjects.end() && marked->id == o.id) {
@@ -731,7 +728,6 @@ std::vector<MapView::SceneSprite> liveSprites(LiveScene& scene, std::vector<SDL_
     scene.flagIds.clear();
     scene.damageIds.clear();
     scene.markedRecords.clear();
-    scene.seenObelisks.clear();
     scene.anchors.clear();
     scene.hover = {};
     if (!scene.world || !scene.art)
