@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_overlays.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_chat.h"
@@ -170,9 +171,12 @@ bool runAction(App& app, std::string_view name) {
     }
     // What these open comes with later windows: the press is the game's all
     // the same, and says once what it would have done.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLater{{
+    if (name == "ToggleMap") {
+        toggleMinimap(app);
+        return true;
+    }
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kLater{{
         {"ToggleBook", "the spell book"},
-        {"ToggleMap", "the map overlay"},
         {"ToggleRank", "the rank screen"},
     }};
     for (const auto& [action, what] : kLater)
