@@ -249,15 +249,21 @@ void drawMinimap(App& app, const Camera& camera) {
     const std::uint64_t elapsed = app.minimapFrameAt == 0 || now < app.minimapFrameAt ? 0 : now - app.minimapFrameAt;
     app.minimapFrameAt = now;
     if (app.options.showMapOverlay && !app.minimapAsked && !app.minimap->shown) {
-        // Handled like a press of the key bound to the map.
+        // Handled like a press of the key bound to the map; while the console
+        // takes the keys (a --console script opens it) the key would never
+        // reach the bindings, so the map's action runs at once.
         app.minimapAsked = true;
-        SDL_Event e{};
-        e.type = SDL_EVENT_KEY_DOWN;
-        e.key.key = SDLK_TAB;
-        e.key.scancode = SDL_SCANCODE_TAB;
-        e.key.down = true;
-        e.key.windowID = app.window ? SDL_GetWindowID(app.window) : 0;
-        SDL_PushEvent(&e);
+        if (app.console && app.console->open) {
+            toggleMinimap(app);
+        } else {
+            SDL_Event e{};
+            e.type = SDL_EVENT_KEY_DOWN;
+            e.key.key = SDLK_TAB;
+            e.key.scancode = SDL_SCANCODE_TAB;
+            e.key.down = true;
+            e.key.windowID = app.window ? SDL_GetWindowID(app.window) : 0;
+            SDL_PushEvent(&e);
+        }
     }
     const bool keys = app.bindings != nullptr;
     app.minimap->updateZoom(keys && app.bindings->held("MapZoomIn"), keys && app.bindings->held("MapZoomOut"),
