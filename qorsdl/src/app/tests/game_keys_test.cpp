@@ -192,15 +192,25 @@ TEST_F(GameKeysTest, QuickPotionKeysUseTheCarriedPotionOfTheirSlot) {
 
 TEST_F(GameKeysTest, KeysOfWindowsStillToComeSayItOnce) {
     start(1);
-    for (int i = 0; i < 3; ++i) {
-        tap(SDL_SCANCODE_M);
+    for (int i = 0; i < 3; ++i)
         tap(SDL_SCANCODE_B);
-    }
-    for (const char* line : {"keys: ToggleMap needs the map overlay, which this build has not",
-                             "keys: ToggleBook needs the spell book, which this build has not"})
+    for (const char* line : {"keys: ToggleBook needs the spell book, which this build has not"})
         EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), std::string(line)), 1) << line;
     // The game goes on.
     EXPECT_FALSE(app.session->finished());
+}
+
+TEST_F(GameKeysTest, TheMapKeyFlipsTheMinimap) {
+    start(1);
+    ASSERT_TRUE(app.minimap);
+    EXPECT_FALSE(app.minimap->shown);
+    tap(SDL_SCANCODE_M);
+    EXPECT_TRUE(app.minimap->shown);
+    tap(SDL_SCANCODE_M);
+    EXPECT_FALSE(app.minimap->shown);
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.find("ToggleMap") != std::string::npos; }),
+              0);
 }
 
 // The events a test run's script pushes are the ones a keyboard and a mouse
