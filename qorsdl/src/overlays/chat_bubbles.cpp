@@ -201,9 +201,11 @@ void drawBubbles(SDL_Renderer* renderer, Font& font, int size, const std::vector
                  const BubbleFrame& f) {
     const float L = f.line, p = std::floor(L / 2);
     const float o = std::max(1.0f, std::round(f.zoom));
+    // The outlines are opaque: drawn without blending, which the software
+    // renderer's lines make slow.
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     SDL_GetRenderDrawBlendMode(renderer, &mode);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     for (const auto& b : bubbles) {
         if (!b.visible)
             continue;

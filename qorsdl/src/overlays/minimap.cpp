@@ -167,7 +167,7 @@ int Minimap::knows(const qor::client::World& world, std::uint16_t id) const {
     return d->interest != 0 ? 1 : 0;
 }
 
-void Minimap::drawWalls(const MinimapPen& basePen, MapView& view, std::uint8_t group, bool reveal, float left,
+void Minimap::drawWalls(MinimapPen& pen, MapView& view, std::uint8_t group, bool reveal, float left,
                         float top, float k, float t, float span) const {
     const auto firstColumn = static_cast<std::int64_t>(std::floor(left / 23));
     const auto lastColumn = static_cast<std::int64_t>(std::floor((left + span) / 23));
@@ -175,7 +175,6 @@ void Minimap::drawWalls(const MinimapPen& basePen, MapView& view, std::uint8_t g
     const auto lastRow = static_cast<std::int64_t>(std::floor((top + span) / 23));
     const float c = 23 * k;
     const bool dots = zoom > 2000;
-    MinimapPen pen = basePen;
     auto passedOver = [&](std::int64_t column, std::int64_t row, std::int32_t set, std::uint8_t wallGroup) {
         return column < firstColumn || column > lastColumn || row < firstRow || row > lastRow ||
                (set >= 0 && (set == invisibleWalls_ || set == invisibleBlockingWalls_)) ||
@@ -274,9 +273,8 @@ void Minimap::drawWalls(const MinimapPen& basePen, MapView& view, std::uint8_t g
     }
 }
 
-void Minimap::drawThings(const MinimapPen& basePen, const qor::client::World& world, MapView& view,
+void Minimap::drawThings(MinimapPen& pen, const qor::client::World& world, MapView& view,
                          std::uint16_t localId, std::uint8_t group, float left, float top, float k, float t) {
-    MinimapPen pen = basePen;
     const int big = zoom <= 1200 ? 6 : zoom <= 1749 ? 5 : 4;
     const int small = big - 2;
     auto groupOk = [&](float x, float y) { return view.groupAt(x, y) == group; };
@@ -395,6 +393,7 @@ void Minimap::draw(SDL_Renderer* renderer, const qor::client::World& world, MapV
         pen.line(S + f - 1, T - f, S + f - 1, T + S + f - 1);
         pen.line(S + f - 1, T + S + f - 1, -f, T + S + f - 1);
     }
+    pen.flush(); // the frame lies outside the clip below
     const bool clipped = SDL_RenderClipEnabled(renderer);
     SDL_Rect oldClip{};
     SDL_GetRenderClipRect(renderer, &oldClip);
@@ -407,6 +406,7 @@ void Minimap::draw(SDL_Renderer* renderer, const qor::client::World& world, MapV
     const bool reveal = (world.gameFlags & kRevealFlag) != 0;
     drawWalls(pen, view, group, reveal, left, top, k, T, span);
     drawThings(pen, world, view, localId, group, left, top, k, T);
+    pen.flush();
 
     SDL_SetRenderClipRect(renderer, clipped ? &oldClip : nullptr);
     SDL_SetRenderDrawBlendMode(renderer, mode);

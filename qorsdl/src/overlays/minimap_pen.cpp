@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/fx/dots.h"
 #include "qorsdl/src/fx/lines.h"
+#include "qorsdl/src/fx/soft_shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,65 @@ MinimapPen::MinimapPen(SDL_Renderer* renderer, float scale, int width, int heigh
     camera_ = Camera{static_cast<float>(width) / (2 * s), static_cast<float>(height) / (2 * s), s, width, height};
 }
 
-void MinimapPen::stroke(float x1, float y1, float x2, float y2) const {
+void MinimapPen::stroke(float x1, float y1, float x2, float y2) {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return;
-    drawLine(renderer_, camera_, colour, {x1, y1}, {x2, y2});
+    if (!strokes_.empty() && strokeColour_ != colour)
+        flush();
+    strokeColour_ = colour;
+    strokes_.push_back({x1, y1, x2, y2});
 }
 
-void MinimapPen::line(float x1, float y1, float x2, float y2) const {
+void MinimapPen::flush() {
+    if (strokes_.empty() || !renderer_) {
+        strokes_.clear();
+        return;
+    }
+    // Opaque strokes need no blending, which the software renderer's
+    // triangles make slow (a surface and a blit each).
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    const bool opaque = (strokeColour_ >> 24) == 255;
+    if (opaque) {
+        SDL_GetRenderDrawBlendMode(renderer_, &mode);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    }
+    if (smoothShapesAvailable()) {
+        drawLines(renderer_, camera_, strokes_.data(), strokes_.size(), strokeColour_);
+    } else {
+        // The stock one-unit line as pixels: along the line's major axis,
+        // one unit of pixels across it from the line, in one draw.
+        points_.clear();
+        points_.reserve(strokes_.size() * 12);
+        const float s = camera_.zoom;
+        const int across = std::max(1, static_cast<int>(std::ceil(s)));
+        for (const Segment& l : strokes_) {
+            const float x0 = l.x0 * s, y0 = l.y0 * s, x1 = l.x1 * s, y1 = l.y1 * s;
+            const float dx = x1 - x0, dy = y1 - y0;
+            const bool shallow = std::fabs(dy) <= std::fabs(dx);
+            const float major = std::max(std::fabs(dx), std::fabs(dy));
+            // Lines far off the output would make pixels without end.
+            if (!(major < 16384))
+                continue;
+            const int n = std::max(1, static_cast<int>(std::lround(major)));
+            for (int i = 0; i <= n; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(n);
+                const float x = std::floor(x0 + dx * t), y = std::floor(y0 + dy * t);
+                for (int k = 0; k < across; ++k)
+                    points_.push_back(shallow ? SDL_FPoint{x, y + static_cast<float>(k)}
+                                              : SDL_FPoint{x + static_cast<float>(k), y});
+            }
+        }
+        const std::uint32_t c = strokeColour_;
+        SDL_SetRenderDrawColor(renderer_, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, c >> 24);
+        if (!points_.empty())
+            SDL_RenderPoints(renderer_, points_.data(), static_cast<int>(points_.size()));
+    }
+    if (opaque)
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
+    strokes_.clear();
+}
+
+void MinimapPen::line(float x1, float y1, float x2, float y2) {
     auto draw = [&](float ox, float oy) {
         if (!(dash > 0)) {
             stroke(x1 + ox, y1 + oy, x2 + ox, y2 + oy);
@@ -44,7 +97,7 @@ void MinimapPen::line(float x1, float y1, float x2, float y2) const {
     draw(0, 0);
 }
 
-void MinimapPen::wallGlyph(int f, float x, float y, float c) const {
+void MinimapPen::wallGlyph(int f, float x, float y, float c) {
     const float l = x, t = y, r = x + c, b = y + c, mx = x + c / 2, my = y + c / 2;
     switch (f) {
         case 0:
@@ -94,7 +147,7 @@ void MinimapPen::wallGlyph(int f, float x, float y, float c) const {
     }
 }
 
-void MinimapPen::crown(float x, float y) const {
+void MinimapPen::crown(float x, float y) {
     const float p[][2] = {{x - 4, y + 6}, {x - 6, y - 6}, {x - 2, y}, {x, y - 6},
                           {x + 2, y},     {x + 6, y - 6}, {x + 4, y + 6}};
     for (std::size_t i = 0; i < 7; ++i) {
@@ -104,7 +157,7 @@ void MinimapPen::crown(float x, float y) const {
     }
 }
 
-void MinimapPen::ball(float x, float y) const {
+void MinimapPen::ball(float x, float y) {
     constexpr float step = 6.2831853f / 20;
     for (int i = 1; i <= 20; ++i) {
         const float a0 = step * static_cast<float>(i - 1), a1 = step * static_cast<float>(i);
@@ -112,16 +165,17 @@ void MinimapPen::ball(float x, float y) const {
     }
 }
 
-void MinimapPen::flag(float x, float y) const {
+void MinimapPen::flag(float x, float y) {
     line(x - 2, y + 4, x - 2, y - 4);
     line(x - 2, y - 4, x + 2, y - 4);
     line(x + 2, y - 4, x + 2, y);
     line(x + 2, y, x - 2, y);
 }
 
-void MinimapPen::dot(int size, float x, float y) const {
+void MinimapPen::dot(int size, float x, float y) {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
+    flush();
     SDL_SetRenderDrawColor(renderer_, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, colour >> 24);
     drawDot(renderer_, camera_, size, x, y);
 }
