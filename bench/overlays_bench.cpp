@@ -52,11 +52,13 @@ void BM_OverlayPass(benchmark::State& state) {
         }
     }
     for (int i = 0; i < 100; ++i)
-        f.world.healthDeltas.push_back({i % 2 ? -12 : 5, 95 + static_cast<std::uint32_t>(i % 5)});
+        f.world.healthDeltas.push_back(
+            {static_cast<std::uint16_t>(1 + i % 64), i % 2 ? -12 : 5, 95 + static_cast<std::uint32_t>(i % 5)});
     f.scene.camera = camera;
     f.scene.font = font.get();
     f.scene.fontsOn = true;
-    f.scene.damageIds = {1};
+    for (std::uint16_t i = 1; i <= 64; ++i)
+        f.scene.damageIds.push_back(i);
     qorsdl::Minimap minimap(f.things);
     minimap.shown = true;
     qorsdl::BubbleSources src;

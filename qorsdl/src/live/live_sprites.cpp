@@ -103,8 +103,9 @@ public:
         : scene_(scene), world_(*scene.world), placeholders_(placeholders), bars_(bars), now_(liveClock(scene)) {
         const auto [mx, my] = mouseWorldPoint(scene.camera, scene.mouseX, scene.mouseY);
         pick_.emplace(scene, mx, my, glyphPolicy(world_), scene.art->byName("Glyph"), localHasInfravision(world_));
-        if (!world_.healthDeltas.empty())
-            damaged_.push_back(world_.localId); // the host reports only the local player's changes
+        for (const auto& change : world_.healthDeltas)
+            if (std::find(damaged_.begin(), damaged_.end(), change.id) == damaged_.end())
+                damaged_.push_back(change.id);
         if (scene.panel && scene.panelOpen)
             highlighted_ =
                 scene.panel->highlighted(scene.camera.width, scene.camera.height, world_, scene.mouseX, scene.mouseY);

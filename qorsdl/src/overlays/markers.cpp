@@ -63,32 +63,34 @@ std::uint32_t damageColour(std::int32_t delta, bool localPlayer) {
 }
 
 void drawDamageNumbers(const Camera& camera, const LiveScene& scene) {
-    if (!scene.font || !scene.fontsOn || !scene.world || !scene.art)
+    if (!scene.font || !scene.fontsOn || !scene.world || !scene.art || scene.damageIds.empty())
         return;
     const auto& world = *scene.world;
-    const std::uint16_t id = world.localId;
-    const auto* d = world.find(id);
-    if (!d || std::find(scene.damageIds.begin(), scene.damageIds.end(), id) == scene.damageIds.end())
-        return;
     const double now = liveClock(scene);
     const int size = std::clamp(static_cast<int>(std::lround(std::clamp(10.0f * camera.zoom, 0.0f, 1000.0f))), 8, 48);
     const float o = std::max(1.0f, std::round(camera.zoom));
-    const auto p = smoothed(scene, id, *d);
-    const TypeArt* art = scene.art->byType(d->type);
-    const float artHeight = art ? art->z : 0;
     for (const auto& change : world.healthDeltas) {
         const double age = now - static_cast<double>(change.frame);
         if (!(age >= 0 && age < 31) || change.delta == 0)
             continue;
+        // Only things the map view drew this frame.
+        const auto* d = world.find(change.id);
+        if (!d || std::find(scene.damageIds.begin(), scene.damageIds.end(), change.id) == scene.damageIds.end())
+            continue;
+        const auto p = smoothed(scene, change.id, *d);
+        const TypeArt* art = scene.art->byType(d->type);
+        const float artHeight = art ? art->z : 0;
         const std::int64_t magnitude = change.delta < 0 ? -static_cast<std::int64_t>(change.delta) : change.delta;
         const std::string text = std::to_string(magnitude);
         const float width = scene.font->measure(text, size);
         const float x = std::round((p.x - camera.left()) * camera.zoom - width / 2);
         const float y = std::round(camera.zoom * static_cast<float>(p.y - p.z - artHeight - camera.top() - 2 * age));
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
         for (const float dx : {-o, o})
             for (const float dy : {-o, o})
                 scene.font->draw(text, size, 0xFF000000u, x + dx, y + dy);
-        scene.font->draw(text, size, damageColour(change.delta, true), x, y);
+        scene.font->draw(text, size, damageColour(change.delta, change.id == world.localId), x, y);
     }
 }
 

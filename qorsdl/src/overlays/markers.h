@@ -15,8 +15,7 @@ void drawTeamItemNames(const Camera& camera, const LiveScene& scene, bool namePl
 
 // Each recent health change of a thing drawn this frame, rising 2 units a
 // frame for 31 frames over a black outline: gains green, the local player's
-// losses red, anyone else's yellow. The host reports only the local
-// player's changes, so that is the thing they belong to.
+// losses red, anyone else's yellow.
 void drawDamageNumbers(const Camera& camera, const LiveScene& scene);
 // The colour of a change of `delta` (red in the low byte).
 std::uint32_t damageColour(std::int32_t delta, bool localPlayer);

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.gameFlags = in.take<std::uint32_t>();
     world.itemEnchantment = in.take<std::uint8_t>();
     if (in.take<std::uint8_t>() & 1)
-        world.healthDeltas.push_back({1, 0});
+        world.healthDeltas.push_back({world.localId, 1, 0});
 
     const unsigned count = in.take<std::uint8_t>() % 48u;
     for (unsigned i = 0; i < count && in.size > 0; ++i) {

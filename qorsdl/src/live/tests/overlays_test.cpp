@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -214,17 +215,19 @@ TEST(Recorders, TeamMarkersOfFriendlyCreatures) {
     EXPECT_EQ(f.scene.teamMarkers.size(), 1u);
 }
 
-TEST(Recorders, DamageNumbersMarkOnlyTheLocalPlayer) {
+TEST(Recorders, DamageNumbersMarkTheThingsThatChanged) {
     LiveFixture f;
     f.addPlayer(9, 500, 500);
     f.world.localId = 9;
     f.add(1, test::kImp, 520, 500);
+    f.add(2, test::kImp, 540, 500);
     std::vector<HealthBar> bars;
     drawFrame(f, nullptr, bars);
     EXPECT_TRUE(f.scene.damageIds.empty());
-    f.world.healthDeltas.push_back({-5, 100});
+    f.world.healthDeltas = {{9, -5, 100}, {1, -3, 100}, {1, -2, 100}};
     drawFrame(f, nullptr, bars);
-    EXPECT_EQ(f.scene.damageIds, (std::vector<std::uint16_t>{9}));
+    std::sort(f.scene.damageIds.begin(), f.scene.damageIds.end());
+    EXPECT_EQ(f.scene.damageIds, (std::vector<std::uint16_t>{1, 9}));
 }
 
 TEST(OverlayPainters, BarsMarkersAndPlaceholders) {

@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene.damageIds.push_back(id);
     }
     for (unsigned i = in.take<std::uint8_t>() % 8; i > 0; --i)
-        world.healthDeltas.push_back({in.take<std::int16_t>(), in.take<std::uint32_t>()});
+        world.healthDeltas.push_back(
+            {static_cast<std::uint16_t>(in.take<std::uint8_t>() % 32), in.take<std::int16_t>(), in.take<std::uint32_t>()});
 
     // The ring around each thing.
     for (const auto& [id, d] : world.drawables) {

@@ -81,8 +81,9 @@ TEST(TeamItemNames, TheRecordedFlagsShowTheirTeamsName) {
     EXPECT_TRUE(f.scene.flagIds.empty());
 }
 
-// The local player's health changes rise over it for 31 frames: a loss in
-// red, a gain in green, nothing once it is old or when it was not drawn.
+// Health changes rise over their things for 31 frames: the local player's
+// loss in red, a monster's in yellow, a gain in green, nothing once it is
+// old or when the thing was not drawn.
 TEST(DamageNumbers, RiseOverTheLocalPlayerInTheirColour) {
     test::LiveFixture f;
     auto font = Font::load(f.target.renderer, f.folder.path());
@@ -113,18 +114,24 @@ TEST(DamageNumbers, RiseOverTheLocalPlayerInTheirColour) {
         SDL_RenderClear(f.target.renderer);
         drawDamageNumbers(f.scene.camera, f.scene);
     };
-    f.world.healthDeltas = {{-12, 95}};
+    f.world.healthDeltas = {{9, -12, 95}};
     frame(nullptr);
     EXPECT_GT(count({255, 0, 0}), 5);
     EXPECT_EQ(count({0, 255, 0}), 0);
-    f.world.healthDeltas = {{5, 95}};
+    f.world.healthDeltas = {{9, 5, 95}};
     frame(nullptr);
     EXPECT_GT(count({0, 255, 0}), 5);
-    f.world.healthDeltas = {{5, 69}}; // 31 frames old
+    f.world.healthDeltas = {{9, 5, 69}}; // 31 frames old
     frame(nullptr);
     EXPECT_EQ(count({0, 255, 0}), 0);
+    // A monster's loss shows in yellow, not red.
+    f.add(3, test::kImp, 480, 520);
+    f.world.healthDeltas = {{3, -12, 95}};
+    frame(nullptr);
+    EXPECT_GT(count({255, 255, 0}), 5);
+    EXPECT_EQ(count({255, 0, 0}), 0);
     f.world.drawables[9].x = 2000; // out of view, so not drawn: no number
-    f.world.healthDeltas = {{-12, 95}};
+    f.world.healthDeltas = {{9, -12, 95}};
     frame(nullptr);
     EXPECT_EQ(count({255, 0, 0}), 0);
 }
