@@ -41,8 +41,8 @@ void BM_OverlayPass(benchmark::State& state) {
     f.world.teams[1] = {1, "Reds", 1, 0, {}};
     f.world.teams[2] = {2, "Blues", 2, 0, {}};
     for (int i = 1; i <= 64; ++i) {
-        auto& p = f.addPlayer(static_cast<std::uint16_t>(i), 2944 - 900 + (i * 131) % 1800, 2944 - 500 + (i * 71) % 1000,
-                              "Player" + std::to_string(i));
+        auto& p = f.addPlayer(static_cast<std::uint16_t>(i), 2944 - 900 + (i * 131) % 1800,
+                              2944 - 500 + (i * 71) % 1000, "Player" + std::to_string(i));
         p.team = i % 2 ? 1 : 2;
         if (i <= 30) {
             auto& b = f.world.bubbles[static_cast<std::uint16_t>(i)];

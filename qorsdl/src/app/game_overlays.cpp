@@ -108,7 +108,8 @@ std::string liveTooltip(App& app) {
     if (app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen) &&
         app.tradeScreens->hitTest(w, h, x, y))
         return app.tradeScreens->tooltip(x, y, w, h, world);
-    if (app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden && app.creaturePanel->hitTest(w, h, x, y))
+    if (app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
+        app.creaturePanel->hitTest(w, h, x, y))
         return app.creaturePanel->tooltip(w, h, world, x, y);
     if (app.inventory) {
         const Inventory::Tooltip t = app.inventory->tooltipAt(w, h, world, x, y);
@@ -266,11 +267,10 @@ void drawMinimap(App& app, const Camera& camera) {
         }
     }
     const bool keys = app.bindings != nullptr;
-    app.minimap->updateZoom(keys && app.bindings->held("MapZoomIn"), keys && app.bindings->held("MapZoomOut"),
-                            elapsed);
+    app.minimap->updateZoom(keys && app.bindings->held("MapZoomIn"), keys && app.bindings->held("MapZoomOut"), elapsed);
     const auto [w, h] = outputSize(app);
-    app.minimap->draw(app.renderer, app.session->client.world, *app.mapView, app.session->client.localPlayerId,
-                      camera, hudScale(w, h), w, h);
+    app.minimap->draw(app.renderer, app.session->client.world, *app.mapView, app.session->client.localPlayerId, camera,
+                      hudScale(w, h), w, h);
 }
 
 void toggleMinimap(App& app) {

@@ -33,7 +33,7 @@ struct SmoothingFacts {
     double delayMs = 0;
     std::int32_t ahead = 0; // frames the local prediction runs ahead; 0 when it does not run
     std::uint8_t othersMode = 0;
-    double othersLead = 0; // frames others are led forward in mode 2
+    double othersLead = 0;  // frames others are led forward in mode 2
     std::uint32_t late = 0; // updates that came after a newer one
 };
 SmoothingFacts smoothingFacts(const Interpolator& smoothing, std::uint32_t lateUpdates);

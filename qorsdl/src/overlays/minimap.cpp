@@ -167,8 +167,8 @@ int Minimap::knows(const qor::client::World& world, std::uint16_t id) const {
     return d->interest != 0 ? 1 : 0;
 }
 
-void Minimap::drawWalls(MinimapPen& pen, MapView& view, std::uint8_t group, bool reveal, float left,
-                        float top, float k, float t, float span) const {
+void Minimap::drawWalls(MinimapPen& pen, MapView& view, std::uint8_t group, bool reveal, float left, float top, float k,
+                        float t, float span) const {
     const auto firstColumn = static_cast<std::int64_t>(std::floor(left / 23));
     const auto lastColumn = static_cast<std::int64_t>(std::floor((left + span) / 23));
     const auto firstRow = static_cast<std::int64_t>(std::floor(top / 23));
@@ -273,8 +273,8 @@ void Minimap::drawWalls(MinimapPen& pen, MapView& view, std::uint8_t group, bool
     }
 }
 
-void Minimap::drawThings(MinimapPen& pen, const qor::client::World& world, MapView& view,
-                         std::uint16_t localId, std::uint8_t group, float left, float top, float k, float t) {
+void Minimap::drawThings(MinimapPen& pen, const qor::client::World& world, MapView& view, std::uint16_t localId,
+                         std::uint8_t group, float left, float top, float k, float t) {
     const int big = zoom <= 1200 ? 6 : zoom <= 1749 ? 5 : 4;
     const int small = big - 2;
     auto groupOk = [&](float x, float y) { return view.groupAt(x, y) == group; };

@@ -67,8 +67,8 @@ private:
     std::uint32_t classesOf(std::uint16_t type) const;
     std::uint32_t subclassesOf(std::uint16_t type) const;
     bool visibleObelisk(std::uint16_t type) const;
-    void drawWalls(MinimapPen& pen, MapView& view, std::uint8_t group, bool reveal, float left, float top,
-                   float k, float t, float span) const;
+    void drawWalls(MinimapPen& pen, MapView& view, std::uint8_t group, bool reveal, float left, float top, float k,
+                   float t, float span) const;
     void drawThings(MinimapPen& pen, const qor::client::World& world, MapView& view, std::uint16_t localId,
                     std::uint8_t group, float left, float top, float k, float t);
 

@@ -148,7 +148,7 @@ void MinimapPen::wallGlyph(int f, float x, float y, float c) {
 }
 
 void MinimapPen::crown(float x, float y) {
-    const float p[][2] = {{x - 4, y + 6}, {x - 6, y - 6}, {x - 2, y}, {x, y - 6},
+    const float p[][2] = {{x - 4, y + 6}, {x - 6, y - 6}, {x - 2, y},    {x, y - 6},
                           {x + 2, y},     {x + 6, y - 6}, {x + 4, y + 6}};
     for (std::size_t i = 0; i < 7; ++i) {
         const auto& a = p[i];

@@ -16,8 +16,8 @@ namespace qorsdl {
 struct TypeArt;
 
 struct PointerRing {
-    float x = 0, y = 0; // world units
-    float radius = 0;   // world units
+    float x = 0, y = 0;       // world units
+    float radius = 0;         // world units
     std::uint32_t colour = 0; // red in the low byte
     bool shown = false;
 };

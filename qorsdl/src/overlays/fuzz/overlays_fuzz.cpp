@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene.fontsOn = f.font != nullptr;
     // The camera is the program's own: finite, at a zoom it allows.
     qorsdl::Camera camera{in.take<float>(), in.take<float>(), in.take<float>(), 320, 240};
-    if (!std::isfinite(camera.x) || !std::isfinite(camera.y) || std::abs(camera.x) > 1e6f ||
-        std::abs(camera.y) > 1e6f)
+    if (!std::isfinite(camera.x) || !std::isfinite(camera.y) || std::abs(camera.x) > 1e6f || std::abs(camera.y) > 1e6f)
         camera.x = camera.y = 0;
     if (!(camera.zoom >= 0.125f && camera.zoom <= 16))
         camera.zoom = 1;
@@ -79,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned count = in.take<std::uint8_t>() % 48u;
     const auto types = static_cast<std::uint16_t>(f.things.types.size() + 3);
     for (unsigned i = 0; i < count && in.size > 0; ++i) {
-        const auto id = static_cast<std::uint16_t>(in.take<std::uint8_t>() % 32 | (in.take<std::uint8_t>() & 0x80) << 8);
+        const auto id =
+            static_cast<std::uint16_t>(in.take<std::uint8_t>() % 32 | (in.take<std::uint8_t>() & 0x80) << 8);
         auto& d = world.drawables[id];
         d.id = id;
         d.type = static_cast<std::uint16_t>(in.take<std::uint16_t>() % types);
@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene.damageIds.push_back(id);
     }
     for (unsigned i = in.take<std::uint8_t>() % 8; i > 0; --i)
-        world.healthDeltas.push_back(
-            {static_cast<std::uint16_t>(in.take<std::uint8_t>() % 32), in.take<std::int16_t>(), in.take<std::uint32_t>()});
+        world.healthDeltas.push_back({static_cast<std::uint16_t>(in.take<std::uint8_t>() % 32), in.take<std::int16_t>(),
+                                      in.take<std::uint32_t>()});
 
     // The ring around each thing.
     for (const auto& [id, d] : world.drawables) {
@@ -133,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!art)
             continue;
         const bool hostile = qorsdl::hostileThing(art->classes, world.friends, id);
-        const auto ring = qorsdl::ringAround(id, static_cast<float>(d.x), static_cast<float>(d.y), *art, hostile,
-                                             in.take<double>());
+        const auto ring =
+            qorsdl::ringAround(id, static_cast<float>(d.x), static_cast<float>(d.y), *art, hostile, in.take<double>());
         if (ring.shown) {
             check(ring.x);
             check(ring.y);

@@ -21,9 +21,9 @@ void drawFrame(test::LiveFixture& f, const MapSight* sight, std::vector<HealthBa
 }
 
 TEST(DamageNumbers, Colours) {
-    EXPECT_EQ(damageColour(5, true), 0xFF00FF00u);   // a gain: green
+    EXPECT_EQ(damageColour(5, true), 0xFF00FF00u); // a gain: green
     EXPECT_EQ(damageColour(5, false), 0xFF00FF00u);
-    EXPECT_EQ(damageColour(-12, true), 0xFF0000FFu); // the local player's loss: red
+    EXPECT_EQ(damageColour(-12, true), 0xFF0000FFu);  // the local player's loss: red
     EXPECT_EQ(damageColour(-12, false), 0xFF00FFFFu); // anyone else's: yellow
 }
 

@@ -104,9 +104,9 @@ TEST(Minimap, TheBoxAtTheLeftEdgeAndItsSpan) {
 
 TEST(Minimap, WallsSeenExploredOrRevealed) {
     MinimapFixture f;
-    f.addWall(43, 43, 0);          // unseen
-    f.addWall(45, 43, 1, 0, 1);    // explored by the map's byte
-    f.addWall(47, 43, 2, 9, 1);    // in another group
+    f.addWall(43, 43, 0);       // unseen
+    f.addWall(45, 43, 1, 0, 1); // explored by the map's byte
+    f.addWall(47, 43, 2, 9, 1); // in another group
     auto grey = [&](std::uint8_t column) {
         const SDL_Point p = MinimapFixture::at(23.0f * column, 23.0f * 43);
         return f.count({115, 115, 115}, p.x - 1, p.y - 1, p.x + 4, p.y + 4);
@@ -169,7 +169,7 @@ TEST(Minimap, ObelisksFromTheMapAndBySight) {
     EXPECT_GT(dot(1000, 1010, {255, 0, 0}), 0); // marked shown: red from the first frame
     EXPECT_EQ(dot(1200, 1010, {255, 0, 0}), 0);
     EXPECT_EQ(dot(1400, 1010, {255, 0, 0}), 0); // an old record's mark does not count
-    EXPECT_EQ(dot(980, 990, {0, 0, 255}), 0); // not seen yet
+    EXPECT_EQ(dot(980, 990, {0, 0, 255}), 0);   // not seen yet
     f.minimap->discover(f.world, f.camera, nullptr);
     EXPECT_EQ(f.minimap->discovered(), (std::set<std::uint16_t>{0x8007, 0x800A}));
     f.draw();
@@ -210,7 +210,7 @@ TEST(Minimap, PlayersFlagsAndCrownsInTheirColours) {
     EXPECT_GT(near(1000, 1000, {0, 255, 0}), 0); // the local player
     EXPECT_GT(near(1020, 1000, {0, 255, 0}), 0); // a team mate
     EXPECT_EQ(near(1040, 1000, {255, 0, 0}), 0); // an enemy: not drawn
-    f.world.players[1].status = 1; // observing: everyone shows
+    f.world.players[1].status = 1;               // observing: everyone shows
     f.draw();
     EXPECT_GT(near(1040, 1000, {255, 0, 0}), 0);
     f.world.players[1].status = 0;
