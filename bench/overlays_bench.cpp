@@ -15,8 +15,18 @@ namespace {
 
 void BM_OverlayPass(benchmark::State& state) {
     qorsdl::test::LiveFixture f;
-    qorsdl::test::LiveTarget target(1920, 1080);
-    auto font = qorsdl::Font::load(target.renderer, f.folder.path());
+    // The software renderer on a window's pixel format.
+    struct Target {
+        SDL_Surface* surface = SDL_CreateSurface(1920, 1080, SDL_PIXELFORMAT_XRGB8888);
+        SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        ~Target() {
+            if (renderer)
+                SDL_DestroyRenderer(renderer);
+            if (surface)
+                SDL_DestroySurface(surface);
+        }
+    } target;
+    auto font = target.renderer ? qorsdl::Font::load(target.renderer, f.folder.path()) : nullptr;
     if (!font || !target.renderer) {
         state.SkipWithError("no font or renderer");
         return;

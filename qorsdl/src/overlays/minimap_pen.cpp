@@ -53,13 +53,14 @@ void MinimapPen::flush() {
             // Lines far off the output would make pixels without end.
             if (!(major < 16384))
                 continue;
-            const int n = std::max(1, static_cast<int>(std::lround(major)));
-            for (int i = 0; i <= n; ++i) {
-                const float t = static_cast<float>(i) / static_cast<float>(n);
-                const float x = std::floor(x0 + dx * t), y = std::floor(y0 + dy * t);
+            const int n = std::max(1, static_cast<int>(major + 0.5f));
+            const float stepX = dx / static_cast<float>(n), stepY = dy / static_cast<float>(n);
+            const float acrossX = shallow ? 0 : 1, acrossY = shallow ? 1 : 0;
+            float x = x0, y = y0;
+            for (int i = 0; i <= n; ++i, x += stepX, y += stepY) {
+                const SDL_FPoint p{std::floor(x), std::floor(y)};
                 for (int k = 0; k < across; ++k)
-                    points_.push_back(shallow ? SDL_FPoint{x, y + static_cast<float>(k)}
-                                              : SDL_FPoint{x + static_cast<float>(k), y});
+                    points_.push_back({p.x + acrossX * static_cast<float>(k), p.y + acrossY * static_cast<float>(k)});
             }
         }
         const std::uint32_t c = strokeColour_;
