@@ -61,6 +61,8 @@ bool carriable(const App& app, std::uint16_t type) {
     return type >= 1 && type <= app.things.types.size() && app.things.types[type - 1u].field("WEIGHT").has_value();
 }
 
+} // namespace
+
 std::string inventoryTooltip(App& app, const Inventory::Tooltip& t) {
     if (!t.text.empty())
         return t.text;
@@ -82,8 +84,6 @@ std::string inventoryTooltip(App& app, const Inventory::Tooltip& t) {
         text += "\n" + thingTooltip(app, t.quiverId);
     return text;
 }
-
-} // namespace
 
 bool App::pointedIsHostile() const {
     if (!session || !pointerObject || !thingArt)

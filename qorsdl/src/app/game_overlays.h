@@ -4,6 +4,7 @@
 // under the pointer, the frame-rate line, the chat bubbles, the pointer ring
 // and the minimap, each over the parts of the application it reads.
 
+#include "qorsdl/src/ingame/inventory.h"
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/overlays/pointer_ring.h"
 
@@ -19,6 +20,9 @@ class App;
 // the creature panel, the inventory, the HUD, then a carriable thing in the
 // world; empty when there is none.
 std::string liveTooltip(App& app);
+// The inventory's answer as a tooltip: its ready text, an item's, the
+// toggle button's, or the weapon slot's (with the quiver's for a bow).
+std::string inventoryTooltip(App& app, const Inventory::Tooltip& t);
 // Steps the rest clock and draws the application's tooltip text, in the
 // menus' style or the game's.
 void drawTooltip(App& app, bool menusStyle);
