@@ -187,6 +187,12 @@ qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qo
 qor_layer(qorsdl_live       DIR qorsdl/src/live ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_map qor_tables
                                                     qor_client qor_nav qorsdl_draw qorsdl_gui qorsdl_lighting
                                                     qorsdl_smoothing qorsdl_map_view qorsdl_ingame)
+# The overlays of a game frame over the live world view: tooltips, the frame
+# line, chat bubbles, the pointer ring, team item names, damage numbers and the
+# minimap. No App: the application calls them with what they read.
+qor_layer(qorsdl_overlays   DIR qorsdl/src/overlays ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_map
+                                                    qor_client qorsdl_draw qorsdl_smoothing qorsdl_map_view qorsdl_fx
+                                                    qorsdl_live qorsdl_ingame)
 # The map editor's chat log of its connected game: lines from the client's
 # events and a Dear ImGui panel; the editor reaches it through a small seam.
 qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
@@ -234,7 +240,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
-                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
+                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_overlays qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
                                                     qor_delve_client qorsdl_cinematics qorsdl_map_picture)

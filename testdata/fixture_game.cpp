@@ -623,6 +623,9 @@ ThingDbBuilder things() {
     // walked through).
     b.addType("Barrel", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kBarrel);
+    // An obelisk the minimap remembers once the player has seen it.
+    b.addType("Obelisk", {"CLASS = IMMOBILE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 8"}).draw =
+        staticDraw(kExit);
     b.addType("Crate", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kCrate);
     b.addType("TorchInWall",
@@ -681,6 +684,10 @@ MapBuilder room(int cx, int cy, int radius, std::uint8_t floor, std::uint32_t se
         b.addWall(x, static_cast<std::uint8_t>(cy - side), d < 0 ? 0 : d == 0 ? 9 : 1);
         b.addWall(x, static_cast<std::uint8_t>(cy + side), d < 0 ? 1 : d == 0 ? 7 : 0);
     }
+    // No polygon holds the room: its walls are of group 0, which the
+    // minimap shows whatever group the viewer stands in.
+    for (auto& w : b.walls.walls)
+        w.minimapGroup = 0;
     const float centreX = 23.0f * static_cast<float>(cx) + 11.5f;
     const float centreY = 23.0f * static_cast<float>(cy) + 11.5f;
     const float reach = 23.0f * static_cast<float>(radius);
@@ -946,6 +953,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         map.info = info;
         // A lit room, as the game's own maps are: a bright ambient light.
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        if (name == "Estate")
+            map.addObject("Obelisk", 90, 23.0f * 64 + 11.5f + 60, 23.0f * 64 + 11.5f - 60).version = 60;
         if (info.gameTypes == 0x1u)
             furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
                     name == "War01a" ? "War02a" : "");

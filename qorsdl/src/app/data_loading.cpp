@@ -163,13 +163,13 @@ void loadStartData(App& app, const LaunchOptions& o) {
     makeMoviePlayer(app, o);
     app.hud = std::make_unique<QuickBar>(app.things, *app.thingArt);
     app.hud->gameData = &app.gameData;
-    notInThisBuild("map overlay");
+    app.minimap = std::make_unique<Minimap>(app.things);
+    app.minimap->setModifiers(&app.modifiers);
 
     app.playerSetup = o.profile;
     app.mapCacheDir = o.mapCacheDir;
 
     loadStrings(app);
-    notInThisBuild("tooltips");
     app.hud->strings = app.strings.get();
     // The pointer pictures and the item names that every game's windows share.
     app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());

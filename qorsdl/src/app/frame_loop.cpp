@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
+#include "qorsdl/src/app/game_overlays.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
@@ -170,6 +171,8 @@ SDL_AppResult frame(App& app) {
     if (app.menus && app.menusShown) {
         const SDL_AppResult result = menusFrame(app);
         gameWindowsFrame(app);
+        drawTooltip(app, true);
+        drawFrameStats(app);
         if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
             app.movieShotTaken = true;
             return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
@@ -203,6 +206,7 @@ SDL_AppResult frame(App& app) {
         liveWindowsUpdate(app, w, h);
         choosePointer(app, app.session->client.state == qor::client::ClientState::InGame);
         updateCinematics(app);
+        addPointerRing(app, scene);
     }
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
@@ -222,6 +226,7 @@ SDL_AppResult frame(App& app) {
             dropUnseenPredictions(app, camera, scene);
         if (app.effects)
             app.effects->setLighting(light);
+        discoverMinimap(app, camera);
         drawWorld(app, camera, scene, light, sight);
         if (app.effects)
             app.effects->setLighting(nullptr);
@@ -248,6 +253,9 @@ SDL_AppResult frame(App& app) {
     drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
+    if (app.session)
+        drawTooltip(app, false);
+    drawFrameStats(app);
     if (!disconNoticeShown(app))
         drawLeavingText(app);
     if (app.session)
