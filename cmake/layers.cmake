@@ -97,6 +97,8 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 
 # The server part of the modes and the scripted mode, above the game host.
 qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files)
+# The directors' watchers of players, zones and things, above the game host.
+qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core)
 # The built-in modes' registration and the loading of mods.
 qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen)
 
