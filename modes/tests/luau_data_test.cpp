@@ -13,6 +13,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -215,7 +217,25 @@ TEST(LuauData, TheCallersRoundingModeIsRestored) {
     EXPECT_FALSE(qor::truncationOn());
 }
 
+TEST(LuauData, ThreadsReadAtOnceEachInAVmOfItsOwn) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> got(4);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&got, i] {
+            const qor::RoundingScope truncating(i % 2 == 0);
+            const std::string source = "local t = {} for i = 1, 2000 do t[i] = {n = i} end return t";
+            const LuauData d = readLuauData("t" + std::to_string(i), source);
+            got[i] = d.item(1999).field("n").path + "=" + std::to_string(d.item(1999).field("n").asInt()) +
+                     (qor::truncationOn() == (i % 2 == 0) ? "" : " mode lost");
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string& g : got)
+        EXPECT_EQ(g, "[2000].n=2000");
+}
+
 TEST(LuauData, BuiltinDataByPackageAndPath) {
+    EXPECT_EQ(qor::modes::readBuiltinData("tide", "server/data.luau").kind, LuauData::Table);
     EXPECT_EQ(failure([] { qor::modes::readBuiltinData("tide", "server/none.luau"); }),
               "tide's server/none.luau isn't built in");
     EXPECT_EQ(failure([] { qor::modes::readBuiltinData("Tide", "server/data.luau"); }),
