@@ -103,7 +103,7 @@ void Watchers::runKeepers(int group, GameHost& host, std::uint32_t frame, std::u
         const bool active = !observing(unit) && unit.health > 0 && !(unit.flags & server::object_flag::DEAD);
         if (k->reportStats && (!k->statsSeen || unit.maxHealth != k->mostHealth || pd.maxMana != k->mostMana ||
                                pd.strength != k->strength)) {
-            g.keeperCallback(detail::playerEvent(WatchEvent::Kind::Stats, p));
+            detail::notify(g.keeperCallback, detail::playerEvent(WatchEvent::Kind::Stats, p));
             k->statsSeen = true;
             k->mostHealth = unit.maxHealth;
             k->mostMana = pd.maxMana;
@@ -125,12 +125,12 @@ void Watchers::runKeepers(int group, GameHost& host, std::uint32_t frame, std::u
                 continue;
             if ((frame - k->phase) % k->period == k->offset && frame != k->lastTick) {
                 k->lastTick = frame;
-                g.keeperCallback(detail::playerEvent(WatchEvent::Kind::Tick, p));
+                detail::notify(g.keeperCallback, detail::playerEvent(WatchEvent::Kind::Tick, p));
             }
         }
         if (k->perValue && active && value != k->lastValue) {
             k->lastValue = value;
-            g.keeperCallback(detail::playerEvent(WatchEvent::Kind::Renewed, p));
+            detail::notify(g.keeperCallback, detail::playerEvent(WatchEvent::Kind::Renewed, p));
         }
     }
 }
@@ -144,6 +144,8 @@ void Watchers::setArrival(int group, std::uint32_t flags, Callback callback) {
 
 void Watchers::checkArrivals(int group, const GameHost& host) {
     Group& g = groups.at(static_cast<std::size_t>(group));
+    if (!g.arrival) // never set: no one to tell, and the names stay to arrive later
+        return;
     for (const PlayerRef& p : players(group, host)) {
         if ((g.arrivalFlags & 0x1) && observing(*p.object))
             continue;

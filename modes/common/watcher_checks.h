@@ -18,6 +18,13 @@ void requireCallback(const F& callback, const char* operation) {
         throw std::invalid_argument(std::string(operation) + ": the report needs a callback");
 }
 
+// A report to a callback that may have never been set (a group whose
+// director keeps enchantments but hears no reports).
+inline void notify(const Watchers::Callback& callback, const server::WatchEvent& event) {
+    if (callback)
+        callback(event);
+}
+
 inline server::WatchEvent playerEvent(server::WatchEvent::Kind kind, const Watchers::PlayerRef& p) {
     server::WatchEvent e;
     e.kind = kind;

@@ -238,14 +238,14 @@ const std::vector<LuauData>& LuauData::list() const {
     return items;
 }
 
-const std::map<std::string, LuauData>& LuauData::namedFields() const {
+const std::map<std::string, LuauData, std::less<>>& LuauData::namedFields() const {
     expect(Table);
     return fields;
 }
 
 const LuauData* LuauData::find(std::string_view name) const {
     expect(Table);
-    auto it = fields.find(std::string(name));
+    auto it = fields.find(name);
     return it == fields.end() ? nullptr : &it->second;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,8 +21,8 @@ struct LuauData {
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<LuauData> items;            // a table's list part, keys 1 to n in order
-    std::map<std::string, LuauData> fields; // a table's string-keyed part
+    std::vector<LuauData> items;                         // a table's list part, keys 1 to n in order
+    std::map<std::string, LuauData, std::less<>> fields; // a table's string-keyed part
     // Where the value sits, for messages: empty for the returned value, else
     // built from its parents' (a field adds ".key", a list item "[i]").
     std::string path;
@@ -38,7 +39,7 @@ struct LuauData {
     const std::string& asString() const;
     std::size_t size() const;
     const std::vector<LuauData>& list() const;
-    const std::map<std::string, LuauData>& namedFields() const;
+    const std::map<std::string, LuauData, std::less<>>& namedFields() const;
     const LuauData* find(std::string_view name) const;
     const LuauData& field(std::string_view name) const;
     const LuauData& item(std::size_t index) const; // 0-based

@@ -195,6 +195,8 @@ TEST(LuauData, AnEndlessModuleIsStoppedWithTheVmsText) {
                       throw std::runtime_error(error);
               }));
     EXPECT_EQ(readFailure("error('bad data')"), "test:1: bad data");
+    EXPECT_EQ(readFailure("local s = 'x' for i = 1, 30 do s = s .. s end return s"),
+              "the script ran out of memory (its cap is 16 MB)");
 }
 
 TEST(LuauData, TheCallersRoundingModeIsRestored) {

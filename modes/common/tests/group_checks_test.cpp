@@ -62,6 +62,22 @@ TEST_F(WatchersTest, KeepersKeepEnchantmentsForGoodAndStripThoseHeldForGood) {
     EXPECT_EQ(rec.peers(), (std::vector<std::uint8_t>{1, 2}));
 }
 
+TEST_F(WatchersTest, AGroupThatHearsNoReportsStillKeepsAndAwaitsItsArrivals) {
+    ServerObject* a = addPlayer(1, u"Anna");
+    const int g = w.addGroup({}, {}, -1);
+    Watchers::KeeperRule rule;
+    rule.reportStats = true;
+    rule.keep = {{ench::HASTED, 2}};
+    rule.period = 1;
+    w.setKeeperTemplate(g, rule);
+    EXPECT_NO_THROW(w.runKeepers(g, *host, 3, 1));
+    EXPECT_TRUE(a->enchantments & (1u << ench::HASTED));
+    EXPECT_NO_THROW(w.checkArrivals(g, *host));
+    w.setArrival(g, 0, rec.callback());
+    w.checkArrivals(g, *host);
+    EXPECT_EQ(rec.take(), std::vector<Kind>{Kind::Arrived});
+}
+
 TEST_F(WatchersTest, KeeperTicksOncePerFrameAndReportsStatsWhenTheyChange) {
     ServerObject* a = addPlayer(1, u"Anna");
     const int g = w.addGroup({}, {}, -1);
