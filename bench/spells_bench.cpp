@@ -1,8 +1,15 @@
 // The spell bars' screens: the glow overlay's draw of 2048 glows with
 // trails and halos at 1920 x 1080 on the software renderer (target: under
-// 1 ms), and the bars' load from and save to a character file (reported).
+// 1 ms), the bars' load from and save to a character file, and the spell
+// book's draw of a full list page (both reported).
+#include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/fx/glow_overlay.h"
 #include "qorsdl/src/spells/spell_bars.h"
+#include "qorsdl/src/spells/spell_book.h"
+
+#include "client/world.h"
+#include "qor/things/thing_db.h"
+#include "testdata/thing_db_builder.h"
 
 #include "testdata/player_file_builder.h"
 #include "testdata/temp_folder.h"
@@ -45,5 +52,33 @@ void BM_SpellBarsLoadSave(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpellBarsLoadSave)->Unit(benchmark::kMicrosecond);
+
+// Twenty wizard spells on the first list page, drawn with the built-in font.
+void BM_SpellBookListPage(benchmark::State& state) {
+    SDL_Surface* surface = SDL_CreateSurface(1920, 1080, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+        qor::testdata::ThingDbBuilder b;
+        for (std::uint32_t id = 1; id <= 21; ++id) {
+            auto& spell = b.addSpell(id, 10);
+            spell.flags = 0x2000000;
+            spell.title = spell.name;
+        }
+        const qor::things::ThingDb things = b.parsed();
+        auto font = qorsdl::Font::load(renderer, "/nonexistent");
+        qorsdl::SpellBook book(things, nullptr, nullptr, font.get());
+        qor::client::World world(&things);
+        qorsdl::PlayerView view;
+        view.world = &world;
+        view.everythingKnown = true;
+        book.open(view);
+        for (auto _ : state)
+            book.draw(renderer, view, 1920, 1080);
+        state.counters["entries"] = static_cast<double>(book.entries.size());
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+}
+BENCHMARK(BM_SpellBookListPage)->Unit(benchmark::kMicrosecond);
 
 } // namespace

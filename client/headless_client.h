@@ -134,6 +134,9 @@ public:
     std::uint32_t nextTickTime = 0;
     InputRecord inputRecord;
     bool extendedHost = false;
+    // The scripted mode's book-is-the-mod switch (its UI messages set it):
+    // the book and the trap bar show only what the mode granted.
+    bool bookIsTheMod = false;
     MapVoteState mapVote;
     std::uint8_t lastCode = 64, lastMoving = 0;
     std::uint32_t lastInputTime = 0, lastSendTime = 0;

@@ -40,7 +40,7 @@ qor_layer(qor_player        DIR qor/player   ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings fmt::fmt)
 
 # Media.
-qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio PkgConfig::ZSTD)
+qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio qor_things PkgConfig::ZSTD)
 # The game protocol's transport and messages.
 qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads miniupnpc)
 # The lobby service's client and the game record it carries; no SDL.
@@ -96,11 +96,21 @@ qor_layer(qor_server            DIR server             ALLOWS qor_world_core qor
 qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions qor_world_maps qor_world_script qor_world_rules qor_server qor_world_saves qor_player)
 
 # The server part of the modes and the scripted mode, above the game host.
-qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files)
+qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files
+                                                    qor_modes qor_luau qor_world_core qor_things qor_strings
+                                                    qor_compress qor_net fmt::fmt PkgConfig::LUAJIT)
+# The co-op campaign's messages (no host, no client), its client side in the
+# protocol client, and its director above the game host.
+qor_layer(qor_coop_messages DIR modes/coop/messages ALLOWS qor_core)
+qor_layer(qor_coop_client   DIR modes/coop/client ALLOWS qor_core qor_coop_messages qor_client qor_modes_registry)
+qor_layer(qor_coop          DIR modes/coop   ALLOWS qor_core qor_coop_messages qor_coop_client qor_client
+                                                    qor_modes_registry qor_game_host qor_world_saves qor_world_script
+                                                    qor_scripted_mode qor_server qor_world_core qor_world_motion
+                                                    qor_world_maps qor_script_tables qor_net qor_things fmt::fmt)
 # The directors' watchers of players, zones and things, above the game host.
 qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core)
 # The built-in modes' registration and the loading of mods.
-qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen)
+qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen qor_coop)
 
 # The built-in modes' records files; the registry's records slot carries them.
 qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry)
@@ -120,7 +130,7 @@ qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
-                                                    qor_player qor_json qor_archive)
+                                                    qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
 qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)
 
@@ -164,10 +174,14 @@ qor_layer(qorsdl_spells     DIR qorsdl/src/spells ALLOWS SDL3::SDL3 fmt::fmt qor
 # The movie player: movie files found ignoring case, VQA movies (or their HD
 # replacements, which this build never finds) played on the front end's audio.
 qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt::fmt qor_video qor_audio qorsdl)
+# Map pictures: a map drawn small from the stock images on any thread, and
+# the worker thread that draws them for the map lists.
+qor_layer(qorsdl_map_picture DIR qorsdl/src/map_picture ALLOWS SDL3::SDL3 Threads::Threads qor_core qor_things qor_map
+                                                    qor_video qorsdl_draw)
 # The small screens of a connection: the netstat box. They read the client
 # and draw with the drawing floor and the window toolkit; no App.
 qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
-                                                    qor_client qorsdl_draw qorsdl_gui)
+                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the
@@ -208,6 +222,12 @@ qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qo
 # The options and key-binding windows, on the window toolkit.
 qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
                                                     qorsdl_gui qorsdl_console)
+# The cinematics of solo games: screen effects, the host's link (the
+# host-client interface's header), the stock messages they take, the front
+# end's sections of character files.
+qor_layer(qorsdl_cinematics DIR qorsdl/src/cinematics ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_strings
+                                                    qor_player qor_audio qorsdl qorsdl_draw qorsdl_gui qorsdl_movie
+                                                    qor_world_core)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
@@ -219,7 +239,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
-                                                    qor_delve_client)
+                                                    qor_delve_client qorsdl_cinematics qorsdl_map_picture)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

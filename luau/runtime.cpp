@@ -173,9 +173,7 @@ int readonlyIpairs(lua_State* L) {
     return 3;
 }
 
-// Pushes the table that holds the contents of the read-only table at idx;
-// false (nothing pushed) for any other value. Plain tables (no metatable)
-// cost one check.
+// Plain tables (no metatable) cost one check.
 bool pushContents(lua_State* L, int idx) {
     if (!lua_istable(L, idx) || !lua_getmetatable(L, idx))
         return false;
@@ -1070,10 +1068,14 @@ void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*)) {
     return block;
 }
 
+bool pushReadonlyContents(lua_State* L, int idx) {
+    return pushContents(L, idx);
+}
+
 bool pushTableContents(lua_State* L, int idx) {
     if (!lua_istable(L, idx))
         return false;
-    if (!pushContents(L, idx))
+    if (!pushReadonlyContents(L, idx))
         lua_pushvalue(L, idx);
     return true;
 }

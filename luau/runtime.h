@@ -79,6 +79,11 @@ void* lua_newuserdatadtor(lua_State* L, std::size_t size, void (*dtor)(void*));
 // and returns its type.
 int lua_rawgetfield(lua_State* L, int idx, const char* k);
 
+// Pushes the table that holds the contents of the read-only table at idx and
+// returns true; false, with nothing pushed, for any other value. lua_next and
+// lua_objlen see nothing in a read-only table itself: C code that reads a
+// table it was handed walks what this pushes when it returns true.
+bool pushReadonlyContents(lua_State* L, int idx);
 // Pushes the table holding what the table at idx shows: a read-only table's
 // contents, any other table itself. False (nothing pushed) for a non-table.
 bool pushTableContents(lua_State* L, int idx);

@@ -20,11 +20,15 @@
 #include "qor/map/xfer_fixtures.h"
 #include "qor/player/spell_sets.h"
 #include "qor/things/spells.h"
+#include "script/compile.h"
+#include "script/object_file.h"
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -89,6 +93,20 @@ enum Image : std::int32_t {
     kSpellIcon,
     kAbilityIcon = kSpellIcon + 19,
     kDisconnectIcon = kAbilityIcon + 5,
+    // The spell book: its cover and pages, the lit tabs, the page turns'
+    // three frames each, the arrows and two creatures' pictures.
+    kBookOfKnowledge,
+    kSpellTabLit,
+    kGuideTabLit,
+    kPageForward,
+    kPageBackward = kPageForward + 3,
+    kArrowW = kPageBackward + 3,
+    kArrowE,
+    kSpellbookBat,
+    kSpellbookWolf,
+    // A door's pictures as it hangs shut along either diagonal.
+    kDoor,
+    kDoorCrossed,
     kImageCount
 };
 
@@ -334,6 +352,57 @@ void spellIcons(std::vector<DrawnImage>& images) {
         images[kAbilityIcon + i] = spellIcon(abilityColours[i], true);
 }
 
+// The open spell book, drawn with its corner 24 by 76 up and left of the
+// page area (285 x 168): a leather cover, two parchment pages with a spine,
+// and the two tabs on the right page (the lit ones lie over them).
+void bookImages(std::vector<DrawnImage>& images) {
+    const std::uint16_t leather = rgb(90, 40, 30), parchment = rgb(236, 222, 184), spine = rgb(160, 130, 90),
+                        tab = rgb(196, 176, 130), rim = rgb(120, 90, 50);
+    images[kBookOfKnowledge] = drawShapeImage(333, 254, [=](int x, int y) {
+        if (x < 20 || y < 64 || x > 320)
+            return kClear;
+        const bool page = x >= 24 && x < 309 && y >= 76 && y < 244;
+        if (!page)
+            return leather;
+        if (x >= 154 && x < 158)
+            return spine;
+        const bool spellTab = x >= 277 && x < 304 && y >= 137 && y < 177;
+        const bool guideTab = x >= 281 && x < 308 && y >= 91 && y < 131;
+        if (spellTab || guideTab)
+            return x == 277 || x == 281 || y == 137 || y == 91 || y == 176 || y == 130 ? rim : tab;
+        return parchment;
+    });
+    images[kSpellTabLit] = framed(27, 40, rgb(250, 200, 90), rim, 277, 137, 1);
+    images[kGuideTabLit] = framed(27, 40, rgb(140, 220, 120), rim, 281, 91, 1);
+    // A page lifting across the book: a shaded band that moves with the frame.
+    for (int f = 0; f < 3; ++f)
+        for (const bool forward : {true, false}) {
+            const int band = forward ? 250 - 100 * f : 30 + 100 * f;
+            images[(forward ? kPageForward : kPageBackward) + f] = drawShapeImage(
+                285, 168,
+                [=](int x, int) {
+                    if (x >= band && x < band + 24)
+                        return rgb(200, 184, 146);
+                    return x >= 130 && x < 134 ? spine : parchment;
+                },
+                24, 76);
+        }
+    const auto arrow = [=](bool west) {
+        return drawShapeImage(20, 20, [=](int x, int y) {
+            const int tip = west ? x : 19 - x;
+            return std::abs(y - 10) <= tip / 2 ? rgb(110, 60, 30) : kClear;
+        });
+    };
+    images[kArrowW] = arrow(true);
+    images[kArrowE] = arrow(false);
+    images[kSpellbookBat] = drawShapeImage(38, 38, [=](int x, int y) {
+        const int dx = std::abs(x - 19), dy = y - 19;
+        return dy * dy + dx * dx / 4 < 120 && dy > -dx / 2 - 4 ? rgb(60, 50, 60) : kClear;
+    });
+    images[kSpellbookWolf] = drawShapeImage(
+        38, 38, [=](int x, int y) { return y > 12 && y < 30 && x > 4 && x < 34 ? rgb(130, 130, 140) : kClear; });
+}
+
 std::vector<DrawnImage> drawnImages() {
     std::vector<DrawnImage> images(kImageCount);
     images[kGrass] = drawSolidImage(46, 46, rgb(72, 120, 56));
@@ -360,10 +429,13 @@ std::vector<DrawnImage> drawnImages() {
     images[kGold] = disc(10, rgb(250, 210, 40), -5, -8);
     images[kKeeper] = drawSolidImage(16, 40, rgb(240, 200, 60), -8, -36);
     images[kExit] = framed(30, 30, rgb(40, 40, 120), rgb(120, 200, 255), -15, -22);
+    images[kDoor] = framed(14, 40, rgb(110, 70, 30), rgb(60, 40, 20), -7, -36);
+    images[kDoorCrossed] = framed(40, 14, rgb(110, 70, 30), rgb(60, 40, 20), -20, -12);
     hudImages(images);
     inventoryImages(images);
     pointerImages(images);
     spellIcons(images);
+    bookImages(images);
     return images;
 }
 
@@ -459,22 +531,60 @@ void addInterfaceImages(ThingDbBuilder& b) {
     };
     for (const auto& [name, image] : named)
         b.addNamedImage(name, imageNumber(image));
+    const std::pair<const char*, Image> book[] = {
+        {"BookOfKnowledge", kBookOfKnowledge},
+        {"SpellTabLit", kSpellTabLit},
+        {"GuideTabLit", kGuideTabLit},
+        {"ArrowW", kArrowW},
+        {"ArrowE", kArrowE},
+        {"SpellbookBat", kSpellbookBat},
+        {"SpellbookWolf", kSpellbookWolf},
+    };
+    for (const auto& [name, image] : book)
+        b.addNamedImage(name, imageNumber(image));
+    b.addNamedAnimation("BookPageForward", animationOf("OneShot", 1, 3, kPageForward));
+    b.addNamedAnimation("BookPageBackward", animationOf("OneShot", 1, 3, kPageBackward));
 }
 
-// The spell records with their icons, titles and flags; the five abilities.
+// The class a spell is listed for in the book: both casters, the wizard or
+// the conjurer.
+std::uint32_t bookClassFlag(std::uint32_t id) {
+    constexpr std::uint32_t kBoth = 0x1000000, kWizard = 0x2000000, kConjurer = 0x4000000;
+    switch (id) {
+        case 4:  // Blink
+        case 34: // Glyph
+        case 41: // Lesser Heal
+            return kBoth;
+        case 16:
+        case 24:
+        case 27:
+        case 39:
+        case 43:
+        case 50:
+        case 51:
+            return kWizard;
+        default:
+            return kConjurer;
+    }
+}
+
+// The spell records with their icons, titles, descriptions and flags; the
+// five abilities.
 void addSpells(ThingDbBuilder& b) {
     const auto& spells = fixtureSpells();
     for (std::size_t i = 0; i < spells.size(); ++i) {
         auto& spell = b.addSpell(spells[i].id, static_cast<std::uint8_t>(10 + 5 * (i % 4)));
-        spell.flags = spells[i].flags;
+        spell.flags = spells[i].flags | bookClassFlag(spells[i].id);
         spell.icon = spell.iconEnabled = imageNumber(kSpellIcon + static_cast<int>(i));
         spell.title = spell.name;
+        spell.description = spell.name + "_DESC";
     }
     for (std::int32_t a = 1; a <= 5; ++a) {
         auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
         ability.icons = {imageNumber(kAbilityIcon + a - 1), imageNumber(kAbilityIcon + a - 1),
                          imageNumber(kAbilityIcon + a - 1)};
         ability.title = ability.name;
+        ability.description = ability.name + "_DESC";
     }
 }
 
@@ -492,6 +602,10 @@ qor::player::PlayerFile wizardCharacter() {
     book.entries = std::vector<qor::player::Spellbook::Entry>{{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}};
     if (auto* known = file.find(qor::player::spellbookSection))
         known->data = qor::player::writeSpellbookSection(book);
+    qor::player::FieldGuide guide;
+    guide.names = std::vector<std::string>{"Bat", "Wolf"};
+    if (auto* met = file.find(qor::player::fieldGuideSection))
+        met->data = qor::player::writeFieldGuideSection(guide);
     return file;
 }
 
@@ -538,6 +652,11 @@ ThingDbBuilder things() {
     addPlayThings(b);
     addInterfaceImages(b);
     addSpells(b);
+    // Last, so that the types before it keep their numbers: the door of Arena2.
+    qor::things::DrawData door;
+    door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
+    b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
+        encodeDrawRecord("DoorDraw", door);
     return b;
 }
 
@@ -595,6 +714,32 @@ std::vector<std::uint8_t> kindData(const qor::things::ThingDb& db, const qor::ma
 // The things of a solo map, around the room's centre: potions and gold to
 // pick up, a chest, a shop keeper selling potions, a creature and, where
 // the map leads on, its exit.
+// The conjurer's first map plays a short cut-scene: the wide-screen bars
+// come two seconds in and go ten seconds in.
+constexpr std::string_view kCutSceneScript = R"(
+void MapInitialize()
+{
+    FrameTimer(60, CutSceneStarts);
+    FrameTimer(300, CutSceneEnds);
+}
+void CutSceneStarts()
+{
+    WideScreen(1);
+}
+void CutSceneEnds()
+{
+    WideScreen(0);
+}
+)";
+
+std::vector<std::uint8_t> compiledScript(std::string_view source) {
+    qor::script::CompileResult compiled = qor::script::compile(source, {});
+    if (!compiled.program)
+        throw std::runtime_error("fixture map script: " + (compiled.problems.empty() ? std::string("no program")
+                                                                                     : compiled.problems[0].message));
+    return qor::script::writeProgram(*compiled.program);
+}
+
 void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, float reach, std::uint32_t extent,
              const std::string& exitTo) {
     const float step = reach / 3;
@@ -717,6 +862,19 @@ void put(std::vector<fs::path>& written, const fs::path& path, const Bytes& byte
     written.push_back(path);
 }
 
+// Arena2's own look: a wall across the room, off its centre, with a door in
+// a gap of it.
+void partition(MapBuilder& b, const qor::things::ThingDb& db, int cx, int cy, std::uint32_t extent) {
+    constexpr int kDoorAt = -3;
+    for (int k = -5; k <= 5; ++k)
+        if (k != kDoorAt)
+            b.addWall(static_cast<std::uint8_t>(cx + 1 + k), static_cast<std::uint8_t>(cy + 1 - k), 0);
+    auto& door = b.addObject("WoodenDoor", extent, 23.0f * static_cast<float>(cx + 1 + kDoorAt) + 11.5f,
+                             23.0f * static_cast<float>(cy + 1 - kDoorAt) + 11.5f);
+    door.version = 60;
+    door.data = kindData(db, qor::map::xfer::Door{}, 60, door);
+}
+
 } // namespace
 
 std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
@@ -784,13 +942,17 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         // last-one-standing; the others are solo maps, which no host lists and
         // whose worlds are co-operative, so the kit goes along to the next map.
         qor::map::MapInfo info;
-        info.gameTypes = name == "Estate" ? 0x7Cu : name == "So_Druid" ? 0x24u : 0x1u;
+        info.gameTypes = name == "Estate" || name == "Arena2" ? 0x7Cu : name == "So_Druid" ? 0x24u : 0x1u;
         map.info = info;
         // A lit room, as the game's own maps are: a bright ambient light.
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
         if (info.gameTypes == 0x1u)
             furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
                     name == "War01a" ? "War02a" : "");
+        if (name == "Con01a")
+            map.script = compiledScript(kCutSceneScript);
+        if (name == "Arena2")
+            partition(map, parsed, 64, 64, 100);
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;

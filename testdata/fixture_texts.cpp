@@ -1,6 +1,7 @@
 #include "testdata/fixture_texts.h"
 
 #include "qor/config/key_bindings.h"
+#include "qor/things/spells.h"
 
 #include <string_view>
 
@@ -366,6 +367,26 @@ constexpr Text kTexts[] = {
     {"guispell.c:RestrictedTrapSpell", "That spell cannot go into a trap."},
     {"guispell.c:OneSpellPerTrap", "That spell is in the trap already."},
     {"guibook.c:EmptyBook", "Nothing here yet."},
+    {"guibook.c:ToolTipSpellTab", "Spells"},
+    {"guibook.c:ToolTipAbilityTab", "Abilities"},
+    {"guibook.c:ToolTipGuideTab", "Beast guide"},
+    {"guibook.c:ManaCost", "Mana cost:"},
+    {"guibook.c:SpellInstant", "Instant"},
+    {"guibook.c:SpellTargeted", "Targeted"},
+    {"guibook.c:SpellAtLocation", "Cast at a place"},
+    {"guibook.c:SpellHostile", "Hostile"},
+    {"guibook.c:PowerLevel", "Power level %d"},
+    {"guibook.c:Size", "Size:"},
+    {"guibook.c:Small", "Small"},
+    {"guibook.c:Medium", "Medium"},
+    {"guibook.c:Large", "Large"},
+    {"SPELL_FIREBALL_DESC", "A ball of fire flies to where you point and bursts, burning all around it."},
+    {"SPELL_LIGHTNING_DESC", "Lightning leaps from your hands to the nearest foe for as long as you hold it."},
+    {"SPELL_BLINK_DESC", "Takes you a short way off in the blink of an eye."},
+    {"SPELL_LESSER_HEAL_DESC", "Closes a few of your wounds."},
+    {"SPELL_MAGIC_MISSILE_DESC", "Four seeking darts of force."},
+    {"creature_desc:Bat", "A small flying pest of the caves. It bites and flees."},
+    {"creature_desc:Wolf", "Wolves hunt in packs in the woods."},
     // The spells' and abilities' titles (their records' title keys).
     {"SPELL_BLINK", "Blink"},
     {"SPELL_DEATH_RAY", "Death Ray"},
@@ -697,6 +718,17 @@ std::vector<std::pair<std::string, std::string>> fixtureTexts() {
         if (label == "keybind:NA" && row.code != 0x20000)
             continue;
         out.emplace_back(label, label == "keybind:NA" ? "Button" : label.substr(label.find(':') + 1));
+    }
+    // The beast guide's titles: each creature's name in words ("BlackBear"
+    // reads "Black Bear").
+    for (const std::string_view name : qor::things::guideNames) {
+        std::string words;
+        for (const char c : name) {
+            if (c >= 'A' && c <= 'Z' && !words.empty())
+                words += ' ';
+            words += c;
+        }
+        out.emplace_back("creature:" + std::string(name), words);
     }
     return out;
 }

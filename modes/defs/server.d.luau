@@ -1,1 +1,56 @@
--- Declarations of the server script API: filled in with the scripted modes.
+-- The server toolbox: what a mode's server scripts (server/...) see. The
+-- global qor, require, the records the hooks receive and the hooks a
+-- server script's table may have.
+
+--- A player as a hook receives it: built fresh for every call.
+export type QorPlayer = {
+    peer: number,
+    name: string?,
+    unit: number?,
+    identified: boolean,
+    clientKey: string?,
+}
+
+--- What configure receives.
+export type QorConfigureContext = {
+    options: { [string]: string },
+    seed: number,
+    slot: number,
+    maxPlayers: number,
+}
+
+--- What configure may return (nil: the host's own choices).
+export type QorConfigureResult = {
+    map: string?,
+    maxPlayers: number?,
+    generate: { [string]: any }?,
+}
+
+--- Loads a module beside the main script (server/name.luau) once per load and returns what it returned (true for nothing).
+declare function require(name: string): any
+
+declare qor: {
+    --- # Mode
+    --- The script API version this host runs (1).
+    api: number,
+    --- Writes a line to the host's log.
+    log: (text: string) -> (),
+}
+
+--- @hook configure(ctx) | Before the game is made: may pick the map and the most players (return a QorConfigureResult).
+--- @hook start() | The game is made (and again after a live reload while it runs).
+--- @hook onJoin(player) | A player came in.
+--- @hook onLeave(player) | A player leaves; name and unit are still there.
+--- @hook onChat(player, text) | A player's chat line; return true to take it (it is not relayed).
+--- @hook onChoice(player, index) | A player answered the open choice (1-9).
+--- @hook tick(frame) | Once a server frame.
+--- @hook console(line) | A host console line that is no host command; return a text, a number or a list of lines to take it.
+--- @hook save() | Before a live reload that keeps state: return the state to keep.
+--- @hook restore(state) | After that reload, with what save returned.
+--- @hook stop() | The game ends.
+--- @hook onUiMessage(player, value) | A value a player's UI sent.
+--- @hook onKill(victim, killer) | A thing was killed.
+--- @hook respawnPoint(player) | Where a fallen player comes back.
+--- @hook collide(self, other) | A watched thing touched another.
+--- @hook mapLoaded(name) | A map was loaded.
+--- @hook playerReady(player) | A player's game has the map loaded and is in play.

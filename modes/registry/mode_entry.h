@@ -83,6 +83,9 @@ struct ServerContext {
     std::shared_ptr<ModeRecords> records;
     // The folder of the mods' stores; empty when the host keeps none.
     std::filesystem::path storeFolder;
+    // Where players get this program's own client, named in the notice a
+    // stock client sees; empty leaves the address out.
+    std::string webHub;
 };
 
 struct ModeEntry : ModeInfo {

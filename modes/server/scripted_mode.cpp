@@ -1,11 +1,454 @@
+// The scripted mode's object and the operations the host calls on it:
+// configure (the first load, the script's configure hook, the manifest's
+// settings and the host hooks), start, tick, stop, console and the live
+// reload of the scripts; and the rules and named calls of a director.
 #include "modes/server/scripted_mode.h"
 
+#include "modes/mods/generated_maps.h"
+#include "modes/server/scripted_mode_impl.h"
+#include "modes/server/toolbox.h"
+
+#include "luau/runtime.h"
+#include "server/world/simulation.h"
+#include "server/world/world.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace qor::modes::script {
 
-std::unique_ptr<ServerMode> makeScriptedMode(std::shared_ptr<ModPackage>, const ServerContext&) {
-    throw std::runtime_error("scripted modes: not in this build");
+namespace {
+
+constexpr std::uint32_t kGameKindBits = 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x1000;
+constexpr std::uint32_t kTeamPlay = 0x4;
+constexpr std::uint32_t kStockClientShowMs = 15000;
+constexpr std::uint32_t kStockClientDropMs = 120000;
+constexpr int kReloadCheckTicks = 60;
+constexpr const char* kReloadPreset = "a Lua error outside the scripts' calls (see the errors)";
+
+std::uint32_t firstSeed(std::uint32_t seed) {
+    if (seed == 0)
+        seed = 1;
+    seed %= 2147483647u;
+    return seed == 0 ? 1 : seed;
+}
+
+// An option's value as the scripts see it: the host's text, else the
+// declared default as a whole number; a text option the host didn't set
+// has none.
+std::optional<std::string> optionValue(const ModeOption& option, const std::map<std::string, std::string>& chosen) {
+    if (auto it = chosen.find(option.key); it != chosen.end())
+        return it->second;
+    if (option.kind == ModeOption::Text)
+        return std::nullopt;
+    return std::to_string(option.defaultValue);
+}
+
+} // namespace
+
+ScriptedMode::Impl::Impl(std::shared_ptr<const ModPackage> packageIn, ServerContext contextIn, LuauVm::Limits limitsIn)
+    : package(std::move(packageIn)), context(std::move(contextIn)), limits(limitsIn), random(firstSeed(context.seed)) {}
+
+ScriptedMode::Impl::~Impl() = default;
+
+lua_State* ScriptedMode::Impl::L() const {
+    return vm ? vm->thread() : nullptr;
+}
+
+ScriptedMode::ScriptedMode(std::shared_ptr<const ModPackage> package, ServerContext context, LuauVm::Limits limits)
+    : impl_(std::make_unique<Impl>(std::move(package), std::move(context), limits)) {}
+
+ScriptedMode::~ScriptedMode() = default;
+
+std::filesystem::path ScriptedMode::configure(qor::server::GameHost::Options& options) {
+    Impl& m = *impl_;
+    const std::string& id = m.package->manifest.id;
+    try {
+        return m.configure(options);
+    } catch (const std::runtime_error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(id + ": " + e.what());
+    } catch (...) {
+        // A Luau error raised outside a protected call.
+        const std::string text = luaErrorText(m.L());
+        if (lua_State* T = m.L())
+            lua_settop(T, 0);
+        throw std::runtime_error(id + ": " + text);
+    }
+}
+
+std::filesystem::path ScriptedMode::Impl::configure(qor::server::GameHost::Options& options) {
+    const ModeManifest& m = package->manifest;
+    const auto fail = [&](const std::string& text) { throw std::runtime_error(m.id + ": " + text); };
+    std::string error;
+    if (!loadScripts(error)) {
+        scriptError(error);
+        fail(error);
+    }
+    const std::filesystem::path maps = options.mapsFolder.empty() ? context.mapsFolder : options.mapsFolder;
+    // Generated maps of earlier games go; the map generation itself is set
+    // up here once it lands.
+    if (!m.mapPrefix.empty() && !maps.empty())
+        removeGeneratedMapFolders(maps, m.mapPrefix);
+    std::filesystem::path result;
+    if (has(Hook::configure) && fetchHook("configure")) {
+        lua_State* T = L();
+        lua_createtable(T, 0, 4);
+        lua_createtable(T, 0, static_cast<int>(m.options.size()));
+        for (const ModeOption& option : m.options)
+            if (const std::optional<std::string> value = optionValue(option, context.options)) {
+                lua_pushlstring(T, value->data(), value->size());
+                lua_setfield(T, -2, option.key.c_str());
+            }
+        lua_setfield(T, -2, "options");
+        setNumberField(T, "seed", context.seed);
+        setNumberField(T, "slot", context.slot);
+        setNumberField(T, "maxPlayers", options.maxPlayers);
+        if (!callHook("configure", 1, 1))
+            fail(errors.empty() ? std::string("configure failed") : errors.back());
+        const int top = lua_gettop(T);
+        const int table = top;
+        std::optional<std::string> stepError;
+        if (lua_istable(T, table)) {
+            const int mapType = luau::lua_rawgetfield(T, table, "map");
+            if (mapType == LUA_TSTRING || mapType == LUA_TNUMBER) {
+                std::size_t size = 0;
+                const char* text = lua_tolstring(T, -1, &size);
+                const std::string name(text, size);
+                lua_settop(T, top);
+                if (!isSafeScriptName(name) || name.find('/') != std::string::npos) {
+                    lua_settop(T, top - 1);
+                    fail("configure's map is a map's name (\"Estate\")");
+                }
+                result = maps / name / (name + ".map");
+            }
+            lua_settop(T, top);
+            if (luau::lua_rawgetfield(T, table, "maxPlayers") == LUA_TNUMBER) {
+                const double value = std::trunc(lua_tonumber(T, -1));
+                options.maxPlayers = static_cast<std::uint32_t>(std::clamp(std::isnan(value) ? 1.0 : value, 1.0, 32.0));
+            }
+            lua_settop(T, top);
+            if (luau::lua_rawgetfield(T, table, "generate") == LUA_TTABLE) {
+                if (!result.empty())
+                    stepError = "configure gives a map or generate, not both";
+                else
+                    stepError = "configure's generate: map generation is not in this build";
+            }
+            lua_settop(T, top);
+            // The host options of the table (quest, forceClass, serverName
+            // and the rest) are read here once the script services land.
+        }
+        lua_settop(T, top - 1);
+        if (stepError)
+            fail(*stepError);
+    }
+    if (!m.mapPrefix.empty()) {
+        // The map generation hears of the map now in play once it lands; the
+        // member stays chained for whoever installed one before.
+        options.mapHook = [previous = std::move(options.mapHook)](const std::filesystem::path& path,
+                                                                  qor::server::World& world) {
+            if (previous)
+                previous(path, world);
+        };
+    }
+    applyManifest(options);
+    installHostHooks(options);
+    return result;
+}
+
+void ScriptedMode::Impl::applyManifest(qor::server::GameHost::Options& options) {
+    const ModeManifest& m = package->manifest;
+    if (m.gameFlags) {
+        options.gameFlags = (options.gameFlags & ~kGameKindBits) | m.gameFlags;
+        if (m.gameFlags == kCtfLook)
+            options.switches2 |= kTeamPlay;
+    }
+    if (m.needsOwnClients) {
+        std::string text = "This game is a QoR Core mod (" + m.name + "). Get the free QoR Core client";
+        if (!context.webHub.empty())
+            text += " from " + context.webHub;
+        text += " and join again.";
+        options.systemClientNotice =
+            qor::server::GameHost::SystemClientNotice{text, kStockClientShowMs, kStockClientDropMs};
+    }
+    options.minClientLevel = std::max(options.minClientLevel, m.minClientLevel);
+    options.lockedSwitches |= m.gameplaySet;
+    options.switches2 = (options.switches2 & ~m.gameplaySet) | (m.gameplayOn & m.gameplaySet);
+    if (m.pickupAnyClass && !options.pickupAnyClass)
+        options.pickupAnyClass = 1;
+    if (m.clientKeys && !context.storeFolder.empty()) {
+        if (errors.size() >= kMaxErrors)
+            errors.pop_front();
+        errors.push_back("client keys: not in this build");
+    }
+}
+
+void ScriptedMode::Impl::installHostHooks(qor::server::GameHost::Options& options) {
+    using qor::server::GameHost;
+    using qor::server::ServerObject;
+    options.onPlayerJoined = [this, previous = std::move(options.onPlayerJoined)](GameHost& h, std::uint8_t peer,
+                                                                                  ServerObject& unit) {
+        if (previous)
+            previous(h, peer, unit);
+        guarded("onJoin", [&] { onJoin(peer); });
+    };
+    options.onPlayerLeft = [this, previous = std::move(options.onPlayerLeft)](GameHost& h, std::uint8_t peer,
+                                                                              ServerObject& unit) {
+        if (previous)
+            previous(h, peer, unit);
+        guarded("onLeave", [&] { onLeave(peer); });
+    };
+    options.chatHook = [this, previous = std::move(options.chatHook)](GameHost& h, std::uint8_t peer,
+                                                                      std::u16string_view text) {
+        if (previous && previous(h, peer, text))
+            return true;
+        if (isLeaving(peer))
+            return false;
+        bool taken = false;
+        guarded("onChat", [&] { taken = onChat(peer, text); });
+        return taken;
+    };
+    options.onClientReady = [this, previous = std::move(options.onClientReady)](GameHost& h, std::uint8_t peer) {
+        if (previous)
+            previous(h, peer);
+        // The UI link opens, the scripts' weather goes out and the book
+        // message is sent here once those land.
+        if (has(Hook::playerReady) && !isLeaving(peer))
+            guarded("playerReady", [&] { playerReady(peer); });
+    };
+    options.modeMessages[kModeUiOpcode] = [this](GameHost&, std::uint8_t peer, std::span<const std::uint8_t> bytes) {
+        guarded("onUiMessage", [&] { onModeMessage(peer, bytes); });
+    };
+    // The draw-scale service chains onObjectShown once it lands (the member
+    // stays empty until then: the host batches sounds differently with one).
+}
+
+void ScriptedMode::start(qor::server::GameHost& host) {
+    Impl& m = *impl_;
+    m.host = &host;
+    if (!m.bundle.valid) {
+        std::string error;
+        std::optional<ClientBundle> prepared;
+        if (!m.prepareClientBundle(error, prepared))
+            m.scriptError("assets: " + error);
+        else if (prepared)
+            adoptClientBundle(m, std::move(*prepared));
+    }
+    // The engine hooks of a scripted mode come with its next part; until then
+    // the world's own behaviour stands behind a plain hooks object.
+    m.engineHooks = std::make_unique<qor::server::ModeHooks>();
+    if (m.installEngineHooks) {
+        host.world().modeHooks = m.engineHooks.get();
+        host.simulation().modeHooks = m.engineHooks.get();
+    }
+    m.guarded("start", [&] {
+        if (m.has(Hook::start) && m.fetchHook("start"))
+            m.callHook("start", 0, 0);
+    });
+    m.engineHooks->mapLoaded(host.simulation());
+}
+
+void ScriptedMode::tick(qor::server::GameHost& host, std::uint32_t) {
+    Impl& m = *impl_;
+    const std::uint32_t frame = host.world().frame;
+    if (frame == m.lastFrame)
+        return;
+    m.lastFrame = frame;
+    // Per-object events, timers and generated maps are delivered here once
+    // the script services land.
+    m.guarded("tick", [&] {
+        if (m.has(Hook::tick) && m.fetchHook("tick")) {
+            lua_pushnumber(m.L(), frame);
+            m.callHook("tick", 1, 0);
+        }
+    });
+    // The UI links are pumped, the weather and the draw scales go out here
+    // once they land.
+    if (++m.reloadCheckCount >= kReloadCheckTicks) {
+        m.reloadCheckCount = 0;
+        if (host.clients.empty()) {
+            const std::int64_t stamp = scriptsStampOf(*m.package);
+            if (stamp > m.scriptsStamp) {
+                std::string error;
+                if (m.protectedReload(false, error)) {
+                    if (m.context.log)
+                        m.context.log("scripts changed: reloaded");
+                } else {
+                    m.scriptsStamp = stamp;
+                }
+            }
+        }
+    }
+}
+
+void ScriptedMode::stop(qor::server::GameHost& host) {
+    Impl& m = *impl_;
+    m.guarded("stop", [&] {
+        if (m.has(Hook::stop) && m.fetchHook("stop"))
+            m.callHook("stop", 0, 0);
+    });
+    if (m.engineHooks && host.world().modeHooks == m.engineHooks.get()) {
+        host.world().modeHooks = nullptr;
+        host.simulation().modeHooks = nullptr;
+    }
+    // The script services let go of their timers, events, store locks,
+    // weather and draw scales here once they land.
+    m.host = nullptr;
+    m.bundle = ClientBundle{};
+}
+
+bool ScriptedMode::isLocked() {
+    return impl_->locked;
+}
+
+bool ScriptedMode::takeLockChanged() {
+    return std::exchange(impl_->lockChanged, false);
+}
+
+int ScriptedMode::removeGeneratedMaps() {
+    const Impl& m = *impl_;
+    if (m.package->manifest.mapPrefix.empty() || m.context.mapsFolder.empty())
+        return 0;
+    return static_cast<int>(removeGeneratedMapFolders(m.context.mapsFolder, m.package->manifest.mapPrefix));
+}
+
+void ScriptedMode::teardown() {
+    // The map generation waits for the builds it started here once it lands.
+}
+
+std::optional<std::vector<std::string>> ScriptedMode::console(qor::server::GameHost&, std::string_view line) {
+    Impl& m = *impl_;
+    const std::string& id = m.package->manifest.id;
+    if (line == "mode reload" || line == "mode reload keep") {
+        std::string error;
+        if (m.protectedReload(line.size() == 16, error))
+            return std::vector<std::string>{id + ": reloaded"};
+        return std::vector<std::string>{id + ": reload failed, the old scripts kept: " + error};
+    }
+    std::optional<std::vector<std::string>> reply;
+    m.guarded("console", [&] { reply = m.consoleHook(line); });
+    return reply;
+}
+
+bool ScriptedMode::Impl::protectedReload(bool keep, std::string& error) {
+    error = kReloadPreset;
+    std::string inner;
+    bool ok = false;
+    if (!guarded("reload", [&] { ok = reload(keep, inner); }))
+        return false;
+    error = std::move(inner);
+    return ok;
+}
+
+bool ScriptedMode::Impl::reload(bool keep, std::string& error) {
+    error.clear();
+    int saved = 0;
+    if (keep && has(Hook::save) && fetchHook("save")) {
+        if (!callHook("save", 0, 1)) {
+            error = "save: " + (errors.empty() ? std::string() : errors.back());
+            return false;
+        }
+        lua_State* T = L();
+        if (!lua_isnil(T, -1))
+            saved = luau::lua_ref(T, -1);
+        lua_pop(T, 1);
+    }
+    std::string loadError;
+    if (!loadScripts(loadError)) {
+        scriptError("reload: " + loadError);
+        if (saved)
+            luau::lua_unref(L(), saved);
+        error = loadError;
+        return false;
+    }
+    if (saved) {
+        lua_State* T = L();
+        if (has(Hook::restore) && fetchHook("restore")) {
+            lua_rawgeti(T, LUA_REGISTRYINDEX, saved);
+            callHook("restore", 1, 0);
+        }
+        luau::lua_unref(T, saved);
+    }
+    if (host && has(Hook::start) && fetchHook("start"))
+        callHook("start", 0, 0);
+    return true;
+}
+
+int ScriptedMode::addRule(std::string_view name) {
+    Impl& m = *impl_;
+    for (std::size_t i = 0; i < m.rules.size(); ++i)
+        if (m.rules[i].name == name)
+            return static_cast<int>(i);
+    Impl::Rule rule{std::string(name), 0};
+    if (lua_State* T = m.L(); T && m.modeTableRef) {
+        lua_rawgeti(T, LUA_REGISTRYINDEX, m.modeTableRef);
+        if (luau::lua_rawgetfield(T, -1, rule.name.c_str()) == LUA_TFUNCTION)
+            rule.ref = luau::lua_ref(T, -1);
+        lua_pop(T, 2);
+    }
+    m.rules.push_back(std::move(rule));
+    return static_cast<int>(m.rules.size() - 1);
+}
+
+bool ScriptedMode::Impl::callFunction(std::string_view name, int ref, int nresults, const Push& push,
+                                      const Read& read) {
+    lua_State* T = L();
+    const int top = lua_gettop(T);
+    bool ok = false;
+    const bool ran = guarded(name, [&] {
+        lua_rawgeti(T, LUA_REGISTRYINDEX, ref);
+        const int nargs = push ? push(T) : 0;
+        if (!callHook(name, nargs, nresults))
+            return;
+        if (read)
+            read(T);
+        lua_settop(T, top);
+        ok = true;
+    });
+    return ran && ok;
+}
+
+bool ScriptedMode::callRule(int index, int nresults, const Push& push, const Read& read) {
+    Impl& m = *impl_;
+    if (!m.vm || index < 0 || static_cast<std::size_t>(index) >= m.rules.size() || !m.rules[index].ref)
+        return false;
+    return m.callFunction(m.rules[index].name, m.rules[index].ref, nresults, push, read);
+}
+
+bool ScriptedMode::callNamed(std::string_view name, int nresults, const Push& push, const Read& read) {
+    Impl& m = *impl_;
+    if (!m.vm || !m.modeTableRef)
+        return false;
+    lua_State* T = m.L();
+    const std::string key(name);
+    lua_rawgeti(T, LUA_REGISTRYINDEX, m.modeTableRef);
+    const bool function = luau::lua_rawgetfield(T, -1, key.c_str()) == LUA_TFUNCTION;
+    const int ref = function ? luau::lua_ref(T, -1) : 0;
+    lua_pop(T, 2);
+    if (!function)
+        return false;
+    const bool ok = m.callFunction(name, ref, nresults, push, read);
+    luau::lua_unref(T, ref);
+    return ok;
+}
+
+void ScriptedMode::addOwnerFunction(std::string name, OwnerFunction function) {
+    // An empty function would fail only when a script calls it: refuse it now.
+    if (!function)
+        throw std::invalid_argument("addOwnerFunction: an empty function for " + name);
+    impl_->ownerFunctions[std::move(name)] = std::move(function);
+}
+
+const std::deque<std::string>& ScriptedMode::errors() const {
+    return impl_->errors;
+}
+
+std::unique_ptr<ServerMode> makeScriptedMode(std::shared_ptr<ModPackage> package, const ServerContext& context) {
+    return std::make_unique<ScriptedMode>(std::move(package), context, kModScriptLimits);
 }
 
 } // namespace qor::modes::script

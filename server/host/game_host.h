@@ -419,6 +419,15 @@ public:
 
     // The world.
     Simulation& simulation() { return sim_; }
+    // The transport's record of a peer's client: what its join extension
+    // told (`extended`, `features`, `level`, `keyDigest`) and its reliable
+    // channel, whose queued packets are the peer's backlog. Null when the
+    // peer has no record.
+    const qor::net::HostTransport::Peer* clientRecord(std::uint8_t peer) const { return transport.peer(peer); }
+    std::size_t reliableBacklog(std::uint8_t peer) const {
+        const qor::net::HostTransport::Peer* record = clientRecord(peer);
+        return record ? record->channel.packets.size() : 0;
+    }
     World& world() { return *sim_.world; }
     const World& world() const { return *sim_.world; }
 
@@ -777,6 +786,8 @@ private:
 std::vector<std::string> splitCommandLine(std::string_view line);
 // The word at `index` is there and equals `word` with letter case ignored.
 bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std::string_view word);
+// Whether the line's first word names one of the host's console commands.
+bool isHostCommand(std::string_view line);
 // The key's text with each %S, %s and %d taking the next argument.
 std::string formatHostText(World& world, std::string_view key, const std::vector<std::string>& args);
 // "on" 1, "off" 0 (letter case ignored); anything else, or no word, -1.

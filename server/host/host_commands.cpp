@@ -53,6 +53,17 @@ bool commandWordIs(const std::vector<std::string>& words, std::size_t index, std
     return true;
 }
 
+bool isHostCommand(std::string_view line) {
+    static constexpr std::string_view kWords[] = {"?",    "allow",   "ban",  "broadcast",      "cheat",
+                                                  "exec", "execrul", "help", "kick",           "list",
+                                                  "load", "set",     "show", "startSoloQuest", "unset"};
+    const std::vector<std::string> words = splitCommandLine(line);
+    for (std::string_view word : kWords)
+        if (commandWordIs(words, 0, word))
+            return true;
+    return false;
+}
+
 int onOffWord(const std::vector<std::string>& words, std::size_t index) {
     if (commandWordIs(words, index, "on"))
         return 1;

@@ -53,7 +53,64 @@ std::vector<std::uint8_t> picture(int size) {
     return qor::encodePng(size, size, pixels.data());
 }
 
-constexpr std::string_view kServer = "-- The sample mode's server script.\nlocal mode = {}\nreturn mode\n";
+constexpr std::string_view kServer = "-- A mode's server script that does nothing.\nlocal mode = {}\nreturn mode\n";
+
+// The sample mode: it keeps the names its onJoin sees and answers the console
+// line "joined" with them; "fault" makes every tick fail from then on; a
+// reload that keeps state carries the names over.
+constexpr std::string_view kSampleServer = R"(-- The sample mode's server script.
+local mode = {}
+local names = {}
+local ticked = false
+local faulty = false
+
+function mode.configure(ctx)
+    qor.log(`sample: configure (rounds {ctx.options.rounds}, up to {ctx.maxPlayers} players)`)
+    return { maxPlayers = 8 }
+end
+
+function mode.start()
+    qor.log(`sample: start with {#names} names kept`)
+end
+
+function mode.tick(frame)
+    if not ticked then
+        ticked = true
+        qor.log(`sample: first tick at frame {frame}`)
+    end
+    if faulty then
+        error("the sample's tick fails on purpose")
+    end
+end
+
+function mode.onJoin(player)
+    table.insert(names, player.name or `peer {player.peer}`)
+    qor.log(`sample: {player.name} joined`)
+end
+
+function mode.console(line)
+    if line == "joined" then
+        return names
+    elseif line == "fault" then
+        faulty = true
+        return "sample: the tick fails from now on"
+    end
+    return nil
+end
+
+function mode.save()
+    return { names = names }
+end
+
+function mode.restore(state)
+    names = state.names
+end
+
+return mode
+)";
+
+// A syntax fault on the second line.
+constexpr std::string_view kBadServer = "local mode = {}\nlocal broken = = 1\nreturn mode\n";
 constexpr std::string_view kUi = "-- The sample mode's screen.\nlocal ui = {}\nreturn ui\n";
 
 } // namespace
@@ -68,7 +125,11 @@ std::vector<fs::path> writeSampleMods(const fs::path& mods) {
              {"description", text("A mode with a server script and nothing else.")},
              {"players", "[1, 8]"},
              {"options", "[{\"key\": \"rounds\", \"kind\": \"number\", \"min\": 1, \"max\": 9, \"default\": 3}]"}}));
-    put(written, mods / "sample" / "server" / "main.luau", kServer);
+    put(written, mods / "sample" / "server" / "main.luau", kSampleServer);
+
+    put(written, mods / "bad_script" / "mode.json",
+        jsonObject({{"api", "1"}, {"id", text("bad_script")}, {"name", text("Bad script")}}));
+    put(written, mods / "bad_script" / "server" / "main.luau", kBadServer);
 
     put(written, mods / "uisample" / "mode.json",
         jsonObject({{"api", "1"},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <thread>
 
@@ -195,14 +197,17 @@ TEST(LoadMods, TheModsMapPrefixClaimsAndRemovesOnlyItsGeneratedMaps) {
 }
 
 TEST(RegisterBuiltinModes, RunsOnceFromManyThreads) {
-    const std::size_t before = registry().list().size();
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([] { registerBuiltinModes(); });
     for (auto& t : threads)
         t.join();
+    const std::size_t after = registry().list().size();
     registerBuiltinModes();
-    EXPECT_EQ(registry().list().size(), before);
+    EXPECT_EQ(registry().list().size(), after);
+    // The co-op campaign is among them, and only once.
+    const auto modes = registry().list();
+    EXPECT_EQ(std::count_if(modes.begin(), modes.end(), [](const ModeEntry* e) { return e->id == "coop"; }), 1);
 }
 
 } // namespace

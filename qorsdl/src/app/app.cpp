@@ -2,6 +2,7 @@
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"

@@ -56,10 +56,13 @@
 #include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/live/live_scene.h"
 #include "qorsdl/src/live/sight_view.h"
+#include "qorsdl/src/map_picture/map_thumbnails.h"
 #include "qorsdl/src/map_view/map_view.h"
+#include "qorsdl/src/screens/map_vote_window.h"
 #include "qorsdl/src/session/live_session.h"
 #include "qorsdl/src/smoothing/interpolator.h"
 #include "qorsdl/src/spells/spell_bars.h"
+#include "qorsdl/src/spells/spell_book.h"
 
 #include "server/world/host_client.h"
 
@@ -80,6 +83,7 @@
 
 namespace qorsdl {
 
+class Cinematics;
 class InputConfigWindow;
 class OptionsWindow;
 class ServerOptions;
@@ -122,6 +126,10 @@ public:
     std::mt19937 random;
     std::unique_ptr<qor::config::Config> config;
     std::unique_ptr<Font> font;
+    // The map-picture worker and the map vote window that shows its pictures
+    // (with the font); made with the game's windows.
+    std::unique_ptr<MapThumbnails> mapThumbnails;
+    std::unique_ptr<MapVoteWindow> mapVote;
     // The list of games to join; made once the font is there, gone before it.
     std::unique_ptr<BrowserScreen> browser;
     // The live key bindings, the console, its link to the application and
@@ -253,6 +261,9 @@ public:
     // Bots wanted per class (warrior, wizard, conjurer) and their difficulty
     // range (0 easy to 2 hard) for the hosted game.
     std::array<int, 3> botCounts{};
+    // A co-op campaign's bots, seated once the hosting player is in (the
+    // host refuses anybody else before him).
+    std::optional<std::array<int, 3>> botsOncePlayerIn;
     int easiestBot = 0;
     int hardestBot = 0;
     // The squad of our own bots, the item kinds it was made with (kept), and
@@ -262,6 +273,9 @@ public:
     std::filesystem::path botMapsFolder;
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
+    // What the host stages on the player's screen in this game (after the
+    // host and the audio, so that it goes before them).
+    std::unique_ptr<Cinematics> cinematics;
 
     // The live game's windows and pointer. Each live session builds the
     // windows anew around its client; the item names and the pointer
@@ -279,10 +293,13 @@ public:
     std::unique_ptr<QuickBar> hud;
     qor::player::SpellSets spellBars;
     SpellBarState spellBarState;
-    // The sparks over the bars (the trap bar's rise), drawn over the HUD;
-    // the menus' pointer trail and press bursts (made on the first menus
+    // The spell book (made with every game's windows once the HUD is
+    // there; it keeps the sparks of the bars' and its own awards) and
+    // whether this game has had the command line's book switches yet.
+    std::unique_ptr<SpellBook> spellBook;
+    bool bookOptionsApplied = false;
+    // The menus' pointer trail and press bursts (made on the first menus
     // frame) and when their last 30 Hz step was taken (SDL ms, 0 none).
-    GlowOverlay barGlows;
     std::unique_ptr<GlowOverlay> menusGlows;
     std::uint64_t menusGlowsAt = 0;
     int cursorKind = 0;

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
 #include "qorsdl/src/ingame/named_images.h"
@@ -59,8 +60,10 @@ public:
         return list;
     }
     void sendText(const std::string& text) override {
-        if (app_.session)
+        if (app_.session) {
             app_.session->client.sendText(text, 0);
+            mapVoteChatCommand(app_, text);
+        }
     }
     void leaveGame() override { qorsdl::requestQuit(app_); }
     std::uint16_t localPlayer() const override { return app_.session ? app_.session->client.localPlayerId : 0; }
@@ -303,6 +306,17 @@ void setUpConsole(App& app) {
     app.consoleLink = std::make_unique<AppConsoleLink>(app);
     app.console = std::make_unique<Console>(app.font.get(), app.strings.get());
     app.console->commands = consoleCommands(app);
+    // Lines that are no command of the console go to the hosted game's
+    // mode, which may take them.
+    app.console->otherLine = [&app](const std::string& line) {
+        if (!app.localHost || !app.localHost->hasMode() || !app.consoleLink)
+            return false;
+        Console* console = app.console.get();
+        return app.consoleLink->hostCommand(line, [console](const std::vector<std::string>& lines) {
+            for (const auto& printed : lines)
+                console->print(printed, 4);
+        });
+    };
     app.consoleScript = consoleScript(app.options.console);
 }
 

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/browser_setup.h"
@@ -174,6 +175,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
     app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
     setUpGameWindows(app);
+    setUpMapVote(app);
     setUpConsole(app);
 }
 

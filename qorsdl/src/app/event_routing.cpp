@@ -8,7 +8,9 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/small_screens.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include <fmt/format.h>
 
@@ -58,16 +60,29 @@ SDL_AppResult route(App& app, SDL_Event& e) {
 
     if (disconEvent(app, e))
         return SDL_APP_CONTINUE;
+    // A cinematic's screen holds the input while it is up.
+    if (app.session && app.cinematics && app.cinematics->active() &&
+        app.cinematics->handleEvent(e, app.screenWidth, app.screenHeight))
+        return SDL_APP_CONTINUE;
     if (consoleEvent(app, e) || gameWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
     // While the chat entry is open it takes the keys and the typed text.
     if (app.session && chatEntryEvent(app, e))
         return SDL_APP_CONTINUE;
     // A live game's windows and pointer buttons come before the bindings.
+    if (mapVoteEvent(app, e))
+        return SDL_APP_CONTINUE;
     if (!(app.menus && app.menusShown) && gamePointerEvent(app, e))
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
-    const std::vector<std::string> fired = bindingsEvent(app, e);
+    std::vector<std::string> fired = bindingsEvent(app, e);
+    // What a cinematic holds back does not run; the rest does. The quit
+    // menu's key stays free: without the menu in this build it is the way
+    // out of the game.
+    if (app.session && app.cinematics)
+        std::erase_if(fired, [&app](const std::string& action) {
+            return action != "ToggleQuitMenu" && app.cinematics->blocks(action);
+        });
     if (consoleControls(app, e, fired))
         return SDL_APP_CONTINUE;
     if (app.menus && app.menusShown) {

@@ -2,6 +2,7 @@
 // frame is the bare map viewer's, or a movie's while one plays.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_frame.h"
@@ -12,6 +13,7 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/live/frame_feeds.h"
@@ -200,6 +202,7 @@ SDL_AppResult frame(App& app) {
         SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
         liveWindowsUpdate(app, w, h);
         choosePointer(app, app.session->client.state == qor::client::ClientState::InGame);
+        updateCinematics(app);
     }
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
@@ -229,13 +232,17 @@ SDL_AppResult frame(App& app) {
         drawPlaceholders(app.renderer, camera, markers);
     if (!flash)
         drawWorldOverlays(app, camera);
+    if (app.session)
+        drawCinematicsWorld(app);
 
     // The game's windows are part of its picture (and of its screenshots).
     if (app.session) {
         drawLiveWindows(app, app.screenWidth, app.screenHeight);
+        mapVoteFrame(app, app.screenWidth, app.screenHeight);
         drawNetstat(app, app.screenWidth, app.screenHeight);
         drawDiscon(app, app.screenWidth, app.screenHeight);
         drawMapDownload(app, app.screenWidth, app.screenHeight);
+        drawCinematicsScreen(app);
     }
     app.presentGame();
     drawGameOverlays(app);

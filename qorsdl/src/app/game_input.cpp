@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/server_options_setup.h"
+#include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
 #include "qor/core/files.h"
@@ -164,14 +165,17 @@ bool runAction(App& app, std::string_view name) {
         castTrap(app);
         return true;
     }
+    if (name == "ToggleBook") {
+        toggleBook(app);
+        return true;
+    }
     if (name == "QuickHealth" || name == "QuickMana" || name == "QuickCurePoison") {
         quickPotion(app, name == "QuickHealth" ? 0 : name == "QuickMana" ? 1 : 2);
         return true;
     }
     // What these open comes with later windows: the press is the game's all
     // the same, and says once what it would have done.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLater{{
-        {"ToggleBook", "the spell book"},
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kLater{{
         {"ToggleMap", "the map overlay"},
         {"ToggleRank", "the rank screen"},
     }};

@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/server_options_setup.h"
+#include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 
@@ -331,9 +332,7 @@ void startGameWindows(App& app) {
     // what the last game left of their transient state goes first.
     app.spellBarState.clearSession();
     loadSpellBars(app);
-    static bool spellWindowsNoted = false;
-    if (!std::exchange(spellWindowsNoted, true))
-        logLine("windows: no spell book in this build (the spell bars are the character's)");
+    startBook(app);
     // The scripted input counts from the new game's first frame.
     app.gameTests.clockStart = 0;
     // A line being typed in the last game is not sent in the next.
@@ -352,6 +351,7 @@ BookView hudView(const App& app) {
     view.trapAvailable = state.trapBarShown ? 1 : 0;
     view.trayOpen = state.trapEditorOpen ? 1 : 0;
     view.trapOffset = static_cast<float>(state.trapBarOffset);
+    view.bookOpen = app.spellBook && app.spellBook->isOpen ? 1 : 0;
     view.casterWarrior = app.session && app.session->client.world.castersBarForWarriors ? 1 : 0;
     view.potions = app.inventory ? &app.inventory->potions : nullptr;
     return view;
@@ -361,6 +361,7 @@ void liveWindowsUpdate(App& app, int width, int height) {
     if (!app.session)
         return;
     spellBarsFrame(app);
+    applyBookOptions(app);
     const auto& world = app.session->client.world;
     const std::uint32_t tick = app.gameTicks();
     const auto mouse = app.mousePosition();
@@ -388,7 +389,6 @@ void drawLiveWindows(App& app, int width, int height) {
         app.hud->gameFlags = static_cast<std::int32_t>(client.world.gameFlags);
         app.hud->draw(app.renderer, app.font.get(), *app.sprites, client.world, client.localPlayerId, hudView(app),
                       width, height, static_cast<int>(app.gameTicks()));
-        drawBarGlows(app, width, height);
     }
     if (app.inventory)
         app.inventory->draw(app.renderer, client.world, client.localPlayerId, mouse[0], mouse[1], width, height);
@@ -396,6 +396,7 @@ void drawLiveWindows(App& app, int width, int height) {
         app.creaturePanel->draw(app.renderer, client.world, width, height, mouse[0], mouse[1]);
     if (app.tradeScreens)
         app.tradeScreens->draw(app.renderer, client.world, width, height);
+    drawBook(app, width, height);
 }
 
 bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
@@ -409,6 +410,8 @@ bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
         return false;
     if (app.tradeScreens && app.tradeScreens->handleEvent(e, world, width, height))
         return true;
+    if (bookMouse(app, e, width, height))
+        return true;
     const auto mouse = app.mousePosition();
     switch (e.type) {
         case SDL_EVENT_MOUSE_WHEEL:
@@ -421,9 +424,13 @@ bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
                     return true;
                 // The quick bar's own clicks come with the spell book; a
                 // click on it never reaches the world.
-                if (app.hud &&
-                    app.hud->hitTest(world, client.localPlayerId, hudView(app), width, height, e.button.x, e.button.y))
-                    return true;
+                if (app.hud)
+                    if (const auto hit = app.hud->hitTest(world, client.localPlayerId, hudView(app), width, height,
+                                                          e.button.x, e.button.y)) {
+                        if (hit->code == static_cast<int>(HudElement::SpellbookButton))
+                            toggleBook(app);
+                        return true;
+                    }
                 return app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
                        app.creaturePanel->hitTest(width, height, e.button.x, e.button.y);
             }

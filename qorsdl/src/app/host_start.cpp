@@ -48,7 +48,10 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
     s.keepMap = given.mapOverMode;
     s.loopbackOnly = given.loopbackOnly || loopback;
     s.updateRate = fromFiles.updateRate;
-    if (s.solo) {
+    if (s.solo && s.mode == "coop") {
+        // The party joins on the given port; the host itself refuses other
+        // players until its own is in.
+    } else if (s.solo) {
         // Nobody else may join a solo game before its player does.
         s.loopbackOnly = true;
         s.port = 0;
@@ -88,6 +91,9 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     HostSettings fromFiles;
     readServerSettings(app, fromFiles);
     HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, fromFiles);
+    const bool coop = settings.solo && settings.mode == "coop";
+    if (coop)
+        settings.modeOptions["class"] = std::to_string(app.playerSetup.playerClass);
     if (settings.solo) {
         if (settings.map.empty())
             settings.map = qor::player::firstMap(static_cast<int>(app.playerSetup.playerClass));
@@ -115,6 +121,14 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     // The program's own bots join a network game in three groups, one per class.
     if (const int n = o.hostBots; n > 0 && !settings.solo)
         setLocalBots(app, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.easiestBot, app.hardestBot);
+    // A co-op party's bots are of the campaign's class, as many as the party has room for.
+    if (const int n = o.hostBots; n > 0 && coop) {
+        std::array<int, 3> counts{};
+        const int room = app.localHost->withGame(
+            [](qor::server::GameHost& game) { return static_cast<int>(game.options.maxPlayers) - 1; });
+        counts[std::min<std::uint32_t>(app.playerSetup.playerClass, 2)] = std::min(n, room);
+        app.botsOncePlayerIn = counts;
+    }
     const std::string address = joinOwnGame(app, !settings.solo && !app.options.privateTest);
     if (app.dedicated) {
         logLine("dedicated: no window and no player here");

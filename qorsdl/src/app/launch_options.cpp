@@ -197,6 +197,7 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
         } else if (w == "--host-coop") {
             HostingOptions& h = hosting(o);
             h.solo = true;
+            h.mod = "coop";
             v.modeToConfigure = "coop";
             if (h.map == "Estate")
                 h.map.clear();

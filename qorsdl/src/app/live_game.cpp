@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/start_failure.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include <fmt/format.h>
 
@@ -221,6 +222,9 @@ SDL_AppResult leaveGame(App& app) {
     if (app.window)
         SDL_ShowCursor();
     const bool hosted = app.localHost != nullptr;
+    // The game's cinematics go first: they detach from the host and give
+    // the interface back.
+    app.cinematics.reset();
     if (app.localHost)
         LocalHost::finish(app.localHost);
     app.localHost.reset();

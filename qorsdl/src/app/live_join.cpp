@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/live_join.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_game.h"
@@ -87,21 +88,6 @@ bool setUpLiveSession(App& app, const std::string& address) {
     startModeClients(app);
     logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
     return true;
-}
-
-void startCinematics(App& app) {
-    if (!app.session)
-        return;
-    // What the host says reaches the player as text; the cinematics, which
-    // would see every message first, come with the in-game screens.
-    app.session->client.messageTap = [&app](bool outgoing, std::span<const std::uint8_t> message) {
-        if (!outgoing && !message.empty())
-            serverMessageText(app, message);
-    };
-    static bool noted = false;
-    if (!std::exchange(noted, true))
-        logLine("cinematics: none in this build (no briefings, quest windows or movies in games)");
-    app.session->client.characterFile = characterBytes(app.characterFile);
 }
 
 std::vector<std::uint8_t> characterBytes(const std::filesystem::path& file) {

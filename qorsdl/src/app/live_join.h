@@ -32,11 +32,6 @@ qor::client::PlayerProfile clientProfile(const App& app);
 // be made.
 bool setUpLiveSession(App& app, const std::string& address);
 
-// The session's link to the cinematics: the host's messages shown as text;
-// the character file in use, when there is one, as the character the client
-// hands the host of a quest when it joins.
-void startCinematics(App& app);
-
 // A character file's bytes; none when it is not given or can't be read.
 std::vector<std::uint8_t> characterBytes(const std::filesystem::path& file);
 

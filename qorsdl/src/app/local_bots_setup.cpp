@@ -46,7 +46,10 @@ void setLocalBots(App& app, const std::array<int, 3>& counts, int easiest, int h
             int limit = 0;
         };
         const Access access = app.localHost->withGame([](qor::server::GameHost& game) {
-            return Access{game.options.password.substr(0, 9), static_cast<int>(game.options.maxPlayers)};
+            // The squad keeps two places free for people; a co-op party's
+            // places are all its own.
+            const int keptFree = game.options.solo ? 2 : 0;
+            return Access{game.options.password.substr(0, 9), static_cast<int>(game.options.maxPlayers) + keptFree};
         });
         std::filesystem::path downloads = app.mapCacheDir;
         if (downloads.empty()) {
@@ -74,7 +77,14 @@ void pollLocalBots(App& app) {
     if (!app.localHost) {
         app.localBots.reset();
         app.botCounts = {0, 0, 0};
+        app.botsOncePlayerIn.reset();
         return;
+    }
+    if (app.botsOncePlayerIn &&
+        app.localHost->withGame([](qor::server::GameHost& game) { return !game.awaitingSoloPlayer; })) {
+        const std::array<int, 3> counts = *app.botsOncePlayerIn;
+        app.botsOncePlayerIn.reset();
+        setLocalBots(app, counts, app.easiestBot, app.hardestBot);
     }
     if (app.localBots)
         for (const std::string& line : app.localBots->takeLines())

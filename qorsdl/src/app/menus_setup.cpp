@@ -91,6 +91,8 @@ SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts&
     const qor::client::PlayerProfile player = clientProfile(app);
     if (app.session)
         saveSpellBars(app);
+    // The book goes with the game; the next game's windows make a new one.
+    app.spellBook.reset();
     app.session.reset();
     app.clearGameState();
     if (app.effects)

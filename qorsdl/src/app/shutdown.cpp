@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/spell_bars.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include <fmt/format.h>
 
@@ -29,18 +30,21 @@ void appQuit(void* appstate, SDL_AppResult) {
         app->itemNames.reset();
         app->lightGrid.reset();
         app->sight.releaseTexture();
-        app->barGlows.releaseHalo();
+        app->spellBook.reset();
         app->menusGlows.reset();
         app->localBots.reset();
         app->listing.reset();
         if (app->portMapper)
             qor::net::PortMapper::retire(std::move(app->portMapper));
+        app->cinematics.reset();
         if (app->localHost)
             LocalHost::finish(app->localHost);
         app->localHost.reset();
         LocalHost::shutdown(2000);
         app->moviePlayer.reset();
         app->discon.reset();
+        app->mapVote.reset();
+        app->mapThumbnails.reset(); // its textures, and its thread joined
         app->legalScreen.reset();
         app->audio.reset(); // its destructor stops the sound and writes a capture
         if (app->gameTarget) {

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/solo_character.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include "qor/player/save_list.h"
 #include "qor/player/spell_sets.h"
@@ -25,21 +26,7 @@ qor::player::FileInfo soloFileInfo(const Menus::SoloStart& start) {
 }
 
 qor::player::Music soloMusicRecord(App& app) {
-    qor::player::Music music;
-    music.version = 11;
-    music.body.emplace();
-    if (!app.audio)
-        return music;
-    qor::audio::MusicPlayer& player = app.audio->musicPlayer();
-    auto entry = [](std::pair<std::uint64_t, std::uint32_t> e) {
-        return std::array<std::int32_t, 4>{static_cast<std::int32_t>(e.first & 0xFFFFFFFFu),
-                                           static_cast<std::int32_t>(e.first >> 32),
-                                           static_cast<std::int32_t>(e.second), 0};
-    };
-    music.body->current = entry(player.nowPlaying());
-    for (std::int32_t i = 0; i < player.savedCount; ++i)
-        music.body->entries.push_back({entry(player.savedEntry(i))});
-    return music;
+    return musicRecord(app.audio ? &app.audio->musicPlayer() : nullptr);
 }
 
 std::string mapStem(const std::string& map) {

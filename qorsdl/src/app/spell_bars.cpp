@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/ingame/hud_space.h"
 
 #include "qor/audio/sound_names.h"
@@ -28,11 +29,6 @@ bool knowsGlyph(const App& app) {
     return it != levels.end() && it->second > 0;
 }
 
-void logOnce(App& app, const std::string& key, const std::string& line) {
-    if (app.missingLogged.insert(key).second)
-        logLine(line);
-}
-
 } // namespace
 
 SpellFacts spellFacts(const App& app) {
@@ -46,9 +42,7 @@ SpellFacts spellFacts(const App& app) {
         f.gameFlags = world.gameFlags;
     }
     f.knowsGlyph = knowsGlyph(app);
-    // The mode's trap switch reaches the client with the mode screens; until
-    // then traps follow the game flags alone.
-    f.trapsOff = false;
+    f.trapsOff = app.session && app.session->client.bookIsTheMod;
     return f;
 }
 
@@ -182,9 +176,11 @@ std::pair<qor::player::SpellSets::Slot, bool> dropSpell(App& app, const qor::pla
 
 namespace {
 
-// 50 sparks rising over the trap bar, in layout units.
+// 50 sparks rising over the trap bar, in layout units, with the book's.
 void spawnTrapGlows(App& app) {
-    GlowOverlay& o = app.barGlows;
+    if (!app.spellBook)
+        return;
+    GlowOverlay& o = app.spellBook->sparkles;
     const float s = hudScale(app.screenWidth, app.screenHeight);
     const int w = static_cast<int>(static_cast<float>(app.screenWidth) / s);
     const int h = static_cast<int>(static_cast<float>(app.screenHeight) / s);
@@ -222,8 +218,7 @@ void onBookEvents(App& app) {
             state.trapBarShown = true;
         }
         removeLost(app.spellBars, facts, e.kind, e.id);
-        if (e.kind <= qor::client::AwardEvent::AbilityAwarded)
-            logOnce(app, "spell book awards", "spell bars: the awards' pages and flight are not in this build");
+        bookAward(app, e);
     }
 }
 
@@ -239,14 +234,6 @@ void spellBarsFrame(App& app) {
     onBookEvents(app);
     if (app.hud)
         stepTrapBar(state, spellFacts(app));
-}
-
-void drawBarGlows(App& app, int width, int height) {
-    if (!app.renderer)
-        return;
-    const float s = hudScale(width, height);
-    app.barGlows.draw(app.renderer, app.gameTicks(), app.renderGlow, s, 0, 0, static_cast<float>(width) / s,
-                      static_cast<float>(height) / s);
 }
 
 } // namespace qorsdl

@@ -46,7 +46,5 @@ std::pair<qor::player::SpellSets::Slot, bool> dropSpell(App& app, const qor::pla
 // Once a frame of a live game: the reload check, the book events and the
 // trap bar.
 void spellBarsFrame(App& app);
-// The sparks over the bars, over the HUD.
-void drawBarGlows(App& app, int width, int height);
 
 } // namespace qorsdl

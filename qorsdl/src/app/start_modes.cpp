@@ -5,8 +5,12 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/start_sequence.h"
 
+#include "qor/player/identity_sections.h"
+#include "qor/player/player_file.h"
+
 #include <fmt/format.h>
 
+#include <exception>
 #include <stdexcept>
 
 namespace qorsdl {
@@ -22,12 +26,23 @@ bool isAnimated(const MapView::MapLight& light) {
     return light.animation != 0 || light.intensityKeys.size() > 1 || light.colourKeys.size() > 1;
 }
 
-} // namespace
-
-SDL_AppResult mapPictureStart(App&, const LaunchOptions&) {
-    logLine("map picture: not in this build");
-    return SDL_APP_FAILURE;
+// The profile plays the class of the command line's character file; a new
+// or unreadable file leaves the profile's own.
+void takeFileClass(App& app) {
+    if (app.options.playerFile.empty())
+        return;
+    try {
+        const qor::player::PlayerFile plr = qor::player::loadPlayerFile(app.options.playerFile);
+        if (const auto* section = plr.find(qor::player::fileInfoSection)) {
+            const auto info = qor::player::readFileInfo(section->data.data(), section->data.size());
+            if (info.characterClass <= 2)
+                app.playerSetup.playerClass = info.characterClass;
+        }
+    } catch (const std::exception&) {
+    }
 }
+
+} // namespace
 
 void showOneMap(App& app, const std::string& name, bool cameraGiven) {
     const std::filesystem::path file = mapPath(app.gameDir, name);
@@ -57,6 +72,7 @@ void showOneMap(App& app, const std::string& name, bool cameraGiven) {
 SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     if (app.characterFile.empty())
         app.characterFile = app.options.playerFile;
+    takeFileClass(app);
     if (!o.hostEditMap.empty()) {
         o.hostSettings.reset();
         if (!o.hostEditMenus)

@@ -89,7 +89,7 @@ void Console::execute(const std::string& line) {
     const auto words = splitWords(line);
     if (words.empty())
         return;
-    if (!dispatch(commands, words, 0))
+    if (!dispatch(commands, words, 0) && !(otherLine && otherLine(line)))
         print(text("typehelp"), 6);
 }
 

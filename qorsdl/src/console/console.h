@@ -48,6 +48,9 @@ public:
     Font* font = nullptr;
     const qor::strings::StringTable* strings = nullptr;
     std::vector<Command> commands;
+    // A line whose first word is none of the commands: true when taken
+    // (a hosted game's mode answers it), else the console says to type help.
+    std::function<bool(const std::string&)> otherLine;
     std::deque<Line> lines;
     std::string input;
     std::vector<std::string> history; // the newest kMaxHistory entered lines

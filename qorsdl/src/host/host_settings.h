@@ -18,6 +18,9 @@ struct HostSettings {
     // 0: any free port; a taken port gives the next free one above it.
     std::uint16_t port = 18590;
     std::string serverName = "qorsdl";
+    // Where players get this program's client, named in the notice stock
+    // clients see in a mode that needs ours; empty names no address.
+    std::string webHub;
     // The game-type bits (under 0x17F0).
     std::uint32_t gameFlags = 0x100;
     int maxPlayers = 16;

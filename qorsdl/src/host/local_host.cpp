@@ -305,7 +305,15 @@ void LocalHost::command(std::string line, std::uint32_t issuer, std::optional<Li
     if (done && !*done)
         throw std::invalid_argument("LocalHost: an empty callback for a command");
     runOnHost([this, line = std::move(line), issuer, done = std::move(done)] {
-        std::vector<std::string> lines = game_->runCommand(line, issuer);
+        // The host's own commands keep their words; any other line is first
+        // the mode's, and what the mode answers goes to the host's log too.
+        std::optional<std::vector<std::string>> answer;
+        if (mode_ && !qor::server::isHostCommand(line))
+            answer = mode_->console(*game_, line);
+        if (answer)
+            for (const std::string& reply : *answer)
+                hostLog(reply);
+        std::vector<std::string> lines = answer ? std::move(*answer) : game_->runCommand(line, issuer);
         if (done)
             addMainClosure([done = *done, lines = std::move(lines)] { done(lines); });
     });
@@ -317,8 +325,11 @@ void LocalHost::modeCommand(std::string line, std::optional<LinesDone> done) {
     runOnHost([this, line = std::move(line), done = std::move(done)] {
         std::vector<std::string> lines;
         if (mode_)
-            if (auto answer = mode_->console(*game_, line))
+            if (auto answer = mode_->console(*game_, line)) {
+                for (const std::string& reply : *answer)
+                    hostLog(reply);
                 lines = std::move(*answer);
+            }
         if (done)
             addMainClosure([done = *done, lines = std::move(lines)] { done(lines); });
     });

@@ -89,6 +89,8 @@ public:
     // but empty `done` is refused.
     void command(std::string line, std::uint32_t issuer, std::optional<LinesDone> done = std::nullopt);
     void modeCommand(std::string line, std::optional<LinesDone> done = std::nullopt);
+    // The game runs a mode (set when the host is made, for its whole life).
+    bool hasMode() const { return mode_ != nullptr; }
 
     // The game lock, from a thread other than the host thread; serves the
     // bridge while it waits. False: not taken, but the host thread is parked

@@ -163,6 +163,7 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         context.seed = std::random_device{}() ^ static_cast<std::uint32_t>(now ^ (now >> 32));
         context.options = settings.modeOptions;
         context.slot = 0;
+        context.webHub = settings.webHub;
         context.log = [](std::string_view line) { hostLog(std::string(line)); };
         const std::filesystem::path mods = hostModsFolder();
         if (!mods.empty())
@@ -192,13 +193,21 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         game_->setPlayersImmortal(true);
     if (mode_)
         mode_->start(*game_);
-    listMapsAtStart_ = !settings.solo && !settings.quest;
-    bridge_ = std::make_unique<Bridge>(*this);
-    publishStatus();
+    try {
+        listMapsAtStart_ = !settings.solo && !settings.quest;
+        bridge_ = std::make_unique<Bridge>(*this);
+        publishStatus();
 
-    std::lock_guard lock(startMutex_);
-    thread_ = std::thread([this] { threadMain(); });
-    hostThreadId_ = thread_.get_id();
+        std::lock_guard lock(startMutex_);
+        thread_ = std::thread([this] { threadMain(); });
+        hostThreadId_ = thread_.get_id();
+    } catch (...) {
+        // The game goes before the mode as the members unwind: a started
+        // mode lets go of it first.
+        if (mode_)
+            mode_->stop(*game_);
+        throw;
+    }
 }
 
 } // namespace qorsdl

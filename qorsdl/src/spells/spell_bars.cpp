@@ -263,6 +263,51 @@ void removeLost(SpellSets& bars, const SpellFacts& facts, int kind, int number) 
     }
 }
 
+std::optional<AwardTarget> awardTarget(SpellSets& bars, SpellBarState& state, const SpellFacts& facts,
+                                       const SpellActions& actions, std::uint32_t number, bool ability,
+                                       bool overwriteLast) {
+    const auto value = static_cast<std::int32_t>(number);
+    if (number == 0)
+        return std::nullopt;
+    for (const auto& set : bars.sets)
+        for (const auto& slot : set)
+            if (slot.id == value)
+                return std::nullopt;
+    if (!ability && (qor::player::spellFlags(facts.things, value) & (0x1000u | 0x4000u | 0x10000u)) != 0)
+        return std::nullopt;
+    setSpellBarExpanded(bars, state, facts, actions, false);
+    const int current = currentSet(bars);
+    const auto emptyIn = [&](int set) -> std::optional<int> {
+        for (int slot = 0; slot < 5; ++slot)
+            if (slotAt(bars, set, slot).id == 0)
+                return slot;
+        return std::nullopt;
+    };
+    for (int k = 0; k < (ability ? 1 : 5); ++k) {
+        const int set = (current + k) % 5;
+        if (const auto slot = emptyIn(set)) {
+            bars.currentSet = static_cast<std::uint8_t>(set);
+            return AwardTarget{set, *slot, current};
+        }
+    }
+    if (overwriteLast)
+        return AwardTarget{current, 4, current};
+    return std::nullopt;
+}
+
+void landAwardSlot(SpellSets& bars, SpellBarState& state, const SpellFacts& facts, const SpellActions& actions,
+                   std::uint32_t number, bool ability, const AwardTarget& target) {
+    if (target.set < 0 || target.set > 4 || target.slot < 0 || target.slot > 4)
+        return;
+    SpellSets::Slot& slot = slotAt(bars, target.set, target.slot);
+    slot.id = static_cast<std::int32_t>(number);
+    if (!ability)
+        slot.flag = (qor::player::spellFlags(facts.things, slot.id) & kOnSelfFlags) != 0;
+    actions.play("SpellDrop");
+    if (target.setAfter != currentSet(bars))
+        selectSpellSet(bars, state, facts, actions, target.setAfter);
+}
+
 void stepTrapBar(SpellBarState& state, const SpellFacts& facts) {
     if (state.trapBarDirection != 0) {
         // One step per whole clock unit since the last; after a long stall

@@ -125,6 +125,23 @@ std::optional<qor::player::SpellSets::Slot> dropOnSlot(qor::player::SpellSets& b
 // ability. Other kinds and numbers out of range change nothing.
 void removeLost(qor::player::SpellSets& bars, const SpellFacts& facts, int kind, int number);
 
+// Where an award goes: an entry already on the bars (or a group spell) goes
+// nowhere; the bar collapses; an ability takes the first empty slot of the
+// current set, a spell the first empty slot from the current set on (that
+// set is shown meanwhile). Without an empty slot, slot 4 of the current set
+// when overwriteLast, else nowhere.
+struct AwardTarget {
+    int set = 0, slot = 0;
+    int setAfter = 0; // the set to show once the entry is in
+    bool operator==(const AwardTarget&) const = default;
+};
+std::optional<AwardTarget> awardTarget(qor::player::SpellSets& bars, SpellBarState& state, const SpellFacts& facts,
+                                       const SpellActions& actions, std::uint32_t number, bool ability,
+                                       bool overwriteLast);
+// Puts the award into its slot ("SpellDrop") and shows the set after.
+void landAwardSlot(qor::player::SpellSets& bars, SpellBarState& state, const SpellFacts& facts,
+                   const SpellActions& actions, std::uint32_t number, bool ability, const AwardTarget& target);
+
 // Once a frame: the trap bar's rise and settle, then its presence.
 void stepTrapBar(SpellBarState& state, const SpellFacts& facts);
 

@@ -72,6 +72,15 @@ TEST(CommandLine, HostingOptions) {
     }
 }
 
+TEST(CommandLine, HostCoopHostsTheCoopModeOnTheClasssFirstMap) {
+    const Parsed p = parse({"--host-coop", "--host-bots", "2"});
+    ASSERT_TRUE(p.options.hostSettings);
+    EXPECT_TRUE(p.options.hostSettings->solo);
+    EXPECT_EQ(p.options.hostSettings->mod, "coop");
+    EXPECT_EQ(p.options.hostSettings->map, "");
+    EXPECT_EQ(p.options.hostBots, 2);
+}
+
 // A number that does not fit its field is ignored, with a line, never wrapped.
 TEST(CommandLine, NumbersOutOfRangeAreIgnored) {
     struct Case {

@@ -1,13 +1,15 @@
 // The game's key actions on the program's own routing: key presses bound to
 // the spell slots, the spell sets and the quick potions send what their
-// rows say, SelectSpellSet counts quick presses, and the keys whose window
-// comes later say so once instead of doing nothing unseen.
+// rows say, SelectSpellSet counts quick presses, the book key opens the spell
+// book, and the keys whose window comes later say so once instead of doing
+// nothing unseen.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
@@ -192,15 +194,56 @@ TEST_F(GameKeysTest, QuickPotionKeysUseTheCarriedPotionOfTheirSlot) {
 
 TEST_F(GameKeysTest, KeysOfWindowsStillToComeSayItOnce) {
     start(1);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         tap(SDL_SCANCODE_M);
-        tap(SDL_SCANCODE_B);
-    }
-    for (const char* line : {"keys: ToggleMap needs the map overlay, which this build has not",
-                             "keys: ToggleBook needs the spell book, which this build has not"})
-        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), std::string(line)), 1) << line;
+    const std::string line = "keys: ToggleMap needs the map overlay, which this build has not";
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1) << line;
     // The game goes on.
     EXPECT_FALSE(app.session->finished());
+}
+
+TEST_F(GameKeysTest, TheBookKeyOpensAndClosesTheSpellBook) {
+    start(1);
+    ASSERT_TRUE(app.spellBook);
+    auto& world = app.session->client.world;
+    world.gameFlags &= ~0x2000u; // nothing known but what the world says
+    world.spellLevels.clear();
+    tap(SDL_SCANCODE_B);
+    EXPECT_FALSE(app.spellBook->isOpen); // an empty book says so and stays shut
+    world.spellLevels[27] = 1;           // Fireball
+    tap(SDL_SCANCODE_B);
+    EXPECT_TRUE(app.spellBook->isOpen);
+    EXPECT_EQ(app.spellBook->entries, (std::vector<std::uint32_t>{27}));
+    tap(SDL_SCANCODE_B);
+    EXPECT_FALSE(app.spellBook->isOpen);
+}
+
+// An announced award with its flight turns the book to the new spell, makes
+// it sparkle and puts the spell into the first free slot of the bars.
+TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
+    start(1);
+    ASSERT_TRUE(app.spellBook);
+    auto& world = app.session->client.world;
+    world.spellLevels[24] = 1; // Lightning
+    for (auto& set : app.spellBars.sets)
+        for (auto& slot : set)
+            if (slot.id == 24)
+                slot.id = 0;
+    app.spellBars.sets[2][3].id = 0;
+    app.spellBars.currentSet = 0;
+    app.spellBars.sets[0].fill({27, false});
+    app.spellBars.sets[1].fill({27, false});
+    world.awards.push_back({world.currentFrame, qor::client::AwardEvent::SpellAwarded, 24, 1, 1});
+    spellBarsFrame(app);
+    const SpellBook& book = *app.spellBook;
+    EXPECT_TRUE(book.isOpen);
+    EXPECT_FALSE(book.listMode);
+    ASSERT_LT(static_cast<std::size_t>(book.index), book.entries.size());
+    EXPECT_EQ(book.entries[static_cast<std::size_t>(book.index)], 24u);
+    EXPECT_EQ(book.sparkles.glows().size(), 600u);
+    EXPECT_EQ(app.spellBars.sets[2][3].id, 24);
+    EXPECT_EQ(app.spellBars.currentSet, 0);
+    EXPECT_TRUE(world.awards.empty());
 }
 
 // The events a test run's script pushes are the ones a keyboard and a mouse

@@ -357,5 +357,23 @@ TEST(HostStart, SettingsFromTheCommandLine) {
     }
 }
 
+// The co-op campaign is a solo game that its party joins: its port is kept
+// and only the loopback switch keeps it to this machine.
+TEST(HostStart, CoopCampaignKeepsItsPort) {
+    for (const bool loopback : {false, true}) {
+        HostingOptions given;
+        given.solo = true;
+        given.mod = "coop";
+        given.port = 0;
+        const HostSettings s = commandLineHost(given, loopback, HostSettings{});
+        EXPECT_TRUE(s.solo);
+        EXPECT_EQ(s.mode, "coop");
+        EXPECT_EQ(s.port, 0);
+        EXPECT_EQ(s.loopbackOnly, loopback);
+        given.port = 18600;
+        EXPECT_EQ(commandLineHost(given, loopback, HostSettings{}).port, 18600);
+    }
+}
+
 } // namespace
 } // namespace qorsdl

@@ -284,6 +284,40 @@ TEST_F(Bars, LostSpellsLeaveTheSlots) {
     EXPECT_EQ(bars, before);
 }
 
+TEST_F(Bars, AwardsFindTheirSlot) {
+    const SpellActions a = rec.actions();
+    for (auto& set : bars.sets)
+        for (auto& slot : set)
+            slot.id = static_cast<std::int32_t>(id("SPELL_BLINK"));
+    bars.sets[3][2].id = 0;
+    bars.currentSet = 1;
+    // The first free slot is in set 3: shown while the entry flies, set 1 after.
+    const auto target = awardTarget(bars, state, facts, a, id("SPELL_HASTE"), false, false);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(*target, (AwardTarget{3, 2, 1}));
+    EXPECT_EQ(bars.currentSet, 3);
+    landAwardSlot(bars, state, facts, a, id("SPELL_HASTE"), false, *target);
+    EXPECT_EQ(bars.sets[3][2], (SpellSets::Slot{static_cast<std::int32_t>(id("SPELL_HASTE")), true}));
+    EXPECT_EQ(bars.currentSet, 1);
+    EXPECT_EQ(rec.sounds, (std::vector<std::string>{"SpellDrop", "ChangeSpellbar"}));
+    // Every slot full: nowhere, unless the last slot may be overwritten.
+    EXPECT_FALSE(awardTarget(bars, state, facts, a, id("SPELL_FIREBALL"), false, false));
+    EXPECT_EQ(awardTarget(bars, state, facts, a, id("SPELL_FIREBALL"), false, true), (AwardTarget{1, 4, 1}));
+    // What the bars hold already, and group spells, go nowhere.
+    bars.sets[1][0].id = 0;
+    EXPECT_FALSE(awardTarget(bars, state, facts, a, id("SPELL_HASTE"), false, false));
+    EXPECT_FALSE(awardTarget(bars, state, facts, a, id("SPELL_LIGHTNING"), false, false));
+    // An ability takes only the current set; an expanded bar collapses first.
+    state.expanded = true;
+    state.setBeforeExpand = 2;
+    bars.currentSet = 4;
+    EXPECT_FALSE(awardTarget(bars, state, facts, a, 2, true, false));
+    EXPECT_FALSE(state.expanded);
+    EXPECT_EQ(bars.currentSet, 2);
+    bars.sets[2][3].id = 0;
+    EXPECT_EQ(awardTarget(bars, state, facts, a, 2, true, false), (AwardTarget{2, 3, 2}));
+}
+
 TEST_F(Bars, TrapBarRisesAndSettles) {
     state.trapBarDirection = 1;
     state.trapBarSteppedAt = 100;

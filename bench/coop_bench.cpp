@@ -1,0 +1,108 @@
+// The co-op director's frame with a party of four on a map of 2,000
+// objects (goal: under 0.05 ms a tick), and a 16-member roster encoded and
+// decoded (reported).
+
+#include "modes/coop/coop_director.h"
+#include "modes/coop/messages/coop_messages.h"
+
+#include "server/host/game_host.h"
+
+#include "testdata/map_builder.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+#include "testdata/thing_db_builder.h"
+
+#include "qor/map/map_writer.h"
+#include "qor/net/message_codec.h"
+#include "qor/tables/game_data.h"
+#include "qor/things/thing_db.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+qor::things::ThingDb coopBenchThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("NewPlayer", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 3"});
+    b.addTypeOfClass("PlayerFemale", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 3"});
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+    b.addTypeOfClass("Potion", "FOOD + SIMPLE", {"EXTENT = CIRCLE 4"});
+    b.addFloor("Plain");
+    return b.parsed();
+}
+
+struct CoopGame {
+    qor::things::ThingDb things = coopBenchThings();
+    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
+    qor::testdata::TempFolder folder{"qor-coop-bench"};
+    qor::coop::CoopDirector director{qor::coop::CoopDirector::Options{0, 4, 1}};
+    std::unique_ptr<qor::server::GameHost> host;
+};
+
+std::unique_ptr<CoopGame> makeCoopGame() {
+    auto g = std::make_unique<CoopGame>();
+    qor::testdata::MapBuilder b;
+    for (std::uint8_t x = 0; x < 60; ++x)
+        for (std::uint8_t y = 0; y < 60; ++y)
+            b.addFloor(x, y, 0);
+    std::uint32_t extent = 1;
+    for (int i = 0; i < 4; ++i)
+        b.addObject("PlayerStart", extent++, static_cast<float>(400 + i * 60), 400).version = 60;
+    for (int i = 0; i < 2000; ++i)
+        b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 25), static_cast<float>(60 + (i / 50) * 30))
+            .version = 60;
+    std::filesystem::create_directories(g->folder / "bench");
+    const auto path = g->folder / "bench" / "bench.map";
+    qor::map::writeMapFile(path, b.build(), g->things, qor::testdata::testKeyTable());
+
+    qor::server::GameHost::Options o;
+    o.seed = 1;
+    o.keys = qor::StockKeys(qor::testdata::testKeyTable());
+    o.gameData = &g->gameData;
+    g->director.configure(o);
+    g->host = std::make_unique<qor::server::GameHost>(g->things, path, o);
+    qor::server::GameHost& host = *g->host;
+    g->director.start(host);
+    for (std::uint8_t peer = 1; peer <= 4; ++peer) {
+        qor::net::ClientAccept a;
+        qor::net::setText(a.playerName, u"Member" + std::u16string(1, static_cast<char16_t>(u'A' + peer)), 24);
+        qor::net::setText(a.profileText, "member" + std::to_string(peer));
+        const auto bytes = qor::net::encodeToBytes(a);
+        host.handleClientMessages(peer, bytes.data(), bytes.size());
+        const std::uint8_t arrival[2] = {0xAD, 0xC0};
+        host.handleClientMessages(peer, arrival, 2);
+    }
+    for (int i = 0; i < 30; ++i) {
+        host.simulation().step();
+        g->director.tick(host, 0);
+    }
+    return g;
+}
+
+void coopDirectorTick(benchmark::State& state) {
+    auto g = makeCoopGame();
+    for (auto _ : state)
+        g->director.tick(*g->host, 0);
+    state.counters["members"] = static_cast<double>(g->director.party().size());
+    state.counters["objects"] = static_cast<double>(g->host->world().objects.size());
+}
+BENCHMARK(coopDirectorTick)->Unit(benchmark::kMicrosecond);
+
+void coopRosterBothWays(benchmark::State& state) {
+    std::vector<qor::coop::RosterEntry> roster;
+    for (int i = 0; i < 16; ++i)
+        roster.push_back({static_cast<std::uint16_t>(i + 1), 1, 5, 0, "Member name " + std::to_string(i)});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const qor::coop::Bytes message = qor::coop::encodeRoster(roster);
+        const auto decoded = qor::coop::decodeRoster(qor::coop::payloadOf(qor::coop::decodeHeader(message)));
+        benchmark::DoNotOptimize(decoded.value.data());
+        bytes = message.size();
+    }
+    state.counters["message_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(coopRosterBothWays)->Unit(benchmark::kMicrosecond);
+
+} // namespace

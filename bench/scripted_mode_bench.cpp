@@ -1,0 +1,171 @@
+// The scripted mode's hot paths: one player hook with its player table
+// (target under 20 us), the value codec on a 900-byte message value and a
+// 256 KiB stored value (reported), and an idle mode's tick (target under
+// 0.05 ms).
+
+#include "modes/script/value_codec.h"
+#include "modes/server/scripted_mode.h"
+#include "modes/server/scripted_mode_impl.h"
+
+#include "server/host/game_host.h"
+
+#include "testdata/map_builder.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+#include "testdata/thing_db_builder.h"
+
+#include "qor/map/map_writer.h"
+#include "qor/tables/game_data.h"
+#include "qor/things/thing_db.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using qor::modes::script::ScriptedMode;
+using qor::server::GameHost;
+
+constexpr const char* kScript = R"(
+local mode = {}
+local names = {}
+function mode.onJoin(player)
+    names[player.peer] = player.name
+end
+function mode.make(n, size)
+    local t = {}
+    for i = 1, n do t[i] = string.rep("x", size) end
+    return t
+end
+return mode
+)";
+
+struct ModeGame {
+    qor::things::ThingDb things;
+    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
+    qor::testdata::TempFolder folder{"qor-scripted-mode-bench"};
+    std::unique_ptr<ScriptedMode> mode;
+    std::unique_ptr<GameHost> host;
+
+    ModeGame() {
+        qor::testdata::ThingDbBuilder b;
+        b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
+        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+        b.addFloor("Plain");
+        things = b.parsed();
+        qor::testdata::MapBuilder m;
+        for (std::uint8_t x = 0; x < 16; ++x)
+            for (std::uint8_t y = 0; y < 16; ++y)
+                m.addFloor(x, y, 0);
+        m.addObject("PlayerStart", 1, 100, 100).version = 60;
+        std::filesystem::create_directories(folder / "arena");
+        qor::map::writeMapFile(folder / "arena" / "arena.map", m.build(), things, qor::testdata::testKeyTable());
+        auto package = std::make_shared<qor::modes::script::ModPackage>();
+        package->manifest.id = "bench";
+        package->readOverride = [](std::string_view path) -> std::optional<std::string> {
+            if (path == "server/main.luau")
+                return std::string(kScript);
+            return std::nullopt;
+        };
+        mode = std::make_unique<ScriptedMode>(package, qor::modes::ServerContext{});
+        GameHost::Options o;
+        o.keys = qor::StockKeys(qor::testdata::testKeyTable());
+        o.seed = 1;
+        o.gameData = &gameData;
+        mode->configure(o);
+        host = std::make_unique<GameHost>(things, folder / "arena" / "arena.map", std::move(o));
+        mode->start(*host);
+        // A listed player for the hook's table.
+        qor::server::HostedPlayer player;
+        player.peer = 3;
+        player.objectId = 77;
+        player.name = "Benchmark";
+        host->clients.emplace(3, player);
+    }
+};
+
+ModeGame& game() {
+    static ModeGame g;
+    return g;
+}
+
+void BM_OnJoinHook(benchmark::State& state) {
+    ModeGame& g = game();
+    ScriptedMode::Impl& m = g.mode->impl();
+    for (auto _ : state) {
+        m.fetchHook("onJoin");
+        m.pushPlayer(m.L(), 3);
+        benchmark::DoNotOptimize(m.callHook("onJoin", 1, 0));
+    }
+    state.counters["errors"] = static_cast<double>(m.errors.size());
+}
+BENCHMARK(BM_OnJoinHook)->Unit(benchmark::kMicrosecond);
+
+// Encoding and decoding a list of short texts of about the given size.
+void codec(benchmark::State& state, int entries, int size, const qor::modes::script::ValueLimits& limits) {
+    ModeGame& g = game();
+    lua_State* L = g.mode->impl().L();
+    std::vector<std::uint8_t> bytes;
+    int ref = LUA_NOREF;
+    const bool made = g.mode->callNamed(
+        "make", 1,
+        [entries, size](lua_State* T) {
+            lua_pushnumber(T, entries);
+            lua_pushnumber(T, size);
+            return 2;
+        },
+        [&](lua_State* T) {
+            lua_pushvalue(T, -1);
+            ref = luaL_ref(T, LUA_REGISTRYINDEX);
+        });
+    if (!made) {
+        state.SkipWithError("make failed");
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    std::string error;
+    for (auto _ : state) {
+        bytes.clear();
+        if (!qor::modes::script::encodeValue(L, -1, bytes, error, limits)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        if (!qor::modes::script::decodeValue(L, bytes.data(), bytes.size(), limits)) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size() * 2));
+}
+
+void BM_CodecMessageValue(benchmark::State& state) {
+    // 26 entries of a number key and a 22-byte text: 3 + 26 * 34 = 887 bytes.
+    codec(state, 26, 22, qor::modes::script::messageValueLimits);
+}
+BENCHMARK(BM_CodecMessageValue)->Unit(benchmark::kMicrosecond);
+
+void BM_CodecStoredValue(benchmark::State& state) {
+    // 8000 entries of a number key and a 20-byte text: 3 + 8000 * 32 = 256003
+    // bytes, just under 256 KiB.
+    codec(state, 8000, 20, qor::modes::script::storedValueLimits);
+}
+BENCHMARK(BM_CodecStoredValue)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleTick(benchmark::State& state) {
+    ModeGame& g = game();
+    std::uint32_t now = 1000;
+    for (auto _ : state) {
+        ++g.host->world().frame;
+        g.mode->tick(*g.host, now += 33);
+    }
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,225 @@
+#pragma once
+
+// The host side of the co-op campaign: one object that is both the game
+// mode the game host drives and the world's mode hooks, taking a party of
+// up to four through the campaign of one class. Host thread only: every
+// operation runs inside a host frame or a call the host makes; no locks.
+
+#include "modes/coop/messages/coop_messages.h"
+#include "modes/coop/party_member.h"
+
+#include "modes/server/server_mode.h"
+#include "server/world/mode_hooks.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qor::server {
+class GameHost;
+class World;
+struct HostedPlayer;
+} // namespace qor::server
+
+namespace qor::coop {
+
+class CoopDirector : public qor::server::ModeHooks, public qor::modes::ServerMode {
+public:
+    struct Options {
+        std::uint8_t playerClass = 1; // 0 Warrior, 1 Wizard, 2 Conjurer
+        std::int32_t partySize = 4;   // held to 1..4
+        std::uint32_t seed = 0;
+        bool catchUp = true;
+        bool scaleWithParty = true;
+        std::array<float, 2> normalScales{0.6f, 0.15f};
+        std::int32_t difficulty = 1; // 0..3
+    };
+    using Log = std::function<void(std::string_view)>;
+
+    // The builtins the party takes over, in the order of builtinIds().
+    static constexpr std::array<std::string_view, 15> kBuiltinNames{
+        "Frozen",    "MoveObject", "JournalEntry", "JournalDelete", "JournalEdit",
+        "HasItem",   "AwardSpell", "IsCaller",     "StartupScreen", "DeathScreen",
+        "TellStory", "GiveXp",     "ChangeGold",   "GetGold",       "Pickup"};
+    // Notice kinds as a co-op client gets them (the Notice's tag).
+    enum NoticeKind : std::uint8_t { kArrivalNotice = 1, kHostOnlyNotice = 2, kTalkNotice = 3, kPartyNotice = 4 };
+
+    explicit CoopDirector(Options options, Log log = {});
+    // Detaches from a host it is still attached to.
+    ~CoopDirector() override;
+    CoopDirector(const CoopDirector&) = delete;
+    CoopDirector& operator=(const CoopDirector&) = delete;
+
+    // The mode's operations.
+    std::filesystem::path configure(qor::server::GameHost::Options& options) override;
+    void start(qor::server::GameHost& host) override;
+    void tick(qor::server::GameHost& host, std::uint32_t nowMs) override;
+    void stop(qor::server::GameHost& host) override;
+
+    // The world's hooks.
+    void mapLoaded(qor::server::Simulation& simulation) override;
+
+    // The host's option hooks (configure installs them).
+    void onPlayerJoined(qor::server::GameHost& host, std::uint8_t player, qor::server::ServerObject& object);
+    void onPlayerLeft(qor::server::GameHost& host, std::uint8_t player, qor::server::ServerObject& object);
+    std::uint32_t playerModeFlags(qor::server::GameHost& host, std::uint8_t player,
+                                  const qor::server::HostedPlayer& record, std::uint32_t flags);
+    bool onChat(qor::server::GameHost& host, std::uint8_t player, std::u16string_view text);
+    void onCoopMessage(qor::server::GameHost& host, std::uint8_t player, std::span<const std::uint8_t> bytes);
+    // The ids held here through a map change's old-to-new table; null: the
+    // change carried none.
+    void carryIds(const qor::server::KeyCarry* table);
+
+    // Notices to one member.
+    void tellMember(PartyMember& member, std::uint8_t kind, std::size_t length, const char* text);
+    void tellMember(PartyMember& member, std::uint8_t kind, std::string_view text) {
+        tellMember(member, kind, text.size(), text.data());
+    }
+    void noticeHostOnly(qor::server::ServerObject& player, std::uint32_t topic);
+    void noticeSomeoneTalking(qor::server::ServerObject& player, qor::server::ServerObject& talker);
+
+    // Lookups for the party rules.
+    PartyMember* memberOf(const qor::server::ServerObject* object);
+    std::vector<qor::server::ServerObject*> partyObjects();
+    static bool isHostPlayer(const qor::server::ServerObject* object);
+    qor::server::World& world();
+    bool attached() const { return host_ != nullptr; }
+
+    const Options& options() const { return options_; }
+    const std::vector<PartyMember>& party() const { return party_; }
+    const std::array<std::int32_t, 15>& builtinIds() const { return builtinIds_; }
+    std::minstd_rand& rng() { return rng_; }
+    bool goNow() const { return goNow_; }
+
+    // For the party rules to come and their tests.
+    std::vector<PartyMember>& partyMembers() { return party_; }
+    std::optional<WayOn>& wayOn() { return gather_.wayOn_; }
+    std::set<std::uint8_t>& sceneWait() { return sceneWait_; }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& partyCreatures() { return partyCreatures_; }
+    std::map<std::uint32_t, std::uint8_t>& copies() { return copies_; }
+    std::set<std::uint32_t>& sceneViewers() { return sceneViewers_; }
+    struct BaseHealth {
+        std::uint32_t serial = 0;
+        std::uint16_t type = 0;
+        std::uint16_t maxHealth = 0;
+    };
+    std::map<std::uint32_t, BaseHealth>& baseHealth() { return baseHealth_; }
+    std::uint32_t& wipeBy() { return wipeBy_; }
+    bool& partyFallen() { return partyFallen_; }
+
+private:
+    struct Gather {
+        std::uint32_t exitId = 0;
+        std::optional<WayOn> wayOn_;
+    };
+
+    void bind(qor::server::GameHost& host) { host_ = &host; }
+    void log(const std::string& line) const;
+    // A step of the campaign that this build does not have yet: says so once.
+    void laterStep(std::string_view name);
+    std::string memberKey(const qor::server::HostedPlayer& record, std::uint8_t player) const;
+    bool hostListsPlayer(std::uint8_t player) const;
+    void removeFromGame(std::uint8_t player);
+
+    // The director's frame, in its order.
+    void arrivals();
+    std::vector<std::uint8_t> classCheck();
+    void catchUpTrigger();
+    void notePartyPoint();
+    void chapterScreenWait();
+
+    // Steps of the party rules still to come; each says once that it is not
+    // in this build and does nothing (the catch-up marks the member caught up).
+    void joinRunningScene(PartyMember& member);
+    void loadPartyCharacter(PartyMember& member);
+    void handOverKeys(PartyMember& member);
+    void savePartyMember(PartyMember& member);
+    void catchUp(PartyMember& member);
+    void mapChangeWork();
+    void startWork();
+    void partyRestore();
+    void scaleCreatureHealth(bool forced);
+    void wayOnCountdown();
+    void returns();
+    void sendRoster();
+    void sendPartyCreatures();
+    void endRelayedTalk();
+    void endMirroredDialog();
+    void healthBars();
+    void levelUpPause();
+    void sceneWaitOver();
+    void sendSceneWait();
+    bool onMapExit(const std::string& mapName, qor::server::ServerObject* exit);
+    void onClientReady(std::uint8_t player);
+    std::optional<std::vector<std::uint8_t>> rewriteMessage(std::uint8_t player, std::span<const std::uint8_t> bytes);
+    void onCharacterReceived(std::uint8_t player, bool applied);
+
+    // The data model, in its order.
+    std::map<std::uint32_t, BaseHealth> baseHealth_;
+    std::map<std::uint32_t, std::uint8_t> copies_;
+    bool inScriptPickup_ = false;
+    struct HealthBar {
+        std::uint8_t sent = 0; // last percentage + 1
+        std::uint16_t health = 0, maxHealth = 0;
+        std::int32_t pass = 0;
+    };
+    std::map<std::pair<std::uint8_t, std::uint32_t>, HealthBar> healthBars_;
+    std::int32_t healthBarsPass_ = 0;
+    std::set<std::uint32_t> sceneViewers_;
+    std::uint32_t sceneTalker_ = 0;
+    float healthScale_ = 1.0f;
+    std::uint64_t healthScaledAt_ = 0;
+    std::function<bool(const std::string&, qor::server::ServerObject*)> savedMapExit_;
+    std::map<std::string, PartyRecord> partyRoll_;
+    bool pendingRestore_ = false;
+    Options options_;
+    std::array<std::int32_t, 15> builtinIds_{};
+    qor::server::GameHost* host_ = nullptr;
+    bool wideScreenOn_ = false, partyGathered_ = false;
+    std::set<std::uint8_t> sceneWait_;
+    std::uint8_t sceneWaitTotal_ = 0;
+    bool resumeAfterScene_ = false, resuming_ = false;
+    std::uint32_t refusedPauses_ = 0;
+    std::uint32_t sceneWaitSince_ = 0;
+    bool talkOpen_ = false;
+    std::uint32_t mirrorNpc_ = 0, mirrorTalker_ = 0;
+    Gather gather_;
+    bool goNow_ = false;
+    std::uint64_t partyMovedAt_ = 0;
+    bool partyMoved_ = false;
+    std::map<std::uint8_t, std::uint64_t> fallen_;
+    bool partyFallen_ = false;
+    std::uint32_t wipeBy_ = 0;
+    bool deathEventSent_ = false;
+    std::array<float, 2> partyPoint_{};
+    bool partyPointKnown_ = false;
+    std::vector<std::uint32_t> fileStatics_;
+    std::vector<std::uint16_t> goneStatics_;
+    std::map<std::uint16_t, std::uint16_t> wallRenumber_;
+    std::vector<std::uint16_t> goneWalls_;
+    std::map<std::uint8_t, std::set<std::uint16_t>> replayedWalls_;
+    std::vector<PartyMember> party_;
+    std::minstd_rand rng_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> noticeTimes_;
+    std::vector<RosterEntry> sentRoster_;
+    bool rosterDirty_ = true;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> partyCreatures_;
+    std::vector<std::uint16_t> creatureWireIds_;
+    std::map<std::uint8_t, std::vector<std::uint16_t>> sentCreatures_;
+    bool creaturesDirty_ = true;
+    std::int32_t creaturesSeen_ = 0;
+
+    Log log_;
+    std::set<std::string, std::less<>> stepsSaid_;
+};
+
+} // namespace qor::coop

@@ -1,0 +1,207 @@
+#pragma once
+
+// The state of one scripted mode, shared by its loading, its lifecycle, its
+// player hooks, the host hooks it installs and the toolbox's natives (which
+// find it from a lua_State through the VM's owner pointer).
+
+#include "modes/server/scripted_mode.h"
+
+#include "modes/mods/gen_sources.h"
+
+#include "server/host/game_host.h"
+#include "server/world/mode_hooks.h"
+
+#include <lua.hpp>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qor::modes::script {
+
+// The hooks a mode table may hold, in the order of the mode's flags.
+enum class Hook : std::uint8_t {
+    configure,
+    start,
+    onJoin,
+    onLeave,
+    onChat,
+    onChoice,
+    tick,
+    console,
+    save,
+    restore,
+    stop,
+    onUiMessage,
+    onKill,
+    respawnPoint,
+    collide,
+    mapLoaded,
+    playerReady,
+};
+inline constexpr std::size_t kHookCount = 17;
+inline constexpr std::array<const char*, kHookCount> kHookNames = {
+    "configure", "start", "onJoin",      "onLeave", "onChat",       "onChoice", "tick",      "console",    "save",
+    "restore",   "stop",  "onUiMessage", "onKill",  "respawnPoint", "collide",  "mapLoaded", "playerReady"};
+
+inline const char* hookName(Hook hook) {
+    return kHookNames[static_cast<std::size_t>(hook)];
+}
+
+// What the mode ships to the clients that run its UI: the assets' identity
+// and stamp, and their byte images (a header, then per asset its header
+// and payload).
+struct ClientBundle {
+    std::uint64_t contentId = 0;
+    std::int64_t sourceStamp = 0;
+    bool valid = false;
+    std::vector<std::uint8_t> header;
+    std::vector<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> records;
+    std::vector<std::string> names;
+};
+
+// One player's mode UI as the mode sees it.
+struct UiPeer {
+    bool ready = false;
+    bool takesViews = false;
+    std::uint32_t windowFrame = 0;
+    std::int32_t windowCount = 0;
+    bool stopReported = false;
+};
+
+// The kinds of the mode's UI messages that the host reads.
+namespace ui_kind {
+inline constexpr std::uint8_t Ready = 16;
+inline constexpr std::uint8_t UiValue = 17;
+inline constexpr std::uint8_t Answer = 18;
+inline constexpr std::uint8_t UiFailure = 19;
+} // namespace ui_kind
+
+inline constexpr std::uint8_t kModeUiOpcode = 0xF8;
+inline constexpr std::size_t kMaxErrors = 50;
+inline constexpr std::int64_t kErrorLogGapNs = 5000000000;
+
+struct ScriptedMode::Impl {
+    Impl(std::shared_ptr<const ModPackage> packageIn, ServerContext contextIn, LuauVm::Limits limitsIn);
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    std::shared_ptr<const ModPackage> package;
+    ServerContext context;
+    LuauVm::Limits limits;
+    std::unique_ptr<LuauVm> vm;
+    int modeTableRef = 0;
+    int modulesRef = 0;
+    std::array<bool, kHookCount> hooks{};
+    qor::server::GameHost* host = nullptr;
+    std::uint32_t lastFrame = 0xFFFFFFFF;
+    int reloadCheckCount = 0;
+    std::int64_t scriptsStamp = INT64_MIN;
+    std::minstd_rand random;
+    std::map<std::uint8_t, int> pendingChoices;
+    std::string uiText;
+    std::map<std::uint8_t, UiPeer> uiPeers;
+    ClientBundle bundle;
+    std::deque<std::string> errors;
+    std::unordered_map<std::string, std::int64_t> recentErrors;
+    std::unique_ptr<qor::server::ModeHooks> engineHooks;
+    bool installEngineHooks = true;
+    // The map generator's modules of the last load ("gen/name.luau" to the
+    // text), kept until the generator can take them.
+    GenSources genSources;
+    // The running hook that must not change the world; empty for none.
+    std::string worldChangeRefusedIn;
+    std::map<std::string, OwnerFunction> ownerFunctions;
+    struct Rule {
+        std::string name;
+        int ref = 0;
+    };
+    std::vector<Rule> rules;
+    bool locked = false;
+    bool lockChanged = false;
+    // The steady clock in nanoseconds (tests replace it).
+    std::int64_t (*clock)() = nullptr;
+
+    lua_State* L() const;
+    bool has(Hook hook) const { return hooks[static_cast<std::size_t>(hook)]; }
+
+    // Loading (script_loading.cpp). Every refusal leaves the loaded state.
+    bool loadScripts(std::string& error);
+    bool prepareClientBundle(std::string& error, std::optional<ClientBundle>& out);
+
+    // Lifecycle (scripted_mode.cpp).
+    bool reload(bool keep, std::string& error);
+    bool protectedReload(bool keep, std::string& error);
+    std::filesystem::path configure(qor::server::GameHost::Options& options);
+    void applyManifest(qor::server::GameHost::Options& options);
+    void installHostHooks(qor::server::GameHost::Options& options);
+    bool callFunction(std::string_view name, int ref, int nresults, const Push& push, const Read& read);
+
+    // Player hooks and script errors (player_hooks.cpp).
+    bool fetchHook(const char* name);
+    void pushPlayer(lua_State* L, std::uint8_t peer);
+    bool callHook(std::string_view name, int nargs, int nresults);
+    void scriptError(std::string text);
+    void onJoin(std::uint8_t peer);
+    void playerReady(std::uint8_t peer);
+    void onLeave(std::uint8_t peer);
+    bool onChat(std::uint8_t peer, std::u16string_view text);
+    void answerChoice(std::uint8_t peer, int index);
+    void onModeMessage(std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    std::optional<std::vector<std::string>> consoleHook(std::string_view line);
+    bool isLeaving(std::uint8_t peer) const;
+
+    // Runs body; an exception it throws (a standard one, or a Luau error
+    // raised outside a protected call) puts the stack back and is reported
+    // as "name: text". False when it threw.
+    template <class Body>
+    bool guarded(std::string_view name, Body&& body);
+    void recover(lua_State* before, int top, std::string_view name, const std::string& text);
+};
+
+// The message a Luau error raised outside a protected call left on the
+// thread's stack.
+std::string luaErrorText(lua_State* L);
+
+template <class Body>
+bool ScriptedMode::Impl::guarded(std::string_view name, Body&& body) {
+    lua_State* before = L();
+    const int top = before ? lua_gettop(before) : 0;
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        recover(before, top, name, e.what());
+        return false;
+    } catch (...) {
+        // A Luau error raised outside a protected call (a value built while
+        // the VM's memory cap is reached) unwinds to here.
+        recover(before, top, name, luaErrorText(before));
+        return false;
+    }
+}
+
+// One script of the package (its safe path, at most 1 MiB, a byte-order
+// mark removed); none when it can't be read.
+std::optional<std::string> readScript(const ModPackage& package, std::string_view path);
+// The newest write time of the package's scripts (0 for a package held in
+// memory; the lowest value when there are none).
+std::int64_t scriptsStampOf(const ModPackage& package);
+// The scripts' require.
+int requireModule(lua_State* L);
+// For the script services: report an error or call a hook of the mode that
+// owns L ("the toolbox has no mode" when none does).
+void reportScriptError(lua_State* L, std::string_view text);
+bool callModeHook(lua_State* L, const char* name, int nargs, int nresults);
+
+} // namespace qor::modes::script

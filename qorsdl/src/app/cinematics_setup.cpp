@@ -1,0 +1,142 @@
+#include "qorsdl/src/app/cinematics_setup.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/host_save.h"
+#include "qorsdl/src/app/live_join.h"
+#include "qorsdl/src/cinematics/cinematics.h"
+
+#include "qor/player/spell_sets.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace qorsdl {
+
+namespace {
+
+// Every member looks its part of the application up when it is called, so
+// that a part gone by then makes it do nothing.
+Cinematics::Callbacks cinematicsCallbacks(App& app) {
+    Cinematics::Callbacks cb;
+    // The interface as the player had it before a cinematic took it away.
+    auto shownBefore = std::make_shared<std::optional<bool>>();
+    cb.hideInterface = [&app, shownBefore](bool hidden) {
+        if (hidden) {
+            if (!*shownBefore)
+                *shownBefore = app.hudShown;
+            app.hudShown = false;
+        } else if (*shownBefore) {
+            app.hudShown = **shownBefore;
+            shownBefore->reset();
+        }
+    };
+    cb.leaveGame = [&app] {
+        if (app.session)
+            app.session->beginLeave();
+    };
+    cb.completedClasses = [&app] { return app.trackData(); };
+    cb.setCompletedClasses = [&app](int bits) { app.setTrackData(static_cast<std::uint8_t>(bits)); };
+    cb.playMovie = [&app](const std::string& name, std::function<void()> then) {
+        app.playMovie(name, 0, std::move(then));
+    };
+    cb.localPlayerStatus = [&app] { return app.localPlayerStatus(); };
+    cb.makeGui = [&app] {
+        const std::uint8_t characterClass = app.characterInfo ? app.characterInfo->characterClass : 0;
+        return qor::player::makeGui(app.spellBars, characterClass);
+    };
+    cb.resetGui = [&app] { app.spellBars = {}; };
+    cb.applyGui = [&app](const qor::player::Gui& gui) { app.spellBars = qor::player::spellSetsFromGui(gui); };
+    cb.fileInfo = [&app] { return app.characterInfo.value_or(qor::player::FileInfo{}); };
+    cb.applyFileInfo = [&app](const qor::player::FileInfo& info) { app.characterInfo = info; };
+    cb.localPlayerId = [&app]() -> std::uint16_t { return app.session ? app.session->client.localPlayerId : 0; };
+    if (!app.localHost)
+        return cb;
+    cb.setPaused = [&app](int pause, std::uint32_t reason) {
+        if (app.localHost)
+            app.localHost->setPaused(pause, reason);
+    };
+    cb.postToHost = [&app](std::function<void()> work) {
+        if (app.localHost)
+            app.localHost->runOnHost(std::move(work));
+    };
+    cb.loadGame = [&app](const std::string& name) { return app.localHost && app.localHost->loadGame(name); };
+    cb.detachFromHost = [&app] {
+        if (app.localHost)
+            app.localHost->setFrontEnd(nullptr);
+    };
+    cb.mapCellExplored = [&app](int x, int y) { return mapRemembersWall(app, x, y) ? 1 : 0; };
+    cb.saveGame = [&app](const std::string& name) {
+        if (app.localHost)
+            app.localHost->saveGame(name);
+    };
+    cb.setBriefingShown = [&app](std::uint8_t shown) {
+        if (app.localHost)
+            app.localHost->setKeptByte(shown);
+        return 0;
+    };
+    return cb;
+}
+
+// What the host thread knows of the screen between two meetings.
+ClientView cinematicsView(const Cinematics& c) {
+    ClientView view;
+    view.mapDrawn = c.mapDrawn();
+    view.wideScreenOn = c.hudHidden();
+    view.barsShown = c.barsShown();
+    view.briefingShown = c.inBriefingSequence();
+    return view;
+}
+
+} // namespace
+
+void startCinematics(App& app) {
+    if (!app.session)
+        return;
+    app.cinematics.reset();
+    app.cinematics =
+        std::make_unique<Cinematics>(guiResources(app), app.gameDir, app.audio.get(), cinematicsCallbacks(app));
+    app.cinematics->setSaveFolder(app.saveRoot);
+    if (app.localHost) {
+        app.localHost->setFrontEnd(&app.cinematics->link());
+        // The messages the client has read go before the host's calls that
+        // came after them.
+        app.localHost->setClientHooks(
+            [&app] { return app.cinematics ? cinematicsView(*app.cinematics) : ClientView{}; },
+            [&app] {
+                if (app.cinematics)
+                    app.cinematics->handleMessages();
+            });
+    }
+    app.session->client.messageTap = [&app](bool outgoing, std::span<const std::uint8_t> message) {
+        if (outgoing || message.empty())
+            return;
+        if (app.cinematics)
+            app.cinematics->onMessage(message.data(), message.size());
+        serverMessageText(app, message);
+    };
+    app.session->client.characterFile = characterBytes(app.characterFile);
+}
+
+void updateCinematics(App& app) {
+    if (!app.cinematics)
+        return;
+    const bool worldVisible = app.mapView != nullptr && !app.holdingWorld;
+    app.cinematics->update(SDL_GetTicks(), worldVisible, app.screenHeight, playerClass(app));
+}
+
+void drawCinematicsWorld(App& app) {
+    if (app.cinematics)
+        app.cinematics->drawWorldEffects(app.renderer, app.screenWidth, app.screenHeight);
+}
+
+void drawCinematicsScreen(App& app) {
+    if (!app.cinematics)
+        return;
+    if (app.cinematics->active())
+        app.cinematics->draw(app.renderer, app.screenWidth, app.screenHeight);
+    app.cinematics->drawScreenEffects(app.renderer, app.screenWidth, app.screenHeight);
+}
+
+} // namespace qorsdl

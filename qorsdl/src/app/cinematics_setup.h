@@ -1,0 +1,20 @@
+#pragma once
+
+// The cinematics of a game wired to the application: their callbacks over
+// the application's parts, the local host's front end and hooks, the
+// client's message tap, and their places in the frame.
+
+namespace qorsdl {
+
+class App;
+
+// Makes the game's cinematics (replacing the last game's), hands their link
+// to the local host when there is one and taps the client's messages.
+void startCinematics(App& app);
+// The frame's calls: the update before drawing, the world pass after the
+// world, the screens and the screen pass over the game's picture.
+void updateCinematics(App& app);
+void drawCinematicsWorld(App& app);
+void drawCinematicsScreen(App& app);
+
+} // namespace qorsdl
