@@ -33,6 +33,15 @@ bool dropped(std::uint32_t flags, const Watchers::ListItem& item, const ServerOb
     return false;
 }
 
+// The lookup by id hides a thing flagged deleted: it is missing then, and
+// also dropped when the list asks for deleted things.
+bool deletedAsked(std::uint32_t flags, const server::World& world, std::uint32_t id) {
+    if (!(flags & (Watchers::Deleted | Watchers::Removed)))
+        return false;
+    auto it = world.objects.find(id);
+    return it != world.objects.end() && (it->second.flags & server::object_flag::DESTROYED);
+}
+
 } // namespace
 
 int Watchers::addList(std::uint32_t flags, Callback callback) {
@@ -58,7 +67,8 @@ void Watchers::checkList(int list, const server::World& world) {
     for (std::size_t i = 0; i < l.items.size();) {
         ListItem& item = l.items[i];
         const ServerObject* o = world.objectById(item.id);
-        const bool drop = o ? dropped(l.flags, item, *o) : (l.flags & Missing) != 0;
+        const bool drop =
+            o ? dropped(l.flags, item, *o) : (l.flags & Missing) != 0 || deletedAsked(l.flags, world, item.id);
         if (!drop) {
             if (o) {
                 item.x = o->x;

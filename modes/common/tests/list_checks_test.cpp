@@ -46,6 +46,9 @@ TEST_F(WatchersTest, ListDropRulesTable) {
     const Row rows[] = {
         {"dead", Watchers::Dead, [](ServerObject& o) { o.flags |= server::object_flag::DEAD; }, true},
         {"dead unasked", Watchers::NoHealth, [](ServerObject& o) { o.flags |= server::object_flag::DEAD; }, false},
+        {"deleted", Watchers::Deleted, [](ServerObject& o) { o.flags |= server::object_flag::DESTROYED; }, true},
+        {"removed", Watchers::Removed, [](ServerObject& o) { o.flags |= server::object_flag::DESTROYED; }, true},
+        {"deleted unasked", Watchers::Dead, [](ServerObject& o) { o.flags |= server::object_flag::DESTROYED; }, false},
         {"going", Watchers::Going, [](ServerObject& o) { o.deleted = 1; }, true},
         {"not a creature", Watchers::NotCreature, [](ServerObject&) {}, true},
         {"other type", Watchers::OtherType, [](ServerObject& o) { o.typeAtom = server::handlerAtom("Sword"); }, true},
