@@ -191,7 +191,10 @@ struct TextBubble {
     std::uint32_t order = 0;
 };
 
+// A thing's loss of health the host reported (MSG_REPORT_HEALTH_DELTA: the
+// thing's id and a signed 16-bit change), at the frame it came.
 struct HealthDelta {
+    std::uint16_t id = 0;
     std::int32_t delta = 0;
     std::uint32_t frame = 0;
 };

@@ -171,7 +171,7 @@ void World::apply(const std::uint8_t* m, std::size_t n, std::uint32_t frame) {
         case 0x42:
             if (n > 4) {
                 std::erase_if(healthDeltas, [&](const HealthDelta& d) { return currentFrame - d.frame > 30; });
-                healthDeltas.push_back({b.i32(1), frame});
+                healthDeltas.push_back({b.u16(1), static_cast<std::int16_t>(b.u16(3)), frame});
             }
             break;
         case 0x43:

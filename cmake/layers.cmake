@@ -40,7 +40,7 @@ qor_layer(qor_player        DIR qor/player   ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_content       DIR qor/content  ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings fmt::fmt)
 
 # Media.
-qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio PkgConfig::ZSTD)
+qor_layer(qor_video         DIR qor/video    ALLOWS qor_core qor_compress qor_audio qor_things PkgConfig::ZSTD)
 # The game protocol's transport and messages.
 qor_layer(qor_net           DIR qor/net      ALLOWS qor_core qor_crypto Threads::Threads miniupnpc)
 # The lobby service's client and the game record it carries; no SDL.
@@ -107,6 +107,8 @@ qor_layer(qor_coop          DIR modes/coop   ALLOWS qor_core qor_coop_messages q
                                                     qor_modes_registry qor_game_host qor_world_saves qor_world_script
                                                     qor_scripted_mode qor_server qor_world_core qor_world_motion
                                                     qor_world_maps qor_script_tables qor_net qor_things fmt::fmt)
+# The directors' watchers of players, zones and things, above the game host.
+qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core)
 # The built-in modes' registration and the loading of mods.
 qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen qor_coop)
 
@@ -172,10 +174,14 @@ qor_layer(qorsdl_spells     DIR qorsdl/src/spells ALLOWS SDL3::SDL3 fmt::fmt qor
 # The movie player: movie files found ignoring case, VQA movies (or their HD
 # replacements, which this build never finds) played on the front end's audio.
 qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt::fmt qor_video qor_audio qorsdl)
+# Map pictures: a map drawn small from the stock images on any thread, and
+# the worker thread that draws them for the map lists.
+qor_layer(qorsdl_map_picture DIR qorsdl/src/map_picture ALLOWS SDL3::SDL3 Threads::Threads qor_core qor_things qor_map
+                                                    qor_video qorsdl_draw)
 # The small screens of a connection: the netstat box. They read the client
 # and draw with the drawing floor and the window toolkit; no App.
 qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
-                                                    qor_client qorsdl_draw qorsdl_gui)
+                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the
@@ -183,6 +189,12 @@ qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qo
 qor_layer(qorsdl_live       DIR qorsdl/src/live ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_map qor_tables
                                                     qor_client qor_nav qorsdl_draw qorsdl_gui qorsdl_lighting
                                                     qorsdl_smoothing qorsdl_map_view qorsdl_ingame)
+# The overlays of a game frame over the live world view: tooltips, the frame
+# line, chat bubbles, the pointer ring, team item names, damage numbers and the
+# minimap. No App: the application calls them with what they read.
+qor_layer(qorsdl_overlays   DIR qorsdl/src/overlays ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_map
+                                                    qor_client qorsdl_draw qorsdl_smoothing qorsdl_map_view qorsdl_fx
+                                                    qorsdl_live qorsdl_ingame)
 # The map editor's chat log of its connected game: lines from the client's
 # events and a Dear ImGui panel; the editor reaches it through a small seam.
 qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui qor_client)
@@ -230,10 +242,10 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
-                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_smoothing qorsdl_ingame
+                                                    qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_overlays qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
-                                                    qor_delve_client qorsdl_cinematics)
+                                                    qor_delve_client qorsdl_cinematics qorsdl_map_picture)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

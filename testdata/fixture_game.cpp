@@ -104,6 +104,9 @@ enum Image : std::int32_t {
     kArrowE,
     kSpellbookBat,
     kSpellbookWolf,
+    // A door's pictures as it hangs shut along either diagonal.
+    kDoor,
+    kDoorCrossed,
     kImageCount
 };
 
@@ -426,6 +429,8 @@ std::vector<DrawnImage> drawnImages() {
     images[kGold] = disc(10, rgb(250, 210, 40), -5, -8);
     images[kKeeper] = drawSolidImage(16, 40, rgb(240, 200, 60), -8, -36);
     images[kExit] = framed(30, 30, rgb(40, 40, 120), rgb(120, 200, 255), -15, -22);
+    images[kDoor] = framed(14, 40, rgb(110, 70, 30), rgb(60, 40, 20), -7, -36);
+    images[kDoorCrossed] = framed(40, 14, rgb(110, 70, 30), rgb(60, 40, 20), -20, -12);
     hudImages(images);
     inventoryImages(images);
     pointerImages(images);
@@ -618,6 +623,9 @@ ThingDbBuilder things() {
     // walked through).
     b.addType("Barrel", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kBarrel);
+    // An obelisk the minimap remembers once the player has seen it.
+    b.addType("Obelisk", {"CLASS = IMMOBILE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 8"}).draw =
+        staticDraw(kExit);
     b.addType("Crate", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kCrate);
     b.addType("TorchInWall",
@@ -647,6 +655,11 @@ ThingDbBuilder things() {
     addPlayThings(b);
     addInterfaceImages(b);
     addSpells(b);
+    // Last, so that the types before it keep their numbers: the door of Arena2.
+    qor::things::DrawData door;
+    door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
+    b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
+        encodeDrawRecord("DoorDraw", door);
     return b;
 }
 
@@ -671,6 +684,10 @@ MapBuilder room(int cx, int cy, int radius, std::uint8_t floor, std::uint32_t se
         b.addWall(x, static_cast<std::uint8_t>(cy - side), d < 0 ? 0 : d == 0 ? 9 : 1);
         b.addWall(x, static_cast<std::uint8_t>(cy + side), d < 0 ? 1 : d == 0 ? 7 : 0);
     }
+    // No polygon holds the room: its walls are of group 0, which the
+    // minimap shows whatever group the viewer stands in.
+    for (auto& w : b.walls.walls)
+        w.minimapGroup = 0;
     const float centreX = 23.0f * static_cast<float>(cx) + 11.5f;
     const float centreY = 23.0f * static_cast<float>(cy) + 11.5f;
     const float reach = 23.0f * static_cast<float>(radius);
@@ -852,6 +869,19 @@ void put(std::vector<fs::path>& written, const fs::path& path, const Bytes& byte
     written.push_back(path);
 }
 
+// Arena2's own look: a wall across the room, off its centre, with a door in
+// a gap of it.
+void partition(MapBuilder& b, const qor::things::ThingDb& db, int cx, int cy, std::uint32_t extent) {
+    constexpr int kDoorAt = -3;
+    for (int k = -5; k <= 5; ++k)
+        if (k != kDoorAt)
+            b.addWall(static_cast<std::uint8_t>(cx + 1 + k), static_cast<std::uint8_t>(cy + 1 - k), 0);
+    auto& door = b.addObject("WoodenDoor", extent, 23.0f * static_cast<float>(cx + 1 + kDoorAt) + 11.5f,
+                             23.0f * static_cast<float>(cy + 1 - kDoorAt) + 11.5f);
+    door.version = 60;
+    door.data = kindData(db, qor::map::xfer::Door{}, 60, door);
+}
+
 } // namespace
 
 std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
@@ -919,15 +949,19 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         // last-one-standing; the others are solo maps, which no host lists and
         // whose worlds are co-operative, so the kit goes along to the next map.
         qor::map::MapInfo info;
-        info.gameTypes = name == "Estate" ? 0x7Cu : name == "So_Druid" ? 0x24u : 0x1u;
+        info.gameTypes = name == "Estate" || name == "Arena2" ? 0x7Cu : name == "So_Druid" ? 0x24u : 0x1u;
         map.info = info;
         // A lit room, as the game's own maps are: a bright ambient light.
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        if (name == "Estate")
+            map.addObject("Obelisk", 90, 23.0f * 64 + 11.5f + 60, 23.0f * 64 + 11.5f - 60).version = 60;
         if (info.gameTypes == 0x1u)
             furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
                     name == "War01a" ? "War02a" : "");
         if (name == "Con01a")
             map.script = compiledScript(kCutSceneScript);
+        if (name == "Arena2")
+            partition(map, parsed, 64, 64, 100);
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;

@@ -78,6 +78,20 @@ TEST(World, PickAnimationFrame) {
     EXPECT_EQ(pickAnimationFrame(15, 0, 0, false, remembered, pick), 0);
 }
 
+// A health report names the thing and its signed 16-bit change.
+TEST(World, HealthReportsNameTheThingAndItsChange) {
+    World w;
+    apply(w, {0x42, 0x2A, 0x00, 0xF4, 0xFF}, 10); // thing 42 lost 12
+    apply(w, {0x42, 0x07, 0x00, 0x05, 0x00}, 11); // thing 7 gained 5
+    apply(w, {0x42, 0x07, 0x00, 0x05}, 12);       // too short: nothing
+    ASSERT_EQ(w.healthDeltas.size(), 2u);
+    EXPECT_EQ(w.healthDeltas[0].id, 42);
+    EXPECT_EQ(w.healthDeltas[0].delta, -12);
+    EXPECT_EQ(w.healthDeltas[0].frame, 10u);
+    EXPECT_EQ(w.healthDeltas[1].id, 7);
+    EXPECT_EQ(w.healthDeltas[1].delta, 5);
+}
+
 TEST(World, MapChangeKeepsGameState) {
     World w;
     apply(w, {0x2F, 1, 0, 1, 0, 10, 0, 10, 0}, 1);

@@ -11,8 +11,8 @@
 
 namespace qor::modes::script {
 
-// The compiled modules of the package's gen folder (none when it has no such
-// folder). A file that can't be read or a module that is refused empties the
+// The compiled modules of the package's gen folder (none when it has no
+// modules). A file that can't be read or a module that is refused empties the
 // result and sets error, which the mod's load reports.
 std::shared_ptr<const GenModules> loadGenFolder(const ModPackage& package, std::string& error);
 

@@ -4,6 +4,8 @@
 // the mode ships to its players' clients.
 #include "modes/server/scripted_mode_impl.h"
 
+#include "modes/mods/gen_sources.h"
+
 #include "modes/mods/assets.h"
 #include "modes/server/toolbox.h"
 
@@ -171,23 +173,10 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
     std::optional<ClientBundle> prepared;
     if (!prepareClientBundle(error, prepared))
         return false;
-    std::map<std::string, std::string> gen;
-    if (!m.mapPrefix.empty() && !package->folder.empty()) {
-        std::error_code ec;
-        fs::directory_iterator it(package->folder / "gen", ec);
-        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-            if (!it->is_regular_file(ec) || it->path().extension() != ".luau")
-                continue;
-            const std::string name = "gen/" + it->path().stem().string() + ".luau";
-            std::optional<std::string> text = package->read(name);
-            if (!text) {
-                error = name + " is over 1 MB";
-                return false;
-            }
-            gen.emplace(name, std::move(*text));
-        }
-        // The map generator makes its modules of these texts once it lands.
-    }
+    GenSources gen;
+    // The map generator makes its modules of these texts once it lands.
+    if (!m.mapPrefix.empty() && !readGenSources(*package, gen, error))
+        return false;
 
     if (!vm) {
         vm = std::make_unique<LuauVm>(limits);

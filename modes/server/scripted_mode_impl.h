@@ -6,6 +6,8 @@
 
 #include "modes/server/scripted_mode.h"
 
+#include "modes/mods/gen_sources.h"
+
 #include "server/host/game_host.h"
 #include "server/world/mode_hooks.h"
 
@@ -116,7 +118,7 @@ struct ScriptedMode::Impl {
     bool installEngineHooks = true;
     // The map generator's modules of the last load ("gen/name.luau" to the
     // text), kept until the generator can take them.
-    std::map<std::string, std::string> genSources;
+    GenSources genSources;
     // The running hook that must not change the world; empty for none.
     std::string worldChangeRefusedIn;
     std::map<std::string, OwnerFunction> ownerFunctions;

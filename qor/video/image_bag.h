@@ -1,14 +1,20 @@
 #pragma once
 
+#include "qor/things/images.h"
+#include "qor/video/decoded_image.h"
 #include "qor/video/name_stem.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <list>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qor::video {
@@ -84,7 +90,21 @@ public:
     // first of several; -1 when none does.
     int find(std::string_view name) const;
 
+    // The decoded pixels of an image named by a reference (its number, or
+    // below 0 its name); null when the bag has no such image or it cannot be
+    // read or decoded. Every answer, a failure included, is decided once and
+    // kept for the bag's lifetime, so the pointers stay valid; the four
+    // segments read last stay unpacked. Not for concurrent use.
+    const DecodedImage* decoded(const qor::things::ImageRef& ref);
+
 private:
+    // The unpacked bytes of segment i, from the four kept or read anew.
+    const std::vector<std::uint8_t>& cachedSegment(std::uint32_t i);
+
+    std::map<std::string, int, std::less<>> nameCache_;
+    std::map<int, std::optional<DecodedImage>> decodedCache_;
+    std::list<std::pair<std::uint32_t, std::vector<std::uint8_t>>> segmentCache_;
+
     std::filesystem::path bagPath_;
     std::ifstream bag_;
     std::uint64_t bagSize_ = 0;

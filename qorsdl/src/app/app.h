@@ -56,7 +56,12 @@
 #include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/live/live_scene.h"
 #include "qorsdl/src/live/sight_view.h"
+#include "qorsdl/src/map_picture/map_thumbnails.h"
 #include "qorsdl/src/map_view/map_view.h"
+#include "qorsdl/src/screens/map_vote_window.h"
+#include "qorsdl/src/overlays/frame_stats.h"
+#include "qorsdl/src/overlays/minimap.h"
+#include "qorsdl/src/overlays/tooltip_box.h"
 #include "qorsdl/src/session/live_session.h"
 #include "qorsdl/src/smoothing/interpolator.h"
 #include "qorsdl/src/spells/spell_bars.h"
@@ -124,6 +129,10 @@ public:
     std::mt19937 random;
     std::unique_ptr<qor::config::Config> config;
     std::unique_ptr<Font> font;
+    // The map-picture worker and the map vote window that shows its pictures
+    // (with the font); made with the game's windows.
+    std::unique_ptr<MapThumbnails> mapThumbnails;
+    std::unique_ptr<MapVoteWindow> mapVote;
     // The list of games to join; made once the font is there, gone before it.
     std::unique_ptr<BrowserScreen> browser;
     // The live key bindings, the console, its link to the application and
@@ -300,6 +309,17 @@ public:
     bool targeting = false;
     std::optional<std::uint16_t> pointerObject;
     std::optional<std::uint16_t> pointerTarget;
+    // Whether the pointed-at thing is a creature or player not a friend.
+    bool pointedIsHostile() const;
+    // The tooltip shown this frame and the pointer's rest clock; the
+    // frame-rate line's counts; the minimap (made at start-up), when its
+    // last frame was drawn (ms, 0 none) and whether --show-map has asked.
+    std::string tooltipText;
+    RestClock tooltipClock;
+    FrameStats frameCounter;
+    std::unique_ptr<Minimap> minimap;
+    std::uint64_t minimapFrameAt = 0;
+    bool minimapAsked = false;
     // The light of the game's picture, rebuilt every frame while the light
     // switch is on, and the smoothing's switches as the settings and the
     // command line last set them.

@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/game_overlays.h"
 
 #include "qorsdl/src/app/app.h"
 
@@ -164,7 +165,7 @@ void followMapChange(App& app) {
         app.mapShownAt = app.sprites ? std::max<std::uint64_t>(SDL_GetTicks(), 1) : 0;
         if (app.effects)
             app.effects->clear();
-        logLine(fmt::format("map {} (the minimap's memory: {} walls, {} obelisks)", path->string(), 0, 0));
+        minimapMapLoaded(app, path->string());
     } catch (const std::exception& e) {
         logLine(fmt::format("loading {} failed: {}", path->string(), e.what()));
         app.clientMapName = client.mapName;

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
 #include "qorsdl/src/ingame/named_images.h"
@@ -59,8 +60,10 @@ public:
         return list;
     }
     void sendText(const std::string& text) override {
-        if (app_.session)
+        if (app_.session) {
             app_.session->client.sendText(text, 0);
+            mapVoteChatCommand(app_, text);
+        }
     }
     void leaveGame() override { qorsdl::requestQuit(app_); }
     std::uint16_t localPlayer() const override { return app_.session ? app_.session->client.localPlayerId : 0; }

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/browser_setup.h"
@@ -162,18 +163,19 @@ void loadStartData(App& app, const LaunchOptions& o) {
     makeMoviePlayer(app, o);
     app.hud = std::make_unique<QuickBar>(app.things, *app.thingArt);
     app.hud->gameData = &app.gameData;
-    notInThisBuild("map overlay");
+    app.minimap = std::make_unique<Minimap>(app.things);
+    app.minimap->setModifiers(&app.modifiers);
 
     app.playerSetup = o.profile;
     app.mapCacheDir = o.mapCacheDir;
 
     loadStrings(app);
-    notInThisBuild("tooltips");
     app.hud->strings = app.strings.get();
     // The pointer pictures and the item names that every game's windows share.
     app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
     app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
     setUpGameWindows(app);
+    setUpMapVote(app);
     setUpConsole(app);
 }
 

@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 
@@ -69,6 +70,8 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.session && chatEntryEvent(app, e))
         return SDL_APP_CONTINUE;
     // A live game's windows and pointer buttons come before the bindings.
+    if (mapVoteEvent(app, e))
+        return SDL_APP_CONTINUE;
     if (!(app.menus && app.menusShown) && gamePointerEvent(app, e))
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.

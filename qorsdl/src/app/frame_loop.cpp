@@ -8,11 +8,13 @@
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
+#include "qorsdl/src/app/game_overlays.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/live/frame_feeds.h"
@@ -169,6 +171,8 @@ SDL_AppResult frame(App& app) {
     if (app.menus && app.menusShown) {
         const SDL_AppResult result = menusFrame(app);
         gameWindowsFrame(app);
+        drawTooltip(app, true);
+        drawFrameStats(app);
         if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
             app.movieShotTaken = true;
             return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
@@ -202,6 +206,7 @@ SDL_AppResult frame(App& app) {
         liveWindowsUpdate(app, w, h);
         choosePointer(app, app.session->client.state == qor::client::ClientState::InGame);
         updateCinematics(app);
+        addPointerRing(app, scene);
     }
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
@@ -221,6 +226,7 @@ SDL_AppResult frame(App& app) {
             dropUnseenPredictions(app, camera, scene);
         if (app.effects)
             app.effects->setLighting(light);
+        discoverMinimap(app, camera);
         drawWorld(app, camera, scene, light, sight);
         if (app.effects)
             app.effects->setLighting(nullptr);
@@ -237,6 +243,7 @@ SDL_AppResult frame(App& app) {
     // The game's windows are part of its picture (and of its screenshots).
     if (app.session) {
         drawLiveWindows(app, app.screenWidth, app.screenHeight);
+        mapVoteFrame(app, app.screenWidth, app.screenHeight);
         drawNetstat(app, app.screenWidth, app.screenHeight);
         drawDiscon(app, app.screenWidth, app.screenHeight);
         drawMapDownload(app, app.screenWidth, app.screenHeight);
@@ -246,6 +253,9 @@ SDL_AppResult frame(App& app) {
     drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
+    if (app.session)
+        drawTooltip(app, false);
+    drawFrameStats(app);
     if (!disconNoticeShown(app))
         drawLeavingText(app);
     if (app.session)

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/ingame/hud_space.h"
 
 #include "qor/core/files.h"
@@ -80,6 +81,7 @@ void sendChat(App& app, const std::string& line, bool team) {
         return;
     // Flag 0x01 marks a line for the sender's team.
     app.session->client.sendText(std::string_view(line).substr(start), team ? 0x01 : 0x00);
+    mapVoteChatCommand(app, line);
 }
 
 bool chatEntryEvent(App& app, const SDL_Event& event) {

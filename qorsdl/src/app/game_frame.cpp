@@ -1,9 +1,11 @@
 #include "qorsdl/src/app/game_frame.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_overlays.h"
 #include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/overlays.h"
+#include "qorsdl/src/overlays/markers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,10 +160,13 @@ const MapSight* buildFrameSight(App& app, const Camera& camera) {
 void drawWorldOverlays(App& app, const Camera& camera) {
     if (!app.session || !app.renderer)
         return;
-    drawFlagNames(camera, app.liveScene);
+    drawTeamItemNames(camera, app.liveScene, app.showNames);
     drawHealthBars(app.renderer, camera, app.healthBars);
-    drawTeamMarkers(app.renderer, camera, app.liveScene.teamMarkers);
+    drawTeamDots(app.renderer, camera, app.liveScene.teamMarkers);
     drawDamageNumbers(camera, app.liveScene);
+    const double now = clientGameTime(app);
+    drawChatBubbles(app, std::isfinite(now) && now > 0 ? static_cast<std::uint32_t>(std::min(now, 4294967295.0)) : 0);
+    drawMinimap(app, camera);
 }
 
 } // namespace qorsdl

@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_overlays.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_chat.h"
@@ -173,10 +174,13 @@ bool runAction(App& app, std::string_view name) {
         quickPotion(app, name == "QuickHealth" ? 0 : name == "QuickMana" ? 1 : 2);
         return true;
     }
+    if (name == "ToggleMap") {
+        toggleMinimap(app);
+        return true;
+    }
     // What these open comes with later windows: the press is the game's all
     // the same, and says once what it would have done.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kLater{{
-        {"ToggleMap", "the map overlay"},
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kLater{{
         {"ToggleRank", "the rank screen"},
     }};
     for (const auto& [action, what] : kLater)

@@ -43,6 +43,8 @@ void appQuit(void* appstate, SDL_AppResult) {
         LocalHost::shutdown(2000);
         app->moviePlayer.reset();
         app->discon.reset();
+        app->mapVote.reset();
+        app->mapThumbnails.reset(); // its textures, and its thread joined
         app->legalScreen.reset();
         app->audio.reset(); // its destructor stops the sound and writes a capture
         if (app->gameTarget) {

@@ -44,11 +44,6 @@ void takeFileClass(App& app) {
 
 } // namespace
 
-SDL_AppResult mapPictureStart(App&, const LaunchOptions&) {
-    logLine("map picture: not in this build");
-    return SDL_APP_FAILURE;
-}
-
 void showOneMap(App& app, const std::string& name, bool cameraGiven) {
     const std::filesystem::path file = mapPath(app.gameDir, name);
     app.mapView.reset();

@@ -12,9 +12,6 @@ namespace qorsdl {
 
 class App;
 
-// --map-picture: before the window; ends the program.
-SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options);
-
 // Everything after the data: hosting, editor, join, one map, or the menus.
 SDL_AppResult enterStartMode(App& app, LaunchOptions& options);
 

@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_modes.h"
 #include "qorsdl/src/window_icon.h"

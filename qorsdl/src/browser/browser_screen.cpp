@@ -1,8 +1,8 @@
 #include "qorsdl/src/browser/browser_screen.h"
 
 #include "qor/net/endpoint.h"
-#include "qorsdl/src/browser/pencil_icon.h"
 #include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/draw/pencil_icon.h"
 
 #include <fmt/format.h>
 

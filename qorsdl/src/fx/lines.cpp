@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qorsdl {
 namespace {
@@ -80,17 +81,36 @@ void drawLine(SDL_Renderer* renderer, const Camera& camera, PackedColour colour,
 
 void drawLines(SDL_Renderer* renderer, const Camera& camera, const Segment* segments, std::size_t count,
                PackedColour colour) {
-    const bool smooth = smoothShapesAvailable();
-    SoftBatch& batch = lineBatch();
+    if (smoothShapesAvailable()) {
+        SoftBatch& batch = lineBatch();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Segment& s = segments[i];
+            batch.addQuad(lineQuad(camera, colour, {s.x0, s.y0}, {s.x1, s.y1}));
+        }
+        batch.draw(renderer, effectGpu().rect, SDL_BLENDMODE_INVALID);
+        return;
+    }
+    // The stock quads of the whole list in one draw: thousands of short
+    // lines (the minimap's walls) cost one call instead of one each.
+    static thread_local std::vector<SDL_Vertex> vertices;
+    static thread_local std::vector<int> indices;
+    vertices.clear();
+    indices.clear();
+    const SDL_FColor c = unpackColour(colour);
     for (std::size_t i = 0; i < count; ++i) {
         const Segment& s = segments[i];
-        if (smooth)
-            batch.addQuad(lineQuad(camera, colour, {s.x0, s.y0}, {s.x1, s.y1}));
-        else
-            stockLine(renderer, camera, colour, {s.x0, s.y0}, {s.x1, s.y1});
+        const SDL_FPoint p0{s.x0, s.y0}, p1{s.x1, s.y1};
+        const SDL_FPoint m = shallow(p0, p1) ? SDL_FPoint{0, 1} : SDL_FPoint{1, 0};
+        const SDL_FPoint corners[4] = {p0, p1, {p1.x + m.x, p1.y + m.y}, {p0.x + m.x, p0.y + m.y}};
+        const int base = static_cast<int>(vertices.size());
+        for (const SDL_FPoint& corner : corners)
+            vertices.push_back({worldToScreen(camera, corner.x, corner.y), c, {0, 0}});
+        for (const int k : kQuadIndices)
+            indices.push_back(base + k);
     }
-    if (smooth)
-        batch.draw(renderer, effectGpu().rect, SDL_BLENDMODE_INVALID);
+    if (!vertices.empty())
+        SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
 }
 
 void glowLineSegment(SoftBatch& batch, const Camera& camera, SDL_FPoint p0, SDL_FPoint p1, float width) {

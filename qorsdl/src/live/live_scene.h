@@ -163,7 +163,6 @@ struct LiveScene {
     bool coop = false;
     std::vector<std::uint16_t> coopFriends; // sorted
     bool showNames = false;
-    bool hasMapOverlay = false;
     std::vector<DrawScale> drawScales;       // sorted by id, then type
     std::vector<MarkedObject> markedObjects; // sorted by id
     std::unordered_map<std::uint16_t, std::int32_t> typeSounds;
@@ -180,7 +179,6 @@ struct LiveScene {
     std::vector<std::uint16_t> flagIds;
     std::vector<std::uint16_t> damageIds;
     std::vector<MarkedRecord> markedRecords;
-    std::unordered_set<std::uint16_t> seenObelisks;
     HoverRecord hover;
 
     // Memories of the objects handled in the previous frame.

@@ -103,8 +103,9 @@ public:
         : scene_(scene), world_(*scene.world), placeholders_(placeholders), bars_(bars), now_(liveClock(scene)) {
         const auto [mx, my] = mouseWorldPoint(scene.camera, scene.mouseX, scene.mouseY);
         pick_.emplace(scene, mx, my, glyphPolicy(world_), scene.art->byName("Glyph"), localHasInfravision(world_));
-        if (!world_.healthDeltas.empty())
-            damaged_.push_back(world_.localId); // the host reports only the local player's changes
+        for (const auto& change : world_.healthDeltas)
+            if (std::find(damaged_.begin(), damaged_.end(), change.id) == damaged_.end())
+                damaged_.push_back(change.id);
         if (scene.panel && scene.panelOpen)
             highlighted_ =
                 scene.panel->highlighted(scene.camera.width, scene.camera.height, world_, scene.mouseX, scene.mouseY);
@@ -381,9 +382,6 @@ private:
         if (art.specialDraw == kFlagDraw && scene_.font && scene_.fontsOn && (world_.gameFlags & game_flag::FlagNames))
             pushRecorder(o, [scene = &scene_, id = o.id] { scene->flagIds.push_back(id); });
         damageRecorder(o);
-        if ((art.classes & live_class::Immobile) && (art.subclasses & live_subclass::VisibleObelisk) &&
-            scene_.hasMapOverlay)
-            pushRecorder(o, [scene = &scene_, id = o.id] { scene->seenObelisks.insert(id); });
         const auto marked = std::lower_bound(scene_.markedObjects.begin(), scene_.markedObjects.end(), o.id,
                                              [](const MarkedObject& m, std::uint16_t id) { return m.id < id; });
         if (marked != scene_.markedObjects.end() && marked->id == o.id) {
@@ -731,7 +729,6 @@ std::vector<MapView::SceneSprite> liveSprites(LiveScene& scene, std::vector<SDL_
     scene.flagIds.clear();
     scene.damageIds.clear();
     scene.markedRecords.clear();
-    scene.seenObelisks.clear();
     scene.anchors.clear();
     scene.hover = {};
     if (!scene.world || !scene.art)

@@ -1,6 +1,7 @@
 #include "qorsdl/src/live/overlays.h"
 
 #include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/draw/pencil_icon.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/live/live_sprites.h"
@@ -85,7 +86,7 @@ std::optional<CreatureBar> creatureBar(const qor::client::World& world, const Ty
     return bar;
 }
 
-void drawCreatureBar(SDL_Renderer* renderer, const Camera& camera, const CreatureBar& bar, float x, float y, float z) {
+void drawHealthBar(SDL_Renderer* renderer, const Camera& camera, const CreatureBar& bar, float x, float y, float z) {
     const float left = x + static_cast<float>(bar.xOffset);
     const float top = y - z + static_cast<float>(bar.yOffset);
     fill(renderer, cameraRect(camera, left, top, 2, static_cast<float>(bar.length)), {0, 0, 0});
@@ -102,7 +103,7 @@ void pushCreatureBar(const qor::client::World& world, const TypeArt& art, std::u
         return;
     auto s = overlaySprite(x, y);
     s.draw = [bar = *bar, x, y, z](SDL_Renderer* renderer, const Camera& camera) {
-        drawCreatureBar(renderer, camera, bar, x, y, z);
+        drawHealthBar(renderer, camera, bar, x, y, z);
     };
     out.push_back(std::move(s));
 }
@@ -150,10 +151,12 @@ Rgb markerShade(Rgb c, bool dimmed) {
     return out;
 }
 
-void drawLabel(SDL_Renderer* renderer, const Camera& camera, Font* font, bool fontsOn, const NameLabel& label) {
+void drawNamePlate(SDL_Renderer* renderer, const Camera& camera, Font* font, bool fontsOn, const NameLabel& label) {
     const int size = labelPixelSize(camera.zoom);
     const float baseY = screenY(camera, label.y - 55);
-    float markerX = screenX(camera, label.x);
+    const float side = std::round(1.25f * static_cast<float>(size));
+    // Without a name the emblem stands over the thing itself.
+    float emblemX = screenX(camera, label.x);
     if (font && fontsOn && !label.text.empty()) {
         const float width = font->measure(label.text, size);
         const float left = std::round(screenX(camera, label.x) - width / 2);
@@ -165,14 +168,13 @@ void drawLabel(SDL_Renderer* renderer, const Camera& camera, Font* font, bool fo
                    static_cast<std::uint32_t>(c[0]) | (static_cast<std::uint32_t>(c[1]) << 8) |
                        (static_cast<std::uint32_t>(c[2]) << 16) | (static_cast<std::uint32_t>(c[3]) << 24),
                    left, top);
-        markerX = left;
+        emblemX = left - 0.5f * side - 3;
     }
     if (!label.hasMarker)
         return;
-    const float side = std::round(1.25f * static_cast<float>(size));
-    const float cx = markerX - 0.5f * side - 3, cy = baseY - 0.35f * static_cast<float>(size);
-    const SDL_FRect r{cx - side / 2, cy - side / 2, side, side};
-    fill(renderer, r, markerShade(label.markerColour, label.markerDimmed != 0), label.markerDimmed ? 150 : 255);
+    const SDL_FPoint centre{emblemX, baseY - 0.35f * static_cast<float>(size)};
+    drawPencilIcon(renderer, markerShade(label.markerColour, label.markerDimmed != 0), label.markerDimmed ? 150 : 255,
+                   centre, side);
 }
 
 void pushNameLabel(LiveScene& scene, const NameLabel& label, std::vector<SceneSprite>& out) {
@@ -180,7 +182,7 @@ void pushNameLabel(LiveScene& scene, const NameLabel& label, std::vector<SceneSp
         return;
     auto s = overlaySprite(label.x, label.y);
     s.draw = [scene = &scene, label](SDL_Renderer* renderer, const Camera& camera) {
-        drawLabel(renderer, camera, scene->font, scene->fontsOn, label);
+        drawNamePlate(renderer, camera, scene->font, scene->fontsOn, label);
     };
     out.push_back(std::move(s));
 }
@@ -247,7 +249,7 @@ void drawHealthBars(SDL_Renderer* renderer, const Camera& camera, const std::vec
     }
 }
 
-void drawTeamMarkers(SDL_Renderer* renderer, const Camera& camera, const std::vector<TeamMarker>& markers) {
+void drawTeamDots(SDL_Renderer* renderer, const Camera& camera, const std::vector<TeamMarker>& markers) {
     static constexpr int widths[7] = {3, 5, 7, 7, 7, 5, 3};
     for (const auto& m : markers)
         for (int row = 0; row < 7; ++row) {
@@ -265,72 +267,6 @@ std::optional<std::uint8_t> teamMaterialColour(std::string_view name) {
         if (name == material)
             return colour;
     return std::nullopt;
-}
-
-void drawFlagNames(const Camera& camera, const LiveScene& scene) {
-    if (!scene.font || !scene.fontsOn || !scene.world || !scene.art || !scene.modifiers ||
-        !(scene.world->gameFlags & game_flag::FlagNames))
-        return;
-    const auto& world = *scene.world;
-    const int size = labelPixelSize(camera.zoom);
-    for (const std::uint16_t id : scene.flagIds) {
-        const auto* d = world.find(id);
-        if (!d || !d->enabled || !d->modifierKnown)
-            continue;
-        const TypeArt* art = scene.art->byType(d->type);
-        if (!art || art->specialDraw != 5)
-            continue;
-        const auto* material = scene.modifiers->byId(static_cast<std::uint8_t>((d->modifier >> 8) & 0xFF));
-        if (!material)
-            continue;
-        const auto colour = teamMaterialColour(material->name);
-        if (!colour)
-            continue;
-        const auto team = std::find_if(world.teams.begin(), world.teams.end(),
-                                       [&](const auto& t) { return t.second.colour == *colour; });
-        if (team == world.teams.end() || team->second.name.empty())
-            continue;
-        const auto p = scene.interpolator ? scene.interpolator->position(id, *d)
-                                          : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y),
-                                                                   static_cast<float>(d->z)};
-        const std::string& name = team->second.name;
-        const float width = scene.font->measure(name, size);
-        const float top = camera.zoom * (p.y - p.z - std::trunc(art->z) - camera.top());
-        scene.font->draw(name, size, 0xFF00FF00u, std::round(screenX(camera, p.x) - width / 2), top);
-    }
-}
-
-void drawDamageNumbers(const Camera& camera, const LiveScene& scene) {
-    if (!scene.font || !scene.fontsOn || !scene.world || !scene.art)
-        return;
-    const auto& world = *scene.world;
-    // The host reports the changes of the local player only.
-    const std::uint16_t id = world.localId;
-    const auto* d = world.find(id);
-    if (!d || std::find(scene.damageIds.begin(), scene.damageIds.end(), id) == scene.damageIds.end())
-        return;
-    const double now = liveClock(scene);
-    const int size = std::clamp(static_cast<int>(std::lround(10 * camera.zoom)), 8, 48);
-    const float o = std::max(1.0f, std::round(camera.zoom));
-    const auto p = scene.interpolator ? scene.interpolator->position(id, *d)
-                                      : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y),
-                                                               static_cast<float>(d->z)};
-    const TypeArt* art = scene.art->byType(d->type);
-    const float artHeight = art ? art->z : 0;
-    for (const auto& change : world.healthDeltas) {
-        const double age = now - static_cast<double>(change.frame);
-        if (!(age >= 0 && age < 31) || change.delta == 0)
-            continue;
-        const std::string text = std::to_string(change.delta < 0 ? -static_cast<std::int64_t>(change.delta)
-                                                                 : static_cast<std::int64_t>(change.delta));
-        const float width = scene.font->measure(text, size);
-        const float x = std::round(screenX(camera, p.x) - width / 2);
-        const float y = std::round(camera.zoom * static_cast<float>(p.y - p.z - artHeight - camera.top() - 2 * age));
-        for (const float dx : {-o, o})
-            for (const float dy : {-o, o})
-                scene.font->draw(text, size, 0xFF000000u, x + dx, y + dy);
-        scene.font->draw(text, size, change.delta > 0 ? 0xFF00FF00u : 0xFF0000FFu, x, y);
-    }
 }
 
 void drawPlaceholders(SDL_Renderer* renderer, const Camera& camera, const std::vector<SDL_FPoint>& points) {

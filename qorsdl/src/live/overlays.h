@@ -43,7 +43,7 @@ inline constexpr std::int32_t kMaxBarLength = 4096;
 std::optional<CreatureBar> creatureBar(const qor::client::World& world, const TypeArt& art, std::uint16_t id);
 void pushCreatureBar(const qor::client::World& world, const TypeArt& art, std::uint16_t id, float x, float y, float z,
                      std::vector<SceneSprite>& out);
-void drawCreatureBar(SDL_Renderer* renderer, const Camera& camera, const CreatureBar& bar, float x, float y, float z);
+void drawHealthBar(SDL_Renderer* renderer, const Camera& camera, const CreatureBar& bar, float x, float y, float z);
 
 // The label of a player; none when it has no name, is hidden by a chat text
 // or cannot be seen, or names are not shown.
@@ -54,7 +54,9 @@ void pushNameLabel(LiveScene& scene, const NameLabel& label, std::vector<SceneSp
 int labelPixelSize(float zoom);
 // A marker colour as drawn: dimmed towards its grey.
 Rgb markerShade(Rgb colour, bool dimmed);
-void drawLabel(SDL_Renderer* renderer, const Camera& camera, Font* font, bool fontsOn, const NameLabel& label);
+// The name over a player in its colour, the pencil emblem left of it (or
+// over the player without a name), dimmed for an idle editor.
+void drawNamePlate(SDL_Renderer* renderer, const Camera& camera, Font* font, bool fontsOn, const NameLabel& label);
 
 // The skull of death and the crown over an object.
 void pushStatusMarkers(LiveScene& scene, std::uint16_t id, std::uint32_t enchantments, double now, float x, float y,
@@ -63,14 +65,7 @@ void pushStatusMarkers(LiveScene& scene, std::uint16_t id, std::uint32_t enchant
 // The filled height of a teammate bar of 48 units.
 std::int32_t healthBarFill(std::uint8_t percent);
 void drawHealthBars(SDL_Renderer* renderer, const Camera& camera, const std::vector<HealthBar>& bars);
-void drawTeamMarkers(SDL_Renderer* renderer, const Camera& camera, const std::vector<TeamMarker>& markers);
-// The name of each recorded flag's team, in green over the flag: the team
-// whose colour its team material names. Needs fonts and game flag 0x80.
-void drawFlagNames(const Camera& camera, const LiveScene& scene);
-// The local player's recent health changes rising over it for 31 frames
-// after each, when the map view drew it this frame: gains in green, losses
-// in red, each over a black outline.
-void drawDamageNumbers(const Camera& camera, const LiveScene& scene);
+void drawTeamDots(SDL_Renderer* renderer, const Camera& camera, const std::vector<TeamMarker>& markers);
 // The team colour index a team material names, none for any other name.
 std::optional<std::uint8_t> teamMaterialColour(std::string_view modifierName);
 // A 12 x 40 box standing on each point, for players with nothing to draw.

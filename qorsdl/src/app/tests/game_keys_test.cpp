@@ -40,6 +40,7 @@ constexpr Bound kKeys[] = {
     {0x23, SDL_SCANCODE_H, "QuickHealth"},     {0x24, SDL_SCANCODE_J, "QuickMana"},
     {0x25, SDL_SCANCODE_K, "QuickCurePoison"}, {0x32, SDL_SCANCODE_M, "ToggleMap"},
     {0x30, SDL_SCANCODE_B, "ToggleBook"},      {0x2A, SDL_SCANCODE_LSHIFT, "InvertSpellTarget"},
+    {0x13, SDL_SCANCODE_R, "ToggleRank"},
 };
 
 class GameKeysTest : public test::LiveAppRig {
@@ -195,8 +196,8 @@ TEST_F(GameKeysTest, QuickPotionKeysUseTheCarriedPotionOfTheirSlot) {
 TEST_F(GameKeysTest, KeysOfWindowsStillToComeSayItOnce) {
     start(1);
     for (int i = 0; i < 3; ++i)
-        tap(SDL_SCANCODE_M);
-    const std::string line = "keys: ToggleMap needs the map overlay, which this build has not";
+        tap(SDL_SCANCODE_R);
+    const std::string line = "keys: ToggleRank needs the rank screen, which this build has not";
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1) << line;
     // The game goes on.
     EXPECT_FALSE(app.session->finished());
@@ -244,6 +245,19 @@ TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
     EXPECT_EQ(app.spellBars.sets[2][3].id, 24);
     EXPECT_EQ(app.spellBars.currentSet, 0);
     EXPECT_TRUE(world.awards.empty());
+}
+
+TEST_F(GameKeysTest, TheMapKeyFlipsTheMinimap) {
+    start(1);
+    ASSERT_TRUE(app.minimap);
+    EXPECT_FALSE(app.minimap->shown);
+    tap(SDL_SCANCODE_M);
+    EXPECT_TRUE(app.minimap->shown);
+    tap(SDL_SCANCODE_M);
+    EXPECT_FALSE(app.minimap->shown);
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.find("ToggleMap") != std::string::npos; }),
+              0);
 }
 
 // The events a test run's script pushes are the ones a keyboard and a mouse

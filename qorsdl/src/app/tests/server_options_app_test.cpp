@@ -153,8 +153,8 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     frame();
     EXPECT_EQ(options.settings.modeFlags, SO::kArena);
     // The fixture's own maps offer Arena too.
-    EXPECT_EQ(options.mapNames, (std::vector<std::string>{"Duel", "Estate", "So_Druid"}));
-    EXPECT_EQ(options.settings.mapName, "Duel");
+    EXPECT_EQ(options.mapNames, (std::vector<std::string>{"Arena2", "Duel", "Estate", "So_Druid"}));
+    EXPECT_EQ(options.settings.mapName, "Arena2");
     EXPECT_EQ(control(10119).text, "Arena");
     click(10114, 0);
     // The defaults are the host's for Arena.
@@ -175,7 +175,7 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     EXPECT_FALSE(app.localHost->withGame([](qor::server::GameHost& g) { return g.pendingWindow.has_value(); }));
     ASSERT_TRUE(framesUntil([&] {
         const qor::server::ServerSettings s = hostSettings();
-        return s.mapName == "Duel" && s.modeFlags == SO::kArena;
+        return s.mapName == "Arena2" && s.modeFlags == SO::kArena;
     }));
     EXPECT_EQ(hostSettings().gameName, "Changed");
 

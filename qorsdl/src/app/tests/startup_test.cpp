@@ -14,6 +14,8 @@
 #include "testdata/test_key_table.h"
 #include "testdata/vqa_movie_builder.h"
 
+#include "qor/core/files.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -106,13 +108,32 @@ TEST(StartUp, EmptyGameDirWordFindsNoFolder) {
     EXPECT_EQ(run.app().window, nullptr);
 }
 
-TEST(StartUp, MapPictureIsNotInThisBuild) {
+TEST(StartUp, MapPictureWritesTheMapsPictureAndEnds) {
     FixtureFolder game;
     LogLines log;
-    Started run({"--game-dir", game.path().string(), "--map-picture", "Estate", (game.path() / "p.png").string()});
-    EXPECT_EQ(run.result, SDL_APP_FAILURE);
-    EXPECT_TRUE(log.has("map picture: not in this build"));
-    EXPECT_FALSE(std::filesystem::exists(game.path() / "p.png"));
+    {
+        Started run({"--game-dir", game.path().string(), "--map-picture", "Estate", (game.path() / "p.png").string()});
+        EXPECT_EQ(run.result, SDL_APP_SUCCESS);
+        EXPECT_TRUE(log.hasPrefix("map picture Estate: "));
+        EXPECT_EQ(run.app().window, nullptr) << "no window for a picture";
+    }
+    const auto png = qor::readFile(game.path() / "p.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+    const auto word = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+    };
+    EXPECT_EQ(word(16), word(20)) << "square";
+    EXPECT_LE(word(16), 512u);
+    EXPECT_GT(word(16), 0u);
+
+    // A map the folder lacks, and a name that leaves the maps folder: no file.
+    for (const char* name : {"Nowhere", "../Estate"}) {
+        Started run({"--game-dir", game.path().string(), "--map-picture", name, (game.path() / "q.png").string()});
+        EXPECT_EQ(run.result, SDL_APP_FAILURE) << name;
+        EXPECT_TRUE(log.hasPrefix(std::string("map picture ") + name + ": no such map")) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "q.png"));
 }
 
 // The message boxes a run shows, in place of SDL's.

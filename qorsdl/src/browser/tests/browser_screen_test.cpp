@@ -2,8 +2,8 @@
 // the software renderer with the built-in font.
 
 #include "qorsdl/src/browser/browser_screen.h"
-#include "qorsdl/src/browser/pencil_icon.h"
 #include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/draw/pencil_icon.h"
 #include "qorsdl/src/draw/tests/software_target.h"
 
 #include "qor/core/byte_writer.h"

@@ -65,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene.fontsOn = (switches & 1) != 0;
     scene.showNames = (switches & 2) != 0;
     scene.coop = (switches & 4) != 0;
-    scene.hasMapOverlay = (switches & 8) != 0;
     scene.editSessionJoined = (switches & 16) != 0;
     scene.smoothObjects = (switches & 32) != 0;
     world.localId = in.take<std::uint8_t>() % 16;
@@ -73,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.gameFlags = in.take<std::uint32_t>();
     world.itemEnchantment = in.take<std::uint8_t>();
     if (in.take<std::uint8_t>() & 1)
-        world.healthDeltas.push_back({1, 0});
+        world.healthDeltas.push_back({world.localId, 1, 0});
 
     const unsigned count = in.take<std::uint8_t>() % 48u;
     for (unsigned i = 0; i < count && in.size > 0; ++i) {
@@ -186,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(p.y);
         }
         qorsdl::drawHealthBars(f.target.renderer, scene.camera, bars);
-        qorsdl::drawTeamMarkers(f.target.renderer, scene.camera, scene.teamMarkers);
+        qorsdl::drawTeamDots(f.target.renderer, scene.camera, scene.teamMarkers);
         world.currentFrame += 1;
     }
 

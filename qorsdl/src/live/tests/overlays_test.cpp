@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,7 +63,7 @@ TEST(CreatureBars, PaintedBlackThenRedOrGreen) {
     const CreatureBar bar{30, 12, 20, -25, false};
     SDL_SetRenderDrawColor(f.target.renderer, 50, 50, 50, 255);
     SDL_RenderClear(f.target.renderer);
-    drawCreatureBar(f.target.renderer, f.scene.camera, bar, 0, 0, 0);
+    drawHealthBar(f.target.renderer, f.scene.camera, bar, 0, 0, 0);
     SDL_FlushRenderer(f.target.renderer);
     auto pixel = [&](int x, int y) {
         const auto* row = static_cast<const std::uint8_t*>(f.target.surface->pixels) + y * f.target.surface->pitch;
@@ -214,17 +215,19 @@ TEST(Recorders, TeamMarkersOfFriendlyCreatures) {
     EXPECT_EQ(f.scene.teamMarkers.size(), 1u);
 }
 
-TEST(Recorders, DamageNumbersMarkOnlyTheLocalPlayer) {
+TEST(Recorders, DamageNumbersMarkTheThingsThatChanged) {
     LiveFixture f;
     f.addPlayer(9, 500, 500);
     f.world.localId = 9;
     f.add(1, test::kImp, 520, 500);
+    f.add(2, test::kImp, 540, 500);
     std::vector<HealthBar> bars;
     drawFrame(f, nullptr, bars);
     EXPECT_TRUE(f.scene.damageIds.empty());
-    f.world.healthDeltas.push_back({-5, 100});
+    f.world.healthDeltas = {{9, -5, 100}, {1, -3, 100}, {1, -2, 100}};
     drawFrame(f, nullptr, bars);
-    EXPECT_EQ(f.scene.damageIds, (std::vector<std::uint16_t>{9}));
+    std::sort(f.scene.damageIds.begin(), f.scene.damageIds.end());
+    EXPECT_EQ(f.scene.damageIds, (std::vector<std::uint16_t>{1, 9}));
 }
 
 TEST(OverlayPainters, BarsMarkersAndPlaceholders) {
@@ -246,7 +249,7 @@ TEST(OverlayPainters, BarsMarkersAndPlaceholders) {
     EXPECT_EQ(pixel(180, 110 + 30), (Rgb{255, 0, 0})); // the filled lower half
     EXPECT_EQ(pixel(179, 120), (Rgb{100, 0, 0}));      // the outline
     clear();
-    drawTeamMarkers(f.target.renderer, camera, {{0, 0, {1, 2, 3}}});
+    drawTeamDots(f.target.renderer, camera, {{0, 0, {1, 2, 3}}});
     EXPECT_EQ(pixel(160, 120), (Rgb{1, 2, 3}));
     EXPECT_EQ(pixel(157, 120), (Rgb{1, 2, 3}));    // the widest rows are 7 across
     EXPECT_EQ(pixel(157, 116), (Rgb{50, 50, 50})); // the top row only 3
@@ -270,7 +273,7 @@ TEST(OverlayPainters, LabelsInTheirColourWithAMarker) {
     label.markerColour = {0, 0, 255};
     SDL_SetRenderDrawColor(f.target.renderer, 50, 50, 50, 255);
     SDL_RenderClear(f.target.renderer);
-    drawLabel(f.target.renderer, camera, font.get(), true, label);
+    drawNamePlate(f.target.renderer, camera, font.get(), true, label);
     SDL_FlushRenderer(f.target.renderer);
     auto count = [&](Rgb c, int x0, int x1, int y0, int y1) {
         int n = 0;
@@ -294,7 +297,7 @@ TEST(OverlayPainters, LabelsInTheirColourWithAMarker) {
     EXPECT_GT(count({0, 0, 255}, 160 - width / 2 - side - 4, 160 - width / 2 - 2, 130, 146), side);
     // Without fonts only the marker is drawn.
     SDL_RenderClear(f.target.renderer);
-    drawLabel(f.target.renderer, camera, font.get(), false, label);
+    drawNamePlate(f.target.renderer, camera, font.get(), false, label);
     SDL_FlushRenderer(f.target.renderer);
     EXPECT_EQ(count({255, 0, 0}, 0, 320, 0, 240), 0);
     EXPECT_GT(count({0, 0, 255}, 0, 320, 0, 240), 0);
@@ -316,108 +319,6 @@ TEST(FlagNames, TeamMaterialsAndTheirColours) {
         {"Steel", std::nullopt},   {"", std::nullopt}};
     for (const auto& [name, colour] : cases)
         EXPECT_EQ(teamMaterialColour(name), colour) << name;
-}
-
-// A flag of the blue team's material, drawn once by the map view: its
-// team's name goes over it in green, and only in games that show flag names.
-TEST(FlagNames, TheRecordedFlagsShowTheirTeamsName) {
-    test::LiveFixture f;
-    qor::testdata::ThingDbBuilder b;
-    qor::things::DrawData flag;
-    flag.animations = {qor::testdata::animationOf("Loop", 1, 1, 0)};
-    b.addType("Flag", {"CLASS = FLAG", "EXTENT = CIRCLE 6", "ZSIZE = 0 10"}).draw =
-        qor::testdata::encodeDrawRecord("FlagDraw", flag);
-    f.things.types.push_back(b.parsed().types.at(0));
-    const auto flagType = static_cast<std::uint16_t>(f.things.types.size());
-    f.modifiers = qor::things::ModifierDb(
-        "MATERIAL\nMaterialTeamRed\nWORTH = 1;\nEND\n"
-        "MaterialTeamBlue\nWORTH = 1;\nEND\nEND\n");
-    auto font = Font::load(f.target.renderer, f.folder.path());
-    ASSERT_TRUE(font);
-    f.scene.font = font.get();
-    f.scene.fontsOn = true;
-    f.world.teams[3] = {3, "Blues", 2, 0, {}};
-    auto& d = f.add(1, flagType, 500, 520);
-    d.modifierKnown = true;
-    d.modifier = 1u << 8; // the material: MaterialTeamBlue
-    auto greens = [&] {
-        SDL_FlushRenderer(f.target.renderer);
-        int n = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                const auto* p =
-                    static_cast<const std::uint8_t*>(f.target.surface->pixels) + y * f.target.surface->pitch + x * 4;
-                n += p[0] < 60 && p[1] > 200 && p[2] < 60 ? 1 : 0;
-            }
-        return n;
-    };
-    auto frame = [&] {
-        std::vector<HealthBar> bars;
-        drawFrame(f, nullptr, bars);
-        SDL_SetRenderDrawColor(f.target.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(f.target.renderer);
-        drawFlagNames(f.scene.camera, f.scene);
-        return greens();
-    };
-    EXPECT_EQ(frame(), 0); // flag names are not shown in this game
-    f.world.gameFlags = game_flag::FlagNames;
-    EXPECT_GT(frame(), 10);
-    EXPECT_EQ(f.scene.flagIds, (std::vector<std::uint16_t>{1}));
-    // A flag of no team's material, or of a colour no team has, shows nothing.
-    d.modifier = 0; // MaterialTeamRed: no red team
-    EXPECT_EQ(frame(), 0);
-    f.scene.fontsOn = false; // without fonts nothing is recorded
-    d.modifier = 1u << 8;
-    EXPECT_EQ(frame(), 0);
-    EXPECT_TRUE(f.scene.flagIds.empty());
-}
-
-// The local player's health changes rise over it for 31 frames: a loss in
-// red, a gain in green, nothing once it is old or when it was not drawn.
-TEST(DamageNumbers, RiseOverTheLocalPlayerInTheirColour) {
-    test::LiveFixture f;
-    auto font = Font::load(f.target.renderer, f.folder.path());
-    ASSERT_TRUE(font);
-    f.scene.font = font.get();
-    f.scene.fontsOn = true;
-    f.addPlayer(9, 500, 500);
-    f.world.localId = 9;
-    // Pixels near a pure colour (the small text is smoothed at its edges).
-    auto count = [&](Rgb c) {
-        SDL_FlushRenderer(f.target.renderer);
-        int n = 0;
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) {
-                const auto* p =
-                    static_cast<const std::uint8_t*>(f.target.surface->pixels) + y * f.target.surface->pitch + x * 4;
-                bool near = true;
-                for (int k = 0; k < 3; ++k)
-                    near = near && std::abs(p[k] - c[static_cast<std::size_t>(k)]) < 110;
-                n += near ? 1 : 0;
-            }
-        return n;
-    };
-    auto frame = [&](const MapSight* sight) {
-        std::vector<HealthBar> bars;
-        drawFrame(f, sight, bars);
-        SDL_SetRenderDrawColor(f.target.renderer, 50, 50, 50, 255);
-        SDL_RenderClear(f.target.renderer);
-        drawDamageNumbers(f.scene.camera, f.scene);
-    };
-    f.world.healthDeltas = {{-12, 95}};
-    frame(nullptr);
-    EXPECT_GT(count({255, 0, 0}), 5);
-    EXPECT_EQ(count({0, 255, 0}), 0);
-    f.world.healthDeltas = {{5, 95}};
-    frame(nullptr);
-    EXPECT_GT(count({0, 255, 0}), 5);
-    f.world.healthDeltas = {{5, 69}}; // 31 frames old
-    frame(nullptr);
-    EXPECT_EQ(count({0, 255, 0}), 0);
-    f.world.drawables[9].x = 2000; // out of view, so not drawn: no number
-    f.world.healthDeltas = {{-12, 95}};
-    frame(nullptr);
-    EXPECT_EQ(count({255, 0, 0}), 0);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "qorsdl/src/browser/pencil_icon.h"
+#include "qorsdl/src/draw/pencil_icon.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,98 @@
+#include "qorsdl/src/app/map_vote_setup.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/ingame/hud_space.h"
+
+#include "qor/archive/png_writer.h"
+#include "qor/core/ascii_case.h"
+#include "qor/core/files.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+
+namespace qorsdl {
+
+namespace {
+
+constexpr int kPictureSide = 512;
+
+} // namespace
+
+void setUpMapVote(App& app) {
+    app.mapVote.reset();
+    app.mapThumbnails = std::make_unique<MapThumbnails>(app.gameDir, app.mapCacheDir, app.things, kPictureSide);
+    if (app.font)
+        app.mapVote = std::make_unique<MapVoteWindow>(*app.mapThumbnails, *app.font);
+    else
+        logLine("map vote: no font (no map vote window)");
+}
+
+void mapVoteFrame(App& app, int width, int height) {
+    if (!app.session || !app.mapVote)
+        return;
+    const auto& vote = app.session->client.mapVote;
+    app.mapVote->update(vote, SDL_GetTicks());
+    if (!app.renderer || !app.hudShown || !app.renderGui)
+        return;
+    const auto mouse = app.mousePosition();
+    app.mapVote->draw(app.renderer, vote, width, height, hudScale(width, height), mouse[0], mouse[1]);
+}
+
+bool mapVoteEvent(App& app, const SDL_Event& event) {
+    if (!app.session || !app.mapVote)
+        return false;
+    auto& client = app.session->client;
+    const auto result = app.mapVote->handleEvent(event, client.mapVote, app.screenWidth, app.screenHeight,
+                                                 hudScale(app.screenWidth, app.screenHeight));
+    if (result.choice)
+        client.voteMap(*result.choice);
+    return result.taken;
+}
+
+void mapVoteChatCommand(App& app, std::string_view line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (!app.session || first == std::string_view::npos)
+        return;
+    const std::string_view word = line.substr(first, line.find_last_not_of(' ') + 1 - first);
+    if (qor::equalsIgnoringCase(word, "?mapvote"))
+        app.session->client.requestMapVote();
+}
+
+SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options) {
+    const std::string& name = options.mapPictureMap;
+    const auto fail = [&](const std::string& why) {
+        logLine(fmt::format("map picture {}: {}", name, why));
+        return SDL_APP_FAILURE;
+    };
+    try {
+        app.things = qor::things::loadThingDb(app.gameDir / "thing.bin");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    const std::filesystem::path file = findMapFile(app.gameDir, options.mapCacheDir, name);
+    if (file.empty())
+        return fail("no such map in " + (app.gameDir / "maps").string() +
+                    (options.mapCacheDir.empty() ? "" : " or " + options.mapCacheDir.string()));
+    const Uint64 start = SDL_GetTicks();
+    MapPicture picture;
+    try {
+        picture = drawMapPicture(file, app.things, app.gameDir, kPictureSide);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    if (picture.width <= 0)
+        return fail("no picture (the map has neither floor nor walls, or can't be read: see above)");
+    logLine(fmt::format("map picture {}: {}x{} in {} ms", name, picture.width, picture.height, SDL_GetTicks() - start));
+    try {
+        const std::vector<std::uint8_t> png = qor::encodePng(picture.width, picture.height, picture.rgba.data());
+        // Through a temporary file: a failure leaves no half a picture.
+        qor::writeFile(options.mapPictureFile, png.data(), png.size());
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    logLine(fmt::format("map picture {}: wrote {}", name, options.mapPictureFile.string()));
+    return SDL_APP_SUCCESS;
+}
+
+} // namespace qorsdl

@@ -1,0 +1,34 @@
+#pragma once
+
+// The map vote of a live game: the map-picture worker and the vote window,
+// made once with the game's windows, fed the client's vote each frame; and
+// the --map-picture start, which draws one map's picture into a PNG file.
+
+#include "qorsdl/src/app/launch_options.h"
+
+#include <SDL3/SDL.h>
+
+#include <string_view>
+
+namespace qorsdl {
+
+class App;
+
+// The worker (pictures of at most 512 pixels a side) over the game folder
+// and the map cache; the window needs the font too.
+void setUpMapVote(App& app);
+// Once a game frame: the window follows the client's vote and, while the
+// interface shows, draws over the game.
+void mapVoteFrame(App& app, int width, int height);
+// A press the window takes goes no further; a chosen map is voted for.
+bool mapVoteEvent(App& app, const SDL_Event& event);
+
+// The chat command "?MapVote" (letter case ignored, blanks around it too)
+// that players of any client say to call a vote: a host takes it from the
+// chat of stock clients only, so ours asks for the vote as well.
+void mapVoteChatCommand(App& app, std::string_view line);
+
+// --map-picture: before the window; ends the program (0 with a picture written).
+SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options);
+
+} // namespace qorsdl
