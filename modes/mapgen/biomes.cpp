@@ -1,14 +1,6 @@
 #include "modes/mapgen/biomes.h"
 
-#include "modes/mapgen/gen_vm.h"
-
-#include "luau/runtime.h"
-
-#include <lua.hpp>
-
 #include <array>
-#include <cmath>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -17,157 +9,64 @@ namespace qor::mapgen {
 
 namespace {
 
-using modes::script::GenVm;
+using modes::LuauData;
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw std::runtime_error("mapgen's biomes: " + path + " " + what);
+std::vector<std::string_view> strings(const LuauData& value) {
+    std::vector<std::string_view> out;
+    for (const LuauData& item : value.list())
+        out.push_back(item.asString());
+    return out;
 }
-
-// Reads the plain data on a Luau stack into the table, each value checked
-// for presence and kind as it is read, its path kept for the error.
-class Reader {
-public:
-    Reader(lua_State* L, BiomeTable& table) : L_(L), table_(table) {}
-
-    // Pushes field name of the table at t; fails unless of the type.
-    void field(int t, const char* name, int type, const std::string& path, const char* kind) {
-        lua_pushstring(L_, name);
-        lua_rawget(L_, t);
-        if (lua_type(L_, -1) != type)
-            fail(path, lua_isnil(L_, -1) ? std::string("is missing") : std::string("should be ") + kind);
-    }
-    std::string_view string(int t, const char* name, const std::string& path) {
-        field(t, name, LUA_TSTRING, path, "a string");
-        std::size_t n = 0;
-        const char* s = lua_tolstring(L_, -1, &n);
-        table_.strings.emplace_back(s, n);
-        lua_pop(L_, 1);
-        return table_.strings.back();
-    }
-    void boolean(int t, const char* name, const std::string& path) {
-        field(t, name, LUA_TBOOLEAN, path, "a boolean");
-        lua_pop(L_, 1);
-    }
-    double whole(int t, const char* name, const std::string& path, double lo, double hi) {
-        field(t, name, LUA_TNUMBER, path, "a whole number");
-        const double v = lua_tonumber(L_, -1);
-        lua_pop(L_, 1);
-        if (!(v >= lo && v <= hi) || std::floor(v) != v)
-            fail(path, "should be a whole number from " + std::to_string(static_cast<long long>(lo)) + " to " +
-                           std::to_string(static_cast<long long>(hi)));
-        return v;
-    }
-    // Pushes the list's contents (read-only tables too); its length.
-    int list(int t, const char* name, const std::string& path) {
-        field(t, name, LUA_TTABLE, path, "a list");
-        luau::pushTableContents(L_, -1);
-        lua_remove(L_, -2);
-        return static_cast<int>(lua_objlen(L_, -1));
-    }
-    std::vector<std::string_view> strings(int t, const char* name, const std::string& path) {
-        const int n = list(t, name, path);
-        const int l = lua_gettop(L_);
-        std::vector<std::string_view> out;
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L_, l, i);
-            const std::string itemPath = path + "[" + std::to_string(i) + "]";
-            if (lua_type(L_, -1) != LUA_TSTRING)
-                fail(itemPath, "should be a string");
-            std::size_t len = 0;
-            const char* s = lua_tolstring(L_, -1, &len);
-            table_.strings.emplace_back(s, len);
-            out.push_back(table_.strings.back());
-            lua_pop(L_, 1);
-        }
-        lua_pop(L_, 1);
-        return out;
-    }
-
-private:
-    lua_State* L_;
-    BiomeTable& table_;
-};
 
 template <std::size_t N>
-std::uint8_t knownName(std::string_view value, const std::array<std::string_view, N>& names, const std::string& path) {
+std::uint8_t knownName(const LuauData& value, const std::array<std::string_view, N>& names) {
+    const std::string& text = value.asString();
     for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == value)
+        if (names[i] == text)
             return static_cast<std::uint8_t>(i);
-    fail(path, "is no known name (" + std::string(value) + ")");
+    throw std::runtime_error("mapgen's biomes: " + value.path + " is no known name (" + text + ")");
 }
 
-void readTable(lua_State* L, BiomeTable& table) {
-    Reader r(L, table);
-    if (!lua_istable(L, -1))
-        fail("the module's value", "should be a table");
-    luau::pushTableContents(L, -1);
-    const int root = lua_gettop(L);
-    const int n = r.list(root, "biomes", "biomes");
-    const int list = lua_gettop(L);
-    constexpr double kInt = 2147483647.0;
-    for (int i = 1; i <= n; ++i) {
-        const std::string at = "biomes[" + std::to_string(i) + "]";
-        lua_rawgeti(L, list, i);
-        if (!lua_istable(L, -1))
-            fail(at, "should be a table");
-        luau::pushTableContents(L, -1);
-        const int b = lua_gettop(L);
-        auto p = [&](const char* name) { return at + "." + name; };
+// Reads table.data, every field of every biome in a fixed order, each
+// checked for presence and kind; keeps what the program needs.
+void readTable(BiomeTable& table) {
+    const LuauData& root = table.data;
+    for (const LuauData& b : root.field("biomes").list()) {
         Biome biome;
-        biome.name = r.string(b, "name", p("name"));
-        biome.title = r.string(b, "title", p("title"));
-        r.string(b, "wallSet", p("wallSet"));
-        r.string(b, "floor", p("floor"));
-        r.strings(b, "patches", p("patches"));
-        r.string(b, "path", p("path"));
-        r.boolean(b, "blend", p("blend"));
-        r.string(b, "edgeMask", p("edgeMask"));
-        r.whole(b, "ambient", p("ambient"), 0, 4294967295.0);
+        biome.name = b.field("name").asString();
+        biome.title = b.field("title").asString();
+        b.field("wallSet").asString();
+        b.field("floor").asString();
+        strings(b.field("patches"));
+        b.field("path").asString();
+        b.field("blend").asBool();
+        b.field("edgeMask").asString();
+        b.field("ambient").asUint32();
         for (const char* name : {"large", "medium", "small", "wall"})
-            r.strings(b, name, p(name));
+            strings(b.field(name));
         for (const char* name : {"largeEvery", "mediumEvery", "smallEvery", "wallEvery"})
-            r.whole(b, name, p(name), -kInt - 1, kInt);
-        biome.weight = static_cast<std::int32_t>(r.whole(b, "weight", p("weight"), -kInt - 1, kInt));
-        biome.climate = static_cast<Climate>(knownName(r.string(b, "climate", p("climate")),
-                                                       std::array<std::string_view, 3>{"Mild", "Freezing", "Scorching"},
-                                                       p("climate")));
-        biome.style = static_cast<RoomStyle>(knownName(
-            r.string(b, "style", p("style")), std::array<std::string_view, 3>{"Built", "Natural", "Open"}, p("style")));
-        biome.chests = r.strings(b, "chests", p("chests"));
+            b.field(name).asInt();
+        biome.weight = b.field("weight").asInt();
+        biome.climate = static_cast<Climate>(
+            knownName(b.field("climate"), std::array<std::string_view, 3>{"Mild", "Freezing", "Scorching"}));
+        biome.style = static_cast<RoomStyle>(
+            knownName(b.field("style"), std::array<std::string_view, 3>{"Built", "Natural", "Open"}));
+        biome.chests = strings(b.field("chests"));
         table.biomes.push_back(std::move(biome));
-        lua_pop(L, 2);
     }
-    lua_pop(L, 1);
-    table.harmingFloors = r.strings(root, "harmingFloors", "harmingFloors");
-    lua_pop(L, 1);
-}
-
-// Runs the data module in a generator VM of its own and reads what it
-// returns. The module is named "biomes" among the built-in ones; a text of
-// another is given as a module of its own.
-void load(BiomeTable& table, const std::string* source) {
-    std::map<std::string, std::string, std::less<>> sources{
-        {"biomesdata", source ? "return {get = function() return require(\"biomestext\") end}"
-                              : "return {get = function() return require(\"biomes\") end}"}};
-    if (source)
-        sources.emplace("biomestext", *source);
-    std::string error;
-    auto modules = modes::script::makeGenModules(sources, "qor", error);
-    if (!modules)
-        throw std::runtime_error("mapgen's biomes: " + error);
-    auto vm = GenVm::create(modules, GenVm::Limits{});
-    vm->run("biomesdata", "get", nullptr, 1, [&](lua_State* L) { readTable(L, table); });
+    table.harmingFloors = strings(root.field("harmingFloors"));
 }
 
 } // namespace
 
 void loadBiomes(BiomeTable& table) {
-    load(table, nullptr);
+    table.data = modes::readBuiltinData("mapgen", "mapgen/biomes.luau");
+    readTable(table);
 }
 
 void loadBiomesFrom(BiomeTable& table, std::string_view source) {
-    const std::string text(source);
-    load(table, &text);
+    table.data = modes::readLuauData("biomes", source);
+    readTable(table);
 }
 
 const BiomeTable& biomeTable() {

@@ -3,8 +3,9 @@
 // the program needs kept.
 #pragma once
 
+#include "modes/script/luau_data.h"
+
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,8 +26,9 @@ struct Biome {
 };
 
 struct BiomeTable {
-    // The data's strings; every view points into it.
-    std::deque<std::string> strings;
+    // The data tree; every view points into it, so the table is never moved
+    // once filled.
+    modes::LuauData data;
     std::vector<Biome> biomes;
     std::vector<std::string_view> harmingFloors;
 };
@@ -41,7 +43,7 @@ const Biome* findBiome(std::string_view name);
 bool isHarmingFloor(std::string_view floor);
 
 // Fills the table from the built-in module; throws std::runtime_error with
-// the failing value's path.
+// the failing value's place in the data.
 void loadBiomes(BiomeTable& table);
 // The same from a module's text, for checking other data.
 void loadBiomesFrom(BiomeTable& table, std::string_view source);

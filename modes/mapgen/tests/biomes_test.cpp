@@ -60,9 +60,11 @@ TEST(Biomes, CheckedData) {
     EXPECT_EQ(loadError(module("Mild", true)), "loaded 2");
     EXPECT_EQ(loadError(module("Hot", true)), "mapgen's biomes: biomes[1].climate is no known name (Hot)");
     EXPECT_EQ(loadError(module("mild", true)), "mapgen's biomes: biomes[1].climate is no known name (mild)");
-    EXPECT_EQ(loadError(module("Mild", false)), "mapgen's biomes: biomes[1].wallSet is missing");
-    EXPECT_EQ(loadError("return {harmingFloors = {}}"), "mapgen's biomes: biomes is missing");
-    EXPECT_EQ(loadError("return 5"), "mapgen's biomes: the module's value should be a table");
+    EXPECT_EQ(loadError(module("Mild", false)), "biomes[1] has no wallSet");
+    EXPECT_EQ(loadError("return {harmingFloors = {}}"), "the data has no biomes");
+    EXPECT_EQ(loadError(module("Mild", true).replace(module("Mild", true).find("ambient = 1"), 11, "ambient = -1")),
+              "biomes[1].ambient isn't a whole number from 0 to 2^32 - 1");
+    EXPECT_EQ(loadError("return 5"), "the data is a number, not a table");
 }
 
 TEST(Biomes, HarmingFloorNative) {
