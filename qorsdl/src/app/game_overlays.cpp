@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_windows.h"
+#include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/ingame/hud_space.h"
 #include "qorsdl/src/live/overlays.h"
 #include "qorsdl/src/overlays/chat_bubbles.h"
@@ -111,6 +112,8 @@ std::string liveTooltip(App& app) {
     if (app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
         app.creaturePanel->hitTest(w, h, x, y))
         return app.creaturePanel->tooltip(w, h, world, x, y);
+    if (app.spellBook && app.spellBook->isOpen && app.spellBook->hitTest(w, h, x, y))
+        return app.spellBook->tooltip(playerView(app), w, h, x, y);
     if (app.inventory) {
         const Inventory::Tooltip t = app.inventory->tooltipAt(w, h, world, x, y);
         if (!t.text.empty() || t.hasItem || t.onHudButton || t.weaponArea)
