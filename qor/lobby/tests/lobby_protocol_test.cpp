@@ -243,10 +243,12 @@ TEST(LobbyProtocol, RepliesInTheFormsOfStandardServers) {
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].kind, c.kind);
         EXPECT_EQ(events[0].nick, c.nick);
-        if (c.kind == Kind::Left && std::string(c.nick) != "Me")
+        if (c.kind == Kind::Left && std::string(c.nick) != "Me") {
             EXPECT_EQ(p.findUser(c.nick), nullptr);
-        if (std::string(c.nick) == "Me")
+        }
+        if (std::string(c.nick) == "Me") {
             EXPECT_TRUE(p.channel().empty());
+        }
     }
 
     // A game's topic keeps its control bytes on the event, for decoding.

@@ -142,8 +142,9 @@ TEST(ListingSession, Endings) {
         feed(session, u.reply);
         EXPECT_EQ(session.state(), ListingSession::State::Finished) << u.reply;
         EXPECT_EQ(session.unsupported(), u.unsupported) << u.reply;
-        if (u.unsupported)
+        if (u.unsupported) {
             EXPECT_EQ(session.status(), ListingSession::kUnsupportedText);
+        }
     }
     // A server line split across reads, CR LF pair split too, is read once.
     ListingSession split("Ann", "WaIMMsbf", 1);
