@@ -233,11 +233,13 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
     lua_pop(T, 1);
     genSources = std::move(gen);
     scriptsStamp = stamp;
-    if (prepared)
-        adoptClientBundle(*this, std::move(*prepared));
-    // The players' UI links restart here, when the UI text or the assets
-    // changed, once the UI link lands.
+    const bool tookBundle = prepared && adoptClientBundle(*this, std::move(*prepared));
+    const bool uiChanged = ui != uiText;
     uiText = std::move(ui);
+    // The players' UIs start again with what changed; a player that holds
+    // the assets already is not sent them again.
+    if (uiChanged || tookBundle)
+        restartUiLinks();
     return true;
 }
 
