@@ -71,12 +71,9 @@ void ScriptedMode::Impl::sendToDecalPeers(std::span<const std::uint8_t> message)
 }
 
 std::size_t ScriptedMode::Impl::linkBacklog(std::uint8_t peer) const {
-    const qor::net::HostTransport::Peer* record = host ? host->clientRecord(peer) : nullptr;
-    if (!record)
-        return 0;
-    const auto unacknowledged =
-        static_cast<std::uint8_t>(record->channel.nextSeq - static_cast<std::uint8_t>(record->channel.lastAck + 1));
-    return std::max<std::size_t>(record->channel.packets.size(), unacknowledged);
+    // The reliable packets queued for the client are the ones it has not
+    // acknowledged yet.
+    return host ? host->reliableBacklog(peer) : 0;
 }
 
 void ScriptedMode::Impl::openUiPeer(std::uint8_t peer) {
