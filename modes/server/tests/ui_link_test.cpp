@@ -188,8 +188,9 @@ actions.seen = function() local s = table.concat(seen, "|") seen = {} return s e
         const auto point = hooks->respawnPoint(fight, *unit);
         EXPECT_EQ(point.has_value(), c.point) << c.answer;
         EXPECT_EQ(mode->errors().size() > errors, c.reported) << c.answer;
-        if (c.reported && std::string(c.answer) != "raise")
+        if (c.reported && std::string(c.answer) != "raise") {
             EXPECT_EQ(mode->errors().back(), "respawnPoint: a point off the map (the game's start used)");
+        }
     }
     run("answer good");
     EXPECT_FLOAT_EQ(hooks->respawnPoint(fight, *unit)->x, 100.5f);
