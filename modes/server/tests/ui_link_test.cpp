@@ -17,6 +17,7 @@
 #include "testdata/mods/sample_mods.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <fstream>
 #include <map>
@@ -536,6 +537,78 @@ actions.unknown = function() return qor.decal("nothing.png", 1, 1) end
     EXPECT_EQ(run("many"), "1");
     EXPECT_NE(run("remove 0").find("a decal's id"), std::string::npos);
     EXPECT_NE(run("unknown").find("no such asset (the mod's assets, a UI of API 2 or above)"), std::string::npos);
+}
+
+TEST_F(ModeGame, ViewsGoAsDataToAReadyUiAndAsTextWhenTooBigOrTooMany) {
+    beginScript(R"lua(
+actions.say = function(a)
+    local p, n = string.match(a, "(%d+) (%d+)")
+    qor.say(tonumber(p), string.rep("v", tonumber(n)))
+    return "ok"
+end
+)lua",
+                1, "local ui = {}\nreturn ui\n");
+    TestClient& ann = join(u"Ann");
+    setClient(ann, 0x1, 7);
+    arrive(ann);
+    frames(3);
+    const std::uint8_t peer = peerOf(ann);
+    const std::uint32_t unit = hosted(ann)->objectId;
+    ASSERT_EQ(mode->impl().uiPeers.count(peer), 1u);
+    host->options.modeMessages[0xF8](*host, peer, Bytes{0xF8, 16, 1, 0, 1});
+    const std::string small = "say " + std::to_string(peer) + " 10";
+    const std::size_t mark = kinds(ann).size();
+    run(small);
+    frames(2);
+    EXPECT_EQ(kinds(ann).size(), mark + 1);
+    EXPECT_EQ(kinds(ann).back(), 4);
+
+    // Over 900 bytes encoded: the player gets it as text, not data.
+    const std::u16string big(250, u'v');
+    candidates = {big, std::u16string(10, u'v')};
+    host->world().clientMessages.clear();
+    run("say " + std::to_string(peer) + " 1000");
+    EXPECT_EQ(textsFor(unit).size(), 4u);
+
+    // Behind a silent client the views wait; the 17th pushes the oldest out as text.
+    ann.pumping = false;
+    for (int i = 0; i < 40; ++i)
+        run("say " + std::to_string(peer) + " 800");
+    frames(1);
+    host->world().clientMessages.clear();
+    mode->impl().uiPeers[peer].views.clear();
+    for (int i = 0; i < 17; ++i)
+        run(small);
+    EXPECT_EQ(mode->impl().uiPeers[peer].views.size(), 16u);
+    EXPECT_EQ(textsFor(unit).size(), 1u);
+    ann.pumping = true;
+}
+
+TEST_F(ModeGame, RulesFollowTheScriptAcrossReloads) {
+    auto files = std::make_shared<Files>();
+    (*files)["server/main.luau"] = std::string(kActions) + "function mode.rule() return 1 end\nreturn mode\n";
+    auto package = std::make_shared<ModPackage>();
+    package->manifest.id = "testmod";
+    package->readOverride = [files](std::string_view path) -> std::optional<std::string> {
+        auto it = files->find(std::string(path));
+        return it == files->end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    begin(package);
+    const int rule = mode->addRule("rule");
+    const int later = mode->addRule("later");
+    EXPECT_TRUE(mode->callRule(rule, 1));
+    EXPECT_FALSE(mode->callRule(later, 0));
+    (*files)["server/main.luau"] = std::string(kActions) + "function mode.later() end\nreturn mode\n";
+    EXPECT_NE(run("mode reload").find("reloaded"), std::string::npos);
+    EXPECT_FALSE(mode->hasRule(rule));
+    EXPECT_FALSE(mode->callRule(rule, 1));
+    EXPECT_TRUE(mode->callRule(later, 0));
+    (*files)["server/main.luau"] = std::string(kActions) + "function mode.rule() return 2 end\nreturn mode\n";
+    run("mode reload");
+    EXPECT_EQ(mode->addRule("rule"), rule);
+    double got = 0;
+    EXPECT_TRUE(mode->callRule(rule, 1, {}, [&](lua_State* L) { got = lua_tonumber(L, -1); }));
+    EXPECT_EQ(got, 2);
 }
 
 // --- The draw-scale peer test -------------------------------------------------
