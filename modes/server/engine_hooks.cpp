@@ -38,7 +38,7 @@ public:
     explicit EngineHooks(Impl& mode) : mode_(mode) {}
 
     bool mayExit(Fight&, ServerObject& exit, ServerObject& player) override {
-        if (isLeavingUnit(mode_, player))
+        if (!mode_.has(Hook::onExit) || isLeavingUnit(mode_, player))
             return true;
         bool pass = true;
         mode_.guarded("onExit", [&] {

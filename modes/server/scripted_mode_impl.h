@@ -46,11 +46,12 @@ enum class Hook : std::uint8_t {
     collide,
     mapLoaded,
     playerReady,
+    onExit,
 };
-inline constexpr std::size_t kHookCount = 17;
+inline constexpr std::size_t kHookCount = 18;
 inline constexpr std::array<const char*, kHookCount> kHookNames = {
-    "configure", "start", "onJoin",      "onLeave", "onChat",       "onChoice", "tick",      "console",    "save",
-    "restore",   "stop",  "onUiMessage", "onKill",  "respawnPoint", "collide",  "mapLoaded", "playerReady"};
+    "configure", "start", "onJoin",      "onLeave", "onChat",       "onChoice", "tick",      "console",     "save",
+    "restore",   "stop",  "onUiMessage", "onKill",  "respawnPoint", "collide",  "mapLoaded", "playerReady", "onExit"};
 
 inline const char* hookName(Hook hook) {
     return kHookNames[static_cast<std::size_t>(hook)];
