@@ -2,7 +2,8 @@
 // (target under 20 us), the value codec on a 900-byte message value and a
 // 256 KiB stored value (reported), an idle mode's tick (target under
 // 0.05 ms), one frame of the UI links shipping a 16 MiB bundle to 32
-// players (target under 1 ms) and 256 text lines in a frame (reported).
+// players (target under 1 ms), qor.send of 900 bytes to 32 players and 256
+// text lines in a frame (reported).
 
 #include "modes/script/value_codec.h"
 #include "modes/server/scripted_mode.h"
@@ -35,6 +36,10 @@ local mode = {}
 local names = {}
 function mode.onJoin(player)
     names[player.peer] = player.name
+end
+local value = string.rep("v", 890)
+function mode.sendAll()
+    for p = 0, 31 do qor.send(p, value) end
 end
 function mode.make(n, size)
     local t = {}
@@ -196,6 +201,21 @@ void BM_PumpUiLinks(benchmark::State& state) {
     m.bundle = {};
 }
 BENCHMARK(BM_PumpUiLinks)->Unit(benchmark::kMicrosecond);
+
+// qor.send of a 893-byte value to 32 ready players, from the script: each
+// encoded and framed (the players have no client records, so the host's
+// queueing is left out).
+void BM_Send900To32(benchmark::State& state) {
+    ModeGame& g = game();
+    ScriptedMode::Impl& m = g.mode->impl();
+    for (std::uint8_t peer = 0; peer < 32; ++peer)
+        m.uiPeers[peer].ready = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g.mode->callNamed("sendAll", 0));
+    m.uiPeers.clear();
+    state.counters["errors"] = static_cast<double>(m.errors.size());
+}
+BENCHMARK(BM_Send900To32)->Unit(benchmark::kMicrosecond);
 
 // 256 text lines to a listed player in one frame: each decoded, cut and
 // packed into the world's queue.
