@@ -1,7 +1,9 @@
 // The scripted mode's hot paths: one player hook with its player table
 // (target under 20 us), the value codec on a 900-byte message value and a
-// 256 KiB stored value (reported), and an idle mode's tick (target under
-// 0.05 ms).
+// 256 KiB stored value (reported), an idle mode's tick (target under
+// 0.05 ms), one frame of the UI links shipping a 16 MiB bundle to 32
+// players (target under 1 ms), qor.send of 900 bytes to 32 players and 256
+// text lines in a frame (reported).
 
 #include "modes/script/value_codec.h"
 #include "modes/server/scripted_mode.h"
@@ -34,6 +36,10 @@ local mode = {}
 local names = {}
 function mode.onJoin(player)
     names[player.peer] = player.name
+end
+local value = string.rep("v", 890)
+function mode.sendAll()
+    for p = 0, 31 do qor.send(p, value) end
 end
 function mode.make(n, size)
     local t = {}
@@ -167,5 +173,63 @@ void BM_IdleTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+// One frame of the pump: 32 links working through 16 assets of 1 MiB and
+// a 256 KiB UI script, each paced to 16 asset messages and 4 UI pieces a
+// frame. The players have no client records here, so the pieces are built
+// and the host's queueing is left out; links start again when done.
+void BM_PumpUiLinks(benchmark::State& state) {
+    ModeGame& g = game();
+    ScriptedMode::Impl& m = g.mode->impl();
+    m.uiText.assign(262144, '-');
+    m.bundle = {};
+    m.bundle.valid = true;
+    m.bundle.contentId = 1;
+    m.bundle.header.assign(16, 0);
+    for (int i = 0; i < 16; ++i)
+        m.bundle.records.emplace_back(std::vector<std::uint8_t>(32, 0), std::vector<std::uint8_t>(1u << 20, 0x5A));
+    for (std::uint8_t peer = 0; peer < 32; ++peer)
+        m.uiPeers[peer] = {};
+    for (auto _ : state) {
+        m.pumpUiLinks();
+        for (auto& [peer, link] : m.uiPeers)
+            if (link.uiSent >= m.uiText.size())
+                link = {};
+    }
+    m.uiPeers.clear();
+    m.uiText.clear();
+    m.bundle = {};
+}
+BENCHMARK(BM_PumpUiLinks)->Unit(benchmark::kMicrosecond);
+
+// qor.send of a 893-byte value to 32 ready players, from the script: each
+// encoded and framed (the players have no client records, so the host's
+// queueing is left out).
+void BM_Send900To32(benchmark::State& state) {
+    ModeGame& g = game();
+    ScriptedMode::Impl& m = g.mode->impl();
+    for (std::uint8_t peer = 0; peer < 32; ++peer)
+        m.uiPeers[peer].ready = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g.mode->callNamed("sendAll", 0));
+    m.uiPeers.clear();
+    state.counters["errors"] = static_cast<double>(m.errors.size());
+}
+BENCHMARK(BM_Send900To32)->Unit(benchmark::kMicrosecond);
+
+// 256 text lines to a listed player in one frame: each decoded, cut and
+// packed into the world's queue.
+void BM_TextLines256(benchmark::State& state) {
+    ModeGame& g = game();
+    ScriptedMode::Impl& m = g.mode->impl();
+    const std::string text = "A line of a mode's text, long enough to be typical of a status line.";
+    for (auto _ : state) {
+        ++g.host->world().frame;
+        for (int i = 0; i < 256; ++i)
+            m.textToPeer(3, text);
+        g.host->world().clientMessages.clear();
+    }
+}
+BENCHMARK(BM_TextLines256)->Unit(benchmark::kMicrosecond);
 
 } // namespace

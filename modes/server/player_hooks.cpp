@@ -181,12 +181,12 @@ void ScriptedMode::Impl::onModeMessage(std::uint8_t peer, std::span<const std::u
         return;
     UiPeer& ui = link->second;
     const std::span<const std::uint8_t> payload = bytes.subspan(4, length);
-    switch (bytes[1]) {
-        case ui_kind::Ready:
+    switch (static_cast<UiMessageKind>(bytes[1])) {
+        case UiMessageKind::Ready:
             ui.ready = true;
             ui.takesViews = !payload.empty() && payload[0] != 0;
             return;
-        case ui_kind::UiValue: {
+        case UiMessageKind::UiValue: {
             const std::uint32_t frame = host ? host->world().frame : 0;
             if (frame - ui.windowFrame <= 29) {
                 if (++ui.windowCount > 20)
@@ -206,11 +206,11 @@ void ScriptedMode::Impl::onModeMessage(std::uint8_t peer, std::span<const std::u
             callHook("onUiMessage", 2, 0);
             return;
         }
-        case ui_kind::Answer:
+        case UiMessageKind::Answer:
             if (!payload.empty())
                 answerChoice(peer, payload[0]);
             return;
-        case ui_kind::UiFailure: {
+        case UiMessageKind::UiFailure: {
             std::string_view text;
             if (payload.size() >= 2) {
                 const std::size_t size = u16At(payload, 0);

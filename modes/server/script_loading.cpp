@@ -39,14 +39,6 @@ std::int64_t stampOf(fs::file_time_type time) {
 void putU8(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
 }
-void putU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
-}
 
 bool isRequireName(std::string_view name) {
     if (name.empty() || name.size() > kMaxRequireName || name.front() == '/')
@@ -117,35 +109,35 @@ bool ScriptedMode::Impl::prepareClientBundle(std::string& error, std::optional<C
     out->contentId = assets.contentHash;
     if (bundle.valid && bundle.contentId == assets.contentHash)
         return true;
-    putU16(out->header, static_cast<std::uint32_t>(assets.assets.size()));
-    putU32(out->header, static_cast<std::uint32_t>(assets.imageBytes));
-    putU32(out->header, static_cast<std::uint32_t>(assets.soundBytes));
+    appendU16(out->header, static_cast<std::uint16_t>(assets.assets.size()));
+    appendU32(out->header, static_cast<std::uint32_t>(assets.imageBytes));
+    appendU32(out->header, static_cast<std::uint32_t>(assets.soundBytes));
     for (std::size_t i = 0; i < assets.assets.size(); ++i) {
         const ModAsset& asset = assets.assets[i];
         std::vector<std::uint8_t> head;
-        putU16(head, static_cast<std::uint32_t>(i));
+        appendU16(head, static_cast<std::uint16_t>(i));
         putU8(head, asset.kind);
         const std::size_t nameLength = std::min<std::size_t>(asset.name.size(), 65535);
-        putU16(head, static_cast<std::uint32_t>(nameLength));
+        appendU16(head, static_cast<std::uint16_t>(nameLength));
         head.insert(head.end(), asset.name.begin(), asset.name.begin() + static_cast<std::ptrdiff_t>(nameLength));
         std::vector<std::uint8_t> raw;
         if (asset.kind == ModAsset::Image) {
-            putU16(head, static_cast<std::uint32_t>(asset.width));
-            putU16(head, static_cast<std::uint32_t>(asset.height));
+            appendU16(head, static_cast<std::uint16_t>(asset.width));
+            appendU16(head, static_cast<std::uint16_t>(asset.height));
             raw = asset.pixels;
         } else {
-            putU32(head, static_cast<std::uint32_t>(asset.rate));
+            appendU32(head, static_cast<std::uint32_t>(asset.rate));
             putU8(head, asset.channels);
-            putU32(head, static_cast<std::uint32_t>(asset.channels ? asset.samples.size() / asset.channels : 0));
+            appendU32(head, static_cast<std::uint32_t>(asset.channels ? asset.samples.size() / asset.channels : 0));
             raw.reserve(asset.samples.size() * 2);
             for (std::int16_t sample : asset.samples)
-                putU16(raw, static_cast<std::uint16_t>(sample));
+                appendU16(raw, static_cast<std::uint16_t>(sample));
         }
         std::vector<std::uint8_t> packed = qor::qxzCompress(raw.data(), raw.size());
         const bool compressed = packed.size() < raw.size();
         putU8(head, compressed ? 1 : 0);
         std::vector<std::uint8_t>& payload = compressed ? packed : raw;
-        putU32(head, static_cast<std::uint32_t>(payload.size()));
+        appendU32(head, static_cast<std::uint32_t>(payload.size()));
         out->records.emplace_back(std::move(head), std::move(payload));
         out->names.push_back(asset.name);
     }
@@ -222,11 +214,13 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
     lua_pop(T, 1);
     genSources = std::move(gen);
     scriptsStamp = stamp;
-    if (prepared)
-        adoptClientBundle(*this, std::move(*prepared));
-    // The players' UI links restart here, when the UI text or the assets
-    // changed, once the UI link lands.
+    const bool tookBundle = prepared && adoptClientBundle(*this, std::move(*prepared));
+    const bool uiChanged = ui != uiText;
     uiText = std::move(ui);
+    // The players' UIs start again with what changed; a player that holds
+    // the assets already is not sent them again.
+    if (uiChanged || tookBundle)
+        restartUiLinks();
     return true;
 }
 

@@ -215,8 +215,10 @@ void ScriptedMode::Impl::installHostHooks(qor::server::GameHost::Options& option
     options.onClientReady = [this, previous = std::move(options.onClientReady)](GameHost& h, std::uint8_t peer) {
         if (previous)
             previous(h, peer);
-        // The UI link opens, the scripts' weather goes out and the book
-        // message is sent here once those land.
+        if (!isLeaving(peer))
+            guarded("UI link", [&] { openUiPeer(peer); });
+        // The scripts' weather goes out and the book message is sent here
+        // once those land.
         if (has(Hook::playerReady) && !isLeaving(peer))
             guarded("playerReady", [&] { playerReady(peer); });
     };
@@ -238,9 +240,7 @@ void ScriptedMode::start(qor::server::GameHost& host) {
         else if (prepared)
             adoptClientBundle(m, std::move(*prepared));
     }
-    // The engine hooks of a scripted mode come with its next part; until then
-    // the world's own behaviour stands behind a plain hooks object.
-    m.engineHooks = std::make_unique<qor::server::ModeHooks>();
+    m.engineHooks = makeEngineHooks(m);
     if (m.installEngineHooks) {
         host.world().modeHooks = m.engineHooks.get();
         host.simulation().modeHooks = m.engineHooks.get();
@@ -266,8 +266,8 @@ void ScriptedMode::tick(qor::server::GameHost& host, std::uint32_t) {
             m.callHook("tick", 1, 0);
         }
     });
-    // The UI links are pumped, the weather and the draw scales go out here
-    // once they land.
+    m.guarded("UI link", [&] { m.pumpUiLinks(); });
+    // The weather and the draw scales go out here once they land.
     if (++m.reloadCheckCount >= kReloadCheckTicks) {
         m.reloadCheckCount = 0;
         if (host.clients.empty()) {
@@ -299,6 +299,7 @@ void ScriptedMode::stop(qor::server::GameHost& host) {
     // weather and draw scales here once they land.
     m.host = nullptr;
     m.bundle = ClientBundle{};
+    m.uiPeers.clear();
 }
 
 bool ScriptedMode::isLocked() {
@@ -441,6 +442,23 @@ void ScriptedMode::addOwnerFunction(std::string name, OwnerFunction function) {
     if (!function)
         throw std::invalid_argument("addOwnerFunction: an empty function for " + name);
     impl_->ownerFunctions[std::move(name)] = std::move(function);
+}
+
+void ScriptedMode::setInstallEngineHooks(bool install) {
+    impl_->installEngineHooks = install;
+}
+
+void ScriptedMode::setFloatTruncation(std::optional<bool> truncate) {
+    impl_->floatTruncation = truncate;
+}
+
+qor::server::ModeHooks* ScriptedMode::engineHooks() const {
+    return impl_->host ? impl_->engineHooks.get() : nullptr;
+}
+
+bool ScriptedMode::hasRule(int index) const {
+    const Impl& m = *impl_;
+    return m.vm && index >= 0 && static_cast<std::size_t>(index) < m.rules.size() && m.rules[index].ref != 0;
 }
 
 const std::deque<std::string>& ScriptedMode::errors() const {

@@ -18,6 +18,10 @@
 
 struct lua_State;
 
+namespace qor::server {
+class ModeHooks;
+}
+
 namespace qor::modes::script {
 
 // A mod's server scripts: 64 MiB, 4,000,000 safepoints, 250 ms after
@@ -59,6 +63,15 @@ public:
     bool callNamed(std::string_view name, int nresults, const Push& push = {}, const Read& read = {});
     void addOwnerFunction(std::string name, OwnerFunction function);
     const std::deque<std::string>& errors() const;
+
+    // Accessors for the director: whether start puts the engine hooks into
+    // the world (true when made), the float rounding of qor.f32 (none: the
+    // host's), the engine hooks while a game runs (null before start and
+    // after stop), and whether a rule index is callable now.
+    void setInstallEngineHooks(bool install);
+    void setFloatTruncation(std::optional<bool> truncate);
+    qor::server::ModeHooks* engineHooks() const;
+    bool hasRule(int index) const;
 
     Impl& impl() { return *impl_; }
 

@@ -4,6 +4,7 @@
 // player hooks, the host hooks it installs and the toolbox's natives (which
 // find it from a lua_State through the VM's owner pointer).
 
+#include "modes/script/ui_messages.h"
 #include "modes/server/scripted_mode.h"
 
 #include "modes/mods/gen_sources.h"
@@ -47,11 +48,12 @@ enum class Hook : std::uint8_t {
     collide,
     mapLoaded,
     playerReady,
+    onExit,
 };
-inline constexpr std::size_t kHookCount = 17;
+inline constexpr std::size_t kHookCount = 18;
 inline constexpr std::array<const char*, kHookCount> kHookNames = {
-    "configure", "start", "onJoin",      "onLeave", "onChat",       "onChoice", "tick",      "console",    "save",
-    "restore",   "stop",  "onUiMessage", "onKill",  "respawnPoint", "collide",  "mapLoaded", "playerReady"};
+    "configure", "start", "onJoin",      "onLeave", "onChat",       "onChoice", "tick",      "console",     "save",
+    "restore",   "stop",  "onUiMessage", "onKill",  "respawnPoint", "collide",  "mapLoaded", "playerReady", "onExit"};
 
 inline const char* hookName(Hook hook) {
     return kHookNames[static_cast<std::size_t>(hook)];
@@ -69,24 +71,75 @@ struct ClientBundle {
     std::vector<std::string> names;
 };
 
-// One player's mode UI as the mode sees it.
+// A view waiting for a player's link: its value bytes and its text form
+// (what the player gets when the view can't wait any longer).
+struct ViewEntry {
+    std::vector<std::uint8_t> bytes;
+    std::string text;
+};
+
+// A value of qor.send waiting for a player's link. Values over one piece go
+// in pieces, stored QXZ-compressed when that is shorter.
+struct PendingSend {
+    std::vector<std::uint8_t> bytes;
+    bool pieced = false;
+    std::uint32_t decodedSize = 0;
+    std::uint8_t coding = 0;
+    bool started = false;
+    std::uint64_t sentOffset = 0;
+};
+
+// One decal of the map, in the order of its message's fields.
+struct Decal {
+    std::uint16_t id = 0;
+    std::uint16_t asset = 0;
+    std::uint16_t x = 0, y = 0;
+    std::uint16_t size = 64;
+    std::array<std::uint8_t, 4> colour{255, 255, 255, 255};
+    std::uint8_t flags = 0;
+    std::int16_t spin = 0;
+    std::uint8_t pulseAmount = 0;
+    std::uint16_t pulsePeriod = 0;
+    std::uint16_t follow = 0;
+};
+
+// One player's mode UI as the mode sees it: the client's reports and the
+// link that ships the UI, the assets, values, views and decals to it.
 struct UiPeer {
     bool ready = false;
     bool takesViews = false;
     std::uint32_t windowFrame = 0;
     std::int32_t windowCount = 0;
     bool stopReported = false;
+    std::uint64_t uiSent = 0;
+    bool announced = false;
+    bool assetsIndexSent = false;
+    bool assetsDone = false;
+    std::uint64_t assetIndex = 0;
+    bool assetHeaderSent = false;
+    std::uint64_t assetOffset = 0;
+    std::uint64_t doneStamp = 0;
+    bool doneWithBundle = false;
+    std::deque<ViewEntry> views;
+    std::deque<PendingSend> sends;
+    std::uint64_t queuedBytes = 0;
+    bool decalsSent = false;
 };
 
-// The kinds of the mode's UI messages that the host reads.
-namespace ui_kind {
-inline constexpr std::uint8_t Ready = 16;
-inline constexpr std::uint8_t UiValue = 17;
-inline constexpr std::uint8_t Answer = 18;
-inline constexpr std::uint8_t UiFailure = 19;
-} // namespace ui_kind
+// The link's pacing: pieces of at most 900 bytes; views while the player's
+// backlog is at most 23 packets, everything else while at most 19.
+inline constexpr std::size_t kPieceBytes = 900;
+inline constexpr std::size_t kViewsBacklog = 23;
+inline constexpr std::size_t kPiecesBacklog = 19;
+inline constexpr int kSendsPerFrame = 16;
+inline constexpr int kAssetMessagesPerFrame = 16;
+inline constexpr int kUiPiecesPerFrame = 4;
+inline constexpr std::uint64_t kQueuedBytesCap = 1048576;
+inline constexpr std::size_t kMaxViewsQueued = 16;
+inline constexpr std::size_t kMaxDecals = 64;
+inline constexpr std::int32_t kTextBudget = 256;
 
-inline constexpr std::uint8_t kModeUiOpcode = 0xF8;
+inline constexpr std::uint8_t kModeUiOpcode = kModeUiCode;
 inline constexpr std::size_t kMaxErrors = 50;
 inline constexpr std::int64_t kErrorLogGapNs = 5000000000;
 
@@ -116,6 +169,14 @@ struct ScriptedMode::Impl {
     std::unordered_map<std::string, std::int64_t> recentErrors;
     std::unique_ptr<qor::server::ModeHooks> engineHooks;
     bool installEngineHooks = true;
+    // Single-precision maths truncates (true) or rounds (false); none: the
+    // host's setting.
+    std::optional<bool> floatTruncation;
+    // The text messages counted in the world frame textFrame.
+    std::optional<std::uint32_t> textFrame;
+    std::int32_t textCount = 0;
+    std::vector<Decal> decals;
+    std::uint16_t nextDecalId = 1;
     // The map generator's modules of the last load ("gen/name.luau" to the
     // text), kept until the generator can take them.
     GenSources genSources;
@@ -161,6 +222,28 @@ struct ScriptedMode::Impl {
     std::optional<std::vector<std::string>> consoleHook(std::string_view line);
     bool isLeaving(std::uint8_t peer) const;
 
+    // Mode UI messages from the host (ui_link.cpp).
+    bool clientRunsUi(std::uint8_t peer) const;
+    void sendModeMessage(std::uint8_t peer, UiMessageKind kind, std::span<const std::uint8_t> payload);
+    void sendToDecalPeers(std::span<const std::uint8_t> message);
+    std::size_t linkBacklog(std::uint8_t peer) const;
+    void openUiPeer(std::uint8_t peer);
+    void restartUiLinks();
+    void pumpUiLinks();
+    bool shipAssets(std::uint8_t peer, UiPeer& link);
+    void sendDecals(std::uint8_t peer, UiPeer& link);
+    bool clearDecals();
+
+    // Views and text lines (views.cpp).
+    void sendView(lua_State* L, int view, std::optional<std::uint8_t> target, const std::string& text);
+    void sendViewTo(lua_State* L, int view, std::uint8_t peer, const std::string& text,
+                    std::optional<std::vector<std::uint8_t>>& encoded);
+    void textToPeer(std::uint8_t peer, std::string_view text);
+    bool takeTextBudget(std::int32_t n);
+
+    // The world's mode hooks (engine_hooks.cpp).
+    class EngineHooks;
+
     // Runs body; an exception it throws (a standard one, or a Luau error
     // raised outside a protected call) puts the stack back and is reported
     // as "name: text". False when it threw.
@@ -168,6 +251,9 @@ struct ScriptedMode::Impl {
     bool guarded(std::string_view name, Body&& body);
     void recover(lua_State* before, int top, std::string_view name, const std::string& text);
 };
+
+// The mode's answers to the world's mode hooks.
+std::unique_ptr<qor::server::ModeHooks> makeEngineHooks(ScriptedMode::Impl& mode);
 
 // The message a Luau error raised outside a protected call left on the
 // thread's stack.

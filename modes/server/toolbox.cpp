@@ -1,5 +1,9 @@
 #include "modes/server/toolbox.h"
 
+#include "modes/server/decals.h"
+#include "modes/server/ui_link.h"
+#include "modes/server/views.h"
+
 #include "luau/runtime.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
@@ -34,6 +38,16 @@ int qorLog(lua_State* L) {
 // The natives of the table, in its order; each toolbox family adds its rows.
 constexpr ToolboxNative kNatives[] = {
     {"log", qorLog},
+    {"say", qorSay},
+    {"sayAll", qorSayAll},
+    {"choice", qorChoice},
+    {"table", qorTable},
+    {"tell", qorTell},
+    {"textToAll", qorTextToAll},
+    {"send", qorSend},
+    {"decal", qorDecal},
+    {"removeDecal", qorRemoveDecal},
+    {"clearDecals", qorClearDecals},
 };
 
 // A stream's next number, 0 to 2^32 - 1.

@@ -56,7 +56,8 @@ std::vector<std::uint8_t> picture(int size) {
 constexpr std::string_view kServer = "-- A mode's server script that does nothing.\nlocal mode = {}\nreturn mode\n";
 
 // The sample mode: it keeps the names its onJoin sees and answers the console
-// line "joined" with them; "fault" makes every tick fail from then on; a
+// line "joined" with them; every player in play is greeted with a say view
+// to all and asked "Pick a side" (red or blue); "fault" makes every tick fail from then on; a
 // reload that keeps state carries the names over.
 constexpr std::string_view kSampleServer = R"(-- The sample mode's server script.
 local mode = {}
@@ -86,6 +87,18 @@ end
 function mode.onJoin(player)
     table.insert(names, player.name or `peer {player.peer}`)
     qor.log(`sample: {player.name} joined`)
+end
+
+-- Every player in play is greeted and asked for a side.
+function mode.playerReady(player)
+    qor.sayAll(`Welcome, {player.name or "stranger"}!`)
+    qor.choice(player.peer, "Pick a side", { "red", "blue" })
+end
+
+function mode.onChoice(player, index)
+    local side = index == 1 and "red" or "blue"
+    qor.log(`sample: {player.name} picked {side}`)
+    qor.say(player.peer, `You play for {side}.`)
 end
 
 function mode.console(line)
