@@ -119,7 +119,7 @@ TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
         std::string error = runScript(path.filename().string(), readFile(path));
         passed += error.empty() ? 1 : 0;
         std::printf("%-32s %s\n", path.filename().string().c_str(),
-                    error.empty() ? "pass" : error.substr(0, 300).c_str());
+                    error.empty() ? "pass" : error.substr(0, 1200).c_str());
     }
     std::printf("%d of %zu scripts run to their end\n", passed, files.size());
     if (const char* min = std::getenv("QOR_LUAU_CONFORMANCE_MIN")) {
