@@ -77,9 +77,8 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_pushcfunction(L, hostCollectgarbage);
     lua_setglobal(L, "collectgarbage");
     qor::luau::luaL_sandbox(L);
-    lua_State* T = lua_newthread(L);
-    qor::luau::lua_ref(L, -1);
-    lua_pop(L, 1);
+    // The script runs on the main thread, with globals of its own.
+    lua_State* T = L;
     qor::luau::luaL_sandboxthread(T);
     lua_pushvalue(T, LUA_GLOBALSINDEX);
     lua_setfield(T, LUA_GLOBALSINDEX, "_G");
