@@ -20,6 +20,9 @@ TEST(LuauEdges, LibraryTextsAndEdgeCases) {
             {"return string.format('%q', '\\0')", "\"\\000\""},
             {"return string.format('%q', 'a\"b\\\\c\\nd\\re\\1')", "\"a\\\"b\\\\c\\\nd\\re\x01\""},
             {"return string.format('<%5d|%q|%s|%%>', 42, 'x', 'y')", "<   42|\"x\"|y|%>"},
+            // At most five flag characters in a conversion.
+            {"return tostring(pcall(string.format, '%######d', 1))", "false"},
+            {"return string.format('%-+ #0d|', 7)", "+7|"},
             {"return select(2, pcall(string.format, '%q'))", "invalid argument #2 to 'format' (value expected)"},
             {"return select(2, pcall(string.format, '%d %q', 1))", "invalid argument #3 to 'format' (value expected)"},
             {"return select(2, pcall(buffer.readstring, buffer.create(4), -1, -8))",
