@@ -423,15 +423,6 @@ function typeof(value)
   return kind
 end
 
-function math.clamp(x, min, max)
-  if min > max then error("max must be greater than or equal to min", 2) end
-  if x < min then return min elseif x > max then return max end
-  return x
-end
-function math.sign(x)
-  if x > 0 then return 1 elseif x < 0 then return -1 end
-  return 0
-end
 math.round = roundHalfAway
 
 function string.split(s, separator)

@@ -147,24 +147,31 @@ TEST(LuauLibrary, MathAdditions) {
     Runtime rt;
     rt.sandbox();
     expectAll(
-        rt, {
-                {"return math.lerp(1, 3, 0.5) .. ',' .. math.lerp(1, 3, 1) .. ',' .. math.lerp(0.1, 1e17, 1)",
-                 "2,3,100000000000000000"},
-                {"return math.map(5, 0, 10, 0, 100) .. ',' .. math.map(2, 0, 4, 10, 0)", "50,5"},
-                {"return tostring(math.isnan(0 / 0)) .. tostring(math.isnan(1)) .. tostring(math.isinf(-1 / 0)) "
-                 ".. tostring(math.isfinite(1)) .. tostring(math.isfinite(1 / 0))",
-                 "truefalsetruetruefalse"},
-                {"return math.e .. ' ' .. math.tau .. ' ' .. math.phi .. ' ' .. math.sqrt2",
-                 "2.718281828459045 6.283185307179586 1.618033988749895 1.4142135623730951"},
-                {"return tostring(math.nan ~= math.nan)", "true"},
-                {"return math.noise(1, 2, 3) .. ',' .. math.noise(0.5, 0.5, 0.5) .. ',' .. math.noise(7)", "0,-0.25,0"},
-                {"local lo, hi = 1, -1 for i = 1, 200 do local n = math.noise(i * 0.37, i * 0.11, i * 0.05) "
-                 "lo = math.min(lo, n) hi = math.max(hi, n) end return tostring(lo >= -1 and hi <= 1 and lo < hi)",
-                 "true"},
-                {"return tostring(math.noise(1.25, 2.5) == math.noise(1.25, 2.5, 0))", "true"},
-                {"return select(2, pcall(math.random, 1, 2, 3))", "wrong number of arguments"},
-                {"local r = math.random(3, 3) return r", "3"},
-            });
+        rt,
+        {
+            // clamp and sign take numeric strings, as every math function does.
+            {"return math.clamp(\"4\", 2, 3) .. math.clamp(-1, \"0\", 1) .. math.sign(\"-2\") .. math.sign(0 / 0)",
+             "30-10"},
+            {"return select(2, pcall(math.clamp, 1, 3, 2))",
+             "invalid argument #3 to 'clamp' (max must be greater than or equal to min)"},
+            {"return select(2, pcall(math.sign, {}))", "invalid argument #1 to 'sign' (number expected, got table)"},
+            {"return math.lerp(1, 3, 0.5) .. ',' .. math.lerp(1, 3, 1) .. ',' .. math.lerp(0.1, 1e17, 1)",
+             "2,3,100000000000000000"},
+            {"return math.map(5, 0, 10, 0, 100) .. ',' .. math.map(2, 0, 4, 10, 0)", "50,5"},
+            {"return tostring(math.isnan(0 / 0)) .. tostring(math.isnan(1)) .. tostring(math.isinf(-1 / 0)) "
+             ".. tostring(math.isfinite(1)) .. tostring(math.isfinite(1 / 0))",
+             "truefalsetruetruefalse"},
+            {"return math.e .. ' ' .. math.tau .. ' ' .. math.phi .. ' ' .. math.sqrt2",
+             "2.718281828459045 6.283185307179586 1.618033988749895 1.4142135623730951"},
+            {"return tostring(math.nan ~= math.nan)", "true"},
+            {"return math.noise(1, 2, 3) .. ',' .. math.noise(0.5, 0.5, 0.5) .. ',' .. math.noise(7)", "0,-0.25,0"},
+            {"local lo, hi = 1, -1 for i = 1, 200 do local n = math.noise(i * 0.37, i * 0.11, i * 0.05) "
+             "lo = math.min(lo, n) hi = math.max(hi, n) end return tostring(lo >= -1 and hi <= 1 and lo < hi)",
+             "true"},
+            {"return tostring(math.noise(1.25, 2.5) == math.noise(1.25, 2.5, 0))", "true"},
+            {"return select(2, pcall(math.random, 1, 2, 3))", "wrong number of arguments"},
+            {"local r = math.random(3, 3) return r", "3"},
+        });
 }
 
 TEST(LuauLibrary, TableInsertCreateSortMove) {
