@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qor::luau {
@@ -149,6 +151,7 @@ public:
         use(usesMethod_, kMethodHelper);
         use(usesKeep_, kKeepHelper);
         use(usesForStep_, kForStepHelper);
+        header += functionNames();
         if (header.empty())
             return std::move(out_);
         header += out_;
@@ -156,6 +159,31 @@ public:
     }
 
 private:
+    // Named functions by the line they start on, handed to the names helper
+    // on the chunk's first line; a line where two named functions start
+    // gives neither a name.
+    std::string functionNames() {
+        if (names_.empty())
+            return {};
+        std::stable_sort(names_.begin(), names_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string call = fmt::format("{}({{", kNamesHelper);
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            std::uint32_t line = names_[i].first;
+            bool shared =
+                (i > 0 && names_[i - 1].first == line) || (i + 1 < names_.size() && names_[i + 1].first == line);
+            if (i > 0 && names_[i - 1].first == line)
+                continue;
+            if (shared)
+                call += fmt::format("[{}]=false,", line);
+            else
+                call += fmt::format("[{}]=\"{}\",", line, names_[i].second);
+        }
+        call += "});";
+        return call;
+    }
+
+    std::vector<std::pair<std::uint32_t, std::string_view>> names_;
+
     class Depth {
     public:
         Depth(Lowerer& l, Location location) : l_(l) {
@@ -714,6 +742,8 @@ private:
     }
 
     void functionBody(const ExprFunction& f) {
+        if (!f.debugName.empty())
+            names_.emplace_back(f.location.begin.line, f.debugName);
         out_ += '(';
         bool first = true;
         // The assigned form of a method (see functionStat) names self itself.

@@ -577,6 +577,29 @@ void pushDebugNames(lua_State* L) {
     lua_setfield(L, LUA_REGISTRYINDEX, kDebugNamesKey);
 }
 
+// A script function's debug name from its chunk's table of names (see
+// lowering_helpers.h), else the name its caller knows it by; empty when neither.
+void pushFunctionName(lua_State* L, const lua_Debug& ar) {
+    if (ar.source && ar.linedefined > 0) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kFunctionNamesKey);
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, ar.source);
+            if (lua_istable(L, -1)) {
+                lua_rawgeti(L, -1, ar.linedefined);
+                if (lua_isstring(L, -1)) {
+                    lua_replace(L, -3);
+                    lua_pop(L, 1);
+                    return;
+                }
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushstring(L, ar.name ? ar.name : "");
+}
+
 // debug.info([thread,] level or function, options): one value per option
 // letter (two for 'a'): s source, l line, n name, a parameters and vararg,
 // f function. A level beyond the stack gives no values.
@@ -621,9 +644,9 @@ int debugInfo(lua_State* L) {
                 lua_pushvalue(L, function);
                 lua_rawget(L, -2);
                 lua_remove(L, -2);
-                if (lua_isnil(L, -1) && ar.name) {
+                if (lua_isnil(L, -1)) {
                     lua_pop(L, 1);
-                    lua_pushstring(L, ar.name);
+                    pushFunctionName(L, ar);
                 }
                 break;
             }

@@ -225,4 +225,23 @@ TEST(LuauEdges, MoveCompareAndUtf8Positions) {
         });
 }
 
+TEST(LuauEdges, FunctionsKeepTheirDeclaredNames) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                // A named function's debug name is the one it was declared with,
+                // also before its first call and when called through another name.
+                {"local function neverCalled(a, ...) end return debug.info(neverCalled, 'n')", "neverCalled"},
+                {"local t = {}\nfunction t.field() end\nfunction t:method() end\n"
+                 "return debug.info(t.field, 'n') .. ' ' .. debug.info(t.method, 'n')",
+                 "field method"},
+                {"local function inner() return debug.info(1, 'n') end\nlocal alias = inner\nreturn alias()", "inner"},
+                // Anonymous functions have an empty name; so have two named functions
+                // that start on one line.
+                {"local function a() end local function b() end return '<' .. debug.info(a, 'n') .. '>'", "<>"},
+                {"return '<' .. debug.info(function() end, 'n') .. '>'", "<>"},
+            });
+}
+
 } // namespace
