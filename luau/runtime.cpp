@@ -520,8 +520,7 @@ int rawMetatable(lua_State* L) {
 
 int tableFreeze(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    luaL_argcheck(L, !isReadonly(L, 1), 1, "table is already frozen");
-    if (lua_getmetatable(L, 1)) {
+    if (!isReadonly(L, 1) && lua_getmetatable(L, 1)) {
         lua_getfield(L, -1, "__metatable");
         luaL_argcheck(L, lua_isnil(L, -1), 1, "table has a protected metatable");
         lua_pop(L, 2);

@@ -249,8 +249,6 @@ TEST(LuauLibrary, FreezeKeepsTheTablesOwnMetatable) {
                 {"return select(2, pcall(table.freeze, setmetatable({}, {__metatable = 'locked'})))",
                  "invalid argument #1 to 'freeze' (table has a protected metatable)"},
                 {"local t = table.freeze({x = 1}) t.x = 2", "error: t:1: attempt to modify a readonly table"},
-                {"return select(2, pcall(table.freeze, table.freeze({})))",
-                 "invalid argument #1 to 'freeze' (table is already frozen)"},
                 {"return tostring(getmetatable(table.freeze({}))) .. tostring(getmetatable(string))", "nilnil"},
             });
 }
