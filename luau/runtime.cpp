@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -599,6 +600,44 @@ void pushFunctionName(lua_State* L, const lua_Debug& ar) {
     lua_pushstring(L, ar.name ? ar.name : "");
 }
 
+// debug.traceback([thread,] [message [, level]]): the message on a line of
+// its own, then a line per script frame from the level on (natives are left
+// out): "source:line", with " function name" for a named function.
+int debugTraceback(lua_State* L) {
+    lua_State* target = L;
+    int arg = 0;
+    if (lua_isthread(L, 1)) {
+        target = lua_tothread(L, 1);
+        arg = 1;
+    }
+    const char* message = luaL_optstring(L, arg + 1, nullptr);
+    double level = luaL_optnumber(L, arg + 2, target == L ? 1 : 0);
+    luaL_argcheck(L, level >= 0, arg + 2, "level can't be negative");
+    std::string text;
+    if (message) {
+        text += message;
+        text += '\n';
+    }
+    lua_Debug ar{};
+    for (int i = static_cast<int>(std::min(level, 1e6)); lua_getstack(target, i, &ar); ++i) {
+        lua_getinfo(target, "Sln", &ar);
+        if (std::strcmp(ar.what, "C") == 0)
+            continue;
+        text += ar.short_src;
+        if (ar.currentline > 0)
+            text += ':' + std::to_string(ar.currentline);
+        pushFunctionName(L, ar);
+        if (lua_objlen(L, -1) > 0) {
+            text += " function ";
+            text += lua_tostring(L, -1);
+        }
+        lua_pop(L, 1);
+        text += '\n';
+    }
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
 // debug.info([thread,] level or function, options): one value per option
 // letter (two for 'a'): s source, l line, n name, a parameters and vararg,
 // f function. A level beyond the stack gives no values.
@@ -800,6 +839,8 @@ void luaL_openlibs(lua_State* L) {
     lua_getglobal(L, "debug");
     lua_pushvalue(L, info);
     lua_setfield(L, -2, "info");
+    lua_pushcfunction(L, debugTraceback);
+    lua_setfield(L, -2, "traceback");
     lua_settop(L, info - 4);
     openBit32(L);
     openUtf8(L);

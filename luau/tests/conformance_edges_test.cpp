@@ -244,4 +244,22 @@ TEST(LuauEdges, FunctionsKeepTheirDeclaredNames) {
             });
 }
 
+TEST(LuauEdges, TracebacksListScriptFramesByLine) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      // One line per script frame: "source:line", and the function's name
+                      // where it has one; natives are left out.
+                      {"local function inner()\nreturn debug.traceback('why')\nend\nlocal s = inner()\nreturn s",
+                       "why\nt:2 function inner\nt:4\n"},
+                      {"local function inner()\nreturn debug.traceback('why', 2)\nend\nlocal s = inner()\nreturn s",
+                       "why\nt:4\n"},
+                      {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
+                       "coroutine.resume(co)\nreturn debug.traceback(co)",
+                       "t:2 function bar\n"},
+                      {"return select(2, pcall(debug.traceback, 'x', -1))",
+                       "invalid argument #2 to 'traceback' (level can't be negative)"},
+                  });
+}
+
 } // namespace
