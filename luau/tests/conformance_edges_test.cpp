@@ -262,4 +262,20 @@ TEST(LuauEdges, TracebacksListScriptFramesByLine) {
                   });
 }
 
+TEST(LuauEdges, PatternsHoldZeroBytes) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      // A zero byte in a pattern is a character like any other, in sets, after
+                      // '%' and as a delimiter of %b; the pattern ends at its length.
+                      {"return (string.gsub('a\\0b\\0c', '\\0', '-'))", "a-b-c"},
+                      {"return #string.match('ab\\0\\1\\2c', '[\\0-\\2]+')", "3"},
+                      {"return string.find('abc\\0efg', '%\\0')", "4"},
+                      {"return #string.match('abc\\0efg\\0\\1e\\1g', '%b\\0\\1')", "8"},
+                      {"return string.find('abcx\\0\\0abc\\0abc', 'x\\0\\0abc\\0a.')", "4"},
+                      {"return select(2, pcall(string.find, 'a', '%'))", "malformed pattern (ends with '%')"},
+                      {"return select(2, pcall(string.find, 'a', '[a\\0'))", "malformed pattern (missing ']')"},
+                  });
+}
+
 } // namespace
