@@ -393,9 +393,13 @@ struct StatIf : Stat {
 
 struct StatWhile : Stat {
     static constexpr StatKind Kind = StatKind::While;
-    Expr* condition;
+    Expr* condition; // with a binding, the value it is given before each pass
     StatBlock* body;
     bool hasContinue;
+    // 'while local x = e do': one local, new on each pass, that the body sees
+    // and whose value decides whether the pass runs.
+    List<Local> binding;
+    bool bindingIsConst = false;
 };
 
 struct StatRepeat : Stat {

@@ -327,9 +327,21 @@ private:
                 break;
             case StatKind::While: {
                 const auto& w = *s.as<StatWhile>();
-                tok("while");
-                expr(w.condition);
-                tok("do");
+                if (w.binding.size > 0) {
+                    // A new local on each pass, given the value first: a false
+                    // or nil value ends the loop, and continue gives it anew.
+                    tok("while true do local");
+                    name(w.binding[0].name);
+                    tok("=");
+                    expr(w.condition);
+                    tok("if not");
+                    name(w.binding[0].name);
+                    tok("then break end");
+                } else {
+                    tok("while");
+                    expr(w.condition);
+                    tok("do");
+                }
                 loopBody(*w.body, w.hasContinue, s.location.end.line);
                 tok("end");
                 break;

@@ -186,16 +186,34 @@ StatBlock* Parser::parseLoopBody(bool& hasContinue) {
 Stat* Parser::parseWhile() {
     Position begin = cur_.location.begin;
     advance();
+    // 'while local x = e' and 'while const x = e' bind the value; 'const' is a
+    // name otherwise ('while const > 0').
+    std::vector<Local> binding;
+    bool bindingIsConst = false;
+    if (cur_.type == Tok::Local || (cur_.type == Tok::Name && cur_.text == "const" && lookahead().type == Tok::Name)) {
+        bindingIsConst = cur_.type != Tok::Local;
+        advance();
+        binding.push_back(parseBinding());
+        expect(Tok::Assign, "while binding");
+    }
     Expr* condition = parseExpr();
     Token matchDo = cur_;
     expect(Tok::Do, "while loop");
     bool hasContinue = false;
-    StatBlock* body = parseLoopBody(hasContinue);
+    StatBlock* body = nullptr;
+    {
+        ScopeMark mark(*this);
+        for (const Local& var : binding)
+            declare(var.name, bindingIsConst);
+        body = parseLoopBody(hasContinue);
+    }
     expectMatchEnd(Tok::End, matchDo);
     auto* stat = newStat<StatWhile>(from(begin));
     stat->condition = condition;
     stat->body = body;
     stat->hasContinue = hasContinue;
+    stat->binding = arena_.copy(binding);
+    stat->bindingIsConst = bindingIsConst;
     return stat;
 }
 

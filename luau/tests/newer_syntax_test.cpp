@@ -65,4 +65,34 @@ TEST(LuauNewerSyntax, RunsAsLocalsAndCalls) {
                   });
 }
 
+TEST(LuauNewerSyntax, WhileLoopsBindTheirCondition) {
+    const std::pair<const char*, const char*> compiled[] = {
+        {"while const x = f() do x = 1 end", "1: Variable 'x' is constant and may not be reassigned"},
+        {"while local x = f() do x = 1 end", "(compiled)"},
+        {"while local x: number? = f() do end", "(compiled)"},
+        {"while local x do end", "1: Expected '=' when parsing while binding, got 'do'"},
+        // 'const' stays a name where no binding follows.
+        {"local const = 2\nwhile const > 0 do const -= 1 end", "(compiled)"},
+    };
+    for (const auto& [source, expected] : compiled)
+        EXPECT_EQ(compileResult(source), expected) << source;
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      // The value is taken anew before each pass; nil or false ends the loop.
+                      {"local n = 3 local seen = {} while local x = (n > 0 and n or nil) do n -= 1 "
+                       "table.insert(seen, x) end return table.concat(seen, ',')",
+                       "3,2,1"},
+                      // The binding is seen only in the body; its own value reads the outer name.
+                      {"local x = 2 local passes = 0 while local x = x > 0 and x do passes += 1 break end "
+                       "return passes .. ' ' .. x",
+                       "1 2"},
+                      // continue takes the next value; each pass has its own local.
+                      {"local n = 0 local fs = {} while local x = (n < 4 and n + 1 or nil) do n = x "
+                       "if x % 2 == 0 then continue end table.insert(fs, function() return x end) end "
+                       "return fs[1]() .. fs[2]() .. #fs",
+                       "132"},
+                  });
+}
+
 } // namespace
