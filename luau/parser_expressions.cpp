@@ -256,15 +256,23 @@ Expr* Parser::parseIfElseExpr() {
         Expr* condition;
         Expr* value;
         bool isElseIf;
+        std::vector<Local> binding;
+        bool bindingIsConst = false;
     };
     std::vector<Branch> branches;
     do {
-        Branch branch{cur_.location.begin, nullptr, nullptr, cur_.type == Tok::Elseif};
+        Branch branch{cur_.location.begin, nullptr, nullptr, cur_.type == Tok::Elseif, {}, false};
         advance();
+        parseConditionBinding(branch.binding, branch.bindingIsConst, "if binding");
         branch.condition = parseExpr();
         expect(Tok::Then, "if then else expression");
-        branch.value = parseExpr();
-        branches.push_back(branch);
+        {
+            ScopeMark mark(*this);
+            for (const Local& var : branch.binding)
+                declare(var.name, branch.bindingIsConst);
+            branch.value = parseExpr();
+        }
+        branches.push_back(std::move(branch));
     } while (cur_.type == Tok::Elseif);
     expect(Tok::Else, "if then else expression");
     Expr* tail = parseExpr();
@@ -274,6 +282,8 @@ Expr* Parser::parseIfElseExpr() {
         node->trueExpr = branches[i].value;
         node->falseExpr = tail;
         node->isElseIf = branches[i].isElseIf;
+        node->binding = arena_.copy(branches[i].binding);
+        node->bindingIsConst = branches[i].bindingIsConst;
         tail = node;
     }
     return tail;

@@ -116,6 +116,9 @@ private:
     Stat* parseWhile();
     Stat* parseRepeat();
     Local parseBinding();
+    // 'local x =' or 'const x =' after 'if', 'elseif' or 'while'; 'const' is a
+    // name where no binding follows. Returns whether a binding was read.
+    bool parseConditionBinding(std::vector<Local>& binding, bool& isConst, const char* context);
     Stat* parseFor();
     std::uint8_t parseAttributes();
     Stat* parseAttributed();

@@ -95,4 +95,35 @@ TEST(LuauNewerSyntax, WhileLoopsBindTheirCondition) {
                   });
 }
 
+TEST(LuauNewerSyntax, IfBranchesBindTheirCondition) {
+    const std::pair<const char*, const char*> compiled[] = {
+        {"if const x = f() then x = 1 end", "1: Variable 'x' is constant and may not be reassigned"},
+        {"if local x = f() then x = 1 elseif const y = g() then else end", "(compiled)"},
+        {"local v = if const x = f() then x else 0", "(compiled)"},
+        {"if local x then end", "1: Expected '=' when parsing if binding, got 'then'"},
+        {"local const = 1\nif const then end\nlocal v = if const then const else 0", "(compiled)"},
+    };
+    for (const auto& [source, expected] : compiled)
+        EXPECT_EQ(compileResult(source), expected) << source;
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                // Only the branch that binds sees the name; the else and later
+                // branches see the outer one, and the value is taken once.
+                {"local x = 'outer' local r if local x = nil then r = x elseif local y = 'second' then "
+                 "r = y .. x else r = 'else' end return r",
+                 "secondouter"},
+                {"local n = 0 local function f() n += 1 return false, true end "
+                 "if local a = f() then return 'then' end return 'else' .. n",
+                 "else1"},
+                {"local x = 'outer' return (if local x = nil then x else x) .. (if local y = 2 then y * 3 else 0)",
+                 "outer6"},
+                {"local t = {a = {b = 7}} return if local a = t.a then (if local b = a.b then b else -1) else -2", "7"},
+                {"local fs = {} for i = 1, 3 do if local x = i then fs[i] = function() return x end end end "
+                 "return fs[1]() + fs[3]()",
+                 "4"},
+            });
+}
+
 } // namespace
