@@ -126,4 +126,25 @@ TEST(LuauNewerSyntax, IfBranchesBindTheirCondition) {
             });
 }
 
+TEST(LuauNewerSyntax, InterpolatedStringCalls) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt,
+        {
+            // f `text` passes the text; with expressions, the template (their source
+            // between braces, literal braces doubled) and a table of their values.
+            {"local function f(s) return s end return f `plain`", "plain"},
+            {"local function f(t, v) return t .. '|' .. v[1] .. ',' .. v[2] end local a = 2 "
+             "return f `a={a} sum={a + 1} \\{x}`",
+             "a={a} sum={a + 1} {{x}}|2,3"},
+            {"local o = {} function o:log(t, v) return t .. v[1] end local n = 5 return o:log `n={n}`", "n={n}5"},
+            // The templates' library: expressions by position or by their text.
+            {"return table.concat(string.interpparse('{a} and {{b}} and {c.d}'), ',')", "a,c.d"},
+            {"return string.interp('{a} {b} {{c}}', {1, nil, b = true})", "1 true {c}"},
+            {"return string.interp('{x}', {setmetatable({}, {__tostring = function() return 'T' end})})", "T"},
+            {"return select(2, pcall(string.interp, 'a {b', {}))", "malformed interpolation template (unclosed '{')"},
+        });
+}
+
 } // namespace
