@@ -329,6 +329,9 @@ struct ExprIfElse : Expr {
     Expr* trueExpr;
     Expr* falseExpr;
     bool isElseIf; // this node came from an 'elseif'
+    // 'if local x = e then a else b': condition is e, and only a sees x.
+    List<Local> binding;
+    bool bindingIsConst = false;
 };
 
 // `a{x}b{y}c`: strings has one more entry than expressions.
@@ -389,13 +392,20 @@ struct StatIf : Stat {
     StatBlock* thenBody;
     Stat* elseBody; // null, a StatBlock, or a StatIf for 'elseif'
     bool isElseIf;
+    // 'if local x = e then': condition is e, and only thenBody sees x.
+    List<Local> binding;
+    bool bindingIsConst = false;
 };
 
 struct StatWhile : Stat {
     static constexpr StatKind Kind = StatKind::While;
-    Expr* condition;
+    Expr* condition; // with a binding, the value it is given before each pass
     StatBlock* body;
     bool hasContinue;
+    // 'while local x = e do': one local, new on each pass, that the body sees
+    // and whose value decides whether the pass runs.
+    List<Local> binding;
+    bool bindingIsConst = false;
 };
 
 struct StatRepeat : Stat {

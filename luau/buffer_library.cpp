@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -145,6 +146,30 @@ int copy(lua_State* L) {
     return 0;
 }
 
+// Orders two byte ranges as unsigned bytes: -1, 0 or 1. Without a count the
+// ranges run to each buffer's end and a range that is a prefix of the other
+// orders first.
+int compare(lua_State* L) {
+    Buffer* a = check(L, 1);
+    std::size_t aOffset = offsetArg(L, 2);
+    Buffer* b = check(L, 3);
+    std::size_t bOffset = lua_isnoneornil(L, 4) ? 0 : offsetArg(L, 4);
+    checkRange(L, a, aOffset, 0);
+    checkRange(L, b, bOffset, 0);
+    std::size_t aCount = a->size - aOffset;
+    std::size_t bCount = b->size - bOffset;
+    if (!lua_isnoneornil(L, 5)) {
+        aCount = bCount = offsetArg(L, 5);
+        checkRange(L, a, aOffset, aCount);
+        checkRange(L, b, bOffset, bCount);
+    }
+    int order = std::memcmp(a->bytes + aOffset, b->bytes + bOffset, std::min(aCount, bCount));
+    if (order == 0)
+        order = aCount < bCount ? -1 : aCount > bCount ? 1 : 0;
+    lua_pushnumber(L, order < 0 ? -1 : order > 0 ? 1 : 0);
+    return 1;
+}
+
 int fill(lua_State* L) {
     Buffer* b = check(L, 1);
     std::size_t offset = offsetArg(L, 2);
@@ -255,6 +280,7 @@ void openBuffer(lua_State* L) {
         {"readstring", readstring},
         {"writestring", writestring},
         {"copy", copy},
+        {"compare", compare},
         {"fill", fill},
         {"readbits", readbits},
         {"writebits", writebits},

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qor::luau {
@@ -149,6 +151,7 @@ public:
         use(usesMethod_, kMethodHelper);
         use(usesKeep_, kKeepHelper);
         use(usesForStep_, kForStepHelper);
+        header += functionNames();
         if (header.empty())
             return std::move(out_);
         header += out_;
@@ -156,6 +159,31 @@ public:
     }
 
 private:
+    // Named functions by the line they start on, handed to the names helper
+    // on the chunk's first line; a line where two named functions start
+    // gives neither a name.
+    std::string functionNames() {
+        if (names_.empty())
+            return {};
+        std::stable_sort(names_.begin(), names_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string call = fmt::format("{}({{", kNamesHelper);
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            std::uint32_t line = names_[i].first;
+            bool shared =
+                (i > 0 && names_[i - 1].first == line) || (i + 1 < names_.size() && names_[i + 1].first == line);
+            if (i > 0 && names_[i - 1].first == line)
+                continue;
+            if (shared)
+                call += fmt::format("[{}]=false,", line);
+            else
+                call += fmt::format("[{}]=\"{}\",", line, names_[i].second);
+        }
+        call += "});";
+        return call;
+    }
+
+    std::vector<std::pair<std::uint32_t, std::string_view>> names_;
+
     class Depth {
     public:
         Depth(Lowerer& l, Location location) : l_(l) {
@@ -299,9 +327,21 @@ private:
                 break;
             case StatKind::While: {
                 const auto& w = *s.as<StatWhile>();
-                tok("while");
-                expr(w.condition);
-                tok("do");
+                if (w.binding.size > 0) {
+                    // A new local on each pass, given the value first: a false
+                    // or nil value ends the loop, and continue gives it anew.
+                    tok("while true do local");
+                    name(w.binding[0].name);
+                    tok("=");
+                    expr(w.condition);
+                    tok("if not");
+                    name(w.binding[0].name);
+                    tok("then break end");
+                } else {
+                    tok("while");
+                    expr(w.condition);
+                    tok("do");
+                }
                 loopBody(*w.body, w.hasContinue, s.location.end.line);
                 tok("end");
                 break;
@@ -443,7 +483,54 @@ private:
         return n;
     }
 
+    static bool chainBinds(const StatIf& s) {
+        for (const StatIf* i = &s; i; i = i->elseBody ? i->elseBody->as<StatIf>() : nullptr)
+            if (i->binding.size > 0)
+                return true;
+        return false;
+    }
+
+    // An if whose branches may bind their condition: a branch that binds
+    // keeps the value in a hidden local and gives the name to its block only,
+    // and the branches after it nest in its else.
+    void boundIfStat(const StatIf& s) {
+        bool binds = s.binding.size > 0;
+        if (binds) {
+            std::string value = fmt::format("__luau_bind{}", ++labels_);
+            tok("do local");
+            tok(value);
+            tok("=");
+            expr(s.condition);
+            tok("if");
+            tok(value);
+            tok("then local");
+            name(s.binding[0].name);
+            tok("=");
+            tok(value);
+        } else {
+            tok("if");
+            expr(s.condition);
+            tok("then");
+        }
+        block(*s.thenBody);
+        if (const auto* elseIf = s.elseBody ? s.elseBody->as<StatIf>() : nullptr) {
+            at(elseIf->location.begin.line);
+            tok("else");
+            boundIfStat(*elseIf);
+        } else if (const auto* elseBlock = s.elseBody ? s.elseBody->as<StatBlock>() : nullptr) {
+            at(elseBlock->location.begin.line);
+            tok("else");
+            block(*elseBlock);
+        }
+        at(s.location.end.line);
+        tok(binds ? "end end" : "end");
+    }
+
     void ifStat(const StatIf& s) {
+        if (chainBinds(s)) {
+            boundIfStat(s);
+            return;
+        }
         bool grouped = chainLength(s) > kBranchesPerGroup;
         if (grouped)
             tok("do local __luau_else");
@@ -714,6 +801,8 @@ private:
     }
 
     void functionBody(const ExprFunction& f) {
+        if (!f.debugName.empty())
+            names_.emplace_back(f.location.begin.line, f.debugName);
         out_ += '(';
         bool first = true;
         // The assigned form of a method (see functionStat) names self itself.
@@ -958,7 +1047,58 @@ private:
         chain_.resize(base);
     }
 
+    static bool chainBinds(const ExprIfElse* e) {
+        for (; e; e = e->falseExpr->as<ExprIfElse>())
+            if (e->binding.size > 0)
+                return true;
+        return false;
+    }
+
+    // An if-expression whose branches may bind their condition: a binding
+    // branch runs as a function of the value, which names it only for its
+    // own result; the branches after it are that function's other result.
+    void boundIfElse(const ExprIfElse* e) {
+        auto rest = [&] {
+            if (const auto* next = e->falseExpr->as<ExprIfElse>()) {
+                at(next->location.begin.line);
+                boundIfElse(next);
+            } else {
+                expr(e->falseExpr);
+            }
+        };
+        if (e->binding.size == 0) {
+            tok("(");
+            expr(e->condition);
+            tok("and {");
+            expr(e->trueExpr);
+            tok("} or {");
+            rest();
+            out_ += "})[1]";
+            return;
+        }
+        std::string value = fmt::format("__luau_bind{}", ++labels_);
+        tok("(function(");
+        tok(value);
+        tok(") if");
+        tok(value);
+        tok("then local");
+        name(e->binding[0].name);
+        tok("=");
+        tok(value);
+        tok("return (");
+        expr(e->trueExpr);
+        tok(") end return (");
+        rest();
+        tok(") end)(");
+        expr(e->condition);
+        out_ += ')';
+    }
+
     void ifElse(const ExprIfElse* e) {
+        if (chainBinds(e)) {
+            boundIfElse(e);
+            return;
+        }
         // Branches whose value is never false or nil fit 'c and a or b'; others
         // box the value in a table so that a false or nil result survives.
         bool allTruthy = true;

@@ -20,6 +20,7 @@ inline constexpr const char* kToStringHelper = "__luau_tostring"; // string inte
 inline constexpr const char* kMethodHelper = "__luau_method";     // obj:goto(...)
 inline constexpr const char* kKeepHelper = "__luau_keep";         // return f(...) keeping the caller's frame
 inline constexpr const char* kForStepHelper = "__luau_forstep";   // a numeric for's step that may be 0
+inline constexpr const char* kNamesHelper = "__luau_names";       // the debug names of the chunk's functions
 
 struct LoweringResult {
     std::string source;

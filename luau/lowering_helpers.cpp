@@ -76,6 +76,25 @@ int forStep(lua_State* L) {
     return 1;
 }
 
+// Keeps the calling chunk's table of function names under its source.
+int functionNames(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_Debug ar{};
+    if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "S", &ar) || !ar.source)
+        return 0;
+    lua_getfield(L, LUA_REGISTRYINDEX, kFunctionNamesKey);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kFunctionNamesKey);
+    }
+    lua_pushstring(L, ar.source);
+    lua_pushvalue(L, 1);
+    lua_rawset(L, -3);
+    return 0;
+}
+
 } // namespace
 
 void openLoweringHelpers(lua_State* L) {
@@ -108,6 +127,8 @@ void openLoweringHelpers(lua_State* L) {
     lua_setglobal(L, kKeepHelper);
     lua_pushcfunction(L, forStep);
     lua_setglobal(L, kForStepHelper);
+    lua_pushcfunction(L, functionNames);
+    lua_setglobal(L, kNamesHelper);
     lua_settop(L, top);
 }
 

@@ -15,4 +15,9 @@ namespace qor::luau {
 // do not reach them.
 void openLoweringHelpers(lua_State* L);
 
+// Under this registry key: for each chunk's source, a table from the line a
+// named function starts on to its debug name (false where two start on one
+// line), as the chunk's first line handed them to the names helper.
+inline constexpr const char* kFunctionNamesKey = "qor.luau.functionnames";
+
 } // namespace qor::luau

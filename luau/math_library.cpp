@@ -86,6 +86,23 @@ int mathLerp(lua_State* L) {
     return 1;
 }
 
+// clamp and sign read their arguments as numbers (numeric strings too).
+int mathClamp(lua_State* L) {
+    double v = luaL_checknumber(L, 1);
+    double min = luaL_checknumber(L, 2);
+    double max = luaL_checknumber(L, 3);
+    luaL_argcheck(L, min <= max, 3, "max must be greater than or equal to min");
+    double r = v < min ? min : v;
+    lua_pushnumber(L, r > max ? max : r);
+    return 1;
+}
+
+int mathSign(lua_State* L) {
+    double v = luaL_checknumber(L, 1);
+    lua_pushnumber(L, v > 0 ? 1 : v < 0 ? -1 : 0);
+    return 1;
+}
+
 int mathMap(lua_State* L) {
     double x = luaL_checknumber(L, 1);
     double inMin = luaL_checknumber(L, 2);
@@ -125,8 +142,8 @@ int mathRandom(lua_State* L) {
 void openMathAdditions(lua_State* L) {
     lua_getglobal(L, "math");
     const luaL_Reg functions[] = {
-        {"noise", mathNoise}, {"lerp", mathLerp},         {"map", mathMap},   {"isnan", mathIsNan},
-        {"isinf", mathIsInf}, {"isfinite", mathIsFinite}, {nullptr, nullptr},
+        {"noise", mathNoise}, {"lerp", mathLerp},   {"clamp", mathClamp},       {"sign", mathSign}, {"map", mathMap},
+        {"isnan", mathIsNan}, {"isinf", mathIsInf}, {"isfinite", mathIsFinite}, {nullptr, nullptr},
     };
     luaL_register(L, nullptr, functions);
     const std::pair<const char*, double> constants[] = {

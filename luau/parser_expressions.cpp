@@ -1,6 +1,7 @@
 // Expressions: operators by priority, literals, tables, calls and indexing.
 #include "luau/parser_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -256,15 +257,23 @@ Expr* Parser::parseIfElseExpr() {
         Expr* condition;
         Expr* value;
         bool isElseIf;
+        std::vector<Local> binding;
+        bool bindingIsConst = false;
     };
     std::vector<Branch> branches;
     do {
-        Branch branch{cur_.location.begin, nullptr, nullptr, cur_.type == Tok::Elseif};
+        Branch branch{cur_.location.begin, nullptr, nullptr, cur_.type == Tok::Elseif, {}, false};
         advance();
+        parseConditionBinding(branch.binding, branch.bindingIsConst, "if binding");
         branch.condition = parseExpr();
         expect(Tok::Then, "if then else expression");
-        branch.value = parseExpr();
-        branches.push_back(branch);
+        {
+            ScopeMark mark(*this);
+            for (const Local& var : branch.binding)
+                declare(var.name, branch.bindingIsConst);
+            branch.value = parseExpr();
+        }
+        branches.push_back(std::move(branch));
     } while (cur_.type == Tok::Elseif);
     expect(Tok::Else, "if then else expression");
     Expr* tail = parseExpr();
@@ -274,6 +283,8 @@ Expr* Parser::parseIfElseExpr() {
         node->trueExpr = branches[i].value;
         node->falseExpr = tail;
         node->isElseIf = branches[i].isElseIf;
+        node->binding = arena_.copy(branches[i].binding);
+        node->bindingIsConst = branches[i].bindingIsConst;
         tail = node;
     }
     return tail;
@@ -431,6 +442,8 @@ Expr* Parser::parsePrimaryExpr(bool asStatement) {
             case Tok::LeftBrace:
             case Tok::String:
             case Tok::LongString:
+            case Tok::InterpSimple:
+            case Tok::InterpBegin:
                 expr = parseFunctionArgs(begin, expr, {});
                 break;
             default:
@@ -461,12 +474,59 @@ Expr* Parser::parseFunctionArgs(Position begin, Expr* func, std::string_view met
     } else if (cur_.type == Tok::String || cur_.type == Tok::LongString) {
         Expr* string = parseString();
         call->args = arena_.copy(std::vector<Expr*>{string});
+    } else if (cur_.type == Tok::InterpSimple || cur_.type == Tok::InterpBegin) {
+        interpCallArgs(call);
     } else {
         fail(cur_.location,
              fmt::format("Expected '(', '{{' or <string> when parsing function call, got {}", describe(cur_)));
     }
     call->location = from(begin);
     return call;
+}
+
+std::string_view Parser::sourceText(const Location& location) const {
+    // Lines and columns count from 1; the end is the byte after the last.
+    auto offset = [this](const Position& p) {
+        std::size_t at = 0;
+        for (std::uint32_t line = 1; line < p.line && at < source_.size(); ++line) {
+            std::size_t next = source_.find('\n', at);
+            at = next == std::string_view::npos ? source_.size() : next + 1;
+        }
+        return std::min(source_.size(), at + p.column - 1);
+    };
+    std::size_t from = offset(location.begin);
+    std::size_t to = offset(location.end);
+    return from < to ? source_.substr(from, to - from) : std::string_view{};
+}
+
+void Parser::interpCallArgs(ExprCall* call) {
+    const auto* interp = parseInterpString()->as<ExprInterp>();
+    std::string text;
+    for (std::size_t i = 0; i < interp->strings.size; ++i) {
+        for (char c : interp->strings[i]) {
+            text += c;
+            if (c == '{' || c == '}')
+                text += c;
+        }
+        if (i < interp->expressions.size) {
+            text += '{';
+            text += sourceText(interp->expressions[i]->location);
+            text += '}';
+        }
+    }
+    auto* templ = newExpr<ExprString>(interp->location);
+    templ->value = arena_.copyString(text);
+    templ->isLong = false;
+    std::vector<Expr*> args{templ};
+    if (interp->expressions.size > 0) {
+        std::vector<TableItem> items;
+        for (Expr* e : interp->expressions)
+            items.push_back({TableItemKind::List, nullptr, e});
+        auto* values = newExpr<ExprTable>(interp->location);
+        values->items = arena_.copy(items);
+        args.push_back(values);
+    }
+    call->args = arena_.copy(args);
 }
 
 bool Parser::atTypeInstantiation() {

@@ -24,7 +24,7 @@ struct ParseFailure {
 class Parser {
 public:
     Parser(std::string_view source, Arena& arena, const ParseLimits& limits)
-        : lexer_(source, arena), arena_(arena), limits_(limits) {
+        : lexer_(source, arena), source_(source), arena_(arena), limits_(limits) {
         cur_ = lexer_.next();
     }
 
@@ -116,6 +116,9 @@ private:
     Stat* parseWhile();
     Stat* parseRepeat();
     Local parseBinding();
+    // 'local x =' or 'const x =' after 'if', 'elseif' or 'while'; 'const' is a
+    // name where no binding follows. Returns whether a binding was read.
+    bool parseConditionBinding(std::vector<Local>& binding, bool& isConst, const char* context);
     Stat* parseFor();
     std::uint8_t parseAttributes();
     Stat* parseAttributed();
@@ -141,6 +144,10 @@ private:
     [[noreturn]] void ambiguousCall();
     Expr* parsePrefixExpr();
     Expr* parsePrimaryExpr(bool asStatement);
+    // f `a{x}b`: the template ("a{x}b", literal braces doubled) and, when the
+    // string has expressions, a table of their values.
+    void interpCallArgs(ExprCall* call);
+    std::string_view sourceText(const Location& location) const;
     Expr* parseFunctionArgs(Position begin, Expr* func, std::string_view method);
 
     // f<<T>>: explicit type arguments of a call, parsed and dropped.
@@ -176,6 +183,7 @@ private:
     TypeList parseReturnType();
     Type* parseTableType();
     Lexer lexer_;
+    std::string_view source_; // the whole text, for the source of an interpolated call's expressions
     Arena& arena_;
     const ParseLimits& limits_;
     Token cur_;

@@ -144,17 +144,25 @@ Stat* Parser::parseIf() {
         Expr* condition;
         StatBlock* body;
         bool isElseIf;
+        std::vector<Local> binding;
+        bool bindingIsConst = false;
     };
     std::vector<Branch> branches;
     Token matchThen;
     do {
-        Branch branch{cur_.location.begin, nullptr, nullptr, cur_.type == Tok::Elseif};
+        Branch branch{cur_.location.begin, nullptr, nullptr, cur_.type == Tok::Elseif, {}, false};
         advance();
+        parseConditionBinding(branch.binding, branch.bindingIsConst, "if binding");
         branch.condition = parseExpr();
         matchThen = cur_;
         expect(Tok::Then, "if statement");
-        branch.body = parseBlock();
-        branches.push_back(branch);
+        {
+            ScopeMark mark(*this);
+            for (const Local& var : branch.binding)
+                declare(var.name, branch.bindingIsConst);
+            branch.body = parseBlock();
+        }
+        branches.push_back(std::move(branch));
     } while (cur_.type == Tok::Elseif);
     Token matchThenElse = matchThen;
     Stat* tail = nullptr;
@@ -170,6 +178,8 @@ Stat* Parser::parseIf() {
         stat->thenBody = branches[i].body;
         stat->elseBody = tail;
         stat->isElseIf = branches[i].isElseIf;
+        stat->binding = arena_.copy(branches[i].binding);
+        stat->bindingIsConst = branches[i].bindingIsConst;
         tail = stat;
     }
     return tail;
@@ -183,19 +193,42 @@ StatBlock* Parser::parseLoopBody(bool& hasContinue) {
     return body;
 }
 
+bool Parser::parseConditionBinding(std::vector<Local>& binding, bool& isConst, const char* context) {
+    if (cur_.type != Tok::Local && !(cur_.type == Tok::Name && cur_.text == "const" && lookahead().type == Tok::Name))
+        return false;
+    isConst = cur_.type != Tok::Local;
+    advance();
+    binding.push_back(parseBinding());
+    expect(Tok::Assign, context);
+    return true;
+}
+
 Stat* Parser::parseWhile() {
     Position begin = cur_.location.begin;
     advance();
+    // 'while local x = e' and 'while const x = e' bind the value; 'const' is a
+    // name otherwise ('while const > 0').
+    std::vector<Local> binding;
+    bool bindingIsConst = false;
+    parseConditionBinding(binding, bindingIsConst, "while binding");
     Expr* condition = parseExpr();
     Token matchDo = cur_;
     expect(Tok::Do, "while loop");
     bool hasContinue = false;
-    StatBlock* body = parseLoopBody(hasContinue);
+    StatBlock* body = nullptr;
+    {
+        ScopeMark mark(*this);
+        for (const Local& var : binding)
+            declare(var.name, bindingIsConst);
+        body = parseLoopBody(hasContinue);
+    }
     expectMatchEnd(Tok::End, matchDo);
     auto* stat = newStat<StatWhile>(from(begin));
     stat->condition = condition;
     stat->body = body;
     stat->hasContinue = hasContinue;
+    stat->binding = arena_.copy(binding);
+    stat->bindingIsConst = bindingIsConst;
     return stat;
 }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -421,15 +422,6 @@ function typeof(value)
   return kind
 end
 
-function math.clamp(x, min, max)
-  if min > max then error("max must be greater than or equal to min", 2) end
-  if x < min then return min elseif x > max then return max end
-  return x
-end
-function math.sign(x)
-  if x > 0 then return 1 elseif x < 0 then return -1 end
-  return 0
-end
 math.round = roundHalfAway
 
 function string.split(s, separator)
@@ -583,6 +575,67 @@ void pushDebugNames(lua_State* L) {
     lua_setfield(L, LUA_REGISTRYINDEX, kDebugNamesKey);
 }
 
+// A script function's debug name from its chunk's table of names (see
+// lowering_helpers.h), else the name its caller knows it by; empty when neither.
+void pushFunctionName(lua_State* L, const lua_Debug& ar) {
+    if (ar.source && ar.linedefined > 0) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kFunctionNamesKey);
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, ar.source);
+            if (lua_istable(L, -1)) {
+                lua_rawgeti(L, -1, ar.linedefined);
+                if (lua_isstring(L, -1)) {
+                    lua_replace(L, -3);
+                    lua_pop(L, 1);
+                    return;
+                }
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushstring(L, ar.name ? ar.name : "");
+}
+
+// debug.traceback([thread,] [message [, level]]): the message on a line of
+// its own, then a line per script frame from the level on (natives are left
+// out): "source:line", with " function name" for a named function.
+int debugTraceback(lua_State* L) {
+    lua_State* target = L;
+    int arg = 0;
+    if (lua_isthread(L, 1)) {
+        target = lua_tothread(L, 1);
+        arg = 1;
+    }
+    const char* message = luaL_optstring(L, arg + 1, nullptr);
+    double level = luaL_optnumber(L, arg + 2, target == L ? 1 : 0);
+    luaL_argcheck(L, level >= 0, arg + 2, "level can't be negative");
+    std::string text;
+    if (message) {
+        text += message;
+        text += '\n';
+    }
+    lua_Debug ar{};
+    for (int i = static_cast<int>(std::min(level, 1e6)); lua_getstack(target, i, &ar); ++i) {
+        lua_getinfo(target, "Sln", &ar);
+        if (std::strcmp(ar.what, "C") == 0)
+            continue;
+        text += ar.short_src;
+        if (ar.currentline > 0)
+            text += ':' + std::to_string(ar.currentline);
+        pushFunctionName(L, ar);
+        if (lua_objlen(L, -1) > 0) {
+            text += " function ";
+            text += lua_tostring(L, -1);
+        }
+        lua_pop(L, 1);
+        text += '\n';
+    }
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
 // debug.info([thread,] level or function, options): one value per option
 // letter (two for 'a'): s source, l line, n name, a parameters and vararg,
 // f function. A level beyond the stack gives no values.
@@ -627,9 +680,9 @@ int debugInfo(lua_State* L) {
                 lua_pushvalue(L, function);
                 lua_rawget(L, -2);
                 lua_remove(L, -2);
-                if (lua_isnil(L, -1) && ar.name) {
+                if (lua_isnil(L, -1)) {
                     lua_pop(L, 1);
-                    lua_pushstring(L, ar.name);
+                    pushFunctionName(L, ar);
                 }
                 break;
             }
@@ -784,6 +837,8 @@ void luaL_openlibs(lua_State* L) {
     lua_getglobal(L, "debug");
     lua_pushvalue(L, info);
     lua_setfield(L, -2, "info");
+    lua_pushcfunction(L, debugTraceback);
+    lua_setfield(L, -2, "traceback");
     lua_settop(L, info - 4);
     openBit32(L);
     openUtf8(L);

@@ -1,9 +1,13 @@
-// Luau's string.rep limit over LuaJIT's, and string.format's "%*" and its
-// nesting count through LuaJIT's own string.format.
+// Luau's string.rep limit over LuaJIT's, string.format's "%*" and its
+// nesting count through LuaJIT's own string.format, and the templates of
+// interpolated-string calls (string.interpparse, string.interp).
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
 #include <lua.hpp>
+
+#include <string>
+#include <string_view>
 
 namespace qor::luau {
 
@@ -65,6 +69,94 @@ void formatHook(lua_State* L, int kind) {
     lua_call(L, 1, 1);
 }
 
+// Walks a template: literal text, where "{{" and "}}" stand for single
+// braces, and "{expression}" parts (braces inside an expression nest).
+// part(text, isExpression) sees each in order; false for an unclosed '{'.
+template <typename Part>
+bool walkTemplate(std::string_view t, Part&& part) {
+    std::string literal;
+    for (std::size_t i = 0; i < t.size();) {
+        char c = t[i];
+        if ((c == '{' || c == '}') && i + 1 < t.size() && t[i + 1] == c) {
+            literal += c;
+            i += 2;
+        } else if (c == '{') {
+            std::size_t depth = 1;
+            std::size_t j = i + 1;
+            for (; j < t.size(); ++j) {
+                depth += t[j] == '{' ? 1 : t[j] == '}' ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            if (depth != 0)
+                return false;
+            part(literal, false);
+            literal.clear();
+            part(std::string(t.substr(i + 1, j - i - 1)), true);
+            i = j + 1;
+        } else {
+            literal += c;
+            ++i;
+        }
+    }
+    part(literal, false);
+    return true;
+}
+
+// string.interpparse(template): the texts of its expressions, in order.
+int interpParse(lua_State* L) {
+    std::size_t len = 0;
+    const char* t = luaL_checklstring(L, 1, &len);
+    lua_newtable(L);
+    int n = 0;
+    bool ok = walkTemplate({t, len}, [&](const std::string& text, bool expression) {
+        if (!expression)
+            return;
+        lua_pushlstring(L, text.data(), text.size());
+        lua_rawseti(L, -2, ++n);
+    });
+    if (!ok)
+        return ::luaL_error(L, "malformed interpolation template (unclosed '{')");
+    return 1;
+}
+
+// string.interp(template, values): the template with each expression's
+// value as tostring gives it: values[i] for the i-th expression, else the
+// value under the expression's text.
+int interpRender(lua_State* L) {
+    std::size_t len = 0;
+    const char* t = luaL_checklstring(L, 1, &len);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    std::string out;
+    int n = 0;
+    bool ok = walkTemplate({t, len}, [&](const std::string& text, bool expression) {
+        if (!expression) {
+            out += text;
+            return;
+        }
+        lua_getfield(L, LUA_REGISTRYINDEX, kFormatTostringKey);
+        lua_rawgeti(L, 2, ++n);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushlstring(L, text.data(), text.size());
+            lua_gettable(L, 2);
+        }
+        {
+            CallbackDepth depth(L);
+            lua_call(L, 1, 1);
+        }
+        std::size_t size = 0;
+        const char* s = lua_tolstring(L, -1, &size);
+        if (s)
+            out.append(s, size);
+        lua_pop(L, 1);
+    });
+    if (!ok)
+        return ::luaL_error(L, "malformed interpolation template (unclosed '{')");
+    lua_pushlstring(L, out.data(), out.size());
+    return 1;
+}
+
 } // namespace
 
 void openStringAdditions(lua_State* L) {
@@ -75,6 +167,10 @@ void openStringAdditions(lua_State* L) {
     lua_getglobal(L, "tostring");
     lua_setfield(L, LUA_REGISTRYINDEX, kFormatTostringKey);
     luaJIT_setstrfmthook(L, formatHook);
+    lua_pushcfunction(L, interpParse);
+    lua_setfield(L, -2, "interpparse");
+    lua_pushcfunction(L, interpRender);
+    lua_setfield(L, -2, "interp");
     lua_pop(L, 1);
     openStringPack(L);
 }

@@ -3,6 +3,7 @@
 // the data string; every size against the largest string a script may build.
 #include "luau/libraries.h"
 
+#include <algorithm>
 #include <lua.hpp>
 
 #include <cmath>
@@ -29,18 +30,22 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int readNumber(const char*& fmt, int fallback) {
+// A size written in the format; one with more digits than an int holds is
+// refused rather than read in part.
+int readNumber(lua_State* L, const char*& fmt, int fallback) {
     if (!isDigit(*fmt))
         return fallback;
     long long a = 0;
     do {
         a = a * 10 + (*fmt++ - '0');
     } while (isDigit(*fmt) && a <= (INT32_MAX - 9) / 10);
+    if (isDigit(*fmt))
+        luaL_error(L, "size specifier is too large");
     return static_cast<int>(a);
 }
 
 int readIntSize(Header& h, const char*& fmt, int fallback) {
-    int size = readNumber(fmt, fallback);
+    int size = readNumber(h.L, fmt, fallback);
     if (size > kMaxIntSize || size <= 0)
         luaL_error(h.L, "integral size (%d) out of limits [1,%d]", size, kMaxIntSize);
     return size;
@@ -88,7 +93,7 @@ Option readOption(Header& h, const char*& fmt, int& size) {
             size = readIntSize(h, fmt, 8);
             return Option::LengthString;
         case 'c':
-            size = readNumber(fmt, -1);
+            size = readNumber(h.L, fmt, -1);
             if (size == -1)
                 luaL_error(h.L, "missing size for format option 'c'");
             return Option::FixedString;
@@ -324,8 +329,12 @@ int strUnpack(lua_State* L) {
     std::size_t len = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(luaL_checklstring(L, 2, &len));
     double init = luaL_optnumber(L, 3, 1);
+    // Position 0, and a negative one reaching before the start, read from
+    // the first byte.
     if (init < 0)
-        init = static_cast<double>(len) + init + 1;
+        init = std::max(static_cast<double>(len) + init + 1, 1.0);
+    else if (init == 0)
+        init = 1;
     luaL_argcheck(L, init >= 1 && init - 1 <= static_cast<double>(len), 3, "initial position out of string");
     auto pos = static_cast<std::size_t>(init) - 1;
     int results = 0;

@@ -122,9 +122,20 @@ int tableMove(lua_State* L) {
         lua_settop(L, dst);
         return 1;
     }
+    // Indices that are 32-bit integers follow their limits: a range of more
+    // than INT_MAX elements, or one whose destination runs past INT_MAX, is
+    // refused. Indices past them (which have no 32-bit meaning) may span
+    // any range below 2^53.
+    constexpr double kIntMax = 2147483647.0;
     double n = e - f + 1;
-    luaL_argcheck(L, n < 9e15, 3, "too many elements to move");
-    luaL_argcheck(L, t + n < 9e15 && t > -9e15, 4, "destination wrap around");
+    auto isInt = [](double v) { return v >= -kIntMax - 1 && v <= kIntMax; };
+    if (isInt(f) && isInt(e) && isInt(t)) {
+        luaL_argcheck(L, f > 0 || e < kIntMax + f, 3, "too many elements to move");
+        luaL_argcheck(L, t <= kIntMax - n + 1, 4, "destination wrap around");
+    } else {
+        luaL_argcheck(L, n < 9e15, 3, "too many elements to move");
+        luaL_argcheck(L, t + n < 9e15 && t > -9e15, 4, "destination wrap around");
+    }
     // Tables with metatables: every index in order, through the metamethods;
     // a long loop reaches the interrupt so that the budget can stop it.
     if (!plainTable(L, 1) || !plainTable(L, dst)) {

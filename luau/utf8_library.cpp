@@ -97,8 +97,8 @@ int utf8Len(lua_State* L) {
     const auto* s = reinterpret_cast<const unsigned char*>(luaL_checklstring(L, 1, &len));
     long long i = position(L, 2, 1, len);
     long long j = position(L, 3, -1, len);
-    luaL_argcheck(L, 1 <= i && i <= static_cast<long long>(len) + 1, 2, "initial position out of bounds");
-    luaL_argcheck(L, j <= static_cast<long long>(len), 3, "final position out of bounds");
+    luaL_argcheck(L, 1 <= i && i <= static_cast<long long>(len) + 1, 2, "initial position out of string");
+    luaL_argcheck(L, j <= static_cast<long long>(len), 3, "final position out of string");
     long long count = 0;
     long long p = i - 1;
     while (p < j) {
@@ -121,8 +121,8 @@ int utf8Codepoint(lua_State* L) {
     const auto* s = reinterpret_cast<const unsigned char*>(luaL_checklstring(L, 1, &len));
     long long i = position(L, 2, 1, len);
     long long j = position(L, 3, i, len);
-    luaL_argcheck(L, i >= 1, 2, "out of bounds");
-    luaL_argcheck(L, j <= static_cast<long long>(len), 3, "out of bounds");
+    luaL_argcheck(L, i >= 1, 2, "out of range");
+    luaL_argcheck(L, j <= static_cast<long long>(len), 3, "out of range");
     if (i > j)
         return 0;
     if (j - i >= 0x7FFFFFFF)
@@ -152,7 +152,7 @@ int utf8Offset(lua_State* L) {
     auto n = static_cast<long long>(nd);
     long long def = n >= 0 ? 1 : static_cast<long long>(len) + 1;
     long long i = position(L, 3, def, len);
-    luaL_argcheck(L, 1 <= i && i <= static_cast<long long>(len) + 1, 3, "position out of bounds");
+    luaL_argcheck(L, 1 <= i && i <= static_cast<long long>(len) + 1, 3, "position out of range");
     long long p = i - 1;
     auto cont = [&](long long at) { return at < static_cast<long long>(len) && isContinuation(s[at]); };
     if (n == 0) {
@@ -188,7 +188,9 @@ int utf8Offset(lua_State* L) {
 int codesStep(lua_State* L) {
     std::size_t len = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(luaL_checklstring(L, 1, &len));
-    double at = luaL_checknumber(L, 2);
+    // The position is read as a number without a check: nil or a position
+    // before the start begins at the first byte.
+    double at = lua_tonumber(L, 2);
     long long p = at >= 1 && at <= static_cast<double>(len) ? static_cast<long long>(at) - 1
                   : at >= 1                                 ? static_cast<long long>(len)
                                                             : -1;

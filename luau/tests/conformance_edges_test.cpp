@@ -20,6 +20,9 @@ TEST(LuauEdges, LibraryTextsAndEdgeCases) {
             {"return string.format('%q', '\\0')", "\"\\000\""},
             {"return string.format('%q', 'a\"b\\\\c\\nd\\re\\1')", "\"a\\\"b\\\\c\\\nd\\re\x01\""},
             {"return string.format('<%5d|%q|%s|%%>', 42, 'x', 'y')", "<   42|\"x\"|y|%>"},
+            // At most five flag characters in a conversion.
+            {"return tostring(pcall(string.format, '%######d', 1))", "false"},
+            {"return string.format('%-+ #0d|', 7)", "+7|"},
             {"return select(2, pcall(string.format, '%q'))", "invalid argument #2 to 'format' (value expected)"},
             {"return select(2, pcall(string.format, '%d %q', 1))", "invalid argument #3 to 'format' (value expected)"},
             {"return select(2, pcall(buffer.readstring, buffer.create(4), -1, -8))",
@@ -41,8 +44,12 @@ TEST(LuauEdges, LibraryTextsAndEdgeCases) {
             {"return select(2, pcall(os.date, '%Ea'))", "invalid argument #1 to 'date' (invalid conversion specifier)"},
             {"return os.date('!%Y-%m-%d %H:%M:%S %%', 86400)", "1970-01-02 00:00:00 %"},
             {"return os.date('!*t', 0).year", "1970"},
-            {"return select(2, pcall(string.unpack, '!4 i4', string.pack('!4 i4', 10), 0))",
+            // Position 0 and negative positions before the start read from the first byte.
+            {"return table.concat({string.unpack('!4 i4', string.pack('!4 i4', 10), 0)}, ' ')", "10 5"},
+            {"return table.concat({string.unpack('i2', string.pack('i2i2', 7, 8), -9)}, ' ')", "7 3"},
+            {"return select(2, pcall(string.unpack, 'i2', 'abcd', 6))",
              "invalid argument #3 to 'unpack' (initial position out of string)"},
+            {"return select(2, pcall(string.unpack, 'i9876543210', ''))", "size specifier is too large"},
             {"return string.unpack('!4 i4', string.pack('!4 i4', 10), 1)", "10"},
         });
 }
@@ -55,7 +62,13 @@ TEST(LuauEdges, Numbers) {
                 {"return tostring(3.0517578125e-05)", "0.000030517578125"},
                 {"return tostring(-1e-5)", "-0.00001"},
                 {"return tostring(0.1 * 3e-4)", "0.000029999999999999997"},
-                {"return tostring(1e-6) .. ' ' .. tostring(1e-4) .. ' ' .. tostring(1e15)", "1e-06 0.0001 1e+15"},
+                {"return tostring(1e-6) .. ' ' .. tostring(1e-4) .. ' ' .. tostring(1e15)",
+                 "0.000001 0.0001 1000000000000000"},
+                // Decimal exponents from -6 to 20 are written out; past them the exponent shows.
+                {"return tostring(1.5e-7) .. ' ' .. tostring(-1.25e-6) .. ' ' .. tostring(2^64)",
+                 "1.5e-07 -0.00000125 18446744073709552000"},
+                {"return tostring(1e20) .. ' ' .. tostring(1e21) .. ' ' .. 1.5e300",
+                 "100000000000000000000 1e+21 1.5e+300"},
                 {"return tostring(setmetatable({}, {__tostring = function() return 2^-15 end}))", "0.000030517578125"},
                 {"local n = math.min(0/0, 2) return tostring(n ~= n)", "true"},
                 {"return math.min(2, 0/0)", "2"},
@@ -165,6 +178,104 @@ TEST(LuauEdges, MalformedPatterns) {
                  "malformed pattern (missing arguments to '%b')"},
                 {"return select(2, pcall(string.find, 1))", "missing argument #2 to 'find' (string expected)"},
             });
+}
+
+TEST(LuauEdges, MoveCompareAndUtf8Positions) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt,
+        {
+            // table.move's indices are 32-bit: more than 2^31-1 elements, or a
+            // destination past the top, is refused before anything moves.
+            {"return select(2, pcall(table.move, {}, 0, 2147483647, 1))",
+             "invalid argument #3 to 'move' (too many elements to move)"},
+            {"return select(2, pcall(table.move, {}, -2147483648, -1, 1))",
+             "invalid argument #3 to 'move' (too many elements to move)"},
+            {"return select(2, pcall(table.move, {}, 1, 2, 2147483647))",
+             "invalid argument #4 to 'move' (destination wrap around)"},
+            {"local t = table.move({[2147483647] = 5}, 2147483647, 2147483647, -2147483648) return t[-2147483648]",
+             "5"},
+            // buffer.compare orders unsigned bytes; without a count a prefix orders first.
+            {"local a, b = buffer.fromstring('\\1\\128'), buffer.fromstring('\\1\\127') "
+             "return buffer.compare(a, 0, b) .. ' ' .. buffer.compare(b, 0, a) .. ' ' .. buffer.compare(a, 0, a)",
+             "1 -1 0"},
+            {"local a, b = buffer.fromstring('ab'), buffer.fromstring('abc') "
+             "return buffer.compare(a, 0, b) .. ' ' .. buffer.compare(a, 0, b, 0, 2) .. ' ' .. buffer.compare(a, 2, b, "
+             "3)",
+             "-1 0 0"},
+            {"local a = buffer.create(2) return select(2, pcall(buffer.compare, a, 0, a, 1, 2))",
+             "buffer access out of bounds"},
+            {"local a = buffer.create(2) return select(2, pcall(buffer.compare, a, 3, a))",
+             "buffer access out of bounds"},
+            {"return select(2, pcall(buffer.compare, buffer.create(1), 0, 'x'))",
+             "invalid argument #3 to 'compare' (buffer expected, got string)"},
+            // utf8's position errors, and the codes step function taking any position.
+            {"return select(2, pcall(utf8.offset, 'abc', 1, 5))",
+             "invalid argument #3 to 'offset' (position out of range)"},
+            {"return select(2, pcall(utf8.len, 'abc', 0))",
+             "invalid argument #2 to 'len' (initial position out of string)"},
+            {"return select(2, pcall(utf8.len, 'abc', 1, 4))",
+             "invalid argument #3 to 'len' (final position out of string)"},
+            {"return select(2, pcall(utf8.codepoint, 'abc', 4))", "invalid argument #3 to 'codepoint' (out of range)"},
+            {"local f = utf8.codes('') return select('#', f('', nil)) .. select('#', f('', -1)) .. select('#', f('', "
+             "2))",
+             "000"},
+            {"local f = utf8.codes('ab') return f('ab', nil)", "1"},
+        });
+}
+
+TEST(LuauEdges, FunctionsKeepTheirDeclaredNames) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                // A named function's debug name is the one it was declared with,
+                // also before its first call and when called through another name.
+                {"local function neverCalled(a, ...) end return debug.info(neverCalled, 'n')", "neverCalled"},
+                {"local t = {}\nfunction t.field() end\nfunction t:method() end\n"
+                 "return debug.info(t.field, 'n') .. ' ' .. debug.info(t.method, 'n')",
+                 "field method"},
+                {"local function inner() return debug.info(1, 'n') end\nlocal alias = inner\nreturn alias()", "inner"},
+                // Anonymous functions have an empty name; so have two named functions
+                // that start on one line.
+                {"local function a() end local function b() end return '<' .. debug.info(a, 'n') .. '>'", "<>"},
+                {"return '<' .. debug.info(function() end, 'n') .. '>'", "<>"},
+            });
+}
+
+TEST(LuauEdges, TracebacksListScriptFramesByLine) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      // One line per script frame: "source:line", and the function's name
+                      // where it has one; natives are left out.
+                      {"local function inner()\nreturn debug.traceback('why')\nend\nlocal s = inner()\nreturn s",
+                       "why\nt:2 function inner\nt:4\n"},
+                      {"local function inner()\nreturn debug.traceback('why', 2)\nend\nlocal s = inner()\nreturn s",
+                       "why\nt:4\n"},
+                      {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
+                       "coroutine.resume(co)\nreturn debug.traceback(co)",
+                       "t:2 function bar\n"},
+                      {"return select(2, pcall(debug.traceback, 'x', -1))",
+                       "invalid argument #2 to 'traceback' (level can't be negative)"},
+                  });
+}
+
+TEST(LuauEdges, PatternsHoldZeroBytes) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      // A zero byte in a pattern is a character like any other, in sets, after
+                      // '%' and as a delimiter of %b; the pattern ends at its length.
+                      {"return (string.gsub('a\\0b\\0c', '\\0', '-'))", "a-b-c"},
+                      {"return #string.match('ab\\0\\1\\2c', '[\\0-\\2]+')", "3"},
+                      {"return string.find('abc\\0efg', '%\\0')", "4"},
+                      {"return #string.match('abc\\0efg\\0\\1e\\1g', '%b\\0\\1')", "8"},
+                      {"return string.find('abcx\\0\\0abc\\0abc', 'x\\0\\0abc\\0a.')", "4"},
+                      {"return select(2, pcall(string.find, 'a', '%'))", "malformed pattern (ends with '%')"},
+                      {"return select(2, pcall(string.find, 'a', '[a\\0'))", "malformed pattern (missing ']')"},
+                  });
 }
 
 } // namespace

@@ -149,7 +149,14 @@ TEST(LuauLibrary, MathAdditions) {
     expectAll(
         rt,
         {
-            {"return math.lerp(1, 3, 0.5) .. ',' .. math.lerp(1, 3, 1) .. ',' .. math.lerp(0.1, 1e17, 1)", "2,3,1e+17"},
+            // clamp and sign take numeric strings, as every math function does.
+            {"return math.clamp(\"4\", 2, 3) .. math.clamp(-1, \"0\", 1) .. math.sign(\"-2\") .. math.sign(0 / 0)",
+             "30-10"},
+            {"return select(2, pcall(math.clamp, 1, 3, 2))",
+             "invalid argument #3 to 'clamp' (max must be greater than or equal to min)"},
+            {"return select(2, pcall(math.sign, {}))", "invalid argument #1 to 'sign' (number expected, got table)"},
+            {"return math.lerp(1, 3, 0.5) .. ',' .. math.lerp(1, 3, 1) .. ',' .. math.lerp(0.1, 1e17, 1)",
+             "2,3,100000000000000000"},
             {"return math.map(5, 0, 10, 0, 100) .. ',' .. math.map(2, 0, 4, 10, 0)", "50,5"},
             {"return tostring(math.isnan(0 / 0)) .. tostring(math.isnan(1)) .. tostring(math.isinf(-1 / 0)) "
              ".. tostring(math.isfinite(1)) .. tostring(math.isfinite(1 / 0))",

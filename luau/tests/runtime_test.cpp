@@ -83,7 +83,7 @@ TEST(LuauRuntime, DebugInfoAndTexts) {
                   {"return select('#', debug.info(50, 'l'))", "0"},
                   {"return debug.info(print, 'f') == print and 'same' or 'other'", "same"},
                   {"return select(2, pcall(debug.info, 1, 'z'))", "invalid argument #2 to 'info' (invalid option)"},
-                  {"return tostring(0.1) .. ' ' .. tostring(1e15) .. ' ' .. tostring(100)", "0.1 1e+15 100"},
+                  {"return tostring(0.1) .. ' ' .. tostring(1e15) .. ' ' .. tostring(100)", "0.1 1000000000000000 100"},
                   {"return tostring(0.1 + 0.2) .. ' ' .. (2 ^ 53) .. ' ' .. 1 / 3",
                    "0.30000000000000004 9007199254740992 0.3333333333333333"},
                   {"return table.concat({1.5, -0, 1e100, 1 / 0}, ' ')", "1.5 -0 1e+100 inf"},

@@ -1,0 +1,129 @@
+// Runs a folder of outside conformance scripts (the language's own suite,
+// kept out of the tree) the way the language's own runner does: a sandboxed
+// state with a silent print, a host collectgarbage and the globals as _G;
+// each script is compiled, loaded, run, and must return "OK". The folder
+// comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test is
+// skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts that
+// must pass. Prints one line per script: pass, or the first error.
+#include "luau/runtime.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void* plainAlloc(void*, void* ptr, std::size_t, std::size_t nsize) {
+    if (nsize == 0) {
+        std::free(ptr);
+        return nullptr;
+    }
+    return std::realloc(ptr, nsize);
+}
+
+int silentPrint(lua_State*) {
+    return 0;
+}
+
+// The runner's collectgarbage: a full collection, a step, or the count in KB.
+int hostCollectgarbage(lua_State* L) {
+    const char* option = luaL_optstring(L, 1, "collect");
+    if (std::strcmp(option, "count") == 0) {
+        lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
+        return 1;
+    }
+    if (std::strcmp(option, "collect") == 0) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        return 0;
+    }
+    if (std::strcmp(option, "step") == 0) {
+        lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, static_cast<int>(luaL_optinteger(L, 2, 0))));
+        return 1;
+    }
+    return luaL_error(L, "collectgarbage: unknown option '%s'", option);
+}
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_deadline;
+
+void stopLongScripts(lua_State* L, int) {
+    if (Clock::now() > g_deadline)
+        qor::luau::luaL_error(L, "the script ran past the runner's time limit");
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Empty on success, else the first error.
+std::string runScript(const std::string& name, const std::string& source) {
+    lua_State* L = qor::luau::lua_newstate(plainAlloc, nullptr);
+    qor::luau::luaL_openlibs(L);
+    lua_pushcfunction(L, silentPrint);
+    lua_setglobal(L, "print");
+    lua_pushcfunction(L, hostCollectgarbage);
+    lua_setglobal(L, "collectgarbage");
+    qor::luau::luaL_sandbox(L);
+    // The script runs on the main thread, with globals of its own.
+    lua_State* T = L;
+    qor::luau::luaL_sandboxthread(T);
+    lua_pushvalue(T, LUA_GLOBALSINDEX);
+    lua_setfield(T, LUA_GLOBALSINDEX, "_G");
+    qor::luau::lua_callbacks(L)->interrupt = stopLongScripts;
+    g_deadline = Clock::now() + std::chrono::seconds(20);
+
+    std::size_t size = 0;
+    char* chunk = qor::luau::luau_compile(source.data(), source.size(), nullptr, &size);
+    int status = qor::luau::luau_load(T, ("=" + name).c_str(), chunk, size, 0);
+    std::free(chunk);
+    if (status == 0) {
+        qor::luau::resetProtectedDepth(T);
+        status = lua_pcall(T, 0, 1, 0);
+    }
+    std::string result;
+    if (status != 0)
+        result =
+            lua_isstring(T, -1) ? lua_tostring(T, -1) : std::string("(error object is a ") + luaL_typename(T, -1) + ")";
+    else if (!lua_isstring(T, -1) || std::string(lua_tostring(T, -1)) != "OK")
+        result = std::string("returned ") + (lua_isstring(T, -1) ? lua_tostring(T, -1) : luaL_typename(T, -1));
+    qor::luau::lua_close(L);
+    return result;
+}
+
+TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
+    const char* dir = std::getenv("QOR_LUAU_CONFORMANCE_DIR");
+    if (!dir || !std::filesystem::is_directory(dir)) {
+        GTEST_SKIP() << "QOR_LUAU_CONFORMANCE_DIR names no folder";
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().extension() == ".luau")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    int passed = 0;
+    for (const auto& path : files) {
+        std::string error = runScript(path.filename().string(), readFile(path));
+        passed += error.empty() ? 1 : 0;
+        std::printf("%-32s %s\n", path.filename().string().c_str(),
+                    error.empty() ? "pass" : error.substr(0, 1200).c_str());
+    }
+    std::printf("%d of %zu scripts run to their end\n", passed, files.size());
+    if (const char* min = std::getenv("QOR_LUAU_CONFORMANCE_MIN")) {
+        EXPECT_GE(passed, std::atoi(min));
+    }
+}
+
+} // namespace
