@@ -51,6 +51,13 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
     cb.fileInfo = [&app] { return app.characterInfo.value_or(qor::player::FileInfo{}); };
     cb.applyFileInfo = [&app](const qor::player::FileInfo& info) { app.characterInfo = info; };
     cb.localPlayerId = [&app]() -> std::uint16_t { return app.session ? app.session->client.localPlayerId : 0; };
+    cb.playerName = [&app](std::uint16_t id) -> std::optional<std::string> {
+        if (!app.session)
+            return std::nullopt;
+        const auto& names = app.session->client.playerNames;
+        const auto it = names.find(id);
+        return it != names.end() ? std::optional<std::string>(it->second) : std::nullopt;
+    };
     if (!app.localHost)
         return cb;
     cb.setPaused = [&app](int pause, std::uint32_t reason) {
