@@ -170,6 +170,8 @@ public:
     qor::server::HostClient& link() { return *link_; }
     void setSaveFolder(std::filesystem::path folder) { saveFolder_ = std::move(folder); }
     const std::filesystem::path& saveFolder() const { return saveFolder_; }
+    // The keys the save headers are read with; the process's table unless set.
+    void setSaveKeys(qor::StockKeys keys) { saveKeys_ = std::move(keys); }
 
     // A stock message the client received.
     void onMessage(const std::uint8_t* bytes, std::size_t size);
@@ -364,6 +366,7 @@ private:
     std::function<void()> onYes_, onNo_;
     std::vector<qor::player::SaveEntry> saves_;
     std::string pendingSaveName_;
+    qor::StockKeys saveKeys_;
     std::vector<std::function<void()>> deferred_;
     std::shared_ptr<int> alive_;
 };

@@ -135,7 +135,7 @@ void Cinematics::fillSaveList() {
         column->selectedRow = -1;
         column->topRow = 0;
     }
-    saves_ = qor::player::listSaves(saveFolder_.empty() ? gameFolder_ : saveFolder_);
+    saves_ = qor::player::listSaves(saveFolder_.empty() ? gameFolder_ : saveFolder_, saveKeys_);
     bool anyUsed = false;
     for (std::size_t i = 0; i < saves_.size(); ++i) {
         const qor::player::SaveEntry& entry = saves_[i];
