@@ -217,11 +217,22 @@ bool Cinematics::handleEvent(const SDL_Event& event, int width, int height) {
     }
     if (!briefingActive_)
         return false;
-    // Any fresh key or button press may end the briefing; the screen takes
-    // every event while it is up.
+    // Any fresh key or button press may end the briefing; the screen holds
+    // the player's input while it is up, and lets the window's events by.
     if ((event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) || event.type == SDL_EVENT_MOUSE_BUTTON_DOWN)
         skipBriefing();
-    return true;
+    switch (event.type) {
+        case SDL_EVENT_KEY_DOWN:
+        case SDL_EVENT_KEY_UP:
+        case SDL_EVENT_TEXT_INPUT:
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+        case SDL_EVENT_MOUSE_MOTION:
+        case SDL_EVENT_MOUSE_WHEEL:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool Cinematics::blocks(std::string_view action) const {

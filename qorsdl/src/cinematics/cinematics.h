@@ -220,7 +220,7 @@ public:
     // kCloseAfterAnswer).
     enum DialogParent : int { kDialogOfGame = 0, kDialogOfLoadMenu = 1 };
     static constexpr unsigned kCloseAfterAnswer = 0x20;
-    void dialog(DialogParent parent, const std::string& title, const std::string& text, unsigned buttons,
+    void dialog(DialogParent parent, const std::string& title, const std::string& message, unsigned buttons,
                 std::function<void()> yes, std::function<void()> no);
     void closeDialog();
 
@@ -322,7 +322,7 @@ private:
     // Opening the menu or a dialog can fail on a missing window file: logged,
     // nothing opened; false then.
     bool tryOpenLoadMenu();
-    bool tryDialog(DialogParent parent, const std::string& title, const std::string& text, unsigned buttons,
+    bool tryDialog(DialogParent parent, const std::string& title, const std::string& message, unsigned buttons,
                    std::function<void()> yes, std::function<void()> no);
     void answerDialog(bool yes);
     bool onLoadMenu(gui::Window& pressed);

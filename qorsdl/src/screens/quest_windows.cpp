@@ -62,14 +62,13 @@ void showCentred(gui::Window& window) {
 
 QuestWindows::QuestWindows(const gui::Resources& resources, const std::filesystem::path& windowFolder, Hooks hooks)
     : windows_(resources), hooks_(std::move(hooks)) {
-    auto handler = [this](std::function<void()> action) {
-        return [this, action = std::move(action)](gui::Window&, int message, gui::Window& sender) {
-            (void)sender;
+    auto handler = [this](std::function<void()> onPress) {
+        return [this, run = std::move(onPress)](gui::Window&, int message, gui::Window&) {
             if (message != gui::kClick)
                 return;
             if (windows_.resources.playSound)
                 windows_.resources.playSound(kSoundButtonPress);
-            deferred_.push_back(action);
+            deferred_.push_back(run);
         };
     };
     auto load = [&](const char* file, gui::MessageHandler onPress) -> gui::Window* {
