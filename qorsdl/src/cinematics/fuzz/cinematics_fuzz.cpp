@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,7 +124,13 @@ void messages(qorsdl::Cinematics& c, qor::testdata::FuzzInput in) {
         if ((op & 0x0F) == 0x06) {
             switch (op >> 4) {
                 case 0:
-                    c.openLoadMenu();
+                    // Without the window file it says so by throwing.
+                    try {
+                        c.openLoadMenu();
+                    } catch (const std::exception&) {
+                        if (c.loadMenuOpen())
+                            std::abort();
+                    }
                     break;
                 case 1:
                     c.autoLoadKey();
