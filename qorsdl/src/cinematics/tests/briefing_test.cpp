@@ -168,7 +168,9 @@ TEST(Briefings, TheCreditsScrollOutOfTheTopThenLeaveTheGame) {
     auto font = Font::load(canvas.renderer, empty.path());
     Screens s;
     s.c->font = font.get();
-    s.c->make({.leaveGame = [&] { s.events.push_back("leave"); }});
+    Cinematics::Callbacks cb;
+    cb.leaveGame = [&] { s.events.push_back("leave"); };
+    s.c->make(std::move(cb));
     s->showBriefing(255, 1, 0);
     const auto& b = s->briefing();
     ASSERT_GT(b.textHeight, 0);

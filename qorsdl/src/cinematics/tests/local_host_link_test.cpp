@@ -219,8 +219,9 @@ TEST_F(CinematicsOnLocalHost, TheLoadMenuSavesAndLoadsThroughTheHost) {
     press(502);
     EXPECT_EQ(loads, std::vector<std::string>{"SAVE0003"});
     // Loaded or refused, the menu never stays paused behind a closed screen.
-    if (!c.loadMenuOpen())
+    if (!c.loadMenuOpen()) {
         EXPECT_FALSE(host->isPaused());
+    }
 }
 
 } // namespace
