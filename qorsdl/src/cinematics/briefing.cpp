@@ -158,11 +158,12 @@ void Cinematics::startBriefing(int number, int mode, int flags, std::uint8_t sho
             if (noLoadMenuOnLoss || seen == 0) {
                 b.voicePending = true;
                 seen = 1;
-            } else {
+            } else if (tryOpenLoadMenu()) {
                 b.loadMenuOffered = true;
-                tryOpenLoadMenu();
                 b.skippable = false;
             }
+            // A menu that cannot open is tried again at the end, which then
+            // fades back into the game.
         }
     }
     if (audio_ != nullptr)

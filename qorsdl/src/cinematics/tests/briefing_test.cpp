@@ -159,6 +159,12 @@ TEST(Briefings, ALostChapterWhoseMenuCannotOpenFadesBackIntoTheGame) {
     s.ticks(60);
     EXPECT_FALSE(s->inBriefingSequence());
     EXPECT_EQ(s.pauses, (Pauses{{0, Cinematics::kPauseBriefing}}));
+    // Shown again, it ends the same way.
+    s->showBriefing(4, 0, 0);
+    EXPECT_FALSE(s->briefing().voicePending);
+    s.ticks(26 + 30 * 16 + 60);
+    EXPECT_FALSE(s->inBriefingSequence());
+    EXPECT_EQ(s.pauses.size(), 2u);
 }
 
 TEST(Briefings, TheCreditsScrollOutOfTheTopThenLeaveTheGame) {
