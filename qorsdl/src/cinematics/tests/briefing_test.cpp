@@ -9,6 +9,7 @@
 #include "qor/player/working_save.h"
 #include "testdata/gui/fixture_windows.h"
 #include "testdata/player_file_builder.h"
+#include "testdata/string_table_writer.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -411,6 +412,32 @@ TEST(LoadMenu, ListsTheSavesAndAlwaysOffersAWayOut) {
     s.press(502);
     EXPECT_EQ(loaded.size(), 2u);
     EXPECT_FALSE(s->loadMenuOpen());
+}
+
+TEST(LoadMenu, DescriptionsFillTwoPlaceholdersAndKeepTheRest) {
+    struct Case {
+        std::u16string pattern;
+        std::string want;
+    };
+    for (const Case& k : std::vector<Case>{{u"%s the %S of %s", "Hero the Warrior of %s"}, {u"A save", "A save"}}) {
+        qor::testdata::CsfWriter csf(3, 3, 3);
+        csf.label("GUISave.c:the", 1).text(k.pattern);
+        csf.label("qor.str:Warrior", 1).text(u"Warrior");
+        csf.label("GUISave.c:EmptySlot", 1).text(u"Empty");
+        const qor::strings::StringTable table(csf.out.b.data(), csf.out.b.size());
+        Screens s;
+        s.c->strings = &table;
+        s.c->make({});
+        s->setSaveFolder(s.folder.path());
+        s->setSaveKeys(qor::testdata::testPlayerKeys());
+        qor::testdata::writeSaveFolder(s.folder.path(), "SAVE0001",
+                                       qor::testdata::sampleFileInfo(u"Hero", 0, 1, {2024, 5, 1, 3, 10, 0, 0, 0}));
+        s->openLoadMenu();
+        const auto& rows = s->loadMenuWindow()->find(512)->rows;
+        EXPECT_EQ(rows[1].text.substr(0, k.want.size() + 3), k.want + " - ");
+        EXPECT_EQ(rows[2].text, "Empty");
+        s.c->cinematics.reset();
+    }
 }
 
 TEST(LoadMenu, AFailedAutomaticLoadByKeySaysSo) {

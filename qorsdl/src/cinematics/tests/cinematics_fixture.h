@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/cinematics/cinematics.h"
 
+#include "qor/strings/string_table.h"
 #include "qor/things/thing_db.h"
 
 #include <SDL3/SDL.h>
@@ -23,6 +24,7 @@ struct CinematicsFixture {
     // Where the window files are read from; the font to measure with.
     std::filesystem::path gameFolder;
     Font* font = nullptr;
+    const qor::strings::StringTable* strings = nullptr;
     std::function<void(std::uint32_t)> playSound;
 
     explicit CinematicsFixture(Cinematics::Callbacks callbacks = {}) { make(std::move(callbacks)); }
@@ -30,6 +32,7 @@ struct CinematicsFixture {
         gui::Resources resources;
         resources.things = &things;
         resources.font = font;
+        resources.strings = strings;
         resources.playSound = playSound;
         cinematics.reset();
         cinematics = std::make_unique<Cinematics>(resources, gameFolder, nullptr, std::move(callbacks));
