@@ -233,7 +233,7 @@ qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qo
 # end's sections of character files.
 qor_layer(qorsdl_cinematics DIR qorsdl/src/cinematics ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_strings
                                                     qor_player qor_audio qorsdl qorsdl_draw qorsdl_gui qorsdl_movie
-                                                    qor_world_core)
+                                                    qor_world_core qorsdl_console)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config

@@ -107,6 +107,7 @@ enum Image : std::int32_t {
     // A door's pictures as it hangs shut along either diagonal.
     kDoor,
     kDoorCrossed,
+    kBriefingPicture,
     kImageCount
 };
 
@@ -436,6 +437,13 @@ std::vector<DrawnImage> drawnImages() {
     pointerImages(images);
     spellIcons(images);
     bookImages(images);
+    // The warrior's first briefing: a night sky over a dark field with a
+    // gold horizon.
+    images[kBriefingPicture] = drawShapeImage(640, 480, [](int, int y) {
+        if (y >= 300 && y < 304)
+            return rgb(230, 180, 60);
+        return y < 300 ? rgb(20, 30 + y / 6, 80 + y / 4) : rgb(40, 30 + (y - 300) / 8, 20);
+    });
     return images;
 }
 
@@ -542,6 +550,7 @@ void addInterfaceImages(ThingDbBuilder& b) {
     };
     for (const auto& [name, image] : book)
         b.addNamedImage(name, imageNumber(image));
+    b.addNamedImage("WarriorChapterBegin1", imageNumber(kBriefingPicture));
     b.addNamedAnimation("BookPageForward", animationOf("OneShot", 1, 3, kPageForward));
     b.addNamedAnimation("BookPageBackward", animationOf("OneShot", 1, 3, kPageBackward));
 }
@@ -736,6 +745,14 @@ void CutSceneStarts()
 void CutSceneEnds()
 {
     WideScreen(0);
+}
+)";
+
+// The briefing map: its start shows the first chapter's briefing.
+constexpr std::string_view kBriefingScript = R"(
+void MapInitialize()
+{
+    StartupScreen(1);
 }
 )";
 
@@ -965,6 +982,18 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;
+    }
+    {
+        // War01a again, with the briefing at its start.
+        MapBuilder map = room(64, 64, 12, 1, 1);
+        qor::map::MapInfo info;
+        info.gameTypes = 0x1u;
+        map.info = info;
+        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * 12, 100, "");
+        map.script = compiledScript(kBriefingScript);
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "Brief01", images, "fixture"));
     }
     // The mods folder: mods that load and mods that are refused.
     for (fs::path& path : writeSampleMods(folder / "mods"))

@@ -3,6 +3,7 @@
 #include "testdata/gui/input_windows.h"
 #include "testdata/gui/menu_windows.h"
 #include "testdata/gui/options_windows.h"
+#include "testdata/gui/quest_windows.h"
 #include "testdata/gui/server_options_windows.h"
 #include "testdata/gui/trade_windows.h"
 #include "testdata/gui/window_file_writer.h"
@@ -21,6 +22,8 @@ void writeFixtureWindows(const std::filesystem::path& folder) {
     writeWindowFileTo(folder, "legal.wnd", legalWindow());
     writeWindowFileTo(folder, "mapdnld.wnd", mapDownloadWindow());
     writeWindowFileTo(folder, "GuiChat.wnd", chatEntryWindow());
+    writeWindowFileTo(folder, "GGOver.wnd", questGameOverWindow());
+    writeWindowFileTo(folder, "SKey.wnd", questNoticeWindow());
     // Last: its "dlg.wnd" replaces the menus' one.
     writeServerOptionsWindows(folder);
 }

@@ -16,6 +16,7 @@
 #include "qorsdl/src/screens/legal_screen.h"
 #include "qorsdl/src/screens/map_download.h"
 #include "qorsdl/src/screens/netstat_overlay.h"
+#include "qorsdl/src/screens/quest_windows.h"
 
 #include "bot/item_kinds.h"
 #include "qor/config/config.h"
@@ -279,6 +280,10 @@ public:
     // What the host stages on the player's screen in this game (after the
     // host and the audio, so that it goes before them).
     std::unique_ptr<Cinematics> cinematics;
+    // The quest's game-over and notice windows of this game.
+    std::unique_ptr<QuestWindows> questWindows;
+    // A quest client's quit asked the host to save it first.
+    bool quitSaveAsked = false;
 
     // The live game's windows and pointer. Each live session builds the
     // windows anew around its client; the item names and the pointer
@@ -418,6 +423,9 @@ public:
     std::uint32_t gameTicks() const;
     void playSound(std::uint32_t sound, std::int32_t volume);
     void playMovie(const std::string& name, int flag, std::function<void()> then);
+    // The quest's quit: a quest client has the host save it first, then
+    // leaves on the second use; anywhere else it leaves at once.
+    void quitGame();
     void playMusic(std::int32_t track, std::int32_t volume);
     // A line for the player: in the chat lines, and in the console.
     void systemMessage(const std::string& text);

@@ -8,6 +8,8 @@
 
 #include "qor/player/spell_sets.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -51,6 +53,13 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
     cb.fileInfo = [&app] { return app.characterInfo.value_or(qor::player::FileInfo{}); };
     cb.applyFileInfo = [&app](const qor::player::FileInfo& info) { app.characterInfo = info; };
     cb.localPlayerId = [&app]() -> std::uint16_t { return app.session ? app.session->client.localPlayerId : 0; };
+    cb.playerName = [&app](std::uint16_t id) -> std::optional<std::string> {
+        if (!app.session)
+            return std::nullopt;
+        const auto& names = app.session->client.playerNames;
+        const auto it = names.find(id);
+        return it != names.end() ? std::optional<std::string>(it->second) : std::nullopt;
+    };
     if (!app.localHost)
         return cb;
     cb.setPaused = [&app](int pause, std::uint32_t reason) {
@@ -91,9 +100,34 @@ ClientView cinematicsView(const Cinematics& c) {
 
 } // namespace
 
+void App::quitGame() {
+    if (!session)
+        return;
+    auto& client = session->client;
+    if ((client.world.gameFlags & 0x1000u) != 0 && !localHost) {
+        if (!quitSaveAsked) {
+            quitSaveAsked = true;
+            const std::uint16_t id = client.localPlayerId;
+            client.sendReliable({0xC1, static_cast<std::uint8_t>(id & 0xFF), static_cast<std::uint8_t>(id >> 8)});
+            SDL_Log("quit: our save asked for first");
+            return;
+        }
+        SDL_Log("quit: at once");
+    }
+    session->beginLeave();
+}
+
 void startCinematics(App& app) {
     if (!app.session)
         return;
+    app.quitSaveAsked = false;
+    QuestWindows::Hooks hooks;
+    hooks.continueGame = [&app] {
+        if (app.session)
+            app.session->client.sendReliable({0xF0, 3});
+    };
+    hooks.quit = [&app] { app.quitGame(); };
+    app.questWindows = std::make_unique<QuestWindows>(guiResources(app), app.gameDir / "window", std::move(hooks));
     app.cinematics.reset();
     app.cinematics =
         std::make_unique<Cinematics>(guiResources(app), app.gameDir, app.audio.get(), cinematicsCallbacks(app));
@@ -120,6 +154,21 @@ void startCinematics(App& app) {
 }
 
 void updateCinematics(App& app) {
+    if (app.questWindows && app.session) {
+        const auto& world = app.session->client.world;
+        QuestWindows::Record record;
+        record.noticeOn = world.warpGuiShown;
+        record.noticeCount = static_cast<int>(world.warpGuiCount);
+        record.generators = world.questOver[0];
+        record.secrets = world.questOver[1];
+        record.kills = world.questOver[2];
+        record.overFrame = static_cast<int>(world.questOverFrame);
+        record.overCount = static_cast<int>(world.questOverCount);
+        // The mode screens give no game-over words in this build.
+        app.questWindows->titleOverride = {};
+        app.questWindows->update(record, static_cast<int>(world.currentFrame), app.localHost != nullptr,
+                                 SDL_GetTicks());
+    }
     if (!app.cinematics)
         return;
     const bool worldVisible = app.mapView != nullptr && !app.holdingWorld;
@@ -132,11 +181,17 @@ void drawCinematicsWorld(App& app) {
 }
 
 void drawCinematicsScreen(App& app) {
+    if (app.questWindows)
+        app.questWindows->draw(app.renderer, app.screenWidth, app.screenHeight);
     if (!app.cinematics)
         return;
     if (app.cinematics->active())
         app.cinematics->draw(app.renderer, app.screenWidth, app.screenHeight);
     app.cinematics->drawScreenEffects(app.renderer, app.screenWidth, app.screenHeight);
+}
+
+bool questWindowsEvent(App& app, const SDL_Event& event) {
+    return app.session && app.questWindows && app.questWindows->handleEvent(event, app.screenWidth, app.screenHeight);
 }
 
 } // namespace qorsdl

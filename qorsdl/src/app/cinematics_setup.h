@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SDL3/SDL.h>
+
 // The cinematics of a game wired to the application: their callbacks over
 // the application's parts, the local host's front end and hooks, the
 // client's message tap, and their places in the frame.
@@ -16,5 +18,7 @@ void startCinematics(App& app);
 void updateCinematics(App& app);
 void drawCinematicsWorld(App& app);
 void drawCinematicsScreen(App& app);
+// The quest windows' share of an event while one shows.
+bool questWindowsEvent(App& app, const SDL_Event& event);
 
 } // namespace qorsdl

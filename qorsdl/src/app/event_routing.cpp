@@ -2,6 +2,7 @@
 // build) the events reach a playing movie or the bare map viewer's keys.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
@@ -63,6 +64,8 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     // A cinematic's screen holds the input while it is up.
     if (app.session && app.cinematics && app.cinematics->active() &&
         app.cinematics->handleEvent(e, app.screenWidth, app.screenHeight))
+        return SDL_APP_CONTINUE;
+    if (questWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
     if (consoleEvent(app, e) || gameWindowsEvent(app, e))
         return SDL_APP_CONTINUE;

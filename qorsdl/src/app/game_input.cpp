@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/spell_book.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
 #include "qor/core/files.h"
@@ -203,8 +204,8 @@ bool runAction(App& app, std::string_view name) {
         if (name == "AutoSave") {
             app.playSound(921, 100);
             app.localHost->saveGame("AUTOSAVE");
-        } else if (app.missingLogged.insert("AutoLoad").second) {
-            logLine("keys: AutoLoad needs the cinematics' load, which this build has not");
+        } else if (app.cinematics) {
+            app.cinematics->autoLoadKey();
         }
         return true;
     }

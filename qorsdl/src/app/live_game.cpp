@@ -225,6 +225,7 @@ SDL_AppResult leaveGame(App& app) {
     // The game's cinematics go first: they detach from the host and give
     // the interface back.
     app.cinematics.reset();
+    app.questWindows.reset();
     if (app.localHost)
         LocalHost::finish(app.localHost);
     app.localHost.reset();

@@ -37,6 +37,7 @@ void appQuit(void* appstate, SDL_AppResult) {
         if (app->portMapper)
             qor::net::PortMapper::retire(std::move(app->portMapper));
         app->cinematics.reset();
+        app->questWindows.reset();
         if (app->localHost)
             LocalHost::finish(app->localHost);
         app->localHost.reset();

@@ -153,8 +153,10 @@ void Cinematics::handle(const std::vector<std::uint8_t>& message) {
         case kGauntlet:
             if (message[1] == kGauntletNoSkip)
                 noSkip_ = message[2];
+            else if (message[1] == kGauntletStats)
+                gauntletStats(message);
             else
-                showBriefing(message[1] == kGauntletStats ? 255 : message[1], 1, 0);
+                gauntletStage(message);
             break;
         default:
             break;
@@ -190,11 +192,14 @@ void Cinematics::tick(bool worldVisible) {
         worldEffectList_.clear();
     ++tickCount_;
     stepEffects(true);
+    briefingTick();
 }
 
 void Cinematics::draw(SDL_Renderer* renderer, int width, int height) {
     if (!active() || renderer == nullptr)
         return;
+    if (briefingActive_)
+        drawBriefing(renderer, width, height);
     if (loadMenu_ != nullptr || dialogWindow_ != nullptr)
         windows_.draw(renderer, width, height);
 }
@@ -210,7 +215,24 @@ bool Cinematics::handleEvent(const SDL_Event& event, int width, int height) {
         windows_.handleEvent(event, width, height);
         return true;
     }
-    return false;
+    if (!briefingActive_)
+        return false;
+    // Any fresh key or button press may end the briefing; the screen holds
+    // the player's input while it is up, and lets the window's events by.
+    if ((event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) || event.type == SDL_EVENT_MOUSE_BUTTON_DOWN)
+        skipBriefing();
+    switch (event.type) {
+        case SDL_EVENT_KEY_DOWN:
+        case SDL_EVENT_KEY_UP:
+        case SDL_EVENT_TEXT_INPUT:
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+        case SDL_EVENT_MOUSE_MOTION:
+        case SDL_EVENT_MOUSE_WHEEL:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool Cinematics::blocks(std::string_view action) const {
@@ -223,20 +245,13 @@ bool Cinematics::blocks(std::string_view action) const {
     return std::find(kHiddenBlocks.begin(), kHiddenBlocks.end(), action) != kHiddenBlocks.end();
 }
 
-// The interface, the briefings' stand-in and the end of a game.
+// The interface and the end of a game.
 
 void Cinematics::setHud(bool hidden) {
     hudHidden_ = hidden;
     if (callbacks_.hideInterface)
         deferred_.push_back([this, hidden] { callbacks_.hideInterface(hidden); });
     hudState_ = hidden ? 1 : 0;
-}
-
-void Cinematics::showBriefing(int chapter, int begin, int flags) {
-    (void)begin;
-    (void)flags;
-    logLine(fmt::format("cinematics: briefing {} not in this build", chapter));
-    setPaused(0, kPauseBriefing);
 }
 
 void Cinematics::endGame(int classIndex) {

@@ -17,6 +17,7 @@
 
 #include "qor/player/identity_sections.h"
 #include "qor/player/list_sections.h"
+#include "qor/player/save_list.h"
 #include "server/world/host_client.h"
 
 #include <SDL3/SDL.h>
@@ -169,6 +170,8 @@ public:
     qor::server::HostClient& link() { return *link_; }
     void setSaveFolder(std::filesystem::path folder) { saveFolder_ = std::move(folder); }
     const std::filesystem::path& saveFolder() const { return saveFolder_; }
+    // The keys the save headers are read with; the process's table unless set.
+    void setSaveKeys(qor::StockKeys keys) { saveKeys_ = std::move(keys); }
 
     // A stock message the client received.
     void onMessage(const std::uint8_t* bytes, std::size_t size);
@@ -204,9 +207,31 @@ public:
     void resetScreen();
     void setHud(bool hidden);
     void endGame(int classIndex);
-    // The briefings and stage screens are not in this build: they say so and
-    // let the game go on.
-    void showBriefing(int chapter, int begin, int flags);
+    // Briefings, the stage screens and the credits. `number` 0 to 10 a
+    // chapter, 254 a quest screen (flags: bit 0 the statistics, bit 2 the
+    // splash, neither the stage screen), 255 the credits; `mode` 1 a chapter
+    // begins, 0 it was lost.
+    void showBriefing(int number, int mode, int flags);
+    void fadeOutOfBriefing();
+    // The voice of the credits, for the class that finished the game.
+    std::string creditsVoice() const;
+
+    // The modal yes/no dialog (buttons: the mask of dialog_button bits, and
+    // kCloseAfterAnswer).
+    enum DialogParent : int { kDialogOfGame = 0, kDialogOfLoadMenu = 1 };
+    static constexpr unsigned kCloseAfterAnswer = 0x20;
+    void dialog(DialogParent parent, const std::string& title, const std::string& message, unsigned buttons,
+                std::function<void()> yes, std::function<void()> no);
+    void closeDialog();
+
+    // The solo game's load and save menu.
+    void openLoadMenu();
+    bool closeLoadMenu();
+    int selectedSave() const;
+    bool loadNeedsNoQuestion() const;
+    void autoLoadFromMenu();
+    void autoLoadKey();
+    void loadAutosave();
 
     // The GUI, FileInfo and Music sections of a character file. Flags: 0x2000
     // a character kept from a network game (0x1000 a quest one).
@@ -219,6 +244,12 @@ public:
     void setMapDrawn(bool on) { mapDrawn_ = on; }
     bool hudHidden() const { return hudHidden_; }
     bool inBriefingSequence() const { return inBriefingSequence_; }
+    bool briefingActive() const { return briefingActive_; }
+    bool loadMenuOpen() const { return loadMenu_ != nullptr; }
+    bool dialogOpen() const { return dialogWindow_ != nullptr; }
+    gui::Window* loadMenuWindow() { return loadMenu_; }
+    gui::Window* dialogWindow() { return dialogWindow_; }
+    const std::vector<qor::player::SaveEntry>& saves() const { return saves_; }
     bool barsShown() const;
     int referenceHeight() const { return referenceHeight_; }
     std::uint64_t tickCount() const { return tickCount_; }
@@ -233,8 +264,71 @@ public:
     // instead of opening the load menu.
     bool noLoadMenuOnLoss = false;
 
+    // What a briefing shows and where it stands, for the frame and tests.
+    struct Briefing {
+        bool skippable = false;
+        bool textVisible = false;
+        int number = 0;
+        int mode = 0;
+        std::string background;
+        std::string text;
+        std::string voiceFile;
+        float textY = 0;
+        int textEndY = 0;
+        int textHeight = 0;
+        bool voicePending = false;
+        bool voiceStarted = true;
+        bool fadedIn = false;
+        bool dismissed = false;
+        bool loadMenuOffered = false;
+        std::uint64_t start = 0;
+        int screenKind = 0; // 0 text, 1 statistics, 2 stage screen, 4 quest splash
+        int musicTrack = -1;
+    };
+    struct StagePlayer {
+        bool present = false;
+        std::string name;
+        std::uint16_t id = 0;
+        std::uint16_t kills = 0, generators = 0, secretsFound = 0, secretsForTotals = 0;
+        std::uint32_t score = 0;
+    };
+    struct Stage {
+        std::string background = "WarriorChapterBegin8";
+        std::string text;
+        int number = 0;
+        bool chime = false;
+        std::array<StagePlayer, 6> players{};
+        int secretsTotal = 0;
+        int gauntletStage = 0;
+        int labelWidth = 0;
+        std::array<bool, 3> blinkOn{true, true, true};
+        bool blinkVisible = false;
+    };
+    const Briefing& briefing() const { return briefing_; }
+    const Stage& stage() const { return stage_; }
+
 private:
     void handle(const std::vector<std::uint8_t>& message);
+    void startBriefing(int number, int mode, int flags, std::uint8_t shownAs);
+    void briefingTick();
+    bool skipBriefing();
+    void briefingOver();
+    void stopVoice();
+    void quietBriefing();
+    void gauntletStats(const std::vector<std::uint8_t>& message);
+    void gauntletStage(const std::vector<std::uint8_t>& message);
+    void drawBriefing(SDL_Renderer* renderer, int width, int height);
+    void playSound(std::uint32_t id) const;
+    // Opening the menu or a dialog can fail on a missing window file: logged,
+    // nothing opened; false then.
+    bool tryOpenLoadMenu();
+    bool tryDialog(DialogParent parent, const std::string& title, const std::string& message, unsigned buttons,
+                   std::function<void()> yes, std::function<void()> no);
+    void answerDialog(bool yes);
+    bool onLoadMenu(gui::Window& pressed);
+    void fillSaveList();
+    void loadSelected();
+    void showLoadError();
     void tick(bool worldVisible);
     void setPaused(int pause, std::uint32_t reason);
 
@@ -263,6 +357,16 @@ private:
     gui::WindowSet windows_;
     gui::Window* loadMenu_ = nullptr;
     gui::Window* dialogWindow_ = nullptr;
+    bool briefingActive_ = false;
+    Briefing briefing_;
+    Stage stage_;
+    DialogParent dialogParent_ = kDialogOfGame;
+    unsigned dialogButtons_ = 0;
+    std::uint64_t dialogSerial_ = 0;
+    std::function<void()> onYes_, onNo_;
+    std::vector<qor::player::SaveEntry> saves_;
+    std::string pendingSaveName_;
+    qor::StockKeys saveKeys_;
     std::vector<std::function<void()>> deferred_;
     std::shared_ptr<int> alive_;
 };

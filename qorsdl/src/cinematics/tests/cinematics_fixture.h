@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/cinematics/cinematics.h"
 
+#include "qor/strings/string_table.h"
 #include "qor/things/thing_db.h"
 
 #include <SDL3/SDL.h>
@@ -19,15 +20,24 @@ struct CinematicsFixture {
     std::unique_ptr<Cinematics> cinematics;
     std::uint64_t tickNumber = 100;
     int height = 768;
+    int playerClass = 0;
+    // Where the window files are read from; the font to measure with.
+    std::filesystem::path gameFolder;
+    Font* font = nullptr;
+    const qor::strings::StringTable* strings = nullptr;
+    std::function<void(std::uint32_t)> playSound;
 
     explicit CinematicsFixture(Cinematics::Callbacks callbacks = {}) { make(std::move(callbacks)); }
     void make(Cinematics::Callbacks callbacks) {
         gui::Resources resources;
         resources.things = &things;
+        resources.font = font;
+        resources.strings = strings;
+        resources.playSound = playSound;
         cinematics.reset();
-        cinematics = std::make_unique<Cinematics>(resources, std::filesystem::path{}, nullptr, std::move(callbacks));
+        cinematics = std::make_unique<Cinematics>(resources, gameFolder, nullptr, std::move(callbacks));
         // The first update only starts the count.
-        cinematics->update(msOf(tickNumber), true, height, 0);
+        cinematics->update(msOf(tickNumber), true, height, playerClass);
     }
     Cinematics& operator*() { return *cinematics; }
     Cinematics* operator->() { return cinematics.get(); }
@@ -36,7 +46,7 @@ struct CinematicsFixture {
     static std::uint64_t msOf(std::uint64_t tick) { return (tick * 1000 + 29) / 30; }
     void ticks(int n, bool worldVisible = true) {
         for (int i = 0; i < n; ++i)
-            cinematics->update(msOf(++tickNumber), worldVisible, height, 0);
+            cinematics->update(msOf(++tickNumber), worldVisible, height, playerClass);
     }
 };
 

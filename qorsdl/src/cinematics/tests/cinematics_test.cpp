@@ -44,7 +44,8 @@ TEST(Cinematics, AnEmptyRecordAndNoResourcesAreEnough) {
     c.link().endGame(2);
     c.update(1100, false, 600, 1);
     EXPECT_FALSE(c.mapDrawn());
-    EXPECT_FALSE(c.active());
+    // The credits are up.
+    EXPECT_TRUE(c.briefingActive());
 }
 
 TEST(Cinematics, AnOutputHeightOfZeroCountsAs768) {
@@ -137,16 +138,14 @@ TEST(Cinematics, TheHostsFadeOutHidesTheMapAtItsEnd) {
     EXPECT_FALSE(c->findEffect(Cinematics::kFadeToBlack));
 }
 
-TEST(Cinematics, AChapterEndWithoutTheBriefingsLetsTheGameGoOn) {
-    std::vector<std::pair<int, std::uint32_t>> pauses;
-    Cinematics::Callbacks cb;
-    cb.setPaused = [&](int p, std::uint32_t r) { pauses.emplace_back(p, r); };
-    CinematicsFixture c(std::move(cb));
+TEST(Cinematics, AChapterEndStartsItsBriefing) {
+    CinematicsFixture c;
     const std::uint8_t chapter[3] = {0xD6, 2, 1};
     c->onMessage(chapter, 3);
     c.ticks(1);
-    EXPECT_EQ(pauses, (std::vector<std::pair<int, std::uint32_t>>{{0, 4}}));
-    EXPECT_FALSE(c->active());
+    EXPECT_TRUE(c->briefingActive());
+    EXPECT_EQ(c->briefing().number, 2);
+    EXPECT_TRUE(c->active());
     const std::uint8_t noSkip[3] = {0xF0, 28, 1};
     c->onMessage(noSkip, 3);
     c.ticks(1);
@@ -321,7 +320,8 @@ TEST(Cinematics, EndGameBlacksTheScreenClearsThePausesAndFallsToTheCredits) {
     EXPECT_EQ(movies, std::vector<std::string>{"Wizard.vqa"});
     ASSERT_TRUE(movieDone);
     movieDone();
-    EXPECT_EQ(pauses.back(), (std::pair<int, std::uint32_t>{0, 4}));
+    EXPECT_TRUE(c->briefingActive());
+    EXPECT_EQ(c->briefing().number, 255);
     // A movie that ends after the cinematics are gone does nothing.
     c->link().endGame(0);
     c.ticks(1);

@@ -7,7 +7,10 @@
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
+#include "qorsdl/src/gui/window.h"
+
 #include "qor/player/player_file.h"
+#include "testdata/gui/fixture_windows.h"
 #include "testdata/player_file_builder.h"
 
 #include <atomic>
@@ -24,8 +27,33 @@ protected:
     std::unique_ptr<LocalHost> host;
     std::unique_ptr<CinematicsFixture> cinematics;
     std::atomic<int> hostCalls{0};
+    std::vector<std::string> loads;
 
-    void start() {
+    void press(std::uint32_t id) {
+        Cinematics& c = **cinematics;
+        gui::Window* w = c.loadMenuWindow() ? c.loadMenuWindow()->find(id) : nullptr;
+        if (w == nullptr && c.dialogWindow())
+            w = c.dialogWindow()->find(id);
+        ASSERT_NE(w, nullptr) << id;
+        w->notify(gui::kClick);
+        cinematics->ticks(1);
+    }
+    void select(int row) {
+        for (std::uint32_t id : {510u, 511u, 512u})
+            (*cinematics)->loadMenuWindow()->find(id)->selectedRow = row;
+    }
+    std::string savedName() {
+        std::string name;
+        host->withGame([&](qor::server::GameHost& g) {
+            name = g.world().saveName;
+            g.world().saveName.clear();
+            g.world().pendingEvent = {};
+        });
+        return name;
+    }
+
+    // With saveOver, the cinematics save and load through the host.
+    void start(bool saveOver = false) {
         writeMap();
         HostSettings s = settings();
         s.solo = true;
@@ -35,7 +63,19 @@ protected:
         cb.postToHost = [this](std::function<void()> work) { host->runOnHost(std::move(work)); };
         cb.setPaused = [this](int pause, std::uint32_t reason) { host->setPaused(pause, reason); };
         cb.detachFromHost = [this] { host->setFrontEnd(nullptr); };
-        cinematics = std::make_unique<CinematicsFixture>(std::move(cb));
+        if (saveOver) {
+            cb.saveGame = [this](const std::string& name) { host->saveGame(name); };
+            cb.loadGame = [this](const std::string& name) {
+                loads.push_back(name);
+                return host->loadGame(name);
+            };
+            qor::testdata::writeFixtureWindows(folder / "window");
+        }
+        cinematics = std::make_unique<CinematicsFixture>();
+        cinematics->gameFolder = folder.path();
+        cinematics->make(std::move(cb));
+        (*cinematics)->setSaveFolder(folder.path());
+        (*cinematics)->setSaveKeys(qor::testdata::testPlayerKeys());
         host->setFrontEnd(&(*cinematics)->link());
         host->setClientHooks([] { return ClientView{}; }, [this] { (*cinematics)->handleMessages(); });
     }
@@ -141,6 +181,47 @@ TEST_F(CinematicsOnLocalHost, TheHostsQuestionsReadTheScreenOnTheHostThreadWhile
     for (const auto& e : (*cinematics)->effects())
         used += (e.flags & Cinematics::kInUse) != 0;
     EXPECT_EQ(used, 1);
+}
+
+TEST_F(CinematicsOnLocalHost, TheLoadMenuSavesAndLoadsThroughTheHost) {
+    start(true);
+    Cinematics& c = **cinematics;
+    // With no save the menu still closes, and the game goes on.
+    host->setPaused(-1, 0); // the start's timed pause out of the way
+    ASSERT_FALSE(host->isPaused());
+    c.openLoadMenu();
+    EXPECT_TRUE(host->isPaused());
+    press(503);
+    EXPECT_FALSE(c.loadMenuOpen());
+    EXPECT_FALSE(host->isPaused());
+
+    // The empty entry 3 is saved into at once.
+    c.openLoadMenu();
+    select(3);
+    press(501);
+    EXPECT_FALSE(c.dialogOpen());
+    EXPECT_EQ(savedName(), "SAVE0003");
+
+    // A used entry asks first; loading it back goes to the host.
+    qor::testdata::writeSaveFolder(folder.path(), "SAVE0003",
+                                   qor::testdata::sampleFileInfo(u"Jack", 0, 1, {2024, 5, 1, 3, 10, 0, 0, 0}),
+                                   {"arena"});
+    c.openLoadMenu();
+    select(3);
+    press(501);
+    ASSERT_TRUE(c.dialogOpen());
+    EXPECT_EQ(savedName(), "");
+    press(gui::kDialogYesId);
+    EXPECT_EQ(savedName(), "SAVE0003");
+    EXPECT_FALSE(c.loadMenuOpen());
+    c.openLoadMenu();
+    EXPECT_EQ(c.selectedSave(), 3);
+    press(502);
+    EXPECT_EQ(loads, std::vector<std::string>{"SAVE0003"});
+    // Loaded or refused, the menu never stays paused behind a closed screen.
+    if (!c.loadMenuOpen()) {
+        EXPECT_FALSE(host->isPaused());
+    }
 }
 
 } // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+// The quest mode's two windows: the game over ("GGOver.wnd") with the run's
+// statistics, a countdown and the continue and quit buttons, and the notice
+// ("SKey.wnd") with its closing button. The App feeds them the client's
+// quest record once a frame; the buttons' actions run at the next update.
+
+#include "qorsdl/src/gui/window_set.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorsdl {
+
+class QuestWindows {
+public:
+    struct Hooks {
+        std::function<void()> continueGame;
+        std::function<void()> quit;
+    };
+    // What the client's world knows of the quest.
+    struct Record {
+        bool noticeOn = false;
+        int noticeCount = 0;
+        std::uint16_t generators = 0, secrets = 0, kills = 0;
+        int overFrame = 0;
+        int overCount = 0;
+    };
+    // A mode screen's own words for the game over.
+    struct TitleOverride {
+        bool present = false;
+        std::string title, message;
+        bool keepStatistics = false;
+    };
+
+    static constexpr std::uint32_t kQuit = 10701, kContinue = 10702, kTitle = 10703, kSecrets = 10707, kKills = 10708,
+                                   kMessage = 10709, kGenerators = 10710, kCountdown = 10712, kNoticeClose = 10803;
+    static constexpr int kCountdownFrames = 900;
+
+    // A window file that does not load leaves that window out (logged).
+    QuestWindows(const gui::Resources& resources, const std::filesystem::path& windowFolder, Hooks hooks);
+
+    void update(const Record& record, int clientFrame, bool hosted, std::uint64_t nowMs);
+    void draw(SDL_Renderer* renderer, int width, int height);
+    bool handleEvent(const SDL_Event& event, int width, int height);
+
+    bool shown() const;
+    bool gameOverShown() const;
+    bool noticeShown() const;
+    gui::Window* gameOver() const { return gameOver_; }
+    gui::Window* notice() const { return notice_; }
+    TitleOverride titleOverride;
+
+private:
+    gui::WindowSet windows_;
+    Hooks hooks_;
+    gui::Window* gameOver_ = nullptr;
+    gui::Window* notice_ = nullptr;
+    int overCount_ = 0;
+    int overFrame_ = 0;
+    int noticeCount_ = 0;
+    std::vector<std::function<void()>> deferred_;
+};
+
+// Copies the template; "%s", "%S" and "%d" take the next argument in turn
+// (empty when none is left), "%%" is a percent sign, digits and minus signs
+// after a percent sign (a width) are dropped. Unlike the server texts'
+// formatWithStrings, nothing is padded.
+std::string formatTemplate(std::string_view pattern, const std::vector<std::string>& arguments);
+// Shows the window centred on the 640 x 480 layout.
+void showCentred(gui::Window& window);
+
+} // namespace qorsdl
