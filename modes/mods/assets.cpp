@@ -8,10 +8,8 @@
 #include <iterator>
 #include <system_error>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
+// The system's stb library decodes, as it does for the drawing floor: its
+// code is the library's, outside this project's sanitized builds.
 #include <stb_image.h>
 
 namespace qor::modes::script {
