@@ -5,6 +5,7 @@
 // up to four through the campaign of one class. Host thread only: every
 // operation runs inside a host frame or a call the host makes; no locks.
 
+#include "modes/coop/cine_relay.h"
 #include "modes/coop/messages/coop_messages.h"
 #include "modes/coop/party_member.h"
 
@@ -67,6 +68,22 @@ public:
 
     // The world's hooks.
     void mapLoaded(qor::server::Simulation& simulation) override;
+    // Puts the relay in the world's place, wrapping the client it had.
+    qor::server::HostClient* hostClient(qor::server::HostClient* client) override;
+
+    // The cinematics relay's entries and the sends every party rule uses:
+    // one member (reliably with the frame, for his player alone; nothing
+    // without a unit) or every member but the host's own player, skipping
+    // the co-op clients when `stockOnly`.
+    void relayCinematic(const CinematicEvent& event);
+    void sendToMembers(const std::vector<std::uint8_t>& bytes, bool stockOnly);
+    void sendToMember(const PartyMember& member, std::vector<std::uint8_t> bytes);
+    // Brings every living member further than 120 units from the host's unit
+    // to a clear spot beside it.
+    void gatherParty();
+    // A saved game finished loading: the next map load restores the party.
+    void markGameLoaded() { pendingRestore_ = true; }
+    CineRelay& relay() { return relay_; }
 
     // The host's option hooks (configure installs them).
     void onPlayerJoined(qor::server::GameHost& host, std::uint8_t player, qor::server::ServerObject& object);
@@ -164,11 +181,12 @@ private:
     void onCharacterReceived(std::uint8_t player, bool applied);
 
     // The data model, in its order.
+    CineRelay relay_{this};
     std::map<std::uint32_t, BaseHealth> baseHealth_;
     std::map<std::uint32_t, std::uint8_t> copies_;
     bool inScriptPickup_ = false;
     struct HealthBar {
-        std::uint8_t sent = 0; // last percentage + 1
+        std::int32_t sent = 0; // last percentage + 1; 0 never sent
         std::uint16_t health = 0, maxHealth = 0;
         std::int32_t pass = 0;
     };

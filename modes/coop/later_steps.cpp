@@ -9,10 +9,6 @@
 
 namespace qor::coop {
 
-void CoopDirector::joinRunningScene(PartyMember&) {
-    laterStep("joining a running scene");
-}
-
 void CoopDirector::loadPartyCharacter(PartyMember&) {
     laterStep("party characters");
 }
@@ -68,10 +64,6 @@ void CoopDirector::endRelayedTalk() {
 
 void CoopDirector::endMirroredDialog() {
     laterStep("mirrored dialogs");
-}
-
-void CoopDirector::healthBars() {
-    laterStep("health bars");
 }
 
 void CoopDirector::levelUpPause() {
