@@ -50,14 +50,6 @@ void CoopDirector::returns() {
     laterStep("returns");
 }
 
-void CoopDirector::sendRoster() {
-    laterStep("roster");
-}
-
-void CoopDirector::sendPartyCreatures() {
-    laterStep("party creatures");
-}
-
 void CoopDirector::endRelayedTalk() {
     laterStep("relayed talks");
 }
