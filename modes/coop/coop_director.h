@@ -68,6 +68,10 @@ public:
 
     // The world's hooks.
     void mapLoaded(qor::server::Simulation& simulation) override;
+    // Whether the world may start a member's talk with a character: never
+    // two at one character, and one that can play a story scene only for
+    // the host; a refused member is told why.
+    bool mayTalk(qor::server::Fight& ctx, qor::server::ServerObject& player, qor::server::ServerObject& npc) override;
     // Puts the relay in the world's place, wrapping the client it had.
     qor::server::HostClient* hostClient(qor::server::HostClient* client) override;
 

@@ -167,3 +167,41 @@ TEST_F(CoopTest, HealthBarsOnTheFirstPassAndWhenThePercentageMoves) {
 
 } // namespace
 } // namespace qor::coop::test
+
+namespace qor::coop::test {
+namespace {
+
+TEST_F(CoopTest, OneMemberAtATimeTalksToACharacter) {
+    startCoop();
+    TestClient& h = joinHost(1);
+    TestClient& a = joinCoop(u"Ann", 1);
+    TestClient& b = joinCoop(u"Bob", 1);
+    arrive(a);
+    arrive(b);
+    coopTurns(2);
+    qor::server::World& w = host->world();
+    qor::server::ServerObject* npc = w.spawnObject(things, "Ghoul", w.frame, unitOf(h)->x + 20, unitOf(h)->y);
+    qor::server::ServerObject* other = w.spawnObject(things, "Ghoul", w.frame, unitOf(h)->x - 20, unitOf(h)->y);
+    ASSERT_TRUE(npc && other);
+    for (qor::server::ServerObject* c : {npc, other}) {
+        c->stateBits |= 0x10;
+        c->monsterData->dialogStart = 0;
+        c->monsterData->dialogEnd = 0;
+    }
+    qor::server::Fight ctx = host->simulation().fight(w.frame);
+    EXPECT_TRUE(director->mayTalk(ctx, *unitOf(a), *npc));
+    unitOf(a)->playerData->talkingTo = npc->id;
+    EXPECT_TRUE(director->mayTalk(ctx, *unitOf(b), *other));
+    EXPECT_FALSE(director->mayTalk(ctx, *unitOf(b), *npc));
+    // Even the host waits for the member's talk to end.
+    EXPECT_FALSE(director->mayTalk(ctx, *unitOf(h), *npc));
+    // A character without a dialog is the world's business.
+    npc->monsterData->dialogEnd = 0xFFFFFFFFu;
+    EXPECT_TRUE(director->mayTalk(ctx, *unitOf(b), *npc));
+    coopTurns(2);
+    const auto notices = noticesOf(b);
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), "3:Ann is talking to them."), 1);
+}
+
+} // namespace
+} // namespace qor::coop::test
