@@ -722,6 +722,21 @@ void CutSceneEnds()
 }
 )";
 
+// CoopA: the host is moved beside the torch at the room's east end 8
+// seconds in and every 4 seconds after, so a party game shows its members
+// brought along with him.
+constexpr std::string_view kMoveHostScript = R"(
+void MapInitialize()
+{
+    SecondTimer(8, MoveHost);
+}
+void MoveHost()
+{
+    MoveObject(GetHost(), 1690.0, 1483.0);
+    SecondTimer(4, MoveHost);
+}
+)";
+
 std::vector<std::uint8_t> compiledScript(std::string_view source) {
     qor::script::CompileResult compiled = qor::script::compile(source, {});
     if (!compiled.program)
@@ -928,6 +943,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                     name == "War01a" ? "War02a" : "");
         if (name == "Con01a")
             map.script = compiledScript(kCutSceneScript);
+        if (name == "CoopA")
+            map.script = compiledScript(kMoveHostScript);
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;

@@ -14,7 +14,8 @@ namespace qor::testdata {
 // map of each class (War01a, Wiz01a, Con01a), War02a, where War01a's exit
 // leads, and two rooms a host lists: Estate and So_Druid, where the games
 // hosted from the menus start.
-inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a", "Wiz01a", "Con01a", "War02a", "So_Druid"};
+inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a",   "Wiz01a", "Con01a",
+                                                      "War02a", "So_Druid", "CoopA"};
 
 // Writes the folder's files (creating the folder), replacing files of the
 // same names and leaving other files alone. Returns the paths written, in

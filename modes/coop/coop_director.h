@@ -25,7 +25,12 @@
 #include <utility>
 #include <vector>
 
+namespace qor::script {
+class Vm;
+}
+
 namespace qor::server {
+struct ScriptVmState;
 class GameHost;
 class World;
 struct HostedPlayer;
@@ -72,6 +77,10 @@ public:
     // two at one character, and one that can play a story scene only for
     // the host; a refused member is told why.
     bool mayTalk(qor::server::Fight& ctx, qor::server::ServerObject& player, qor::server::ServerObject& npc) override;
+    // The map-script builtins the party takes over where they act on the
+    // host's own player; empty lets the stock builtin run as called.
+    std::optional<std::int32_t> builtin(qor::server::ScriptHost& script, std::uint32_t number,
+                                        qor::server::ScriptVmState* state) override;
     // Puts the relay in the world's place, wrapping the client it had.
     qor::server::HostClient* hostClient(qor::server::HostClient* client) override;
 
@@ -157,6 +166,11 @@ private:
     void catchUpTrigger();
     void notePartyPoint();
     void chapterScreenWait();
+
+    // The object a script argument names as the stock builtins resolve it
+    // (-1 the caller, -2 the trigger, else a script handle); null for none.
+    qor::server::ServerObject* scriptObject(qor::script::Vm& vm, std::int32_t argument);
+    std::int32_t moveParty(qor::server::ScriptVmState& state, std::uint32_t number, std::vector<std::int32_t>& args);
 
     // Steps of the party rules still to come; each says once that it is not
     // in this build and does nothing (the catch-up marks the member caught up).

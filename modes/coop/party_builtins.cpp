@@ -1,0 +1,100 @@
+// The map-script builtins the party takes over: a campaign's scripts act on
+// "the host" (GetHost), and in a party the same calls must act on every
+// member. A takeover that lets the stock builtin run leaves the machine's
+// stack exactly as the stock call alone would.
+
+#include "modes/coop/coop_director.h"
+
+#include "server/host/game_host.h"
+#include "server/motion/wall_grid.h"
+#include "server/script/world_script.h"
+#include "server/world/world.h"
+
+#include "qor/script/builtin_table.h"
+#include "script/script_host.h"
+#include "script/vm.h"
+
+#include <algorithm>
+
+namespace qor::coop {
+
+using qor::server::ServerObject;
+
+namespace {
+
+constexpr float kMoveSpot = 50.0f;
+constexpr std::size_t kMoveObject = 1; // in kBuiltinNames
+
+// The call's arguments, first argument first. A stack holding fewer than
+// the builtin takes gives only what it holds: the stock call would read
+// the missing ones from the bottom entry without popping, and pushing back
+// only what was popped lets it do exactly that.
+std::vector<std::int32_t> popArguments(qor::script::Vm& vm, std::size_t count) {
+    const std::size_t held = std::min<std::size_t>(count, vm.sp);
+    std::vector<std::int32_t> args(held);
+    for (std::size_t i = held; i-- > 0;)
+        args[i] = vm.pop();
+    return args;
+}
+
+void pushArguments(qor::script::Vm& vm, const std::vector<std::int32_t>& args) {
+    for (std::int32_t a : args)
+        vm.push(a);
+}
+
+} // namespace
+
+ServerObject* CoopDirector::scriptObject(qor::script::Vm& vm, std::int32_t argument) {
+    qor::server::World& w = world();
+    std::uint32_t id = 0;
+    if (argument == -1)
+        id = vm.caller;
+    else if (argument == -2)
+        id = vm.trigger;
+    else if (const ServerObject* o = w.objectByScriptId(static_cast<std::uint32_t>(argument)))
+        id = o->id;
+    return id != 0 ? w.objectById(id) : nullptr;
+}
+
+std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std::uint32_t number,
+                                                  qor::server::ScriptVmState* state) {
+    if (!host_ || !state || party_.size() < 2)
+        return std::nullopt;
+    const auto at = std::find(builtinIds_.begin(), builtinIds_.end(), static_cast<std::int32_t>(number));
+    if (at == builtinIds_.end())
+        return std::nullopt;
+    const std::size_t which = static_cast<std::size_t>(at - builtinIds_.begin());
+    if (which != kMoveObject) {
+        laterStep("party builtins other than MoveObject");
+        return std::nullopt;
+    }
+    qor::script::Vm& vm = state->vm;
+    std::vector<std::int32_t> args = popArguments(vm, qor::script::builtinStackEffect(number).arguments);
+    if (args.empty() || !isHostPlayer(scriptObject(vm, args[0]))) {
+        pushArguments(vm, args);
+        return std::nullopt;
+    }
+    return moveParty(*state, number, args);
+}
+
+std::int32_t CoopDirector::moveParty(qor::server::ScriptVmState& state, std::uint32_t number,
+                                     std::vector<std::int32_t>& args) {
+    pushArguments(state.vm, args);
+    const std::int32_t status = state.host.gameBuiltin(number, state.vm);
+    const ServerObject* hostUnit = scriptObject(state.vm, args[0]);
+    if (!hostUnit)
+        return status;
+    qor::server::World& w = world();
+    for (ServerObject* unit : partyObjects()) {
+        if (unit == hostUnit || (unit->flags & qor::server::object_flag::DEAD))
+            continue;
+        const qor::server::RayPoint spot = w.clearPointNear(rng_, hostUnit->x, hostUnit->y, kMoveSpot);
+        w.teleportObject(*unit, w.frame, spot.x, spot.y);
+    }
+    partyMoved_ = true;
+    partyMovedAt_ = w.stepCount;
+    log("co-op: the party moved with the host");
+    return status;
+}
+
+} // namespace qor::coop

@@ -1,0 +1,99 @@
+// The builtins the party takes over, run by a real map script on a real
+// game host.
+
+#include "modes/coop/tests/coop_fixture.h"
+
+#include "qor/script/builtin_table.h"
+#include "script/compile.h"
+#include "server/script/world_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qor::coop::test {
+namespace {
+
+struct Script {
+    std::unique_ptr<qor::server::WorldScript> world;
+    qor::script::ScriptHost* host = nullptr;
+};
+
+Script compileScript(qor::server::World& w, const std::string& source) {
+    qor::script::CompileResult compiled = qor::script::compile(source, {});
+    for (const auto& p : compiled.problems)
+        ADD_FAILURE() << p.pos.line << ": " << p.message;
+    Script s;
+    if (!compiled.program)
+        return s;
+    s.world = std::make_unique<qor::server::WorldScript>(w, std::move(*compiled.program), 1);
+    s.host = &s.world->host();
+    s.host->start();
+    return s;
+}
+
+TEST_F(CoopTest, MoveObjectOnTheHostBringsTheLivingParty) {
+    startCoop();
+    TestClient& h = joinHost(1);
+    TestClient& a = join(u"Ann", 1);
+    TestClient& dead = join(u"Dead", 1);
+    arrive(a);
+    arrive(dead);
+    coopTurns(2);
+    qor::server::World& w = host->world();
+    const float x = unitOf(h)->x + 200, y = unitOf(h)->y + 100;
+    unitOf(dead)->flags |= qor::server::object_flag::DEAD;
+    const float deadX = unitOf(dead)->x;
+    Script s = compileScript(
+        w, "void Go()\n{\n    MoveObject(GetHost(), " + std::to_string(x) + ", " + std::to_string(y) + ");\n}\n");
+    ASSERT_TRUE(s.host);
+    ASSERT_TRUE(s.host->vm.callByName("Go", 0, 0));
+    EXPECT_NEAR(unitOf(h)->x, x, 1.0f);
+    EXPECT_NEAR(unitOf(h)->y, y, 1.0f);
+    EXPECT_LE(std::hypot(unitOf(a)->x - x, unitOf(a)->y - y), 51.0f);
+    EXPECT_FLOAT_EQ(unitOf(dead)->x, deadX);
+    EXPECT_TRUE(logged("co-op: the party moved with the host"));
+    EXPECT_EQ(s.host->vm.sp, 0u);
+}
+
+TEST_F(CoopTest, AHostAloneTakesNoBuiltinOver) {
+    startCoop();
+    TestClient& h = joinHost(1);
+    coopTurns(1);
+    qor::server::World& w = host->world();
+    const float x = unitOf(h)->x + 60;
+    Script s = compileScript(w, "void Go()\n{\n    MoveObject(GetHost(), " + std::to_string(x) + ", " +
+                                    std::to_string(unitOf(h)->y) + ");\n}\n");
+    ASSERT_TRUE(s.host && s.host->vm.callByName("Go", 0, 0));
+    EXPECT_NEAR(unitOf(h)->x, x, 1.0f);
+    EXPECT_FALSE(logged("co-op: the party moved with the host"));
+}
+
+TEST_F(CoopTest, ATakeoverLettingTheStockBuiltinRunLeavesTheStackAsItWas) {
+    startCoop();
+    joinHost(1);
+    TestClient& a = join(u"Ann", 1);
+    arrive(a);
+    coopTurns(1);
+    Script s = compileScript(host->world(), "void Go()\n{\n}\n");
+    ASSERT_TRUE(s.host);
+    qor::script::Vm& vm = s.host->vm;
+    const std::uint32_t move = *qor::script::builtinIndex("MoveObject");
+    qor::server::ScriptVmState state{vm, *s.host};
+    // Short stacks, and an object that is not the host: the stock call gets
+    // the stack exactly as the script left it.
+    for (const std::vector<std::int32_t>& stack :
+         {std::vector<std::int32_t>{}, {7}, {-2, 5}, {-1, 1, 2}, {123456, 1, 2}}) {
+        vm.sp = 0;
+        for (std::int32_t v : stack)
+            vm.push(v);
+        EXPECT_FALSE(director->builtin(*s.world, move, &state).has_value());
+        ASSERT_EQ(vm.sp, stack.size());
+        for (std::size_t i = 0; i < stack.size(); ++i)
+            EXPECT_EQ(vm.stack[i], stack[i]);
+    }
+    EXPECT_FALSE(logged("co-op: the party moved with the host"));
+}
+
+} // namespace
+} // namespace qor::coop::test
