@@ -81,6 +81,15 @@ public:
     // host's own player; empty lets the stock builtin run as called.
     std::optional<std::int32_t> builtin(qor::server::ScriptHost& script, std::uint32_t number,
                                         qor::server::ScriptVmState* state) override;
+    // The party's rules for the world's pauses: one player's level-up
+    // screens and front-end pause leave a party's game running (their later
+    // resume is swallowed); a chapter screen's resume waits for the members
+    // still watching it.
+    bool mayPause(std::uint32_t reason) override;
+    bool mayResume(std::uint32_t reason) override;
+    // A chapter's screen (start) or loss screen for every member but the
+    // host's own player; the co-op clients are waited for.
+    void chapterScreen(std::uint8_t chapter, bool start);
     // Puts the relay in the world's place, wrapping the client it had.
     qor::server::HostClient* hostClient(qor::server::HostClient* client) override;
 

@@ -58,18 +58,6 @@ void CoopDirector::endMirroredDialog() {
     laterStep("mirrored dialogs");
 }
 
-void CoopDirector::levelUpPause() {
-    laterStep("level-up pause");
-}
-
-void CoopDirector::sceneWaitOver() {
-    laterStep("chapter screens");
-}
-
-void CoopDirector::sendSceneWait() {
-    laterStep("chapter screens");
-}
-
 bool CoopDirector::onMapExit(const std::string& mapName, qor::server::ServerObject* exit) {
     laterStep("ways on");
     return savedMapExit_ ? savedMapExit_(mapName, exit) : true;

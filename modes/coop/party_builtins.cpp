@@ -23,7 +23,10 @@ using qor::server::ServerObject;
 namespace {
 
 constexpr float kMoveSpot = 50.0f;
-constexpr std::size_t kMoveObject = 1; // in kBuiltinNames
+// In kBuiltinNames.
+constexpr std::size_t kMoveObject = 1;
+constexpr std::size_t kStartupScreen = 8;
+constexpr std::size_t kDeathScreen = 9;
 
 // The call's arguments, first argument first. A stack holding fewer than
 // the builtin takes gives only what it holds: the stock call would read
@@ -64,6 +67,18 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
     if (at == builtinIds_.end())
         return std::nullopt;
     const std::size_t which = static_cast<std::size_t>(at - builtinIds_.begin());
+    if (which == kStartupScreen || which == kDeathScreen) {
+        // The stock screen is the host's own; the party is shown it after.
+        qor::script::Vm& vm = state->vm;
+        const std::vector<std::int32_t> args = popArguments(vm, 1);
+        pushArguments(vm, args);
+        const std::int32_t status = state->host.gameBuiltin(number, vm);
+        const std::int32_t chapter = args.empty() ? vm.stack[0] : args[0];
+        if (which == kStartupScreen)
+            laterStep("journal and keys at a chapter's start");
+        chapterScreen(static_cast<std::uint8_t>(chapter - 1), which == kStartupScreen);
+        return status;
+    }
     if (which != kMoveObject) {
         laterStep("party builtins other than MoveObject");
         return std::nullopt;

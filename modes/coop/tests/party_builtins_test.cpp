@@ -95,5 +95,21 @@ TEST_F(CoopTest, ATakeoverLettingTheStockBuiltinRunLeavesTheStackAsItWas) {
     EXPECT_FALSE(logged("co-op: the party moved with the host"));
 }
 
+TEST_F(CoopTest, StartupScreenShowsThePartyThePreviousChapterIndex) {
+    startCoop();
+    joinHost(1);
+    TestClient& coop = joinCoop(u"Guest", 1);
+    arrive(coop);
+    coopTurns(1);
+    Script s = compileScript(host->world(), "void Go()\n{\n    StartupScreen(2);\n}\n");
+    ASSERT_TRUE(s.host && s.host->vm.callByName("Go", 0, 0));
+    EXPECT_EQ(s.host->vm.sp, 0u);
+    EXPECT_TRUE(logged("co-op: chapter 1 screen for the party (waiting for 1)"));
+    coopTurns(2);
+    const auto ends = coopOf(coop, kChapterEnd);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(decodeChapterEnd(payloadOf(decodeHeader(ends[0]))).value.chapter, 1);
+}
+
 } // namespace
 } // namespace qor::coop::test

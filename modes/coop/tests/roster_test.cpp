@@ -31,15 +31,6 @@ std::vector<std::vector<std::uint16_t>> creatureListsOf(const TestClient& c) {
     return out;
 }
 
-// The member-health bars a client was sent about one unit: the percentages.
-std::vector<int> barsOf(const TestClient& c, const qor::server::ServerObject& unit) {
-    std::vector<int> out;
-    for (const Bytes& m : c.messagesWithCode(0xC4))
-        if (m.size() == 5 && m[1] == 0x0C && (m[2] | (m[3] << 8)) == static_cast<int>(unit.id & 0xFFFF))
-            out.push_back(m[4]);
-    return out;
-}
-
 TEST_F(CoopTest, AHostAloneOnAStockClientIsSentNoCoopMessage) {
     startCoop();
     TestClient& h = join(u"Host", 1);
