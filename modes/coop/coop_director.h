@@ -90,6 +90,11 @@ public:
     // A chapter's screen (start) or loss screen for every member but the
     // host's own player; the co-op clients are waited for.
     void chapterScreen(std::uint8_t chapter, bool start);
+    // A member's talk with a character, told to the rest of the party after
+    // TellStory ran; the host's dialog copied to the members when it can
+    // play a story scene (`queued`: the world's queue length before it).
+    void relayTalk(qor::server::ServerObject& talker, std::string_view text);
+    void mirrorDialog(qor::server::ServerObject& hostUnit, std::size_t queued);
     // Puts the relay in the world's place, wrapping the client it had.
     qor::server::HostClient* hostClient(qor::server::HostClient* client) override;
 

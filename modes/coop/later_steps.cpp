@@ -50,14 +50,6 @@ void CoopDirector::returns() {
     laterStep("returns");
 }
 
-void CoopDirector::endRelayedTalk() {
-    laterStep("relayed talks");
-}
-
-void CoopDirector::endMirroredDialog() {
-    laterStep("mirrored dialogs");
-}
-
 bool CoopDirector::onMapExit(const std::string& mapName, qor::server::ServerObject* exit) {
     laterStep("ways on");
     return savedMapExit_ ? savedMapExit_(mapName, exit) : true;

@@ -27,6 +27,7 @@ constexpr float kMoveSpot = 50.0f;
 constexpr std::size_t kMoveObject = 1;
 constexpr std::size_t kStartupScreen = 8;
 constexpr std::size_t kDeathScreen = 9;
+constexpr std::size_t kTellStory = 10;
 
 // The call's arguments, first argument first. A stack holding fewer than
 // the builtin takes gives only what it holds: the stock call would read
@@ -77,6 +78,21 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
         if (which == kStartupScreen)
             laterStep("journal and keys at a chapter's start");
         chapterScreen(static_cast<std::uint8_t>(chapter - 1), which == kStartupScreen);
+        return status;
+    }
+    if (which == kTellStory) {
+        qor::script::Vm& vm = state->vm;
+        const std::vector<std::int32_t> args = popArguments(vm, 2);
+        pushArguments(vm, args);
+        const std::size_t queued = world().clientMessages.size();
+        const std::int32_t status = state->host.gameBuiltin(number, vm);
+        ServerObject* caller = vm.caller != 0 ? world().objectById(vm.caller) : nullptr;
+        if (caller && memberOf(caller)) {
+            const std::string text = args.size() == 2 ? vm.string(static_cast<std::uint32_t>(args[1])) : std::string();
+            relayTalk(*caller, text);
+            if (isHostPlayer(caller))
+                mirrorDialog(*caller, queued);
+        }
         return status;
     }
     if (which != kMoveObject) {
