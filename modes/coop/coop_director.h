@@ -185,6 +185,8 @@ private:
     // (-1 the caller, -2 the trigger, else a script handle); null for none.
     qor::server::ServerObject* scriptObject(qor::script::Vm& vm, std::int32_t argument);
     std::int32_t moveParty(qor::server::ScriptVmState& state, std::uint32_t number, std::vector<std::int32_t>& args);
+    std::int32_t forEachMember(qor::server::ScriptVmState& state, std::uint32_t number, std::size_t which,
+                               std::vector<std::int32_t>& args, bool anyRule);
 
     // Steps of the party rules still to come; each says once that it is not
     // in this build and does nothing (the catch-up marks the member caught up).

@@ -15,6 +15,7 @@
 #include "script/vm.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qor::coop {
 
@@ -24,7 +25,11 @@ namespace {
 
 constexpr float kMoveSpot = 50.0f;
 // In kBuiltinNames.
+constexpr std::size_t kFrozen = 0;
 constexpr std::size_t kMoveObject = 1;
+constexpr std::size_t kJournalEntry = 2;
+constexpr std::size_t kHasItem = 5;
+constexpr std::size_t kChangeGold = 12;
 constexpr std::size_t kStartupScreen = 8;
 constexpr std::size_t kDeathScreen = 9;
 constexpr std::size_t kTellStory = 10;
@@ -95,17 +100,80 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
         }
         return status;
     }
-    if (which != kMoveObject) {
-        laterStep("party builtins other than MoveObject");
+    // The party-wide group: a call aimed at the host's own player is made
+    // for the whole party.
+    static constexpr std::array<std::size_t, 8> kGroup{0, 1, 2, 3, 4, 5, 6, 11};
+    const bool group = std::find(kGroup.begin(), kGroup.end(), which) != kGroup.end();
+    qor::script::Vm& vm = state->vm;
+    if (which == kChangeGold) {
+        const std::size_t arity = qor::script::builtinStackEffect(number).arguments;
+        std::vector<std::int32_t> args = popArguments(vm, arity);
+        const bool pays = args.size() == arity && arity == 2 && args[1] <= 0;
+        if (pays || args.empty() || !isHostPlayer(scriptObject(vm, args[0]))) {
+            // What a guest in a talk pays is left to the purse rules.
+            pushArguments(vm, args);
+            return std::nullopt;
+        }
+        return forEachMember(*state, number, which, args, false);
+    }
+    if (!group) {
+        laterStep("party builtins for purses, pickups and callers");
         return std::nullopt;
     }
-    qor::script::Vm& vm = state->vm;
     std::vector<std::int32_t> args = popArguments(vm, qor::script::builtinStackEffect(number).arguments);
     if (args.empty() || !isHostPlayer(scriptObject(vm, args[0]))) {
         pushArguments(vm, args);
         return std::nullopt;
     }
-    return moveParty(*state, number, args);
+    if (which == kMoveObject)
+        return moveParty(*state, number, args);
+    return forEachMember(*state, number, which, args, which == kHasItem);
+}
+
+std::int32_t CoopDirector::forEachMember(qor::server::ScriptVmState& state, std::uint32_t number, std::size_t which,
+                                         std::vector<std::int32_t>& args, bool anyRule) {
+    qor::script::Vm& vm = state.vm;
+    qor::server::World& w = world();
+    const qor::script::StackEffect effect = qor::script::builtinStackEffect(number);
+    ServerObject* hostUnit = scriptObject(vm, args[0]);
+    if (which == kJournalEntry && args.size() == 3) {
+        pushArguments(vm, args);
+        const std::int32_t status = state.host.gameBuiltin(number, vm);
+        const std::string name = vm.string(static_cast<std::uint32_t>(args[1]));
+        const auto type = static_cast<std::uint16_t>(args[2]);
+        for (ServerObject* unit : partyObjects()) {
+            if (unit == hostUnit)
+                continue;
+            w.journalAdd(*unit, name, type);
+            if (type & 0xB)
+                w.playSoundNamed("JournalEntryAdd", *unit, 2, unit->id);
+        }
+        return status;
+    }
+    std::int32_t status = 0;
+    bool any = false, first = true;
+    std::int32_t firstValue = 0;
+    for (ServerObject* unit : partyObjects()) {
+        // A freeze leaves the dead guests be; a release frees everyone.
+        const bool freezing = args.size() >= 2 && args[1] != 0;
+        if (which == kFrozen && freezing && unit != hostUnit && (unit->flags & qor::server::object_flag::DEAD))
+            continue;
+        std::vector<std::int32_t> call = args;
+        call[0] = static_cast<std::int32_t>(unit->scriptId);
+        pushArguments(vm, call);
+        const std::int32_t s = state.host.gameBuiltin(number, vm);
+        status = first ? s : std::max(status, s);
+        if (effect.results != 0) {
+            const std::int32_t value = vm.pop();
+            any = any || value != 0;
+            if (first)
+                firstValue = value;
+        }
+        first = false;
+    }
+    if (effect.results != 0)
+        vm.push(anyRule ? (any ? 1 : 0) : firstValue);
+    return status;
 }
 
 std::int32_t CoopDirector::moveParty(qor::server::ScriptVmState& state, std::uint32_t number,

@@ -111,5 +111,36 @@ TEST_F(CoopTest, StartupScreenShowsThePartyThePreviousChapterIndex) {
     EXPECT_EQ(decodeChapterEnd(payloadOf(decodeHeader(ends[0]))).value.chapter, 1);
 }
 
+TEST_F(CoopTest, FrozenAndJournalEntryOnTheHostActForTheParty) {
+    startCoop();
+    TestClient& h = joinHost(1);
+    TestClient& a = join(u"Ann", 1);
+    TestClient& dead = join(u"Dead", 1);
+    arrive(a);
+    arrive(dead);
+    coopTurns(2);
+    namespace flag = qor::server::object_flag;
+    unitOf(dead)->flags |= flag::DEAD;
+    Script s = compileScript(host->world(),
+                             "void Hold()\n{\n    Frozen(GetHost(), true);\n}\n"
+                             "void Free()\n{\n    Frozen(GetHost(), false);\n}\n"
+                             "void Note()\n{\n    JournalEntry(GetHost(), \"Quest1\", 1);\n}\n");
+    ASSERT_TRUE(s.host && s.host->vm.callByName("Hold", 0, 0));
+    EXPECT_TRUE(unitOf(h)->flags & flag::NO_UPDATE);
+    EXPECT_TRUE(unitOf(a)->flags & flag::NO_UPDATE);
+    EXPECT_FALSE(unitOf(dead)->flags & flag::NO_UPDATE);
+    unitOf(dead)->flags |= flag::NO_UPDATE;
+    ASSERT_TRUE(s.host->vm.callByName("Free", 0, 0));
+    for (TestClient* c : {&h, &a, &dead})
+        EXPECT_FALSE(unitOf(*c)->flags & flag::NO_UPDATE);
+    ASSERT_TRUE(s.host->vm.callByName("Note", 0, 0));
+    EXPECT_EQ(s.host->vm.sp, 0u);
+    for (TestClient* c : {&h, &a, &dead}) {
+        const auto& journal = unitOf(*c)->playerData->journal;
+        ASSERT_EQ(journal.size(), 1u);
+        EXPECT_EQ(journal[0].name, "Quest1");
+    }
+}
+
 } // namespace
 } // namespace qor::coop::test
