@@ -29,6 +29,7 @@ constexpr std::size_t kFrozen = 0;
 constexpr std::size_t kMoveObject = 1;
 constexpr std::size_t kJournalEntry = 2;
 constexpr std::size_t kHasItem = 5;
+constexpr std::size_t kIsCaller = 7;
 constexpr std::size_t kChangeGold = 12;
 constexpr std::size_t kStartupScreen = 8;
 constexpr std::size_t kDeathScreen = 9;
@@ -109,19 +110,35 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
         const std::size_t arity = qor::script::builtinStackEffect(number).arguments;
         std::vector<std::int32_t> args = popArguments(vm, arity);
         const bool pays = args.size() == arity && arity == 2 && args[1] <= 0;
-        if (pays || args.empty() || !isHostPlayer(scriptObject(vm, args[0]))) {
+        if (pays || args.size() != arity || !isHostPlayer(scriptObject(vm, args[0]))) {
             // What a guest in a talk pays is left to the purse rules.
             pushArguments(vm, args);
             return std::nullopt;
         }
         return forEachMember(*state, number, which, args, false);
     }
+    if (which == kIsCaller) {
+        // A guest who set off what only the host may is told so.
+        const std::vector<std::int32_t> args = popArguments(vm, 1);
+        pushArguments(vm, args);
+        const std::int32_t status = state->host.gameBuiltin(number, vm);
+        const std::int32_t answer = vm.pop();
+        vm.push(answer);
+        ServerObject* caller = vm.caller != 0 ? world().objectById(vm.caller) : nullptr;
+        if (answer == 0 && args.size() == 1 && isHostPlayer(scriptObject(vm, args[0])) && caller &&
+            caller->playerData && !isHostPlayer(caller))
+            noticeHostOnly(*caller, vm.trigger);
+        return status;
+    }
     if (!group) {
-        laterStep("party builtins for purses, pickups and callers");
+        laterStep("party builtins for purses and pickups");
         return std::nullopt;
     }
-    std::vector<std::int32_t> args = popArguments(vm, qor::script::builtinStackEffect(number).arguments);
-    if (args.empty() || !isHostPlayer(scriptObject(vm, args[0]))) {
+    const std::size_t arity = qor::script::builtinStackEffect(number).arguments;
+    std::vector<std::int32_t> args = popArguments(vm, arity);
+    // A short stack is left to the stock builtin: its missing arguments
+    // read the bottom entry, which no longer names the first argument.
+    if (args.size() != arity || !isHostPlayer(scriptObject(vm, args[0]))) {
         pushArguments(vm, args);
         return std::nullopt;
     }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace qor::coop::test {
 namespace {
@@ -139,6 +141,71 @@ TEST_F(CoopTest, FrozenAndJournalEntryOnTheHostActForTheParty) {
         const auto& journal = unitOf(*c)->playerData->journal;
         ASSERT_EQ(journal.size(), 1u);
         EXPECT_EQ(journal[0].name, "Quest1");
+    }
+}
+
+TEST_F(CoopTest, IsCallerTellsTheGuestWhoSetItOffOnce) {
+    startCoop();
+    joinHost(1);
+    TestClient& a = joinCoop(u"Ann", 1);
+    arrive(a);
+    coopTurns(2);
+    Script s = compileScript(host->world(), "int seen;\nvoid Go()\n{\n    seen = IsCaller(GetHost());\n}\n");
+    ASSERT_TRUE(s.host);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(s.host->vm.callByName("Go", unitOf(a)->id, 77));
+        EXPECT_EQ(s.host->vm.globals().back(), 0);
+        EXPECT_EQ(s.host->vm.sp, 0u);
+    }
+    coopTurns(2);
+    const auto notices = noticesOf(a);
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), "2:Only the host can set this off."), 1);
+}
+
+// The fifteen takeovers with random stacks on a two-member party: -1, -2,
+// the host's handle, a guest's, missing arguments and junk. Nothing may
+// crash, and the stack ends as the builtin's own effect leaves it: the
+// arguments it had taken, its value pushed.
+TEST_F(CoopTest, TheTakeoversSurviveRandomStacks) {
+    startCoop();
+    TestClient& h = joinHost(1);
+    TestClient& a = join(u"Ann", 1);
+    arrive(a);
+    coopTurns(2);
+    Script s = compileScript(host->world(), "void Go()\n{\n}\n");
+    ASSERT_TRUE(s.host);
+    qor::script::Vm& vm = s.host->vm;
+    qor::server::ScriptVmState state{vm, *s.host};
+    const std::int32_t handles[] = {-1,
+                                    -2,
+                                    static_cast<std::int32_t>(unitOf(h)->scriptId),
+                                    static_cast<std::int32_t>(unitOf(a)->scriptId),
+                                    0,
+                                    7,
+                                    123456,
+                                    -5};
+    std::minstd_rand rng(3);
+    for (int run = 0; run < 3000; ++run) {
+        const std::int32_t id = director->builtinIds()[static_cast<std::size_t>(run) % 15];
+        if (id < 0)
+            continue;
+        const auto number = static_cast<std::uint32_t>(id);
+        const qor::script::StackEffect effect = qor::script::builtinStackEffect(number);
+        vm.sp = 0;
+        const std::size_t depth = rng() % (effect.arguments + 2);
+        for (std::size_t i = 0; i < depth; ++i)
+            vm.push(i == 0 || rng() % 2 ? handles[rng() % std::size(handles)] : static_cast<std::int32_t>(rng() % 50));
+        vm.caller = rng() % 2 ? unitOf(a)->id : 0;
+        vm.trigger = rng() % 2 ? unitOf(h)->id : 0;
+        const std::uint64_t before = vm.sp;
+        const std::optional<std::int32_t> taken = director->builtin(*s.world, number, &state);
+        if (taken) {
+            const std::uint64_t used = std::min<std::uint64_t>(before, effect.arguments);
+            EXPECT_EQ(vm.sp, before - used + effect.results) << qor::script::builtinAt(number).name;
+        } else {
+            EXPECT_EQ(vm.sp, before) << qor::script::builtinAt(number).name;
+        }
+        coopTurns(run % 100 == 0 ? 1 : 0);
     }
 }
 
