@@ -88,5 +88,31 @@ TEST_F(CoopTest, AChapterScreenIsShownToAllAndItsResumeWaitsForTheCoopGuest) {
     EXPECT_FALSE(loss.value.flag);
 }
 
+TEST_F(CoopTest, APartyEndsOnePlayersLevelUpScreenThirtyFramesIn) {
+    startCoop();
+    joinHost(1);
+    TestClient& a = join(u"Ann", 1);
+    arrive(a);
+    coopTurns(1);
+    qor::server::World& w = host->world();
+    // The party refused the screen's pause; whatever else held the world is
+    // not this test's business.
+    w.flags &= ~0x40000u;
+    for (const std::uint64_t since : {29u, 30u}) {
+        w.levelUpShowing = 1;
+        w.levelUpTimed = 1;
+        w.levelUpStart = w.stepCount - since;
+        director->tick(*host, now);
+        EXPECT_EQ(w.levelUpShowing, since < 30 ? 1 : 0) << since;
+    }
+    // Without the automatic end it is left to the world.
+    w.levelUpShowing = 1;
+    w.levelUpTimed = 0;
+    w.levelUpStart = w.stepCount - 100;
+    director->tick(*host, now);
+    EXPECT_EQ(w.levelUpShowing, 1);
+    w.levelUpShowing = 0;
+}
+
 } // namespace
 } // namespace qor::coop::test
