@@ -95,6 +95,12 @@ public:
     // play a story scene (`queued`: the world's queue length before it).
     void relayTalk(qor::server::ServerObject& talker, std::string_view text);
     void mirrorDialog(qor::server::ServerObject& hostUnit, std::size_t queued);
+    // The party's keys are one key ring: a door opens for a member when
+    // another carries its key (the key stays with its holder).
+    qor::server::ServerObject* keyFor(qor::server::Fight& ctx, qor::server::ServerObject& door,
+                                      qor::server::ServerObject& player, std::string_view keyName) override;
+    // A member's keys go at a chapter's start.
+    void takeKeys(qor::server::ServerObject& unit);
     // Puts the relay in the world's place, wrapping the client it had.
     qor::server::HostClient* hostClient(qor::server::HostClient* client) override;
 

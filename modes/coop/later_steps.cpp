@@ -13,10 +13,6 @@ void CoopDirector::loadPartyCharacter(PartyMember&) {
     laterStep("party characters");
 }
 
-void CoopDirector::handOverKeys(PartyMember&) {
-    laterStep("handing over keys");
-}
-
 void CoopDirector::savePartyMember(PartyMember&) {
     laterStep("party saves");
 }

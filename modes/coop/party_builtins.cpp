@@ -82,7 +82,11 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
         const std::int32_t status = state->host.gameBuiltin(number, vm);
         const std::int32_t chapter = args.empty() ? vm.stack[0] : args[0];
         if (which == kStartupScreen)
-            laterStep("journal and keys at a chapter's start");
+            for (ServerObject* unit : partyObjects())
+                if (!isHostPlayer(unit) && unit->playerData) {
+                    laterStep("the quest journal at a chapter's start");
+                    takeKeys(*unit);
+                }
         chapterScreen(static_cast<std::uint8_t>(chapter - 1), which == kStartupScreen);
         return status;
     }
