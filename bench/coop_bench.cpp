@@ -1,9 +1,10 @@
 // The co-op director's frame with a party of four on a map of 2,000
-// objects (goal: under 0.05 ms a tick), and a 16-member roster encoded and
-// decoded (reported).
+// objects (goal: under 0.1 ms a tick), a 16-member roster encoded and
+// decoded, and the story-scene walk of a large script (reported).
 
 #include "modes/coop/coop_director.h"
 #include "modes/coop/messages/coop_messages.h"
+#include "modes/coop/story_scenes.h"
 
 #include "server/host/game_host.h"
 
@@ -14,8 +15,11 @@
 
 #include "qor/map/map_writer.h"
 #include "qor/net/message_codec.h"
+#include "qor/script/builtin_table.h"
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
+#include "script/instruction_set.h"
+#include "script/program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,5 +108,28 @@ void coopRosterBothWays(benchmark::State& state) {
     state.counters["message_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(coopRosterBothWays)->Unit(benchmark::kMicrosecond);
+
+// The story-scene walk over a script of 200 functions that call one another
+// in a chain, each with a timer callback and some arithmetic, and none
+// playing a scene: the whole script is walked (reported).
+void coopStorySceneWalk(benchmark::State& state) {
+    using qor::script::Opcode;
+    const auto op = [](Opcode o) { return static_cast<std::uint32_t>(o); };
+    const std::uint32_t timer = *qor::script::builtinIndex("SecondTimer");
+    qor::script::Program p;
+    for (std::uint32_t f = 0; f < 200; ++f) {
+        qor::script::ScriptFunction fn;
+        for (int i = 0; i < 20; ++i)
+            fn.code.insert(fn.code.end(), {op(Opcode::PushInt), 1, op(Opcode::PushInt), 2, op(Opcode::IntAdd)});
+        fn.code.insert(fn.code.end(),
+                       {op(Opcode::PushFloat), 0, op(Opcode::PushInt), (f + 7) % 200, op(Opcode::CallBuiltin), timer,
+                        op(Opcode::CallScript), (f + 1) % 200, op(Opcode::Return)});
+        p.functions.push_back(std::move(fn));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qor::coop::playsStoryScene(p, 0));
+    state.counters["functions"] = 200;
+}
+BENCHMARK(coopStorySceneWalk)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -756,6 +756,21 @@ void MapInitialize()
 }
 )";
 
+// CoopA: the host is moved beside the torch at the room's east end 8
+// seconds in and every 4 seconds after, so a party game shows its members
+// brought along with him.
+constexpr std::string_view kMoveHostScript = R"(
+void MapInitialize()
+{
+    SecondTimer(8, MoveHost);
+}
+void MoveHost()
+{
+    MoveObject(GetHost(), 1690.0, 1483.0);
+    SecondTimer(4, MoveHost);
+}
+)";
+
 std::vector<std::uint8_t> compiledScript(std::string_view source) {
     qor::script::CompileResult compiled = qor::script::compile(source, {});
     if (!compiled.program)
@@ -979,6 +994,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             map.script = compiledScript(kCutSceneScript);
         if (name == "Arena2")
             partition(map, parsed, 64, 64, 100);
+        if (name == "CoopA")
+            map.script = compiledScript(kMoveHostScript);
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;

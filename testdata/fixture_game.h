@@ -13,10 +13,11 @@ namespace qor::testdata {
 // The maps the folder holds, under "maps/<name>/<name>.map": the first solo
 // map of each class (War01a, Wiz01a, Con01a), War02a, where War01a's exit
 // leads, and two rooms a host lists: Estate and So_Druid, where the games
-// hosted from the menus start; and Arena2, a second room for the same
-// matches as Estate (with a door), so that a map vote there has a candidate.
+// hosted from the menus start; Arena2, a second room for the same matches as
+// Estate (with a door), so that a map vote there has a candidate; and CoopA,
+// where the map's script moves the host so that a party follows him.
 inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a",   "Wiz01a", "Con01a",
-                                                      "War02a", "So_Druid", "Arena2"};
+                                                      "War02a", "So_Druid", "Arena2", "CoopA"};
 
 // Writes the folder's files (creating the folder), replacing files of the
 // same names and leaving other files alone. Returns the paths written, in

@@ -5,6 +5,7 @@
 // up to four through the campaign of one class. Host thread only: every
 // operation runs inside a host frame or a call the host makes; no locks.
 
+#include "modes/coop/cine_relay.h"
 #include "modes/coop/messages/coop_messages.h"
 #include "modes/coop/party_member.h"
 
@@ -24,7 +25,12 @@
 #include <utility>
 #include <vector>
 
+namespace qor::script {
+class Vm;
+}
+
 namespace qor::server {
+struct ScriptVmState;
 class GameHost;
 class World;
 struct HostedPlayer;
@@ -67,6 +73,50 @@ public:
 
     // The world's hooks.
     void mapLoaded(qor::server::Simulation& simulation) override;
+    // Whether the world may start a member's talk with a character: never
+    // two at one character, and one that can play a story scene only for
+    // the host; a refused member is told why.
+    bool mayTalk(qor::server::Fight& ctx, qor::server::ServerObject& player, qor::server::ServerObject& npc) override;
+    // The map-script builtins the party takes over where they act on the
+    // host's own player; empty lets the stock builtin run as called.
+    std::optional<std::int32_t> builtin(qor::server::ScriptHost& script, std::uint32_t number,
+                                        qor::server::ScriptVmState* state) override;
+    // The party's rules for the world's pauses: one player's level-up
+    // screens and front-end pause leave a party's game running (their later
+    // resume is swallowed); a chapter screen's resume waits for the members
+    // still watching it.
+    bool mayPause(std::uint32_t reason) override;
+    bool mayResume(std::uint32_t reason) override;
+    // A chapter's screen (start) or loss screen for every member but the
+    // host's own player; the co-op clients are waited for.
+    void chapterScreen(std::uint8_t chapter, bool start);
+    // A member's talk with a character, told to the rest of the party after
+    // TellStory ran; the host's dialog copied to the members when it can
+    // play a story scene (`queued`: the world's queue length before it).
+    void relayTalk(qor::server::ServerObject& talker, std::string_view text);
+    void mirrorDialog(qor::server::ServerObject& hostUnit, std::size_t queued);
+    // The party's keys are one key ring: a door opens for a member when
+    // another carries its key (the key stays with its holder).
+    qor::server::ServerObject* keyFor(qor::server::Fight& ctx, qor::server::ServerObject& door,
+                                      qor::server::ServerObject& player, std::string_view keyName) override;
+    // A member's keys go at a chapter's start.
+    void takeKeys(qor::server::ServerObject& unit);
+    // Puts the relay in the world's place, wrapping the client it had.
+    qor::server::HostClient* hostClient(qor::server::HostClient* client) override;
+
+    // The cinematics relay's entries and the sends every party rule uses:
+    // one member (reliably with the frame, for his player alone; nothing
+    // without a unit) or every member but the host's own player, skipping
+    // the co-op clients when `stockOnly`.
+    void relayCinematic(const CinematicEvent& event);
+    void sendToMembers(const std::vector<std::uint8_t>& bytes, bool stockOnly);
+    void sendToMember(const PartyMember& member, std::vector<std::uint8_t> bytes);
+    // Brings every living member further than 120 units from the host's unit
+    // to a clear spot beside it.
+    void gatherParty();
+    // A saved game finished loading: the next map load restores the party.
+    void markGameLoaded() { pendingRestore_ = true; }
+    CineRelay& relay() { return relay_; }
 
     // The host's option hooks (configure installs them).
     void onPlayerJoined(qor::server::GameHost& host, std::uint8_t player, qor::server::ServerObject& object);
@@ -137,6 +187,13 @@ private:
     void notePartyPoint();
     void chapterScreenWait();
 
+    // The object a script argument names as the stock builtins resolve it
+    // (-1 the caller, -2 the trigger, else a script handle); null for none.
+    qor::server::ServerObject* scriptObject(qor::script::Vm& vm, std::int32_t argument);
+    std::int32_t moveParty(qor::server::ScriptVmState& state, std::uint32_t number, std::vector<std::int32_t>& args);
+    std::int32_t forEachMember(qor::server::ScriptVmState& state, std::uint32_t number, std::size_t which,
+                               std::vector<std::int32_t>& args, bool anyRule);
+
     // Steps of the party rules still to come; each says once that it is not
     // in this build and does nothing (the catch-up marks the member caught up).
     void joinRunningScene(PartyMember& member);
@@ -164,11 +221,12 @@ private:
     void onCharacterReceived(std::uint8_t player, bool applied);
 
     // The data model, in its order.
+    CineRelay relay_{this};
     std::map<std::uint32_t, BaseHealth> baseHealth_;
     std::map<std::uint32_t, std::uint8_t> copies_;
     bool inScriptPickup_ = false;
     struct HealthBar {
-        std::uint8_t sent = 0; // last percentage + 1
+        std::int32_t sent = 0; // last percentage + 1; 0 never sent
         std::uint16_t health = 0, maxHealth = 0;
         std::int32_t pass = 0;
     };

@@ -9,16 +9,8 @@
 
 namespace qor::coop {
 
-void CoopDirector::joinRunningScene(PartyMember&) {
-    laterStep("joining a running scene");
-}
-
 void CoopDirector::loadPartyCharacter(PartyMember&) {
     laterStep("party characters");
-}
-
-void CoopDirector::handOverKeys(PartyMember&) {
-    laterStep("handing over keys");
 }
 
 void CoopDirector::savePartyMember(PartyMember&) {
@@ -52,38 +44,6 @@ void CoopDirector::wayOnCountdown() {
 
 void CoopDirector::returns() {
     laterStep("returns");
-}
-
-void CoopDirector::sendRoster() {
-    laterStep("roster");
-}
-
-void CoopDirector::sendPartyCreatures() {
-    laterStep("party creatures");
-}
-
-void CoopDirector::endRelayedTalk() {
-    laterStep("relayed talks");
-}
-
-void CoopDirector::endMirroredDialog() {
-    laterStep("mirrored dialogs");
-}
-
-void CoopDirector::healthBars() {
-    laterStep("health bars");
-}
-
-void CoopDirector::levelUpPause() {
-    laterStep("level-up pause");
-}
-
-void CoopDirector::sceneWaitOver() {
-    laterStep("chapter screens");
-}
-
-void CoopDirector::sendSceneWait() {
-    laterStep("chapter screens");
 }
 
 bool CoopDirector::onMapExit(const std::string& mapName, qor::server::ServerObject* exit) {
