@@ -64,23 +64,17 @@ TEST_F(CoopTest, ACoopGuestAndAStockGuestJoinOverLoopback) {
     }
     ASSERT_NE(players[1].coop, nullptr);
 
-    const auto started = std::chrono::steady_clock::now();
-    auto ms = [&] {
-        return 1000 + static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::steady_clock::now() - started)
-                                                     .count());
-    };
+    const qor::server::test::LoopbackClock clock{1000};
+    auto ms = [&] { return clock.ms(); };
     std::array<std::uint8_t, 4096> buffer{};
-    std::uint32_t lastFrame = 0;
+    qor::server::test::FrameCadence cadence;
     auto pumpOnce = [&] {
         for (Player& p : players)
             for (auto& d : p.client->takeOutgoing())
                 (d.socket == 1 ? p.joinSocket : p.gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::uint32_t t = ms();
-        const bool frameDue = t - lastFrame >= 33;
-        if (frameDue)
-            lastFrame = t;
+        const bool frameDue = cadence.due(t);
         loop.pump(t, frameDue);
         if (frameDue)
             director->tick(*host, t);

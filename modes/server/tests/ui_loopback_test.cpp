@@ -85,22 +85,16 @@ return mode
     qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
     qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
 
-    const auto started = std::chrono::steady_clock::now();
-    auto ms = [&] {
-        return 1000 + static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::steady_clock::now() - started)
-                                                     .count());
-    };
+    const qor::server::test::LoopbackClock clock{1000};
+    auto ms = [&] { return clock.ms(); };
     std::array<std::uint8_t, 4096> buffer{};
-    std::uint32_t lastFrame = 0;
+    qor::server::test::FrameCadence cadence;
     auto pumpOnce = [&] {
         for (auto& d : client.takeOutgoing())
             (d.socket == 1 ? joinSocket : gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::uint32_t t = ms();
-        const bool frameDue = t - lastFrame >= 33;
-        if (frameDue)
-            lastFrame = t;
+        const bool frameDue = cadence.due(t);
         loop.pump(t, frameDue);
         if (frameDue)
             mode.tick(*host, t);

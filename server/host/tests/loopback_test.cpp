@@ -25,32 +25,24 @@ TEST_F(HostTest, AClientPlaysOverLoopbackUdp) {
     o.password = "pw";
     start(o);
     UdpHostLoop loop(*host);
-    qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
-    qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+    ClientSockets sockets;
     qor::net::ClientConnection client;
     std::vector<Bytes> received;
 
-    const auto started = std::chrono::steady_clock::now();
-    auto ms = [&] {
-        return static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-    };
+    const LoopbackClock clock;
+    auto ms = [&] { return clock.ms(); };
     std::array<std::uint8_t, 4096> buffer{};
     bool askedForPassword = false;
-    std::uint32_t lastFrame = 0;
+    FrameCadence cadence;
     auto pumpOnce = [&] {
-        for (auto& d : client.takeOutgoing())
-            (d.socket == 1 ? joinSocket : gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+        sockets.send(client, loop.endpoint());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const std::uint32_t t = ms();
-        const bool frameDue = t - lastFrame >= 33;
-        if (frameDue)
-            lastFrame = t;
-        loop.pump(t, frameDue);
+        loop.pump(t, cadence.due(t));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        while (auto got = joinSocket.receiveFrom(buffer.data(), buffer.size()))
+        while (auto got = sockets.join.receiveFrom(buffer.data(), buffer.size()))
             client.onJoinDatagram(buffer.data(), got->second);
-        while (auto got = gameSocket.receiveFrom(buffer.data(), buffer.size()))
+        while (auto got = sockets.game.receiveFrom(buffer.data(), buffer.size()))
             client.onDatagram(buffer.data(), got->second, static_cast<std::int32_t>(ms()));
         for (auto& p : client.takeReceived())
             received.push_back(std::move(p));
@@ -146,31 +138,22 @@ TEST_F(HostTest, AHeadlessClientDownloadsTheMapFromTheHost) {
     profile.name = "Visitor";
     profile.serial = "1234";
     qor::client::HeadlessClient client(profile, &things, {}, cache.path());
-    qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
-    qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+    ClientSockets sockets;
     std::vector<qor::client::ClientEvent> events;
 
-    const auto started = std::chrono::steady_clock::now();
-    auto ms = [&] {
-        return 1000 + static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::steady_clock::now() - started)
-                                                     .count());
-    };
+    const LoopbackClock clock(1000);
+    auto ms = [&] { return clock.ms(); };
     std::array<std::uint8_t, 4096> buffer{};
-    std::uint32_t lastFrame = 0;
+    FrameCadence cadence;
     auto pumpOnce = [&] {
-        for (auto& d : client.takeOutgoing())
-            (d.socket == 1 ? joinSocket : gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+        sockets.send(client, loop.endpoint());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const std::uint32_t t = ms();
-        const bool frameDue = t - lastFrame >= 33;
-        if (frameDue)
-            lastFrame = t;
-        loop.pump(t, frameDue);
+        loop.pump(t, cadence.due(t));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        while (auto got = joinSocket.receiveFrom(buffer.data(), buffer.size()))
+        while (auto got = sockets.join.receiveFrom(buffer.data(), buffer.size()))
             client.onLobbyDatagram(buffer.data(), got->second);
-        while (auto got = gameSocket.receiveFrom(buffer.data(), buffer.size()))
+        while (auto got = sockets.game.receiveFrom(buffer.data(), buffer.size()))
             client.onDatagram(buffer.data(), got->second, ms());
         client.step(ms());
         for (auto& e : client.takeEvents())
@@ -246,16 +229,14 @@ TEST_F(HostTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEndOverUdp) {
                                                          .count());
     };
     std::array<std::uint8_t, 4096> buffer{};
-    std::uint32_t lastFrame = 0;
+    qor::server::test::FrameCadence cadence;
     auto pumpOnce = [&] {
         for (Player& p : players)
             for (auto& d : p.client->takeOutgoing())
                 (d.socket == 1 ? p.joinSocket : p.gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::uint32_t t = ms();
-        const bool frameDue = t - lastFrame >= 33;
-        if (frameDue)
-            lastFrame = t;
+        const bool frameDue = cadence.due(t);
         loop.pump(t, frameDue);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (Player& p : players) {
@@ -320,21 +301,16 @@ TEST_F(HostTest, ASysopsRemoteCommandOverLoopbackUdp) {
     qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
     qor::net::ClientConnection client;
     TestClient view;
-    const auto started = std::chrono::steady_clock::now();
-    auto ms = [&] {
-        return static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-    };
+    const qor::server::test::LoopbackClock clock{};
+    auto ms = [&] { return clock.ms(); };
     std::array<std::uint8_t, 4096> buffer{};
-    std::uint32_t lastFrame = 0;
+    qor::server::test::FrameCadence cadence;
     auto pumpOnce = [&] {
         for (auto& d : client.takeOutgoing())
             (d.socket == 1 ? joinSocket : gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const std::uint32_t t = ms();
-        const bool frameDue = t - lastFrame >= 33;
-        if (frameDue)
-            lastFrame = t;
+        const bool frameDue = cadence.due(t);
         loop.pump(t, frameDue);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         while (auto got = joinSocket.receiveFrom(buffer.data(), buffer.size()))
@@ -395,11 +371,8 @@ TEST_F(HostTest, TheAccessSettingsRefuseABanAndAdmitThePasswordOverLoopbackUdp) 
     host->setAccessSettings(a);
     host->addAccessEntry("Mallory", false);
     UdpHostLoop loop(*host);
-    const auto started = std::chrono::steady_clock::now();
-    auto ms = [&] {
-        return static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-    };
+    const qor::server::test::LoopbackClock clock{};
+    auto ms = [&] { return clock.ms(); };
     using S = qor::net::ClientConnection::State;
     // One join handshake over real sockets: the state it ends in.
     auto tryJoin = [&](std::u16string name, std::u16string password, std::int32_t& failCode) {

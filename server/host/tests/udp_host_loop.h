@@ -8,6 +8,7 @@
 #include "qor/net/udp_socket.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace qor::server::test {
@@ -29,6 +30,44 @@ private:
     GameHost& host_;
     qor::net::UdpSocket socket_;
     std::array<std::uint8_t, 4096> buffer_{};
+};
+
+// Milliseconds on a steady clock since it was made, counted from `base`.
+class LoopbackClock {
+public:
+    explicit LoopbackClock(std::uint32_t base = 0) : base_(base) {}
+    std::uint32_t ms() const {
+        return base_ + static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - started_)
+                                                      .count());
+    }
+
+private:
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::uint32_t base_;
+};
+
+// A host frame every 33 ms of the clock, however often the loop is pumped.
+struct FrameCadence {
+    std::uint32_t last = 0;
+    bool due(std::uint32_t now) {
+        if (now - last < 33)
+            return false;
+        last = now;
+        return true;
+    }
+};
+
+// A protocol client's lobby and game sockets on the loopback address.
+struct ClientSockets {
+    qor::net::UdpSocket join = qor::net::UdpSocket::open(0, true);
+    qor::net::UdpSocket game = qor::net::UdpSocket::open(0, true);
+    // Sends what the client queued, each datagram on its socket.
+    template <class Client>
+    void send(Client& client, const qor::net::Endpoint& host) {
+        for (auto& d : client.takeOutgoing())
+            (d.socket == 1 ? join : game).sendTo(host, d.bytes.data(), d.bytes.size());
+    }
 };
 
 } // namespace qor::server::test
