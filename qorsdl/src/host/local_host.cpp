@@ -137,11 +137,11 @@ namespace {
 // An idle host's longest sleep: work posted to it waits no longer than this.
 constexpr std::uint32_t kIdleWaitCapMs = 50;
 
-} // namespace
-
-std::uint32_t LocalHost::idleWaitMs(std::uint32_t untilStep) {
+std::uint32_t idleWaitMs(std::uint32_t untilStep) {
     return std::clamp<std::uint32_t>(untilStep, 1, kIdleWaitCapMs);
 }
+
+} // namespace
 
 void LocalHost::threadMain() {
     {

@@ -212,7 +212,6 @@ private:
     bool awaitSync();
     void meetSync();
     void releaseSync();
-    static std::uint32_t idleWaitMs(std::uint32_t untilStep);
     static std::vector<std::pair<std::unique_ptr<LocalHost>, std::uint32_t>>& lingering();
 
     // The game lock: a timed lock made of a mutex and a condition variable,

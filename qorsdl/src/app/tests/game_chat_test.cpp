@@ -10,6 +10,7 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
 
 #include "qor/crypto/key_table_locator.h"
@@ -35,52 +36,23 @@ constexpr std::uint32_t kWKey = 0x11;
 // software renderer as start-up loads it, Return bound to Chat and T to
 // TeamChat, and a client that joins a port where nobody answers: what it
 // sends stays in its queue, where the test's tap sees it.
-class GameChatTest : public ::testing::Test {
+class GameChatTest : public test::LiveAppRig {
 public:
-    explicit GameChatTest(bool withChatWindow = true) {
-        std::filesystem::create_directories(game.path() / "window");
-        if (withChatWindow)
-            qor::testdata::writeWindowFileTo(game.path() / "window", "GuiChat.wnd", qor::testdata::chatEntryWindow());
-        surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
-        app.renderer = SDL_CreateSoftwareRenderer(surface);
-        app.gameDir = game.path();
-        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadStartData(app, LaunchOptions{});
-        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        app.bindings = std::make_unique<Bindings>(*app.config);
+    explicit GameChatTest(bool withChatWindow = true)
+        : LiveAppRig([withChatWindow](const std::filesystem::path& folder) {
+              std::filesystem::create_directories(folder / "window");
+              if (withChatWindow)
+                  qor::testdata::writeWindowFileTo(folder / "window", "GuiChat.wnd", qor::testdata::chatEntryWindow());
+          }) {
         // Only the keys of the test, whatever the folder binds.
         app.bindings->config.bindings.clear();
         app.bindings->config.bindings.push_back({{kReturnKey}, {"Chat"}});
         app.bindings->config.bindings.push_back({{kTKey}, {"TeamChat"}});
         app.bindings->config.bindings.push_back({{kWKey}, {"MoveForward"}});
         app.bindings->rebuild();
-        app.testPoint = {500, 300};
-    }
-    ~GameChatTest() override {
-        app.tradeScreens.reset();
-        app.inventory.reset();
-        app.creaturePanel.reset();
-        app.chatEntry.reset();
-        app.session.reset();
-        app.console.reset();
-        app.sprites.reset();
-        app.font.reset();
-        SDL_DestroyRenderer(app.renderer);
-        app.renderer = nullptr;
-        SDL_DestroySurface(surface);
     }
 
-    void start() {
-        startLiveSession(app, "127.0.0.1:9");
-        ASSERT_TRUE(app.session);
-        auto& client = app.session->client;
-        client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
-            if (outgoing)
-                sent.emplace_back(m.begin(), m.end());
-            else if (incoming)
-                incoming(outgoing, m);
-        };
-    }
+    void start() { startTapped(); }
     void key(SDL_EventType type, SDL_Scancode scancode, SDL_Keycode code) {
         SDL_Event e{};
         e.type = type;
@@ -116,13 +88,6 @@ public:
             csf.label(key, 1).text(text);
         app.strings = std::make_unique<qor::strings::StringTable>(csf.out.b.data(), csf.out.b.size());
     }
-
-    test::FixtureFolder game;
-    qor::testdata::TempFolder cache{"qor-keys"};
-    test::LogLines log;
-    SDL_Surface* surface = nullptr;
-    App app;
-    std::vector<Bytes> sent;
 };
 
 TEST_F(GameChatTest, TheChatKeysOpenTheEntryAndATypedLineGoesOut) {

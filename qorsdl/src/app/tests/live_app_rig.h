@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,7 +26,10 @@ class LiveAppRig : public ::testing::Test {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
-    LiveAppRig() {
+    // `prepare` writes what a test adds to the fixture folder before its data loads.
+    explicit LiveAppRig(const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+        if (prepare)
+            prepare(game.path());
         surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
         app.renderer = SDL_CreateSoftwareRenderer(surface);
         app.gameDir = game.path();
@@ -38,8 +43,10 @@ public:
         app.tradeScreens.reset();
         app.inventory.reset();
         app.creaturePanel.reset();
+        app.chatEntry.reset();
         app.cursors.reset();
         app.session.reset();
+        app.console.reset();
         app.sprites.reset();
         app.font.reset();
         SDL_DestroyRenderer(app.renderer);
