@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/spells/spell_book.h"
 
 #include "qor/player/spell_sets.h"
 
@@ -15,8 +16,6 @@
 #include <utility>
 
 namespace qorsdl {
-
-namespace {
 
 // Every member looks its part of the application up when it is called, so
 // that a part gone by then makes it do nothing.
@@ -52,6 +51,12 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
     cb.applyGui = [&app](const qor::player::Gui& gui) { app.spellBars = qor::player::spellSetsFromGui(gui); };
     cb.fileInfo = [&app] { return app.characterInfo.value_or(qor::player::FileInfo{}); };
     cb.applyFileInfo = [&app](const qor::player::FileInfo& info) { app.characterInfo = info; };
+    cb.closeSpellBook = [&app] {
+        if (app.spellBook && app.spellBook->isOpen)
+            app.spellBook->close(false);
+    };
+    // A spell or an item held by the pointer (the same test the tooltip makes).
+    cb.isDragging = [&app] { return app.spellBarState.drag.on || (app.inventory && app.inventory->dragging); };
     cb.localPlayerId = [&app]() -> std::uint16_t { return app.session ? app.session->client.localPlayerId : 0; };
     cb.playerName = [&app](std::uint16_t id) -> std::optional<std::string> {
         if (!app.session)
@@ -87,6 +92,8 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
     };
     return cb;
 }
+
+namespace {
 
 // What the host thread knows of the screen between two meetings.
 ClientView cinematicsView(const Cinematics& c) {

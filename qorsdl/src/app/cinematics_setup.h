@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qorsdl/src/cinematics/cinematics.h"
+
 #include <SDL3/SDL.h>
 
 // The cinematics of a game wired to the application: their callbacks over
@@ -10,6 +12,8 @@ namespace qorsdl {
 
 class App;
 
+// The cinematics' callbacks over the application's parts.
+Cinematics::Callbacks cinematicsCallbacks(App& app);
 // Makes the game's cinematics (replacing the last game's), hands their link
 // to the local host when there is one and taps the client's messages.
 void startCinematics(App& app);

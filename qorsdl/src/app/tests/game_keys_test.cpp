@@ -5,6 +5,7 @@
 // nothing unseen.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_tests.h"
@@ -217,6 +218,22 @@ TEST_F(GameKeysTest, TheBookKeyOpensAndClosesTheSpellBook) {
     EXPECT_EQ(app.spellBook->entries, (std::vector<std::uint32_t>{27}));
     tap(SDL_SCANCODE_B);
     EXPECT_FALSE(app.spellBook->isOpen);
+}
+
+// The cinematics close the book for a briefing and see what the pointer holds.
+TEST_F(GameKeysTest, TheCinematicsCloseTheBookAndSeeADrag) {
+    start(1);
+    ASSERT_TRUE(app.spellBook);
+    app.session->client.world.spellLevels[27] = 1;
+    tap(SDL_SCANCODE_B);
+    ASSERT_TRUE(app.spellBook->isOpen);
+    const Cinematics::Callbacks cb = cinematicsCallbacks(app);
+    cb.closeSpellBook();
+    EXPECT_FALSE(app.spellBook->isOpen);
+    EXPECT_FALSE(cb.isDragging());
+    app.spellBarState.drag.on = true;
+    EXPECT_TRUE(cb.isDragging());
+    app.spellBarState.drag.on = false;
 }
 
 // An announced award with its flight turns the book to the new spell, makes
