@@ -188,6 +188,8 @@ declare qor: {
     isEnemy: (a: number, b: number) -> boolean,
     --- A creature type's numbers from the monster table.
     monsterInfo: (typeName: string) -> { experience: number, health: number, questHealth: number, speed: number }?,
+    --- A spell's record: its flags, whether a player may cast it only once, and what a player pays to cast it and to trap it.
+    spellInfo: (spell: number | string) -> { flags: number, onceOnly: boolean, manaCost: number, trapCost: number }?,
     --- The empty chests on the ground.
     chests: () -> {number},
     --- A game-data number (index 0-254) for this game's kind.

@@ -69,6 +69,7 @@ constexpr ToolboxNative kNatives[] = {
     {"directionVector", qorDirectionVector},
     {"newMark", qorNewMark},
     {"madeSince", qorMadeSince},
+    {"spellInfo", qorSpellInfo},
     {"decal", qorDecal},
     {"removeDecal", qorRemoveDecal},
     {"clearDecals", qorClearDecals},

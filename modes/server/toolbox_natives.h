@@ -21,6 +21,7 @@ int qorNewMark(lua_State* L);
 int qorMadeSince(lua_State* L);
 int qorIsEnemy(lua_State* L);
 int qorMonsterInfo(lua_State* L);
+int qorSpellInfo(lua_State* L);
 int qorChests(lua_State* L);
 int qorGameNumber(lua_State* L);
 int qorFloorAt(lua_State* L);

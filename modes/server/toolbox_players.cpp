@@ -225,12 +225,12 @@ int qorExitGate(lua_State* L) {
 
 int qorChangeLessons(lua_State* L) {
     ServerObject& unit = checkPlayerUnit(L, 1);
-    const lua_Integer by = luaL_checkinteger(L, 2);
     // Lessons are 32-bit and signed: a change of any size stops at their ends.
+    constexpr std::int64_t kFar = std::int64_t{1} << 33;
+    const std::int64_t by = std::clamp<std::int64_t>(luaL_checkinteger(L, 2), -kFar, kFar);
     const std::int64_t now = static_cast<std::int32_t>(unit.playerData->scores[0]);
-    const std::int64_t sum =
-        std::clamp<std::int64_t>(now + static_cast<std::int64_t>(by), std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max());
+    const std::int64_t sum = std::clamp<std::int64_t>(now + by, std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max());
     World& world = toolboxWorld(L);
     unit.playerData->scores[0] = static_cast<std::uint32_t>(static_cast<std::int32_t>(sum));
     qor::server::reportLessons(world, unit);

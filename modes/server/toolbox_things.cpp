@@ -13,6 +13,7 @@
 #include "qor/things/thing_db.h"
 #include "server/host/teams.h"
 #include "server/motion/wall_grid.h"
+#include "server/spells/spell_requests.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -109,6 +110,17 @@ std::uint32_t markField(lua_State* L, const char* name) {
     if (!(value >= 0 && value <= 4294967295.0 && std::floor(value) == value))
         ::luaL_argerror(L, 1, "a mark (qor.newMark's)");
     return static_cast<std::uint32_t>(value);
+}
+
+// Which spells a player may cast only once: the list is not in this build,
+// so every spell answers no, said once in the host's log.
+bool isOnceOnlySpell(ScriptedMode::Impl& mode, std::uint32_t) {
+    static bool told = false;
+    if (!told && mode.context.log) {
+        told = true;
+        mode.context.log("qor.spellInfo: the once-only spells: not in this build");
+    }
+    return false;
 }
 
 } // namespace
@@ -251,6 +263,23 @@ int qorMonsterInfo(lua_State* L) {
     setNumberField(L, "health", record->health);
     setNumberField(L, "questHealth", record->questHealth);
     setNumberField(L, "speed", record->speed);
+    return 1;
+}
+
+int qorSpellInfo(lua_State* L) {
+    qor::server::Fight fight = toolboxFight(L);
+    const qor::things::ThingDb& things = checkThings(L);
+    const std::uint32_t spell = checkSpell(L, 1);
+    const qor::things::SpellRecord* record = things.spell(spell);
+    if (!record) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_createtable(L, 0, 4);
+    setNumberField(L, "flags", record->flags);
+    setBoolField(L, "onceOnly", isOnceOnlySpell(toolboxMode(L), spell));
+    setNumberField(L, "manaCost", qor::server::spellCost(fight.world, spell, true, false).mana);
+    setNumberField(L, "trapCost", qor::server::spellCost(fight.world, spell, true, true).mana);
     return 1;
 }
 

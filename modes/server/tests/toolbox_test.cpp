@@ -261,6 +261,8 @@ end
         {"backIntoPlay " + u, "error: invalid argument #1 to 'backIntoPlay' (not a player watching)"},
         {"backIntoPlay " + g, "error: invalid argument #1 to 'backIntoPlay' (not a player's unit)"},
         {"spellId SPELL_NOT_ONE", "nil"},
+        {"spellInfo 7", "nil"},
+        {"spellInfo SPELL_NOT_ONE", "error: invalid argument #1 to 'spellInfo' (a spell's name (SPELL_...) or number)"},
         {"guideNumber Nobody", "nil"},
         {"setPlayerHealth " + u + " 70 65536", "error: invalid argument #3 to 'setPlayerHealth' (most health 0-65535)"},
         {"changeLessons " + u + " 5", "5"},
