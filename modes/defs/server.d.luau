@@ -261,6 +261,28 @@ declare qor: {
     addDeath: (unit: number) -> (),
     --- Brings a watching player back into play.
     backIntoPlay: (unit: number) -> (),
+    --- # Enchantments, gold, spells and abilities
+    --- Puts an enchantment (ENCHANT_... or its bit) on for frames (0: for good; below 0 takes it off), power 0-255 (1).
+    enchant: (id: number, enchantment: string | number, frames: number, power: number?) -> (),
+    --- Whether a thing has an enchantment.
+    enchanted: (id: number, enchantment: string | number) -> boolean,
+    --- The frames an enchantment has left (0: for good or off).
+    enchantTime: (id: number, enchantment: string | number) -> number,
+    --- Sets a player's gold (report true: the client is told).
+    setGold: (unit: number, n: number, report: boolean?) -> (),
+    --- Raises a known spell below level 5 by one (the client is told); whether it rose.
+    raiseSpell: (unit: number, spell: number | string) -> boolean,
+    --- Sets an ability's level 0-5 (report: the client is told; show: it flies to the bar).
+    setAbility: (unit: number, ability: number, level: number, report: boolean?, show: boolean?) -> (),
+    --- # Making, giving and picking up things
+    --- Makes a thing of a type at a point (owned by and on the team of maker); its id, or nil.
+    create: (thingType: string | number, x: number, y: number, maker: number?, spec: any?) -> number?,
+    --- Puts a new item into a player's inventory (wear: puts it on); its id, or nil.
+    giveItem: (unit: number, thingType: string, wear: boolean?, spec: any?) -> number?,
+    --- A player picks a thing up as the game's pickup does, without its reach test.
+    pickUp: (unit: number, item: number) -> boolean,
+    --- What a fresh reward marker of these kinds (0xFF) gives at a stage; its id, or nil.
+    rewardAt: (x: number, y: number, stage: number, kinds: number?) -> number?,
     --- # Views and text lines
     --- A say view to one player (drawn by its UI, else as text lines).
     say: (peer: number, text: string) -> (),

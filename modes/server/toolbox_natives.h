@@ -101,4 +101,18 @@ int qorLock(lua_State* L);
 int qorUnlock(lua_State* L);
 int qorAllow(lua_State* L);
 
+// Enchantments, gold, spells and abilities (toolbox_enchant.cpp).
+int qorEnchant(lua_State* L);
+int qorEnchanted(lua_State* L);
+int qorEnchantTime(lua_State* L);
+int qorSetGold(lua_State* L);
+int qorRaiseSpell(lua_State* L);
+int qorSetAbility(lua_State* L);
+
+// Making, giving and picking up things (toolbox_making.cpp).
+int qorCreate(lua_State* L);
+int qorGiveItem(lua_State* L);
+int qorPickUp(lua_State* L);
+int qorRewardAt(lua_State* L);
+
 } // namespace qor::modes::script
