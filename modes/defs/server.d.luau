@@ -283,6 +283,53 @@ declare qor: {
     pickUp: (unit: number, item: number) -> boolean,
     --- What a fresh reward marker of these kinds (0xFF) gives at a stage; its id, or nil.
     rewardAt: (x: number, y: number, stage: number, kinds: number?) -> number?,
+    --- # Moving and changing things
+    --- Puts a thing on the ground at a point (not a held one).
+    setPosition: (id: number, x: number, y: number) -> (),
+    --- Puts a thing at a point, out of its holder's inventory when held.
+    place: (id: number, x: number, y: number) -> (),
+    --- A player's unit drops an item it holds at a point; whether it did.
+    drop: (unit: number, item: number, x: number, y: number) -> boolean,
+    --- A player's unit takes a thing from the ground into its inventory.
+    take: (unit: number, item: number) -> (),
+    --- Sets a thing's velocity (units a frame, -1000 to 1000).
+    setVelocity: (id: number, vx: number, vy: number) -> (),
+    --- Pushes a thing away from a point (a negative force pulls).
+    applyForce: (id: number, fromX: number, fromY: number, force: number) -> (),
+    --- A thing's facing, or sets it (0-255).
+    direction: (id: number, d: number?) -> number?,
+    --- Sets a thing's owner, or clears it.
+    setOwner: (id: number, owner: number?) -> (),
+    --- Sets a thing's team number (0-255; not a player's unit).
+    setTeam: (id: number, team: number) -> (),
+    --- Sets or clears a thing's NO_COLLIDE flag.
+    setNoCollide: (id: number, on: boolean?) -> (),
+    --- Sets a thing's collide handler: "DefaultCollide" or "ModeCollide".
+    setCollide: (id: number, name: string) -> (),
+    --- Sends a thing's touches to the mode's collide hook.
+    watchCollide: (id: number) -> (),
+    --- Sets a missile's hit radius, or gives it its stock shape back.
+    setHitRadius: (id: number, radius: number?) -> (),
+    --- Sets a missile's burst scale (0.5 to 3; nil: 1).
+    setBurstScale: (id: number, scale: number?) -> (),
+    --- Whether charm may take a creature over (false marks it).
+    setCharmable: (id: number, charmable: boolean?) -> (),
+    --- Switches a thing on or off as the game does.
+    setOnOff: (id: number, on: boolean?) -> (),
+    --- Marks a thing on every player's minimap, or takes the mark off.
+    minimap: (id: number, on: boolean?) -> (),
+    --- Marks every part of a thing to be sent to the clients again.
+    touch: (id: number) -> (),
+    --- Sets a thing's health and most health (0-65535; the clients learn it at qor.touch).
+    setHealth: (id: number, health: number, most: number) -> (),
+    --- A creature's sight range, or sets it.
+    sightRange: (id: number, range: number?) -> number?,
+    --- Deletes a thing (not a player's unit) at the frame's end.
+    delete: (id: number) -> (),
+    --- Shoots a missile of a type from an owner in a direction; its id, or nil when a wall is in the way.
+    shoot: (thingType: string | number, owner: number, direction: number) -> number?,
+    --- Summons a creature of a type at a point, as a summoning spell does; its id, or nil.
+    summon: (thingType: string | number, x: number, y: number, owner: number?, direction: number) -> number?,
     --- # Views and text lines
     --- A say view to one player (drawn by its UI, else as text lines).
     say: (peer: number, text: string) -> (),

@@ -115,4 +115,29 @@ int qorGiveItem(lua_State* L);
 int qorPickUp(lua_State* L);
 int qorRewardAt(lua_State* L);
 
+// Moving and changing things (toolbox_change.cpp).
+int qorSetPosition(lua_State* L);
+int qorPlace(lua_State* L);
+int qorDrop(lua_State* L);
+int qorTake(lua_State* L);
+int qorSetVelocity(lua_State* L);
+int qorApplyForce(lua_State* L);
+int qorDirection(lua_State* L);
+int qorSetOwner(lua_State* L);
+int qorSetTeam(lua_State* L);
+int qorSetNoCollide(lua_State* L);
+int qorSetCollide(lua_State* L);
+int qorWatchCollide(lua_State* L);
+int qorSetHitRadius(lua_State* L);
+int qorSetBurstScale(lua_State* L);
+int qorSetCharmable(lua_State* L);
+int qorSetOnOff(lua_State* L);
+int qorMinimap(lua_State* L);
+int qorTouch(lua_State* L);
+int qorSetHealth(lua_State* L);
+int qorSightRange(lua_State* L);
+int qorDelete(lua_State* L);
+int qorShoot(lua_State* L);
+int qorSummon(lua_State* L);
+
 } // namespace qor::modes::script
