@@ -330,6 +330,27 @@ declare qor: {
     shoot: (thingType: string | number, owner: number, direction: number) -> number?,
     --- Summons a creature of a type at a point, as a summoning spell does; its id, or nil.
     summon: (thingType: string | number, x: number, y: number, owner: number?, direction: number) -> number?,
+    --- # Combat, spells and sounds
+    --- Damages a thing (amount 0-1000000, type 0-17) from a source with a weapon; what it took.
+    damage: (target: number, source: number?, amount: number, damageType: number, weapon: number?) -> number,
+    --- The engine's area damage about a point: whole within full, less towards reach, then the walls.
+    damageAt: (x: number, y: number, reach: number, full: number, damage: number, damageType: number, source: number?, except: number?, spareSource: boolean?) -> (),
+    --- A melee blow from the attacker's facing; whether it hit anything.
+    attack: (attacker: number, attack: { damage: number?, type: number?, range: number?, area: boolean?, sides: number?, x: number?, y: number? }) -> boolean,
+    --- Heals a thing up to its most health.
+    heal: (id: number, amount: number) -> (),
+    --- Casts a spell as an item's effect (no failure sound), power 0-5 (0: the caster's own level); whether it worked.
+    cast: (spell: number | string, caster: number, target: number?, x: number, y: number, power: number?) -> boolean,
+    --- Ends the enchantments whose spells' flags share a bit with the mask.
+    endSpellEffects: (id: number, mask: number) -> (),
+    --- Plays a sound (number or name) at a thing.
+    sound: (id: number, sound: number | string) -> (),
+    --- Plays a sound (number 0-1023 or name) at a point.
+    soundAt: (x: number, y: number, sound: number | string) -> (),
+    --- A spell's cast (0), on (1) or off (other) sound's name.
+    spellSound: (spell: number | string, which: number?) -> string?,
+    --- A warrior ability's (1-5) sound name, which 0-2.
+    abilitySound: (ability: number, which: number?) -> string?,
     --- # Views and text lines
     --- A say view to one player (drawn by its UI, else as text lines).
     say: (peer: number, text: string) -> (),

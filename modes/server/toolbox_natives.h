@@ -140,4 +140,16 @@ int qorDelete(lua_State* L);
 int qorShoot(lua_State* L);
 int qorSummon(lua_State* L);
 
+// Combat, spells and sounds (toolbox_combat.cpp).
+int qorDamage(lua_State* L);
+int qorDamageAt(lua_State* L);
+int qorAttack(lua_State* L);
+int qorHeal(lua_State* L);
+int qorCast(lua_State* L);
+int qorEndSpellEffects(lua_State* L);
+int qorSound(lua_State* L);
+int qorSoundAt(lua_State* L);
+int qorSpellSound(lua_State* L);
+int qorAbilitySound(lua_State* L);
+
 } // namespace qor::modes::script
