@@ -351,6 +351,27 @@ declare qor: {
     spellSound: (spell: number | string, which: number?) -> string?,
     --- A warrior ability's (1-5) sound name, which 0-2.
     abilitySound: (ability: number, which: number?) -> string?,
+    --- # Stock messages, revokes and game settings
+    --- Sends everyone a stock notice by its code with the u32 numbers it carries.
+    inform: (code: number, ...number) -> (),
+    --- Sends a player's unit the stock notice of a string id.
+    informString: (unit: number, id: string) -> (),
+    --- Sends everyone a point effect (a MSG_FX_ message) at a point.
+    effect: (op: number, x: number, y: number) -> (),
+    --- A speech bubble over a thing for frames (text cut to 250 characters).
+    unitSay: (id: number, text: string, frames: number) -> (),
+    --- Owes a player (by name) the taking back of a spell (0x11), ability (0x12) or field guide creature (0x13).
+    revoke: (playerName: string, kind: number, id: number) -> (),
+    --- Sends the revokes owed to players in play (30 a player a frame); how many are still owed.
+    sendRevokes: () -> number,
+    --- A player's client key (for a mod whose manifest asks for keys), or nil.
+    clientKey: (peer: number) -> string?,
+    --- A mode option's value as text, or nil.
+    option: (key: string) -> string?,
+    --- Sets the game's listed name (its first 15 bytes; empty keeps it).
+    setServerName: (name: string) -> (),
+    --- Sets the next map (Name.map).
+    exitTo: (map: string) -> (),
     --- # Views and text lines
     --- A say view to one player (drawn by its UI, else as text lines).
     say: (peer: number, text: string) -> (),

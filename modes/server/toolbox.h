@@ -73,5 +73,9 @@ void setNumberField(lua_State* L, const char* name, double value);
 void pushSayView(lua_State* L, std::string_view text);
 bool isSafeScriptName(std::string_view name);
 bool adoptClientBundle(ScriptedMode::Impl& mode, ClientBundle&& prepared);
+// An option's value as the scripts see it: the host's text, else the
+// declared default as a whole number; none for a text option the host
+// didn't set and for an unknown key (qor.option and configure's ctx).
+std::optional<std::string> scriptOptionValue(const ScriptedMode::Impl& mode, std::string_view key);
 
 } // namespace qor::modes::script

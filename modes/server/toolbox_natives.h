@@ -152,4 +152,16 @@ int qorSoundAt(lua_State* L);
 int qorSpellSound(lua_State* L);
 int qorAbilitySound(lua_State* L);
 
+// Stock messages, revokes and game settings (toolbox_messages.cpp).
+int qorInform(lua_State* L);
+int qorInformString(lua_State* L);
+int qorEffect(lua_State* L);
+int qorUnitSay(lua_State* L);
+int qorRevoke(lua_State* L);
+int qorSendRevokes(lua_State* L);
+int qorClientKey(lua_State* L);
+int qorOption(lua_State* L);
+int qorSetServerName(lua_State* L);
+int qorExitTo(lua_State* L);
+
 } // namespace qor::modes::script
