@@ -1,5 +1,6 @@
 // Every native of the toolbox called with argument lists decoded from the
-// input, on a small world with a player, creatures, crates and an item,
+// input, on a small world with a player, creatures, crates, items (one
+// carried) and a missile,
 // inside a protected call: nothing may crash or throw out of the call, the
 // world's grid walk depth is back at 0 after each, and the stack is left as
 // it was.
@@ -61,6 +62,8 @@ struct Game {
         b.addTypeOfClass("Ghoul", "MONSTER",
                          {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
         b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+        b.addTypeOfClass("Arrow", "MISSILE", {"EXTENT = CIRCLE 2", "SPEED = 20"});
+        b.addTypeOfClass("Bow", "WEAPON", {"EXTENT = CIRCLE 4"});
         b.addFloor("Plain");
         b.addWall("Stone", 1, 20);
         things = b.parsed();
@@ -102,6 +105,15 @@ struct Game {
             add("Crate", 300, 330.0f + 30.0f * static_cast<float>(i));
         }
         add("Sword", 310, 310);
+        add("Arrow", 400, 400);
+        // An item in the player's inventory, for drops, places and takes.
+        if (qor::server::ServerObject* bow = w.spawnObject(host->simulation().things, "Bow", w.frame, 300, 300)) {
+            ids.push_back(bow->id);
+            if (qor::server::ServerObject* unit = w.objectById(ids.front()); unit && unit->playerData) {
+                unit->inventory.push_back(bow->id);
+                bow->holderId = unit->id;
+            }
+        }
         w.updateGrid();
     }
 };
