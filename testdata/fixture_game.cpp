@@ -632,11 +632,6 @@ ThingDbBuilder things() {
     // walked through).
     b.addType("Barrel", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kBarrel);
-    // A barrel that can be pushed about, sent to clients as it moves (mods
-    // make these at run time: clients learn immobile things from the map).
-    b.addType("MovableBarrel",
-              {"CLASS = OBSTACLE + SIMPLE", "EXTENT = CIRCLE 8", "MASS = 20", "COLLIDE = DefaultCollide"})
-        .draw = staticDraw(kBarrel);
     // An obelisk the minimap remembers once the player has seen it.
     b.addType("Obelisk", {"CLASS = IMMOBILE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 8"}).draw =
         staticDraw(kExit);
@@ -674,6 +669,12 @@ ThingDbBuilder things() {
     door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
     b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
         encodeDrawRecord("DoorDraw", door);
+    // After it, for the same reason: a barrel that can be pushed about, sent
+    // to clients as it moves (mods make these at run time: clients learn
+    // immobile things from the map).
+    b.addType("MovableBarrel",
+              {"CLASS = OBSTACLE + SIMPLE", "EXTENT = CIRCLE 8", "MASS = 20", "COLLIDE = DefaultCollide"})
+        .draw = staticDraw(kBarrel);
     return b;
 }
 
