@@ -32,7 +32,8 @@ LuauVm::Limits testLimits() {
 }
 
 // "call name args...": calls qor[name] with the words as numbers where they
-// read as numbers ("nil" for nil, "true" and "false" for booleans), and
+// read as numbers ("nil" for nil, "true" and "false" for booleans, a word
+// in double quotes for the text inside them), and
 // answers its results as text, or "error: " and the message.
 constexpr const char* kScript = R"lua(
 local mode = {}
@@ -40,6 +41,8 @@ local function word(v)
     if v == "nil" then return nil end
     if v == "true" then return true end
     if v == "false" then return false end
+    local quoted = string.match(v, '^"(.*)"$')
+    if quoted then return quoted end
     return tonumber(v) or v
 end
 function mode.console(line)
@@ -262,6 +265,13 @@ TEST_F(ToolboxChanges, CombatAndSoundsCheckTheirRanges) {
         {"abilitySound 1 3", "error: invalid argument #2 to 'abilitySound' (which: 0-2)"},
         {"heal " + g + " 65536", "error: invalid argument #2 to 'heal' (a whole amount 0-65535)"},
     });
+    // A numeric text is a number to sound and a name to soundAt.
+    world().soundEvents.clear();
+    EXPECT_EQ(call("sound " + g + " \"12\""), "");
+    EXPECT_EQ(call("soundAt 10 10 \"12\""), "");
+    ASSERT_EQ(world().soundEvents.size(), 1u) << "no sound is named 12";
+    EXPECT_EQ(world().soundEvents.front().sound, 12u);
+    EXPECT_EQ(world().soundEvents.front().objectId, ghoul.id);
     const int before = ghoul.health;
     const std::string taken = call("damage " + g + " nil 10 0");
     EXPECT_NE(taken.rfind("error", 0), 0u) << taken;
@@ -349,6 +359,16 @@ TEST_F(ToolboxChanges, MakingAndPickingUp) {
         {"rewardAt 10 10 1001", "error: invalid argument #3 to 'rewardAt' (a stage 0-1000)"},
         {"giveItem " + u + " Nothing", "nil"},
     });
+    // A new item goes into the inventory; drop puts it down again.
+    const std::string given = call("giveItem " + u + " Sword");
+    ServerObject* gift = world().objectById(static_cast<std::uint32_t>(std::stoul(given)));
+    ASSERT_NE(gift, nullptr) << given;
+    EXPECT_EQ(gift->holderId, unit.id);
+    EXPECT_EQ(call("drop " + id(ghoul) + " " + given + " 600 600"),
+              "error: invalid argument #1 to 'drop' (not a player's unit)");
+    EXPECT_EQ(call("drop " + u + " " + id(ghoul) + " 600 600"), "error: invalid argument #2 to 'drop' (not its)");
+    EXPECT_EQ(call("drop " + u + " " + given + " 600 600"), "true");
+    EXPECT_EQ(gift->holderId, 0u);
     const std::string made = call("create Sword 500 500 " + id(ghoul));
     ServerObject* sword = world().objectById(static_cast<std::uint32_t>(std::stoul(made)));
     ASSERT_NE(sword, nullptr);
