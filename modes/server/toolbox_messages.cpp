@@ -26,7 +26,6 @@ constexpr std::uint8_t kGauntlet = 0xF0;
 constexpr std::size_t kRevokesPerName = 4096;
 constexpr std::size_t kRevokeNames = 1024;
 constexpr std::size_t kRevokesPerSending = 30;
-constexpr std::size_t kSaidBytes = 250;
 constexpr std::size_t kSaidUnits = 250;
 constexpr const char* kWhole = "a whole number 0 to 2^32 - 1";
 
@@ -47,6 +46,19 @@ bool isMapNameCharacter(char c) {
 }
 
 } // namespace
+
+std::u16string sayableText(std::string_view text) {
+    // Four bytes of UTF-8 make at most two units: what lies past those
+    // bytes could never be said.
+    std::u16string said = qor::strings::toUtf16(text.substr(0, std::min(text.size(), kSaidUnits * 4)));
+    if (said.size() > kSaidUnits) {
+        std::size_t cut = kSaidUnits;
+        if (said[cut - 1] >= 0xD800 && said[cut - 1] < 0xDC00)
+            --cut;
+        said.resize(cut);
+    }
+    return said;
+}
 
 std::optional<std::string> scriptOptionValue(const ScriptedMode::Impl& mode, std::string_view key) {
     if (auto it = mode.context.options.find(std::string(key)); it != mode.context.options.end())
@@ -109,15 +121,7 @@ int qorUnitSay(lua_State* L) {
     std::size_t size = 0;
     const char* text = luaL_checklstring(L, 2, &size);
     const auto frames = static_cast<std::uint16_t>(checkWhole(L, 3, "frames 0-65535", 0, 65535));
-    // The text is UTF-8: decoded, and cut to 250 units without splitting a pair.
-    std::u16string said = qor::strings::toUtf16(std::string_view(text, std::min(size, kSaidBytes * 4)));
-    if (said.size() > kSaidUnits) {
-        std::size_t cut = kSaidUnits;
-        if (said[cut - 1] >= 0xD800 && said[cut - 1] < 0xDC00)
-            --cut;
-        said.resize(cut);
-    }
-    toolboxWorld(L).say(speaker, said, frames);
+    toolboxWorld(L).say(speaker, sayableText(std::string_view(text, size)), frames);
     return 0;
 }
 

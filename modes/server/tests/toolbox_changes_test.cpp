@@ -394,4 +394,19 @@ TEST_F(ToolboxChanges, MakingAndPickingUp) {
     EXPECT_EQ(call("pickUp " + u + " " + made), "false") << "held already";
 }
 
+TEST(SayableText, DecodesUtf8AndCutsWithoutSplittingAPair) {
+    std::string accents;
+    for (int i = 0; i < 300; ++i)
+        accents += "\xC3\xA9";
+    std::string emoji = "a";
+    for (int i = 0; i < 130; ++i)
+        emoji += "\xF0\x9F\x98\x80";
+    EXPECT_EQ(qor::modes::script::sayableText("Hello"), u"Hello");
+    EXPECT_EQ(qor::modes::script::sayableText(accents), std::u16string(250, u'\u00E9'));
+    // Unit 250 would be the first half of a pair: the cut comes before it.
+    const std::u16string cut = qor::modes::script::sayableText(emoji);
+    EXPECT_EQ(cut.size(), 249u);
+    EXPECT_EQ(cut.back(), 0xDE00);
+}
+
 } // namespace
