@@ -65,6 +65,12 @@ protected:
     std::unique_ptr<ScriptedMode> mode;
 
     void SetUp() override {
+        // A missile type beside the host's own types.
+        qor::things::ThingType arrow;
+        arrow.name = "Arrow";
+        arrow.lines = {"CLASS = MISSILE", "EXTENT = CIRCLE 2", "SPEED = 20"};
+        things.types.push_back(arrow);
+        things.buildIndex();
         auto package = std::make_shared<ModPackage>();
         package->manifest.id = "testmod";
         package->manifest.name = "Test mod";
@@ -167,6 +173,25 @@ TEST_F(ToolboxChanges, MovingAndChangingThingsCheckInOrder) {
     EXPECT_EQ(ghoul.resendMask, -1);
     EXPECT_EQ(call("take " + u + " " + id(spare)), "");
     EXPECT_EQ(spare.holderId, unit.id);
+}
+
+TEST_F(ToolboxChanges, ShootMakesNothingIntoAWall) {
+    ServerObject& unit = player(u"Ann");
+    // The unit stands just left of a wall cell, on the line through its
+    // centre; its missile would start inside the cell.
+    unit.x = 18 * 23 - 2;
+    unit.y = 17 * 23 + 11.5f;
+    world().makeWallCell(18, 17);
+    const std::size_t things = world().objects.size();
+    EXPECT_EQ(call("shoot Arrow " + id(unit) + " 0"), "nil");
+    EXPECT_EQ(world().objects.size(), things);
+    const std::string shot = call("shoot Arrow " + id(unit) + " 128");
+    ServerObject* arrow = world().objectById(static_cast<std::uint32_t>(std::stoul(shot)));
+    ASSERT_NE(arrow, nullptr) << shot;
+    EXPECT_EQ(arrow->ownerId, unit.id);
+    EXPECT_EQ(arrow->facing, 128);
+    EXPECT_LT(arrow->x, unit.x);
+    EXPECT_LT(arrow->vx, 0.0f) << "it flies at its type's speed";
 }
 
 TEST_F(ToolboxChanges, GuardedNativesRefuseInsideOnDamageAndChangeNothing) {
