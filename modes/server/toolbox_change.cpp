@@ -122,6 +122,7 @@ int qorTake(lua_State* L) {
         ::luaL_argerror(L, 2, "no things");
     fight.world.takenIds.push_back(item.id);
     item.flags &= ~object_flag::ACTIVE;
+    item.decayFrame = 0;
     const qor::server::Items items = qor::server::Items::of(fight);
     items.putInInventory(unit, item, true);
     if (item.hasClass(object_class::FLAG)) {
