@@ -416,10 +416,10 @@ void ScriptUiClient::setHudShown(bool shown) {
 }
 
 void ScriptUiClient::setMargins(float x, float y) {
-    const auto round = [](float value) {
+    const auto toMargin = [](float value) {
         return value > 0 && value < 100000 ? static_cast<std::int32_t>(std::lround(value)) : 0;
     };
-    const std::int32_t h = round(x), v = round(y);
+    const std::int32_t h = toMargin(x), v = toMargin(y);
     if (h == impl_->marginH && v == impl_->marginV)
         return;
     impl_->marginH = h;

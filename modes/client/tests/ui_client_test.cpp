@@ -270,6 +270,40 @@ TEST(UiClientFrame, HudPiecesAreSkippedWhileTheHudIsHidden) {
     EXPECT_EQ(c.ui.windows()[1].draws.size(), 1u);
 }
 
+TEST(UiClientFrame, TickRunsBeforeTheDrawsFromApi4) {
+    const char* source = R"(
+        local ui = { ticks = 0 }
+        function ui.tick(now) ui.ticks += 1 qor.window("w" .. ui.ticks, { title = tostring(now) }) end
+        function ui.draw(id) qor.text(id, 0, 0) end
+        function ui.drag(w, phase, x, y, b) qor.send(phase .. b) return phase == "end" end
+        return ui)";
+    PreviewClient three;
+    ASSERT_TRUE(three.load(source, 3));
+    three.ui.frame(10);
+    EXPECT_TRUE(three.ui.windows().empty());
+    PreviewClient four;
+    ASSERT_TRUE(four.load(source, 4));
+    four.ui.frame(10);
+    four.ui.frame(20);
+    ASSERT_EQ(four.ui.windows().size(), 2u);
+    EXPECT_EQ(four.ui.windows()[1].title, "20");
+    EXPECT_EQ(four.ui.windows()[1].draws.at(0).text, "w2");
+    EXPECT_FALSE(four.ui.drag("w1", 0, 1, 1, 2));
+    EXPECT_FALSE(four.ui.drag("w1", 1, 1, 1, 1));
+    EXPECT_TRUE(four.ui.drag("w1", 2, 1, 1, 3));
+    std::vector<std::string> phases;
+    for (const auto& m : four.sent)
+        if (m.kind == 17)
+            phases.emplace_back(m.payload.begin() + 3, m.payload.end());
+    EXPECT_EQ(phases, (std::vector<std::string>{"start2", "move1", "end1"}));
+
+    PreviewClient drawing;
+    ASSERT_TRUE(drawing.load("return { tick = function() qor.box(0, 0, 1, 1) end }", 4));
+    drawing.ui.frame(1);
+    EXPECT_EQ(drawing.ui.errorText().rfind("ui.tick: ", 0), 0u);
+    EXPECT_NE(drawing.ui.errorText().find("drawing only in ui.draw"), std::string::npos);
+}
+
 TEST(UiClientNatives, TimeModeAndAnswer) {
     PreviewClient c;
     ASSERT_TRUE(c.load(R"(
