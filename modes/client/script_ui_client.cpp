@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace qor::modes::script {
 
@@ -35,6 +36,19 @@ void appendText(std::vector<std::uint8_t>& out, std::string_view text) {
     const std::size_t size = std::min<std::size_t>(text.size(), 65535);
     appendU16(out, static_cast<std::uint16_t>(size));
     out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+const qor::things::ThingDb* ScriptUiClient::Impl::things() const {
+    return thingDb ? thingDb : client ? client->things : nullptr;
+}
+
+std::optional<ScriptUiClient::Impl::FoundThing> ScriptUiClient::Impl::findThing(std::uint16_t netCode) const {
+    if (!client)
+        return std::nullopt;
+    const auto found = client->world.drawables.find(netCode);
+    if (found == client->world.drawables.end())
+        return std::nullopt;
+    return FoundThing{found->second.type, static_cast<float>(found->second.x), static_cast<float>(found->second.y)};
 }
 
 lua_State* ScriptUiClient::Impl::L() const {
@@ -90,6 +104,8 @@ void ScriptUiClient::Impl::stop(const std::string& reason) {
     bigPending = 0;
     tooltip.clear();
     tooltipSet = false;
+    sounds.clear();
+    labels.clear();
 }
 
 bool ScriptUiClient::Impl::pushHook(const char* name) {
@@ -127,7 +143,9 @@ void ScriptUiClient::Impl::loadScript() {
     windows.clear();
     drawing = -1;
     errorText.clear();
+    sounds.clear();
     tooltip.clear();
+    labels.clear();
     labelsMapLoadsSeen = client ? client->mapsLoaded : 0;
     ++loadCount;
 
@@ -180,11 +198,18 @@ void ScriptUiClient::Impl::placeWindows() {
 
 void ScriptUiClient::Impl::frame(std::uint64_t nowMs) {
     clock = nowMs;
+    if (client && client->mapsLoaded != scaledMapLoadsSeen) {
+        scaledThings.clear();
+        scaledMapLoadsSeen = client->mapsLoaded;
+    } else if (!scaledThings.empty() && client) {
+        pruneScaledThings();
+    }
     if (!vm)
         return;
     const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::milliseconds(kUiFrameDeadlineMs);
     const auto inTime = [&] { return SteadyClock::now() < deadline; };
     tooltipSet = false;
+    pruneLabels();
     bool reachedAll = true;
     try {
         if (hasTick && inTime() && pushHook("tick")) {
@@ -432,7 +457,41 @@ void ScriptUiClient::setThingDb(const qor::things::ThingDb* things) {
 }
 
 void ScriptUiClient::setAssets(std::shared_ptr<const ModAssets> assets) {
+    impl_->transfer = UiAssetsTransfer{};
+    impl_->transferError.clear();
     impl_->assets = std::move(assets);
+}
+
+void ScriptUiClient::setPlayerOverride(std::optional<UiPlayerInfo> player) {
+    impl_->playerOverride = std::move(player);
+}
+
+void ScriptUiClient::setDrawScale(std::uint16_t netCode, std::uint16_t type, float scale) {
+    impl_->setDrawScale(netCode, type, scale);
+}
+
+void ScriptUiClient::pruneScaledThings() {
+    impl_->pruneScaledThings();
+}
+
+void ScriptUiClient::pruneLabels() {
+    impl_->pruneLabels();
+}
+
+const std::vector<UiLabel>& ScriptUiClient::labels() const {
+    return impl_->labels;
+}
+
+std::vector<UiSoundRequest> ScriptUiClient::takeSounds() {
+    return std::exchange(impl_->sounds, {});
+}
+
+const std::vector<DecalEntry>& ScriptUiClient::decals() const {
+    return impl_->decals;
+}
+
+const std::vector<ScaledThing>& ScriptUiClient::scaledThings() const {
+    return impl_->scaledThings;
 }
 
 const std::vector<UiWindow>& ScriptUiClient::windows() const {
@@ -450,17 +509,20 @@ bool contains(const UiWindow& window, float x, float y) {
                        [&](const UiHitArea& a) { return lx >= a.x && lx < a.x + a.w && ly >= a.y && ly < a.y + a.h; });
 }
 
-const UiWindow* ScriptUiClient::windowAt(float x, float y) const {
-    const std::vector<UiWindow>& all = impl_->windows;
+const UiWindow* findWindowAt(const std::vector<UiWindow>& windows, bool hudShown, float x, float y) {
     for (int pass = 0; pass < 2; ++pass) {
         const bool hudPass = pass == 1;
-        if (hudPass && !impl_->hudShown)
+        if (hudPass && !hudShown)
             break;
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
             if (!it->clickThrough && it->hud == hudPass && contains(*it, x, y))
                 return &*it;
     }
     return nullptr;
+}
+
+const UiWindow* ScriptUiClient::windowAt(float x, float y) const {
+    return findWindowAt(impl_->windows, impl_->hudShown, x, y);
 }
 
 std::optional<UiBox> ScriptUiClient::hudReserveBox() const {

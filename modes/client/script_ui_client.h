@@ -97,6 +97,85 @@ struct UiTooltipLine {
     std::uint32_t colour = 0xFFFFFFFF;
 };
 
+// A text label over a thing of the world.
+struct UiLabel {
+    enum Show : std::uint8_t { Always = 0, Alt = 1, Near = 2 };
+
+    std::uint16_t netCode = 0;
+    std::string text; // at most 64 bytes
+    std::uint32_t colour = 0xFFFFFFFF;
+    std::uint8_t show = Always;
+    float near = 150;
+    float offset = 4;
+    // Kept while its thing is out of the client's world.
+    bool keep = false;
+    // A left click on it goes to the labelClick hook, never to the game.
+    bool click = false;
+    std::uint8_t seen = 0;
+    std::uint16_t seenType = 0;
+    std::uint64_t setAt = 0;
+};
+
+// A sound the UI asked for: one of the game's by name, or one of the mod's.
+struct UiSoundRequest {
+    bool game = false;
+    std::int32_t index = -1;
+    std::string name;
+    std::int32_t volume = 100;
+};
+
+struct UiPlayerInfo {
+    std::string name;
+    std::uint8_t playerClass = 0; // 0 warrior, 1 wizard, 2 conjurer
+    std::int32_t level = 0, health = 0, maxHealth = 0, mana = 0, maxMana = 0;
+};
+
+// The host's weather as the client keeps it.
+struct WeatherState {
+    std::uint8_t kind = 0; // 0 none, 1 rain, 2 snow, 3 storm
+    std::uint8_t strength = 0;
+    std::uint16_t windAngle = 0;
+    std::uint8_t windSpeed = 0;
+    std::uint16_t fade = 0;
+    // Moves with every change; the front end fades to the new weather then.
+    std::uint32_t changes = 0;
+    std::uint32_t mapLoadsSeen = 0;
+};
+
+// A thing the host draws at another scale.
+struct ScaledThing {
+    std::uint16_t netCode = 0;
+    std::uint16_t type = 0;
+    float scale = 1;
+    std::uint8_t seen = 0;
+    std::uint8_t lost = 0;
+    std::uint8_t scalesBurst = 1;
+    std::uint8_t burstRadius = 0;
+    float x = 0, y = 0;
+    std::uint64_t setAt = 0;
+    std::uint64_t lostAt = 0;
+};
+
+// One of the mod's pictures laid on the floor.
+struct DecalEntry {
+    std::uint16_t id = 0;
+    std::uint16_t asset = 0;
+    std::uint16_t x = 0, y = 0;
+    std::uint16_t size = 64;
+    std::uint8_t colour[4] = {255, 255, 255, 255};
+    std::uint8_t flags = 0; // bit 0 glow, bit 1 the pulse scales the size
+    std::int16_t spin = 0;
+    std::uint8_t pulseAmount = 0;
+    std::uint16_t pulsePeriod = 0;
+    std::uint16_t follow = 0;
+};
+
+inline constexpr std::size_t kMaxUiLabels = 128;
+inline constexpr std::size_t kMaxUiTooltipLines = 16;
+inline constexpr std::size_t kMaxUiSounds = 16;
+inline constexpr std::size_t kMaxScaledThings = 256;
+inline constexpr std::size_t kMaxUiDecals = 64;
+
 // A value from the server waiting for the script: its kind (3 a value, 4 a
 // view, 12 a big value) and its encoded bytes.
 struct UiReceivedValue {
@@ -142,12 +221,27 @@ public:
     void setMargins(float x, float y);
     void setThingDb(const qor::things::ThingDb* things);
     void setAssets(std::shared_ptr<const ModAssets> assets);
+    void setPlayerOverride(std::optional<UiPlayerInfo> player);
+    // The list update of a draw-scale message.
+    void setDrawScale(std::uint16_t netCode, std::uint16_t type, float scale);
+    // The upkeep of every frame (the frame runs them).
+    void pruneScaledThings();
+    void pruneLabels();
 
     // Read by the front end or the preview.
     const std::vector<UiWindow>& windows() const;
     const UiWindow* windowAt(float x, float y) const;
     std::optional<UiBox> hudReserveBox() const;
     const std::vector<UiTooltipLine>& tooltipLines() const;
+    const std::vector<UiLabel>& labels() const;
+    std::vector<UiSoundRequest> takeSounds();
+    const std::vector<DecalEntry>& decals() const;
+    const std::vector<ScaledThing>& scaledThings() const;
+    // The scale of the scaled thing nearest a burst at (x, y), if any (it may
+    // leave the list as it is found).
+    std::optional<float> scaleNear(std::optional<std::uint8_t> burstRadius, float x, float y);
+    // The host's weather; a new map clears it first.
+    const WeatherState& weather();
     bool hudShown() const;
     bool running() const;
     int uiApi() const;
@@ -166,6 +260,10 @@ private:
 // frameless ones without hit areas anywhere in their box, others only in a
 // hit area.
 bool contains(const UiWindow& window, float x, float y);
+
+// The top left of a tooltip box of w x h at the pointer (px, py), kept on the
+// view; all in UI units.
+UiBox placeTooltip(float px, float py, float w, float h, float marginH, float marginV);
 
 // Appends a text field: a 16-bit byte count (cut to 65535), then the bytes.
 void appendText(std::vector<std::uint8_t>& out, std::string_view text);

@@ -4,6 +4,7 @@
 // the received messages, the natives.
 
 #include "modes/client/script_ui_client.h"
+#include "modes/mods/assets.h"
 
 #include <deque>
 #include <functional>
@@ -25,6 +26,24 @@ struct UiBigValue {
     std::vector<std::uint8_t> buffer;
 };
 
+// The assets receiver: the set announced, the assets done and the one
+// being filled.
+struct UiAssetsTransfer {
+    bool active = false;
+    std::uint16_t count = 0;
+    std::uint32_t imageBytes = 0;
+    std::uint32_t soundBytes = 0;
+    std::vector<ModAsset> done;
+    std::uint64_t imagesSoFar = 0;
+    std::uint64_t soundsSoFar = 0;
+    ModAsset asset;
+    bool pending = false;
+    std::uint8_t coding = 0;
+    std::uint64_t decodedSize = 0;
+    std::uint32_t storedSize = 0;
+    std::vector<std::uint8_t> buffer;
+};
+
 struct ScriptUiClient::Impl {
     qor::client::HeadlessClient* client = nullptr;
     LuauVm::Limits limits;
@@ -40,6 +59,8 @@ struct ScriptUiClient::Impl {
     bool receiving = false;
     int requestedApi = 1;
     std::shared_ptr<const ModAssets> assets;
+    UiAssetsTransfer transfer;
+    std::string transferError;
     std::unique_ptr<LuauVm> vm;
     int scriptRef = 0;
     int api = 0;
@@ -62,6 +83,13 @@ struct ScriptUiClient::Impl {
     bool tooltipSet = false;
     std::uint32_t labelsMapLoadsSeen = 0;
     int loadCount = 0;
+    std::vector<UiLabel> labels;
+    std::optional<UiPlayerInfo> playerOverride;
+    std::vector<UiSoundRequest> sounds;
+    std::vector<DecalEntry> decals;
+    std::vector<ScaledThing> scaledThings;
+    std::uint32_t scaledMapLoadsSeen = 0;
+    WeatherState weather;
 
     lua_State* L() const;
     void loadScript();
@@ -80,8 +108,27 @@ struct ScriptUiClient::Impl {
     // Calls an input hook with one result; its truth.
     bool callInput(const char* name, int nargs);
     void placeWindows();
+    // The mod's assets (kinds 6-8) and the world effects (9-11, 14, 15).
+    void onAssetsMessage(std::uint8_t kind, std::span<const std::uint8_t> payload);
+    void failAssets(std::string text);
+    void finishAssets();
+    void onWorldMessage(std::uint8_t kind, std::span<const std::uint8_t> payload);
+    void setDrawScale(std::uint16_t netCode, std::uint16_t type, float scale);
+    void pruneScaledThings();
+    void pruneLabels();
+    const qor::things::ThingDb* things() const;
+    // A thing of the client's world by net code: its type and position.
+    struct FoundThing {
+        std::uint16_t type = 0;
+        float x = 0, y = 0;
+    };
+    std::optional<FoundThing> findThing(std::uint16_t netCode) const;
     void frame(std::uint64_t nowMs);
 };
+
+// The window under a point: the last opened first, plain windows over HUD
+// pieces, HUD pieces only while the HUD shows; click-through ones never.
+const UiWindow* findWindowAt(const std::vector<UiWindow>& windows, bool hudShown, float x, float y);
 
 // The client a native's VM belongs to; raises "the UI has no client".
 ScriptUiClient::Impl& uiClientOf(lua_State* L);

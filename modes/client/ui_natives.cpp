@@ -2,6 +2,7 @@
 // that talk to the server and read the client's clock and mode.
 #include "modes/client/script_ui_impl.h"
 #include "modes/client/ui_window_natives.h"
+#include "modes/client/ui_world_natives.h"
 
 #include "luau/runtime.h"
 #include "modes/script/ui_messages.h"
@@ -67,6 +68,8 @@ constexpr UiNative kTalkNatives[] = {
 std::vector<UiNative> allNatives() {
     std::vector<UiNative> all;
     for (const UiNative& native : windowNatives())
+        all.push_back(native);
+    for (const UiNative& native : worldNatives())
         all.push_back(native);
     for (const UiNative& native : kTalkNatives)
         all.push_back(native);

@@ -3,6 +3,7 @@
 // message. Every length is checked against the payload before it is read and
 // against the client's caps before anything is kept.
 #include "modes/client/script_ui_impl.h"
+#include "modes/client/ui_world_natives.h"
 
 #include "modes/script/ui_messages.h"
 #include "qor/compress/compressed_map_codec.h"
@@ -69,16 +70,6 @@ private:
     bool short_ = false;
 };
 
-// At most limit bytes, moved back so that no UTF-8 character is split.
-std::string cutUtf8(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit)
-        return text;
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut);
-}
-
 constexpr std::size_t kMaxHostName = 32;
 
 } // namespace
@@ -120,9 +111,19 @@ void ScriptUiClient::Impl::dispatch(std::span<const std::uint8_t> message) {
                 reportRefusal("written for another UI API", "the server's UI is for another API");
                 return;
             }
+            if (uiApi == 1) {
+                assets.reset();
+                transfer = UiAssetsTransfer{};
+            }
             if (size > kMaxUiSource) {
                 receiving = false;
                 reportRefusal("the UI is over the 256 KB cap", "the server's UI is over the 256 KB cap");
+                return;
+            }
+            if (uiApi >= 2 && (transfer.active || !transferError.empty())) {
+                receiving = false;
+                const std::string kept = transferError.empty() ? "its assets came short" : transferError;
+                reportRefusal("its assets were refused: " + kept, kept);
                 return;
             }
             if (size == 0) {
@@ -208,9 +209,20 @@ void ScriptUiClient::Impl::dispatch(std::span<const std::uint8_t> message) {
             resetBigValue();
             return;
         }
+        case UiMessageKind::AssetsHeader:
+        case UiMessageKind::AssetHeader:
+        case UiMessageKind::AssetChunk:
+            onAssetsMessage(message[1], payload);
+            return;
+        case UiMessageKind::Weather:
+        case UiMessageKind::BookIsTheMod:
+        case UiMessageKind::DrawScale:
+        case UiMessageKind::Decal:
+        case UiMessageKind::RemoveDecal:
+            onWorldMessage(message[1], payload);
+            return;
         default:
-            // The assets, the world effects and the kinds the client sends are
-            // not read here; none and unknown kinds are ignored.
+            // None, and the kinds the client sends, are ignored.
             return;
     }
 }

@@ -58,12 +58,30 @@ declare qor: {
     spellIcon: (name: string, x: number, y: number, w: number?, h: number?) -> (),
     --- A part of a frameless window that takes the pointer this frame (at most 32; UI API 4).
     hitArea: (x: number, y: number, w: number, h: number) -> (),
+    --- # World labels
+    --- Labels a thing by its net code (at most 128 labels, texts of 64 bytes); false when full (UI API 3).
+    label: (object: number, text: string, colour: QorColour?, opts: QorLabelOptions?) -> boolean,
+    --- Removes a thing's label (UI API 3).
+    clearLabel: (object: number) -> (),
+    --- Removes every label (UI API 3).
+    clearLabels: () -> (),
+    --- This frame's tooltip at the pointer, at most 16 lines; only in draw (UI API 3).
+    tooltip: (lines: {QorTooltipLine}) -> (),
     --- # Talking to the server
     --- Sends a value (at most 900 bytes encoded) to the server script's onUiMessage.
     send: (value: any) -> (),
     --- Answers the open choice with 1-9.
     answer: (index: number) -> (),
+    --- # Pictures and sounds
+    --- Plays one of the mod's sounds at volume 0-100 (100); a later one in the frame replaces it (UI API 2).
+    sound: (name: string, volume: number?) -> (),
+    --- Plays one of the game's sounds by its name at volume 0-100 (100) (UI API 2).
+    gameSound: (name: string, volume: number?) -> (),
     --- # The client
+    --- The window under the pointer and the pointer in its units; nothing over no window (UI API 2).
+    mouse: () -> (string?, number?, number?),
+    --- Our player: name, class ("warrior", "wizard", "conjurer"), level, health, maxHealth, mana, maxMana; nothing before a game (UI API 2).
+    player: () -> { name: string, class: string, level: number, health: number, maxHealth: number, mana: number, maxMana: number }?,
     --- The clock of this frame in milliseconds.
     time: () -> number,
     --- The mode's name.

@@ -133,7 +133,15 @@ local mode = {}
 
 function mode.onUiMessage(player, value)
     qor.log(`uisample: a = {value.a} from peer {player.peer}`)
-    qor.send(player.peer, { text = "hello from the server" })
+    qor.send(player.peer, { text = "hello from the server", unit = player.unit })
+end
+
+-- "decal" lays the mod's picture on the floor.
+function mode.console(line)
+    if line == "decal" then
+        return tostring(qor.decal("picture", 100, 100))
+    end
+    return nil
 end
 
 return mode
@@ -157,11 +165,18 @@ function ui.draw(window)
     qor.outline(0, 0, 200, 100, "gold")
     qor.text(qor.mode(), 8, 8, "bright")
     qor.text(shown, 8, 28, "white")
+    qor.image("picture", 160, 8, 32, 32)
 end
 
+-- The server's answer: shown in the window, with a chime and a label over
+-- our player's unit.
 function ui.onMessage(value)
     if type(value) == "table" and value.text then
         shown = tostring(value.text)
+        qor.sound("sounds/chime")
+        if value.unit then
+            qor.label(value.unit, "you", "green")
+        end
     end
 end
 
@@ -191,7 +206,7 @@ std::vector<fs::path> writeSampleMods(const fs::path& mods) {
                     {"id", text("uisample")},
                     {"name", text("UI sample")},
                     {"ui", text("ui/main.luau")},
-                    {"uiApi", "2"},
+                    {"uiApi", "3"},
                     {"stockClients", "false"}}));
     put(written, mods / "uisample" / "server" / "main.luau", kUiSampleServer);
     put(written, mods / "uisample" / "ui" / "main.luau", kUiSampleUi);

@@ -342,9 +342,11 @@ TEST(UiClientNatives, ANativeOfAVmWithoutAClientRaises) {
     LuauVm vm(LuauVm::Limits{});
     lua_State* T = vm.thread();
     for (const UiNative& native : uiNatives()) {
+        // A net code where one is checked before the client.
         lua_pushcfunction(T, native.function);
+        lua_pushnumber(T, 5);
         std::string error;
-        EXPECT_FALSE(vm.call(0, 0, error));
+        EXPECT_FALSE(vm.call(1, 0, error));
         EXPECT_NE(error.find("the UI has no client"), std::string::npos) << native.name << ": " << error;
     }
 }

@@ -3,6 +3,7 @@
 // pieces, loads and says it is ready; its window is drawn; values go both
 // ways between the UI and the server script. Bounded in time.
 #include "modes/client/script_ui_client.h"
+#include "modes/mods/assets.h"
 
 #include "modes/mods/manifest.h"
 #include "modes/server/scripted_mode.h"
@@ -114,7 +115,12 @@ TEST_F(UiClientLoopback, TheUiSampleRunsOnARealClient) {
 
     pumpFor(20000, [&] { return ui.running(); });
     ASSERT_TRUE(ui.running()) << ui.errorText();
-    EXPECT_EQ(ui.uiApi(), 2);
+    EXPECT_EQ(ui.uiApi(), 3);
+    // The mod's picture and sound came before the UI, checked and rebuilt
+    // into the very set the host loaded.
+    ASSERT_TRUE(ui.assets());
+    EXPECT_EQ(ui.assets()->contentHash, mode.impl().bundle.contentId);
+    EXPECT_EQ(ui.assets()->assets.size(), 2u);
     EXPECT_EQ(ui.modeName(), "UI sample");
     // The header, then the script in more than one piece.
     const auto header = std::find(kinds.begin(), kinds.end(), 1);
@@ -145,10 +151,34 @@ TEST_F(UiClientLoopback, TheUiSampleRunsOnARealClient) {
     EXPECT_EQ(window.title, "UI sample");
     EXPECT_TRUE(window.frame);
     EXPECT_EQ(window.w, 200);
-    ASSERT_EQ(window.draws.size(), 4u);
+    ASSERT_EQ(window.draws.size(), 5u);
     EXPECT_EQ(window.draws[0].kind, qor::modes::script::UiDraw::Box);
     EXPECT_EQ(window.draws[2].text, "UI sample");
+    EXPECT_EQ(window.draws[4].kind, qor::modes::script::UiDraw::Image);
+    EXPECT_EQ(window.draws[4].index, ui.assets()->find("picture", qor::modes::script::ModAsset::Image));
     EXPECT_TRUE(ui.errorText().empty());
+
+    // The answer asked for the chime and labelled our unit, whose label
+    // stays while the client sees it.
+    const std::vector<qor::modes::script::UiSoundRequest> sounds = ui.takeSounds();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_FALSE(sounds[0].game);
+    EXPECT_EQ(sounds[0].index, ui.assets()->find("sounds/chime", qor::modes::script::ModAsset::Sound));
+    ASSERT_EQ(ui.labels().size(), 1u);
+    EXPECT_EQ(ui.labels()[0].netCode, client.localPlayerId);
+    EXPECT_EQ(ui.labels()[0].text, "you");
+    pumpFor(4000, [] { return false; });
+    ASSERT_EQ(ui.labels().size(), 1u);
+    EXPECT_EQ(ui.labels()[0].seen, 1);
+
+    // A decal on the host reaches this level-7 client.
+    auto reply = mode.console(*host, "decal");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->front(), "1");
+    pumpFor(3000, [&] { return !ui.decals().empty(); });
+    ASSERT_EQ(ui.decals().size(), 1u);
+    EXPECT_EQ(ui.decals()[0].id, 1);
+    EXPECT_EQ(ui.decals()[0].x, 100);
     mode.stop(*host);
 }
 
