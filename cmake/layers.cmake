@@ -120,6 +120,10 @@ qor_layer(qor_delve_messages DIR modes/delve/messages ALLOWS qor_core)
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
                                                     qor_tables qor_strings qor_nav fmt::fmt qor_modes_registry)
+# The client side of a scripted mode: the UI script client, its VM, windows
+# and draws, and the mode UI messages it reads. No SDL.
+qor_layer(qor_ui_script     DIR modes/client ALLOWS qor_core qor_client qor_modes qor_mod_files qor_modes_registry
+                                                    qor_luau qor_things qor_compress fmt::fmt PkgConfig::LUAJIT)
 # The Delving mode's part of the protocol client.
 qor_layer(qor_delve_client  DIR modes/delve/client ALLOWS qor_core qor_client qor_delve_messages)
 # Computer players over the protocol client: no SDL, below the modes and the
