@@ -50,7 +50,7 @@ std::int64_t opcodeNumber(std::string_view name) {
                 names.table.emplace(std::string(*op), n);
     });
     const auto found = names.table.find(std::string(name));
-    return found == names.table.end() ? -1 : found->second;
+    return found == names.table.end() ? std::int64_t{-1} : std::int64_t{found->second};
 }
 
 void ScriptFn::word(std::uint32_t w) {
