@@ -298,9 +298,11 @@ void defineMethods(lua_State* L, const char* typeName, const luaL_Reg* methods) 
     lua_setfield(L, -2, "__index");
     lua_pushstring(L, typeName);
     lua_setfield(L, -2, "__type");
+    // Kept from scripts (getmetatable gives false), which is how a metatable
+    // stays read-only here: a read-only table's fields live in its contents,
+    // where the VM's own metatable lookups wouldn't see them.
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
-    luau::lua_setreadonly(L, -1, 1);
     lua_pop(L, 1);
 }
 
