@@ -13,11 +13,11 @@ namespace qor::mapgen::testing {
 
 inline qor::things::ThingDb mapThings() {
     qor::testdata::ThingDbBuilder b;
-    b.addType("Plain", {"CLASS = IMMOBILE"});
+    b.addType("Plain", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"});
     b.addType("Rock", {"CLASS = OBSTACLE", "XFER = DefaultXfer"});
-    b.addType("Door", {"CLASS = DOOR + IMMOBILE", "XFER = DoorXfer"});
+    b.addType("Door", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "FLAGS = SHADOW", "XFER = DoorXfer"});
     b.addType("Plate", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW + SHADOW", "XFER = TriggerXfer"});
-    b.addType("Glyph", {"CLASS = IMMOBILE", "XFER = GlyphXfer"});
+    b.addType("Glyph", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4", "XFER = GlyphXfer"});
     b.addType("Pit", {"CLASS = HOLE", "XFER = HoleXfer"});
     b.addType("Teleporter", {"CLASS = TRANSPORTER", "XFER = TransporterXfer"});
     b.addType("Light", {"CLASS = LIGHT", "XFER = InvisibleLightXfer"});
