@@ -151,8 +151,7 @@ void MapWriter::walls(const CellMap& plan, std::int64_t wallSet) {
     wallBytes_ = walls_.walls.size() * sizeof(map::Wall);
 }
 
-void MapWriter::floors(const CellMap& plan, const CellMap& layers, std::optional<std::int64_t> edge,
-                       Minstd& stream) {
+void MapWriter::floors(const CellMap& plan, const CellMap& layers, std::optional<std::int64_t> edge, Minstd& stream) {
     if (edge && (*edge < 0 || static_cast<std::uint64_t>(*edge) >= things_.edges.size() || *edge > 255))
         throw FormatError(fmt::format("mapgen: no edge numbered {}", *edge));
     const std::size_t floorCount = std::min<std::size_t>(things_.floors.size(), 256);

@@ -230,9 +230,9 @@ script::Program assembleScript(const MapScript& s) {
     std::vector<std::uint32_t> init;
     init.reserve(s.setAtLoad().size() * 6 + 1);
     for (const auto& [g, value] : s.setAtLoad())
-        init.insert(init.end(), {opcodeWord(Opcode::LoadVarPtr), 1, static_cast<std::uint32_t>(g),
-                                 opcodeWord(Opcode::PushInt), static_cast<std::uint32_t>(value),
-                                 opcodeWord(Opcode::StoreInt)});
+        init.insert(init.end(),
+                    {opcodeWord(Opcode::LoadVarPtr), 1, static_cast<std::uint32_t>(g), opcodeWord(Opcode::PushInt),
+                     static_cast<std::uint32_t>(value), opcodeWord(Opcode::StoreInt)});
     init.push_back(ret);
     program.functions.push_back(
         compiled("GLOBAL", 0, static_cast<std::uint32_t>(4 + s.globals().size()), 1, std::move(init)));
@@ -246,12 +246,13 @@ script::Program assembleScript(const MapScript& s) {
                 throw std::runtime_error(fmt::format("script: {}: no label {}", e.name, name));
             code[at] = found->second;
         }
-        for (const auto& [at, name] : e.fn->functionPatches()) {
+        for (const auto& patch : e.fn->functionPatches()) {
+            const std::string& name = patch.second;
             const auto found =
                 std::find_if(entries.begin(), entries.end(), [&](const MapScript::Entry& o) { return o.name == name; });
             if (found == entries.end())
                 throw std::runtime_error(fmt::format("script: no function {}", name));
-            code[at] = static_cast<std::uint32_t>(found - entries.begin() + 2);
+            code[patch.first] = static_cast<std::uint32_t>(found - entries.begin() + 2);
         }
         code.push_back(ret);
         program.functions.push_back(compiled(e.name, e.arguments, e.variables, 1, std::move(code)));

@@ -96,14 +96,15 @@ int noArgs(lua_State*) {
     return 0;
 }
 
-#define QOR_FN_STRING(method)                                                                                          \
-    int fn_##method(lua_State* L) {                                                                                    \
-        return fnMethod(L, [](lua_State* S) { return stringArg(S, 2); },                                               \
-                        [](ScriptFn& f, const std::string& a) { f.method(a); });                                       \
+#define QOR_FN_STRING(method)                                                                                         \
+    int fn_##method(lua_State* L) {                                                                                   \
+        return fnMethod(                                                                                              \
+            L, [](lua_State* S) { return stringArg(S, 2); }, [](ScriptFn& f, const std::string& a) { f.method(a); }); \
     }
-#define QOR_FN_INT(method)                                                                                             \
-    int fn_##method(lua_State* L) {                                                                                    \
-        return fnMethod(L, [](lua_State* S) { return intArg(S, 2); }, [](ScriptFn& f, std::int32_t a) { f.method(a); }); \
+#define QOR_FN_INT(method)                                                                                   \
+    int fn_##method(lua_State* L) {                                                                          \
+        return fnMethod(                                                                                     \
+            L, [](lua_State* S) { return intArg(S, 2); }, [](ScriptFn& f, std::int32_t a) { f.method(a); }); \
     }
 
 QOR_FN_STRING(pushString)

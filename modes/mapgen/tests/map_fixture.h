@@ -26,8 +26,8 @@ inline qor::things::ThingDb mapThings() {
     b.addType("Exit", {"CLASS = EXIT", "XFER = ExitXfer"});
     b.addType("RewardMarkerPlus", {"XFER = RewardMarkerXfer"});
     b.addType("Obelisk", {"CLASS = IMMOBILE", "XFER = ObeliskXfer"});
-    b.addType("Zombie", {"CLASS = MONSTER", "SUBCLASS = UNDEAD + MIGRATE", "HEALTH = 20", "HEALTH = 35hp",
-                         "XFER = MonsterXfer"});
+    b.addType("Zombie",
+              {"CLASS = MONSTER", "SUBCLASS = UNDEAD + MIGRATE", "HEALTH = 20", "HEALTH = 35hp", "XFER = MonsterXfer"});
     b.addType("Bat", {"CLASS = MONSTER", "XFER = MonsterXfer"});
     b.addType("Trader", {"CLASS = MONSTER", "SUBCLASS = SHOPKEEPER", "XFER = MonsterXfer"});
     // One more of every kind the records know, for the fuzz target.

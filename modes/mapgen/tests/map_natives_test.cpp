@@ -136,17 +136,18 @@ TEST(MapNatives, ArgumentRules) {
 
 TEST(MapNatives, WritesThroughTheMethods) {
     MapWriter w(db());
-    EXPECT_EQ(run(w, "w:ambient(150)\n"
-                     "w:objectGroup('a', {3, '4'}) w:objectGroup('b', {3, true})\n"
-                     "w:object('RewardMarkerPlus', 10, 10, '7F')\n"
-                     "w:object('Zombie', 20, 20, nil, 'Died')\n"
-                     "local e = w:thing('Plate', 30, 30, {trigger = {pressed = 'P'}})\n"
-                     "w:thing('Mover', 40, 40, {mover = {speed = 10, extent = 7, base = 1.875}})\n"
-                     "w:thing('Light', 50, 50, {light = {intensity = 20, color = {255, 128, 0}}})\n"
-                     "w:thing('Light', 50, 50, {light = {intensity = 12.5, omni = false, colorKeys = {}}})\n"
-                     "w:thing('Light', 50, 50, {light = {intensity = 63, radius = 182, omni = 0}})\n"
-                     "w:secretWall(4096 * 5 + 2048 + 6) w:secretWall(4096 * 7 + 2048 + 8, 1)\n"
-                     "return e"),
+    EXPECT_EQ(run(w,
+                  "w:ambient(150)\n"
+                  "w:objectGroup('a', {3, '4'}) w:objectGroup('b', {3, true})\n"
+                  "w:object('RewardMarkerPlus', 10, 10, '7F')\n"
+                  "w:object('Zombie', 20, 20, nil, 'Died')\n"
+                  "local e = w:thing('Plate', 30, 30, {trigger = {pressed = 'P'}})\n"
+                  "w:thing('Mover', 40, 40, {mover = {speed = 10, extent = 7, base = 1.875}})\n"
+                  "w:thing('Light', 50, 50, {light = {intensity = 20, color = {255, 128, 0}}})\n"
+                  "w:thing('Light', 50, 50, {light = {intensity = 12.5, omni = false, colorKeys = {}}})\n"
+                  "w:thing('Light', 50, 50, {light = {intensity = 63, radius = 182, omni = 0}})\n"
+                  "w:secretWall(4096 * 5 + 2048 + 6) w:secretWall(4096 * 7 + 2048 + 8, 1)\n"
+                  "return e"),
               "3");
     EXPECT_EQ(w.ambient, 150u);
     EXPECT_EQ(w.groups().groups[0].members, (std::vector<std::uint32_t>{3, 4}));

@@ -64,9 +64,8 @@ TEST(MapScript, LabelsAndPatchesResolveAfterRecording) {
     EXPECT_EQ(p.functions[2].argumentWords, 1u);
     EXPECT_EQ(p.functions[2].symbolSizes.size(), 1u);
     EXPECT_EQ(p.functions[3].symbolSizes.size(), 2u);
-    EXPECT_EQ(p.functions[3].code,
-              (W{4, static_cast<std::uint32_t>(-2), 6, 0, 6, 1, 69, builtinNumber("Object"), 69,
-                 builtinNumber("ObjectOff"), 71}));
+    EXPECT_EQ(p.functions[3].code, (W{4, static_cast<std::uint32_t>(-2), 6, 0, 6, 1, 69, builtinNumber("Object"), 69,
+                                      builtinNumber("ObjectOff"), 71}));
     EXPECT_EQ(p.strings, (std::vector<std::string>{"hi", "Door"}));
     // A label after the last word lands on the closing return.
     MapScript tail;

@@ -1,8 +1,8 @@
 // The map writer without a VM: its bounds and numbers, the object writers'
 // records, the wall and floor stores, and the map's sections.
+#include "modes/mapgen/map_writer.h"
 #include "modes/mapgen/cell_map.h"
 #include "modes/mapgen/map_sections.h"
-#include "modes/mapgen/map_writer.h"
 #include "modes/mapgen/random.h"
 #include "modes/mapgen/tests/map_fixture.h"
 
@@ -67,7 +67,10 @@ TEST(MapWriter, BoundsOfTheMap) {
               "mapgen: Plain at 5888.500000, 0.000000 is off the map (0 to 5888)");
     EXPECT_NE(failure([&] { checkWorldPoint("Plain", 1, nan); }), "passes");
     EXPECT_EQ(failure([] { checkCell("a wall", {255, 255}); }), "passes");
-    EXPECT_EQ(failure([] { checkCell("a wall", {256, 0}); }), "mapgen: a wall at cell 256, 0 is off the map (0 to 255)");
+    EXPECT_EQ(failure([] {
+                  checkCell("a wall", {256, 0});
+              }),
+              "mapgen: a wall at cell 256, 0 is off the map (0 to 255)");
     EXPECT_EQ(failure([] { checkCell("a wall", {-1, 0}); }), "mapgen: a wall at cell -1, 0 is off the map (0 to 255)");
 }
 
@@ -116,7 +119,9 @@ TEST(MapWriter, WaypointsLinksGroupsAndSecretWalls) {
               "mapgen: waypoint far at 6000.000000, 1.000000 is off the map (0 to 5888)");
 
     w.objectGroup("things", {3, 4});
-    EXPECT_EQ(failure([&] { w.wallGroup("walls", {{1, 1}, {2, 2}, {300, 2}}); }),
+    EXPECT_EQ(failure([&] {
+                  w.wallGroup("walls", {{1, 1}, {2, 2}, {300, 2}});
+              }),
               "mapgen: a wall group's wall at cell 300, 2 is off the map (0 to 255)");
     w.wallGroup("walls", {{1, 1}, {2, 2}});
     ASSERT_EQ(w.groups().groups.size(), 2u);
@@ -126,10 +131,12 @@ TEST(MapWriter, WaypointsLinksGroupsAndSecretWalls) {
 
     w.secretWall({5, 6}, false);
     w.secretWall({7, 8}, true);
-    EXPECT_EQ(failure([&] { w.secretWall({256, 1}, true); }),
+    EXPECT_EQ(failure([&] {
+                  w.secretWall({256, 1}, true);
+              }),
               "mapgen: a secret wall at cell 256, 1 is off the map (0 to 255)");
-    EXPECT_EQ(w.secretWalls().walls, (std::vector<map::SecretWall>{{5, 6, 3, 0, 1, 0, 0, 0},
-                                                                  {7, 8, 3, 8, 3, 23, 0, 0xFFFFFFFFu}}));
+    EXPECT_EQ(w.secretWalls().walls,
+              (std::vector<map::SecretWall>{{5, 6, 3, 0, 1, 0, 0, 0}, {7, 8, 3, 8, 3, 23, 0, 0xFFFFFFFFu}}));
 }
 
 TEST(MapWriter, ObjectRecordsOfEachKind) {
@@ -145,8 +152,9 @@ TEST(MapWriter, ObjectRecordsOfEachKind) {
     w.exit("Exit", 100, 200);
     // A sign's record on a type of another kind would be refused by the map's
     // encoder; the writer refuses it when it is written.
-    EXPECT_EQ(failure([&] { w.sign("Plain", 40, 40); }),
-              "mapgen: Plain: its record doesn't read as DefaultXfer (DefaultXfer: 4 unread trailing bytes at offset 0)");
+    EXPECT_EQ(
+        failure([&] { w.sign("Plain", 40, 40); }),
+        "mapgen: Plain: its record doesn't read as DefaultXfer (DefaultXfer: 4 unread trailing bytes at offset 0)");
 
     const auto marker = std::get<map::xfer::RewardMarker>(parsed(w, 0).kind);
     EXPECT_EQ(parsed(w, 0).record.version, 63);
