@@ -108,7 +108,8 @@ qor_layer(qor_coop          DIR modes/coop   ALLOWS qor_core qor_coop_messages q
                                                     qor_scripted_mode qor_server qor_world_core qor_world_motion
                                                     qor_world_maps qor_world_items qor_script_tables qor_script qor_net qor_things fmt::fmt)
 # The directors' watchers of players, zones and things, above the game host.
-qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core)
+qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core qor_world_maps
+                                                    qor_scripted_mode qor_mod_files qor_modes_registry qor_modes)
 # The built-in modes' registration and the loading of mods.
 qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen qor_coop)
 
