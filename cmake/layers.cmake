@@ -117,7 +117,7 @@ qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry 
 qor_layer(qor_script_data   DIR modes/script_data ALLOWS qor_core qor_modes qor_tables qor_things qor_map)
 qor_layer(qor_tide_data     DIR modes/tide_data ALLOWS qor_core qor_modes qor_tables qor_things qor_script_data)
 # The Tide director's native blocks: ready timers, horde, gatherables.
-qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_tide_data qor_script_data qor_modes qor_tables qor_things
+qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_mode_watchers qor_tide_data qor_script_data qor_modes qor_tables qor_things
                                                     qor_game_host qor_server qor_world_core qor_world_motion
                                                     qor_world_combat qor_world_creatures)
 # The built-in modes' records files; the registry's records slot carries them.

@@ -11,9 +11,10 @@
 
 namespace qor::server::detail {
 
-std::unique_ptr<qor::modes::script::ScriptedMode>
-makeBuiltinScript(std::string_view package, std::string_view title, const qor::things::ThingDb* things,
-                  qor::modes::script::LuauVm::Limits limits, const SetUpScript& setUp, FindSource findSource) {
+std::unique_ptr<qor::modes::script::ScriptedMode> makeBuiltinScript(std::string_view package, std::string_view title,
+                                                                    const qor::things::ThingDb* things,
+                                                                    qor::modes::script::LuauVm::Limits limits,
+                                                                    const SetUpScript& setUp, FindSource findSource) {
     auto mod = std::make_shared<qor::modes::script::ModPackage>();
     mod->manifest.id = std::string(package);
     mod->manifest.name = std::string(title);

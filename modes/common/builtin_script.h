@@ -24,8 +24,9 @@ using SetUpScript = std::function<void(qor::modes::script::ScriptedMode&)>;
 using FindSource = std::function<std::optional<std::string>(std::string_view)>;
 
 // Exceptions of making the mode, of setUp and of loading the scripts pass out.
-std::unique_ptr<qor::modes::script::ScriptedMode>
-makeBuiltinScript(std::string_view package, std::string_view title, const qor::things::ThingDb* things,
-                  qor::modes::script::LuauVm::Limits limits, const SetUpScript& setUp, FindSource findSource);
+std::unique_ptr<qor::modes::script::ScriptedMode> makeBuiltinScript(std::string_view package, std::string_view title,
+                                                                    const qor::things::ThingDb* things,
+                                                                    qor::modes::script::LuauVm::Limits limits,
+                                                                    const SetUpScript& setUp, FindSource findSource);
 
 } // namespace qor::server::detail

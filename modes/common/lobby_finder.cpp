@@ -33,8 +33,7 @@ LobbyThingIds findLobbyThings(const World& world, const LobbyThingTypes& types) 
         else if (type == types.board)
             found.board = id;
     }
-    std::stable_sort(signs.begin(), signs.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(signs.begin(), signs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& sign : signs)
         found.signs.push_back(sign.second);
     return found;

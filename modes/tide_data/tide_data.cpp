@@ -15,14 +15,16 @@ namespace qor::server {
 using qor::modes::LuauData;
 
 TideData::Weapon::Weapon(const Weapon& other)
-    : name(other.name), text(other.text), classes(other.classes), iconItemName(other.iconItemName),
-      icon(other.icon) {
+    : name(other.name), text(other.text), classes(other.classes), iconItemName(other.iconItemName), icon(other.icon) {
     icon.item = iconItemName;
 }
 
 TideData::Weapon::Weapon(Weapon&& other) noexcept
-    : name(std::move(other.name)), text(std::move(other.text)), classes(other.classes),
-      iconItemName(std::move(other.iconItemName)), icon(other.icon) {
+    : name(std::move(other.name)),
+      text(std::move(other.text)),
+      classes(other.classes),
+      iconItemName(std::move(other.iconItemName)),
+      icon(other.icon) {
     icon.item = iconItemName;
     other.icon.item = other.iconItemName;
 }
@@ -132,8 +134,8 @@ TideData readTideData(const LuauData& root) {
     const LuauData& passives = root.field("passives");
     passives.expectSize(TideData::kPassives);
     for (const LuauData& item : passives.list())
-        d.passives.push_back({item.field("name").asString(), item.field("text").asString(),
-                              item.field("most").asInt()});
+        d.passives.push_back(
+            {item.field("name").asString(), item.field("text").asString(), item.field("most").asInt()});
     const LuauData& difficulties = root.field("difficulties");
     difficulties.expectSize(TideData::kDifficulties);
     for (const LuauData& item : difficulties.list())

@@ -22,9 +22,9 @@ namespace qor::server {
 
 struct TideData : TideTexts {
     struct Icon {
-        std::int32_t spell = 0;     // a stock spell number, 0 none
-        std::string_view item;      // views the weapon's own iconItemName
-        std::int32_t ability = 0;   // a warrior ability number, 0 none
+        std::int32_t spell = 0;   // a stock spell number, 0 none
+        std::string_view item;    // views the weapon's own iconItemName
+        std::int32_t ability = 0; // a warrior ability number, 0 none
     };
     // One auto-weapon; its place in `weapons` is its kind number.
     struct Weapon {

@@ -28,8 +28,7 @@ std::string errorOf(F&& f) {
 }
 
 TEST(ScriptData, NamesCheckedAgainstTheirTables) {
-    const LuauData d =
-        dataOf(R"(return { set = "crypt", bad = "woods", spell = "SPELL_FIREBALL", nospell = "FIREBALL",
+    const LuauData d = dataOf(R"(return { set = "crypt", bad = "woods", spell = "SPELL_FIREBALL", nospell = "FIREBALL",
                            ench = "ENCHANT_SNEAK", first = "ENCHANT_INVISIBLE", lower = "enchant_sneak" })");
     const SetNames sets{"crypt", "caves"};
     EXPECT_EQ(errorOf([&] { checkCreatureSet(sets, d.field("set")); }), "");

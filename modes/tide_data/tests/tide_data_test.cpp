@@ -101,29 +101,21 @@ TEST(TideData, ChecksAndTheirTexts) {
     const Row rows[] = {
         {"36 weapons", [&](LuauData& r) { weapons(r).pop_back(); }, "weapons has 36, not 37"},
         {"38 weapons", [&](LuauData& r) { weapons(r).push_back(weapons(r)[0]); }, "weapons has 38, not 37"},
-        {"Warrior",
-         [&](LuauData& r) {
-             firstWeapon(r).fields.at("classes").items[0].text = "Warrior";
-         },
+        {"Warrior", [&](LuauData& r) { firstWeapon(r).fields.at("classes").items[0].text = "Warrior"; },
          "weapons[1]: no class Warrior"},
-        {"no spell",
-         [&](LuauData& r) { firstWeapon(r).fields.at("spell").text = "SPELL_NONE"; },
+        {"no spell", [&](LuauData& r) { firstWeapon(r).fields.at("spell").text = "SPELL_NONE"; },
          "weapons[1].spell: no spell SPELL_NONE"},
         {"no aim", [&](LuauData& r) { firstWeapon(r).fields.at("aim").text = "atNothing"; },
          "weapons[1].aim: no aim atNothing"},
-        {"no enchantment",
-         [&](LuauData& r) { firstWeapon(r).fields.at("enchant").text = "ENCHANT_GLOW"; },
+        {"no enchantment", [&](LuauData& r) { firstWeapon(r).fields.at("enchant").text = "ENCHANT_GLOW"; },
          "weapons[1].enchant: no enchantment ENCHANT_GLOW"},
-        {"empty special", [](LuauData& r) { r.fields.at("creatures").fields.at("woods").fields.at("special").items = {}; },
-         ""},
+        {"empty special",
+         [](LuauData& r) { r.fields.at("creatures").fields.at("woods").fields.at("special").items = {}; }, ""},
         {"empty hard", [](LuauData& r) { r.fields.at("creatures").fields.at("crypt").fields.at("hard").items = {}; },
          "creatures.crypt needs low, mid and hard creatures"},
-        {"a biome naming no set",
-         [](LuauData& r) { r.fields.at("biomeCreatures").fields.at("forest").text = "elves"; },
+        {"a biome naming no set", [](LuauData& r) { r.fields.at("biomeCreatures").fields.at("forest").text = "elves"; },
          "biomeCreatures.forest: no creature set elves"},
-        {"no chests",
-         [](LuauData& r) { r.fields.at("chests").items = {}; },
-         "chests: none"},
+        {"no chests", [](LuauData& r) { r.fields.at("chests").items = {}; }, "chests: none"},
         {"no chests and a bad disarm",
          [](LuauData& r) {
              r.fields.at("chests").items = {};
@@ -136,8 +128,7 @@ TEST(TideData, ChecksAndTheirTexts) {
         {"a repeated placeholder",
          [](LuauData& r) { r.fields.at("text").fields.at("coming").text = "{difficulty} {difficulty}"; },
          "text.coming must name the fields difficulty, each once"},
-        {"an extra line",
-         [](LuauData& r) { r.fields.at("text").fields["foo"] = stringValue("Foo", "text.foo"); },
+        {"an extra line", [](LuauData& r) { r.fields.at("text").fields["foo"] = stringValue("Foo", "text.foo"); },
          "text.foo: the Tide has no such line"},
     };
     for (const Row& r : rows)

@@ -70,7 +70,8 @@ return {
     rules = { "Walk", "Pick" },
     guardians = { crypt = "Lich" },
     otherGuardian = "Demon",
-    text = )" + tideTextSource() + R"(,
+    text = )" +
+           tideTextSource() + R"(,
 }
 )";
 }
