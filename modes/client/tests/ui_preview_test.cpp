@@ -6,10 +6,15 @@
 #include "modes/mods/assets.h"
 #include "modes/script/luau_vm.h"
 #include "modes/script/value_codec.h"
+#include "testdata/mods/sample_mods.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -136,6 +141,38 @@ TEST(ValuePrinter, Examples) {
     EXPECT_LT(wide.size(), 340u);
     EXPECT_EQ(describeBytes(std::vector<std::uint8_t>{9, 9}), "(not a value)");
     EXPECT_EQ(describeBytes(std::vector<std::uint8_t>{2}), "true");
+}
+
+} // namespace
+
+namespace {
+
+// The uisample mod of the fixture folder, as the editor previews it.
+TEST(UiPreview, TheUiSample) {
+    qor::testdata::TempFolder folder("qor-ui-preview");
+    qor::testdata::writeSampleMods(folder.path());
+    const std::filesystem::path mod = folder.path() / "uisample";
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const ModAssetsResult assets = loadModAssets(mod / "assets");
+    ASSERT_TRUE(assets.error.empty()) << assets.error;
+    const std::string ui = read(mod / "ui" / "main.luau");
+    const std::string tests = read(mod / "ui" / "preview.luau");
+    UiPreview preview;
+    preview.load("uisample", "UI sample", ui, std::string_view(tests), 3, assets.assets);
+    ASSERT_TRUE(preview.running()) << preview.errorText();
+    ASSERT_EQ(preview.tests.size(), 2u);
+    EXPECT_EQ(preview.tests[0].name, "hello");
+    EXPECT_EQ(preview.tests[1].name, "welcome");
+    EXPECT_TRUE(preview.tests[1].isView);
+    preview.frame(1);
+    EXPECT_TRUE(preview.sendTest(0));
+    preview.frame(2);
+    ASSERT_EQ(preview.windows().size(), 1u);
+    EXPECT_EQ(preview.windows()[0].draws.at(3).text, "hello from the preview");
+    EXPECT_EQ(preview.takeLog(), (std::vector<std::string>{"ready", "send { a = 1 }", "sound sounds/chime"}));
 }
 
 } // namespace
