@@ -183,6 +183,14 @@ end
 return ui
 )";
 
+// The UI sample's test messages for the mod editor's preview.
+constexpr std::string_view kUiSamplePreview = R"(-- What the preview can send to the UI sample's screen.
+return {
+    { name = "hello", message = { text = "hello from the preview" } },
+    { name = "welcome", view = { kind = "say", text = "Welcome!" } },
+}
+)";
+
 } // namespace
 
 std::vector<fs::path> writeSampleMods(const fs::path& mods) {
@@ -210,6 +218,7 @@ std::vector<fs::path> writeSampleMods(const fs::path& mods) {
                     {"stockClients", "false"}}));
     put(written, mods / "uisample" / "server" / "main.luau", kUiSampleServer);
     put(written, mods / "uisample" / "ui" / "main.luau", kUiSampleUi);
+    put(written, mods / "uisample" / "ui" / "preview.luau", kUiSamplePreview);
     put(written, mods / "uisample" / "assets" / "picture.png", picture(16));
     put(written, mods / "uisample" / "assets" / "sounds" / "chime.wav", pcm16Wave(22050, 1, sine(440, 22050, 2205, 1)));
 

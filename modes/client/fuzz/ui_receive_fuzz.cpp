@@ -1,6 +1,7 @@
 // Sequences of the host's mode UI messages into a UI script client that runs
 // a small UI: nothing may crash, the queues stay within their caps and the
-// VM within its limits. The input is a list of records: a kind byte (its top
+// VM within its limits; the assets, weather, draw-scale and decal messages
+// keep their lists within theirs. The input is a list of records: a kind byte (its top
 // bit set: the record's bytes go in unframed), a 16-bit length and the bytes;
 // a kind of 0x7F runs a frame.
 #include "modes/client/script_ui_impl.h"
@@ -28,6 +29,9 @@ function ui.onMessage(v)
     if type(v) == "table" and v.w then qor.window(tostring(v.w), {}) end
 end
 function ui.onView(v) ui.seen += 1 end
+function ui.tick(now)
+    if ui.seen % 3 == 1 then qor.label(1 + ui.seen % 200, "x") end
+end
 return ui
 )";
 
@@ -42,6 +46,13 @@ void check(const ScriptUiClient::Impl& ui) {
     if (ui.windows.size() > kMaxUiWindows)
         std::abort();
     if (ui.vm && ui.vm->bytesInUse() > ui.vm->limits().memoryBytes)
+        std::abort();
+    const UiAssetsTransfer& t = ui.transfer;
+    if (t.buffer.size() > t.storedSize || t.done.size() > t.count || t.count > kMaxAssets ||
+        t.imagesSoFar > t.imageBytes || t.soundsSoFar > t.soundBytes)
+        std::abort();
+    if (ui.decals.size() > kMaxUiDecals || ui.scaledThings.size() > kMaxScaledThings ||
+        ui.labels.size() > kMaxUiLabels || ui.sounds.size() > kMaxUiSounds || ui.tooltip.size() > kMaxUiTooltipLines)
         std::abort();
 }
 
