@@ -58,7 +58,10 @@ constexpr std::string_view kServer = "-- A mode's server script that does nothin
 // The sample mode: it keeps the names its onJoin sees and answers the console
 // line "joined" with them; every player in play is greeted with a say view
 // to all and asked "Pick a side" (red or blue); "fault" makes every tick fail from then on; a
-// reload that keeps state carries the names over.
+// reload that keeps state carries the names over. Its start makes the teams
+// "Red" and "Blue" and each joining player goes on one in turn; "units"
+// answers the players' names from their units, "teams" each team's name
+// and player count, "mt" the first number of a seeded stream.
 constexpr std::string_view kSampleServer = R"(-- The sample mode's server script.
 local mode = {}
 local names = {}
@@ -72,6 +75,10 @@ end
 
 function mode.start()
     qor.log(`sample: start with {#names} names kept`)
+    if #qor.teams() == 0 then
+        qor.createTeam("Red", 1)
+        qor.createTeam("Blue", 2)
+    end
 end
 
 function mode.tick(frame)
@@ -87,6 +94,10 @@ end
 function mode.onJoin(player)
     table.insert(names, player.name or `peer {player.peer}`)
     qor.log(`sample: {player.name} joined`)
+    local teams = qor.teams()
+    if player.unit and #teams > 0 then
+        qor.joinTeam(player.unit, teams[(#names - 1) % #teams + 1].id)
+    end
 end
 
 -- Every player in play is greeted and asked for a side.
@@ -104,6 +115,22 @@ end
 function mode.console(line)
     if line == "joined" then
         return names
+    elseif line == "units" then
+        local out = {}
+        for _, id in qor.units() do
+            local unit = qor.object(id)
+            local player = unit and unit.peer and qor.player(unit.peer)
+            table.insert(out, player and player.name or `unit {id}`)
+        end
+        return out
+    elseif line == "teams" then
+        local out = {}
+        for _, team in qor.teams() do
+            table.insert(out, `{team.name} {team.players}`)
+        end
+        return out
+    elseif line == "mt" then
+        return tostring(qor.mt19937(5489):next())
     elseif line == "fault" then
         faulty = true
         return "sample: the tick fails from now on"
