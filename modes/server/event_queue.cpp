@@ -12,6 +12,8 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 namespace qor::modes::script {
@@ -210,6 +212,8 @@ void deliverEvents(ScriptedMode::Impl& mode) {
     if (!L)
         return;
     for (const QueuedEvent& e : entries) {
+        if (e.kind >= std::size(kKindHooks))
+            throw std::logic_error("an event of kind " + std::to_string(e.kind));
         const char* name = hookNameOf(kKindHooks[e.kind]);
         if (!mode.fetchHook(name))
             continue;
