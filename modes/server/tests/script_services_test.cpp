@@ -307,8 +307,9 @@ function api.why() return refused end
         auto f = fight();
         EXPECT_EQ(hooks->damage(f, unit, nullptr, nullptr, amount, 0), d.goAhead) << d.answer;
         EXPECT_EQ(amount, d.amount) << d.answer;
-        if (d.report)
+        if (d.report) {
             EXPECT_TRUE(reported(d.report)) << d.answer;
+        }
     }
     EXPECT_EQ(run("why"),
               "qor.equip changes the world: not inside onDamage (qor.after(1, ...) does it the next frame)");
@@ -331,8 +332,9 @@ function api.why() return refused end
         run(std::string("set ") + c.answer);
         const auto cost = hooks->castCost(host->world(), unit, 35, 30, false);
         ASSERT_EQ(cost.has_value(), c.cost.has_value()) << c.answer;
-        if (cost)
+        if (cost) {
             EXPECT_EQ(std::pair(cost->mana, cost->health), *c.cost) << c.answer;
+        }
         EXPECT_EQ(reported(costText), c.report) << c.answer;
     }
     auto f = fight();
