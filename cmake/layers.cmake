@@ -97,8 +97,9 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 
 # The server part of the modes and the scripted mode, above the game host.
 qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files
-                                                    qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells qor_tables qor_things qor_strings
-                                                    qor_compress qor_net fmt::fmt PkgConfig::LUAJIT)
+                                                    qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells qor_tables
+                                                    qor_things qor_strings qor_compress qor_net qor_world_items
+                                                    qor_world_collisions fmt::fmt PkgConfig::LUAJIT)
 # The co-op campaign's messages (no host, no client), its client side in the
 # protocol client, and its director above the game host.
 qor_layer(qor_coop_messages DIR modes/coop/messages ALLOWS qor_core)

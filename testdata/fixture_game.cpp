@@ -5,6 +5,7 @@
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
 #include "testdata/mods/sample_mods.h"
+#include "testdata/mods/service_mods.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/sound_bag_writer.h"
 #include "testdata/string_table_writer.h"
@@ -1014,6 +1015,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     }
     // The mods folder: mods that load and mods that are refused.
     for (fs::path& path : writeSampleMods(folder / "mods"))
+        written.push_back(std::move(path));
+    for (fs::path& path : writeServiceMods(folder / "mods"))
         written.push_back(std::move(path));
     return written;
 }
