@@ -21,7 +21,7 @@ namespace qor::modes::script {
 struct ScriptServices {
     TimerTable timers;
     EventQueue events;
-    WeatherState weather;
+    ModeWeather weather;
     DrawScaleState drawScales;
     // The running hook in which the world must not change, or null.
     const char* guardName = nullptr;
