@@ -162,19 +162,27 @@ DelveData readDelveData(const LuauData& root) {
     d.things = qor::modes::readLobbyThings(root.field("things"));
 
     DelveData::Near& n = d.near;
-    const std::pair<const char*, float*> reaches[] = {
-        {"sign", &n.sign},         {"board", &n.board},   {"portal", &n.portal},     {"boss", &n.boss},
-        {"gateSign", &n.gateSign}, {"gateSignSpeaks", &n.gateSignSpeaks},          {"shrine", &n.shrine},
-        {"campfire", &n.campfire}, {"altar", &n.altar},   {"seal", &n.seal}};
+    const std::pair<const char*, float*> reaches[] = {{"sign", &n.sign},         {"board", &n.board},
+                                                      {"portal", &n.portal},     {"boss", &n.boss},
+                                                      {"gateSign", &n.gateSign}, {"gateSignSpeaks", &n.gateSignSpeaks},
+                                                      {"shrine", &n.shrine},     {"campfire", &n.campfire},
+                                                      {"altar", &n.altar},       {"seal", &n.seal}};
     readFixedFields(root.field("near"), reaches, "reaches", &LuauData::asFloat);
 
     DelveData::Every& e = d.every;
     const LuauData& every = root.field("every");
-    const std::pair<const char*, std::uint32_t*> cadences[] = {
-        {"sign", &e.sign},         {"board", &e.board},           {"levelLine", &e.levelLine},
-        {"wipe", &e.wipe},         {"gateSign", &e.gateSign},     {"renewal", &e.renewal},
-        {"regenerate", &e.regenerate}, {"purge", &e.purge},       {"celebration", &e.celebration},
-        {"sparks", &e.sparks},     {"championWait", &e.championWait}, {"championFallen", &e.championFallen}};
+    const std::pair<const char*, std::uint32_t*> cadences[] = {{"sign", &e.sign},
+                                                               {"board", &e.board},
+                                                               {"levelLine", &e.levelLine},
+                                                               {"wipe", &e.wipe},
+                                                               {"gateSign", &e.gateSign},
+                                                               {"renewal", &e.renewal},
+                                                               {"regenerate", &e.regenerate},
+                                                               {"purge", &e.purge},
+                                                               {"celebration", &e.celebration},
+                                                               {"sparks", &e.sparks},
+                                                               {"championWait", &e.championWait},
+                                                               {"championFallen", &e.championFallen}};
     if (every.namedFields().size() != std::size(cadences))
         fail(every, " has " + std::to_string(every.namedFields().size()) + " cadences, not 12");
     for (const auto& [name, out] : cadences)

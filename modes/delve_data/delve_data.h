@@ -58,8 +58,8 @@ struct DelveData : DelveTexts {
                       purge = 0, celebration = 0, sparks = 0, championWait = 0, championFallen = 0;
     };
 
-    static constexpr std::size_t kTiers = 5, kDifficulties = 4, kRooms = 7, kMysteries = 7, kTraits = 5,
-                                 kBlessings = 8, kClasses = 3;
+    static constexpr std::size_t kTiers = 5, kDifficulties = 4, kRooms = 7, kMysteries = 7, kTraits = 5, kBlessings = 8,
+                                 kClasses = 3;
 
     std::vector<std::string> difficultyNames;
     Names rules;

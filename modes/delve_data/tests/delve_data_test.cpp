@@ -4,6 +4,10 @@
 
 #include "modes/script/luau_data.h"
 #include "qor/things/spells.h"
+#include "qor/things/thing_db.h"
+#include "testdata/fixture_game.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
@@ -102,13 +106,25 @@ TEST(DelveData, ChecksAndTheirTexts) {
          "rooms[1].many is a number, not a string"},
         {"six mysteries", [](LuauData& r) { at(r, {"mysteries"}).items.pop_back(); }, "mysteries has 6, not 7"},
         {"partyFallen naming depth twice",
-         [](LuauData& r) { at(r, {"text", "partyFallen"}).text = "{depth} {depth}"; },
+         [](LuauData& r) {
+             at(r, {"text", "partyFallen"}).text = "{depth} {depth}";
+         },
          "text.partyFallen must name the fields depth, each once"},
-        {"partyFallen naming nothing", [](LuauData& r) { at(r, {"text", "partyFallen"}).text = "fallen"; },
+        {"partyFallen naming nothing",
+         [](LuauData& r) {
+             at(r, {"text", "partyFallen"}).text = "fallen";
+         },
          "text.partyFallen must name the fields depth, each once"},
-        {"listComma with a placeholder", [](LuauData& r) { at(r, {"text", "listComma"}).text = "{x}, "; },
+        {"listComma with a placeholder",
+         [](LuauData& r) {
+             at(r, {"text", "listComma"}).text = "{x}, ";
+         },
          "text.listComma must name no fields, each once"},
-        {"blank braces are no placeholder", [](LuauData& r) { at(r, {"text", "listComma"}).text = "{ x}, "; }, ""},
+        {"blank braces are no placeholder",
+         [](LuauData& r) {
+             at(r, {"text", "listComma"}).text = "{ x}, ";
+         },
+         ""},
         {"an extra line",
          [](LuauData& r) {
              at(r, {"text"}).fields["zz"] = valueAt("text.zz", K::String, 0, "Z");
@@ -121,8 +137,7 @@ TEST(DelveData, ChecksAndTheirTexts) {
              at(r, {"text", "recordMore"}).text = "more";
          },
          "text.recordMore must name the fields count, each once"},
-        {"an eleventh reach",
-         [](LuauData& r) { at(r, {"near"}).fields["far"] = valueAt("near.far", K::Number, 5); },
+        {"an eleventh reach", [](LuauData& r) { at(r, {"near"}).fields["far"] = valueAt("near.far", K::Number, 5); },
          "near has 11 reaches, not 10"},
         {"seal misspelled",
          [](LuauData& r) {
@@ -132,16 +147,34 @@ TEST(DelveData, ChecksAndTheirTexts) {
          },
          "near has no seal"},
         {"a reach as a list item",
-         [](LuauData& r) { at(r, {"near"}).items.push_back(valueAt("near[1]", K::Number, 5)); },
-         "near has 1, not 0"},
-        {"sparks 0", [](LuauData& r) { at(r, {"every", "sparks"}).number = 0; }, "every: a beat of 0 frames"},
-        {"sign 0", [](LuauData& r) { at(r, {"every", "sign"}).number = 0; }, ""},
+         [](LuauData& r) { at(r, {"near"}).items.push_back(valueAt("near[1]", K::Number, 5)); }, "near has 1, not 0"},
+        {"sparks 0",
+         [](LuauData& r) {
+             at(r, {"every", "sparks"}).number = 0;
+         },
+         "every: a beat of 0 frames"},
+        {"sign 0",
+         [](LuauData& r) {
+             at(r, {"every", "sign"}).number = 0;
+         },
+         ""},
         {"a thirteenth cadence",
          [](LuauData& r) { at(r, {"every"}).fields["more"] = valueAt("every.more", K::Number, 5); },
          "every has 13 cadences, not 12"},
-        {"heat every 0", [](LuauData& r) { at(r, {"heat", "every"}).number = 0; }, "heat.every: not 0"},
-        {"negative heat damage", [](LuauData& r) { at(r, {"heat", "damage"}).number = -3; }, ""},
-        {"heat damage 2.5", [](LuauData& r) { at(r, {"heat", "damage"}).number = 2.5; },
+        {"heat every 0",
+         [](LuauData& r) {
+             at(r, {"heat", "every"}).number = 0;
+         },
+         "heat.every: not 0"},
+        {"negative heat damage",
+         [](LuauData& r) {
+             at(r, {"heat", "damage"}).number = -3;
+         },
+         ""},
+        {"heat damage 2.5",
+         [](LuauData& r) {
+             at(r, {"heat", "damage"}).number = 2.5;
+         },
          "heat.damage isn't a whole number in an int's range"},
         {"a champion class without spells",
          [](LuauData& r) { at(r, {"championClasses"}).items[1].fields.at("spells").items.clear(); }, ""},
@@ -159,6 +192,31 @@ TEST(DelveData, ChecksAndTheirTexts) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(errorWith(r.change), r.error) << r.what;
+}
+
+TEST(DelveData, TheFixtureGameMakesEveryTypeTheDataNames) {
+    qor::testdata::TempFolder folder{"qor-delve-data"};
+    qor::testdata::writeFixtureGame(folder.path());
+    const auto things =
+        qor::things::loadThingDb(folder.path() / "thing.bin", qor::StockKeys(qor::testdata::testKeyTable()));
+    const LuauData& root = builtinRoot();
+    std::vector<std::string> names;
+    for (const char* list : {"tiers", "guardians"})
+        for (const LuauData& set : root.field(list).list())
+            for (const LuauData& n : set.list())
+                names.push_back(n.asString());
+    for (const char* list : {"shopkeepers", "breakables", "barrelGems"})
+        for (const LuauData& n : root.field(list).list())
+            names.push_back(n.asString());
+    for (const LuauData& c : root.field("championClasses").list())
+        for (const LuauData& n : c.field("gear").list())
+            names.push_back(n.asString());
+    const DelveData& d = delveData();
+    names.insert(names.end(), d.things.signs.begin(), d.things.signs.end());
+    names.push_back(d.things.portal);
+    names.push_back(d.things.board);
+    for (const std::string& n : names)
+        EXPECT_NE(things.find(n), nullptr) << n;
 }
 
 TEST(DelveData, BlessingWordsPastTheLast) {
