@@ -214,6 +214,16 @@ TEST(DelveRules, BiomeOwnerFunctions) {
                                  std::to_string(all[i].chests.size()));
 }
 
+TEST(DelveRules, TheWordsModuleFillsLinesAndJoinsLists) {
+    DelveRules rules =
+        rulesWith({{"describe",
+                    "local words = require('words') return words.line('partyFallen', { depth = 3 }) .. '|' .. "
+                    "words.list({ 'a', 'b', 'c' }) .. '|' .. words.list({ 'a' }) .. '|' .. "
+                    "words.spaced('SkeletonLord') .. '|' .. words.line('levelAhead', {})"}});
+    EXPECT_EQ(rules.text(rules.describe, {}),
+              "The party has fallen at depth 3.|a, b and c|a|Skeleton Lord| Ahead: {next}.");
+}
+
 TEST(DelveRules, ByteListsAreLuauLists) {
     DelveRules rules = rulesWith({{"blessingsAsked", "local t = ... return #t .. ':' .. t[1] .. ':' .. t[3]"}});
     const std::uint8_t bytes[] = {4, 0, 255};
