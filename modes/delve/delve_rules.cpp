@@ -134,24 +134,19 @@ void DelveRules::failed(const Rule& rule, std::size_t errorsBefore, const std::s
     const bool recorded = !errors.empty() && (errors.size() != errorsBefore || &errors.back() != backBefore);
     std::string text = std::string("the Vadov's rule ") + rule.name +
                        " failed: " + (recorded ? errors.back() : std::string("no script error was recorded"));
-    if (rule.index >= 0) {
-        const auto at = static_cast<std::size_t>(rule.index);
-        if (failures_.size() <= at)
-            failures_.resize(at + 1);
-        FailureLog& log = failures_[at];
-        const auto now = clock();
-        if (!log.written) {
-            std::fprintf(stderr, "DELVE SCRIPT FAILURE: %s\n", text.c_str());
-            log.written = true;
-            log.last = now;
-        } else if (now - log.last >= kFailurePace) {
-            std::fprintf(stderr, "DELVE SCRIPT FAILURE: %s (%llu more of this rule left out)\n", text.c_str(),
-                         static_cast<unsigned long long>(log.leftOut));
-            log.last = now;
-            log.leftOut = 0;
-        } else {
-            ++log.leftOut;
-        }
+    FailureLog& log = failures_[rule.name];
+    const auto now = clock();
+    if (!log.written || (now - log.last >= kFailurePace && log.leftOut == 0)) {
+        std::fprintf(stderr, "DELVE SCRIPT FAILURE: %s\n", text.c_str());
+        log.written = true;
+        log.last = now;
+    } else if (now - log.last >= kFailurePace) {
+        std::fprintf(stderr, "DELVE SCRIPT FAILURE: %s (%llu more of this rule left out)\n", text.c_str(),
+                     static_cast<unsigned long long>(log.leftOut));
+        log.last = now;
+        log.leftOut = 0;
+    } else {
+        ++log.leftOut;
     }
     throw DelveRuleFailed(text);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -83,7 +84,7 @@ private:
         std::chrono::steady_clock::time_point last{};
         std::uint64_t leftOut = 0;
     };
-    std::vector<FailureLog> failures_;
+    std::map<std::string, FailureLog, std::less<>> failures_; // by rule name
 
     [[noreturn]] void failed(const Rule& rule, std::size_t errorsBefore, const std::string* backBefore);
 };

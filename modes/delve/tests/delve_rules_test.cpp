@@ -127,11 +127,15 @@ TEST(DelveRules, AFailingRuleWritesALineAndThrowsItsText) {
         EXPECT_THROW(rules.invoke(rules.tooSlow, 0, {}, {}), DelveRuleFailed);
     now += std::chrono::seconds(5);
     EXPECT_THROW(rules.invoke(rules.tooSlow, 0, {}, {}), DelveRuleFailed);
+    now += std::chrono::seconds(6);
+    EXPECT_THROW(rules.invoke(rules.tooSlow, 0, {}, {}), DelveRuleFailed);
+    EXPECT_THROW(rules.invoke(DelveRules::Rule{-1, "ghost"}, 0, {}, {}), DelveRuleFailed);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(text.find("the Vadov's rule tooSlow failed: "), std::string::npos) << text;
     EXPECT_NE(text.find("slow down"), std::string::npos) << text;
-    EXPECT_EQ(
-        err, "DELVE SCRIPT FAILURE: " + text + "\nDELVE SCRIPT FAILURE: " + text + " (3 more of this rule left out)\n");
+    EXPECT_EQ(err, "DELVE SCRIPT FAILURE: " + text + "\nDELVE SCRIPT FAILURE: " + text +
+                       " (3 more of this rule left out)\nDELVE SCRIPT FAILURE: " + text +
+                       "\nDELVE SCRIPT FAILURE: the Vadov's rule ghost failed: no script error was recorded\n");
 }
 
 TEST(DelveRules, AFailureRecordingNoErrorDoesNotBlameAnEarlierOne) {
