@@ -126,6 +126,14 @@ qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry
 # The Delving mode's messages, which its host and its client share.
 qor_layer(qor_delve_messages DIR modes/delve/messages ALLOWS qor_core)
 
+# The Vadov's data (no host: its client reads it) and its rules object, the
+# spare rules and the director's small helpers, above the scripted mode.
+qor_layer(qor_delve_data    DIR modes/delve_data ALLOWS qor_core qor_modes qor_tables qor_things qor_script_data)
+qor_layer(qor_delve         DIR modes/delve  ALLOWS qor_core qor_delve_data qor_script_data qor_scripted_mode
+                                                    qor_mode_watchers qor_mapgen qor_bot qor_client qor_modes qor_luau
+                                                    qor_strings qor_things qor_tables qor_mod_files qor_modes_registry
+                                                    qor_game_host qor_nav PkgConfig::LUAJIT fmt::fmt)
+
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
                                                     qor_tables qor_strings qor_nav fmt::fmt qor_modes_registry)

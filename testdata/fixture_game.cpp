@@ -670,6 +670,14 @@ ThingDbBuilder things() {
     door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
     b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
         encodeDrawRecord("DoorDraw", door);
+    // The creatures the built-in modes' data name, after the door so that the
+    // types before them keep their numbers.
+    for (const char* creature : {"Bat", "Imp", "Spider", "Skeleton", "Zombie", "Ghost", "SkeletonLord", "Troll", "Ogre",
+                                 "Shade", "Demon", "Lich", "StoneGolem"})
+        b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12",
+                             "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
+                             "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
+            .draw = staticDraw(kBear);
     return b;
 }
 
