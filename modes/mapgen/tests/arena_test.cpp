@@ -1,0 +1,220 @@
+// The arena builder: its parameters as Luau tables, the level builder's plain
+// rooms and winding levels, and the map's files.
+#include "modes/mapgen/arena.h"
+#include "modes/mapgen/gen_vm.h"
+#include "modes/mapgen/tests/gen_test_util.h"
+
+#include "luau/runtime.h"
+#include "qor/core/format_error.h"
+#include "qor/core/rounding.h"
+#include "qor/map/ambient_data.h"
+#include "qor/map/object_toc.h"
+#include "qor/map/wall_map.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+#include "testdata/thing_db_builder.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace qor::mapgen {
+namespace {
+
+using modes::script::GenVm;
+
+const things::ThingDb& arenaThings() {
+    static const things::ThingDb made = [] {
+        testdata::ThingDbBuilder b;
+        b.addType("PlayerStart", {"CLASS = IMMOBILE"});
+        b.addType("RedPotion", {"CLASS = FOOD"});
+        b.addType("CurePoisonPotion", {"CLASS = FOOD"});
+        b.addType("GauntletExitA", {"CLASS = EXIT", "XFER = ExitXfer"});
+        b.addType("GauntletExitB", {"CLASS = EXIT", "XFER = ExitXfer"});
+        b.addType("Sign1", {"CLASS = READABLE", "XFER = ReadableXfer"});
+        b.addType("Zombie", {"CLASS = MONSTER", "HEALTH = 30", "XFER = MonsterXfer"});
+        b.addType("CryptChest1", {"CLASS = IMMOBILE"});
+        b.addFloor("CobblestoneGrayLight");
+        b.addFloor("DungeonStoneDark", 2, 2);
+        b.addFloor("DungeonStoneMuddy");
+        b.addFloor("GreenBrick");
+        b.addEdge("BlendEdge");
+        b.addWall("DungeonStone");
+        return b.parsed();
+    }();
+    return made;
+}
+
+// Runs f(L) inside a fresh VM's protected call.
+void withLua(const std::function<void(lua_State*)>& f) {
+    auto vm = GenVm::create(testing::modules({{"t", "return {f = function(...) return ... end}"}}), {});
+    vm->run(
+        "t", "f",
+        [&](lua_State* L) {
+            f(L);
+            lua_pushnil(L);
+            return 1;
+        },
+        1, nullptr);
+}
+
+ArenaParams readFrom(const std::string& table, bool strict, ArenaParams start = {}) {
+    withLua([&](lua_State* L) {
+        ASSERT_EQ(luaL_loadstring(L, ("return " + table).c_str()), 0);
+        lua_call(L, 0, 1);
+        const int top = lua_gettop(L);
+        readArenaParams(L, -1, start, kAllArenaFields, strict);
+        EXPECT_EQ(lua_gettop(L), top);
+        lua_pop(L, 1);
+    });
+    return start;
+}
+
+TEST(ArenaParams, StrictAndLooseReads) {
+    const ArenaParams d;
+    EXPECT_EQ(readFrom("{radius = 14}", true, d).radius, 14);
+    EXPECT_EQ(readFrom("{radius = '14'}", true).radius, 14);
+    EXPECT_EQ(readFrom("{radius = true}", true).radius, 12);
+    EXPECT_EQ(readFrom("{radius = true}", false).radius, 1);
+    EXPECT_EQ(readFrom("{questExit = 1}", true).questExit, false);
+    EXPECT_EQ(readFrom("{questExit = true}", false).questExit, true);
+    ArenaParams on;
+    on.questExit = true;
+    EXPECT_EQ(readFrom("{questExit = 0}", false, on).questExit, false);
+    EXPECT_EQ(readFrom("{questExit = 'yes'}", false, on).questExit, false);
+    EXPECT_EQ(readFrom("{title = 12}", true).title, "12");
+    EXPECT_EQ(readFrom("{title = {}}", false).title, "");
+    EXPECT_EQ(readFrom("{title = {}}", true).title, "Vadov");
+    for (const bool strict : {true, false}) {
+        EXPECT_EQ(readFrom("{seed = -1}", strict).seed, 4294967295u);
+        EXPECT_EQ(readFrom("{minPlayers = 257}", strict).minPlayers, 1);
+        EXPECT_EQ(readFrom("{items = {}}", strict).items, std::vector<std::string>{});
+        EXPECT_EQ(readFrom("{items = {'A', 5, true}}", strict).items, (std::vector<std::string>{"A", "5", ""}));
+        EXPECT_EQ(readFrom("{gates = {{type = 'GauntletExitB'}}}", strict).gates,
+                  (std::vector<ArenaGate>{{"GauntletExitB", "", ""}}));
+        EXPECT_EQ(readFrom("{gates = {5, {sign = 'Sign1'}}}", strict).gates,
+                  (std::vector<ArenaGate>{{}, {"", "", "Sign1"}}));
+        // Numbers a field can't hold: NaN reads 0, signed fields are held to
+        // their range, unsigned ones keep the whole number's low bits.
+        EXPECT_EQ(readFrom("{radius = 0/0}", strict).radius, 0);
+        EXPECT_EQ(readFrom("{radius = 1e12}", strict).radius, 2147483647);
+        EXPECT_EQ(readFrom("{radius = -1/0}", strict).radius, -2147483647 - 1);
+        EXPECT_EQ(readFrom("{seed = 2^32 + 5}", strict).seed, 5u);
+        EXPECT_EQ(readFrom("{seed = 2^70}", strict).seed, 0u);
+        EXPECT_EQ(readFrom("{seed = 0/0}", strict).seed, 0u);
+        EXPECT_EQ(readFrom("{minPlayers = -1}", strict).minPlayers, 255);
+    }
+    EXPECT_EQ(readFrom("{items = 5}", false).items, std::vector<std::string>{});
+    EXPECT_EQ(readFrom("{items = 5}", true).items, d.items);
+}
+
+TEST(ArenaParams, MasksAndTheRoundTrip) {
+    ArenaParams p;
+    p.title = "T";
+    p.segments = 8;
+    p.biome = "Dungeon";
+    p.gates = {{"GauntletExitA", "Crypt", "Sign1"}};
+    p.seed = 4000000000u;
+    p.questExit = true;
+    p.monsters = {"Zombie", "Zombie"};
+    p.minPlayers = 200;
+    for (const bool strict : {true, false}) {
+        withLua([&](lua_State* L) {
+            pushArenaParams(L, p, kAllArenaFields);
+            ArenaParams back;
+            back.items.clear();
+            readArenaParams(L, -1, back, kAllArenaFields, strict);
+            EXPECT_EQ(back, p);
+            lua_pop(L, 1);
+            pushArenaParams(L, p, 0);
+            lua_pushnil(L);
+            EXPECT_EQ(lua_next(L, -2), 0);
+            ArenaParams untouched;
+            readArenaParams(L, -1, untouched, 0, strict);
+            EXPECT_EQ(untouched, ArenaParams{});
+            lua_pop(L, 1);
+        });
+    }
+}
+
+std::string failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "passes";
+}
+
+TEST(Arena, TheDefaultPlainRoom) {
+    ArenaSpots spots;
+    spots.features = {"old"};
+    const map::MapFile file = buildArena(arenaThings(), ArenaParams{}, &spots);
+    EXPECT_EQ(spots.end, (SpotPoint{2725.5f, 2725.5f}));
+    EXPECT_TRUE(spots.centre.empty());
+    EXPECT_TRUE(spots.gates.empty());
+    EXPECT_TRUE(spots.features.empty());
+    EXPECT_EQ(file.ambientData().red, 150u);
+    EXPECT_FALSE(file.wallMap().walls.empty());
+    for (const map::Wall& wall : file.wallMap().walls)
+        EXPECT_EQ(wall.material, 0);
+    const map::ObjectToc toc = file.objectToc();
+    ASSERT_FALSE(toc.entries.empty());
+    EXPECT_EQ(toc.entries[0].name, "PlayerStart");
+    // The same map with or without spots, and on a truncating thread.
+    EXPECT_EQ(buildArena(arenaThings(), ArenaParams{}).bytes(), file.bytes());
+    {
+        const RoundingScope truncating(true);
+        EXPECT_EQ(buildArena(arenaThings(), ArenaParams{}).bytes(), file.bytes());
+    }
+
+    ArenaParams odd;
+    odd.radius = 11;
+    EXPECT_EQ(failure([&] { buildArena(arenaThings(), odd, &spots); }),
+              "mapgen: centre must sit on the even checkerboard, the radius even and at least 10");
+    odd.radius = 12;
+    odd.centerY = 119;
+    EXPECT_EQ(failure([&] { buildArena(arenaThings(), odd); }),
+              "mapgen: centre must sit on the even checkerboard, the radius even and at least 10");
+    ArenaParams edge;
+    edge.centerX = 12;
+    EXPECT_EQ(failure([&] { buildArena(arenaThings(), edge); }), "mapgen: the room must fit the map grid");
+    ArenaParams biome;
+    biome.biome = "Nowhere";
+    EXPECT_EQ(failure([&] { buildArena(arenaThings(), biome); }), "mapgen: no biome named Nowhere");
+    EXPECT_EQ(spots.end, (SpotPoint{2725.5f, 2725.5f})); // refused builds leave the spots
+}
+
+TEST(Arena, AWindingDungeonWithAGateWritesItsFiles) {
+    ArenaParams p;
+    p.seed = 7;
+    p.segments = 8;
+    p.biome = "Dungeon";
+    p.gates = {{"GauntletExitA", "Crypt", "Sign1"}};
+    p.writeGates = true;
+    p.monsters.assign(8, "Zombie");
+    p.chests = {"CryptChest1"};
+    ArenaSpots spots;
+    const map::MapFile file = buildArena(arenaThings(), p, &spots);
+    ASSERT_EQ(spots.gates.size(), 1u);
+    EXPECT_EQ(spots.gates[0].type, "GauntletExitA");
+    EXPECT_NE(spots.gates[0].sign, SpotPoint{});
+    EXPECT_EQ(file.ambientData().red, 120u);
+    testdata::installTestKeyTable();
+    testdata::TempFolder dir("qor-arena");
+    const auto path = writeArena(dir.path(), "GenArena", file, arenaThings());
+    EXPECT_EQ(path, dir.path() / "GenArena" / "GenArena.map");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "GenArena" / "GenArena.qxz"));
+    // Byte for byte the same from another thread.
+    std::vector<std::uint8_t> other;
+    std::thread([&] { other = buildArena(arenaThings(), p).bytes(); }).join();
+    EXPECT_EQ(other, file.bytes());
+}
+
+} // namespace
+} // namespace qor::mapgen
