@@ -10,6 +10,7 @@
 #include "qor/map/ambient_data.h"
 #include "qor/map/object_toc.h"
 #include "qor/map/wall_map.h"
+#include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
@@ -214,6 +215,41 @@ TEST(Arena, AWindingDungeonWithAGateWritesItsFiles) {
     std::vector<std::uint8_t> other;
     std::thread([&] { other = buildArena(arenaThings(), p).bytes(); }).join();
     EXPECT_EQ(other, file.bytes());
+}
+
+} // namespace
+} // namespace qor::mapgen
+
+namespace qor::mapgen {
+namespace {
+
+ArenaParams genArenaParams() {
+    ArenaParams p;
+    p.seed = 7;
+    p.segments = 8;
+    p.biome = "Dungeon";
+    p.gates = {{"GauntletExitA", "Crypt", "Sign1"}};
+    p.writeGates = true;
+    p.traps = 4;
+    p.puzzles = 2;
+    p.ambushes = 1;
+    p.doors = 1;
+    p.obelisks = 2;
+    p.depth = 4;
+    p.monsters.assign(8, "Zombie");
+    p.chests = {"CryptChest1"};
+    return p;
+}
+
+TEST(Arena, FeaturesOfAWindingDungeon) {
+    const things::ThingDb things = testdata::fixtureThingDb();
+    ArenaSpots spots;
+    const map::MapFile file = buildArena(things, genArenaParams(), &spots);
+    std::string kinds;
+    for (const auto& k : spots.features)
+        kinds += k + " ";
+    std::printf("features: %s\n", kinds.c_str());
+    EXPECT_FALSE(spots.features.empty());
 }
 
 } // namespace

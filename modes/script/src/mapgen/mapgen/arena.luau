@@ -96,7 +96,7 @@ function arena.build(p, w)
 	end
 
 	-- 6. The features' plan.
-	local plan = { secret = {}, vaults = {} }
+	local plan = { secret = {}, vaultRooms = {} }
 	if features then
 		plan = features.plan(lay, {
 			winding = winding,
@@ -448,13 +448,13 @@ function arena.build(p, w)
 	end
 	placeEach(p.items, lay.sideRooms, 2)
 	local chestRooms = {}
-	for i = 1, #plan.vaults do
-		chestRooms[#chestRooms + 1] = plan.vaults[i]
+	for i = 1, #plan.vaultRooms do
+		chestRooms[#chestRooms + 1] = plan.vaultRooms[i]
 	end
 	for i = 1, #lay.sideRooms do
 		local isVault = false
-		for j = 1, #plan.vaults do
-			isVault = isVault or plan.vaults[j] == lay.sideRooms[i]
+		for j = 1, #plan.vaultRooms do
+			isVault = isVault or plan.vaultRooms[j] == lay.sideRooms[i]
 		end
 		if not isVault then
 			chestRooms[#chestRooms + 1] = lay.sideRooms[i]
