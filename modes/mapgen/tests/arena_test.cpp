@@ -8,7 +8,9 @@
 #include "qor/core/format_error.h"
 #include "qor/core/rounding.h"
 #include "qor/map/ambient_data.h"
+#include "qor/map/object_data.h"
 #include "qor/map/object_toc.h"
+#include "qor/map/object_xfer.h"
 #include "qor/map/wall_map.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
@@ -250,6 +252,65 @@ TEST(Arena, FeaturesOfAWindingDungeon) {
         kinds += k + " ";
     std::printf("features: %s\n", kinds.c_str());
     EXPECT_FALSE(spots.features.empty());
+}
+
+} // namespace
+} // namespace qor::mapgen
+
+namespace qor::mapgen {
+namespace {
+
+struct Placed {
+    std::string type;
+    float x, y;
+};
+
+std::vector<Placed> objectsOf(const map::MapFile& file) {
+    const map::ObjectToc toc = file.objectToc();
+    std::vector<Placed> out;
+    for (const map::ObjectRecord& r : file.objectData().records) {
+        const map::ObjectXfer x(r.data);
+        std::string type;
+        for (const auto& e : toc.entries)
+            if (e.id == r.typeId)
+                type = e.name;
+        out.push_back({type, x.header.x, x.header.y});
+    }
+    return out;
+}
+
+std::vector<std::pair<int, int>> cellsOf(const std::vector<Placed>& objects, const std::string& type) {
+    std::vector<std::pair<int, int>> out;
+    for (const Placed& o : objects)
+        if (o.type == type)
+            out.emplace_back(static_cast<int>(std::floor(o.x / 23)), static_cast<int>(std::floor(o.y / 23)));
+    return out;
+}
+
+TEST(Arena, APlainRoomsStartsSignsCentreAndGates) {
+    ArenaParams p;
+    p.signs = {"Sign1", "Sign1", "Sign1"};
+    p.centre = {"CryptChest1", "RedPotion"};
+    p.gates = {{"GauntletExitA", "", "Sign1"}};
+    ArenaSpots spots;
+    const auto objects = objectsOf(buildArena(arenaThings(), p, &spots));
+    using Cells = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(cellsOf(objects, "PlayerStart"), (Cells{{116, 116}, {120, 120}, {114, 116}, {122, 120}}));
+    const Cells signs = cellsOf(objects, "Sign1");
+    ASSERT_EQ(signs.size(), 4u); // the gate's, then the room's three
+    EXPECT_EQ(Cells(signs.begin() + 1, signs.end()), (Cells{{112, 121}, {117, 126}, {122, 123}}));
+    EXPECT_EQ(cellsOf(objects, "CryptChest1"), (Cells{{118, 118}}));
+    const Cells second = cellsOf(objects, "RedPotion");
+    ASSERT_EQ(second.size(), 3u); // the centre's, then the two items
+    EXPECT_EQ(std::abs(second[0].first - 118) + std::abs(second[0].second - 118), 2);
+    ASSERT_EQ(spots.centre.size(), 2u);
+    EXPECT_EQ(spots.centre[0], (SpotPoint{2725.5f, 2725.5f}));
+    // writeGates false: the gate is reported and signed, not written.
+    ASSERT_EQ(spots.gates.size(), 1u);
+    EXPECT_NE(spots.gates[0].sign, SpotPoint{});
+    EXPECT_TRUE(cellsOf(objects, "GauntletExitA").empty());
+    p.writeGates = true;
+    EXPECT_EQ(cellsOf(objectsOf(buildArena(arenaThings(), p)), "GauntletExitA").size(), 1u);
 }
 
 } // namespace
