@@ -1,6 +1,5 @@
 #include "modes/mapgen/arena.h"
 
-#include "modes/mapgen/gen_vm.h"
 #include "modes/mapgen/map_natives.h"
 #include "modes/mapgen/map_sections.h"
 
@@ -82,9 +81,10 @@ ArenaSpots readSpots(lua_State* L, int result) {
 
 } // namespace
 
-map::MapFile buildArena(const things::ThingDb& things, const ArenaParams& params, ArenaSpots* spots) {
+map::MapFile buildArena(const things::ThingDb& things, const ArenaParams& params, ArenaSpots* spots,
+                        const modes::script::GenVm::Limits& limits) {
     const RoundingScope nearest(false);
-    auto vm = modes::script::GenVm::create();
+    auto vm = modes::script::GenVm::create(nullptr, limits);
     MapWriter writer(things);
     ArenaSpots found;
     vm->run(

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modes/mapgen/arena_params.h"
+#include "modes/mapgen/gen_vm.h"
 
 #include "qor/map/map_file.h"
 #include "qor/map/map_writer.h"
@@ -42,7 +43,9 @@ struct ArenaSpots {
 // restored on every way out. Throws GenerationFailed, and FormatError for
 // the level builder's refusals ("mapgen: no biome named ...") and the
 // conversion's. spots, when given, is replaced once the build has run.
-map::MapFile buildArena(const things::ThingDb& things, const ArenaParams& params, ArenaSpots* spots = nullptr);
+// The generator runs under limits (the defaults unless given).
+map::MapFile buildArena(const things::ThingDb& things, const ArenaParams& params, ArenaSpots* spots = nullptr,
+                        const modes::script::GenVm::Limits& limits = {});
 // encodeMap, then packMapImages.
 map::MapImages arenaMap(const map::MapFile& map, const things::ThingDb& things);
 // folder/name/name.map and .qxz; returns the ".map" path.

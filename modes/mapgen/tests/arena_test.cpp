@@ -11,7 +11,9 @@
 #include "qor/map/object_data.h"
 #include "qor/map/object_toc.h"
 #include "qor/map/object_xfer.h"
+#include "qor/map/script_object.h"
 #include "qor/map/wall_map.h"
+#include "script/object_file.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
@@ -247,11 +249,41 @@ TEST(Arena, FeaturesOfAWindingDungeon) {
     const things::ThingDb things = testdata::fixtureThingDb();
     ArenaSpots spots;
     const map::MapFile file = buildArena(things, genArenaParams(), &spots);
-    std::string kinds;
-    for (const auto& k : spots.features)
-        kinds += k + " ";
-    std::printf("features: %s\n", kinds.c_str());
-    EXPECT_FALSE(spots.features.empty());
+    // Two vaults with runes, the obelisks, the door, the ambush and its
+    // lever, then the traps (drawn from every kind up to depth 4) and skulls.
+    EXPECT_EQ(spots.features, (std::vector<std::string>{"runes", "runes", "obelisk", "obelisk", "door", "ambush lever",
+                                                        "ambush", "glyph", "fist", "fist", "fist", "skulls"}));
+    const script::Program program =
+        script::readProgram(map::readScriptObject(file.section("ScriptObject")->data).bytes);
+    for (const char* name : {"Vault1Rune", "Vault2Rune", "Ambush3Start", "Ambush3Death", "Ambush3Open", "Ambush3Lever",
+                             "Fist4", "TrapRearm"})
+        EXPECT_TRUE(program.findFunction(name)) << name;
+    int rearms = 0;
+    for (const auto& f : program.functions)
+        rearms += f.name == "TrapRearm";
+    EXPECT_EQ(rearms, 1);
+
+    // The same bytes under truncation and on another thread.
+    {
+        const RoundingScope truncating(true);
+        EXPECT_EQ(buildArena(things, genArenaParams()).bytes(), file.bytes());
+    }
+    std::vector<std::uint8_t> other;
+    std::thread([&] { other = buildArena(things, genArenaParams()).bytes(); }).join();
+    EXPECT_EQ(other, file.bytes());
+
+    // At depth 1 the traps are spikes, glyphs and arrows only.
+    ArenaParams shallow = genArenaParams();
+    shallow.depth = 1;
+    shallow.traps = 12;
+    ArenaSpots few;
+    buildArena(things, shallow, &few);
+    int traps = 0;
+    for (const std::string& kind : few.features) {
+        EXPECT_TRUE(kind != "fist" && kind != "crumble" && kind != "crusher" && kind != "skulls") << kind;
+        traps += kind == "spikes" || kind == "glyph" || kind == "arrows";
+    }
+    EXPECT_GT(traps, 0);
 }
 
 } // namespace
