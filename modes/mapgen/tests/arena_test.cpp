@@ -2,6 +2,7 @@
 // rooms and winding levels, and the map's files.
 #include "modes/mapgen/arena.h"
 #include "modes/mapgen/gen_vm.h"
+#include "modes/mapgen/map_natives.h"
 #include "modes/mapgen/tests/gen_test_util.h"
 
 #include "luau/runtime.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cfenv>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -193,6 +195,12 @@ TEST(Arena, TheDefaultPlainRoom) {
     biome.biome = "Nowhere";
     EXPECT_EQ(failure([&] { buildArena(arenaThings(), biome); }), "mapgen: no biome named Nowhere");
     EXPECT_EQ(spots.end, (SpotPoint{2725.5f, 2725.5f})); // refused builds leave the spots
+    {
+        const RoundingScope truncating(true);
+        const int mode = std::fegetround();
+        EXPECT_NE(failure([&] { buildArena(arenaThings(), biome); }), "passes");
+        EXPECT_EQ(std::fegetround(), mode); // and the thread's rounding
+    }
 }
 
 TEST(Arena, AWindingDungeonWithAGateWritesItsFiles) {
@@ -343,6 +351,57 @@ TEST(Arena, APlainRoomsStartsSignsCentreAndGates) {
     EXPECT_TRUE(cellsOf(objects, "GauntletExitA").empty());
     p.writeGates = true;
     EXPECT_EQ(cellsOf(objectsOf(buildArena(arenaThings(), p)), "GauntletExitA").size(), 1u);
+}
+
+} // namespace
+} // namespace qor::mapgen
+
+namespace qor::mapgen {
+namespace {
+
+// floors.build on a diamond room whose end chamber is said to be of radius 3.
+std::string gateInSmallEnd(int roomRadius) {
+    const std::string source =
+        "local layout, floors = require('layout'), require('floors')\n"
+        "return {f = function(w)\n"
+        "  local lay = layout.diamond(118, 118, " +
+        std::to_string(roomRadius) +
+        ")\n"
+        "  lay.finish = {x = 118, y = 118, radius = 3}\n"
+        "  local walls = gen.wallsAround(lay.open)\n"
+        "  local backs = gen.backWalls(walls, lay.open, gen.cells())\n"
+        "  floors.build({layout = lay, walls = walls, backs = backs, biome = '', gates = {{type = "
+        "'GauntletExitA', toBiome = '', sign = 'Sign1'}}, base = 0, wallSet = 0, seed = 1,\n"
+        "    floor = gen.cellmap(), layer = gen.cellmap()}, w)\n"
+        "  return 'built'\n"
+        "end}\n";
+    auto vm = GenVm::create(testing::modules({{"t", source}}), {});
+    MapWriter w(arenaThings());
+    std::string out;
+    try {
+        vm->run(
+            "t", "f",
+            [&](lua_State* L) {
+                pushMapWriter(L, w);
+                return 1;
+            },
+            1, [&](lua_State* L) { out = lua_tostring(L, -1); });
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return out;
+}
+
+TEST(Arena, AGateTooFarFromASmallEndChamberIsRefused) {
+    std::string found;
+    for (int r = 6; r <= 12 && found.empty(); r += 2) {
+        const std::string text = gateInSmallEnd(r);
+        if (text.find("nearest 8 ") != std::string::npos)
+            found = text;
+    }
+    EXPECT_EQ(found,
+              "mapgen: no straight back wall for a gate in the end chamber (GauntletExitA, nearest 8 from its "
+              "centre, radius 3)");
 }
 
 } // namespace
