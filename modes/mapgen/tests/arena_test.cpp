@@ -406,3 +406,62 @@ TEST(Arena, AGateTooFarFromASmallEndChamberIsRefused) {
 
 } // namespace
 } // namespace qor::mapgen
+
+namespace qor::mapgen {
+namespace {
+
+TEST(Arena, TheFourthMonsterGuardsTheFirstSideRoom) {
+    // The layout the build lays for these parameters, seen from a module.
+    const std::string source =
+        "local layout, util = require('layout'), require('util')\n"
+        "return {f = function()\n"
+        "  local lay = layout.winding({segments = 8, corridor = 3, endRadius = 7, style = "
+        "'Built', seed = 7})\n"
+        "  local r = lay.sideRooms[1]\n"
+        "  return #lay.sideRooms .. ' ' .. r.x .. ' ' .. r.y .. ' ' .. r.radius .. ' ' .. "
+        "lay.start.x .. ' ' .. lay.start.y\n"
+        "end}\n";
+    auto vm = GenVm::create(testing::modules({{"t", source}}), {});
+    const std::string seen = testing::call(*vm, "t", "f");
+    int rooms = 0, rx = 0, ry = 0, radius = 0, sx = 0, sy = 0;
+    ASSERT_EQ(std::sscanf(seen.c_str(), "%d %d %d %d %d %d", &rooms, &rx, &ry, &radius, &sx, &sy), 6) << seen;
+    ASSERT_GE(rooms, 2);
+
+    ArenaParams p;
+    p.seed = 7;
+    p.segments = 8;
+    p.biome = "Dungeon";
+    p.monsters = {"Zombie", "Zombie", "Zombie", "Zombie", "Zombie"};
+    p.items.clear();
+    const auto zombies = cellsOf(objectsOf(buildArena(arenaThings(), p)), "Zombie");
+    ASSERT_EQ(zombies.size(), 5u);
+    const auto [zx, zy] = zombies[3];
+    EXPECT_LE(std::max(std::abs(zx - rx), std::abs(zy - ry)), radius);
+    EXPECT_GE(std::max(std::abs(zx - sx), std::abs(zy - sy)), 8);
+}
+
+} // namespace
+} // namespace qor::mapgen
+
+namespace qor::mapgen {
+namespace {
+
+TEST(Arena, FeaturePlansNeedTheirRoom) {
+    // A route under 40 cells gets no door, fewer than 3 chambers no ambush,
+    // and a level without side rooms no vault; the floor is left whole.
+    const std::string source =
+        "local layout, features = require('layout'), require('features')\n"
+        "return {f = function()\n"
+        "  local lay = layout.diamond(118, 118, 12)\n"
+        "  local before = lay.open:count()\n"
+        "  local plan = features.plan(lay, {winding = true, puzzles = 3, doors = 3, ambushes = "
+        "3, seed = 1})\n"
+        "  return #plan.vaults .. #plan.doors .. #plan.ambushes .. #plan.secret .. ' ' .. "
+        "tostring(lay.open:count() == before)\n"
+        "end}\n";
+    auto vm = GenVm::create(testing::modules({{"t", source}}), {});
+    EXPECT_EQ(testing::call(*vm, "t", "f"), "0000 true");
+}
+
+} // namespace
+} // namespace qor::mapgen
