@@ -153,7 +153,7 @@ qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
-qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)
+qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata qor_mapgen)
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json qor_map)

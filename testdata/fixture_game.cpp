@@ -109,6 +109,19 @@ enum Image : std::int32_t {
     kDoor,
     kDoorCrossed,
     kBriefingPicture,
+    // The generated arena's floors, wall, gates, signs, devices and dwellers.
+    kDarkStone,
+    kMuddyStone,
+    kGreenBrick,
+    kDungeonWall, // 4 shapes
+    kGate = kDungeonWall + 4,
+    kSign,
+    kPlate,
+    kLever,
+    kKey,
+    kTrap,
+    kSkull,
+    kZombie,
     kImageCount
 };
 
@@ -433,6 +446,19 @@ std::vector<DrawnImage> drawnImages() {
     images[kExit] = framed(30, 30, rgb(40, 40, 120), rgb(120, 200, 255), -15, -22);
     images[kDoor] = framed(14, 40, rgb(110, 70, 30), rgb(60, 40, 20), -7, -36);
     images[kDoorCrossed] = framed(40, 14, rgb(110, 70, 30), rgb(60, 40, 20), -20, -12);
+    images[kDarkStone] = drawSolidImage(46, 46, rgb(70, 70, 84));
+    images[kMuddyStone] = drawSolidImage(46, 46, rgb(96, 80, 56));
+    images[kGreenBrick] = drawSolidImage(46, 46, rgb(60, 110, 80));
+    for (int i = 0; i < 4; ++i)
+        images[kDungeonWall + i] = drawSolidImage(24, 56, rgb(110 - 10 * i, 110 - 10 * i, 130), 50, 28);
+    images[kGate] = framed(30, 40, rgb(160, 40, 160), rgb(255, 160, 255), -15, -36);
+    images[kSign] = framed(20, 16, rgb(200, 180, 120), rgb(90, 60, 30), -10, -20);
+    images[kPlate] = drawSolidImage(24, 12, rgb(150, 150, 150), -12, -6);
+    images[kLever] = drawSolidImage(6, 20, rgb(200, 200, 60), -3, -18);
+    images[kKey] = disc(8, rgb(220, 220, 240), -4, -6);
+    images[kTrap] = drawSolidImage(14, 14, rgb(220, 60, 30), -7, -10);
+    images[kSkull] = disc(12, rgb(240, 240, 220), -6, -10);
+    images[kZombie] = drawSolidImage(16, 36, rgb(90, 150, 70), -8, -32);
     hudImages(images);
     inventoryImages(images);
     pointerImages(images);
@@ -619,6 +645,52 @@ qor::player::PlayerFile wizardCharacter() {
     return file;
 }
 
+// What the generated arena "GenArena" is made of: the Dungeon's floors and
+// wall, the Crypt's floor its gate shows, the gates and their signs, and the
+// traps', puzzles' and dwellers' things. After every other record, so that
+// those keep their numbers.
+void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
+    b.addFloor("DungeonStoneDark", 2, 2, 1, kDarkStone).images.assign(4, imageNumber(kDarkStone));
+    b.addFloor("DungeonStoneMuddy", 1, 1, 1, kMuddyStone);
+    b.addFloor("GreenBrick", 1, 1, 1, kGreenBrick);
+    auto& wall = b.addWall("DungeonStone", 1, 0, kDungeonWall);
+    for (std::size_t shape : {1u, 7u, 8u, 9u, 10u})
+        wall.directions[shape] = wall.directions[0];
+    for (const char* gate : {"GauntletExitA", "GauntletExitB"})
+        b.addType(gate, {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
+            .draw = staticDraw(kGate);
+    b.addType("Sign1", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "XFER = ReadableXfer"}).draw =
+        staticDraw(kSign);
+    b.addType("RewardMarkerPlus", {"CLASS = MARKER", "XFER = RewardMarkerXfer"}).draw = staticDraw(kStart);
+    b.addType("PressurePlate", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW", "EXTENT = BOX 20 20",
+                                "COLLIDE = TriggerCollide", "UPDATE = TriggerUpdate", "XFER = TriggerXfer"})
+        .draw = staticDraw(kPlate);
+    b.addType("Lever1", {"CLASS = IMMOBILE + TRIGGER", "EXTENT = CIRCLE 6", "XFER = TriggerXfer"}).draw =
+        staticDraw(kLever);
+    b.addType("CryptDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
+        encodeDrawRecord("DoorDraw", door);
+    b.addType("SilverKey", {"CLASS = KEY + SIMPLE", "EXTENT = CIRCLE 4", "PICKUP = KeyPickup"}).draw = staticDraw(kKey);
+    b.addType("Trigger", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE", "EXTENT = BOX 20 20", "COLLIDE = TriggerCollide",
+                          "XFER = TriggerXfer"});
+    b.addType("PeriodicSpike", {"CLASS = IMMOBILE + DANGEROUS", "EXTENT = CIRCLE 8"}).draw = staticDraw(kTrap);
+    b.addType("Glyph", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 6", "XFER = GlyphXfer"}).draw = staticDraw(kTrap);
+    for (const char* arrows : {"ArrowTrap1", "ArrowTrap2"})
+        b.addType(arrows, {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4"}).draw = staticDraw(kTrap);
+    b.addType("SpikeBlock", {"CLASS = IMMOBILE + DANGEROUS", "EXTENT = BOX 20 20", "XFER = DefaultXfer"}).draw =
+        staticDraw(kTrap);
+    b.addType("Mover", {"CLASS = IMMOBILE", "XFER = MoverXfer"});
+    b.addType("ImaginaryCaster", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 2"});
+    b.addType("PitCrumblingFloor", {"CLASS = HOLE", "EXTENT = BOX 20 20", "XFER = HoleXfer"}).draw =
+        staticDraw(kMuddyStone);
+    for (const char* skull : {"Skull3", "Skull4"})
+        b.addType(skull, {"CLASS = IMMOBILE", "EXTENT = CIRCLE 6"}).draw = staticDraw(kSkull);
+    b.addType("Zombie", {"CLASS = MONSTER", "SUBCLASS = MEDIUM_MONSTER + UNDEAD", "EXTENT = CIRCLE 10", "HEALTH = 30",
+                         "SPEED = 3", "XFER = MonsterXfer"})
+        .draw = staticDraw(kZombie);
+    b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
+        staticDraw(kChest);
+}
+
 ThingDbBuilder things() {
     ThingDbBuilder b;
     b.addFloor("Grass", 1, 1, 1, kGrass);
@@ -670,14 +742,15 @@ ThingDbBuilder things() {
     door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
     b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
         encodeDrawRecord("DoorDraw", door);
-    // The creatures the built-in modes' data name, after the door so that the
-    // types before them keep their numbers.
-    for (const char* creature : {"Bat", "Imp", "Spider", "Skeleton", "Zombie", "Ghost", "SkeletonLord", "Troll", "Ogre",
-                                 "Shade", "Demon", "Lich", "StoneGolem"})
+    // The creatures the built-in modes' data name (the arena's Zombie among
+    // them), after the door so that the types before them keep their numbers.
+    for (const char* creature : {"Bat", "Imp", "Spider", "Skeleton", "Ghost", "SkeletonLord", "Troll", "Ogre", "Shade",
+                                 "Demon", "Lich", "StoneGolem"})
         b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12",
                              "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
                              "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
             .draw = staticDraw(kBear);
+    addArenaThings(b, door);
     return b;
 }
 
@@ -1027,6 +1100,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (fs::path& path : writeServiceMods(folder / "mods"))
         written.push_back(std::move(path));
     return written;
+}
+
+qor::things::ThingDb fixtureThingDb() {
+    return things().parsed();
 }
 
 } // namespace qor::testdata
