@@ -72,7 +72,7 @@ TEST(LivePicture, AJoinedGameIsLitAndShowsItsWindows) {
     const auto shot = home / "c.png";
     const auto log = home / "c.txt";
     ASSERT_EQ(runProgram(QORCORE_PROGRAM,
-                         {"--game-dir", game.path().string(), "--connect", address, "--name", "Bob", "--screenshot",
+                         {"--game-dir", game.path().string(), "--connect", address, "--name", "Bob", "--no-motd", "--screenshot",
                           shot.string(), "--shot-after", "4", "--no-gpu", "--no-audio", "--log", log.string()},
                          env),
               0)

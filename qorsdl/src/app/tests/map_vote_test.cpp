@@ -28,7 +28,7 @@ TEST(Qorcore, ACalledMapVoteShowsThePicturesOfItsCandidates) {
     ASSERT_EQ(runProgram(
                   QORCORE_PROGRAM,
                   {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--no-gpu", "--console",
-                   "wait 2500;say ?MapVote", "--log", log.string(), "--screenshot", shot.string(), "--shot-after", "6"},
+                   "wait 2500;say ?MapVote", "--no-motd", "--log", log.string(), "--screenshot", shot.string(), "--shot-after", "6"},
                   env),
               0)
         << readText(log);
