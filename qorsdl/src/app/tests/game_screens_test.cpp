@@ -124,8 +124,9 @@ TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceOutsideQuestsAndChatGames) {
         gameScreensFrame(app, 1024, 768);
         EXPECT_FALSE(app.session->motdNew);
         EXPECT_EQ(app.motdWindow->isOpen(), c.shown) << c.flags;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(app.motdWindow->window()->find(MotdWindow::kListId)->rows.size(), 2u);
+        }
         app.clearGameState();
         EXPECT_FALSE(app.motdWindow->isOpen());
     }
