@@ -841,12 +841,8 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
 // for every control.
 qor::config::Config defaultSettings() {
     qor::config::Config c;
-    c.settings = {{"VideoMode", "1024 768 16"},
-                  {"FXVolume", "100"},
-                  {"DialogVolume", "100"},
-                  {"MusicVolume", "100"},
-                  {"MaxPlayers", "32"},
-                  {"SendMessageOfTheDay", "1"}};
+    c.settings = {{"VideoMode", "1024 768 16"}, {"FXVolume", "100"},  {"DialogVolume", "100"},
+                  {"MusicVolume", "100"},       {"MaxPlayers", "32"}, {"SendMessageOfTheDay", "1"}};
     c.mousePickup = "Left";
     const std::pair<const char*, const char*> bindings[] = {
         {"MOUSE_BUTTON_RIGHT", "MoveForward"},

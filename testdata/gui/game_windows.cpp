@@ -24,8 +24,7 @@ WindowDesc quitMenuWindow() {
 WindowDesc motdWindow() {
     auto root = user(4200, 110, 67, 420, 345);
     root.backgroundColor = 0x202830;
-    root.children = {list(4203, 10, 10, 375, 284),
-                     vslider(4204, 392, 30, 18, 244, 0, 100),
+    root.children = {list(4203, 10, 10, 375, 284), vslider(4204, 392, 30, 18, 244, 0, 100),
                      button(4205, 392, 10, 18, 18, "ScrollBar.wnd:Up"),
                      button(4206, 392, 276, 18, 18, "ScrollBar.wnd:Down"),
                      button(4207, 160, 306, 100, 28, "motd.wnd:Close")};

@@ -1,7 +1,7 @@
 #include "qorsdl/src/app/client_map.h"
 
-#include "qorsdl/src/screens/server_texts.h"
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/screens/server_texts.h"
 
 #include "qorsdl/src/app/app.h"
 

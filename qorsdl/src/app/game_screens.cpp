@@ -99,13 +99,13 @@ void gameScreensFrame(App& app, int width, int height) {
             app.options.quitMenu = false;
             if (!app.quitMenu->showing())
                 app.quitMenu->toggle();
-            logLine(fmt::format("quit menu: open ({} game)", app.quitMenu->showing() && app.isSoloGame() ? "solo" : "network"));
+            logLine(fmt::format("quit menu: open ({} game)",
+                                app.quitMenu->showing() && app.isSoloGame() ? "solo" : "network"));
         }
         app.quitMenu->update(now);
     }
     if (app.motdWindow) {
-        const bool modal = (app.quitMenu && app.quitMenu->showing()) ||
-                           (app.cinematics && app.cinematics->active());
+        const bool modal = (app.quitMenu && app.quitMenu->showing()) || (app.cinematics && app.cinematics->active());
         if (inGame && !modal && !app.motdWindow->isOpen() && app.session->motdNew) {
             app.session->motdNew = false;
             const std::uint32_t flags = gameFlags(app);
@@ -142,8 +142,7 @@ void toggleRank(App& app) {
 
 void drawRankScreen(App& app, int width, int height) {
     if (app.rankScreen && app.session && app.renderer)
-        app.rankScreen->draw(app.renderer, app.session->client.world, app.session->client.localPlayerId, width,
-                             height);
+        app.rankScreen->draw(app.renderer, app.session->client.world, app.session->client.localPlayerId, width, height);
 }
 
 void drawGameScreens(App& app, int width, int height) {

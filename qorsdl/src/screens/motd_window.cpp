@@ -48,9 +48,8 @@ MotdWindow::MotdWindow(const gui::Resources& resources, std::filesystem::path wi
 
 void MotdWindow::show(std::string_view text) {
     close();
-    gui::Window* root = set_.load(folder_ / "motd.wnd", [this](gui::Window&, int message, gui::Window& sender) {
-        onMessage(message, sender);
-    });
+    gui::Window* root = set_.load(
+        folder_ / "motd.wnd", [this](gui::Window&, int message, gui::Window& sender) { onMessage(message, sender); });
     open_ = root;
     if (gui::Window* slider = root->find(kSliderId)) {
         slider->enabledImage = "UISlider";

@@ -201,20 +201,22 @@ void QuitMenu::ask(const std::string& title, const std::string& message, std::fu
     closeDialog();
     gui::Window* d = nullptr;
     try {
-        d = set_.load(folder_ / "dlg.wnd", [this, onYes = std::move(onYes)](gui::Window&, int msg, gui::Window& sender) {
-            if (msg != gui::kClick)
-                return;
-            const std::uint32_t id = sender.id;
-            if (id != gui::kDialogOkId && id != gui::kDialogCancelId && id != gui::kDialogNoId && id != gui::kDialogYesId)
-                return;
-            play(kSoundButtonPress);
-            const bool yes = id == gui::kDialogOkId || id == gui::kDialogYesId;
-            queue([this, yes, onYes] {
-                closeDialog();
-                if (yes && onYes)
-                    onYes();
-            });
-        });
+        d = set_.load(folder_ / "dlg.wnd",
+                      [this, onYes = std::move(onYes)](gui::Window&, int msg, gui::Window& sender) {
+                          if (msg != gui::kClick)
+                              return;
+                          const std::uint32_t id = sender.id;
+                          if (id != gui::kDialogOkId && id != gui::kDialogCancelId && id != gui::kDialogNoId &&
+                              id != gui::kDialogYesId)
+                              return;
+                          play(kSoundButtonPress);
+                          const bool yes = id == gui::kDialogOkId || id == gui::kDialogYesId;
+                          queue([this, yes, onYes] {
+                              closeDialog();
+                              if (yes && onYes)
+                                  onYes();
+                          });
+                      });
     } catch (const std::exception& e) {
         if (log)
             log(fmt::format("quit menu: {}", e.what()));

@@ -14,8 +14,7 @@ namespace qorsdl {
 
 namespace {
 
-constexpr std::uint32_t kKing = 0x10, kFlags = 0x20, kBall = 0x40, kChat = 0x80, kElimination = 0x400,
-                        kQuest = 0x1000;
+constexpr std::uint32_t kKing = 0x10, kFlags = 0x20, kBall = 0x40, kChat = 0x80, kElimination = 0x400, kQuest = 0x1000;
 // The crown the king of the realm wears, as the client keeps it.
 constexpr std::uint32_t kCrownEnchantment = 1u << 30;
 constexpr int kMaxPadding = 64;
@@ -190,16 +189,15 @@ RankLayout RankScreen::layout(const qor::client::World& world, std::uint16_t loc
             return !a.spectator;
         return elimination ? a.score < b.score : a.score > b.score;
     });
-    const auto inPlay = static_cast<int>(std::count_if(entries.begin(), entries.end(), [](const Entry& e) {
-        return !e.spectator;
-    }));
+    const auto inPlay =
+        static_cast<int>(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.spectator; }));
     auto className = [&](std::uint8_t c) {
         return text(c == 0 ? "guirank.c:Warrior" : c == 1 ? "guirank.c:Wizard" : "guirank.c:Conjurer");
     };
 
     if ((view_ == 2 || view_ == 3) && !teams.empty()) {
-        out.left.row({Cell{text("Guirank.c:team"), 9}, Cell{"", 9}, Cell{"", 9}, Cell{text("Guirank.c:score"), 9},
-                      Cell{"", 9}});
+        out.left.row(
+            {Cell{text("Guirank.c:team"), 9}, Cell{"", 9}, Cell{"", 9}, Cell{text("Guirank.c:score"), 9}, Cell{"", 9}});
         for (const auto* t : teams) {
             const std::uint8_t c = teamColourIndex(t->colour);
             out.left.row({Cell{t->name, c}, Cell{"", c}, Cell{"", c},
@@ -250,7 +248,8 @@ RankLayout RankScreen::layout(const qor::client::World& world, std::uint16_t loc
             const auto* team = knownTeam(p);
             const std::uint8_t tc = team ? teamColourIndex(team->colour) : 0;
             std::uint8_t c = 0;
-            if (elimination && world.eliminationLimit != 0 && e.score >= static_cast<std::int32_t>(world.eliminationLimit))
+            if (elimination && world.eliminationLimit != 0 &&
+                e.score >= static_cast<std::int32_t>(world.eliminationLimit))
                 c = team ? static_cast<std::uint8_t>(tc - 2) : 2;
             else if (e.spectator)
                 c = 9;
@@ -302,9 +301,8 @@ RankLayout RankScreen::layout(const qor::client::World& world, std::uint16_t loc
     }
 
     // The rank: one more than those in play with a strictly better score.
-    const auto local = std::find_if(entries.begin(), entries.end(), [localId](const Entry& e) {
-        return e.player->id == localId;
-    });
+    const auto local =
+        std::find_if(entries.begin(), entries.end(), [localId](const Entry& e) { return e.player->id == localId; });
     if (local != entries.end()) {
         out.rank = 1 + static_cast<int>(std::count_if(entries.begin(), entries.end(), [&](const Entry& e) {
                        return !e.spectator && (elimination ? e.score < local->score : e.score > local->score);
@@ -336,8 +334,8 @@ RankLayout RankScreen::layout(const qor::client::World& world, std::uint16_t loc
     if (!(flags & (kQuest | kChat)))
         line(formatWithStrings(text("guirank.c:LessonLimit"), {std::to_string(world.eliminationLimit)}), 4, 70);
     if (world.timerRunning)
-        line(formatWithStrings(text("guirank.c:TimeRemaining"),
-                               {std::to_string(world.timerValue / 60000), std::to_string(world.timerValue % 60000 / 1000)}),
+        line(formatWithStrings(text("guirank.c:TimeRemaining"), {std::to_string(world.timerValue / 60000),
+                                                                 std::to_string(world.timerValue % 60000 / 1000)}),
              6, 80);
     return out;
 }

@@ -159,8 +159,8 @@ ServerText informText(const std::uint8_t* b, std::size_t length, const ServerTex
         case 6:
         case 7:
             if (auto n = name()) {
-                static constexpr std::array<const char*, 3> kKeys{"objcoll.c:FlagCaptureNotice",
-                                                                  "objcoll.c:FlagPickupNotice", "drop.c:FlagDropNotice"};
+                static constexpr std::array<const char*, 3> kKeys{
+                    "objcoll.c:FlagCaptureNotice", "objcoll.c:FlagPickupNotice", "drop.c:FlagDropNotice"};
                 static constexpr std::array<std::int32_t, 3> kSounds{306, 303, 304};
                 c.line(c.fill(kKeys[sub - 5], {*n, c.colour(value2)}));
                 c.out.sound = kSounds[sub - 5];
@@ -223,7 +223,8 @@ ServerText informText(const std::uint8_t* b, std::size_t length, const ServerTex
             }
             break;
         case 21:
-            c.line(fillKeyText(c.text("use.c:SignSays"), {c.fill("GeneralPrint:AdvanceToStage1", {std::to_string(value)})}));
+            c.line(fillKeyText(c.text("use.c:SignSays"),
+                               {c.fill("GeneralPrint:AdvanceToStage1", {std::to_string(value)})}));
             break;
         default:
             break;

@@ -3,10 +3,10 @@
 // quit menu's callbacks without a game, Escape through the fixture's
 // bindings, the message of the day's showing and the rank screen's keys and
 // winner reports.
+#include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/game_input.h"
-#include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 
 #include "testdata/gui/fixture_windows.h"

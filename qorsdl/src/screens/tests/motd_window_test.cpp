@@ -53,11 +53,7 @@ TEST(MotdLines, SplitAsTheWindowListsThem) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"", {}},
-        {"a\nb", {"a", "b"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\n\nb\n", {"a", " ", "b"}},
-        {"\n", {" "}},
+        {"", {}}, {"a\nb", {"a", "b"}}, {"a\r\nb\r\n", {"a", "b"}}, {"a\n\nb\n", {"a", " ", "b"}}, {"\n", {" "}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(motdLines(c.text, 100), c.lines) << c.text;

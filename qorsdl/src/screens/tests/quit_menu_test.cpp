@@ -140,9 +140,14 @@ TEST(QuitMenu, ButtonsActAtTheNextUpdateAfterHiding) {
         std::vector<std::string> ran;
     };
     const Case cases[] = {
-        {9001, true, {"loadAutoSave"}}, {9002, true, {"quickSave"}}, {9003, true, {"saveMenu"}},
-        {9005, true, {"options"}},      {9006, true, {}},            {9007, false, {"observe"}},
-        {9008, false, {"serverMenu"}},  {9009, false, {"callMapVote"}},
+        {9001, true, {"loadAutoSave"}},
+        {9002, true, {"quickSave"}},
+        {9003, true, {"saveMenu"}},
+        {9005, true, {"options"}},
+        {9006, true, {}},
+        {9007, false, {"observe"}},
+        {9008, false, {"serverMenu"}},
+        {9009, false, {"callMapVote"}},
     };
     for (const Case& c : cases) {
         Fixture f;

@@ -76,11 +76,8 @@ TEST(RankScreen, AWinnerReportOpensItAndTheNextMapGoesBack) {
         int shown, after;
     };
     const Case cases[] = {
-        {3, false, false, 2, 3},
-        {3, true, false, 1, 3},
-        {5, false, false, 2, 0}, // the lobby flag went meanwhile
-        {5, false, true, 2, 5},
-        {0, false, false, 2, 0},
+        {3, false, false, 2, 3}, {3, true, false, 1, 3},  {5, false, false, 2, 0}, // the lobby flag went meanwhile
+        {5, false, true, 2, 5},  {0, false, false, 2, 0},
     };
     for (const Case& c : cases) {
         RankScreen r(nullptr, nullptr);
@@ -152,10 +149,10 @@ TEST(RankScreen, TopThreeSharedRanksAndElimination) {
 TEST(RankScreen, RowColours) {
     World w;
     w.gameFlags = 0x2000;
-    addTeam(w, 1, 0, 7); // palette black
+    addTeam(w, 1, 0, 7);               // palette black
     addPlayer(w, 1, 3, 1, 0x1 | 0x20); // eliminated, in the black team
-    addPlayer(w, 2, 2, 9);              // a team the table lacks
-    addPlayer(w, 3, 1, 0, 0x1);         // a spectator
+    addPlayer(w, 2, 2, 9);             // a team the table lacks
+    addPlayer(w, 3, 1, 0, 0x1);        // a spectator
     RankScreen r(nullptr, nullptr);
     r.setView(2);
     const RankLayout l = r.layout(w, 3, width);
@@ -179,9 +176,8 @@ TEST(RankScreen, NamesLoseWholeCharacters) {
     r.setView(2);
     const RankLayout l = r.layout(w, 0, width);
     EXPECT_EQ(l.left.columns[0][1].text, "abcdefghijklmn"); // 16 bytes are still 80 wide: both go
-    const std::string cut = r.layout(w, 0, [](std::string_view s) { return static_cast<int>(s.size()) * 6; })
-                                .left.columns[0][1]
-                                .text;
+    const std::string cut =
+        r.layout(w, 0, [](std::string_view s) { return static_cast<int>(s.size()) * 6; }).left.columns[0][1].text;
     EXPECT_EQ(cut, "abcdefghijkl"); // 72 wide
 }
 
