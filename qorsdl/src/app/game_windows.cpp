@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
+#include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
@@ -103,6 +104,7 @@ void makeGameWindows(App* app, const gui::Resources& resources) {
             throw std::runtime_error("no such window file");
         a.motdWindow = std::make_unique<MotdWindow>(resources, windows);
     });
+    makeSmallScreens(a, resources);
     a.rankScreen = std::make_unique<RankScreen>(a.font.get(), a.strings.get());
     setUpMapVote(a);
     logLine("mode screens: not in this build");

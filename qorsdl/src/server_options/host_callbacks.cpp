@@ -60,12 +60,12 @@ ServerOptions::Callbacks makeServerOptionsCallbacks(HostSource host, const qor::
     // Applying whole settings may change the map: it runs on the host's
     // thread between its frames, and the window does not wait for it.
     cb.startGame = [h](const ServerOptions::ServerSettings& settings) {
-        if (LocalHost* host = h ? h() : nullptr)
-            host->post([settings](GameHost& g) { g.applyServerSettings(settings); });
+        if (LocalHost* target = h ? h() : nullptr)
+            target->post([settings](GameHost& g) { g.applyServerSettings(settings); });
     };
     cb.setGameName = [h](const std::string& name) {
-        if (LocalHost* host = h ? h() : nullptr)
-            host->post([name](GameHost& g) { g.setGameName(name); });
+        if (LocalHost* target = h ? h() : nullptr)
+            target->post([name](GameHost& g) { g.setGameName(name); });
     };
     cb.chatMapName = [] { return std::string(kChatMap); };
     cb.windowOpened = [h](const ServerOptions::SettingsWindow& w) {

@@ -17,8 +17,11 @@ void fillRulesCallbacks(ServerOptions::Callbacks& callbacks, HostSource source) 
             return game.loadRulesFor(map, modeFlags, file ? std::optional<std::string_view>(*file) : std::nullopt);
         });
     };
-    callbacks.onlineRules = [h] {
-        return onGame(h, std::optional<RuleSet>{}, [](GameHost& game) { return game.internetRules(); });
+    callbacks.onlineRules = [h]() -> std::optional<RuleSet> {
+        LocalHost* target = h ? h() : nullptr;
+        if (!target)
+            return std::nullopt;
+        return target->withGame([](GameHost& game) { return game.internetRules(); });
     };
     callbacks.rulesFiles = [h](const std::string& map) {
         return onGame(h, std::vector<std::string>{}, [&](GameHost& game) { return game.listRules(map); });
