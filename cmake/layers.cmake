@@ -199,10 +199,11 @@ qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt:
 # the worker thread that draws them for the map lists.
 qor_layer(qorsdl_map_picture DIR qorsdl/src/map_picture ALLOWS SDL3::SDL3 Threads::Threads qor_core qor_things qor_map
                                                     qor_video qorsdl_draw)
-# The small screens of a connection: the netstat box. They read the client
-# and draw with the drawing floor and the window toolkit; no App.
+# The small screens of a game: the netstat box, the quit menu, the message of
+# the day, the rank screen, the host's message texts. They read the client and
+# draw with the drawing floor, the window toolkit and the text colours; no App.
 qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
-                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture)
+                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture qorsdl_console)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the

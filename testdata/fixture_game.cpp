@@ -923,11 +923,8 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
 // for every control.
 qor::config::Config defaultSettings() {
     qor::config::Config c;
-    c.settings = {{"VideoMode", "1024 768 16"},
-                  {"FXVolume", "100"},
-                  {"DialogVolume", "100"},
-                  {"MusicVolume", "100"},
-                  {"MaxPlayers", "32"}};
+    c.settings = {{"VideoMode", "1024 768 16"}, {"FXVolume", "100"},  {"DialogVolume", "100"},
+                  {"MusicVolume", "100"},       {"MaxPlayers", "32"}, {"SendMessageOfTheDay", "1"}};
     c.mousePickup = "Left";
     const std::pair<const char*, const char*> bindings[] = {
         {"MOUSE_BUTTON_RIGHT", "MoveForward"},
@@ -996,6 +993,14 @@ void partition(MapBuilder& b, const qor::things::ThingDb& db, int cx, int cy, st
     door.data = kindData(db, qor::map::xfer::Door{}, 60, door);
 }
 
+// The host's message of the day: 25 lines, so that its window scrolls.
+std::string messageOfTheDay() {
+    std::string text = "Welcome to the fixture's arena.\r\n\r\n";
+    for (int i = 3; i <= 25; ++i)
+        text += "Line " + std::to_string(i) + " of the message of the day.\r\n";
+    return text;
+}
+
 } // namespace
 
 std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
@@ -1036,6 +1041,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "qor.csf", csf.out.b);
 
     put(written, folder / "default.cfg", textBytes(defaultSettings().write()));
+    put(written, folder / "motd.txt", textBytes(messageOfTheDay()));
     written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
 
     const BagFiles bag = imageBagOf(drawnImages());
