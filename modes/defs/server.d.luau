@@ -9,6 +9,55 @@ export type QorPlayer = {
     unit: number?,
     identified: boolean,
     clientKey: string?,
+    --- The account name the player's client gave.
+    account: string,
+    --- For a player with a unit: "warrior", "wizard" or "conjurer", its level and experience.
+    class: string?,
+    level: number?,
+    experience: number?,
+}
+
+--- An item as qor.item describes it; the modifier slots are absent when empty.
+export type QorItem = {
+    type: string,
+    effectiveness: string?,
+    material: string?,
+    primary: string?,
+    secondary: string?,
+    durability: number,
+    maxDurability: number,
+    charges: number,
+    maxCharges: number,
+    worn: boolean,
+    holder: number?,
+}
+
+--- A modifier of modifier.bin.
+export type QorModifier = {
+    name: string,
+    section: string,
+    position: string,
+    color: { r: number, g: number, b: number },
+    worth: number,
+    desc: string,
+}
+
+--- A weather: kind "rain", "snow", "storm" or "none"; strength 0-1 (1); fade in frames (0);
+--- wind angle in degrees clockwise on screen from up, speed 0-1.
+export type QorWeather = {
+    kind: string,
+    strength: number?,
+    fade: number?,
+    wind: { angle: number?, speed: number? }?,
+}
+
+--- What onObjectKilled and onDestroyed receive ("by": the killer, when there was one).
+export type QorThingReport = {
+    id: number,
+    type: string,
+    x: number,
+    y: number,
+    by: number?,
 }
 
 --- What configure receives.
@@ -395,6 +444,42 @@ declare qor: {
     removeDecal: (id: number) -> (),
     --- Removes every decal of the map.
     clearDecals: () -> (),
+    --- # Timers
+    --- Calls fn(...) once, frames (1 to a day's, 2592000) from now; the timer's id.
+    after: (frames: number, fn: (...any) -> (), ...any) -> number,
+    --- Calls fn(...) every frames frames from now on; the timer's id.
+    every: (frames: number, fn: (...any) -> (), ...any) -> number,
+    --- Takes a waiting timer away; false when it waits no longer.
+    cancelTimer: (id: number) -> boolean,
+    --- # Per-object events
+    --- Sets which of a thing's events reach the hooks (a sum of qor.events); the bits it had.
+    watchEvents: (id: number, mask: number) -> number,
+    --- The bits of watchEvents: death 1, destroyed 2, damage 4, damaged 8, drop 16, equip 64.
+    events: { death: number, destroyed: number, damage: number, damaged: number, drop: number, equip: number },
+    --- # Items, modifiers and experience
+    --- An item's facts, or nil for a thing that is no item.
+    item: (id: number) -> QorItem?,
+    --- A modifier of modifier.bin by its exact name, or nil.
+    modifier: (name: string) -> QorModifier?,
+    --- The names of a section's modifiers ("effectiveness", "material" or "enchantment").
+    modifiers: (section: string) -> {string},
+    --- Whether a modifier may sit in a slot of a weapon or armour type.
+    modifierFits: (thingType: string, slot: string, name: string) -> boolean,
+    --- Puts a weapon or armour the unit holds on; false and a reason when it can't.
+    equip: (unit: number, item: number) -> (boolean, string?),
+    --- Takes a worn item off; whether it is off.
+    unequip: (unit: number, item: number) -> boolean,
+    --- Sets a player's level (1-10) with its numbers.
+    setLevel: (unit: number, level: number) -> (),
+    --- Sets a player's experience and tells its client.
+    setExperience: (unit: number, experience: number) -> (),
+    --- Gives experience as a kill does, levels with it.
+    giveExperience: (unit: number, amount: number) -> (),
+    --- # Weather and draw scale
+    --- Sets the weather for one player (its peer) or for everyone (nil).
+    weather: (peer: number?, weather: QorWeather) -> (),
+    --- Has the clients draw a thing 0.5 to 3 times its size (nil: 1).
+    setDrawScale: (id: number, scale: number?) -> (),
 }
 
 --- @hook configure(ctx) | Before the game is made: may pick the map and the most players (return a QorConfigureResult).
@@ -415,3 +500,12 @@ declare qor: {
 --- @hook mapLoaded(name) | A map was loaded.
 --- @hook playerReady(player) | A player's game has the map loaded and is in play.
 --- @hook onExit(exit, unit) | A player's unit touched an exit; return false to hold it there (the world may not be changed here).
+--- @hook onObjectKilled(report) | A watched thing died (a QorThingReport), delivered at the next tick.
+--- @hook onDestroyed(report) | A watched thing was destroyed, delivered at the next tick.
+--- @hook onDamage(target, source, weapon, amount, kind) | A watched thing is about to be hit: return nil, or the amount (0 cancels the hit); the world may not be changed here.
+--- @hook onDamaged(target, damage) | A watched thing took a hit, delivered at the next tick.
+--- @hook onPickup(unit, item, x, y) | A thing was picked up, delivered at the next tick.
+--- @hook onDrop(holder, item) | A watched item was dropped, delivered at the next tick.
+--- @hook onEquip(unit, item, worn) | A watched item was put on or taken off, delivered at the next tick.
+--- @hook onSpellCast(caster, spell, target, x, y, made) | A spell was cast (made: the things it made, or nil), delivered at the next tick.
+--- @hook castCost(caster, spell, mana, how) | A spell's price ("trap" or "cast"): return nil, or mana and health; the world may not be changed here.

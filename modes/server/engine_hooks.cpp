@@ -38,27 +38,61 @@ public:
     explicit EngineHooks(Impl& mode) : mode_(mode) {}
 
     bool mayExit(Fight&, ServerObject& exit, ServerObject& player) override {
-        if (!mode_.has(Hook::onExit) || isLeavingUnit(mode_, player))
+        if (!mode_.services.events.has(EventHook::onExit) || isLeavingUnit(mode_, player))
             return true;
+        // The engine is inside its exit rule: the script may not change the
+        // world here.
         bool pass = true;
-        mode_.guarded("onExit", [&] {
-            if (!mode_.fetchHook("onExit"))
-                return;
-            lua_State* T = mode_.L();
-            lua_pushnumber(T, exit.id);
-            lua_pushnumber(T, player.id);
-            // The engine is inside its exit rule: the script may not change
-            // the world here.
-            mode_.worldChangeRefusedIn = "onExit";
-            const bool ok = mode_.callHook("onExit", 2, 1);
-            mode_.worldChangeRefusedIn.clear();
-            if (!ok)
-                return;
-            pass = !(lua_isboolean(T, -1) && !lua_toboolean(T, -1));
-            lua_pop(T, 1);
-        });
-        mode_.worldChangeRefusedIn.clear();
+        mode_.guarded("onExit", [&] { pass = askExit(mode_, exit, player); });
         return pass;
+    }
+
+    bool damage(Fight&, ServerObject& target, ServerObject* source, ServerObject* weapon, std::int32_t& amount,
+                std::int32_t kind) override {
+        if (!mode_.services.events.has(EventHook::onDamage) || isLeavingUnit(mode_, target) ||
+            (source && isLeavingUnit(mode_, *source)))
+            return true;
+        bool goAhead = true;
+        std::int32_t asked = amount;
+        if (mode_.guarded("onDamage", [&] { goAhead = askDamage(mode_, target, source, weapon, asked, kind); }))
+            amount = asked;
+        return goAhead;
+    }
+
+    std::optional<qor::server::CastCost> castCost(qor::server::World&, ServerObject& caster, std::uint32_t spell,
+                                                  std::uint32_t mana, bool trap) override {
+        if (!mode_.services.events.has(EventHook::castCost) || isLeavingUnit(mode_, caster))
+            return std::nullopt;
+        std::optional<qor::server::CastCost> cost;
+        mode_.guarded("castCost", [&] { cost = askCastCost(mode_, caster, spell, mana, trap); });
+        return cost;
+    }
+
+    // The per-object reports wait for the next tick.
+    void objectDied(Fight&, ServerObject& victim, ServerObject* killer) override {
+        events().queueKilled(victim, present(killer));
+    }
+    void objectDestroyed(qor::server::World&, ServerObject& thing) override { events().queueDestroyed(thing); }
+    void damaged(Fight&, ServerObject& target, std::int32_t amount) override {
+        if (!isLeavingUnit(mode_, target))
+            events().queueDamaged(target, amount);
+    }
+    void pickedUp(qor::server::World&, ServerObject& unit, ServerObject& item, float x, float y) override {
+        if (!isLeavingUnit(mode_, unit))
+            events().queuePickup(unit, item, x, y);
+    }
+    void dropped(qor::server::World&, ServerObject& holder, ServerObject& item) override {
+        if (!isLeavingUnit(mode_, holder))
+            events().queueDrop(holder, item);
+    }
+    void equipChanged(qor::server::World&, ServerObject& holder, ServerObject& item, bool worn) override {
+        if (!isLeavingUnit(mode_, holder))
+            events().queueEquip(holder, item, worn);
+    }
+    void spellCast(qor::server::World&, ServerObject& caster, std::uint32_t spell, ServerObject* target, float x,
+                   float y, std::span<const std::uint32_t> made) override {
+        if (!isLeavingUnit(mode_, caster))
+            events().queueSpellCast(caster, spell, present(target), made, x, y);
     }
 
     void mapLoaded(qor::server::Simulation& sim) override {
@@ -130,6 +164,12 @@ public:
     }
 
 private:
+    EventQueue& events() { return mode_.services.events; }
+    // A gone player's unit counts as no thing.
+    ServerObject* present(ServerObject* thing) const {
+        return thing && !isLeavingUnit(mode_, *thing) ? thing : nullptr;
+    }
+
     Impl& mode_;
 };
 

@@ -3,6 +3,7 @@
 #include "modes/server/scripted_mode_impl.h"
 
 #include "modes/script/value_codec.h"
+#include "modes/server/item_natives.h"
 #include "modes/server/toolbox.h"
 
 #include "luau/runtime.h"
@@ -79,8 +80,11 @@ void ScriptedMode::Impl::pushPlayer(lua_State* T, std::uint8_t peer) {
         lua_pushlstring(T, record->keyDigest.data(), record->keyDigest.size());
         lua_setfield(T, -2, "clientKey");
     }
-    // The script services add account, class, level and experience here once
-    // they land.
+    if (player != host->clients.end()) {
+        const auto& account = player->second.accepted.profileText;
+        const qor::server::ServerObject* unit = host->world().objectById(player->second.objectId);
+        fillPlayerFields(T, std::string_view(account.data(), account.size()), unit);
+    }
 }
 
 bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults) {
@@ -127,8 +131,7 @@ void ScriptedMode::Impl::playerReady(std::uint8_t peer) {
 void ScriptedMode::Impl::onLeave(std::uint8_t peer) {
     pendingChoices.erase(peer);
     uiPeers.erase(peer);
-    // The weather and draw scales of the script services forget the peer
-    // here once they land.
+    servicesPeerLeft(*this, peer);
     if (!has(Hook::onLeave) || !fetchHook("onLeave"))
         return;
     pushPlayer(L(), peer);

@@ -211,6 +211,7 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
     }
     for (std::size_t i = 0; i < kHookCount; ++i)
         hooks[i] = hasFunctionField(T, kHookNames[i]);
+    servicesLoaded(*this);
     lua_pop(T, 1);
     genSources = std::move(gen);
     scriptsStamp = stamp;

@@ -206,16 +206,21 @@ void ScriptedMode::Impl::installHostHooks(qor::server::GameHost::Options& option
             previous(h, peer);
         if (!isLeaving(peer))
             guarded("UI link", [&] { openUiPeer(peer); });
-        // The scripts' weather goes out and the book message is sent here
-        // once those land.
+        if (!isLeaving(peer))
+            servicesPeerInPlay(*this, peer);
+        // The book message is sent here once it lands.
         if (has(Hook::playerReady) && !isLeaving(peer))
             guarded("playerReady", [&] { playerReady(peer); });
     };
     options.modeMessages[kModeUiOpcode] = [this](GameHost&, std::uint8_t peer, std::span<const std::uint8_t> bytes) {
         guarded("onUiMessage", [&] { onModeMessage(peer, bytes); });
     };
-    // The draw-scale service chains onObjectShown once it lands (the member
-    // stays empty until then: the host batches sounds differently with one).
+    options.onObjectShown = [this, previous = std::move(options.onObjectShown)](GameHost& h, std::uint8_t peer,
+                                                                                ServerObject& thing) {
+        if (previous)
+            previous(h, peer, thing);
+        guarded("draw scales", [&] { services.drawScales.sendTo(h, peer, thing); });
+    };
 }
 
 void ScriptedMode::start(qor::server::GameHost& host) {
@@ -247,16 +252,15 @@ void ScriptedMode::tick(qor::server::GameHost& host, std::uint32_t) {
     if (frame == m.lastFrame)
         return;
     m.lastFrame = frame;
-    // Per-object events, timers and generated maps are delivered here once
-    // the script services land.
+    servicesBeforeTick(m, frame);
     m.guarded("tick", [&] {
         if (m.has(Hook::tick) && m.fetchHook("tick")) {
             lua_pushnumber(m.L(), frame);
             m.callHook("tick", 1, 0);
         }
     });
+    servicesAfterTick(m);
     m.guarded("UI link", [&] { m.pumpUiLinks(); });
-    // The weather and the draw scales go out here once they land.
     if (++m.reloadCheckCount >= kReloadCheckTicks) {
         m.reloadCheckCount = 0;
         if (host.clients.empty()) {
@@ -284,8 +288,7 @@ void ScriptedMode::stop(qor::server::GameHost& host) {
         host.world().modeHooks = nullptr;
         host.simulation().modeHooks = nullptr;
     }
-    // The script services let go of their timers, events, store locks,
-    // weather and draw scales here once they land.
+    stopServices(m);
     m.host = nullptr;
     m.bundle = ClientBundle{};
     m.uiPeers.clear();

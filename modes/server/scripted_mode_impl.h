@@ -5,6 +5,7 @@
 // find it from a lua_State through the VM's owner pointer).
 
 #include "modes/script/ui_messages.h"
+#include "modes/server/script_services.h"
 #include "modes/server/scripted_mode.h"
 
 #include "modes/mods/gen_sources.h"
@@ -180,8 +181,8 @@ struct ScriptedMode::Impl {
     // The map generator's modules of the last load ("gen/name.luau" to the
     // text), kept until the generator can take them.
     GenSources genSources;
-    // The running hook that must not change the world; empty for none.
-    std::string worldChangeRefusedIn;
+    // Timers, events, weather, draw scales and the world-change guard.
+    ScriptServices services;
     std::map<std::string, OwnerFunction> ownerFunctions;
     struct Rule {
         std::string name;

@@ -228,7 +228,7 @@ void registerToolbox(ScriptedMode::Impl& mode, lua_State* L) {
         luau::lua_pushcclosurek(L, native.function, native.name, 0);
         lua_setfield(L, -2, native.name);
     }
-    // The script services add their functions here as they land.
+    registerScriptServices(L, !mode.context.storeFolder.empty(), mode.context.records != nullptr);
     lua_pushnumber(L, kToolboxApi);
     lua_setfield(L, -2, "api");
     luau::lua_setreadonly(L, -1, 1);
@@ -409,9 +409,9 @@ void refuseInsideGridWalk(lua_State* L) {
 
 void refuseWorldChange(lua_State* L, const char* native) {
     ScriptedMode::Impl& mode = toolboxMode(L);
-    if (!mode.worldChangeRefusedIn.empty())
+    if (mode.services.guardName)
         luau::luaL_error(L, "qor.%s changes the world: not inside %s (qor.after(1, ...) does it the next frame)",
-                         native, mode.worldChangeRefusedIn.c_str());
+                         native, mode.services.guardName);
 }
 
 bool pushHook(lua_State* L, const char* name) {

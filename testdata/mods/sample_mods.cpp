@@ -177,6 +177,71 @@ return mode
 constexpr std::string_view kBadServer = "local mode = {}\nlocal broken = = 1\nreturn mode\n";
 constexpr std::string_view kUi = "-- The sample mode's screen.\nlocal ui = {}\nreturn ui\n";
 
+// The UI sample: a framed window that greets the server once and shows what
+// the server answers.
+constexpr std::string_view kUiSampleServer = R"(-- The UI sample's server script: it answers its players' UIs.
+local mode = {}
+
+function mode.onUiMessage(player, value)
+    qor.log(`uisample: a = {value.a} from peer {player.peer}`)
+    qor.send(player.peer, { text = "hello from the server", unit = player.unit })
+end
+
+-- "decal" lays the mod's picture on the floor.
+function mode.console(line)
+    if line == "decal" then
+        return tostring(qor.decal("picture", 100, 100))
+    end
+    return nil
+end
+
+return mode
+)";
+
+constexpr std::string_view kUiSampleUi = R"(-- The UI sample's screen.
+local ui = {}
+local shown = "waiting for the server"
+local greeted = false
+
+function ui.start()
+    qor.window("main", { title = "UI sample", x = 20, y = 40, w = 200, h = 100 })
+end
+
+function ui.draw(window)
+    if not greeted then
+        greeted = true
+        qor.send({ a = 1 })
+    end
+    qor.box(0, 0, 200, 100, { 0, 0, 0, 160 })
+    qor.outline(0, 0, 200, 100, "gold")
+    qor.text(qor.mode(), 8, 8, "bright")
+    qor.text(shown, 8, 28, "white")
+    qor.image("picture", 160, 8, 32, 32)
+end
+
+-- The server's answer: shown in the window, with a chime and a label over
+-- our player's unit.
+function ui.onMessage(value)
+    if type(value) == "table" and value.text then
+        shown = tostring(value.text)
+        qor.sound("sounds/chime")
+        if value.unit then
+            qor.label(value.unit, "you", "green")
+        end
+    end
+end
+
+return ui
+)";
+
+// The UI sample's test messages for the mod editor's preview.
+constexpr std::string_view kUiSamplePreview = R"(-- What the preview can send to the UI sample's screen.
+return {
+    { name = "hello", message = { text = "hello from the preview" } },
+    { name = "welcome", view = { kind = "say", text = "Welcome!" } },
+}
+)";
+
 } // namespace
 
 std::vector<fs::path> writeSampleMods(const fs::path& mods) {
@@ -200,10 +265,11 @@ std::vector<fs::path> writeSampleMods(const fs::path& mods) {
                     {"id", text("uisample")},
                     {"name", text("UI sample")},
                     {"ui", text("ui/main.luau")},
-                    {"uiApi", "2"},
+                    {"uiApi", "3"},
                     {"stockClients", "false"}}));
-    put(written, mods / "uisample" / "server" / "main.luau", kServer);
-    put(written, mods / "uisample" / "ui" / "main.luau", kUi);
+    put(written, mods / "uisample" / "server" / "main.luau", kUiSampleServer);
+    put(written, mods / "uisample" / "ui" / "main.luau", kUiSampleUi);
+    put(written, mods / "uisample" / "ui" / "preview.luau", kUiSamplePreview);
     put(written, mods / "uisample" / "assets" / "picture.png", picture(16));
     put(written, mods / "uisample" / "assets" / "sounds" / "chime.wav", pcm16Wave(22050, 1, sine(440, 22050, 2205, 1)));
 

@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t control = in.byte();
         const std::uint8_t count = in.byte() % 8;
         const qor::modes::script::ToolboxNative& native = natives[control % natives.size()];
-        impl.worldChangeRefusedIn = (control & 0x80) ? "onDamage" : "";
+        impl.services.guardName = (control & 0x80) ? "onDamage" : nullptr;
         const int top = lua_gettop(L);
         const bool ran = impl.guarded(native.name, [&] {
             lua_getglobal(L, "qor");
@@ -256,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string error;
             impl.vm->call(count, 0, error);
         });
-        impl.worldChangeRefusedIn.clear();
+        impl.services.guardName = nullptr;
         if (!ran)
             std::abort(); // a protected call lets nothing out
         if (g.host->world().objectGrid.queryDepth != 0)

@@ -649,11 +649,16 @@ TEST(ServerDeclarations, ListEveryNativeAndHook) {
     std::vector<std::string> natives{"api"};
     for (const auto& native : qor::modes::script::toolboxNatives())
         natives.emplace_back(native.name);
+    for (const char* field : qor::modes::script::scriptServiceFields())
+        natives.emplace_back(field);
     std::sort(members.begin(), members.end());
     std::sort(natives.begin(), natives.end());
     EXPECT_EQ(members, natives);
-    EXPECT_EQ(hooks,
-              std::vector<std::string>(qor::modes::script::kHookNames.begin(), qor::modes::script::kHookNames.end()));
+    std::vector<std::string> expected(qor::modes::script::kHookNames.begin(), qor::modes::script::kHookNames.end());
+    for (const char* hook : qor::modes::script::kEventHookNames)
+        if (std::find(expected.begin(), expected.end(), hook) == expected.end())
+            expected.emplace_back(hook);
+    EXPECT_EQ(hooks, expected);
 }
 
 } // namespace

@@ -199,7 +199,7 @@ TEST_F(ToolboxChanges, GuardedNativesRefuseInsideOnDamageAndChangeNothing) {
     ServerObject& ghoul = spawn("Ghoul", 1000, 1000);
     ServerObject& sword = spawn("Sword", 1050, 1050);
     const std::string u = id(unit), g = id(ghoul), s = id(sword);
-    mode->impl().worldChangeRefusedIn = "onDamage";
+    mode->impl().services.guardName = "onDamage";
     const std::size_t things = world().objects.size();
     const std::size_t messages = world().clientMessages.size();
     const std::vector<std::string> calls = {

@@ -1,5 +1,7 @@
 #include "qorsdl/src/app/client_map.h"
+
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/screens/server_texts.h"
 
 #include "qorsdl/src/app/app.h"
 
@@ -13,27 +15,7 @@
 namespace qorsdl {
 
 std::string formatStockText(std::string_view format, const std::vector<std::string>& args) {
-    std::string out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        const char c = format[i];
-        if (c != '%' || i + 1 >= format.size()) {
-            out += c;
-            continue;
-        }
-        const char k = format[i + 1];
-        if (k == '%') {
-            out += '%';
-            ++i;
-        } else if (k == 's' || k == 'S' || k == 'd') {
-            if (next < args.size())
-                out += args[next++];
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return fillKeyText(format, args);
 }
 
 namespace {

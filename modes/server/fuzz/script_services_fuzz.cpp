@@ -1,0 +1,206 @@
+// Random calls of the script services' natives on a real game host, inside
+// the world-change guard and outside it, with the services' tick steps in
+// between: nothing may crash or throw out of the mode, the Luau stack is
+// left as it was, and the caps hold (4096 timers, 4096 queued events, 1024
+// waiting draw scales).
+//
+// Input: records of a control byte (bits 0-3 the native, bit 4: inside the
+// guard, bit 5: run the tick's steps after the call, bits 6-7 the argument
+// count) and per argument a kind byte and its bytes (kind 0 nil, 1 a double
+// of 8 raw bytes, 2 a small whole number, 3 a text of the next byte's
+// length, 4 the script's function, 5 a weather-like table, 6 a frozen
+// table, 7 an existing thing's id).
+#include "modes/server/script_services.h"
+#include "modes/server/scripted_mode.h"
+#include "modes/server/scripted_mode_impl.h"
+
+#include "luau/runtime.h"
+#include "qor/map/map_writer.h"
+#include "qor/tables/game_data.h"
+#include "qor/things/thing_db.h"
+#include "server/host/game_host.h"
+#include "server/world/world.h"
+#include "testdata/map_builder.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+#include "testdata/thing_db_builder.h"
+
+#include <lua.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using qor::modes::script::ScriptedMode;
+
+constexpr const char* kScript = R"(
+local mode = {}
+function mode.f(...) return ... end
+function mode.onDamaged(id, amount) end
+function mode.onObjectKilled(t) end
+return mode
+)";
+
+constexpr const char* kNatives[] = {
+    "after", "every",   "cancelTimer", "watchEvents",   "item",           "modifier", "modifiers",    "modifierFits",
+    "equip", "unequip", "setLevel",    "setExperience", "giveExperience", "weather",  "setDrawScale", "events"};
+
+struct Fixture {
+    qor::things::ThingDb things;
+    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
+    qor::testdata::TempFolder folder{"qor-services-fuzz"};
+    std::unique_ptr<ScriptedMode> mode;
+    std::unique_ptr<qor::server::GameHost> host;
+    std::uint32_t crate = 0;
+
+    Fixture() {
+        qor::testdata::installTestKeyTable();
+        qor::testdata::ThingDbBuilder b;
+        b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
+        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+        b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
+        b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+        b.addFloor("Plain");
+        things = b.parsed();
+        qor::testdata::MapBuilder m;
+        for (std::uint8_t x = 0; x < 8; ++x)
+            for (std::uint8_t y = 0; y < 8; ++y)
+                m.addFloor(x, y, 0);
+        m.addObject("PlayerStart", 1, 100, 100).version = 60;
+        std::filesystem::create_directories(folder / "arena");
+        qor::map::writeMapFile(folder / "arena" / "arena.map", m.build(), things, qor::testdata::testKeyTable());
+        auto package = std::make_shared<qor::modes::script::ModPackage>();
+        package->manifest.id = "fuzz";
+        package->readOverride = [](std::string_view path) -> std::optional<std::string> {
+            if (path == "server/main.luau")
+                return std::string(kScript);
+            return std::nullopt;
+        };
+        mode = std::make_unique<ScriptedMode>(package, qor::modes::ServerContext{},
+                                              qor::modes::script::LuauVm::Limits{32u << 20, 1000000, 1000, 0, 0});
+        qor::server::GameHost::Options o;
+        o.keys = qor::StockKeys(qor::testdata::testKeyTable());
+        o.seed = 1;
+        o.gameData = &gameData;
+        mode->configure(o);
+        host = std::make_unique<qor::server::GameHost>(things, folder / "arena" / "arena.map", std::move(o));
+        mode->start(*host);
+        crate = host->world().createObject(things, "Crate", 150, 150)->id;
+        host->world().createObject(things, "Sword", 160, 150);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+    std::uint8_t byte() { return at < size ? data[at++] : 0; }
+};
+
+void pushArgument(lua_State* L, Input& in, ScriptedMode::Impl& m, std::uint32_t thing) {
+    switch (in.byte() % 8) {
+        case 0:
+            lua_pushnil(L);
+            return;
+        case 1: {
+            std::uint8_t raw[8]{};
+            for (std::uint8_t& b : raw)
+                b = in.byte();
+            double value = 0;
+            std::memcpy(&value, raw, sizeof value);
+            lua_pushnumber(L, value);
+            return;
+        }
+        case 2:
+            lua_pushnumber(L, static_cast<double>(in.byte()) - 16);
+            return;
+        case 3: {
+            const std::size_t n = in.byte();
+            std::string text;
+            for (std::size_t i = 0; i < n; ++i)
+                text.push_back(static_cast<char>(in.byte()));
+            lua_pushlstring(L, text.data(), text.size());
+            return;
+        }
+        case 4:
+            lua_rawgeti(L, LUA_REGISTRYINDEX, m.modeTableRef);
+            lua_getfield(L, -1, "f");
+            lua_remove(L, -2);
+            return;
+        case 5:
+        case 6: {
+            static constexpr const char* kKinds[] = {"rain", "snow", "storm", "none", "Rain"};
+            lua_createtable(L, 0, 4);
+            lua_pushstring(L, kKinds[in.byte() % 5]);
+            lua_setfield(L, -2, "kind");
+            lua_pushnumber(L, static_cast<double>(in.byte()) / 200);
+            lua_setfield(L, -2, "strength");
+            lua_pushnumber(L, static_cast<double>(in.byte()) * 300 - 1000);
+            lua_setfield(L, -2, "fade");
+            lua_createtable(L, 0, 2);
+            lua_pushnumber(L, static_cast<double>(static_cast<std::int8_t>(in.byte())) * 1e7);
+            lua_setfield(L, -2, "angle");
+            lua_setfield(L, -2, "wind");
+            lua_pushstring(L, "Material3");
+            lua_setfield(L, -2, "primary");
+            if (in.data[in.at - 1] & 1)
+                qor::luau::lua_setreadonly(L, -1, 1);
+            return;
+        }
+        default:
+            lua_pushnumber(L, thing);
+            return;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Fixture& f = fixture();
+    ScriptedMode::Impl& m = f.mode->impl();
+    lua_State* L = m.L();
+    Input in{data, size};
+    while (in.at < size) {
+        const std::uint8_t control = in.byte();
+        const char* name = kNatives[control & 15];
+        const int nargs = control >> 6;
+        const int top = lua_gettop(L);
+        const bool ran = m.guarded("fuzz", [&] {
+            lua_getglobal(L, "qor");
+            lua_getfield(L, -1, name);
+            lua_remove(L, -2);
+            for (int i = 0; i < nargs; ++i)
+                pushArgument(L, in, m, i == 0 ? f.crate : 1);
+            if (control & 16)
+                m.services.guardName = "onDamage";
+            std::string error;
+            if (lua_isfunction(L, -nargs - 1))
+                m.vm->call(nargs, 0, error);
+            m.services.guardName = nullptr;
+            lua_settop(L, top);
+        });
+        if (!ran || lua_gettop(L) != top)
+            std::abort();
+        if (control & 32) {
+            f.host->world().frame += 1 + (control & 7);
+            qor::modes::script::servicesBeforeTick(m, f.host->world().frame);
+            qor::modes::script::servicesAfterTick(m);
+        }
+        if (m.services.timers.timers.size() > 4096 || m.services.events.entries.size() > 4096 ||
+            m.services.drawScales.waiting.size() > 1024)
+            std::abort();
+    }
+    if (lua_gettop(L) != 0)
+        std::abort();
+    return 0;
+}

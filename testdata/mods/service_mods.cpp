@@ -1,0 +1,75 @@
+#include "testdata/mods/service_mods.h"
+
+#include "qor/core/files.h"
+
+#include <string_view>
+
+namespace qor::testdata {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kManifest = R"({
+  "api": 1,
+  "id": "services",
+  "name": "Services",
+  "description": "Timers, watched units and rain for everyone.",
+  "players": [1, 8]
+}
+)";
+
+constexpr std::string_view kServer = R"(-- The services mode's server script.
+local mode = {}
+local fired = 0
+local units = {}
+
+function mode.start()
+    qor.every(30, function(step) fired += step end, 1)
+end
+
+function mode.onJoin(player)
+    if player.unit then
+        qor.watchEvents(player.unit, qor.events.death + qor.events.equip)
+        table.insert(units, player.unit)
+    end
+    qor.weather(nil, { kind = "rain", strength = 0.5, wind = { angle = -90, speed = 0.5 } })
+end
+
+function mode.console(line)
+    if line ~= "svc" then
+        return nil
+    end
+    local lines = { `svc fired {fired}`, `svc events {qor.events.death} {qor.events.equip}` }
+    for _, unit in units do
+        local ok, bits = pcall(qor.watchEvents, unit, 0)
+        if ok then
+            table.insert(lines, `svc watch {bits}`)
+        end
+    end
+    units = {}
+    for _, line in lines do
+        qor.log(line)
+    end
+    return lines
+end
+
+return mode
+)";
+
+void put(std::vector<fs::path>& written, const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    qor::writeFile(path, content.data(), content.size());
+    written.push_back(path);
+}
+
+} // namespace
+
+std::vector<fs::path> writeServiceMods(const fs::path& mods) {
+    std::vector<fs::path> written;
+    put(written, mods / "services" / "mode.json", kManifest);
+    put(written, mods / "services" / "server" / "main.luau", kServer);
+    return written;
+}
+
+} // namespace qor::testdata

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace qor::testdata {
+
+// The "services" mod: its start arms qor.every(30, f, 1); each player that
+// joins has its unit watched for death and equip and everyone gets rain;
+// the console line "svc" answers "svc fired N" (the timer's calls),
+// "svc events 1 64" (qor.events' death and equip) and "svc watch B" for
+// each watched unit (the bits qor.watchEvents(unit, 0) gave back, which
+// ends the watch). Returns the files written.
+std::vector<std::filesystem::path> writeServiceMods(const std::filesystem::path& modsFolder);
+
+} // namespace qor::testdata
