@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/game_chat.h"
+#include "qorsdl/src/app/hd_images.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/server_options/server_options.h"
@@ -265,8 +266,7 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
         app.mouseSetUp = false;
     }
     s.mouseSpeed3D = given.mouseSpeed3D;
-    // HD images need the HD image pack, which is not in this build.
-    s.hdImages = false;
+    s.hdImages = applyHdImages(app, given.hdImages);
     s.bloom = given.bloom;
     s.perPixelLight = given.perPixelLight;
     s.smoothEffects = given.smoothEffects;

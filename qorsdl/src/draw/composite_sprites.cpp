@@ -3,7 +3,6 @@
 
 #include <exception>
 
-
 namespace qorsdl {
 
 Sprite* SpriteCache::composite(const std::string& key, int width, int height, const PixelFunction& pixels, bool forMap,
@@ -80,7 +79,8 @@ Sprite* SpriteCache::compositeAsync(const std::string& key, int width, int heigh
         *pending = true;
     floorWaitComposites.insert(key);
     const std::uint64_t now = SDL_GetTicks();
-    if (auto last = lastBuiltRequest.find(key); last != lastBuiltRequest.end() && now - last->second < kRequestIntervalMs)
+    if (auto last = lastBuiltRequest.find(key);
+        last != lastBuiltRequest.end() && now - last->second < kRequestIntervalMs)
         return nullptr;
     lastBuiltRequest[key] = now;
     ImageDecoder::Request request;
@@ -121,8 +121,8 @@ bool SpriteCache::canUseMapPage() const {
     if (mapPageBytes < mapPageBudget)
         return true;
     const int p = currentPage[1];
-    return p >= 0 && static_cast<std::size_t>(p) < atlasPages.size() && atlasPages[static_cast<std::size_t>(p)].texture &&
-           !atlasPages[static_cast<std::size_t>(p)].full;
+    return p >= 0 && static_cast<std::size_t>(p) < atlasPages.size() &&
+           atlasPages[static_cast<std::size_t>(p)].texture && !atlasPages[static_cast<std::size_t>(p)].full;
 }
 
 } // namespace qorsdl

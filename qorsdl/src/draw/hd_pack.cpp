@@ -69,12 +69,10 @@ void SpriteCache::setImagePack(std::unique_ptr<qor::video::ImagePack> pack, cons
     oversizeLogged_.clear();
     if (!pack_)
         return;
-    const bool anyBc7 = std::any_of(pack_->entries().begin(), pack_->entries().end(), [](const auto& e) {
-        return e.present() && e.codec == qor::video::kCodecBc7;
-    });
+    const bool anyBc7 = std::any_of(pack_->entries().begin(), pack_->entries().end(),
+                                    [](const auto& e) { return e.present() && e.codec == qor::video::kCodecBc7; });
     if (anyBc7) {
-        bc7Pages_ =
-            PackPages::create(renderer, materialState ? static_cast<SDL_GPUShader*>(materialShader) : nullptr);
+        bc7Pages_ = PackPages::create(renderer, materialState ? static_cast<SDL_GPUShader*>(materialShader) : nullptr);
         SDL_Log("image pack: BC7 images %s",
                 bc7Pages_ ? "uploaded as BC7 to shared pages" : "decoded to RGBA (no BC7 on this renderer)");
     }
@@ -400,15 +398,16 @@ std::string SpriteCache::memoryReport() const {
         if (page.texture)
             ++pages;
     const std::uint64_t shared = bc7Pages_ ? bc7Pages_->pageBytes : 0;
-    std::string text = fmt::format("{} MB: {} atlas pages, {} MB in textures of their own",
-                                   (ownTextureBytes + pages * kAtlasPageBytes + shared) >> 20, pages,
-                                   ownTextureBytes >> 20);
+    std::string text =
+        fmt::format("{} MB: {} atlas pages, {} MB in textures of their own",
+                    (ownTextureBytes + pages * kAtlasPageBytes + shared) >> 20, pages, ownTextureBytes >> 20);
     if (bc7Pages_) {
         const PackPages& p = *bc7Pages_;
-        text += fmt::format(", {} BC7 pages + {} material pages ({} MB, {} MB of it images; {} made in {:.1f} ms, "
-                            "worst {:.1f} ms; {} uploads, {} MB in {:.1f} ms)",
-                            p.pageCount(kBc7Kind), p.pageCount(kMaterialKind), p.pageBytes >> 20, p.imageBytes >> 20,
-                            p.pagesMade, p.makeMs, p.worstMakeMs, p.flushes, p.bytesUploaded >> 20, p.uploadMs);
+        text += fmt::format(
+            ", {} BC7 pages + {} material pages ({} MB, {} MB of it images; {} made in {:.1f} ms, "
+            "worst {:.1f} ms; {} uploads, {} MB in {:.1f} ms)",
+            p.pageCount(kBc7Kind), p.pageCount(kMaterialKind), p.pageBytes >> 20, p.imageBytes >> 20, p.pagesMade,
+            p.makeMs, p.worstMakeMs, p.flushes, p.bytesUploaded >> 20, p.uploadMs);
     }
     return text;
 }

@@ -67,30 +67,32 @@ void prepareRgba(ImageDecoder::Result& result, qor::video::PackImage& image) {
     std::vector<std::uint8_t> rgba = std::move(image.pixels);
     std::vector<std::uint8_t> classes;
     switch (result.kind) {
-    case ImageDecoder::Plain:
-        break;
-    case ImageDecoder::Tinted: {
-        const unsigned cr = (result.colour >> 16) & 0xFF, cg = (result.colour >> 8) & 0xFF, cb = result.colour & 0xFF;
-        for (std::size_t i = 0; i < rgba.size(); i += 4) {
-            const unsigned g = (unsigned(rgba[i]) * 76 + unsigned(rgba[i + 1]) * 150 + unsigned(rgba[i + 2]) * 28) >> 8;
-            rgba[i] = static_cast<std::uint8_t>((cr * g) >> 8);
-            rgba[i + 1] = static_cast<std::uint8_t>((cg * g) >> 8);
-            rgba[i + 2] = static_cast<std::uint8_t>((cb * g) >> 8);
+        case ImageDecoder::Plain:
+            break;
+        case ImageDecoder::Tinted: {
+            const unsigned cr = (result.colour >> 16) & 0xFF, cg = (result.colour >> 8) & 0xFF,
+                           cb = result.colour & 0xFF;
+            for (std::size_t i = 0; i < rgba.size(); i += 4) {
+                const unsigned g =
+                    (unsigned(rgba[i]) * 76 + unsigned(rgba[i + 1]) * 150 + unsigned(rgba[i + 2]) * 28) >> 8;
+                rgba[i] = static_cast<std::uint8_t>((cr * g) >> 8);
+                rgba[i + 1] = static_cast<std::uint8_t>((cg * g) >> 8);
+                rgba[i + 2] = static_cast<std::uint8_t>((cb * g) >> 8);
+            }
+            break;
         }
-        break;
-    }
-    case ImageDecoder::Recoloured:
-        if (image.materials.size() != pixelCount(w, h))
+        case ImageDecoder::Recoloured:
+            if (image.materials.size() != pixelCount(w, h))
+                return;
+            tintPixels(rgba.data(), image.materials.data(), pixelCount(w, h), result.colourSet);
+            break;
+        case ImageDecoder::Material:
+            if (image.materials.size() != pixelCount(w, h))
+                return;
+            classes = std::move(image.materials);
+            break;
+        default:
             return;
-        tintPixels(rgba.data(), image.materials.data(), pixelCount(w, h), result.colourSet);
-        break;
-    case ImageDecoder::Material:
-        if (image.materials.size() != pixelCount(w, h))
-            return;
-        classes = std::move(image.materials);
-        break;
-    default:
-        return;
     }
     int lw = w, lh = h;
     // Each level is made from the one before; the plain kinds keep their

@@ -65,76 +65,76 @@ void SpriteCache::putResult(ImageDecoder::Result result) {
         decoder_->cancel(key);
 
     switch (result.kind) {
-    case ImageDecoder::Plain:
-    case ImageDecoder::Material:
-    case ImageDecoder::Tinted:
-    case ImageDecoder::Recoloured: {
-        Entry* entry = nullptr;
-        bool isNew = false;
-        // The map an entry lives in, to take a new one out again.
-        std::function<void()> forget;
-        if (result.kind == ImageDecoder::Plain || result.kind == ImageDecoder::Material) {
-            auto& map = result.kind == ImageDecoder::Plain ? plainSprites : materialSprites;
-            auto found = map.find(result.slot);
-            if (found == map.end()) {
-                if (!wanted)
+        case ImageDecoder::Plain:
+        case ImageDecoder::Material:
+        case ImageDecoder::Tinted:
+        case ImageDecoder::Recoloured: {
+            Entry* entry = nullptr;
+            bool isNew = false;
+            // The map an entry lives in, to take a new one out again.
+            std::function<void()> forget;
+            if (result.kind == ImageDecoder::Plain || result.kind == ImageDecoder::Material) {
+                auto& map = result.kind == ImageDecoder::Plain ? plainSprites : materialSprites;
+                auto found = map.find(result.slot);
+                if (found == map.end()) {
+                    if (!wanted)
+                        return;
+                    found = map.try_emplace(result.slot).first;
+                    isNew = true;
+                }
+                entry = &found->second;
+                forget = [&map, slot = result.slot] { map.erase(slot); };
+            } else if (result.kind == ImageDecoder::Tinted) {
+                auto found = tintedSprites.find({result.slot, result.colour});
+                if (found == tintedSprites.end())
                     return;
-                found = map.try_emplace(result.slot).first;
-                isNew = true;
+                entry = &found->second;
+            } else {
+                auto found = namedSprites.find(result.name);
+                if (found == namedSprites.end())
+                    return;
+                entry = &found->second;
             }
-            entry = &found->second;
-            forget = [&map, slot = result.slot] { map.erase(slot); };
-        } else if (result.kind == ImageDecoder::Tinted) {
-            auto found = tintedSprites.find({result.slot, result.colour});
-            if (found == tintedSprites.end())
-                return;
-            entry = &found->second;
-        } else {
-            auto found = namedSprites.find(result.name);
-            if (found == namedSprites.end())
-                return;
-            entry = &found->second;
-        }
-        if (isNew || entry->hdPending) {
-            putHdVersion(result, *entry, isNew, key, inSession, wanted);
-            if (isNew && !entry->sprite && forget)
-                forget();
-        } else if (entry->sprite && entry->sprite->hd) {
-            if (mapWanted.count(key))
-                entry->wantedByMap = true;
-            if (inSession)
-                entry->wantedBySession = true;
-        }
-        return;
-    }
-    case ImageDecoder::Raw: {
-        const bool waited = pendingRawSlots.erase(result.slot) > 0;
-        if (!waited && (!wanted || packImages.count(result.slot)))
+            if (isNew || entry->hdPending) {
+                putHdVersion(result, *entry, isNew, key, inSession, wanted);
+                if (isNew && !entry->sprite && forget)
+                    forget();
+            } else if (entry->sprite && entry->sprite->hd) {
+                if (mapWanted.count(key))
+                    entry->wantedByMap = true;
+                if (inSession)
+                    entry->wantedBySession = true;
+            }
             return;
-        PackImageEntry& entry = packImages[result.slot];
-        entry.image = result.hasImage && result.rawImage
-                          ? std::make_shared<const qor::video::PackImage>(std::move(*result.rawImage))
-                          : nullptr;
-        entry.lastUse = SDL_GetTicks();
-        entry.keptForMap = wanted;
-        lastRawRequest.erase(result.slot);
-        return;
-    }
-    case ImageDecoder::Built: {
-        lastBuiltRequest.erase(result.name);
-        if (namedSprites.count(result.name))
-            return;
-        Entry& entry = namedSprites[result.name];
-        if (result.hasImage && !result.planes.empty()) {
-            const ImagePlane& plane = result.planes[0];
-            entry = makeSprite(plane.bytes, plane.width, plane.height, true, 0, 0,
-                               result.flag != 0 && canUseMapPage());
-            touch(entry);
         }
-        return;
-    }
-    default:
-        return;
+        case ImageDecoder::Raw: {
+            const bool waited = pendingRawSlots.erase(result.slot) > 0;
+            if (!waited && (!wanted || packImages.count(result.slot)))
+                return;
+            PackImageEntry& entry = packImages[result.slot];
+            entry.image = result.hasImage && result.rawImage
+                              ? std::make_shared<const qor::video::PackImage>(std::move(*result.rawImage))
+                              : nullptr;
+            entry.lastUse = SDL_GetTicks();
+            entry.keptForMap = wanted;
+            lastRawRequest.erase(result.slot);
+            return;
+        }
+        case ImageDecoder::Built: {
+            lastBuiltRequest.erase(result.name);
+            if (namedSprites.count(result.name))
+                return;
+            Entry& entry = namedSprites[result.name];
+            if (result.hasImage && !result.planes.empty()) {
+                const ImagePlane& plane = result.planes[0];
+                entry =
+                    makeSprite(plane.bytes, plane.width, plane.height, true, 0, 0, result.flag != 0 && canUseMapPage());
+                touch(entry);
+            }
+            return;
+        }
+        default:
+            return;
     }
 }
 

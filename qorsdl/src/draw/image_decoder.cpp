@@ -263,8 +263,7 @@ void ImageDecoder::run() {
             result.name = work.name;
             result.flag = work.flag;
         }
-        result.workerMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        result.workerMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
         lock.lock();
         pendingBytes_ += resultBytes(result);
