@@ -7,6 +7,7 @@
 #include "qor/things/images.h"
 #include "qor/video/decoded_image.h"
 #include "qor/video/image_bag.h"
+#include "qor/video/image_pack.h"
 #include "qor/video/pack_format.h"
 #include "qor/video/pack_image.h"
 
@@ -24,10 +25,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace qor::video {
-class ImagePack;
-}
 
 namespace qorsdl {
 
