@@ -164,7 +164,7 @@ qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
-                                                    Freetype::Freetype qorsdl_gpu qor_stb stb)
+                                                    Freetype::Freetype qorsdl_gpu qor_stb stb Threads::Threads)
 # The window toolkit: window files, window trees, the painter, routing and
 # slides, the controls, the chat lines and entry. No client, no App.
 qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)

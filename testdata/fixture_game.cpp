@@ -2,6 +2,7 @@
 
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
+#include "testdata/hd_pack_builder.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
 #include "testdata/mods/sample_mods.h"
@@ -14,6 +15,7 @@
 #include "testdata/vqa_movie_builder.h"
 
 #include "qor/config/config.h"
+#include "qor/core/crc32.h"
 #include "qor/core/files.h"
 #include "qor/crypto/cipher.h"
 #include "qor/map/map_writer.h"
@@ -1050,9 +1052,32 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "motd.txt", textBytes(messageOfTheDay()));
     written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
 
-    const BagFiles bag = imageBagOf(drawnImages());
+    const std::vector<DrawnImage> drawn = drawnImages();
+    const BagFiles bag = imageBagOf(drawn);
     put(written, folder / "video.bag", bag.bag);
     put(written, folder / "video.idx", bag.index);
+    // The HD image pack made from this video.idx: the floor, the walls and
+    // the map's objects at twice their size in colours of their own; and the
+    // same as BC7 blocks, for the GPU renderer's shared pages.
+    {
+        std::vector<HdSlot> rgba, bc7;
+        auto add = [&](std::int32_t id) {
+            const std::string name = "img" + std::to_string(id) + ".pcx";
+            rgba.push_back(
+                {static_cast<std::uint32_t>(id), scaledPackImage(drawn[static_cast<std::size_t>(id)], 2, name)});
+            bc7.push_back({static_cast<std::uint32_t>(id), bc7PackImage(drawn[static_cast<std::size_t>(id)], 2, name)});
+        };
+        for (std::int32_t id = kGrass; id <= kExit; ++id)
+            add(id);
+        add(kDoor);
+        add(kDoorCrossed);
+        const std::uint32_t crc = qor::crc32(bag.index.data(), bag.index.size());
+        const auto slots = static_cast<std::uint32_t>(drawn.size());
+        writeHdPack(folder / "video_hd.qxp", slots, rgba, crc);
+        written.push_back(folder / "video_hd.qxp");
+        writeHdPack(folder / "video_hd_bc7.qxp", slots, bc7, crc);
+        written.push_back(folder / "video_hd_bc7.qxp");
+    }
 
     const SoundBagFiles sounds =
         soundBagOf({{"barrel", 22050, squareWave(4410, 100, 8000)}, {"torch", 22050, squareWave(22050, 40, 2000)}});

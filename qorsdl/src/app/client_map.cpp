@@ -64,17 +64,19 @@ void App::holdForMapImages() {
     const std::uint64_t now = SDL_GetTicks();
     const std::uint64_t elapsed = now - mapShownAt;
     bool ready = true;
+    const bool hd = sprites->hasPack();
     if (mapView) {
         const Camera view{camera[0], camera[1], zoom, screenWidth, screenHeight};
-        ready = !mapView->prepareFirstView(view, *sprites, SDL_GetTicksNS() + 8'000'000);
+        ready = hd ? !mapView->firstViewHdPending(view, *sprites)
+                   : !mapView->prepareFirstView(view, *sprites, SDL_GetTicksNS() + 8'000'000);
     }
     if (!ready && elapsed <= 19999) {
         holdingWorld = true;
         return;
     }
-    logLine(fmt::format("map {}: shown after {} ms of making its first view's images{}; textures {:.1f} MB", mapName,
-                        elapsed, ready ? "" : " (timed out: the rest are made as they're drawn)",
-                        static_cast<double>(sprites->textureBytes()) / 1048576.0));
+    logLine(fmt::format("map {}: shown after {} ms of {}{}; textures {}", mapName, elapsed,
+                        hd ? "loading its HD images" : "making its first view's images",
+                        ready ? "" : " (timed out: the rest are made as they're drawn)", sprites->memoryReport()));
     mapShownAt = 0;
 }
 

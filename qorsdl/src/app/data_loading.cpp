@@ -100,6 +100,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     loadTables(app);
     app.imageBag = std::make_unique<qor::video::ImageBag>(app.gameDir / "video.bag", app.gameDir / "video.idx");
     app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
+    app.sprites->hdPlaceholders = app.options.hdPlaceholders;
 
     app.makeShaderSet();
 
