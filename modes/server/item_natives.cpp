@@ -114,6 +114,18 @@ ItemSpec readItemSpec(lua_State* L, int index) {
     return spec;
 }
 
+bool specNamesSomething(const ItemSpec& spec) {
+    return spec.durability || spec.charges ||
+           std::any_of(spec.modifiers.begin(), spec.modifiers.end(), [](std::uint8_t id) { return id != 255; });
+}
+
+std::uint32_t packedModifiers(const ItemSpec& spec) {
+    std::uint32_t packed = 0;
+    for (std::size_t slot = 0; slot < spec.modifiers.size(); ++slot)
+        packed |= static_cast<std::uint32_t>(spec.modifiers[slot]) << (8 * slot);
+    return packed;
+}
+
 bool applyItemSpec(ServerObject& item, const ItemSpec& spec, const qor::things::ModifierDb* table, std::string& text) {
     const bool named =
         std::any_of(spec.modifiers.begin(), spec.modifiers.end(), [](std::uint8_t id) { return id != 255; });

@@ -33,6 +33,10 @@ struct ItemSpec {
 // The spec at index (absent or nil: the empty one); raises the scripts'
 // errors for a bad one.
 ItemSpec readItemSpec(lua_State* L, int index);
+// Whether a spec asks for anything: a modifier or either number.
+bool specNamesSomething(const ItemSpec& spec);
+// The four slots packed lowest byte first, as the engine sets them.
+std::uint32_t packedModifiers(const ItemSpec& spec);
 // Checks a new item whose slots were set from the spec and applies its
 // numbers; false with the reason when the modifiers don't hold.
 bool applyItemSpec(qor::server::ServerObject& item, const ItemSpec& spec, const qor::things::ModifierDb* table,

@@ -3,6 +3,7 @@
 // player's inventory, a player's pickup without its reach test, and what a
 // fresh reward marker gives.
 
+#include "modes/server/item_natives.h"
 #include "modes/server/toolbox.h"
 #include "modes/server/toolbox_natives.h"
 #include "modes/server/toolbox_support.h"
@@ -28,13 +29,6 @@ namespace object_flag = qor::server::object_flag;
 constexpr std::uint32_t kWeapon = 0x1000000, kArmour = 0x2000000;
 constexpr std::uint32_t kObserving = 0x1, kOutOfPlay = 0x2;
 
-// Item specs are read by the script services; until they are here only an
-// absent or nil spec is taken.
-void refuseItemSpec(lua_State* L, int arg) {
-    if (!lua_isnoneornil(L, arg))
-        ::luaL_argerror(L, arg, "item specs: not in this build");
-}
-
 bool carriable(const ServerObject& unit, const ServerObject& item) {
     return &unit != &item && !item.playerData && !item.monsterData &&
            !item.hasClass(object_class::MONSTER | object_class::PLAYER);
@@ -49,11 +43,20 @@ int qorCreate(lua_State* L) {
     const std::string type(checkTypeName(L, 1));
     const float x = checkPoint(L, 2), y = checkPoint(L, 3);
     ServerObject* maker = lua_isnoneornil(L, 4) ? nullptr : &checkThing(L, 4);
-    refuseItemSpec(L, 5);
+    const ItemSpec spec = readItemSpec(L, 5);
     ServerObject* made = fight.world.spawnObject(things, type, fight.frame, x, y);
     if (!made) {
         lua_pushnil(L);
         return 1;
+    }
+    if (specNamesSomething(spec)) {
+        made->setModifiers(packedModifiers(spec));
+        std::string reason;
+        if (!applyItemSpec(*made, spec, fight.world.modifierTable, reason)) {
+            // A refused spec leaves no thing behind.
+            fight.world.deleteObject(*made);
+            luau::luaL_error(L, "qor.create: %s", reason.c_str());
+        }
     }
     if (maker) {
         made->ownerId = maker->id;
@@ -70,7 +73,7 @@ int qorGiveItem(lua_State* L) {
         ::luaL_argerror(L, 1, "no such thing (gone?)");
     const std::string type(luaL_checkstring(L, 2));
     const bool wear = lua_toboolean(L, 3) != 0;
-    refuseItemSpec(L, 4);
+    const ItemSpec spec = readItemSpec(L, 4);
     qor::server::Fight fight = toolboxFight(L);
     const qor::things::ThingDb& things = checkThings(L);
     if (!things.find(type)) {
@@ -78,7 +81,17 @@ int qorGiveItem(lua_State* L) {
         return 1;
     }
     const qor::server::Items items = qor::server::Items::of(fight);
-    ServerObject* item = items.giveNewItem(unit, type, 0xFFFFFFFFU, true);
+    std::string reason;
+    ServerObject* item = nullptr;
+    if (specNamesSomething(spec)) {
+        const qor::things::ModifierDb* table = fight.world.modifierTable;
+        item = items.giveNewItem(unit, type, packedModifiers(spec), true,
+                                 [&](ServerObject& made) { return applyItemSpec(made, spec, table, reason); });
+    } else {
+        item = items.giveNewItem(unit, type, 0xFFFFFFFFU, true);
+    }
+    if (!reason.empty())
+        luau::luaL_error(L, "qor.giveItem: %s", reason.c_str());
     if (!item) {
         lua_pushnil(L);
         return 1;

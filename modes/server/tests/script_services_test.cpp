@@ -799,3 +799,43 @@ TEST(DrawScaleMessage, ScaleBytes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ServicesTest, MadeAndGivenItemsTakeTheirSpecs) {
+    begin(R"(
+function api.make(spec)
+    local specs = { good = { material = "Material3", secondary = "Speed2" }, bad = { primary = "Fire2" } }
+    local id = qor.create("Sword", 420, 420, nil, specs[spec])
+    local t = qor.item(id)
+    return `{tostring(t.material)} {tostring(t.secondary)}`
+end
+function api.give(unit, spec)
+    local specs = { good = { material = "Material3" }, bad = { primary = "Fire2" } }
+    local id = qor.giveItem(unit, "Sword", false, specs[spec])
+    return tostring(qor.item(id).material)
+end
+)");
+    TestClient& ann = join(u"Ann");
+    arrive(ann);
+    qor::server::World& w = host->world();
+    const auto countSwords = [&w] {
+        std::size_t n = 0;
+        for (const auto& [id, o] : w.objects)
+            n += o.typeAtom && o.typeAtom->name == "Sword" && !o.deleted ? 1 : 0;
+        return n;
+    };
+    const std::size_t swords = countSwords();
+    EXPECT_EQ(run("make good"), "Material3 Speed2");
+    // A spec the type refuses leaves no thing behind.
+    EXPECT_EQ(run("make bad"), "qor.create: those modifiers don't fit Sword (qor.modifierFits)");
+    EXPECT_EQ(countSwords(), swords + 1);
+    const std::string unit = std::to_string(unitOf(ann).id);
+    const std::size_t carried = unitOf(ann).inventory.size();
+    EXPECT_EQ(run("give " + unit + " good"), "Material3");
+    EXPECT_EQ(unitOf(ann).inventory.size(), carried + 1);
+    EXPECT_EQ(run("give " + unit + " bad"), "qor.giveItem: those modifiers don't fit Sword (qor.modifierFits)");
+    EXPECT_EQ(unitOf(ann).inventory.size(), carried + 1);
+}
+
+} // namespace
