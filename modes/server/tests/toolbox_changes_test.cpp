@@ -378,7 +378,7 @@ TEST_F(ToolboxChanges, MakingAndPickingUp) {
     expectAll({
         {"create Nothing 10 10", "nil"},
         {"create " + types + " 10 10", "error: invalid argument #1 to 'create' (a type's number (qor.thingType's))"},
-        {"create Sword 10 10 nil {}", "error: invalid argument #5 to 'create' (item specs: not in this build)"},
+        {"create Sword 10 10 nil {}", "error: invalid argument #5 to 'create' (table expected, got string)"},
         {"pickUp " + u + " " + u, "error: invalid argument #2 to 'pickUp' (not a thing a unit can carry)"},
         {"rewardAt 10 10 0 0", "nil"},
         {"rewardAt 10 10 1001", "error: invalid argument #3 to 'rewardAt' (a stage 0-1000)"},
