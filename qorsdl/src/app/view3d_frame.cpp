@@ -84,20 +84,20 @@ bool view3dEvent(App& app, SDL_Event& event) {
 
 int crosshairKind(int cursorKind, bool hovered) {
     switch (cursorKind) {
-    case 2:
-    case 15:
-        return 3;
-    case 3:
-    case 4:
-        return 5;
-    case 5:
-        return 7;
-    case 13:
-        return 4;
-    case 16:
-        return 6;
-    default:
-        return hovered ? 2 : 0;
+        case 2:
+        case 15:
+            return 3;
+        case 3:
+        case 4:
+            return 5;
+        case 5:
+            return 7;
+        case 13:
+            return 4;
+        case 16:
+            return 6;
+        default:
+            return hovered ? 2 : 0;
     }
 }
 
