@@ -43,6 +43,7 @@ void view3dFrameSwitches(App& app) {
         view.wallScale = s.view3dWalls;
     }
     view.active = view3dUsable(app) ? 1 : 0;
+    app.liveScene.view3d = &view;
     const bool consoleOpen = app.console && app.console->open;
     view.suspended = consoleOpen || (app.inputConfig && app.inputConfig->isOpen) ? 1 : 0;
 }
