@@ -118,19 +118,73 @@ void View3D::doorPanel(const Frame& frame, Sprite* sprite, const MapView::MapObj
     }
 }
 
+void View3D::bucketSegments() {
+    bucketsStale_ = false;
+    bucketedSegments_ = wallSegments.size();
+    for (auto& bucket : segmentBuckets_)
+        bucket.clear();
+    bucketColumns_ = bucketRows_ = 0;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const WallSegment& s : wallSegments) {
+        x0 = std::min({x0, s.x0, s.x1});
+        y0 = std::min({y0, s.y0, s.y1});
+        x1 = std::max({x1, s.x0, s.x1});
+        y1 = std::max({y1, s.y0, s.y1});
+    }
+    // Segments come from walls near the eye: a few thousand units across.
+    if (wallSegments.empty() || !(x1 - x0 < 1e5f) || !(y1 - y0 < 1e5f))
+        return;
+    bucketLeft_ = x0;
+    bucketTop_ = y0;
+    bucketColumns_ = static_cast<int>((x1 - x0) / 64) + 1;
+    bucketRows_ = static_cast<int>((y1 - y0) / 64) + 1;
+    segmentBuckets_.resize(static_cast<std::size_t>(bucketColumns_) * bucketRows_);
+    for (std::uint32_t i = 0; i < wallSegments.size(); ++i) {
+        const WallSegment& s = wallSegments[i];
+        const int c0 = static_cast<int>((std::min(s.x0, s.x1) - x0) / 64);
+        const int c1 = static_cast<int>((std::max(s.x0, s.x1) - x0) / 64);
+        const int r0 = static_cast<int>((std::min(s.y0, s.y1) - y0) / 64);
+        const int r1 = static_cast<int>((std::max(s.y0, s.y1) - y0) / 64);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                segmentBuckets_[static_cast<std::size_t>(r) * bucketColumns_ + c].push_back(i);
+    }
+}
+
 bool View3D::hangOnWall(const Frame&, Sprite* sprite, float x, float y, const MapLighting* light, float left,
                         float top) {
+    if (bucketsStale_ || bucketedSegments_ != wallSegments.size())
+        bucketSegments();
+    // The segments whose buckets lie within 26 of the thing, in their order.
+    bucketHits_.clear();
+    if (bucketColumns_ > 0 && std::isfinite(x) && std::isfinite(y)) {
+        const int c0 = std::max(0, static_cast<int>(std::floor((x - 26 - bucketLeft_) / 64)));
+        const int c1 = std::min(bucketColumns_ - 1, static_cast<int>(std::floor((x + 26 - bucketLeft_) / 64)));
+        const int r0 = std::max(0, static_cast<int>(std::floor((y - 26 - bucketTop_) / 64)));
+        const int r1 = std::min(bucketRows_ - 1, static_cast<int>(std::floor((y + 26 - bucketTop_) / 64)));
+        if (c0 <= c1 && r0 <= r1 && c1 - c0 < 4 && r1 - r0 < 4)
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    const auto& bucket = segmentBuckets_[static_cast<std::size_t>(r) * bucketColumns_ + c];
+                    bucketHits_.insert(bucketHits_.end(), bucket.begin(), bucket.end());
+                }
+        std::sort(bucketHits_.begin(), bucketHits_.end());
+        bucketHits_.erase(std::unique(bucketHits_.begin(), bucketHits_.end()), bucketHits_.end());
+    }
     const WallSegment* best = nullptr;
-    float bestDistance = 26;
-    for (const WallSegment& s : wallSegments) {
+    float bestDistance2 = 26 * 26; // squared: only distances below 26 count
+    for (std::uint32_t index : bucketHits_) {
+        const WallSegment& s = wallSegments[index];
         const float ex = s.x1 - s.x0, ey = s.y1 - s.y0;
         const float len2 = ex * ex + ey * ey;
         if (!(len2 > 0.001f))
             continue;
         const float t = std::clamp(((x - s.x0) * ex + (y - s.y0) * ey) / len2, 0.0f, 1.0f);
-        const float d = std::hypot(x - (s.x0 + ex * t), y - (s.y0 + ey * t));
-        if (d < bestDistance) {
-            bestDistance = d;
+        const float dx = x - (s.x0 + ex * t), dy = y - (s.y0 + ey * t);
+        const float d2 = dx * dx + dy * dy;
+        // A later segment wins only when strictly nearer.
+        if (d2 < bestDistance2) {
+            bestDistance2 = d2;
             best = &s;
         }
     }

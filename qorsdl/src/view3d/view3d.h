@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qor::client {
@@ -84,6 +85,8 @@ public:
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         float height = 0;
     };
+
+    using NearWalls = std::unordered_map<std::uint16_t, const qor::map::Wall*>;
 
     // A ground segment of a wall piece, before joining.
     struct PieceSegment {
@@ -209,11 +212,12 @@ public:
 
     // Walls.
     static std::vector<PieceSegment> wallSegmentsOf(int cellX, int cellY, int shape);
+    // The same into four places; the number of segments.
+    static int wallSegmentsInto(int cellX, int cellY, int shape, PieceSegment* out);
     static int armMask(int shape);
     const qor::things::WallImage* wallImage(const Frame& frame, const qor::map::Wall& wall) const;
     float wallHeight(const Frame& frame, std::uint8_t definition);
-    Sprite* wallSprite(const Frame& frame, const qor::map::Wall& wall,
-                       const std::map<std::uint16_t, const qor::map::Wall*>& near, float& left, float& top);
+    Sprite* wallSprite(const Frame& frame, const qor::map::Wall& wall, const NearWalls& near, float& left, float& top);
     void buildWalls(const Frame& frame);
 
     // Floor texture and facades.
@@ -263,6 +267,25 @@ public:
     std::set<std::string> loggedTypes_;
 
 private:
+    // Per rounded ground point of the wall pass: segment ends there, and the
+    // octants in which segments leave it.
+    struct PointUse {
+        int ends = 0;
+        std::uint8_t leaving = 0;
+    };
+    NearWalls nearWalls_;
+    std::unordered_map<std::uint64_t, PointUse> wallPoints_;
+    std::vector<const qor::map::Wall*> passWalls_;
+    // The frame's wall segments in buckets of 64 units, for the things
+    // that look for the nearest wall; rebuilt when the segments change.
+    std::vector<std::vector<std::uint32_t>> segmentBuckets_;
+    std::vector<std::uint32_t> bucketHits_;
+    float bucketLeft_ = 0, bucketTop_ = 0;
+    int bucketColumns_ = 0, bucketRows_ = 0;
+    std::size_t bucketedSegments_ = 0;
+    bool bucketsStale_ = true;
+    void bucketSegments();
+
     void quadVertex(const Sprite& sprite, float texW, float texH, float x0, float y0, float x1, float y1, float lx0,
                     float ly0, float lx1, float ly1, float left, float top, float vScale, float t, float z,
                     const std::array<float, 4>& colour);

@@ -38,7 +38,8 @@ std::array<float, 4> View3D::fadeColour(std::uint32_t light, float distance) {
 }
 
 float View3D::groundDistance(float x, float y) const {
-    return std::hypot(x - camX, y - camY);
+    const float dx = x - camX, dy = y - camY;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 View3D::RayHit View3D::rayHit(float x0, float y0, float x1, float y1) const {

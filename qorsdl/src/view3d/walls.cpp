@@ -21,8 +21,10 @@ std::uint16_t wallKey(int x, int y) {
     return static_cast<std::uint16_t>(((x & 0xFF) << 8) | (y & 0xFF));
 }
 
-std::pair<int, int> roundedPoint(float x, float y) {
-    return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+std::uint64_t roundedPoint(float x, float y) {
+    const auto rx = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(x)));
+    const auto ry = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(y)));
+    return std::uint64_t{rx} << 32 | ry;
 }
 
 int octant(float dx, float dy) {
@@ -43,7 +45,13 @@ int View3D::armMask(int shape) {
 }
 
 std::vector<View3D::PieceSegment> View3D::wallSegmentsOf(int cellX, int cellY, int shape) {
-    std::vector<PieceSegment> out;
+    PieceSegment pieces[4];
+    const int n = wallSegmentsInto(cellX, cellY, shape, pieces);
+    return {pieces, pieces + n};
+}
+
+int View3D::wallSegmentsInto(int cellX, int cellY, int shape, PieceSegment* out) {
+    int n = 0;
     const float x = 23.0f * static_cast<float>(cellX), y = 23.0f * static_cast<float>(cellY);
     if (shape >= 0 && shape <= 10) {
         const float cx = x + 11.5f, cy = y + 11.5f;
@@ -51,24 +59,16 @@ std::vector<View3D::PieceSegment> View3D::wallSegmentsOf(int cellX, int cellY, i
         const float corners[4][2] = {{x + 23, y}, {x, y}, {x + 23, y + 23}, {x, y + 23}};
         for (int bit = 0; bit < 4; ++bit)
             if (arms & (1 << bit))
-                out.push_back({cx, cy, corners[bit][0], corners[bit][1], false});
-        return out;
+                out[n++] = {cx, cy, corners[bit][0], corners[bit][1], false};
+        return n;
     }
-    switch (shape) {
-        case 11:
-            out.push_back({x + 13, y + 10, x + 23, y, true});
-            break;
-        case 12:
-        case 13:
-            out.push_back({x + 13, y + 13, x + 23, y + 23, true});
-            break;
-        case 14:
-            out.push_back({x, y + 23, x + 10, y + 13, true});
-            break;
-        default:
-            break;
-    }
-    return out;
+    if (shape == 11)
+        out[n++] = {x + 13, y + 10, x + 23, y, true};
+    else if (shape == 12 || shape == 13)
+        out[n++] = {x + 13, y + 13, x + 23, y + 23, true};
+    else if (shape == 14)
+        out[n++] = {x, y + 23, x + 10, y + 13, true};
+    return n;
 }
 
 const qor::things::WallImage* View3D::wallImage(const Frame& frame, const qor::map::Wall& wall) const {
@@ -122,8 +122,8 @@ float View3D::wallHeight(const Frame& frame, std::uint8_t definition) {
     return height;
 }
 
-Sprite* View3D::wallSprite(const Frame& frame, const qor::map::Wall& wall,
-                           const std::map<std::uint16_t, const qor::map::Wall*>& near, float& left, float& top) {
+Sprite* View3D::wallSprite(const Frame& frame, const qor::map::Wall& wall, const NearWalls& near, float& left,
+                           float& top) {
     SpriteCache& cache = *frame.sprites;
     const qor::things::WallImage* entry = wallImage(frame, wall);
     if (!entry)
@@ -214,34 +214,43 @@ Sprite* View3D::wallSprite(const Frame& frame, const qor::map::Wall& wall,
 
 void View3D::buildWalls(const Frame& frame) {
     wallSegments.clear();
+    bucketsStale_ = true;
     if (!frame.mapView || !frame.sprites)
         return;
     MapView& view = *frame.mapView;
-    std::map<std::uint16_t, const qor::map::Wall*> near;
-    std::map<std::pair<int, int>, int> ends;
-    std::map<std::pair<int, int>, std::uint8_t> leaving;
-    std::vector<const qor::map::Wall*> walls;
+    // The per-frame maps keep their buckets from frame to frame.
+    NearWalls& near = nearWalls_;
+    auto& points = wallPoints_;
+    auto& walls = passWalls_;
+    near.clear();
+    points.clear();
+    walls.clear();
+    PieceSegment pieces[4];
     for (const qor::map::Wall& wall : view.walls_) {
         const float cx = 23.0f * wall.x + 11.5f, cy = 23.0f * wall.y + 11.5f;
         if (!(groundDistance(cx, cy) <= 800))
             continue;
         near[wallKey(wall.x, wall.y)] = &wall;
         walls.push_back(&wall);
-        for (const PieceSegment& s : wallSegmentsOf(wall.x, wall.y, wall.facing & 0x7F)) {
-            ++ends[roundedPoint(s.x1, s.y1)];
+        const int n = wallSegmentsInto(wall.x, wall.y, wall.facing & 0x7F, pieces);
+        for (int i = 0; i < n; ++i) {
+            const PieceSegment& s = pieces[i];
+            PointUse& start = points[roundedPoint(s.x0, s.y0)];
             if (s.ownStart)
-                ++ends[roundedPoint(s.x0, s.y0)];
-            leaving[roundedPoint(s.x0, s.y0)] |= static_cast<std::uint8_t>(1 << octant(s.x1 - s.x0, s.y1 - s.y0));
-            leaving[roundedPoint(s.x1, s.y1)] |= static_cast<std::uint8_t>(1 << octant(s.x0 - s.x1, s.y0 - s.y1));
+                ++start.ends;
+            start.leaving |= static_cast<std::uint8_t>(1 << octant(s.x1 - s.x0, s.y1 - s.y0));
+            PointUse& end = points[roundedPoint(s.x1, s.y1)];
+            ++end.ends;
+            end.leaving |= static_cast<std::uint8_t>(1 << octant(s.x0 - s.x1, s.y0 - s.y1));
         }
     }
     auto endsAt = [&](float x, float y) {
-        auto found = ends.find(roundedPoint(x, y));
-        return found == ends.end() ? 0 : found->second;
+        auto found = points.find(roundedPoint(x, y));
+        return found == points.end() ? 0 : found->second.ends;
     };
     auto leaves = [&](float x, float y, int oct) {
-        auto found = leaving.find(roundedPoint(x, y));
-        return found != leaving.end() && (found->second & (1 << (oct & 7))) != 0;
+        auto found = points.find(roundedPoint(x, y));
+        return found != points.end() && (found->second.leaving & (1 << (oct & 7))) != 0;
     };
     const float rise = std::tan(pitch);
     for (const qor::map::Wall* w : walls) {
@@ -256,7 +265,9 @@ void View3D::buildWalls(const Frame& frame) {
         const float cx = 23.0f * wall.x + 11.5f, cy = 23.0f * wall.y + 11.5f;
         if ((cx - eye[0]) * forward[0] + (cy - eye[1]) * forward[1] > -30)
             view.drawnWalls_.set(wallKey(wall.x, wall.y));
-        for (const PieceSegment& s : wallSegmentsOf(wall.x, wall.y, wall.facing & 0x7F)) {
+        const int n = wallSegmentsInto(wall.x, wall.y, wall.facing & 0x7F, pieces);
+        for (int i = 0; i < n; ++i) {
+            const PieceSegment& s = pieces[i];
             const float length = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
             if (!(length >= 0.5f))
                 continue;
