@@ -44,7 +44,6 @@
 #include "qorsdl/src/fx/soft_shapes.h"
 #include "qorsdl/src/gpu/gpu_shaders.h"
 #include "qorsdl/src/gui/chat_entry.h"
-#include "qorsdl/src/view3d/view3d.h"
 #include "qorsdl/src/gui/chat_lines.h"
 #include "qorsdl/src/gui/resources.h"
 #include "qorsdl/src/host/local_host.h"
@@ -68,6 +67,7 @@
 #include "qorsdl/src/smoothing/interpolator.h"
 #include "qorsdl/src/spells/spell_bars.h"
 #include "qorsdl/src/spells/spell_book.h"
+#include "qorsdl/src/view3d/view3d.h"
 
 #include "server/world/host_client.h"
 

@@ -129,8 +129,10 @@ SDL_AppResult frame(App& app) {
     app.applyMouseSettings();
     if (app.audio)
         app.audio->update();
-    consoleFrame(app);
+    // The 3D view's switches before the console's commands of this frame,
+    // which it takes up at the next.
     view3dFrameSwitches(app);
+    consoleFrame(app);
     if (app.quitRequested)
         return SDL_APP_SUCCESS;
     bool shotArmed = !app.screenshotPath.empty() && !app.movieShotTaken;
@@ -217,7 +219,8 @@ SDL_AppResult frame(App& app) {
     SDL_RenderClear(app.renderer);
     if (!flash) {
         // A live game's light, which the effects' shapes take too while they draw.
-        LightGrid* grid = app.session ? buildFrameLight(app, app.view3d.lightCamera(camera), liveClock(app.liveScene)) : nullptr;
+        LightGrid* grid =
+            app.session ? buildFrameLight(app, app.view3d.lightCamera(camera), liveClock(app.liveScene)) : nullptr;
         std::optional<GridLighting> lighting;
         if (grid)
             lighting.emplace(*grid);

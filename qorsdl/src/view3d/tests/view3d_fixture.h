@@ -68,6 +68,11 @@ inline qor::things::ThingDb viewThings() {
     b.addType("Shelf", {"CLASS = IMMOBILE", "EXTENT = BOX 20 20", "Z = 60"}).draw = draw(kBarrelImage);
     b.addType("Obelisk", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}).draw = draw(kObeliskImage);
     b.addType("Painting", {"CLASS = IMMOBILE", "FLAGS = AIRBORNE+NO_COLLIDE", "Z = 40"}).draw = draw(kHangImage);
+    qor::things::DrawData held;
+    held.images = {imageNumber(kWideImage)};
+    b.addType("Sword", {"CLASS = WEAPON"}).draw = qor::testdata::encodeDrawRecord("WeaponDraw", held);
+    held.images = {imageNumber(kObeliskImage)};
+    b.addType("RoundShield", {"CLASS = ARMOR"}).draw = qor::testdata::encodeDrawRecord("ArmorDraw", held);
     b.addType("Rug", {"CLASS = IMMOBILE", "FLAGS = BELOW"}).draw = draw(kBarrelImage);
     b.addType("Bat", {"CLASS = MONSTER", "EXTENT = CIRCLE 8"}).draw = draw(kBarrelImage);
     b.addType("ExtentA", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 20"}).draw = draw(kHangImage);

@@ -5,6 +5,8 @@
 
 #include "qorsdl/src/view3d/tests/view3d_fixture.h"
 
+#include "client/world.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -602,6 +604,49 @@ TEST(View3DFrame, FallbackFrameByPixels) {
     SDL_RenderClear(w.target.renderer);
     w.view.draw(frame);
     EXPECT_EQ(w.target.pixels(0, 0, 320, 200), first);
+}
+
+TEST(View3DFrame, HeldWeaponSwingsAndShield) {
+    ViewWorld w(320, 200);
+    qor::client::World world;
+    auto equip = [&](std::uint16_t id, const char* type) {
+        qor::client::InventoryItem item;
+        item.id = id;
+        item.type = static_cast<std::uint16_t>(w.things.nameIndex.at(type) + 1);
+        item.equipped = true;
+        world.inventory[id] = item;
+    };
+    equip(1, "Sword");
+    equip(2, "RoundShield");
+    auto frame = w.frame();
+    frame.world = &world;
+    frame.modifiers = &w.modifiers;
+    w.eyeAt(1000, 1000, kNorth);
+    SDL_SetRenderDrawColor(w.target.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.target.renderer);
+    w.view.drawHeldItems(frame);
+    // The weapon at the lower right, the shield (blue) at the lower left.
+    EXPECT_GT(w.target.pixel(256, 160)[1], 0);
+    EXPECT_GT(w.target.pixel(48, 172)[2], 200);
+    EXPECT_EQ(w.view.swingStart, -1);
+    // Holding Action starts a swing; holding on keeps it until it is 0.42 s old.
+    frame.actionHeld = true;
+    w.view.drawHeldItems(frame);
+    const double start = w.view.swingStart;
+    EXPECT_GE(start, 0);
+    w.view.drawHeldItems(frame);
+    EXPECT_EQ(w.view.swingStart, start);
+    w.view.swingStart = start - 0.43;
+    w.view.drawHeldItems(frame);
+    EXPECT_GT(w.view.swingStart, start - 0.43); // a new swing
+    // Released mid-swing, the swing runs on; once over it ends.
+    frame.actionHeld = false;
+    const double running = w.view.swingStart;
+    w.view.drawHeldItems(frame);
+    EXPECT_EQ(w.view.swingStart, running);
+    SDL_Delay(450);
+    w.view.drawHeldItems(frame);
+    EXPECT_EQ(w.view.swingStart, -1);
 }
 
 SDL_Event keyEvent(SDL_Scancode code, bool down, bool repeat = false) {
