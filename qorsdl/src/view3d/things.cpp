@@ -462,13 +462,23 @@ void View3D::buildThings(const Frame& frame) {
         }
     }
 
+    // The positions drawn so far, by x, for the many scene sprites to test.
+    drawnSorted_ = drawnAt;
+    std::sort(drawnSorted_.begin(), drawnSorted_.end());
+    auto drawnBefore = [this](float x, float y) {
+        auto it = std::lower_bound(drawnSorted_.begin(), drawnSorted_.end(), std::array<float, 2>{x - 3, -1e30f});
+        for (; it != drawnSorted_.end() && (*it)[0] < x + 3; ++it)
+            if (std::fabs((*it)[0] - x) < 3 && std::fabs((*it)[1] - y) < 3)
+                return true;
+        return false;
+    };
     for (std::size_t i = 0; i < frame.sceneCount; ++i) {
         const MapView::SceneSprite& s = frame.sceneSprites[i];
         if (!s.image || s.key < s.worldY - 50000 || hiddenSprite(s))
             continue;
         if (frame.world && std::hypot(s.worldX - eye[0], s.worldY - eye[1]) <= 12)
             continue;
-        if (drawnNear(s.worldX, s.worldY))
+        if (drawnBefore(s.worldX, s.worldY))
             continue;
         const float top = s.y + s.image->offsetY;
         float ground = s.worldY;

@@ -276,6 +276,7 @@ private:
     NearWalls nearWalls_;
     std::unordered_map<std::uint64_t, PointUse> wallPoints_;
     std::vector<const qor::map::Wall*> passWalls_;
+    std::vector<std::array<float, 2>> drawnSorted_;
     // The frame's wall segments in buckets of 64 units, for the things
     // that look for the nearest wall; rebuilt when the segments change.
     std::vector<std::vector<std::uint32_t>> segmentBuckets_;
