@@ -205,13 +205,19 @@ qor_layer(qorsdl_map_picture DIR qorsdl/src/map_picture ALLOWS SDL3::SDL3 Thread
 # draw with the drawing floor, the window toolkit and the text colours; no App.
 qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
                                                     qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture qorsdl_console)
+# The first-person 3D view: walls, floor texture, facades and things drawn in
+# perspective from the stock pictures, its frame step, pick and input. Above
+# the map view, the effects and the light; below the live view and the app.
+qor_layer(qorsdl_view3d     DIR qorsdl/src/view3d ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_map qor_video
+                                                    qor_client qorsdl_draw qorsdl_gpu qorsdl_lighting qorsdl_map_view
+                                                    qorsdl_fx)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the
 # application owns its state and hands it in.
 qor_layer(qorsdl_live       DIR qorsdl/src/live ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_map qor_tables
                                                     qor_client qor_nav qorsdl_draw qorsdl_gui qorsdl_lighting
-                                                    qorsdl_smoothing qorsdl_map_view qorsdl_ingame)
+                                                    qorsdl_smoothing qorsdl_map_view qorsdl_ingame qorsdl_view3d)
 # The overlays of a game frame over the live world view: tooltips, the frame
 # line, chat bubbles, the pointer ring, team item names, damage numbers and the
 # minimap. No App: the application calls them with what they read.
@@ -264,7 +270,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
-                                                    qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx
+                                                    qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qorsdl_view3d
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_overlays qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens

@@ -45,6 +45,9 @@ App::App() {
 App::~App() = default;
 
 std::array<float, 2> App::mousePosition() const {
+    // In the 3D view the pointer is where the crosshair aims.
+    if (const auto aimed = view3d.pickScreenPoint(Camera{camera[0], camera[1], zoom, screenWidth, screenHeight}, false))
+        return *aimed;
     float x = 0, y = 0;
     if (testPoint) {
         x = (*testPoint)[0];
@@ -295,7 +298,7 @@ ProgramSettings currentProgramSettings(const App& app) {
         s.perPixelLight = app.lightState != nullptr;
         s.smoothEffects = smoothGlowAvailable();
     }
-    s.view3dOn = false;
+    s.view3dOn = app.view3d.enabled != 0;
     return s;
 }
 
@@ -308,7 +311,14 @@ void App::applyMouseSettings() {
     SDL_GetWindowSize(window, &w, &h);
     const float pixelScale = session ? zoom : std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f);
     const float displayScale = std::max(SDL_GetWindowDisplayScale(window), 0.01f);
-    const float factor = std::max(pixelScale, 0.01f) / displayScale * static_cast<float>(settings.mouseSpeed) / 100.0f;
+    // Mouse look in the 3D view has a speed of its own.
+    const bool look3d = view3d.looking();
+    const std::int32_t speed = look3d ? settings.mouseSpeed3D : settings.mouseSpeed;
+    if (look3d != mouseLook3d) {
+        mouseLook3d = look3d;
+        logLine(fmt::format("mouse: {}, speed x{:.2f}", look3d ? "3D mouse look" : "cursor", speed / 100.0));
+    }
+    const float factor = std::max(pixelScale, 0.01f) / displayScale * static_cast<float>(speed) / 100.0f;
     if (!mouseSetUp) {
         mouseSetUp = true;
         if (!screenshotPath.empty())

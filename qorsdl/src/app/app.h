@@ -70,6 +70,7 @@
 #include "qorsdl/src/smoothing/interpolator.h"
 #include "qorsdl/src/spells/spell_bars.h"
 #include "qorsdl/src/spells/spell_book.h"
+#include "qorsdl/src/view3d/view3d.h"
 
 #include "server/world/host_client.h"
 
@@ -114,6 +115,10 @@ public:
     std::unique_ptr<ThingArt> thingArt;
     qor::map::MapFile shownMap;
     std::unique_ptr<MapView> mapView;
+    // The first-person view; its textures are released at shutdown before the renderer.
+    View3D view3d;
+    bool mouseLook3d = false;   // the mouse speed last set was the 3D one
+    bool view3dStarted = false; // the command line's 3D switches applied
     std::unique_ptr<qor::strings::StringTable> strings;
     // The spell and scene effects, made after the fonts; the anchor table of
     // the frame's drawn objects they place their marks by.

@@ -12,6 +12,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/small_screens.h"
+#include "qorsdl/src/app/view3d_frame.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 
 #include <fmt/format.h>
@@ -47,6 +48,8 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             fit(e.wheel.mouse_x, e.wheel.mouse_y);
     }
 
+    if (view3dEvent(app, e))
+        return SDL_APP_CONTINUE;
     if (app.moviePlayer && app.moviePlayer->active()) {
         if (e.type == SDL_EVENT_QUIT)
             return SDL_APP_SUCCESS;

@@ -18,6 +18,7 @@
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/small_screens.h"
+#include "qorsdl/src/app/view3d_frame.h"
 #include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/overlays.h"
@@ -129,6 +130,9 @@ SDL_AppResult frame(App& app) {
     app.applyMouseSettings();
     if (app.audio)
         app.audio->update();
+    // The 3D view's switches before the console's commands of this frame,
+    // which it takes up at the next.
+    view3dFrameSwitches(app);
     consoleFrame(app);
     if (app.quitRequested)
         return SDL_APP_SUCCESS;
@@ -217,7 +221,8 @@ SDL_AppResult frame(App& app) {
     SDL_RenderClear(app.renderer);
     if (!flash) {
         // A live game's light, which the effects' shapes take too while they draw.
-        LightGrid* grid = app.session ? buildFrameLight(app, camera, liveClock(app.liveScene)) : nullptr;
+        LightGrid* grid =
+            app.session ? buildFrameLight(app, app.view3d.lightCamera(camera), liveClock(app.liveScene)) : nullptr;
         std::optional<GridLighting> lighting;
         if (grid)
             lighting.emplace(*grid);
@@ -229,15 +234,20 @@ SDL_AppResult frame(App& app) {
         if (app.effects)
             app.effects->setLighting(light);
         discoverMinimap(app, camera);
-        drawWorld(app, camera, scene, light, sight);
+        if (view3dShown(app))
+            drawWorld3d(app, camera, scene, light, sight);
+        else
+            drawWorld(app, camera, scene, light, sight);
         if (app.effects)
             app.effects->setLighting(nullptr);
     }
     // Players with nothing to draw stand as boxes; the markers show over a
     // flash too.
-    if (app.session && app.renderer)
+    // The 3D view draws no markers or world overlays.
+    const bool shown3d = view3dShown(app);
+    if (app.session && app.renderer && !shown3d)
         drawPlaceholders(app.renderer, camera, markers);
-    if (!flash)
+    if (!flash && !shown3d)
         drawWorldOverlays(app, camera);
     if (app.session)
         drawCinematicsWorld(app);
@@ -263,7 +273,7 @@ SDL_AppResult frame(App& app) {
     drawFrameStats(app);
     if (!disconNoticeShown(app))
         drawLeavingText(app);
-    if (app.session)
+    if (!drawView3dPointer(app) && app.session)
         drawPointer(app, app.cursorKind, 1);
     if (shotArmed) {
         app.movieShotTaken = true;

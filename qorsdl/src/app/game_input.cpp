@@ -260,9 +260,14 @@ void updateGameInput(App& app) {
         return;
     auto& client = app.session->client;
     const auto held = [&](std::string_view control) { return app.bindings && app.bindings->held(control); };
-    const std::uint8_t facing = pointerDirection(app);
-    if (held("MoveForward")) {
-        client.setMoveInput(static_cast<std::uint16_t>(0x100 | facing));
+    // While the 3D view steers, its heading is the facing (bit 8 marks it).
+    const std::uint16_t viewFacing = app.view3d.facing(0);
+    const bool steers = (viewFacing & 0x100) != 0;
+    const std::uint8_t facing = steers ? static_cast<std::uint8_t>(viewFacing & 0xFF) : pointerDirection(app);
+    const bool actionHeld = held("Action");
+    if (held("MoveForward") || app.view3d.wantsMove(actionHeld)) {
+        const std::uint8_t code = steers ? app.view3d.moveDirection(facing, actionHeld) : facing;
+        client.setMoveInput(static_cast<std::uint16_t>(0x100 | code));
         app.moving = true;
     } else {
         if (app.moving)

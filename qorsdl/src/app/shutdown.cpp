@@ -57,6 +57,7 @@ void appQuit(void* appstate, SDL_AppResult) {
             app->gammaTarget = nullptr;
         }
         app->mapView.reset();
+        app->view3d.releaseTextures();
         app->effects.reset();
         app->sprites.reset();
         app->browser.reset(); // it holds the font

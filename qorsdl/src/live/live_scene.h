@@ -36,6 +36,7 @@ class Interpolator;
 class QuickBar;
 class SpriteCache;
 class ThingArt;
+class View3D;
 struct TypeArt;
 
 using Rgb = std::array<std::uint8_t, 3>;
@@ -147,6 +148,9 @@ struct LiveScene {
     bool smoothObjects = false; // positions at the render time, else the newest snapshot's
     EffectsSeam* effects = nullptr;
     MapView* mapView = nullptr;
+    // The first-person view: while it is on, billboards turn to its eye and
+    // the pick follows its crosshair. Null without one.
+    const View3D* view3d = nullptr;
     Camera camera;
     float mouseX = 0, mouseY = 0;
     // The line-of-sight map of the previous frame; null when the switch is

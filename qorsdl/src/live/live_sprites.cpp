@@ -9,6 +9,7 @@
 #include "qorsdl/src/live/world_queries.h"
 #include "qorsdl/src/map_view/player_art.h"
 #include "qorsdl/src/smoothing/interpolator.h"
+#include "qorsdl/src/view3d/view3d.h"
 
 #include "qor/core/float_to_int.h"
 
@@ -489,7 +490,7 @@ private:
             selector = boulderStep(id, *art, p.x, p.y, p.z);
 
         AnimState q;
-        q.facing = d.facing;
+        q.facing = scene_.view3d ? scene_.view3d->spriteFacing(d.facing, p.x, p.y) : d.facing;
         q.state = m.state;
         q.variant = selector;
         q.phase = id;

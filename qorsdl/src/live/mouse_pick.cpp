@@ -2,6 +2,9 @@
 
 #include "qorsdl/src/draw/extent_queries.h"
 #include "qorsdl/src/live/world_queries.h"
+#include "qorsdl/src/view3d/view3d.h"
+
+#include <cmath>
 
 namespace qorsdl {
 
@@ -42,7 +45,11 @@ bool MousePick::eligible(std::uint16_t id, const qor::client::Drawable& object, 
 
 void MousePick::consider(std::uint16_t id, const qor::client::Drawable& object, const TypeArt& art, float x, float y,
                          float z) {
-    if (!eligible(id, object, art) || !extentHit(art, x, y, z, mouseX_, mouseY_))
+    // In the 3D view the mouse point is the crosshair's pick: near it counts.
+    const bool on3d = scene_.view3d && scene_.view3d->enabled && scene_.view3d->active;
+    const float d = std::hypot(x - mouseX_, y - mouseY_);
+    const bool hit = on3d ? crosshairPicks() && d < 10 : extentHit(art, x, y, z, mouseX_, mouseY_);
+    if (!eligible(id, object, art) || !hit)
         return;
     if (scene_.sight) {
         DrawnSize size;
@@ -52,7 +59,7 @@ void MousePick::consider(std::uint16_t id, const qor::client::Drawable& object, 
         if (!scene_.sight->drawableVisibility(&art, static_cast<std::uint32_t>(id) | 0x10000u, angle, size, x, y, z))
             return;
     }
-    const float score = extentDepth(art, y, z);
+    const float score = on3d ? 10 - d : extentDepth(art, y, z);
     if (score > cursorScore_) {
         cursor_ = id;
         cursorScore_ = score;
@@ -70,10 +77,26 @@ void MousePick::consider(std::uint16_t id, const qor::client::Drawable& object, 
     }
 }
 
+bool MousePick::crosshairPicks() const {
+    const View3D* v = scene_.view3d;
+    return v && v->enabled && v->active && v->pickResult.valid;
+}
+
 void MousePick::resolve(LiveScene& scene) const {
     MapView::PickResult s;
     if (scene.mapView)
         s = scene.mapView->pickAt(scene.sight, mouseX_, mouseY_);
+    if (scene.view3d && scene.view3d->enabled && scene.view3d->active) {
+        // A static object within 4 of the crosshair's point takes both roles.
+        if (crosshairPicks() && s.found && std::hypot(s.x - mouseX_, s.y - mouseY_) < 4) {
+            scene.hover.cursorMapObject = s;
+            scene.hover.actionMapObject = s;
+            return;
+        }
+        scene.hover.cursorObject = cursor_;
+        scene.hover.actionObject = action_;
+        return;
+    }
     if (s.found && s.depth > cursorScore_)
         scene.hover.cursorMapObject = s;
     else

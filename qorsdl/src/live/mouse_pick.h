@@ -31,6 +31,8 @@ private:
     int glyphPolicy_ = 1;
     const TypeArt* glyphArt_ = nullptr;
     bool infravision_ = false;
+    // The 3D view is on and its crosshair has a pick.
+    bool crosshairPicks() const;
     float cursorScore_ = 0, actionScore_ = 0;
     std::optional<std::uint16_t> cursor_, action_;
 };

@@ -5,6 +5,7 @@
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/tests/live_fixture.h"
 #include "qorsdl/src/live/world_queries.h"
+#include "qorsdl/src/view3d/view3d.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,40 @@ TEST(MousePick, AStaticMapObjectNearerTheViewerWins) {
     const auto& again = pick(f);
     EXPECT_EQ(again.cursorObject, std::optional<std::uint16_t>(1));
     EXPECT_FALSE(again.cursorMapObject);
+}
+
+// In the 3D view the mouse point is the crosshair's: live objects within 10
+// of it are picked, the nearest first, and a static map object within 4
+// takes both roles even with a live object nearer.
+TEST(MousePick, TheCrosshairsPointInThe3DView) {
+    LiveFixture f;
+    View3D view;
+    view.enabled = view.active = 1;
+    view.pickResult = {500, 500, true, true};
+    f.scene.view3d = &view;
+    f.add(1, test::kImp, 500, 512); // 12 away: not picked
+    f.add(2, test::kImp, 507, 500);
+    f.add(3, test::kImp, 500, 495); // nearer still
+    const auto& h = pick(f);
+    EXPECT_EQ(h.cursorObject, std::optional<std::uint16_t>(3));
+    EXPECT_EQ(h.actionObject, std::optional<std::uint16_t>(3));
+
+    qor::testdata::MapBuilder b;
+    b.writeEmptySections = true;
+    b.addObject("Barrel", 3, 503, 500);
+    const auto map = b.build();
+    MapView mapView(map, f.things, f.art, f.modifiers, 0);
+    f.scene.mapView = &mapView;
+    const auto& both = pick(f);
+    ASSERT_TRUE(both.cursorMapObject);
+    EXPECT_EQ(both.cursorMapObject->extent, 3u);
+    ASSERT_TRUE(both.actionMapObject);
+    EXPECT_FALSE(both.cursorObject);
+    // Without a settled pick the 3D view picks nothing near the pointer.
+    view.pickResult.valid = false;
+    const auto& none = pick(f);
+    EXPECT_FALSE(none.cursorMapObject);
+    EXPECT_FALSE(none.cursorObject);
 }
 
 } // namespace
