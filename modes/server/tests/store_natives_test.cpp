@@ -204,4 +204,35 @@ TEST_F(StoreNatives, RecordsRowsFromTheScripts) {
     EXPECT_EQ(rows.at("f").fields[0].number, 3);
 }
 
+TEST_F(StoreNatives, ConfigureGivesAModThatAsksForKeysItsRealm) {
+    auto package = std::make_shared<ModPackage>();
+    package->manifest.id = "keeper";
+    package->manifest.clientKeys = true;
+    package->readOverride = [](std::string_view path) -> std::optional<std::string> {
+        if (path != "server/main.luau")
+            return std::nullopt;
+        return std::string("return {}");
+    };
+    ServerContext context;
+    context.storeFolder = folder / "moddata";
+    auto configure = [&] {
+        ScriptedMode mode(package, context);
+        qor::server::GameHost::Options options;
+        mode.configure(options);
+        return std::pair(options.requiredContentKey,
+                         std::vector<std::string>(mode.errors().begin(), mode.errors().end()));
+    };
+    const auto [realm, errors] = configure();
+    EXPECT_NE(realm, 0u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(fs::file_size(folder / "moddata" / "keeper.realm"), 17u);
+    EXPECT_EQ(configure().first, realm);
+    std::ofstream(folder / "moddata" / "keeper.realm", std::ios::trunc) << "short\n";
+    const auto [none, problems] = configure();
+    EXPECT_EQ(none, 0u);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], (folder / "moddata" / "keeper.realm").string() +
+                               ": the client key realm can't be made or read (a damaged file is set aside by hand)");
+}
+
 } // namespace
