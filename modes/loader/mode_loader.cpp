@@ -117,8 +117,8 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
         };
         // A host that keeps records makes the mod's table with this; the
         // in-process host keeps none.
-        entry.openRecords = [id = m.id](const std::filesystem::path& folder) -> std::shared_ptr<ModeRecords> {
-            return std::make_shared<script::ModRecords>(folder / (id + "_records.txt"));
+        entry.openRecords = [id = m.id](const std::filesystem::path& where) -> std::shared_ptr<ModeRecords> {
+            return std::make_shared<script::ModRecords>(where / (id + "_records.txt"));
         };
         if (!m.mapPrefix.empty()) {
             const std::string probe = m.mapPrefix + "_0A";

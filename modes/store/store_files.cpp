@@ -46,9 +46,8 @@ std::string utcStamp() {
 } // namespace
 
 std::vector<std::uint8_t> buildStoreImage(const std::vector<std::uint8_t>& value) {
-    std::vector<std::uint8_t> image;
+    std::vector<std::uint8_t> image{'Q', 'X', 'S', 'V'};
     image.reserve(kStoreHeaderBytes + value.size());
-    image.insert(image.end(), {'Q', 'X', 'S', 'V'});
     putU16(image, 1);
     putU16(image, 0);
     putU32(image, static_cast<std::uint32_t>(value.size()));
