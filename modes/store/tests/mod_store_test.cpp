@@ -194,6 +194,23 @@ TEST(ModStore, DamagedFilesAndFailedWrites) {
     EXPECT_TRUE(store->takeProblems().empty());
 }
 
+TEST(ModStore, TheScanTakesStoreFilesOnlyAndNoLinkedFolders) {
+    qor::testdata::TempFolder folder("qor-mod-store-scan");
+    qor::testdata::TempFolder outside("qor-mod-store-outside");
+    const Bytes image = buildStoreImage({1});
+    writeBytes(outside / "far.qxv", image);
+    writeBytes(outside / "inner" / "x.qxv", image);
+    writeBytes(folder / "m" / "a" / "b" / "c" / "d" / "e" / "f" / "g" / "h.qxv", image);       // 8 parts
+    writeBytes(folder / "m" / "a" / "b" / "c" / "d" / "e" / "f" / "g" / "h" / "i.qxv", image); // 9 parts
+    writeBytes(folder / "m" / "note.txt", image);
+    fs::create_directories(folder / "m" / "dir.qxv");
+    fs::create_directory_symlink(outside / "inner", folder / "m" / "linked");
+    fs::create_symlink(outside / "far.qxv", folder / "m" / "near.qxv");
+    ModStore store(folder / "m");
+    EXPECT_EQ(store.list("", 10), (std::vector<std::string>{"a/b/c/d/e/f/g/h", "near"}));
+    EXPECT_EQ(store.read("near").value, (Bytes{1}));
+}
+
 TEST(ModStore, TenThousandKeys) {
     qor::testdata::TempFolder folder("qor-mod-store-full");
     auto store = std::make_shared<ModStore>(folder / "full");
