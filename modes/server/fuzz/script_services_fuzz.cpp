@@ -19,6 +19,7 @@
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
 #include "server/host/game_host.h"
+#include "server/rules/shipped_seams.h"
 #include "server/world/world.h"
 #include "testdata/map_builder.h"
 #include "testdata/temp_folder.h"
@@ -59,6 +60,7 @@ struct Fixture {
     std::uint32_t crate = 0;
 
     Fixture() {
+        qor::server::installShippedSeams();
         qor::testdata::installTestKeyTable();
         qor::testdata::ThingDbBuilder b;
         b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
