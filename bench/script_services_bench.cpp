@@ -202,6 +202,14 @@ struct CrowdGame {
         }
         for (int t = 0; t < 10; ++t)
             turn();
+        // Every peer as a client of this system at level 5 (the host takes
+        // only so many extension hellos from one address at once).
+        for (auto& [peer, player] : g.host->clients)
+            if (auto* record = const_cast<qor::net::HostTransport::Peer*>(g.host->clientRecord(peer))) {
+                record->extended = true;
+                record->features = 0x1;
+                record->level = 5;
+            }
         ball = g.host->world().createObject(g.things, "Crate", 150, 150);
         ball->classes |= qor::server::object_class::SIMPLE;
         for (auto& [peer, player] : g.host->clients)
@@ -227,7 +235,7 @@ void BM_SetDrawScaleThirtyTwoPeers(benchmark::State& state) {
     for (auto _ : state) {
         scale = scale == 1.5f ? 2.0f : 1.5f;
         scales.setScale(crowd.g.host.get(), *crowd.ball, scale);
-        if (++n % 1000 == 0) {
+        if (++n % 100 == 0) {
             state.PauseTiming();
             crowd.turn();
             state.ResumeTiming();
@@ -241,7 +249,8 @@ void BM_SetDrawScaleThirtyTwoPeers(benchmark::State& state) {
     state.counters["busyAfter"] = static_cast<double>(busyAfter);
     state.counters["waiting"] = static_cast<double>(scales.waiting.size());
 }
-// A bounded run: silent peers would time out over thousands of frames.
-BENCHMARK(BM_SetDrawScaleThirtyTwoPeers)->Unit(benchmark::kMicrosecond)->Iterations(100000);
+// A short run, so that the half that listens stays free and the silent
+// half stays busy (silent peers also time out over many frames).
+BENCHMARK(BM_SetDrawScaleThirtyTwoPeers)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 } // namespace
