@@ -1,5 +1,5 @@
-// The co-op director's frame with a party of four on a map of 2,000
-// objects (goal: under 0.1 ms a tick), a 16-member roster encoded and
+// The co-op director's frame with a party of four and 40 party creatures
+// on a map of 2,000 objects (goal: under 0.1 ms a tick), a 16-member roster encoded and
 // decoded, and the story-scene walk of a large script (reported).
 
 #include "modes/coop/coop_director.h"
@@ -7,6 +7,8 @@
 #include "modes/coop/story_scenes.h"
 
 #include "server/host/game_host.h"
+#include "server/world/monster_data.h"
+#include "server/world/world.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/temp_folder.h"
@@ -33,6 +35,8 @@ qor::things::ThingDb coopBenchThings() {
     b.addTypeOfClass("PlayerFemale", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 3"});
     b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("Potion", "FOOD + SIMPLE", {"EXTENT = CIRCLE 4"});
+    b.addTypeOfClass("Bat", "MONSTER",
+                     {"SUBCLASS = SMALL_MONSTER", "HEALTH = 10", "EXTENT = CIRCLE 6", "CREATE = MonsterCreate"});
     b.addFloor("Plain");
     return b.parsed();
 }
@@ -78,6 +82,17 @@ std::unique_ptr<CoopGame> makeCoopGame() {
         const std::uint8_t arrival[2] = {0xAD, 0xC0};
         host.handleClientMessages(peer, arrival, 2);
     }
+    // 40 creatures following the members: the party creatures the director
+    // keeps and sends.
+    qor::server::World& w = host.world();
+    for (int i = 0; i < 40; ++i) {
+        const qor::server::ServerObject* owner = host.playerObject(static_cast<std::uint8_t>(1 + i % 4));
+        if (qor::server::ServerObject* bat = w.createObject(g->things, "Bat", static_cast<float>(420 + i * 3), 460.0f);
+            bat && owner && bat->monsterData) {
+            bat->ownerId = owner->id;
+            bat->monsterData->status |= qor::server::monster_status::SUMMONED;
+        }
+    }
     for (int i = 0; i < 30; ++i) {
         host.simulation().step();
         g->director.tick(host, 0);
@@ -91,6 +106,7 @@ void coopDirectorTick(benchmark::State& state) {
         g->director.tick(*g->host, 0);
     state.counters["members"] = static_cast<double>(g->director.party().size());
     state.counters["objects"] = static_cast<double>(g->host->world().objects.size());
+    state.counters["party_creatures"] = static_cast<double>(g->director.partyCreatures().size());
 }
 BENCHMARK(coopDirectorTick)->Unit(benchmark::kMicrosecond);
 

@@ -98,8 +98,8 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 
 # The server part of the modes and the scripted mode, above the game host.
 qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files qor_mod_store
-                                                    qor_modes qor_luau qor_world_core qor_things qor_strings
-                                                    qor_compress qor_net qor_tables qor_world_items
+                                                    qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells qor_tables
+                                                    qor_things qor_strings qor_compress qor_net qor_world_items
                                                     qor_world_collisions fmt::fmt PkgConfig::LUAJIT)
 # The co-op campaign's messages (no host, no client), its client side in the
 # protocol client, and its director above the game host.
@@ -107,21 +107,41 @@ qor_layer(qor_coop_messages DIR modes/coop/messages ALLOWS qor_core)
 qor_layer(qor_coop_client   DIR modes/coop/client ALLOWS qor_core qor_coop_messages qor_client qor_modes_registry)
 qor_layer(qor_coop          DIR modes/coop   ALLOWS qor_core qor_coop_messages qor_coop_client qor_client
                                                     qor_modes_registry qor_game_host qor_world_saves qor_world_script
-                                                    qor_scripted_mode qor_server qor_world_core qor_world_motion
+                                                    qor_scripted_mode qor_server qor_world_core qor_world_motion qor_world_combat
                                                     qor_world_maps qor_world_items qor_script_tables qor_script qor_net qor_things fmt::fmt)
 # The directors' watchers of players, zones and things, above the game host.
-qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core)
+qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core qor_world_maps
+                                                    qor_scripted_mode qor_mod_files qor_modes_registry qor_modes)
 # The built-in modes' registration and the loading of mods.
 qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_mod_store qor_scripted_mode qor_mapgen qor_coop)
 
+# The built-in modes' data lookups and the Tide's data: no host (clients read them).
+qor_layer(qor_script_data   DIR modes/script_data ALLOWS qor_core qor_modes qor_tables qor_things qor_map)
+qor_layer(qor_tide_data     DIR modes/tide_data ALLOWS qor_core qor_modes qor_tables qor_things qor_script_data)
+# The Tide director's native blocks: ready timers, horde, gatherables.
+qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_mode_watchers qor_tide_data qor_script_data qor_modes qor_tables qor_things
+                                                    qor_game_host qor_server qor_world_core qor_world_motion
+                                                    qor_world_combat qor_world_creatures)
 # The built-in modes' records files; the registry's records slot carries them.
 qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry)
 # The Delving mode's messages, which its host and its client share.
 qor_layer(qor_delve_messages DIR modes/delve/messages ALLOWS qor_core)
 
+# The Vadov's data (no host: its client reads it) and its rules object, the
+# spare rules and the director's small helpers, above the scripted mode.
+qor_layer(qor_delve_data    DIR modes/delve_data ALLOWS qor_core qor_modes qor_tables qor_things qor_script_data)
+qor_layer(qor_delve         DIR modes/delve  ALLOWS qor_core qor_delve_data qor_script_data qor_scripted_mode
+                                                    qor_mode_watchers qor_mapgen qor_bot qor_client qor_modes qor_luau
+                                                    qor_strings qor_things qor_tables qor_mod_files qor_modes_registry
+                                                    qor_game_host qor_nav PkgConfig::LUAJIT fmt::fmt)
+
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
                                                     qor_tables qor_strings qor_nav fmt::fmt qor_modes_registry)
+# The client side of a scripted mode: the UI script client, its VM, windows
+# and draws, and the mode UI messages it reads. No SDL.
+qor_layer(qor_ui_script     DIR modes/client ALLOWS qor_core qor_client qor_modes qor_mod_files qor_modes_registry
+                                                    qor_luau qor_things qor_compress fmt::fmt PkgConfig::LUAJIT)
 # The Delving mode's part of the protocol client.
 qor_layer(qor_delve_client  DIR modes/delve/client ALLOWS qor_core qor_client qor_delve_messages)
 # Computer players over the protocol client: no SDL, below the modes and the
@@ -134,7 +154,7 @@ qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
-qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)
+qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata qor_mapgen)
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json qor_map)
@@ -144,7 +164,7 @@ qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
-                                                    Freetype::Freetype qorsdl_gpu qor_stb stb)
+                                                    Freetype::Freetype qorsdl_gpu qor_stb stb Threads::Threads)
 # The window toolkit: window files, window trees, the painter, routing and
 # slides, the controls, the chat lines and entry. No client, no App.
 qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)
@@ -180,10 +200,11 @@ qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt:
 # the worker thread that draws them for the map lists.
 qor_layer(qorsdl_map_picture DIR qorsdl/src/map_picture ALLOWS SDL3::SDL3 Threads::Threads qor_core qor_things qor_map
                                                     qor_video qorsdl_draw)
-# The small screens of a connection: the netstat box. They read the client
-# and draw with the drawing floor and the window toolkit; no App.
+# The small screens of a game: the netstat box, the quit menu, the message of
+# the day, the rank screen, the host's message texts. They read the client and
+# draw with the drawing floor, the window toolkit and the text colours; no App.
 qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
-                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture)
+                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture qorsdl_console)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the

@@ -8,6 +8,7 @@
 #include "modes/coop/cine_relay.h"
 #include "modes/coop/messages/coop_messages.h"
 #include "modes/coop/party_member.h"
+#include "modes/coop/rewards.h"
 
 #include "modes/server/server_mode.h"
 #include "server/world/mode_hooks.h"
@@ -101,6 +102,15 @@ public:
                                       qor::server::ServerObject& player, std::string_view keyName) override;
     // A member's keys go at a chapter's start.
     void takeKeys(qor::server::ServerObject& unit);
+    // Shared rewards: a spell book's copy may be taken only by a member it
+    // still teaches; a reward read off the ground comes back for the others.
+    bool mayPickUp(qor::server::World& world, qor::server::ServerObject& unit,
+                   qor::server::ServerObject& item) override;
+    void pickedUp(qor::server::World& world, qor::server::ServerObject& unit, qor::server::ServerObject& item, float x,
+                  float y) override;
+    // What a map script handed the picker, given to every other member.
+    void shareScriptReward(qor::server::ServerObject& picker, const RewardCopy& copy);
+    void shareScriptPickup(qor::server::ServerObject& picker, const PickupCopy& copy);
     // Puts the relay in the world's place, wrapping the client it had.
     qor::server::HostClient* hostClient(qor::server::HostClient* client) override;
 
@@ -190,6 +200,11 @@ private:
     // The object a script argument names as the stock builtins resolve it
     // (-1 the caller, -2 the trigger, else a script handle); null for none.
     qor::server::ServerObject* scriptObject(qor::script::Vm& vm, std::int32_t argument);
+    // The guest a character's dialog is talking to: the script's caller when
+    // it is a member other than the host and its trigger has a dialog.
+    qor::server::ServerObject* guestInTalk(qor::script::Vm& vm);
+    std::optional<std::int32_t> purseOrPickup(qor::server::ScriptVmState& state, std::uint32_t number,
+                                              std::size_t which);
     std::int32_t moveParty(qor::server::ScriptVmState& state, std::uint32_t number, std::vector<std::int32_t>& args);
     std::int32_t forEachMember(qor::server::ScriptVmState& state, std::uint32_t number, std::size_t which,
                                std::vector<std::int32_t>& args, bool anyRule);

@@ -24,6 +24,9 @@ using qor::server::ServerObject;
 namespace {
 
 constexpr float kMoveSpot = 50.0f;
+// Journal kinds that belong to a chapter's quest: cleared for the guests
+// when the next chapter starts.
+constexpr std::uint16_t kChapterJournalKinds = 0xE;
 // In kBuiltinNames.
 constexpr std::size_t kFrozen = 0;
 constexpr std::size_t kMoveObject = 1;
@@ -31,6 +34,8 @@ constexpr std::size_t kJournalEntry = 2;
 constexpr std::size_t kHasItem = 5;
 constexpr std::size_t kIsCaller = 7;
 constexpr std::size_t kChangeGold = 12;
+constexpr std::size_t kGetGold = 13;
+constexpr std::size_t kPickup = 14;
 constexpr std::size_t kStartupScreen = 8;
 constexpr std::size_t kDeathScreen = 9;
 constexpr std::size_t kTellStory = 10;
@@ -66,6 +71,22 @@ ServerObject* CoopDirector::scriptObject(qor::script::Vm& vm, std::int32_t argum
     return id != 0 ? w.objectById(id) : nullptr;
 }
 
+ServerObject* CoopDirector::guestInTalk(qor::script::Vm& vm) {
+    if (vm.caller == 0 || vm.trigger == 0)
+        return nullptr;
+    qor::server::World& w = world();
+    ServerObject* caller = w.objectById(vm.caller);
+    const ServerObject* npc = w.objectById(vm.trigger);
+    if (!caller || !caller->playerData || isHostPlayer(caller) || !memberOf(caller))
+        return nullptr;
+    // A character with a dialog names both its start and its end function.
+    constexpr std::uint32_t kNoFunction = 0xFFFFFFFF;
+    if (!npc || !npc->monsterData || npc->monsterData->dialogStart == kNoFunction ||
+        npc->monsterData->dialogEnd == kNoFunction)
+        return nullptr;
+    return caller;
+}
+
 std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std::uint32_t number,
                                                   qor::server::ScriptVmState* state) {
     if (!host_ || !state || party_.size() < 2)
@@ -84,7 +105,9 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
         if (which == kStartupScreen)
             for (ServerObject* unit : partyObjects())
                 if (!isHostPlayer(unit) && unit->playerData) {
-                    laterStep("the quest journal at a chapter's start");
+                    // The chapter's quest entries go; the world tells each
+                    // player's own client of every entry it removes.
+                    world().journalRemove(*unit, kChapterJournalKinds);
                     takeKeys(*unit);
                 }
         chapterScreen(static_cast<std::uint8_t>(chapter - 1), which == kStartupScreen);
@@ -113,14 +136,23 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
     if (which == kChangeGold) {
         const std::size_t arity = qor::script::builtinStackEffect(number).arguments;
         std::vector<std::int32_t> args = popArguments(vm, arity);
-        const bool pays = args.size() == arity && arity == 2 && args[1] <= 0;
-        if (pays || args.size() != arity || !isHostPlayer(scriptObject(vm, args[0]))) {
-            // What a guest in a talk pays is left to the purse rules.
+        if (args.size() == 2 && arity == 2 && args[1] <= 0) {
+            // A character's dialog that asks "the host" for gold is paid by
+            // the guest talking to it.
+            if (isHostPlayer(scriptObject(vm, args[0])))
+                if (const ServerObject* guest = guestInTalk(vm))
+                    args[0] = static_cast<std::int32_t>(guest->scriptId);
+            pushArguments(vm, args);
+            return std::nullopt;
+        }
+        if (args.size() != arity || !isHostPlayer(scriptObject(vm, args[0]))) {
             pushArguments(vm, args);
             return std::nullopt;
         }
         return forEachMember(*state, number, which, args, false);
     }
+    if (which == kGetGold || which == kPickup)
+        return purseOrPickup(*state, number, which);
     if (which == kIsCaller) {
         // A guest who set off what only the host may is told so.
         const std::vector<std::int32_t> args = popArguments(vm, 1);
@@ -134,10 +166,8 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
             noticeHostOnly(*caller, vm.trigger);
         return status;
     }
-    if (!group) {
-        laterStep("party builtins for purses and pickups");
+    if (!group)
         return std::nullopt;
-    }
     const std::size_t arity = qor::script::builtinStackEffect(number).arguments;
     std::vector<std::int32_t> args = popArguments(vm, arity);
     // A short stack is left to the stock builtin: its missing arguments
@@ -149,6 +179,48 @@ std::optional<std::int32_t> CoopDirector::builtin(qor::server::ScriptHost&, std:
     if (which == kMoveObject)
         return moveParty(*state, number, args);
     return forEachMember(*state, number, which, args, which == kHasItem);
+}
+
+std::optional<std::int32_t> CoopDirector::purseOrPickup(qor::server::ScriptVmState& state, std::uint32_t number,
+                                                        std::size_t which) {
+    qor::script::Vm& vm = state.vm;
+    const ServerObject* guest = guestInTalk(vm);
+    const std::size_t arity = qor::script::builtinStackEffect(number).arguments;
+    std::vector<std::int32_t> args = popArguments(vm, arity);
+    if (args.empty() || !isHostPlayer(scriptObject(vm, args[0]))) {
+        pushArguments(vm, args);
+        return std::nullopt;
+    }
+    // A character's dialog that deals with "the host" deals with the guest
+    // who is talking to it.
+    if (guest)
+        args[0] = static_cast<std::int32_t>(guest->scriptId);
+    std::optional<RewardCopy> reward;
+    std::optional<PickupCopy> pickup;
+    ServerObject* taker = nullptr;
+    if (which == kPickup && args.size() == 2) {
+        taker = scriptObject(vm, args[0]);
+        const ServerObject* item = scriptObject(vm, args[1]);
+        if (taker && taker->playerData && item) {
+            if (isRewardItem(*item))
+                reward = rewardCopyOf(*item);
+            else if (isSharedPickup(*item))
+                pickup = pickupCopyOf(*item);
+        }
+    }
+    pushArguments(vm, args);
+    inScriptPickup_ = reward.has_value();
+    const std::int32_t status = state.host.gameBuiltin(number, vm);
+    inScriptPickup_ = false;
+    if (reward) {
+        shareScriptReward(*taker, *reward);
+    } else if (pickup) {
+        const std::int32_t taken = vm.pop();
+        vm.push(taken);
+        if (taken != 0)
+            shareScriptPickup(*taker, *pickup);
+    }
+    return status;
 }
 
 std::int32_t CoopDirector::forEachMember(qor::server::ScriptVmState& state, std::uint32_t number, std::size_t which,

@@ -112,12 +112,227 @@ export type QorDecalOptions = {
     follow: number?,
 }
 
+--- A thing as qor.object gives it; the player fields are there for a player's unit, flag and colour
+--- for a flag, home and dropped for a thing with flag data.
+export type QorThing = {
+    id: number,
+    type: string,
+    x: number,
+    y: number,
+    team: number,
+    radius: number,
+    mass: number,
+    direction: number,
+    owner: number,
+    pendingDelete: boolean,
+    holder: number,
+    health: number,
+    maxHealth: number,
+    netCode: number,
+    alive: boolean,
+    player: boolean,
+    observing: boolean?,
+    lessons: number?,
+    deaths: number?,
+    peer: number?,
+    flag: boolean?,
+    colour: number?,
+    home: { x: number, y: number }?,
+    dropped: number?,
+}
+
+--- A point in the world's list of new things (qor.newMark).
+export type QorMark = { frame: number, n: number, last: number }
+
+--- Which things qor.unitsNear and qor.countNear keep.
+export type QorUnitFilter = {
+    monsters: boolean?,
+    players: boolean?,
+    alive: boolean?,
+    notDead: boolean?,
+    notGone: boolean?,
+    enemiesOf: number?,
+}
+
+--- A team as qor.teams lists it.
+export type QorTeam = { id: number, name: string, score: number, colour: number, players: number }
+
+--- A seeded MT19937 stream (qor.mt19937).
+export type QorStream = { next: (self: QorStream) -> number }
+
 declare qor: {
     --- # Mode
     --- The script API version this host runs (1).
     api: number,
     --- Writes a line to the host's log.
     log: (text: string) -> (),
+    --- # Players and the game
+    --- The players in peer order (leaving ones passed by).
+    players: () -> {QorPlayer},
+    --- One player by peer, nil when there is none (or it is leaving).
+    player: (peer: number) -> QorPlayer?,
+    --- Whether a player's client runs the mode's UI.
+    hasUi: (peer: number?) -> boolean,
+    --- The world's frame (30 a second), 0 before the game.
+    frame: () -> number,
+    --- Without arguments: whether the match timer runs and the milliseconds left; false stops it; seconds (0-86400) start it.
+    timer: (seconds: (number | boolean)?) -> (boolean?, number?),
+    --- Whether the game is over.
+    gameOver: () -> boolean,
+    --- The host's lesson limit and time limit in minutes (0, 0 unless the mode looks like a stock one).
+    limits: () -> (number, number),
+    --- Whether more than one player (or team) is in play.
+    anyonePlaying: () -> boolean,
+    --- The world's quest stage.
+    questStage: () -> number,
+    --- The boss rewards of a stage (0-1000), count (0-64) times each, into the holder.
+    rewards: (holder: number, stage: number, count: number) -> (),
+    --- The host's team options.
+    gameplay: () -> { teamDamage: boolean, autoAssign: boolean, teamPlay: boolean },
+    --- # Teams
+    --- The teams in slot order.
+    teams: () -> {QorTeam},
+    --- Makes a team (colour 1-16); its id, or nil when there are 16.
+    createTeam: (name: string, colour: number) -> number?,
+    --- Puts a thing on a team (every client told).
+    joinTeam: (id: number, team: number) -> (),
+    --- Removes a team; its members are left with none.
+    removeTeam: (team: number) -> (),
+    --- Sets a team's score (every client told).
+    teamScore: (team: number, score: number) -> (),
+    --- Tells everyone a team's flag state (0 home, 1 carried, 2 dropped), colour and carrier.
+    flagStatus: (team: number, state: number, colour: number, carrier: number?) -> (),
+    --- Ends the match with a winner: kind "player" (a unit, 0 a tie), "team", "flagTeam" or "ballTeam" (a team id).
+    endMatch: (kind: string, who: number?, byTime: boolean?) -> (),
+    --- Closes the game to everyone not playing now.
+    lock: () -> (),
+    --- Opens it again as the host had it.
+    unlock: () -> (),
+    --- Adds a name to the host's allowed list (on true), else removes it.
+    allow: (name: string, on: boolean?) -> (),
+    --- # Randomness, time and maths
+    --- The mode's own stream: 0 <= u < 1, 1 to n, or lo to hi.
+    random: (lo: number?, hi: number?) -> number,
+    --- One draw of the game's shared stream, 0 to n - 1.
+    gameRandom: (n: number) -> number,
+    --- A seeded MT19937 stream.
+    mt19937: (seed: number) -> QorStream,
+    --- Shuffles a list in place with a stream; returns the list.
+    shuffle: (stream: QorStream, list: {any}) -> {any},
+    --- x rounded to single precision as the server rounds.
+    f32: (x: number) -> number,
+    --- The single-precision cosine.
+    cosf: (x: number) -> number,
+    --- The single-precision sine.
+    sinf: (x: number) -> number,
+    --- (a * b) modulo 2^32.
+    mul32: (a: number, b: number) -> number,
+    --- The engine's 256-step direction of a vector.
+    directionOf: (dx: number, dy: number) -> number,
+    --- The engine's unit vector of a direction 0-255.
+    directionVector: (d: number) -> (number, number),
+    --- # Things and world queries
+    --- A thing's record, nil when there is none.
+    object: (id: number) -> QorThing?,
+    --- The ids of every thing of a type, in id order.
+    objects: (thingType: string) -> {number},
+    --- The players' units, in id order.
+    units: () -> {number},
+    --- Whether a thing is present (and, given a type number, of that type).
+    present: (id: number?, typeNumber: number?) -> boolean,
+    --- Whether a thing is present, not dead and has health.
+    living: (id: number?) -> boolean,
+    --- A present thing's position and radius.
+    position: (id: number) -> (number, number, number),
+    --- Keeps the ids of present things (of a type) in a list; its new length.
+    keepPresent: (ids: {number}, typeNumber: number?) -> number,
+    --- Keeps the ids of living things in a list; its new length.
+    keepLiving: (ids: {number}) -> number,
+    --- A type's number, nil when thing.bin has none of that name.
+    thingType: (name: string) -> number?,
+    --- What a thing carries.
+    inventory: (id: number) -> { { id: number, type: string, flag: boolean } },
+    --- A mark of the world's list of new things now.
+    newMark: () -> QorMark,
+    --- The ids of the things made since a mark, oldest first.
+    madeSince: (mark: QorMark) -> {number},
+    --- Whether a is hostile to b.
+    isEnemy: (a: number, b: number) -> boolean,
+    --- A creature type's numbers from the monster table.
+    monsterInfo: (typeName: string) -> { experience: number, health: number, questHealth: number, speed: number }?,
+    --- A spell's record: its flags, whether a player may cast it only once, and what a player pays to cast it and to trap it.
+    spellInfo: (spell: number | string) -> { flags: number, onceOnly: boolean, manaCost: number, trapCost: number }?,
+    --- The empty chests on the ground.
+    chests: () -> {number},
+    --- A game-data number (index 0-254) for this game's kind.
+    gameNumber: (name: string, index: number?) -> number?,
+    --- The floor tile at a point, -1 for none.
+    floorAt: (x: number, y: number) -> number,
+    --- Whether a 23-unit cell has a wall.
+    wallAt: (cx: number, cy: number) -> boolean,
+    --- The ray test (flags 1, 4, 8, 0x40, 0x80): true when clear, else false and where it met a wall.
+    traceRay: (x1: number, y1: number, x2: number, y2: number, flags: number) -> (boolean, number?, number?, number?, number?),
+    --- A clear spot within r of a point.
+    clearPointNear: (x: number, y: number, r: number) -> (number, number),
+    --- The spot beside a gate where the fallen come back.
+    nearSoulGate: (gate: number) -> (number, number),
+    --- # Area queries
+    --- The ids of the things within radius of a point.
+    unitsNear: (x: number, y: number, radius: number, filter: QorUnitFilter?) -> {number},
+    --- How many unitsNear would list.
+    countNear: (x: number, y: number, radius: number, filter: QorUnitFilter?) -> number,
+    --- The nearest live foes a unit can see: at most `most`, of the `traced` nearest.
+    nearestFoes: (unit: number, range: number, most: number, traced: number) -> {number},
+    --- # World lists
+    --- Sets the things of a list on a circle; how many were placed.
+    circle: (ids: {number}, cx: number, cy: number, radius: number, angle: number, count: number) -> number,
+    --- The engine's area damage about each thing of a list.
+    damageAtEach: (ids: {number}, reach: number, full: number, damage: number, damageType: number, except: number?, spareSource: boolean?) -> (),
+    --- # Players' numbers and book
+    --- A player's gold.
+    gold: (unit: number) -> number,
+    --- A player's mana and most mana.
+    mana: (unit: number) -> (number, number),
+    --- Sets mana and most mana ("total" or none: the client is told; "plain": not).
+    setMana: (unit: number, mana: number, most: number, report: string?) -> (),
+    --- Sets a player's health and most health.
+    setPlayerHealth: (unit: number, health: number, most: number) -> (),
+    --- A player's strength.
+    strength: (unit: number) -> number,
+    --- Sets a player's strength.
+    setStrength: (unit: number, n: number) -> (),
+    --- A spell's level in a player's book (1-136).
+    spellLevel: (unit: number, spell: number | string) -> number,
+    --- The book's 136 levels.
+    spells: (unit: number) -> {number},
+    --- Grants a spell: up one level, or to level 1-5; whether it was granted.
+    grantSpell: (unit: number, spell: number | string, level: number, notify: boolean?, show: boolean?) -> boolean,
+    --- An ability's level (1-5).
+    abilityLevel: (unit: number, ability: number) -> number,
+    --- The field guide's 40 entries.
+    fieldGuide: (unit: number) -> {boolean},
+    --- Empties the book, the abilities and the field guide (no messages).
+    clearBook: (unit: number) -> (),
+    --- Puts a creature (1-40 or its type name) in the field guide; false when it is there already.
+    grantCreature: (unit: number, creature: number | string, notify: boolean?) -> boolean,
+    --- A spell's number by its SPELL_ name.
+    spellId: (name: string) -> number?,
+    --- A creature type's field guide number (1-40).
+    guideNumber: (name: string) -> number?,
+    --- A player's status flags (bit 0: observing).
+    status: (unit: number) -> number,
+    --- The frame a player's quest lives ran out, 0 never.
+    gameOverAt: (unit: number) -> number,
+    --- Sets that frame.
+    setGameOverAt: (unit: number, frame: number) -> (),
+    --- The quest exit a player went out by, 0 none.
+    exitGate: (unit: number) -> number,
+    --- Adds to a player's lessons (everyone told); the lessons now.
+    changeLessons: (unit: number, by: number) -> number,
+    --- Counts a death for a player (everyone told).
+    addDeath: (unit: number) -> (),
+    --- Brings a watching player back into play.
+    backIntoPlay: (unit: number) -> (),
     --- # Views and text lines
     --- A say view to one player (drawn by its UI, else as text lines).
     say: (peer: number, text: string) -> (),

@@ -191,6 +191,8 @@ std::unique_ptr<GenVm> GenVm::create() {
 }
 
 GenVm::~GenVm() {
+    removeNativeBytes(heldBytes_);
+    heldBytes_ = 0;
     modules_.reset();
     capturedFailure_ = nullptr;
     nativeFailures_.clear();
@@ -287,6 +289,7 @@ void GenVm::addNativeBytes(lua_State* L, std::uint64_t bytes) {
     if (!g)
         return;
     g->nativeBytes_ += bytes;
+    g->peakNativeBytes_ = std::max(g->peakNativeBytes_, g->nativeBytes_);
     g->nativeBytesSinceStep_ += bytes;
     if (g->nativeBytes_ + g->vm_->bytesInUse() > g->limits_.memory) {
         g->nativeBytesSinceStep_ = 0;
@@ -305,6 +308,20 @@ void GenVm::addNativeBytes(lua_State* L, std::uint64_t bytes) {
 void GenVm::removeNativeBytes(lua_State* L, std::uint64_t bytes) {
     if (GenVm* g = of(L))
         g->removeNativeBytes(bytes);
+}
+
+void GenVm::holdNativeBytes(lua_State* L, std::int64_t delta) {
+    GenVm* g = of(L);
+    if (!g || delta == 0)
+        return;
+    if (delta < 0) {
+        const std::uint64_t back = std::min(static_cast<std::uint64_t>(-delta), g->heldBytes_);
+        g->heldBytes_ -= back;
+        g->removeNativeBytes(back);
+        return;
+    }
+    g->heldBytes_ += static_cast<std::uint64_t>(delta);
+    addNativeBytes(L, static_cast<std::uint64_t>(delta));
 }
 
 void GenVm::removeNativeBytes(std::uint64_t bytes) {

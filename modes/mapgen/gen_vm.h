@@ -73,6 +73,9 @@ public:
     static void addNativeBytes(lua_State* L, std::uint64_t bytes);
     static void removeNativeBytes(lua_State* L, std::uint64_t bytes);
     void removeNativeBytes(std::uint64_t bytes);
+    // What a native made a store that no value owns (the map writer) grow
+    // (or shrink) by: counted as native bytes, all given back at close.
+    static void holdNativeBytes(lua_State* L, std::int64_t delta);
     // Raises the exception as the script's error; never returns. Call it
     // outside any catch block.
     [[noreturn]] static void raiseNativeFailure(lua_State* L, std::exception_ptr failure);
@@ -84,6 +87,8 @@ public:
 
     const Limits& limits() const { return limits_; }
     std::uint64_t nativeBytes() const { return nativeBytes_; }
+    // The most the native stores counted at once.
+    std::uint64_t peakNativeBytes() const { return peakNativeBytes_; }
     lua_State* thread() const;
 
 private:
@@ -100,6 +105,8 @@ private:
     Limits limits_;
     std::uint64_t nativeBytes_ = 0;
     std::uint64_t nativeBytesSinceStep_ = 0;
+    std::uint64_t heldBytes_ = 0;
+    std::uint64_t peakNativeBytes_ = 0;
     std::unique_ptr<LuauVm> vm_;
     int moduleCacheRef_ = 0;
     int requireRef_ = 0;

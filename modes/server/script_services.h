@@ -23,7 +23,7 @@ namespace qor::modes::script {
 struct ScriptServices {
     TimerTable timers;
     EventQueue events;
-    WeatherState weather;
+    ModeWeather weather;
     DrawScaleState drawScales;
     // The mod's store, opened by the first native that needs it, and the
     // token that names this mode instance in the store's lock table.

@@ -191,6 +191,9 @@ struct ScriptedMode::Impl {
     std::vector<Rule> rules;
     bool locked = false;
     bool lockChanged = false;
+    // The host's access byte and allowed list before qor.lock.
+    std::uint8_t savedAccessByte = 0;
+    std::vector<std::string> savedAllowList;
     // The steady clock in nanoseconds (tests replace it).
     std::int64_t (*clock)() = nullptr;
 

@@ -1,6 +1,7 @@
 #include "modes/server/toolbox.h"
 
 #include "modes/server/decals.h"
+#include "modes/server/toolbox_natives.h"
 #include "modes/server/ui_link.h"
 #include "modes/server/views.h"
 
@@ -35,34 +36,101 @@ int qorLog(lua_State* L) {
     return 0;
 }
 
-// The natives of the table, in its order; each toolbox family adds its rows.
+// The natives of the table, in its order (the families that have not
+// landed yet leave their rows out).
 constexpr ToolboxNative kNatives[] = {
     {"log", qorLog},
+    {"players", qorPlayers},
+    {"player", qorPlayer},
     {"say", qorSay},
     {"sayAll", qorSayAll},
     {"choice", qorChoice},
     {"table", qorTable},
-    {"tell", qorTell},
-    {"textToAll", qorTextToAll},
+    {"frame", qorFrame},
+    {"random", qorRandom},
+    {"f32", qorF32},
     {"send", qorSend},
+    {"hasUi", qorHasUi},
+    {"object", qorObject},
+    {"objects", qorObjects},
+    {"units", qorUnits},
+    {"inventory", qorInventory},
+    {"clearPointNear", qorClearPointNear},
+    {"unitsNear", qorUnitsNear},
+    {"countNear", qorCountNear},
+    {"floorAt", qorFloorAt},
+    {"wallAt", qorWallAt},
+    {"cosf", qorCosf},
+    {"sinf", qorSinf},
+    {"monsterInfo", qorMonsterInfo},
+    {"textToAll", qorTextToAll},
+    {"nearestFoes", qorNearestFoes},
+    {"directionOf", qorDirectionOf},
+    {"directionVector", qorDirectionVector},
+    {"newMark", qorNewMark},
+    {"madeSince", qorMadeSince},
+    {"spellInfo", qorSpellInfo},
     {"decal", qorDecal},
     {"removeDecal", qorRemoveDecal},
     {"clearDecals", qorClearDecals},
+    {"gameNumber", qorGameNumber},
+    {"traceRay", qorTraceRay},
+    {"thingType", qorThingType},
+    {"present", qorPresent},
+    {"living", qorLiving},
+    {"backIntoPlay", qorBackIntoPlay},
+    {"nearSoulGate", qorNearSoulGate},
+    {"position", qorPosition},
+    {"keepPresent", qorKeepPresent},
+    {"keepLiving", qorKeepLiving},
+    {"circle", qorCircle},
+    {"damageAtEach", qorDamageAtEach},
+    {"tell", qorTell},
+    {"gold", qorGold},
+    {"mana", qorMana},
+    {"setMana", qorSetMana},
+    {"setPlayerHealth", qorSetPlayerHealth},
+    {"strength", qorStrength},
+    {"setStrength", qorSetStrength},
+    {"spellLevel", qorSpellLevel},
+    {"spells", qorSpells},
+    {"grantSpell", qorGrantSpell},
+    {"abilityLevel", qorAbilityLevel},
+    {"fieldGuide", qorFieldGuide},
+    {"clearBook", qorClearBook},
+    {"grantCreature", qorGrantCreature},
+    {"spellId", qorSpellId},
+    {"guideNumber", qorGuideNumber},
+    {"status", qorStatus},
+    {"gameOverAt", qorGameOverAt},
+    {"setGameOverAt", qorSetGameOverAt},
+    {"exitGate", qorExitGate},
+    {"rewards", qorRewards},
+    {"questStage", qorQuestStage},
+    {"lock", qorLock},
+    {"unlock", qorUnlock},
+    {"allow", qorAllow},
+    {"isEnemy", qorIsEnemy},
+    {"chests", qorChests},
+    {"createTeam", qorCreateTeam},
+    {"joinTeam", qorJoinTeam},
+    {"gameplay", qorGameplay},
+    {"removeTeam", qorRemoveTeam},
+    {"gameRandom", qorGameRandom},
+    {"mt19937", qorMt19937},
+    {"shuffle", qorShuffle},
+    {"mul32", qorMul32},
+    {"teams", qorTeams},
+    {"teamScore", qorTeamScore},
+    {"changeLessons", qorChangeLessons},
+    {"addDeath", qorAddDeath},
+    {"anyonePlaying", qorAnyonePlaying},
+    {"limits", qorLimits},
+    {"flagStatus", qorFlagStatus},
+    {"timer", qorTimer},
+    {"endMatch", qorEndMatch},
+    {"gameOver", qorGameOver},
 };
-
-// A stream's next number, 0 to 2^32 - 1.
-int streamNext(lua_State* L) {
-    auto* stream = static_cast<std::mt19937*>(lua_touserdata(L, 1));
-    if (!stream || !lua_getmetatable(L, 1))
-        return ::luaL_argerror(L, 1, "a stream (qor.mt19937's)");
-    luaL_getmetatable(L, kStreamMeta);
-    const bool ours = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    if (!ours)
-        return ::luaL_argerror(L, 1, "a stream (qor.mt19937's)");
-    lua_pushnumber(L, static_cast<double>((*stream)()));
-    return 1;
-}
 
 void makeStreamMetatable(lua_State* L) {
     luaL_getmetatable(L, kStreamMeta);
@@ -78,7 +146,9 @@ void makeStreamMetatable(lua_State* L) {
     lua_setfield(L, -2, "__index");
     lua_pushliteral(L, "the stream's own");
     lua_setfield(L, -2, "__metatable");
-    luau::lua_setreadonly(L, -1, 1);
+    // Scripts never reach the metatable itself (its __metatable hides it
+    // from getmetatable and refuses setmetatable); making it read-only would
+    // move its metamethods out of the engine's raw reach.
     lua_pop(L, 1);
 }
 

@@ -63,7 +63,7 @@ std::vector<std::uint8_t> makeWeatherMessage(const Weather& weather, std::uint16
     return *makeModeMessage(kModeUiCode, UiMessageKind::Weather, payload);
 }
 
-void WeatherState::set(const qor::server::GameHost* host, std::optional<std::uint8_t> peer, const Weather& weather,
+void ModeWeather::set(const qor::server::GameHost* host, std::optional<std::uint8_t> peer, const Weather& weather,
                        std::uint16_t fadeFrames) {
     active = true;
     pending = true;
@@ -87,7 +87,7 @@ void WeatherState::set(const qor::server::GameHost* host, std::optional<std::uin
                 peers[number] = PeerWeather{everyone, fade, {}, false, false};
 }
 
-void WeatherState::send(qor::server::GameHost& host) {
+void ModeWeather::send(qor::server::GameHost& host) {
     if (!pending)
         return;
     pending = false;
@@ -107,7 +107,7 @@ void WeatherState::send(qor::server::GameHost& host) {
     }
 }
 
-void WeatherState::resend(const qor::server::GameHost& host, std::uint8_t peer) {
+void ModeWeather::resend(const qor::server::GameHost& host, std::uint8_t peer) {
     if (!active || !inPlay(host, peer))
         return;
     auto [it, made] = peers.try_emplace(peer, PeerWeather{everyone, fade, {}, false, false});
@@ -116,15 +116,15 @@ void WeatherState::resend(const qor::server::GameHost& host, std::uint8_t peer) 
     pending = true;
 }
 
-void WeatherState::clear(qor::server::GameHost* host) {
+void ModeWeather::clear(qor::server::GameHost* host) {
     if (host)
         for (const auto& [peer, entry] : peers)
             if (entry.sentOnce && peerTakesModeMessages(*host, peer))
                 host->sendReliable(peer, makeWeatherMessage(Weather{}, 0));
-    *this = WeatherState{};
+    *this = ModeWeather{};
 }
 
-void WeatherState::dropPeer(std::uint8_t peer) {
+void ModeWeather::dropPeer(std::uint8_t peer) {
     peers.erase(peer);
 }
 

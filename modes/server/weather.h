@@ -35,7 +35,8 @@ struct PeerWeather {
     bool sentOnce = false;
 };
 
-struct WeatherState {
+// The mode's weather on the host (a client keeps its own WeatherState).
+struct ModeWeather {
     bool active = false;
     bool pending = false;
     Weather everyone;

@@ -256,13 +256,13 @@ std::vector<std::string> checkTexts(const qor::ValueTree& text, std::span<const 
 
 } // namespace
 
-void checkTideTexts(const qor::ValueTree& text, TideData& data) {
+void checkTideTexts(const qor::ValueTree& text, TideTexts& data) {
     std::vector<std::string> kept = checkTexts(text, kTideTextLines, kTideSlots, "the Tide");
     data.listedLobby = std::move(kept[0]);
     data.listedRun = std::move(kept[1]);
 }
 
-void checkDelveTexts(const qor::ValueTree& text, DelveData& data) {
+void checkDelveTexts(const qor::ValueTree& text, DelveTexts& data) {
     std::vector<std::string> kept = checkTexts(text, kDelveTextLines, kDelveSlots, "the Vadov");
     data.listedLobby = std::move(kept[0]);
     data.listedLevel = std::move(kept[1]);

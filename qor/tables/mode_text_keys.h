@@ -30,13 +30,13 @@ extern const std::array<TextLine, kDelveTextLineCount> kDelveTextLines;
 
 // The Tide's kept texts, in slot order. Templates are kept as written,
 // placeholders included: they are filled in only when used.
-struct TideData {
+struct TideTexts {
     std::string listedLobby; // the server's listed name in the lobby
     std::string listedRun;   // ... and during a run ("{minutes}")
 };
 
 // The Vadov's kept texts, in slot order.
-struct DelveData {
+struct DelveTexts {
     std::string listedLobby;
     std::string listedLevel;
     std::string levelTitle;
@@ -54,7 +54,7 @@ struct DelveData {
 //   "<line> must name the fields a,b, each once" (or "no fields"),
 //   "<extra line>: the Tide has no such line" (first extra key in byte order).
 // On failure the record is left as it was.
-void checkTideTexts(const qor::ValueTree& text, TideData& data);
-void checkDelveTexts(const qor::ValueTree& text, DelveData& data);
+void checkTideTexts(const qor::ValueTree& text, TideTexts& data);
+void checkDelveTexts(const qor::ValueTree& text, DelveTexts& data);
 
 } // namespace qor::server

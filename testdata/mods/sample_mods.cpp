@@ -58,7 +58,10 @@ constexpr std::string_view kServer = "-- A mode's server script that does nothin
 // The sample mode: it keeps the names its onJoin sees and answers the console
 // line "joined" with them; every player in play is greeted with a say view
 // to all and asked "Pick a side" (red or blue); "fault" makes every tick fail from then on; a
-// reload that keeps state carries the names over.
+// reload that keeps state carries the names over. Its start makes the teams
+// "Red" and "Blue" and each joining player goes on one in turn; "units"
+// answers the players' names from their units, "teams" each team's name
+// and player count, "mt" the first number of a seeded stream.
 constexpr std::string_view kSampleServer = R"(-- The sample mode's server script.
 local mode = {}
 local names = {}
@@ -72,6 +75,10 @@ end
 
 function mode.start()
     qor.log(`sample: start with {#names} names kept`)
+    if #qor.teams() == 0 then
+        qor.createTeam("Red", 1)
+        qor.createTeam("Blue", 2)
+    end
 end
 
 function mode.tick(frame)
@@ -87,6 +94,10 @@ end
 function mode.onJoin(player)
     table.insert(names, player.name or `peer {player.peer}`)
     qor.log(`sample: {player.name} joined`)
+    local teams = qor.teams()
+    if player.unit and #teams > 0 then
+        qor.joinTeam(player.unit, teams[(#names - 1) % #teams + 1].id)
+    end
 end
 
 -- Every player in play is greeted and asked for a side.
@@ -104,6 +115,22 @@ end
 function mode.console(line)
     if line == "joined" then
         return names
+    elseif line == "units" then
+        local out = {}
+        for _, id in qor.units() do
+            local unit = qor.object(id)
+            local player = unit and unit.peer and qor.player(unit.peer)
+            table.insert(out, player and player.name or `unit {id}`)
+        end
+        return out
+    elseif line == "teams" then
+        local out = {}
+        for _, team in qor.teams() do
+            table.insert(out, `{team.name} {team.players}`)
+        end
+        return out
+    elseif line == "mt" then
+        return tostring(qor.mt19937(5489):next())
     elseif line == "fault" then
         faulty = true
         return "sample: the tick fails from now on"
@@ -125,6 +152,71 @@ return mode
 // A syntax fault on the second line.
 constexpr std::string_view kBadServer = "local mode = {}\nlocal broken = = 1\nreturn mode\n";
 constexpr std::string_view kUi = "-- The sample mode's screen.\nlocal ui = {}\nreturn ui\n";
+
+// The UI sample: a framed window that greets the server once and shows what
+// the server answers.
+constexpr std::string_view kUiSampleServer = R"(-- The UI sample's server script: it answers its players' UIs.
+local mode = {}
+
+function mode.onUiMessage(player, value)
+    qor.log(`uisample: a = {value.a} from peer {player.peer}`)
+    qor.send(player.peer, { text = "hello from the server", unit = player.unit })
+end
+
+-- "decal" lays the mod's picture on the floor.
+function mode.console(line)
+    if line == "decal" then
+        return tostring(qor.decal("picture", 100, 100))
+    end
+    return nil
+end
+
+return mode
+)";
+
+constexpr std::string_view kUiSampleUi = R"(-- The UI sample's screen.
+local ui = {}
+local shown = "waiting for the server"
+local greeted = false
+
+function ui.start()
+    qor.window("main", { title = "UI sample", x = 20, y = 40, w = 200, h = 100 })
+end
+
+function ui.draw(window)
+    if not greeted then
+        greeted = true
+        qor.send({ a = 1 })
+    end
+    qor.box(0, 0, 200, 100, { 0, 0, 0, 160 })
+    qor.outline(0, 0, 200, 100, "gold")
+    qor.text(qor.mode(), 8, 8, "bright")
+    qor.text(shown, 8, 28, "white")
+    qor.image("picture", 160, 8, 32, 32)
+end
+
+-- The server's answer: shown in the window, with a chime and a label over
+-- our player's unit.
+function ui.onMessage(value)
+    if type(value) == "table" and value.text then
+        shown = tostring(value.text)
+        qor.sound("sounds/chime")
+        if value.unit then
+            qor.label(value.unit, "you", "green")
+        end
+    end
+end
+
+return ui
+)";
+
+// The UI sample's test messages for the mod editor's preview.
+constexpr std::string_view kUiSamplePreview = R"(-- What the preview can send to the UI sample's screen.
+return {
+    { name = "hello", message = { text = "hello from the preview" } },
+    { name = "welcome", view = { kind = "say", text = "Welcome!" } },
+}
+)";
 
 } // namespace
 
@@ -149,10 +241,11 @@ std::vector<fs::path> writeSampleMods(const fs::path& mods) {
                     {"id", text("uisample")},
                     {"name", text("UI sample")},
                     {"ui", text("ui/main.luau")},
-                    {"uiApi", "2"},
+                    {"uiApi", "3"},
                     {"stockClients", "false"}}));
-    put(written, mods / "uisample" / "server" / "main.luau", kServer);
-    put(written, mods / "uisample" / "ui" / "main.luau", kUi);
+    put(written, mods / "uisample" / "server" / "main.luau", kUiSampleServer);
+    put(written, mods / "uisample" / "ui" / "main.luau", kUiSampleUi);
+    put(written, mods / "uisample" / "ui" / "preview.luau", kUiSamplePreview);
     put(written, mods / "uisample" / "assets" / "picture.png", picture(16));
     put(written, mods / "uisample" / "assets" / "sounds" / "chime.wav", pcm16Wave(22050, 1, sine(440, 22050, 2205, 1)));
 

@@ -6,8 +6,11 @@
 namespace qor::testdata {
 
 // A mods folder of eight mods: "sample" (it keeps the names its onJoin sees
-// and answers the console line "joined" with them), "uisample" (UI API 2, a
-// picture and a sound) and "bad_script" (a syntax fault on line 2 of its
+// and answers the console line "joined" with them), "uisample" (UI API 3, a
+// picture and a sound; its UI opens a window, sends { a = 1 }, shows the text
+// the server answers with the picture, plays the sound and labels our unit;
+// the console line "decal" lays the picture on the floor; ui/preview.luau
+// gives the editor's preview a message and a view) and "bad_script" (a syntax fault on line 2 of its
 // server script) load; "bad_json" (a fault on line 3), "no_server" (no server
 // script), "bad_asset" (an asset named Icon.png), "gen_bad" (a generator
 // module gen/Rooms.luau) and "gen_builtin" (gen/layout.luau) are refused.

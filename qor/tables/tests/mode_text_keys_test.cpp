@@ -204,7 +204,7 @@ Lines without(Lines lines, const std::string& key) {
 }
 
 std::string tideError(const ValueTree& root) {
-    TideData data;
+    TideTexts data;
     try {
         checkTideTexts(root.field("text"), data);
     } catch (const std::runtime_error& e) {
@@ -214,7 +214,7 @@ std::string tideError(const ValueTree& root) {
 }
 
 std::string delveError(const ValueTree& root) {
-    DelveData data;
+    DelveTexts data;
     try {
         checkDelveTexts(root.field("text"), data);
     } catch (const std::runtime_error& e) {
@@ -231,12 +231,12 @@ TEST(ModeTextKeys, DefaultTextsPassAndKeptLinesAreCopiedAsWritten) {
     for (std::size_t i = 0; i < kDelveTextLineCount; ++i)
         EXPECT_EQ(kDelveDefaults[i].first, kDelveTextLines[i].key);
 
-    TideData tide;
+    TideTexts tide;
     checkTideTexts(moduleWithText(kTideDefaults).field("text"), tide);
     EXPECT_EQ(tide.listedLobby, "Zavede Zire");
     EXPECT_EQ(tide.listedRun, "Tide {minutes}m"); // not filled in
 
-    DelveData delve;
+    DelveTexts delve;
     checkDelveTexts(moduleWithText(kDelveDefaults).field("text"), delve);
     EXPECT_EQ(delve.listedLobby, "DELVE lobby");
     EXPECT_EQ(delve.listedLevel, "DELVE {depth}");
@@ -328,13 +328,13 @@ TEST(ModeTextKeys, TextMustBeATable) {
 }
 
 TEST(ModeTextKeys, FailedCheckLeavesRecordAsItWas) {
-    TideData tide{"old lobby", "old run"};
+    TideTexts tide{"old lobby", "old run"};
     const ValueTree bad = moduleWithText(replaced(kTideDefaults, "recordDate", ", {day}"));
     EXPECT_THROW(checkTideTexts(bad.field("text"), tide), std::runtime_error);
     EXPECT_EQ(tide.listedLobby, "old lobby");
     EXPECT_EQ(tide.listedRun, "old run");
 
-    DelveData delve;
+    DelveTexts delve;
     delve.championTeam = "kept";
     Lines extra = kDelveDefaults;
     extra.emplace_back("zzz", "");

@@ -51,6 +51,15 @@ inline qor::things::ThingDb makeHostThings() {
     b.addTypeOfClass("GoldKey", "KEY", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("SaveGameLocation", "OBSTACLE", {"EXTENT = CIRCLE 2"});
     b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
+    // Rewards and a charged weapon for the co-op party's shared pickups.
+    b.addTypeOfClass("SpellBook", "READABLE",
+                     {"EXTENT = CIRCLE 4", "PICKUP = SpellBookPickup", "USE = SpellRewardUse"});
+    b.addTypeOfClass("AbilityBook", "READABLE",
+                     {"EXTENT = CIRCLE 4", "PICKUP = AbilityBookPickup", "USE = AbilityRewardUse"});
+    b.addTypeOfClass("FieldGuide", "READABLE",
+                     {"EXTENT = CIRCLE 4", "PICKUP = SpellBookPickup", "USE = FieldGuideUse"});
+    b.addTypeOfClass("Quiver", "WEAPON", {"EXTENT = CIRCLE 4", "PICKUP = WeaponPickup"});
+    b.addTypeOfClass("SponsorshipLetter", "READABLE", {"EXTENT = CIRCLE 4", "PICKUP = WeaponPickup"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();

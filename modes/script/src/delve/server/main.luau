@@ -1,1 +1,77 @@
-return {}
+-- The Vadov's script: the rules the engine calls by name, each bound to the
+-- module that holds it.
+local acts = require("acts")
+local commands = require("commands")
+local draws = require("draws")
+local level = require("level")
+local levels = require("levels")
+local lobby = require("lobby")
+local rules = require("rules")
+local run = require("run")
+local told = require("told")
+
+local mode = {}
+
+mode.more = levels.more
+mode.toughens = level.toughens
+mode.health = level.health
+mode.elites = level.elites
+mode.bossTraits = draws.bossTraits
+mode.bossHealth = draws.bossHealth
+mode.regenerate = draws.regenerate
+mode.champion = draws.champion
+mode.roll = acts.roll
+mode.fork = acts.fork
+mode.base = acts.base
+mode.level = acts.level
+mode.setObjective = rules.setObjective
+mode.setBotBoss = draws.setBotBoss
+mode.lobbyParams = lobby.lobbyParams
+mode.beginLevel = level.beginLevel
+mode.carriers = level.carriers
+mode.keepers = level.keepers
+mode.barrels = level.barrels
+mode.bossDraw = draws.bossDraw
+mode.hunt = rules.hunt
+mode.championDraw = draws.championDraw
+mode.chat = commands.chat
+mode.difficultyAsked = commands.difficultyAsked
+mode.blessingsAsked = commands.blessingsAsked
+mode.record = commands.record
+mode.runSeed = run.runSeed
+mode.choiceInto = levels.choiceInto
+mode.ahead = levels.ahead
+mode.plan = acts.plan
+mode.swift = levels.swift
+mode.lobbyArrive = lobby.lobbyArrive
+mode.lobbySign = lobby.lobbySign
+mode.lobbyBoard = lobby.lobbyBoard
+mode.lobbyPortal = lobby.lobbyPortal
+mode.records = commands.records
+mode.describe = acts.describe
+mode.objectiveText = rules.objectiveText
+mode.levelBegun = level.levelBegun
+mode.gateSign = rules.gateSign
+mode.gateTaken = rules.gateTaken
+mode.guardianFell = rules.guardianFell
+mode.levelTold = level.levelTold
+mode.partyFallen = level.partyFallen
+mode.makeElite = draws.makeElite
+mode.heat = rules.heat
+mode.objectiveDone = rules.objectiveDone
+mode.purgeHalf = rules.purgeHalf
+mode.tooSlow = rules.tooSlow
+mode.atCampfire = lobby.atCampfire
+mode.campfireUpgrade = lobby.campfireUpgrade
+mode.atAltar = told.atAltar
+mode.blessed = told.blessed
+mode.shrine = told.shrine
+mode.blessingKept = told.blessingKept
+mode.unbless = told.unbless
+mode.sealBroken = rules.sealBroken
+mode.barrelsBroken = rules.barrelsBroken
+mode.clearBar = rules.clearBar
+mode.sendRevokes = run.sendRevokes
+mode.wipe = rules.wipe
+
+return mode

@@ -1,0 +1,164 @@
+// The toolbox's hot natives, each called from C++ through the mode's VM as
+// a script's call reaches it: unitsNear and countNear round a point among
+// 2,000 things (targets under 20 us; countNear allocates nothing), nearestFoes
+// with 30 enemies in range, qor.units() cached and after a change of the
+// players, and the cost of one native call (qor.frame): reported.
+
+#include "bench/heap_counter.h"
+
+#include "modes/server/scripted_mode.h"
+#include "modes/server/scripted_mode_impl.h"
+
+#include "server/host/game_host.h"
+
+#include "testdata/map_builder.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+#include "testdata/thing_db_builder.h"
+
+#include "qor/map/map_writer.h"
+#include "qor/tables/game_data.h"
+#include "qor/things/thing_db.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using qor::modes::script::ScriptedMode;
+using qor::server::GameHost;
+
+struct ToolboxGame {
+    qor::things::ThingDb things;
+    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
+    qor::testdata::TempFolder folder{"qor-toolbox-bench"};
+    std::unique_ptr<ScriptedMode> mode;
+    std::unique_ptr<GameHost> host;
+    std::uint32_t unit = 0;
+
+    ToolboxGame() {
+        qor::testdata::ThingDbBuilder b;
+        b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
+        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+        b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
+        b.addTypeOfClass("Ghoul", "MONSTER",
+                         {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
+        b.addFloor("Plain");
+        things = b.parsed();
+        qor::testdata::MapBuilder m;
+        for (std::uint8_t x = 0; x < 64; ++x)
+            for (std::uint8_t y = 0; y < 64; ++y)
+                m.addFloor(x, y, 0);
+        m.addObject("PlayerStart", 1, 100, 100).version = 60;
+        std::filesystem::create_directories(folder / "arena");
+        qor::map::writeMapFile(folder / "arena" / "arena.map", m.build(), things, qor::testdata::testKeyTable());
+        auto package = std::make_shared<qor::modes::script::ModPackage>();
+        package->manifest.id = "bench";
+        package->readOverride = [](std::string_view path) -> std::optional<std::string> {
+            if (path == "server/main.luau")
+                return std::string("local mode = {}\nreturn mode\n");
+            return std::nullopt;
+        };
+        mode = std::make_unique<ScriptedMode>(package, qor::modes::ServerContext{});
+        GameHost::Options o;
+        o.keys = qor::StockKeys(qor::testdata::testKeyTable());
+        o.seed = 1;
+        o.gameData = &gameData;
+        mode->configure(o);
+        host = std::make_unique<GameHost>(things, folder / "arena" / "arena.map", std::move(o));
+        mode->start(*host);
+        qor::server::World& w = host->world();
+        // 2,000 crates on a 45 x 45 lattice 30 apart round (1000, 1000),
+        // 30 ghouls within 300 of the player's unit at (1000, 1000).
+        for (int i = 0; i < 2000; ++i)
+            w.spawnObject(host->simulation().things, "Crate", w.frame, 325.0f + 30.0f * static_cast<float>(i % 45),
+                          325.0f + 30.0f * static_cast<float>(i / 45));
+        if (qor::server::ServerObject* u = w.spawnObject(host->simulation().things, "NewPlayer", w.frame, 1000, 1000)) {
+            u->playerData = qor::server::Owned<qor::server::PlayerData>(std::make_unique<qor::server::PlayerData>());
+            ++w.playerListRevision;
+            unit = u->id;
+        }
+        for (int i = 0; i < 30; ++i)
+            w.spawnObject(host->simulation().things, "Ghoul", w.frame, 1010.0f + 9.0f * static_cast<float>(i),
+                          1005.0f + 3.0f * static_cast<float>(i));
+        w.updateGrid();
+    }
+
+    // Calls qor[name] with the numbers given; false when the call failed.
+    template <class... Numbers>
+    bool call(const char* name, Numbers... numbers) {
+        lua_State* L = mode->impl().L();
+        lua_getglobal(L, "qor");
+        lua_getfield(L, -1, name);
+        lua_remove(L, -2);
+        (lua_pushnumber(L, static_cast<double>(numbers)), ...);
+        std::string error;
+        return mode->impl().vm->call(static_cast<int>(sizeof...(Numbers)), 0, error);
+    }
+};
+
+ToolboxGame& game() {
+    static ToolboxGame g;
+    return g;
+}
+
+void BM_UnitsNear(benchmark::State& state) {
+    ToolboxGame& g = game();
+    for (auto _ : state)
+        if (!g.call("unitsNear", 1000, 1000, 150)) {
+            state.SkipWithError("unitsNear failed");
+            break;
+        }
+}
+BENCHMARK(BM_UnitsNear)->Unit(benchmark::kMicrosecond);
+
+void BM_CountNear(benchmark::State& state) {
+    ToolboxGame& g = game();
+    const std::uint64_t before = qor::bench::allocationCount();
+    for (auto _ : state)
+        if (!g.call("countNear", 1000, 1000, 150)) {
+            state.SkipWithError("countNear failed");
+            break;
+        }
+    state.counters["cxx allocations per call"] =
+        static_cast<double>(qor::bench::allocationCount() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CountNear)->Unit(benchmark::kMicrosecond);
+
+void BM_NearestFoes(benchmark::State& state) {
+    ToolboxGame& g = game();
+    for (auto _ : state)
+        if (!g.call("nearestFoes", g.unit, 500, 10, 24)) {
+            state.SkipWithError("nearestFoes failed");
+            break;
+        }
+}
+BENCHMARK(BM_NearestFoes)->Unit(benchmark::kMicrosecond);
+
+void BM_UnitsCached(benchmark::State& state) {
+    ToolboxGame& g = game();
+    for (auto _ : state)
+        g.call("units");
+}
+BENCHMARK(BM_UnitsCached)->Unit(benchmark::kMicrosecond);
+
+void BM_UnitsAfterAChange(benchmark::State& state) {
+    ToolboxGame& g = game();
+    for (auto _ : state) {
+        ++g.host->world().playerListRevision;
+        g.call("units");
+    }
+}
+BENCHMARK(BM_UnitsAfterAChange)->Unit(benchmark::kMicrosecond);
+
+void BM_OneNativeCall(benchmark::State& state) {
+    ToolboxGame& g = game();
+    for (auto _ : state)
+        g.call("frame");
+}
+BENCHMARK(BM_OneNativeCall)->Unit(benchmark::kMicrosecond);
+
+} // namespace
