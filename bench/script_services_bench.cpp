@@ -1,7 +1,8 @@
 // The script services' hot paths: running the due timers with 4096 waiting
 // and 256 due (target under 1 ms), delivering 4096 queued events to an empty
-// hook (reported), and a services tick with nothing to do (target under
-// 0.01 ms).
+// hook (reported), a services tick with nothing to do (target under
+// 0.01 ms), and a draw-scale change of a thing known to 32 peers, half of
+// them with a busy channel (reported).
 
 #include "modes/server/script_services.h"
 #include "modes/server/scripted_mode.h"
@@ -17,6 +18,9 @@
 #include "testdata/thing_db_builder.h"
 
 #include "qor/map/map_writer.h"
+#include "qor/net/client_connection.h"
+#include "qor/net/extension_blocks.h"
+#include "qor/net/message_codec.h"
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
 
@@ -135,5 +139,118 @@ void BM_IdleServicesTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleServicesTick)->Unit(benchmark::kNanosecond);
+
+// 32 peers of this system at level 5 that know one thing; the odd ones
+// stop taking their datagrams, and their channels fill up.
+struct CrowdGame {
+    ServicesGame& g = game();
+    struct Peer {
+        qor::net::Endpoint endpoint;
+        qor::net::ClientConnection connection;
+        bool pumping = true;
+    };
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::uint32_t now = 100000;
+    qor::server::ServerObject* ball = nullptr;
+
+    void route() {
+        for (auto& p : peers)
+            if (p->pumping)
+                for (auto& d : p->connection.takeOutgoing())
+                    g.host->receiveDatagram(p->endpoint, d.bytes.data(), d.bytes.size(), now);
+        for (auto& o : g.host->takeOutgoing())
+            for (auto& p : peers) {
+                if (!(p->endpoint == o.endpoint) || !p->pumping)
+                    continue;
+                if (p->connection.state == qor::net::ClientConnection::State::Joining)
+                    p->connection.onJoinDatagram(o.bytes.data(), o.bytes.size());
+                else
+                    p->connection.onDatagram(o.bytes.data(), o.bytes.size(), static_cast<std::int32_t>(now));
+                p->connection.takeReceived();
+            }
+    }
+    void turn() {
+        now += 34;
+        for (auto& p : peers)
+            if (p->pumping)
+                p->connection.tick(static_cast<std::int32_t>(now));
+        route();
+        g.host->frame(now);
+        route();
+    }
+
+    CrowdGame() {
+        for (int i = 0; i < 32; ++i) {
+            auto p = std::make_unique<Peer>();
+            p->endpoint = {0x7F000001, static_cast<std::uint16_t>(41000 + i * 2)};
+            const std::vector<std::uint8_t> hello = qor::net::writeClientExtension(1, 0x1, 0, 5, {});
+            g.host->receiveDatagram(p->endpoint, hello.data(), hello.size(), now);
+            const std::u16string name = u"Peer" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+            qor::net::ServerTryJoin request;
+            qor::net::setText(request.playerName, name, 24);
+            p->connection.requestJoin(request);
+            peers.push_back(std::move(p));
+            Peer& peer = *peers.back();
+            for (int t = 0; t < 200 && peer.connection.state != qor::net::ClientConnection::State::Connected; ++t) {
+                turn();
+                if (peer.connection.state == qor::net::ClientConnection::State::JoinAccepted) {
+                    qor::net::ClientAccept accept;
+                    qor::net::setText(accept.playerName, name, 24);
+                    peer.connection.connect(accept, static_cast<std::int32_t>(now));
+                }
+            }
+        }
+        for (int t = 0; t < 10; ++t)
+            turn();
+        // Every peer as a client of this system at level 5 (the host takes
+        // only so many extension hellos from one address at once).
+        for (auto& [peer, player] : g.host->clients)
+            if (auto* record = const_cast<qor::net::HostTransport::Peer*>(g.host->clientRecord(peer))) {
+                record->extended = true;
+                record->features = 0x1;
+                record->level = 5;
+            }
+        ball = g.host->world().createObject(g.things, "Crate", 150, 150);
+        ball->classes |= qor::server::object_class::SIMPLE;
+        for (auto& [peer, player] : g.host->clients)
+            player.knownObjects.insert(ball->id);
+        std::vector<std::uint8_t> filler{0xF8, 0x00, 0x84, 0x03};
+        filler.resize(904);
+        for (std::size_t i = 1; i < peers.size(); i += 2) {
+            peers[i]->pumping = false;
+            for (int k = 0; k < 30; ++k)
+                g.host->sendReliable(peers[i]->connection.channel.peerId, filler);
+        }
+    }
+};
+
+void BM_SetDrawScaleThirtyTwoPeers(benchmark::State& state) {
+    static CrowdGame crowd;
+    auto& scales = crowd.g.mode->impl().services.drawScales;
+    std::size_t busy = 0;
+    for (const auto& [peer, player] : crowd.g.host->clients)
+        busy += crowd.g.host->reliableBacklog(peer) > 23;
+    float scale = 1.5f;
+    int n = 0;
+    for (auto _ : state) {
+        scale = scale == 1.5f ? 2.0f : 1.5f;
+        scales.setScale(crowd.g.host.get(), *crowd.ball, scale);
+        if (++n % 100 == 0) {
+            state.PauseTiming();
+            crowd.turn();
+            state.ResumeTiming();
+        }
+    }
+    std::size_t busyAfter = 0;
+    for (const auto& [peer, player] : crowd.g.host->clients)
+        busyAfter += crowd.g.host->reliableBacklog(peer) > 23;
+    state.counters["peers"] = static_cast<double>(crowd.g.host->clients.size());
+    state.counters["busy"] = static_cast<double>(busy);
+    state.counters["busyAfter"] = static_cast<double>(busyAfter);
+    state.counters["waiting"] = static_cast<double>(scales.waiting.size());
+}
+// A short run, so that the half that listens stays free and the silent
+// half stays busy (silent peers also time out over many frames).
+BENCHMARK(BM_SetDrawScaleThirtyTwoPeers)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 } // namespace

@@ -61,6 +61,7 @@ qor_layer(qor_modes_registry DIR modes/registry ALLOWS qor_core Threads::Threads
 # A mod's files: mode.json and its JSON reader, the package, the assets and
 # their quick check.
 qor_layer(qor_mod_files     DIR modes/mods   ALLOWS qor_core qor_json qor_audio qor_stb stb qor_modes_registry)
+qor_layer(qor_mod_store     DIR modes/store  ALLOWS qor_core qor_modes_registry fmt::fmt Threads::Threads)
 
 # The host's world: one library per concern, each above those before it. No SDL.
 # Objects, registry and grid, the simulation and its step, messages, sounds; the seam interfaces.
@@ -96,7 +97,7 @@ qor_layer(qor_server            DIR server             ALLOWS qor_world_core qor
 qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions qor_world_maps qor_world_script qor_world_rules qor_server qor_world_saves qor_player)
 
 # The server part of the modes and the scripted mode, above the game host.
-qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files
+qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files qor_mod_store
                                                     qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells
                                                     qor_world_items qor_world_players qor_world_combat
                                                     qor_world_creatures qor_world_collisions qor_tables qor_things qor_strings
@@ -113,7 +114,7 @@ qor_layer(qor_coop          DIR modes/coop   ALLOWS qor_core qor_coop_messages q
 qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core qor_world_maps
                                                     qor_scripted_mode qor_mod_files qor_modes_registry qor_modes)
 # The built-in modes' registration and the loading of mods.
-qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_scripted_mode qor_mapgen qor_coop)
+qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_mod_store qor_scripted_mode qor_mapgen qor_coop)
 
 # The built-in modes' data lookups and the Tide's data: no host (clients read them).
 qor_layer(qor_script_data   DIR modes/script_data ALLOWS qor_core qor_modes qor_tables qor_things qor_map)

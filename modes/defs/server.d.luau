@@ -17,6 +17,29 @@ export type QorPlayer = {
     experience: number?,
 }
 
+--- A mod's values kept across games and runs (keys: 1-8 parts of a-z, 0-9, _ and - joined by /, at most 160 letters).
+export type QorStore = {
+    --- The value of a key (a copy); nil, or nil and "damaged".
+    get: (key: string) -> (any, string?),
+    --- Keeps a value (at most 256 KB); false and the reason when it can't.
+    put: (key: string, value: any) -> (boolean, string?),
+    --- Takes a key's value away; false when it had none.
+    remove: (key: string) -> boolean,
+    --- The keys that begin with a prefix, in order, at most 1000.
+    list: (prefix: string?) -> {string},
+    --- Takes a key's advisory lock for this mode; false when another holds it.
+    lock: (key: string) -> boolean,
+    unlock: (key: string) -> (),
+    --- A key part made of any text.
+    keyOf: (text: string) -> string,
+}
+
+--- A mod's records table, when the host keeps one: rows of up to 16 named numbers or texts.
+export type QorRecords = {
+    put: (key: string, row: { [string]: number | string }) -> (boolean, string?),
+    remove: (key: string) -> boolean,
+}
+
 --- An item as qor.item describes it; the modifier slots are absent when empty.
 export type QorItem = {
     type: string,
@@ -456,6 +479,11 @@ declare qor: {
     watchEvents: (id: number, mask: number) -> number,
     --- The bits of watchEvents: death 1, destroyed 2, damage 4, damaged 8, drop 16, equip 64.
     events: { death: number, destroyed: number, damage: number, damaged: number, drop: number, equip: number },
+    --- # Store and records
+    --- The mod's store (nil when the host keeps none).
+    store: QorStore?,
+    --- The mod's records (nil when the host keeps none).
+    records: QorRecords?,
     --- # Items, modifiers and experience
     --- An item's facts, or nil for a thing that is no item.
     item: (id: number) -> QorItem?,

@@ -6,6 +6,7 @@
 #include "modes/mods/generated_maps.h"
 #include "modes/mods/package.h"
 #include "modes/server/scripted_mode.h"
+#include "modes/store/mod_records.h"
 
 #include <algorithm>
 #include <memory>
@@ -113,6 +114,11 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
         // as the entry.
         entry.makeServer = [package, genModules](const ServerContext& context) {
             return script::makeScriptedMode(package, context);
+        };
+        // A host that keeps records makes the mod's table with this; the
+        // in-process host keeps none.
+        entry.openRecords = [id = m.id](const std::filesystem::path& where) -> std::shared_ptr<ModeRecords> {
+            return std::make_shared<script::ModRecords>(where / (id + "_records.txt"));
         };
         if (!m.mapPrefix.empty()) {
             const std::string probe = m.mapPrefix + "_0A";

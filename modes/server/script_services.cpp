@@ -2,7 +2,9 @@
 #include "modes/server/script_services.h"
 
 #include "modes/server/item_natives.h"
+#include "modes/server/records_natives.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/store/mod_store.h"
 
 #include "luau/runtime.h"
 
@@ -49,10 +51,10 @@ struct EventBit {
 constexpr EventBit kEvents[] = {{"death", 1},   {"destroyed", 2}, {"damage", 4},
                                 {"damaged", 8}, {"drop", 16},     {"equip", 64}};
 
-constexpr const char* kFields[] = {"after",         "every",          "cancelTimer", "watchEvents",
-                                   "events",        "item",           "modifier",    "modifiers",
-                                   "modifierFits",  "equip",          "unequip",     "setLevel",
-                                   "setExperience", "giveExperience", "weather",     "setDrawScale"};
+constexpr const char* kFields[] = {"after",          "every",   "cancelTimer", "watchEvents", "events",
+                                   "store",          "records", "item",        "modifier",    "modifiers",
+                                   "modifierFits",   "equip",   "unequip",     "setLevel",    "setExperience",
+                                   "giveExperience", "weather", "setDrawScale"};
 
 void setNatives(lua_State* L, std::span<const Native> natives) {
     for (const Native& native : natives) {
@@ -72,9 +74,14 @@ void registerScriptServices(lua_State* L, bool hasStore, bool hasRecords) {
     }
     luau::lua_setreadonly(L, -1, 1);
     lua_setfield(L, -2, "events");
-    // The store's and the records' tables come with the store.
-    static_cast<void>(hasStore);
-    static_cast<void>(hasRecords);
+    if (hasStore) {
+        makeStoreTable(L);
+        lua_setfield(L, -2, "store");
+    }
+    if (hasRecords) {
+        makeRecordsTable(L);
+        lua_setfield(L, -2, "records");
+    }
     setNatives(L, kItemNatives);
     setNatives(L, kSceneNatives);
 }
@@ -88,6 +95,8 @@ void servicesLoaded(ScriptedMode::Impl& mode) {
     mode.services.events.refreshHookFlags(L, -1);
     mode.services.events.clear();
     mode.services.timers.dropAll(L);
+    if (mode.services.store)
+        mode.services.store->unlockAll(mode.services.ownerToken);
 }
 
 void servicesBeforeTick(ScriptedMode::Impl& mode, std::uint32_t frame) {
@@ -112,6 +121,10 @@ void stopServices(ScriptedMode::Impl& mode) {
     ScriptServices& s = mode.services;
     s.timers.dropAll(mode.L());
     s.events.clear();
+    if (s.store) {
+        s.store->flush();
+        s.store->unlockAll(s.ownerToken);
+    }
     s.weather.clear(mode.host);
     s.drawScales.waiting.clear();
 }

@@ -8,10 +8,12 @@
 #include "modes/server/draw_scales.h"
 #include "modes/server/event_queue.h"
 #include "modes/server/scripted_mode.h"
+#include "modes/server/store_natives.h"
 #include "modes/server/timers.h"
 #include "modes/server/weather.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 struct lua_State;
@@ -23,13 +25,17 @@ struct ScriptServices {
     EventQueue events;
     ModeWeather weather;
     DrawScaleState drawScales;
+    // The mod's store, opened by the first native that needs it, and the
+    // token that names this mode instance in the store's lock table.
+    std::shared_ptr<ModStore> store;
+    std::uint64_t ownerToken = nextOwnerToken();
     // The running hook in which the world must not change, or null.
     const char* guardName = nullptr;
 };
 
 // Adds the services' natives and `events` to the `qor` table on the top of
 // the stack. hasStore and hasRecords: the mode has a store root and a
-// records table (their tables come with the store).
+// records table.
 void registerScriptServices(lua_State* L, bool hasStore, bool hasRecords);
 // The names registerScriptServices sets, in its order.
 std::span<const char* const> scriptServiceFields();

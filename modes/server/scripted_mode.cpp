@@ -7,6 +7,7 @@
 #include "modes/mods/generated_maps.h"
 #include "modes/server/scripted_mode_impl.h"
 #include "modes/server/toolbox.h"
+#include "modes/store/realm_file.h"
 
 #include "luau/runtime.h"
 #include "server/world/simulation.h"
@@ -170,9 +171,13 @@ void ScriptedMode::Impl::applyManifest(qor::server::GameHost::Options& options) 
     if (m.pickupAnyClass && !options.pickupAnyClass)
         options.pickupAnyClass = 1;
     if (m.clientKeys && !context.storeFolder.empty()) {
-        if (errors.size() >= kMaxErrors)
-            errors.pop_front();
-        errors.push_back("client keys: not in this build");
+        std::string error;
+        options.requiredContentKey = readOrMakeRealm(context.storeFolder, m.id, error);
+        if (!error.empty()) {
+            if (errors.size() >= kMaxErrors)
+                errors.pop_front();
+            errors.push_back(std::move(error));
+        }
     }
 }
 

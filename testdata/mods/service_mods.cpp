@@ -57,6 +57,42 @@ end
 return mode
 )";
 
+constexpr std::string_view kKeeperManifest = R"({
+  "api": 1,
+  "id": "keeper",
+  "name": "Keeper",
+  "description": "Counts its runs in the mod's store.",
+  "players": [1, 8],
+  "clientKeys": true
+}
+)";
+
+constexpr std::string_view kKeeperServer = R"(-- The keeper mode's server script.
+local mode = {}
+local runs = 0
+
+function mode.start()
+    runs = (qor.store.get("runs") or 0) + 1
+    qor.store.put("runs", runs)
+end
+
+function mode.console(line)
+    if line ~= "keep" then
+        return nil
+    end
+    local lines = { `keeper: runs {runs}` }
+    if qor.records == nil then
+        table.insert(lines, "keeper: records none")
+    end
+    for _, text in lines do
+        qor.log(text)
+    end
+    return lines
+end
+
+return mode
+)";
+
 void put(std::vector<fs::path>& written, const fs::path& path, std::string_view content) {
     fs::create_directories(path.parent_path());
     qor::writeFile(path, content.data(), content.size());
@@ -69,6 +105,8 @@ std::vector<fs::path> writeServiceMods(const fs::path& mods) {
     std::vector<fs::path> written;
     put(written, mods / "services" / "mode.json", kManifest);
     put(written, mods / "services" / "server" / "main.luau", kServer);
+    put(written, mods / "keeper" / "mode.json", kKeeperManifest);
+    put(written, mods / "keeper" / "server" / "main.luau", kKeeperServer);
     return written;
 }
 

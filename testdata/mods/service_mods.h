@@ -10,7 +10,10 @@ namespace qor::testdata {
 // the console line "svc" answers "svc fired N" (the timer's calls),
 // "svc events 1 64" (qor.events' death and equip) and "svc watch B" for
 // each watched unit (the bits qor.watchEvents(unit, 0) gave back, which
-// ends the watch). Returns the files written.
+// ends the watch). The "keeper" mod (it asks for client keys) counts its
+// runs in its store: start adds 1 to the stored "runs" and puts it back;
+// the console line "keep" answers "keeper: runs N" and, without a records
+// table, "keeper: records none". Returns the files written.
 std::vector<std::filesystem::path> writeServiceMods(const std::filesystem::path& modsFolder);
 
 } // namespace qor::testdata

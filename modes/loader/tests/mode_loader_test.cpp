@@ -1,5 +1,6 @@
 #include "modes/loader/mode_loader.h"
 #include "modes/mods/generated_maps.h"
+#include "modes/store/mod_records.h"
 
 #include "testdata/temp_folder.h"
 
@@ -194,6 +195,21 @@ TEST(LoadMods, TheModsMapPrefixClaimsAndRemovesOnlyItsGeneratedMaps) {
     EXPECT_FALSE(std::filesystem::is_symlink(maps / "DSC_4D"));
     EXPECT_TRUE(std::filesystem::exists(elsewhere / "DSC_4D/keep.map")) << "a link goes as a link";
     EXPECT_EQ(disc->removeGeneratedMaps(maps / "nosuch"), 0u);
+}
+
+TEST(LoadMods, EachModHasARecordsFactoryNamedByItsId) {
+    Registry table;
+    TempFolder mods("qor-mods-records");
+    writeMod(mods, "keeper_folder", manifest("keeper"));
+    loadMods(mods.path(), table);
+    const ModeEntry* keeper = table.find("keeper");
+    ASSERT_TRUE(keeper && keeper->openRecords);
+    TempFolder where("qor-records-folder");
+    where.write("keeper_records.txt", std::string_view("+\ta\tstamp\tn=n1\n"));
+    const auto records = std::dynamic_pointer_cast<script::ModRecords>(keeper->openRecords(where.path()));
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->file(), where / "keeper_records.txt");
+    EXPECT_EQ(records->rows().count("a"), 1u);
 }
 
 TEST(RegisterBuiltinModes, RunsOnceFromManyThreads) {

@@ -9,16 +9,20 @@
 // count) and per argument a kind byte and its bytes (kind 0 nil, 1 a double
 // of 8 raw bytes, 2 a small whole number, 3 a text of the next byte's
 // length, 4 the script's function, 5 a weather-like table, 6 a frozen
-// table, 7 an existing thing's id).
+// table, 7 an existing thing's id); a control byte whose native bits are
+// all set is followed by a byte that picks a qor.store or qor.records
+// native.
 #include "modes/server/script_services.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/store/mod_records.h"
 
 #include "luau/runtime.h"
 #include "qor/map/map_writer.h"
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
 #include "server/host/game_host.h"
+#include "server/rules/shipped_seams.h"
 #include "server/world/world.h"
 #include "testdata/map_builder.h"
 #include "testdata/temp_folder.h"
@@ -31,6 +35,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -48,7 +53,11 @@ return mode
 
 constexpr const char* kNatives[] = {
     "after", "every",   "cancelTimer", "watchEvents",   "item",           "modifier", "modifiers",    "modifierFits",
-    "equip", "unequip", "setLevel",    "setExperience", "giveExperience", "weather",  "setDrawScale", "events"};
+    "equip", "unequip", "setLevel",    "setExperience", "giveExperience", "weather",  "setDrawScale", nullptr};
+// Chosen by the byte after a control byte whose native bits are all set.
+constexpr const char* kTables[][2] = {{"store", "get"},   {"store", "put"},   {"store", "remove"},
+                                      {"store", "list"},  {"store", "lock"},  {"store", "unlock"},
+                                      {"store", "keyOf"}, {"records", "put"}, {"records", "remove"}};
 
 struct Fixture {
     qor::things::ThingDb things;
@@ -59,6 +68,7 @@ struct Fixture {
     std::uint32_t crate = 0;
 
     Fixture() {
+        qor::server::installShippedSeams();
         qor::testdata::installTestKeyTable();
         qor::testdata::ThingDbBuilder b;
         b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
@@ -81,7 +91,10 @@ struct Fixture {
                 return std::string(kScript);
             return std::nullopt;
         };
-        mode = std::make_unique<ScriptedMode>(package, qor::modes::ServerContext{},
+        qor::modes::ServerContext context;
+        context.storeFolder = folder / "moddata";
+        context.records = std::make_shared<qor::modes::script::ModRecords>(std::filesystem::path());
+        mode = std::make_unique<ScriptedMode>(package, context,
                                               qor::modes::script::LuauVm::Limits{32u << 20, 1000000, 1000, 0, 0});
         qor::server::GameHost::Options o;
         o.keys = qor::StockKeys(qor::testdata::testKeyTable());
@@ -173,10 +186,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.at < size) {
         const std::uint8_t control = in.byte();
         const char* name = kNatives[control & 15];
+        const char* table = "qor";
+        if (!name) {
+            const auto& pick = kTables[in.byte() % std::size(kTables)];
+            table = pick[0];
+            name = pick[1];
+        }
         const int nargs = control >> 6;
         const int top = lua_gettop(L);
         const bool ran = m.guarded("fuzz", [&] {
             lua_getglobal(L, "qor");
+            if (table != std::string_view("qor")) {
+                lua_getfield(L, -1, table);
+                lua_remove(L, -2);
+            }
             lua_getfield(L, -1, name);
             lua_remove(L, -2);
             for (int i = 0; i < nargs; ++i)

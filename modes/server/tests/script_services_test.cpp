@@ -345,6 +345,37 @@ function api.why() return refused end
     }
 }
 
+TEST_F(ServicesTest, TheWorldReportsOnlyWatchedThings) {
+    begin(R"(
+got = {}
+cut = nil
+function mode.onDamage(t, s, w, amount, kind) table.insert(got, `asked {amount}`) return cut end
+function mode.onDamaged(id, n) table.insert(got, `damaged {n}`) end
+function mode.onObjectKilled(t) table.insert(got, `killed {t.type}`) end
+api.watch = qor.watchEvents
+function api.cut(n) cut = n return "ok" end
+function api.seen() local s = table.concat(got, ",") got = {} return s end
+)");
+    ServerObject& ghoul = make("Ghoul");
+    auto f = fight();
+    host->world().damage(f, ghoul, nullptr, 0, 5, 0);
+    frames(1);
+    EXPECT_EQ(run("seen"), "");
+    run("watch " + std::to_string(ghoul.id) + " 13"); // death, damage, damaged
+    run("cut 2");
+    const std::uint16_t before = ghoul.health;
+    host->world().damage(f, ghoul, nullptr, 0, 5, 0);
+    EXPECT_EQ(run("seen"), "asked 5");
+    frames(1);
+    EXPECT_EQ(run("seen"), "damaged 2");
+    EXPECT_EQ(ghoul.health, before - 2);
+    run("cut nil");
+    host->world().damage(f, ghoul, nullptr, 0, 1000, 0);
+    frames(1);
+    const std::string last = run("seen");
+    EXPECT_NE(last.find("killed Ghoul"), std::string::npos) << last;
+}
+
 TEST_F(ServicesTest, TimersByFrameOrderAndLimits) {
     begin(R"(
 calls = {}

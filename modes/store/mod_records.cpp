@@ -1,0 +1,298 @@
+#include "modes/store/mod_records.h"
+
+#include "modes/store/store_keys.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+namespace qor::modes::script {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool printableStamp(std::string_view stamp) {
+    if (stamp.empty() || stamp.size() > ModRecords::kMaxStampBytes)
+        return false;
+    return std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+std::string nowStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                       utc.tm_hour, utc.tm_min);
+}
+
+std::optional<std::string> unescape(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\') {
+            out.push_back(value[i]);
+            continue;
+        }
+        if (++i == value.size())
+            return std::nullopt;
+        switch (value[i]) {
+            case '\\':
+                out.push_back('\\');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<double> parseNumber(std::string_view value) {
+    if (value.empty())
+        return std::nullopt;
+    const std::string text(value);
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+bool isFieldName(std::string_view text) {
+    if (text.empty() || text.size() > ModRecords::kMaxNameBytes)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    });
+}
+
+std::string rowProblem(const std::vector<ModRecords::Field>& fields) {
+    if (fields.size() > ModRecords::kMaxFields)
+        return fmt::format("a row holds at most {} fields", ModRecords::kMaxFields);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const ModRecords::Field& f = fields[i];
+        if (!isFieldName(f.name))
+            return fmt::format("a field's name is 1-{} of a-z, A-Z, 0-9 and _", ModRecords::kMaxNameBytes);
+        for (std::size_t j = 0; j < i; ++j)
+            if (fields[j].name == f.name)
+                return "the field " + f.name + " twice";
+        if (!f.isNumber &&
+            (f.text.size() > ModRecords::kMaxTextBytes ||
+             std::any_of(f.text.begin(), f.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })))
+            return fmt::format("{}: a text of at most {} bytes, no control characters", f.name,
+                               ModRecords::kMaxTextBytes);
+        if (f.isNumber && !std::isfinite(f.number))
+            return f.name + ": a number (not inf or nan)";
+    }
+    return {};
+}
+
+std::string formatRecordLine(const ModRecords::Row& row) {
+    std::string line = "+\t" + row.key + "\t" + row.stamp;
+    for (const ModRecords::Field& f : row.fields) {
+        line += "\t" + f.name + "=";
+        if (f.isNumber) {
+            line += fmt::format("n{:.17g}", f.number);
+            continue;
+        }
+        line += 's';
+        for (char c : f.text) {
+            switch (c) {
+                case '\\':
+                    line += "\\\\";
+                    break;
+                case '\t':
+                    line += "\\t";
+                    break;
+                case '\n':
+                    line += "\\n";
+                    break;
+                case '\r':
+                    line += "\\r";
+                    break;
+                default:
+                    line.push_back(c);
+            }
+        }
+    }
+    return line;
+}
+
+std::optional<ModRecords::Row> parseRecordLine(std::string_view line) {
+    std::vector<std::string_view> columns;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        columns.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        if (tab == std::string_view::npos)
+            break;
+        start = tab + 1;
+    }
+    if (columns.size() < 3 || columns[0] != "+")
+        return std::nullopt;
+    ModRecords::Row row;
+    row.key = std::string(columns[1]);
+    if (!keyProblem(row.key).empty() || !printableStamp(columns[2]))
+        return std::nullopt;
+    row.stamp = std::string(columns[2]);
+    for (std::size_t i = 3; i < columns.size(); ++i) {
+        const std::string_view column = columns[i];
+        const std::size_t equals = column.find('=');
+        if (equals == std::string_view::npos || !isFieldName(column.substr(0, equals)) || equals + 1 >= column.size())
+            return std::nullopt;
+        ModRecords::Field field;
+        field.name = std::string(column.substr(0, equals));
+        const char type = column[equals + 1];
+        const std::string_view value = column.substr(equals + 2);
+        if (type == 'n') {
+            const std::optional<double> number = parseNumber(value);
+            if (!number)
+                return std::nullopt;
+            field.isNumber = true;
+            field.number = *number;
+        } else if (type == 's') {
+            std::optional<std::string> text = unescape(value);
+            if (!text)
+                return std::nullopt;
+            field.text = std::move(*text);
+        } else {
+            return std::nullopt;
+        }
+        row.fields.push_back(std::move(field));
+    }
+    if (!rowProblem(row.fields).empty())
+        return std::nullopt;
+    return row;
+}
+
+ModRecords::ModRecords(fs::path file) : file_(std::move(file)) {
+    if (file_.empty())
+        return;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in)
+        return;
+    std::string line;
+    while (true) {
+        // Lines are read a byte at a time up to each line feed; one over
+        // 16 KiB (no row comes near) is skipped without being held.
+        line.clear();
+        bool tooLong = false;
+        bool any = false;
+        char c = 0;
+        while (in.get(c)) {
+            any = true;
+            if (c == '\n')
+                break;
+            if (line.size() < kMaxLineBytes)
+                line.push_back(c);
+            else
+                tooLong = true;
+        }
+        if (!any)
+            break;
+        if (!line.empty() && line.back() == '\r' && !tooLong)
+            line.pop_back();
+        if (line.empty())
+            continue;
+        ++lineCount_;
+        if (tooLong)
+            continue;
+        if (line.size() > 1 && line[0] == '-' && line[1] == '\t') {
+            rows_.erase(line.substr(2));
+            continue;
+        }
+        std::optional<Row> row = parseRecordLine(line);
+        if (!row || (!rows_.count(row->key) && rows_.size() >= kMaxRows))
+            continue;
+        std::string key = row->key;
+        rows_[key] = std::move(*row);
+    }
+    in.close();
+    if (lineCount_ > 2 * rows_.size() + 64)
+        rewrite();
+}
+
+std::string ModRecords::put(const std::string& key, std::vector<Field> fields, std::string stamp) {
+    if (std::string problem = keyProblem(key); !problem.empty())
+        return problem;
+    if (std::string problem = rowProblem(fields); !problem.empty())
+        return problem;
+    if (stamp.empty())
+        stamp = nowStamp();
+    std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.name < b.name; });
+    std::lock_guard lock(mutex_);
+    if (!rows_.count(key) && rows_.size() >= kMaxRows)
+        return fmt::format("full ({} rows)", kMaxRows);
+    Row row{key, std::move(stamp), std::move(fields)};
+    const std::string line = formatRecordLine(row);
+    rows_[key] = std::move(row);
+    appendLine(line);
+    return {};
+}
+
+bool ModRecords::remove(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (!rows_.erase(key))
+        return false;
+    appendLine("-\t" + key);
+    return true;
+}
+
+std::map<std::string, ModRecords::Row> ModRecords::rows() const {
+    std::lock_guard lock(mutex_);
+    return rows_;
+}
+
+std::uint64_t ModRecords::lineCount() const {
+    std::lock_guard lock(mutex_);
+    return lineCount_;
+}
+
+void ModRecords::appendLine(const std::string& line) {
+    if (file_.empty())
+        return;
+    ++lineCount_;
+    // The rows hold the change already; a rewrite that fails would lose it
+    // on disk, so the line is appended after all.
+    if (lineCount_ > 4 * rows_.size() + 1024 && rewrite())
+        return;
+    std::ofstream out(file_, std::ios::binary | std::ios::app);
+    out << line << '\n';
+}
+
+bool ModRecords::rewrite() {
+    if (file_.empty())
+        return false;
+    fs::path next = file_;
+    next += ".new";
+    {
+        std::ofstream out(next, std::ios::binary | std::ios::trunc);
+        for (const auto& [key, row] : rows_)
+            out << formatRecordLine(row) << '\n';
+        out.flush();
+        if (!out)
+            return false;
+    }
+    std::error_code ec;
+    fs::rename(next, file_, ec);
+    if (ec)
+        return false;
+    lineCount_ = rows_.size();
+    return true;
+}
+
+} // namespace qor::modes::script

@@ -1,0 +1,146 @@
+// A mod's records table: its rows' rules, its file lines and loading.
+#include "modes/store/mod_records.h"
+
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qor::modes::script::formatRecordLine;
+using qor::modes::script::ModRecords;
+using qor::modes::script::parseRecordLine;
+using Field = ModRecords::Field;
+
+Field number(std::string name, double value) {
+    return Field{std::move(name), true, value, {}};
+}
+Field text(std::string name, std::string value) {
+    return Field{std::move(name), false, 0, std::move(value)};
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ModRecords, RowRules) {
+    ModRecords records{fs::path()};
+    std::vector<Field> sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen.push_back(number("f" + std::to_string(i), i));
+    EXPECT_EQ(records.put("a", {}), "");
+    EXPECT_EQ(records.put("b", sixteen), "");
+    sixteen.push_back(number("g", 1));
+    EXPECT_EQ(records.put("b", sixteen), "a row holds at most 16 fields");
+    const std::string nameRule = "a field's name is 1-32 of a-z, A-Z, 0-9 and _";
+    struct Case {
+        std::vector<Field> fields;
+        std::string problem;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{number("a b", 1)}, nameRule},
+             {{number(std::string(33, 'a'), 1)}, nameRule},
+             {{number("x", 1), text("x", "y")}, "the field x twice"},
+             {{text("t", std::string(65, 'a'))}, "t: a text of at most 64 bytes, no control characters"},
+             {{text("t", "a\tb")}, "t: a text of at most 64 bytes, no control characters"},
+             {{text("t", std::string(64, 'a'))}, ""},
+             {{number("n", INFINITY)}, "n: a number (not inf or nan)"},
+             {{number("n", NAN)}, "n: a number (not inf or nan)"}})
+        EXPECT_EQ(records.put("c", c.fields), c.problem);
+    EXPECT_EQ(records.put("Capital", {}),
+              "a key is a-z, 0-9, _ and - (lower case), its parts joined by / (qor.store.keyOf makes a part of any "
+              "text)");
+    EXPECT_FALSE(records.remove("none"));
+    EXPECT_TRUE(records.remove("a"));
+}
+
+TEST(ModRecords, LinesFormatAndReadBack) {
+    ModRecords::Row row{"arena/best", "2025-03-01 18:42", {number("score", 1250), text("who", "Hero")}};
+    EXPECT_EQ(formatRecordLine(row), "+\tarena/best\t2025-03-01 18:42\tscore=n1250\twho=sHero");
+    row.fields = {number("x", 0.1), text("p", "a\\b")};
+    const std::string line = formatRecordLine(row);
+    EXPECT_EQ(line, "+\tarena/best\t2025-03-01 18:42\tx=n0.10000000000000001\tp=sa\\\\b");
+    const auto back = parseRecordLine(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->fields[0].number, 0.1);
+    EXPECT_EQ(back->fields[1].text, "a\\b");
+    // The other escapes read back, but a row's texts hold no control bytes.
+    EXPECT_FALSE(parseRecordLine("+\tk\ts\tp=sa\\tb"));
+    for (const char* bad :
+         {"+\tk\tstamp\t", "+\tk\tstamp\tn=n", "+\tk\tstamp\tn=n12ab", "+\tk\tstamp\tn=q1", "+\tk\tstamp\tt=sab\\",
+          "+\tk\tstamp\tt=sa\\x", "+\tK\tstamp", "+\tk", "-\tk", "+\tk\t\t", "+\tk\tstamp\t=n1", "+\tk\tstamp\tn=ninf"})
+        EXPECT_FALSE(parseRecordLine(bad)) << bad;
+    EXPECT_TRUE(parseRecordLine("+\tk\tstamp\tt=s"));
+}
+
+TEST(ModRecords, TheFileIsALogRewrittenWhenLong) {
+    qor::testdata::TempFolder folder("qor-records");
+    const fs::path file = folder / "keeper_records.txt";
+    {
+        ModRecords records(file);
+        EXPECT_EQ(records.put("a", {}, "stamp"), "");
+        EXPECT_EQ(readText(file), "+\ta\tstamp\n");
+        EXPECT_EQ(records.put("b", {number("z", 1), number("m", 2)}, "s"), "");
+        EXPECT_TRUE(records.remove("a"));
+        EXPECT_EQ(records.put("a", {text("v", "again")}, "s2"), "");
+        EXPECT_FALSE(records.remove("none"));
+        EXPECT_EQ(readText(file), "+\ta\tstamp\n+\tb\ts\tm=n2\tz=n1\n-\ta\n+\ta\ts2\tv=sagain\n");
+    }
+    {
+        ModRecords records(file);
+        const auto rows = records.rows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows.at("a").fields[0].text, "again");
+        EXPECT_EQ(records.lineCount(), 4u);
+    }
+    // 100 rows and 300 removals of unknown keys: rewritten at load.
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 100; ++i)
+            out << "+\tr" << i << "\ts\r\n";
+        for (int i = 0; i < 300; ++i)
+            out << "-\tnone" << i << "\n";
+        out << std::string(20000, 'x') << "\n";
+    }
+    {
+        ModRecords records(file);
+        EXPECT_EQ(records.rows().size(), 100u);
+        EXPECT_EQ(records.lineCount(), 100u);
+    }
+    std::string text = readText(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(ModRecords, TenThousandRows) {
+    ModRecords records{fs::path()};
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ(records.put("k" + std::to_string(i), {}, "s"), "");
+    EXPECT_EQ(records.put("new", {}, "s"), "full (10000 rows)");
+    EXPECT_EQ(records.put("k1", {number("x", 1)}, "s"), "");
+}
+
+TEST(ModRecords, AFailedRewriteStillAppendsTheLine) {
+    qor::testdata::TempFolder folder("qor-records-rewrite");
+    const fs::path file = folder / "m_records.txt";
+    ModRecords records(file);
+    // A folder where the rewrite's ".new" file would go makes it fail.
+    fs::create_directories(folder / "m_records.txt.new");
+    for (int i = 0; i < 1100; ++i)
+        ASSERT_EQ(records.put("k", {number("i", i)}, "s"), "");
+    std::string text = readText(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1100);
+    fs::remove(folder / "m_records.txt.new");
+    ASSERT_EQ(records.put("k", {number("i", -1)}, "s"), "");
+    EXPECT_EQ(readText(file), "+\tk\ts\ti=n-1\n");
+}
+
+} // namespace
