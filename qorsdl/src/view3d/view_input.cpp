@@ -132,7 +132,12 @@ std::uint16_t View3D::facing(std::uint16_t fallback) const {
 }
 
 bool View3D::slotRecently() const {
-    return lastSlotTicks != 0 && SDL_GetTicks() - lastSlotTicks < 500;
+    if (lastSlotTicks == 0)
+        return false;
+    // A slot used in the clock's first millisecond is stamped 1, which is
+    // still ahead of the clock.
+    const std::uint64_t now = SDL_GetTicks();
+    return now < lastSlotTicks || now - lastSlotTicks < 500;
 }
 
 bool View3D::wantsMove(bool forwardOnly) const {
