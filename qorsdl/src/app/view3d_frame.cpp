@@ -57,6 +57,8 @@ void drawWorld3d(App& app, Camera& camera, const std::vector<MapView::SceneSprit
     frame.renderer = app.renderer;
     frame.mapView = app.mapView.get();
     frame.sprites = app.sprites.get();
+    // With an HD pack the floor texture is drawn at twice the size.
+    frame.hdPack = app.sprites && app.sprites->hasPack();
     frame.camera = &camera;
     frame.light = light;
     frame.sceneSprites = scene.data();
