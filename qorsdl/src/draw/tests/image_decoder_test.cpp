@@ -52,10 +52,14 @@ Request built(const std::string& name, int width = 1, int height = 1, Gate* gate
     return r;
 }
 
-// The names of every result that comes within the wait, in order.
-std::vector<std::string> drain(ImageDecoder& decoder, std::chrono::milliseconds quiet = 150ms) {
+// The names of the results in order: the first `expected` waited for long
+// (the workers run at low priority, late on a loaded machine), then any more
+// that come within a short quiet time.
+std::vector<std::string> drain(ImageDecoder& decoder, std::size_t expected, std::chrono::milliseconds quiet = 150ms) {
     std::vector<std::string> names;
     Result r;
+    while (names.size() < expected && decoder.waitTake(r, 10000))
+        names.push_back(r.name);
     while (decoder.waitTake(r, quiet.count()))
         names.push_back(r.name);
     return names;
@@ -74,7 +78,7 @@ TEST(ImageDecoder, NewestUrgentFirstAndRepeatsMoveAhead) {
         gate.open.set_value();
         const std::vector<std::string> want =
             repeatA ? std::vector<std::string>{"busy", "A", "B"} : std::vector<std::string>{"busy", "B", "A"};
-        EXPECT_EQ(drain(decoder), want) << repeatA;
+        EXPECT_EQ(drain(decoder, want.size()), want) << repeatA;
     }
 }
 
@@ -86,10 +90,10 @@ TEST(ImageDecoder, TakenKeysAreIgnoredUntilCollected) {
     gate.waitEntered();
     decoder.request(built("A", 1, 1, nullptr, &calls), 1); // a worker has it
     gate.open.set_value();
-    EXPECT_EQ(drain(decoder), std::vector<std::string>{"A"});
+    EXPECT_EQ(drain(decoder, 1), std::vector<std::string>{"A"});
     EXPECT_EQ(calls, 1);
     decoder.request(built("A", 1, 1, nullptr, &calls), 2); // collected: asked again
-    EXPECT_EQ(drain(decoder), std::vector<std::string>{"A"});
+    EXPECT_EQ(drain(decoder, 1), std::vector<std::string>{"A"});
     EXPECT_EQ(calls, 2);
 }
 
@@ -98,7 +102,7 @@ TEST(ImageDecoder, BackgroundDuplicatesQueueOnce) {
     std::atomic<int> calls{0};
     decoder.setBackground({built("X", 1, 1, nullptr, &calls), built("X", 1, 1, nullptr, &calls),
                            built("X", 1, 1, nullptr, &calls), built("Y")});
-    auto names = drain(decoder);
+    auto names = drain(decoder, 2);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"X", "Y"}));
     EXPECT_EQ(calls, 1);
@@ -114,7 +118,7 @@ TEST(ImageDecoder, ExpiredUrgentRequestsGoBackOnlyWhenTheyCameFromTheList) {
     decoder.request(built("Only"), 10); // urgent only
     decoder.expire(3000, 2000);
     gate.open.set_value();
-    EXPECT_EQ(drain(decoder), (std::vector<std::string>{"busy", "X"}));
+    EXPECT_EQ(drain(decoder, 2), (std::vector<std::string>{"busy", "X"}));
 }
 
 TEST(ImageDecoder, BackgroundPausesAtTheCapButUrgentWorkGoesOn) {
@@ -137,7 +141,7 @@ TEST(ImageDecoder, BackgroundPausesAtTheCapButUrgentWorkGoesOn) {
     EXPECT_EQ(r.name, "urgent");
     ASSERT_TRUE(decoder.take(r));
     EXPECT_EQ(r.name, "big");
-    EXPECT_EQ(drain(decoder), std::vector<std::string>{"small"});
+    EXPECT_EQ(drain(decoder, 1), std::vector<std::string>{"small"});
     EXPECT_EQ(smallCalls, 1);
 }
 
