@@ -2,6 +2,7 @@
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/map_vote_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/browser_setup.h"
@@ -175,6 +176,8 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
     app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
     setUpGameWindows(app);
+    // The mode screens come with the game's windows.
+    makeModeUis(app);
     setUpMapVote(app);
     setUpConsole(app);
 }

@@ -16,6 +16,7 @@
 #include "qorsdl/src/app/local_bots_setup.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
@@ -184,8 +185,10 @@ SDL_AppResult frame(App& app) {
     // The map-only game frame.
     // A live game's shot waits for the game to be shown; the bare viewer's
     // is taken after the time from the start.
-    if (app.session)
+    if (app.session) {
         enterGameStep(app);
+        modeUisTick(app);
+    }
     shotArmed = shotArmed && (app.session ? liveShotDue(app, SDL_GetTicks())
                                           : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds);
     Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
@@ -228,6 +231,8 @@ SDL_AppResult frame(App& app) {
             app.effects->setLighting(light);
         discoverMinimap(app, camera);
         drawWorld(app, camera, scene, light, sight);
+        if (app.session)
+            modeUisDrawOverWorld(app);
         if (app.effects)
             app.effects->setLighting(nullptr);
     }
@@ -237,6 +242,7 @@ SDL_AppResult frame(App& app) {
         drawPlaceholders(app.renderer, camera, markers);
     if (!flash)
         drawWorldOverlays(app, camera);
+    modeUisDrawOverlay(app);
     if (app.session)
         drawCinematicsWorld(app);
 
@@ -248,6 +254,7 @@ SDL_AppResult frame(App& app) {
         drawDiscon(app, app.screenWidth, app.screenHeight);
         drawMapDownload(app, app.screenWidth, app.screenHeight);
         drawCinematicsScreen(app);
+        modeUisDrawTooltip(app);
     }
     app.presentGame();
     drawGameOverlays(app);

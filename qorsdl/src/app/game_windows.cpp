@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/windows/input_config_window.h"
@@ -365,6 +366,7 @@ void liveWindowsUpdate(App& app, int width, int height) {
     const auto& world = app.session->client.world;
     const std::uint32_t tick = app.gameTicks();
     const auto mouse = app.mousePosition();
+    modeUisUpdate(app);
     if (app.inventory) {
         app.inventory->gameFlags = static_cast<int>(world.gameFlags);
         app.inventory->update(world, tick);
@@ -380,8 +382,13 @@ void drawLiveWindows(App& app, int width, int height) {
         return;
     // The chat lines show whether or not the interface does.
     drawChatLines(app, width, height);
-    if (!app.hudShown || !app.renderGui)
+    // The mode screens lay out with the HUD, shown or not.
+    const bool shown = app.hudShown && app.renderGui;
+    if (!shown) {
+        modeUisDrawHud(app, false);
+        modeUisDrawScreen(app, false);
         return;
+    }
     const auto& client = app.session->client;
     const auto mouse = app.mousePosition();
     const bool trading = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
@@ -390,6 +397,8 @@ void drawLiveWindows(App& app, int width, int height) {
         app.hud->draw(app.renderer, app.font.get(), *app.sprites, client.world, client.localPlayerId, hudView(app),
                       width, height, static_cast<int>(app.gameTicks()));
     }
+    modeUisDrawHud(app, true);
+    modeUisDrawScreen(app, true);
     if (app.inventory)
         app.inventory->draw(app.renderer, client.world, client.localPlayerId, mouse[0], mouse[1], width, height);
     if (app.creaturePanel && !trading)

@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
@@ -27,6 +28,7 @@ std::string ownHostAddress(std::uint16_t port) {
 }
 
 void App::clearGameState() {
+    unbindModeUis(*this);
     mapView.reset();
     shownMap = {};
     liveMap.clear();
