@@ -216,7 +216,8 @@ end
 
 function ui.onMessage(value)
     if type(value) == "table" and value.unit then
-        qor.label(value.unit, "you", "green")
+        -- High over the unit: clear of the window in the middle.
+        qor.label(value.unit, "you", "green", { offset = 200 })
     end
 end
 

@@ -65,6 +65,7 @@ public:
         std::array<float, 2> start{}, current{}, last{}, grab{};
         bool moved = false;
         int serial = 0;
+        bool operator==(const Drag&) const = default;
     };
     // What the panel search found.
     struct Hit {
