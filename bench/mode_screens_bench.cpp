@@ -114,14 +114,21 @@ void BM_ScriptScreenLabels(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptScreenLabels)->Unit(benchmark::kMicrosecond);
 
-// The fixture's mods folder loaded once, then loaded again (the previous
-// mods retired first) each iteration.
+// The fixture's mods folder loaded as at start-up, then loaded again (the
+// previous mods retired first) each iteration: the same walk and checks.
 void BM_LoadModsAtStart(benchmark::State& state) {
-    qor::testdata::TempFolder folder("qor-mods-bench");
-    qor::testdata::writeSampleMods(folder.path() / "mods");
-    qorsdl::setModsDir(folder.path() / "mods");
+    // Start-up's load happens once a process; the benchmark may run this
+    // function more than once.
+    static qor::testdata::TempFolder folder("qor-mods-bench");
+    static const bool loaded = [] {
+        qor::testdata::writeSampleMods(folder.path() / "mods");
+        qorsdl::setModsDir(folder.path() / "mods");
+        SDL_SetLogPriorities(SDL_LOG_PRIORITY_CRITICAL);
+        qorsdl::loadModsAtStart();
+        return true;
+    }();
+    (void)loaded;
     SDL_SetLogPriorities(SDL_LOG_PRIORITY_CRITICAL);
-    qorsdl::loadModsAtStart();
     for (auto _ : state)
         qorsdl::reloadMods();
     SDL_ResetLogPriorities();
