@@ -203,6 +203,8 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
     const bool passwordProblem = !f.hosted && (f.refusal == 6 || f.passwordAsked);
     if (!f.failed || endReason)
         t.status = "Left " + f.game;
+    else if (f.modeText)
+        t.status = "Couldn't join " + f.game + ": " + *f.modeText;
     else if (passwordProblem)
         t.status =
             "Couldn't join " + f.game + (f.refusal == 6 ? ": the password was wrong" : ": it asks for a password");
@@ -240,6 +242,8 @@ SDL_AppResult leaveGame(App& app) {
         facts.reason = client.leaveReason;
         facts.refusal = static_cast<std::uint8_t>(client.connection.failCode);
         facts.passwordAsked = client.passwordRequired;
+        if (facts.failed)
+            facts.modeText = modeUisJoinFailure(app, facts.refusal);
     }
     const std::optional<PackRefusal> packs = packRefusal(app);
     const LeaveTexts texts = leaveTexts(facts, app.randomText("Rovudude.c:Kicked"),

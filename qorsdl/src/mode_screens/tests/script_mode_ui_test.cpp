@@ -3,6 +3,8 @@
 
 #include "modes/client/script_ui_client.h"
 #include "modes/mods/assets.h"
+#include "qorsdl/src/draw/font.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,9 @@ struct FakeLink : ModeScreenLink {
     bool windowsTakeMouse(bool, float, float) const override { return overWindows; }
     SDL_Keymod keyModifiers() const override { return mods; }
     std::vector<LabelledThing> labelledThings() const override { return labelled; }
+    Font* shownFont = nullptr;
+    Font* font() override { return shownFont; }
+    ModeCamera camera() const override { return {320, 240, 1, 640, 480}; }
 };
 
 // A UI whose one framed panel at (100, 100), 200 x 100, writes what the
@@ -293,6 +298,58 @@ TEST(ScriptModeUiInput, TitleBarsKeysAndTheGamesWindows) {
     // The game's own windows over a panel take the pointer.
     s.link.overWindows = true;
     EXPECT_FALSE(s.button(true, 150, 150));
+}
+
+// Labels over things 1 to 3: clickable ones, the third shown with Alt only.
+constexpr std::string_view kLabels = R"(
+local ui = {}
+function ui.start()
+    qor.window("p", { title = "P", x = 100, y = 100, w = 200, h = 100 })
+    qor.label(1, "under", "green", { click = true })
+    qor.label(2, "clear", "green", { click = true })
+    qor.label(3, "alt", "green", { click = true, show = "alt" })
+end
+return ui
+)";
+
+TEST(ScriptModeUiInput, LabelsUnderPanelsAndTheAltRule) {
+    SDL_Surface* surface = SDL_CreateSurface(640, 480, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    qor::testdata::TempFolder folder("qor-label-test");
+    auto font = Font::load(renderer, folder.path());
+    {
+        Screen s(5, kLabels);
+        s.link.shownFont = font.get();
+        // Camera centred on (320, 240) at zoom 1: world units are pixels.
+        s.link.labelled = {{0, 150, 160, 160}, {1, 450, 300, 300}, {2, 450, 420, 420}};
+        const auto boxesShown = [&](SDL_Keymod mods) {
+            s.link.mods = mods;
+            s.screen.drawOverlay(s.link, renderer);
+            return s.screen.labelBoxes().size();
+        };
+        EXPECT_EQ(boxesShown(SDL_KMOD_NONE), 2u);
+        EXPECT_EQ(boxesShown(SDL_KMOD_LALT), 3u);
+        const auto centreOf = [&](std::uint16_t thing) {
+            for (const LabelBox& b : s.screen.labelBoxes())
+                if (b.thing == thing)
+                    return std::array<float, 2>{b.x + b.w / 2, b.y + b.h / 2};
+            ADD_FAILURE() << "no box of " << thing;
+            return std::array<float, 2>{};
+        };
+        const auto under = centreOf(1), clear = centreOf(2);
+        EXPECT_FALSE(s.screen.labelAt(under[0], under[1]).has_value()); // the panel is over it
+        EXPECT_EQ(s.screen.labelAt(clear[0], clear[1]), std::optional<std::uint16_t>(2));
+        EXPECT_TRUE(s.screen.hover(s.link, clear[0], clear[1]));
+        s.link.overWindows = true;
+        EXPECT_FALSE(s.screen.labelAt(clear[0], clear[1]).has_value());
+        // Boxes two frames old are not clicked.
+        s.link.overWindows = false;
+        s.link.frame += 2;
+        EXPECT_FALSE(s.screen.labelAt(clear[0], clear[1]).has_value());
+    }
+    font.reset();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
 }
 
 TEST(ScriptModeUiInput, UnboundScreenTakesNothing) {
