@@ -264,6 +264,11 @@ qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qo
 qor_layer(qorsdl_cinematics DIR qorsdl/src/cinematics ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_strings
                                                     qor_player qor_audio qorsdl qorsdl_draw qorsdl_gui qorsdl_movie
                                                     qor_world_core qorsdl_console)
+# The mode screens: the table of screen kinds, their interface and link to
+# the application, the mods folder at start, the scripted mode screen.
+qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_content
+                                                    qor_lobby qor_client qor_world_core qor_modes_registry qor_mod_files
+                                                    qor_mode_loader qor_ui_script qorsdl_draw qorsdl_ingame)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
@@ -275,7 +280,8 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_overlays qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
-                                                    qor_delve_client qorsdl_cinematics qorsdl_map_picture)
+                                                    qor_delve_client qorsdl_cinematics qorsdl_map_picture qorsdl_mode_screens
+                                                    qor_ui_script)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

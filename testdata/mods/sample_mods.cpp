@@ -234,6 +234,47 @@ end
 return ui
 )";
 
+// The mode screen's sample (UI API 5): a framed "Scores" window filled
+// magenta, a tooltip over it, and a label over our unit once the server
+// names it.
+constexpr std::string_view kUiScreenServer = R"(-- The UI screen sample's server script: it names each player's unit.
+local mode = {}
+
+function mode.onUiMessage(player, value)
+    qor.send(player.peer, { unit = player.unit })
+end
+
+return mode
+)";
+
+constexpr std::string_view kUiScreenUi = R"(-- The UI screen sample's screen.
+local ui = {}
+local asked = false
+
+function ui.start()
+    qor.window("scores", { title = "Scores", x = 120, y = 140, w = 400, h = 200 })
+end
+
+function ui.draw(window)
+    if not asked then
+        asked = true
+        qor.send({ hello = true })
+    end
+    qor.box(0, 0, 400, 200, { 255, 0, 255, 255 })
+    qor.text("Scores", 8, 8, "white")
+    qor.tooltip({ "The scores", { "magenta all over", "bright" } })
+end
+
+function ui.onMessage(value)
+    if type(value) == "table" and value.unit then
+        -- High over the unit: clear of the window in the middle.
+        qor.label(value.unit, "you", "green", { offset = 200 })
+    end
+end
+
+return ui
+)";
+
 // The UI sample's test messages for the mod editor's preview.
 constexpr std::string_view kUiSamplePreview = R"(-- What the preview can send to the UI sample's screen.
 return {
@@ -272,6 +313,16 @@ std::vector<fs::path> writeSampleMods(const fs::path& mods) {
     put(written, mods / "uisample" / "ui" / "preview.luau", kUiSamplePreview);
     put(written, mods / "uisample" / "assets" / "picture.png", picture(16));
     put(written, mods / "uisample" / "assets" / "sounds" / "chime.wav", pcm16Wave(22050, 1, sine(440, 22050, 2205, 1)));
+
+    put(written, mods / "uiscreen" / "mode.json",
+        jsonObject({{"api", "1"},
+                    {"id", text("uiscreen")},
+                    {"name", text("UI screen")},
+                    {"ui", text("ui/main.luau")},
+                    {"uiApi", "5"},
+                    {"stockClients", "false"}}));
+    put(written, mods / "uiscreen" / "server" / "main.luau", kUiScreenServer);
+    put(written, mods / "uiscreen" / "ui" / "main.luau", kUiScreenUi);
 
     // Broken on its third line: a value missing its quotes.
     std::string broken = jsonObject({{"api", "1"}, {"id", "bad_json"}});

@@ -62,6 +62,8 @@
 #include "qorsdl/src/live/sight_view.h"
 #include "qorsdl/src/map_picture/map_thumbnails.h"
 #include "qorsdl/src/map_view/map_view.h"
+#include "qorsdl/src/mode_screens/mode_screen_link.h"
+#include "qorsdl/src/mode_screens/mode_ui.h"
 #include "qorsdl/src/overlays/frame_stats.h"
 #include "qorsdl/src/overlays/minimap.h"
 #include "qorsdl/src/overlays/tooltip_box.h"
@@ -88,6 +90,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace qor::modes::script {
+class ScriptUiClient;
+}
 
 namespace qorsdl {
 
@@ -355,6 +361,19 @@ public:
     double lastHeartbeat = 0;
     std::vector<HealthBar> healthBars;
     std::uint64_t gameEnteredAt = 0;
+
+    // The mode screens in the table's order (made with the game windows),
+    // the link they reach the application through, the UI script client a
+    // screen is bound to (the session's client owns it), and the players
+    // folder kept while a campaign mode's own is in use.
+    std::unique_ptr<ModeScreenLink> modeLink;
+    std::vector<std::pair<std::string, std::unique_ptr<ModeUi>>> modeUis;
+    qor::modes::script::ScriptUiClient* scriptUi = nullptr;
+    std::filesystem::path savedSaveRoot;
+    // The game's own interface holds the input; one of the in-game windows
+    // lies under the pixel (with the flag the spell book counts too).
+    bool inputHeld() const;
+    bool windowsTakeMouse(bool withBook, float x, float y) const;
 
     // Options of the command line kept by the application.
     CommandLineValues options;

@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/cinematics_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_input.h"
@@ -173,8 +174,10 @@ void updateCinematics(App& app) {
         record.kills = world.questOver[2];
         record.overFrame = static_cast<int>(world.questOverFrame);
         record.overCount = static_cast<int>(world.questOverCount);
-        // The mode screens give no game-over words in this build.
+        // A mode screen's words replace the game-over screen's while it gives them.
         app.questWindows->titleOverride = {};
+        if (const auto words = modeUisGameOverText(app))
+            app.questWindows->titleOverride = {true, words->title, words->text, words->keepDetail};
         app.questWindows->update(record, static_cast<int>(world.currentFrame), app.localHost != nullptr,
                                  SDL_GetTicks());
     }

@@ -2,6 +2,7 @@
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/map_vote_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/browser_setup.h"

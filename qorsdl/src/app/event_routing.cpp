@@ -11,6 +11,7 @@
 #include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/map_vote_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/view3d_frame.h"
 #include "qorsdl/src/cinematics/cinematics.h"
@@ -79,6 +80,15 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     // A live game's windows and pointer buttons come before the bindings.
     if (mapVoteEvent(app, e))
         return SDL_APP_CONTINUE;
+    if (app.session && !(app.menus && app.menusShown)) {
+        if (e.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
+            if (app.bindings)
+                app.bindings->heldKeys.clear();
+            modeUisFocusLost(app);
+        } else if (e.type == SDL_EVENT_KEY_DOWN && modeUisEvent(app, e)) {
+            return SDL_APP_CONTINUE;
+        }
+    }
     if (!(app.menus && app.menusShown) && gamePointerEvent(app, e))
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.

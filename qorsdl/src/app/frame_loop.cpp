@@ -17,6 +17,7 @@
 #include "qorsdl/src/app/local_bots_setup.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/view3d_frame.h"
 #include "qorsdl/src/live/frame_feeds.h"
@@ -189,8 +190,10 @@ SDL_AppResult frame(App& app) {
     // The map-only game frame.
     // A live game's shot waits for the game to be shown; the bare viewer's
     // is taken after the time from the start.
-    if (app.session)
+    if (app.session) {
         enterGameStep(app);
+        modeUisTick(app);
+    }
     shotArmed = shotArmed && (app.session ? liveShotDue(app, SDL_GetTicks())
                                           : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds);
     Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
@@ -238,6 +241,8 @@ SDL_AppResult frame(App& app) {
             drawWorld3d(app, camera, scene, light, sight);
         else
             drawWorld(app, camera, scene, light, sight);
+        if (app.session)
+            modeUisDrawOverWorld(app);
         if (app.effects)
             app.effects->setLighting(nullptr);
     }
@@ -249,6 +254,7 @@ SDL_AppResult frame(App& app) {
         drawPlaceholders(app.renderer, camera, markers);
     if (!flash && !shown3d)
         drawWorldOverlays(app, camera);
+    modeUisDrawOverlay(app);
     if (app.session)
         drawCinematicsWorld(app);
 
@@ -262,6 +268,7 @@ SDL_AppResult frame(App& app) {
         drawDiscon(app, app.screenWidth, app.screenHeight);
         drawMapDownload(app, app.screenWidth, app.screenHeight);
         drawCinematicsScreen(app);
+        modeUisDrawTooltip(app);
         drawGameScreens(app, app.screenWidth, app.screenHeight);
     }
     app.presentGame();

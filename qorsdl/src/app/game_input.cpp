@@ -1,5 +1,6 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_chat.h"
@@ -425,6 +426,10 @@ void choosePointer(App& app, bool inGame) {
             app.cursorKind = 0;
             return;
         }
+        if (modeUisHover(app, mouse[0], mouse[1])) {
+            app.cursorKind = 2;
+            return;
+        }
         if (const int k = objectPointerKind(app))
             kind = k;
     }
@@ -463,9 +468,13 @@ bool gamePointerEvent(App& app, const SDL_Event& e) {
     // The held keys follow every release, whoever takes it.
     if (release && key && app.bindings)
         app.bindings->release(*key);
+    if (release && modeUisReleased(app, e))
+        return true;
     const auto [w, h] = outputSize(app);
     if (liveWindowsEvent(app, e, w, h))
         return press || release || e.type == SDL_EVENT_MOUSE_WHEEL;
+    if (!release && modeUisEvent(app, e))
+        return true;
     if (!press)
         return release;
     if (!key || !app.config || !app.bindings)

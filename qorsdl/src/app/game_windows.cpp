@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/map_vote_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/spell_book.h"
@@ -107,7 +108,8 @@ void makeGameWindows(App* app, const gui::Resources& resources) {
     makeSmallScreens(a, resources);
     a.rankScreen = std::make_unique<RankScreen>(a.font.get(), a.strings.get());
     setUpMapVote(a);
-    logLine("mode screens: not in this build");
+    // The mode screens come with the game's windows.
+    makeModeUis(a);
 }
 
 OptionsWindow::Extras extrasOf(const ProgramSettings& s) {
@@ -404,6 +406,7 @@ void liveWindowsUpdate(App& app, int width, int height) {
     const auto& world = app.session->client.world;
     const std::uint32_t tick = app.gameTicks();
     const auto mouse = app.mousePosition();
+    modeUisUpdate(app);
     if (app.inventory) {
         app.inventory->gameFlags = static_cast<int>(world.gameFlags);
         app.inventory->update(world, tick);
@@ -419,8 +422,13 @@ void drawLiveWindows(App& app, int width, int height) {
         return;
     // The chat lines show whether or not the interface does.
     drawChatLines(app, width, height);
-    if (!app.hudShown || !app.renderGui)
+    // The mode screens lay out with the HUD, shown or not.
+    const bool shown = app.hudShown && app.renderGui;
+    if (!shown) {
+        modeUisDrawHud(app, false);
+        modeUisDrawScreen(app, false);
         return;
+    }
     const auto& client = app.session->client;
     const auto mouse = app.mousePosition();
     const bool trading = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
@@ -429,6 +437,8 @@ void drawLiveWindows(App& app, int width, int height) {
         app.hud->draw(app.renderer, app.font.get(), *app.sprites, client.world, client.localPlayerId, hudView(app),
                       width, height, static_cast<int>(app.gameTicks()));
     }
+    modeUisDrawHud(app, true);
+    modeUisDrawScreen(app, true);
     if (app.inventory)
         app.inventory->draw(app.renderer, client.world, client.localPlayerId, mouse[0], mouse[1], width, height);
     if (app.creaturePanel && !trading)

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/launch_options.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "qor/config/saved_logins.h"
 
@@ -129,10 +130,6 @@ std::optional<std::uint8_t> parsePendingView(std::string text) {
 
 bool isCmdWord(std::string_view word) {
     return word == "-cmd" || word == "--cmd";
-}
-
-bool isModeSwitch(std::string_view) {
-    return false;
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> parseVideoMode(std::string_view text) {

@@ -172,8 +172,4 @@ std::optional<std::pair<std::int32_t, std::int32_t>> parseVideoMode(std::string_
 LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
                                const std::function<void(const std::string&)>& log);
 
-// Whether a word is a mode screen's test switch. No mode screens are in this
-// build, so none is.
-bool isModeSwitch(std::string_view word);
-
 } // namespace qorsdl

@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
@@ -28,6 +29,7 @@ std::string ownHostAddress(std::uint16_t port) {
 }
 
 void App::clearGameState() {
+    unbindModeUis(*this);
     mapView.reset();
     shownMap = {};
     liveMap.clear();
@@ -212,6 +214,8 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
     const bool passwordProblem = !f.hosted && (f.refusal == 6 || f.passwordAsked);
     if (!f.failed || endReason)
         t.status = "Left " + f.game;
+    else if (f.modeText)
+        t.status = "Couldn't join " + f.game + ": " + *f.modeText;
     else if (passwordProblem)
         t.status =
             "Couldn't join " + f.game + (f.refusal == 6 ? ": the password was wrong" : ": it asks for a password");
@@ -249,6 +253,8 @@ SDL_AppResult leaveGame(App& app) {
         facts.reason = client.leaveReason;
         facts.refusal = static_cast<std::uint8_t>(client.connection.failCode);
         facts.passwordAsked = client.passwordRequired;
+        if (facts.failed)
+            facts.modeText = modeUisJoinFailure(app, facts.refusal);
     }
     const std::optional<PackRefusal> packs = packRefusal(app);
     const LeaveTexts texts = leaveTexts(facts, app.randomText("Rovudude.c:Kicked"),

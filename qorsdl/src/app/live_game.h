@@ -8,6 +8,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -60,6 +61,8 @@ struct LeaveFacts {
     bool hosted = false;
     std::uint8_t refusal = 0; // 6: the password was wrong
     bool passwordAsked = false;
+    // A mode screen's explanation of the failed join; none: the usual words.
+    std::optional<std::string> modeText;
 };
 struct LeaveTexts {
     std::string status;

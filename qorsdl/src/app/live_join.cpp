@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/live_join.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/cinematics_setup.h"
@@ -86,6 +87,7 @@ bool setUpLiveSession(App& app, const std::string& address) {
     startGameWindows(app);
     startCinematics(app);
     startModeClients(app);
+    bindModeUis(app);
     logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
     return true;
 }

@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_input.h"
@@ -93,6 +94,8 @@ SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts&
         saveSpellBars(app);
     // The book goes with the game; the next game's windows make a new one.
     app.spellBook.reset();
+    unbindModeUis(app);
+    restorePlayersFolder(app);
     app.session.reset();
     app.clearGameState();
     if (app.effects)

@@ -2,6 +2,7 @@
 // window, the application last.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 
@@ -20,6 +21,10 @@ void appQuit(void* appstate, SDL_AppResult) {
         // into the character file while the client still says what game it was.
         if (app->session)
             saveSpellBars(*app);
+        // The screens let go of the session's mode objects, then their
+        // textures go while the renderer is still there.
+        unbindModeUis(*app);
+        app->modeUis.clear();
         app->session.reset();
         // The live windows and the light grid hold sprites and textures.
         app->tradeScreens.reset();

@@ -7,6 +7,8 @@
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_modes.h"
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
+#include "qorsdl/src/mode_screens/mods_folder.h"
 #include "qorsdl/src/window_icon.h"
 
 #include "modes/loader/mode_loader.h"
@@ -34,11 +36,6 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-std::filesystem::path defaultModsDir() {
-    const char* base = SDL_GetBasePath();
-    return qor::modes::defaultModsDir(base ? std::filesystem::path(base) : std::filesystem::path());
-}
-
 // At exit, each mode's quit hook in registry order.
 void runModeQuitHooks() {
     for (const qor::modes::ModeEntry* entry : qor::modes::registry().list())
@@ -51,20 +48,23 @@ void runModeQuitHooks() {
         }
 }
 
-// The built-in modes, then the mods folder's, into the registry.
-void registerModes(const std::filesystem::path& modsDir) {
+// The registrations of the modes and their screens, then the mods folder's
+// mods and content packs, all before the application exists.
+void registerModes(int argc, char** argv) {
     try {
         qor::modes::registerBuiltinModes();
     } catch (const std::exception& e) {
         logLine(fmt::format("game modes: a built-in mode refused: {}", e.what()));
     }
-    try {
-        for (const std::string& line : qor::modes::describeLoad(qor::modes::loadMods(modsDir, qor::modes::registry())))
-            logLine(line);
-    } catch (const std::exception& e) {
-        logLine(fmt::format("mods: couldn't load the mods of {}: {}", modsDir.string(), e.what()));
-    }
-    setHostModsFolder(modsDir);
+    registerModeUisOnce();
+    registerScriptModeUi(modeUis());
+    std::string screens;
+    for (const ModeUiEntry& entry : modeUis())
+        screens += (screens.empty() ? "" : ", ") + entry.name;
+    logLine("mode screens: " + (screens.empty() ? std::string("none") : screens));
+    scanModsDir(argc, argv);
+    loadModsAtStart();
+    setHostModsFolder(modsDir());
     std::string ids;
     for (const qor::modes::ModeEntry* entry : qor::modes::registry().list())
         ids += (ids.empty() ? "" : ", ") + entry->id;
@@ -72,22 +72,6 @@ void registerModes(const std::filesystem::path& modsDir) {
     static bool hooked = false;
     if (!std::exchange(hooked, true))
         std::atexit(runModeQuitHooks);
-}
-
-void loadMods(int argc, char** argv) {
-    std::filesystem::path modsDir = defaultModsDir();
-    if (argc > 2)
-        for (int i = 1; i + 1 < argc; ++i)
-            if (argv[i] && std::strcmp(argv[i], "--mods-dir") == 0)
-                modsDir = argv[i + 1] && argv[i + 1][0] ? std::filesystem::path(argv[i + 1]) : defaultModsDir();
-    qor::content::setReportSink([](const std::string& line) { logLine(line); });
-    try {
-        for (const std::string& line : qor::content::loadPacks(modsDir))
-            logLine(line);
-    } catch (const std::exception& e) {
-        logLine(fmt::format("mods: couldn't open {}: {}", modsDir.string(), e.what()));
-    }
-    registerModes(modsDir);
 }
 
 // A failure of the data or the start mode: logged, shown (a screenshot run
@@ -107,8 +91,7 @@ SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data) {
 
 SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     openLogFile(argc, argv);
-    logLine("mode screens: not in this build");
-    loadMods(argc, argv);
+    registerModes(argc, argv);
 
     auto* app = new App();
     *appstate = app;

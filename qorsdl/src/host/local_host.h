@@ -57,6 +57,8 @@ std::filesystem::path hostModsFolder();
 
 class LocalHost {
 public:
+    // The id of the hosted game's mode; empty for none.
+    const std::string& modeId() const { return modeId_; }
     class Bridge;
     using GameWork = std::function<void(qor::server::GameHost&)>;
     using LinesDone = std::function<void(const std::vector<std::string>&)>;

@@ -64,7 +64,7 @@ struct TeamMarker {
     Rgb colour{};
 };
 
-// An object the mode screen marks, where it was drawn.
+// An object the mode screen marks (one record a mark), where it was drawn.
 struct MarkedRecord {
     std::uint16_t mark = 0;
     float x = 0, y = 0, topY = 0;

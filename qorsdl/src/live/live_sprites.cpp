@@ -383,9 +383,10 @@ private:
         if (art.specialDraw == kFlagDraw && scene_.font && scene_.fontsOn && (world_.gameFlags & game_flag::FlagNames))
             pushRecorder(o, [scene = &scene_, id = o.id] { scene->flagIds.push_back(id); });
         damageRecorder(o);
-        const auto marked = std::lower_bound(scene_.markedObjects.begin(), scene_.markedObjects.end(), o.id,
-                                             [](const MarkedObject& m, std::uint16_t id) { return m.id < id; });
-        if (marked != scene_.markedObjects.end() && marked->id == o.id) {
+        // A thing may carry several marks: each is recorded.
+        for (auto marked = std::lower_bound(scene_.markedObjects.begin(), scene_.markedObjects.end(), o.id,
+                                            [](const MarkedObject&m, std::uint16_t id) { return m.id < id; });
+             marked != scene_.markedObjects.end() && marked->id == o.id; ++marked) {
             const float scale = drawScale(o.id, o.d->type);
             const MarkedRecord record{marked->mark, o.x, o.y, o.y - (o.z + art.zTop) * scale};
             pushRecorder(o, [scene = &scene_, record] { scene->markedRecords.push_back(record); });

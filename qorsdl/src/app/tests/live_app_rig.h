@@ -40,6 +40,7 @@ public:
         app.testPoint = {500, 300};
     }
     ~LiveAppRig() override {
+        app.modeUis.clear();
         app.tradeScreens.reset();
         app.inventory.reset();
         app.creaturePanel.reset();

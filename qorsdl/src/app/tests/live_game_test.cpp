@@ -245,6 +245,10 @@ TEST(LiveGame, LeaveTexts) {
     const PackRefusal other{0x51, "Knights", 0, false};
     EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false}, "kicked", "timeout", &other).status,
               "Couldn't join G: the password was wrong");
+    // A mode screen's explanation follows the game's name.
+    LeaveFacts moded{"G", true, R::None, false, 3, false};
+    moded.modeText = "the campaign wants a warrior";
+    EXPECT_EQ(leaveTexts(moded, "kicked", "timeout").status, "Couldn't join G: the campaign wants a warrior");
 }
 
 TEST(LiveGame, ClientEventsStayBounded) {

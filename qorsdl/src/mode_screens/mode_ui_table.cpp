@@ -1,0 +1,65 @@
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
+
+#include "qorsdl/src/mode_screens/script_mode_ui.h"
+
+#include "modes/client/script_ui_client.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+namespace qorsdl {
+
+std::vector<ModeUiEntry>& modeUis() {
+    static std::vector<ModeUiEntry> table;
+    return table;
+}
+
+const ModeUiEntry* findModeUi(std::string_view name) {
+    for (const ModeUiEntry& entry : modeUis())
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+bool isModeSwitch(std::string_view word) {
+    for (const ModeUiEntry& entry : modeUis())
+        if (std::find(entry.switches.begin(), entry.switches.end(), word) != entry.switches.end())
+            return true;
+    return false;
+}
+
+void registerModeUisOnce() {
+    // std::call_once reports a failure of its own as std::system_error.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The Delving, Tide and co-op screens register here once they are
+        // built; until then the table holds only the scripted screen.
+    });
+}
+
+void registerScriptModeUi(std::vector<ModeUiEntry>& table) {
+    ModeUiEntry entry;
+    entry.name = "@script-ui";
+    entry.makeUi = [](ModeScreenLink& link) -> std::unique_ptr<ModeUi> { return std::make_unique<ScriptModeUi>(link); };
+    entry.makeClient = [](qor::client::HeadlessClient& client) -> std::unique_ptr<qor::modes::ClientMode> {
+        return std::make_unique<qor::modes::script::ScriptUiClient>(client, qor::modes::script::LuauVm::Limits{});
+    };
+    table.push_back(std::move(entry));
+}
+
+std::filesystem::path modePlayersFolder(const std::filesystem::path& base, std::string_view mode) {
+    const ModeUiEntry* entry = findModeUi(mode);
+    if (!entry || !entry->campaign)
+        return base;
+    std::filesystem::path folder = base / entry->campaign->folder;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder / "Save", ignored);
+    return folder;
+}
+
+std::string classOptionText(std::uint8_t playerClass) {
+    return std::to_string(static_cast<unsigned>(playerClass));
+}
+
+} // namespace qorsdl
