@@ -36,9 +36,8 @@ public:
     bool windowsTakeMouse(bool withBook, float x, float y) const override {
         return app_.windowsTakeMouse(withBook, x, y);
     }
-    // The quit menu and its dialogs hold the input once they are built;
-    // none is open in this build.
-    bool modalOpen() const override { return false; }
+    // The quit menu, with its question, holds the input while it shows.
+    bool modalOpen() const override { return app_.quitMenu && app_.quitMenu->showing(); }
     bool cinematicsActive() const override { return app_.cinematics && app_.cinematics->active(); }
     bool pointerCaptured() const override { return app_.cursorKind == 5; }
     bool chatOpen() const override { return app_.chatEntry && app_.chatEntry->typing; }
