@@ -106,5 +106,34 @@ TEST_F(ModeListTest, WithoutTheDialogFileTheMenuStays) {
     EXPECT_TRUE(logged("mode list: "));
 }
 
+// Last in this file: it adds 17 modes to the process's registry, 20 rows in all.
+TEST_F(ModeListTest, TheVisibleRowsFollowTheSelection) {
+    for (int m = 0; m < 17; ++m) {
+        qor::modes::ModeEntry e;
+        e.id = "extra" + std::to_string(m);
+        e.name = e.id;
+        e.order = 6 + m;
+        e.makeServer = [](const qor::modes::ServerContext&) { return std::unique_ptr<qor::modes::ServerMode>(); };
+        qor::modes::registry().add(std::move(e));
+    }
+    // listmode, extra0 to extra16, Quest, Map Editor: extra14 is row 15.
+    menus->lastGameModesKey = "extra14";
+    click(131);
+    click(4201); // the first row shown: row 7
+    EXPECT_EQ(menus->lastGameModesKey, "extra6");
+    key(SDLK_PAGEDOWN);
+    EXPECT_EQ(menus->lastGameModesKey, "extra15"); // row 16
+    key(SDLK_HOME);
+    click(4209); // row 8
+    EXPECT_EQ(menus->lastGameModesKey, "extra7");
+    // A remembered mode that went selects the quest.
+    menus->closeDialog();
+    menus->lastGameModesKey = "gone";
+    click(131);
+    key(SDLK_RETURN);
+    settle();
+    EXPECT_EQ(menus->joinAddress, "@hostquest");
+}
+
 } // namespace
 } // namespace qorsdl::test
