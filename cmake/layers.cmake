@@ -245,7 +245,8 @@ qor_layer(qorsdl_browser    DIR qorsdl/src/browser ALLOWS SDL3::SDL3 fmt::fmt qo
 qor_layer(qorsdl_hosting    DIR qorsdl/src/hosting ALLOWS qor_core qor_config)
 # The front menus: screens, dialogs, characters, save slots, scripted input.
 qor_layer(qorsdl_menus      DIR qorsdl/src/menus ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
-                                                    qor_player qor_client qor_net qor_lobby qorsdl_draw qorsdl_gui qorsdl_browser qorsdl_console)
+                                                    qor_player qor_client qor_net qor_lobby qorsdl_draw qorsdl_gui qorsdl_browser qorsdl_console
+                                                    qorsdl_mode_screens qor_modes_registry qor_mode_loader)
 # The host's settings window over the running game; its callbacks over the in-process host.
 qor_layer(qorsdl_server_options DIR qorsdl/src/server_options ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things
                                                     qor_strings qor_game_host qorsdl_draw qorsdl_gui qorsdl_host)

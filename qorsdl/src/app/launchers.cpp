@@ -133,6 +133,28 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart&) 
         app.menus->openGameList(SDL_GetTicks());
 }
 
+void launchModeGame(App& app, const std::string& mode, bool solo) {
+    // A game of the mode with the options the mode list started it with: on
+    // the network, or alone (nobody else joins, the lobby never knows it).
+    std::optional<MenuHost> host = menuHost(app, "@host");
+    HostSettings& s = host->settings;
+    s.mode = mode;
+    s.modeOptions = app.menus ? app.menus->modeStartOptions : std::map<std::string, std::string>{};
+    if (solo) {
+        host->network = false;
+        s.loopbackOnly = true;
+        app.playerSetup.account.clear();
+        app.returnToMainMenu = true;
+    }
+    if (const std::string error = hostAndJoin(app, s, host->network, "hosting at"); !error.empty()) {
+        logLine(fmt::format("hosting failed: {}", error));
+        app.returnToMainMenu = false;
+        startFailed(app, fmt::format("The game of {} couldn't be started: {}", mode, error), false);
+        return;
+    }
+    logLine(fmt::format("hosting {} ({}) at {}", s.map, mode, app.gameAddress));
+}
+
 void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile) {
     takeCharacter(app, profile, app.menus ? app.menus->characterFile : std::filesystem::path(), std::nullopt);
     // A game joined or hosted from the game list goes back to it.
@@ -142,7 +164,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
         return;
     }
     if (const auto mode = Menus::parseModeAddress(address)) {
-        launchModeSolo(app, mode->first, {});
+        launchModeGame(app, mode->first, mode->second);
         return;
     }
     std::string join = address;

@@ -40,6 +40,9 @@ std::optional<MenuHost> menuHost(App& app, const std::string& address);
 
 void launchSolo(App& app, const Menus::SoloStart& start);
 void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& start);
+// A game of a mode started from the mode list: hosted on the network, or
+// alone; its options are the menus' start options.
+void launchModeGame(App& app, const std::string& mode, bool solo);
 void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile);
 
 } // namespace qorsdl

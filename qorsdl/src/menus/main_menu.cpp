@@ -25,7 +25,7 @@ bool Menus::onMainMenu(gui::Window& control) {
             showCredits();
             return true;
         case 131:
-            seamOnce("game modes");
+            modeList(ModeListFor::GameModes);
             return true;
         default:
             return false;

@@ -9,6 +9,7 @@
 #include "qorsdl/src/gui/window_set.h"
 #include "qorsdl/src/menus/eye_animation.h"
 #include "qorsdl/src/menus/menu_script.h"
+#include "qorsdl/src/menus/mode_rows.h"
 
 #include "client/client_types.h"
 #include "qor/lobby/chat_model.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -155,6 +157,9 @@ public:
     static std::optional<std::pair<std::string, bool>> parseModeAddress(const std::string& address);
     static std::string modeAddress(const std::string& mode, bool solo);
     bool onGameList(gui::Window& control);
+    // The list of special games over the current screen: "Game Modes" or
+    // "Host Custom" (mode_list.cpp).
+    void modeList(ModeListFor list);
     // The game information popup of the game list: its first shown line,
     // clamped, with the scroll bar following; closing it.
     void scrollGameInfo(int top);
@@ -288,6 +293,13 @@ public:
     bool leaving = false;
     std::vector<std::function<void()>> deferred;
     std::uint64_t now = 0;
+    // The mode lists' memory for the run: the rows last selected in each,
+    // the option values changed per mode id, and the options of the mode
+    // started last (the launcher hands them to the game).
+    std::string lastHostCustomKey;
+    std::string lastGameModesKey;
+    std::map<std::string, ModeSettings> modeSettings;
+    ModeSettings modeStartOptions;
     std::vector<std::string> scriptCommands; // the next first
     std::uint64_t scriptDeadline = 0;
     std::array<int, 2> mouse{};

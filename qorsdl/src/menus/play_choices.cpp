@@ -142,7 +142,7 @@ bool Menus::onGameList(gui::Window& control) {
             chooseCharacter("@host");
             return true;
         case 10003:
-            seamOnce("game modes");
+            modeList(ModeListFor::HostCustom);
             return true;
         case 10006:
             refreshGameList();

@@ -399,8 +399,8 @@ TEST(Menus, NewCharacterLooks) {
     EXPECT_EQ(f.stack().back(), 700);
 }
 
-// The credits and the game modes' list come with later parts: their
-// buttons say so once, keep the screen and its stack, and still sound.
+// The credits come with a later part: the button says so once, keeps the
+// screen and its stack, and still sounds.
 TEST(Menus, ButtonsOfPartsNotInThisBuildKeepTheScreen) {
     struct Case {
         std::vector<std::uint32_t> to; // clicks from the main menu
@@ -410,8 +410,6 @@ TEST(Menus, ButtonsOfPartsNotInThisBuildKeepTheScreen) {
     };
     const Case cases[] = {
         {{}, 122, "menus: credits not in this build", 921},
-        {{}, 131, "menus: game modes not in this build", 921},
-        {{112, 421}, 10003, "menus: game modes not in this build", 766},
     };
     for (const Case& c : cases) {
         MenusFixture f;
