@@ -187,7 +187,10 @@ SDL_AppResult frame(App& app) {
     // is taken after the time from the start.
     if (app.session)
         enterGameStep(app);
-    shotArmed = shotArmed && (app.session ? liveShotDue(app, SDL_GetTicks())
+    else
+        app.holdForMapImages(); // a shown map waits for its HD images too
+    shotArmed = shotArmed && !(app.holdingWorld && !app.session) &&
+                (app.session ? liveShotDue(app, SDL_GetTicks())
                                           : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds);
     Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
     std::vector<MapView::SceneSprite> scene;
