@@ -99,9 +99,10 @@ void SpriteCache::preloadSession(const PreloadList& list) {
     sessionStart = SDL_GetTicks();
     sessionDone = sessionPending.empty();
     submitPreloads();
-    SDL_Log("session images: %zu queued (%zu kept already), %zu MB of textures by estimate of the %zu MB wanted; "
-            "%zu past the cap",
-            sessionRequests.size(), kept, mb(sessionEstimate), mb(wanted), past);
+    SDL_Log(
+        "session images: %zu queued (%zu kept already), %zu MB of textures by estimate of the %zu MB wanted; "
+        "%zu past the cap",
+        sessionRequests.size(), kept, mb(sessionEstimate), mb(wanted), past);
 }
 
 void SpriteCache::preloadMap(const PreloadList& list) {
@@ -215,11 +216,12 @@ void SpriteCache::preloadMap(const PreloadList& list) {
     mapDone = list.images.empty();
     submitPreloads();
     if (!list.images.empty())
-        SDL_Log("map preload %s: %zu queued (%zu kept already); textures %zu MB of the map's %zu MB images + %zu MB "
-                "of its %zu MB floor composites, floor tiles' pixels %zu MB of %zu MB; %zu past the caps",
-                mapName.c_str(), static_cast<std::size_t>(mapQueued), mapWanted.size() - mapQueued, mb(mapEstimate),
-                mb(imagesWanted), mb(mapPageBudget), mb(list.compositeBytes), mb(raw), mb(rawWanted),
-                static_cast<std::size_t>(mapPastCaps));
+        SDL_Log(
+            "map preload %s: %zu queued (%zu kept already); textures %zu MB of the map's %zu MB images + %zu MB "
+            "of its %zu MB floor composites, floor tiles' pixels %zu MB of %zu MB; %zu past the caps",
+            mapName.c_str(), static_cast<std::size_t>(mapQueued), mapWanted.size() - mapQueued, mb(mapEstimate),
+            mb(imagesWanted), mb(mapPageBudget), mb(list.compositeBytes), mb(raw), mb(rawWanted),
+            static_cast<std::size_t>(mapPastCaps));
 }
 
 void SpriteCache::dropWaiting() {
@@ -269,7 +271,7 @@ void SpriteCache::submitPreloads() {
 }
 
 void SpriteCache::logCompletions(std::uint64_t now) {
-    auto count = [&](bool Entry::* mark, std::size_t& n, std::uint64_t& bytes) {
+    auto count = [&](bool Entry::*mark, std::size_t& n, std::uint64_t& bytes) {
         n = 0;
         bytes = 0;
         for (auto* map : {&plainSprites, &materialSprites})
@@ -291,10 +293,11 @@ void SpriteCache::logCompletions(std::uint64_t now) {
         std::size_t n = 0;
         std::uint64_t bytes = 0;
         count(&Entry::wantedBySession, n, bytes);
-        SDL_Log("session images: %zu in, %zu MB of textures (estimated %zu MB), %llu ms (workers' decode time %.0f "
-                "ms); textures %s",
-                n, mb(bytes), mb(sessionEstimate), static_cast<unsigned long long>(now - sessionStart),
-                sessionWorkerMs, memoryReport().c_str());
+        SDL_Log(
+            "session images: %zu in, %zu MB of textures (estimated %zu MB), %llu ms (workers' decode time %.0f "
+            "ms); textures %s",
+            n, mb(bytes), mb(sessionEstimate), static_cast<unsigned long long>(now - sessionStart), sessionWorkerMs,
+            memoryReport().c_str());
     }
     if (!mapDone && mapPending.empty()) {
         mapDone = true;
@@ -308,11 +311,12 @@ void SpriteCache::logCompletions(std::uint64_t now) {
                 ++tiles;
                 tileBytes += entry.image->pixels.size() + entry.image->materials.size() + entry.image->edgeMask.size();
             }
-        SDL_Log("map preload %s: %zu images, %zu MB of textures (estimated %zu MB) + %zu floor tiles (%zu MB in "
-                "memory), %llu ms (workers' decode time %.0f ms); %zu past the cap left on demand; textures %s",
-                mapName.c_str(), n, mb(bytes), mb(mapEstimate), tiles, mb(tileBytes),
-                static_cast<unsigned long long>(now - mapStart), mapWorkerMs, static_cast<std::size_t>(mapPastCaps),
-                memoryReport().c_str());
+        SDL_Log(
+            "map preload %s: %zu images, %zu MB of textures (estimated %zu MB) + %zu floor tiles (%zu MB in "
+            "memory), %llu ms (workers' decode time %.0f ms); %zu past the cap left on demand; textures %s",
+            mapName.c_str(), n, mb(bytes), mb(mapEstimate), tiles, mb(tileBytes),
+            static_cast<unsigned long long>(now - mapStart), mapWorkerMs, static_cast<std::size_t>(mapPastCaps),
+            memoryReport().c_str());
     }
 }
 

@@ -17,8 +17,7 @@ constexpr auto kPlayerDraw = qor::things::DrawKind::PlayerStates;
 
 } // namespace
 
-PreloadList sessionImages(const qor::things::ThingDb& things, ThingArt& art, SpriteCache& cache,
-                          std::string* summary) {
+PreloadList sessionImages(const qor::things::ThingDb& things, ThingArt& art, SpriteCache& cache, std::string* summary) {
     std::unordered_set<int> referenced, listed;
     std::vector<PreloadImage> players, carried, icons, named, shown;
     std::size_t carriedTypes = 0;
@@ -65,7 +64,8 @@ PreloadList sessionImages(const qor::things::ThingDb& things, ThingArt& art, Spr
         } else if ((typeArt->classes & kCarriedClasses) && !typeArt->editVisible) {
             ++carriedTypes;
             const std::uint8_t recolour = typeArt->wornKind != 0 ? 1 : 0;
-            typeArt->forEachImage([&](const qor::things::ImageRef& image) { add(cache.indexOf(image), carried, recolour); });
+            typeArt->forEachImage(
+                [&](const qor::things::ImageRef& image) { add(cache.indexOf(image), carried, recolour); });
             if (type.menuIcon)
                 add(cache.indexOf(*type.menuIcon), carried, 0);
             if (type.prettyImage)
@@ -118,8 +118,7 @@ PreloadList sessionImages(const qor::things::ThingDb& things, ThingArt& art, Spr
         list.images.insert(list.images.end(), group->begin(), group->end());
     if (summary)
         *summary = fmt::format("players {}, carried things {} ({} types), named images {}, icons {}, interface {}",
-                               players.size(), carried.size(), carriedTypes, named.size(), icons.size(),
-                               shown.size());
+                               players.size(), carried.size(), carriedTypes, named.size(), icons.size(), shown.size());
     return list;
 }
 

@@ -16,7 +16,6 @@ namespace qorsdl {
 // first group that claims it. Images without an HD version are left out.
 // summary, when given, receives the group counts. Exceptions of the inputs
 // reach the caller.
-PreloadList sessionImages(const qor::things::ThingDb& things, ThingArt& art, SpriteCache& cache,
-                          std::string* summary);
+PreloadList sessionImages(const qor::things::ThingDb& things, ThingArt& art, SpriteCache& cache, std::string* summary);
 
 } // namespace qorsdl

@@ -57,8 +57,8 @@ void SpriteCache::upkeep(std::uint64_t now) {
     for (const auto& [slot, entry] : packImages) {
         if (!entry.image)
             continue;
-        const std::uint64_t bytes = entry.image->pixels.size() + entry.image->materials.size() +
-                                    entry.image->edgeMask.size();
+        const std::uint64_t bytes =
+            entry.image->pixels.size() + entry.image->materials.size() + entry.image->edgeMask.size();
         total += bytes;
         if (!entry.keptForMap)
             raws.emplace_back(entry.lastUse, slot);
@@ -195,9 +195,10 @@ bool SpriteCache::waitForFloor(std::uint64_t timeout) {
     ++floorWaitCount;
     floorWaitMs += ms;
     if (ms >= kLoggedWaitMs)
-        SDL_Log("image pack: the floor waited %.0f ms for %zu tiles' pixels and %zu composites (%zu results put in, "
-                "the workers' time %.0f ms)",
-                ms, tiles, composites, n, workers);
+        SDL_Log(
+            "image pack: the floor waited %.0f ms for %zu tiles' pixels and %zu composites (%zu results put in, "
+            "the workers' time %.0f ms)",
+            ms, tiles, composites, n, workers);
     return true;
 }
 

@@ -103,11 +103,12 @@ TEST_F(PreloadTest, TheSessionQueuesItsImagesAndLogsOnceWhenTheyAreIn) {
     attach(true);
     LogCapture log;
     // Duplicates once; no HD version (same size, the floor tile) skipped.
-    cache->preloadSession(list({{kSolid, 0, 0}, {kSolid, 0, 0}, {kSameSize, 0, 0}, {kTile, 0, 0}, {kLarge, 0, 0}},
-                               0, "session"));
+    cache->preloadSession(
+        list({{kSolid, 0, 0}, {kSolid, 0, 0}, {kSameSize, 0, 0}, {kTile, 0, 0}, {kLarge, 0, 0}}, 0, "session"));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "session images: 2 queued (0 kept already), 0 MB of textures by estimate of the 0 MB "
-                            "wanted; 0 past the cap");
+    EXPECT_EQ(log.lines[0],
+              "session images: 2 queued (0 kept already), 0 MB of textures by estimate of the 0 MB "
+              "wanted; 0 past the cap");
     // Plain RGBA: 4 x w x h x 4 / 3 of the stored size, 40 x 20 and 40 x 4.
     EXPECT_EQ(cache->sessionEstimate, 40u * 20 * 4 * 4 / 3 + 40u * 4 * 4 * 4 / 3);
     EXPECT_EQ(cache->sessionPending.size(), 2u);
@@ -125,8 +126,9 @@ TEST_F(PreloadTest, TheSessionQueuesItsImagesAndLogsOnceWhenTheyAreIn) {
     log.lines.clear();
     cache->preloadSession(list({{kSolid, 0, 0}, {kLarge, 0, 0}}, 0, "session"));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "session images: 0 queued (2 kept already), 0 MB of textures by estimate of the 0 MB "
-                            "wanted; 0 past the cap");
+    EXPECT_EQ(log.lines[0],
+              "session images: 0 queued (2 kept already), 0 MB of textures by estimate of the 0 MB "
+              "wanted; 0 past the cap");
     EXPECT_TRUE(cache->sessionDone);
     cache->endFrame(SDL_GetTicks() + 5);
     EXPECT_EQ(log.lines.size(), 1u);
@@ -141,21 +143,22 @@ TEST_F(PreloadTest, TheMapSkipsTheSessionsImagesAndCountsDuplicatesOnce) {
     attach(true);
     cache->preloadSession(list({{kSolid, 0, 0}}, 0, "session"));
     LogCapture log;
-    cache->preloadMap(list({{kSolid, 0, 0}, {kLarge, 0, 0}, {kLarge, 0, 1}, {kTile, 1, 0}, {kTile, 1, 0},
-                            {kSameSize, 1, 0}},
-                           1000));
+    cache->preloadMap(
+        list({{kSolid, 0, 0}, {kLarge, 0, 0}, {kLarge, 0, 1}, {kTile, 1, 0}, {kTile, 1, 0}, {kSameSize, 1, 0}}, 1000));
     ASSERT_EQ(log.lines.size(), 1u);
     // kLarge once (recolour makes no Material without a material state),
     // the tile's raw image once, the raw entry at scale 1 not at all.
-    EXPECT_EQ(log.lines[0], "map preload Test.map: 2 queued (0 kept already); textures 0 MB of the map's 0 MB "
-                            "images + 0 MB of its 0 MB floor composites, floor tiles' pixels 0 MB of 0 MB; 0 past "
-                            "the caps");
+    EXPECT_EQ(log.lines[0],
+              "map preload Test.map: 2 queued (0 kept already); textures 0 MB of the map's 0 MB "
+              "images + 0 MB of its 0 MB floor composites, floor tiles' pixels 0 MB of 0 MB; 0 past "
+              "the caps");
     EXPECT_EQ(cache->mapEstimate, 40u * 4 * 4 * 4 / 3);
     EXPECT_EQ(cache->mapPageBudget, 1000u);
     EXPECT_EQ(cache->mapPending.size(), 2u);
     runFrames();
-    EXPECT_EQ(countStarting(log.lines, "map preload Test.map: 1 images, 0 MB of textures (estimated 0 MB) + 1 "
-                                       "floor tiles (0 MB in memory), "),
+    EXPECT_EQ(countStarting(log.lines,
+                            "map preload Test.map: 1 images, 0 MB of textures (estimated 0 MB) + 1 "
+                            "floor tiles (0 MB in memory), "),
               1u);
     ASSERT_TRUE(cache->packImages.count(kTile));
     EXPECT_TRUE(cache->packImages.at(kTile).keptForMap);
@@ -165,9 +168,10 @@ TEST_F(PreloadTest, TheMapSkipsTheSessionsImagesAndCountsDuplicatesOnce) {
     // queued) and lets go of the rest; an empty list ends at once.
     log.lines.clear();
     cache->preloadMap(list({{kTile, 1, 0}}, 0, "Next.map"));
-    EXPECT_EQ(log.lines[0], "map preload Next.map: 0 queued (1 kept already); textures 0 MB of the map's 0 MB "
-                            "images + 0 MB of its 0 MB floor composites, floor tiles' pixels 0 MB of 0 MB; 0 past "
-                            "the caps");
+    EXPECT_EQ(log.lines[0],
+              "map preload Next.map: 0 queued (1 kept already); textures 0 MB of the map's 0 MB "
+              "images + 0 MB of its 0 MB floor composites, floor tiles' pixels 0 MB of 0 MB; 0 past "
+              "the caps");
     EXPECT_FALSE(cache->plainSprites.at(kLarge).wantedByMap);
     EXPECT_TRUE(cache->packImages.at(kTile).keptForMap);
     log.lines.clear();

@@ -9,6 +9,7 @@
 #include "testdata/hd_pack_builder.h"
 #include "testdata/temp_folder.h"
 
+#include "qor/map/xfer_monster_generator.h"
 #include "qor/video/image_pack.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,16 @@ struct Fixture {
         stone.directions[12].push_back(stone.directions[0][0]);
         stone.directions[12][0][0].image = qor::testdata::imageNumber(4);
         stone.directions[12][0][1].image = qor::testdata::imageNumber(-1);
+        // A monster generator (image 3) and the monster it makes (image 2).
+        qor::testdata::ThingDbBuilder extra;
+        qor::things::DrawData data;
+        data.images = {qor::testdata::imageNumber(3)};
+        extra.addType("Spawner", {"CLASS = MONSTERGENERATOR + IMMOBILE", "XFER = MonsterGeneratorXfer"}).draw =
+            qor::testdata::encodeDrawRecord("StaticDraw", data);
+        data.images = {qor::testdata::imageNumber(2)};
+        extra.addType("Grunt", {"CLASS = MONSTER"}).draw = qor::testdata::encodeDrawRecord("StaticDraw", data);
+        for (auto& type : extra.parsed().types)
+            things.types.push_back(type);
         art = std::make_unique<ThingArt>(things);
     }
 
@@ -99,8 +110,8 @@ TEST(MapPreloadList, WallsDoorsAndObjectsInTheirGroups) {
     std::vector<int> ids;
     for (const auto& w : walls)
         ids.push_back(w[0]);
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4, 3, 3, 4, 4, 3, 4, 4, 3, 4, 1, 2, 3, 4, 3, 3, 4, 4, 4, 4,
-                                     4}));
+    EXPECT_EQ(ids,
+              (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4, 3, 3, 4, 4, 3, 4, 4, 3, 4, 1, 2, 3, 4, 3, 3, 4, 4, 4, 4, 4}));
 
     // Objects that cannot be read cost only their share of the list.
     auto damaged = map;
@@ -112,6 +123,36 @@ TEST(MapPreloadList, WallsDoorsAndObjectsInTheirGroups) {
     auto noObjects = map;
     std::erase_if(noObjects.sections, [](const auto& s) { return s.name == "ObjectData"; });
     EXPECT_EQ(view->preloadList(noObjects, *f.art, f.cache, "Bare.map").images.size(), list.images.size() - 4);
+}
+
+TEST(MapPreloadList, MonsterGeneratorsAddTheirTemplatesTypes) {
+    Fixture f;
+    f.attach();
+    auto listOf = [&](bool damaged) {
+        qor::testdata::MapBuilder b;
+        b.writeEmptySections = true;
+        qor::testdata::MapBuilder::Object grunt;
+        grunt.typeName = "Grunt";
+        grunt.extent = 1;
+        const auto inner = qor::testdata::MapBuilder::recordBytes(grunt);
+        qor::map::xfer::MonsterGenerator g;
+        qor::map::xfer::MonsterGenerator::Template t;
+        t.typeName = "Grunt";
+        t.record.typeId = 1;
+        t.record.data = inner;
+        t.record.size = static_cast<std::uint32_t>(inner.size());
+        g.groups = {{t}};
+        auto& spawner = b.addObject("Spawner", 20, 100, 100);
+        spawner.data = damaged ? std::vector<std::uint8_t>{1, 2, 3}
+                               : qor::testdata::MapBuilder::kindData(g, spawner.version, 1u << 17, 0, spawner);
+        const auto map = b.build();
+        return entries(f.view(map)->preloadList(map, *f.art, f.cache, "Gen.map"));
+    };
+    // The generator's own images (default and static) with the other
+    // objects, its template's in the monsters' group after them.
+    EXPECT_EQ(listOf(false), (std::vector<std::array<int, 3>>{{3, 0, 0}, {3, 0, 0}, {2, 0, 0}, {2, 0, 0}}));
+    // Its data does not decode: its own images, none of its templates.
+    EXPECT_EQ(listOf(true), (std::vector<std::array<int, 3>>{{3, 0, 0}, {3, 0, 0}}));
 }
 
 TEST(SessionImages, OnlyHdImagesEachOnceAndASummaryWithoutAPack) {
