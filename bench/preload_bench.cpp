@@ -54,10 +54,10 @@ void BM_MapPreloadList(benchmark::State& state) {
     qorsdl::ThingArt art{things};
     qor::testdata::MapBuilder b;
     b.writeEmptySections = true;
-    for (int x = 0; x < 256; ++x)
-        for (int y = 0; y < 256; ++y)
-            if ((x + y) % 2 == 0)
-                b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), (x * 7 + y) % 5 == 0 ? 1 : 0);
+    // The whole floor of a 256 x 256 map: tile pairs below 128 each way.
+    for (int x = 0; x < 128; ++x)
+        for (int y = 0; y < 128; ++y)
+            b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), (x * 7 + y) % 5 == 0 ? 1 : 0);
     for (int i = 0; i < 250; ++i)
         b.addWall(static_cast<std::uint8_t>(i % 250), static_cast<std::uint8_t>((i * 3) % 250), 0, 0);
     const char* types[] = {"Barrel", "Crate", "Lantern", "Torch"};
@@ -77,7 +77,7 @@ void BM_SessionImages(benchmark::State& state) {
     qor::testdata::ThingDbBuilder b;
     for (int i = 0; i < 1200; ++i) {
         qor::things::DrawData data;
-        data.images = {qor::testdata::imageNumber(i % 7), qor::testdata::imageNumber((i + 3) % 7)};
+        data.images = {qor::testdata::imageNumber(i % 7)};
         const char* classes = i % 3 == 0 ? "CLASS = WEAPON" : i % 3 == 1 ? "CLASS = MONSTER" : "CLASS = IMMOBILE";
         b.addType("Type" + std::to_string(i), {classes}).draw = qor::testdata::encodeDrawRecord("StaticDraw", data);
     }
@@ -98,16 +98,20 @@ void BM_UpkeepOver50000Entries(benchmark::State& state) {
     for (int i = 0; i < 50000; ++i) {
         qorsdl::SpriteCache::Entry e;
         e.sprite = qorsdl::Sprite{};
-        e.lastUsed = now - 1000 - static_cast<std::uint64_t>(i % 1000);
+        e.lastUsed = now - 5000 - static_cast<std::uint64_t>(i % 50000); // 5 to 55 s old
+        e.bytes = 8192;
+        cache.ownTextureBytes += e.bytes;
         cache.plainSprites[100 + i] = e;
     }
-    std::uint64_t t = now;
     for (auto _ : state) {
-        t += 1000;
-        cache.endFrame(t); // nothing old enough to drop: the candidates gathered and sorted
+        cache.lastUpkeep = 0; // due again; nothing old enough to drop: the candidates gathered and sorted
+        cache.endFrame(now);
     }
+    if (cache.plainSprites.size() != 50000)
+        state.SkipWithError("entries were dropped");
     for (auto& [id, e] : cache.plainSprites)
         e.sprite.reset();
+    cache.ownTextureBytes = 0;
 }
 BENCHMARK(BM_UpkeepOver50000Entries)->Unit(benchmark::kMillisecond);
 

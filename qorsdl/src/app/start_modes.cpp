@@ -52,7 +52,8 @@ void showOneMap(App& app, const std::string& name, bool cameraGiven) {
     app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
     app.mapName = file.filename().string();
     app.preloadMapImages(app.mapName);
-    app.mapShownAt = mapHoldStart(app);
+    // With a pack the shown map waits for its HD images as a game's does.
+    app.mapShownAt = app.sprites && app.sprites->hasPack() ? mapHoldStart(app) : 0;
     if (!cameraGiven) {
         // The start point: the first player start, else the middle of the floor.
         std::array<float, 2> start = app.mapView->centre_;

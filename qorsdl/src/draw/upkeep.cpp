@@ -78,17 +78,23 @@ void SpriteCache::upkeep(std::uint64_t now) {
     // Textures, oldest first, against the budget.
     std::uint64_t used = textureBytes();
     const std::uint64_t budget = pack_ ? kPackTextureBudget : kTextureBudget;
+    // Whatever is younger than this stops the trim when its turn comes, and
+    // so does all that follows it: such entries need not be sorted at all.
+    const std::uint64_t keepAge = used > budget ? kOverBudgetMs : kUnusedMs;
+    auto old = [&](std::uint64_t lastUse) { return lastUse < now && now - lastUse > keepAge; };
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < atlasPages.size(); ++i)
-        if (atlasPages[i].texture && !atlasPages[i].forMap)
+        if (atlasPages[i].texture && !atlasPages[i].forMap && old(atlasPages[i].lastUsed))
             candidates.push_back({atlasPages[i].lastUsed, What::AtlasPage, static_cast<int>(i)});
     if (bc7Pages_)
         for (std::size_t i = 0; i < bc7Pages_->pages.size(); ++i) {
             const PackPages::Page& page = bc7Pages_->pages[i];
-            if ((page.texture || page.gpuTexture) && !page.inUse)
+            if ((page.texture || page.gpuTexture) && !page.inUse && old(page.lastUse))
                 candidates.push_back({page.lastUse, What::Bc7Page, static_cast<int>(i)});
         }
-    auto own = [](const Entry& e) { return e.sprite && e.atlasPage < 0 && e.bc7Page < 0 && e.materialPage < 0; };
+    auto own = [&](const Entry& e) {
+        return e.sprite && e.atlasPage < 0 && e.bc7Page < 0 && e.materialPage < 0 && old(e.lastUsed);
+    };
     for (const auto& [id, entry] : plainSprites)
         if (own(entry) && !entry.wantedByMap && !entry.wantedBySession)
             candidates.push_back({entry.lastUsed, What::Plain, id});
@@ -99,7 +105,7 @@ void SpriteCache::upkeep(std::uint64_t now) {
         if (own(entry) && !entry.wantedByMap && !entry.wantedBySession)
             candidates.push_back({entry.lastUsed, What::Material, id});
     for (const auto& [key, entry] : namedSprites)
-        if (entry.sprite && entry.atlasPage < 0 && !entry.wantedByMap)
+        if (entry.sprite && entry.atlasPage < 0 && !entry.wantedByMap && old(entry.lastUsed))
             candidates.push_back({entry.lastUsed, What::Named, -1, 0, &key});
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.lastUse < b.lastUse; });
