@@ -562,16 +562,20 @@ void App::frameStatistics() {
     // HD images made on the main thread since the last line.
     const std::uint64_t syncHd = sprites ? sprites->syncHdCount : 0;
     const double syncHdMs = sprites ? sprites->syncHdMs : 0.0;
+    const std::uint64_t floorWaits = sprites ? sprites->floorWaitCount : 0;
+    const double floorWaitMs = sprites ? sprites->floorWaitMs : 0.0;
     if (sprites) {
         sprites->syncHdCount = 0;
         sprites->syncHdMs = 0;
+        sprites->floorWaitCount = 0;
+        sprites->floorWaitMs = 0;
     }
     logLine(fmt::format(
         "frames: {} in {:.1f} s, avg {:.2f} ms, p99 {:.2f} ms, worst {:.2f} ms, {} over 33 ms; "
         "{} images made ({} HD in the frame wanting them, {:.1f} ms; {} floor waits, {:.1f} ms), "
         "{} MB of textures, {} sprites held, {} effects",
         n, static_cast<double>(nowMs - statsWindowStart) / 1000.0, summary.average, summary.p99, summary.worst,
-        summary.over33, made - imagesMadeAtStart, syncHd, syncHdMs, 0, 0.0, textureMb, held, 0));
+        summary.over33, made - imagesMadeAtStart, syncHd, syncHdMs, floorWaits, floorWaitMs, textureMb, held, 0));
     if (!worldDrawTimes.empty()) {
         std::vector<float> draws = worldDrawTimes;
         std::sort(draws.begin(), draws.end());

@@ -404,8 +404,14 @@ public:
     // re-armed), 2 and 4 the system's pointer shown.
     void setMouseMode(int reason);
     // Once a frame of a game: holds the world hidden while the new map's
-    // first view is made (8 ms a frame, at most 20 s).
+    // first view is made (8 ms a frame, at most 20 s; with an HD pack, until
+    // the view's HD tiles and the preloads are in).
     void holdForMapImages();
+    // With an HD image pack: the session's images and the shown map's
+    // handed to the sprite cache to decode ahead (the map's list is empty
+    // without a pack, map view or thing art).
+    void listSessionImages();
+    void preloadMapImages(const std::string& name);
     bool isSoloGame() const;
     std::int32_t localPlayerStatus() const;
     bool localPlayerFlag() const;

@@ -50,6 +50,19 @@ void followMapChange(App& app);
 
 } // namespace
 
+std::uint64_t mapHoldStart(const App& app) {
+    if (!app.sprites)
+        return 0;
+    const SpriteCache& cache = *app.sprites;
+    const std::uint64_t now = std::max<std::uint64_t>(SDL_GetTicks(), 1);
+    // With a pack the hold waits for the preloads; nothing queued, or the
+    // stock images standing in, shows the map at once.
+    if (!cache.hasPack())
+        return now;
+    const bool queued = !cache.mapPending.empty() || !cache.sessionPending.empty();
+    return queued && !cache.hdPlaceholders ? now : 0;
+}
+
 void followClientMap(App& app) {
     if (!app.session)
         return;
@@ -70,10 +83,15 @@ void App::holdForMapImages() {
         ready = hd ? !mapView->firstViewHdPending(view, *sprites)
                    : !mapView->prepareFirstView(view, *sprites, SDL_GetTicksNS() + 8'000'000);
     }
+    // With a pack the map also waits for both preloads.
+    if (hd && (!sprites->mapPending.empty() || !sprites->sessionPending.empty()))
+        ready = false;
     if (!ready && elapsed <= 19999) {
         holdingWorld = true;
+        sprites->mapLoading = true;
         return;
     }
+    sprites->mapLoading = false;
     logLine(fmt::format("map {}: shown after {} ms of {}{}; textures {}", mapName, elapsed,
                         hd ? "loading its HD images" : "making its first view's images",
                         ready ? "" : " (timed out: the rest are made as they're drawn)", sprites->memoryReport()));
@@ -145,8 +163,9 @@ void followMapChange(App& app) {
         app.clientMapName = client.mapName;
         app.mapName = path->filename().string();
         app.liveMap = *path;
+        app.preloadMapImages(app.mapName);
         // The world is held hidden until the new map's first view is made.
-        app.mapShownAt = app.sprites ? std::max<std::uint64_t>(SDL_GetTicks(), 1) : 0;
+        app.mapShownAt = mapHoldStart(app);
         if (app.effects)
             app.effects->clear();
         minimapMapLoaded(app, path->string());

@@ -22,6 +22,8 @@ std::string formatStockText(std::string_view format, const std::vector<std::stri
 // and shown (once per map change, also when it fails); while its first
 // view's images are being made the world is held hidden.
 void followClientMap(App& app);
+// When a newly shown map's hold starts (SDL ticks, 0: shown at once).
+std::uint64_t mapHoldStart(const App& app);
 
 // What a leave that waits for an unanswering server says, from the ms it
 // has waited: nothing in its first second unless forced, then the seconds

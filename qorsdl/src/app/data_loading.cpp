@@ -123,6 +123,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
 
     applyCommandLineSettings(app, o);
     app.thingArt = std::make_unique<ThingArt>(app.things);
+    app.listSessionImages();
 
     try {
         app.font = Font::load(app.renderer, app.gameDir);

@@ -193,9 +193,12 @@ SDL_AppResult frame(App& app) {
     if (app.session) {
         enterGameStep(app);
         modeUisTick(app);
+    } else {
+        app.holdForMapImages(); // a shown map waits for its HD images too
     }
-    shotArmed = shotArmed && (app.session ? liveShotDue(app, SDL_GetTicks())
-                                          : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds);
+    shotArmed = shotArmed && !(app.holdingWorld && !app.session) &&
+                (app.session ? liveShotDue(app, SDL_GetTicks())
+                             : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds);
     Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
     std::vector<MapView::SceneSprite> scene;
     std::vector<SDL_FPoint> markers;

@@ -30,6 +30,12 @@ std::string ownHostAddress(std::uint16_t port) {
 
 void App::clearGameState() {
     unbindModeUis(*this);
+    // The ended game's map gives up its preload and its marks.
+    if (sprites) {
+        sprites->preloadMap(PreloadList{});
+        sprites->mapLoading = false;
+    }
+    mapShownAt = 0;
     mapView.reset();
     shownMap = {};
     liveMap.clear();

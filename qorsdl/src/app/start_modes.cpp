@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/start_modes.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/start_sequence.h"
@@ -50,6 +51,9 @@ void showOneMap(App& app, const std::string& name, bool cameraGiven) {
     app.shownMap = qor::map::MapFile::load(file);
     app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
     app.mapName = file.filename().string();
+    app.preloadMapImages(app.mapName);
+    // With a pack the shown map waits for its HD images as a game's does.
+    app.mapShownAt = app.sprites && app.sprites->hasPack() ? mapHoldStart(app) : 0;
     if (!cameraGiven) {
         // The start point: the first player start, else the middle of the floor.
         std::array<float, 2> start = app.mapView->centre_;

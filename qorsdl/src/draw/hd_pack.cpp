@@ -111,10 +111,7 @@ void SpriteCache::clear() {
     pendingRawSlots.clear();
     lastRawRequest.clear();
     lastBuiltRequest.clear();
-    mapWanted.clear();
-    mapPending.clear();
-    sessionWanted.clear();
-    sessionPending.clear();
+    resetPreloads();
     floorWaitTiles.clear();
     floorWaitComposites.clear();
     mapPageBytes = 0;

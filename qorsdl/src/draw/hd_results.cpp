@@ -23,7 +23,7 @@ ImageDecoder::Request SpriteCache::makeRequest(ImageDecoder::Kind kind, int slot
     return r;
 }
 
-void SpriteCache::collectResults(std::uint64_t /*now*/) {
+void SpriteCache::collectResults(std::uint64_t now) {
     if (!decoder_)
         return;
     const std::uint64_t t0 = SDL_GetTicksNS();
@@ -35,6 +35,7 @@ void SpriteCache::collectResults(std::uint64_t /*now*/) {
         if (SDL_GetTicksNS() - t0 >= slice)
             break;
     }
+    logCompletions(now);
 }
 
 void SpriteCache::putHdVersion(ImageDecoder::Result& result, Entry& entry, bool isNew, const ImageDecoder::Key& key,
@@ -59,10 +60,16 @@ void SpriteCache::putResult(ImageDecoder::Result result) {
     const ImageDecoder::Key key = ImageDecoder::keyOf(result);
     const bool inSession = sessionWanted.count(key) > 0;
     const bool wanted = inSession || mapWanted.count(key) > 0;
-    if (mapPending.erase(key) && decoder_)
-        decoder_->cancel(key);
-    if (sessionPending.erase(key) && decoder_)
-        decoder_->cancel(key);
+    if (mapPending.erase(key)) {
+        mapWorkerMs += result.workerMs;
+        if (decoder_)
+            decoder_->cancel(key);
+    }
+    if (sessionPending.erase(key)) {
+        sessionWorkerMs += result.workerMs;
+        if (decoder_)
+            decoder_->cancel(key);
+    }
 
     switch (result.kind) {
         case ImageDecoder::Plain:

@@ -319,14 +319,6 @@ void SpriteCache::flushPage(int index) {
     page.dirty = {0, 0, 0, 0};
 }
 
-void SpriteCache::endFrame(std::uint64_t now) {
-    collectResults(now);
-    for (std::size_t i = 0; i < atlasPages.size(); ++i)
-        flushPage(static_cast<int>(i));
-    if (bc7Pages_ && !bc7Pages_->flush())
-        dropFailedPages(); // their images are asked for again
-}
-
 std::uint64_t SpriteCache::textureBytes() const {
     std::uint64_t total = ownTextureBytes;
     for (const AtlasPage& page : atlasPages)

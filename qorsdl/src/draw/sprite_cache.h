@@ -30,6 +30,22 @@ namespace qorsdl {
 
 class PackPages;
 
+// One image a map or the session will need: its image id (and pack slot),
+// whether the floor needs its raw pack image, whether it is drawn with
+// colour sets.
+struct PreloadImage {
+    std::int32_t id = 0;
+    std::uint8_t raw = 0;
+    std::uint8_t recolour = 0;
+};
+
+// The images a map or the session will need, in decoding order.
+struct PreloadList {
+    std::vector<PreloadImage> images;
+    std::uint64_t compositeBytes = 0; // of the map's HD floor composites
+    std::string name;
+};
+
 // The HD image pack at packPath, refused (null, logged) when it was made from
 // another video.idx than the game's at indexPath, or cannot be read. Never
 // throws.
@@ -171,6 +187,22 @@ public:
     void collectResults(std::uint64_t now);
     void putResult(ImageDecoder::Result result);
 
+    // The preloads: the session's and the current map's images decoded ahead
+    // within caps; what they want is kept by the upkeep.
+    static constexpr std::uint64_t kSessionCap = std::uint64_t{160} << 20;
+    static constexpr std::uint64_t kMapCap = std::uint64_t{256} << 20;
+    static constexpr std::uint64_t kMapCompositeCap = std::uint64_t{96} << 20; // also the raw floor images' cap
+    static constexpr std::size_t kRememberedNames = 4096;
+    void preloadSession(const PreloadList& list);
+    void preloadMap(const PreloadList& list);
+    void dropWaiting();
+    void submitPreloads();
+    // A pack image by name (also images the pack adds beyond the bag).
+    Sprite* packSprite(const std::string& name);
+    // The floor waits up to timeout ms (at most 500) for the pieces it asked
+    // for; true when there was anything to wait for.
+    bool waitForFloor(std::uint64_t timeout);
+
     // Bytes of every texture the cache holds.
     std::uint64_t textureBytes() const;
     // An image-bag segment's bytes through the cache of the last 32.
@@ -240,6 +272,22 @@ public:
     std::set<int> floorWaitTiles;
     std::set<std::string, std::less<>> floorWaitComposites;
     bool mapLoading = false;
+    std::vector<ImageDecoder::Request> sessionRequests, mapRequests;
+    std::uint64_t sessionStart = 0, sessionEstimate = 0;
+    double sessionWorkerMs = 0;
+    bool sessionDone = true;
+    std::string mapName;
+    std::uint64_t mapStart = 0, mapQueued = 0, mapPastCaps = 0, mapEstimate = 0;
+    double mapWorkerMs = 0;
+    bool mapDone = true;
+    // The upkeep and the floor wait.
+    static constexpr std::uint64_t kRawBudget = std::uint64_t{192} << 20;
+    static constexpr std::uint64_t kPackTextureBudget = std::uint64_t{512} << 20;
+    static constexpr std::uint64_t kTextureBudget = std::uint64_t{128} << 20;
+    static constexpr std::uint64_t kFloorWaitMaxMs = 500;
+    std::uint64_t floorWaitCount = 0;
+    double floorWaitMs = 0;
+    std::uint64_t lastUpkeep = 0;
 
     // Takes the next value of the generation counter shared by all caches.
     void newGeneration();
@@ -255,6 +303,13 @@ private:
                       bool inSession, bool wanted);
     void forgetColourSets(const std::set<int>& ids);
     void dropFailedPages();
+    void resetPreloads();
+    void upkeep(std::uint64_t now);
+    void logCompletions(std::uint64_t now);
+    // The image's preload request and estimated texture bytes; false without
+    // an HD entry.
+    bool preloadRequest(const PreloadImage& image, ImageDecoder::Request& request, std::uint64_t& estimate) const;
+    bool loadedAlready(const ImageDecoder::Request& request);
 
     std::unique_ptr<ImageDecoder> decoder_; // before the pack: destroyed first
     std::unique_ptr<PackPages> bc7Pages_;

@@ -281,3 +281,31 @@ const TypeArt* ThingArt::byType(std::uint16_t typeNumber) {
 }
 
 } // namespace qorsdl
+
+namespace qorsdl {
+
+void TypeArt::forEachImage(const std::function<void(const qor::things::ImageRef&)>& visit) const {
+    if (defaultImage)
+        visit(*defaultImage);
+    for (const auto& image : draw.images)
+        visit(image);
+    for (const auto& animation : draw.animations)
+        for (const auto& frame : animation.frames)
+            visit(frame);
+    auto facings = [&](const qor::things::FacingFrames& lists) {
+        for (const auto& list : lists)
+            for (const auto& frame : list)
+                visit(frame);
+    };
+    if (draw.facingAnimation)
+        facings(draw.facingAnimation->facings);
+    for (const auto& state : draw.monsterStates)
+        if (state)
+            facings(state->animation.facings);
+    for (const auto& animation : draw.slotAnimations)
+        if (animation)
+            for (const auto& frame : animation->frames)
+                visit(frame);
+}
+
+} // namespace qorsdl

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,6 +69,10 @@ struct TypeArt {
     std::optional<std::uint8_t> fadeAlpha(const AnimState& state) const;
     // The loop drawn over a monster generator.
     const qor::things::ImageRef* generatorOverlay(const AnimState& state) const;
+    // Every image of the draw data but the player states': the default
+    // image, static images, plain animations, the facing animation, monster
+    // states and state animations, in that order.
+    void forEachImage(const std::function<void(const qor::things::ImageRef&)>& visit) const;
 
 private:
     const qor::things::ImageRef* fallback() const { return defaultImage ? &*defaultImage : nullptr; }

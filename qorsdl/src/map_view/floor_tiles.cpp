@@ -11,6 +11,11 @@
 #include <string>
 
 namespace qorsdl {
+namespace {
+
+constexpr std::uint64_t kFloorWaitTotalMs = 500;
+
+} // namespace
 
 const qor::video::DecodedImage* MapView::tilePixels(std::uint8_t tile, std::int16_t variation,
                                                     SpriteCache& cache) const {
@@ -420,13 +425,32 @@ void MapView::drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCach
         if (tileInView(camera, tile.x, tile.y, 0))
             drawTileWith(renderer, camera, cache, tile, hd ? hdTile(tile, cache, nullptr) : nullptr);
     flush();
-    // Waiting on the decoder for these, and asking ahead for the tiles just
-    // outside the view, are the floor wait's: until then they are drawn from
-    // the stock images and come in HD as their pieces arrive.
+    // Tiles in view whose HD pieces are on their way wait a little for them,
+    // 500 ms at most in up to three waits; what is still missing then is
+    // drawn from the stock images.
+    const std::uint64_t until = SDL_GetTicks() + kFloorWaitTotalMs;
+    for (int wait = 0; wait < 3 && !waitingTiles_.empty(); ++wait) {
+        const std::uint64_t now = SDL_GetTicks();
+        if (now >= until || !cache.waitForFloor(until - now))
+            break;
+        std::vector<const Tile*> still;
+        for (const Tile* tile : waitingTiles_) {
+            bool pending = false;
+            Sprite* sprite = hdTile(*tile, cache, &pending);
+            if (sprite || !pending)
+                drawTileWith(renderer, camera, cache, *tile, sprite);
+            else
+                still.push_back(tile);
+        }
+        waitingTiles_ = std::move(still);
+    }
     for (const Tile* tile : waitingTiles_)
         drawTileWith(renderer, camera, cache, *tile, nullptr);
     waitingTiles_.clear();
     flush();
+    // Asked for ahead, before they scroll in.
+    for (const Tile* tile : ringTiles_)
+        hdTile(*tile, cache, nullptr);
 }
 
 } // namespace qorsdl

@@ -312,6 +312,10 @@ public:
     // While the map is first shown with a pack: true while an HD tile of the
     // view is still on its way.
     bool firstViewHdPending(const Camera& camera, SpriteCache& cache);
+    // The images this map will show, for the cache to decode ahead: floor
+    // (with the bytes of its HD composites), walls, doors, other objects,
+    // monsters. A damaged map only shortens the list.
+    PreloadList preloadList(const qor::map::MapFile& map, ThingArt& art, SpriteCache& cache, std::string name) const;
     void renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, const MapLighting* light,
                            const MapSight* sight);
     void drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool hdAllowed);

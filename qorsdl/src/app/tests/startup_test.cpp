@@ -470,6 +470,9 @@ TEST(StartUp, HdImagesFollowTheProgramSettings) {
     EXPECT_TRUE(app.settings.hdImages);
     EXPECT_TRUE(log.hasPrefix("image pack " + (game.path() / "video_hd.qxp").string() + ": "));
     EXPECT_TRUE(log.hasPrefix("image pack: HD images decoded on "));
+    // The session's and the map's images are queued at once.
+    EXPECT_TRUE(log.hasPrefix("session images: ")) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.hasPrefix("map preload Estate.map: ")) << ::testing::PrintToString(log.lines);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
 
@@ -487,6 +490,16 @@ TEST(StartUp, HdImagesFollowTheProgramSettings) {
     EXPECT_TRUE(app.sprites->hasPack());
     EXPECT_TRUE(currentProgramSettings(app).hdImages);
     EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
+    // Attached again: the map's list is handed over again.
+    EXPECT_FALSE(app.sprites->mapWanted.empty());
+
+    // A game's end hands the map's preload an empty list: nothing wanted,
+    // nothing pending, done.
+    app.clearGameState();
+    EXPECT_TRUE(app.sprites->mapWanted.empty());
+    EXPECT_TRUE(app.sprites->mapPending.empty());
+    EXPECT_TRUE(app.sprites->mapDone);
+    EXPECT_FALSE(app.sprites->mapLoading);
 }
 
 } // namespace
