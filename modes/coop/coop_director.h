@@ -228,7 +228,7 @@ public:
                                                                 std::span<const std::uint8_t> bytes);
     void syncTeams(const PartyMember& member);
     void findGoneStatics();
-    const std::vector<std::uint32_t>& fileStatics() const { return fileStatics_; }
+    std::vector<std::uint32_t>& fileStatics() { return fileStatics_; }
     const std::vector<std::uint16_t>& goneStatics() const { return goneStatics_; }
     std::map<std::uint16_t, std::uint16_t>& wallRenumber() { return wallRenumber_; }
     std::vector<std::uint16_t>& goneWalls() { return goneWalls_; }

@@ -147,12 +147,10 @@ void CoopDirector::compareMapFile() {
     if (!fs::exists(path, ec) || ec)
         return;
     qor::server::World& live = world();
-    if (!live.thingDb)
-        return;
     try {
         const qor::map::MapFile file = qor::map::MapFile::load(path, host_->options.keys);
         qor::server::World scratch;
-        scratch.readMapSections(file, *live.thingDb, kQuestRules, nullptr, nullptr, nullptr, 0, 0, {});
+        scratch.readMapSections(file, host_->simulation().things, kQuestRules, nullptr, nullptr, nullptr, 0, 0, {});
         for (const auto& [id, o] : scratch.objects)
             if (o.hasClass(object_class::CLIENT_PERSIST | object_class::IMMOBILE) && o.linkId >= 1 &&
                 o.linkId <= 0x7FFF)
