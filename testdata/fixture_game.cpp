@@ -1081,7 +1081,9 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             map.addObject("Obelisk", 90, 23.0f * 64 + 11.5f + 60, 23.0f * 64 + 11.5f - 60).version = 60;
         if (info.gameTypes == 0x1u)
             furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
-                    name == "War01a" ? "War02a" : name == "CoopA" ? "CoopB" : "");
+                    name == "War01a"  ? "War02a"
+                    : name == "CoopA" ? "CoopB"
+                                      : "");
         if (name == "Con01a")
             map.script = compiledScript(kCutSceneScript);
         if (name == "Arena2")

@@ -6,8 +6,8 @@
 #include "modes/coop/coop_director.h"
 
 #include "server/host/game_host.h"
-#include "server/motion/wall_grid.h"
 #include "server/items/inventory.h"
+#include "server/motion/wall_grid.h"
 #include "server/world/world.h"
 
 #include <fmt/format.h>

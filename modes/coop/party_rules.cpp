@@ -57,7 +57,8 @@ std::optional<float> readFloat(std::string_view text) {
     return value;
 }
 
-template <typename T> std::optional<T> readInteger(std::string_view text) {
+template <typename T>
+std::optional<T> readInteger(std::string_view text) {
     T value = 0;
     if (text.empty())
         return std::nullopt;
@@ -132,8 +133,13 @@ std::optional<PartyRecord> readRollLine(std::string_view line) {
     const auto y = readFloat(fields[5]);
     if (!playerClass || !x || !y)
         return std::nullopt;
-    PartyRecord record{std::string(fields[0]), std::string(fields[1]), static_cast<std::uint8_t>(*playerClass & 0xFF),
-                       std::string(fields[3]), *x, *y, {}};
+    PartyRecord record{std::string(fields[0]),
+                       std::string(fields[1]),
+                       static_cast<std::uint8_t>(*playerClass & 0xFF),
+                       std::string(fields[3]),
+                       *x,
+                       *y,
+                       {}};
     std::string_view rest = fields[6];
     while (true) {
         const std::size_t comma = rest.find(',');

@@ -36,8 +36,8 @@ constexpr std::uintmax_t kRollLimit = 1u << 20;
 constexpr std::size_t kHandOverLimit = 60000;
 
 std::size_t knownCount(const qor::server::PlayerData& p) {
-    return static_cast<std::size_t>(std::count_if(p.spellLevels.begin(), p.spellLevels.end(),
-                                                  [](std::uint8_t l) { return l != 0; })) +
+    return static_cast<std::size_t>(
+               std::count_if(p.spellLevels.begin(), p.spellLevels.end(), [](std::uint8_t l) { return l != 0; })) +
            static_cast<std::size_t>(
                std::count_if(p.guideEntries.begin(), p.guideEntries.end(), [](std::uint8_t g) { return g != 0; }));
 }

@@ -6,6 +6,7 @@
 #include "modes/coop/coop_director.h"
 
 #include "server/host/game_host.h"
+#include "server/world/monster_data.h"
 #include "server/world/world.h"
 
 #include "qor/core/rounding.h"
@@ -26,10 +27,10 @@ namespace {
 constexpr std::uint64_t kRescaleFrames = 149;
 
 bool scaled(const ServerObject& o) {
-    const bool creature = (o.hasClass(object_class::MONSTER) && o.monsterData) ||
-                          o.hasClass(object_class::MONSTERGENERATOR);
+    const bool creature =
+        (o.hasClass(object_class::MONSTER) && o.monsterData) || o.hasClass(object_class::MONSTERGENERATOR);
     return creature && !(o.flags & (object_flag::DESTROYED | object_flag::DEAD)) && o.maxHealth != 0 &&
-           o.ownerId == 0;
+           o.ownerId == 0 && !(o.monsterData && (o.monsterData->status & qor::server::monster_status::SUMMONED));
 }
 
 } // namespace

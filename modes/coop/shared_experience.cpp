@@ -75,7 +75,8 @@ void CoopDirector::catchUpKnowledge(ServerObject& unit) {
     if (own.characterClass != 0 || own.allClasses)
         for (std::size_t s = 1; s <= kSpells; ++s)
             if (spells[s] > own.spellLevels[s])
-                qor::server::grantSpell(w, &host_->simulation().things, unit, static_cast<std::int32_t>(s), true, false, spells[s]);
+                qor::server::grantSpell(w, &host_->simulation().things, unit, static_cast<std::int32_t>(s), true, false,
+                                        spells[s]);
     const auto mine = abilitiesOf(own);
     if (own.characterClass == 0 || own.allClasses)
         for (std::size_t a = 1; a <= kAbilities; ++a)

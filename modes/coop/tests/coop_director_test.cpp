@@ -87,9 +87,8 @@ TEST_F(CoopTest, AttachSetsTheHooksAccessAndMapExitAndStopPutsThemBack) {
     host->simulation().saveHook("x", nullptr);
     EXPECT_EQ(hostsOwn, 2);
     // Every step of the party is in: no seam says it is missing.
-    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.find("not in this build") != std::string::npos;
-    }));
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find("not in this build") != std::string::npos; }));
     EXPECT_FALSE(director->attached());
 }
 

@@ -15,8 +15,8 @@ TEST(PartyRules, FactorsByDifficultyAndPartySize) {
         int difficulty, members;
         float health, damage;
     } cases[] = {
-        {1, 1, 1.0f, 1.0f},   {1, 4, 2.8f, 1.45f}, {0, 2, 1.15f, 0.85f}, {3, 3, 3.5f, 1.8f},
-        {1, 0, 1.0f, 1.0f},   {9, 3, 3.5f, 1.8f},  {-2, 1, 0.75f, 0.75f}, {2, 2, 2.05f, 1.35f},
+        {1, 1, 1.0f, 1.0f}, {1, 4, 2.8f, 1.45f}, {0, 2, 1.15f, 0.85f},  {3, 3, 3.5f, 1.8f},
+        {1, 0, 1.0f, 1.0f}, {9, 3, 3.5f, 1.8f},  {-2, 1, 0.75f, 0.75f}, {2, 2, 2.05f, 1.35f},
     };
     for (const auto& c : cases) {
         const PartyScales s = partyScales(c.difficulty, c.members, 0.6f, 0.15f);
@@ -47,8 +47,12 @@ TEST(PartyRules, CharacterStemsCleanTheKeyAndHashAllOfIt) {
 TEST(PartyRules, ExitMapNames) {
     const struct {
         std::string text, name;
-    } cases[] = {{"war02a.map", "war02a"},     {"Con03B:Entrance", "Con03B"}, {":Start", ""},
-                 {"Wiz05A.map:Start", "Wiz05A"}, {"", ""},                      {std::string("Ab\0c.map", 8), "Ab"}};
+    } cases[] = {{"war02a.map", "war02a"},
+                 {"Con03B:Entrance", "Con03B"},
+                 {":Start", ""},
+                 {"Wiz05A.map:Start", "Wiz05A"},
+                 {"", ""},
+                 {std::string("Ab\0c.map", 8), "Ab"}};
     for (const auto& c : cases)
         EXPECT_EQ(exitMapName(c.text), c.name) << c.text;
 }

@@ -106,15 +106,15 @@ TEST_F(PartySavesTest, AFailedWriteKeepsTheRollEntryAndIsLogged) {
     ASSERT_FALSE(director->saveCharacter(ann(), unit).empty());
     EXPECT_EQ(director->partyRoll().at(ann().key).x, unit.x);
     for (const auto& entry : fs::directory_iterator(partyDir()))
-        EXPECT_TRUE(entry.path().extension() == ".plr" || entry.path().filename() == "party.txt")
-            << entry.path();
+        EXPECT_TRUE(entry.path().extension() == ".plr" || entry.path().filename() == "party.txt") << entry.path();
 }
 
 TEST_F(PartySavesTest, TheRollIsReadLenientlyAndABigOneNotAtAll) {
     party();
     fs::create_directories(partyDir());
-    const std::string good = "Ana\tAna\t1\tWiz02A\t10.5\t20\t\r\nBad\tB\t1\tM\tabc\t1\t\nSix\t6\t1\tM\t1\t1\n"
-                             "Ana\tAna2\t1\tWiz02A\t11\t20\t4,5\n";
+    const std::string good =
+        "Ana\tAna\t1\tWiz02A\t10.5\t20\t\r\nBad\tB\t1\tM\tabc\t1\t\nSix\t6\t1\tM\t1\t1\n"
+        "Ana\tAna2\t1\tWiz02A\t11\t20\t4,5\n";
     qor::writeFile(partyDir() / "party.txt", good.data(), good.size());
     director->readPartyRoll();
     ASSERT_EQ(director->partyRoll().size(), 1u);
@@ -141,8 +141,8 @@ TEST_F(PartySavesTest, ALateMemberCatchesUpALevelAtATimeAndIsTold) {
     EXPECT_EQ(unit.playerData->level, host0.playerData->level);
     EXPECT_EQ(unit.playerData->spellLevels[27], 3);
     coopTurns(1);
-    const std::string told = "4:Caught up with the party: level " + std::to_string(unit.playerData->level) +
-                             ", and the party's spells.";
+    const std::string told =
+        "4:Caught up with the party: level " + std::to_string(unit.playerData->level) + ", and the party's spells.";
     const auto n = noticesOf(*a);
     EXPECT_EQ(std::count(n.begin(), n.end(), told), 1);
     EXPECT_TRUE(logged("co-op: Ann caught up (level " + std::to_string(unit.playerData->level) + ")"));
