@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace qor::coop::test {
@@ -183,6 +184,27 @@ TEST_F(PartySavesTest, KillsGiveTheOthersExperienceAndKnowledgeIsTheUnion) {
     director->catchUpKnowledge(annUnit);
     EXPECT_EQ(annUnit.playerData->spellLevels[27], 0);
     EXPECT_EQ(annUnit.playerData->guideEntries[4], 1);
+}
+
+TEST_F(PartySavesTest, ASavedGameRestoresTheParty) {
+    party();
+    ServerObject& unit = *unitOf(*a);
+    unit.experience = 250;
+    const float savedX = unit.x, savedY = unit.y;
+    ASSERT_FALSE(director->saveCharacter(ann(), unit).empty());
+    ASSERT_TRUE(director->writePartyRoll());
+    // The game goes on; then a saved game is loaded and the map loads.
+    unit.experience = 7;
+    host->world().teleportObject(unit, host->world().frame, savedX + 200, savedY);
+    director->markGameLoaded();
+    director->mapLoaded(host->simulation());
+    EXPECT_EQ(unit.experience, 250.0f);
+    EXPECT_TRUE(ann().characterHeld);
+    EXPECT_LE(std::hypot(unit.x - savedX, unit.y - savedY), 50.5f);
+    // Only once: the next load restores nothing.
+    unit.experience = 9;
+    director->mapLoaded(host->simulation());
+    EXPECT_EQ(unit.experience, 9.0f);
 }
 
 } // namespace
