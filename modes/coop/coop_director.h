@@ -204,6 +204,9 @@ public:
     void characterUploaded(std::uint8_t player, bool applied);
     void catchUpMember(PartyMember& member, qor::server::ServerObject& player);
     const std::map<std::string, PartyRecord>& partyRoll() const { return partyRoll_; }
+    // The map the world holds, by its stem ("War02A"): up to date already
+    // inside the map load, where the host's own name still says the last.
+    std::string currentMap();
 
     // Ways on: a member at an exit holds until the party is there (or the
     // host's "?go", or 30 seconds); the map exit saves the party and hands

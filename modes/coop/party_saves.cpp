@@ -10,6 +10,7 @@
 #include "server/saves/player_apply.h"
 #include "server/saves/player_collect.h"
 #include "server/saves/player_sections.h"
+#include "server/world/map_names.h"
 #include "server/world/world.h"
 
 #include "qor/core/files.h"
@@ -52,6 +53,12 @@ ServerObject* objectWithExtent(qor::server::World& w, std::uint32_t extent) {
 }
 
 } // namespace
+
+std::string CoopDirector::currentMap() {
+    if (!host_)
+        return {};
+    return std::string(qor::server::mapStem(fs::path(world().mapName).filename().string()));
+}
 
 fs::path CoopDirector::partyFolder() const {
     if (!host_ || host_->options.saveFolder.empty())
@@ -105,7 +112,7 @@ std::vector<std::uint8_t> CoopDirector::saveCharacter(PartyMember& member, Serve
     record.key = member.key;
     record.name = member.name;
     record.playerClass = player.playerData->characterClass;
-    record.map = host_->currentMapName();
+    record.map = currentMap();
     record.x = player.x;
     record.y = player.y;
     record.followers.clear();
@@ -176,7 +183,7 @@ bool CoopDirector::loadCharacter(PartyMember& member, ServerObject& player, bool
     if (!qor::server::applyEncipheredFile(ctx, player, bytes.data(), bytes.size(), nullptr, true, host_->options.keys))
         return false;
     member.characterHeld = true;
-    const bool here = record->second.map == host_->currentMapName();
+    const bool here = record->second.map == currentMap();
     if (place && here) {
         const qor::server::RayPoint spot = w.clearPointNear(rng_, record->second.x, record->second.y, kPlaceRadius);
         w.teleportObject(player, w.frame, spot.x, spot.y);
@@ -232,10 +239,11 @@ void CoopDirector::restoreParty() {
             }
     }
     if (ServerObject* hostUnit = w.localPlayer()) {
-        const std::string here = host_->currentMapName();
-        for (const auto& [key, record] : partyRoll_) {
+        const std::string here = currentMap();
+        for (const auto& entry : partyRoll_) {
+            const PartyRecord& record = entry.second;
             const bool member =
-                std::any_of(party_.begin(), party_.end(), [&](const PartyMember& m) { return m.key == key; });
+                std::any_of(party_.begin(), party_.end(), [&](const PartyMember& m) { return m.key == record.key; });
             if (!member && record.map == here)
                 giveFollowers(record.followers, *hostUnit);
         }

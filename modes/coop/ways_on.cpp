@@ -138,7 +138,7 @@ void CoopDirector::compareMapFile() {
     if (!host_)
         return;
     const fs::path folder = host_->mapsFolder();
-    const std::string map = host_->currentMapName();
+    const std::string map = currentMap();
     // The name goes into a path: only a plain name is looked for.
     if (folder.empty() || !qor::server::isPlainMapName(map))
         return;

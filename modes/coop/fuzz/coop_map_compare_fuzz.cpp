@@ -67,7 +67,8 @@ struct Fixture {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Fixture fixture;
+    // Never destroyed: the host and the director it calls end with the process.
+    static Fixture& fixture = *new Fixture;
     std::vector<std::uint8_t> bytes(data, data + size);
     // Even-sized input is enciphered as a map file is; odd stays as it came.
     if (size % 2 == 0) {

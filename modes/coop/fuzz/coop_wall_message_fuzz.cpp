@@ -65,7 +65,8 @@ struct Fixture {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Fixture fixture;
+    // Never destroyed: the host and the director it calls end with the process.
+    static Fixture& fixture = *new Fixture;
     qor::coop::CoopDirector& d = *fixture.director;
     if (size < 1)
         return 0;
