@@ -1,6 +1,7 @@
 // The co-op director's frame with a party of four and 40 party creatures
-// on a map of 2,000 objects (goal: under 0.1 ms a tick), a 16-member roster encoded and
-// decoded, and the story-scene walk of a large script (reported).
+// on a map of 2,000 objects (goal: under 0.1 ms a tick), the party's health
+// pass and a map change's work, a 16-member roster encoded and decoded, and
+// the story-scene walk of a large script (reported).
 
 #include "modes/coop/coop_director.h"
 #include "modes/coop/messages/coop_messages.h"
@@ -49,7 +50,7 @@ struct CoopGame {
     std::unique_ptr<qor::server::GameHost> host;
 };
 
-std::unique_ptr<CoopGame> makeCoopGame() {
+std::unique_ptr<CoopGame> makeCoopGame(int potions = 2000) {
     auto g = std::make_unique<CoopGame>();
     qor::testdata::MapBuilder b;
     for (std::uint8_t x = 0; x < 60; ++x)
@@ -58,8 +59,10 @@ std::unique_ptr<CoopGame> makeCoopGame() {
     std::uint32_t extent = 1;
     for (int i = 0; i < 4; ++i)
         b.addObject("PlayerStart", extent++, static_cast<float>(400 + i * 60), 400).version = 60;
-    for (int i = 0; i < 2000; ++i)
-        b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 25), static_cast<float>(60 + (i / 50) * 30))
+    const int row = potions > 2000 ? 100 : 50;
+    for (int i = 0; i < potions; ++i)
+        b.addObject("Potion", extent++, static_cast<float>(70 + (i % row) * 25),
+                    static_cast<float>(60 + (i / row) * 30))
             .version = 60;
     std::filesystem::create_directories(g->folder / "bench");
     const auto path = g->folder / "bench" / "bench.map";
@@ -109,6 +112,49 @@ void coopDirectorTick(benchmark::State& state) {
     state.counters["party_creatures"] = static_cast<double>(g->director.partyCreatures().size());
 }
 BENCHMARK(coopDirectorTick)->Unit(benchmark::kMicrosecond);
+
+// The creature health pass of the party's size scaling over the map's
+// 2,000 objects (goal: under 0.2 ms), every pass changing the maxima.
+void coopHealthPass(benchmark::State& state) {
+    auto g = makeCoopGame();
+    qor::server::World& w = g->host->world();
+    for (int i = 0; i < 100; ++i)
+        if (qor::server::ServerObject* bat =
+                w.createObject(g->things, "Bat", static_cast<float>(600 + (i % 10) * 20), 700.0f + (i / 10) * 20.0f))
+            bat->maxHealth = bat->health = 10;
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        g->director.applyHealthScale(up ? 2.8f : 1.0f);
+    }
+    state.counters["objects"] = static_cast<double>(w.objects.size());
+    state.counters["scaled"] = static_cast<double>(g->director.baseHealth().size());
+}
+BENCHMARK(coopHealthPass)->Unit(benchmark::kMicrosecond);
+
+// A map change's hitch: the map file compared with the world and three
+// members' characters saved with the party roll (goal: under 50 ms).
+void coopMapChangeWork(benchmark::State& state) {
+    // A map file of about 300 KB.
+    auto g = makeCoopGame(8600);
+    qor::server::GameHost& host = *g->host;
+    host.options.saveFolder = g->folder.path() / "saves";
+    for (qor::coop::PartyMember& m : g->director.partyMembers())
+        m.uploadApplied = true;
+    std::size_t saved = 0;
+    for (auto _ : state) {
+        g->director.compareMapFile();
+        saved = 0;
+        for (qor::coop::PartyMember& m : g->director.partyMembers())
+            if (qor::server::ServerObject* unit = host.playerObject(m.player); unit && !m.isHost)
+                saved += !g->director.saveCharacter(m, *unit).empty();
+        g->director.writePartyRoll();
+    }
+    state.counters["saved"] = static_cast<double>(saved);
+    state.counters["statics"] = static_cast<double>(g->director.fileStatics().size());
+    state.counters["map_kb"] = static_cast<double>(std::filesystem::file_size(host.mapPath)) / 1024.0;
+}
+BENCHMARK(coopMapChangeWork)->Unit(benchmark::kMillisecond);
 
 void coopRosterBothWays(benchmark::State& state) {
     std::vector<qor::coop::RosterEntry> roster;

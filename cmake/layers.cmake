@@ -109,7 +109,8 @@ qor_layer(qor_coop_client   DIR modes/coop/client ALLOWS qor_core qor_coop_messa
 qor_layer(qor_coop          DIR modes/coop   ALLOWS qor_core qor_coop_messages qor_coop_client qor_client
                                                     qor_modes_registry qor_game_host qor_world_saves qor_world_script
                                                     qor_scripted_mode qor_server qor_world_core qor_world_motion qor_world_combat
-                                                    qor_world_maps qor_world_items qor_script_tables qor_script qor_net qor_things fmt::fmt)
+                                                    qor_world_maps qor_world_items qor_script_tables qor_script qor_net qor_things
+                                                    qor_map qor_player qor_world_players fmt::fmt)
 # The directors' watchers of players, zones and things, above the game host.
 qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core qor_world_maps
                                                     qor_scripted_mode qor_mod_files qor_modes_registry qor_modes)

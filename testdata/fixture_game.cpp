@@ -847,8 +847,8 @@ void MapInitialize()
 )";
 
 // CoopA: the host is moved beside the torch at the room's east end 8
-// seconds in and every 4 seconds after, so a party game shows its members
-// brought along with him.
+// seconds in, so a party game shows its members brought along with him, and
+// 4 seconds later onto the way on to CoopB, where the party goes with him.
 constexpr std::string_view kMoveHostScript = R"(
 void MapInitialize()
 {
@@ -857,7 +857,11 @@ void MapInitialize()
 void MoveHost()
 {
     MoveObject(GetHost(), 1690.0, 1483.0);
-    SecondTimer(4, MoveHost);
+    SecondTimer(4, ToTheWayOn);
+}
+void ToTheWayOn()
+{
+    MoveObject(GetHost(), 1391.5, 1391.5);
 }
 )";
 
@@ -1108,13 +1112,19 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             map.addObject("Obelisk", 90, 23.0f * 64 + 11.5f + 60, 23.0f * 64 + 11.5f - 60).version = 60;
         if (info.gameTypes == 0x1u)
             furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
-                    name == "War01a" ? "War02a" : "");
+                    name == "War01a"  ? "War02a"
+                    : name == "CoopA" ? "CoopB"
+                                      : "");
         if (name == "Con01a")
             map.script = compiledScript(kCutSceneScript);
         if (name == "Arena2")
             partition(map, parsed, 64, 64, 100);
-        if (name == "CoopA")
+        if (name == "CoopA") {
             map.script = compiledScript(kMoveHostScript);
+            // A breakable cell of the short wall, and a bear by the way on.
+            map.breakableWalls.walls.push_back({66, 62});
+            map.addObject("Bear", 200, 23.0f * 64 + 11.5f - 60, 23.0f * 64 + 11.5f - 140).version = 60;
+        }
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
         ++seed;
@@ -1130,6 +1140,19 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         map.script = compiledScript(kBriefingScript);
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "Brief01", images, "fixture"));
+    }
+    {
+        // CoopB, where CoopA's way on leads: a room of flagstone alone.
+        MapBuilder map = room(64, 64, 10, 1, 0);
+        for (auto& pair : map.floor.pairs)
+            if (pair.first)
+                pair.first->tile = 1;
+        qor::map::MapInfo info;
+        info.gameTypes = 0x1u;
+        map.info = info;
+        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));
     }
     // The mods folder: mods that load and mods that are refused.
     for (fs::path& path : writeSampleMods(folder / "mods"))

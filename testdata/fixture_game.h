@@ -17,7 +17,8 @@ namespace qor::testdata {
 // leads, and two rooms a host lists: Estate and So_Druid, where the games
 // hosted from the menus start; Arena2, a second room for the same matches as
 // Estate (with a door), so that a map vote there has a candidate; and CoopA,
-// where the map's script moves the host so that a party follows him.
+// where the map's script moves the host so that a party follows him, with a
+// way on to CoopB (also written: a flagstone room).
 inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a",   "Wiz01a", "Con01a",
                                                       "War02a", "So_Druid", "Arena2", "CoopA"};
 

@@ -77,7 +77,7 @@ std::filesystem::path CoopDirector::configure(GameHost::Options& o) {
     o.chatHook = [this](GameHost& h, std::uint8_t p, std::u16string_view text) { return onChat(h, p, text); };
     o.onClientReady = [this](GameHost& h, std::uint8_t p) {
         bind(h);
-        onClientReady(p);
+        playerEntered(p);
     };
     o.onKeysCarried = [this](GameHost& h, const qor::server::KeyCarry& carry) {
         bind(h);
@@ -85,11 +85,11 @@ std::filesystem::path CoopDirector::configure(GameHost::Options& o) {
     };
     o.rewriteMessage = [this](GameHost& h, std::uint8_t p, std::span<const std::uint8_t> bytes) {
         bind(h);
-        return rewriteMessage(p, bytes);
+        return rewriteWallMessage(p, bytes);
     };
     o.onCharacterReceived = [this](GameHost& h, std::uint8_t p, bool applied) {
         bind(h);
-        onCharacterReceived(p, applied);
+        characterUploaded(p, applied);
     };
     o.playerModeFlags = [this](GameHost& h, std::uint8_t p, const qor::server::HostedPlayer& r, std::uint32_t f) {
         return playerModeFlags(h, p, r, f);
@@ -110,10 +110,10 @@ void CoopDirector::start(GameHost& host) {
     access.playerLimit = options_.partySize;
     host.setAccessSettings(access);
 
-    mapChangeWork();
+    compareMapFile();
     savedMapExit_ = sim.saveHook;
-    sim.saveHook = [this](const std::string& mapName, ServerObject* exit) { return onMapExit(mapName, exit); };
-    startWork();
+    sim.saveHook = [this](const std::string& mapName, ServerObject* exit) { return mapExit(mapName, exit); };
+    readPartyRoll();
 }
 
 void CoopDirector::stop(GameHost& host) {
@@ -136,10 +136,10 @@ void CoopDirector::tick(GameHost& host, std::uint32_t) {
         removeFromGame(player);
     catchUpTrigger();
     notePartyPoint();
-    wayOnCountdown();
+    checkWayOnWait();
     if (partyPointKnown_)
-        returns();
-    scaleCreatureHealth(false);
+        returnFallen();
+    updateHealthScale(false);
     sendRoster();
     sendPartyCreatures();
     endRelayedTalk();
@@ -189,17 +189,17 @@ void CoopDirector::mapLoaded(qor::server::Simulation& sim) {
     gather_.wayOn_.reset();
     goNow_ = false;
     partyMoved_ = false;
-    mapChangeWork();
+    compareMapFile();
     copies_.clear();
     sceneViewers_.clear();
     sceneTalker_ = 0;
     healthBars_.clear();
     baseHealth_.clear();
     healthScale_ = 1.0f;
-    scaleCreatureHealth(true);
+    updateHealthScale(true);
     if (pendingRestore_) {
         pendingRestore_ = false;
-        partyRestore();
+        restoreParty();
     }
     rosterDirty_ = true;
     creaturesDirty_ = true;

@@ -8,6 +8,7 @@
 #include "modes/coop/cine_relay.h"
 #include "modes/coop/messages/coop_messages.h"
 #include "modes/coop/party_member.h"
+#include "modes/coop/party_rules.h"
 #include "modes/coop/rewards.h"
 
 #include "modes/server/server_mode.h"
@@ -176,6 +177,65 @@ public:
     std::uint32_t& wipeBy() { return wipeBy_; }
     bool& partyFallen() { return partyFallen_; }
 
+    // Party size scaling: both factors worked out from the party (a pass
+    // over the creatures when the health factor changed, or forced, or every
+    // 150 frames); a pass at a factor over the stock maxima kept here.
+    void updateHealthScale(bool force);
+    void applyHealthScale(float factor);
+    float healthScale() const { return healthScale_; }
+    // Shared experience: a kill's victim gives every other member
+    // experience by the stock rule; a late member gets the party's spells,
+    // abilities and guide entries.
+    void killRewarded(qor::server::Fight& ctx, qor::server::ServerObject& victim,
+                      qor::server::ServerObject& player) override;
+    void catchUpKnowledge(qor::server::ServerObject& unit);
+
+    // Party saves: the guests' character files and the party roll in the
+    // party folder (empty: none), loaded back, handed to the next map's
+    // clients, restored after a saved game; the late member's catch-up.
+    std::filesystem::path partyFolder() const;
+    std::vector<std::uint8_t> saveCharacter(PartyMember& member, qor::server::ServerObject& player);
+    bool writePartyRoll();
+    void readPartyRoll();
+    bool loadCharacter(PartyMember& member, qor::server::ServerObject& player, bool place);
+    void giveFollowers(const std::vector<std::uint32_t>& extents, qor::server::ServerObject& player);
+    bool handCharacter(PartyMember& member, const std::vector<std::uint8_t>& bytes);
+    void restoreParty();
+    void characterUploaded(std::uint8_t player, bool applied);
+    void catchUpMember(PartyMember& member, qor::server::ServerObject& player);
+    const std::map<std::string, PartyRecord>& partyRoll() const { return partyRoll_; }
+    // The map the world holds, by its stem ("War02A"): up to date already
+    // inside the map load, where the host's own name still says the last.
+    std::string currentMap();
+
+    // Ways on: a member at an exit holds until the party is there (or the
+    // host's "?go", or 30 seconds); the map exit saves the party and hands
+    // the saved characters over; the map file compared with the world.
+    bool mayExit(qor::server::Fight& ctx, qor::server::ServerObject& exit, qor::server::ServerObject& player) override;
+    bool mapExit(const std::string& name, qor::server::ServerObject* exit);
+    void compareMapFile();
+    static std::string playerName(const qor::server::ServerObject& player);
+
+    // Falls and returns: a fallen member comes back beside the party 10
+    // seconds later, unless the whole party fell.
+    bool playerDied(qor::server::Fight& ctx, qor::server::ServerObject& player, bool fromUpdate) override;
+    void returnFallen();
+    void rejoinParty(qor::server::ServerObject& player);
+    void checkWayOnWait();
+    const std::map<std::uint8_t, std::uint64_t>& fallen() const { return fallen_; }
+
+    // Map corrections for an arriving member's client, and the wall numbers
+    // renumbered in what the host sends him.
+    void playerEntered(std::uint8_t player);
+    std::optional<std::vector<std::uint8_t>> rewriteWallMessage(std::uint8_t player,
+                                                                std::span<const std::uint8_t> bytes);
+    void syncTeams(const PartyMember& member);
+    void findGoneStatics();
+    std::vector<std::uint32_t>& fileStatics() { return fileStatics_; }
+    const std::vector<std::uint16_t>& goneStatics() const { return goneStatics_; }
+    std::map<std::uint16_t, std::uint16_t>& wallRenumber() { return wallRenumber_; }
+    std::vector<std::uint16_t>& goneWalls() { return goneWalls_; }
+
 private:
     struct Gather {
         std::uint32_t exitId = 0;
@@ -209,19 +269,9 @@ private:
     std::int32_t forEachMember(qor::server::ScriptVmState& state, std::uint32_t number, std::size_t which,
                                std::vector<std::int32_t>& args, bool anyRule);
 
-    // Steps of the party rules still to come; each says once that it is not
-    // in this build and does nothing (the catch-up marks the member caught up).
+    // The director's steps of the other party rules.
     void joinRunningScene(PartyMember& member);
-    void loadPartyCharacter(PartyMember& member);
     void handOverKeys(PartyMember& member);
-    void savePartyMember(PartyMember& member);
-    void catchUp(PartyMember& member);
-    void mapChangeWork();
-    void startWork();
-    void partyRestore();
-    void scaleCreatureHealth(bool forced);
-    void wayOnCountdown();
-    void returns();
     void sendRoster();
     void sendPartyCreatures();
     void endRelayedTalk();
@@ -230,10 +280,6 @@ private:
     void levelUpPause();
     void sceneWaitOver();
     void sendSceneWait();
-    bool onMapExit(const std::string& mapName, qor::server::ServerObject* exit);
-    void onClientReady(std::uint8_t player);
-    std::optional<std::vector<std::uint8_t>> rewriteMessage(std::uint8_t player, std::span<const std::uint8_t> bytes);
-    void onCharacterReceived(std::uint8_t player, bool applied);
 
     // The data model, in its order.
     CineRelay relay_{this};

@@ -86,7 +86,7 @@ void CoopDirector::onPlayerJoined(GameHost& host, std::uint8_t player, ServerObj
     if (m.isHost)
         return;
     PartyMember& joined = party_.back();
-    loadPartyCharacter(joined);
+    loadCharacter(joined, object, false);
     qor::server::World& w = world();
     qor::server::joinTeam(w, 1, object, true, false, rng_, w.frame);
     if (const ServerObject* hostUnit = w.localPlayer()) {
@@ -110,7 +110,8 @@ void CoopDirector::onPlayerLeft(GameHost& host, std::uint8_t player, ServerObjec
         log(fmt::format("co-op: {} left the party", it->name));
         if (!it->isHost) {
             handOverKeys(*it);
-            savePartyMember(*it);
+            if (!saveCharacter(*it, object).empty())
+                writePartyRoll();
         }
     }
     std::erase_if(party_, [&](const PartyMember& m) { return m.player == player; });
@@ -118,7 +119,7 @@ void CoopDirector::onPlayerLeft(GameHost& host, std::uint8_t player, ServerObjec
     fallen_.erase(player);
     replayedWalls_.erase(player);
     if (gather_.wayOn_)
-        std::erase(gather_.wayOn_->arrived, object.id);
+        gather_.wayOn_->arrivals.erase(object.id);
     rosterDirty_ = true;
     creaturesDirty_ = true;
 }
@@ -193,9 +194,9 @@ void CoopDirector::catchUpTrigger() {
             continue;
         if (!m.characterHeld && !m.uploadApplied && (now < m.arrivedAt || now - m.arrivedAt <= kCatchUpFrames))
             continue;
-        const ServerObject* unit = host_->playerObject(m.player);
+        ServerObject* unit = host_->playerObject(m.player);
         if (unit && unit->playerData)
-            catchUp(m);
+            catchUpMember(m, *unit);
     }
 }
 

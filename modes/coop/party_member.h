@@ -4,6 +4,7 @@
 // the leave.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,20 @@ struct PartyRecord {
     std::string key;
     std::string name;
     std::uint8_t playerClass = 0;
-    std::string mapName;
+    std::string map; // the map's stem when saved
     float x = 0, y = 0;
     std::vector<std::uint32_t> followers; // extents
 };
 
-// A way on the party gathers at: the members standing at it.
+// A way on the party gathers at: the destination (a lower-cased map name),
+// when the gathering opened and was last touched, and the last frame each
+// member (by object id) stood on an exit to it.
 struct WayOn {
-    std::vector<std::uint32_t> arrived; // object ids
+    std::string map;
+    std::uint64_t openedAt = 0;
+    std::uint64_t lastTouchAt = 0;
+    std::map<std::uint32_t, std::uint64_t> arrivals;
+    bool warned = false;
 };
 
 } // namespace qor::coop

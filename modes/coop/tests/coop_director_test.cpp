@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qor::coop::test {
 namespace {
 
@@ -84,7 +86,9 @@ TEST_F(CoopTest, AttachSetsTheHooksAccessAndMapExitAndStopPutsThemBack) {
     ASSERT_TRUE(host->simulation().saveHook);
     host->simulation().saveHook("x", nullptr);
     EXPECT_EQ(hostsOwn, 2);
-    EXPECT_TRUE(logged("co-op: ways on: not in this build"));
+    // Every step of the party is in: no seam says it is missing.
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.find("not in this build") != std::string::npos; }));
     EXPECT_FALSE(director->attached());
 }
 

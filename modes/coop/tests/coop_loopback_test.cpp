@@ -7,14 +7,18 @@
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "server/host/tests/udp_host_loop.h"
+#include "server/world/fight.h"
+#include "server/world/handler_atom.h"
 
 #include "client/headless_client.h"
 
 #include "qor/map/map_writer.h"
 #include "qor/net/udp_socket.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -32,50 +36,57 @@ struct Player {
     CoopClient* coop = nullptr;
 };
 
-TEST_F(CoopTest, ACoopGuestAndAStockGuestJoinOverLoopback) {
-    qor::testdata::installTestKeyTable();
-    static std::once_flag registered;
-    std::call_once(registered, [] { qor::modes::registerMode_coop(qor::modes::registry()); });
-    const qor::map::MapImages images =
-        qor::map::packMapImages(qor::map::encodeMap(qor::server::test::hostMap().build(), things),
-                                qor::StockKeys(qor::testdata::testKeyTable()));
-    const std::filesystem::path mapFile = qor::map::saveMapFiles(folder / "maps", "arena", images, "co-op test");
-    director =
-        std::make_unique<CoopDirector>(CoopDirector::Options{}, [this](std::string_view l) { lines.emplace_back(l); });
-    qor::server::GameHost::Options o = baseOptions();
-    director->configure(o);
-    host = std::make_unique<qor::server::GameHost>(things, mapFile, std::move(o));
-    director->start(*host);
-    qor::server::test::UdpHostLoop loop(*host);
-
+// The host over loopback UDP with three protocol clients: the host's own
+// player, a guest of this system with the co-op client and a stock guest.
+class CoopLoopback : public CoopTest {
+protected:
     std::array<Player, 3> players;
-    const char* names[] = {"Lead", "Guest", "Stocky"};
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        Player& p = players[i];
-        p.cache = std::make_unique<qor::testdata::TempFolder>("qor-coop-client");
-        qor::client::PlayerProfile profile;
-        profile.name = names[i];
-        profile.playerClass = 1;
-        profile.serial = "1234";
-        // The map from the players' own maps folder: a solo host sends none.
-        p.client = std::make_unique<qor::client::HeadlessClient>(profile, &things, folder / "maps", p.cache->path());
-        if (i < 2)
-            p.coop = dynamic_cast<CoopClient*>(p.client->modeClient("coop"));
-    }
-    ASSERT_NE(players[1].coop, nullptr);
-
-    const qor::server::test::LoopbackClock clock{1000};
-    auto ms = [&] { return clock.ms(); };
-    std::array<std::uint8_t, 4096> buffer{};
+    std::unique_ptr<qor::server::test::UdpHostLoop> loop;
+    qor::server::test::LoopbackClock clock{1000};
     qor::server::test::FrameCadence cadence;
-    auto pumpOnce = [&] {
+    std::array<std::uint8_t, 4096> buffer{};
+    const char* names[3] = {"Lead", "Guest", "Stocky"};
+
+    std::uint32_t ms() const { return clock.ms(); }
+    std::filesystem::path saveMap(const qor::testdata::MapBuilder& map, const std::string& name) {
+        const qor::map::MapImages images = qor::map::packMapImages(qor::map::encodeMap(map.build(), things),
+                                                                   qor::StockKeys(qor::testdata::testKeyTable()));
+        return qor::map::saveMapFiles(folder / "maps", name, images, "co-op test");
+    }
+    void startHost(const std::filesystem::path& mapFile, const std::filesystem::path& saves = {}) {
+        qor::testdata::installTestKeyTable();
+        static std::once_flag registered;
+        std::call_once(registered, [] { qor::modes::registerMode_coop(qor::modes::registry()); });
+        director = std::make_unique<CoopDirector>(CoopDirector::Options{},
+                                                  [this](std::string_view l) { lines.emplace_back(l); });
+        qor::server::GameHost::Options o = baseOptions();
+        o.saveFolder = saves;
+        director->configure(o);
+        host = std::make_unique<qor::server::GameHost>(things, mapFile, std::move(o));
+        director->start(*host);
+        loop = std::make_unique<qor::server::test::UdpHostLoop>(*host);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Player& p = players[i];
+            p.cache = std::make_unique<qor::testdata::TempFolder>("qor-coop-client");
+            qor::client::PlayerProfile profile;
+            profile.name = names[i];
+            profile.playerClass = 1;
+            profile.serial = "1234";
+            // The map from the players' own maps folder: a solo host sends none.
+            p.client =
+                std::make_unique<qor::client::HeadlessClient>(profile, &things, folder / "maps", p.cache->path());
+            if (i < 2)
+                p.coop = dynamic_cast<CoopClient*>(p.client->modeClient("coop"));
+        }
+    }
+    void pumpOnce() {
         for (Player& p : players)
             for (auto& d : p.client->takeOutgoing())
-                (d.socket == 1 ? p.joinSocket : p.gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+                (d.socket == 1 ? p.joinSocket : p.gameSocket).sendTo(loop->endpoint(), d.bytes.data(), d.bytes.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::uint32_t t = ms();
         const bool frameDue = cadence.due(t);
-        loop.pump(t, frameDue);
+        loop->pump(t, frameDue);
         if (frameDue)
             director->tick(*host, t);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -89,30 +100,50 @@ TEST_F(CoopTest, ACoopGuestAndAStockGuestJoinOverLoopback) {
             for (auto& e : p.client->takeEvents())
                 p.events.push_back(std::move(e));
         }
-    };
-    auto inGame = [&](std::size_t n) {
+    }
+    bool inGame(std::size_t n) const {
         std::size_t in = 0;
         for (const auto& [peer, c] : host->clients)
             in += c.inGame;
         return in >= n;
-    };
+    }
+    // Pumps until `done` or `seconds` have passed; whether it came.
+    template <typename Done>
+    bool pumpUntil(Done done, std::uint32_t seconds) {
+        const std::uint32_t deadline = ms() + seconds * 1000;
+        while (ms() < deadline && !done())
+            pumpOnce();
+        return done();
+    }
     // The host's own player first (a solo host seats the first to join),
     // then the guests; the first two speak the system's extensions.
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        Player& p = players[i];
-        if (i < 2) {
-            const Bytes hello = qor::net::writeClientExtension(ms(), 0, 0, 5, {});
-            p.gameSocket.sendTo(loop.endpoint(), hello.data(), hello.size());
+    void joinAll() {
+        ASSERT_NE(players[1].coop, nullptr);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Player& p = players[i];
+            if (i < 2) {
+                const Bytes hello = qor::net::writeClientExtension(ms(), 0, 0, 5, {});
+                p.gameSocket.sendTo(loop->endpoint(), hello.data(), hello.size());
+            }
+            p.client->sendJoin(ms());
+            pumpUntil([&] { return inGame(i + 1); }, 20);
+            std::string why;
+            for (const auto& e : p.events)
+                why += std::to_string(e.kind) + " " + e.text + "\n";
+            ASSERT_TRUE(inGame(i + 1)) << names[i] << " " << static_cast<int>(p.client->state) << "\n" << why;
         }
-        p.client->sendJoin(ms());
-        const std::uint32_t deadline = ms() + 20000;
-        while (ms() < deadline && !inGame(i + 1))
-            pumpOnce();
-        std::string why;
-        for (const auto& e : p.events)
-            why += std::to_string(e.kind) + " " + e.text + "\n";
-        ASSERT_TRUE(inGame(i + 1)) << names[i] << " " << static_cast<int>(p.client->state) << "\n" << why;
     }
+    std::size_t stockTold(std::string_view text) const {
+        std::size_t told = 0;
+        for (const auto& e : players[2].events)
+            told += e.text.find(text) != std::string::npos;
+        return told;
+    }
+};
+
+TEST_F(CoopLoopback, ACoopGuestAndAStockGuestJoin) {
+    startHost(saveMap(qor::server::test::hostMap(), "arena"));
+    joinAll();
     const std::uint32_t settle = ms() + 1500;
     while (ms() < settle || (ms() < settle + 10000 && players[1].coop->notices.empty()))
         pumpOnce();
@@ -138,11 +169,76 @@ TEST_F(CoopTest, ACoopGuestAndAStockGuestJoinOverLoopback) {
     EXPECT_TRUE(players[0].coop->isHost);
     EXPECT_TRUE(players[0].coop->notices.empty());
     // The stock guest reads it as a text message.
-    std::size_t told = 0;
-    for (const auto& e : players[2].events)
-        told += e.text.find(kArrival) != std::string::npos;
-    EXPECT_EQ(told, 1u);
+    EXPECT_EQ(stockTold(kArrival), 1u);
     EXPECT_TRUE(logged("co-op: Stocky joined the party (3 of 4)"));
+}
+
+// Over two maps: the stock guest falls and is back beside the party; the
+// party goes on through a way on, the guests' characters saved in the party
+// folder, and the co-op guest's client is handed its file in chunks.
+TEST_F(CoopLoopback, ThePartyGoesOnTogetherOverTwoMaps) {
+    const std::filesystem::path saves = folder / "saves";
+    saveMap(qor::server::test::hostMap(), "next");
+    startHost(saveMap(qor::server::test::hostMap(), "arena"), saves);
+    joinAll();
+    ASSERT_TRUE(pumpUntil([&] { return director->party().size() == 3 && players[1].coop->stateKnown; }, 10));
+    // The co-op guest counts as caught up (its client's own character is
+    // the fixture's), so its character is the party's to save.
+    director->partyMembers()[1].caughtUp = true;
+    ASSERT_TRUE(pumpUntil([&] { return stockTold(kArrival) == 1; }, 10));
+    qor::server::World& w = host->world();
+    ASSERT_TRUE(pumpUntil([&] { return w.localPlayer() != nullptr; }, 5));
+
+    // The stock guest falls and is told; back at the return's frame.
+    const std::uint8_t stockPeer = director->party()[2].player;
+    qor::server::ServerObject* stocky = host->playerObject(stockPeer);
+    ASSERT_NE(stocky, nullptr);
+    stocky->flags |= qor::server::object_flag::DEAD;
+    {
+        qor::server::Fight ctx = host->simulation().fight(w.frame);
+        EXPECT_FALSE(director->playerDied(ctx, *stocky, false));
+    }
+    ASSERT_EQ(director->fallen().count(stockPeer), 1u);
+    EXPECT_TRUE(pumpUntil([&] { return stockTold("You fell: you'll be back by the party in 10 seconds.") == 1; }, 5));
+    w.stepCount = director->fallen().at(stockPeer); // the 300 frames passed
+    ASSERT_TRUE(pumpUntil([&] { return director->fallen().empty(); }, 5));
+    stocky = host->playerObject(stockPeer);
+    ASSERT_NE(stocky, nullptr);
+    EXPECT_FALSE(stocky->flags & qor::server::object_flag::DEAD);
+    const qor::server::ServerObject* lead = w.localPlayer();
+    ASSERT_NE(lead, nullptr);
+
+    // Everyone at the way on in one frame: the party goes, and the exit
+    // works as the stock exit does once the hook lets it.
+    qor::server::ServerObject* exit = w.spawnObject(things, "TownExit", w.frame, 600, 400);
+    ASSERT_NE(exit, nullptr);
+    exit->exitMap = qor::server::handlerAtom("next");
+    bool went = false;
+    for (const PartyMember& m : director->party())
+        if (qor::server::ServerObject* u = host->playerObject(m.player); u && !went) {
+            qor::server::Fight ctx = host->simulation().fight(w.frame);
+            went = director->mayExit(ctx, *exit, *u);
+        }
+    ASSERT_TRUE(went);
+    w.saveName = "WORKING";
+    w.requestLevelEnd(1, exit->id, 0, w.frame);
+    ASSERT_TRUE(pumpUntil([&] { return host->currentMapName() == "next"; }, 20));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("co-op: the party goes on to next (", 0) == 0;
+    }));
+    const std::filesystem::path party = saves / "Save" / "WORKING" / "Party";
+    EXPECT_TRUE(std::filesystem::exists(party / (characterStem(director->party()[1].key) + ".plr")));
+    std::ifstream roll(party / "party.txt");
+    std::string line;
+    std::size_t records = 0;
+    while (std::getline(roll, line)) {
+        ++records;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6) << line;
+    }
+    EXPECT_GE(records, 1u);
+    // The co-op guest's client makes its file of the chunks it was handed.
+    EXPECT_TRUE(pumpUntil([&] { return players[1].coop->characterReady; }, 10));
+    EXPECT_FALSE(players[1].coop->character.empty());
 }
 
 } // namespace
