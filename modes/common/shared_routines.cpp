@@ -92,9 +92,12 @@ int removeFoldersWhere(const fs::path& folder, const std::function<bool(std::str
     return removed;
 }
 
+std::u16string toldLine(std::string_view text) {
+    return qor::modes::script::cutTextLine(qor::strings::toUtf16(text));
+}
+
 void tellUnit(World& world, const ServerObject& unit, std::string_view text) {
-    const std::u16string line = qor::modes::script::cutTextLine(qor::strings::toUtf16(text));
-    world.queueMessage(packText16(line, 0), 1, unit.id);
+    world.queueMessage(packText16(toldLine(text), 0), 1, unit.id);
 }
 
 void pushNumberList(lua_State* L, std::span<const double> values) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 struct lua_State;
@@ -32,6 +33,9 @@ int removeMapFolders(const std::filesystem::path& folder, std::span<const std::s
 // Removes each sub-folder of folder whose name passes test (a link to a
 // folder is removed as a link); the count removed without an error.
 int removeFoldersWhere(const std::filesystem::path& folder, const std::function<bool(std::string_view)>& test);
+
+// A told line's units: UTF-8 decoded, at most 250, a pair never split.
+std::u16string toldLine(std::string_view text);
 
 // Queues a text line for the unit's player: UTF-8 decoded, at most 250
 // units, a surrogate pair never split.
