@@ -4,6 +4,7 @@
 
 #include "modes/common/checked_number.h"
 #include "modes/common/shared_routines.h"
+#include "modes/common/watchers.h"
 #include "modes/mapgen/arena.h"
 #include "modes/mapgen/gen_vm.h"
 #include "modes/script/data_text.h"
@@ -78,6 +79,7 @@ TideDirector::TideDirector(const qor::things::ThingDb& thingDb, Options opts)
 }
 
 TideDirector::~TideDirector() {
+    watchers.reset();
     horde.members.clear();
     script.reset();
 }
@@ -120,11 +122,7 @@ void TideDirector::frame(GameHost& host) {
             resetRun(host);
         if (world.frame != lastFrame) {
             lastFrame = world.frame;
-            static bool told = false;
-            if (!told) {
-                told = true;
-                std::fprintf(stderr, "the Tide's lobby signs, board and gate: not in this build\n");
-            }
+            runLobby(host);
         }
         host.setGameName(listedName(std::nullopt));
     } else if (onArena) {

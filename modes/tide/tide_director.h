@@ -31,6 +31,9 @@ class ThingDb;
 namespace qor::modes::script {
 class ScriptedMode;
 }
+namespace qor::modes {
+class Watchers;
+}
 
 namespace qor::server {
 
@@ -192,6 +195,11 @@ public:
     // saying how many were left out; every failure counted.
     void reportFailure(std::string_view where, const std::exception& e);
 
+    // The lobby frame, its zones rebuilt, and leaving the lobby for a run.
+    void runLobby(GameHost& host);
+    void watchLobby(GameHost& host);
+    void startRun(GameHost& host);
+
     // The listed game name: the run's minutes, or the lobby's.
     std::string listedName(std::optional<std::uint32_t> seconds) const;
     // Removes the arena's and the lobby's map folders; the count removed.
@@ -238,7 +246,18 @@ public:
 
     std::map<std::string, Runner> runners; // by runner key
     std::set<std::uint32_t> prepared;
-    std::set<std::uint8_t> asks;
+    struct Ask {
+        std::uint32_t unit = 0, frame = 0;
+    };
+    std::map<std::uint8_t, Ask> asks; // players of this system's client asked the difficulty
+    // The lobby: its things west to east, its watch group and who is where.
+    std::vector<std::uint32_t> lobbySigns;
+    std::uint32_t gateId = 0, boardId = 0;
+    int lobbyGroup = -1;
+    std::set<std::uint32_t> boardWaiting;
+    std::set<std::uint8_t> gateSet;
+    bool beginRun = false;
+    std::unique_ptr<qor::modes::Watchers> watchers;
     Gatherables gems, pickups;
     std::vector<Chest> chests;
     std::map<std::uint32_t, Charm> charms;

@@ -287,6 +287,13 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         lua_pushnumber(L, runner(L).lives);
         return 1;
     });
+    mode.addOwnerFunction("topRecords", [](lua_State* L) {
+        // No records are kept in this build and the web hub's address is
+        // unset: an empty list and no leaderboard line.
+        lua_createtable(L, 0, 0);
+        lua_pushliteral(L, "");
+        return 2;
+    });
     mode.addOwnerFunction("backInRun", [this](lua_State* L) {
         const std::uint32_t unit = idArg(L, 1);
         for (auto& [key, r] : runners)

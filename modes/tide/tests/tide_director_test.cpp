@@ -6,7 +6,9 @@
 #include "modes/common/tests/watcher_fixture.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/tide/tests/tide_script_fixture.h"
 #include "modes/tide/tide_rules.h"
+#include "server/host/host_settings.h"
 
 #include "server/world/player_data.h"
 #include "testdata/fixture_game.h"
@@ -271,6 +273,59 @@ TEST(TideArena, AnArenaBuiltAndWrittenForTheFixturesDungeon) {
     EXPECT_TRUE(std::filesystem::exists(folder / "maps" / "ZUD_1" / "ZUD_1.map"));
     EXPECT_EQ(director.arenaBuilds, 1u);
     EXPECT_EQ(director.lastBiome, "Dungeon");
+}
+
+class TideLobbyTest : public qor::modes::test::WatchersTest {
+protected:
+    std::vector<std::string> lines;
+    std::unique_ptr<TideDirector> director;
+
+    void SetUp() override {
+        things = tideThings();
+        host = std::make_unique<GameHost>(things, writeMap(openFloor()), baseOptions());
+        TideDirector::Options o;
+        o.folder = folder / "maps";
+        o.onFailure = [this](const std::string& line) { lines.push_back(line); };
+        director = std::make_unique<TideDirector>(things, o);
+        host->mapName = "ZUD_LOB";
+    }
+    void frame() {
+        ++host->world().frame;
+        director->tick(*host);
+    }
+};
+
+TEST_F(TideLobbyTest, TheLobbysThingsFoundAndAStockPlayerAtTheGateBeginsTheRun) {
+    for (int i = 7; i >= 0; --i)
+        world().createObject(things, i % 2 ? "Sign2" : "Sign1", 200.0f + static_cast<float>(i) * 100, 300);
+    ServerObject* gate = world().createObject(things, "GauntletExitA", 1000, 1000);
+    ServerObject* board = world().createObject(things, "SignShop01", 1500, 300);
+    ServerObject* unit = addPlayer(1, u"Ana", 2000, 2000);
+    ASSERT_TRUE(gate && board && unit);
+    world().updateGrid();
+    frame();
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+    EXPECT_EQ(director->gateId, gate->id);
+    EXPECT_EQ(director->boardId, board->id);
+    ASSERT_EQ(director->lobbySigns.size(), 8u);
+    EXPECT_LT(world().objectById(director->lobbySigns[0])->x, world().objectById(director->lobbySigns[7])->x)
+        << "west to east";
+    EXPECT_EQ(director->phase, 0);
+    EXPECT_EQ(host->options.gameName, "Zavede Zire");
+
+    moveTo(*unit, 1005, 1000);
+    world().updateGrid();
+    frame();
+    EXPECT_EQ(director->phase, 1) << "a stock client is not asked: the run begins";
+    const AccessSettings access = host->accessSettings();
+    EXPECT_EQ(access.allowListOnly, 1);
+    EXPECT_EQ(access.allowList, std::vector<std::string>{"Ana"});
+    ASSERT_NE(director->savedAccess, nullptr);
+    EXPECT_EQ(director->savedAccess->allowListOnly, 0);
+    director->startRun(*host);
+    EXPECT_EQ(director->phase, 1) << "startRun outside the lobby does nothing";
+    director->stop(*host);
+    EXPECT_EQ(host->accessSettings().allowListOnly, 0) << "a mode stopped mid-run opens the game again";
 }
 
 } // namespace

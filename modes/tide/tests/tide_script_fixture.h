@@ -43,6 +43,9 @@ inline qor::things::ThingDb tideThings() {
     for (const char* name :
          {"RedOrb", "GreenOrb", "BlueOrb", "CryptChest1", "CryptChest2", "CryptChest3", "CryptChest4", "Crate"})
         b.addTypeOfClass(name, "OBSTACLE", {"EXTENT = CIRCLE 6"});
+    for (const char* name : {"Sign1", "Sign2", "SignShop01"})
+        b.addTypeOfClass(name, "READABLE + IMMOBILE", {"EXTENT = CIRCLE 6"});
+    b.addTypeOfClass("GauntletExitA", "EXIT + IMMOBILE", {"EXTENT = CIRCLE 14"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();
