@@ -275,6 +275,59 @@ TEST(TideArena, AnArenaBuiltAndWrittenForTheFixturesDungeon) {
     EXPECT_EQ(director.lastBiome, "Dungeon");
 }
 
+TEST(TideArena, TheLobbyWrittenForTheFixture) {
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder{"qor-tide-lobby"};
+    TideDirector::Options o;
+    o.folder = folder / "maps";
+    TideDirector director(things, o);
+    const std::filesystem::path path = director.writeLobbyMap();
+    EXPECT_EQ(path, folder / "maps" / "ZUD_LOB" / "ZUD_LOB.map");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(director.removeGeneratedMaps(), 1) << "the lobby's folder; no arena yet";
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(TideArena, FromTheLobbyTheHostAsksForTheArenaAndLoadsTheFreshOne) {
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder{"qor-tide-run"};
+    TideDirector::Options o;
+    o.folder = folder / "maps";
+    o.biome = "Dungeon";
+    std::vector<std::string> lines;
+    o.onFailure = [&lines](const std::string& line) { lines.push_back(line); };
+    TideDirector director(things, o);
+    const std::filesystem::path lobby = director.writeLobbyMap();
+    const qor::things::GameData gameData{kHostGameData};
+    GameHost::Options h;
+    h.gameName = "tide";
+    h.keys = qor::StockKeys(qor::testdata::testKeyTable());
+    h.gameData = &gameData;
+    std::vector<std::string> asked;
+    h.mapHook = [&director, &asked](const std::filesystem::path& path, World&) {
+        asked.push_back(path.filename().string());
+        director.mapChange(path.stem().string());
+    };
+    GameHost host(things, lobby, h);
+    director.tick(host);
+    EXPECT_TRUE(director.onLobby) << host.mapName;
+    EXPECT_FALSE(std::filesystem::exists(folder / "maps" / "ZUD_1"));
+    host.changeMap("ZUD_1", std::nullopt);
+    std::uint32_t now = 1000;
+    for (int i = 0; i < 4 && !director.onArena; ++i) {
+        host.frame(now += 34);
+        director.tick(host);
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{"ZUD_1.map"});
+    EXPECT_TRUE(std::filesystem::exists(folder / "maps" / "ZUD_1" / "ZUD_1.map")) << "written as the host asked";
+    EXPECT_TRUE(director.onArena) << host.mapName;
+    EXPECT_EQ(director.phase, 2);
+    EXPECT_EQ(director.arenaBuilds, 1u);
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+}
+
 class TideLobbyTest : public qor::modes::test::WatchersTest {
 protected:
     std::vector<std::string> lines;
