@@ -57,6 +57,18 @@ TideDirector::TideDirector(const qor::things::ThingDb& thingDb, Options opts)
     horde.jitter = 16;
     horde.far = 1600;
     horde.near = 60;
+    horde.onGone = [this](GameHost& host, const Horde::Member& m, ServerObject& creature) {
+        HandGuard hand(*this, &host, nullptr, nullptr, host.world().frame);
+        const double args[4] = {static_cast<double>(creature.id), static_cast<double>(m.worth),
+                                static_cast<double>(m.rank),
+                                static_cast<double>(stageSeconds(host.world().frame) / 60)};
+        rule(Rule::fell, args, {});
+    };
+    horde.onFar = [this](GameHost& host, Horde::Member&, ServerObject& creature, ServerObject& player) {
+        HandGuard hand(*this, &host, nullptr, nullptr, host.world().frame);
+        const double args[2] = {static_cast<double>(creature.id), static_cast<double>(player.id)};
+        rule(Rule::comeBack, args, {});
+    };
     gems.touch = 0;
     gems.take = data.gems.take;
     gems.life = data.gems.life;
