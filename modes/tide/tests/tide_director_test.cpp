@@ -11,6 +11,7 @@
 #include "server/host/host_settings.h"
 
 #include "server/world/player_data.h"
+#include "server/world/text_messages.h"
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
 
@@ -153,6 +154,29 @@ TEST_F(TideDirectorTest, OwnerFunctionsOutsideARule) {
     owner("eliteSlain", {}, 0);
     EXPECT_EQ(director->elitesSlain, 1u);
     EXPECT_TRUE(director->chests.empty());
+}
+
+TEST_F(TideDirectorTest, AnnounceCutsALongLineAndNeedsAHost) {
+    lua_State* L = director->script->impl().L();
+    const auto announce = [L](const std::string& text) {
+        lua_getglobal(L, "owner");
+        lua_getfield(L, -1, "announce");
+        lua_pushlstring(L, text.data(), text.size());
+        const int rc = lua_pcall(L, 1, 0, 0);
+        std::string error = rc != 0 ? lua_tostring(L, -1) : "";
+        lua_settop(L, 0);
+        return error;
+    };
+    EXPECT_NE(announce("x").find("owner.announce: no host"), std::string::npos);
+    director->tick(*host);
+    world().clientMessages.clear();
+    EXPECT_EQ(announce(std::string(300, 'x')), "");
+    ASSERT_EQ(world().clientMessages.size(), 1u);
+    EXPECT_EQ(world().clientMessages[0].bytes, packText16(std::u16string(250, u'x'), 0)) << "the first 250";
+    world().clientMessages.clear();
+    EXPECT_EQ(announce("Zo\xC3\xAB rises"), "");
+    ASSERT_EQ(world().clientMessages.size(), 1u);
+    EXPECT_EQ(world().clientMessages[0].bytes, packText16(u"Zo\u00EB rises", 0)) << "UTF-8 decoded";
 }
 
 TEST_F(TideDirectorTest, TheHandGuardAndAPlayerCheck) {
@@ -365,6 +389,11 @@ TEST_F(TideLobbyTest, TheLobbysThingsFoundAndAStockPlayerAtTheGateBeginsTheRun) 
         << "west to east";
     EXPECT_EQ(director->phase, 0);
     EXPECT_EQ(host->options.gameName, "Zavede Zire");
+    director->gateId = 0;
+    director->tick(*host);
+    EXPECT_EQ(director->gateId, 0u) << "a second tick in the same frame runs no lobby work";
+    frame();
+    EXPECT_EQ(director->gateId, gate->id) << "the next frame finds the gate again";
 
     moveTo(*unit, 1005, 1000);
     world().updateGrid();
