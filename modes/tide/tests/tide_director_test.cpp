@@ -10,6 +10,7 @@
 #include "modes/tide/tide_rules.h"
 #include "server/host/host_settings.h"
 
+#include "qor/things/spells.h"
 #include "server/world/player_data.h"
 #include "server/world/text_messages.h"
 #include "testdata/fixture_game.h"
@@ -177,6 +178,33 @@ TEST_F(TideDirectorTest, AnnounceCutsALongLineAndNeedsAHost) {
     EXPECT_EQ(announce("Zo\xC3\xAB rises"), "");
     ASSERT_EQ(world().clientMessages.size(), 1u);
     EXPECT_EQ(world().clientMessages[0].bytes, packText16(u"Zo\u00EB rises", 0)) << "UTF-8 decoded";
+}
+
+TEST_F(TideDirectorTest, EnchantmentAndSpellNumbersByName) {
+    lua_State* L = director->script->impl().L();
+    const auto ask = [L](const char* fn, const char* name, std::string* error) {
+        lua_getglobal(L, "owner");
+        lua_getfield(L, -1, fn);
+        lua_pushstring(L, name);
+        double out = -1;
+        if (lua_pcall(L, 1, 1, 0) != 0)
+            *error = lua_tostring(L, -1);
+        else
+            out = lua_tonumber(L, -1);
+        lua_settop(L, 0);
+        return out;
+    };
+    std::string error;
+    EXPECT_EQ(ask("enchantBit", "ENCHANT_INVISIBLE", &error), 0);
+    EXPECT_EQ(ask("enchantBit", "ENCHANT_SHIELD", &error), 26);
+    EXPECT_EQ(ask("enchantBit", "ENCHANT_SNEAK", &error), 31);
+    EXPECT_TRUE(error.empty()) << error;
+    ask("enchantBit", "ENCHANT_NONE", &error);
+    EXPECT_NE(error.find("an enchantment's name (ENCHANT_...)"), std::string::npos) << error;
+    error.clear();
+    EXPECT_EQ(ask("spellNumber", "SPELL_FIREBALL", &error), *qor::things::spellId("SPELL_FIREBALL"));
+    ask("spellNumber", "FIREBALL", &error);
+    EXPECT_NE(error.find("a spell's name (SPELL_...)"), std::string::npos) << error;
 }
 
 TEST_F(TideDirectorTest, TheHandGuardAndAPlayerCheck) {
