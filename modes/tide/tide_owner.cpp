@@ -9,6 +9,7 @@
 #include "modes/server/scripted_mode.h"
 
 #include "luau/runtime.h"
+#include "qor/tables/modifier_db.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 #include "server/host/game_host.h"
@@ -336,6 +337,18 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         lua_createtable(L, 0, 0);
         lua_pushliteral(L, "");
         return 2;
+    });
+    mode.addOwnerFunction("wearable", [this](lua_State* L) {
+        const ServerObject* item = present(attachedHost, idArg(L, 1));
+        bool may = false;
+        if (item) {
+            const qor::things::ModifierDb* table = attachedHost->world().modifierTable;
+            const qor::things::ItemDef* armour =
+                table && item->typeId ? table->armor(things.types[item->typeId - 1u].name) : nullptr;
+            may = !armour || armour->classesGiven == 0 || (armour->classes & classMask()) != 0;
+        }
+        lua_pushboolean(L, may);
+        return 1;
     });
     mode.addOwnerFunction("enchantBit", [](lua_State* L) {
         const std::string_view name = textArg(L, 1);

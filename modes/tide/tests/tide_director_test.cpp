@@ -152,6 +152,11 @@ TEST_F(TideDirectorTest, OwnerFunctionsOutsideARule) {
     owner("setGem", {2, 90, 300}, 0);
     EXPECT_EQ(director->gems.items[1].id, 90u);
     EXPECT_EQ(director->gems.items[1].value, 300u & 0xFF);
+    EXPECT_EQ(owner("wearable", {1234}), std::vector<double>{0}) << "no such item, no host yet";
+    director->tick(*host);
+    ServerObject* crate = world().createObject(things, "Crate", 300, 300);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(owner("wearable", {static_cast<double>(crate->id)}), std::vector<double>{1}) << "no armour table";
     owner("eliteSlain", {}, 0);
     EXPECT_EQ(director->elitesSlain, 1u);
     EXPECT_TRUE(director->chests.empty());
