@@ -200,6 +200,11 @@ public:
     void watchLobby(GameHost& host);
     void startRun(GameHost& host);
 
+    // A pickup of that kind (its place in the data's pickups) made at (x, y):
+    // never picked up as food, taken by the pickups' own touch. False when
+    // the kind is out of range or the thing can't be made.
+    bool dropPickup(GameHost& host, std::int64_t kind, float x, float y);
+
     // The listed game name: the run's minutes, or the lobby's.
     std::string listedName(std::optional<std::uint32_t> seconds) const;
     // Removes the arena's and the lobby's map folders; the count removed.

@@ -9,10 +9,12 @@
 #include "modes/server/scripted_mode.h"
 
 #include "luau/runtime.h"
+#include "modes/tide_data/tide_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 #include "server/host/game_host.h"
+#include "server/world/handler_atom.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -93,6 +95,22 @@ std::string_view textArg(lua_State* L, int i) {
 }
 
 } // namespace
+
+bool TideDirector::dropPickup(GameHost& host, std::int64_t kind, float x, float y) {
+    const TideData& data = tideData();
+    if (kind < 0 || static_cast<std::size_t>(kind) >= data.pickupTypes.size())
+        return false;
+    World& world = host.world();
+    ServerObject* o = world.createObject(things, data.pickupTypes[static_cast<std::size_t>(kind)], x, y);
+    if (!o)
+        return false;
+    o->flags |= 0x40u;
+    o->classes &= ~0x10u; // never eaten as food
+    o->collideAtom = handlerAtom("TrapPickup");
+    pickups.items.push_back({o->id, static_cast<std::uint32_t>(kind), static_cast<std::int32_t>(world.frame)});
+    pickups.trim(world);
+    return true;
+}
 
 void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
     const auto runner = [this](lua_State* L) -> Runner& {
@@ -348,6 +366,16 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
             may = !armour || armour->classesGiven == 0 || (armour->classes & classMask()) != 0;
         }
         lua_pushboolean(L, may);
+        return 1;
+    });
+    mode.addOwnerFunction("dropPickup", [this](lua_State* L) {
+        GameHost* host = hostInHand ? hostInHand : attachedHost;
+        const double kind = std::trunc(luaL_checknumber(L, 1));
+        const auto x = static_cast<float>(luaL_checknumber(L, 2));
+        const auto y = static_cast<float>(luaL_checknumber(L, 3));
+        const bool made =
+            host && kind >= -1e9 && kind <= 1e9 && dropPickup(*host, static_cast<std::int64_t>(kind), x, y);
+        lua_pushboolean(L, made);
         return 1;
     });
     mode.addOwnerFunction("enchantBit", [](lua_State* L) {

@@ -11,6 +11,7 @@
 #include "server/host/host_settings.h"
 
 #include "qor/things/spells.h"
+#include "server/world/handler_atom.h"
 #include "server/world/player_data.h"
 #include "server/world/text_messages.h"
 #include "testdata/fixture_game.h"
@@ -404,6 +405,20 @@ protected:
         director->tick(*host);
     }
 };
+
+TEST_F(TideLobbyTest, APickupDropOfAKindPastEitherEndMakesNothing) {
+    EXPECT_FALSE(director->dropPickup(*host, -1, 500, 500));
+    EXPECT_FALSE(director->dropPickup(*host, 16, 500, 500)) << "16 pickups: kinds 0 to 15";
+    EXPECT_FALSE(director->dropPickup(*host, 1, 500, 500)) << "no Meat type in this world";
+    EXPECT_TRUE(director->pickups.items.empty());
+    ASSERT_TRUE(director->dropPickup(*host, 0, 500, 500));
+    ASSERT_EQ(director->pickups.items.size(), 1u);
+    const ServerObject* potion = world().objectById(director->pickups.items[0].id);
+    ASSERT_NE(potion, nullptr);
+    EXPECT_TRUE(potion->hasFlag(0x40));
+    EXPECT_EQ(potion->classes & 0x10u, 0u) << "never eaten as food";
+    EXPECT_EQ(potion->collideAtom, handlerAtom("TrapPickup"));
+}
 
 TEST_F(TideLobbyTest, TheLobbysThingsFoundAndAStockPlayerAtTheGateBeginsTheRun) {
     for (int i = 7; i >= 0; --i)

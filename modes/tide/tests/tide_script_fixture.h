@@ -46,6 +46,7 @@ inline qor::things::ThingDb tideThings() {
     for (const char* name : {"Sign1", "Sign2", "SignShop01"})
         b.addTypeOfClass(name, "READABLE + IMMOBILE", {"EXTENT = CIRCLE 6"});
     b.addTypeOfClass("GauntletExitA", "EXIT + IMMOBILE", {"EXTENT = CIRCLE 14"});
+    b.addTypeOfClass("RedPotion", "FOOD", {"EXTENT = CIRCLE 4"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();
