@@ -205,6 +205,11 @@ public:
     // the kind is out of range or the thing can't be made.
     bool dropPickup(GameHost& host, std::int64_t kind, float x, float y);
 
+    // Whether a glow's or an opened chest's time is up at the host's frame;
+    // when it is, its thing (if still there) is deleted.
+    bool glowExpired(GameHost& host, const Timed& glow);
+    bool chestExpired(GameHost& host, const Timed& chest);
+
     // The listed game name: the run's minutes, or the lobby's.
     std::string listedName(std::optional<std::uint32_t> seconds) const;
     // Removes the arena's and the lobby's map folders; the count removed.

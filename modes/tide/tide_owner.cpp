@@ -112,6 +112,27 @@ bool TideDirector::dropPickup(GameHost& host, std::int64_t kind, float x, float 
     return true;
 }
 
+namespace {
+
+bool expired(GameHost& host, const TideDirector::Timed& item, std::int32_t time) {
+    World& world = host.world();
+    if (static_cast<std::int64_t>(world.frame - item.frame) < time)
+        return false;
+    if (ServerObject* o = world.objectById(item.id); o && !o->destroyed() && o->deleted == 0)
+        world.deleteObject(*o);
+    return true;
+}
+
+} // namespace
+
+bool TideDirector::glowExpired(GameHost& host, const Timed& glow) {
+    return expired(host, glow, tideData().timers.glow);
+}
+
+bool TideDirector::chestExpired(GameHost& host, const Timed& chest) {
+    return expired(host, chest, tideData().timers.openChest);
+}
+
 void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
     const auto runner = [this](lua_State* L) -> Runner& {
         if (!runnerInHand)

@@ -420,6 +420,22 @@ TEST_F(TideLobbyTest, APickupDropOfAKindPastEitherEndMakesNothing) {
     EXPECT_EQ(potion->collideAtom, handlerAtom("TrapPickup"));
 }
 
+TEST_F(TideLobbyTest, GlowsAndOpenedChestsGoWhenTheirTimeIsUp) {
+    ServerObject* glow = world().createObject(things, "Crate", 500, 500);
+    ServerObject* chest = world().createObject(things, "CryptChest1", 600, 500);
+    ASSERT_TRUE(glow && chest);
+    world().frame = 1000;
+    const TideDirector::Timed g{glow->id, 941}, c{chest->id, 401};
+    EXPECT_FALSE(director->glowExpired(*host, g)) << "59 frames of 60";
+    EXPECT_FALSE(director->chestExpired(*host, c)) << "599 frames of 600";
+    world().frame = 1001;
+    EXPECT_TRUE(director->glowExpired(*host, g));
+    EXPECT_TRUE(director->chestExpired(*host, c));
+    EXPECT_NE(glow->deleted, 0);
+    EXPECT_NE(chest->deleted, 0);
+    EXPECT_TRUE(director->glowExpired(*host, g)) << "gone already: still up";
+}
+
 TEST_F(TideLobbyTest, TheLobbysThingsFoundAndAStockPlayerAtTheGateBeginsTheRun) {
     for (int i = 7; i >= 0; --i)
         world().createObject(things, i % 2 ? "Sign2" : "Sign1", 200.0f + static_cast<float>(i) * 100, 300);
