@@ -101,6 +101,14 @@ TEST_F(TideDirectorTest, TheArenaMapWithNobodySendsToTheLobby) {
     EXPECT_EQ(director->phase, 0);
     EXPECT_EQ(director->runs, 1u);
     EXPECT_EQ(director->arenaSeed, ((1u * 0x9e3779b9u) ^ 1u) * 0x85ebca77u + 1u);
+    host->mapName = "ZUD_1.map";
+    ++host->world().frame;
+    director->tick(*host);
+    host->mapName = "ZUD_LOB";
+    ++host->world().frame;
+    director->tick(*host);
+    EXPECT_EQ(director->runs, 2u);
+    EXPECT_EQ(director->arenaSeed, ((2u * 0x9e3779b9u) ^ 1u) * 0x85ebca77u + 2u) << "the third run's seed";
 }
 
 TEST_F(TideDirectorTest, FailuresAreCountedAndPacedPerPlace) {
