@@ -414,6 +414,47 @@ protected:
     }
 };
 
+TEST_F(TideLobbyTest, AClientOfThisSystemIsAskedWithdrawnAndBeginsAfter450Frames) {
+    ServerObject* gate = world().createObject(things, "GauntletExitA", 1000, 1000);
+    ASSERT_NE(gate, nullptr);
+    TestClient& bea = joinSystem(u"Bea");
+    arrive(bea);
+    HostedPlayer* hostedBea = hosted(bea);
+    ASSERT_NE(hostedBea, nullptr);
+    ServerObject* unit = world().objectById(hostedBea->objectId);
+    ASSERT_NE(unit, nullptr);
+    const auto asks = [&bea] {
+        std::vector<Bytes> out;
+        for (const Bytes& m : bea.messages())
+            if (m.size() >= 5 && m[0] == 0xF5 && m[1] == 6)
+                out.push_back(m);
+        return out;
+    };
+    moveTo(*unit, 2000, 2000);
+    world().updateGrid();
+    frame();
+    moveTo(*unit, 1005, 1000);
+    world().updateGrid();
+    frame();
+    turns(2);
+    ASSERT_EQ(asks().size(), 1u);
+    EXPECT_EQ(asks()[0], (Bytes{0xF5, 0x06, 0x01, 0x00, 0x00})) << "asked, the difficulty 0 shown";
+    EXPECT_EQ(director->phase, 0) << "an asked player does not begin the run at once";
+    moveTo(*unit, 2000, 2000);
+    world().updateGrid();
+    frame();
+    turns(2);
+    ASSERT_EQ(asks().size(), 2u);
+    EXPECT_EQ(asks()[1], (Bytes{0xF5, 0x06, 0x01, 0x00, 0xFF})) << "stepping out withdraws the ask";
+    moveTo(*unit, 1005, 1000);
+    world().updateGrid();
+    frame();
+    EXPECT_EQ(director->asks.size(), 1u) << "asked again";
+    world().frame += 451;
+    frame();
+    EXPECT_EQ(director->phase, 1) << "450 frames unanswered: the run begins";
+}
+
 TEST_F(TideLobbyTest, APickupDropOfAKindPastEitherEndMakesNothing) {
     EXPECT_FALSE(director->dropPickup(*host, -1, 500, 500));
     EXPECT_FALSE(director->dropPickup(*host, 16, 500, 500)) << "16 pickups: kinds 0 to 15";
