@@ -73,6 +73,12 @@ TEST_F(TideDirectorTest, MadeWithItsRulesAndTheGuardiansTime) {
     EXPECT_EQ(director->pickups.most, 25u);
 }
 
+TEST_F(TideDirectorTest, AScriptThatCannotAnswerFailsTheMaking) {
+    TideDirector::Options o = director->options;
+    o.scriptBudget = 1; // not one rule can finish
+    EXPECT_THROW(TideDirector(things, o), std::runtime_error);
+}
+
 TEST_F(TideDirectorTest, AMapOfNeitherNameAndTwoTicksInOneFrame) {
     EXPECT_FALSE(director->tick(*host));
     EXPECT_EQ(director->attachedHost, host.get());
