@@ -205,6 +205,13 @@ public:
     // the kind is out of range or the thing can't be made.
     bool dropPickup(GameHost& host, std::int64_t kind, float x, float y);
 
+    // The network slot of the first player (in slot order) with that runner
+    // key whose client is one of this system's; none: not found.
+    static std::optional<std::uint8_t> clientOf(const GameHost& host, std::string_view key);
+    // The runner's open offer to its player's client of this system (an
+    // empty offer when none is open); nothing for a stock client.
+    void sendOffer(GameHost& host, std::string_view key, const Runner& runner);
+
     // Whether a glow's or an opened chest's time is up at the host's frame;
     // when it is, its thing (if still there) is deleted.
     bool glowExpired(GameHost& host, const Timed& glow);

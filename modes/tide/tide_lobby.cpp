@@ -39,6 +39,36 @@ bool takesTideMessages(const GameHost& host, std::uint8_t peer) {
 
 } // namespace
 
+std::optional<std::uint8_t> TideDirector::clientOf(const GameHost& host, std::string_view key) {
+    const HostedPlayer* first = nullptr;
+    for (const auto& [peer, player] : host.clients)
+        if (takesTideMessages(host, peer) && runnerKey(player) == key && (!first || player.slot < first->slot))
+            first = &player;
+    if (!first)
+        return std::nullopt;
+    return first->peer;
+}
+
+void TideDirector::sendOffer(GameHost& host, std::string_view key, const Runner& runner) {
+    const std::optional<std::uint8_t> peer = clientOf(host, key);
+    if (!peer)
+        return;
+    std::vector<qor::modes::tide::Pick> picks;
+    std::uint8_t level = 0, seconds = 0;
+    if (!runner.offer.empty()) {
+        level = static_cast<std::uint8_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(runner.level) - runner.banked + 1, 1, 255));
+        const std::uint32_t now = host.world().frame;
+        const auto allowed = static_cast<std::uint32_t>(std::max(0, tideData().timers.offer));
+        if (now - runner.offeredAt < allowed)
+            seconds =
+                static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (runner.offeredAt + allowed - now + 29) / 30));
+        for (const PickChoice& p : runner.offer)
+            picks.push_back({p.kind, p.which, p.level});
+    }
+    host.sendExtensionMessage(*peer, qor::modes::tide::makeOffer(level, seconds, picks));
+}
+
 void TideDirector::runLobby(GameHost& host) {
     World& world = host.world();
     const std::uint32_t now = world.frame;

@@ -461,6 +461,37 @@ TEST_F(TideLobbyTest, AClientOfThisSystemIsAskedWithdrawnAndBeginsAfter450Frames
     EXPECT_EQ(director->phase, 1) << "450 frames unanswered: the run begins";
 }
 
+TEST_F(TideLobbyTest, AnOfferGoesToTheRunnersClientOfThisSystemOnly) {
+    TestClient& bea = joinSystem(u"Bea");
+    arrive(bea);
+    TestClient& ann = join(u"Ann");
+    arrive(ann);
+    const std::string key = runnerKey(*hosted(bea));
+    EXPECT_EQ(TideDirector::clientOf(*host, key), hosted(bea)->peer);
+    EXPECT_EQ(TideDirector::clientOf(*host, runnerKey(*hosted(ann))), std::nullopt) << "a stock client";
+    TideDirector::Runner r;
+    r.level = 4;
+    r.banked = 2;
+    r.offer = {{0, 4, 1}, {1, 5, 2}};
+    world().frame = 1000;
+    r.offeredAt = 970;
+    director->sendOffer(*host, key, r);
+    r.offer.clear();
+    director->sendOffer(*host, key, r);
+    director->sendOffer(*host, runnerKey(*hosted(ann)), r);
+    turns(2);
+    std::vector<Bytes> offers;
+    for (const Bytes& m : bea.messages())
+        if (m.size() >= 4 && m[0] == 0xF5 && m[1] == 3)
+            offers.push_back(m);
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_EQ(offers[0], (Bytes{0xF5, 0x03, 0x09, 0x00, 0x03, 0x09, 0x02, 0x00, 0x04, 0x01, 0x01, 0x05, 0x02}))
+        << "level 4 - 2 + 1, (970 + 300 - 1000 + 29) / 30 seconds";
+    EXPECT_EQ(offers[1], (Bytes{0xF5, 0x03, 0x03, 0x00, 0x00, 0x00, 0x00})) << "no open offer: an empty one";
+    for (const Bytes& m : ann.messages())
+        EXPECT_FALSE(m.size() >= 2 && m[0] == 0xF5) << "nothing for a stock client";
+}
+
 TEST_F(TideLobbyTest, APickupDropOfAKindPastEitherEndMakesNothing) {
     EXPECT_FALSE(director->dropPickup(*host, -1, 500, 500));
     EXPECT_FALSE(director->dropPickup(*host, 16, 500, 500)) << "16 pickups: kinds 0 to 15";
