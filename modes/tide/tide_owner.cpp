@@ -9,6 +9,7 @@
 #include "modes/server/scripted_mode.h"
 
 #include "luau/runtime.h"
+#include "modes/tide/messages/tide_messages.h"
 #include "modes/tide_data/tide_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/spells.h"
@@ -247,6 +248,13 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
             difficulty = static_cast<std::uint8_t>(d);
         lua_pushboolean(L, lobby);
         return 1;
+    });
+    mode.addOwnerFunction("refreshAsks", [this](lua_State* L) {
+        if (!hostInHand)
+            luau::luaL_error(L, "owner: no host in hand");
+        for (const auto& [peer, ask] : asks)
+            hostInHand->sendExtensionMessage(peer, qor::modes::tide::makeAsk(difficulty));
+        return 0;
     });
     mode.addOwnerFunction("me", [runner](lua_State* L) {
         Runner& r = runner(L);

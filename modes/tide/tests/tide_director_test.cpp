@@ -446,12 +446,31 @@ TEST_F(TideLobbyTest, AClientOfThisSystemIsAskedWithdrawnAndBeginsAfter450Frames
     ASSERT_EQ(asks().size(), 1u);
     EXPECT_EQ(asks()[0], (Bytes{0xF5, 0x06, 0x01, 0x00, 0x00})) << "asked, the difficulty 0 shown";
     EXPECT_EQ(director->phase, 0) << "an asked player does not begin the run at once";
+    {
+        lua_State* L = director->script->impl().L();
+        const auto refresh = [L] {
+            lua_getglobal(L, "owner");
+            lua_getfield(L, -1, "refreshAsks");
+            const int rc = lua_pcall(L, 0, 0, 0);
+            std::string error = rc ? lua_tostring(L, -1) : "";
+            lua_settop(L, 0);
+            return error;
+        };
+        EXPECT_NE(refresh().find("owner: no host in hand"), std::string::npos);
+        director->difficulty = 2;
+        HandGuard hand(*director, host.get(), nullptr, nullptr, world().frame);
+        EXPECT_EQ(refresh(), "");
+        turns(2);
+        ASSERT_EQ(asks().size(), 2u);
+        EXPECT_EQ(asks()[1], (Bytes{0xF5, 0x06, 0x01, 0x00, 0x02})) << "the open ask shows the new difficulty";
+        director->difficulty = 0;
+    }
     moveTo(*unit, 2000, 2000);
     world().updateGrid();
     frame();
     turns(2);
-    ASSERT_EQ(asks().size(), 2u);
-    EXPECT_EQ(asks()[1], (Bytes{0xF5, 0x06, 0x01, 0x00, 0xFF})) << "stepping out withdraws the ask";
+    ASSERT_EQ(asks().size(), 3u);
+    EXPECT_EQ(asks()[2], (Bytes{0xF5, 0x06, 0x01, 0x00, 0xFF})) << "stepping out withdraws the ask";
     moveTo(*unit, 1005, 1000);
     world().updateGrid();
     frame();
