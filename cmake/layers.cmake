@@ -113,17 +113,22 @@ qor_layer(qor_coop          DIR modes/coop   ALLOWS qor_core qor_coop_messages q
                                                     qor_map qor_player qor_world_players fmt::fmt)
 # The directors' watchers of players, zones and things, above the game host.
 qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_server qor_world_core qor_world_maps
-                                                    qor_scripted_mode qor_mod_files qor_modes_registry qor_modes)
+                                                    qor_scripted_mode qor_mod_files qor_modes_registry qor_modes
+                                                    qor_strings PkgConfig::LUAJIT)
 # The built-in modes' registration and the loading of mods.
 qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_mod_store qor_scripted_mode qor_mapgen qor_coop)
 
 # The built-in modes' data lookups and the Tide's data: no host (clients read them).
 qor_layer(qor_script_data   DIR modes/script_data ALLOWS qor_core qor_modes qor_tables qor_things qor_map)
 qor_layer(qor_tide_data     DIR modes/tide_data ALLOWS qor_core qor_modes qor_tables qor_things qor_script_data)
-# The Tide director's native blocks: ready timers, horde, gatherables.
-qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_mode_watchers qor_tide_data qor_script_data qor_modes qor_tables qor_things
+# The Tide's messages, which its director and its client share.
+qor_layer(qor_tide_messages DIR modes/tide/messages ALLOWS qor_core)
+# The Tide director: its native blocks (ready timers, horde, gatherables),
+# its rules and scripts, its maps and lobby.
+qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_tide_messages qor_mode_watchers qor_tide_data qor_script_data qor_modes qor_tables qor_things
                                                     qor_game_host qor_server qor_world_core qor_world_motion
-                                                    qor_world_combat qor_world_creatures)
+                                                    qor_world_combat qor_world_creatures qor_scripted_mode qor_mapgen
+                                                    qor_mod_files qor_modes_registry qor_luau PkgConfig::LUAJIT fmt::fmt)
 # The built-in modes' records files; the registry's records slot carries them.
 qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry)
 # The Delving mode's messages, which its host and its client share.

@@ -691,6 +691,12 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
         .draw = staticDraw(kZombie);
     b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kChest);
+    // The Tide's lobby: its floor, its second sign and its records board.
+    b.addFloor("CobblestoneGrayDark", 1, 1, 1, kFlagstone);
+    b.addType("Sign2", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "XFER = ReadableXfer"}).draw =
+        staticDraw(kSign);
+    b.addType("SignShop01", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 8", "XFER = ReadableXfer"}).draw =
+        staticDraw(kSign);
 }
 
 ThingDbBuilder things() {

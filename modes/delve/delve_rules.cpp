@@ -3,6 +3,7 @@
 #include "modes/delve/delve_rules.h"
 
 #include "modes/common/builtin_script.h"
+#include "modes/common/checked_number.h"
 
 #include <lua.hpp>
 
@@ -212,13 +213,7 @@ DelveRules makeScript(const qor::things::ThingDb* things, const std::function<vo
 }
 
 std::int32_t checkedInt32(double value) noexcept {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
+    return qor::modes::checkedNumber<std::int32_t>(value);
 }
 
 std::vector<int> integers(DelveRules& rules, const DelveRules::Rule& rule, std::initializer_list<double> args) {

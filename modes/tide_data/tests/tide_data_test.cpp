@@ -135,22 +135,27 @@ TEST(TideData, ChecksAndTheirTexts) {
         EXPECT_EQ(errorWith(r.change), r.error) << r.what;
 }
 
-TEST(TideData, AFailedReadKeepsNothingAndTheNextCallReadsAgain) {
-    // The built-in module is not this build's to fill: every call reads it
-    // afresh and fails the same way, never handing out a half record.
-    std::string first, second;
-    try {
-        tideData();
-    } catch (const std::runtime_error& e) {
-        first = e.what();
-    }
-    try {
-        tideData();
-    } catch (const std::runtime_error& e) {
-        second = e.what();
-    }
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, second);
+TEST(TideData, TheBuiltInModuleReadsOnceAndWhole) {
+    const TideData& d = tideData();
+    EXPECT_EQ(&d, &tideData()) << "one record for the process";
+    ASSERT_EQ(d.weapons.size(), 37u);
+    EXPECT_EQ(d.weapons[0].name, "Sword");
+    EXPECT_EQ(d.weapons[0].iconItemName, "Longsword");
+    EXPECT_EQ(d.weapons[2].classes, 5) << "warrior and conjurer";
+    EXPECT_EQ(d.weapons[29].classes, 0) << "Firewalk is no class's pick";
+    EXPECT_EQ(d.weapons[32].icon.ability, 2);
+    EXPECT_EQ(d.weapons[36].name, "Will-o'-wisps");
+    ASSERT_EQ(d.pickupTypes.size(), 16u);
+    EXPECT_EQ(d.pickupTypes[15], "Diamond");
+    EXPECT_EQ(d.passives[4].most, 3);
+    EXPECT_EQ(d.difficulties[3].name, "Oblivion");
+    EXPECT_EQ(d.things.portal, "GauntletExitA");
+    EXPECT_EQ(d.things.board, "SignShop01");
+    EXPECT_EQ(d.rules.size(), 7u);
+    EXPECT_EQ(d.listedLobby, "Zavede Zire");
+    EXPECT_EQ(d.listedRun, "Tide {minutes}m");
+    EXPECT_EQ(d.timers.offer, 300);
+    EXPECT_EQ(d.disarm, qor::things::classBitsFromText("WEAPON+WAND"));
 }
 
 } // namespace

@@ -1,0 +1,330 @@
+#pragma once
+
+// The Tide director: the Zavede Zire's state and clocks, asking its built-in
+// script for every decision, figure and text through named rules.
+
+#include "modes/mapgen/arena_params.h"
+#include "modes/script/luau_vm.h"
+#include "modes/tide/gatherables.h"
+#include "modes/tide/horde.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct lua_State;
+
+namespace qor::things {
+class ThingDb;
+}
+
+namespace qor::modes::script {
+class ScriptedMode;
+}
+namespace qor::modes {
+class Watchers;
+}
+
+namespace qor::server {
+
+class GameHost;
+class ServerObject;
+class TideRecords;
+struct AccessSettings;
+struct HostedPlayer;
+
+class TideDirector {
+public:
+    // The rules, in their fixed order: the index into the rule references
+    // and into kRuleNames.
+    enum class Rule : std::uint8_t {
+        xpFor,
+        cooldown,
+        setOptions,
+        beginStage,
+        spawn,
+        spawnBoss,
+        gainXp,
+        offerPicks,
+        pick,
+        stageDamage,
+        advance,
+        chestOpened,
+        record,
+        filed,
+        riseShrine,
+        bringBack,
+        onChat,
+        setUp,
+        shoot,
+        shape,
+        forget,
+        fell,
+        comeBack,
+        sign,
+        board,
+        lobbyLoaded,
+        guardianAt,
+        prepare,
+        stageBack,
+        coming,
+        setsDifficulty,
+        rises,
+        minute,
+        taken,
+        pickedForYou,
+        ended,
+        keptSafe,
+        gemTaken,
+        pickupTaken,
+        gemReach,
+        passiveHealth,
+        charm,
+        bodyDue,
+        runOver,
+    };
+    static constexpr std::size_t kRules = 44;
+    static constexpr std::array<const char*, kRules> kRuleNames{
+        "xpFor",      "cooldown",  "setOptions",     "beginStage",  "spawn",       "spawnBoss",     "gainXp",
+        "offerPicks", "pick",      "stageDamage",    "advance",     "chestOpened", "record",        "filed",
+        "riseShrine", "bringBack", "onChat",         "setUp",       "shoot",       "shape",         "forget",
+        "fell",       "comeBack",  "sign",           "board",       "lobbyLoaded", "guardianAt",    "prepare",
+        "stageBack",  "coming",    "setsDifficulty", "rises",       "minute",      "taken",         "pickedForYou",
+        "ended",      "keptSafe",  "gemTaken",       "pickupTaken", "gemReach",    "passiveHealth", "charm",
+        "bodyDue",    "runOver",
+    };
+    static_assert(static_cast<std::size_t>(Rule::runOver) + 1 == kRules);
+
+    // The experience a level needs, from the calling thread's shared script
+    // (cut toward zero into an int). Throws "the Tide's rule xpFor failed: "
+    // and the script's last error.
+    static int xpFor(int level);
+
+    struct Options {
+        std::filesystem::path folder = "maps";
+        std::string arenaMap = "ZUD_1";
+        std::string lobbyMap = "ZUD_LOB";
+        std::uint32_t seed = 1;
+        std::string biome;
+        std::uint32_t dawnSeconds = 1200;
+        std::uint32_t guardianSeconds = 0;
+        bool dawnWins = false;
+        std::uint32_t advanceDelay = 8;
+        std::uint32_t graceSeconds = 5;
+        std::uint32_t perView = 60;
+        std::uint32_t maxCreatures = 240;
+        std::uint32_t holdPerPlayer = 0;
+        std::uint32_t arenaRadius = 50;
+        std::uint32_t shrineSeconds = 60;
+        TideRecords* records = nullptr;
+        std::uint8_t difficulty = 0;
+        std::function<void(const std::string&)> onFailure;
+        std::uint64_t scriptBudget = 0;
+        std::function<void(qor::mapgen::ArenaParams&)> onParams;
+    };
+
+    struct Weapon {
+        std::uint8_t kind = 0, level = 0;
+        std::uint32_t readyAt = 0;
+    };
+    struct PickChoice {
+        std::uint8_t kind = 0, which = 0, level = 0;
+    };
+    struct Runner {
+        std::string name;
+        std::uint8_t playerClass = 0, multiclass = 0, qorCore = 0;
+        std::uint32_t unit = 0;
+        std::vector<Weapon> weapons;
+        std::array<std::uint8_t, 6> passives{};
+        std::int32_t level = 1, xp = 0, xpCarry = 0, kills = 0, banked = 0;
+        std::vector<PickChoice> offer;
+        std::uint32_t offeredAt = 0;
+        bool fallen = false;
+        std::int32_t lives = 0;
+        std::uint16_t baseHealth = 0;
+        std::uint32_t hiddenUntil = 0;
+    };
+    struct Timed {
+        std::uint32_t id = 0, frame = 0;
+    };
+    struct Chest {
+        std::uint32_t id = 0;
+        float x = 0, y = 0;
+    };
+    struct Charm {
+        bool repels = false;
+        std::uint32_t due = 0;
+    };
+
+    // Makes the script, looks its rules up and asks setOptions, setUp and
+    // guardianAt; throws what those calls throw.
+    TideDirector(const qor::things::ThingDb& things, Options options);
+    ~TideDirector();
+    TideDirector(const TideDirector&) = delete;
+    TideDirector& operator=(const TideDirector&) = delete;
+
+    // One host frame; true when it moved between the lobby and a run.
+    bool tick(GameHost& host);
+    // The script's stop for the host it was started on; others: nothing.
+    void stop(GameHost& host);
+
+    // The rule with numbers in and out, or the caller's own push and read.
+    void rule(Rule r, std::span<const double> args, std::span<double> out);
+    void rule(Rule r, int results, const std::function<int(lua_State*)>& push,
+              const std::function<void(lua_State*)>& read);
+
+    // The maps: each thread's shared script gives the parameters.
+    static qor::mapgen::ArenaParams arenaParams(std::uint32_t seed, std::string_view biome, int radius);
+    static qor::mapgen::ArenaParams lobbyParams();
+    std::filesystem::path writeLobbyMap();
+    bool writeArenaMap();
+    // The host's map-change hook: true when that map's file was just written.
+    bool mapChange(std::string_view name);
+
+    // One line per failure place, then at most one in 5 s of host frames
+    // saying how many were left out; every failure counted.
+    void reportFailure(std::string_view where, const std::exception& e);
+
+    // The lobby frame, its zones rebuilt, and leaving the lobby for a run.
+    void runLobby(GameHost& host);
+    void watchLobby(GameHost& host);
+    void startRun(GameHost& host);
+
+    // A pickup of that kind (its place in the data's pickups) made at (x, y):
+    // never picked up as food, taken by the pickups' own touch. False when
+    // the kind is out of range or the thing can't be made.
+    bool dropPickup(GameHost& host, std::int64_t kind, float x, float y);
+
+    // The network slot of the first player (in slot order) with that runner
+    // key whose client is one of this system's; none: not found.
+    static std::optional<std::uint8_t> clientOf(const GameHost& host, std::string_view key);
+    // The runner's open offer to its player's client of this system (an
+    // empty offer when none is open); nothing for a stock client.
+    void sendOffer(GameHost& host, std::string_view key, const Runner& runner);
+
+    // Whether a glow's or an opened chest's time is up at the host's frame;
+    // when it is, its thing (if still there) is deleted.
+    bool glowExpired(GameHost& host, const Timed& glow);
+    bool chestExpired(GameHost& host, const Timed& chest);
+
+    // The listed game name: the run's minutes, or the lobby's.
+    std::string listedName(std::optional<std::uint32_t> seconds) const;
+    // Removes the arena's and the lobby's map folders; the count removed.
+    int removeGeneratedMaps() const;
+    // Seconds into the stage at that frame (0 outside the arena or before it).
+    std::uint32_t stageSeconds(std::uint32_t frame) const;
+    // One bit per runner's class (3 and above count as 2); 7 with none.
+    std::uint8_t classMask() const;
+
+    const qor::things::ThingDb& things;
+    Options options;
+    std::unique_ptr<qor::modes::script::ScriptedMode> script;
+    GameHost* attachedHost = nullptr;
+    std::array<std::int32_t, kRules> ruleRefs{};
+    std::uint32_t failures = 0;
+
+    // The hand: on whose behalf a rule runs.
+    GameHost* hostInHand = nullptr;
+    ServerObject* unitInHand = nullptr;
+    Runner* runnerInHand = nullptr;
+    std::uint32_t frameInHand = 0;
+
+    std::uint8_t phase = 0;
+    std::unique_ptr<AccessSettings> savedAccess; // taken when a run begins
+    std::uint8_t difficulty = 0;
+    std::uint32_t stage = 1;
+    bool carriedOn = false;
+    std::uint32_t secondsBefore = 0, arenaSeed = 0, runs = 0, arenaBuilds = 0, arenaBegun = 0;
+    std::uint32_t stageStart = 0, nextSpawn = 0, minuteTold = 0;
+    std::string listedGameName;
+    std::uint32_t listedMinute = 0, advanceDue = 0;
+    std::vector<std::string> backPending;
+    std::uint32_t endedAt = 0;
+    bool won = false;
+    std::uint32_t endSeconds = 0;
+    std::int32_t partySize = 1;
+    std::uint32_t guardianDue = 0;
+    bool guardianSlain = false, guardianCame = false;
+    std::uint32_t guardianId = 0;
+    std::string guardianName;
+    std::uint32_t elitesSlain = 0, revives = 0, shrineId = 0, shrineDue = 0;
+    std::string lastBiome;
+    std::uint32_t rng = 1;
+
+    std::map<std::string, Runner> runners; // by runner key
+    std::set<std::uint32_t> prepared;
+    struct Ask {
+        std::uint32_t unit = 0, frame = 0;
+    };
+    std::map<std::uint8_t, Ask> asks; // players of this system's client asked the difficulty
+    // The lobby: its things west to east, its watch group and who is where.
+    std::vector<std::uint32_t> lobbySigns;
+    std::uint32_t gateId = 0, boardId = 0;
+    int lobbyGroup = -1;
+    std::set<std::uint32_t> boardWaiting;
+    std::set<std::uint8_t> gateSet;
+    bool beginRun = false;
+    std::unique_ptr<qor::modes::Watchers> watchers;
+    Gatherables gems, pickups;
+    std::vector<Chest> chests;
+    std::map<std::uint32_t, Charm> charms;
+    std::vector<Timed> glows, bodies;
+    Horde horde;
+
+    bool mapKnown = false;
+    std::string mapName;
+    bool onLobby = false, onArena = false;
+    std::uint32_t lastFrame = ~std::uint32_t{0};
+
+private:
+    struct FailureLog {
+        bool written = false;
+        std::uint32_t lastFrame = 0;
+        std::uint64_t leftOut = 0;
+    };
+    std::map<std::string, FailureLog, std::less<>> failureLogs_;
+
+    void frame(GameHost& host);
+    void addOwnerFunctions(qor::modes::script::ScriptedMode& mode);
+    void resetRun(GameHost& host);
+};
+
+// Saves the hand, sets it, and puts the saved one back when it goes.
+class HandGuard {
+public:
+    HandGuard(TideDirector& director, GameHost* host, ServerObject* unit, TideDirector::Runner* runner,
+              std::uint32_t frame);
+    ~HandGuard();
+    HandGuard(const HandGuard&) = delete;
+    HandGuard& operator=(const HandGuard&) = delete;
+
+private:
+    TideDirector& d_;
+    GameHost* host_;
+    ServerObject* unit_;
+    TideDirector::Runner* runner_;
+    std::uint32_t frame_;
+};
+
+// A player's unit that is there, has health, is not dead, and whose player
+// neither observes nor watches another thing.
+bool unitInPlay(const ServerObject& unit);
+// The account text (up to its first zero, at most 10), "/" and the name;
+// the name alone without an account.
+std::string runnerKey(const HostedPlayer& player);
+// More than 4 characters, the first four "ZUD_" in any case.
+bool generatedMapName(std::string_view name);
+// An id kept over a map reload, by the policy of the id's owner.
+std::uint32_t remapId(const std::map<std::uint32_t, std::uint32_t>* table, std::uint32_t id, std::uint8_t policy);
+
+} // namespace qor::server
