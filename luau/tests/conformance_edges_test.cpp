@@ -266,6 +266,8 @@ TEST(LuauEdges, FunctionsKeepTheirDeclaredNames) {
                  "return debug.info(t.field, 'n') .. ' ' .. debug.info(t.method, 'n')",
                  "field method"},
                 {"local function inner() return debug.info(1, 'n') end\nlocal alias = inner\nreturn alias()", "inner"},
+                // A function written as a table field's value takes the field's name.
+                {"local t = {\nfoo = function() return 1 end,\n}\nreturn debug.info(t.foo, 'n')", "foo"},
                 // Anonymous functions have an empty name; so have two named functions
                 // that start on one line.
                 {"local function a() end local function b() end return '<' .. debug.info(a, 'n') .. '>'", "<>"},
