@@ -95,6 +95,8 @@ TEST(LuauEdges, IterationAndThreads) {
                       {"local t = table.create(10, 1) t[5] = nil t[10] = nil local a = #t t[9] = nil t[8] = nil "
                        "local b = #t table.remove(t) return a .. ' ' .. b .. ' ' .. #t",
                        "9 7 6"},
+                      // A key far past the end goes to the hash part: the border stays.
+                      {"local t = {1, 2, 3} t[5] = 5 return #t", "3"},
                       {"local t = {1, 2, 3, 4, 5} return select(2, pcall(table.sort, t, function() return true end))",
                        "invalid order function for sorting"},
                   });
