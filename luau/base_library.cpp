@@ -22,10 +22,25 @@ int callOriginal(lua_State* L, int results) {
     return results == LUA_MULTRET ? lua_gettop(L) : results;
 }
 
-// The main thread is no coroutine.
+constexpr const char* kScriptThreadsKey = "qor.luau.scriptthreads"; // host-made threads (weak keys)
+
+// The main thread and the host's script threads are no coroutines.
 int runningLuau(lua_State* L) {
-    if (lua_pushthread(L))
+    if (lua_pushthread(L)) {
         lua_pushnil(L);
+        return 1;
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, kScriptThreadsKey);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, -2);
+        bool scriptThread = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 2);
+        if (scriptThread)
+            lua_pushnil(L);
+        return 1;
+    }
+    lua_pop(L, 1);
     return 1;
 }
 
@@ -67,6 +82,26 @@ void set(lua_State* L, const char* library, const char* name, lua_CFunction fn) 
 }
 
 } // namespace
+
+lua_State* newScriptThread(lua_State* L) {
+    lua_State* thread = lua_newthread(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, kScriptThreadsKey);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kScriptThreadsKey);
+    }
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return thread;
+}
 
 void openBaseAdditions(lua_State* L) {
     set(L, "coroutine", "running", runningLuau);

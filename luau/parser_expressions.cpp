@@ -349,6 +349,12 @@ Expr* Parser::parseTableConstructor() {
             advance();
             advance(); // =
             Expr* value = parseExpr();
+            // A function written as a field's value is known by the field's name.
+            if (value->kind == ExprKind::Function) {
+                auto* func = static_cast<ExprFunction*>(value);
+                if (func->debugName.empty())
+                    func->debugName = key->value;
+            }
             items.push_back({TableItemKind::Record, key, value});
         } else {
             Expr* value = parseExpr();

@@ -519,7 +519,9 @@ int rawMetatable(lua_State* L) {
 
 int tableFreeze(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    if (!isReadonly(L, 1) && lua_getmetatable(L, 1)) {
+    if (isReadonly(L, 1))
+        return ::luaL_error(L, "%s", kReadonlyMessage);
+    if (lua_getmetatable(L, 1)) {
         lua_getfield(L, -1, "__metatable");
         luaL_argcheck(L, lua_isnil(L, -1), 1, "table has a protected metatable");
         lua_pop(L, 2);
@@ -646,20 +648,26 @@ int debugInfo(lua_State* L) {
         target = lua_tothread(L, 1);
         arg = 2;
     }
-    const char* options = luaL_checkstring(L, arg + 1);
-    lua_Debug ar{};
     bool level = lua_isnumber(L, arg) != 0;
+    luaL_argcheck(L, level || lua_isfunction(L, arg), arg, "function or level expected");
+    if (level)
+        luaL_argcheck(L, lua_tonumber(L, arg) >= 0, arg, "level can't be negative");
+    const char* options = luaL_checkstring(L, arg + 1);
+    for (const char* o = options; *o; ++o) {
+        luaL_argcheck(L, std::strchr("slnaf", *o) != nullptr, arg + 1, "invalid option");
+        luaL_argcheck(L, std::strchr(o + 1, *o) == nullptr, arg + 1, "duplicate option");
+    }
+    lua_Debug ar{};
     if (level) {
         double d = lua_tonumber(L, arg);
-        luaL_argcheck(L, d >= 0 && d < 1e6, arg, "level can't be negative");
-        // Levels count from the caller of debug.info on this thread.
-        int at = static_cast<int>(d) - (target == L ? 0 : 1);
-        if (at < 0 || !lua_getstack(target, at, &ar))
+        // Level 0 is the innermost function: debug.info itself on this
+        // thread, the yield that suspended another thread.
+        int at = static_cast<int>(std::min(d, 1e6));
+        if (!lua_getstack(target, at, &ar))
             return 0;
         lua_getinfo(target, "Slnuf", &ar);
         lua_xmove(target, L, 1);
     } else {
-        luaL_argcheck(L, lua_isfunction(L, arg), arg, "function or level expected");
         lua_pushvalue(L, arg);
         lua_pushvalue(L, -1);
         lua_getinfo(L, ">Slnu", &ar);

@@ -56,6 +56,11 @@ void luaL_sandbox(lua_State* L);
 // (read-only) globals of the state.
 void luaL_sandboxthread(lua_State* L);
 
+// A thread the host made with lua_newthread to run a script on, resuming it
+// while it yields: like the main thread, it is no coroutine
+// (coroutine.running gives nil on it), but the script may yield.
+lua_State* newScriptThread(lua_State* L);
+
 void lua_setreadonly(lua_State* L, int idx, int enabled);
 int lua_getreadonly(lua_State* L, int idx);
 

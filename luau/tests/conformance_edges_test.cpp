@@ -91,9 +91,40 @@ TEST(LuauEdges, IterationAndThreads) {
                       {"local co co = coroutine.create(function() return coroutine.running() == co end) "
                        "return tostring(select(2, coroutine.resume(co)))",
                        "true"},
+                      // An array cleared from its end down has the border just below.
+                      {"local t = table.create(10, 1) t[5] = nil t[10] = nil local a = #t t[9] = nil t[8] = nil "
+                       "local b = #t table.remove(t) return a .. ' ' .. b .. ' ' .. #t",
+                       "9 7 6"},
+                      // A key far past the end goes to the hash part: the border stays.
+                      {"local t = {1, 2, 3} t[5] = 5 return #t", "3"},
                       {"local t = {1, 2, 3, 4, 5} return select(2, pcall(table.sort, t, function() return true end))",
                        "invalid order function for sorting"},
                   });
+}
+
+// A thread the host runs a script on is no coroutine, but the script may
+// yield from its top level; the host resumes it.
+TEST(LuauEdges, ScriptThreadsYieldButAreNoCoroutines) {
+    Runtime rt;
+    lua_State* L = rt.state();
+    lua_State* T = qor::luau::newScriptThread(L);
+    qor::luau::luaL_sandboxthread(T);
+    const std::string source =
+        "local log = tostring(coroutine.running()) .. tostring(coroutine.isyieldable())\n"
+        "coroutine.yield()\nreturn log";
+    std::size_t size = 0;
+    char* chunk = qor::luau::luau_compile(source.data(), source.size(), nullptr, &size);
+    ASSERT_EQ(qor::luau::luau_load(T, "=t", chunk, size, 0), 0);
+    std::free(chunk);
+    int resumes = 1;
+    int status = lua_resume(T, 0);
+    while (status == LUA_YIELD) {
+        ++resumes;
+        status = lua_resume(T, 0);
+    }
+    ASSERT_EQ(status, 0) << lua_tostring(T, -1);
+    EXPECT_EQ(resumes, 2);
+    EXPECT_STREQ(lua_tostring(T, -1), "niltrue");
 }
 
 // A table or userdata with a metatable but no __eq is equal to itself, the
@@ -237,6 +268,8 @@ TEST(LuauEdges, FunctionsKeepTheirDeclaredNames) {
                  "return debug.info(t.field, 'n') .. ' ' .. debug.info(t.method, 'n')",
                  "field method"},
                 {"local function inner() return debug.info(1, 'n') end\nlocal alias = inner\nreturn alias()", "inner"},
+                // A function written as a table field's value takes the field's name.
+                {"local t = {\nfoo = function() return 1 end,\n}\nreturn debug.info(t.foo, 'n')", "foo"},
                 // Anonymous functions have an empty name; so have two named functions
                 // that start on one line.
                 {"local function a() end local function b() end return '<' .. debug.info(a, 'n') .. '>'", "<>"},
@@ -257,6 +290,23 @@ TEST(LuauEdges, TracebacksListScriptFramesByLine) {
                       {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
                        "coroutine.resume(co)\nreturn debug.traceback(co)",
                        "t:2 function bar\n"},
+                      // A coroutine that died keeps where its top frame stopped.
+                      {"local function halp(k, v)\nlocal t = {}\nt[k] = v\nend\nlocal co = coroutine.create(halp)\n"
+                       "coroutine.resume(co, 0 / 0, 1)\nreturn debug.traceback(co) .. debug.info(co, 0, 'l')",
+                       "t:3 function halp\n3"},
+                      // Level 0 of a suspended thread is the yield; its caller is level 1.
+                      {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
+                       "coroutine.resume(co)\nreturn debug.info(co, 0, 's') .. debug.info(co, 1, 'l') .. "
+                       "tostring(debug.info(co, 1, 'f') == bar) .. select('#', debug.info(co, 2, 'n'))",
+                       "[C]2true0"},
+                      // The function or level comes first, then the options, each once.
+                      {"local function e(...) return select(2, pcall(debug.info, ...)) end "
+                       "return e() .. '|' .. e(1) .. '|' .. e(-1) .. '|' .. e(1, '?') .. '|' .. e(1, 'll')",
+                       "invalid argument #1 to 'info' (function or level expected)|"
+                       "missing argument #2 to 'info' (string expected)|"
+                       "invalid argument #1 to 'info' (level can't be negative)|"
+                       "invalid argument #2 to 'info' (invalid option)|"
+                       "invalid argument #2 to 'info' (duplicate option)"},
                       {"return select(2, pcall(debug.traceback, 'x', -1))",
                        "invalid argument #2 to 'traceback' (level can't be negative)"},
                   });

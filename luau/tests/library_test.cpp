@@ -250,6 +250,9 @@ TEST(LuauLibrary, FreezeKeepsTheTablesOwnMetatable) {
                  "invalid argument #1 to 'freeze' (table has a protected metatable)"},
                 {"local t = table.freeze({x = 1}) t.x = 2", "error: t:1: attempt to modify a readonly table"},
                 {"return tostring(getmetatable(table.freeze({}))) .. tostring(getmetatable(string))", "nilnil"},
+                // A frozen table cannot be frozen again.
+                {"local t = table.freeze({}) return select(2, pcall(table.freeze, t))",
+                 "attempt to modify a readonly table"},
             });
 }
 

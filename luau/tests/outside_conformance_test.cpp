@@ -77,8 +77,9 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_pushcfunction(L, hostCollectgarbage);
     lua_setglobal(L, "collectgarbage");
     qor::luau::luaL_sandbox(L);
-    // The script runs on the main thread, with globals of its own.
-    lua_State* T = L;
+    // The script runs on a thread of its own, with globals of its own,
+    // resumed while it yields.
+    lua_State* T = qor::luau::newScriptThread(L);
     qor::luau::luaL_sandboxthread(T);
     lua_pushvalue(T, LUA_GLOBALSINDEX);
     lua_setfield(T, LUA_GLOBALSINDEX, "_G");
@@ -91,7 +92,11 @@ std::string runScript(const std::string& name, const std::string& source) {
     std::free(chunk);
     if (status == 0) {
         qor::luau::resetProtectedDepth(T);
-        status = lua_pcall(T, 0, 1, 0);
+        status = lua_resume(T, 0);
+        while (status == LUA_YIELD) {
+            lua_settop(T, 0);
+            status = lua_resume(T, 0);
+        }
     }
     std::string result;
     if (status != 0)

@@ -331,7 +331,8 @@ TEST(LuauVm, SandboxRemovesEscapesAndKeepsLibrariesReadOnly) {
         {"return tostring(pcall(collectgarbage, 'setpause', 1000))", "false"},
         {"return tostring(pcall(collectgarbage, 'collect'))", "false"},
         {"return tostring(pcall(function() string.rep = nil end))", "false"},
-        {"return tostring(pcall(function() table.freeze(_G) end))", "true"},
+        // _G is the base globals, frozen already: freezing them again is refused.
+        {"return tostring(pcall(function() table.freeze(_G) end))", "false"},
         {"local ok = pcall(function() bit32.band = print end) return tostring(ok)", "false"},
     };
     for (const auto& e : escapes)
