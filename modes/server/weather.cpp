@@ -64,7 +64,7 @@ std::vector<std::uint8_t> makeWeatherMessage(const Weather& weather, std::uint16
 }
 
 void ModeWeather::set(const qor::server::GameHost* host, std::optional<std::uint8_t> peer, const Weather& weather,
-                       std::uint16_t fadeFrames) {
+                      std::uint16_t fadeFrames) {
     active = true;
     pending = true;
     if (peer) {
