@@ -26,14 +26,16 @@ std::array<AwardFlight::Segment, AwardFlight::kSegments> awardFlightPath(float f
     // A cubic Hermite curve leaving up and to the right, arriving down and
     // to the right: tangents (400, -500) and (350, 400).
     const auto at = [&](double t) -> std::array<float, 2> {
-        const double x = fromX + 400 * t + (3.0 * (toX - fromX) - 1150) * t * t + (2.0 * (fromX - toX) + 750) * t * t * t;
-        const double y = fromY - 500 * t + (3.0 * (toY - fromY) + 600) * t * t + (2.0 * (fromY - toY) - 100) * t * t * t;
+        const double x =
+            fromX + 400 * t + (3.0 * (toX - fromX) - 1150) * t * t + (2.0 * (fromX - toX) + 750) * t * t * t;
+        const double y =
+            fromY - 500 * t + (3.0 * (toY - fromY) + 600) * t * t + (2.0 * (fromY - toY) - 100) * t * t * t;
         return {static_cast<float>(std::round(x)), static_cast<float>(std::round(y))};
     };
     std::array<float, 2> previous{fromX, fromY};
     for (int i = 1; i <= AwardFlight::kSegments; ++i) {
         const auto p = i == AwardFlight::kSegments ? std::array<float, 2>{std::round(toX), std::round(toY)}
-                                                    : at(static_cast<double>(i) / AwardFlight::kSegments);
+                                                   : at(static_cast<double>(i) / AwardFlight::kSegments);
         path[static_cast<std::size_t>(i - 1)] = {previous[0], previous[1], p[0], p[1]};
         previous = p;
     }

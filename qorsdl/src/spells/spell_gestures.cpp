@@ -27,8 +27,8 @@ constexpr std::array<PhonemeRow, 9> kPhonemes{{
     {6, 190, 198},
     {7, 189, 197},
 }};
-constexpr std::array<std::string_view, 8> kGestureNames{"SpellGestureNW", "SpellGestureN",  "SpellGestureNE",
-                                                        "SpellGestureW",  "SpellGestureE",  "SpellGestureSW",
+constexpr std::array<std::string_view, 8> kGestureNames{"SpellGestureNW", "SpellGestureN", "SpellGestureNE",
+                                                        "SpellGestureW",  "SpellGestureE", "SpellGestureSW",
                                                         "SpellGestureS",  "SpellGestureSE"};
 constexpr std::array<std::array<float, 2>, 8> kOffsets{
     {{-35, -35}, {0, -50}, {35, -35}, {-50, 0}, {50, 0}, {-35, 35}, {0, 50}, {35, 35}}};

@@ -201,6 +201,18 @@ namespace {
 
 // Junk words and values: skipped or read as 0, never a crash, a wrap or a
 // value outside its field's range.
+TEST(CommandLine, MouseScriptEntries) {
+    // A click at (100, 200), released 50 ms after the press.
+    EXPECT_EQ(parseMouseScript("0 down 100 200;50 up 100 200"),
+              (std::vector<ScriptedClick>{{0, 1, 100, 200}, {50, 2, 100, 200}}));
+    // An entry that does not read is dropped; the others still run.
+    EXPECT_EQ(parseMouseScript("0 down 100;10 rdown 1 2;20 esc 0 0;30 wiggle 5 6"),
+              (std::vector<ScriptedClick>{{10, 3, 1, 2}, {20, 5, 0, 0}, {30, 0, 5, 6}}));
+    // A key code that no key can have does not read either.
+    EXPECT_EQ(parseMouseScript("1 key 13 0;2 key -1 0;3 key 3e9 0;4 key 1e40 0;5 goto 7 8"),
+              (std::vector<ScriptedClick>{{1, 8, 13, 0}, {5, 7, 7, 8}}));
+}
+
 TEST(CommandLine, JunkWordsAndValues) {
     std::vector<std::string> junk = {"",
                                      "--",
