@@ -129,7 +129,11 @@ void fakeScreen(App& app, std::uint32_t kind) {
     const std::uint16_t subject = kind == 4 ? world.trade.shopId : client.localPlayerId;
     for (const auto& m : fakeScreenMessages(app, kind, subject))
         world.apply(m.data(), m.size(), world.currentFrame);
-    logLine(fmt::format("fake screen: {} applied", kind));
+    if (kind == 1 || kind == 3)
+        logLine(fmt::format("fake screen: {} applied (the shop of {} lists {} items)", kind, world.trade.shopText,
+                            world.trade.shopItems.size()));
+    else
+        logLine(fmt::format("fake screen: {} applied", kind));
     if (kind == 7 && app.rankScreen && app.rankScreen->view() != 1)
         app.rankScreen->cycle(true, false);
 }
@@ -139,8 +143,13 @@ void fakeScreenStep(App& app, std::uint64_t t) {
     if (kind == 0 || !app.session)
         return;
     if (kind == 7 || kind == 8) {
-        if (!questNotChat(app.session->client.world.gameFlags) || (app.cinematics && app.cinematics->active()))
+        const std::uint32_t flags = app.session->client.world.gameFlags;
+        if (!questNotChat(flags) || (app.cinematics && app.cinematics->active())) {
+            if (t > 2000 && app.missingLogged.insert("fake screen wait").second)
+                logLine(fmt::format("fake screen: {} waits for a quest game without a briefing (game flags {:#x})",
+                                    kind, flags));
             return;
+        }
     }
     if (t <= (kind == 4 ? 3000u : 2000u))
         return;
