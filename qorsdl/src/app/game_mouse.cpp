@@ -123,7 +123,8 @@ void hudPress(App& app, const HudHit& hit) {
             const bool next = hit.code == static_cast<int>(HudElement::NextTrapSet);
             state.pressedButton = next ? 4 : 3;
             state.pressedAt = now;
-            app.spellBars.currentTrapSet = static_cast<std::uint8_t>((app.spellBars.currentTrapSet + (next ? 1 : 2)) % 3);
+            app.spellBars.currentTrapSet =
+                static_cast<std::uint8_t>((app.spellBars.currentTrapSet + (next ? 1 : 2)) % 3);
             actions.play("ChangeSpellbar");
             break;
         }
