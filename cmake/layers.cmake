@@ -199,7 +199,7 @@ qor_layer(qorsdl_ingame     DIR qorsdl/src/ingame ALLOWS SDL3::SDL3 fmt::fmt qor
 # The spell bars' transient state and rules over the character's spell sets,
 # their place in the character file; they act through an actions record.
 qor_layer(qorsdl_spells     DIR qorsdl/src/spells ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_things qor_strings qor_player
-                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_ingame qorsdl_fx)
+                                                    qor_tables qor_client qorsdl_draw qorsdl_gui qorsdl_ingame qorsdl_fx)
 # The movie player: movie files found ignoring case, VQA movies (or their HD
 # replacements, which this build never finds) played on the front end's audio.
 qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt::fmt qor_video qor_audio qorsdl)

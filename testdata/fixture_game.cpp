@@ -699,6 +699,23 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
         staticDraw(kSign);
 }
 
+// What the in-game test drivers and the spell screens name, after every
+// other record: the fake shop's keeper and wares, the missiles the tracker
+// knows as the player's own, and the eight gesture images of an incantation.
+void addSpellScreenThings(ThingDbBuilder& b) {
+    b.addType("ShopkeeperWarriorsRealm",
+              {"CLASS = MONSTER + IMMOBILE", "SUBCLASS = SHOPKEEPER + NPC", "EXTENT = CIRCLE 10"})
+        .draw = staticDraw(kBear);
+    for (const char* weapon : {"Longsword", "WarHammer"})
+        b.addType(weapon, {"CLASS = WEAPON + SIMPLE + PICKUP", "SUBCLASS = SWORD", "EXTENT = CIRCLE 6", "WORTH = 100"})
+            .draw = staticDraw(kOutfit);
+    for (const char* missile : {"SmallFist", "MediumFist", "LargeFist", "DeathBall", "Meteor", "MagicMissile", "Pixie"})
+        b.addType(missile, {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
+    for (const char* gesture : {"SpellGestureNW", "SpellGestureN", "SpellGestureNE", "SpellGestureW", "SpellGestureE",
+                                "SpellGestureSW", "SpellGestureS", "SpellGestureSE"})
+        b.addNamedImage(gesture, imageNumber(kArrowW));
+}
+
 ThingDbBuilder things() {
     ThingDbBuilder b;
     b.addFloor("Grass", 1, 1, 1, kGrass);
@@ -765,6 +782,7 @@ ThingDbBuilder things() {
     b.addType("MovableBarrel",
               {"CLASS = OBSTACLE + SIMPLE", "EXTENT = CIRCLE 8", "MASS = 20", "COLLIDE = DefaultCollide"})
         .draw = staticDraw(kBarrel);
+    addSpellScreenThings(b);
     return b;
 }
 

@@ -70,8 +70,11 @@
 #include "qorsdl/src/screens/map_vote_window.h"
 #include "qorsdl/src/session/live_session.h"
 #include "qorsdl/src/smoothing/interpolator.h"
+#include "qorsdl/src/spells/award_flight.h"
+#include "qorsdl/src/spells/missile_tracker.h"
 #include "qorsdl/src/spells/spell_bars.h"
 #include "qorsdl/src/spells/spell_book.h"
+#include "qorsdl/src/spells/spell_gestures.h"
 #include "qorsdl/src/view3d/view3d.h"
 
 #include "server/world/host_client.h"
@@ -327,6 +330,11 @@ public:
     // whether this game has had the command line's book switches yet.
     std::unique_ptr<SpellBook> spellBook;
     bool bookOptionsApplied = false;
+    // An award flying from the book into its slot (at most one), the
+    // incantation of the player's casts and the player's own missiles.
+    AwardFlight awardFlight;
+    SpellGestures spellGestures;
+    MissileTracker missileTracker;
     // The menus' pointer trail and press bursts (made on the first menus
     // frame) and when their last 30 Hz step was taken (SDL ms, 0 none).
     std::unique_ptr<GlowOverlay> menusGlows;

@@ -2,6 +2,7 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/award_flight.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_join.h"
@@ -48,7 +49,10 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
         const std::uint8_t characterClass = app.characterInfo ? app.characterInfo->characterClass : 0;
         return qor::player::makeGui(app.spellBars, characterClass);
     };
-    cb.resetGui = [&app] { app.spellBars = {}; };
+    cb.resetGui = [&app] {
+        finishAwardFlight(app);
+        app.spellBars = {};
+    };
     cb.applyGui = [&app](const qor::player::Gui& gui) { app.spellBars = qor::player::spellSetsFromGui(gui); };
     cb.fileInfo = [&app] { return app.characterInfo.value_or(qor::player::FileInfo{}); };
     cb.applyFileInfo = [&app](const qor::player::FileInfo& info) { app.characterInfo = info; };
@@ -145,7 +149,11 @@ void startCinematics(App& app) {
         // The messages the client has read go before the host's calls that
         // came after them.
         app.localHost->setClientHooks(
-            [&app] { return app.cinematics ? cinematicsView(*app.cinematics) : ClientView{}; },
+            [&app] {
+                ClientView view = app.cinematics ? cinematicsView(*app.cinematics) : ClientView{};
+                view.awardFlightOn = app.awardFlight.on;
+                return view;
+            },
             [&app] {
                 if (app.cinematics)
                     app.cinematics->handleMessages();

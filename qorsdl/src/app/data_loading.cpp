@@ -26,10 +26,6 @@ bool stockSwitch(const qor::config::Config* stock, const char* key) {
     return !v || leadingInteger(*v) != 0;
 }
 
-void notInThisBuild(const char* part) {
-    logLine(fmt::format("{}: not in this build", part));
-}
-
 void applyCommandLineSettings(App& app, const LaunchOptions& o) {
     ProgramSettings s = readProgramSettings(app.gameDir, logLine);
     s.hdImages = (s.hdImages || o.hdImages) && !app.hdPackPath.empty();
@@ -144,7 +140,8 @@ void loadStartData(App& app, const LaunchOptions& o) {
                     return SDL_FPoint{object.x, object.y};
         return std::nullopt;
     });
-    notInThisBuild("spell table");
+    // The spell table: every spell's phonemes and the gestures they light.
+    app.spellGestures = SpellGestures(app.things);
 
     if (!o.noAudio) {
         app.audio = Audio::start(app.gameDir, app.things, qor::content::packFolders());
@@ -157,6 +154,10 @@ void loadStartData(App& app, const LaunchOptions& o) {
             app.audio->applyOptions({stockSwitch(app.config.get(), "FXVolume"),
                                      stockSwitch(app.config.get(), "DialogVolume"),
                                      stockSwitch(app.config.get(), "MusicVolume")});
+            // A cast's sound cue starts its incantation.
+            app.audio->cueHandler = [&app](std::uint8_t spell, std::uint32_t tick) {
+                app.spellGestures.start(spell, tick);
+            };
         }
         app.typeSoundLoops.assign(app.things.types.size() + 1, 0);
         for (std::size_t i = 0; i < app.things.types.size(); ++i)

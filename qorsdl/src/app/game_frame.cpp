@@ -65,9 +65,11 @@ std::size_t playSoundEvents(App& app, double gameTime) {
             queued += app.audio->queuedCues() > before ? 1 : 0;
         }
         app.audio->cue(gameTime);
-    }
-    // Without audio only the spell starts would be taken, by the spell
-    // table, which this build does not have.
+    } else
+        // Without audio only the casts are taken: they start the incantation.
+        for (const auto& event : events)
+            if (event.kind == qor::client::WorldEvent::SpellStart)
+                app.spellGestures.start(static_cast<std::uint8_t>(event.value & 0xFFu), event.frame);
     events.clear();
     return queued;
 }

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/award_flight.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/game_tests.h"
@@ -71,6 +72,19 @@ bool runAction(App& app, std::string_view name) {
             return true;
         }
         if (app.quitMenu) {
+            // Aiming, a drag and a flight end before the menu opens.
+            SpellBarState& bars = app.spellBarState;
+            if (bars.aim.on) {
+                bars.aim = {};
+                bars.drag = {};
+                return true;
+            }
+            if (bars.drag.on) {
+                bars.drag = {};
+                return true;
+            }
+            if (app.awardFlight.on && !app.quitMenu->showing())
+                finishAwardFlight(app);
             if (live) {
                 // The menu takes the input: what the game held is let go.
                 if (app.bindings)

@@ -34,7 +34,7 @@ bool quitMenuBlocked(const App& app) {
         if (status == 1 || status == 2 || status == 51)
             return true;
     }
-    if (app.spellBarState.drag.on)
+    if (app.spellBarState.drag.on || app.awardFlight.on)
         return true;
     return app.localHost && (app.localHost->flagWord() & kPlayTestPaused) != 0;
 }

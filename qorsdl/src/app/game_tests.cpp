@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/game_tests.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/test_drivers.h"
 
 #include <fmt/format.h>
 
@@ -118,6 +119,10 @@ void runGameTests(App& app) {
     }
     if (!g.armed)
         return;
+    if (app.options.pickupTest)
+        pickupTestStep(app);
+    dequipTestStep(app, t);
+    awardTestStep(app, t);
 
     // The chat test: Return, the text, Return.
     if (!app.options.chatTest.empty() && t > 2500) {
@@ -147,6 +152,8 @@ void runGameTests(App& app) {
             logLine(fmt::format("hold-move: at {},{} anim state {}", client.localX, client.localY, anim));
         }
     }
+    fakeScreenStep(app, t);
+    castTestStep(app, t);
 }
 
 } // namespace qorsdl

@@ -10,6 +10,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qorsdl {
@@ -25,6 +26,9 @@ struct GameTests {
     std::uint64_t lastHoldLog = 0;
     // The line of the chat test, kept while the text event pointing at it waits.
     std::string chatText;
+    // The pickup test's object and when it was clicked (ticks, 0 before).
+    std::optional<std::uint16_t> pickupTarget;
+    std::uint64_t pickupClickAt = 0;
 };
 
 // SDL events as a keyboard or a mouse makes them: a key down or up (its

@@ -1,9 +1,12 @@
 #include "qorsdl/src/app/game_windows.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/award_flight.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_chat.h"
+#include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_mouse.h"
 #include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/mode_screens_setup.h"
@@ -371,6 +374,11 @@ void startGameWindows(App& app) {
     }
     // The spell bars are the character's own (else the class's defaults);
     // what the last game left of their transient state goes first.
+    // A flight out of the old book lands before the book goes, and the
+    // last game's casts and missiles are forgotten.
+    finishAwardFlight(app);
+    app.spellGestures.reset();
+    app.missileTracker.clear();
     app.spellBarState.clearSession();
     loadSpellBars(app);
     startBook(app);
@@ -432,6 +440,10 @@ void drawLiveWindows(App& app, int width, int height) {
     const auto& client = app.session->client;
     const auto mouse = app.mousePosition();
     const bool trading = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
+    // The incantation's gestures, over the world and under the HUD.
+    if (app.hud && app.sprites && client.state == qor::client::ClientState::InGame)
+        app.spellGestures.draw(app.renderer, *app.sprites, app.zoom, width, height,
+                               static_cast<std::uint32_t>(clientGameTime(app)));
     if (app.hud && app.sprites && !trading) {
         app.hud->gameFlags = static_cast<std::int32_t>(client.world.gameFlags);
         app.hud->draw(app.renderer, app.font.get(), *app.sprites, client.world, client.localPlayerId, hudView(app),
@@ -446,6 +458,7 @@ void drawLiveWindows(App& app, int width, int height) {
     if (app.tradeScreens)
         app.tradeScreens->draw(app.renderer, client.world, width, height);
     drawBook(app, width, height);
+    drawAwardFlight(app, width, height);
 }
 
 bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
@@ -459,6 +472,9 @@ bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
         return false;
     if (app.tradeScreens && app.tradeScreens->handleEvent(e, world, width, height))
         return true;
+    if ((e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP) &&
+        e.button.button == SDL_BUTTON_LEFT)
+        return leftMouse(app, e.type == SDL_EVENT_MOUSE_BUTTON_DOWN, e.button.x, e.button.y);
     if (bookMouse(app, e, width, height))
         return true;
     const auto mouse = app.mousePosition();
@@ -467,22 +483,6 @@ bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
             return app.inventory && e.wheel.y != 0 &&
                    app.inventory->wheel(width, height, e.wheel.y > 0 ? 1 : -1, mouse[0], mouse[1]);
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                if (app.inventory &&
-                    app.inventory->mouseDown(width, height, world, app.gameTicks(), e.button.x, e.button.y))
-                    return true;
-                // The quick bar's own clicks come with the spell book; a
-                // click on it never reaches the world.
-                if (app.hud)
-                    if (const auto hit = app.hud->hitTest(world, client.localPlayerId, hudView(app), width, height,
-                                                          e.button.x, e.button.y)) {
-                        if (hit->code == static_cast<int>(HudElement::SpellbookButton))
-                            toggleBook(app);
-                        return true;
-                    }
-                return app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
-                       app.creaturePanel->hitTest(width, height, e.button.x, e.button.y);
-            }
             if (e.button.button == SDL_BUTTON_RIGHT && app.inventory) {
                 // The right button on the weapon corner swaps in the secondary weapon.
                 if (app.inventory->mode != 0 && app.inventory->hitTest(width, height, e.button.x, e.button.y))
@@ -492,23 +492,6 @@ bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
                         app.playSound(895, 100);
                     return true;
                 }
-            }
-            return false;
-        case SDL_EVENT_MOUSE_BUTTON_UP:
-            if (e.button.button != SDL_BUTTON_LEFT)
-                return false;
-            if (app.inventory) {
-                const auto toWorld = [&app](float x, float y) {
-                    const auto [wx, wy] = screenToWorld(app, x, y);
-                    return SDL_Point{static_cast<int>(wx), static_cast<int>(wy)};
-                };
-                if (app.inventory->mouseUp(e.button.x, e.button.y, width, height, world, app.gameTicks(), toWorld,
-                                           inventoryActions(app)))
-                    return true;
-            }
-            if (app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden) {
-                const auto command = [&client](std::uint16_t id, std::uint8_t c) { client.tryCreatureCommand(id, c); };
-                return app.creaturePanel->mouseUp(width, height, world, command, e.button.x, e.button.y);
             }
             return false;
         default:

@@ -67,6 +67,8 @@ std::vector<std::string> splitClicks(const std::string& value) {
     return out;
 }
 
+} // namespace
+
 std::vector<ScriptedClick> parseMouseScript(std::string value) {
     for (char& c : value)
         if (c == ';')
@@ -96,10 +98,16 @@ std::vector<ScriptedClick> parseMouseScript(std::string value) {
             kind = 7;
         else if (word == "key")
             kind = 8;
+        // A key entry's x is the key code: one that is no whole code in
+        // range does not read.
+        if (kind == 8 && !(std::isfinite(x) && x >= 0 && x <= 2147483647.0f))
+            continue;
         out.push_back({static_cast<std::uint64_t>(due), kind, x, y});
     }
     return out;
 }
+
+namespace {
 
 std::uint64_t secondsToMs(const std::string& text) {
     const double v = std::strtod(text.c_str(), nullptr) * 1000.0;

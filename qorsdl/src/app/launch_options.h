@@ -109,6 +109,10 @@ struct ScriptedClick {
     bool operator==(const ScriptedClick&) const = default;
 };
 
+// The entries of --mouse-script ("time word x y", ";" between entries), in
+// script order; an entry that does not read is skipped.
+std::vector<ScriptedClick> parseMouseScript(std::string value);
+
 // The options the command line stores in the application rather than in
 // the start-up's record.
 struct CommandLineValues {

@@ -93,6 +93,9 @@ SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts&
     if (app.session)
         saveSpellBars(app);
     // The book goes with the game; the next game's windows make a new one.
+    app.awardFlight = {};
+    app.spellGestures.reset();
+    app.missileTracker.clear();
     app.spellBook.reset();
     unbindModeUis(app);
     restorePlayersFolder(app);

@@ -1,6 +1,8 @@
 #include "qorsdl/src/app/spell_bars.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/award_flight.h"
+#include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/log_file.h"
@@ -72,8 +74,18 @@ SpellActions spellActions(App& app) {
     };
     a.message = [&app](const std::string& text) { app.systemMessage(text); };
     a.text = [&app](std::string_view key) { return guispellText(app, key); };
-    // The missile tracker takes its predictions once it is built.
-    a.predictCast = [](std::uint32_t) {};
+    // Where the player stood and aimed: the tracker knows the missiles
+    // that cast puts out by it.
+    a.predictCast = [&app](std::uint32_t spell) {
+        if (!app.session)
+            return;
+        const auto& client = app.session->client;
+        const auto pointer = app.mousePosition();
+        const auto [cx, cy] = screenToWorld(app, pointer[0], pointer[1]);
+        app.missileTracker.addCast({static_cast<std::int32_t>(spell), app.gameTicks(),
+                                    static_cast<float>(client.localX), static_cast<float>(client.localY),
+                                    std::trunc(cx), std::trunc(cy)});
+    };
     return a;
 }
 
@@ -232,8 +244,25 @@ void spellBarsFrame(App& app) {
     if (state.classAtLoad >= 0 && (facts.playerClass != state.classAtLoad || facts.mixedBar != state.mixedAtLoad))
         loadSpellBars(app);
     onBookEvents(app);
+    awardFlightFrame(app);
     if (app.hud)
         stepTrapBar(state, spellFacts(app));
+
+    // The player's own missiles, and the spells that have them all out.
+    auto& client = app.session->client;
+    app.missileTracker.update(client.world, client.localPlayerId, app.gameTicks());
+    if (app.hud) {
+        const auto spent = spentMissileSpells(app.missileTracker, client.world, &app.gameData, client.world.gameFlags,
+                                              client.bookIsTheMod);
+        app.hud->limitedSpells.clear();
+        for (const std::int32_t spell : spent)
+            app.hud->limitedSpells.insert(static_cast<std::uint32_t>(spell));
+    }
+    // The incantation, in the player's voice.
+    const auto me = client.world.players.find(client.localPlayerId);
+    const bool female = me != client.world.players.end() && me->second.female;
+    app.spellGestures.step(static_cast<std::uint32_t>(clientGameTime(app)), female,
+                           [&app](std::uint16_t sound) { app.playSound(sound, 100); });
 }
 
 } // namespace qorsdl

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/spell_book.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/award_flight.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/spell_bars.h"
 
@@ -93,17 +94,13 @@ void bookAward(App& app, const qor::client::AwardEvent& event) {
         context.statusHolds = status < 0 || status == 1 || status == 2 || status == 51;
         context.solo = app.isSoloGame();
     }
+    context.flightOn = app.awardFlight.on;
+    context.bookMoment = app.awardFlight.on && app.isSoloGame();
     const auto entry = app.spellBook->onBookEvent(event, playerView(app), context);
     if (!entry)
         return;
-    // The award goes onto the bars at once; its flight out of the book
-    // comes with the flight itself.
-    const bool ability = event.kind == qor::client::AwardEvent::AbilityAwarded;
-    const SpellFacts facts = spellFacts(app);
-    const SpellActions actions = spellActions(app);
-    if (const auto target =
-            awardTarget(app.spellBars, app.spellBarState, facts, actions, *entry, ability, app.options.awardFlight))
-        landAwardSlot(app.spellBars, app.spellBarState, facts, actions, *entry, ability, *target);
+    // The entry flies out of the book into its slot (or goes in at once).
+    startAwardFlight(app, *entry, event.kind == qor::client::AwardEvent::AbilityAwarded);
 }
 
 void applyBookOptions(App& app) {

@@ -1,6 +1,7 @@
 // The command line: tables of words and what they leave in the start-up's
 // record and in the application.
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/test_drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,45 @@ namespace {
 
 // Junk words and values: skipped or read as 0, never a crash, a wrap or a
 // value outside its field's range.
+TEST(CommandLine, MouseScriptEntries) {
+    // A click at (100, 200), released 50 ms after the press.
+    EXPECT_EQ(parseMouseScript("0 down 100 200;50 up 100 200"),
+              (std::vector<ScriptedClick>{{0, 1, 100, 200}, {50, 2, 100, 200}}));
+    // An entry that does not read is dropped; the others still run.
+    EXPECT_EQ(parseMouseScript("0 down 100;10 rdown 1 2;20 esc 0 0;30 wiggle 5 6"),
+              (std::vector<ScriptedClick>{{10, 3, 1, 2}, {20, 5, 0, 0}, {30, 0, 5, 6}}));
+    // A key code that no key can have does not read either.
+    EXPECT_EQ(parseMouseScript("1 key 13 0;2 key -1 0;3 key 3e9 0;4 key 1e40 0;5 goto 7 8"),
+              (std::vector<ScriptedClick>{{1, 8, 13, 0}, {5, 7, 7, 8}}));
+}
+
+TEST(CommandLine, FakeScreensAreLaidOutAsOnTheWire) {
+    const Parsed p = parse({"--fake-dialog-text", "Con02a:Hello"});
+    const auto sizes = [&](std::uint32_t kind) {
+        std::vector<std::size_t> out;
+        for (const auto& m : fakeScreenMessages(*p.app, kind, 0x1234))
+            out.push_back(m.size());
+        return out;
+    };
+    EXPECT_EQ(sizes(7), (std::vector<std::size_t>{3, 5, 5}));
+    EXPECT_EQ(sizes(8), std::vector<std::size_t>{14});
+    EXPECT_EQ(sizes(1), (std::vector<std::size_t>{86, 18, 18, 18, 18, 18, 18}));
+    EXPECT_EQ(sizes(4), std::vector<std::size_t>{8});
+    EXPECT_EQ(sizes(2), std::vector<std::size_t>{103});
+    EXPECT_TRUE(sizes(100).empty());
+    const auto keys = fakeScreenMessages(*p.app, 7, 0x1234);
+    EXPECT_EQ(keys[1], (std::vector<std::uint8_t>{0xF0, 22, 1, 0x34, 0x12}));
+    const auto sell = fakeScreenMessages(*p.app, 4, 0x0102);
+    EXPECT_EQ(sell[0], (std::vector<std::uint8_t>{0xC9, 29, 0x02, 0x01, 15, 0, 0, 0}));
+    const auto shop = fakeScreenMessages(*p.app, 3, 0);
+    // The hammer's price, 9000, after its type and object number.
+    EXPECT_EQ(shop[6][4], 0x05);
+    EXPECT_EQ(shop[6][5], 0x7F);
+    EXPECT_EQ(shop[6][6] | shop[6][7] << 8, 9000);
+    const auto dialog = fakeScreenMessages(*p.app, 2, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(dialog[0].data() + 2)), "Con02a:Hello");
+}
+
 TEST(CommandLine, JunkWordsAndValues) {
     std::vector<std::string> junk = {"",
                                      "--",

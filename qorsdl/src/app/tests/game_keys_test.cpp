@@ -262,7 +262,10 @@ TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
     EXPECT_FALSE(book.listMode);
     ASSERT_LT(static_cast<std::size_t>(book.index), book.entries.size());
     EXPECT_EQ(book.entries[static_cast<std::size_t>(book.index)], 24u);
-    EXPECT_EQ(book.sparkles.glows().size(), 600u);
+    // The book's burst, then the 50 glows of an award placed at once: not a
+    // solo game, so nothing flies.
+    EXPECT_EQ(book.sparkles.glows().size(), 650u);
+    EXPECT_FALSE(app.awardFlight.on);
     EXPECT_EQ(app.spellBars.sets[2][3].id, 24);
     EXPECT_EQ(app.spellBars.currentSet, 0);
     EXPECT_TRUE(world.awards.empty());

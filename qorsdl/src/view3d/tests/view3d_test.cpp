@@ -728,6 +728,21 @@ TEST(View3DInput, LookKeysAndActions) {
     EXPECT_FALSE(v.handleEvent(e, action));
 }
 
+TEST(View3DInput, StartingLookFromTheCommandLine) {
+    View3D v;
+    v.setLook(90, 80); // --3d-look 90 80: the pitch stops at its limit
+    EXPECT_NEAR(v.yaw, kPi / 2, 1e-6);
+    EXPECT_FLOAT_EQ(v.pitch, 1.1f);
+    v.enabled = v.active = 1;
+    // A whole turn faces as no turn; half a turn is half of the 256.
+    v.yaw = 2 * kPi;
+    const auto whole = v.facing(0);
+    v.yaw = 0;
+    EXPECT_EQ(whole % 256, v.facing(0) % 256);
+    v.yaw = kPi;
+    EXPECT_EQ(std::abs(static_cast<int>(v.facing(0) % 256) - static_cast<int>(whole % 256)), 128);
+}
+
 TEST(View3DInput, FacingMovingAndAiming) {
     View3D v;
     EXPECT_EQ(v.facing(17), 17);
