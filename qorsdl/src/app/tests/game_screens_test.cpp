@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qorsdl {
 namespace {
 
@@ -72,7 +74,10 @@ TEST_F(GameScreensTest, MadeWithTheGamesWindows) {
     EXPECT_TRUE(app.rankScreen);
     EXPECT_TRUE(app.console);
     EXPECT_TRUE(app.mapThumbnails);
-    EXPECT_TRUE(log.has("mode screens: not in this build"));
+    // The mode screens come with them, the scripted mode's among them.
+    EXPECT_TRUE(app.modeLink);
+    EXPECT_TRUE(std::any_of(app.modeUis.begin(), app.modeUis.end(),
+                            [](const auto& entry) { return entry.first == "@script-ui"; }));
 }
 
 TEST_F(WithoutQuitMenuTest, AMissingFileLeavesOnlyItsWindowOut) {
