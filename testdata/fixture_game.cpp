@@ -678,6 +678,12 @@ ThingDbBuilder things() {
                              "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
                              "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
             .draw = staticDraw(kBear);
+    // The Vadov's portal (also a level's first gate) and its celebration's
+    // effect, last for the same reason.
+    b.addType("GauntletExitA", {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide",
+                                "XFER = ExitXfer"})
+        .draw = staticDraw(kExit);
+    b.addType("LevelUp", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4"}).draw = staticDraw(kTorch);
     return b;
 }
 

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -30,6 +31,17 @@ bool sameLetters(std::string_view a, std::string_view b) {
             return false;
     }
     return true;
+}
+
+// A number the script gave as a seed: cut toward zero, kept modulo 2^32
+// (NaN and the infinities 0).
+std::uint32_t seedFrom(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    double whole = std::fmod(std::trunc(value), 4294967296.0);
+    if (whole < 0)
+        whole += 4294967296.0;
+    return static_cast<std::uint32_t>(whole);
 }
 
 std::uint8_t byteOrNone(std::int32_t value) {
@@ -180,7 +192,7 @@ void DelveDirector::endRun(GameHost& host) {
     double seed = 0;
     rules_->call(rules_->runSeed, {static_cast<double>(options_.seed), static_cast<double>(runIndex_)},
                  std::span<double>(&seed, 1));
-    runSeed_ = static_cast<std::uint32_t>(checkedInt32(seed));
+    runSeed_ = seedFrom(seed);
     retireBuilds();
 }
 

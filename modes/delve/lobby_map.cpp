@@ -124,7 +124,7 @@ std::vector<std::uint8_t> lobbyMapBytes(const qor::things::ThingDb& things, cons
     const std::string& signType = data.things.signs.front();
     for (std::uint32_t i = 0; i < layout.signs; ++i) {
         const float t = layout.signs == 1 ? 0.5f : static_cast<float>(i) / static_cast<float>(layout.signs - 1);
-        w.bare(signType, cx - reach / 2 + t * reach, cy - reach / 2);
+        w.bare(signType, cx - reach / 3 + t * (2 * reach / 3), cy - reach / 3);
     }
     if (!layout.centre.empty())
         w.bare(layout.centre, cx, cy);

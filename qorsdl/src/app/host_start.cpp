@@ -41,6 +41,7 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
     s.solo = given.solo;
     s.quest = given.quest;
     s.mode = given.mod;
+    s.modeOptions = given.modeOptions;
     s.timeLimit = given.timeLimit;
     s.lessonLimit = given.lessons;
     s.teamPlay = given.teams;
