@@ -680,8 +680,8 @@ ThingDbBuilder things() {
             .draw = staticDraw(kBear);
     // The Vadov's portal (also a level's first gate) and its celebration's
     // effect, last for the same reason.
-    b.addType("GauntletExitA", {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide",
-                                "XFER = ExitXfer"})
+    b.addType("GauntletExitA",
+              {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
         .draw = staticDraw(kExit);
     b.addType("LevelUp", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4"}).draw = staticDraw(kTorch);
     return b;

@@ -311,9 +311,9 @@ void DelveDirector::tellObjective(GameHost& host) {
                     bar.text = delveData().objSwiftShort;
                     if (objectiveState_ == 0)
                         bar.secondsLeft = static_cast<std::int16_t>(
-                            swiftDeadline_ > levelFrame_ ? std::min<std::uint32_t>((swiftDeadline_ - levelFrame_) / 30,
-                                                                                   32767)
-                                                         : 0);
+                            swiftDeadline_ > levelFrame_
+                                ? std::min<std::uint32_t>((swiftDeadline_ - levelFrame_) / 30, 32767)
+                                : 0);
                 } else {
                     bar.text = objectiveText_;
                 }

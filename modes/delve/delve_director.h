@@ -152,6 +152,8 @@ public:
     const std::vector<std::int32_t>& signZones() const { return signZones_; }
     const std::vector<std::uint32_t>& signIds() const { return signIds_; }
     qor::modes::Watchers* watchers() { return watchers_.get(); }
+    // Every player is sent the records board again at the next tellPlayers.
+    void forgetRecordsSent() { recordsSent_.clear(); }
 
 private:
     void endRun(GameHost& host);

@@ -116,8 +116,8 @@ std::filesystem::path DelveMode::configure(qor::server::GameHost::Options& optio
             const qor::server::DelveData& data = qor::server::delveData();
             const std::uint8_t room = d.level().room;
             const std::string_view roomName = room < data.roomNames.size() ? data.roomNames[room] : "?";
-            std::string line = fmt::format("depth {} generated: act {}, {}, {} (deepest {})", d.depth(),
-                                           d.act().number, d.act().biome, roomName, d.deepest());
+            std::string line = fmt::format("depth {} generated: act {}, {}, {} (deepest {})", d.depth(), d.act().number,
+                                           d.act().biome, roomName, d.deepest());
             if (line.size() > 199)
                 line.resize(199);
             log(line);

@@ -47,9 +47,8 @@ std::optional<double> numberField(lua_State* L, const char* name) {
 // diamond room of the first wall set, floored with the named floor.
 void sayPlainLobbyOnce() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        std::fputs("delve: the lobby is laid out plainly: arena building not in this build\n", stderr);
-    });
+    std::call_once(
+        once, [] { std::fputs("delve: the lobby is laid out plainly: arena building not in this build\n", stderr); });
 }
 
 } // namespace
@@ -79,8 +78,7 @@ LobbyLayout DelveDirector::lobbyParams() {
     BorrowedRules rules;
     LobbyLayout out;
     rules->invoke(
-        rules->lobbyParams, 1, [](lua_State*) { return 0; },
-        [&](lua_State* L) { out = readLobbyLayout(L); });
+        rules->lobbyParams, 1, [](lua_State*) { return 0; }, [&](lua_State* L) { out = readLobbyLayout(L); });
     return out;
 }
 
@@ -130,8 +128,7 @@ std::vector<std::uint8_t> lobbyMapBytes(const qor::things::ThingDb& things, cons
         w.bare(layout.centre, cx, cy);
     if (!layout.questExit.empty())
         w.exit(layout.questExit, cx + reach / 2, cy);
-    return qor::map::encodeMap(
-        qor::mapgen::mapSections(w, {layout.title, "Vadov", layout.gameFlags, 1, 16}), things);
+    return qor::map::encodeMap(qor::mapgen::mapSections(w, {layout.title, "Vadov", layout.gameFlags, 1, 16}), things);
 }
 
 std::filesystem::path DelveDirector::writeLobbyMap() {

@@ -45,10 +45,9 @@ void DelveDirector::watchLobby(GameHost& host) {
             [this](const WatchEvent& e) {
                 if (!e.object || e.object->destroyed())
                     return;
-                rules_->call(rules_->lobbyArrive,
-                             {static_cast<double>(e.object->id),
-                              lobbyHost_ && ownClient(*lobbyHost_, e.peer) ? 1.0 : 0.0},
-                             {});
+                rules_->call(
+                    rules_->lobbyArrive,
+                    {static_cast<double>(e.object->id), lobbyHost_ && ownClient(*lobbyHost_, e.peer) ? 1.0 : 0.0}, {});
             },
             -1);
         for (std::size_t i = 0; i < data.rules.strings.size(); ++i) {
@@ -124,8 +123,8 @@ void DelveDirector::runCampfire(GameHost& host) {
             }
         ++i;
     }
-    const bool fire = (level_.room == kRoomCampfire || (level_.mystery && *level_.mystery == kMysteryFire)) &&
-                      !centreSpots_.empty();
+    const bool fire =
+        (level_.room == kRoomCampfire || (level_.mystery && *level_.mystery == kMysteryFire)) && !centreSpots_.empty();
     if (!fire) {
         campfireOffers_.clear();
         return;

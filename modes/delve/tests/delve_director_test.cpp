@@ -5,14 +5,15 @@
 #include "modes/delve/delve_mode.h"
 #include "modes/delve_data/delve_data.h"
 
+#include "qor/crypto/key_table.h"
 #include "server/host/tests/host_fixture.h"
 #include "server/world/world.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
-#include "qor/crypto/key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -357,6 +358,71 @@ TEST_F(DelveHostTest, OffersGoWhenAPlayerWalksOffTheFire) {
     director->setLevel({});
     director->runCampfire(*host);
     EXPECT_TRUE(director->campfireOffers().empty());
+}
+
+TEST_F(DelveHostTest, AnEmptyLevelAsksForTheLobbyAndARunIsOn) {
+    GameHost::Options o = baseOptions();
+    things = lobbyThings();
+    director.emplace(things, directorOptions());
+    const fs::path lobby = setUpDelveHost(*director, o, false, {});
+    // The level map is the lobby's image under the level's name.
+    fs::create_directories(folder / "DEL_1");
+    fs::copy_file(lobby, folder / "DEL_1" / "DEL_1.map");
+    host = std::make_unique<GameHost>(things, folder / "DEL_1" / "DEL_1.map", std::move(o));
+    director->setDepth(3);
+    EXPECT_TRUE(director->tick(*host));
+    EXPECT_EQ(director->state(), DelveDirector::InRun);
+    EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("DEL_LOB.map"));
+    EXPECT_EQ(host->serverSettings().gameName, "DELVE 3");
+    host->nextMapOverride.reset();
+    addPlayer(1, u"Anna");
+    ++host->world().frame;
+    EXPECT_FALSE(director->tick(*host));
+    EXPECT_FALSE(host->nextMapOverride);
+}
+
+// How many payloads of a client hold the message whole.
+std::size_t countHolding(const test::TestClient& c, const std::vector<std::uint8_t>& message) {
+    std::size_t n = 0;
+    for (const test::Bytes& p : c.payloads)
+        n += std::search(p.begin(), p.end(), message.begin(), message.end()) != p.end();
+    return n;
+}
+
+TEST_F(DelveHostTest, TheObjectiveBarReachesThisSystemsClientsAndANewcomerOfAReusedNumber) {
+    startLobby(baseOptions());
+    test::TestClient& own = joinSystem(u"Anna");
+    arrive(own);
+    test::TestClient& stock = join(u"Bo");
+    arrive(stock);
+    DelveLevel level;
+    level.objective = DelveObjective::Purge;
+    director->setLevel(level);
+    director->setState(DelveDirector::InRun);
+    director->setObjectiveShown(true);
+    delvemap::Objective bar;
+    bar.kind = 1;
+    const std::vector<std::uint8_t> message = delvemap::objectiveMessage(bar);
+    director->tellObjective(*host);
+    director->tellObjective(*host); // told once: the stamp is the same
+    turns(3);
+    EXPECT_EQ(countHolding(own, message), 1u);
+    EXPECT_EQ(countHolding(stock, message), 0u);
+    // Anna leaves; a newcomer of this system's client takes her number.
+    HostedPlayer* anna = hosted(own);
+    ASSERT_NE(anna, nullptr);
+    const std::uint8_t number = anna->peer;
+    own.pumping = false;
+    host->dropRemotePlayer(number);
+    director->tellObjective(*host);
+    test::TestClient& cleo = joinSystem(u"Cleo");
+    arrive(cleo);
+    HostedPlayer* newcomer = hosted(cleo);
+    ASSERT_NE(newcomer, nullptr);
+    ASSERT_EQ(newcomer->peer, number);
+    director->tellObjective(*host);
+    turns(3);
+    EXPECT_EQ(countHolding(cleo, message), 1u);
 }
 
 } // namespace
