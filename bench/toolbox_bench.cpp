@@ -2,7 +2,10 @@
 // a script's call reaches it: unitsNear and countNear round a point among
 // 2,000 things (targets under 20 us; countNear allocates nothing), nearestFoes
 // with 30 enemies in range, qor.units() cached and after a change of the
-// players, and the cost of one native call (qor.frame): reported.
+// players, and the cost of one native call (qor.frame): reported. And the
+// natives that change the world: qor.create and qor.delete of 1,000 things
+// in one tick, qor.damage and qor.cast calls, and qor.sendRevokes with
+// 4,096 records owed to one player: reported.
 
 #include "bench/heap_counter.h"
 
@@ -38,6 +41,7 @@ struct ToolboxGame {
     std::unique_ptr<ScriptedMode> mode;
     std::unique_ptr<GameHost> host;
     std::uint32_t unit = 0;
+    qor::server::ServerObject* ghoul = nullptr;
 
     ToolboxGame() {
         qor::testdata::ThingDbBuilder b;
@@ -46,6 +50,8 @@ struct ToolboxGame {
         b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
         b.addTypeOfClass("Ghoul", "MONSTER",
                          {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
+        b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+        b.addSpell(16); // one spell with a record
         b.addFloor("Plain");
         things = b.parsed();
         qor::testdata::MapBuilder m;
@@ -82,8 +88,8 @@ struct ToolboxGame {
             unit = u->id;
         }
         for (int i = 0; i < 30; ++i)
-            w.spawnObject(host->simulation().things, "Ghoul", w.frame, 1010.0f + 9.0f * static_cast<float>(i),
-                          1005.0f + 3.0f * static_cast<float>(i));
+            ghoul = w.spawnObject(host->simulation().things, "Ghoul", w.frame, 1010.0f + 9.0f * static_cast<float>(i),
+                                  1005.0f + 3.0f * static_cast<float>(i));
         w.updateGrid();
     }
 
@@ -160,5 +166,94 @@ void BM_OneNativeCall(benchmark::State& state) {
         g.call("frame");
 }
 BENCHMARK(BM_OneNativeCall)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateAndDeleteAThousand(benchmark::State& state) {
+    ToolboxGame& g = game();
+    qor::server::World& w = g.host->world();
+    for (auto _ : state) {
+        lua_State* L = g.mode->impl().L();
+        lua_createtable(L, 1000, 0);
+        const int list = lua_gettop(L);
+        for (int i = 1; i <= 1000; ++i) {
+            lua_getglobal(L, "qor");
+            lua_getfield(L, -1, "create");
+            lua_remove(L, -2);
+            lua_pushliteral(L, "Sword");
+            lua_pushnumber(L, 2000 + (i % 40) * 10);
+            lua_pushnumber(L, 2000 + (i / 40) * 10);
+            std::string error;
+            if (!g.mode->impl().vm->call(3, 1, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            lua_rawseti(L, list, i);
+        }
+        for (int i = 1; i <= 1000; ++i) {
+            lua_getglobal(L, "qor");
+            lua_getfield(L, -1, "delete");
+            lua_remove(L, -2);
+            lua_rawgeti(L, list, i);
+            std::string error;
+            g.mode->impl().vm->call(1, 0, error);
+        }
+        lua_pop(L, 1);
+        state.PauseTiming();
+        w.updateGrid();
+        w.removeDeletedObjects(nullptr);
+        w.removeDeletedObjects(nullptr);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateAndDeleteAThousand)->Unit(benchmark::kMillisecond);
+
+void BM_Damage(benchmark::State& state) {
+    ToolboxGame& g = game();
+    for (auto _ : state) {
+        g.ghoul->health = 50;
+        g.call("damage", g.ghoul->id, g.unit, 1, 0);
+    }
+}
+BENCHMARK(BM_Damage)->Unit(benchmark::kMicrosecond);
+
+void BM_Cast(benchmark::State& state) {
+    ToolboxGame& g = game();
+    lua_State* L = g.mode->impl().L();
+    for (auto _ : state) {
+        lua_getglobal(L, "qor");
+        lua_getfield(L, -1, "cast");
+        lua_remove(L, -2);
+        lua_pushnumber(L, 16);
+        lua_pushnumber(L, g.unit);
+        lua_pushnil(L);
+        lua_pushnumber(L, 1000);
+        lua_pushnumber(L, 1000);
+        std::string error;
+        g.mode->impl().vm->call(5, 0, error);
+    }
+}
+BENCHMARK(BM_Cast)->Unit(benchmark::kMicrosecond);
+
+// 4,096 records owed to one player in play: a call sends the first 30.
+void BM_SendRevokesOwed(benchmark::State& state) {
+    ToolboxGame& g = game();
+    auto& m = g.mode->impl();
+    qor::server::HostedPlayer player;
+    player.peer = 5;
+    player.objectId = g.unit;
+    player.name = "Owed";
+    player.inGame = true;
+    g.host->clients.emplace(5, player);
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.revokesOwed["Owed"].assign(4096, {0xF0, 0x11, 1, 0});
+        g.host->world().clientMessages.clear();
+        ++g.host->world().frame;
+        state.ResumeTiming();
+        g.call("sendRevokes");
+    }
+    g.host->clients.erase(5);
+    m.revokesOwed.clear();
+}
+BENCHMARK(BM_SendRevokesOwed)->Unit(benchmark::kMicrosecond);
 
 } // namespace

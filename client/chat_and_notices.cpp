@@ -133,7 +133,9 @@ void HeadlessClient::onTransfer(const std::uint8_t* m, std::size_t n) {
             std::uint8_t local = 0;
             while (incoming.contains(local))
                 ++local;
-            incoming[local] = {remote, name, size, {}, 0};
+            // A sender numbers its chunks from 1 (one that starts at 0 is
+            // taken as well, below).
+            incoming[local] = {remote, name, size, {}, 1};
             sendReliable({0xC2, 1, local, remote});
             return;
         }

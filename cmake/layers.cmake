@@ -97,9 +97,10 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 
 # The server part of the modes and the scripted mode, above the game host.
 qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files
-                                                    qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells qor_tables
-                                                    qor_things qor_strings qor_compress qor_net qor_world_items
-                                                    qor_world_collisions fmt::fmt PkgConfig::LUAJIT)
+                                                    qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells
+                                                    qor_world_items qor_world_players qor_world_combat
+                                                    qor_world_creatures qor_world_collisions qor_tables qor_things qor_strings
+                                                    qor_compress qor_net fmt::fmt PkgConfig::LUAJIT)
 # The co-op campaign's messages (no host, no client), its client side in the
 # protocol client, and its director above the game host.
 qor_layer(qor_coop_messages DIR modes/coop/messages ALLOWS qor_core)
@@ -156,7 +157,7 @@ qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_thin
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
-qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata)
+qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata qor_mapgen)
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json qor_map)
@@ -166,7 +167,7 @@ qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
-                                                    Freetype::Freetype qorsdl_gpu qor_stb stb)
+                                                    Freetype::Freetype qorsdl_gpu qor_stb stb Threads::Threads)
 # The window toolkit: window files, window trees, the painter, routing and
 # slides, the controls, the chat lines and entry. No client, no App.
 qor_layer(qorsdl_gui        DIR qorsdl/src/gui ALLOWS SDL3::SDL3 fmt::fmt qorsdl_draw qor_core qor_things qor_strings)
@@ -202,10 +203,11 @@ qor_layer(qorsdl_movie      DIR qorsdl/src/movie ALLOWS SDL3::SDL3 qor_core fmt:
 # the worker thread that draws them for the map lists.
 qor_layer(qorsdl_map_picture DIR qorsdl/src/map_picture ALLOWS SDL3::SDL3 Threads::Threads qor_core qor_things qor_map
                                                     qor_video qorsdl_draw)
-# The small screens of a connection: the netstat box. They read the client
-# and draw with the drawing floor and the window toolkit; no App.
+# The small screens of a game: the netstat box, the quit menu, the message of
+# the day, the rank screen, the host's message texts. They read the client and
+# draw with the drawing floor, the window toolkit and the text colours; no App.
 qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_strings qor_things
-                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture)
+                                                    qor_client qorsdl_draw qorsdl_gui qorsdl_map_picture qorsdl_console)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the

@@ -2,6 +2,7 @@
 
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
+#include "testdata/hd_pack_builder.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
 #include "testdata/mods/sample_mods.h"
@@ -14,6 +15,7 @@
 #include "testdata/vqa_movie_builder.h"
 
 #include "qor/config/config.h"
+#include "qor/core/crc32.h"
 #include "qor/core/files.h"
 #include "qor/crypto/cipher.h"
 #include "qor/map/map_writer.h"
@@ -109,6 +111,19 @@ enum Image : std::int32_t {
     kDoor,
     kDoorCrossed,
     kBriefingPicture,
+    // The generated arena's floors, wall, gates, signs, devices and dwellers.
+    kDarkStone,
+    kMuddyStone,
+    kGreenBrick,
+    kDungeonWall, // 4 shapes
+    kGate = kDungeonWall + 4,
+    kSign,
+    kPlate,
+    kLever,
+    kKey,
+    kTrap,
+    kSkull,
+    kZombie,
     kImageCount
 };
 
@@ -433,6 +448,19 @@ std::vector<DrawnImage> drawnImages() {
     images[kExit] = framed(30, 30, rgb(40, 40, 120), rgb(120, 200, 255), -15, -22);
     images[kDoor] = framed(14, 40, rgb(110, 70, 30), rgb(60, 40, 20), -7, -36);
     images[kDoorCrossed] = framed(40, 14, rgb(110, 70, 30), rgb(60, 40, 20), -20, -12);
+    images[kDarkStone] = drawSolidImage(46, 46, rgb(70, 70, 84));
+    images[kMuddyStone] = drawSolidImage(46, 46, rgb(96, 80, 56));
+    images[kGreenBrick] = drawSolidImage(46, 46, rgb(60, 110, 80));
+    for (int i = 0; i < 4; ++i)
+        images[kDungeonWall + i] = drawSolidImage(24, 56, rgb(110 - 10 * i, 110 - 10 * i, 130), 50, 28);
+    images[kGate] = framed(30, 40, rgb(160, 40, 160), rgb(255, 160, 255), -15, -36);
+    images[kSign] = framed(20, 16, rgb(200, 180, 120), rgb(90, 60, 30), -10, -20);
+    images[kPlate] = drawSolidImage(24, 12, rgb(150, 150, 150), -12, -6);
+    images[kLever] = drawSolidImage(6, 20, rgb(200, 200, 60), -3, -18);
+    images[kKey] = disc(8, rgb(220, 220, 240), -4, -6);
+    images[kTrap] = drawSolidImage(14, 14, rgb(220, 60, 30), -7, -10);
+    images[kSkull] = disc(12, rgb(240, 240, 220), -6, -10);
+    images[kZombie] = drawSolidImage(16, 36, rgb(90, 150, 70), -8, -32);
     hudImages(images);
     inventoryImages(images);
     pointerImages(images);
@@ -619,6 +647,52 @@ qor::player::PlayerFile wizardCharacter() {
     return file;
 }
 
+// What the generated arena "GenArena" is made of: the Dungeon's floors and
+// wall, the Crypt's floor its gate shows, the gates and their signs, and the
+// traps', puzzles' and dwellers' things. After every other record, so that
+// those keep their numbers.
+void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
+    b.addFloor("DungeonStoneDark", 2, 2, 1, kDarkStone).images.assign(4, imageNumber(kDarkStone));
+    b.addFloor("DungeonStoneMuddy", 1, 1, 1, kMuddyStone);
+    b.addFloor("GreenBrick", 1, 1, 1, kGreenBrick);
+    auto& wall = b.addWall("DungeonStone", 1, 0, kDungeonWall);
+    for (std::size_t shape : {1u, 7u, 8u, 9u, 10u})
+        wall.directions[shape] = wall.directions[0];
+    for (const char* gate : {"GauntletExitA", "GauntletExitB"})
+        b.addType(gate, {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
+            .draw = staticDraw(kGate);
+    b.addType("Sign1", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "XFER = ReadableXfer"}).draw =
+        staticDraw(kSign);
+    b.addType("RewardMarkerPlus", {"CLASS = MARKER", "XFER = RewardMarkerXfer"}).draw = staticDraw(kStart);
+    b.addType("PressurePlate", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW", "EXTENT = BOX 20 20",
+                                "COLLIDE = TriggerCollide", "UPDATE = TriggerUpdate", "XFER = TriggerXfer"})
+        .draw = staticDraw(kPlate);
+    b.addType("Lever1", {"CLASS = IMMOBILE + TRIGGER", "EXTENT = CIRCLE 6", "XFER = TriggerXfer"}).draw =
+        staticDraw(kLever);
+    b.addType("CryptDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
+        encodeDrawRecord("DoorDraw", door);
+    b.addType("SilverKey", {"CLASS = KEY + SIMPLE", "EXTENT = CIRCLE 4", "PICKUP = KeyPickup"}).draw = staticDraw(kKey);
+    b.addType("Trigger", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE", "EXTENT = BOX 20 20", "COLLIDE = TriggerCollide",
+                          "XFER = TriggerXfer"});
+    b.addType("PeriodicSpike", {"CLASS = IMMOBILE + DANGEROUS", "EXTENT = CIRCLE 8"}).draw = staticDraw(kTrap);
+    b.addType("Glyph", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 6", "XFER = GlyphXfer"}).draw = staticDraw(kTrap);
+    for (const char* arrows : {"ArrowTrap1", "ArrowTrap2"})
+        b.addType(arrows, {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4"}).draw = staticDraw(kTrap);
+    b.addType("SpikeBlock", {"CLASS = IMMOBILE + DANGEROUS", "EXTENT = BOX 20 20", "XFER = DefaultXfer"}).draw =
+        staticDraw(kTrap);
+    b.addType("Mover", {"CLASS = IMMOBILE", "XFER = MoverXfer"});
+    b.addType("ImaginaryCaster", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 2"});
+    b.addType("PitCrumblingFloor", {"CLASS = HOLE", "EXTENT = BOX 20 20", "XFER = HoleXfer"}).draw =
+        staticDraw(kMuddyStone);
+    for (const char* skull : {"Skull3", "Skull4"})
+        b.addType(skull, {"CLASS = IMMOBILE", "EXTENT = CIRCLE 6"}).draw = staticDraw(kSkull);
+    b.addType("Zombie", {"CLASS = MONSTER", "SUBCLASS = MEDIUM_MONSTER + UNDEAD", "EXTENT = CIRCLE 10", "HEALTH = 30",
+                         "SPEED = 3", "XFER = MonsterXfer"})
+        .draw = staticDraw(kZombie);
+    b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
+        staticDraw(kChest);
+}
+
 ThingDbBuilder things() {
     ThingDbBuilder b;
     b.addFloor("Grass", 1, 1, 1, kGrass);
@@ -670,20 +744,21 @@ ThingDbBuilder things() {
     door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
     b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
         encodeDrawRecord("DoorDraw", door);
-    // The creatures the built-in modes' data name, after the door so that the
-    // types before them keep their numbers.
-    for (const char* creature : {"Bat", "Imp", "Spider", "Skeleton", "Zombie", "Ghost", "SkeletonLord", "Troll", "Ogre",
-                                 "Shade", "Demon", "Lich", "StoneGolem"})
+    // The creatures the built-in modes' data name (the arena's Zombie among
+    // them), after the door so that the types before them keep their numbers.
+    for (const char* creature : {"Bat", "Imp", "Spider", "Skeleton", "Ghost", "SkeletonLord", "Troll", "Ogre", "Shade",
+                                 "Demon", "Lich", "StoneGolem"})
         b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12",
                              "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
                              "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
             .draw = staticDraw(kBear);
-    // The Vadov's portal (also a level's first gate) and its celebration's
-    // effect, last for the same reason.
-    b.addType("GauntletExitA",
-              {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
-        .draw = staticDraw(kExit);
-    b.addType("LevelUp", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 4"}).draw = staticDraw(kTorch);
+    addArenaThings(b, door);
+    // After them, for the same reason: a barrel that can be pushed about, sent
+    // to clients as it moves (mods make these at run time: clients learn
+    // immobile things from the map).
+    b.addType("MovableBarrel",
+              {"CLASS = OBSTACLE + SIMPLE", "EXTENT = CIRCLE 8", "MASS = 20", "COLLIDE = DefaultCollide"})
+        .draw = staticDraw(kBarrel);
     return b;
 }
 
@@ -856,11 +931,8 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
 // for every control.
 qor::config::Config defaultSettings() {
     qor::config::Config c;
-    c.settings = {{"VideoMode", "1024 768 16"},
-                  {"FXVolume", "100"},
-                  {"DialogVolume", "100"},
-                  {"MusicVolume", "100"},
-                  {"MaxPlayers", "32"}};
+    c.settings = {{"VideoMode", "1024 768 16"}, {"FXVolume", "100"},  {"DialogVolume", "100"},
+                  {"MusicVolume", "100"},       {"MaxPlayers", "32"}, {"SendMessageOfTheDay", "1"}};
     c.mousePickup = "Left";
     const std::pair<const char*, const char*> bindings[] = {
         {"MOUSE_BUTTON_RIGHT", "MoveForward"},
@@ -929,6 +1001,14 @@ void partition(MapBuilder& b, const qor::things::ThingDb& db, int cx, int cy, st
     door.data = kindData(db, qor::map::xfer::Door{}, 60, door);
 }
 
+// The host's message of the day: 25 lines, so that its window scrolls.
+std::string messageOfTheDay() {
+    std::string text = "Welcome to the fixture's arena.\r\n\r\n";
+    for (int i = 3; i <= 25; ++i)
+        text += "Line " + std::to_string(i) + " of the message of the day.\r\n";
+    return text;
+}
+
 } // namespace
 
 std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
@@ -969,11 +1049,35 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "qor.csf", csf.out.b);
 
     put(written, folder / "default.cfg", textBytes(defaultSettings().write()));
+    put(written, folder / "motd.txt", textBytes(messageOfTheDay()));
     written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
 
-    const BagFiles bag = imageBagOf(drawnImages());
+    const std::vector<DrawnImage> drawn = drawnImages();
+    const BagFiles bag = imageBagOf(drawn);
     put(written, folder / "video.bag", bag.bag);
     put(written, folder / "video.idx", bag.index);
+    // The HD image pack made from this video.idx: the floor, the walls and
+    // the map's objects at twice their size in colours of their own; and the
+    // same as BC7 blocks, for the GPU renderer's shared pages.
+    {
+        std::vector<HdSlot> rgba, bc7;
+        auto add = [&](std::int32_t id) {
+            const std::string name = "img" + std::to_string(id) + ".pcx";
+            rgba.push_back(
+                {static_cast<std::uint32_t>(id), scaledPackImage(drawn[static_cast<std::size_t>(id)], 2, name)});
+            bc7.push_back({static_cast<std::uint32_t>(id), bc7PackImage(drawn[static_cast<std::size_t>(id)], 2, name)});
+        };
+        for (std::int32_t id = kGrass; id <= kExit; ++id)
+            add(id);
+        add(kDoor);
+        add(kDoorCrossed);
+        const std::uint32_t crc = qor::crc32(bag.index.data(), bag.index.size());
+        const auto slots = static_cast<std::uint32_t>(drawn.size());
+        writeHdPack(folder / "video_hd.qxp", slots, rgba, crc);
+        written.push_back(folder / "video_hd.qxp");
+        writeHdPack(folder / "video_hd_bc7.qxp", slots, bc7, crc);
+        written.push_back(folder / "video_hd_bc7.qxp");
+    }
 
     const SoundBagFiles sounds =
         soundBagOf({{"barrel", 22050, squareWave(4410, 100, 8000)}, {"torch", 22050, squareWave(22050, 40, 2000)}});
@@ -1033,6 +1137,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (fs::path& path : writeServiceMods(folder / "mods"))
         written.push_back(std::move(path));
     return written;
+}
+
+qor::things::ThingDb fixtureThingDb() {
+    return things().parsed();
 }
 
 } // namespace qor::testdata

@@ -4,6 +4,8 @@
 // with the project's own writers, the same bytes on every run. End-to-end
 // runs of the program use it when no installed game is found.
 
+#include "qor/things/thing_db.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,5 +25,8 @@ inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a",   "Wiz
 // same names and leaving other files alone. Returns the paths written, in
 // order. Throws std::system_error or FormatError when a file can't be made.
 std::vector<std::filesystem::path> writeFixtureGame(const std::filesystem::path& folder);
+
+// The thing database of the folder's thing.bin, as its reader gives it.
+qor::things::ThingDb fixtureThingDb();
 
 } // namespace qor::testdata

@@ -289,6 +289,32 @@ TEST(HeadlessClient, TransfersAreBounded) {
     EXPECT_EQ(f.client.incoming.size(), 16u);
 }
 
+// A host numbers a transfer's chunks from 1: the message of the day in two
+// chunks completes (and one more chunk 1 is not taken twice).
+TEST(HeadlessClient, ATransferNumberedFromOneCompletes) {
+    Fixture f;
+    Bytes start(140, 0);
+    start[0] = 0xC2;
+    start[4] = 6;
+    std::copy_n("MOTD", 4, start.begin() + 8);
+    start[136] = 3;
+    f.client.onTransfer(start.data(), start.size());
+    ASSERT_EQ(f.client.incoming.size(), 1u);
+    const auto chunk = [&](std::uint8_t number, const char* text) {
+        Bytes m{0xC2, 2, 0, 3, number, 0, 3, 0};
+        m.insert(m.end(), text, text + 3);
+        f.client.onTransfer(m.data(), m.size());
+    };
+    chunk(1, "Wel");
+    chunk(1, "Wel");
+    chunk(2, "come");
+    std::vector<std::string> motds;
+    for (const auto& e : f.client.takeEvents())
+        if (e.kind == ClientEvent::Motd)
+            motds.push_back(e.text);
+    EXPECT_EQ(motds, std::vector<std::string>{"Welcom"});
+}
+
 TEST(HeadlessClient, SendTextPicksNarrowOrWide) {
     Fixture f;
     f.client.sendText(std::string(250, 'a'), 0);

@@ -310,6 +310,117 @@ declare qor: {
     addDeath: (unit: number) -> (),
     --- Brings a watching player back into play.
     backIntoPlay: (unit: number) -> (),
+    --- # Enchantments, gold, spells and abilities
+    --- Puts an enchantment (ENCHANT_... or its bit) on for frames (0: for good; below 0 takes it off), power 0-255 (1).
+    enchant: (id: number, enchantment: string | number, frames: number, power: number?) -> (),
+    --- Whether a thing has an enchantment.
+    enchanted: (id: number, enchantment: string | number) -> boolean,
+    --- The frames an enchantment has left (0: for good or off).
+    enchantTime: (id: number, enchantment: string | number) -> number,
+    --- Sets a player's gold (report true: the client is told).
+    setGold: (unit: number, n: number, report: boolean?) -> (),
+    --- Raises a known spell below level 5 by one (the client is told); whether it rose.
+    raiseSpell: (unit: number, spell: number | string) -> boolean,
+    --- Sets an ability's level 0-5 (report: the client is told; show: it flies to the bar).
+    setAbility: (unit: number, ability: number, level: number, report: boolean?, show: boolean?) -> (),
+    --- # Making, giving and picking up things
+    --- Makes a thing of a type at a point (owned by and on the team of maker); its id, or nil.
+    create: (thingType: string | number, x: number, y: number, maker: number?, spec: any?) -> number?,
+    --- Puts a new item into a player's inventory (wear: puts it on); its id, or nil.
+    giveItem: (unit: number, thingType: string, wear: boolean?, spec: any?) -> number?,
+    --- A player picks a thing up as the game's pickup does, without its reach test.
+    pickUp: (unit: number, item: number) -> boolean,
+    --- What a fresh reward marker of these kinds (0xFF) gives at a stage; its id, or nil.
+    rewardAt: (x: number, y: number, stage: number, kinds: number?) -> number?,
+    --- # Moving and changing things
+    --- Puts a thing on the ground at a point (not a held one).
+    setPosition: (id: number, x: number, y: number) -> (),
+    --- Puts a thing at a point, out of its holder's inventory when held.
+    place: (id: number, x: number, y: number) -> (),
+    --- A player's unit drops an item it holds at a point; whether it did.
+    drop: (unit: number, item: number, x: number, y: number) -> boolean,
+    --- A player's unit takes a thing from the ground into its inventory.
+    take: (unit: number, item: number) -> (),
+    --- Sets a thing's velocity (units a frame, -1000 to 1000).
+    setVelocity: (id: number, vx: number, vy: number) -> (),
+    --- Pushes a thing away from a point (a negative force pulls).
+    applyForce: (id: number, fromX: number, fromY: number, force: number) -> (),
+    --- A thing's facing, or sets it (0-255).
+    direction: (id: number, d: number?) -> number?,
+    --- Sets a thing's owner, or clears it.
+    setOwner: (id: number, owner: number?) -> (),
+    --- Sets a thing's team number (0-255; not a player's unit).
+    setTeam: (id: number, team: number) -> (),
+    --- Sets or clears a thing's NO_COLLIDE flag.
+    setNoCollide: (id: number, on: boolean?) -> (),
+    --- Sets a thing's collide handler: "DefaultCollide" or "ModeCollide".
+    setCollide: (id: number, name: string) -> (),
+    --- Sends a thing's touches to the mode's collide hook.
+    watchCollide: (id: number) -> (),
+    --- Sets a missile's hit radius, or gives it its stock shape back.
+    setHitRadius: (id: number, radius: number?) -> (),
+    --- Sets a missile's burst scale (0.5 to 3; nil: 1).
+    setBurstScale: (id: number, scale: number?) -> (),
+    --- Whether charm may take a creature over (false marks it).
+    setCharmable: (id: number, charmable: boolean?) -> (),
+    --- Switches a thing on or off as the game does.
+    setOnOff: (id: number, on: boolean?) -> (),
+    --- Marks a thing on every player's minimap, or takes the mark off.
+    minimap: (id: number, on: boolean?) -> (),
+    --- Marks every part of a thing to be sent to the clients again.
+    touch: (id: number) -> (),
+    --- Sets a thing's health and most health (0-65535; the clients learn it at qor.touch).
+    setHealth: (id: number, health: number, most: number) -> (),
+    --- A creature's sight range, or sets it.
+    sightRange: (id: number, range: number?) -> number?,
+    --- Deletes a thing (not a player's unit) at the frame's end.
+    delete: (id: number) -> (),
+    --- Shoots a missile of a type from an owner in a direction; its id, or nil when a wall is in the way.
+    shoot: (thingType: string | number, owner: number, direction: number) -> number?,
+    --- Summons a creature of a type at a point, as a summoning spell does; its id, or nil.
+    summon: (thingType: string | number, x: number, y: number, owner: number?, direction: number) -> number?,
+    --- # Combat, spells and sounds
+    --- Damages a thing (amount 0-1000000, type 0-17) from a source with a weapon; what it took.
+    damage: (target: number, source: number?, amount: number, damageType: number, weapon: number?) -> number,
+    --- The engine's area damage about a point: whole within full, less towards reach, then the walls.
+    damageAt: (x: number, y: number, reach: number, full: number, damage: number, damageType: number, source: number?, except: number?, spareSource: boolean?) -> (),
+    --- A melee blow from the attacker's facing; whether it hit anything.
+    attack: (attacker: number, attack: { damage: number?, type: number?, range: number?, area: boolean?, sides: number?, x: number?, y: number? }) -> boolean,
+    --- Heals a thing up to its most health.
+    heal: (id: number, amount: number) -> (),
+    --- Casts a spell as an item's effect (no failure sound), power 0-5 (0: the caster's own level); whether it worked.
+    cast: (spell: number | string, caster: number, target: number?, x: number, y: number, power: number?) -> boolean,
+    --- Ends the enchantments whose spells' flags share a bit with the mask.
+    endSpellEffects: (id: number, mask: number) -> (),
+    --- Plays a sound (number or name) at a thing.
+    sound: (id: number, sound: number | string) -> (),
+    --- Plays a sound (number 0-1023 or name) at a point.
+    soundAt: (x: number, y: number, sound: number | string) -> (),
+    --- A spell's cast (0), on (1) or off (other) sound's name.
+    spellSound: (spell: number | string, which: number?) -> string?,
+    --- A warrior ability's (1-5) sound name, which 0-2.
+    abilitySound: (ability: number, which: number?) -> string?,
+    --- # Stock messages, revokes and game settings
+    --- Sends everyone a stock notice by its code with the u32 numbers it carries.
+    inform: (code: number, ...number) -> (),
+    --- Sends a player's unit the stock notice of a string id.
+    informString: (unit: number, id: string) -> (),
+    --- Sends everyone a point effect (a MSG_FX_ message) at a point.
+    effect: (op: number, x: number, y: number) -> (),
+    --- A speech bubble over a thing for frames (text cut to 250 characters).
+    unitSay: (id: number, text: string, frames: number) -> (),
+    --- Owes a player (by name) the taking back of a spell (0x11), ability (0x12) or field guide creature (0x13).
+    revoke: (playerName: string, kind: number, id: number) -> (),
+    --- Sends the revokes owed to players in play (30 a player a frame); how many are still owed.
+    sendRevokes: () -> number,
+    --- A player's client key (for a mod whose manifest asks for keys), or nil.
+    clientKey: (peer: number) -> string?,
+    --- A mode option's value as text, or nil.
+    option: (key: string) -> string?,
+    --- Sets the game's listed name (its first 15 bytes; empty keeps it).
+    setServerName: (name: string) -> (),
+    --- Sets the next map (Name.map).
+    exitTo: (map: string) -> (),
     --- # Views and text lines
     --- A say view to one player (drawn by its UI, else as text lines).
     say: (peer: number, text: string) -> (),

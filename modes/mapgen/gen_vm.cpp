@@ -289,6 +289,7 @@ void GenVm::addNativeBytes(lua_State* L, std::uint64_t bytes) {
     if (!g)
         return;
     g->nativeBytes_ += bytes;
+    g->peakNativeBytes_ = std::max(g->peakNativeBytes_, g->nativeBytes_);
     g->nativeBytesSinceStep_ += bytes;
     if (g->nativeBytes_ + g->vm_->bytesInUse() > g->limits_.memory) {
         g->nativeBytesSinceStep_ = 0;

@@ -87,6 +87,8 @@ public:
 
     const Limits& limits() const { return limits_; }
     std::uint64_t nativeBytes() const { return nativeBytes_; }
+    // The most the native stores counted at once.
+    std::uint64_t peakNativeBytes() const { return peakNativeBytes_; }
     lua_State* thread() const;
 
 private:
@@ -104,6 +106,7 @@ private:
     std::uint64_t nativeBytes_ = 0;
     std::uint64_t nativeBytesSinceStep_ = 0;
     std::uint64_t heldBytes_ = 0;
+    std::uint64_t peakNativeBytes_ = 0;
     std::unique_ptr<LuauVm> vm_;
     int moduleCacheRef_ = 0;
     int requireRef_ = 0;

@@ -130,12 +130,18 @@ void MapWriter::link(std::uint32_t a, std::uint32_t b) {
     grown_ += 16;
 }
 
+// Groups are numbered from 1: the host's script builtins take a group number
+// of 0 for "no group", so a group numbered 0 could never be reached.
+std::uint32_t MapWriter::nextGroupId() const {
+    return static_cast<std::uint32_t>(groups_.groups.size() + 1);
+}
+
 void MapWriter::objectGroup(const std::string& name, const std::vector<std::uint32_t>& extents) {
     map::Group g;
     g.name = name;
     g.nameHasNul = true;
     g.kind = map::groupOfObjects;
-    g.id = static_cast<std::uint32_t>(groups_.groups.size());
+    g.id = nextGroupId();
     g.members = extents;
     groups_.groups.push_back(std::move(g));
     grown_ += kEntryBytes * 3 + name.size() + 4 * extents.size();
@@ -146,7 +152,7 @@ void MapWriter::wallGroup(const std::string& name, const std::vector<Cell>& cell
     g.name = name;
     g.nameHasNul = true;
     g.kind = map::groupOfWalls;
-    g.id = static_cast<std::uint32_t>(groups_.groups.size());
+    g.id = nextGroupId();
     g.wallMembers.reserve(cells.size());
     for (const Cell c : cells) {
         checkCell("a wall group's wall", c);

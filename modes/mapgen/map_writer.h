@@ -117,6 +117,7 @@ public:
 
 private:
     const things::ThingType& requireType(const std::string& name) const;
+    std::uint32_t nextGroupId() const;
 
     const things::ThingDb& things_;
     map::WallMap walls_;

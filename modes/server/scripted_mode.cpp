@@ -36,17 +36,6 @@ std::uint32_t firstSeed(std::uint32_t seed) {
     return seed == 0 ? 1 : seed;
 }
 
-// An option's value as the scripts see it: the host's text, else the
-// declared default as a whole number; a text option the host didn't set
-// has none.
-std::optional<std::string> optionValue(const ModeOption& option, const std::map<std::string, std::string>& chosen) {
-    if (auto it = chosen.find(option.key); it != chosen.end())
-        return it->second;
-    if (option.kind == ModeOption::Text)
-        return std::nullopt;
-    return std::to_string(option.defaultValue);
-}
-
 } // namespace
 
 ScriptedMode::Impl::Impl(std::shared_ptr<const ModPackage> packageIn, ServerContext contextIn, LuauVm::Limits limitsIn)
@@ -100,7 +89,7 @@ std::filesystem::path ScriptedMode::Impl::configure(qor::server::GameHost::Optio
         lua_createtable(T, 0, 4);
         lua_createtable(T, 0, static_cast<int>(m.options.size()));
         for (const ModeOption& option : m.options)
-            if (const std::optional<std::string> value = optionValue(option, context.options)) {
+            if (const std::optional<std::string> value = scriptOptionValue(*this, option.key)) {
                 lua_pushlstring(T, value->data(), value->size());
                 lua_setfield(T, -2, option.key.c_str());
             }

@@ -194,6 +194,10 @@ struct ScriptedMode::Impl {
     // The host's access byte and allowed list before qor.lock.
     std::uint8_t savedAccessByte = 0;
     std::vector<std::string> savedAllowList;
+    // The revokes owed by player name (4-byte stock messages, oldest
+    // first), and the frame qor.sendRevokes last sent in.
+    std::map<std::string, std::deque<std::array<std::uint8_t, 4>>> revokesOwed;
+    std::optional<std::uint32_t> revokesSentFrame;
     // The steady clock in nanoseconds (tests replace it).
     std::int64_t (*clock)() = nullptr;
 

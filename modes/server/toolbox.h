@@ -73,5 +73,12 @@ void setNumberField(lua_State* L, const char* name, double value);
 void pushSayView(lua_State* L, std::string_view text);
 bool isSafeScriptName(std::string_view name);
 bool adoptClientBundle(ScriptedMode::Impl& mode, ClientBundle&& prepared);
+// An option's value as the scripts see it: the host's text, else the
+// declared default as a whole number; none for a text option the host
+// didn't set and for an unknown key (qor.option and configure's ctx).
+std::optional<std::string> scriptOptionValue(const ScriptedMode::Impl& mode, std::string_view key);
+// A script's UTF-8 text as a speech bubble says it: decoded, and cut to 250
+// UTF-16 units without splitting a pair (qor.unitSay).
+std::u16string sayableText(std::string_view text);
 
 } // namespace qor::modes::script

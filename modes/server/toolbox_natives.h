@@ -101,4 +101,67 @@ int qorLock(lua_State* L);
 int qorUnlock(lua_State* L);
 int qorAllow(lua_State* L);
 
+// Enchantments, gold, spells and abilities (toolbox_enchant.cpp).
+int qorEnchant(lua_State* L);
+int qorEnchanted(lua_State* L);
+int qorEnchantTime(lua_State* L);
+int qorSetGold(lua_State* L);
+int qorRaiseSpell(lua_State* L);
+int qorSetAbility(lua_State* L);
+
+// Making, giving and picking up things (toolbox_making.cpp).
+int qorCreate(lua_State* L);
+int qorGiveItem(lua_State* L);
+int qorPickUp(lua_State* L);
+int qorRewardAt(lua_State* L);
+
+// Moving and changing things (toolbox_change.cpp).
+int qorSetPosition(lua_State* L);
+int qorPlace(lua_State* L);
+int qorDrop(lua_State* L);
+int qorTake(lua_State* L);
+int qorSetVelocity(lua_State* L);
+int qorApplyForce(lua_State* L);
+int qorDirection(lua_State* L);
+int qorSetOwner(lua_State* L);
+int qorSetTeam(lua_State* L);
+int qorSetNoCollide(lua_State* L);
+int qorSetCollide(lua_State* L);
+int qorWatchCollide(lua_State* L);
+int qorSetHitRadius(lua_State* L);
+int qorSetBurstScale(lua_State* L);
+int qorSetCharmable(lua_State* L);
+int qorSetOnOff(lua_State* L);
+int qorMinimap(lua_State* L);
+int qorTouch(lua_State* L);
+int qorSetHealth(lua_State* L);
+int qorSightRange(lua_State* L);
+int qorDelete(lua_State* L);
+int qorShoot(lua_State* L);
+int qorSummon(lua_State* L);
+
+// Combat, spells and sounds (toolbox_combat.cpp).
+int qorDamage(lua_State* L);
+int qorDamageAt(lua_State* L);
+int qorAttack(lua_State* L);
+int qorHeal(lua_State* L);
+int qorCast(lua_State* L);
+int qorEndSpellEffects(lua_State* L);
+int qorSound(lua_State* L);
+int qorSoundAt(lua_State* L);
+int qorSpellSound(lua_State* L);
+int qorAbilitySound(lua_State* L);
+
+// Stock messages, revokes and game settings (toolbox_messages.cpp).
+int qorInform(lua_State* L);
+int qorInformString(lua_State* L);
+int qorEffect(lua_State* L);
+int qorUnitSay(lua_State* L);
+int qorRevoke(lua_State* L);
+int qorSendRevokes(lua_State* L);
+int qorClientKey(lua_State* L);
+int qorOption(lua_State* L);
+int qorSetServerName(lua_State* L);
+int qorExitTo(lua_State* L);
+
 } // namespace qor::modes::script

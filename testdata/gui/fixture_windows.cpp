@@ -1,5 +1,6 @@
 #include "testdata/gui/fixture_windows.h"
 
+#include "testdata/gui/game_windows.h"
 #include "testdata/gui/input_windows.h"
 #include "testdata/gui/menu_windows.h"
 #include "testdata/gui/options_windows.h"
@@ -24,6 +25,8 @@ void writeFixtureWindows(const std::filesystem::path& folder) {
     writeWindowFileTo(folder, "GuiChat.wnd", chatEntryWindow());
     writeWindowFileTo(folder, "GGOver.wnd", questGameOverWindow());
     writeWindowFileTo(folder, "SKey.wnd", questNoticeWindow());
+    writeWindowFileTo(folder, "QuitMenu.wnd", quitMenuWindow());
+    writeWindowFileTo(folder, "motd.wnd", motdWindow());
     // Last: its "dlg.wnd" replaces the menus' one.
     writeServerOptionsWindows(folder);
 }

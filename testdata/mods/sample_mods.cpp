@@ -61,7 +61,9 @@ constexpr std::string_view kServer = "-- A mode's server script that does nothin
 // reload that keeps state carries the names over. Its start makes the teams
 // "Red" and "Blue" and each joining player goes on one in turn; "units"
 // answers the players' names from their units, "teams" each team's name
-// and player count, "mt" the first number of a seeded stream.
+// and player count, "mt" the first number of a seeded stream; "ring" makes
+// eight barrels round the first player's unit, "haste" hastes it for 900
+// frames and "gold" gives it 77 gold.
 constexpr std::string_view kSampleServer = R"(-- The sample mode's server script.
 local mode = {}
 local names = {}
@@ -131,6 +133,28 @@ function mode.console(line)
         return out
     elseif line == "mt" then
         return tostring(qor.mt19937(5489):next())
+    elseif line == "ring" or line == "haste" or line == "gold" then
+        local unit = qor.players()[1] and qor.players()[1].unit
+        if not unit then
+            return "no player"
+        end
+        if line == "ring" then
+            local x, y = qor.position(unit)
+            local made = 0
+            for i = 0, 7 do
+                local dx, dy = qor.directionVector(i * 32)
+                if qor.create("MovableBarrel", x + dx * 60, y + dy * 60) then
+                    made += 1
+                end
+            end
+            return tostring(made)
+        elseif line == "haste" then
+            qor.enchant(unit, "ENCHANT_HASTED", 900)
+            return `{qor.enchanted(unit, "ENCHANT_HASTED")} {qor.enchantTime(unit, "ENCHANT_HASTED")}`
+        else
+            qor.setGold(unit, 77, true)
+            return tostring(qor.gold(unit))
+        end
     elseif line == "fault" then
         faulty = true
         return "sample: the tick fails from now on"

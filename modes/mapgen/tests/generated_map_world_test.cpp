@@ -6,11 +6,16 @@
 #include "modes/mapgen/tests/gen_test_util.h"
 #include "modes/mapgen/tests/map_fixture.h"
 
+#include "modes/mapgen/arena.h"
+#include "qor/map/group_data.h"
 #include "qor/map/map_writer.h"
+#include "qor/map/script_object.h"
+#include "script/object_file.h"
 #include "server/rules/shipped_seams.h"
 #include "server/script/world_script.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
+#include "testdata/fixture_game.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,92 @@ TEST(GeneratedMap, EveryWriterReachesTheWorldAndItsScriptRuns) {
     const auto& globals = script->host().vm.globals();
     EXPECT_EQ(globals[4], 7);
     EXPECT_EQ(globals[5], 2); // once called, once by the frame timer
+}
+
+// The fixture's generated arena with every feature, in the host's world: its
+// script loads and verifies, a vault's third rune opens the vault, and the
+// ambush shuts when sprung and opens once.
+TEST(GeneratedMap, TheFeaturesScriptsRunInTheWorld) {
+    const things::ThingDb things = testdata::fixtureThingDb();
+    ArenaParams p;
+    p.seed = 7;
+    p.segments = 8;
+    p.biome = "Dungeon";
+    p.gates = {{"GauntletExitA", "Crypt", "Sign1"}};
+    p.writeGates = true;
+    p.traps = 4;
+    p.puzzles = 2;
+    p.ambushes = 1;
+    p.doors = 1;
+    p.obelisks = 2;
+    p.depth = 4;
+    p.monsters.assign(8, "Zombie");
+    p.chests = {"CryptChest1"};
+    ArenaSpots spots;
+    const map::MapFile built = buildArena(things, p, &spots);
+    const std::vector<std::uint8_t> bytes = map::encodeMap(built, things);
+    const map::MapFile file(bytes.data(), bytes.size());
+    const script::Program program =
+        script::readProgram(map::readScriptObject(file.section("ScriptObject")->data).bytes);
+    const map::GroupData groups = file.groupData();
+    const auto wallsOf = [&](const std::string& name) {
+        for (const map::Group& g : groups.groups)
+            if (g.name == name)
+                return g.wallMembers;
+        return std::vector<map::GroupWall>{};
+    };
+    ASSERT_TRUE(program.findFunction("Vault1Rune"));
+    ASSERT_TRUE(program.findFunction("Ambush3Start"));
+
+    server::installShippedSeams();
+    server::Simulation::Options o;
+    o.startEventsWithoutClient = 1;
+    o.seed = 1;
+    o.flags = 0x2100;
+    server::Simulation sim(things, o);
+    sim.loadMap(file, "GenArena.map");
+    sim.run(3);
+    auto* world = dynamic_cast<server::WorldScript*>(sim.scriptHost.get());
+    ASSERT_NE(world, nullptr);
+    script::ScriptHost& host = world->host();
+    ASSERT_FALSE(host.refused);
+    const auto stateOf = [&](const std::vector<map::GroupWall>& cells) {
+        std::vector<int> states;
+        for (const auto& c : cells) {
+            const server::WallCell* cell = sim.world->wallCell(c.x, c.y);
+            states.push_back(cell ? cell->state : -1);
+        }
+        return states;
+    };
+    const auto vault = wallsOf("Vault1");
+    ASSERT_FALSE(vault.empty());
+    const std::vector<int> shut(vault.size(), 1);
+    EXPECT_EQ(stateOf(vault), shut);
+    const auto rune = static_cast<std::uint32_t>(*program.findFunction("Vault1Rune"));
+    for (int i = 0; i < 2; ++i)
+        host.callFunction(rune, 0, 0);
+    sim.run(2);
+    EXPECT_EQ(stateOf(vault), shut);
+    host.callFunction(rune, 0, 0);
+    sim.run(2);
+    EXPECT_NE(stateOf(vault), shut); // the third rune opens it
+
+    const auto ambush = wallsOf("Ambush3");
+    ASSERT_FALSE(ambush.empty());
+    const std::vector<int> open(ambush.size(), 3);
+    EXPECT_EQ(stateOf(ambush), open);
+    host.callFunction(static_cast<std::uint32_t>(*program.findFunction("Ambush3Start")), 0, 0);
+    sim.run(60);
+    EXPECT_EQ(stateOf(ambush), std::vector<int>(ambush.size(), 1)); // sprung: shut
+    const auto openFn = static_cast<std::uint32_t>(*program.findFunction("Ambush3Open"));
+    host.callFunction(openFn, 0, 0);
+    sim.run(60);
+    EXPECT_EQ(stateOf(ambush), open);
+    const auto done = host.vm.globals();
+    host.callFunction(static_cast<std::uint32_t>(*program.findFunction("Ambush3Start")), 0, 0);
+    sim.run(60);
+    EXPECT_EQ(stateOf(ambush), open); // once over, it never shuts again
+    (void)done;
 }
 
 } // namespace

@@ -125,7 +125,8 @@ TEST(MapWriter, WaypointsLinksGroupsAndSecretWalls) {
               "mapgen: a wall group's wall at cell 300, 2 is off the map (0 to 255)");
     w.wallGroup("walls", {{1, 1}, {2, 2}});
     ASSERT_EQ(w.groups().groups.size(), 2u);
-    EXPECT_EQ(w.groups().groups[1].id, 1u);
+    EXPECT_EQ(w.groups().groups[0].id, 1u); // from 1: the host's scripts take 0 for no group
+    EXPECT_EQ(w.groups().groups[1].id, 2u);
     EXPECT_EQ(w.groups().groups[1].kind, map::groupOfWalls);
     EXPECT_EQ(w.groups().groups[1].wallMembers, (std::vector<map::GroupWall>{{1, 1}, {2, 2}}));
 

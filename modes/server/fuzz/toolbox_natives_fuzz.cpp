@@ -1,5 +1,6 @@
 // Every native of the toolbox called with argument lists decoded from the
-// input, on a small world with a player, creatures, crates and an item,
+// input, on a small world with a player, creatures, crates, items (one
+// carried) and a missile,
 // inside a protected call: nothing may crash or throw out of the call, the
 // world's grid walk depth is back at 0 after each, and the stack is left as
 // it was.
@@ -61,6 +62,8 @@ struct Game {
         b.addTypeOfClass("Ghoul", "MONSTER",
                          {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
         b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+        b.addTypeOfClass("Arrow", "MISSILE", {"EXTENT = CIRCLE 2", "SPEED = 20"});
+        b.addTypeOfClass("Bow", "WEAPON", {"EXTENT = CIRCLE 4"});
         b.addFloor("Plain");
         b.addWall("Stone", 1, 20);
         things = b.parsed();
@@ -102,6 +105,15 @@ struct Game {
             add("Crate", 300, 330.0f + 30.0f * static_cast<float>(i));
         }
         add("Sword", 310, 310);
+        add("Arrow", 400, 400);
+        // An item in the player's inventory, for drops, places and takes.
+        if (qor::server::ServerObject* bow = w.spawnObject(host->simulation().things, "Bow", w.frame, 300, 300)) {
+            ids.push_back(bow->id);
+            if (qor::server::ServerObject* unit = w.objectById(ids.front()); unit && unit->playerData) {
+                unit->inventory.push_back(bow->id);
+                bow->holderId = unit->id;
+            }
+        }
         w.updateGrid();
     }
 };
@@ -233,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t control = in.byte();
         const std::uint8_t count = in.byte() % 8;
         const qor::modes::script::ToolboxNative& native = natives[control % natives.size()];
-        impl.worldChangeRefusedIn = (control & 0x80) ? "onDamage" : "";
+        impl.services.guardName = (control & 0x80) ? "onDamage" : nullptr;
         const int top = lua_gettop(L);
         const bool ran = impl.guarded(native.name, [&] {
             lua_getglobal(L, "qor");
@@ -244,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string error;
             impl.vm->call(count, 0, error);
         });
-        impl.worldChangeRefusedIn.clear();
+        impl.services.guardName = nullptr;
         if (!ran)
             std::abort(); // a protected call lets nothing out
         if (g.host->world().objectGrid.queryDepth != 0)

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/game_chat.h"
+#include "qorsdl/src/app/hd_images.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/server_options/server_options.h"
@@ -265,8 +266,7 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
         app.mouseSetUp = false;
     }
     s.mouseSpeed3D = given.mouseSpeed3D;
-    // HD images need the HD image pack, which is not in this build.
-    s.hdImages = false;
+    s.hdImages = applyHdImages(app, given.hdImages);
     s.bloom = given.bloom;
     s.perPixelLight = given.perPixelLight;
     s.smoothEffects = given.smoothEffects;
@@ -549,12 +549,19 @@ void App::frameStatistics() {
     const std::uint64_t made = sprites ? sprites->imagesMade : 0;
     const std::uint64_t textureMb = sprites ? sprites->textureBytes() / 1048576 : 0;
     const std::size_t held = sprites ? sprites->plainSprites.size() + sprites->namedSprites.size() : 0;
-    logLine(
-        fmt::format("frames: {} in {:.1f} s, avg {:.2f} ms, p99 {:.2f} ms, worst {:.2f} ms, {} over 33 ms; "
-                    "{} images made ({} HD in the frame wanting them, {:.1f} ms; {} floor waits, {:.1f} ms), "
-                    "{} MB of textures, {} sprites held, {} effects",
-                    n, static_cast<double>(nowMs - statsWindowStart) / 1000.0, summary.average, summary.p99,
-                    summary.worst, summary.over33, made - imagesMadeAtStart, 0, 0.0, 0, 0.0, textureMb, held, 0));
+    // HD images made on the main thread since the last line.
+    const std::uint64_t syncHd = sprites ? sprites->syncHdCount : 0;
+    const double syncHdMs = sprites ? sprites->syncHdMs : 0.0;
+    if (sprites) {
+        sprites->syncHdCount = 0;
+        sprites->syncHdMs = 0;
+    }
+    logLine(fmt::format(
+        "frames: {} in {:.1f} s, avg {:.2f} ms, p99 {:.2f} ms, worst {:.2f} ms, {} over 33 ms; "
+        "{} images made ({} HD in the frame wanting them, {:.1f} ms; {} floor waits, {:.1f} ms), "
+        "{} MB of textures, {} sprites held, {} effects",
+        n, static_cast<double>(nowMs - statsWindowStart) / 1000.0, summary.average, summary.p99, summary.worst,
+        summary.over33, made - imagesMadeAtStart, syncHd, syncHdMs, 0, 0.0, textureMb, held, 0));
     if (!worldDrawTimes.empty()) {
         std::vector<float> draws = worldDrawTimes;
         std::sort(draws.begin(), draws.end());

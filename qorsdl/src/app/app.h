@@ -15,8 +15,11 @@
 #include "qorsdl/src/screens/discon_window.h"
 #include "qorsdl/src/screens/legal_screen.h"
 #include "qorsdl/src/screens/map_download.h"
+#include "qorsdl/src/screens/motd_window.h"
 #include "qorsdl/src/screens/netstat_overlay.h"
 #include "qorsdl/src/screens/quest_windows.h"
+#include "qorsdl/src/screens/quit_menu.h"
+#include "qorsdl/src/screens/rank_screen.h"
 
 #include "bot/item_kinds.h"
 #include "qor/config/config.h"
@@ -148,6 +151,14 @@ public:
     std::unique_ptr<InputConfigWindow> inputConfig;
     std::unique_ptr<OptionsWindow> optionsWindow;
     void openOptions();
+    // The Escape menu, the host's message of the day and the score overlay
+    // (made with the game's windows; absent without their window files or,
+    // for the rank screen, never), and the winner reports the rank screen
+    // has seen.
+    std::unique_ptr<QuitMenu> quitMenu;
+    std::unique_ptr<MotdWindow> motdWindow;
+    std::unique_ptr<RankScreen> rankScreen;
+    std::uint32_t winnerReportsSeen = 0;
 
     // Window and rendering.
     SDL_Window* window = nullptr;
@@ -218,7 +229,6 @@ public:
     static constexpr std::size_t kKillFeed = 100;
     std::deque<qor::client::ClientEvent> killFeed;
     std::set<std::uint16_t> mutedPlayers;
-    std::set<std::uint8_t> serverTextsLogged;
     // The character file of the local player's game (may be empty).
     std::filesystem::path characterFile;
     // A quest game on another host has been asked for our save.

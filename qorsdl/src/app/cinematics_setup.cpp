@@ -158,6 +158,8 @@ void startCinematics(App& app) {
         serverMessageText(app, message);
     };
     app.session->client.characterFile = characterBytes(app.characterFile);
+    if (app.quitMenu)
+        app.quitMenu->reset();
 }
 
 void updateCinematics(App& app) {

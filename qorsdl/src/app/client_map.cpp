@@ -1,5 +1,7 @@
 #include "qorsdl/src/app/client_map.h"
+
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/screens/server_texts.h"
 
 #include "qorsdl/src/app/app.h"
 
@@ -13,27 +15,7 @@
 namespace qorsdl {
 
 std::string formatStockText(std::string_view format, const std::vector<std::string>& args) {
-    std::string out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        const char c = format[i];
-        if (c != '%' || i + 1 >= format.size()) {
-            out += c;
-            continue;
-        }
-        const char k = format[i + 1];
-        if (k == '%') {
-            out += '%';
-            ++i;
-        } else if (k == 's' || k == 'S' || k == 'd') {
-            if (next < args.size())
-                out += args[next++];
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return fillKeyText(format, args);
 }
 
 namespace {
@@ -82,17 +64,19 @@ void App::holdForMapImages() {
     const std::uint64_t now = SDL_GetTicks();
     const std::uint64_t elapsed = now - mapShownAt;
     bool ready = true;
+    const bool hd = sprites->hasPack();
     if (mapView) {
         const Camera view{camera[0], camera[1], zoom, screenWidth, screenHeight};
-        ready = !mapView->prepareFirstView(view, *sprites, SDL_GetTicksNS() + 8'000'000);
+        ready = hd ? !mapView->firstViewHdPending(view, *sprites)
+                   : !mapView->prepareFirstView(view, *sprites, SDL_GetTicksNS() + 8'000'000);
     }
     if (!ready && elapsed <= 19999) {
         holdingWorld = true;
         return;
     }
-    logLine(fmt::format("map {}: shown after {} ms of making its first view's images{}; textures {:.1f} MB", mapName,
-                        elapsed, ready ? "" : " (timed out: the rest are made as they're drawn)",
-                        static_cast<double>(sprites->textureBytes()) / 1048576.0));
+    logLine(fmt::format("map {}: shown after {} ms of {}{}; textures {}", mapName, elapsed,
+                        hd ? "loading its HD images" : "making its first view's images",
+                        ready ? "" : " (timed out: the rest are made as they're drawn)", sprites->memoryReport()));
     mapShownAt = 0;
 }
 

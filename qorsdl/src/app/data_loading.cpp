@@ -100,6 +100,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     loadTables(app);
     app.imageBag = std::make_unique<qor::video::ImageBag>(app.gameDir / "video.bag", app.gameDir / "video.idx");
     app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
+    app.sprites->hdPlaceholders = app.options.hdPlaceholders;
 
     app.makeShaderSet();
 
@@ -174,9 +175,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     // The pointer pictures and the item names that every game's windows share.
     app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
     app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
-    setUpGameWindows(app);
-    setUpMapVote(app);
-    setUpConsole(app);
+    makeGameWindows(&app, guiResources(app));
 }
 
 } // namespace qorsdl

@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/input_bindings.h"
 #include "qorsdl/src/app/live_game.h"
@@ -67,7 +68,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return SDL_APP_CONTINUE;
     if (questWindowsEvent(app, e))
         return SDL_APP_CONTINUE;
-    if (consoleEvent(app, e) || gameWindowsEvent(app, e))
+    if (consoleEvent(app, e) || gameWindowsEvent(app, e) || gameScreensEvent(app, e))
         return SDL_APP_CONTINUE;
     // While the chat entry is open it takes the keys and the typed text.
     if (app.session && chatEntryEvent(app, e))
@@ -79,12 +80,11 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
     std::vector<std::string> fired = bindingsEvent(app, e);
-    // What a cinematic holds back does not run; the rest does. The quit
-    // menu's key stays free: without the menu in this build it is the way
-    // out of the game.
+    // What a cinematic holds back does not run; the rest does. Without the
+    // quit menu its key stays free: it is the way out of the game then.
     if (app.session && app.cinematics)
         std::erase_if(fired, [&app](const std::string& action) {
-            return action != "ToggleQuitMenu" && app.cinematics->blocks(action);
+            return (action != "ToggleQuitMenu" || app.quitMenu) && app.cinematics->blocks(action);
         });
     if (consoleControls(app, e, fired))
         return SDL_APP_CONTINUE;
@@ -103,7 +103,10 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         if (gameInputEvent(app, e, fired))
             return SDL_APP_CONTINUE;
         if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
-            requestQuit(app);
+            if (app.quitMenu)
+                app.quitMenu->toggle();
+            else
+                requestQuit(app);
             return SDL_APP_CONTINUE;
         }
     }

@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
@@ -206,6 +207,7 @@ SDL_AppResult frame(App& app) {
         liveWindowsUpdate(app, w, h);
         choosePointer(app, app.session->client.state == qor::client::ClientState::InGame);
         updateCinematics(app);
+        gameScreensFrame(app, w, h);
         addPointerRing(app, scene);
     }
     app.beginGameTarget();
@@ -243,11 +245,14 @@ SDL_AppResult frame(App& app) {
     // The game's windows are part of its picture (and of its screenshots).
     if (app.session) {
         drawLiveWindows(app, app.screenWidth, app.screenHeight);
+        if (app.hudShown && app.renderGui)
+            drawRankScreen(app, app.screenWidth, app.screenHeight);
         mapVoteFrame(app, app.screenWidth, app.screenHeight);
         drawNetstat(app, app.screenWidth, app.screenHeight);
         drawDiscon(app, app.screenWidth, app.screenHeight);
         drawMapDownload(app, app.screenWidth, app.screenHeight);
         drawCinematicsScreen(app);
+        drawGameScreens(app, app.screenWidth, app.screenHeight);
     }
     app.presentGame();
     drawGameOverlays(app);

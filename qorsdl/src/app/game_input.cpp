@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_chat.h"
+#include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
@@ -68,7 +69,16 @@ bool runAction(App& app, std::string_view name) {
             app.inventory->toggle();
             return true;
         }
-        // No quit menu in this build: the quit it would offer.
+        if (app.quitMenu) {
+            if (live) {
+                // The menu takes the input: what the game held is let go.
+                if (app.bindings)
+                    app.bindings->heldKeys.clear();
+                app.quitMenu->toggle();
+            }
+            return true;
+        }
+        // Without the menu's window file: the quit it would offer.
         if (live) {
             if (app.bindings)
                 app.bindings->heldKeys.clear();
@@ -179,17 +189,10 @@ bool runAction(App& app, std::string_view name) {
         toggleMinimap(app);
         return true;
     }
-    // What these open comes with later windows: the press is the game's all
-    // the same, and says once what it would have done.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kLater{{
-        {"ToggleRank", "the rank screen"},
-    }};
-    for (const auto& [action, what] : kLater)
-        if (name == action) {
-            if (app.missingLogged.insert(std::string(action)).second)
-                logLine(fmt::format("keys: {} needs {}, which this build has not", action, what));
-            return true;
-        }
+    if (name == "ToggleRank") {
+        toggleRank(app);
+        return true;
+    }
     if (name == "ToggleConsole")
         return true;
     if (name == "AutoSave" || name == "AutoLoad") {

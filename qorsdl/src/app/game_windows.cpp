@@ -1,9 +1,13 @@
 #include "qorsdl/src/app/game_windows.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_screens.h"
+#include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
+#include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
@@ -69,6 +73,41 @@ void setUpGameWindows(App& app) {
     callbacks.apply = [&app](const qor::config::Config& settings) { installBindings(app, settings); };
     app.inputConfig = std::make_unique<InputConfigWindow>(guiResources(app), app.gameDir, std::move(callbacks));
     app.inputConfig->log = [](const std::string& line) { logLine(line); };
+}
+
+void makeGameWindows(App* app, const gui::Resources& resources) {
+    if (!app)
+        return;
+    App& a = *app;
+    const std::filesystem::path windows = a.gameDir / "window";
+    // A window whose file is missing or malformed is left absent with one
+    // line; the others are built all the same.
+    auto build = [](const char* file, auto&& make) {
+        try {
+            make();
+        } catch (const std::exception& e) {
+            logLine(fmt::format("{}: {}", file, e.what()));
+        }
+    };
+    setUpGameWindows(a);
+    setUpConsole(a);
+    build("QuitMenu.wnd", [&] {
+        auto menu = std::make_unique<QuitMenu>(resources, windows, quitMenuCallbacks(a));
+        menu->log = [](const std::string& line) { logLine(line); };
+        a.quitMenu = std::move(menu);
+    });
+    // The server options window is made for each hosted game when first
+    // wanted (server_options_setup.cpp): its pages hold that host's state.
+    build("motd.wnd", [&] {
+        std::error_code error;
+        if (!std::filesystem::exists(qor::resolveIgnoringCase(windows / "motd.wnd"), error))
+            throw std::runtime_error("no such window file");
+        a.motdWindow = std::make_unique<MotdWindow>(resources, windows);
+    });
+    makeSmallScreens(a, resources);
+    a.rankScreen = std::make_unique<RankScreen>(a.font.get(), a.strings.get());
+    setUpMapVote(a);
+    logLine("mode screens: not in this build");
 }
 
 OptionsWindow::Extras extrasOf(const ProgramSettings& s) {

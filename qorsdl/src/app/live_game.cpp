@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
@@ -49,6 +50,7 @@ void App::clearGameState() {
     targeting = false;
     pointerObject.reset();
     pointerTarget.reset();
+    closeGameScreens(*this);
 }
 
 void applySmoothing(App& app) {
@@ -136,8 +138,17 @@ void serverMessageText(App& app, std::span<const std::uint8_t> message) {
         app.chatLines.clear();
         return;
     }
-    if ((code == 0xA9 || code == 0xF0) && app.session && app.serverTextsLogged.insert(code).second)
-        logLine(fmt::format("{}: not shown in this build", code == 0xA9 ? "MSG_INFORM" : "MSG_GAUNTLET"));
+    if ((code != 0xA9 && code != 0xF0) || !app.session)
+        return;
+    const ServerTextSources sources = serverTextSources(app);
+    const ServerText shown = code == 0xA9 ? informText(message.data(), message.size(), sources)
+                                          : gauntletText(message.data(), message.size(), sources);
+    for (const std::string& line : shown.lines)
+        app.systemMessage(line);
+    if (shown.sound != 0)
+        app.playSound(static_cast<std::uint32_t>(shown.sound), 100);
+    if (shown.dialog && app.cinematics)
+        app.cinematics->dialog(Cinematics::kDialogOfGame, shown.dialogTitle, shown.dialogText, 33, {}, {});
 }
 
 void followLiveGame(App& app) {

@@ -10,6 +10,61 @@
 
 namespace qorsdl {
 
+void updateGameConfig(App& app, const qor::config::Config& changed) {
+    if (app.config && app.config->write() == changed.write())
+        return;
+    app.applyStockSettings(changed);
+    app.saveStockSettings();
+}
+
+ServerOptions::Callbacks serverOptionsCallbacks(App& app) {
+    App* a = &app;
+    ServerOptions::Callbacks cb = makeServerOptionsCallbacks([a] { return a->localHost.get(); }, &app.things);
+    using qor::server::GameHost;
+    // The switches and the access settings are kept for the next hosted
+    // game too: in qor.cfg (and qorcore.cfg for the update rate and the map
+    // vote), the flags as the host settled on them.
+    cb.setHostSwitches = [a](const GameHost::HostSwitches& s) {
+        if (!a->localHost)
+            return;
+        const std::uint32_t rules = a->localHost->withGame([&s](GameHost& g) {
+            g.applyHostSwitches(s);
+            return g.options.switches;
+        });
+        if (a->config) {
+            qor::config::Config copy = *a->config;
+            copy.set("SendMessageOfTheDay", s.sendMotd ? "1" : "0");
+            copy.set("MapCycle", s.mapCycle ? "1" : "0");
+            copy.set("ItemRespawn", (rules & 0x2) ? "1" : "0");
+            copy.set("CamperAlarm", (rules & 0x2000) ? "1" : "0");
+            updateGameConfig(*a, copy);
+        }
+        const bool vote = s.mapVotes != 0;
+        if (s.updateRate != a->settings.serverUpdateRate || vote != a->settings.serverMapVote) {
+            ProgramSettings changed = currentProgramSettings(*a);
+            changed.serverUpdateRate = s.updateRate;
+            changed.serverMapVote = vote;
+            applyProgramSettings(*a, changed);
+            a->writeProgramSettings(currentProgramSettings(*a));
+        }
+    };
+    cb.setAccessSettings = [a](const GameHost::AccessSettings& access) {
+        if (!a->localHost)
+            return;
+        const std::uint32_t limit = a->localHost->withGame([&access](GameHost& g) {
+            g.setAccessSettings(access);
+            return g.options.maxPlayers;
+        });
+        if (!a->config)
+            return;
+        qor::config::Config copy = *a->config;
+        copy.set("MaxPlayers", std::to_string(limit));
+        copy.set("SysopPassword", access.sysopPassword);
+        updateGameConfig(*a, copy);
+    };
+    return cb;
+}
+
 ServerOptions* serverOptionsFor(App& app) {
     // The callbacks hold the host they were made for: a window of a host
     // that has gone (or been replaced) goes with it, unasked.
@@ -20,7 +75,7 @@ ServerOptions* serverOptionsFor(App& app) {
     if (!app.localHost)
         return nullptr;
     if (!app.serverOptions) {
-        ServerOptions::Callbacks callbacks = makeServerOptionsCallbacks(*app.localHost);
+        ServerOptions::Callbacks callbacks = serverOptionsCallbacks(app);
         callbacks.botStatus = [&app] {
             const BotsPanelState s = botsPanelState(app);
             return ServerOptions::BotStatus{s.botCounts, s.easiestBot, s.hardestBot, s.botsInGame, s.maxBots, s.lines};

@@ -5,6 +5,10 @@
 // that host is gone, toggled with "ToggleServerMenu", handed the events
 // first while it is open, updated every frame and drawn over the game.
 
+#include "qorsdl/src/server_options/server_options.h"
+
+#include "qor/config/config.h"
+
 #include <SDL3/SDL.h>
 
 namespace qorsdl {
@@ -12,6 +16,13 @@ namespace qorsdl {
 class App;
 class ServerOptions;
 
+// The window's callbacks: each looks the local host up when called (neutral
+// answers without one); the switches and access settings also go to the
+// settings files.
+ServerOptions::Callbacks serverOptionsCallbacks(App& app);
+// Changed stock settings become the ones in use and qor.cfg is written;
+// equal ones change nothing.
+void updateGameConfig(App& app, const qor::config::Config& changed);
 // The window for the host of now; null while nothing is hosted here.
 ServerOptions* serverOptionsFor(App& app);
 // Opens or closes the window; nothing while nothing is hosted here.

@@ -12,30 +12,45 @@
 
 namespace qorsdl {
 
+void makeSmallScreens(App& app, const gui::Resources& resources) {
+    const std::filesystem::path windows = app.gameDir / "window";
+    app.discon = std::make_unique<DisconWindow>(
+        resources, windows,
+        [&app] {
+            if (app.session)
+                app.session->client.leave();
+        },
+        [&app] {
+            if (app.session)
+                app.session->client.restartStallClock(); // and the question goes
+        },
+        logLine);
+    try {
+        app.mapDownload = std::make_unique<MapDownload>(resources, windows, [&app] {
+            if (app.session)
+                app.session->client.leave();
+        });
+    } catch (const std::exception& e) {
+        app.mapDownload.reset();
+        logLine(fmt::format("mapdnld.wnd: {}", e.what()));
+    }
+}
+
 void drawDiscon(App& app, int width, int height) {
+    if (!app.discon)
+        return;
     if (!app.session) {
-        app.discon.reset();
+        // The windows of a game that has gone.
+        app.discon->update(false, false, SDL_GetTicks());
+        app.discon->setNotice(std::nullopt);
         return;
     }
     if (!app.renderer)
         return;
-    if (!app.discon) {
-        app.discon = std::make_unique<DisconWindow>(
-            guiResources(app), app.gameDir / "window",
-            [&app] {
-                if (app.session)
-                    app.session->client.leave();
-            },
-            [&app] {
-                if (app.session)
-                    app.session->client.restartStallClock(); // and the question goes
-            },
-            logLine);
-        // A host of another process can stall; the one in this process
-        // stands still only with the program.
-        if (!app.localHost)
-            app.session->client.setStallWatch(true);
-    }
+    // A host of another process can stall; the one in this process
+    // stands still only with the program.
+    if (!app.localHost)
+        app.session->client.setStallWatch(true);
     const auto& client = app.session->client;
     app.discon->update(client.stalled, client.timestampAsked, SDL_GetTicks());
     app.discon->setNotice(disconnectText(app));
@@ -50,24 +65,8 @@ bool disconEvent(App& app, const SDL_Event& e) {
 }
 
 void drawMapDownload(App& app, int width, int height) {
-    if (!app.session || app.session->client.state != qor::client::ClientState::Downloading) {
-        app.mapDownload.reset();
+    if (!app.mapDownload || !app.session || app.session->client.state != qor::client::ClientState::Downloading)
         return;
-    }
-    // A window file that can't be read is reported once; the download goes on unseen.
-    static bool reported = false;
-    if (!app.mapDownload) {
-        try {
-            app.mapDownload = std::make_unique<MapDownload>(guiResources(app), app.gameDir / "window", [&app] {
-                if (app.session)
-                    app.session->client.leave();
-            });
-        } catch (const std::exception& e) {
-            if (!std::exchange(reported, true))
-                logLine(fmt::format("mapdnld.wnd: {}", e.what()));
-            return;
-        }
-    }
     const auto& d = app.session->client.download;
     app.mapDownload->draw(app.renderer, width, height, downloadPercent(d.data.size(), d.size));
 }

@@ -2,14 +2,20 @@
 
 // The small screens of a connection drawn over the game: the netstat box.
 
+#include "qorsdl/src/gui/resources.h"
+
 #include <SDL3/SDL.h>
 
 namespace qorsdl {
 
 class App;
 
-// The stalled link's windows of a live session: made with the session's
-// first frame, fed the client's flags, drawn over the game; gone with it.
+// The stalled link's windows and the map download's window, made once with
+// the game's windows (a missing "discon.wnd" leaves the icon alone, a
+// missing "mapdnld.wnd" the download unseen, each with a log line).
+void makeSmallScreens(App& app, const gui::Resources& resources);
+// The stalled link's windows of a live session: fed the client's flags,
+// drawn over the game; hidden without one.
 void drawDiscon(App& app, int width, int height);
 // The map download's window while the client downloads the host's map.
 void drawMapDownload(App& app, int width, int height);

@@ -38,38 +38,91 @@ Sprite* SpriteCache::composite(const std::string& key, int width, int height, co
 Sprite* SpriteCache::compositeAsync(const std::string& key, int width, int height,
                                     const std::function<PixelFunction()>& maker, bool forMap, bool* pending,
                                     Handle* handle) {
-    // Without an image decoder the pixels are made at once, here.
-    if (handle && handle->generation == generation && handle->entry)
-        return serve(*handle->entry);
-    if (auto found = namedSprites.find(key); found != namedSprites.end()) {
-        if (handle) {
-            handle->generation = generation;
-            handle->entry = &found->second;
+    if (!decoder_) {
+        // Without an image decoder the pixels are made at once, here.
+        if (handle && handle->generation == generation && handle->entry)
+            return serve(*handle->entry);
+        if (auto found = namedSprites.find(key); found != namedSprites.end()) {
+            if (handle) {
+                handle->generation = generation;
+                handle->entry = &found->second;
+            }
+            return serve(found->second);
         }
-        return serve(found->second);
+        PixelFunction pixels;
+        try {
+            pixels = maker();
+        } catch (const std::exception& e) {
+            SDL_Log("%s: %s", key.c_str(), e.what());
+            Entry& entry = namedSprites[key];
+            if (handle) {
+                handle->generation = generation;
+                handle->entry = &entry;
+            }
+            return nullptr;
+        }
+        return composite(key, width, height, pixels, forMap, handle);
     }
-    (void)pending; // nothing waits without a decoder
-    PixelFunction pixels;
-    try {
-        pixels = maker();
-    } catch (const std::exception& e) {
-        SDL_Log("%s: %s", key.c_str(), e.what());
-        Entry& entry = namedSprites[key];
+    Entry* entry = nullptr;
+    if (handle && handle->generation == generation && handle->entry) {
+        entry = handle->entry;
+    } else if (auto found = namedSprites.find(key); found != namedSprites.end()) {
+        entry = &found->second;
         if (handle) {
             handle->generation = generation;
-            handle->entry = &entry;
+            handle->entry = entry;
         }
+    }
+    if (entry)
+        return serve(*entry);
+    if (pending)
+        *pending = true;
+    floorWaitComposites.insert(key);
+    const std::uint64_t now = SDL_GetTicks();
+    if (auto last = lastBuiltRequest.find(key);
+        last != lastBuiltRequest.end() && now - last->second < kRequestIntervalMs)
+        return nullptr;
+    lastBuiltRequest[key] = now;
+    ImageDecoder::Request request;
+    request.kind = ImageDecoder::Built;
+    request.slot = -1;
+    request.name = key;
+    request.width = width;
+    request.height = height;
+    request.flag = forMap ? 1 : 0;
+    try {
+        request.function = maker(); // an empty maker throws too
+    } catch (const std::exception& e) {
+        // The key is left without sprite, so it is not asked for again.
+        SDL_Log("%s: %s", key.c_str(), e.what());
+        namedSprites.try_emplace(key);
         return nullptr;
     }
-    return composite(key, width, height, pixels, forMap, handle);
+    decoder_->request(request, now);
+    return nullptr;
 }
 
-bool SpriteCache::requestRaw(int) {
-    return false; // only slots waiting for a pack image are asked for
+bool SpriteCache::requestRaw(int slot) {
+    if (!pendingRawSlots.count(slot))
+        return false;
+    floorWaitTiles.insert(slot);
+    const std::uint64_t now = SDL_GetTicks();
+    if (auto last = lastRawRequest.find(slot); last != lastRawRequest.end() && now - last->second < kRequestIntervalMs)
+        return true;
+    lastRawRequest[slot] = now;
+    if (decoder_)
+        decoder_->request(makeRequest(ImageDecoder::Raw, slot), now);
+    return true;
 }
 
 bool SpriteCache::canUseMapPage() const {
-    return false; // pages for the map are the preload's, which needs an image pack
+    if (!pack_)
+        return false;
+    if (mapPageBytes < mapPageBudget)
+        return true;
+    const int p = currentPage[1];
+    return p >= 0 && static_cast<std::size_t>(p) < atlasPages.size() &&
+           atlasPages[static_cast<std::size_t>(p)].texture && !atlasPages[static_cast<std::size_t>(p)].full;
 }
 
 } // namespace qorsdl

@@ -24,6 +24,8 @@ void SpriteCache::drawMaterial(Sprite* sprite, const SDL_FRect* source, const SD
     // Pixels still staged for the sprite's atlas page reach it first.
     if (sprite->owner && sprite->atlasPage >= 0)
         sprite->owner->flushPage(sprite->atlasPage);
+    if (sprite->owner && sprite->sharedPage)
+        sprite->owner->prepareShared(*sprite);
     const bool ownPlane = sprite->planeTexture == nullptr;
     const float w = ownPlane ? sprite->source.w / 2 : sprite->source.w;
     const float h = sprite->source.h;

@@ -39,6 +39,7 @@ struct Sprite {
     SpriteCache* owner = nullptr;    // flushes pending pixels of a shared page before drawing
     int atlasPage = -1;
     bool sharedPage = false; // no border of its own: linear scaling insets the source
+    int bc7Page = -1;        // the shared page it lies on, stamped when drawn
     GpuRenderState* planeState = nullptr;
     SDL_GPUTexture* planeTexture = nullptr;
     float planeRect[4] = {0, 0, 0, 0};

@@ -1,6 +1,9 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 
+#include "qorsdl/src/gpu/pack_pages.h"
+
 #include "qor/core/format_error.h"
+#include "qor/video/image_pack.h"
 #include "qor/video/sprite_decoder.h"
 
 #include <algorithm>
@@ -29,25 +32,10 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer_, qor::video::ImageBag& imageBag
 }
 
 SpriteCache::~SpriteCache() {
-    for (auto& [id, entry] : plainSprites)
-        releaseOwnTexture(entry);
-    for (auto& [key, entry] : tintedSprites)
-        releaseOwnTexture(entry);
-    for (auto& [key, entry] : namedSprites)
-        releaseOwnTexture(entry);
-    for (auto& [key, entry] : materialSprites)
-        releaseOwnTexture(entry);
-    for (AtlasPage& page : atlasPages)
-        if (page.texture)
-            SDL_DestroyTexture(page.texture);
-}
-
-void SpriteCache::releaseOwnTexture(Entry& entry) {
-    if (entry.sprite && entry.atlasPage < 0 && entry.sprite->texture && entry.bytes > 0) {
-        SDL_DestroyTexture(entry.sprite->texture);
-        ownTextureBytes -= std::min(ownTextureBytes, entry.bytes);
-        entry.sprite.reset();
-    }
+    // No worker may run while the rest is torn down.
+    decoder_.reset();
+    clear();
+    bc7Pages_.reset();
 }
 
 int SpriteCache::indexOf(const qor::things::ImageRef& image) {
@@ -70,21 +58,32 @@ Sprite* SpriteCache::get(const qor::things::ImageRef& image) {
 }
 
 Sprite* SpriteCache::get(int id) {
+    const ImageDecoder::Request request = makeRequest(ImageDecoder::Plain, id);
     auto found = plainSprites.find(id);
     if (found != plainSprites.end())
-        return serve(found->second);
+        return serve(found->second, request);
     Entry& entry = plainSprites[id];
-    // Without an HD image pack only the stock image can make the sprite.
-    if (const qor::video::DecodedImage* image = decodeImage(id)) {
-        entry = makeSprite(image->pixels, image->width, image->height, true, static_cast<float>(image->offsetX),
-                           static_cast<float>(image->offsetY), false);
-        // Tiles and edges come back for the floor's composites, images with
-        // colour classes for recolouring; the rest are done with.
-        if (image->type > 1 && image->materials.empty())
-            decodedImages.erase(id);
-        entry.hdPending = false;
+    const bool hd = hdEntry(id) != nullptr;
+    const bool async = hd && hdAsync(id);
+    if (hd && !async)
+        entry = decodeHd(request);
+    if (!entry.sprite) {
+        if (const qor::video::DecodedImage* image = decodeImage(id)) {
+            entry = makeSprite(image->pixels, image->width, image->height, true, static_cast<float>(image->offsetX),
+                               static_cast<float>(image->offsetY), false);
+            // Tiles and edges come back for the floor's composites, images with
+            // colour classes for recolouring; the rest are done with.
+            if (image->type > 1 && image->materials.empty())
+                decodedImages.erase(id);
+            entry.hdPending = hd && async;
+            // Nothing can stand in for an HD image whose stock one failed.
+            if (!entry.sprite && async)
+                entry = decodeHd(request);
+        } else if (async) {
+            entry = decodeHd(request);
+        }
     }
-    return serve(entry);
+    return serve(entry, request);
 }
 
 Sprite* SpriteCache::serve(Entry& entry) {
@@ -94,20 +93,65 @@ Sprite* SpriteCache::serve(Entry& entry) {
     return &*entry.sprite;
 }
 
+Sprite* SpriteCache::serve(Entry& entry, const ImageDecoder::Request& request) {
+    if (!entry.sprite)
+        return nullptr;
+    if (entry.hdPending)
+        requestHd(entry, request);
+    touch(entry);
+    return &*entry.sprite;
+}
+
+void SpriteCache::requestHd(Entry& entry, const ImageDecoder::Request& request) {
+    if (!decoder_)
+        return;
+    const std::uint64_t now = SDL_GetTicks();
+    if (entry.lastHdRequest != 0 && now - entry.lastHdRequest < kRequestIntervalMs)
+        return;
+    entry.lastHdRequest = now;
+    decoder_->request(request, now);
+}
+
 void SpriteCache::touch(Entry& entry) {
     const std::uint64_t now = SDL_GetTicks();
     entry.lastUsed = now;
     if (entry.atlasPage >= 0 && static_cast<std::size_t>(entry.atlasPage) < atlasPages.size())
         atlasPages[static_cast<std::size_t>(entry.atlasPage)].lastUsed = now;
+    if (bc7Pages_)
+        for (const int page : {entry.bc7Page, entry.materialPage})
+            if (page >= 0 && static_cast<std::size_t>(page) < bc7Pages_->pages.size())
+                bc7Pages_->pages[static_cast<std::size_t>(page)].lastUse = now;
 }
 
 const qor::video::DecodedImage* SpriteCache::decodeImage(int id) {
-    if (id < 0 || static_cast<std::size_t>(id) >= imageBag.entries.size())
-        return nullptr; // pack-only images need a pack
+    if (id < 0)
+        return nullptr;
+    const bool packOnly = static_cast<std::size_t>(id) >= imageBag.entries.size();
+    if (packOnly && (!pack_ || static_cast<std::size_t>(id) >= pack_->entries().size()))
+        return nullptr;
     auto found = decodedImages.find(id);
     if (found != decodedImages.end())
         return found->second ? &*found->second : nullptr;
     std::optional<qor::video::DecodedImage>& value = decodedImages[id];
+    if (packOnly) {
+        // An image the pack adds beyond the bag, at its stock size.
+        const qor::video::PackEntry& e = pack_->entries()[static_cast<std::size_t>(id)];
+        if (e.present() && static_cast<std::int32_t>(e.width) == e.sourceWidth)
+            if (auto image = readPackSlot(id, false)) {
+                qor::video::DecodedImage d;
+                d.type = image->type;
+                d.headerByte = image->headerByte;
+                d.width = image->sourceWidth;
+                d.height = image->sourceHeight;
+                d.offsetX = image->offsetX;
+                d.offsetY = image->offsetY;
+                d.pixels = std::move(image->pixels);
+                d.materials = std::move(image->materials);
+                d.edgeMask = std::move(image->edgeMask);
+                value = std::move(d);
+            }
+        return value ? &*value : nullptr;
+    }
     const qor::video::ImageBag::Entry& bagEntry = imageBag.entries[static_cast<std::size_t>(id)];
     try {
         if (bagEntry.segment >= imageBag.segments.size())
@@ -275,29 +319,12 @@ void SpriteCache::flushPage(int index) {
     page.dirty = {0, 0, 0, 0};
 }
 
-void SpriteCache::endFrame(std::uint64_t /*now*/) {
+void SpriteCache::endFrame(std::uint64_t now) {
+    collectResults(now);
     for (std::size_t i = 0; i < atlasPages.size(); ++i)
         flushPage(static_cast<int>(i));
-}
-
-bool SpriteCache::hdAsync(int) const {
-    return false;
-}
-
-const qor::video::PackEntry* SpriteCache::hdEntry(int) const {
-    return nullptr;
-}
-
-int SpriteCache::hdScale(int) const {
-    return 1;
-}
-
-std::optional<qor::video::PackImage> SpriteCache::readPackSlot(int, bool) {
-    return std::nullopt;
-}
-
-std::vector<int> SpriteCache::hdImageIds() const {
-    return {};
+    if (bc7Pages_ && !bc7Pages_->flush())
+        dropFailedPages(); // their images are asked for again
 }
 
 std::uint64_t SpriteCache::textureBytes() const {
@@ -305,6 +332,8 @@ std::uint64_t SpriteCache::textureBytes() const {
     for (const AtlasPage& page : atlasPages)
         if (page.texture)
             total += kAtlasPageBytes;
+    if (bc7Pages_)
+        total += bc7Pages_->pageBytes;
     return total;
 }
 

@@ -1,27 +1,43 @@
 #pragma once
 
 #include "qorsdl/src/draw/colour_set.h"
+#include "qorsdl/src/draw/image_decoder.h"
 #include "qorsdl/src/draw/sprite.h"
 
 #include "qor/things/images.h"
 #include "qor/video/decoded_image.h"
 #include "qor/video/image_bag.h"
+#include "qor/video/image_pack.h"
 #include "qor/video/pack_format.h"
 #include "qor/video/pack_image.h"
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qorsdl {
+
+class PackPages;
+
+// The HD image pack at packPath, refused (null, logged) when it was made from
+// another video.idx than the game's at indexPath, or cannot be read. Never
+// throws.
+std::unique_ptr<qor::video::ImagePack> openImagePack(const std::filesystem::path& packPath,
+                                                     const std::filesystem::path& indexPath);
+// Decoder threads for a machine: half its hardware threads, 1 to 4.
+int hdWorkerCount();
+int hdWorkerCount(unsigned hardwareThreads);
 
 // Turns references to images of the image bag into sprites on the renderer:
 // small images on shared 2048 x 2048 atlas pages (their pixels uploaded
@@ -75,6 +91,17 @@ public:
     using Pixels = std::vector<std::uint8_t>;
     using PixelFunction = std::function<Pixels()>;
 
+    // A raw pack image kept for the floor's HD tiles.
+    struct PackImageEntry {
+        std::shared_ptr<const qor::video::PackImage> image; // empty while it is read
+        std::uint64_t lastUse = 0;
+        bool keptForMap = false;
+    };
+
+    // Slots whose stored width is more than this many times the stock width
+    // are drawn at the stock size: nothing asks for a composite that large.
+    static constexpr int kMaxHdScale = 8;
+
     SpriteCache(SDL_Renderer* renderer, qor::video::ImageBag& imageBag);
     ~SpriteCache();
     SpriteCache(const SpriteCache&) = delete;
@@ -104,6 +131,9 @@ public:
     void flushPage(int page);
     void touch(Entry& entry);
     Sprite* serve(Entry& entry);
+    // As serve, asking for the HD version while it is pending.
+    Sprite* serve(Entry& entry, const ImageDecoder::Request& request);
+    void requestHd(Entry& entry, const ImageDecoder::Request& request);
 
     // The HD image pack's share; without a pack nothing is HD.
     bool hdAsync(int id) const;
@@ -111,6 +141,35 @@ public:
     int hdScale(int slot) const;
     std::optional<qor::video::PackImage> readPackSlot(int slot, bool keepBc7);
     std::vector<int> hdImageIds() const;
+    ImageDecoder::Request makeRequest(ImageDecoder::Kind kind, int slot) const;
+
+    // Attaches a pack (null: detaches): everything made before is forgotten;
+    // a non-empty decoderPath starts the decoder threads on it.
+    void setImagePack(std::unique_ptr<qor::video::ImagePack> pack, const std::filesystem::path& decoderPath);
+    bool hasPack() const { return pack_ != nullptr; }
+    const qor::video::ImagePack* imagePack() const { return pack_.get(); }
+    ImageDecoder* decoder() const { return decoder_.get(); }
+    PackPages* bc7Pages() const { return bc7Pages_.get(); }
+    // Forgets every texture.
+    void clear();
+    // The HD version of a request made here and now; an entry without sprite
+    // when it cannot be made.
+    Entry decodeHd(const ImageDecoder::Request& request);
+    Entry uploadHd(ImageDecoder::Result& result, std::uint8_t pageClass);
+    Entry uploadBc7(ImageDecoder::Result& result, std::uint8_t pageClass);
+    // The raw pack image of a floor slot: read here, or asked of the decoder.
+    PackImageEntry* packImage(int slot);
+    std::shared_ptr<const qor::video::PackImage> sharedPackImage(int slot) const;
+    void releaseSprite(Entry& entry);
+    void markLivePages();
+    void dropBc7Page(int page);
+    void dropAtlasPage(int page);
+    std::string memoryReport() const;
+    // Before a sprite on a shared page is drawn: its page's pixels go up.
+    void prepareShared(const Sprite& sprite);
+    // Takes in the decoder's results, a time slice a frame.
+    void collectResults(std::uint64_t now);
+    void putResult(ImageDecoder::Result result);
 
     // Bytes of every texture the cache holds.
     std::uint64_t textureBytes() const;
@@ -166,6 +225,22 @@ public:
     std::list<std::pair<std::uint32_t, std::vector<std::uint8_t>>> segmentCache; // most recent first
     std::uint64_t segmentReads = 0;                                              // segments read from the bag
 
+    // The HD image pack's group.
+    bool hdPlaceholders = false;
+    std::map<std::string, std::optional<int>, std::less<>> slotByName;
+    std::map<int, PackImageEntry> packImages;
+    std::set<int> pendingRawSlots;
+    std::map<int, std::uint64_t> lastRawRequest;
+    int hdLogged = 0;
+    std::uint64_t syncHdCount = 0;
+    double syncHdMs = 0;
+    // The preloads' sets (filled by the map and session preloads) and the
+    // floor's wait sets.
+    std::set<ImageDecoder::Key> mapWanted, mapPending, sessionWanted, sessionPending;
+    std::set<int> floorWaitTiles;
+    std::set<std::string, std::less<>> floorWaitComposites;
+    bool mapLoading = false;
+
     // Takes the next value of the generation counter shared by all caches.
     void newGeneration();
 
@@ -176,7 +251,15 @@ private:
     bool placeOnAtlas(std::span<const std::uint8_t> pixels, int width, int height, float offsetX, float offsetY,
                       bool forMap, Entry& out);
     int openPage(bool forMap);
-    void releaseOwnTexture(Entry& entry);
+    void putHdVersion(ImageDecoder::Result& result, Entry& entry, bool isNew, const ImageDecoder::Key& key,
+                      bool inSession, bool wanted);
+    void forgetColourSets(const std::set<int>& ids);
+    void dropFailedPages();
+
+    std::unique_ptr<ImageDecoder> decoder_; // before the pack: destroyed first
+    std::unique_ptr<PackPages> bc7Pages_;
+    std::unique_ptr<qor::video::ImagePack> pack_;
+    mutable std::set<int> oversizeLogged_;
 };
 
 } // namespace qorsdl

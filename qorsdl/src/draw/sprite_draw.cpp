@@ -51,6 +51,8 @@ void drawSprite(SDL_Renderer* renderer, Sprite* sprite, const SDL_FRect* source,
     // Pixels placed on an atlas page this frame reach its texture now.
     if (sprite->owner && sprite->atlasPage >= 0)
         sprite->owner->flushPage(sprite->atlasPage);
+    if (sprite->owner && sprite->sharedPage)
+        sprite->owner->prepareShared(*sprite);
     const float sourceWidth = source ? source->w : sprite->source.w;
     const int level = spriteLevel(renderer, *sprite, sourceWidth, destination);
     if (level == 0) {

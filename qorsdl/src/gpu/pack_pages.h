@@ -35,6 +35,9 @@ public:
         // An upload to it failed: parts of it hold no image; its owner
         // frees it.
         bool failed = false;
+        // Kept by the page upkeep while a wanted image lies on it.
+        bool inUse = false;
+        std::uint64_t lastUse = 0; // SDL_GetTicks of the last draw from it
         std::uint64_t made = 0;
         std::uint64_t bytes = 0;
         std::uint64_t usedBytes = 0;

@@ -1,9 +1,14 @@
 #include "qorsdl/src/map_view/map_view.h"
 
 #include "qor/things/thing_db.h"
+#include "qor/video/colour_spreading.h"
+#include "qor/video/edge_weights.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace qorsdl {
 
@@ -52,8 +57,185 @@ Sprite* MapView::edgedTile(const Tile& tile, SpriteCache& cache) const {
     return cache.composite(tile.key, 46, 46, pixels, false, &handle);
 }
 
-Sprite* MapView::hdTile(const Tile&, SpriteCache&, bool*) const {
-    return nullptr;
+namespace {
+
+// One piece of an HD floor composite, gathered on the main thread: the pack
+// image at the composite's size and a copy of the stock image.
+struct HdPiece {
+    std::shared_ptr<const qor::video::PackImage> hd;
+    std::optional<qor::video::DecodedImage> stock;
+};
+
+constexpr int kSide = 46;
+constexpr std::size_t kStockPixels = 46u * 46u;
+
+HdPiece gatherPiece(SpriteCache& cache, int id, int side) {
+    HdPiece piece;
+    if (id < 0)
+        return piece;
+    auto hd = cache.sharedPackImage(id);
+    if (hd && hd->width == side && hd->height == side && hd->pixels.size() == std::size_t(side) * std::size_t(side) * 4)
+        piece.hd = std::move(hd);
+    const auto* stock = cache.decodeImage(id);
+    if (stock && stock->width == kSide && stock->height == kSide && stock->pixels.size() == kStockPixels * 4)
+        piece.stock = *stock;
+    return piece;
+}
+
+struct HdEdge {
+    HdPiece mask;
+    HdPiece tile;
+};
+
+// The HD floor composite: the tile's pixels, each edge blended in by its
+// mask's weights at the scale, then the pending-edit filter. Runs on a
+// decoder thread and touches only what it was given.
+std::vector<std::uint8_t> composeHdTile(const HdPiece& base, const std::vector<HdEdge>& edges, int scale,
+                                        std::uint8_t mark) {
+    const int n = kSide * scale;
+    const std::size_t count = std::size_t(n) * std::size_t(n);
+    std::vector<std::uint8_t> out(count * 4, 0);
+    auto stockAt = [scale](const qor::video::DecodedImage& image, int r, int c) {
+        return image.pixels.data() + (std::size_t(r / scale) * kSide + std::size_t(c / scale)) * 4;
+    };
+    auto hdAt = [n](const qor::video::PackImage& image, int r, int c) {
+        return image.pixels.data() + (std::size_t(r) * std::size_t(n) + std::size_t(c)) * 4;
+    };
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const std::uint8_t* from = base.hd      ? hdAt(*base.hd, r, c)
+                                       : base.stock ? stockAt(*base.stock, r, c)
+                                                    : nullptr;
+            if (from)
+                std::copy_n(from, 4, out.data() + (std::size_t(r) * std::size_t(n) + std::size_t(c)) * 4);
+        }
+    std::vector<std::uint8_t> inside;
+    if (base.stock) {
+        inside.resize(kStockPixels);
+        for (std::size_t i = 0; i < kStockPixels; ++i)
+            inside[i] = base.stock->pixels[i * 4 + 3] != 0;
+    }
+    for (const HdEdge& edge : edges) {
+        const qor::video::DecodedImage& maskStock = *edge.mask.stock;
+        const qor::video::EdgeWeights weights = qor::video::edgeWeights(maskStock.edgeMask, kSide, scale, inside);
+        std::vector<std::uint8_t> spread;
+        if (!edge.mask.hd) {
+            spread = maskStock.pixels;
+            std::vector<std::uint8_t> known(kStockPixels);
+            for (std::size_t i = 0; i < kStockPixels; ++i)
+                known[i] = maskStock.edgeMask[i] == 1;
+            qor::video::spreadColour(spread, known, kSide, kSide);
+        }
+        const bool hasTile = edge.tile.hd || edge.tile.stock;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                const std::size_t i = std::size_t(r) * std::size_t(n) + std::size_t(c);
+                const float w1 = weights.mask1[i], w2 = weights.mask2[i];
+                if (!(w1 > 0) && !(w2 > 0))
+                    continue;
+                const std::uint8_t* own =
+                    edge.mask.hd ? hdAt(*edge.mask.hd, r, c)
+                                 : spread.data() + (std::size_t(r / scale) * kSide + std::size_t(c / scale)) * 4;
+                const std::uint8_t* tile = edge.tile.hd      ? hdAt(*edge.tile.hd, r, c)
+                                           : edge.tile.stock ? stockAt(*edge.tile.stock, r, c)
+                                                             : nullptr;
+                std::uint8_t* p = out.data() + i * 4;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float o = own[ch], t = tile ? tile[ch] : 0, v = p[ch];
+                    const float value = hasTile ? o * w1 + std::max(1 - w1 - w2, 0.0f) * v + t * w2
+                                                : o * w1 + std::max(1 - w1, 0.0f) * v;
+                    p[ch] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(value + 0.5f), 0, 255));
+                }
+                const int sr = std::clamp(r / scale, 0, kSide - 1), sc = std::clamp(c / scale, 0, kSide - 1);
+                const std::uint8_t cls = maskStock.edgeMask[std::size_t(sr) * kSide + std::size_t(sc)];
+                if (cls == 1) {
+                    p[3] = own[3];
+                    if (!edge.mask.hd)
+                        p[3] = maskStock.pixels[(std::size_t(sr) * kSide + std::size_t(sc)) * 4 + 3];
+                } else if (cls == 2 && tile) {
+                    p[3] = tile[3];
+                }
+            }
+    }
+    markPixels(out, n, mark, scale);
+    return out;
+}
+
+} // namespace
+
+Sprite* MapView::hdTile(const Tile& constTile, SpriteCache& cache, bool* pending) const {
+    // The draw cache of a tile is the view's own bookkeeping.
+    Tile& tile = const_cast<Tile&>(constTile);
+    if (tile.image == -2)
+        resolveTileImages(tile, cache);
+    int scale = 1;
+    bool missing = false;
+    auto look = [&](int id, bool counts) {
+        if (id < 0)
+            return;
+        const SpriteCache::PackImageEntry* entry = cache.packImage(id);
+        if (counts && entry && entry->image && entry->image->sourceWidth == kSide &&
+            entry->image->sourceHeight == kSide)
+            scale = std::max(scale, entry->image->width / kSide);
+        if (!missing)
+            missing = cache.requestRaw(id);
+    };
+    look(tile.image, true);
+    for (const auto& [tileId, maskId] : tile.edgeImages) {
+        look(tileId, true);
+        look(maskId, false);
+    }
+    // Never a composite larger than the cache would scale an image.
+    if (scale > SpriteCache::kMaxHdScale)
+        scale = 1;
+    if (scale < 2 || missing) {
+        if (missing && pending)
+            *pending = true;
+        return nullptr;
+    }
+    const int side = kSide * scale;
+    if (scale != tile.hdScale) {
+        tile.hdKey =
+            (tile.key.empty() ? "tile:" + std::to_string(tile.image) : tile.key) + "@x" + std::to_string(scale);
+        tile.hdHandle = {};
+        tile.hdScale = scale;
+    }
+    const Tile* source = &tile;
+    auto maker = [this, &cache, source, side, scale]() -> SpriteCache::PixelFunction {
+        HdPiece base = gatherPiece(cache, source->image, side);
+        std::vector<HdEdge> edges;
+        for (const auto& [tileId, maskId] : source->edgeImages) {
+            HdEdge e{gatherPiece(cache, maskId, side), gatherPiece(cache, tileId, side)};
+            if (!e.mask.stock || e.mask.stock->edgeMask.size() != kStockPixels)
+                continue;
+            edges.push_back(std::move(e));
+        }
+        const std::uint8_t mark = source->mark;
+        return [base = std::move(base), edges = std::move(edges), scale, mark] {
+            return composeHdTile(base, edges, scale, mark);
+        };
+    };
+    Sprite* sprite = cache.compositeAsync(tile.hdKey, side, side, maker, tile.mark == 0, pending, &tile.hdHandle);
+    if (sprite)
+        sprite->scaleMode = SDL_SCALEMODE_LINEAR;
+    return sprite;
+}
+
+bool MapView::firstViewHdPending(const Camera& camera, SpriteCache& cache) {
+    if (!cache.hasPack() || !cache.decoder() || cache.hdPlaceholders)
+        return false;
+    bool any = false;
+    for (const Tile& tile : tiles_) {
+        if (!tileInView(camera, tile.x, tile.y, 92))
+            continue;
+        bool pending = false;
+        hdTile(tile, cache, &pending);
+        if (pending && tileInView(camera, tile.x, tile.y, 0))
+            any = true;
+    }
+    cache.floorWaitTiles.clear();
+    cache.floorWaitComposites.clear();
+    return any;
 }
 
 void markPixels(std::vector<std::uint8_t>& pixels, int width, std::uint8_t mark, int cell) {
@@ -104,8 +286,7 @@ std::array<int, 2> MapView::floorTargetSize(const Camera& camera, bool hasPack) 
 
 void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache,
                                 const MapLighting* light, const MapSight* sight) {
-    const bool hasPack = false; // no HD image pack is read yet
-    const int s = floorFactor(camera.zoom, hasPack);
+    const int s = floorFactor(camera.zoom, cache.hasPack());
     const float left = camera.left(), top = camera.top();
     const float L = std::floor(left), T = std::floor(top);
     const float W = std::ceil(camera.right() - L) + 1, H = std::ceil(camera.bottom() - T) + 1;
@@ -194,8 +375,13 @@ void MapView::drawTileWith(SDL_Renderer* renderer, const Camera& camera, SpriteC
     drawSprite(renderer, sprite, nullptr, &dst);
 }
 
-void MapView::drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool) {
+void MapView::drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool hdAllowed) {
+    const bool hd = hdAllowed && cache.hasPack();
+    const bool waitForHd = hd && cache.decoder() && !cache.hdPlaceholders;
+    const float margin = waitForHd ? 92 : 0;
     deferredTiles_.clear();
+    cache.floorWaitTiles.clear();
+    cache.floorWaitComposites.clear();
     waitingTiles_.clear();
     ringTiles_.clear();
     auto flush = [&] {
@@ -211,15 +397,35 @@ void MapView::drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCach
         deferredTiles_.clear();
     };
     for (const auto& tile : tiles_) {
-        if (!tileInView(camera, tile.x, tile.y, 0))
+        if (!tileInView(camera, tile.x, tile.y, margin))
             continue;
         if (!hiddenTiles_.empty() && hiddenTiles_.count(tileIdAt(tile.x, tile.y)))
             continue;
-        drawTileWith(renderer, camera, cache, tile, nullptr);
+        if (!tileInView(camera, tile.x, tile.y, 0)) {
+            ringTiles_.push_back(&tile);
+            continue;
+        }
+        if (!hd) {
+            drawTileWith(renderer, camera, cache, tile, nullptr);
+            continue;
+        }
+        bool pending = false;
+        Sprite* sprite = hdTile(tile, cache, &pending);
+        if (!sprite && pending && waitForHd)
+            waitingTiles_.push_back(&tile);
+        else
+            drawTileWith(renderer, camera, cache, tile, sprite);
     }
     for (const auto& tile : pendingTiles_)
         if (tileInView(camera, tile.x, tile.y, 0))
-            drawTileWith(renderer, camera, cache, tile, nullptr);
+            drawTileWith(renderer, camera, cache, tile, hd ? hdTile(tile, cache, nullptr) : nullptr);
+    flush();
+    // Waiting on the decoder for these, and asking ahead for the tiles just
+    // outside the view, are the floor wait's: until then they are drawn from
+    // the stock images and come in HD as their pieces arrive.
+    for (const Tile* tile : waitingTiles_)
+        drawTileWith(renderer, camera, cache, *tile, nullptr);
+    waitingTiles_.clear();
     flush();
 }
 

@@ -305,9 +305,13 @@ public:
     const qor::things::ImageRef* edgeImage(const qor::map::TileEdge& edge) const;
     const qor::video::DecodedImage* tilePixels(std::uint8_t tile, std::int16_t variation, SpriteCache& cache) const;
     Sprite* edgedTile(const Tile& tile, SpriteCache& cache) const;
-    // HD floor images come from the HD image pack, which this view does not
-    // read yet: no tile has an HD version.
+    // The tile composed from the HD image pack's raw tiles at 2 or more times
+    // the stock size, made on the image decoder; null while its pieces or its
+    // pixels are on their way (then *pending is set) or when no piece is HD.
     Sprite* hdTile(const Tile& tile, SpriteCache& cache, bool* pending) const;
+    // While the map is first shown with a pack: true while an HD tile of the
+    // view is still on its way.
+    bool firstViewHdPending(const Camera& camera, SpriteCache& cache);
     void renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, const MapLighting* light,
                            const MapSight* sight);
     void drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool hdAllowed);

@@ -19,14 +19,32 @@ std::pair<std::uint32_t, std::uint32_t> limitPair(const qor::server::ModeLimits&
     return {limits.lessons, limits.minutes};
 }
 
+using Limits = std::pair<std::uint32_t, std::uint32_t>;
+
 } // namespace
 
-ServerOptions::Callbacks makeServerOptionsCallbacks(LocalHost& host) {
+ServerOptions::HostSwitches neutralHostSwitches() {
+    ServerOptions::HostSwitches s;
+    s.mapCycle = 1;
+    s.updateRate = 30;
+    s.mapVotes = 1;
+    return s;
+}
+
+ServerOptions::AccessSettings neutralAccessSettings() {
+    ServerOptions::AccessSettings a;
+    a.playerLimit = 16;
+    return a;
+}
+
+ServerOptions::Callbacks makeServerOptionsCallbacks(HostSource host, const qor::things::ThingDb* things) {
     ServerOptions::Callbacks cb;
-    LocalHost* h = &host;
-    cb.hostSettings = [h] { return h->withGame([](GameHost& g) { return g.serverSettings(); }); };
+    const HostSource h = std::move(host);
+    cb.hostSettings = [h] {
+        return onGame(h, ServerOptions::ServerSettings{}, [](GameHost& g) { return g.serverSettings(); });
+    };
     cb.mapList = [h] {
-        return h->withGame([](GameHost& g) {
+        return onGame(h, std::vector<ServerOptions::MapEntry>{}, [](GameHost& g) {
             std::vector<ServerOptions::MapEntry> maps;
             for (const GameHost::MapListEntry& m : g.mapList())
                 maps.push_back({m.name, m.modes, m.minPlayers, m.maxPlayers});
@@ -34,34 +52,70 @@ ServerOptions::Callbacks makeServerOptionsCallbacks(LocalHost& host) {
         });
     };
     cb.modeLimits = [h](std::uint32_t flags) {
-        return h->withGame([flags](GameHost& g) { return limitPair(g.currentLimits(flags)); });
+        return onGame(h, Limits{}, [flags](GameHost& g) { return limitPair(g.currentLimits(flags)); });
     };
     cb.defaultLimits = [h](std::uint32_t flags) {
-        return h->withGame([flags](GameHost& g) { return limitPair(g.defaultLimits(flags)); });
+        return onGame(h, Limits{}, [flags](GameHost& g) { return limitPair(g.defaultLimits(flags)); });
     };
     // Applying whole settings may change the map: it runs on the host's
     // thread between its frames, and the window does not wait for it.
     cb.startGame = [h](const ServerOptions::ServerSettings& settings) {
-        h->post([settings](GameHost& g) { g.applyServerSettings(settings); });
+        if (LocalHost* target = h ? h() : nullptr)
+            target->post([settings](GameHost& g) { g.applyServerSettings(settings); });
     };
-    cb.setGameName = [h](const std::string& name) { h->post([name](GameHost& g) { g.setGameName(name); }); };
+    cb.setGameName = [h](const std::string& name) {
+        if (LocalHost* target = h ? h() : nullptr)
+            target->post([name](GameHost& g) { g.setGameName(name); });
+    };
     cb.chatMapName = [] { return std::string(kChatMap); };
     cb.windowOpened = [h](const ServerOptions::SettingsWindow& w) {
-        h->withGame([&w](GameHost& g) { g.setPendingWindow(w); });
+        onGame(h, 0, [&w](GameHost& g) {
+            g.setPendingWindow(w);
+            return 0;
+        });
     };
     cb.windowChanged = [h](const ServerOptions::SettingsWindow& w) {
-        h->withGame([&w](GameHost& g) { g.pendingWindow = w; });
+        onGame(h, 0, [&w](GameHost& g) {
+            g.pendingWindow = w;
+            return 0;
+        });
     };
-    cb.windowClosed = [h] { h->withGame([](GameHost& g) { g.pendingWindow.reset(); }); };
+    cb.windowClosed = [h] {
+        onGame(h, 0, [](GameHost& g) {
+            g.pendingWindow.reset();
+            return 0;
+        });
+    };
     cb.editSettings = [h](const ServerOptions::SettingsEdit& e) {
-        h->withGame([&e](GameHost& g) { g.applySettingsEdit(e); });
+        onGame(h, 0, [&e](GameHost& g) {
+            g.applySettingsEdit(e);
+            return 0;
+        });
     };
     cb.windowCommitted = [h](const ServerOptions::SettingsWindow& w) {
-        h->withGame([&w](GameHost& g) { g.commitWindow(w); });
+        onGame(h, 0, [&w](GameHost& g) {
+            g.commitWindow(w);
+            return 0;
+        });
     };
-    fillServerCallbacks(cb, host);
-    fillRulesCallbacks(cb, host);
+    fillServerCallbacks(cb, h);
+    fillRulesCallbacks(cb, h);
+    cb.things = things;
     return cb;
+}
+
+ServerOptions::Callbacks makeServerOptionsCallbacks(LocalHost& host) {
+    const auto* things = host.withGame([](GameHost& game) { return &game.simulation().things; });
+    return makeServerOptionsCallbacks([h = &host] { return h; }, things);
+}
+
+void fillServerCallbacks(ServerOptions::Callbacks& cb, LocalHost& host) {
+    fillServerCallbacks(cb, [h = &host] { return h; });
+}
+
+void fillRulesCallbacks(ServerOptions::Callbacks& cb, LocalHost& host) {
+    fillRulesCallbacks(cb, [h = &host] { return h; });
+    cb.things = host.withGame([](GameHost& game) { return &game.simulation().things; });
 }
 
 } // namespace qorsdl

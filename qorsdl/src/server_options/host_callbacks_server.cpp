@@ -1,7 +1,7 @@
 // The server page's callbacks over the in-process host: the host switches,
 // the teams, who may join and the ban list, kicks, and the local player.
 // Each member reaches the game host under the game lock (withGame) and
-// answers from one snapshot.
+// answers from one snapshot; without a host, with the neutral answer.
 
 #include "qorsdl/src/server_options/host_callbacks.h"
 
@@ -19,18 +19,25 @@ std::uint32_t localUnit(const qor::server::GameHost& game) {
     return 0;
 }
 
+// Work without an answer.
+template <class Work>
+void act(const HostSource& h, Work&& work) {
+    onGame(h, 0, [&](qor::server::GameHost& g) {
+        work(g);
+        return 0;
+    });
+}
+
 } // namespace
 
-void fillServerCallbacks(ServerOptions::Callbacks& cb, LocalHost& host) {
+void fillServerCallbacks(ServerOptions::Callbacks& cb, HostSource source) {
     using qor::server::GameHost;
-    LocalHost* h = &host;
-    cb.hostSwitches = [h] { return h->withGame([](GameHost& g) { return g.hostSwitches(); }); };
-    cb.setHostSwitches = [h](const GameHost::HostSwitches& s) {
-        h->withGame([&](GameHost& g) { g.applyHostSwitches(s); });
-    };
-    cb.teamState = [h] { return h->withGame([](GameHost& g) { return g.teamsView(); }); };
+    const HostSource h = std::move(source);
+    cb.hostSwitches = [h] { return onGame(h, neutralHostSwitches(), [](GameHost& g) { return g.hostSwitches(); }); };
+    cb.setHostSwitches = [h](const GameHost::HostSwitches& s) { act(h, [&](GameHost& g) { g.applyHostSwitches(s); }); };
+    cb.teamState = [h] { return onGame(h, ServerOptions::TeamState{}, [](GameHost& g) { return g.teamsView(); }); };
     cb.setTeamSwitch = [h](int which, bool on) {
-        h->withGame([&](GameHost& g) {
+        act(h, [&](GameHost& g) {
             if (which == 0)
                 g.setTeamPlay(on);
             else if (which == 1)
@@ -39,25 +46,27 @@ void fillServerCallbacks(ServerOptions::Callbacks& cb, LocalHost& host) {
                 g.setTeamDamage(on);
         });
     };
-    cb.reassignTeams = [h] { h->withGame([](GameHost& g) { g.reshuffleTeams(); }); };
+    cb.reassignTeams = [h] { act(h, [](GameHost& g) { g.reshuffleTeams(); }); };
     cb.movePlayersToTeam = [h](const std::vector<std::string>& names, std::uint8_t team) {
-        h->withGame([&](GameHost& g) { g.moveToTeam(names, team); });
+        act(h, [&](GameHost& g) { g.moveToTeam(names, team); });
     };
     cb.joinTeam = [h](std::uint8_t team) {
-        h->withGame([&](GameHost& g) {
+        act(h, [&](GameHost& g) {
             if (const std::uint32_t me = localUnit(g))
                 g.joinTeamLocal(me, team);
         });
     };
     cb.renameTeam = [h](std::uint8_t team, const std::string& name) {
-        h->withGame([&](GameHost& g) { g.renameTeamAs(team, name); });
+        act(h, [&](GameHost& g) { g.renameTeamAs(team, name); });
     };
-    cb.accessSettings = [h] { return h->withGame([](GameHost& g) { return g.accessSettings(); }); };
+    cb.accessSettings = [h] {
+        return onGame(h, neutralAccessSettings(), [](GameHost& g) { return g.accessSettings(); });
+    };
     cb.setAccessSettings = [h](const GameHost::AccessSettings& a) {
-        h->withGame([&](GameHost& g) { g.setAccessSettings(a); });
+        act(h, [&](GameHost& g) { g.setAccessSettings(a); });
     };
     cb.banList = [h] {
-        return h->withGame([](GameHost& g) {
+        return onGame(h, std::vector<std::string>{}, [](GameHost& g) {
             std::vector<std::string> names;
             for (const auto& ban : g.banListView())
                 names.push_back(ban.name);
@@ -65,17 +74,17 @@ void fillServerCallbacks(ServerOptions::Callbacks& cb, LocalHost& host) {
         });
     };
     cb.addListedName = [h](const std::string& name, bool accessList) {
-        h->withGame([&](GameHost& g) { g.addAccessEntry(name, accessList); });
+        act(h, [&](GameHost& g) { g.addAccessEntry(name, accessList); });
     };
     cb.removeListedName = [h](std::uint64_t index, bool accessList) {
-        h->withGame([&](GameHost& g) { g.removeAccessEntry(index, accessList); });
+        act(h, [&](GameHost& g) { g.removeAccessEntry(index, accessList); });
     };
     // The local player is never kicked: the host skips his unit.
     cb.kickPlayers = [h](const std::vector<std::string>& names, bool ban) {
-        h->withGame([&](GameHost& g) { g.kickPlayers(names, ban, localUnit(g)); });
+        act(h, [&](GameHost& g) { g.kickPlayers(names, ban, localUnit(g)); });
     };
     cb.localPlayerId = [h] {
-        return h->withGame([](GameHost& g) { return static_cast<std::uint16_t>(localUnit(g)); });
+        return onGame(h, std::uint16_t{0}, [](GameHost& g) { return static_cast<std::uint16_t>(localUnit(g)); });
     };
 }
 

@@ -4,6 +4,7 @@
 // (printing the folder), 1 when it finds none.
 #include "testdata/fixture_game.h"
 #include "testdata/gui/fixture_windows.h"
+#include "testdata/gui/gen_arena.h"
 
 #include "qor/core/game_folder.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
     try {
         qor::testdata::writeFixtureGame(arg);
+        qor::testdata::writeGenArena(arg);
         qor::testdata::writeFixtureWindows(std::filesystem::path(arg) / "window");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "testdata: %s\n", e.what());

@@ -194,12 +194,16 @@ TEST_F(GameKeysTest, QuickPotionKeysUseTheCarriedPotionOfTheirSlot) {
     EXPECT_TRUE(sentBy(SDL_SCANCODE_J).empty());
 }
 
-TEST_F(GameKeysTest, KeysOfWindowsStillToComeSayItOnce) {
+TEST_F(GameKeysTest, TheRankKeyStepsTheRankScreenOfANetworkGame) {
     start(1);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(app.rankScreen);
+    app.session->client.world.gameFlags |= 0x2000u;
+    std::vector<int> views;
+    for (int i = 0; i < 4; ++i) {
         tap(SDL_SCANCODE_R);
-    const std::string line = "keys: ToggleRank needs the rank screen, which this build has not";
-    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1) << line;
+        views.push_back(app.rankScreen->view());
+    }
+    EXPECT_EQ(views, (std::vector<int>{2, 3, 4, 0}));
     // The game goes on.
     EXPECT_FALSE(app.session->finished());
 }

@@ -102,13 +102,19 @@ TEST_F(HostSaveTest, ServerMessagesAsText) {
     serverMessageText(app, std::vector<std::uint8_t>{0xCB});
     for (const auto& line : app.chatLines.lines)
         EXPECT_TRUE(line.text.empty());
-    for (int i = 0; i < 3; ++i) {
-        serverMessageText(app, std::vector<std::uint8_t>{0xA9, 1, 2});
-        serverMessageText(app, std::vector<std::uint8_t>{0xF0});
-    }
+    // The observer's notice (its value cut off: 0, one line); a gauntlet
+    // message without its sub-code shows nothing.
+    serverMessageText(app, std::vector<std::uint8_t>{0xA9, 12, 1});
+    serverMessageText(app, std::vector<std::uint8_t>{0xF0});
     serverMessageText(app, {});
-    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "MSG_INFORM: not shown in this build"), 1);
-    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "MSG_GAUNTLET: not shown in this build"), 1);
+    std::vector<std::string> shown;
+    for (const auto& line : log.lines)
+        if (line.starts_with("system: "))
+            shown.push_back(line);
+    EXPECT_EQ(shown, std::vector<std::string>{"system: Netserv.c:InObservationMode"});
+    app.session.reset();
+    serverMessageText(app, std::vector<std::uint8_t>{0xA9, 12, 1});
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "system: Netserv.c:InObservationMode"), 1);
 }
 
 TEST(LiveGame, ArchersShotsShowTheirBows) {

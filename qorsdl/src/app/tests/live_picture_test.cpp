@@ -71,10 +71,11 @@ TEST(LivePicture, AJoinedGameIsLitAndShowsItsWindows) {
     const std::string address = hosting.substr(std::string("hosting Estate at ").size());
     const auto shot = home / "c.png";
     const auto log = home / "c.txt";
-    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
-                         {"--game-dir", game.path().string(), "--connect", address, "--name", "Bob", "--screenshot",
-                          shot.string(), "--shot-after", "4", "--no-gpu", "--no-audio", "--log", log.string()},
-                         env),
+    ASSERT_EQ(runProgram(
+                  QORCORE_PROGRAM,
+                  {"--game-dir", game.path().string(), "--connect", address, "--name", "Bob", "--no-motd",
+                   "--screenshot", shot.string(), "--shot-after", "4", "--no-gpu", "--no-audio", "--log", log.string()},
+                  env),
               0)
         << readText(log);
     ::kill(host.pid, SIGINT);

@@ -25,11 +25,11 @@ TEST(Qorcore, ACalledMapVoteShowsThePicturesOfItsCandidates) {
                                                     {"XDG_DATA_HOME", (home / "data").string()},
                                                     {"HOME", home.path().string()},
                                                     {"QOR_DATA", ""}};
-    ASSERT_EQ(runProgram(
-                  QORCORE_PROGRAM,
-                  {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--no-gpu", "--console",
-                   "wait 2500;say ?MapVote", "--log", log.string(), "--screenshot", shot.string(), "--shot-after", "6"},
-                  env),
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--no-gpu",
+                          "--console", "wait 2500;say ?MapVote", "--no-motd", "--log", log.string(), "--screenshot",
+                          shot.string(), "--shot-after", "6"},
+                         env),
               0)
         << readText(log);
     const std::string text = readText(log);

@@ -108,6 +108,31 @@ public:
         e.key.down = true;
         result = appEvent(state_, &e);
     }
+    // Escape opens the quit menu (once the game's first fade lets it); its
+    // quit button's question answered yes.
+    bool quitByMenu() {
+        QuitMenu* menu = app().quitMenu.get();
+        if (!menu)
+            return false;
+        const bool opened = framesUntil([this, menu] {
+            if (!menu->showing()) {
+                escape();
+                SDL_Event up{};
+                up.type = SDL_EVENT_KEY_UP;
+                up.key.key = SDLK_ESCAPE;
+                up.key.scancode = SDL_SCANCODE_ESCAPE;
+                appEvent(state_, &up);
+            }
+            return menu->showing();
+        });
+        if (!opened)
+            return false;
+        menu->onButton(*menu->menu()->find(QuitMenu::kQuitId));
+        if (!framesUntil([menu] { return menu->dialog() != nullptr; }))
+            return false;
+        menu->dialog()->find(gui::kDialogYesId)->notify(gui::kClick);
+        return true;
+    }
 
     SDL_AppResult result = SDL_APP_FAILURE;
     std::function<void()> beforeFrame;
@@ -144,7 +169,7 @@ TEST(MenusAfterAGame, LeavingAHostedGameBringsBackTheGameListForTheNext) {
     const std::string first = run.app().gameAddress;
     EXPECT_FALSE(run.app().menusShown);
 
-    run.escape();
+    ASSERT_TRUE(run.quitByMenu());
     ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown; })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(run.result, SDL_APP_CONTINUE);
     EXPECT_TRUE(log.has("game: Left " + first));
@@ -233,7 +258,7 @@ TEST(MenusAfterAGame, LeavingASoloGameBringsBackTheMainMenu) {
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
     EXPECT_TRUE(log.has("solo: starting War01a"));
     EXPECT_TRUE(log.has("solo: hosting War01a"));
-    run.escape();
+    ASSERT_TRUE(run.quitByMenu());
     ASSERT_TRUE(run.framesUntil([&] { return run.atRest(State::MainMenu); })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(run.app().menus->stateStack.size(), 1u);
     EXPECT_FALSE(run.app().returnToMainMenu);

@@ -213,5 +213,47 @@ TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
     EXPECT_EQ(app.serverOptions, nullptr);
 }
 
+// The switches and the access settings are kept for the next game: qor.cfg
+// takes the host's rule flags as it settled on them, qorcore.cfg the update
+// rate and the map vote only when they change; without a host nothing is
+// written.
+TEST_F(ServerOptionsAppTest, TheSwitchesAndTheAccessGoToTheSettingsFiles) {
+    const ServerOptions::Callbacks cb = serverOptionsCallbacks(app);
+    cb.setHostSwitches(cb.hostSwitches());
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "qor.cfg"));
+    EXPECT_EQ(cb.accessSettings().playerLimit, 16);
+
+    LaunchOptions o = test::loopbackLaunch(app.options);
+    ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
+    auto switches = cb.hostSwitches();
+    switches.itemRespawn = 1;
+    switches.sendMotd = 0;
+    switches.updateRate = app.settings.serverUpdateRate;
+    switches.mapVotes = app.settings.serverMapVote ? 1 : 0;
+    cb.setHostSwitches(switches);
+    ASSERT_TRUE(std::filesystem::exists(game.path() / "qor.cfg"));
+    const auto written = qor::config::loadConfig(game.path(), nullptr);
+    ASSERT_TRUE(written);
+    const std::uint32_t rules = app.localHost->withGame([](qor::server::GameHost& g) { return g.options.switches; });
+    EXPECT_EQ(written->get("ItemRespawn"), (rules & 0x2) ? "1" : "0");
+    EXPECT_EQ(written->get("SendMessageOfTheDay"), "0");
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "qorcore.cfg")); // rate and vote unchanged
+
+    switches.updateRate = app.settings.serverUpdateRate == 30 ? 60 : 30;
+    cb.setHostSwitches(switches);
+    EXPECT_EQ(app.settings.serverUpdateRate, switches.updateRate);
+    EXPECT_TRUE(std::filesystem::exists(game.path() / "qorcore.cfg"));
+
+    auto access = cb.accessSettings();
+    access.playerLimit = 99;
+    access.sysopPassword = "secret words";
+    cb.setAccessSettings(access);
+    const auto again = qor::config::loadConfig(game.path(), nullptr);
+    ASSERT_TRUE(again);
+    const std::uint32_t limit = app.localHost->withGame([](qor::server::GameHost& g) { return g.options.maxPlayers; });
+    EXPECT_EQ(again->get("MaxPlayers"), std::to_string(limit)); // the host's bound, not 99
+    EXPECT_EQ(again->get("SysopPassword"), "secret words");
+}
+
 } // namespace
 } // namespace qorsdl

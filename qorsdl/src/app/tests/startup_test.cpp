@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/draw/sprite_cache.h"
 
 #include "qor/net/udp_socket.h"
 #include "testdata/gui/trade_windows.h"
@@ -452,6 +453,40 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     EXPECT_FALSE(app.legalScreen);
     EXPECT_TRUE(log.hasPrefix("legal.wnd: "));
     app.audio.reset();
+}
+
+// The HD image pack of the fixture folder: on from the command line, off and
+// on again through the program settings, which the options window and the
+// console share.
+TEST(StartUp, HdImagesFollowTheProgramSettings) {
+    FixtureFolder game;
+    std::filesystem::remove_all(game.path() / "movies");
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--no-audio", "--map", "Estate", "--hd-images"});
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE) << ::testing::PrintToString(log.lines);
+    App& app = run.app();
+    ASSERT_TRUE(app.sprites);
+    EXPECT_TRUE(app.sprites->hasPack());
+    EXPECT_TRUE(app.settings.hdImages);
+    EXPECT_TRUE(log.hasPrefix("image pack " + (game.path() / "video_hd.qxp").string() + ": "));
+    EXPECT_TRUE(log.hasPrefix("image pack: HD images decoded on "));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
+
+    ProgramSettings off = currentProgramSettings(app);
+    off.hdImages = false;
+    applyProgramSettings(app, off);
+    EXPECT_FALSE(app.sprites->hasPack());
+    EXPECT_FALSE(currentProgramSettings(app).hdImages);
+    EXPECT_TRUE(log.has("images: video.bag"));
+    EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
+
+    ProgramSettings on = currentProgramSettings(app);
+    on.hdImages = true;
+    applyProgramSettings(app, on);
+    EXPECT_TRUE(app.sprites->hasPack());
+    EXPECT_TRUE(currentProgramSettings(app).hdImages);
+    EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "qor/map/object_toc.h"
 #include "qor/tables/modifier_db.h"
 #include "testdata/draw_record_builder.h"
+#include "testdata/hd_pack_builder.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
 #include "testdata/temp_folder.h"
@@ -876,6 +877,51 @@ TEST(MapViewDraw, OutlineSkipsNaNPlates) {
     plate.plateSize = {20, 20};
     view->drawOutline(target.renderer, {32, 32, 1, 64, 64}, plate);
     EXPECT_EQ(target.pixel(32, 32 - 14)[3], 0); // black plates draw nothing
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The floor from the HD image pack: plain tiles composed at the pack's scale
+// and drawn in the pack's colours at the stock tile's place.
+TEST(MapViewFloor, HdTilesFromThePack) {
+    Scene scene;
+    Picture picture;
+    const auto images = test::sceneImages();
+    const auto pack = picture.folder / "video_hd.qxp";
+    qor::testdata::writeHdPack(pack, static_cast<std::uint32_t>(images.size()),
+                               {{0, qor::testdata::scaledPackImage(images[0], 3, "plain.pcx")}}, 0);
+    auto opened = openImagePack(pack, picture.folder / "video.idx");
+    ASSERT_TRUE(opened);
+    picture.cache.setImagePack(std::move(opened), {});
+
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0); // plain: HD in the pack
+    b.addFloor(2, 2, 1); // sand: not in the pack
+    auto view = scene.view(b);
+    ASSERT_EQ(view->tiles_.size(), 2u);
+    const auto& plain = view->tiles_[0].tile == 0 ? view->tiles_[0] : view->tiles_[1];
+    const auto& sand = view->tiles_[0].tile == 0 ? view->tiles_[1] : view->tiles_[0];
+    bool pending = false;
+    Sprite* hd = view->hdTile(plain, picture.cache, &pending);
+    ASSERT_NE(hd, nullptr);
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(plain.hdKey, "tile:0@x3");
+    EXPECT_FLOAT_EQ(hd->width, 138);
+    EXPECT_EQ(view->hdTile(sand, picture.cache, &pending), nullptr);
+    EXPECT_FALSE(pending);
+    EXPECT_FALSE(view->firstViewHdPending(picture.camera, picture.cache)); // no decoder: nothing waits
+
+    picture.draw(*view);
+    // Green in the bag, blue in the pack; the sand stays red. (The two
+    // squares overlap: each is looked at in a corner of its own.)
+    const Pixel inPlain = picture.target.pixel(static_cast<int>(plain.x) + 5, static_cast<int>(plain.y) + 5);
+    EXPECT_EQ(inPlain, (Pixel{0, 0, 255, 255}));
+    const Pixel inSand = picture.target.pixel(static_cast<int>(sand.x) + 40, static_cast<int>(sand.y) + 40);
+    EXPECT_EQ(inSand, (Pixel{255, 0, 0, 255}));
 }
 
 } // namespace

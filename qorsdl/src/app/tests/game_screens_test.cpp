@@ -1,0 +1,155 @@
+// The in-game screens as the application makes and drives them: built with
+// the game's windows (a missing file leaving only its own window out), the
+// quit menu's callbacks without a game, Escape through the fixture's
+// bindings, the message of the day's showing and the rank screen's keys and
+// winner reports.
+#include "qorsdl/src/app/game_screens.h"
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
+
+#include "testdata/gui/fixture_windows.h"
+
+#include <gtest/gtest.h>
+
+namespace qorsdl {
+namespace {
+
+// The fixture folder with its window files (or without the quit menu's).
+class GameScreensTest : public test::LiveAppRig {
+public:
+    explicit GameScreensTest(bool withQuitMenu = true)
+        : LiveAppRig([withQuitMenu](const std::filesystem::path& folder) {
+              qor::testdata::writeFixtureWindows(folder / "window");
+              if (!withQuitMenu)
+                  std::filesystem::remove(folder / "window" / "QuitMenu.wnd");
+          }) {}
+
+    void key(SDL_EventType type, SDL_Keycode code, SDL_Scancode scancode) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.key = code;
+        e.key.scancode = scancode;
+        e.key.down = type == SDL_EVENT_KEY_DOWN;
+        appEvent(&app, &e);
+    }
+    void escape() {
+        key(SDL_EVENT_KEY_DOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+        key(SDL_EVENT_KEY_UP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    }
+    void inGame(std::uint32_t flags) {
+        startTapped();
+        app.session->client.state = qor::client::ClientState::InGame;
+        app.session->client.world.gameFlags = flags;
+    }
+};
+
+class WithoutQuitMenuTest : public GameScreensTest {
+public:
+    WithoutQuitMenuTest() : GameScreensTest(false) {}
+};
+
+TEST(GameScreens, TheQuitMenusCallbacksWithoutAGameAreNeutral) {
+    App app;
+    const QuitMenu::Callbacks cb = quitMenuCallbacks(app);
+    EXPECT_FALSE(cb.isSolo());
+    EXPECT_FALSE(cb.blocked());
+    EXPECT_FALSE(cb.saveBlocked());
+    EXPECT_FALSE(cb.serverMenuAllowed());
+    EXPECT_FALSE(cb.modeOptions());
+    EXPECT_FALSE(cb.mapVoteAllowed());
+    for (const auto* action : {&cb.observe, &cb.quit, &cb.options, &cb.loadAutoSave, &cb.quickSave, &cb.saveMenu,
+                               &cb.serverMenu, &cb.callMapVote})
+        (*action)();
+    cb.pause(1);
+    EXPECT_FALSE(app.session);
+}
+
+TEST_F(GameScreensTest, MadeWithTheGamesWindows) {
+    EXPECT_TRUE(app.quitMenu);
+    EXPECT_TRUE(app.motdWindow);
+    EXPECT_TRUE(app.rankScreen);
+    EXPECT_TRUE(app.console);
+    EXPECT_TRUE(app.mapThumbnails);
+    EXPECT_TRUE(log.has("mode screens: not in this build"));
+}
+
+TEST_F(WithoutQuitMenuTest, AMissingFileLeavesOnlyItsWindowOut) {
+    EXPECT_FALSE(app.quitMenu);
+    EXPECT_TRUE(log.hasPrefix("QuitMenu.wnd: "));
+    EXPECT_TRUE(app.motdWindow);
+    EXPECT_TRUE(app.rankScreen);
+    EXPECT_TRUE(app.console);
+}
+
+TEST_F(GameScreensTest, EscapeOpensAndClosesTheMenu) {
+    inGame(0x2000);
+    ASSERT_TRUE(app.quitMenu);
+    escape();
+    EXPECT_TRUE(app.quitMenu->showing());
+    EXPECT_FALSE(app.session->finished());
+    escape();
+    EXPECT_FALSE(app.quitMenu->showing());
+    // Leaving the game hides it.
+    escape();
+    app.clearGameState();
+    EXPECT_FALSE(app.quitMenu->showing());
+}
+
+TEST_F(GameScreensTest, TheCommandLinesMenuOpensOnceInTheGame) {
+    app.options.quitMenu = true;
+    startTapped();
+    gameScreensFrame(app, 1024, 768);
+    EXPECT_FALSE(app.quitMenu->showing()); // not yet in the game
+    app.session->client.state = qor::client::ClientState::InGame;
+    gameScreensFrame(app, 1024, 768);
+    EXPECT_TRUE(app.quitMenu->showing());
+    EXPECT_FALSE(app.options.quitMenu);
+    EXPECT_TRUE(log.has("quit menu: open (network game)"));
+}
+
+TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceOutsideQuestsAndChatGames) {
+    struct Case {
+        std::uint32_t flags;
+        bool noMotd;
+        bool shown;
+    };
+    for (const Case& c : {Case{0x2000, false, true}, Case{0x2000 | 0x1000, false, false},
+                          Case{0x2000 | 0x80, false, false}, Case{0x2000, true, false}}) {
+        inGame(c.flags);
+        app.options.noMotd = c.noMotd;
+        app.session->motd = "one\r\ntwo\r\n";
+        app.session->motdNew = true;
+        gameScreensFrame(app, 1024, 768);
+        EXPECT_FALSE(app.session->motdNew);
+        EXPECT_EQ(app.motdWindow->isOpen(), c.shown) << c.flags;
+        if (c.shown) {
+            EXPECT_EQ(app.motdWindow->window()->find(MotdWindow::kListId)->rows.size(), 2u);
+        }
+        app.clearGameState();
+        EXPECT_FALSE(app.motdWindow->isOpen());
+    }
+}
+
+TEST_F(GameScreensTest, TheRankKeyAndTheWinnersReport) {
+    inGame(0);
+    EXPECT_TRUE(runAction(app, "ToggleRank"));
+    EXPECT_EQ(app.rankScreen->view(), 0); // not a network game
+    app.session->client.world.gameFlags = 0x2000;
+    runAction(app, "ToggleRank");
+    runAction(app, "ToggleRank");
+    EXPECT_EQ(app.rankScreen->view(), 3);
+    auto& world = app.session->client.world;
+    ++world.gameOverCount;
+    world.gameOver = true;
+    gameScreensFrame(app, 1024, 768);
+    EXPECT_EQ(app.rankScreen->view(), 2);
+    world.gameOver = false; // the next map
+    gameScreensFrame(app, 1024, 768);
+    EXPECT_EQ(app.rankScreen->view(), 3);
+    drawRankScreen(app, 1024, 768);
+}
+
+} // namespace
+} // namespace qorsdl

@@ -1,0 +1,231 @@
+// The HD image pack in the sprite cache, on the software renderer: opening
+// and refusing packs, attaching, HD sprites at the stock geometry, raw floor
+// images, the scale bound, forgetting pages and the memory report.
+#include "qorsdl/src/draw/sprite_cache.h"
+#include "qorsdl/src/draw/tests/software_target.h"
+
+#include "testdata/hd_pack_builder.h"
+#include "testdata/image_bag_builder.h"
+#include "testdata/temp_folder.h"
+
+#include "qor/core/crc32.h"
+#include "qor/video/image_pack.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qorsdl {
+namespace {
+
+using qor::testdata::DrawnImage;
+using test::LogCapture;
+using test::SoftwareTarget;
+
+constexpr int kSolid = 0;    // 20 x 10, HD twice
+constexpr int kTile = 1;     // a floor tile, HD twice
+constexpr int kSameSize = 2; // in the pack at its stock size
+constexpr int kOversize = 3; // nine times wider in the pack
+constexpr int kPackOnly = 4; // beyond the bag: only the pack has it
+
+class HdPackTest : public ::testing::Test {
+protected:
+    HdPackTest() : target(200, 100) {
+        images = {qor::testdata::drawSolidImage(20, 10, 0x7C00, -10, -8), qor::testdata::drawFloorTile(3),
+                  qor::testdata::drawSolidImage(6, 6, 0x03E0), qor::testdata::drawSolidImage(10, 1, 0x001F)};
+        const auto files = qor::testdata::imageBagOf(images);
+        index = folder.write("video.idx", files.index);
+        imageBag = std::make_unique<qor::video::ImageBag>(folder.write("video.bag", files.bag), index);
+        cache = std::make_unique<SpriteCache>(target.renderer, *imageBag);
+        crc = qor::crc32(files.index.data(), files.index.size());
+    }
+
+    std::filesystem::path writePack(std::uint32_t sourceCrc, const std::string& name = "video_hd.qxp") {
+        std::vector<qor::testdata::HdSlot> slots;
+        slots.push_back({kSolid, qor::testdata::scaledPackImage(images[kSolid], 2, "solid.pcx")});
+        slots.push_back({kTile, qor::testdata::scaledPackImage(images[kTile], 2, "tile.pcx")});
+        slots.push_back({kSameSize, qor::testdata::scaledPackImage(images[kSameSize], 1, "same.pcx")});
+        slots.push_back({kOversize, qor::testdata::scaledPackImage(images[kOversize], 9, "wide.pcx")});
+        slots.push_back({kPackOnly, qor::testdata::scaledPackImage(images[kSameSize], 1, "extra.pcx")});
+        const auto path = folder / name;
+        qor::testdata::writeHdPack(path, 5, slots, sourceCrc);
+        return path;
+    }
+
+    void attach(bool withDecoder) {
+        const auto path = writePack(crc);
+        auto pack = openImagePack(path, index);
+        ASSERT_TRUE(pack);
+        cache->setImagePack(std::move(pack), withDecoder ? path : std::filesystem::path{});
+    }
+
+    qor::testdata::TempFolder folder;
+    std::vector<DrawnImage> images;
+    SoftwareTarget target;
+    std::filesystem::path index;
+    std::unique_ptr<qor::video::ImageBag> imageBag;
+    std::unique_ptr<SpriteCache> cache;
+    std::uint32_t crc = 0;
+};
+
+TEST_F(HdPackTest, OpeningChecksTheIndexItWasMadeFrom) {
+    {
+        LogCapture log;
+        EXPECT_TRUE(openImagePack(writePack(0, "zero.qxp"), index)); // 0: not recorded
+        EXPECT_TRUE(openImagePack(writePack(crc, "right.qxp"), index));
+        ASSERT_EQ(log.lines.size(), 2u);
+        EXPECT_EQ(log.lines[1], "image pack " + (folder / "right.qxp").string() + ": 5 images, 3 in high definition");
+    }
+    LogCapture log;
+    const auto wrong = writePack(0x1234ABCD, "wrong.qxp");
+    EXPECT_FALSE(openImagePack(wrong, index));
+    ASSERT_EQ(log.lines.size(), 1u);
+    char want[160];
+    std::snprintf(want, sizeof want,
+                  "image pack %s: made from another video.idx (CRC 1234ABCD, the game's is %08X); not used",
+                  wrong.string().c_str(), static_cast<unsigned>(crc));
+    EXPECT_EQ(log.lines[0], want);
+    // Not a pack at all: the reader's message after the path.
+    EXPECT_FALSE(openImagePack(index, index));
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1].rfind("image pack " + index.string() + ": ", 0), 0u) << log.lines[1];
+}
+
+TEST(HdWorkerCount, HalfTheThreadsOneToFour) {
+    const std::pair<unsigned, int> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2},
+                                              {5, 2}, {6, 3}, {7, 3}, {8, 4}, {16, 4}};
+    for (const auto& [threads, want] : cases)
+        EXPECT_EQ(hdWorkerCount(threads), want) << threads;
+}
+
+TEST_F(HdPackTest, AttachingLogsTheWorkersAndNoBc7Line) {
+    cache->hdPlaceholders = true;
+    LogCapture log;
+    attach(true);
+    const int n = hdWorkerCount();
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back(), "image pack: HD images decoded on " + std::to_string(n) + " worker thread" +
+                                    (n == 1 ? "" : "s") + " (the originals drawn till they're in: --hd-placeholders)");
+    for (const auto& line : log.lines)
+        EXPECT_EQ(line.find("BC7"), std::string::npos) << line;
+    EXPECT_EQ(cache->bc7Pages(), nullptr);
+    ASSERT_NE(cache->decoder(), nullptr);
+    // Attaching again: one decoder, nothing kept from before.
+    ASSERT_NE(cache->get(kSameSize), nullptr);
+    attach(true);
+    EXPECT_TRUE(cache->plainSprites.empty());
+    EXPECT_EQ(cache->textureBytes(), 0u);
+    cache->setImagePack(nullptr, {});
+    EXPECT_EQ(cache->decoder(), nullptr);
+    EXPECT_FALSE(cache->hasPack());
+}
+
+TEST_F(HdPackTest, HdSpritesKeepTheStockGeometry) {
+    attach(false);
+    // Floor tiles and same-size slots never get HD sprites.
+    EXPECT_EQ(cache->hdImageIds(), (std::vector<int>{kSolid, kOversize}));
+    Sprite* sprite = cache->get(kSolid);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->hd);
+    EXPECT_FLOAT_EQ(sprite->width, 20);
+    EXPECT_FLOAT_EQ(sprite->height, 10);
+    EXPECT_FLOAT_EQ(sprite->offsetX, -10);
+    EXPECT_FLOAT_EQ(sprite->offsetY, -8);
+    EXPECT_FLOAT_EQ(sprite->source.w, 40);
+    ASSERT_EQ(sprite->levels.size(), 1u); // 40 x 20, then 20 x 10
+    EXPECT_FLOAT_EQ(sprite->levels[0].rect.w, 20);
+    EXPECT_EQ(cache->syncHdCount, 1u);
+    // Drawn at its stock size, in the pack's colours: red turned to green.
+    target.clear();
+    SDL_SetTextureBlendMode(sprite->texture, SDL_BLENDMODE_NONE);
+    const SDL_FRect to{0, 0, 20, 10};
+    cache->draw(sprite, nullptr, &to);
+    const auto p = target.pixel(10, 5);
+    EXPECT_LT(p[0], 40);
+    EXPECT_GT(p[1], 200);
+    EXPECT_EQ(target.pixel(20, 5)[3], 0); // nothing past the stock box
+    EXPECT_EQ(cache->ownTextureBytes, 40u * 20u * 4u + 20u * 10u * 4u);
+    // A pack-only image at its stock size is decoded from the pack.
+    const qor::video::DecodedImage* extra = cache->decodeImage(kPackOnly);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->width, 6);
+}
+
+TEST_F(HdPackTest, RawFloorImagesAndTheScaleBound) {
+    attach(false);
+    EXPECT_EQ(cache->hdScale(kTile), 2);
+    EXPECT_EQ(cache->hdScale(kSameSize), 1);
+    EXPECT_EQ(cache->packImage(-1), nullptr);
+    EXPECT_EQ(cache->packImage(5), nullptr); // the entry count
+    const SpriteCache::PackImageEntry* tile = cache->packImage(kTile);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->image);
+    EXPECT_EQ(tile->image->width, 92);
+    EXPECT_FALSE(cache->packImage(kSameSize)->image); // scale 1: an entry without image
+    LogCapture log;
+    EXPECT_EQ(cache->hdScale(kOversize), 1); // nine times: drawn at the stock size
+    EXPECT_EQ(cache->hdScale(kOversize), 1);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("slot 3"), std::string::npos) << log.lines[0];
+}
+
+TEST_F(HdPackTest, RawFloorImagesComeFromTheDecoder) {
+    attach(true);
+    const SpriteCache::PackImageEntry* tile = cache->packImage(kTile);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(tile->image);
+    EXPECT_TRUE(cache->pendingRawSlots.count(kTile));
+    EXPECT_FALSE(cache->requestRaw(kSolid)); // not waiting
+    for (int i = 0; i < 200 && cache->pendingRawSlots.count(kTile); ++i) {
+        SDL_Delay(5);
+        cache->endFrame(SDL_GetTicks());
+    }
+    ASSERT_FALSE(cache->pendingRawSlots.count(kTile));
+    ASSERT_TRUE(cache->sharedPackImage(kTile));
+    EXPECT_EQ(cache->sharedPackImage(kTile)->width, 92);
+}
+
+TEST_F(HdPackTest, CompositesOnTheDecoderArriveAtTheEndOfAFrame) {
+    attach(true);
+    auto maker = [] { return SpriteCache::PixelFunction([] { return SpriteCache::Pixels(4 * 4 * 4, 200); }); };
+    bool pending = false;
+    EXPECT_EQ(cache->compositeAsync("k", 4, 4, maker, false, &pending, nullptr), nullptr);
+    EXPECT_TRUE(pending);
+    Sprite* sprite = nullptr;
+    for (int i = 0; i < 200 && !sprite; ++i) {
+        SDL_Delay(5);
+        cache->endFrame(SDL_GetTicks());
+        sprite = cache->compositeAsync("k", 4, 4, maker, false, nullptr, nullptr);
+    }
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_FLOAT_EQ(sprite->width, 4);
+}
+
+TEST_F(HdPackTest, DroppingAnAtlasPageStartsANewGeneration) {
+    attach(false);
+    ASSERT_NE(cache->get(kSameSize), nullptr); // stock-sized: on an atlas page
+    ASSERT_EQ(cache->plainSprites.at(kSameSize).atlasPage, 0);
+    SpriteCache::Handle handle;
+    ASSERT_NE(cache->composite(
+                  "c", 4, 4, [] { return SpriteCache::Pixels(64, 9); }, false, &handle),
+              nullptr);
+    ASSERT_EQ(handle.entry->atlasPage, 0);
+    cache->dropAtlasPage(0);
+    EXPECT_FALSE(cache->plainSprites.count(kSameSize));
+    EXPECT_FALSE(cache->namedSprites.count("c"));
+    EXPECT_NE(handle.generation, cache->generation); // the handle is stale
+    EXPECT_TRUE(cache->recolouredIndex.empty());
+    EXPECT_EQ(cache->atlasPages[0].texture, nullptr);
+    EXPECT_EQ(cache->currentPage[0], -1);
+}
+
+TEST_F(HdPackTest, MemoryReport) {
+    for (int i = 0; i < 3; ++i)
+        cache->atlasPages.push_back({});
+    for (auto& page : cache->atlasPages)
+        page.texture = SDL_CreateTexture(target.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
+    EXPECT_EQ(cache->memoryReport(), "48 MB: 3 atlas pages, 0 MB in textures of their own");
+}
+
+} // namespace
+} // namespace qorsdl
