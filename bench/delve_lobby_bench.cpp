@@ -29,11 +29,12 @@ qor::things::ThingDb delveBenchThings() {
     b.addTypeOfClass("NewPlayer", "PLAYER + COMPLEX", {"EXTENT = CIRCLE 10", "SPEED = 3"});
     b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
-    b.addTypeOfClass("Obelisk", "IMMOBILE", {"EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide"});
+    b.addType("Sign1",
+              {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"});
     b.addTypeOfClass("GauntletExitA", "EXIT", {"EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
     b.addTypeOfClass("LevelUp", "OBSTACLE", {"EXTENT = CIRCLE 4"});
-    b.addFloor("Plain");
-    b.addWall("Stone", 1, 20);
+    b.addFloor("CobblestoneGrayLight");
+    b.addWall("DungeonStone", 1, 20);
     return b.parsed();
 }
 

@@ -8,7 +8,7 @@
 #include "modes/common/watchers.h"
 #include "modes/delve/delve_plan.h"
 #include "modes/delve/delve_rules.h"
-#include "modes/delve/lobby_layout.h"
+#include "modes/mapgen/arena_params.h"
 #include "server/host/key_carry.h"
 #include "server/world/mode_hooks.h"
 
@@ -89,7 +89,11 @@ public:
     void remapIds(const KeyCarry* carry);
 
     // The lobby (lobby_watch.cpp, lobby_map.cpp).
-    static LobbyLayout lobbyParams();
+    // The fields a lobby's script may set: title, gameFlags, minPlayers,
+    // maxPlayers, radius, floorName, ambient, playerStarts, items, centre,
+    // questExit, signs, seed.
+    static constexpr std::uint32_t kLobbyMask = 0x4099B09D;
+    static qor::mapgen::ArenaParams lobbyParams();
     std::filesystem::path writeLobbyMap();
     void watchLobby(GameHost& host);
     void runCampfire(GameHost& host);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace qor::server {
@@ -29,12 +30,12 @@ qor::things::ThingDb lobbyThings() {
     b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
     b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
     b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
-    // Signs that collide, so that they are objects of the world.
-    b.addTypeOfClass("Obelisk", "IMMOBILE", {"EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide"});
+    b.addType("Sign1",
+              {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"});
     b.addTypeOfClass("GauntletExitA", "EXIT", {"EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
     b.addTypeOfClass("LevelUp", "OBSTACLE", {"EXTENT = CIRCLE 4"});
-    b.addFloor("Plain");
-    b.addWall("Stone", 1, 20);
+    b.addFloor("CobblestoneGrayLight");
+    b.addWall("DungeonStone", 1, 20);
     return b.parsed();
 }
 
@@ -97,6 +98,19 @@ protected:
     }
     std::string calls() {
         return director->rules().text(director->rules().records, [](lua_State*) { return 0; });
+    }
+    // One count of calls(): 0 arrivals, 1 signs, 2 board, 3 portal, 4 fire.
+    int count(int which) {
+        std::istringstream in(calls());
+        int n = 0;
+        for (int i = 0; i <= which; ++i)
+            in >> n;
+        return n;
+    }
+    std::string signsSpoken() {
+        const std::string all = calls();
+        const auto space = all.rfind(' ');
+        return all.substr(space + 1);
     }
     ServerObject* addPlayer(std::uint8_t peer, const std::u16string& name) {
         const test::Bytes accept = qor::net::encodeToBytes(acceptFor(name));
@@ -242,16 +256,17 @@ TEST_F(DelveHostTest, TheLobbyIsWatchedAndItsThingsFound) {
     for (const std::uint32_t id : director->signIds())
         found += id != 0;
     EXPECT_EQ(found, 5);
-    EXPECT_EQ(calls().substr(0, 2), "1 ");
-    // Next to the first sign (the second is near enough too): each speaks
-    // now, and again only after 150 frames.
+    EXPECT_EQ(count(0), 1);
+    const int signsAtStart = count(1);
+    // Next to the first sign: it speaks now, and again only after 150 frames.
     const ServerObject* sign = host->world().objectById(director->signIds()[0]);
     ASSERT_NE(sign, nullptr);
     anna->x = sign->x + 5;
     anna->y = sign->y;
     for (int i = 0; i < 152; ++i)
         step();
-    EXPECT_EQ(calls(), "1 4 0 0 0 1,2,1,2");
+    EXPECT_EQ(count(1) - signsAtStart, 2);
+    EXPECT_EQ(signsSpoken().substr(signsSpoken().size() - 3), "1,1");
     // Two steps in one world frame: the lobby is checked once.
     const std::uint32_t frame = host->world().frame;
     director->tick(*host);
@@ -276,7 +291,8 @@ TEST_F(DelveHostTest, ThePortalCallsItsRuleOncePerFrame) {
         u->y = portal->y;
     }
     step();
-    EXPECT_EQ(calls().substr(0, 8), "3 0 0 1 ");
+    EXPECT_EQ(count(0), 3);
+    EXPECT_EQ(count(3), 1);
 }
 
 TEST_F(DelveHostTest, TheRunEndRestoresAccessAndMovesTheSeed) {

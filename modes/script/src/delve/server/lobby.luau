@@ -4,15 +4,19 @@ local words = require("words")
 
 local M = {}
 
--- The lobby map: its title, one sign a rule line, the board at its centre
--- and the portal that begins a delve.
+-- The lobby map: its title, one sign a rule line (west to east), the
+-- records board at its centre and the portal that begins a delve.
 function M.lobbyParams()
+    local signs = {}
+    for i = 1, #data.rules do
+        signs[i] = data.things.signs[(i - 1) % #data.things.signs + 1]
+    end
     return {
         title = data.text.lobbyTitle,
-        radius = 230,
-        signs = #data.rules,
-        centre = data.things.board,
-        questExit = data.things.portal,
+        signs = signs,
+        centre = { data.things.board },
+        questExit = true,
+        items = {},
     }
 end
 
