@@ -78,7 +78,7 @@ DelveDirector::DelveDirector(const qor::things::ThingDb& things, Options options
     if (!options_.biome.empty() && !qor::mapgen::findBiome(options_.biome))
         throw std::invalid_argument("delve: no biome named " + options_.biome);
     rules_ = std::make_unique<DelveRules>(makeScript(
-        things_, [](qor::modes::script::ScriptedMode&) {}, options_.findSource));
+        things_, [this](qor::modes::script::ScriptedMode& mode) { addOwnerFunctions(mode); }, options_.findSource));
     (void)delveData();
 }
 
@@ -375,33 +375,19 @@ int DelveDirector::removeGeneratedMaps() {
     return removed;
 }
 
-// The parts of a run still to come.
-void DelveDirector::buildAhead(int) {}
-void DelveDirector::retireBuilds() {}
-std::function<bool(bool)> DelveDirector::releaseBuilds() {
-    return [](bool) { return false; };
-}
-bool DelveDirector::prepareLevel(const std::filesystem::path&, World&) {
-    return false;
-}
 bool DelveDirector::prepareLevelGuarded(const std::filesystem::path& path, World& world) {
+    // Every failure is told: the host then loads the last level again.
     try {
         return prepareLevel(path, world);
-    } catch (const DelveRuleFailed& e) {
-        std::fputs(levelFailureLine(depth_ + 1, e.what()).c_str(), stderr);
-    } catch (const qor::modes::script::GenerationFailed& e) {
-        std::fputs(levelFailureLine(depth_ + 1, e.what()).c_str(), stderr);
+    } catch (const std::exception& e) {
+        std::fputs(levelFailureLine(changingDepth_, e.what()).c_str(), stderr);
     }
     return false;
 }
-void DelveDirector::fileRecord() {}
-bool DelveDirector::onChat(GameHost&, std::uint8_t, std::u16string_view) {
-    return false;
-}
-bool DelveDirector::onModeMessage(GameHost&, std::uint8_t, std::span<const std::uint8_t>) {
-    return false;
-}
+// The parts of a level still to come.
 void DelveDirector::playLevel(GameHost& host) {
+    levelHost_ = &host;
+    levelFrame_ = host.world().frame;
     runCampfire(host);
 }
 void DelveDirector::unbless() {}

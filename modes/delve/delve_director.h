@@ -8,12 +8,14 @@
 #include "modes/common/watchers.h"
 #include "modes/delve/delve_plan.h"
 #include "modes/delve/delve_rules.h"
+#include "modes/mapgen/arena.h"
 #include "modes/mapgen/arena_params.h"
 #include "server/host/key_carry.h"
 #include "server/world/mode_hooks.h"
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -48,10 +50,17 @@ public:
         std::uint8_t difficulty = 0;
         DelveRecords* records = nullptr;
         std::function<std::optional<std::string>(std::string_view)> findSource;
+        // Where the full leaderboard is; empty: not told.
+        std::string webHub;
     };
 
-    // A level built ahead on a worker.
-    struct Built {};
+    // A level built ahead on a worker: the level, where its arena put
+    // things, and the map's two file images.
+    struct Built {
+        DelveLevel level;
+        qor::mapgen::ArenaSpots spots;
+        qor::map::MapImages images;
+    };
 
     class Hooks : public ModeHooks {
     public:
@@ -101,17 +110,38 @@ public:
     bool upgrade(GameHost& host, std::uint8_t peer, ServerObject& unit, std::uint8_t spell);
     void celebrate(World& world, const ServerObject& unit, std::uint32_t frame);
 
-    // Later parts of a run: each answers nothing until it is built.
+    // Planning (planning.cpp): the run at a depth for a way in, a level's
+    // content and map, a plain fight's map. Throw DelveRuleFailed.
+    DelvePlan plan(int depth, int choice) const;
+    static DelveLevel levelFor(const DelveAct& act, int depth, unsigned seed, const std::array<DelveAct, 2>* fork);
+    static qor::mapgen::ArenaParams levelFor(int depth, unsigned seed);
+
+    // Levels built ahead and the level change (level_builds.cpp).
     void buildAhead(int depth);
+    static Built buildLevel(const qor::things::ThingDb* things, std::uint32_t runSeed, DelvePlan plan);
     void retireBuilds();
     std::function<bool(bool)> releaseBuilds();
     bool prepareLevel(const std::filesystem::path& path, World& world);
     // The level change behind its guard: a failure writes its line and
     // answers false.
     bool prepareLevelGuarded(const std::filesystem::path& path, World& world);
+    int chooseWayIn(int depth, const World& world);
+    int countGateVotes(const World& world) const;
+    std::size_t buildsHeld() const { return builds_.size(); }
+    bool hasBuild(int depth, int choice) const { return builds_.count({depth, choice}) != 0; }
+
+    // The owner functions the script changes the director through.
+    void addOwnerFunctions(qor::modes::script::ScriptedMode& mode);
+
+    // Records and chat (chat_commands.cpp).
     void fileRecord();
+    bool onChatRun(GameHost& host, std::uint8_t peer, std::u16string_view text);
     bool onChat(GameHost& host, std::uint8_t peer, std::u16string_view text);
+    bool onModeMessageRun(GameHost& host, std::uint8_t peer, std::span<const std::uint8_t> bytes);
     bool onModeMessage(GameHost& host, std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    bool bless(GameHost& host, std::uint8_t peer, ServerObject& unit, std::uint8_t blessing);
+    // The UTC date of a filed run (tests set their own clock).
+    std::function<std::time_t()> clock = [] { return std::time(nullptr); };
     void playLevel(GameHost& host);
     void unbless();
     void pumpBotBoss();
@@ -134,13 +164,32 @@ public:
 
     // What the owner functions and the later parts set; tests set them too.
     void setState(std::uint8_t state) { state_ = state; }
+    std::uint8_t difficulty() const { return difficulty_; }
+    const std::vector<std::pair<std::string, std::uint8_t>>& party() const { return party_; }
+    std::int32_t runDeepest() const { return runDeepest_; }
+    void setRunDeepest(std::int32_t depth) { runDeepest_ = depth; }
+    std::uint32_t levelSerial() const { return levelSerial_; }
+    const std::vector<std::pair<DelveAct, std::int32_t>>& finishedActs() const { return finishedActs_; }
+    const std::optional<std::array<DelveAct, 2>>& forkAhead() const { return fork_; }
+    std::map<std::string, std::array<std::uint8_t, 8>>& blessingsHeld() { return blessingsHeld_; }
+    std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>>& blessingOffers() {
+        return blessingOffers_;
+    }
+    void setGates(std::vector<std::uint32_t> ids, std::int32_t taken) {
+        gateIds_ = std::move(ids);
+        gateTaken_ = taken;
+    }
     void setDepth(std::int32_t depth) { depth_ = depth; }
     void setLevel(DelveLevel level) { level_ = std::move(level); }
     void setSavedAccess(std::uint8_t mode, std::vector<std::string> list) {
         savedAccessMode_ = mode;
         savedAccessList_ = std::move(list);
     }
-    void setCentreSpots(std::vector<std::pair<float, float>> spots) { centreSpots_ = std::move(spots); }
+    void setCentreSpots(const std::vector<std::pair<float, float>>& spots) {
+        spots_.centre.clear();
+        for (const auto& [x, y] : spots)
+            spots_.centre.push_back({x, y});
+    }
     std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>>& campfireOffers() {
         return campfireOffers_;
     }
@@ -190,7 +239,16 @@ private:
     DelveAct act_;
     std::optional<std::array<DelveAct, 2>> fork_;
     DelveLevel level_;
-    std::vector<std::pair<float, float>> centreSpots_;
+    qor::mapgen::ArenaSpots spots_;
+    std::int32_t lastChoice_ = -1;
+    std::int32_t runDeepest_ = 0;
+    bool toldBest_ = false;
+    std::int32_t swiftGold_ = 0;
+    std::int32_t gateTaken_ = -1;
+    GameHost* levelHost_ = nullptr;
+    // The depth a level change is making (its failure line names it).
+    std::int32_t changingDepth_ = 0;
+    std::map<std::string, std::array<std::uint8_t, 8>> blessingsHeld_;
     std::uint32_t levelSerial_ = 0;
     std::vector<std::uint32_t> gateIds_, gateSignIds_;
     std::set<std::uint32_t> healed_;
@@ -225,6 +283,11 @@ private:
 // Deletes a generated map's folder: a link as a link, a folder only when it
 // holds nothing but files named after it. Whether it went.
 bool removeMapFolder(const std::filesystem::path& folder);
+// UTF-16 as UTF-8: a surrogate pair as its four bytes, a lone half as
+// U+FFFD.
+std::string utf8Of(std::u16string_view text);
+// The UTC date "YYYY-MM-DD" of a moment.
+std::string utcDate(std::time_t when);
 // A spark's coordinate as the message carries it: the low 16 bits of its
 // whole part, 0 when it is not above 0.
 std::uint16_t sparkCoordinate(float value);

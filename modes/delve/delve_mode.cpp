@@ -77,6 +77,7 @@ qor::server::DelveDirector::Options delveOptions(const ServerContext& context) {
     context.mapNames("DEL_", o.levelMap, o.lobbyMap);
     const auto seed = context.optionValue("seed");
     o.seed = seed ? seedOf(*seed) : context.seed;
+    o.webHub = context.webHub;
     if (const auto biome = context.optionValue("biome"))
         o.biome = std::string(*biome);
     return o;

@@ -124,12 +124,12 @@ void DelveDirector::runCampfire(GameHost& host) {
         ++i;
     }
     const bool fire =
-        (level_.room == kRoomCampfire || (level_.mystery && *level_.mystery == kMysteryFire)) && !centreSpots_.empty();
+        (level_.room == kRoomCampfire || (level_.mystery && *level_.mystery == kMysteryFire)) && !spots_.centre.empty();
     if (!fire) {
         campfireOffers_.clear();
         return;
     }
-    const auto [fx, fy] = centreSpots_.front();
+    const float fx = spots_.centre.front().x, fy = spots_.centre.front().y;
     if (!campfireWatched_) {
         campfireWatched_ = true;
         if (!watchers_)
