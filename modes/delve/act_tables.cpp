@@ -83,7 +83,8 @@ DelveAct readAct(lua_State* L, int index) {
     if (lua_istable(L, -1))
         for (int r = 1; r <= 6; ++r) {
             lua_rawgeti(L, -1, r);
-            forEachNumber(L, lua_gettop(L), [&](double v) { act.rows[static_cast<std::size_t>(r - 1)].push_back(lowByte(v)); });
+            forEachNumber(L, lua_gettop(L),
+                          [&](double v) { act.rows[static_cast<std::size_t>(r - 1)].push_back(lowByte(v)); });
             lua_pop(L, 1);
         }
     lua_pop(L, 1);

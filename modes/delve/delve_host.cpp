@@ -10,6 +10,8 @@ std::filesystem::path setUpDelveHost(DelveDirector& director, GameHost::Options&
     director.removeGeneratedMaps();
     std::filesystem::path result = director.writeLobbyMap();
     options.quest = true;
+    // The portal's "startSoloQuest" starts the quest only with this switch.
+    options.worldSwitch = 1;
     options.questMaps = {director.options().levelMap};
     if (conjurersOnly) {
         options.forcedClass = 2;

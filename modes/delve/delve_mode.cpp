@@ -116,7 +116,7 @@ std::filesystem::path DelveMode::configure(qor::server::GameHost::Options& optio
         report = [log = context_.log](const qor::server::DelveDirector& d) {
             const qor::server::DelveData& data = qor::server::delveData();
             const std::uint8_t room = d.level().room;
-            const std::string_view roomName = room < data.roomNames.size() ? data.roomNames[room] : "?";
+            const std::string roomName = room < data.roomNames.size() ? data.roomNames[room] : std::string("?");
             std::string line = fmt::format("depth {} generated: act {}, {}, {} (deepest {})", d.depth(), d.act().number,
                                            d.act().biome, roomName, d.deepest());
             if (line.size() > 199)

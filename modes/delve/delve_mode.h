@@ -49,11 +49,11 @@ public:
 
     // The bench calls: the depth, the mode flag, the first player put by
     // the portal, whether the game is in play and how long a bench waits.
-    int progress() const { return director_->depth(); }
-    bool modeFlag() const { return true; }
-    void beginRun(qor::server::GameHost& host);
-    bool inPlay() const { return !benchLevel_ || director_->state() == 2; }
-    int waitMs() const { return benchLevel_ ? 8000 : 3000; }
+    int progress() const override { return director_->depth(); }
+    bool modeFlag() const override { return true; }
+    void beginRun(qor::server::GameHost& host) override;
+    bool inPlay() const override { return !benchLevel_ || director_->state() == 2; }
+    int waitMs() const override { return benchLevel_ ? 8000 : 3000; }
 
     qor::server::DelveDirector& director() { return *director_; }
 

@@ -43,9 +43,8 @@ void DelveDirector::buildAhead(int depth) {
         if (builds_.count({depth, choice}))
             continue;
         DelvePlan planned = plan(depth, choice);
-        builds_.emplace(std::make_pair(depth, choice),
-                        std::async(std::launch::async, &DelveDirector::buildLevel, things_, runSeed_,
-                                   std::move(planned)));
+        builds_.emplace(std::make_pair(depth, choice), std::async(std::launch::async, &DelveDirector::buildLevel,
+                                                                  things_, runSeed_, std::move(planned)));
     }
 }
 
@@ -54,8 +53,7 @@ DelveDirector::Built DelveDirector::buildLevel(const qor::things::ThingDb* thing
     const RoundingScope nearest(false);
     Built built;
     for (std::uint32_t attempt = 0;; ++attempt) {
-        DelveLevel level = levelFor(plan.act, plan.depth, attempt * 7919u + runSeed,
-                                    plan.fork ? &*plan.fork : nullptr);
+        DelveLevel level = levelFor(plan.act, plan.depth, attempt * 7919u + runSeed, plan.fork ? &*plan.fork : nullptr);
         if (plan.forcedObjective)
             level.objective = static_cast<DelveObjective>(*plan.forcedObjective);
         if (plan.forcedBotBoss && level.room == kRoomGuardian)
@@ -64,10 +62,10 @@ DelveDirector::Built DelveDirector::buildLevel(const qor::things::ThingDb* thing
         if (!monsters.empty()) {
             BorrowedRules rules;
             const std::size_t length = monsters.size();
-            const std::vector<int> more = integers(*rules, rules->more,
-                                                   {static_cast<double>(plan.difficulty), static_cast<double>(runSeed),
-                                                    static_cast<double>(plan.depth), static_cast<double>(attempt),
-                                                    static_cast<double>(length)});
+            const std::vector<int> more =
+                integers(*rules, rules->more,
+                         {static_cast<double>(plan.difficulty), static_cast<double>(runSeed),
+                          static_cast<double>(plan.depth), static_cast<double>(attempt), static_cast<double>(length)});
             for (const int u : more) {
                 const std::size_t at = std::min<std::size_t>(length, static_cast<std::size_t>(std::max(u, 1)));
                 monsters.push_back(monsters[at - 1]);

@@ -4,11 +4,11 @@
 #include "modes/delve/delve_director.h"
 #include "modes/delve_data/delve_data.h"
 #include "modes/records/delve_records.h"
+#include "qor/things/spells.h"
+#include "qor/things/thing_db.h"
 #include "server/host/game_host.h"
 #include "server/world/text_messages.h"
 #include "server/world/world.h"
-#include "qor/things/spells.h"
-#include "qor/things/thing_db.h"
 
 #include <lua.hpp>
 
@@ -129,7 +129,8 @@ void DelveDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
             std::uint8_t classByte = host.peerHasExtension(peer) ? 0x80 : 0;
             ServerObject* unit = host.world().objectById(player.objectId);
             if (unit && unit->playerData) {
-                classByte = static_cast<std::uint8_t>(classByte + std::min<std::uint8_t>(unit->playerData->characterClass, 2));
+                classByte =
+                    static_cast<std::uint8_t>(classByte + std::min<std::uint8_t>(unit->playerData->characterClass, 2));
                 unit->playerData->gameOverFrame = 0;
             }
             party_.emplace_back(player.name, classByte);
@@ -207,8 +208,9 @@ void DelveDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         pushText(L, spell->name);
         return 2;
     });
-    const auto offerFunctions = [this, &mode](const char* get, const char* set, const char* has, Offers DelveDirector::*map,
-                                              const char* first, const char* second, bool campfire) {
+    const auto offerFunctions = [this, &mode](const char* get, const char* set, const char* has,
+                                              Offers DelveDirector::*map, const char* first, const char* second,
+                                              bool campfire) {
         if (get)
             mode.addOwnerFunction(get, [this, map, first, second](lua_State* L) {
                 const auto it = (this->*map).find(unitArg(L, 1));
@@ -234,16 +236,16 @@ void DelveDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
             }
             if (levelHost_) {
                 const std::vector<std::uint16_t> words = offerWords(offer);
-                levelHost_->sendExtensionMessage(peer, campfire ? delvemap::campfireOfferMessage(words)
-                                                                : delvemap::altarOfferMessage(words));
+                levelHost_->sendExtensionMessage(
+                    peer, campfire ? delvemap::campfireOfferMessage(words) : delvemap::altarOfferMessage(words));
             }
             return 0;
         });
     };
     offerFunctions("campfireOffer", "setCampfireOffer", nullptr, &DelveDirector::campfireOffers_, "spell", "level",
                    true);
-    offerFunctions(nullptr, "setBlessingOffer", "hasBlessingOffer", &DelveDirector::blessingOffers_, "blessing",
-                   "held", false);
+    offerFunctions(nullptr, "setBlessingOffer", "hasBlessingOffer", &DelveDirector::blessingOffers_, "blessing", "held",
+                   false);
     mode.addOwnerFunction("healed", [this](lua_State* L) {
         lua_pushboolean(L, healed_.count(unitArg(L, 1)) ? 1 : 0);
         return 1;
@@ -266,8 +268,13 @@ void DelveDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         return 1;
     });
     mode.addOwnerFunction("startSoloQuest", [this](lua_State*) {
-        if (lobbyHost_)
-            (void)lobbyHost_->runCommand("startSoloQuest", 0);
+        if (!lobbyHost_)
+            return 0;
+        (void)lobbyHost_->runCommand("startSoloQuest", 0);
+        // The host's quest start waits for its delay's consumer, which this
+        // build lacks: the level map is asked for here.
+        if (!(lobbyHost_->world().flags & 0x1000u))
+            lobbyHost_->requestMapChange(options_.levelMap + ".map");
         return 0;
     });
 }

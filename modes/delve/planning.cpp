@@ -148,8 +148,7 @@ DelvePlan DelveDirector::plan(int depth, int choice) const {
     return out;
 }
 
-DelveLevel DelveDirector::levelFor(const DelveAct& act, int depth, unsigned seed,
-                                   const std::array<DelveAct, 2>* fork) {
+DelveLevel DelveDirector::levelFor(const DelveAct& act, int depth, unsigned seed, const std::array<DelveAct, 2>* fork) {
     BorrowedRules rules;
     DelveLevel level;
     rules->invoke(

@@ -47,6 +47,7 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
     s.teamPlay = given.teams;
     s.sysopPassword = given.sysopPassword;
     s.keepMap = given.mapOverMode;
+    s.beginRun = given.beginRun;
     s.loopbackOnly = given.loopbackOnly || loopback;
     s.updateRate = fromFiles.updateRate;
     if (s.solo && s.mode == "coop") {

@@ -210,6 +210,8 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
             hosting(o).mod = "delve";
         } else if (w == "--delve-seed" || w == "--delve-biome" || w == "--delve-slot") {
             hosting(o).modeOptions[w.substr(8)] = value();
+        } else if (w == "--begin-run") {
+            hosting(o).beginRun = true;
         } else if (w == "--delve-conjurers") {
             hosting(o).modeOptions["conjurers"] = "1";
         } else if (w == "--delve-bench-level") {

@@ -34,6 +34,7 @@ struct HostingOptions {
     std::string sysopPassword;
     bool mapOverMode = false;
     bool loopbackOnly = false;
+    bool beginRun = false;
     // The hosted mode's options by key, as its switches gave them.
     std::map<std::string, std::string> modeOptions;
 };
