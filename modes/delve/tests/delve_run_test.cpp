@@ -236,5 +236,49 @@ TEST_F(DelveRunTest, OwnerFunctionsSeenByTheScript) {
     EXPECT_EQ(director->blessingsHeld().count(""), 1u);
 }
 
+TEST(DelveCommands, WhatALineAsksFor) {
+    const qor::things::ThingDb things;
+    DelveDirector d(things, {});
+    DelveRules& rules = d.rules();
+    const auto ask = [&](const std::string& line) {
+        double out[2] = {-9, -9};
+        rules.invoke(
+            rules.chat, 2,
+            [&](lua_State* L) {
+                lua_pushlstring(L, line.data(), line.size());
+                return 1;
+            },
+            [&](lua_State* L) {
+                out[0] = lua_tonumber(L, -2);
+                out[1] = lua_tonumber(L, -1);
+            });
+        return std::make_pair(out[0], out[1]);
+    };
+    EXPECT_EQ(ask("?record"), std::make_pair(1.0, 0.0));
+    EXPECT_EQ(ask("?difficulty"), std::make_pair(2.0, -1.0));
+    EXPECT_EQ(ask("?difficulty Veteran"), std::make_pair(2.0, 1.0));
+    EXPECT_EQ(ask("?difficulty nowhere"), std::make_pair(2.0, -1.0));
+    EXPECT_EQ(ask("?blessings"), std::make_pair(3.0, 0.0));
+    EXPECT_EQ(ask(" 2 "), std::make_pair(4.0, 2.0));
+    EXPECT_EQ(ask("hello 2"), std::make_pair(0.0, 0.0));
+    // Asking for a difficulty in the lobby sets it and tells everyone.
+    double whom = -1;
+    std::string reply;
+    rules.invoke(
+        rules.difficultyAsked, 2,
+        [](lua_State* L) {
+            lua_pushstring(L, "Anna");
+            lua_pushnumber(L, 2);
+            return 2;
+        },
+        [&](lua_State* L) {
+            whom = lua_tonumber(L, -2);
+            reply = lua_tostring(L, -1);
+        });
+    EXPECT_EQ(whom, 1);
+    EXPECT_NE(reply.find("Anna"), std::string::npos);
+    EXPECT_EQ(d.difficulty(), 2);
+}
+
 } // namespace
 } // namespace qor::server

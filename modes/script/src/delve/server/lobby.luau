@@ -44,7 +44,8 @@ end
 
 local boardTold: { [string]: number } = {}
 
--- The records, told at most once every every.board frames a name.
+-- The records, told at most once every every.board frames a name (the
+-- owner's records are the director's alone).
 function M.lobbyBoard(unit: number, name: string, frame: number)
     local last = boardTold[name]
     if last and frame - last < data.every.board then
@@ -52,9 +53,7 @@ function M.lobbyBoard(unit: number, name: string, frame: number)
     end
     boardTold[name] = frame
     if owner.records then
-        for _, line in owner.records(unit) or {} do
-            qor.tell(unit, line)
-        end
+        require("commands").records(unit)
     end
 end
 
