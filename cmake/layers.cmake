@@ -116,7 +116,8 @@ qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_s
                                                     qor_scripted_mode qor_mod_files qor_modes_registry qor_modes
                                                     qor_strings PkgConfig::LUAJIT)
 # The built-in modes' registration and the loading of mods.
-qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_mod_store qor_scripted_mode qor_mapgen qor_coop)
+qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_mod_store qor_scripted_mode qor_mapgen qor_coop
+                                                    qor_delve)
 
 # The built-in modes' data lookups and the Tide's data: no host (clients read them).
 qor_layer(qor_script_data   DIR modes/script_data ALLOWS qor_core qor_modes qor_tables qor_things qor_map)
@@ -140,7 +141,9 @@ qor_layer(qor_delve_data    DIR modes/delve_data ALLOWS qor_core qor_modes qor_t
 qor_layer(qor_delve         DIR modes/delve  ALLOWS qor_core qor_delve_data qor_script_data qor_scripted_mode
                                                     qor_mode_watchers qor_mapgen qor_bot qor_client qor_modes qor_luau
                                                     qor_strings qor_things qor_tables qor_mod_files qor_modes_registry
-                                                    qor_game_host qor_nav PkgConfig::LUAJIT fmt::fmt)
+                                                    qor_game_host qor_nav qor_mode_records qor_delve_messages qor_delve_client
+                                                    qor_world_core qor_map
+                                                    PkgConfig::LUAJIT fmt::fmt)
 
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things

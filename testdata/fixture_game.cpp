@@ -655,14 +655,19 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
     b.addFloor("DungeonStoneDark", 2, 2, 1, kDarkStone).images.assign(4, imageNumber(kDarkStone));
     b.addFloor("DungeonStoneMuddy", 1, 1, 1, kMuddyStone);
     b.addFloor("GreenBrick", 1, 1, 1, kGreenBrick);
+    // The generator's own floor, which the Vadov lobby keeps.
+    b.addFloor("CobblestoneGrayLight", 1, 1, 1, kFlagstone);
     auto& wall = b.addWall("DungeonStone", 1, 0, kDungeonWall);
     for (std::size_t shape : {1u, 7u, 8u, 9u, 10u})
         wall.directions[shape] = wall.directions[0];
     for (const char* gate : {"GauntletExitA", "GauntletExitB"})
         b.addType(gate, {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
             .draw = staticDraw(kGate);
-    b.addType("Sign1", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "XFER = ReadableXfer"}).draw =
-        staticDraw(kSign);
+    // A sign collides, so that it is an object of the world the modes can
+    // find (the Vadov's lobby signs, a level's gate signs).
+    b.addType("Sign1",
+              {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"})
+        .draw = staticDraw(kSign);
     b.addType("RewardMarkerPlus", {"CLASS = MARKER", "XFER = RewardMarkerXfer"}).draw = staticDraw(kStart);
     b.addType("PressurePlate", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW", "EXTENT = BOX 20 20",
                                 "COLLIDE = TriggerCollide", "UPDATE = TriggerUpdate", "XFER = TriggerXfer"})

@@ -1,6 +1,7 @@
 #include "modes/loader/mode_loader.h"
 
 #include "modes/coop/coop_entry.h"
+#include "modes/delve/delve_mode.h"
 #include "modes/loader/gen_folder.h"
 #include "modes/mods/assets.h"
 #include "modes/mods/generated_maps.h"
@@ -22,7 +23,7 @@ using Registration = void (*)(Registry&);
 
 // The built-in modes join here, in this order, as they come: the Delving
 // mode, the Tide mode, the co-op campaign.
-constexpr Registration kBuiltins[] = {nullptr, nullptr, registerMode_coop};
+constexpr Registration kBuiltins[] = {registerMode_delve, nullptr, registerMode_coop};
 
 bool isFolder(const std::filesystem::path& path) {
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,22 @@ struct ServerContext {
     // Where players get this program's own client, named in the notice a
     // stock client sees; empty leaves the address out.
     std::string webHub;
+
+    // The value of exactly that key, or none.
+    std::optional<std::string_view> optionValue(std::string_view key) const {
+        const auto it = options.find(std::string(key));
+        if (it == options.end())
+            return std::nullopt;
+        return std::string_view(it->second);
+    }
+    // With a slot above 0 the level map is prefix + slot and the lobby map
+    // prefix + "L" + slot; otherwise both stay.
+    void mapNames(std::string_view prefix, std::string& level, std::string& lobby) const {
+        if (slot == 0)
+            return;
+        level = std::string(prefix) + std::to_string(slot);
+        lobby = std::string(prefix) + "L" + std::to_string(slot);
+    }
 };
 
 struct ModeEntry : ModeInfo {

@@ -41,11 +41,13 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
     s.solo = given.solo;
     s.quest = given.quest;
     s.mode = given.mod;
+    s.modeOptions = given.modeOptions;
     s.timeLimit = given.timeLimit;
     s.lessonLimit = given.lessons;
     s.teamPlay = given.teams;
     s.sysopPassword = given.sysopPassword;
     s.keepMap = given.mapOverMode;
+    s.beginRun = given.beginRun;
     s.loopbackOnly = given.loopbackOnly || loopback;
     s.updateRate = fromFiles.updateRate;
     if (s.solo && s.mode == "coop") {

@@ -211,8 +211,16 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
             h.quest = true;
             h.map = "So_Druid";
             v.questGame = true;
-        } else if (w == "--host-delve") {
+        } else if (w == "--host-delve" || w == "--delve") {
             hosting(o).mod = "delve";
+        } else if (w == "--delve-seed" || w == "--delve-biome" || w == "--delve-slot") {
+            hosting(o).modeOptions[w.substr(8)] = value();
+        } else if (w == "--begin-run") {
+            hosting(o).beginRun = true;
+        } else if (w == "--delve-conjurers") {
+            hosting(o).modeOptions["conjurers"] = "1";
+        } else if (w == "--delve-bench-level") {
+            hosting(o).modeOptions["benchlevel"] = "1";
         } else if (w == "--host-mod") {
             hosting(o).mod = value();
         } else if (w == "--host-mode") {

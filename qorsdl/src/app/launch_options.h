@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct HostingOptions {
     std::string sysopPassword;
     bool mapOverMode = false;
     bool loopbackOnly = false;
+    bool beginRun = false;
+    // The hosted mode's options by key, as its switches gave them.
+    std::map<std::string, std::string> modeOptions;
 };
 
 // The local player's profile as the join carries it.

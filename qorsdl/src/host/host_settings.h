@@ -51,6 +51,8 @@ struct HostSettings {
     std::map<std::string, std::string> modeOptions;
     // The map stays even when the mode names another.
     bool keepMap = false;
+    // Once a player is in, the mode is asked to begin its run (--begin-run).
+    bool beginRun = false;
     // The folder that holds the solo saves; empty: the data folder.
     std::filesystem::path saveFolder;
     // The solo character's name (a plain file name) or his player file.

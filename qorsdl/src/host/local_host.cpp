@@ -222,6 +222,18 @@ void LocalHost::step(std::uint32_t nowMs) {
         allGone_ = game_->quitPending() && game_->quitPlayersLeft() == 0;
     if (mode_) {
         mode_->tick(*game_, nowMs);
+        // The local player in, and the mode's wait given to the others.
+        if (beginRunPending_ && serverMode_) {
+            bool localIn = false;
+            for (const auto& [peer, player] : game_->clients)
+                localIn = localIn || (player.inGame && game_->isLocalClient(player));
+            if (localIn && beginRunSince_ == 0)
+                beginRunSince_ = nowMs == 0 ? 1 : nowMs;
+            if (beginRunSince_ != 0 && nowMs - beginRunSince_ >= static_cast<std::uint32_t>(serverMode_->waitMs())) {
+                beginRunPending_ = false;
+                serverMode_->beginRun(*game_);
+            }
+        }
         if (mode_->takeLockChanged())
             hostLog(modeId_ + ": " + (mode_->isLocked() ? "locked" : "open"));
     }

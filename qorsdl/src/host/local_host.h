@@ -283,6 +283,9 @@ private:
     std::unique_ptr<qor::server::HostedMode> mode_;
     // The same mode when a registered mode's server factory made it.
     qor::modes::ServerMode* serverMode_ = nullptr;
+    // --begin-run: asked of the mode once, when the first player is in.
+    bool beginRunPending_ = false;
+    std::uint32_t beginRunSince_ = 0;
     bool modeEnded_ = false;
     std::unique_ptr<qor::server::GameHost> game_;
     std::optional<qor::net::UdpSocket> socket_;

@@ -175,6 +175,7 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         if (!first.empty() && !settings.keepMap)
             mapPath = first;
         modeId_ = modeEntry->id;
+        beginRunPending_ = settings.beginRun;
         serverMode_ = mode.get();
         mode_ = std::move(mode);
     }

@@ -148,7 +148,7 @@ return {
     },
     -- The spell of the creature that guards in a champion's place.
     championLateSpell = "SPELL_FIREBALL",
-    things = { signs = { "Obelisk" }, portal = "Exit", board = "Crate" },
+    things = { signs = { "Sign1" }, portal = "GauntletExitA", board = "Crate" },
     -- Reaches in world units.
     near = {
         sign = 60, -- a sign reads itself to a player this near

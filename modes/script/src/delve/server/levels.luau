@@ -1,20 +1,73 @@
--- Levels built ahead and the ways between them. Each rule answers the neutral value until its part is written.
+-- A level's content and map, and the creatures added at a level's build.
+local acts = require("acts")
+local data = require("data")
+local rules = require("rules")
+
 local M = {}
 
-function M.more(...)
-    return {}
+-- A plain fight's map: its size, creatures and seed by depth.
+function M.base(depth: number, seed: number)
+    depth = math.max(depth, 1)
+    local tier = data.tiers[math.min(#data.tiers, (depth - 1) // 6 + 1)]
+    local monsters = {}
+    for i = 1, 3 + depth do
+        monsters[i] = tier[(i - 1) % #tier + 1]
+    end
+    return {
+        radius = 12,
+        segments = 2 + math.min(depth, 6),
+        monsters = monsters,
+        depth = depth,
+        seed = seed % 4294967296,
+    }
 end
 
-function M.choiceInto(...)
-    return 0
+-- A level: its room, what a mystery holds, the bonus objective and the map.
+function M.level(number: number, biome: string, rows, path, depth: number, seed: number, leftBiome: string?, rightBiome: string?)
+    local next = acts.stream(seed * 13 + depth)
+    local row = (depth - 1) % 6
+    local lane = path[row + 1] or 0
+    local room = (rows[row + 1] or {})[lane + 1] or 0
+    local out = { room = room, objective = 0 }
+    if room == 2 then
+        out.mystery = next(#data.mysteries)
+    end
+    if room == 0 or room == 1 then
+        out.objective = rules.objectiveFor(next(100), depth)
+    end
+    local params = M.base(depth, seed)
+    params.biome = biome
+    if row < 5 then
+        params.gates = { { type = "GauntletExitA", toBiome = biome, sign = "Sign1" }, { type = "GauntletExitB", toBiome = biome, sign = "Sign1" } }
+    elseif leftBiome and rightBiome then
+        params.gates = { { type = "GauntletExitA", toBiome = leftBiome, sign = "Sign1" }, { type = "GauntletExitB", toBiome = rightBiome, sign = "Sign1" } }
+    else
+        params.questExit = true
+    end
+    if room == 3 or room == 4 or room == 6 then
+        params.monsters = {}
+    end
+    if room == 4 then
+        params.centre = { "Crate" }
+    end
+    out.params = params
+    return out
 end
 
-function M.ahead(...)
-    return {}
-end
 
-function M.swift(...)
-    return 0
+
+-- How many more of the level's creatures the difficulty adds: positions in
+-- the list, from 1.
+function M.more(difficulty: number?, seed: number?, depth: number?, attempt: number?, length: number?)
+    local out = {}
+    difficulty, seed, depth, attempt, length = difficulty or 0, seed or 0, depth or 0, attempt or 0, length or 0
+    if length < 1 then
+        return out
+    end
+    for i = 1, difficulty * (1 + depth // 3) do
+        out[i] = (seed + i * 7 + attempt) % length + 1
+    end
+    return out
 end
 
 return M

@@ -1,0 +1,298 @@
+#pragma once
+
+// The Vadov director: one hosted Delving game's engine side. It owns the
+// Vadov script, the run's state (lobby, descending, in a run), the watch
+// groups of the lobby and of the level, and what each player's screen has
+// been told. The mode drives it once a host step on the host thread.
+
+#include "modes/common/watchers.h"
+#include "modes/delve/delve_plan.h"
+#include "modes/delve/delve_rules.h"
+#include "modes/mapgen/arena.h"
+#include "modes/mapgen/arena_params.h"
+#include "server/host/key_carry.h"
+#include "server/world/mode_hooks.h"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qor::things {
+class ThingDb;
+}
+namespace qor::server {
+
+class DelveRecords;
+class GameHost;
+class ServerObject;
+class World;
+
+class DelveDirector {
+public:
+    struct Options {
+        std::filesystem::path mapsFolder;
+        std::string levelMap = "DEL_1";
+        std::string lobbyMap = "DEL_LOB";
+        std::uint32_t seed = 1;
+        std::string biome;
+        std::optional<std::uint8_t> room, objective, botBoss;
+        std::uint8_t difficulty = 0;
+        DelveRecords* records = nullptr;
+        std::function<std::optional<std::string>(std::string_view)> findSource;
+        // Where the full leaderboard is; empty: not told.
+        std::string webHub;
+    };
+
+    // A level built ahead on a worker: the level, where its arena put
+    // things, and the map's two file images.
+    struct Built {
+        DelveLevel level;
+        qor::mapgen::ArenaSpots spots;
+        qor::map::MapImages images;
+    };
+
+    class Hooks : public ModeHooks {
+    public:
+        explicit Hooks(DelveDirector& director) : director_(director) {}
+        ~Hooks() override;
+        void mapLoaded(Simulation&) override;
+
+    private:
+        DelveDirector& director_;
+    };
+
+    // 0 lobby, 1 descending (the portal began a run), 2 in a run.
+    enum State : std::uint8_t { Lobby = 0, Descending = 1, InRun = 2 };
+
+    // Throws what the script and the Vadov data throw; "delve: no biome
+    // named X" for a forced biome the map generator doesn't know.
+    DelveDirector(const qor::things::ThingDb& things, Options options);
+    ~DelveDirector();
+    DelveDirector(const DelveDirector&) = delete;
+    DelveDirector& operator=(const DelveDirector&) = delete;
+
+    // One host step; true when whether a run is on changed. A failed rule or
+    // map generation ends the step: its line goes to standard error.
+    bool tick(GameHost& host);
+    bool runFrame(GameHost& host);
+    void stop(GameHost& host);
+    // Deletes the level and lobby map folders; how many went.
+    int removeGeneratedMaps();
+
+    const std::string& gameName(int depth);
+    static std::string gameNameFor(int depth);
+
+    void tellPlayers(GameHost& host);
+    void tellObjective(GameHost& host);
+    void remapIds(const KeyCarry* carry);
+
+    // The lobby (lobby_watch.cpp, lobby_map.cpp).
+    // The fields a lobby's script may set: title, gameFlags, minPlayers,
+    // maxPlayers, radius, floorName, ambient, playerStarts, items, centre,
+    // questExit, signs, seed.
+    static constexpr std::uint32_t kLobbyMask = 0x4099B09D;
+    static qor::mapgen::ArenaParams lobbyParams();
+    std::filesystem::path writeLobbyMap();
+    void watchLobby(GameHost& host);
+    void runCampfire(GameHost& host);
+    void atCampfire(const WatchEvent& event);
+    bool upgrade(GameHost& host, std::uint8_t peer, ServerObject& unit, std::uint8_t spell);
+    void celebrate(World& world, const ServerObject& unit, std::uint32_t frame);
+
+    // Planning (planning.cpp): the run at a depth for a way in, a level's
+    // content and map, a plain fight's map. Throw DelveRuleFailed.
+    DelvePlan plan(int depth, int choice) const;
+    static DelveLevel levelFor(const DelveAct& act, int depth, unsigned seed, const std::array<DelveAct, 2>* fork);
+    static qor::mapgen::ArenaParams levelFor(int depth, unsigned seed);
+
+    // Levels built ahead and the level change (level_builds.cpp).
+    void buildAhead(int depth);
+    static Built buildLevel(const qor::things::ThingDb* things, std::uint32_t runSeed, DelvePlan plan);
+    void retireBuilds();
+    std::function<bool(bool)> releaseBuilds();
+    bool prepareLevel(const std::filesystem::path& path, World& world);
+    // The level change behind its guard: a failure writes its line and
+    // answers false.
+    bool prepareLevelGuarded(const std::filesystem::path& path, World& world);
+    int chooseWayIn(int depth, const World& world);
+    int countGateVotes(const World& world) const;
+    std::size_t buildsHeld() const { return builds_.size(); }
+    bool hasBuild(int depth, int choice) const { return builds_.count({depth, choice}) != 0; }
+
+    // The owner functions the script changes the director through.
+    void addOwnerFunctions(qor::modes::script::ScriptedMode& mode);
+
+    // Records and chat (chat_commands.cpp).
+    void fileRecord();
+    bool onChatRun(GameHost& host, std::uint8_t peer, std::u16string_view text);
+    bool onChat(GameHost& host, std::uint8_t peer, std::u16string_view text);
+    bool onModeMessageRun(GameHost& host, std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    bool onModeMessage(GameHost& host, std::uint8_t peer, std::span<const std::uint8_t> bytes);
+    bool bless(GameHost& host, std::uint8_t peer, ServerObject& unit, std::uint8_t blessing);
+    // The UTC date of a filed run (tests set their own clock).
+    std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+    void playLevel(GameHost& host);
+    void unbless();
+    void pumpBotBoss();
+    void dismissBotBoss();
+    bool isBotBoss(std::string_view name) const;
+
+    const Options& options() const { return options_; }
+    DelveRules& rules() { return *rules_; }
+    std::uint8_t state() const { return state_; }
+    std::int32_t depth() const { return depth_; }
+    std::int32_t deepest() const { return deepest_; }
+    const DelveAct& act() const { return act_; }
+    const DelveLevel& level() const { return level_; }
+    std::uint32_t runIndex() const { return runIndex_; }
+    std::uint32_t runSeed() const { return runSeed_; }
+    std::uint16_t hostPort() const { return hostPort_; }
+    void setHostPort(std::uint16_t port) { hostPort_ = port; }
+    // How many times a game name was made (the cache's misses).
+    std::uint32_t gameNamesMade() const { return gameNamesMade_; }
+
+    // What the owner functions and the later parts set; tests set them too.
+    void setState(std::uint8_t state) { state_ = state; }
+    std::uint8_t difficulty() const { return difficulty_; }
+    const std::vector<std::pair<std::string, std::uint8_t>>& party() const { return party_; }
+    std::int32_t runDeepest() const { return runDeepest_; }
+    void setRunDeepest(std::int32_t depth) { runDeepest_ = depth; }
+    std::uint32_t levelSerial() const { return levelSerial_; }
+    const std::vector<std::pair<DelveAct, std::int32_t>>& finishedActs() const { return finishedActs_; }
+    const std::optional<std::array<DelveAct, 2>>& forkAhead() const { return fork_; }
+    std::map<std::string, std::array<std::uint8_t, 8>>& blessingsHeld() { return blessingsHeld_; }
+    std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>>& blessingOffers() {
+        return blessingOffers_;
+    }
+    void setGates(std::vector<std::uint32_t> ids, std::int32_t taken) {
+        gateIds_ = std::move(ids);
+        gateTaken_ = taken;
+    }
+    void setDepth(std::int32_t depth) { depth_ = depth; }
+    void setLevel(DelveLevel level) { level_ = std::move(level); }
+    void setSavedAccess(std::uint8_t mode, std::vector<std::string> list) {
+        savedAccessMode_ = mode;
+        savedAccessList_ = std::move(list);
+    }
+    void setCentreSpots(const std::vector<std::pair<float, float>>& spots) {
+        spots_.centre.clear();
+        for (const auto& [x, y] : spots)
+            spots_.centre.push_back({x, y});
+    }
+    std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>>& campfireOffers() {
+        return campfireOffers_;
+    }
+    struct Celebration {
+        float x = 0, y = 0;
+        std::int32_t start = 0;
+        std::uint32_t objectId = 0;
+    };
+    const std::vector<Celebration>& celebrations() const { return celebrations_; }
+    // Marks the objective changed: every player with a bar is told again.
+    void bumpObjective() { ++objectiveStamp_; }
+    void setObjectiveShown(bool started) { objectiveStarted_ = started; }
+    const std::vector<std::int32_t>& signZones() const { return signZones_; }
+    const std::vector<std::uint32_t>& signIds() const { return signIds_; }
+    qor::modes::Watchers* watchers() { return watchers_.get(); }
+    // Every player is sent the records board again at the next tellPlayers.
+    void forgetRecordsSent() { recordsSent_.clear(); }
+
+private:
+    void endRun(GameHost& host);
+
+    std::optional<std::pair<std::int32_t, std::string>> gameNameCache_;
+    std::uint32_t gameNamesMade_ = 0;
+    const qor::things::ThingDb* things_;
+    Options options_;
+    std::uint32_t runSeed_ = 0;
+    std::uint32_t runIndex_ = 0;
+    std::vector<std::pair<std::string, std::uint8_t>> party_;
+    std::map<std::uint8_t, std::uint64_t> recordsSent_;
+    std::int32_t depth_ = 0;
+    std::int32_t deepest_ = 0;
+    std::uint8_t state_ = Lobby;
+    std::uint8_t savedAccessMode_ = 0;
+    std::vector<std::string> savedAccessList_;
+    std::unique_ptr<qor::modes::Watchers> watchers_;
+    std::int32_t lobbyGroup_ = -1;
+    std::vector<std::int32_t> signZones_;
+    std::vector<std::uint32_t> signIds_;
+    std::int32_t boardZone_ = 0, portalZone_ = 0;
+    bool lobbyWatched_ = false;
+    GameHost* lobbyHost_ = nullptr;
+    std::uint32_t lobbyFrame_ = 0;
+    std::unique_ptr<Hooks> hooks_;
+    GameHost* hookedHost_ = nullptr;
+    std::int32_t campfireGroup_ = -1;
+    bool campfireWatched_ = false;
+    DelveAct act_;
+    std::optional<std::array<DelveAct, 2>> fork_;
+    DelveLevel level_;
+    qor::mapgen::ArenaSpots spots_;
+    std::int32_t lastChoice_ = -1;
+    std::int32_t runDeepest_ = 0;
+    bool toldBest_ = false;
+    std::int32_t swiftGold_ = 0;
+    std::int32_t gateTaken_ = -1;
+    GameHost* levelHost_ = nullptr;
+    // The depth a level change is making (its failure line names it).
+    std::int32_t changingDepth_ = 0;
+    std::map<std::string, std::array<std::uint8_t, 8>> blessingsHeld_;
+    std::uint32_t levelSerial_ = 0;
+    std::vector<std::uint32_t> gateIds_, gateSignIds_;
+    std::set<std::uint32_t> healed_;
+    std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>> campfireOffers_;
+    std::vector<Celebration> celebrations_;
+    std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>> blessingOffers_;
+    std::map<std::uint32_t, std::uint16_t> raisedHealth_;
+    std::uint32_t objectiveDone_ = 0, objectiveTotal_ = 0;
+    std::uint8_t objectiveState_ = 0;
+    std::uint32_t swiftDeadline_ = 0;
+    std::uint32_t objectiveStamp_ = 0;
+    bool objectiveStarted_ = false;
+    std::string objectiveText_;
+    std::map<std::uint8_t, std::uint32_t> objectiveSent_;
+    std::uint16_t hostPort_ = 0;
+    std::uint8_t difficulty_ = 0;
+    std::unique_ptr<DelveRules> rules_;
+    GameHost* startedHost_ = nullptr;
+    std::uint32_t lastFrame_ = 0xFFFFFFFFu;
+    bool mapNameKnown_ = false;
+    std::string mapName_;
+    bool onLobbyMap_ = false, onLevelMap_ = false;
+    std::uint32_t levelFrame_ = 0;
+    bool revokesPending_ = false;
+    std::uint32_t revokesFrame_ = 0xFFFFFFFFu;
+    std::vector<std::pair<DelveAct, std::int32_t>> finishedActs_;
+    std::map<std::uint8_t, std::uint32_t> runMapSent_;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::future<Built>> builds_;
+    std::vector<std::future<Built>> retiring_;
+};
+
+// Deletes a generated map's folder: a link as a link, a folder only when it
+// holds nothing but files named after it. Whether it went.
+bool removeMapFolder(const std::filesystem::path& folder);
+// UTF-16 as UTF-8: a surrogate pair as its four bytes, a lone half as
+// U+FFFD.
+std::string utf8Of(std::u16string_view text);
+// The UTC date "YYYY-MM-DD" of a moment.
+std::string utcDate(std::time_t when);
+// A spark's coordinate as the message carries it: the low 16 bits of its
+// whole part, 0 when it is not above 0.
+std::uint16_t sparkCoordinate(float value);
+
+// The text of a failed level change as standard error gets it.
+std::string levelFailureLine(int depth, std::string_view reason);
+
+} // namespace qor::server

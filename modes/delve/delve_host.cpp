@@ -1,0 +1,50 @@
+#include "modes/delve/delve_host.h"
+
+#include "modes/delve/messages/delve_messages.h"
+#include "server/world/world.h"
+
+namespace qor::server {
+
+std::filesystem::path setUpDelveHost(DelveDirector& director, GameHost::Options& options, bool conjurersOnly,
+                                     std::function<void(const DelveDirector&)> report) {
+    director.removeGeneratedMaps();
+    std::filesystem::path result = director.writeLobbyMap();
+    options.quest = true;
+    // The portal's "startSoloQuest" starts the quest only with this switch.
+    options.worldSwitch = 1;
+    options.questMaps = {director.options().levelMap};
+    if (conjurersOnly) {
+        options.forcedClass = 2;
+        if (options.forceClass == 0)
+            options.forceClass = 1;
+    } else {
+        options.pickupAnyClass = 1;
+    }
+    options.gameName = DelveDirector::gameNameFor(0);
+    options.mapHook = [d = &director, report = std::move(report)](const std::filesystem::path& path, World& world) {
+        if (d->prepareLevelGuarded(path, world) && report)
+            report(*d);
+    };
+    hookDelveHost(director, options);
+    return result;
+}
+
+void hookDelveHost(DelveDirector& director, GameHost::Options& options) {
+    DelveDirector* d = &director;
+    options.chatHook = [d](GameHost& host, std::uint8_t peer, std::u16string_view text) {
+        return d->onChat(host, peer, text);
+    };
+    options.onKeysCarried = [d](GameHost&, const KeyCarry& carry) { d->remapIds(&carry); };
+    options.modeMessages[delvemap::kCode] = [d](GameHost& host, std::uint8_t peer,
+                                                std::span<const std::uint8_t> bytes) {
+        d->onModeMessage(host, peer, bytes);
+    };
+    options.onClientReady = [](GameHost& host, std::uint8_t peer) {
+        const ServerObject* unit = host.playerObject(peer);
+        if (!unit || !unit->playerData || !host.peerHasExtension(peer))
+            return;
+        host.sendExtensionMessage(peer, delvemap::anyClassItemsMessage(1));
+    };
+}
+
+} // namespace qor::server
