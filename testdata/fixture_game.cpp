@@ -691,6 +691,8 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
         .draw = staticDraw(kZombie);
     b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kChest);
+    // The arena builder's own floor, for arenas that name no biome.
+    b.addFloor("CobblestoneGrayLight", 1, 1, 1, kMuddyStone);
 }
 
 ThingDbBuilder things() {
