@@ -98,7 +98,7 @@ qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypt
 
 # The server part of the modes and the scripted mode, above the game host.
 qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files qor_mod_store
-                                                    qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells
+                                                    qor_mapgen qor_map qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells
                                                     qor_world_items qor_world_players qor_world_combat
                                                     qor_world_creatures qor_world_collisions qor_tables qor_things qor_strings
                                                     qor_compress qor_net fmt::fmt PkgConfig::LUAJIT)

@@ -95,7 +95,32 @@ export type QorConfigureContext = {
 export type QorConfigureResult = {
     map: string?,
     maxPlayers: number?,
-    generate: { [string]: any }?,
+    generate: QorGenerateRequest?,
+    --- Host options: a quest (its maps after the starting one: names or tags), its class and screens.
+    quest: boolean?,
+    questScreens: boolean?,
+    questMaps: {string}?,
+    forceClass: string?,
+    multiclass: boolean?,
+    monstersAlert: boolean?,
+    keepThingsOnDeath: boolean?,
+    bookIsTheMod: boolean?,
+    serverName: string?,
+}
+
+--- A generated map: its tag, and an arena's parameters or a gen/ module's function (fn, "build") with params.
+export type QorGenerateRequest = {
+    map: string,
+    seed: number?,
+    arena: { [string]: any }?,
+    module: string?,
+    fn: string?,
+    params: any,
+    title: string?,
+    gameFlags: number?,
+    minPlayers: number?,
+    maxPlayers: number?,
+    ahead: boolean?,
 }
 
 --- Loads a module beside the main script (server/name.luau) once per load and returns what it returned (true for nothing).
@@ -479,6 +504,17 @@ declare qor: {
     watchEvents: (id: number, mask: number) -> number,
     --- The bits of watchEvents: death 1, destroyed 2, damage 4, damaged 8, drop 16, equip 64.
     events: { death: number, destroyed: number, damage: number, damaged: number, drop: number, equip: number },
+    --- # Generated maps (a mod with a "mapPrefix")
+    --- Asks for a map built ahead (true), or at once with ahead = false (ok and the result); false and why when refused.
+    generate: (request: QorGenerateRequest) -> (boolean, any),
+    --- The map name of a tag (1-3 of a-z and 0-9, a letter first).
+    mapName: (tag: string) -> string,
+    --- "building", "ready", "failed", or nil.
+    generating: (tag: string) -> string?,
+    --- Drops a queued or running build; whether there was one.
+    cancelGenerate: (tag: string) -> boolean,
+    --- The name of the map being played ("" before the first).
+    currentMap: () -> string,
     --- # Store and records
     --- The mod's store (nil when the host keeps none).
     store: QorStore?,
@@ -537,3 +573,4 @@ declare qor: {
 --- @hook onEquip(unit, item, worn) | A watched item was put on or taken off, delivered at the next tick.
 --- @hook onSpellCast(caster, spell, target, x, y, made) | A spell was cast (made: the things it made, or nil), delivered at the next tick.
 --- @hook castCost(caster, spell, mana, how) | A spell's price ("trap" or "cast"): return nil, or mana and health; the world may not be changed here.
+--- @hook onGenerated(tag, ok, result) | A map asked for ahead was built (ok: its files are written; result: an arena's spots, the module's value, or why it failed), at the next tick.

@@ -6,6 +6,7 @@
 #include "modes/mods/assets.h"
 #include "modes/mods/generated_maps.h"
 #include "modes/mods/package.h"
+#include "modes/server/generation.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/store/mod_records.h"
 
@@ -116,6 +117,8 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
         entry.makeServer = [package, genModules](const ServerContext& context) {
             return script::makeScriptedMode(package, context);
         };
+        // Builds a mode abandoned while they ran are waited for at exit.
+        entry.atQuit = [] { script::drainParkedBuilds(); };
         // A host that keeps records makes the mod's table with this; the
         // in-process host keeps none.
         entry.openRecords = [id = m.id](const std::filesystem::path& where) -> std::shared_ptr<ModeRecords> {

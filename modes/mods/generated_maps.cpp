@@ -36,12 +36,19 @@ bool prefixOwnsMapName(std::string_view prefix, std::string_view name) {
            isDigit(name[prefix.size() + 1]);
 }
 
-bool isGeneratedMapName(std::string_view prefix, std::string_view name) {
+bool isGeneratedMapName(std::string_view prefix, std::string_view name, std::optional<std::uint32_t> slot) {
     if (prefix.empty() || name.size() > 8 || !prefixOwnsMapName(prefix, name))
         return false;
     std::size_t at = prefix.size() + 1;
-    while (at < name.size() && isDigit(name[at]))
-        ++at;
+    if (slot) {
+        const std::string digits = std::to_string(*slot);
+        if (name.substr(at, digits.size()) != digits)
+            return false;
+        at += digits.size();
+    } else {
+        while (at < name.size() && isDigit(name[at]))
+            ++at;
+    }
     const std::size_t rest = name.size() - at;
     if (rest < 1 || rest > 3 || !isLetter(name[at]))
         return false;
@@ -51,7 +58,8 @@ bool isGeneratedMapName(std::string_view prefix, std::string_view name) {
     return true;
 }
 
-unsigned removeGeneratedMapFolders(const std::filesystem::path& folder, std::string_view prefix) {
+unsigned removeGeneratedMapFolders(const std::filesystem::path& folder, std::string_view prefix,
+                                   std::optional<std::uint32_t> slot) {
     std::vector<std::filesystem::path> found;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
@@ -60,7 +68,7 @@ unsigned removeGeneratedMapFolders(const std::filesystem::path& folder, std::str
     for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             throw std::filesystem::filesystem_error("listing the maps", folder, ec);
-        if (!isGeneratedMapName(prefix, it->path().filename().string()))
+        if (!isGeneratedMapName(prefix, it->path().filename().string(), slot))
             continue;
         std::error_code sec;
         const auto own = std::filesystem::symlink_status(it->path(), sec);

@@ -165,10 +165,18 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
     std::optional<ClientBundle> prepared;
     if (!prepareClientBundle(error, prepared))
         return false;
-    GenSources gen;
-    // The map generator makes its modules of these texts once it lands.
-    if (!m.mapPrefix.empty() && !readGenSources(*package, gen, error))
-        return false;
+    // The mod's generator modules, compiled anew with every load.
+    std::shared_ptr<const GenModules> genModules;
+    if (!m.mapPrefix.empty()) {
+        GenSources gen;
+        if (!readGenSources(*package, gen, error))
+            return false;
+        if (!gen.empty()) {
+            genModules = makeGenModules(gen, m.id, error);
+            if (!genModules)
+                return false;
+        }
+    }
 
     if (!vm) {
         vm = std::make_unique<LuauVm>(limits);
@@ -213,7 +221,7 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
         hooks[i] = hasFunctionField(T, kHookNames[i]);
     servicesLoaded(*this);
     lua_pop(T, 1);
-    genSources = std::move(gen);
+    services.generation.setModules(std::move(genModules));
     scriptsStamp = stamp;
     const bool tookBundle = prepared && adoptClientBundle(*this, std::move(*prepared));
     const bool uiChanged = ui != uiText;

@@ -1,6 +1,7 @@
 // The script services' registration and their steps (see script_services.h).
 #include "modes/server/script_services.h"
 
+#include "modes/server/generation_natives.h"
 #include "modes/server/item_natives.h"
 #include "modes/server/records_natives.h"
 #include "modes/server/scripted_mode_impl.h"
@@ -19,12 +20,17 @@ struct Native {
     lua_CFunction function;
 };
 
-// The timer and event group; the generation natives join it when they land.
+// The timer, event and generation group.
 constexpr Native kTimerNatives[] = {
     {"after", qorAfter},
     {"every", qorEvery},
     {"cancelTimer", qorCancelTimer},
     {"watchEvents", qorWatchEvents},
+    {"generate", qorGenerate},
+    {"mapName", qorMapName},
+    {"generating", qorGenerating},
+    {"cancelGenerate", qorCancelGenerate},
+    {"currentMap", qorCurrentMap},
 };
 
 constexpr Native kItemNatives[] = {
@@ -51,10 +57,11 @@ struct EventBit {
 constexpr EventBit kEvents[] = {{"death", 1},   {"destroyed", 2}, {"damage", 4},
                                 {"damaged", 8}, {"drop", 16},     {"equip", 64}};
 
-constexpr const char* kFields[] = {"after",          "every",   "cancelTimer", "watchEvents", "events",
-                                   "store",          "records", "item",        "modifier",    "modifiers",
-                                   "modifierFits",   "equip",   "unequip",     "setLevel",    "setExperience",
-                                   "giveExperience", "weather", "setDrawScale"};
+constexpr const char* kFields[] = {"after",          "every",      "cancelTimer",    "watchEvents", "generate",
+                                   "mapName",        "generating", "cancelGenerate", "currentMap",  "events",
+                                   "store",          "records",    "item",           "modifier",    "modifiers",
+                                   "modifierFits",   "equip",      "unequip",        "setLevel",    "setExperience",
+                                   "giveExperience", "weather",    "setDrawScale"};
 
 void setNatives(lua_State* L, std::span<const Native> natives) {
     for (const Native& native : natives) {
@@ -105,6 +112,9 @@ void servicesBeforeTick(ScriptedMode::Impl& mode, std::uint32_t frame) {
         mode.guarded("events", [&] { deliverEvents(mode); });
     if (s.timers.waiting())
         mode.guarded("timers", [&] { s.timers.runDue(mode.L(), frame); });
+    if (s.generation.busy())
+        mode.guarded("onGenerated",
+                     [&] { s.generation.poll(mode.L(), mode.host ? mode.host->currentMapName() : std::string()); });
 }
 
 void servicesAfterTick(ScriptedMode::Impl& mode) {
@@ -119,6 +129,7 @@ void servicesAfterTick(ScriptedMode::Impl& mode) {
 
 void stopServices(ScriptedMode::Impl& mode) {
     ScriptServices& s = mode.services;
+    s.generation.waitAll();
     s.timers.dropAll(mode.L());
     s.events.clear();
     if (s.store) {

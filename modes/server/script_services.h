@@ -1,12 +1,13 @@
 #pragma once
 
 // The script services of one scripted mode: the natives and tables they add
-// to a mode's `qor` (timers, per-object events, items, weather and draw
-// scale), their state, and the steps the mode's tick, reload and stop run
+// to a mode's `qor` (timers, per-object events, generated maps, items,
+// weather and draw scale), their state, and the steps the mode's tick, reload and stop run
 // on them. Everything runs on the game host's thread.
 
 #include "modes/server/draw_scales.h"
 #include "modes/server/event_queue.h"
+#include "modes/server/generation.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/store_natives.h"
 #include "modes/server/timers.h"
@@ -23,6 +24,7 @@ namespace qor::modes::script {
 struct ScriptServices {
     TimerTable timers;
     EventQueue events;
+    Generation generation;
     ModeWeather weather;
     DrawScaleState drawScales;
     // The mod's store, opened by the first native that needs it, and the
@@ -43,7 +45,8 @@ std::span<const char* const> scriptServiceFields();
 // The scripts were loaded (the first time or again), their mode table on
 // the top of the stack: the hook flags anew, no timers, no queued events.
 void servicesLoaded(ScriptedMode::Impl& mode);
-// The tick's steps before the mode's tick hook (events, timers) and after
+// The tick's steps before the mode's tick hook (events, timers, the
+// generation's poll) and after
 // it (weather, draw scales); each step guarded on its own.
 void servicesBeforeTick(ScriptedMode::Impl& mode, std::uint32_t frame);
 void servicesAfterTick(ScriptedMode::Impl& mode);

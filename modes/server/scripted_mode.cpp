@@ -4,7 +4,8 @@
 // reload of the scripts; and the rules and named calls of a director.
 #include "modes/server/scripted_mode.h"
 
-#include "modes/mods/generated_maps.h"
+#include "modes/server/configure_options.h"
+#include "modes/server/generation_natives.h"
 #include "modes/server/scripted_mode_impl.h"
 #include "modes/server/toolbox.h"
 #include "modes/store/realm_file.h"
@@ -29,6 +30,35 @@ constexpr std::uint32_t kStockClientShowMs = 15000;
 constexpr std::uint32_t kStockClientDropMs = 120000;
 constexpr int kReloadCheckTicks = 60;
 constexpr const char* kReloadPreset = "a Lua error outside the scripts' calls (see the errors)";
+
+// Reads configure's generate request inside a protected call, so that its
+// refusals (Luau errors) come back as a text.
+struct RequestRead {
+    Generation* generation;
+    std::optional<Generation::Request> request;
+};
+
+int readRequestCall(lua_State* L) {
+    auto* read = static_cast<RequestRead*>(lua_touserdata(L, 1));
+    read->request = readGenerationRequest(*read->generation, L, 2);
+    return 0;
+}
+
+std::optional<Generation::Request> readRequestProtected(Generation& generation, lua_State* L, int index,
+                                                        std::string& error) {
+    RequestRead read{&generation, std::nullopt};
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, readRequestCall);
+    lua_pushlightuserdata(L, &read);
+    lua_pushvalue(L, index);
+    if (lua_pcall(L, 2, 0, 0) != 0) {
+        error = luaErrorText(L);
+        lua_settop(L, top);
+        return std::nullopt;
+    }
+    lua_settop(L, top);
+    return std::move(read.request);
+}
 
 std::uint32_t firstSeed(std::uint32_t seed) {
     if (seed == 0)
@@ -80,10 +110,10 @@ std::filesystem::path ScriptedMode::Impl::configure(qor::server::GameHost::Optio
         fail(error);
     }
     const std::filesystem::path maps = options.mapsFolder.empty() ? context.mapsFolder : options.mapsFolder;
-    // Generated maps of earlier games go; the map generation itself is set
-    // up here once it lands.
-    if (!m.mapPrefix.empty() && !maps.empty())
-        removeGeneratedMapFolders(maps, m.mapPrefix);
+    // Generated maps of earlier games of this mod and slot go.
+    Generation& generation = services.generation;
+    generation.setUp(m.mapPrefix, static_cast<std::int32_t>(context.slot), maps, context.things);
+    generation.removeGeneratedMaps();
     std::filesystem::path result;
     if (has(Hook::configure) && fetchHook("configure")) {
         lua_State* T = L();
@@ -110,7 +140,7 @@ std::filesystem::path ScriptedMode::Impl::configure(qor::server::GameHost::Optio
                 const char* text = lua_tolstring(T, -1, &size);
                 const std::string name(text, size);
                 lua_settop(T, top);
-                if (!isSafeScriptName(name) || name.find('/') != std::string::npos) {
+                if (!isConfigureMapName(name)) {
                     lua_settop(T, top - 1);
                     fail("configure's map is a map's name (\"Estate\")");
                 }
@@ -123,26 +153,51 @@ std::filesystem::path ScriptedMode::Impl::configure(qor::server::GameHost::Optio
             }
             lua_settop(T, top);
             if (luau::lua_rawgetfield(T, table, "generate") == LUA_TTABLE) {
-                if (!result.empty())
+                if (!result.empty()) {
                     stepError = "configure gives a map or generate, not both";
-                else
-                    stepError = "configure's generate: map generation is not in this build";
+                } else {
+                    // The map the game starts on is built now, on this thread.
+                    std::string readError;
+                    std::optional<Generation::Request> request =
+                        readRequestProtected(generation, T, lua_gettop(T), readError);
+                    if (!request) {
+                        stepError = readError;
+                    } else {
+                        std::string tag = request->tag;
+                        const std::string name = request->name;
+                        Generation::Built built = generation.buildNow(std::move(*request), {});
+                        if (!built.ok) {
+                            stepError = "configure's generate: " + built.error;
+                        } else {
+                            result = maps / name / (name + ".map");
+                            generation.queueDelivery(std::move(tag), std::move(built));
+                        }
+                    }
+                }
             }
             lua_settop(T, top);
-            // The host options of the table (quest, forceClass, serverName
-            // and the rest) are read here once the script services land.
+            if (!stepError) {
+                try {
+                    readConfigureOptions(T, table, options, generation, result.stem().string());
+                } catch (const std::runtime_error& e) {
+                    stepError = e.what();
+                }
+            }
         }
         lua_settop(T, top - 1);
         if (stepError)
             fail(*stepError);
     }
     if (!m.mapPrefix.empty()) {
-        // The map generation hears of the map now in play once it lands; the
-        // member stays chained for whoever installed one before.
-        options.mapHook = [previous = std::move(options.mapHook)](const std::filesystem::path& path,
-                                                                  qor::server::World& world) {
+        // A generated map the host is about to read is finished first.
+        options.mapHook = [this, previous = std::move(options.mapHook)](const std::filesystem::path& path,
+                                                                        qor::server::World& world) {
             if (previous)
                 previous(path, world);
+            guarded("onGenerated", [&] {
+                services.generation.finishNow(path.stem().string(),
+                                              std::filesystem::path(world.mapName).stem().string());
+            });
         };
     }
     applyManifest(options);
@@ -308,14 +363,12 @@ bool ScriptedMode::takeLockChanged() {
 }
 
 int ScriptedMode::removeGeneratedMaps() {
-    const Impl& m = *impl_;
-    if (m.package->manifest.mapPrefix.empty() || m.context.mapsFolder.empty())
-        return 0;
-    return static_cast<int>(removeGeneratedMapFolders(m.context.mapsFolder, m.package->manifest.mapPrefix));
+    return impl_->services.generation.removeGeneratedMaps();
 }
 
 void ScriptedMode::teardown() {
-    // The map generation waits for the builds it started here once it lands.
+    // Builds still running are not waited for: they end on their workers.
+    impl_->services.generation.dropAll();
 }
 
 std::optional<std::vector<std::string>> ScriptedMode::console(qor::server::GameHost&, std::string_view line) {

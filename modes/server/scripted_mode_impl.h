@@ -178,10 +178,8 @@ struct ScriptedMode::Impl {
     std::int32_t textCount = 0;
     std::vector<Decal> decals;
     std::uint16_t nextDecalId = 1;
-    // The map generator's modules of the last load ("gen/name.luau" to the
-    // text), kept until the generator can take them.
-    GenSources genSources;
-    // Timers, events, weather, draw scales and the world-change guard.
+    // Timers, events, generated maps, weather, draw scales, the store and
+    // the world-change guard.
     ScriptServices services;
     std::map<std::string, OwnerFunction> ownerFunctions;
     struct Rule {

@@ -202,6 +202,15 @@ public:
         std::uint8_t characterSaving = 0;
         std::uint8_t forceClass = 0;
         std::uint8_t forcedClass = 0;
+        // The quest's screens between its stages, the fourth quest switch.
+        std::uint8_t questScreens = 0;
+        // Switches a game mode sets for the host: characters of more than
+        // one class, monsters that start alert, things kept on death, and
+        // the spell book showing the mode's own page.
+        bool multiclass = false;
+        bool monstersAlert = false;
+        bool keepThingsOnDeath = false;
+        bool bookIsTheMod = false;
         // Solo games: the folder that holds the save folders, and what adds
         // the front end's part to a saved character file (false fails the save).
         std::filesystem::path saveFolder;

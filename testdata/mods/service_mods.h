@@ -13,7 +13,11 @@ namespace qor::testdata {
 // ends the watch). The "keeper" mod (it asks for client keys) counts its
 // runs in its store: start adds 1 to the stored "runs" and puts it back;
 // the console line "keep" answers "keeper: runs N" and, without a records
-// table, "keeper: records none". Returns the files written.
+// table, "keeper: records none". The "genmaps" mod (map prefix GEN) starts
+// on the level its gen/ module "rooms" lays (GEN_0A), asks for an arena
+// ahead at start (GEN_0B) and keeps what onGenerated hears; the console line
+// "gen" answers "genmaps: playing <map>", "genmaps: b <state>" and
+// "genmaps: heard b <ok>". Returns the files written.
 std::vector<std::filesystem::path> writeServiceMods(const std::filesystem::path& modsFolder);
 
 } // namespace qor::testdata

@@ -155,7 +155,7 @@ TEST_F(ScriptedModeTest, ConfigureResultsAndTheirErrors) {
     EXPECT_EQ(configureError(withResult("{map = 'E', generate = {}}")),
               "testmod: configure gives a map or generate, not both");
     EXPECT_EQ(configureError(withResult("{generate = {}}")),
-              "testmod: configure's generate: map generation is not in this build");
+              "testmod: qor.generate: the mod has no \"mapPrefix\" in its mode.json");
     EXPECT_EQ(configureError({{"server/main.luau",
                                "local mode = {} function mode.configure() error('no') end "
                                "return mode"}}),
@@ -658,6 +658,7 @@ TEST(ServerDeclarations, ListEveryNativeAndHook) {
     for (const char* hook : qor::modes::script::kEventHookNames)
         if (std::find(expected.begin(), expected.end(), hook) == expected.end())
             expected.emplace_back(hook);
+    expected.emplace_back(qor::modes::script::Generation::kHook);
     EXPECT_EQ(hooks, expected);
 }
 

@@ -8,12 +8,11 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "testdata/gui/fixture_windows.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace qorsdl {
 namespace {
@@ -74,10 +73,9 @@ TEST_F(GameScreensTest, MadeWithTheGamesWindows) {
     EXPECT_TRUE(app.rankScreen);
     EXPECT_TRUE(app.console);
     EXPECT_TRUE(app.mapThumbnails);
-    // The mode screens come with them, the scripted mode's among them.
+    // The mode screens are made with them.
     EXPECT_TRUE(app.modeLink);
-    EXPECT_TRUE(std::any_of(app.modeUis.begin(), app.modeUis.end(),
-                            [](const auto& entry) { return entry.first == "@script-ui"; }));
+    EXPECT_EQ(app.modeUis.size(), qorsdl::modeUis().size());
 }
 
 TEST_F(WithoutQuitMenuTest, AMissingFileLeavesOnlyItsWindowOut) {
