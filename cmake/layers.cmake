@@ -97,7 +97,7 @@ qor_layer(qor_server            DIR server             ALLOWS qor_world_core qor
 qor_layer(qor_game_host         DIR server/host        ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings qor_audio qor_map qor_script_tables qor_net qor_script qor_world_core qor_world_motion qor_world_combat qor_world_devices qor_world_creatures qor_world_players qor_world_items qor_world_spells qor_world_collisions qor_world_maps qor_world_script qor_world_rules qor_server qor_world_saves qor_player)
 
 # The server part of the modes and the scripted mode, above the game host.
-qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_game_host qor_modes_registry qor_mod_files qor_mod_store
+qor_layer(qor_scripted_mode DIR modes/server ALLOWS qor_core qor_map qor_game_host qor_modes_registry qor_mod_files qor_mod_store
                                                     qor_mapgen qor_map qor_modes qor_luau qor_world_core qor_world_motion qor_world_spells
                                                     qor_world_items qor_world_players qor_world_combat
                                                     qor_world_creatures qor_world_collisions qor_tables qor_things qor_strings
@@ -126,7 +126,7 @@ qor_layer(qor_tide_data     DIR modes/tide_data ALLOWS qor_core qor_modes qor_ta
 qor_layer(qor_tide_messages DIR modes/tide/messages ALLOWS qor_core)
 # The Tide director: its native blocks (ready timers, horde, gatherables),
 # its rules and scripts, its maps and lobby.
-qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_tide_messages qor_mode_watchers qor_tide_data qor_script_data qor_modes qor_tables qor_things
+qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_map qor_tide_messages qor_mode_watchers qor_tide_data qor_script_data qor_modes qor_tables qor_things
                                                     qor_game_host qor_server qor_world_core qor_world_motion
                                                     qor_world_combat qor_world_creatures qor_scripted_mode qor_mapgen
                                                     qor_mod_files qor_modes_registry qor_luau PkgConfig::LUAJIT fmt::fmt)

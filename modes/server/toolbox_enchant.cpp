@@ -5,6 +5,7 @@
 #include "modes/server/toolbox_natives.h"
 
 #include "luau/runtime.h"
+#include "qor/map/xfer_enchantments.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -23,46 +24,11 @@ constexpr std::uint8_t kReportGold = 0x4A;
 constexpr std::uint8_t kReportSpellAward = 0x6F;
 constexpr std::uint8_t kReportAbilityAward = 0xCD;
 
-constexpr std::array<std::string_view, 32> kEnchantmentNames = {
-    "ENCHANT_INVISIBLE",
-    "ENCHANT_MOONGLOW",
-    "ENCHANT_BLINDED",
-    "ENCHANT_CONFUSED",
-    "ENCHANT_SLOWED",
-    "ENCHANT_HELD",
-    "ENCHANT_DETECTING",
-    "ENCHANT_ETHEREAL",
-    "ENCHANT_RUN",
-    "ENCHANT_HASTED",
-    "ENCHANT_VILLAIN",
-    "ENCHANT_AFRAID",
-    "ENCHANT_BURNING",
-    "ENCHANT_VAMPIRISM",
-    "ENCHANT_ANCHORED",
-    "ENCHANT_LIGHT",
-    "ENCHANT_DEATH",
-    "ENCHANT_PROTECT_FROM_FIRE",
-    "ENCHANT_PROTECT_FROM_POISON",
-    "ENCHANT_PROTECT_FROM_MAGIC",
-    "ENCHANT_PROTECT_FROM_ELECTRICITY",
-    "ENCHANT_INFRAVISION",
-    "ENCHANT_SHOCK",
-    "ENCHANT_INVULNERABLE",
-    "ENCHANT_TELEKINESIS",
-    "ENCHANT_FREEZE",
-    "ENCHANT_SHIELD",
-    "ENCHANT_REFLECTIVE_SHIELD",
-    "ENCHANT_CHARMING",
-    "ENCHANT_ANTI_MAGIC",
-    "ENCHANT_CROWN",
-    "ENCHANT_SNEAK",
-};
-
 const std::unordered_map<std::string_view, std::uint32_t>& enchantmentBits() {
     static const std::unordered_map<std::string_view, std::uint32_t> bits = [] {
         std::unordered_map<std::string_view, std::uint32_t> made;
-        for (std::uint32_t bit = 0; bit < kEnchantmentNames.size(); ++bit)
-            made.emplace(kEnchantmentNames[bit], bit);
+        for (std::uint32_t bit = 0; bit < qor::map::xfer::enchantmentNames.size(); ++bit)
+            made.emplace(qor::map::xfer::enchantmentNames[bit], bit);
         return made;
     }();
     return bits;

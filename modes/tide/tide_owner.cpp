@@ -4,6 +4,8 @@
 
 #include "modes/tide/tide_director.h"
 
+#include "qor/map/xfer_enchantments.h"
+
 #include "modes/common/checked_number.h"
 #include "modes/common/shared_routines.h"
 #include "modes/server/scripted_mode.h"
@@ -52,42 +54,6 @@ void pushPassives(lua_State* L, const TideDirector::Runner& r) {
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
 }
-
-// The stock enchantments, by number.
-constexpr const char* kEnchantments[32] = {
-    "ENCHANT_INVISIBLE",
-    "ENCHANT_MOONGLOW",
-    "ENCHANT_BLINDED",
-    "ENCHANT_CONFUSED",
-    "ENCHANT_SLOWED",
-    "ENCHANT_HELD",
-    "ENCHANT_DETECTING",
-    "ENCHANT_ETHEREAL",
-    "ENCHANT_RUN",
-    "ENCHANT_HASTED",
-    "ENCHANT_VILLAIN",
-    "ENCHANT_AFRAID",
-    "ENCHANT_BURNING",
-    "ENCHANT_VAMPIRISM",
-    "ENCHANT_ANCHORED",
-    "ENCHANT_LIGHT",
-    "ENCHANT_DEATH",
-    "ENCHANT_PROTECT_FROM_FIRE",
-    "ENCHANT_PROTECT_FROM_POISON",
-    "ENCHANT_PROTECT_FROM_MAGIC",
-    "ENCHANT_PROTECT_FROM_ELECTRICITY",
-    "ENCHANT_INFRAVISION",
-    "ENCHANT_SHOCK",
-    "ENCHANT_INVULNERABLE",
-    "ENCHANT_TELEKINESIS",
-    "ENCHANT_FREEZE",
-    "ENCHANT_SHIELD",
-    "ENCHANT_REFLECTIVE_SHIELD",
-    "ENCHANT_CHARMING",
-    "ENCHANT_ANTI_MAGIC",
-    "ENCHANT_CROWN",
-    "ENCHANT_SNEAK",
-};
 
 std::string_view textArg(lua_State* L, int i) {
     std::size_t n = 0;
@@ -408,14 +374,11 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         return 1;
     });
     mode.addOwnerFunction("enchantBit", [](lua_State* L) {
-        const std::string_view name = textArg(L, 1);
-        for (int i = 0; i < 32; ++i)
-            if (name == kEnchantments[i]) {
-                lua_pushnumber(L, i);
-                return 1;
-            }
-        ::luaL_argerror(L, 1, "an enchantment's name (ENCHANT_...)");
-        return 0;
+        const std::uint32_t bit = qor::server::enchantmentIndex(textArg(L, 1));
+        if (bit == qor::server::noEnchantment)
+            ::luaL_argerror(L, 1, "an enchantment's name (ENCHANT_...)");
+        lua_pushnumber(L, bit);
+        return 1;
     });
     mode.addOwnerFunction("spellNumber", [](lua_State* L) {
         const std::optional<std::uint32_t> spell = qor::things::spellId(textArg(L, 1));
