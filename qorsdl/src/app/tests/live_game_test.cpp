@@ -210,7 +210,8 @@ TEST(LiveGame, LeaveTexts) {
     const char* argv[] = {words[0].c_str(), words[1].c_str(), words[2].c_str()};
     openLogFile(3, argv);
     for (const Case& c : cases) {
-        const LeaveTexts t = leaveTexts({"G", c.failed, c.reason, c.hosted, c.refusal, c.asked}, "kicked", "timeout");
+        const LeaveTexts t =
+            leaveTexts({"G", c.failed, c.reason, c.hosted, c.refusal, c.asked, std::nullopt}, "kicked", "timeout");
         std::string status = c.status;
         if (const auto at = status.find('@'); at != std::string::npos)
             status.replace(at, 1, (folder / "log.txt").string());
@@ -235,7 +236,8 @@ TEST(LiveGame, LeaveTexts) {
         {{0, "", 0x77, true}, "Couldn't join G (see @)"},
     };
     for (const Packs& p : packs) {
-        const LeaveTexts t = leaveTexts({"G", true, R::None, false, 3, false}, "kicked", "timeout", &p.packs);
+        const LeaveTexts t =
+            leaveTexts({"G", true, R::None, false, 3, false, std::nullopt}, "kicked", "timeout", &p.packs);
         std::string status = p.status;
         if (const auto at = status.find('@'); at != std::string::npos)
             status.replace(at, 1, logFileShown());
@@ -243,10 +245,10 @@ TEST(LiveGame, LeaveTexts) {
     }
     // The password's text comes first.
     const PackRefusal other{0x51, "Knights", 0, false};
-    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false}, "kicked", "timeout", &other).status,
+    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false, std::nullopt}, "kicked", "timeout", &other).status,
               "Couldn't join G: the password was wrong");
     // A mode screen's explanation follows the game's name.
-    LeaveFacts moded{"G", true, R::None, false, 3, false};
+    LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt};
     moded.modeText = "the campaign wants a warrior";
     EXPECT_EQ(leaveTexts(moded, "kicked", "timeout").status, "Couldn't join G: the campaign wants a warrior");
 }

@@ -284,24 +284,34 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
     };
     const std::string g = "127.0.0.1:9";
     const Case cases[] = {
-        {"left", {g, false, R::User, false, 0, false}, false, State::GameList, nullptr, false},
-        {"solo", {g, false, R::User, true, 0, false}, true, State::MainMenu, nullptr, false},
-        {"kicked", {g, true, R::Kicked, false, 0, false}, false, State::GameList, "Rovudude.c:Kicked", false},
-        {"timed out", {g, true, R::TimedOut, false, 0, false}, false, State::GameList, "Rovudude.c:Timeout", false},
+        {"left", {g, false, R::User, false, 0, false, std::nullopt}, false, State::GameList, nullptr, false},
+        {"solo", {g, false, R::User, true, 0, false, std::nullopt}, true, State::MainMenu, nullptr, false},
+        {"kicked",
+         {g, true, R::Kicked, false, 0, false, std::nullopt},
+         false,
+         State::GameList,
+         "Rovudude.c:Kicked",
+         false},
+        {"timed out",
+         {g, true, R::TimedOut, false, 0, false, std::nullopt},
+         false,
+         State::GameList,
+         "Rovudude.c:Timeout",
+         false},
         {"wrong password",
-         {g, true, R::None, false, 6, false},
+         {g, true, R::None, false, 6, false, std::nullopt},
          false,
          State::GameList,
          "Rovudude.c:ErrWrongPassword",
          true},
         {"asks a password",
-         {g, true, R::None, false, 0, true},
+         {g, true, R::None, false, 0, true, std::nullopt},
          false,
          State::GameList,
          "Rovudude.c:PasswordRequired",
          true},
         // A host of our own that asks a password is no password problem of ours.
-        {"own host", {g, true, R::None, true, 6, false}, false, State::GameList, nullptr, false},
+        {"own host", {g, true, R::None, true, 6, false, std::nullopt}, false, State::GameList, nullptr, false},
     };
     for (const Case& c : cases) {
         run.app().returnToMainMenu = c.solo;
