@@ -212,7 +212,9 @@ HudFrame modeHudFrame(App& app, bool shown) {
 }
 
 bool modeUisEvent(App& app, const SDL_Event& event) {
-    const auto [w, h] = outputOf(app);
+    // Plain copies: a lambda may not capture a structured binding here.
+    const std::pair<int, int> size = outputOf(app);
+    const int w = size.first, h = size.second;
     const float scale = hudScale(w, h);
     return firstTrue(app, [&](ModeUi& s, ModeScreenLink& l) { return s.handleEvent(l, event, w, h, scale); });
 }

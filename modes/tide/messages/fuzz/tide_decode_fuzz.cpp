@@ -11,15 +11,15 @@
 
 namespace {
 
-namespace tm = qor::modes::tide;
+namespace tide = qor::modes::tide;
 
 void check(bool ok) {
     if (!ok)
         std::abort();
 }
 
-std::span<const std::uint8_t> payloadOf(const tm::Bytes& message) {
-    const tm::Frame f = tm::readFrame(message);
+std::span<const std::uint8_t> payloadOf(const tide::Bytes& message) {
+    const tide::Frame f = tide::readFrame(message);
     check(f.valid && f.payload.size() + 4 == message.size());
     return f.payload;
 }
@@ -29,10 +29,10 @@ void roundTrip(std::span<const std::uint8_t> payload, Read read, Make make) {
     const auto first = read(payload);
     if (!first.valid)
         return;
-    const tm::Bytes once = make(first);
+    const tide::Bytes once = make(first);
     const auto again = read(payloadOf(once));
     check(again.valid);
-    const tm::Bytes twice = make(again);
+    const tide::Bytes twice = make(again);
     check(twice == once);
     check(read(payloadOf(twice)) == again);
 }
@@ -41,13 +41,14 @@ void roundTrip(std::span<const std::uint8_t> payload, Read read, Make make) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    const tm::Frame frame = tm::readFrame(bytes);
+    const tide::Frame frame = tide::readFrame(bytes);
     if (frame.valid)
-        check(tm::makeMessage(frame.kind, frame.payload) ==
-              tm::Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(frame.payload.size() + 4)));
+        check(tide::makeMessage(frame.kind, frame.payload) ==
+              tide::Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(frame.payload.size() + 4)));
     const std::span<const std::uint8_t> payload = frame.valid ? frame.payload : bytes;
-    roundTrip(payload, tm::readHudState, [](const tm::HudState& s) { return tm::makeHudState(s); });
-    roundTrip(payload, tm::readOffer, [](const tm::Offer& o) { return tm::makeOffer(o.level, o.seconds, o.picks); });
-    roundTrip(payload, tm::readResults, [](const tm::Results& r) { return tm::makeResults(r); });
+    roundTrip(payload, tide::readHudState, [](const tide::HudState& s) { return tide::makeHudState(s); });
+    roundTrip(payload, tide::readOffer,
+              [](const tide::Offer& o) { return tide::makeOffer(o.level, o.seconds, o.picks); });
+    roundTrip(payload, tide::readResults, [](const tide::Results& r) { return tide::makeResults(r); });
     return 0;
 }
