@@ -134,7 +134,11 @@ int qorCast(lua_State* L) {
 
 int qorEndSpellEffects(lua_State* L) {
     ServerObject& thing = checkThing(L, 1);
-    const auto mask = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(luaL_checknumber(L, 2))));
+    // A mask that is no whole 64-bit number (NaN, infinite, huge) ends nothing.
+    const double number = std::trunc(luaL_checknumber(L, 2));
+    const auto mask = std::isfinite(number) && std::fabs(number) < 9.2e18
+                          ? static_cast<std::uint32_t>(static_cast<std::int64_t>(number))
+                          : 0u;
     qor::server::Fight fight = toolboxFight(L);
     for (std::uint32_t bit = 0; bit < 32; ++bit) {
         if (!((thing.enchantments >> bit) & 1U))
