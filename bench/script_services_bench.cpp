@@ -7,6 +7,7 @@
 #include "modes/server/script_services.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/server/tests/scripted_mode_rig.h"
 
 #include "server/host/game_host.h"
 #include "server/world/server_object.h"
@@ -46,43 +47,18 @@ function mode.onDamaged(id, amount) end
 return mode
 )";
 
-struct ServicesGame {
-    qor::things::ThingDb things;
-    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
-    qor::testdata::TempFolder folder{"qor-services-bench"};
-    std::unique_ptr<ScriptedMode> mode;
-    std::unique_ptr<GameHost> host;
-
-    ServicesGame() {
-        qor::testdata::ThingDbBuilder b;
-        b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
-        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
-        b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
-        b.addFloor("Plain");
-        things = b.parsed();
-        qor::testdata::MapBuilder m;
-        for (std::uint8_t x = 0; x < 16; ++x)
-            for (std::uint8_t y = 0; y < 16; ++y)
-                m.addFloor(x, y, 0);
-        m.addObject("PlayerStart", 1, 100, 100).version = 60;
-        std::filesystem::create_directories(folder / "arena");
-        qor::map::writeMapFile(folder / "arena" / "arena.map", m.build(), things, qor::testdata::testKeyTable());
-        auto package = std::make_shared<qor::modes::script::ModPackage>();
-        package->manifest.id = "bench";
-        package->readOverride = [](std::string_view path) -> std::optional<std::string> {
-            if (path == "server/main.luau")
-                return std::string(kScript);
-            return std::nullopt;
+struct ServicesGame : qor::modes::script::test::ScriptedModeRig {
+    static Setup setup() {
+        Setup s;
+        s.folder = "qor-services-bench";
+        s.script = kScript;
+        s.moreThings = [](qor::testdata::ThingDbBuilder& b) {
+            b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
         };
-        mode = std::make_unique<ScriptedMode>(package, qor::modes::ServerContext{});
-        GameHost::Options o;
-        o.keys = qor::StockKeys(qor::testdata::testKeyTable());
-        o.seed = 1;
-        o.gameData = &gameData;
-        mode->configure(o);
-        host = std::make_unique<GameHost>(things, folder / "arena" / "arena.map", std::move(o));
-        mode->start(*host);
+        return s;
     }
+
+    ServicesGame() : ScriptedModeRig(setup()) {}
 };
 
 ServicesGame& game() {

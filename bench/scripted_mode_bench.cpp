@@ -8,6 +8,7 @@
 #include "modes/script/value_codec.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/server/tests/scripted_mode_rig.h"
 
 #include "server/host/game_host.h"
 
@@ -49,41 +50,15 @@ end
 return mode
 )";
 
-struct ModeGame {
-    qor::things::ThingDb things;
-    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
-    qor::testdata::TempFolder folder{"qor-scripted-mode-bench"};
-    std::unique_ptr<ScriptedMode> mode;
-    std::unique_ptr<GameHost> host;
+struct ModeGame : qor::modes::script::test::ScriptedModeRig {
+    static Setup setup() {
+        Setup s;
+        s.folder = "qor-scripted-mode-bench";
+        s.script = kScript;
+        return s;
+    }
 
-    ModeGame() {
-        qor::testdata::ThingDbBuilder b;
-        b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
-        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
-        b.addFloor("Plain");
-        things = b.parsed();
-        qor::testdata::MapBuilder m;
-        for (std::uint8_t x = 0; x < 16; ++x)
-            for (std::uint8_t y = 0; y < 16; ++y)
-                m.addFloor(x, y, 0);
-        m.addObject("PlayerStart", 1, 100, 100).version = 60;
-        std::filesystem::create_directories(folder / "arena");
-        qor::map::writeMapFile(folder / "arena" / "arena.map", m.build(), things, qor::testdata::testKeyTable());
-        auto package = std::make_shared<qor::modes::script::ModPackage>();
-        package->manifest.id = "bench";
-        package->readOverride = [](std::string_view path) -> std::optional<std::string> {
-            if (path == "server/main.luau")
-                return std::string(kScript);
-            return std::nullopt;
-        };
-        mode = std::make_unique<ScriptedMode>(package, qor::modes::ServerContext{});
-        GameHost::Options o;
-        o.keys = qor::StockKeys(qor::testdata::testKeyTable());
-        o.seed = 1;
-        o.gameData = &gameData;
-        mode->configure(o);
-        host = std::make_unique<GameHost>(things, folder / "arena" / "arena.map", std::move(o));
-        mode->start(*host);
+    ModeGame() : ScriptedModeRig(setup()) {
         // A listed player for the hook's table.
         qor::server::HostedPlayer player;
         player.peer = 3;

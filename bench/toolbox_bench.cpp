@@ -11,6 +11,7 @@
 
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/server/tests/scripted_mode_rig.h"
 
 #include "server/host/game_host.h"
 
@@ -34,48 +35,24 @@ namespace {
 using qor::modes::script::ScriptedMode;
 using qor::server::GameHost;
 
-struct ToolboxGame {
-    qor::things::ThingDb things;
-    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
-    qor::testdata::TempFolder folder{"qor-toolbox-bench"};
-    std::unique_ptr<ScriptedMode> mode;
-    std::unique_ptr<GameHost> host;
+struct ToolboxGame : qor::modes::script::test::ScriptedModeRig {
     std::uint32_t unit = 0;
     qor::server::ServerObject* ghoul = nullptr;
 
-    ToolboxGame() {
-        qor::testdata::ThingDbBuilder b;
-        b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
-        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
-        b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
-        b.addTypeOfClass("Ghoul", "MONSTER",
-                         {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
-        b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
-        b.addSpell(16); // one spell with a record
-        b.addFloor("Plain");
-        things = b.parsed();
-        qor::testdata::MapBuilder m;
-        for (std::uint8_t x = 0; x < 64; ++x)
-            for (std::uint8_t y = 0; y < 64; ++y)
-                m.addFloor(x, y, 0);
-        m.addObject("PlayerStart", 1, 100, 100).version = 60;
-        std::filesystem::create_directories(folder / "arena");
-        qor::map::writeMapFile(folder / "arena" / "arena.map", m.build(), things, qor::testdata::testKeyTable());
-        auto package = std::make_shared<qor::modes::script::ModPackage>();
-        package->manifest.id = "bench";
-        package->readOverride = [](std::string_view path) -> std::optional<std::string> {
-            if (path == "server/main.luau")
-                return std::string("local mode = {}\nreturn mode\n");
-            return std::nullopt;
+    static Setup setup() {
+        Setup s;
+        s.folder = "qor-toolbox-bench";
+        s.cells = 64;
+        s.moreThings = [](qor::testdata::ThingDbBuilder& b) {
+            b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
+            b.addTypeOfClass(
+                "Ghoul", "MONSTER",
+                {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
         };
-        mode = std::make_unique<ScriptedMode>(package, qor::modes::ServerContext{});
-        GameHost::Options o;
-        o.keys = qor::StockKeys(qor::testdata::testKeyTable());
-        o.seed = 1;
-        o.gameData = &gameData;
-        mode->configure(o);
-        host = std::make_unique<GameHost>(things, folder / "arena" / "arena.map", std::move(o));
-        mode->start(*host);
+        return s;
+    }
+
+    ToolboxGame() : ScriptedModeRig(setup()) {
         qor::server::World& w = host->world();
         // 2,000 crates on a 45 x 45 lattice 30 apart round (1000, 1000),
         // 30 ghouls within 300 of the player's unit at (1000, 1000).

@@ -15,6 +15,7 @@
 #include "modes/server/script_services.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/server/tests/scripted_mode_rig.h"
 #include "modes/store/mod_records.h"
 
 #include "luau/runtime.h"
@@ -59,50 +60,29 @@ constexpr const char* kTables[][2] = {{"store", "get"},   {"store", "put"},   {"
                                       {"store", "list"},  {"store", "lock"},  {"store", "unlock"},
                                       {"store", "keyOf"}, {"records", "put"}, {"records", "remove"}};
 
-struct Fixture {
-    qor::things::ThingDb things;
-    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
-    qor::testdata::TempFolder folder{"qor-services-fuzz"};
-    std::unique_ptr<ScriptedMode> mode;
-    std::unique_ptr<qor::server::GameHost> host;
+struct Fixture : qor::modes::script::test::ScriptedModeRig {
     std::uint32_t crate = 0;
 
-    Fixture() {
-        qor::server::installShippedSeams();
-        qor::testdata::installTestKeyTable();
-        qor::testdata::ThingDbBuilder b;
-        b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
-        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
-        b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
-        b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
-        b.addFloor("Plain");
-        things = b.parsed();
-        qor::testdata::MapBuilder m;
-        for (std::uint8_t x = 0; x < 8; ++x)
-            for (std::uint8_t y = 0; y < 8; ++y)
-                m.addFloor(x, y, 0);
-        m.addObject("PlayerStart", 1, 100, 100).version = 60;
-        std::filesystem::create_directories(folder / "arena");
-        qor::map::writeMapFile(folder / "arena" / "arena.map", m.build(), things, qor::testdata::testKeyTable());
-        auto package = std::make_shared<qor::modes::script::ModPackage>();
-        package->manifest.id = "fuzz";
-        package->readOverride = [](std::string_view path) -> std::optional<std::string> {
-            if (path == "server/main.luau")
-                return std::string(kScript);
-            return std::nullopt;
+    static Setup setup() {
+        Setup s;
+        s.folder = "qor-services-fuzz";
+        s.packageId = "fuzz";
+        s.script = kScript;
+        s.cells = 8;
+        s.shippedSeams = true;
+        s.moreThings = [](qor::testdata::ThingDbBuilder& b) {
+            b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
+            b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
         };
-        qor::modes::ServerContext context;
-        context.storeFolder = folder / "moddata";
-        context.records = std::make_shared<qor::modes::script::ModRecords>(std::filesystem::path());
-        mode = std::make_unique<ScriptedMode>(package, context,
-                                              qor::modes::script::LuauVm::Limits{32u << 20, 1000000, 1000, 0, 0});
-        qor::server::GameHost::Options o;
-        o.keys = qor::StockKeys(qor::testdata::testKeyTable());
-        o.seed = 1;
-        o.gameData = &gameData;
-        mode->configure(o);
-        host = std::make_unique<qor::server::GameHost>(things, folder / "arena" / "arena.map", std::move(o));
-        mode->start(*host);
+        s.context = [](qor::modes::ServerContext& context, const std::filesystem::path& folder) {
+            context.storeFolder = folder / "moddata";
+            context.records = std::make_shared<qor::modes::script::ModRecords>(std::filesystem::path());
+        };
+        s.limits = qor::modes::script::LuauVm::Limits{32u << 20, 1000000, 1000, 0, 0};
+        return s;
+    }
+
+    Fixture() : ScriptedModeRig(setup()) {
         crate = host->world().createObject(things, "Crate", 150, 150)->id;
         host->world().createObject(things, "Sword", 160, 150);
     }

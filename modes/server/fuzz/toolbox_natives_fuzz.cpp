@@ -11,6 +11,7 @@
 // kind takes.
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/server/tests/scripted_mode_rig.h"
 #include "modes/server/toolbox.h"
 
 #include "luau/runtime.h"
@@ -45,51 +46,31 @@ using qor::server::GameHost;
 
 constexpr const char* kScript = "local mode = {}\nreturn mode\n";
 
-struct Game {
-    qor::things::ThingDb things;
-    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\nArrowSpeed = 3\n"};
-    qor::testdata::TempFolder folder{"qor-toolbox-fuzz"};
-    std::unique_ptr<ScriptedMode> mode;
-    std::unique_ptr<GameHost> host;
+struct Game : qor::modes::script::test::ScriptedModeRig {
     std::vector<std::uint32_t> ids;
 
-    Game() {
-        qor::server::installShippedSeams();
-        qor::testdata::ThingDbBuilder b;
-        b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10"});
-        b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
-        b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
-        b.addTypeOfClass("Ghoul", "MONSTER",
-                         {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
-        b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
-        b.addTypeOfClass("Arrow", "MISSILE", {"EXTENT = CIRCLE 2", "SPEED = 20"});
-        b.addTypeOfClass("Bow", "WEAPON", {"EXTENT = CIRCLE 4"});
-        b.addFloor("Plain");
-        b.addWall("Stone", 1, 20);
-        things = b.parsed();
-        qor::testdata::MapBuilder m;
-        for (std::uint8_t x = 0; x < 32; ++x)
-            for (std::uint8_t y = 0; y < 32; ++y)
-                m.addFloor(x, y, 0);
-        m.addObject("PlayerStart", 1, 200, 200).version = 60;
-        std::filesystem::create_directories(folder / "arena");
-        qor::map::writeMapFile(folder / "arena" / "arena.map", m.build(), things, qor::testdata::testKeyTable());
-        auto package = std::make_shared<qor::modes::script::ModPackage>();
-        package->manifest.id = "fuzz";
-        package->readOverride = [](std::string_view path) -> std::optional<std::string> {
-            if (path == "server/main.luau")
-                return std::string(kScript);
-            return std::nullopt;
+    static Setup setup() {
+        Setup s;
+        s.folder = "qor-toolbox-fuzz";
+        s.packageId = "fuzz";
+        s.script = kScript;
+        s.gameData = "XPTable = 0 0 100 300 700\nBaseHealth = 50\nArrowSpeed = 3\n";
+        s.cells = 32;
+        s.startX = s.startY = 200;
+        s.shippedSeams = true;
+        s.moreThings = [](qor::testdata::ThingDbBuilder& b) {
+            b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
+            b.addTypeOfClass(
+                "Ghoul", "MONSTER",
+                {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
+            b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+            b.addWall("Stone", 1, 20);
         };
-        mode = std::make_unique<ScriptedMode>(package, qor::modes::ServerContext{},
-                                              qor::modes::script::LuauVm::Limits{32u << 20, 2000000, 1000, 0, 0});
-        GameHost::Options o;
-        o.keys = qor::StockKeys(qor::testdata::testKeyTable());
-        o.seed = 1;
-        o.gameData = &gameData;
-        mode->configure(o);
-        host = std::make_unique<GameHost>(things, folder / "arena" / "arena.map", std::move(o));
-        mode->start(*host);
+        s.limits = qor::modes::script::LuauVm::Limits{32u << 20, 2000000, 1000, 0, 0};
+        return s;
+    }
+
+    Game() : ScriptedModeRig(setup()) {
         qor::server::World& w = host->world();
         const auto add = [&](const char* type, float x, float y) {
             if (qor::server::ServerObject* made = w.spawnObject(host->simulation().things, type, w.frame, x, y))
