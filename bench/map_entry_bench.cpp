@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -29,16 +30,26 @@ qor::server::Simulation::Options options() {
     return o;
 }
 
+// A game's first map comes into a host that has run before (menus, a
+// previous game): the time is from the bytes to the first frame, and the
+// simulation's teardown is timed apart.
 void BM_StockMapBytesToFirstFrame(benchmark::State& state) {
     const auto& bytes = qor::bench::stockMapBytes();
+    double teardown = 0;
     for (auto _ : state) {
-        qor::server::Simulation sim(things(), options());
+        auto sim = std::make_unique<qor::server::Simulation>(things(), options());
         const qor::map::MapFile map(bytes.data(), bytes.size());
-        sim.loadMap(map, "stock.map");
-        sim.step();
-        benchmark::DoNotOptimize(sim.world->objects.size());
+        sim->loadMap(map, "stock.map");
+        sim->step();
+        benchmark::DoNotOptimize(sim->world->objects.size());
+        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        sim.reset();
+        teardown += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
     }
     state.counters["objects"] = 8000;
+    state.counters["teardown_ms"] = state.iterations() ? teardown / static_cast<double>(state.iterations()) : 0;
 }
 BENCHMARK(BM_StockMapBytesToFirstFrame)->Unit(benchmark::kMillisecond);
 
