@@ -390,6 +390,15 @@ public:
         return o && !(o->flags & object_flag::DESTROYED) ? o : nullptr;
     }
     ServerObject* objectByMapId(std::uint32_t id) const; // an id above the index's range
+    // The store's object under an id, destroyed or not, as objects.find
+    // answers but from the index in its range: a map load's passes look up
+    // every object, and a tree walk each is most of a large map's load.
+    ServerObject* storedObject(std::uint32_t id) const {
+        if (id <= 0xFFFF)
+            return id < objectIndex.size() ? objectIndex[id] : nullptr;
+        auto it = objects.find(id);
+        return it == objects.end() ? nullptr : const_cast<ServerObject*>(&it->second);
+    }
     ServerObject* liveObject(std::uint32_t id) const;
     ServerObject* objectByRef(std::uint32_t ref) const;
     ServerObject* objectByPlainRef(std::uint32_t ref) const;
