@@ -82,6 +82,7 @@ TideDirector::TideDirector(const qor::things::ThingDb& thingDb, Options opts)
     pickups.life = data.pickupField.life;
     pickups.most = data.pickupField.most;
     pickups.goneWhenHeld = 1;
+    setUpReadyTimers();
     rule(Rule::setUp, 0, {}, {});
     const double args[3] = {static_cast<double>(options.guardianSeconds), options.dawnWins ? 1.0 : 0.0,
                             static_cast<double>(options.dawnSeconds)};
@@ -152,6 +153,12 @@ void TideDirector::frame(GameHost& host) {
                 std::fprintf(stderr, "the Tide's arena frame: not in this build\n");
             }
         }
+    }
+    // The run's state and HUD for this system's clients, on every map.
+    static bool toldClients = false;
+    if (!toldClients) {
+        toldClients = true;
+        std::fprintf(stderr, "the Tide's messages to its clients: not in this build\n");
     }
 }
 
