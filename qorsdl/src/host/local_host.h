@@ -285,11 +285,12 @@ private:
     std::unique_ptr<qor::server::HostedMode> mode_;
     // The same mode when a registered mode's server factory made it.
     qor::modes::ServerMode* serverMode_ = nullptr;
-    // --begin-run: asked of the mode once, when the first player is in;
-    // then the mode's wait for it to be in play, from the tick it was asked.
+    // --begin-run: asked of the mode once, when the first player is in and
+    // nobody is still loading the map; then the mode's wait for it to be in
+    // play, from the tick it was asked.
     bool beginRunPending_ = false;
     bool inPlayAwaited_ = false;
-    std::uint32_t beginRunAt_ = 0;
+    std::uint32_t firstInAt_ = 0, beginRunAt_ = 0;
     bool modeEnded_ = false;
     std::unique_ptr<qor::server::GameHost> game_;
     std::optional<qor::net::UdpSocket> socket_;
