@@ -754,17 +754,18 @@ void addBiomeGrounds(ThingDbBuilder& b) {
 // orbs. After the biomes' grounds, so that those keep their numbers.
 void addTideThings(ThingDbBuilder& b) {
     for (const char* creature : {"GiantLeech", "SmallSpider", "Wasp", "Urchin"})
-        b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = SMALL_MONSTER", "EXTENT = CIRCLE 10",
-                             "SPEED = 4", "HEALTH = 20", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
-                             "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
+        b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = SMALL_MONSTER", "EXTENT = CIRCLE 10", "SPEED = 4",
+                             "HEALTH = 20", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
+                             "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
             .draw = staticDraw(kBear);
     for (const char* gem : {"RedOrb", "GreenOrb", "BlueOrb"})
         b.addType(gem, {"CLASS = IMMOBILE", "EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
     b.addType("LevelUp", {"CLASS = IMMOBILE", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kTorch);
     b.addType("SoulGate", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 16", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kExit);
-    b.addType("MagicEnergy", {"CLASS = MISSILE", "EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw =
-        staticDraw(kKey);
+    b.addType("MagicEnergy", {"CLASS = MISSILE", "EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
+    for (const char* missile : {"ArcherArrow", "ArcherBolt"})
+        b.addType(missile, {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 20"}).draw = staticDraw(kKey);
 }
 
 ThingDbBuilder things() {

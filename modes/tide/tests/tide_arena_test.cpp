@@ -5,14 +5,17 @@
 #include "modes/common/tests/watcher_fixture.h"
 #include "modes/tide_data/tide_data.h"
 
+#include "server/world/handler_atom.h"
 #include "server/world/player_data.h"
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,9 @@ protected:
         director->tick(*host);
     }
     std::string firstLine() const { return lines.empty() ? "" : lines[0]; }
+    TideDirector::Runner& runnerOf(std::uint8_t peer) {
+        return director->runners.at(runnerKey(host->clients.at(peer)));
+    }
 };
 
 TEST_F(TideArenaRunTest, TwentySecondsOfARunWithoutAScriptFailure) {
@@ -91,6 +97,264 @@ TEST_F(TideArenaRunTest, TwentySecondsOfARunWithoutAScriptFailure) {
                 director->gems.items.size(), director->runners.begin()->second.xp,
                 std::next(director->runners.begin())->second.xp, director->guardianName.c_str(),
                 static_cast<double>(host->world().questDamageFactor));
+}
+
+TEST_F(TideArenaRunTest, AStageBegunAtFrameZeroAndOneCarriedOn) {
+    World& w = world();
+    step(); // the script started for the host
+    director->beginArena(w, 0);
+    EXPECT_EQ(director->stageStart, 1u) << "never 0";
+    EXPECT_EQ(director->arenaBegun, director->arenaBuilds);
+    EXPECT_EQ(director->stage, 1u);
+    EXPECT_GT(director->nextSpawn, 1u) << "the grace before the first spawn";
+
+    TideDirector::Runner fallen;
+    fallen.fallen = true;
+    fallen.weapons = {{2, 3, 0}};
+    fallen.offer = {{0, 2, 4}};
+    director->runners["x/Ann"] = fallen;
+    director->runners["Bob"] = TideDirector::Runner{};
+    director->stage = 3;
+    director->elitesSlain = 2;
+    director->revives = 1;
+    director->charms[77] = {true, 900};
+    director->carriedOn = true;
+    director->beginArena(w, 500);
+    EXPECT_FALSE(director->carriedOn) << "read once";
+    EXPECT_EQ(director->stage, 3u);
+    EXPECT_EQ(director->elitesSlain, 2u);
+    EXPECT_EQ(director->revives, 1u);
+    ASSERT_EQ(director->runners.size(), 2u);
+    EXPECT_EQ(director->runners["x/Ann"].weapons[0].level, 3) << "runners keep their kit";
+    EXPECT_EQ(director->runners["x/Ann"].offeredAt, 500u) << "an open offer's time starts again";
+    EXPECT_EQ(director->backPending, std::vector<std::string>{"x/Ann"}) << "the fallen to be brought back";
+    EXPECT_EQ(director->charms[77].due, 0u);
+
+    director->beginArena(w, 600);
+    EXPECT_EQ(director->stage, 1u) << "a new run";
+    EXPECT_TRUE(director->runners.empty());
+    EXPECT_EQ(director->elitesSlain, 0u);
+    EXPECT_TRUE(director->charms.empty());
+    EXPECT_TRUE(director->backPending.empty());
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, SceneryWithAPlainOrNoHandlerIsMadeWalkThrough) {
+    World& w = world();
+    step(); // the first stage begun
+    ServerObject* plain = w.createObject(things, "Barrel", 700, 700);
+    ServerObject* none = w.createObject(things, "Crate", 760, 700);
+    ServerObject* working = w.createObject(things, "CryptChest1", 820, 700);
+    ServerObject* creature = w.createObject(things, "GiantLeech", 880, 700);
+    ASSERT_TRUE(plain && none && working && creature);
+    none->collideAtom = nullptr;
+    working->collideAtom = handlerAtom("ChestCollide");
+    for (const ServerObject* o : {plain, none, working, creature})
+        ASSERT_FALSE(o->hasFlag(object_flag::NO_COLLIDE));
+    director->beginArena(w, 10);
+    EXPECT_TRUE(plain->hasFlag(object_flag::NO_COLLIDE)) << "DefaultCollide is a plain handler";
+    EXPECT_TRUE(none->hasFlag(object_flag::NO_COLLIDE)) << "no handler matches the empty name";
+    EXPECT_FALSE(working->hasFlag(object_flag::NO_COLLIDE)) << "a handler of its own stays";
+    EXPECT_FALSE(creature->hasFlag(object_flag::NO_COLLIDE));
+    EXPECT_GE(director->walkThrough, 2u);
+}
+
+TEST_F(TideArenaRunTest, TheGuardiansFallSchedulesTheNextStageAndItsLoad) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    director->options.advanceDelay = 0;
+    director->guardianSlain = true;
+    step();
+    const std::uint32_t fell = world().frame;
+    EXPECT_EQ(director->advanceDue, fell + 30) << "a delay of 0 counts as 1 s";
+    EXPECT_TRUE(ann->enchantments & (1u << 23)) << "kept safe meanwhile";
+    while (world().frame < fell + 30)
+        step();
+    EXPECT_EQ(director->advanceDue, 1u);
+    EXPECT_EQ(director->stage, 2u);
+    EXPECT_TRUE(director->carriedOn);
+    EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("ZUD_1.map")) << "a fresh arena asked for";
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, TheResultsLingerThenTheLobbyIsAskedFor) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    runnerOf(1).fallen = true;
+    step();
+    const std::uint32_t ended = director->endedAt;
+    EXPECT_EQ(ended, world().frame) << "everyone taken: the run ends";
+    EXPECT_FALSE(director->won);
+    while (world().frame < ended + 300) {
+        step();
+        ASSERT_EQ(director->endedAt, ended) << "at " << world().frame - ended;
+    }
+    step();
+    EXPECT_EQ(world().frame, ended + 301);
+    EXPECT_EQ(director->endedAt, 1u);
+    EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("ZUD_LOB.map"));
+}
+
+TEST_F(TideArenaRunTest, ObserversOnlyAndNobodyAtAll) {
+    step();
+    step();
+    EXPECT_EQ(director->endedAt, 0u) << "no players: the run does not end here";
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    director->options.holdPerPlayer = 0;
+    ann->playerData->observing = 1;
+    for (int i = 0; i < 300; ++i)
+        step();
+    EXPECT_TRUE(director->horde.members.empty()) << "nobody in play: no spawns";
+    EXPECT_FALSE(director->guardianCame);
+    EXPECT_EQ(director->endedAt, 0u);
+    EXPECT_TRUE(director->prepared.empty()) << "an observer is not made ready";
+}
+
+TEST_F(TideArenaRunTest, HoldingPerPlayerCallsNoGuardian) {
+    director->options.holdPerPlayer = 5;
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    for (int i = 0; i < 300; ++i)
+        step();
+    EXPECT_FALSE(director->guardianCame) << "past 6 s";
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, ARejoiningRunnerKeepsItsKitAndTheManaBarShowsExperience) {
+    ServerObject* ann = addRunner(1, u"Ann", 1);
+    ASSERT_NE(ann, nullptr);
+    step();
+    TideDirector::Runner& r = runnerOf(1);
+    r.weapons.push_back({4, 2, 0});
+    r.xp = 3; // of 5 for level 2
+    ann->playerData->maxMana = 100;
+    step();
+    EXPECT_EQ(ann->playerData->mana, 60);
+    ServerObject* bob = addRunner(2, u"Bob", 0);
+    ASSERT_NE(bob, nullptr);
+    bob->playerData->maxMana = 0;
+    bob->playerData->mana = 7;
+    step();
+    EXPECT_EQ(bob->playerData->mana, 7) << "no mana bar: left alone";
+
+    const std::string key = runnerKey(host->clients.at(1));
+    host->removeClient(1);
+    step();
+    EXPECT_EQ(director->runners.count(key), 1u) << "a runner outlives its player";
+    ServerObject* again = addRunner(1, u"Ann", 1);
+    ASSERT_NE(again, nullptr);
+    step();
+    ASSERT_EQ(runnerOf(1).weapons.size(), 2u);
+    EXPECT_EQ(runnerOf(1).weapons[1].kind, 4);
+    EXPECT_EQ(runnerOf(1).unit, again->id);
+}
+
+TEST_F(TideArenaRunTest, ExperienceWisdomAndSeveralLevelsFromOneGem) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    TideDirector::Runner& r = runnerOf(1);
+    r.level = 20; // 195 to the next
+    r.passives[5] = 5;
+    director->grantXp(*host, *ann, r, 10);
+    EXPECT_EQ(r.xp, 17) << "10 with Wisdom 5: 1750 hundredths";
+    EXPECT_EQ(r.xpCarry, 50);
+    EXPECT_EQ(r.level, 20);
+    EXPECT_EQ(director->hostInHand, nullptr) << "the hand put back";
+
+    r.level = 1;
+    r.xp = 0;
+    r.xpCarry = 0;
+    r.banked = 0;
+    r.passives[5] = 0;
+    director->glows.clear();
+    director->grantXp(*host, *ann, r, 50); // 5, 15 and 25 to levels 2, 3 and 4
+    EXPECT_EQ(r.level, 4);
+    EXPECT_EQ(r.banked, 3);
+    EXPECT_EQ(r.xp, 5);
+    EXPECT_EQ(director->glows.size(), 3u) << "each level its glow";
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, OffersPicksAndTheHealWhenAllIsAtItsTop) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    TideDirector::Runner& r = runnerOf(1);
+    r.level = 6;
+    r.banked = 2;
+    r.weapons.clear();
+    for (std::uint8_t k : {0, 2, 3, 8, 13, 15})
+        r.weapons.push_back({k, 5, 0});
+    world().clientMessages.clear();
+    director->offerPicks(*host, *ann, r);
+    ASSERT_EQ(r.offer.size(), 3u);
+    for (const auto& p : r.offer)
+        EXPECT_EQ(p.kind, 1) << "six weapons at their top: only passives";
+    bool told = false;
+    for (const auto& m : world().clientMessages) {
+        const std::string text(m.bytes.begin(), m.bytes.end());
+        told = told || text.find("Level 5!") != std::string::npos;
+    }
+    EXPECT_TRUE(told) << "the offer is for level - banked + 1";
+
+    r.passives = {5, 5, 5, 5, 3, 5};
+    director->offerPicks(*host, *ann, r);
+    ASSERT_EQ(r.offer.size(), 1u);
+    EXPECT_EQ(r.offer[0].kind, 2) << "nothing left: the heal";
+
+    ann->health = 10;
+    EXPECT_TRUE(director->pick(*host, "Ann", 0)) << "found by its shown name";
+    EXPECT_EQ(ann->health, ann->maxHealth);
+    EXPECT_EQ(r.banked, 1);
+    EXPECT_TRUE(r.offer.empty());
+    EXPECT_FALSE(director->pick(*host, "Ann", 0)) << "no open offer";
+
+    r.offer = {{0, 4, 2}};
+    r.unit = 999999; // its unit gone
+    EXPECT_TRUE(director->pick(*host, runnerKey(host->clients.at(1)), 0));
+    EXPECT_EQ(r.weapons.back().kind, 4) << "the weapon comes all the same";
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, VitalityLowersTheBaseFirst) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    TideDirector::Runner& r = runnerOf(1);
+    r.passives[1] = 1;
+    r.baseHealth = 200;
+    ann->maxHealth = 100;
+    ann->health = 100;
+    director->applyPassives(world(), *ann, r);
+    EXPECT_EQ(r.baseHealth, 100) << "most health below the base lowers the base";
+    EXPECT_EQ(ann->maxHealth, 229) << "Vitality 1 on the base asked for: 200 x 1.15 as floats";
+    EXPECT_EQ(ann->health, 229) << "full health stays full";
+}
+
+TEST_F(TideArenaRunTest, ArrowsFanAboutTheFoe) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    ServerObject* foe = world().createObject(things, "GiantLeech", ann->x + 100, ann->y);
+    ASSERT_NE(foe, nullptr);
+    world().updateGrid();
+    TideDirector::Runner& r = runnerOf(1);
+    r.weapons = {{2, 5, 0}};
+    const std::size_t before = world().objects.size();
+    director->weaponsStep(*host, {{ann, &r}});
+    std::vector<int> directions;
+    for (const auto& [id, o] : world().objects)
+        if (o.typeId && things.types[o.typeId - 1u].name == "ArcherArrow")
+            directions.push_back(static_cast<int>(o.facing));
+    EXPECT_GT(world().objects.size(), before);
+    std::sort(directions.begin(), directions.end());
+    EXPECT_EQ(directions.size(), 6u) << "level 5: six arrows";
+    EXPECT_GT(r.weapons[0].readyAt, world().frame);
+    EXPECT_TRUE(lines.empty()) << firstLine();
 }
 
 } // namespace
