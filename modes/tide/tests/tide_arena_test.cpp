@@ -5,6 +5,7 @@
 #include "modes/common/tests/watcher_fixture.h"
 #include "modes/tide_data/tide_data.h"
 
+#include "server/host/observers.h"
 #include "server/world/handler_atom.h"
 #include "server/world/player_data.h"
 #include "testdata/fixture_game.h"
@@ -353,7 +354,156 @@ TEST_F(TideArenaRunTest, ArrowsFanAboutTheFoe) {
     EXPECT_GT(world().objects.size(), before);
     std::sort(directions.begin(), directions.end());
     EXPECT_EQ(directions.size(), 6u) << "level 5: six arrows";
+    // A fan of base - 20, -12, -4, +4, +12 and +20 for some base.
+    bool fan = false;
+    for (int base = 0; base < 256 && !fan; ++base) {
+        std::vector<int> want;
+        for (int off : {-20, -12, -4, 4, 12, 20})
+            want.push_back((base + off + 256) % 256);
+        std::sort(want.begin(), want.end());
+        fan = want == directions;
+    }
+    EXPECT_TRUE(fan);
     EXPECT_GT(r.weapons[0].readyAt, world().frame);
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, AHiddenPlayersOwnWeaponsLeaveItUnseen) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    ServerObject* foe = world().createObject(things, "GiantLeech", ann->x + 100, ann->y);
+    ASSERT_NE(foe, nullptr);
+    world().updateGrid();
+    TideDirector::Runner& r = runnerOf(1);
+    const std::uint32_t invisible = 1u << 0;
+    ann->enchantments |= invisible;
+    r.hiddenUntil = world().frame + 100;
+    r.weapons = {{2, 1, 0}};
+    director->weaponsStep(*host, {{ann, &r}});
+    EXPECT_GT(r.weapons[0].readyAt, world().frame + 5) << "it fired";
+    EXPECT_TRUE(ann->enchantments & invisible) << "before its hidden-until frame";
+    r.hiddenUntil = 0;
+    r.weapons[0].readyAt = 0;
+    director->weaponsStep(*host, {{ann, &r}});
+    EXPECT_FALSE(ann->enchantments & invisible) << "a hostile act shows it";
+}
+
+TEST_F(TideArenaRunTest, DoomSparesTheGuardianAndWaitsOnTest7) {
+    ServerObject* ann = addRunner(1, u"Ann", 1);
+    ASSERT_NE(ann, nullptr);
+    step();
+    ServerObject* guardian = world().createObject(things, "GiantLeech", ann->x + 100, ann->y);
+    ASSERT_NE(guardian, nullptr);
+    world().updateGrid();
+    director->guardianId = guardian->id;
+    TideDirector::Runner& r = runnerOf(1);
+    r.weapons = {{28, 1, 0}};
+    director->readyTimers.pending.clear();
+    director->weaponsStep(*host, {{ann, &r}});
+    ASSERT_FALSE(director->readyTimers.pending.empty());
+    const ReadyTimers::Wait& w = director->readyTimers.pending.back().wait;
+    EXPECT_EQ(w.test, 7);
+    EXPECT_EQ(w.enchant, 16) << "ENCHANT_DEATH";
+    EXPECT_EQ(r.weapons[0].readyAt, world().frame + 5);
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, TheShrineBringsBackTheReadyFallen) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    std::vector<ServerObject*> down{addRunner(2, u"Bob"), addRunner(3, u"Cid"), addRunner(4, u"Dee")};
+    ASSERT_NE(ann, nullptr);
+    for (ServerObject* u : down)
+        ASSERT_NE(u, nullptr);
+    step();
+    Fight fight = host->simulation().fight(world().frame);
+    for (std::uint8_t peer = 2; peer <= 4; ++peer) {
+        runnerOf(peer).fallen = true;
+        ASSERT_TRUE(makeObserver(fight, *host->playerObject(peer), 0, true));
+    }
+    down[2]->playerData->gameOverFrame = 5; // its game-over window up: not ready
+    ServerObject* shrine = world().createObject(things, "SoulGate", ann->x + 10, ann->y);
+    ASSERT_NE(shrine, nullptr);
+    director->shrineId = shrine->id;
+    std::vector<TideDirector::Holder> inPlay{{ann, &runnerOf(1)}};
+    director->runShrine(*host, inPlay);
+    ASSERT_TRUE(lines.empty()) << firstLine();
+    EXPECT_FALSE(runnerOf(2).fallen);
+    EXPECT_FALSE(runnerOf(3).fallen);
+    EXPECT_TRUE(runnerOf(4).fallen);
+    EXPECT_EQ(director->revives, 2u);
+    EXPECT_EQ(director->shrineId, 0u);
+    EXPECT_NE(shrine->deleted, 0);
+    EXPECT_EQ(director->shrineDue, world().frame + 60 * 30) << "two of three: the clock starts again";
+
+    ServerObject* again = world().createObject(things, "SoulGate", ann->x + 10, ann->y);
+    director->shrineId = again->id;
+    director->runShrine(*host, inPlay);
+    EXPECT_EQ(director->shrineId, again->id) << "nobody ready: the shrine stays";
+    EXPECT_EQ(again->deleted, 0);
+
+    runnerOf(4).fallen = false;
+    director->runShrine(*host, inPlay);
+    EXPECT_EQ(director->shrineId, 0u) << "none fallen: the shrine goes";
+    EXPECT_EQ(director->shrineDue, 0u);
+    EXPECT_NE(again->deleted, 0);
+}
+
+TEST_F(TideArenaRunTest, ChestsOpenedOrVanishedGiveAPick) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    ServerObject* chest = world().createObject(things, "CryptChest1", ann->x + 40, ann->y);
+    ASSERT_NE(chest, nullptr);
+    chest->flags |= object_flag::DEAD;
+    director->chests = {{chest->id, chest->x, chest->y}, {999999, 10, 10}};
+    director->runChests(*host);
+    EXPECT_TRUE(director->chests.empty());
+    EXPECT_EQ(runnerOf(1).banked, 2) << "each chest a pick for the nearest";
+    ASSERT_EQ(director->openedChests.size(), 1u) << "a vanished chest has nothing to delete";
+    world().frame += 599;
+    director->runChests(*host);
+    EXPECT_EQ(director->openedChests.size(), 1u) << "599 frames: still there";
+    ++world().frame;
+    director->runChests(*host);
+    EXPECT_TRUE(director->openedChests.empty());
+    EXPECT_NE(chest->deleted, 0);
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, AMagnetOverGemsWorthNothing) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    for (int i = 0; i < 2; ++i) {
+        ServerObject* gem = world().createObject(things, "RedOrb", ann->x + 300 + 20.0f * i, ann->y);
+        ASSERT_NE(gem, nullptr);
+        director->gems.items.push_back({gem->id, 0, static_cast<std::int32_t>(world().frame)});
+    }
+    TideDirector::Runner& r = runnerOf(1);
+    {
+        HandGuard hand(*director, host.get(), ann, &r, world().frame);
+        const double args[4] = {9, static_cast<double>(ann->id), ann->x, ann->y}; // the Magnet
+        director->rule(TideDirector::Rule::pickupTaken, args, {});
+    }
+    EXPECT_TRUE(director->gems.items.empty()) << "the gems drawn";
+    EXPECT_EQ(r.xp, 0);
+    EXPECT_EQ(r.level, 1);
+}
+
+TEST_F(TideArenaRunTest, AGemWalkedToIsTakenForExperience) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    ServerObject* gem = world().createObject(things, "RedOrb", ann->x + 10, ann->y);
+    ASSERT_NE(gem, nullptr);
+    director->gems.items.push_back({gem->id, 3, static_cast<std::int32_t>(world().frame)});
+    TideDirector::Runner& r = runnerOf(1);
+    director->runGems(*host, {{ann, &r}});
+    EXPECT_TRUE(director->gems.items.empty());
+    EXPECT_EQ(r.xp, 3);
+    ASSERT_FALSE(director->gemReach.empty());
+    EXPECT_EQ(director->gemReach[0], 70.0f);
     EXPECT_TRUE(lines.empty()) << firstLine();
 }
 
