@@ -758,9 +758,11 @@ void addTideThings(ThingDbBuilder& b) {
                              "HEALTH = 20", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
                              "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
             .draw = staticDraw(kBear);
+    // Not immobile: an immobile thing that never collides would be static
+    // scenery, which the world keeps no object of.
     for (const char* gem : {"RedOrb", "GreenOrb", "BlueOrb"})
-        b.addType(gem, {"CLASS = IMMOBILE", "EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
-    b.addType("LevelUp", {"CLASS = IMMOBILE", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kTorch);
+        b.addType(gem, {"EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
+    b.addType("LevelUp", {"EXTENT = CIRCLE 2", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kTorch);
     b.addType("SoulGate", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 16", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kExit);
     b.addType("MagicEnergy", {"CLASS = MISSILE", "EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
