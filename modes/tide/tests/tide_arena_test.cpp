@@ -6,6 +6,7 @@
 #include "modes/tide_data/tide_data.h"
 
 #include "server/host/observers.h"
+#include "server/items/inventory.h"
 #include "server/world/handler_atom.h"
 #include "server/world/player_data.h"
 #include "testdata/fixture_game.h"
@@ -505,6 +506,39 @@ TEST_F(TideArenaRunTest, AGemWalkedToIsTakenForExperience) {
     ASSERT_FALSE(director->gemReach.empty());
     EXPECT_EQ(director->gemReach[0], 70.0f);
     EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, TheGuardianRemovedComesAgainAndOneWithNoUnitsToSpawnNear) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    director->scriptSpawn(*host, {}, true);
+    EXPECT_TRUE(lines.empty()) << "spawnBoss with no units: " << firstLine();
+    EXPECT_TRUE(director->guardianCame);
+    ServerObject* stand = world().createObject(things, "GiantLeech", ann->x + 300, ann->y);
+    ASSERT_NE(stand, nullptr);
+    director->guardianId = stand->id;
+    director->guardianDue = 0;
+    step();
+    EXPECT_EQ(director->guardianId, stand->id) << "still there: not called again";
+    world().deleteObject(*stand);
+    step();
+    EXPECT_TRUE(director->guardianCame) << "removed by something else: called again at once";
+    EXPECT_EQ(director->guardianId, 0u) << "the fixture has no Horrendous: it came with no object";
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
+TEST_F(TideArenaRunTest, PlayersAreDisarmed) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    const Items items = Items::of(world());
+    ServerObject* sword = items.giveNewItem(*ann, "Longsword", 0, false);
+    ASSERT_NE(sword, nullptr);
+    ASSERT_EQ(std::count(ann->inventory.begin(), ann->inventory.end(), sword->id), 1);
+    step();
+    EXPECT_EQ(std::count(ann->inventory.begin(), ann->inventory.end(), sword->id), 0) << "a weapon taken away";
+    EXPECT_NE(sword->deleted, 0);
 }
 
 } // namespace
