@@ -182,6 +182,13 @@ void TideDirector::resetRun(GameHost& host) {
     rule(Rule::forget, zero, {});
     bodies.clear();
     glows.clear();
+    // What lay on the arena floor goes with it.
+    pickups.items.clear();
+    chests.clear();
+    openedChests.clear();
+    charms.clear();
+    shrineId = 0;
+    shrineDue = 0;
 }
 
 void TideDirector::stop(GameHost& host) {

@@ -541,5 +541,21 @@ TEST_F(TideArenaRunTest, PlayersAreDisarmed) {
     EXPECT_NE(sword->deleted, 0);
 }
 
+TEST_F(TideArenaRunTest, WolvesAreSummonedOnOpenGroundAndKept) {
+    ServerObject* ann = addRunner(1, u"Ann", 2);
+    ASSERT_NE(ann, nullptr);
+    step();
+    ServerObject* foe = world().createObject(things, "GiantLeech", ann->x + 150, ann->y);
+    ASSERT_NE(foe, nullptr);
+    world().updateGrid();
+    TideDirector::Runner& r = runnerOf(1);
+    r.weapons = {{34, 3, 0}}; // 1 + 3 div 2 = 2 wolves wanted
+    director->weaponsStep(*host, {{ann, &r}});
+    EXPECT_TRUE(lines.empty()) << firstLine();
+    const std::uint64_t wolves = director->readyTimers.kept(world(), ann->id, 34);
+    EXPECT_GE(wolves, 1u);
+    EXPECT_LE(wolves, 2u) << "a try off open ground is used up all the same";
+}
+
 } // namespace
 } // namespace qor::server::test
