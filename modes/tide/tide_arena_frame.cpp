@@ -110,6 +110,10 @@ void TideDirector::runArena(GameHost& host) {
         listedGameName = listedName(seconds);
     }
     host.setGameName(listedGameName);
+    // The quest's late-join step would bring observers (the fallen among
+    // them) back into play once its frame has passed.
+    if (world.questRun.lateJoinFrame != 0 && world.questRun.lateJoinFrame < now)
+        world.questRun.lateJoinFrame = 0;
 
     // 4. Each present runner: brought back, made ready, disarmed, its lives,
     // the fallen taken out of play.
