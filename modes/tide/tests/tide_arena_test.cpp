@@ -557,5 +557,44 @@ TEST_F(TideArenaRunTest, WolvesAreSummonedOnOpenGroundAndKept) {
     EXPECT_LE(wolves, 2u) << "a try off open ground is used up all the same";
 }
 
+TEST_F(TideArenaRunTest, CharmedArmourActsForItsWearerAndBodiesGoInTime) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    ServerObject* shirt = world().createObject(things, "StreetShirt", ann->x, ann->y);
+    ASSERT_NE(shirt, nullptr);
+    shirt->holderId = ann->id;
+    shirt->flags |= object_flag::EQUIPPED;
+    director->charms[shirt->id] = {false, 0}; // warding
+    director->charms[999999] = {true, 0};     // an item gone
+    world().frame = (world().frame / 15 + 1) * 15;
+    const std::uint32_t now = world().frame;
+    director->runCharms(*host, {{ann, &runnerOf(1)}});
+    EXPECT_EQ(director->charms.count(999999), 0u) << "a missing item is dropped";
+    ASSERT_EQ(director->charms.count(shirt->id), 1u);
+    EXPECT_EQ(director->charms[shirt->id].due, now + 600) << "warding looks again in 20 s";
+    ++world().frame;
+    director->charms[shirt->id].due = 0;
+    director->runCharms(*host, {{ann, &runnerOf(1)}});
+    EXPECT_EQ(director->charms[shirt->id].due, 0u) << "only on a multiple of 15 frames";
+
+    ServerObject* dead = world().createObject(things, "GiantLeech", ann->x + 200, ann->y);
+    ServerObject* risen = world().createObject(things, "GiantLeech", ann->x + 260, ann->y);
+    ASSERT_TRUE(dead && risen);
+    dead->flags |= object_flag::DEAD;
+    director->bodies = {{dead->id, world().frame}, {risen->id, world().frame}, {999998, world().frame}};
+    director->horde.members.clear();
+    world().frame += 89;
+    std::erase_if(director->bodies, [&](const TideDirector::Timed& b) { return director->bodyExpired(*host, b); });
+    EXPECT_EQ(director->bodies.size(), 3u) << "89 frames: not yet";
+    ++world().frame;
+    std::erase_if(director->bodies, [&](const TideDirector::Timed& b) { return director->bodyExpired(*host, b); });
+    EXPECT_TRUE(director->bodies.empty());
+    EXPECT_NE(dead->deleted, 0) << "a dead body goes";
+    ASSERT_EQ(director->horde.members.size(), 1u) << "one that got up joins the tide";
+    EXPECT_EQ(director->horde.members[0].id, risen->id);
+    EXPECT_TRUE(lines.empty()) << firstLine();
+}
+
 } // namespace
 } // namespace qor::server::test
