@@ -748,6 +748,28 @@ void addBiomeGrounds(ThingDbBuilder& b) {
         b.addEdge(edge, 1, 1, 1, kEdge);
 }
 
+// What a Tide run makes: the low creatures of every set the Tide draws
+// from (with the arena's Zombie and the Bat, Imp and Wolf before them), the
+// soul gems, the level-up glow, the revive shrine and the orbiting ring's
+// orbs. After the biomes' grounds, so that those keep their numbers.
+void addTideThings(ThingDbBuilder& b) {
+    for (const char* creature : {"GiantLeech", "SmallSpider", "Wasp", "Urchin"})
+        b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = SMALL_MONSTER", "EXTENT = CIRCLE 10", "SPEED = 4",
+                             "HEALTH = 20", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
+                             "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
+            .draw = staticDraw(kBear);
+    // Not immobile: an immobile thing that never collides would be static
+    // scenery, which the world keeps no object of.
+    for (const char* gem : {"RedOrb", "GreenOrb", "BlueOrb"})
+        b.addType(gem, {"EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
+    b.addType("LevelUp", {"EXTENT = CIRCLE 2", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kTorch);
+    b.addType("SoulGate", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 16", "COLLIDE = DefaultCollide"}).draw =
+        staticDraw(kExit);
+    b.addType("MagicEnergy", {"CLASS = MISSILE", "EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
+    for (const char* missile : {"ArcherArrow", "ArcherBolt"})
+        b.addType(missile, {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 20"}).draw = staticDraw(kKey);
+}
+
 ThingDbBuilder things() {
     ThingDbBuilder b;
     b.addFloor("Grass", 1, 1, 1, kGrass);
@@ -816,6 +838,7 @@ ThingDbBuilder things() {
         .draw = staticDraw(kBarrel);
     addSpellScreenThings(b);
     addBiomeGrounds(b);
+    addTideThings(b);
     return b;
 }
 
@@ -1099,7 +1122,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "monster.bin",
         enciphered(qor::kMonsterKey,
                    "Bat\nHEALTH 10\nEND\nOgre\nHEALTH 50\nSOLO HEALTH 30\nEND\n"
-                   "Wolf\nHEALTH 40\nEND\nKeeper\nHEALTH 100\nEND\n"));
+                   "Wolf\nHEALTH 40\nEND\nKeeper\nHEALTH 100\nEND\n"
+                   // The Tide's low creatures not above.
+                   "Zombie\nHEALTH 30\nEND\nGiantLeech\nHEALTH 20\nEND\nSmallSpider\nHEALTH 15\nEND\n"
+                   "Imp\nHEALTH 20\nEND\nWasp\nHEALTH 10\nEND\nUrchin\nHEALTH 25\nEND\n"));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 
     const auto texts = fixtureTexts();

@@ -39,9 +39,26 @@ public:
     std::vector<Item> items; // oldest first
     std::function<void(const Item&, std::uint64_t taker, float x, float y)> onTaken;
 
+    struct Taken {
+        Item item;
+        std::uint64_t taker = 0; // the holder's place in the list
+        float x = 0, y = 0;      // where the thing lay
+    };
+    // What one item's step works with: the world, the frame, the holders
+    // and the takes so far (none recorded without a null list).
+    struct Step {
+        World& world;
+        std::uint32_t frame;
+        const std::vector<Taker>& takers;
+        std::vector<Taken>* taken;
+    };
+
     // Every take is reported after the pass; the first exception passes out
     // after the last report.
     void update(GameHost& host, std::uint32_t frame, const std::vector<Taker>& takers);
+    // One item's step: true when it leaves the list (gone, expired, held,
+    // taken); otherwise it may have been drawn toward its nearest holder.
+    bool stepItem(const Step& step, const Item& item) const;
     // Deletes the oldest things beyond `most`.
     void trim(World& world);
 };

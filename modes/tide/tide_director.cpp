@@ -83,6 +83,7 @@ TideDirector::TideDirector(const qor::things::ThingDb& thingDb, Options opts)
     pickups.most = data.pickupField.most;
     pickups.goneWhenHeld = 1;
     setUpReadyTimers();
+    setUpGatherables();
     rule(Rule::setUp, 0, {}, {});
     const double args[3] = {static_cast<double>(options.guardianSeconds), options.dawnWins ? 1.0 : 0.0,
                             static_cast<double>(options.dawnSeconds)};
@@ -111,6 +112,7 @@ bool TideDirector::tick(GameHost& host) {
     try {
         frame(host);
     } catch (const std::exception& e) {
+        weaponsList.clear();
         reportFailure("its frame", e);
     }
     return wasLobby != (phase == 0);
@@ -147,11 +149,7 @@ void TideDirector::frame(GameHost& host) {
             host.nextMapOverride = options.lobbyMap + ".map";
         if (world.frame != lastFrame) {
             lastFrame = world.frame;
-            static bool told = false;
-            if (!told) {
-                told = true;
-                std::fprintf(stderr, "the Tide's arena frame: not in this build\n");
-            }
+            runArena(host);
         }
     }
     // The run's state and HUD for this system's clients, on every map.
@@ -179,10 +177,18 @@ void TideDirector::resetRun(GameHost& host) {
     runners.clear();
     gems.items.clear();
     horde.members.clear();
+    readyTimers.reset();
     const double zero[1] = {0};
     rule(Rule::forget, zero, {});
     bodies.clear();
     glows.clear();
+    // What lay on the arena floor goes with it.
+    pickups.items.clear();
+    chests.clear();
+    openedChests.clear();
+    charms.clear();
+    shrineId = 0;
+    shrineDue = 0;
 }
 
 void TideDirector::stop(GameHost& host) {

@@ -308,6 +308,35 @@ public:
     // orbiting ended.
     void weaponsStep(GameHost& host, const std::vector<Holder>& inPlay);
 
+    // ---- A run on the arena: its stages, frame and floor ----
+    std::vector<Timed> openedChests;
+    std::vector<float> gemReach; // by Magnet level; below 0 not asked yet
+    std::uint32_t pickupsTaken = 0;
+    std::uint32_t walkThrough = 0; // scenery made walk-through this stage
+    // The in-play list and host the take callbacks read.
+    GameHost* takeHost = nullptr;
+    std::vector<Holder> takeHolders;
+
+    // One host frame of a run on the arena map.
+    void runArena(GameHost& host);
+    // A stage begins: carried on from the last or a run's first.
+    void beginArena(World& world, std::uint32_t now);
+    // The rule spawn (or spawnBoss, for the guardian) for those units.
+    void scriptSpawn(GameHost& host, const std::vector<std::uint32_t>& units, bool boss);
+    // The guardian fell without dawn winning: the next stage is scheduled.
+    void advance(GameHost& host);
+    // A runner's unit made ready for the stage.
+    void prepareUnit(World& world, ServerObject& unit, Runner& runner);
+    // What the Tide forbids taken from the player and deleted.
+    void disarm(GameHost& host, ServerObject& unit);
+    void runShrine(GameHost& host, const std::vector<Holder>& inPlay);
+    void runChests(GameHost& host);
+    void runCharms(GameHost& host, const std::vector<Holder>& inPlay);
+    void runGems(GameHost& host, const std::vector<Holder>& inPlay);
+    void pickupsStep(GameHost& host, const std::vector<Holder>& inPlay);
+    // Whether a body's time is up (its rule asked when it still stands).
+    bool bodyExpired(GameHost& host, const Timed& body);
+
     bool mapKnown = false;
     std::string mapName;
     bool onLobby = false, onArena = false;
@@ -328,6 +357,10 @@ private:
     // The ready timers' shot and shape handlers, asking the script.
     void setUpReadyTimers();
     ReadyTimers::Wait shot(const ReadyTimers::Shot& s);
+    void setUpGatherables();
+    // How the run ended, until the end's telling and records are built:
+    // `won`, `endedAt` and `endSeconds` set.
+    void runEnded(GameHost& host, bool runWon);
 };
 
 // Saves the hand, sets it, and puts the saved one back when it goes.

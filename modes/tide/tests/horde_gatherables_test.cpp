@@ -213,5 +213,58 @@ TEST_F(GatherablesTest, LifeHoldersTrimAndEveryTakeReported) {
     EXPECT_TRUE(gems.items.empty());
 }
 
+TEST_F(GatherablesTest, TheItemStepOfEachCase) {
+    // A gem 10 from its holder is taken where it lies; one 50 away at age 5
+    // moves min(200 / 50 + (5 mod 4) + 6, 50) = 11 toward it.
+    ServerObject* near = gem(310, 300, 0);
+    ServerObject* far = gem(350, 300, 0);
+    ServerObject* destroyed = gem(900, 300, 0);
+    destroyed->flags |= object_flag::DESTROYED;
+    ServerObject* aged = gem(2000, 2000, 0);
+    gems.life = 5;
+    gems.update(*host, 5, takers);
+    ASSERT_EQ(took.size(), 1u);
+    EXPECT_EQ(took[0].id, near->id);
+    EXPECT_EQ(took[0].taker, 0u);
+    EXPECT_EQ(took[0].x, 310.0f) << "the gem's place, not the holder's";
+    EXPECT_NE(near->deleted, 0);
+    EXPECT_FLOAT_EQ(far->x, 339.0f);
+    EXPECT_EQ(far->y, 300.0f);
+    EXPECT_EQ(destroyed->deleted, 0) << "a destroyed thing leaves the list undeleted";
+    EXPECT_EQ(aged->deleted, 0) << "an age of exactly its life stays";
+    ASSERT_EQ(gems.items.size(), 2u);
+    EXPECT_EQ(gems.items[0].id, far->id);
+    EXPECT_EQ(gems.items[1].id, aged->id);
+
+    // Without a callback the takes happen all the same, unrecorded.
+    gems.onTaken = {};
+    far->x = 300;
+    far->y = 305;
+    gems.update(*host, 6, takers);
+    EXPECT_NE(far->deleted, 0);
+    EXPECT_NE(aged->deleted, 0) << "age 6 is past a life of 5";
+    EXPECT_TRUE(gems.items.empty());
+    EXPECT_EQ(took.size(), 1u);
+}
+
+TEST_F(GatherablesTest, FirstTakerModeTakesByTheFirstInReach) {
+    Gatherables pickups;
+    pickups.touch = 1;
+    pickups.life = 1800;
+    pickups.goneWhenHeld = 1;
+    std::vector<std::uint64_t> by;
+    pickups.onTaken = [&by](const Gatherables::Item&, std::uint64_t taker, float, float) { by.push_back(taker); };
+    ServerObject* between = make("Sword", 300, 400);
+    ServerObject* nearSecond = make("Sword", 300, 480);
+    ServerObject* nobody = make("Sword", 1500, 1500);
+    pickups.items = {{between->id, 0, 0}, {nearSecond->id, 1, 0}, {nobody->id, 2, 0}};
+    std::vector<Gatherables::Taker> reach = {{takers[0].unit, 150}, {takers[1].unit, 30}};
+    pickups.update(*host, 1, reach);
+    EXPECT_EQ(by, (std::vector<std::uint64_t>{0, 1})) << "the first in reach, not the nearest";
+    ASSERT_EQ(pickups.items.size(), 1u);
+    EXPECT_EQ(pickups.items[0].id, nobody->id);
+    EXPECT_EQ(nobody->x, 1500.0f) << "never drawn";
+}
+
 } // namespace
 } // namespace qor::server::test

@@ -38,7 +38,8 @@ protected:
     std::unique_ptr<TideDirector> director;
 
     void SetUp() override {
-        WatchersTest::SetUp();
+        things = tideThings();
+        host = std::make_unique<GameHost>(things, writeMap(openFloor()), baseOptions());
         TideDirector::Options o;
         o.folder = folder / "maps";
         o.onFailure = [this](const std::string& line) { lines.push_back(line); };

@@ -24,12 +24,13 @@ TEST_F(TideScriptTest, EveryRuleIsLookedUpInItsPlace) {
         EXPECT_EQ(refs[i], static_cast<std::int32_t>(i)) << TideDirector::kRuleNames[i];
     EXPECT_STREQ(TideDirector::kRuleNames[static_cast<std::size_t>(R::stageBack)], "stageBack");
     EXPECT_TRUE(script->hasRule(refs[static_cast<std::size_t>(R::spawn)]));
-    EXPECT_FALSE(script->hasRule(refs[static_cast<std::size_t>(R::gainXp)])) << "its module comes later";
+    EXPECT_TRUE(script->hasRule(refs[static_cast<std::size_t>(R::gainXp)]));
+    EXPECT_FALSE(script->hasRule(refs[static_cast<std::size_t>(R::onChat)])) << "its module comes later";
     try {
-        call(R::gainXp, {1, 2});
+        call(R::onChat, {1, 2});
         ADD_FAILURE() << "a rule with no function ran";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("the Tide's rule gainXp failed: ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("the Tide's rule onChat failed: ", 0), 0u) << e.what();
     }
 }
 

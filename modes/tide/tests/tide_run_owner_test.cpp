@@ -6,6 +6,7 @@
 #include "modes/common/tests/watcher_fixture.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/tide/tests/tide_script_fixture.h"
 
 #include "luau/runtime.h"
 #include "server/world/player_data.h"
@@ -26,7 +27,8 @@ protected:
     std::unique_ptr<TideDirector> director;
 
     void SetUp() override {
-        WatchersTest::SetUp();
+        things = tideThings();
+        host = std::make_unique<GameHost>(things, writeMap(openFloor()), baseOptions());
         TideDirector::Options o;
         o.folder = folder / "maps";
         o.onFailure = [this](const std::string& line) { lines.push_back(line); };
@@ -66,6 +68,7 @@ TEST_F(TideRunOwnerTest, WeaponWaysAndKeptRulesCheckTheirArguments) {
     EXPECT_TRUE(has(lua("owner.weaponWay(3, 3)"), "(a way: 0 fire, 1 orbit, 2 keep)"));
     EXPECT_TRUE(has(lua("owner.weaponWay(3, -1)"), "(a way: 0 fire, 1 orbit, 2 keep)"));
 
+    director->readyTimers.keptRules.clear(); // the script's own, made by its setUp
     EXPECT_EQ(lua("owner.keptRule(1, 0, 'Ghoul', 2)"), "");
     EXPECT_EQ(lua("owner.keptRule(34, 1, '', 1)"), "");
     ASSERT_EQ(director->readyTimers.keptRules.size(), 2u);
@@ -188,8 +191,8 @@ TEST_F(TideRunOwnerTest, AShotWhoseRuleFailsIsReportedAndPushedOn30Frames) {
     r.unit = unit->id;
     r.weapons = {{7, 1, 0}};
     world().frame = 500;
-    // The built-in weapons are not in this script: its shoot fails, and the
-    // step goes on.
+    // A stopped script answers no rule: its shoot fails, and the step goes on.
+    director->stop(*host);
     director->weaponsStep(*host, {{unit, &r}});
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(has(lines[0], "failed in its frame")) << lines[0];

@@ -47,6 +47,14 @@ inline qor::things::ThingDb tideThings() {
         b.addTypeOfClass(name, "READABLE + IMMOBILE", {"EXTENT = CIRCLE 6"});
     b.addTypeOfClass("GauntletExitA", "EXIT + IMMOBILE", {"EXTENT = CIRCLE 14"});
     b.addTypeOfClass("RedPotion", "FOOD", {"EXTENT = CIRCLE 4"});
+    // What the weapons, level-ups and the shrine make.
+    for (const char* name : {"MagicMissile", "MagicEnergy", "ArcherArrow", "ArcherBolt", "LevelUp"})
+        b.addTypeOfClass(name, "MISSILE", {"EXTENT = CIRCLE 4", "FLAGS = NO_COLLIDE"});
+    b.addTypeOfClass("SoulGate", "IMMOBILE", {"EXTENT = CIRCLE 12"});
+    for (const char* name : {"Wolf", "Bear", "BlackBear", "WillOWisp"})
+        b.addTypeOfClass(name, "MONSTER",
+                         {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 60", "EXTENT = CIRCLE 10", "CREATE = MonsterCreate"});
+    b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();

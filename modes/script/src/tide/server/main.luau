@@ -67,9 +67,7 @@ mode.lobbyParams = params.lobby
 
 function mode.setUp()
     spawns.setUp()
-    if weapons.setUp then
-        weapons.setUp()
-    end
+    weapons.setUp()
 end
 
 return mode

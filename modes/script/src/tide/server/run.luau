@@ -134,4 +134,15 @@ function M.filed(place: number)
     end
 end
 
+-- The guardian fell without dawn winning: the party is told and kept safe,
+-- and carried on to the next stage after the delay (1 s at least).
+function M.advance(frame: number, delay: number, stage: number, guardian: string, units: { number }): number
+    delay = math.max(1, delay)
+    qor.textToAll(util.fill(data.text.guardianFallsStage, { guardian = guardian, seconds = delay, next = stage + 1 }))
+    for _, unit in units do
+        qor.enchant(unit, "ENCHANT_INVULNERABLE", (delay + 3) * 30, 1)
+    end
+    return frame + delay * 30
+end
+
 return M
