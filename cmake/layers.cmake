@@ -129,7 +129,7 @@ qor_layer(qor_tide_messages DIR modes/tide/messages ALLOWS qor_core)
 qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_map qor_tide_messages qor_mode_watchers qor_tide_data qor_script_data qor_modes qor_tables qor_things
                                                     qor_game_host qor_server qor_world_core qor_world_motion
                                                     qor_world_combat qor_world_creatures qor_scripted_mode qor_mapgen
-                                                    qor_mod_files qor_modes_registry qor_luau PkgConfig::LUAJIT fmt::fmt)
+                                                    qor_mod_files qor_modes_registry qor_mode_records qor_luau PkgConfig::LUAJIT fmt::fmt)
 # The built-in modes' records files; the registry's records slot carries them.
 qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry)
 # The Delving mode's messages, which its host and its client share.

@@ -153,6 +153,7 @@ void TideDirector::frame(GameHost& host) {
             }
         }
     }
+    keepClientsTold(host);
 }
 
 void TideDirector::resetRun(GameHost& host) {

@@ -233,6 +233,19 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         lua_pushnumber(L, runnerInHand ? static_cast<double>(runnerInHand->offer.size()) : 0.0);
         return 1;
     });
+    mode.addOwnerFunction("pickOffer", [this](lua_State* L) {
+        const auto peer = static_cast<std::uint8_t>(checkedNumber<std::uint32_t>(luaL_checknumber(L, 1)));
+        const std::uint64_t n = checkedNumber<std::uint64_t>(luaL_checknumber(L, 2));
+        const HostedPlayer* player = nullptr;
+        if (hostInHand) {
+            const auto found = hostInHand->clients.find(peer);
+            player = found == hostInHand->clients.end() ? nullptr : &found->second;
+        }
+        if (!player)
+            luau::luaL_error(L, "owner: no such player");
+        lua_pushboolean(L, pick(*hostInHand, runnerKey(*player), n));
+        return 1;
+    });
     mode.addOwnerFunction("roll", [this](lua_State* L) {
         rng ^= rng << 13;
         rng ^= rng >> 17;
