@@ -243,7 +243,17 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         }
         if (!player)
             luau::luaL_error(L, "owner: no such player");
-        lua_pushboolean(L, pick(*hostInHand, runnerKey(*player), n));
+        // A failing pick rule becomes this call's script error, its text kept.
+        std::string failed;
+        bool taken = false;
+        try {
+            taken = pick(*hostInHand, runnerKey(*player), n);
+        } catch (const std::exception& e) {
+            failed = e.what();
+        }
+        if (!failed.empty())
+            luau::luaL_error(L, "%s", failed.c_str());
+        lua_pushboolean(L, taken);
         return 1;
     });
     mode.addOwnerFunction("roll", [this](lua_State* L) {
