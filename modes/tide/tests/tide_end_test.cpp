@@ -52,6 +52,23 @@ TEST_F(TideRunTest, ARunLostAt125SecondsIsToldFiledAndSentAndItsSurvivorsKeptSaf
     EXPECT_EQ(kept[0].party[0].name, "Bea") << "best first: level 5 before level 3";
     EXPECT_EQ(kept[0].party[1].name, "Ana");
     EXPECT_NE(ana->enchantments & (1u << kInvulnerable), 0u) << "kept safe while the results show";
+    {
+        // The board reads the same records, each as its table.
+        lua_State* L = director->script->impl().L();
+        lua_getglobal(L, "owner");
+        lua_getfield(L, -1, "topRecords");
+        lua_pushnumber(L, 5);
+        ASSERT_EQ(lua_pcall(L, 1, 2, 0), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_objlen(L, -2), 1u);
+        lua_rawgeti(L, -2, 1);
+        lua_getfield(L, -1, "kills");
+        EXPECT_EQ(lua_tonumber(L, -1), 5);
+        lua_getfield(L, -2, "party");
+        lua_rawgeti(L, -1, 2);
+        lua_getfield(L, -1, "class");
+        EXPECT_STREQ(lua_tostring(L, -1), "warrior");
+        lua_settop(L, 0);
+    }
     turns(2);
     const std::vector<Bytes> results = tideMessages(bea, 4);
     ASSERT_EQ(results.size(), 1u);
