@@ -12,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,16 +31,26 @@ qor::server::Simulation::Options options() {
     return o;
 }
 
+// A game's first map comes into a host that has run before (menus, a
+// previous game): the time is from the bytes to the first frame, and the
+// simulation's teardown is timed apart.
 void BM_StockMapBytesToFirstFrame(benchmark::State& state) {
     const auto& bytes = qor::bench::stockMapBytes();
+    double teardown = 0;
     for (auto _ : state) {
-        qor::server::Simulation sim(things(), options());
+        auto sim = std::make_unique<qor::server::Simulation>(things(), options());
         const qor::map::MapFile map(bytes.data(), bytes.size());
-        sim.loadMap(map, "stock.map");
-        sim.step();
-        benchmark::DoNotOptimize(sim.world->objects.size());
+        sim->loadMap(map, "stock.map");
+        sim->step();
+        benchmark::DoNotOptimize(sim->world->objects.size());
+        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        sim.reset();
+        teardown += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
     }
     state.counters["objects"] = 8000;
+    state.counters["teardown_ms"] = state.iterations() ? teardown / static_cast<double>(state.iterations()) : 0;
 }
 BENCHMARK(BM_StockMapBytesToFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -65,6 +77,31 @@ void BM_StockMapLoad(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_StockMapLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The load's growth with its objects: maps of 800, 8,000 and 32,000 objects
+// in the stock map's proportions. per_thousand_ms is the load over the
+// objects, level when the load is linear in them.
+void BM_MapLoadGrowth(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    const std::vector<std::uint8_t> bytes = stockMap(objects * 3 / 16, objects / 16).build().bytes();
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        auto sim = std::make_unique<qor::server::Simulation>(things(), options());
+        const double start = qor::bench::threadSeconds();
+        const qor::map::MapFile map(bytes.data(), bytes.size());
+        sim->loadMap(map, "grown.map");
+        const double took = qor::bench::threadSeconds() - start;
+        state.SetIterationTime(took);
+        seconds.push_back(took);
+        benchmark::DoNotOptimize(sim->world->objects.size());
+        state.PauseTiming();
+        sim.reset();
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = objects;
+    state.counters["per_thousand_ms"] = 1e6 * qor::bench::median(seconds) / objects;
+}
+BENCHMARK(BM_MapLoadGrowth)->Arg(800)->Arg(8000)->Arg(32000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Changes back and forth between two maps; the players and their items go
 // along every time. The argument is the number of chests of each map.

@@ -38,16 +38,22 @@ MapBuilder stockMap(int chests, int creatures) {
         for (int y = x % 2; y < 255; y += 2)
             b.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0);
     std::uint32_t extent = 1;
+    // Past the stock counts the rows stay 30 (and 20) and the columns
+    // close up, so every object stands on the map.
+    const int chestColumns = chests <= 1500 ? 50 : (chests + 29) / 30;
+    const float chestStep = chests <= 1500 ? 118.0f : 5870.0f / static_cast<float>(chestColumns);
     for (int i = 0; i < chests; ++i) {
-        auto& chest = b.addObject("Chest", extent++, static_cast<float>(40 + (i % 50) * 118),
-                                  static_cast<float>(40 + (i / 50) * 190));
+        auto& chest = b.addObject("Chest", extent++, 40 + static_cast<float>(i % chestColumns) * chestStep,
+                                  static_cast<float>(40 + (i / chestColumns) * 190));
         for (int k = 0; k < 4; ++k)
             b.addCarried(chest, "Potion", extent++);
     }
     // Each creature carries a whole record, as a stock map's do.
+    const int creatureColumns = creatures <= 500 ? 25 : (creatures + 19) / 20;
+    const float creatureStep = creatures <= 500 ? 230.0f : 5800.0f / static_cast<float>(creatureColumns);
     for (int i = 0; i < creatures; ++i) {
-        auto& ghoul = b.addObject("Ghoul", extent++, static_cast<float>(60 + (i % 25) * 230),
-                                  static_cast<float>(90 + (i / 25) * 290));
+        auto& ghoul = b.addObject("Ghoul", extent++, 60 + static_cast<float>(i % creatureColumns) * creatureStep,
+                                  static_cast<float>(90 + (i / creatureColumns) * 290));
         ghoul.data = MapBuilder::kindData(qor::map::xfer::Monster{}, ghoul.version, 0x2, 0x2, ghoul);
     }
     for (std::uint32_t i = 1; i <= 64; ++i) {

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,20 +61,32 @@ const qor::things::ThingDb& things() {
 
 // Walls round the edge and in every eighth row with a gap every 16 cells,
 // doors in some gaps, 500 creatures and 1,000 potions on the floor.
-const qor::map::MapFile& stockMap() {
-    static const qor::map::MapFile map = [] {
-        MapBuilder b;
-        qor::bench::addWalledGrid(b);
-        std::uint32_t extent = qor::bench::addGapDoors(b, 1);
-        for (int i = 0; i < 500; ++i)
-            b.addObject("Ghoul", extent++, static_cast<float>(100 + (i % 25) * 230),
-                        static_cast<float>(100 + (i / 25) * 290));
-        for (int i = 0; i < 1000; ++i)
-            b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 117),
-                        static_cast<float>(60 + (i / 50) * 290));
-        return b.build();
-    }();
-    return map;
+// At other counts the creatures spread over the same map, so a larger
+// count is a denser map: what the search around each creature meets grows
+// with it, as it does in a crowded game.
+qor::map::MapFile buildMap(int creatures) {
+    MapBuilder b;
+    qor::bench::addWalledGrid(b);
+    std::uint32_t extent = qor::bench::addGapDoors(b, 1);
+    const int columns = creatures == 500 ? 25 : std::max(1, static_cast<int>(std::sqrt(creatures * 1.25)));
+    const int rows = (creatures + columns - 1) / columns;
+    const float dx = 5750.0f / static_cast<float>(columns);
+    const float dy = 5800.0f / static_cast<float>(std::max(rows, 1));
+    for (int i = 0; i < creatures; ++i)
+        b.addObject("Ghoul", extent++, 100 + static_cast<float>(i % columns) * dx,
+                    100 + static_cast<float>(i / columns) * dy);
+    for (int i = 0; i < 1000; ++i)
+        b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 117),
+                    static_cast<float>(60 + (i / 50) * 290));
+    return b.build();
+}
+
+const qor::map::MapFile& stockMap(int creatures = 500) {
+    static std::map<int, qor::map::MapFile> maps;
+    auto it = maps.find(creatures);
+    if (it == maps.end())
+        it = maps.emplace(creatures, buildMap(creatures)).first;
+    return it->second;
 }
 
 struct Game {
@@ -106,14 +120,14 @@ void queueScriptedInput(Game& g) {
     }
 }
 
-std::unique_ptr<Game> makeGame(std::uint32_t steps) {
+std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500) {
     auto g = std::make_unique<Game>();
     qor::server::Simulation::Options o;
     o.stepsPerFrame = steps;
     o.flags = 0x2100;
     g->sim = std::make_unique<qor::server::Simulation>(things(), o);
     qor::server::Simulation& sim = *g->sim;
-    sim.loadMap(stockMap(), "bench");
+    sim.loadMap(stockMap(creatures), "bench");
     // Animation timing of a player's art.
     auto& a = sim.playerAnimations.entries;
     a[3] = {8, 1};  // JUMP
@@ -264,5 +278,38 @@ void worldStepPhases(benchmark::State& state) {
                 sim.profile[i].seconds * 1e6 / static_cast<double>(std::max<std::uint64_t>(frames, 1));
 }
 BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
+
+// How the step grows with the creatures: the same game at 100, 500 and
+// 2,000 thinking creatures. per_creature_us is the frame over the count,
+// so a search that grows with its work keeps it level.
+void worldStepAtScale(benchmark::State& state) {
+    const int creatures = static_cast<int>(state.range(0));
+    auto g = makeGame(1, creatures);
+    qor::server::Simulation& sim = *g->sim;
+    std::vector<double> ms;
+    ms.reserve(1 << 14);
+    for (auto _ : state) {
+        queueScriptedInput(*g);
+        const auto t0 = std::chrono::steady_clock::now();
+        sim.step();
+        const auto t1 = std::chrono::steady_clock::now();
+        ++g->frame;
+        sim.world->clientMessages.clear();
+        sim.world->soundEvents.clear();
+        if (ms.size() < ms.capacity())
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        double sum = 0;
+        for (double v : ms)
+            sum += v;
+        const double mean = sum / static_cast<double>(ms.size());
+        state.counters["mean_ms"] = mean;
+        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        state.counters["per_creature_us"] = 1e3 * mean / creatures;
+    }
+}
+BENCHMARK(worldStepAtScale)->Arg(100)->Arg(500)->Arg(2000)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -117,7 +117,7 @@ qor_layer(qor_mode_watchers DIR modes/common ALLOWS qor_core qor_game_host qor_s
                                                     qor_strings PkgConfig::LUAJIT)
 # The built-in modes' registration and the loading of mods.
 qor_layer(qor_mode_loader   DIR modes/loader ALLOWS qor_core qor_modes_registry qor_mod_files qor_mod_store qor_scripted_mode qor_mapgen qor_coop
-                                                    qor_delve)
+                                                    qor_delve qor_tide)
 
 # The built-in modes' data lookups and the Tide's data: no host (clients read them).
 qor_layer(qor_script_data   DIR modes/script_data ALLOWS qor_core qor_modes qor_tables qor_things qor_map)
@@ -129,7 +129,8 @@ qor_layer(qor_tide_messages DIR modes/tide/messages ALLOWS qor_core)
 qor_layer(qor_tide          DIR modes/tide   ALLOWS qor_core qor_map qor_tide_messages qor_mode_watchers qor_tide_data qor_script_data qor_modes qor_tables qor_things
                                                     qor_game_host qor_server qor_world_core qor_world_motion
                                                     qor_world_combat qor_world_creatures qor_scripted_mode qor_mapgen
-                                                    qor_mod_files qor_modes_registry qor_mode_records qor_luau PkgConfig::LUAJIT fmt::fmt)
+                                                    qor_mod_files qor_modes_registry qor_luau qor_mode_records qor_tide_client
+                                                    PkgConfig::LUAJIT fmt::fmt)
 # The built-in modes' records files; the registry's records slot carries them.
 qor_layer(qor_mode_records  DIR modes/records ALLOWS qor_core qor_modes_registry)
 # The Delving mode's messages, which its host and its client share.
@@ -154,6 +155,8 @@ qor_layer(qor_ui_script     DIR modes/client ALLOWS qor_core qor_client qor_mode
                                                     qor_luau qor_things qor_compress fmt::fmt PkgConfig::LUAJIT)
 # The Delving mode's part of the protocol client.
 qor_layer(qor_delve_client  DIR modes/delve/client ALLOWS qor_core qor_client qor_delve_messages)
+# The Tide's part of the protocol client.
+qor_layer(qor_tide_client   DIR modes/tide/client ALLOWS qor_core qor_client qor_tide_messages qor_tide_data)
 # Computer players over the protocol client: no SDL, below the modes and the
 # front end.
 qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor_things qor_tables qor_nav qor_client

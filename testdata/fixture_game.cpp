@@ -721,6 +721,33 @@ void addSpellScreenThings(ThingDbBuilder& b) {
         b.addNamedImage(gesture, imageNumber(kArrowW));
 }
 
+// What every biome of the generator is built of (its wall set, its floor,
+// patches and path, and its blend edge), so that an arena of any biome
+// builds from the fixture. After every other record, so that those keep
+// their numbers; what a biome dresses its floor with is left out (the
+// generator skips things the database lacks).
+void addBiomeGrounds(ThingDbBuilder& b) {
+    for (const char* set : {"BrickBlue", "ManaMineWall", "CaveWall2", "DecidiousWallGreen", "RootLight", "Dirt",
+                            "FieldStoneShort", "IceWall", "Volcano", "DunMirCathedral"}) {
+        auto& wall = b.addWall(set, 1, 0, kDungeonWall);
+        for (std::size_t shape : {1u, 7u, 8u, 9u, 10u})
+            wall.directions[shape] = wall.directions[0];
+    }
+    for (const char* floor : {"CryptFloor", "TileDark", "RedBrick6", "OakWoodFloor", "RugRed"})
+        b.addFloor(floor, 1, 1, 1, kGreenBrick);
+    for (const char* floor :
+         {"ManaMineDirt", "DirtCrackedDark", "DirtCrackedLight", "CaveHardBrown", "DirtDark2", "CaveHardTan",
+          "CaveHardDark", "DirtSand", "DirtLight2", "DirtLighter", "VolcanicCraggy", "Lava"})
+        b.addFloor(floor, 1, 1, 1, kMuddyStone);
+    for (const char* floor : {"GrassNorm", "GrassDense", "GrassSparse2", "SwampGrass", "WeedsSparse",
+                              "GrassDenseYellow", "GrassSparseYellow"})
+        b.addFloor(floor, 1, 1, 1, kGrass);
+    for (const char* floor : {"IceFloorRough", "IceFloorDeepBlue", "IceFloorDark"})
+        b.addFloor(floor, 1, 1, 1, kFlagstone);
+    for (const char* edge : {"BlendEdge", "LavaEdgeBlackDirt", "RugRedEdge"})
+        b.addEdge(edge, 1, 1, 1, kEdge);
+}
+
 ThingDbBuilder things() {
     ThingDbBuilder b;
     b.addFloor("Grass", 1, 1, 1, kGrass);
@@ -788,6 +815,7 @@ ThingDbBuilder things() {
               {"CLASS = OBSTACLE + SIMPLE", "EXTENT = CIRCLE 8", "MASS = 20", "COLLIDE = DefaultCollide"})
         .draw = staticDraw(kBarrel);
     addSpellScreenThings(b);
+    addBiomeGrounds(b);
     return b;
 }
 

@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -32,13 +31,6 @@ ReleasedWork& releasedWork() {
 bool sameLetter(char a, char b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return lower(a) == lower(b);
-}
-
-// The seed text as strtoul reads it, kept modulo 2^32.
-std::uint32_t seedOf(std::string_view text) {
-    const std::string copy(text);
-    const unsigned long long value = std::strtoull(copy.c_str(), nullptr, 10);
-    return static_cast<std::uint32_t>(value & 0xFFFFFFFFull);
 }
 
 } // namespace
@@ -66,17 +58,11 @@ unsigned removeDelveMaps(const std::filesystem::path& folder) {
     return removed;
 }
 
-bool toggleOn(const ServerContext& context, std::string_view key) {
-    const auto value = context.optionValue(key);
-    return value && *value != "0";
-}
-
 qor::server::DelveDirector::Options delveOptions(const ServerContext& context) {
     qor::server::DelveDirector::Options o;
     o.mapsFolder = context.mapsFolder;
     context.mapNames("DEL_", o.levelMap, o.lobbyMap);
-    const auto seed = context.optionValue("seed");
-    o.seed = seed ? seedOf(*seed) : context.seed;
+    o.seed = seedOption(context, "seed", context.seed);
     o.webHub = context.webHub;
     if (const auto biome = context.optionValue("biome"))
         o.biome = std::string(*biome);
@@ -175,20 +161,11 @@ void registerMode_delve(Registry& registry) {
     e.maxPlayers = 16;
     e.stockClients = true;
     e.generatedLevels = true;
-    const auto option = [](const char* key, const char* label, std::uint8_t kind, const char* switchName) {
-        ModeOption o;
-        o.key = key;
-        o.label = label;
-        o.kind = kind;
-        o.switchName = switchName;
-        o.inHostMenu = false;
-        return o;
-    };
-    e.options = {option("seed", "Seed", ModeOption::Text, "--delve-seed"),
-                 option("biome", "Biome", ModeOption::Text, "--delve-biome"),
-                 option("conjurers", "Conjurers only", ModeOption::Toggle, "--delve-conjurers"),
-                 option("slot", "Pool slot", ModeOption::Text, "--delve-slot"),
-                 option("benchlevel", "Bench a level", ModeOption::Toggle, "--delve-bench-level")};
+    e.options = {switchOption("seed", "Seed", ModeOption::Text, "--delve-seed"),
+                 switchOption("biome", "Biome", ModeOption::Text, "--delve-biome"),
+                 switchOption("conjurers", "Conjurers only", ModeOption::Toggle, "--delve-conjurers"),
+                 switchOption("slot", "Pool slot", ModeOption::Text, "--delve-slot"),
+                 switchOption("benchlevel", "Bench a level", ModeOption::Toggle, "--delve-bench-level")};
     e.opcodes = {qor::server::delvemap::kCode};
     e.ownsMapName = isDelveMapName;
     e.switchName = "--delve";

@@ -3,6 +3,7 @@
 // The Delving mode: its registry entry and the server mode the host makes
 // from it, which owns the Vadov director and adapts it to the host's calls.
 
+#include "modes/common/mode_options.h"
 #include "modes/delve/delve_director.h"
 #include "modes/registry/registry.h"
 #include "modes/server/server_mode.h"
@@ -23,8 +24,6 @@ bool isDelveMapName(std::string_view name);
 // Removes every Vadov map folder of a folder (links as links, only folders
 // holding nothing but their map's files); how many went.
 unsigned removeDelveMaps(const std::filesystem::path& folder);
-// A toggle is on when present and not the text "0".
-bool toggleOn(const ServerContext& context, std::string_view key);
 // The director's options from the server context.
 qor::server::DelveDirector::Options delveOptions(const ServerContext& context);
 // Waits for every parked level build (the exit hook).

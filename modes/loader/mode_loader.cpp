@@ -9,6 +9,7 @@
 #include "modes/server/generation.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/store/mod_records.h"
+#include "modes/tide/tide_mode.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,9 +23,9 @@ namespace {
 
 using Registration = void (*)(Registry&);
 
-// The built-in modes join here, in this order, as they come: the Delving
-// mode, the Tide mode, the co-op campaign.
-constexpr Registration kBuiltins[] = {registerMode_delve, nullptr, registerMode_coop};
+// The built-in modes join here, in this order: the Delving mode, the Tide
+// mode, the co-op campaign.
+constexpr Registration kBuiltins[] = {registerMode_delve, registerMode_tide, registerMode_coop};
 
 bool isFolder(const std::filesystem::path& path) {
     std::error_code ec;

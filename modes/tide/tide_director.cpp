@@ -82,6 +82,7 @@ TideDirector::TideDirector(const qor::things::ThingDb& thingDb, Options opts)
     pickups.life = data.pickupField.life;
     pickups.most = data.pickupField.most;
     pickups.goneWhenHeld = 1;
+    setUpReadyTimers();
     rule(Rule::setUp, 0, {}, {});
     const double args[3] = {static_cast<double>(options.guardianSeconds), options.dawnWins ? 1.0 : 0.0,
                             static_cast<double>(options.dawnSeconds)};

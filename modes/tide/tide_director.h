@@ -7,6 +7,7 @@
 #include "modes/script/luau_vm.h"
 #include "modes/tide/gatherables.h"
 #include "modes/tide/horde.h"
+#include "modes/tide/ready_timers.h"
 
 #include <array>
 #include <cstddef>
@@ -45,6 +46,7 @@ class GameHost;
 class ServerObject;
 class TideRecords;
 struct TideRecord;
+class World;
 struct AccessSettings;
 struct HostedPlayer;
 // The objects carried across a map change: old object id to new object id.
@@ -140,10 +142,8 @@ public:
         std::function<void(qor::mapgen::ArenaParams&)> onParams;
     };
 
-    struct Weapon {
-        std::uint8_t kind = 0, level = 0;
-        std::uint32_t readyAt = 0;
-    };
+    // A runner's weapon as the ready timers count it down.
+    using Weapon = ReadyTimers::Slot;
     struct PickChoice {
         std::uint8_t kind = 0, which = 0, level = 0;
     };
@@ -288,6 +288,33 @@ public:
     std::vector<Timed> glows, bodies;
     Horde horde;
 
+    // ---- The auto-weapons, experience and level-up picks ----
+    // A player in play this frame: its unit and its runner.
+    struct Holder {
+        ServerObject* unit = nullptr;
+        Runner* runner = nullptr;
+    };
+    ReadyTimers readyTimers;
+    // The in-play list and the frame while the weapons step runs.
+    std::vector<Holder> weaponsList;
+    std::uint32_t weaponsFrame = 0;
+    // Most health and health back per turn, by base health << 16 |
+    // Vitality << 8 | Recovery.
+    std::map<std::uint32_t, std::pair<std::int32_t, std::int32_t>> passiveHealthCache;
+
+    // The runner gains experience through the script (in hand meanwhile).
+    void grantXp(GameHost& host, ServerObject& unit, Runner& runner, int xp);
+    // The runner's next offer of picks, sent to its client or told.
+    void offerPicks(GameHost& host, ServerObject& unit, Runner& runner);
+    // Takes pick `index` of the open offer of the runner of that key (or
+    // shown name); false when there is none to take.
+    bool pick(GameHost& host, std::string_view name, std::uint64_t index);
+    // Most health from Vitality, health back from Recovery.
+    void applyPassives(World& world, ServerObject& unit, Runner& runner);
+    // Every in-play runner's weapons fired; orbits of units no longer
+    // orbiting ended.
+    void weaponsStep(GameHost& host, const std::vector<Holder>& inPlay);
+
     // ---- The run's end, the records, this system's clients, chat and the
     // services of the mode, its console and its host ----
 
@@ -336,11 +363,6 @@ public:
     std::size_t hordeSize() const { return horde.members.size(); }
     std::size_t pickupsOnGround() const { return pickups.items.size(); }
 
-    // The experience step and the pick step, which the chat, the console
-    // and the clients' picks end in.
-    void grantXp(GameHost& host, ServerObject& unit, Runner& runner, int amount);
-    bool pick(GameHost& host, std::string_view name, std::uint64_t index);
-
     // What each client of this system was last told, by network slot.
     struct Told {
         std::uint32_t unit = 0;
@@ -364,7 +386,11 @@ private:
 
     void frame(GameHost& host);
     void addOwnerFunctions(qor::modes::script::ScriptedMode& mode);
+    void addRunOwnerFunctions(qor::modes::script::ScriptedMode& mode);
     void resetRun(GameHost& host);
+    // The ready timers' shot and shape handlers, asking the script.
+    void setUpReadyTimers();
+    ReadyTimers::Wait shot(const ReadyTimers::Shot& s);
 };
 
 // Saves the hand, sets it, and puts the saved one back when it goes.

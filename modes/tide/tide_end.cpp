@@ -257,14 +257,17 @@ void TideDirector::fileRecord(GameHost& host) {
     rule(Rule::filed, args, {});
 }
 
-void TideDirector::clearKeptThings(GameHost&) {
-    // The weapons' ready timers keep the things they made; they join the
-    // director with its weapons.
-    static bool told = false;
-    if (!told) {
-        told = true;
-        std::fprintf(stderr, "the Tide's kept things at a run's end: not in this build\n");
-    }
+void TideDirector::clearKeptThings(GameHost& host) {
+    World& world = host.world();
+    for (ReadyTimers::KeptOwner& owner : readyTimers.keptOwners)
+        for (ReadyTimers::KeptList& list : owner.lists) {
+            for (const std::uint32_t id : list.ids) {
+                ServerObject* o = world.objectById(id);
+                if (o && !o->destroyed() && o->deleted == 0)
+                    world.deleteObject(*o);
+            }
+            list.ids.clear();
+        }
 }
 
 qor::modes::tide::Results TideDirector::resultsSummary() const {

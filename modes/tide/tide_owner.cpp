@@ -19,12 +19,16 @@
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 #include "server/host/game_host.h"
+#include "server/world/fight.h"
 #include "server/world/handler_atom.h"
+#include "server/world/player_data.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qor::server {
@@ -47,6 +51,32 @@ ServerObject* present(GameHost* host, std::uint32_t id) {
         return nullptr;
     ServerObject* o = host->world().objectById(id);
     return o && !o->destroyed() && o->deleted == 0 ? o : nullptr;
+}
+
+// A player's unit of the host's world.
+ServerObject* playerUnit(GameHost* host, std::uint32_t id) {
+    ServerObject* o = host ? host->world().objectById(id) : nullptr;
+    return o && o->playerData ? o : nullptr;
+}
+
+// The player who slew the thing: its last attacker (found among the
+// world's things, else the map's records), that attacker's owner when it
+// is no player's, then the player at the top of its owner chain.
+ServerObject* slayerOf(World& world, const ServerObject& slain) {
+    ServerObject* by = slain.referenceId ? world.objectById(slain.referenceId) : nullptr;
+    if (!by && slain.referenceId)
+        for (const auto& record : world.mapObjectRecords)
+            if (record.id == static_cast<std::int32_t>(slain.referenceId) && record.object) {
+                by = record.object.get();
+                break;
+            }
+    if (!by)
+        return nullptr;
+    if (!by->playerData && by->ownerId)
+        if (ServerObject* owner = world.objectById(by->ownerId))
+            by = owner;
+    ServerObject* top = world.owningPlayer(by);
+    return top && top->playerData ? top : nullptr;
 }
 
 void pushPassives(lua_State* L, const TideDirector::Runner& r) {
@@ -197,6 +227,8 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
             if (r.unit == unit && r.fallen) {
                 r.fallen = false;
                 r.lives = 0;
+                if (ServerObject* u = playerUnit(attachedHost, unit))
+                    u->playerData->extraLives = 0;
                 ++revives;
                 return 0;
             }
@@ -233,29 +265,6 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
     });
     mode.addOwnerFunction("offerSize", [this](lua_State* L) {
         lua_pushnumber(L, runnerInHand ? static_cast<double>(runnerInHand->offer.size()) : 0.0);
-        return 1;
-    });
-    mode.addOwnerFunction("pickOffer", [this](lua_State* L) {
-        const auto peer = static_cast<std::uint8_t>(checkedNumber<std::uint32_t>(luaL_checknumber(L, 1)));
-        const std::uint64_t n = checkedNumber<std::uint64_t>(luaL_checknumber(L, 2));
-        const HostedPlayer* player = nullptr;
-        if (hostInHand) {
-            const auto found = hostInHand->clients.find(peer);
-            player = found == hostInHand->clients.end() ? nullptr : &found->second;
-        }
-        if (!player)
-            luau::luaL_error(L, "owner: no such player");
-        // A failing pick rule becomes this call's script error, its text kept.
-        std::string failed;
-        bool taken = false;
-        try {
-            taken = pick(*hostInHand, runnerKey(*player), n);
-        } catch (const std::exception& e) {
-            failed = e.what();
-        }
-        if (!failed.empty())
-            luau::luaL_error(L, "%s", failed.c_str());
-        lua_pushboolean(L, taken);
         return 1;
     });
     mode.addOwnerFunction("roll", [this](lua_State* L) {
@@ -425,7 +434,162 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
             if (r.unit == unit) {
                 r.fallen = false;
                 r.lives = 0;
+                if (ServerObject* u = playerUnit(hostInHand, unit))
+                    u->playerData->extraLives = 0;
             }
+        return 0;
+    });
+    addRunOwnerFunctions(mode);
+}
+
+void TideDirector::addRunOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
+    const auto playerCheck = [this](lua_State* L) -> Runner& {
+        const double unit = luaL_checknumber(L, 1);
+        if (!hostInHand || !unitInHand || !runnerInHand || unit != static_cast<double>(unitInHand->id))
+            luau::luaL_error(L, "owner: not the player whose rule is running");
+        return *runnerInHand;
+    };
+    const auto playerArg = [this](lua_State* L) -> ServerObject& {
+        ServerObject* u = playerUnit(hostInHand, idArg(L, 1));
+        if (!u)
+            ::luaL_argerror(L, 1, "a player's unit");
+        return *u;
+    };
+    mode.addOwnerFunction("drawGems", [this, playerCheck](lua_State* L) {
+        Runner& r = playerCheck(L);
+        std::int64_t sum = 0;
+        for (const Gatherables::Item& gem : gems.items)
+            if (ServerObject* o = present(hostInHand, gem.id)) {
+                hostInHand->world().deleteObject(*o);
+                sum += gem.value;
+            }
+        gems.items.clear();
+        if (sum > 0)
+            grantXp(*hostInHand, *unitInHand, r, static_cast<int>(std::min<std::int64_t>(sum, INT32_MAX)));
+        return 0;
+    });
+    mode.addOwnerFunction("gainXp", [this, playerCheck](lua_State* L) {
+        Runner& r = playerCheck(L);
+        grantXp(*hostInHand, *unitInHand, r, intArg(L, 2));
+        return 0;
+    });
+    mode.addOwnerFunction("pickOffer", [this](lua_State* L) {
+        const auto peer = static_cast<std::uint8_t>(intArg(L, 1) & 0xFF);
+        const HostedPlayer* player = nullptr;
+        if (hostInHand)
+            if (const auto it = hostInHand->clients.find(peer); it != hostInHand->clients.end())
+                player = &it->second;
+        if (!player)
+            luau::luaL_error(L, "owner: no such player");
+        const auto n = checkedNumber<std::uint64_t>(luaL_checknumber(L, 2));
+        // A failing pick rule becomes this call's script error, its text kept.
+        std::string failed;
+        bool taken = false;
+        try {
+            taken = pick(*hostInHand, runnerKey(*player), n);
+        } catch (const std::exception& e) {
+            failed = e.what();
+        }
+        if (!failed.empty())
+            luau::luaL_error(L, "%s", failed.c_str());
+        lua_pushboolean(L, taken);
+        return 1;
+    });
+    mode.addOwnerFunction("weaponWay", [this](lua_State* L) {
+        const std::uint32_t kind = idArg(L, 1);
+        const std::int32_t way = intArg(L, 2);
+        if (way < 0 || way > 2)
+            ::luaL_argerror(L, 2, "a way: 0 fire, 1 orbit, 2 keep");
+        ReadyTimers::Way w;
+        w.way = static_cast<std::uint8_t>(way);
+        w.group = checkedNumber<std::int32_t>(luaL_optnumber(L, 3, 0));
+        w.most = checkedNumber<std::int32_t>(luaL_optnumber(L, 4, 0));
+        w.sight = static_cast<float>(luaL_optnumber(L, 5, 0));
+        w.tested = static_cast<std::uint16_t>(checkedNumber<std::int64_t>(luaL_optnumber(L, 6, 0)) & 0xFFFF);
+        if (kind > 255)
+            ::luaL_argerror(L, 1, "a weapon");
+        readyTimers.setWay(kind, w);
+        return 0;
+    });
+    mode.addOwnerFunction("keptRule", [this](lua_State* L) {
+        const std::int32_t key = intArg(L, 1);
+        const std::int32_t kind = intArg(L, 2);
+        if (kind != 0 && kind != 1)
+            ::luaL_argerror(L, 2, "0 present, 1 living");
+        const std::string_view name = textArg(L, 3);
+        std::uint16_t type = 0;
+        if (!name.empty()) {
+            const qor::things::ThingType* t = things.find(name);
+            if (!t)
+                ::luaL_argerror(L, 3, "a thing.bin type");
+            type = static_cast<std::uint16_t>(t - things.types.data() + 1);
+        }
+        readyTimers.setKeptRule(key, static_cast<std::uint16_t>(kind), type,
+                                checkedNumber<std::int32_t>(luaL_optnumber(L, 4, 0)));
+        return 0;
+    });
+    mode.addOwnerFunction("keep", [this](lua_State* L) {
+        readyTimers.keep(idArg(L, 1), intArg(L, 2), idArg(L, 3));
+        return 0;
+    });
+    mode.addOwnerFunction("kept", [this](lua_State* L) {
+        if (!attachedHost)
+            luau::luaL_error(L, "owner.kept: no host");
+        lua_pushnumber(L, static_cast<double>(readyTimers.kept(attachedHost->world(), idArg(L, 1), intArg(L, 2))));
+        return 1;
+    });
+    mode.addOwnerFunction("slayer", [this](lua_State* L) {
+        const std::uint32_t id = idArg(L, 1);
+        ServerObject* who = nullptr;
+        if (attachedHost)
+            if (const ServerObject* slain = attachedHost->world().objectById(id))
+                who = slayerOf(attachedHost->world(), *slain);
+        if (who)
+            lua_pushnumber(L, who->id);
+        else
+            lua_pushnil(L);
+        return 1;
+    });
+    mode.addOwnerFunction("keptOnDeath", [this](lua_State* L) {
+        const ServerObject* o = attachedHost ? attachedHost->world().objectById(idArg(L, 1)) : nullptr;
+        lua_pushboolean(L, o && o->hasFlag(object_flag::NO_AUTO_DROP));
+        return 1;
+    });
+    mode.addOwnerFunction("setQuestLives", [playerArg](lua_State* L) {
+        ServerObject& u = playerArg(L);
+        u.playerData->extraLives = intArg(L, 2);
+        return 0;
+    });
+    mode.addOwnerFunction("respawn", [this, playerArg](lua_State* L) {
+        ServerObject& u = playerArg(L);
+        Fight ctx = hostInHand->simulation().fight(hostInHand->world().frame);
+        hostInHand->world().respawnPlayer(ctx, u, false);
+        return 0;
+    });
+    mode.addOwnerFunction("orbitAngle", [this](lua_State* L) {
+        const ReadyTimers::RingState* ring = readyTimers.ringOf(idArg(L, 1));
+        lua_pushnumber(L, ring ? static_cast<double>(ring->angle) : 0.0);
+        return 1;
+    });
+    mode.addOwnerFunction("orbit", [this](lua_State* L) {
+        const std::uint32_t unit = idArg(L, 1);
+        luaL_checktype(L, 2, LUA_TTABLE);
+        std::vector<std::uint32_t> ids;
+        const int n = static_cast<int>(lua_objlen(L, 2));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, 2, i);
+            ids.push_back(lua_isnumber(L, -1) ? checkedNumber<std::uint32_t>(lua_tonumber(L, -1)) : 0);
+            lua_pop(L, 1);
+        }
+        const std::int32_t life = intArg(L, 3), harmAfter = intArg(L, 4);
+        const auto ringType = static_cast<std::uint16_t>(intArg(L, 5) & 0xFFFF);
+        ReadyTimers::Harm harm;
+        harm.outRadius = static_cast<float>(luaL_checknumber(L, 6));
+        harm.inRadius = static_cast<float>(luaL_checknumber(L, 7));
+        harm.damage = intArg(L, 8);
+        harm.damageKind = intArg(L, 9);
+        readyTimers.setRing(unit, std::move(ids), static_cast<std::int32_t>(weaponsFrame), life, harmAfter, ringType,
+                            harm);
         return 0;
     });
 }

@@ -117,52 +117,6 @@ bool TideDirector::giveXp(GameHost& host, std::string_view name, int amount) {
     return true;
 }
 
-void TideDirector::grantXp(GameHost& host, ServerObject& unit, Runner& runner, int amount) {
-    HandGuard hand(*this, &host, &unit, &runner, host.world().frame);
-    const double args[2] = {static_cast<double>(unit.id), static_cast<double>(amount)};
-    rule(Rule::gainXp, args, {});
-}
-
-bool TideDirector::pick(GameHost& host, std::string_view name, std::uint64_t index) {
-    Runner* runner = findRunner(name);
-    if (!runner || index >= runner->offer.size())
-        return false;
-    std::string key;
-    for (const auto& [k, r] : runners)
-        if (&r == runner)
-            key = k;
-    World& world = host.world();
-    ServerObject* unit = presentObject(world, runner->unit);
-    const PickChoice chosen = runner->offer[static_cast<std::size_t>(index)];
-    runner->offer.clear();
-    runner->banked = std::max(0, runner->banked - 1);
-    sendOffer(host, key, *runner);
-    std::string line;
-    {
-        HandGuard hand(*this, &host, unit, runner, world.frame);
-        rule(
-            Rule::pick, 1,
-            [unit, chosen](lua_State* L) {
-                if (unit)
-                    lua_pushnumber(L, unit->id);
-                else
-                    lua_pushnil(L);
-                lua_pushnumber(L, chosen.kind);
-                lua_pushnumber(L, chosen.which);
-                lua_pushnumber(L, chosen.level);
-                return 4;
-            },
-            [&line](lua_State* L) {
-                std::size_t n = 0;
-                const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &n) : nullptr;
-                line.assign(s ? s : "", n);
-            });
-    }
-    if (unit)
-        tellUnit(world, *unit, line);
-    return true;
-}
-
 void TideDirector::remapHeldIds(const KeyCarry& carry) {
     // Every id the director keeps, under the rule that keeps it as it is
     // while the host carries objects across.

@@ -21,8 +21,7 @@ namespace {
 // Items of these classes are reported with their modifiers.
 
 ServerObject* present(const World& world, std::uint32_t id) {
-    auto it = world.objects.find(id);
-    return it == world.objects.end() ? nullptr : const_cast<ServerObject*>(&it->second);
+    return world.storedObject(id);
 }
 
 void translateIn(const IdMap& ids, std::uint32_t& id, RefKind kind) {

@@ -43,8 +43,7 @@ std::vector<std::uint32_t> playerIds(const World& w) {
 }
 
 ServerObject* present(World& w, std::uint32_t id) {
-    auto it = w.objects.find(id);
-    return it == w.objects.end() ? nullptr : &it->second;
+    return w.storedObject(id);
 }
 
 // The state of the game that outlives a map.

@@ -68,13 +68,13 @@ void World::noteDoorCell(const ServerObject& door) {
 void World::linkElevators(const std::vector<std::uint32_t>& ids) {
     std::vector<ServerObject*> shafts, elevators;
     for (std::uint32_t id : ids) {
-        auto it = objects.find(id);
-        if (it == objects.end())
+        ServerObject* o = storedObject(id);
+        if (!o)
             continue;
-        if (it->second.classes & ELEVATOR_SHAFT)
-            shafts.push_back(&it->second);
-        else if (it->second.classes & ELEVATOR)
-            elevators.push_back(&it->second);
+        if (o->classes & ELEVATOR_SHAFT)
+            shafts.push_back(o);
+        else if (o->classes & ELEVATOR)
+            elevators.push_back(o);
     }
     for (ServerObject* s : shafts)
         s->partnerId = 0;
@@ -121,9 +121,9 @@ void World::linkToExistingElevators(const std::vector<std::uint32_t>& ids) {
 void World::linkTeleporters(const std::vector<std::uint32_t>& ids) {
     std::vector<ServerObject*> kept;
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        auto o = objects.find(*it);
-        if (o != objects.end() && (o->second.classes & TRANSPORTER) && o->second.transporterData)
-            kept.push_back(&o->second);
+        ServerObject* o = storedObject(*it);
+        if (o && (o->classes & TRANSPORTER) && o->transporterData)
+            kept.push_back(o);
     }
     for (ServerObject* t : kept) {
         t->transporterData->target = 0;

@@ -840,10 +840,10 @@ void World::updateGrid() {
     grid.freeEntries.insert(grid.freeEntries.end(), grid.releasedEntries.begin(), grid.releasedEntries.end());
     grid.releasedEntries.clear();
     for (std::uint32_t id : takeNewObjectIds()) {
-        auto it = objects.find(id);
-        if (it == objects.end())
+        ServerObject* stored = storedObject(id);
+        if (!stored)
             continue;
-        ServerObject& o = it->second;
+        ServerObject& o = *stored;
         o.unplaced = 0;
         if (o.holderId != 0 || (o.flags & DESTROYED) || o.deleted)
             continue;

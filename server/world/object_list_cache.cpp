@@ -4,7 +4,7 @@
 
 namespace qor::server {
 
-std::shared_ptr<const std::vector<ServerObject*>> ObjectListCache::get(std::map<std::uint32_t, ServerObject>& objects,
+std::shared_ptr<const std::vector<ServerObject*>> ObjectListCache::get(ObjectStore& objects,
                                                                        std::int32_t wantedKey,
                                                                        std::uint32_t playerGeneration) {
     const auto gen = static_cast<std::int32_t>(playerGeneration);

@@ -3,14 +3,13 @@
 // The current player units, kept between calls and rebuilt only when the
 // caller's key or the world's player generation changed.
 
+#include "server/world/object_store.h"
+
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace qor::server {
-
-class ServerObject;
 
 class ObjectListCache {
 public:
@@ -24,8 +23,8 @@ public:
 
     // The player units in id order. A list handed out earlier stays valid
     // (with its old contents) for whoever still holds it.
-    std::shared_ptr<const std::vector<ServerObject*>> get(std::map<std::uint32_t, ServerObject>& objects,
-                                                          std::int32_t key, std::uint32_t playerGeneration);
+    std::shared_ptr<const std::vector<ServerObject*>> get(ObjectStore& objects, std::int32_t key,
+                                                          std::uint32_t playerGeneration);
 };
 
 } // namespace qor::server

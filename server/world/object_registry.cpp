@@ -290,13 +290,13 @@ std::pair<ServerObject*, bool> World::objectSlot(std::uint32_t id) {
 }
 
 World::ObjectEntry World::looseEntry() {
-    std::map<std::uint32_t, ServerObject> scratch;
+    ObjectStore scratch;
     scratch.try_emplace(0);
     return scratch.extract(scratch.begin());
 }
 
 World::ObjectEntry World::looseEntry(const ServerObject& copyOf) {
-    std::map<std::uint32_t, ServerObject> scratch;
+    ObjectStore scratch;
     scratch.try_emplace(0, copyOf);
     return scratch.extract(scratch.begin());
 }

@@ -11,6 +11,7 @@
 #include "server/world/object_grid.h"
 #include "server/world/object_list_cache.h"
 #include "server/world/object_prototypes.h"
+#include "server/world/object_store.h"
 #include "server/world/quest_state.h"
 #include "server/world/server_object.h"
 #include "server/world/spell_queue.h"
@@ -256,7 +257,7 @@ public:
 
     // The registry.
     std::vector<std::uint32_t> reservedIds;
-    std::map<std::uint32_t, ServerObject> objects;
+    ObjectStore objects;
     std::vector<ServerObject*> objectIndex;
     std::vector<std::uint64_t> objectIndexBits;
     // Generations of the cached per-kind lists and of deletions: raised when
@@ -369,7 +370,7 @@ public:
         // The object's own node, taken out of the store whole: the object
         // stays where it was (its grid entry still points at it) and a
         // removal allocates nothing. `object` is the node's object.
-        std::map<std::uint32_t, ServerObject>::node_type entry;
+        ObjectStore::node_type entry;
         ServerObject* object = nullptr;
         bool scriptVisible = false;
     };
@@ -389,6 +390,15 @@ public:
         return o && !(o->flags & object_flag::DESTROYED) ? o : nullptr;
     }
     ServerObject* objectByMapId(std::uint32_t id) const; // an id above the index's range
+    // The store's object under an id, destroyed or not, as objects.find
+    // answers but from the index in its range: a map load's passes look up
+    // every object, and a tree walk each is most of a large map's load.
+    ServerObject* storedObject(std::uint32_t id) const {
+        if (id <= 0xFFFF)
+            return id < objectIndex.size() ? objectIndex[id] : nullptr;
+        auto it = objects.find(id);
+        return it == objects.end() ? nullptr : const_cast<ServerObject*>(&it->second);
+    }
     ServerObject* liveObject(std::uint32_t id) const;
     ServerObject* objectByRef(std::uint32_t ref) const;
     ServerObject* objectByPlainRef(std::uint32_t ref) const;
@@ -413,7 +423,7 @@ public:
     std::pair<ServerObject*, bool> objectSlot(std::uint32_t id);
     // A store entry in the default state that stands apart from the store,
     // for filling in place: filing it moves no object.
-    using ObjectEntry = std::map<std::uint32_t, ServerObject>::node_type;
+    using ObjectEntry = ObjectStore::node_type;
     static ObjectEntry looseEntry();
     static ObjectEntry looseEntry(const ServerObject& copyOf);
     // Files an entry under its object's id, with the id index pointing at
@@ -880,7 +890,7 @@ public:
     std::list<Trade> trades;
     std::uint32_t nextTradeId = 1;
     std::array<std::uint32_t, 32> keptShops{};
-    std::map<std::uint32_t, ServerObject> tradeStore;
+    ObjectStore tradeStore;
     void queueForPlayer(const ServerObject& unit, std::vector<std::uint8_t> bytes);
     void reportStatModifier(const ServerObject& unit);
     void informEffect(const ServerObject& unit, std::uint8_t n);

@@ -4,10 +4,12 @@
 #include "modes/tide/tide_director.h"
 
 #include "modes/common/tests/watcher_fixture.h"
+#include "modes/mapgen/biomes.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
 #include "modes/tide/tests/tide_script_fixture.h"
 #include "modes/tide/tide_rules.h"
+#include "modes/tide_data/tide_data.h"
 #include "server/host/host_settings.h"
 
 #include "qor/things/spells.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -347,6 +350,24 @@ TEST(TideArena, AnArenaBuiltAndWrittenForTheFixturesDungeon) {
     EXPECT_EQ(director.lastBiome, "Dungeon");
 }
 
+TEST(TideArena, AnArenaOfEveryBiomeBuildsFromTheFixture) {
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder{"qor-tide-biomes"};
+    TideDirector::Options o;
+    o.folder = folder / "maps";
+    o.arenaRadius = 20;
+    std::vector<std::string> lines;
+    o.onFailure = [&lines](const std::string& line) { lines.push_back(line); };
+    for (const qor::mapgen::Biome& biome : qor::mapgen::allBiomes()) {
+        o.biome = std::string(biome.name);
+        TideDirector director(things, o);
+        EXPECT_TRUE(director.mapChange("ZUD_1")) << biome.name << ": " << (lines.empty() ? "" : lines.back());
+        EXPECT_EQ(director.lastBiome, biome.name);
+    }
+    EXPECT_TRUE(lines.empty()) << lines.size() << " failed, the first: " << (lines.empty() ? "" : lines[0]);
+}
+
 TEST(TideArena, TheLobbyWrittenForTheFixture) {
     const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
     qor::testdata::installTestKeyTable();
@@ -539,6 +560,38 @@ TEST_F(TideLobbyTest, GlowsAndOpenedChestsGoWhenTheirTimeIsUp) {
     EXPECT_NE(glow->deleted, 0);
     EXPECT_NE(chest->deleted, 0);
     EXPECT_TRUE(director->glowExpired(*host, g)) << "gone already: still up";
+}
+
+TEST_F(TideLobbyTest, TheFirstSevenSignsSpeakTheirRules) {
+    std::vector<ServerObject*> signs;
+    for (int i = 0; i < 8; ++i)
+        signs.push_back(
+            world().createObject(things, i % 2 ? "Sign2" : "Sign1", 200.0f + static_cast<float>(i) * 200, 300));
+    ASSERT_NE(world().createObject(things, "GauntletExitA", 1000, 2000), nullptr);
+    ServerObject* unit = addPlayer(1, u"Ana", 2000, 2000);
+    ASSERT_NE(unit, nullptr);
+    world().updateGrid();
+    frame();
+    const std::vector<std::string>& rules = tideData().rules;
+    ASSERT_EQ(rules.size(), 7u);
+    // How many queued messages carry the start of that rule's text (an
+    // ASCII line goes in bytes).
+    const auto said = [this](const std::string& text) {
+        const Bytes start(text.begin(), text.begin() + 24);
+        int n = 0;
+        for (const auto& m : world().clientMessages)
+            n += std::search(m.bytes.begin(), m.bytes.end(), start.begin(), start.end()) != m.bytes.end();
+        return n;
+    };
+    for (std::size_t i = 0; i < signs.size(); ++i) {
+        world().clientMessages.clear();
+        moveTo(*unit, signs[i]->x, signs[i]->y + 20);
+        world().updateGrid();
+        frame();
+        for (std::size_t k = 0; k < rules.size(); ++k)
+            EXPECT_EQ(said(rules[k]), i == k ? 1 : 0) << "at sign " << i << ", rule " << k;
+    }
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
 }
 
 TEST_F(TideLobbyTest, TheLobbysThingsFoundAndAStockPlayerAtTheGateBeginsTheRun) {

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
+#include "modes/registry/registry.h"
 #include "qor/config/saved_logins.h"
 
 #include <fmt/format.h>
@@ -134,6 +135,25 @@ std::optional<std::uint8_t> parsePendingView(std::string text) {
     return std::nullopt;
 }
 
+// A switch word of the mode registry: a mode's own, or one of its options'.
+struct ModeSwitch {
+    const qor::modes::ModeEntry* entry = nullptr;
+    const qor::modes::ModeOption* option = nullptr;
+};
+
+ModeSwitch modeSwitch(const std::string& word) {
+    if (word.size() <= 2 || !word.starts_with("--"))
+        return {};
+    for (const qor::modes::ModeEntry* entry : qor::modes::registry().list()) {
+        if (entry->switchName == word)
+            return {entry, nullptr};
+        for (const qor::modes::ModeOption& option : entry->options)
+            if (option.switchName == word)
+                return {entry, &option};
+    }
+    return {};
+}
+
 } // namespace
 
 bool isCmdWord(std::string_view word) {
@@ -211,16 +231,17 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
             h.quest = true;
             h.map = "So_Druid";
             v.questGame = true;
-        } else if (w == "--host-delve" || w == "--delve") {
+        } else if (w == "--host-delve") {
             hosting(o).mod = "delve";
-        } else if (w == "--delve-seed" || w == "--delve-biome" || w == "--delve-slot") {
-            hosting(o).modeOptions[w.substr(8)] = value();
+        } else if (const ModeSwitch found = modeSwitch(w); found.entry) {
+            if (!found.option) {
+                hosting(o).mod = found.entry->id;
+            } else {
+                const bool toggle = found.option->kind == qor::modes::ModeOption::Toggle;
+                hosting(o).modeOptions[found.option->key] = toggle ? std::string() : value();
+            }
         } else if (w == "--begin-run") {
             hosting(o).beginRun = true;
-        } else if (w == "--delve-conjurers") {
-            hosting(o).modeOptions["conjurers"] = "1";
-        } else if (w == "--delve-bench-level") {
-            hosting(o).modeOptions["benchlevel"] = "1";
         } else if (w == "--host-mod") {
             hosting(o).mod = value();
         } else if (w == "--host-mode") {

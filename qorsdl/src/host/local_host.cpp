@@ -117,6 +117,9 @@ LocalHost::~LocalHost() {
         hostLog(std::string("hosting: closing the game's streams: ") + e.what());
     }
     if (mode_ && game_) {
+        if (serverMode_)
+            if (const std::optional<std::string> status = serverMode_->statusLine(*game_))
+                hostLog(modeId_ + ": " + *status);
         mode_->stop(*game_);
         if (!modeEnded_)
             mode_->gameEnded();
@@ -222,18 +225,8 @@ void LocalHost::step(std::uint32_t nowMs) {
         allGone_ = game_->quitPending() && game_->quitPlayersLeft() == 0;
     if (mode_) {
         mode_->tick(*game_, nowMs);
-        // The local player in, and the mode's wait given to the others.
-        if (beginRunPending_ && serverMode_) {
-            bool localIn = false;
-            for (const auto& [peer, player] : game_->clients)
-                localIn = localIn || (player.inGame && game_->isLocalClient(player));
-            if (localIn && beginRunSince_ == 0)
-                beginRunSince_ = nowMs == 0 ? 1 : nowMs;
-            if (beginRunSince_ != 0 && nowMs - beginRunSince_ >= static_cast<std::uint32_t>(serverMode_->waitMs())) {
-                beginRunPending_ = false;
-                serverMode_->beginRun(*game_);
-            }
-        }
+        if (serverMode_)
+            benchCalls(nowMs);
         if (mode_->takeLockChanged())
             hostLog(modeId_ + ": " + (mode_->isLocked() ? "locked" : "open"));
     }
@@ -254,6 +247,39 @@ void LocalHost::step(std::uint32_t nowMs) {
     }
     stepNs_ += nsSince(began);
     ++steps_;
+}
+
+void LocalHost::benchCalls(std::uint32_t nowMs) {
+    if (beginRunPending_) {
+        // The first player in; those still loading the map (this machine's
+        // player among them) are given the mode's wait to come in too.
+        const auto& clients = game_->clients;
+        const bool anyoneIn =
+            std::any_of(clients.begin(), clients.end(), [](const auto& client) { return client.second.inGame; });
+        const bool allIn =
+            std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client.second.inGame; });
+        if (!anyoneIn)
+            return;
+        if (firstInAt_ == 0)
+            firstInAt_ = nowMs == 0 ? 1 : nowMs;
+        if (!allIn && nowMs - firstInAt_ < static_cast<std::uint32_t>(std::max(serverMode_->waitMs(), 0)))
+            return;
+        beginRunPending_ = false;
+        serverMode_->beginRun(*game_);
+        inPlayAwaited_ = true;
+        beginRunAt_ = nowMs;
+        return;
+    }
+    if (!inPlayAwaited_)
+        return;
+    const int wait = serverMode_->waitMs();
+    if (serverMode_->inPlay()) {
+        inPlayAwaited_ = false;
+        hostLog(modeId_ + ": in play");
+    } else if (nowMs - beginRunAt_ >= static_cast<std::uint32_t>(std::max(wait, 0))) {
+        inPlayAwaited_ = false;
+        hostLog(modeId_ + ": not in play after " + std::to_string(wait) + " ms");
+    }
 }
 
 void LocalHost::storeError(std::string text) {

@@ -200,6 +200,8 @@ private:
     void step(std::uint32_t nowMs);
     void copyView();
     void storeError(std::string text);
+    // --begin-run's call of the mode and the wait for it to be in play.
+    void benchCalls(std::uint32_t nowMs);
     void addMainClosure(std::function<void()> work);
     void runMainClosures();
     // The bridge's queue (host_bridge.cpp).
@@ -283,9 +285,12 @@ private:
     std::unique_ptr<qor::server::HostedMode> mode_;
     // The same mode when a registered mode's server factory made it.
     qor::modes::ServerMode* serverMode_ = nullptr;
-    // --begin-run: asked of the mode once, when the first player is in.
+    // --begin-run: asked of the mode once, when the first player is in and
+    // nobody is still loading the map; then the mode's wait for it to be in
+    // play, from the tick it was asked.
     bool beginRunPending_ = false;
-    std::uint32_t beginRunSince_ = 0;
+    bool inPlayAwaited_ = false;
+    std::uint32_t firstInAt_ = 0, beginRunAt_ = 0;
     bool modeEnded_ = false;
     std::unique_ptr<qor::server::GameHost> game_;
     std::optional<qor::net::UdpSocket> socket_;
