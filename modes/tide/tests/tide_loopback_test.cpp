@@ -11,6 +11,7 @@
 #include "modes/records/tide_records.h"
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
+#include "modes/tide/client/tide_client.h"
 #include "modes/tide/messages/tide_messages.h"
 #include "qor/net/extension_blocks.h"
 #include "qor/net/udp_socket.h"
@@ -35,9 +36,22 @@ namespace {
 
 namespace tide = qor::modes::tide;
 
-class TideLoopback : public HostTest {};
+class TideLoopback : public HostTest {
+protected:
+    // The run; with the Tide client its handler reads the messages (each
+    // also kept here) and its sends answer the question and pick.
+    void playRun(bool throughTideClient);
+};
 
 TEST_F(TideLoopback, AClientOfThisSystemIsToldAskedStartsTheRunPicksAndGetsTheResults) {
+    playRun(false);
+}
+
+TEST_F(TideLoopback, TheTideClientPlaysTheSameRun) {
+    playRun(true);
+}
+
+void TideLoopback::playRun(bool throughTideClient) {
     qor::testdata::installTestKeyTable();
     things = qor::testdata::fixtureThingDb();
     TideRecords records(folder / "tide_records.txt");
@@ -67,8 +81,13 @@ TEST_F(TideLoopback, AClientOfThisSystemIsToldAskedStartsTheRunPicksAndGetsTheRe
     qor::client::HeadlessClient client(profile, &things, folder / "maps", cache.path());
     ClientSockets sockets;
     std::vector<Bytes> got;
-    client.modeHandlers[0xF5] = [&got](std::span<const std::uint8_t> bytes) {
+    std::unique_ptr<qor::client::TideClient> tideClient;
+    if (throughTideClient)
+        tideClient = std::make_unique<qor::client::TideClient>(client);
+    client.modeHandlers[0xF5] = [&got, inner = client.modeHandlers[0xF5]](std::span<const std::uint8_t> bytes) {
         got.emplace_back(bytes.begin(), bytes.end());
+        if (inner)
+            inner(bytes);
     };
     const auto ofKind = [&got](std::uint8_t kind) {
         std::vector<tide::Frame> out;
@@ -134,9 +153,14 @@ TEST_F(TideLoopback, AClientOfThisSystemIsToldAskedStartsTheRunPicksAndGetsTheRe
     };
     ASSERT_TRUE(pumpUntil([&] { return !ofKind(6).empty(); }, 10)) << "asked at the gate";
     EXPECT_EQ(ofKind(6)[0].payload[0], 0) << "kind 6 with the difficulty";
+    if (tideClient)
+        EXPECT_TRUE(tideClient->askingDifficulty);
 
     // Answering starts the run; the host then asks for the arena.
-    client.sendReliable(tide::makeDifficultyChoice(1));
+    if (tideClient)
+        tideClient->askDifficulty(1);
+    else
+        client.sendReliable(tide::makeDifficultyChoice(1));
     ASSERT_TRUE(pumpUntil([&] { return director.phase == 1; }, 10)) << "the answer begins the run";
     EXPECT_EQ(director.difficulty, 1);
     beforeTick = nullptr;
@@ -146,6 +170,8 @@ TEST_F(TideLoopback, AClientOfThisSystemIsToldAskedStartsTheRunPicksAndGetsTheRe
     EXPECT_TRUE(std::filesystem::exists(folder / "maps" / "ZUD_1" / "ZUD_1.qxz"));
     ASSERT_TRUE(pumpUntil([&] { return ofKind(1).size() >= 2; }, 5));
     EXPECT_EQ(ofKind(1).back().payload[0], 1) << "told the run goes";
+    if (tideClient)
+        EXPECT_EQ(tideClient->runState, 1);
 
     // The stage's runner, as the stage's beginning makes it.
     TideDirector::Runner& runner = director.runners[runnerKey(host->clients.begin()->second)];
@@ -163,6 +189,10 @@ TEST_F(TideLoopback, AClientOfThisSystemIsToldAskedStartsTheRunPicksAndGetsTheRe
     EXPECT_EQ(hud.need, TideDirector::xpFor(2)) << "xpFor of the level";
     ASSERT_EQ(hud.weapons.size(), 1u);
     EXPECT_EQ(hud.weapons[0].wait, 24) << "the Sword's cooldown";
+    if (tideClient) {
+        ASSERT_TRUE(tideClient->stats);
+        EXPECT_EQ(tideClient->stats->xpNeeded, TideDirector::xpFor(2));
+    }
 
     // An offer arrives; the client takes its first pick.
     {
@@ -186,7 +216,12 @@ TEST_F(TideLoopback, AClientOfThisSystemIsToldAskedStartsTheRunPicksAndGetsTheRe
     const tide::Offer offer = tide::readOffer(ofKind(3).back().payload);
     ASSERT_TRUE(offer.valid);
     EXPECT_EQ(offer.level, 3);
-    client.sendReliable(tide::makePick(0, offer.level));
+    if (tideClient) {
+        ASSERT_EQ(tideClient->offer.items.size(), 2u);
+        tideClient->pick(0);
+    } else {
+        client.sendReliable(tide::makePick(0, offer.level));
+    }
     ASSERT_TRUE(pumpUntil([&] { return runner.offer.empty(); }, 5)) << "kind 5 with index 0 takes the first pick";
     EXPECT_EQ(runner.banked, 0);
     ASSERT_EQ(runner.weapons.size(), 2u);
@@ -202,6 +237,12 @@ TEST_F(TideLoopback, AClientOfThisSystemIsToldAskedStartsTheRunPicksAndGetsTheRe
     ASSERT_EQ(results.runners.size(), 1u);
     EXPECT_EQ(results.runners[0].name, "Bea");
     EXPECT_EQ(tide::readOffer(ofKind(3).back().payload).picks.size(), 0u);
+    if (tideClient) {
+        ASSERT_TRUE(tideClient->results);
+        ASSERT_EQ(tideClient->results->lines.size(), 1u);
+        EXPECT_EQ(tideClient->results->lines[0].name, "Bea");
+        EXPECT_TRUE(tideClient->offer.items.empty());
+    }
     std::ifstream file(folder / "tide_records.txt");
     std::string line;
     ASSERT_TRUE(std::getline(file, line));
