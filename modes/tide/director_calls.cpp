@@ -1,63 +1,38 @@
 #include "modes/tide/director_calls.h"
 
-#include "modes/common/shared_routines.h"
-
-#include <cstdio>
-
 namespace qor::server {
 
-namespace {
-
-// One line per seam and process.
-void notInThisBuild(bool& told, const char* what) {
-    if (!told) {
-        told = true;
-        std::fprintf(stderr, "tide: %s: not in this build\n", what);
-    }
+bool tideChatLine(TideDirector& director, GameHost& host, std::uint8_t peer, std::u16string_view line) {
+    return director.onChatLine(host, peer, line);
 }
 
-} // namespace
-
-bool tideChatLine(TideDirector&, GameHost&, std::uint8_t, std::u16string_view) {
-    static bool told = false;
-    notInThisBuild(told, "chat lines");
-    return false;
+void tideClientMessage(TideDirector& director, GameHost& host, std::uint8_t peer,
+                       std::span<const std::uint8_t> message) {
+    director.onMessage(host, peer, message);
 }
 
-void tideClientMessage(TideDirector&, GameHost&, std::uint8_t, std::span<const std::uint8_t>) {
-    static bool told = false;
-    notInThisBuild(told, "messages from clients");
+void tideCarryIds(TideDirector& director, const KeyCarry& carry) {
+    director.remapHeldIds(carry);
 }
 
-void tideCarryIds(TideDirector&, const KeyCarry&) {
-    static bool told = false;
-    notInThisBuild(told, "ids carried over a map change");
+bool tideGiveWeapon(TideDirector& director, std::string_view name, int weapon, int level) {
+    return director.giveWeapon(name, weapon, level);
 }
 
-bool tideGiveWeapon(TideDirector&, std::string_view, int, int) {
-    static bool told = false;
-    notInThisBuild(told, "giving weapons");
-    return false;
+bool tideGivePassive(TideDirector& director, std::string_view name, int passive, int level) {
+    return director.givePassive(name, passive, level);
 }
 
-bool tideGivePassive(TideDirector&, std::string_view, int, int) {
-    static bool told = false;
-    notInThisBuild(told, "giving passives");
-    return false;
-}
-
-bool tideGiveXp(TideDirector&, GameHost&, std::string_view, int) {
-    static bool told = false;
-    notInThisBuild(told, "giving experience");
-    return false;
+bool tideGiveXp(TideDirector& director, GameHost& host, std::string_view name, int xp) {
+    return director.giveXp(host, name, xp);
 }
 
 std::size_t tideHordeSize(const TideDirector& director) {
-    return director.horde.members.size();
+    return director.hordeSize();
 }
 
 unsigned removeOldTideMaps(const std::filesystem::path& folder) {
-    return static_cast<unsigned>(removeFoldersWhere(folder, generatedMapName));
+    return static_cast<unsigned>(TideDirector::removeOldTideMaps(folder));
 }
 
 } // namespace qor::server

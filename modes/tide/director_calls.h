@@ -1,9 +1,7 @@
 #pragma once
 
 // The director's services that the Tide mode, its console and its host
-// hooks call, in one place. Those whose director side is not in this build
-// yet are seams: each says so once on the standard error stream and answers
-// as if nothing took the call.
+// hooks call, in one place.
 
 #include "modes/tide/tide_director.h"
 #include "server/host/game_host.h"
@@ -29,8 +27,8 @@ bool tideGivePassive(TideDirector& director, std::string_view name, int passive,
 bool tideGiveXp(TideDirector& director, GameHost& host, std::string_view name, int xp);
 // The creatures of the director's horde.
 std::size_t tideHordeSize(const TideDirector& director);
-// Removes every generated Tide map folder ("ZUD_" and more, any letter
-// case) of a folder; how many went.
+// Removes the folder's generated Tide map folders ("ZUD_" and more, any
+// letter case) that hold nothing but their map's files; how many went.
 unsigned removeOldTideMaps(const std::filesystem::path& folder);
 
 } // namespace qor::server

@@ -55,16 +55,16 @@ void TideDirector::disarm(GameHost& host, ServerObject& unit) {
 }
 
 void TideDirector::runEnded(GameHost& host, bool runWon) {
-    const std::uint32_t now = host.world().frame;
-    won = runWon;
-    // 0 means running and 1 that the lobby was asked for.
-    endedAt = std::max<std::uint32_t>(now, 2);
-    endSeconds = stageSeconds(now);
-    static bool told = false;
-    if (!told) {
-        told = true;
-        std::fprintf(stderr, "the Tide run's end, record and results: not in this build\n");
+    // A failure in the telling or the filing is reported; the lobby still
+    // comes after the results' time, which endedAt counts from (0 means
+    // running and 1 that the lobby was asked for).
+    try {
+        endRun(host, runWon);
+    } catch (const std::exception& e) {
+        reportFailure("the run's end", e);
     }
+    won = runWon;
+    endedAt = std::max<std::uint32_t>(host.world().frame, 2);
 }
 
 void TideDirector::runArena(GameHost& host) {

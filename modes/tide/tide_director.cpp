@@ -152,12 +152,7 @@ void TideDirector::frame(GameHost& host) {
             runArena(host);
         }
     }
-    // The run's state and HUD for this system's clients, on every map.
-    static bool toldClients = false;
-    if (!toldClients) {
-        toldClients = true;
-        std::fprintf(stderr, "the Tide's messages to its clients: not in this build\n");
-    }
+    keepClientsTold(host);
 }
 
 void TideDirector::resetRun(GameHost& host) {

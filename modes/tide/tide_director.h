@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct lua_State;
@@ -35,15 +36,21 @@ class ScriptedMode;
 namespace qor::modes {
 class Watchers;
 }
+namespace qor::modes::tide {
+struct Results;
+}
 
 namespace qor::server {
 
 class GameHost;
 class ServerObject;
 class TideRecords;
+struct TideRecord;
 class World;
 struct AccessSettings;
 struct HostedPlayer;
+// The objects carried across a map change: old object id to new object id.
+using KeyCarry = std::unordered_map<std::uint32_t, std::uint32_t>;
 
 class TideDirector {
 public:
@@ -337,6 +344,62 @@ public:
     // Whether a body's time is up (its rule asked when it still stands).
     bool bodyExpired(GameHost& host, const Timed& body);
 
+    // ---- The run's end, the records, this system's clients, chat and the
+    // services of the mode, its console and its host ----
+
+    // Tells everyone how the run ended, files it, sends the results and an
+    // empty offer to this system's clients and keeps the survivors safe.
+    // Every step runs; the first failure is thrown after the last.
+    void endRun(GameHost& host, bool runWon);
+    // The creatures and things the weapons keep, deleted from the world.
+    void clearKeptThings(GameHost& host);
+    // Files the ended run with the records (none without records or runners).
+    void fileRecord(GameHost& host);
+    // The run's results, runners best first, at most 12.
+    qor::modes::tide::Results resultsSummary() const;
+    // The date of that time as "%04d-%02d-%02d", in UTC.
+    static std::string utcDate(std::int64_t secondsSinceEpoch);
+
+    // Each frame: the run state to clients not told it, open offers resent,
+    // and while a run goes the HUD every 10 frames.
+    void keepClientsTold(GameHost& host);
+    void sendHud(GameHost& host);
+    // A Tide message from a client: 1 when it took a pick, else 0.
+    std::uint8_t message(GameHost& host, std::uint8_t peer, std::span<const std::uint8_t> data);
+    // The host's mode-message hook: message, a failure reported and 0.
+    std::uint8_t onMessage(GameHost& host, std::uint8_t peer, std::span<const std::uint8_t> data);
+    // A chat line: true when the mode took it (it is then not relayed).
+    bool chatLine(GameHost& host, std::uint8_t peer, std::u16string_view line);
+    // The host's chat hook: chatLine, a failure reported and the line relayed.
+    bool onChatLine(GameHost& host, std::uint8_t peer, std::u16string_view line);
+
+    // The runner under that key, else the first in key order of that shown
+    // name; null when none.
+    Runner* findRunner(std::string_view name);
+    // The runner of the player on that network slot; null when none.
+    Runner* runnerOfPeer(GameHost& host, std::uint8_t peer);
+    // The console's gifts: false only when no runner has that name (giveXp:
+    // also without a player's unit or with xp of 0 or less).
+    bool giveWeapon(std::string_view name, int kind, int level);
+    bool givePassive(std::string_view name, int which, int level);
+    bool giveXp(GameHost& host, std::string_view name, int amount);
+    // Every object id the director keeps, through the carry of a map change.
+    void remapHeldIds(const KeyCarry& carry);
+    // Removes the folder's generated map folders that hold nothing but their
+    // map's files; the count removed.
+    static int removeOldTideMaps(const std::filesystem::path& folder);
+    // For the status line and the screens.
+    std::size_t hordeSize() const { return horde.members.size(); }
+    std::size_t pickupsOnGround() const { return pickups.items.size(); }
+
+    // What each client of this system was last told, by network slot.
+    struct Told {
+        std::uint32_t unit = 0;
+        std::uint8_t running = 0;
+    };
+    std::map<std::uint8_t, Told> toldClients;
+    std::uint32_t hudFrame = ~std::uint32_t{0};
+
     bool mapKnown = false;
     std::string mapName;
     bool onLobby = false, onArena = false;
@@ -358,8 +421,8 @@ private:
     void setUpReadyTimers();
     ReadyTimers::Wait shot(const ReadyTimers::Shot& s);
     void setUpGatherables();
-    // How the run ended, until the end's telling and records are built:
-    // `won`, `endedAt` and `endSeconds` set.
+    // The arena frame's end of a run: endRun, with its failure reported, and
+    // the wait for the lobby started.
     void runEnded(GameHost& host, bool runWon);
 };
 
@@ -388,6 +451,9 @@ bool unitInPlay(const ServerObject& unit);
 std::string runnerKey(const HostedPlayer& player);
 // More than 4 characters, the first four "ZUD_" in any case.
 bool generatedMapName(std::string_view name);
+// Whether the player on that slot runs a client of this system, which
+// takes the Tide's messages.
+bool takesTideMessages(const GameHost& host, std::uint8_t peer);
 // An id kept over a map reload, by the policy of the id's owner.
 std::uint32_t remapId(const std::map<std::uint32_t, std::uint32_t>* table, std::uint32_t id, std::uint8_t policy);
 

@@ -32,11 +32,6 @@ bool present(const World& world, std::uint32_t id) {
     return o && !o->destroyed();
 }
 
-bool takesTideMessages(const GameHost& host, std::uint8_t peer) {
-    const auto* record = host.clientRecord(peer);
-    return record && record->extended;
-}
-
 } // namespace
 
 std::optional<std::uint8_t> TideDirector::clientOf(const GameHost& host, std::string_view key) {

@@ -11,7 +11,9 @@
 #include "modes/server/scripted_mode.h"
 
 #include "luau/runtime.h"
+#include "modes/records/tide_records.h"
 #include "modes/tide/messages/tide_messages.h"
+#include "modes/tide/tide_record_table.h"
 #include "modes/tide_data/tide_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/spells.h"
@@ -376,10 +378,17 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         lua_pushnumber(L, runner(L).lives);
         return 1;
     });
-    mode.addOwnerFunction("topRecords", [](lua_State* L) {
-        // No records are kept in this build and the web hub's address is
-        // unset: an empty list and no leaderboard line.
-        lua_createtable(L, 0, 0);
+    mode.addOwnerFunction("topRecords", [this](lua_State* L) {
+        const std::int32_t count = intArg(L, 1);
+        const std::vector<TideRecord> best = options.records && count > 0
+                                                 ? options.records->top(static_cast<std::size_t>(count))
+                                                 : std::vector<TideRecord>{};
+        lua_createtable(L, static_cast<int>(best.size()), 0);
+        for (std::size_t i = 0; i < best.size(); ++i) {
+            pushTideRecord(L, best[i]);
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+        // The web hub's address is unset in this build: no leaderboard line.
         lua_pushliteral(L, "");
         return 2;
     });
@@ -473,7 +482,17 @@ void TideDirector::addRunOwnerFunctions(qor::modes::script::ScriptedMode& mode) 
         if (!player)
             luau::luaL_error(L, "owner: no such player");
         const auto n = checkedNumber<std::uint64_t>(luaL_checknumber(L, 2));
-        lua_pushboolean(L, pick(*hostInHand, runnerKey(*player), n));
+        // A failing pick rule becomes this call's script error, its text kept.
+        std::string failed;
+        bool taken = false;
+        try {
+            taken = pick(*hostInHand, runnerKey(*player), n);
+        } catch (const std::exception& e) {
+            failed = e.what();
+        }
+        if (!failed.empty())
+            luau::luaL_error(L, "%s", failed.c_str());
+        lua_pushboolean(L, taken);
         return 1;
     });
     mode.addOwnerFunction("weaponWay", [this](lua_State* L) {

@@ -87,14 +87,14 @@ void TideDirector::offerPicks(GameHost& host, ServerObject& unit, Runner& runner
 }
 
 bool TideDirector::pick(GameHost& host, std::string_view name, std::uint64_t index) {
-    // The runner of that key; failing that, the first by its shown name.
-    auto found = runners.find(std::string(name));
-    if (found == runners.end())
-        found = std::find_if(runners.begin(), runners.end(), [name](const auto& e) { return e.second.name == name; });
-    if (found == runners.end() || index >= found->second.offer.size())
+    Runner* held = findRunner(name);
+    if (!held || index >= held->offer.size())
         return false;
-    const std::string key = found->first;
-    Runner& runner = found->second;
+    Runner& runner = *held;
+    std::string key;
+    for (const auto& [k, r] : runners)
+        if (&r == held)
+            key = k;
     World& world = host.world();
     ServerObject* unit = world.objectById(runner.unit);
     if (unit && !unit->playerData)
