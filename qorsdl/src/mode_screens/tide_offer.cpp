@@ -37,8 +37,8 @@ void TideUi::drawOffer(Font& font, SDL_Renderer* renderer, const HudFrame& frame
     fillBox(renderer, l.panel, rgba(6, 8, 20, 215));
     outlineBox(renderer, l.panel, rgba(70, 90, 150, 255));
     const float titleY = l.panel.y + 12 * s;
-    drawCentred(font, "Level " + std::to_string(offer.offerLevel()) + "!  Choose one", l.title.size, kGold,
-                l.panel.x, l.panel.w, titleY);
+    drawCentred(font, "Level " + std::to_string(offer.offerLevel()) + "!  Choose one", l.title.size, kGold, l.panel.x,
+                l.panel.w, titleY);
     // Signed: a tick read before the offer was seen leaves the full wait.
     const std::int64_t passed =
         (static_cast<std::int64_t>(frame.ticks) - static_cast<std::int64_t>(offerSince_)) / 1000;
@@ -94,8 +94,7 @@ TideUi::Choice TideUi::offerInput(Font& font, const SDL_Event& event, int width,
     if (n == 0)
         return c;
     if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.button == SDL_BUTTON_LEFT) {
-        const OfferLayout l =
-            offerLayout(width, height, s, n, tideSmallSize(font, s), tideTextSize(font, 10, 15, s));
+        const OfferLayout l = offerLayout(width, height, s, n, tideSmallSize(font, s), tideTextSize(font, 10, 15, s));
         if (!inside(l.panel, event.button.x, event.button.y))
             return c;
         c.consumed = true;

@@ -33,8 +33,8 @@ QuestionLayout questionLayout(int width, int height, float s, TideTextSize small
     const float top = std::floor((static_cast<float>(height) - panelH) * 0.5f - 30 * s);
     l.panel = {left, top, panelW, panelH};
     for (std::size_t i = 0; i < 4; ++i)
-        l.rows[i] = {left + 12 * s, top + 12 * s + l.header + static_cast<float>(i) * (rowH + 4 * s),
-                     panelW - 24 * s, rowH};
+        l.rows[i] = {left + 12 * s, top + 12 * s + l.header + static_cast<float>(i) * (rowH + 4 * s), panelW - 24 * s,
+                     rowH};
     const float cancelW = roundHalfAway(90 * s);
     l.cancel = {left + (panelW - cancelW) * 0.5f, top + panelH - 12 * s - buttonH, cancelW, buttonH};
     return l;
@@ -64,8 +64,8 @@ void TideUi::drawQuestion(Font& font, SDL_Renderer* renderer, const HudFrame& fr
         if (i == c)
             line += "   (set now)";
         font.draw(line, l.small.size, kRowColours[i], row.x + 8 * s, row.y + 4 * s);
-        font.draw(fitWholeCharacters(std::string(tideDifficultyAbout(i)), widthAt, row.w - 24 * s), l.small.size,
-                  kGrey, row.x + 20 * s, row.y + 4 * s + l.small.line);
+        font.draw(fitWholeCharacters(std::string(tideDifficultyAbout(i)), widthAt, row.w - 24 * s), l.small.size, kGrey,
+                  row.x + 20 * s, row.y + 4 * s + l.small.line);
     }
     drawTideButton(renderer, font, l.cancel, "Cancel", l.small, frame.mouseX, frame.mouseY);
 }

@@ -13,8 +13,7 @@ namespace qorsdl {
 
 using namespace tidecolour;
 
-ResultsLayout resultsLayout(int width, int height, float s, std::size_t rows, TideTextSize small,
-                            TideTextSize title) {
+ResultsLayout resultsLayout(int width, int height, float s, std::size_t rows, TideTextSize small, TideTextSize title) {
     ResultsLayout l;
     l.small = small;
     l.title = title;
@@ -46,8 +45,8 @@ void TideUi::drawResults(Font& font, SDL_Renderer* renderer, const HudFrame& fra
     std::string summary;
     if (r.stage > 1)
         summary = "Stage " + std::to_string(r.stage) + "   ";
-    summary += (r.survived ? "Survived " : "Fell at ") + clockText(r.seconds) + "   " +
-               std::to_string(r.elitesSlain) + (r.elitesSlain == 1 ? " elite slain" : " elites slain");
+    summary += (r.survived ? "Survived " : "Fell at ") + clockText(r.seconds) + "   " + std::to_string(r.elitesSlain) +
+               (r.elitesSlain == 1 ? " elite slain" : " elites slain");
     const float summaryY = titleY + l.title.line;
     drawCentred(font, summary, l.small.size, kWhite, panel.x, panel.w, summaryY);
     std::string fate = r.guardianFate == 2   ? "The night's guardian slain"
@@ -108,8 +107,8 @@ TideUi::Choice TideUi::resultsAndOfferInput(Font& font, const SDL_Event& event, 
         return offerInput(font, event, width, height, s);
     }
     if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && event.button.button == SDL_BUTTON_LEFT) {
-        const ResultsLayout l = resultsLayout(width, height, s, client_->results->lines.size(),
-                                              tideSmallSize(font, s), tideTextSize(font, 10, 18, s));
+        const ResultsLayout l = resultsLayout(width, height, s, client_->results->lines.size(), tideSmallSize(font, s),
+                                              tideTextSize(font, 10, 18, s));
         if (inside(l.ok, event.button.x, event.button.y)) {
             resultsShown_ = false;
             c.consumed = true;

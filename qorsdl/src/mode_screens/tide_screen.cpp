@@ -81,8 +81,7 @@ void outlineBox(SDL_Renderer* renderer, const SDL_FRect& r, std::uint32_t colour
     SDL_RenderRect(renderer, &r);
 }
 
-void drawCentred(Font& font, std::string_view text, int size, std::uint32_t colour, float left, float width,
-                 float y) {
+void drawCentred(Font& font, std::string_view text, int size, std::uint32_t colour, float left, float width, float y) {
     font.draw(text, size, colour, left + (width - font.measure(text, size)) * 0.5f, y);
 }
 
