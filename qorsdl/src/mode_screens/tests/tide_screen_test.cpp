@@ -226,6 +226,24 @@ TEST(TideScreen, RoutingBetweenTheQuestionTheResultsAndTheCards) {
     EXPECT_FALSE(rig.key(SDLK_1)) << "no offer now";
 }
 
+TEST(TideScreen, EscapeClosesTheQuestionThenTheResults) {
+    Rig rig;
+    rig.screen.fake(rig.link, "--fake-tide-results");
+    rig.screen.fake(rig.link, "--fake-tide-ask");
+    rig.draw();
+    EXPECT_TRUE(rig.key(SDLK_ESCAPE));
+    EXPECT_FALSE(rig.tide.askingDifficulty);
+    EXPECT_TRUE(rig.screen.resultsShown());
+    EXPECT_TRUE(rig.key(SDLK_ESCAPE));
+    EXPECT_FALSE(rig.screen.resultsShown());
+    EXPECT_FALSE(rig.key(SDLK_ESCAPE)) << "nothing open: the game's";
+    rig.tide.stats = TideUi::sampleStats(0);
+    ++rig.tide.statsVersion;
+    rig.draw();
+    EXPECT_FALSE(rig.screen.resultsShown()) << "only new results open them again";
+    EXPECT_TRUE(rig.sent.empty());
+}
+
 TEST(TideScreen, TheQuestionsAnswers) {
     Rig rig;
     rig.tide.difficulty = 1;
