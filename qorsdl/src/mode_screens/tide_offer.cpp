@@ -7,11 +7,17 @@
 
 #include "modes/tide/client/tide_client.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qorsdl {
 
 using namespace tidecolour;
+
+std::int64_t offerSecondsLeft(std::uint8_t seconds, std::uint64_t ticks, std::uint64_t since) {
+    const std::int64_t passed = (static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(since)) / 1000;
+    return std::clamp<std::int64_t>(seconds - passed, 0, seconds);
+}
 
 OfferLayout offerLayout(int width, int height, float s, std::size_t picks, TideTextSize small, TideTextSize title) {
     OfferLayout l;
@@ -39,10 +45,7 @@ void TideUi::drawOffer(Font& font, SDL_Renderer* renderer, const HudFrame& frame
     const float titleY = l.panel.y + 12 * s;
     drawCentred(font, "Level " + std::to_string(offer.offerLevel()) + "!  Choose one", l.title.size, kGold, l.panel.x,
                 l.panel.w, titleY);
-    // Signed: a tick read before the offer was seen leaves the full wait.
-    const std::int64_t passed =
-        (static_cast<std::int64_t>(frame.ticks) - static_cast<std::int64_t>(offerSince_)) / 1000;
-    const std::int64_t left = std::max<std::int64_t>(0, offer.offerSeconds() - passed);
+    const std::int64_t left = offerSecondsLeft(offer.offerSeconds(), frame.ticks, offerSince_);
     drawCentred(font,
                 "Click one, or press 1-" + std::to_string(offer.items.size()) + "   (" + std::to_string(left) +
                     " s, then the first)",

@@ -93,6 +93,11 @@ struct QuestionLayout {
 };
 QuestionLayout questionLayout(int width, int height, float scale, TideTextSize small, TideTextSize title);
 
+// The seconds of an offer's wait still left at a tick: whole seconds passed
+// since it was seen (signed, so a tick before that leaves the full wait),
+// never below 0.
+std::int64_t offerSecondsLeft(std::uint8_t seconds, std::uint64_t ticks, std::uint64_t since);
+
 // The card a key stands for (from 0; 1-9 and the keypad's), if any.
 std::optional<std::size_t> digitCard(const SDL_Event& event);
 

@@ -112,6 +112,13 @@ TEST(TideScreenParts, ClockFillsAndSweeps) {
     EXPECT_NEAR(corner[1], 10, 1e-4);
 }
 
+TEST(TideScreenParts, TheOffersSecondsLeft) {
+    EXPECT_EQ(offerSecondsLeft(10, 5000, 5000), 10);
+    EXPECT_EQ(offerSecondsLeft(10, 7999, 5000), 8);
+    EXPECT_EQ(offerSecondsLeft(10, 30000, 5000), 0) << "run out: 0 till the host picks";
+    EXPECT_EQ(offerSecondsLeft(10, 1000, 5000), 10) << "a tick before the offer was seen: the full wait";
+}
+
 TEST(TideScreenParts, Layouts) {
     const TideTextSize small{9, 14}, title{13, 20};
     const OfferLayout one = offerLayout(800, 600, 1, 1, small, title);
