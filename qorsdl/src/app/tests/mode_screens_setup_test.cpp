@@ -32,10 +32,13 @@ using ModeScreensSetup = LiveAppRig;
 TEST_F(ModeScreensSetup, WithoutAClientEveryScreenIsUnbound) {
     withScreens(app);
     ASSERT_FALSE(app.modeUis.empty());
-    EXPECT_EQ(app.modeUis.front().first, "@script-ui");
+    // The built-in modes' screens (the Tide's) come before the scripted modes'.
+    EXPECT_EQ(app.modeUis.back().first, "@script-ui");
     bindModeUis(app);
     EXPECT_EQ(app.scriptUi, nullptr);
-    auto* screen = dynamic_cast<ScriptModeUi*>(app.modeUis.front().second.get());
+    for (auto& [name, ui] : app.modeUis)
+        EXPECT_FALSE(ui->fake(*app.modeLink, "--fake-tide")) << name << ": bound to nothing";
+    auto* screen = dynamic_cast<ScriptModeUi*>(app.modeUis.back().second.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->client(), nullptr);
 }
