@@ -606,6 +606,15 @@ std::uint32_t bookClassFlag(std::uint32_t id) {
     }
 }
 
+// The incantation of the i-th fixture spell: three phonemes, none the
+// silent centre, a different sequence for every spell, so that each cast
+// speaks and lights its own gestures and the gestures name one spell.
+std::vector<qor::things::Phoneme> fixturePhonemes(std::size_t i) {
+    static constexpr std::uint8_t kSpoken[8] = {1, 7, 3, 5, 0, 2, 6, 8};
+    const auto at = [](std::size_t k) { return static_cast<qor::things::Phoneme>(kSpoken[k % 8]); };
+    return {at(i / 8 + 1), at(i), at(i / 2 + 3)};
+}
+
 // The spell records with their icons, titles, descriptions and flags; the
 // five abilities.
 void addSpells(ThingDbBuilder& b) {
@@ -616,6 +625,7 @@ void addSpells(ThingDbBuilder& b) {
         spell.icon = spell.iconEnabled = imageNumber(kSpellIcon + static_cast<int>(i));
         spell.title = spell.name;
         spell.description = spell.name + "_DESC";
+        spell.phonemes = fixturePhonemes(i);
     }
     for (std::int32_t a = 1; a <= 5; ++a) {
         auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
@@ -644,6 +654,24 @@ qor::player::PlayerFile wizardCharacter() {
     guide.names = std::vector<std::string>{"Bat", "Wolf"};
     if (auto* met = file.find(qor::player::fieldGuideSection))
         met->data = qor::player::writeFieldGuideSection(guide);
+    return file;
+}
+
+// A solo wizard of the fixture folder, "Apprentice.plr", for the spell
+// screens: only Lightning known, and his bars hold four spells in the first
+// set and nothing else, so an awarded spell has free slots to fly into
+// (Fireball, which every default wizard set holds, is not among them).
+qor::player::PlayerFile apprenticeCharacter() {
+    qor::player::FileInfo info = sampleFileInfo(u"Apprentice", 1, qor::player::soloCharacter, {2026, 1, 5, 1, 12});
+    qor::player::PlayerFile file = fullCharacterFile(info);
+    qor::player::SpellSets bars;
+    bars.sets[0] = {{{24, false}, {4, true}, {50, false}, {41, true}, {0, false}}};
+    if (auto* gui = file.find(qor::player::guiSection))
+        gui->data = qor::player::writeGuiSection(qor::player::makeGui(bars, 1));
+    qor::player::Spellbook book;
+    book.entries = std::vector<qor::player::Spellbook::Entry>{{"SPELL_LIGHTNING", 1}};
+    if (auto* known = file.find(qor::player::spellbookSection))
+        known->data = qor::player::writeSpellbookSection(book);
     return file;
 }
 
@@ -1084,6 +1112,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "default.cfg", textBytes(defaultSettings().write()));
     put(written, folder / "motd.txt", textBytes(messageOfTheDay()));
     written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
+    written.push_back(writeCharacter(folder / "Apprentice.plr", apprenticeCharacter()));
 
     const std::vector<DrawnImage> drawn = drawnImages();
     const BagFiles bag = imageBagOf(drawn);
