@@ -1072,6 +1072,21 @@ std::string messageOfTheDay() {
 
 } // namespace
 
+// What a hosted quest needs: the quest map "QuestA", a room no match is
+// played in, and the rules file "OTQuest.rul" that the front end runs on
+// the chat map to begin the quest, which loads it.
+void writeQuestStart(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
+                     const qor::StockKeys& keys) {
+    MapBuilder map = room(64, 64, 11, 0, 7);
+    qor::map::MapInfo info;
+    info.gameTypes = 0x2u;
+    map.info = info;
+    map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+    const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+    written.push_back(qor::map::saveMapFiles(folder / "maps", "QuestA", images, "fixture"));
+    put(written, folder / "OTQuest.rul", textBytes("load QuestA\n"));
+}
+
 std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     fs::create_directories(folder);
     std::vector<fs::path> written;
@@ -1158,11 +1173,11 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         const int radius = seed < 2 ? 10 + 2 * seed : 12;
         MapBuilder map = room(64, 64, radius, static_cast<std::uint8_t>(seed % 2), static_cast<std::uint32_t>(seed));
         // The game types a host lists the map under: Estate takes every kind
-        // of match, So_Druid (where the menus' games start) arena and
-        // last-one-standing; the others are solo maps, which no host lists and
+        // of match, So_Druid (the chat map where the menus' games and the
+        // quests start) arena and last-one-standing; the others are solo maps, which no host lists and
         // whose worlds are co-operative, so the kit goes along to the next map.
         qor::map::MapInfo info;
-        info.gameTypes = name == "Estate" || name == "Arena2" ? 0x7Cu : name == "So_Druid" ? 0x24u : 0x1u;
+        info.gameTypes = name == "Estate" || name == "Arena2" ? 0x7Cu : name == "So_Druid" ? 0x80000024u : 0x1u;
         map.info = info;
         // A lit room, as the game's own maps are: a bright ambient light.
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
@@ -1212,6 +1227,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));
     }
+    writeQuestStart(written, folder, parsed, keys);
     // The mods folder: mods that load and mods that are refused.
     for (fs::path& path : writeSampleMods(folder / "mods"))
         written.push_back(std::move(path));
