@@ -672,6 +672,13 @@ qor::player::PlayerFile apprenticeCharacter() {
     book.entries = std::vector<qor::player::Spellbook::Entry>{{"SPELL_LIGHTNING", 1}};
     if (auto* known = file.find(qor::player::spellbookSection))
         known->data = qor::player::writeSpellbookSection(book);
+    // A caster's enchantments carry no warrior's cooldowns, or the host
+    // would refuse the file.
+    if (auto* enchanted = file.find(qor::player::enchantmentSection)) {
+        qor::player::Enchantment none;
+        none.entries = std::vector<qor::player::Enchantment::Entry>{};
+        enchanted->data = qor::player::writeEnchantmentSection(none);
+    }
     return file;
 }
 
